@@ -122,6 +122,38 @@ TEST_F(FileHeaderTest, AFirstVersionTreeIsUpgradedBeforeItIsRead)
     EXPECT_EQ(messages, QStringList{QStringLiteral("Channel setup [N] loaded.")});
 }
 
+// A first-version trigger setup gets the second version's keys: its class
+// and comments under their new names, one source, and the comment of the
+// source setup it holds renamed too; a missing class reads "not found".
+TEST_F(FileHeaderTest, AFirstVersionTriggerSetupTakesTheNewKeys)
+{
+    struct Case
+    {
+        const char* text;
+        const char* trClass;
+    };
+    for (const Case& c :
+         {Case{"[triggerSetup=[R=[class=\"Edge\"][comment=\"t\"][trSourceSetup=[S=[comment=\"s\"]]]]]",
+               "Edge"},
+          Case{"[triggerSetup=[R=[comment=\"t\"][trSourceSetup=[S=[comment=\"s\"]]]]]", "not found"}}) {
+        SCOPED_TRACE(c.text);
+        std::unique_ptr<Z_Property> tree = Z_Property::FromText(c.text);
+        ASSERT_NE(tree, nullptr);
+        SC_SetupManager::makePropertyCompatible(*tree);
+        const Z_Property* named = tree->Children();
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(std::string(named->ValueAsString("", "trClass", 1).Data()), c.trClass);
+        EXPECT_EQ(named->Property("class", 1), nullptr);
+        EXPECT_EQ(named->ValueAsInteger(0, "trSources", 1), 1);
+        EXPECT_EQ(std::string(named->ValueAsString("", "trComment", 1).Data()), "t");
+        EXPECT_EQ(named->Property("comment", 1), nullptr);
+        const Z_Property* source = named->MetaProperty("trSourceSetup", -1);
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(source->Children(), nullptr);
+        EXPECT_EQ(std::string(source->Children()->ValueAsString("", "trSrcComment", 1).Data()), "s");
+    }
+}
+
 TEST_F(FileHeaderTest, PartNodesInsideAnotherPartsDefinitionAreRead)
 {
     // The timebase and trigger nodes are found at any depth of the instrument

@@ -271,6 +271,9 @@ TEST_F(SetupsTest, RemovalRefusesPartsInUseAndRenameMarksTheUserChange)
     EXPECT_TRUE(Manager().OwnerOf(QStringLiteral("SC_InstrumentSetup"), QStringLiteral("I")).isNull());
     EXPECT_FALSE(Manager().Remove(QStringLiteral("SC_ChannelSetup"), QStringLiteral("C")));
     EXPECT_FALSE(Manager().Remove(QStringLiteral("SC_TriggerSetup"), QStringLiteral("R")));
+    // Only the parts of their own names are in use.
+    EXPECT_EQ(Manager().OwnerOf(QStringLiteral("SC_TriggerSetup"), QStringLiteral("R")), QStringLiteral("I"));
+    EXPECT_TRUE(Manager().OwnerOf(QStringLiteral("SC_TriggerSetup"), QStringLiteral("X")).isNull());
 
     Manager().Rename(QStringLiteral("SC_InstrumentSetup"), QStringLiteral("I"), QStringLiteral("J"));
     EXPECT_EQ(setup->Name(), QStringLiteral("J"));
@@ -285,6 +288,30 @@ TEST_F(SetupsTest, RemovalRefusesPartsInUseAndRenameMarksTheUserChange)
 
     SC_SetupManager::Destroy();
     EXPECT_EQ(Manager().Count(QStringLiteral("SC_TimebaseSetup")), 0);
+}
+
+// Each part class is looked up among the parts of its own kind only.
+TEST_F(SetupsTest, AnInstrumentSetupReferencesItsPartsByClassAndName)
+{
+    const SC_InstrumentSetup* setup = Instantiate(fourChannels);
+    ASSERT_NE(setup, nullptr);
+    struct Case
+    {
+        const char* className;
+        const char* name;
+        bool referenced;
+    };
+    const Case cases[] = {
+        {"SC_ChannelSetup", "C", true},       {"SC_ChannelSetup", "T", false},
+        {"SC_TimebaseSetup", "T", true},      {"SC_TimebaseSetup", "R", false},
+        {"SC_TriggerSetup", "R", true},       {"SC_TriggerSetup", "T", false},
+        {"SC_TriggerSourceSetup", "S", true}, {"SC_TriggerSourceSetup", "R", false},
+        {"SC_InstrumentSetup", "I", false},   {"SC_Other", "C", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(setup->References(QLatin1String(c.className), QLatin1String(c.name)), c.referenced)
+            << c.className << " " << c.name;
+    }
 }
 
 TEST_F(SetupsTest, EqualConfigurationsUnderOtherNamesShareOneInstrumentSetup)

@@ -81,6 +81,8 @@ TEST_F(SC_InstrumentConfigurationTest, InputsFollowTheIdentityAndNoDivisorOfZero
     }
     // Only enabled channels: none can be read here.
     EXPECT_TRUE(WithIdentity(QStringLiteral("[channels=2]"))->ChannelNames(true, false, true).isEmpty());
+    // ... so the instrument counts as having no channel in use.
+    EXPECT_FALSE(WithIdentity(QStringLiteral("[channels=2]"))->HasEnabledChannels());
     EXPECT_EQ(WithIdentity(QStringLiteral("[channels=2]"))->DisabledChannelNames(),
               QStringList({QStringLiteral("7<ch1>"), QStringLiteral("7<ch2>")}));
 }

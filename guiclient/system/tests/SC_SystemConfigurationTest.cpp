@@ -1,8 +1,11 @@
 #include "IC_ServerIdentity.h"
 #include "IC_ServerList.h"
+#include "IS_IdentityBase.h"
+#include "IS_InstrumentBase.h"
 #include "IS_InstrumentServer.h"
 #include "IS_InstrumentSettingsBase.h"
 #include "MV_StatusEmitter.h"
+#include "MvDrvD1Config.h"
 #include "SC_IInstrument.h"
 #include "SC_IServer.h"
 #include "SC_Identity.h"
@@ -21,7 +24,10 @@
 
 #include <QSignalSpy>
 
+#include <iterator>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -581,6 +587,80 @@ TEST_F(SC_SystemConfigurationTest, ASecondCreateKeepsTheFirstObject)
     EXPECT_THROW(SC_SystemConfiguration::instance(), Z_Exception);
     SC_SystemConfiguration::Create(nullptr);
     System().SetServerList(IC_ServerList::TheServerList());
+}
+
+} // namespace
+
+namespace {
+
+// A real setting of a setup's configuration chain; NaN when absent.
+double RecordReal(const Z_Property& chain, const char* name)
+{
+    for (const Z_Property* node = &chain; node != nullptr; node = node->Next()) {
+        if (node->Name() == Z_String(name)) {
+            return node->ValueAsReal();
+        }
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// Random vertical settings and trigger delays set through the client reach
+// its configuration record as the server's tree holds them, and the driver
+// holds the same values (its offset with the caller's sign, the tree's
+// negated).
+TEST_F(SC_SystemConfigurationTest, TheRecordHoldsTheServersAndTheDriversSettings)
+{
+    StartLocal();
+    SC_InstrumentConfiguration* kx = System().InstrumentConfiguration(System().InstrumentNames().first());
+    ASSERT_NE(kx, nullptr);
+    IS_InstrumentBase* instrument = nullptr;
+    for (int32_t id = 0; id < 4 && instrument == nullptr; ++id) {
+        IS_InstrumentBase* candidate = IS_InstrumentServer::instance()->InstrumentAt(id);
+        if (candidate != nullptr && candidate->Identity().Model() == Z_String("KX823")) {
+            instrument = candidate;
+        }
+    }
+    ASSERT_NE(instrument, nullptr);
+    std::mt19937 random(15);
+    const double scales[] = {0.05, 0.1, 0.2, 0.5, 1.0, 2.0, 5.0};
+    for (int32_t round = 0; round < 40; ++round) {
+        const int32_t channel = 1 + static_cast<int32_t>(random() % 4);
+        const double fullScale = scales[random() % std::size(scales)];
+        const double offset = std::uniform_real_distribution<double>(-fullScale, fullScale)(random);
+        const double delay = std::uniform_real_distribution<double>(-1e-6, 1e-5)(random);
+        const QString label =
+            QStringLiteral("ch%1 %2 V, %3 V, %4 s").arg(channel).arg(fullScale).arg(offset).arg(delay);
+        SCOPED_TRACE(label.toStdString());
+        const QString prefix = QStringLiteral("<ch%1>").arg(channel);
+        ASSERT_TRUE(
+            kx->SetAttrValue(prefix + QStringLiteral("chFullScale"), QString::number(fullScale, 'g', 17)));
+        ASSERT_TRUE(kx->SetAttrValue(prefix + QStringLiteral("chOffset"), QString::number(offset, 'g', 17)));
+        ASSERT_TRUE(kx->SetAttrValue(QStringLiteral("trDelay"), QString::number(delay, 'g', 17)));
+        ASSERT_TRUE(kx->ReadConfiguration());
+        const Z_Property& record = kx->Setup()->ChannelSetup(channel)->Configuration();
+        const double treeFullScale =
+            instrument->AttributeValueText(prefix + QStringLiteral("chFullScale")).toDouble();
+        const double treeOffset =
+            instrument->AttributeValueText(prefix + QStringLiteral("chOffset")).toDouble();
+        EXPECT_EQ(RecordReal(record, "chFullScale"), treeFullScale);
+        EXPECT_EQ(RecordReal(record, "chOffset"), treeOffset);
+        QString clientDelay;
+        ASSERT_TRUE(kx->GetAttrValue(QStringLiteral("trDelay"), clientDelay));
+        EXPECT_EQ(clientDelay, instrument->AttributeValueText(QStringLiteral("trDelay")));
+        ViReal64 driverFullScale = 0.0;
+        ViReal64 driverOffset = 0.0;
+        ViInt32 coupling = 0;
+        ViInt32 bandwidth = 0;
+        ASSERT_EQ(MorvnD1_getVertical(instrument->Handle(), channel, &driverFullScale, &driverOffset,
+                                      &coupling, &bandwidth),
+                  0);
+        EXPECT_EQ(driverFullScale, treeFullScale);
+        EXPECT_EQ(driverOffset, -treeOffset);
+        ViReal64 interval = 0.0;
+        ViReal64 driverDelay = 0.0;
+        ASSERT_EQ(MorvnD1_getHorizontal(instrument->Handle(), &interval, &driverDelay), 0);
+        EXPECT_EQ(driverDelay, clientDelay.toDouble());
+    }
 }
 
 } // namespace

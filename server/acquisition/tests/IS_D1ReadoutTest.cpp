@@ -7,6 +7,7 @@
 #include "IS_Status.h"
 #include "IS_Waveform.h"
 #include "IS_WaveformProducerConsumerBase.h"
+#include "MVP_LittleEndian.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvGeneric.h"
@@ -16,6 +17,7 @@
 
 #include <QThread>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -129,7 +131,9 @@ TEST_F(IS_D1ReadoutTest, TwoHundredSegmentsReadOneByOneAndMoreInOneCall)
         int32_t readMode;
         int32_t callsPerChannel;
     };
-    for (const Case& c : {Case{200, 0, 200}, Case{201, 1, 1}}) {
+    // The last case reads one by one again after a preparation that took
+    // the instrument's own pad.
+    for (const Case& c : {Case{200, 0, 200}, Case{201, 1, 1}, Case{200, 0, 200}}) {
         SCOPED_TRACE(c.segments);
         MvDriverDouble::Reset();
         AnswerSegments(c.segments);
@@ -306,4 +310,58 @@ TEST_F(IS_D1ReadoutTest, TheSingleShotReadKeepsItsBlock)
     MvDriverDouble::ReplaceStatus("MorvnD1_readData", 0, FailedRead);
     EXPECT_EQ(FailedRead, readout->ReadBlock(blockTaken, false));
     EXPECT_EQ(IS_WaveformProducerConsumerBase::InUse, Pool()->StateOf(readout->CurrentBlock()));
+}
+
+// A live read adds every block to the channel's persistence matrix while
+// persistence is on; a single shot leaves the matrix alone.
+TEST_F(IS_D1ReadoutTest, OnlyTheLiveReadFeedsThePersistenceMatrix)
+{
+    struct Case
+    {
+        IS_D1Readout::Variant variant;
+        bool counts;
+    };
+    for (const Case& c :
+         {Case{IS_D1Readout::Variant::Live, true}, Case{IS_D1Readout::Variant::SingleShot, false}}) {
+        SCOPED_TRACE(c.counts);
+        flags = {1, 0, 0, 0};
+        MakeReadout(c.variant);
+        Configure(100, 2);
+        ASSERT_EQ(0, readout->Prepare(32));
+        const auto waveform = Waveform(1);
+        ASSERT_NE(nullptr, waveform);
+        // One column for the whole trace, rows over +-1000 V: every sample
+        // falls into the matrix.
+        std::array<uint8_t, 48> part = {};
+        MVP_LittleEndian::PutDouble(part.data(), -1.0);
+        MVP_LittleEndian::PutDouble(part.data() + 8, 2.0);
+        MVP_LittleEndian::PutDouble(part.data() + 16, 1000.0);
+        MVP_LittleEndian::PutDouble(part.data() + 24, -2000.0 / 64);
+        MVP_LittleEndian::PutInt32(part.data() + 32, 0);
+        MVP_LittleEndian::PutInt32(part.data() + 40, 1);
+        MVP_LittleEndian::PutInt32(part.data() + 44, 64);
+        // The scripted instrument gives no channel metadata: the slots get
+        // the sample size a real instrument's metadata holds.
+        for (int32_t slot = 0; slot < Pool()->BlockCount(); ++slot) {
+            MVP_LittleEndian::PutInt32(waveform->SlotDescriptor(slot) + 16, readout->SampleSize());
+        }
+        waveform->SetPersistenceParameters(part.data());
+        waveform->ResetPersistence(false);
+        ASSERT_EQ(64, waveform->MatrixLength());
+        Acquire();
+        bool blockTaken = false;
+        ASSERT_EQ(0, readout->ReadBlock(blockTaken, false));
+        ASSERT_TRUE(blockTaken);
+        int64_t counted = 0;
+        for (int64_t cell = 0; cell < waveform->MatrixLength(); ++cell) {
+            counted += waveform->Matrix()[cell];
+        }
+        EXPECT_EQ(c.counts ? 2 * 100 : 0, counted);
+        if (!c.counts) {
+            Pool()->Publish(readout->CurrentBlock());
+        }
+        waveform->StopPersistence();
+        readout.reset();
+        InstrumentMemory::Release(kx823->Identity().SerialNumber(), 4);
+    }
 }

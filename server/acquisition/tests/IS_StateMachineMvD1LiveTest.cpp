@@ -1,6 +1,8 @@
 #include "DriverInstrumentFixture.h"
 #include "IS_Collector.h"
 #include "IS_IdentityBase.h"
+#include "IS_IdentityMv.h"
+#include "IS_InstrumentSettingsMvD1.h"
 #include "IS_MemoryManager.h"
 #include "InstrumentMemory.h"
 #include "IS_Options.h"
@@ -38,6 +40,24 @@ bool Eventually(const std::function<bool()>& condition)
     }
     return true;
 }
+
+// A scripted digitizer that keeps its number of buffer blocks, as the
+// driver-library digitizers do.
+class BufferedDigitizer : public ScriptedInstrument
+{
+public:
+    using ScriptedInstrument::ScriptedInstrument;
+
+    int32_t NbrBufferBlocks(int32_t channel, double* value, Z_String* text) override
+    {
+        return StoredBufferBlocks(channel, value, text);
+    }
+
+    int32_t SetNbrBufferBlocks(int32_t, double* value, Z_String*) override
+    {
+        return StoreBufferBlocks(value);
+    }
+};
 
 } // namespace
 
@@ -297,4 +317,50 @@ TEST_F(IS_StateMachineMvD1LiveTest, ARunAfterAStopNotYetSeenGoesOn)
         }
         StopAndRest();
     }
+}
+
+// With auto-store on, a normal run whose blocks are all waiting for the
+// storer waits for one to be stored: it neither stops the instrument nor
+// prepares a pool again, and goes on as soon as a block is free.
+TEST_F(IS_StateMachineMvD1LiveTest, ARunWaitingForTheStorerKeepsItsPool)
+{
+    // The digitizer's own settings, which hold the number of buffer blocks.
+    machine.reset();
+    const uint32_t handle = kx823->Handle();
+    BufferedDigitizer digitizer(std::make_unique<IS_IdentityMv>(handle, 1), nullptr,
+                                [handle] { return std::make_unique<IS_InstrumentSettingsMvD1>(handle); });
+    digitizer.SetAttributeValueText(QStringLiteral("rnAutoStoreEnable"), QStringLiteral("on"));
+    digitizer.SetChannelAttributeLong(Z_String("nbBufferBlocks"), 2, 0);
+    ASSERT_EQ(2, digitizer.AttributeLong("nbBufferBlocks", 0));
+    machine = std::make_unique<IS_StateMachineMvD1Live>(digitizer);
+    ASSERT_TRUE(machine->WaitForRest(RestMs));
+    const int32_t stops = MvDriverDouble::Calls("MorvnD1_stopAcquisition");
+    const int32_t before = digitizer.AcquisitionCount();
+    machine->Run(2);
+    ASSERT_TRUE(Eventually([&] { return Pool() && Pool()->BlockCount() == 2 && Pool()->IsEnabled(); }));
+    const auto pool = Pool();
+    const auto allFilled = [&] {
+        return pool->StateOf(0) == IS_WaveformProducerConsumerBase::Filled &&
+               pool->StateOf(1) == IS_WaveformProducerConsumerBase::Filled;
+    };
+    for (int32_t stored = 0; stored < 3; ++stored) {
+        SCOPED_TRACE(stored);
+        // Both blocks filled and one more acquisition ended that has no
+        // block to go to: the machine waits with it.
+        const int32_t count = before + 3 + stored;
+        ASSERT_TRUE(Eventually([&] { return allFilled() && digitizer.AcquisitionCount() >= count; }));
+        QThread::msleep(50);
+        EXPECT_EQ(count, digitizer.AcquisitionCount());
+        EXPECT_EQ(stops, MvDriverDouble::Calls("MorvnD1_stopAcquisition"));
+        EXPECT_EQ(pool, Pool());
+        // The storer takes the oldest block and frees it.
+        const int32_t block = pool->AcquireForRead(true);
+        ASSERT_LE(0, block);
+        pool->ReleaseRead(block, true);
+    }
+    ASSERT_TRUE(Eventually(allFilled));
+    EXPECT_EQ(stops, MvDriverDouble::Calls("MorvnD1_stopAcquisition"));
+    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+    StopAndRest();
+    machine.reset();
 }

@@ -11,13 +11,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <hdf5.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <random>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -271,6 +276,64 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AttributeWritesWhileAShotWaits)
     GftSimulation::Trigger(Serial);
     writer.join();
     ASSERT_TRUE(WaitForIdle());
+}
+
+// Random delays of random outputs reach the stored file as the settings
+// hold them, each under its own output; a shot after an unlock stores the
+// new ones.
+TEST_F(IS_StateMachineDDGenSingleShotTest, TheStoredDelaysAreTheSettingsOfEachOutput)
+{
+    std::mt19937 random(15);
+    std::uniform_real_distribution<double> delays(0.0, 2.0);
+    for (int32_t round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::array<double, 8> expected{};
+        std::vector<int32_t> active;
+        for (int32_t channel = 1; channel <= 8; ++channel) {
+            const bool on = (random() & 1) != 0 || channel == round + 1;
+            if (on) {
+                active.push_back(channel);
+            }
+            const QString text = QString::number(delays(random), 'g', 12);
+            expected[static_cast<size_t>(channel - 1)] = text.toDouble();
+            ASSERT_EQ(m_server->SetAttribute(0, QStringLiteral("<ch%1>gft_trig").arg(channel),
+                                             on ? QStringLiteral("Elec") : QStringLiteral("Inactif")),
+                      QString());
+            ASSERT_EQ(m_server->SetAttribute(0, QStringLiteral("<ch%1>gft_delay").arg(channel), text),
+                      QString());
+        }
+        ASSERT_TRUE(TakeShot()) << Shot().ErrorProperty().toStdString();
+        const QString destination = DelayFile();
+        ASSERT_FALSE(destination.isEmpty());
+        QStringList numbers;
+        for (const int32_t channel : active) {
+            numbers << QString::number(channel);
+        }
+        EXPECT_EQ(RunParameter(destination, "activeChannels"), numbers.join(QLatin1Char(',')));
+        const hid_t file = H5Fopen(QFile::encodeName(destination).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+        ASSERT_LE(0, file);
+        for (int32_t channel = 1; channel <= 8; ++channel) {
+            SCOPED_TRACE(channel);
+            const QByteArray path = QStringLiteral("/Header/Instrument/Channel.ch%1").arg(channel).toLatin1();
+            const bool on = std::find(active.begin(), active.end(), channel) != active.end();
+            ASSERT_EQ(on, H5Lexists(file, path.constData(), H5P_DEFAULT) > 0);
+            if (!on) {
+                continue;
+            }
+            const hid_t group = H5Gopen2(file, path.constData(), H5P_DEFAULT);
+            double delay = -1.0;
+            EXPECT_EQ(0, MVP_FileStorageHDF5::ReadDoubleAttribute(group, "delay", delay));
+            EXPECT_EQ(expected[static_cast<size_t>(channel - 1)], delay);
+            H5Gclose(group);
+        }
+        H5Fclose(file);
+        QFile::remove(destination);
+        QDir(PathOf(QStringLiteral("temp"))).removeRecursively();
+        QDir().mkpath(PathOf(QStringLiteral("temp")));
+        EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
+        ASSERT_TRUE(Eventually([&] { return !Shot().IsLocked(); }));
+        ASSERT_TRUE(WaitForIdle());
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "IS_Status.h"
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MVP_FileStorageHDF5.h"
+#include "MVP_TimeDataRecord.h"
 #include "MvDriverDouble.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvT3.h"
@@ -23,10 +24,12 @@
 
 #include <hdf5.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -472,4 +475,166 @@ TEST_F(IS_StateMachineMvT3Test, ACommonStartAfterAShotPublishesIntoTheArraysClie
     answerNumberedReads();
     commonStartRun(1100.0);
     EXPECT_EQ(11, reads);
+}
+
+namespace {
+
+// The values of one time channel in a time-data file, as they are stored.
+std::vector<double> StoredTimes(const QString& path, int32_t channel)
+{
+    std::vector<double> values;
+    const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (file < 0) {
+        return values;
+    }
+    const QByteArray name = QStringLiteral("/Acquisition.1/Time.1.ch%1").arg(channel).toLatin1();
+    if (H5Lexists(file, name.constData(), H5P_DEFAULT) > 0) {
+        const hid_t dataset = H5Dopen2(file, name.constData(), H5P_DEFAULT);
+        const hid_t space = H5Dget_space(dataset);
+        values.resize(static_cast<size_t>(H5Sget_simple_extent_npoints(space)));
+        if (H5Dread(dataset, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0) {
+            values.clear();
+        }
+        H5Sclose(space);
+        H5Dclose(dataset);
+    }
+    H5Fclose(file);
+    return values;
+}
+
+} // namespace
+
+// The times the simulated converter's driver converts for one acquisition
+// reach the channel arrays, the time-data file and the file's reader
+// unchanged, each under its own channel and start, on random channel sets
+// and both start counts of the converter. The driver's answer is taken from
+// the read itself: two acquisitions of the simulation differ.
+TEST_F(IS_StateMachineMvT3Test, TheDriversTimesOfAShotReachTheArraysAndTheFileUnderTheirChannels)
+{
+    ASSERT_TRUE(Calibrate(*jr596));
+    std::mt19937 random(15);
+    for (const int32_t starts : {1, 512, 1, 512}) {
+        std::vector<int32_t> active;
+        for (int32_t channel = 1; channel <= channels; ++channel) {
+            const bool on = (random() & 1) != 0 || channel == channels;
+            if (on) {
+                active.push_back(channel);
+            }
+            ASSERT_EQ(
+                0, jr596->SetAttributeValueText(QStringLiteral("<ch%1>trActivated").arg(channel),
+                                                on ? QStringLiteral("Enable") : QStringLiteral("Disable")));
+        }
+        const std::string label =
+            std::to_string(starts) + " starts, " + std::to_string(active.size()) + " channels";
+        SCOPED_TRACE(label);
+        ASSERT_EQ(0, jr596->SetAttributeValueText(QStringLiteral("tcStartCount"), QString::number(starts)));
+        std::vector<std::vector<double>> reads;
+        MvDriverDouble::Reset();
+        SimulateConverterLock();
+        using ReadTimes = decltype(MorvnT3_readDataReal64);
+        MvDriverDouble::Replace<ReadTimes>(
+            "MorvnT3_readDataReal64", 0,
+            [&reads](ViSession handle, ViInt32 channel, const MvT3ReadParameters* parameters, ViReal64* data,
+                     MvT3DataDescriptor* read) {
+                const ViStatus status = MvDriverDouble::Driver<ReadTimes>("MorvnT3_readDataReal64")(
+                    handle, channel, parameters, data, read);
+                reads.emplace_back(data, data + std::max(0, read->nbrValues));
+                return status;
+            });
+        IS_StateMachineBase* machine = Shoot(*jr596, 5);
+        ASSERT_NE(nullptr, machine);
+        ASSERT_TRUE(Finished(*machine));
+        ASSERT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        ASSERT_EQ(2u, reads.size());
+        ASSERT_EQ(static_cast<size_t>(starts * channels), reads[0].size());
+        EXPECT_EQ(reads[0], reads[1]);
+        const std::vector<double>& times = reads[0];
+        const auto time = [&times, this](int32_t start, int32_t channel) {
+            return times[static_cast<size_t>(start * channels + channel - 1)];
+        };
+
+        const QString destination = DataFile(RunPath());
+        ASSERT_FALSE(destination.isEmpty());
+        for (int32_t channel = 1; channel <= channels; ++channel) {
+            SCOPED_TRACE(channel);
+            std::vector<double> expected;
+            if (std::find(active.begin(), active.end(), channel) != active.end()) {
+                for (int32_t start = 0; start < starts; ++start) {
+                    expected.push_back(time(start, channel));
+                }
+            }
+            EXPECT_EQ(expected, StoredTimes(destination, channel));
+        }
+        // The reader of the storage takes files of one start only.
+        if (starts == 1) {
+            MVP_FileStorageHDF5 reader(destination, false);
+            MVP_TimeDataRecord record;
+            EXPECT_EQ(0, reader.ReadTimeData(record));
+            for (const int32_t channel : active) {
+                const MVP_TimeDataChannel& read = record.channels[static_cast<size_t>(channel - 1)];
+                EXPECT_TRUE(read.active) << channel;
+                EXPECT_EQ(std::vector<double>{time(0, channel)}, read.values) << channel;
+            }
+        }
+        const int32_t block = Pool()->AcquireForRead(false);
+        ASSERT_LE(0, block);
+        for (const int32_t channel : active) {
+            const auto array = IS_MemoryManager::instance()->FindDataArray(
+                QStringLiteral("CHS::%1::ch%2").arg(serial).arg(channel));
+            ASSERT_NE(nullptr, array);
+            double value = -1.0;
+            std::memcpy(&value, array->Data(0, block), sizeof value);
+            EXPECT_EQ(time(0, channel), value) << channel;
+        }
+        Pool()->ReleaseRead(block, false);
+        QFile::remove(destination);
+        QFile::remove(DataFile(TempPath()));
+        EXPECT_TRUE(machine->Unlock().startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Finished(*machine));
+    }
+}
+
+// The common start publishes, for each channel, the time the driver
+// converted for it in the same read, on both models that run it.
+TEST_F(IS_StateMachineMvT3Test, TheCommonStartPublishesTheDriversTimeOfEachChannel)
+{
+    for (const char* model : {"JR596", "JR598"}) {
+        SCOPED_TRACE(model);
+        IS_InstrumentBase* instrument =
+            std::string(model) == "JR596" ? jr596 : Open(model, IS_Definitions::T3Class);
+        ASSERT_NE(nullptr, instrument);
+        const int32_t count = instrument->Identity().NbrChannels();
+        const QString number = QString::number(instrument->Identity().SerialNumber());
+        std::vector<double> times;
+        MvDriverDouble::Reset();
+        using ReadTimes = decltype(MorvnT3_readDataReal64);
+        MvDriverDouble::Replace<ReadTimes>(
+            "MorvnT3_readDataReal64", 0,
+            [&times](ViSession handle, ViInt32 channel, const MvT3ReadParameters* parameters, ViReal64* data,
+                     MvT3DataDescriptor* read) {
+                const ViStatus status = MvDriverDouble::Driver<ReadTimes>("MorvnT3_readDataReal64")(
+                    handle, channel, parameters, data, read);
+                times.assign(data, data + std::max(0, read->nbrValues));
+                return status;
+            });
+        IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*instrument);
+        ASSERT_NE(nullptr, machine);
+        machine->Run(1);
+        ASSERT_TRUE(Finished(*machine));
+        ASSERT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        ASSERT_EQ(static_cast<size_t>(count), times.size());
+        const auto pool = IS_MemoryManager::instance()->FindPool(number);
+        ASSERT_NE(nullptr, pool);
+        const int32_t block = pool->AcquireForRead(false);
+        ASSERT_LE(0, block);
+        for (int32_t channel = 1; channel <= count; ++channel) {
+            const auto array = IS_MemoryManager::instance()->FindDataArray(
+                QStringLiteral("CHS::%1::ch%2").arg(number).arg(channel));
+            ASSERT_NE(nullptr, array) << channel;
+            double value = -1.0;
+            std::memcpy(&value, array->Data(0, block), sizeof value);
+            EXPECT_EQ(times[static_cast<size_t>(channel - 1)], value) << channel;
+        }
+        pool->ReleaseRead(block, false);
+    }
 }
