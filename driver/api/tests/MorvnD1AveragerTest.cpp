@@ -82,6 +82,17 @@ TEST_F(MorvnD1AveragerSb1, BadArgumentsAnswerTheirPosition)
          MORVANE_ERROR_NOT_SUPPORTED},
         {"getSetupArray", [&](ViSession h) { return MorvnD1_getSetupArray(h, 1, 0, 0, nullptr, &m_long); },
          MORVANE_ERROR_NOT_SUPPORTED},
+        // The last channel passes the channel test.
+        {"configSetupArray channel 4",
+         [&](ViSession h) { return MorvnD1_configSetupArray(h, 4, 0, 1, m_objects); },
+         MORVANE_ERROR_NOT_SUPPORTED},
+        {"getSetupArray channel 4",
+         [&](ViSession h) { return MorvnD1_getSetupArray(h, 4, 1, 1, m_objects, &m_long); },
+         MORVANE_ERROR_NOT_SUPPORTED},
+        // No objects need no array.
+        {"configSetupArray no objects",
+         [](ViSession h) { return MorvnD1_configSetupArray(h, 1, 0, 0, nullptr); },
+         MORVANE_ERROR_NOT_SUPPORTED},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.call(m_handle), c.expected) << c.what;

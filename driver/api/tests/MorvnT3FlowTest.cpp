@@ -121,6 +121,46 @@ TEST_F(MorvnT3Flow, JR596MeasuresCalibratesAndMeasuresAgain)
     }
 }
 
+// A channel set after an acquisition reaches the module at the next one:
+// switching input 1 (timing channel 12, the high half of the last pair)
+// off and on again shows in its enable bit.
+TEST_F(MorvnT3Flow, ChannelSettingsReachTheModuleAtTheNextAcquisition)
+{
+    const ViSession handle = Open("PCI::JR596");
+    ASSERT_EQ(MorvnT3_configMode(handle, 1, 1, 0), VI_SUCCESS);
+    const auto enabled = [handle] {
+        ViUInt32 word = 0;
+        ViBoolean flags = 0;
+        EXPECT_EQ(Morvn_getRegister(handle, 0, "Channels_11_12", 0, &word, &flags), VI_SUCCESS);
+        return word >> 16 & 1u;
+    };
+    AcquireAndWait(handle);
+    EXPECT_EQ(enabled(), 1u);
+    ASSERT_EQ(MorvnT3_configChannel(handle, 1, static_cast<ViInt32>(0x80000000u), 0.5, 0), VI_SUCCESS);
+    AcquireAndWait(handle);
+    EXPECT_EQ(enabled(), 0u) << "switched off";
+    ASSERT_EQ(MorvnT3_configChannel(handle, 1, 0, 0.5, 0), VI_SUCCESS);
+    AcquireAndWait(handle);
+    EXPECT_EQ(enabled(), 1u) << "switched on again";
+}
+
+// A connector set through the C interface reads back at once, the
+// clock-output value with it.
+TEST_F(MorvnT3Flow, ControlIOSettingsReadBackAtOnce)
+{
+    const ViSession handle = Open("PCI::JR576");
+    ASSERT_EQ(MorvnT3_configControlIO(handle, 1, 34, 0x1234 << 8 | 1, 0.0), VI_SUCCESS);
+    ViInt32 signal = 0;
+    ViInt32 qualifier = 0;
+    ViReal64 second = 5.0;
+    ASSERT_EQ(MorvnT3_getControlIO(handle, 1, &signal, &qualifier, &second), VI_SUCCESS);
+    EXPECT_EQ(signal, 34);
+    EXPECT_EQ(qualifier, 0x123401);
+    ASSERT_EQ(MorvnT3_configControlIO(handle, 13, 4, 0, 0.0), VI_SUCCESS);
+    ASSERT_EQ(MorvnT3_getControlIO(handle, 13, &signal, &qualifier, nullptr), VI_SUCCESS);
+    EXPECT_EQ(signal, 4) << "veto input";
+}
+
 // A JR598 calibrates its sines; its times are then all valid, and the fitted
 // frequencies lie around the module's 141 MHz.
 TEST_F(MorvnT3Flow, JR598CalibratesItsSines)

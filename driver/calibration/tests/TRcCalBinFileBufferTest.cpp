@@ -56,6 +56,19 @@ TEST_F(CalBinFileBuffer, WritesEveryValueLittleEndianWithoutPadding)
     EXPECT_EQ(CalibrationBytesOf(out), expected);
 }
 
+// A single character is written like any other text; an empty or missing
+// text writes nothing.
+TEST_F(CalBinFileBuffer, CharArraysOfOneCharacterAndOfNone)
+{
+    TRcCalBinFileBufferOut out;
+    out.PutCharArray("q", 1);
+    out.PutCharArray("none", 0);
+    out.PutCharArray(nullptr, 5);
+    out.PutCharArray("ab", 2);
+    const CalibrationBytes expected = {'q', 'a', 'b'};
+    EXPECT_EQ(CalibrationBytesOf(out), expected);
+}
+
 TEST_F(CalBinFileBuffer, GrowsPastItsFirstCapacityKeepingEveryByte)
 {
     TRcCalBinFileBufferOut out;

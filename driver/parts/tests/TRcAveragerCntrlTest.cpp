@@ -322,6 +322,48 @@ TEST_F(AveragerRig, DescriptorsGiveTimeStampsAndStatusWords)
     EXPECT_EQ(device.LastWritten(Address(1, 4)), 3u * 64u + 0x04000000u);
 }
 
+// The request form reads the descriptors, then points every FPGA at the
+// first segment's data and reads them all from the data port; it answers
+// the number of waveforms, not the number of words.
+TEST_F(AveragerRig, ARequestReadsDescriptorsThenTheDataOfItsSegments)
+{
+    Mode(TRcDescBoardA::AcqAverager);
+    Set("NbrWaveforms", 3);
+    TRcAveragerCntrlStd cntrl(&board, desc, &device.GetControl());
+    cntrl.LoadNewSetup(*avg, setups.luv, Tb(), setups.acq);
+    ASSERT_EQ(cntrl.GetNbrWaveforms(), 3);
+    std::vector<uint32_t> words(2 * 8 * 16, 0);
+    words[16 + 1] = 5;
+    device.Script(Address(0, 15), words);
+    MvReadParameters request{};
+    request.firstSegment = 3;
+    request.nbrSegments = 2;
+    request.nbrSamplesPerSeg = 8;
+    MvSegmentDescriptorAvg records[2] = {};
+    uint32_t data[16] = {};
+    device.TakeTrace();
+    EXPECT_EQ(cntrl.ReadAvgWform(&request, records, data), 3);
+    EXPECT_EQ(records[1].timeStampLo, 5u * 30000u);
+    const Trace trace = device.TakeTrace();
+    Trace writes;
+    for (const std::string& line : trace) {
+        if (line.rfind("W ", 0) == 0) {
+            writes.push_back(line);
+        }
+    }
+    const Trace expected = {W(0, 4, 3 * 64 + 0x04000000),  W(1, 4, 3 * 64 + 0x04000000),
+                            W(0, 0, cntrl.GetCtrlWord(0)), W(0, 4, 3 * 8 * 4),
+                            W(1, 0, cntrl.GetCtrlWord(1)), W(1, 4, 3 * 8 * 4)};
+    EXPECT_EQ(writes, expected);
+    char read[32];
+    std::snprintf(read, sizeof read, "read %04X 16", Address(1, 5));
+    EXPECT_EQ(trace.back(), read);
+    // Nothing to read still answers the waveforms, in both forms.
+    request.nbrSamplesPerSeg = 0;
+    EXPECT_EQ(cntrl.ReadAvgWform(&request, nullptr, data), 3);
+    EXPECT_EQ(cntrl.ReadAvgWform(setups.acq, chanDesc, 0, 0, 0, data, timer, 0), 3);
+}
+
 TEST_F(AveragerRig, FailedTransfersAreAnsweredInPlaceOfResults)
 {
     TRcAveragerCntrlStd cntrl(&board, desc, &device.GetControl());
