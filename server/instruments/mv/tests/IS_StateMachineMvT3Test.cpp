@@ -502,6 +502,21 @@ std::vector<double> StoredTimes(const QString& path, int32_t channel)
     return values;
 }
 
+// Keeps the times of each of the driver's converted reads, in their order.
+void KeepDriverTimes(std::vector<std::vector<double>>& reads)
+{
+    using ReadTimes = decltype(MorvnT3_readDataReal64);
+    MvDriverDouble::Replace<ReadTimes>(
+        "MorvnT3_readDataReal64", 0,
+        [&reads](ViSession handle, ViInt32 channel, const MvT3ReadParameters* parameters, ViReal64* data,
+                 MvT3DataDescriptor* read) {
+            const ViStatus status = MvDriverDouble::Driver<ReadTimes>("MorvnT3_readDataReal64")(
+                handle, channel, parameters, data, read);
+            reads.emplace_back(data, data + std::max(0, read->nbrValues));
+            return status;
+        });
+}
+
 } // namespace
 
 // The times the simulated converter's driver converts for one acquisition
@@ -531,16 +546,7 @@ TEST_F(IS_StateMachineMvT3Test, TheDriversTimesOfAShotReachTheArraysAndTheFileUn
         std::vector<std::vector<double>> reads;
         MvDriverDouble::Reset();
         SimulateConverterLock();
-        using ReadTimes = decltype(MorvnT3_readDataReal64);
-        MvDriverDouble::Replace<ReadTimes>(
-            "MorvnT3_readDataReal64", 0,
-            [&reads](ViSession handle, ViInt32 channel, const MvT3ReadParameters* parameters, ViReal64* data,
-                     MvT3DataDescriptor* read) {
-                const ViStatus status = MvDriverDouble::Driver<ReadTimes>("MorvnT3_readDataReal64")(
-                    handle, channel, parameters, data, read);
-                reads.emplace_back(data, data + std::max(0, read->nbrValues));
-                return status;
-            });
+        KeepDriverTimes(reads);
         IS_StateMachineBase* machine = Shoot(*jr596, 5);
         ASSERT_NE(nullptr, machine);
         ASSERT_TRUE(Finished(*machine));
@@ -605,23 +611,16 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartPublishesTheDriversTimeOfEachChann
         ASSERT_NE(nullptr, instrument);
         const int32_t count = instrument->Identity().NbrChannels();
         const QString number = QString::number(instrument->Identity().SerialNumber());
-        std::vector<double> times;
+        std::vector<std::vector<double>> reads;
         MvDriverDouble::Reset();
-        using ReadTimes = decltype(MorvnT3_readDataReal64);
-        MvDriverDouble::Replace<ReadTimes>(
-            "MorvnT3_readDataReal64", 0,
-            [&times](ViSession handle, ViInt32 channel, const MvT3ReadParameters* parameters, ViReal64* data,
-                     MvT3DataDescriptor* read) {
-                const ViStatus status = MvDriverDouble::Driver<ReadTimes>("MorvnT3_readDataReal64")(
-                    handle, channel, parameters, data, read);
-                times.assign(data, data + std::max(0, read->nbrValues));
-                return status;
-            });
+        KeepDriverTimes(reads);
         IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*instrument);
         ASSERT_NE(nullptr, machine);
         machine->Run(1);
         ASSERT_TRUE(Finished(*machine));
         ASSERT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        ASSERT_FALSE(reads.empty());
+        const std::vector<double>& times = reads.back();
         ASSERT_EQ(static_cast<size_t>(count), times.size());
         const auto pool = IS_MemoryManager::instance()->FindPool(number);
         ASSERT_NE(nullptr, pool);
