@@ -39,11 +39,13 @@ namespace {
 
 constexpr unsigned long StopWaitMs = 1000;
 constexpr unsigned long LeaveWaitMs = 20;
-
-std::atomic<bool> theInstanceMade{false};
 constexpr int StartWaitMs = 5000;
 constexpr double PoolStopSeconds = 3.0;
 constexpr unsigned long ModeTwoWaitMs = 50;
+
+// Whether the server's auto-store was made: a server that deletes its
+// instruments need not make one to learn that no run uses them.
+std::atomic<bool> theInstanceMade{false};
 
 int32_t OptionValue(const char* key)
 {
