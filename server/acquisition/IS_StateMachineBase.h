@@ -173,9 +173,22 @@ protected:
     // an idle worker; a running loop picks the new command up itself.
     QString LiveRun(int32_t mode);
     // The live machines' answer to a stop request they saw: ends the
-    // command and gives true, unless a run given since withdrew the
-    // request (false: the run goes on).
-    bool TakeStopRequest();
+    // command, then stops the device (stopDevice answers its status) and
+    // leaves the machine idle when that succeeds; unless a run given since
+    // withdrew the request, which goes on (0, nothing stopped).
+    template <typename StopDevice> int32_t StopOnRequest(StopDevice stopDevice)
+    {
+        if (!TakeStopRequest()) {
+            return 0;
+        }
+        // The command ended with the request: a run given from now on is
+        // served from idle.
+        const int32_t status = stopDevice();
+        if (status == 0) {
+            UnderWaitLock([this] { m_state = Idle; });
+        }
+        return status;
+    }
     // The live machines' transitions: a read acquisition (acq complete to
     // data ready) and the next one (reading temp to starting acq).
     int32_t EnterDataReady();
@@ -251,6 +264,9 @@ protected:
     Z_Timer m_timer;
 
 private:
+    // Ends the command of a stop request still in force: false when a run
+    // given since withdrew it.
+    bool TakeStopRequest();
     // A state transition under the wait mutex; gives 0.
     template <typename Transition> int32_t Move(Transition transition);
     // The calibration types a fast calibration tries in turn.

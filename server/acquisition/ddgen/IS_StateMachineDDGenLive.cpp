@@ -176,25 +176,16 @@ int32_t IS_StateMachineDDGenLive::ErrorStep()
 
 int32_t IS_StateMachineDDGenLive::StopGeneration()
 {
-    const int32_t status = m_api->Checked("Gft1208Stop", m_api->Gft1208Stop(m_driverHandle));
+    const int32_t status = StopDevice();
     if (status != 0) {
         return status;
     }
     return SetIdle();
 }
 
-int32_t IS_StateMachineDDGenLive::StopOnRequest()
+int32_t IS_StateMachineDDGenLive::StopDevice()
 {
-    if (!TakeStopRequest()) {
-        return 0;
-    }
-    // The command ended with the request; a run given from now on is
-    // served from idle.
-    const int32_t status = m_api->Checked("Gft1208Stop", m_api->Gft1208Stop(m_driverHandle));
-    if (status == 0) {
-        UnderWaitLock([this] { m_state = Idle; });
-    }
-    return status;
+    return m_api->Checked("Gft1208Stop", m_api->Gft1208Stop(m_driverHandle));
 }
 
 int32_t IS_StateMachineDDGenLive::RunningStep()
@@ -202,7 +193,7 @@ int32_t IS_StateMachineDDGenLive::RunningStep()
     // Read first: a command changed from here on restarts the generation.
     const int32_t command = m_command;
     if (m_stopRequested) {
-        return StopOnRequest();
+        return StopOnRequest([this] { return StopDevice(); });
     }
     if (m_settingsChanged) {
         return MoveFrom(GenerationRunning, StartingGeneration);

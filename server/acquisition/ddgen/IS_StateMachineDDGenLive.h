@@ -36,9 +36,8 @@ private:
     int32_t RunningStep();
     int32_t StartingStep();
     int32_t StopGeneration();
-    // A stop request seen while generating: the device stops and the
-    // command ends, unless a run withdrew the request meanwhile.
-    int32_t StopOnRequest();
+    // The device's stop, reported.
+    int32_t StopDevice();
     // Moves to the state when the machine is in one of the sources.
     int32_t MoveFrom(int32_t source, int32_t target);
 

@@ -104,7 +104,7 @@ int32_t IS_StateMachineIviScopeLive::Step()
     }
     case AcquisitionStarted:
         if (m_stopRequested) {
-            return StopOnRequest();
+            return StopOnRequest([this] { return AbortAcquisition(); });
         }
         {
             const int32_t status = WaitForEndOfAcquisition();
@@ -146,7 +146,7 @@ int32_t IS_StateMachineIviScopeLive::ReadingTemperatureStep()
         temperature = ReadTemperature();
     }
     if (m_stopRequested) {
-        return StopOnRequest();
+        return StopOnRequest([this] { return AbortAcquisition(); });
     }
     switch (m_command) {
     case NormalMode:
@@ -162,7 +162,7 @@ int32_t IS_StateMachineIviScopeLive::ReadingTemperatureStep()
 int32_t IS_StateMachineIviScopeLive::AcquisitionCompleteStep()
 {
     if (m_stopRequested) {
-        return StopOnRequest();
+        return StopOnRequest([this] { return AbortAcquisition(); });
     }
     bool blockRead = true;
     const int32_t status = ReadBlock(blockRead);
@@ -283,11 +283,6 @@ int32_t IS_StateMachineIviScopeLive::StopAcquisition()
 {
     UnderWaitLock([this] { m_command = NoCommand; });
     return AbortAcquisition();
-}
-
-int32_t IS_StateMachineIviScopeLive::StopOnRequest()
-{
-    return TakeStopRequest() ? AbortAcquisition() : 0;
 }
 
 int32_t IS_StateMachineIviScopeLive::AbortAcquisition()

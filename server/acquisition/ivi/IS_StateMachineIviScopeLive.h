@@ -47,9 +47,6 @@ private:
     int32_t PrepareReadout();
     int32_t ReadBlock(bool& blockRead);
     int32_t StopAcquisition();
-    // A stop request seen in a step: the acquisition stops and the command
-    // ends, unless a run withdrew the request meanwhile.
-    int32_t StopOnRequest();
     // The acquisition aborted and the machine idle, its command kept.
     int32_t AbortAcquisition();
     // Reports a step's failing status with the session handle.

@@ -131,7 +131,7 @@ int32_t IS_StateMachineMvD1Live::Step()
     }
     case AcquisitionStarted:
         if (m_stopRequested) {
-            return StopOnRequest();
+            return StopOnRequest([this] { return AbortAcquisition(); });
         }
         if (m_settingsChanged) {
             return AbortAcquisition();
@@ -188,7 +188,7 @@ int32_t IS_StateMachineMvD1Live::ReadingTemperatureStep()
         temperature = ReadTemperature();
     }
     if (m_stopRequested) {
-        return StopOnRequest();
+        return StopOnRequest([this] { return AbortAcquisition(); });
     }
     switch (m_command) {
     case SingleMode:
@@ -209,7 +209,7 @@ int32_t IS_StateMachineMvD1Live::ReadingTemperatureStep()
 int32_t IS_StateMachineMvD1Live::AcquisitionCompleteStep()
 {
     if (m_stopRequested) {
-        return StopOnRequest();
+        return StopOnRequest([this] { return AbortAcquisition(); });
     }
     if (m_settingsChanged) {
         return AbortAcquisition();
@@ -322,11 +322,6 @@ int32_t IS_StateMachineMvD1Live::StopAcquisition()
 {
     UnderWaitLock([this] { m_command = NoCommand; });
     return AbortAcquisition();
-}
-
-int32_t IS_StateMachineMvD1Live::StopOnRequest()
-{
-    return TakeStopRequest() ? AbortAcquisition() : 0;
 }
 
 int32_t IS_StateMachineMvD1Live::AbortAcquisition()

@@ -57,9 +57,6 @@ private:
     void EndOfAcquisition();
     void ForceTriggerWhenDue();
     int32_t StopAcquisition();
-    // A stop request seen in a step: the acquisition stops and the command
-    // ends, unless a run withdrew the request meanwhile.
-    int32_t StopOnRequest();
     int32_t AbortAcquisition();
     int32_t EnterAutoSetup();
     int32_t AutoSetupStep();

@@ -123,7 +123,7 @@ int32_t IS_StateMachineMvT3SingleCommonStart::Step()
         status = Acquire();
         return status != 0 ? Fail(status) : EnterAcquisitionStarted();
     case AcquisitionStarted:
-        return m_stopRequested ? StopOnRequest() : WaitForEndOfAcquisition();
+        return m_stopRequested ? StopOnRequest([this] { return StopDriver(); }) : WaitForEndOfAcquisition();
     case DataReady:
         return EnterReadingTemperature();
     case Blinking:
@@ -179,7 +179,7 @@ int32_t IS_StateMachineMvT3SingleCommonStart::ReadingTemperatureStep()
 int32_t IS_StateMachineMvT3SingleCommonStart::AcquisitionCompleteStep()
 {
     if (m_stopRequested) {
-        return StopOnRequest();
+        return StopOnRequest([this] { return StopDriver(); });
     }
     bool blockWritten = true;
     const int32_t status = ReadValues(blockWritten);
@@ -371,20 +371,6 @@ int32_t IS_StateMachineMvT3SingleCommonStart::StopAcquisition()
         }
         m_command = NoCommand;
     });
-    return status;
-}
-
-int32_t IS_StateMachineMvT3SingleCommonStart::StopOnRequest()
-{
-    if (!TakeStopRequest()) {
-        return 0;
-    }
-    // The command ended with the request; a run given from now on is
-    // served from idle.
-    const int32_t status = StopDriver();
-    if (status == 0) {
-        UnderWaitLock([this] { m_state = Idle; });
-    }
     return status;
 }
 

@@ -51,9 +51,6 @@ private:
     int32_t ReadValues(bool& blockWritten);
     int32_t PublishValues(int32_t block);
     int32_t StopAcquisition();
-    // A stop request seen in a step: the acquisition stops and the command
-    // ends, unless a run withdrew the request meanwhile.
-    int32_t StopOnRequest();
     // The driver's stop, "already stopped" taken as done; reported.
     int32_t StopDriver();
     int32_t PrepareValues();
