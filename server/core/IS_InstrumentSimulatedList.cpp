@@ -79,9 +79,15 @@ IS_InstrumentSimulatedList::IS_InstrumentSimulatedList(const QString& path)
 {
     std::unique_ptr<Z_Property> tree;
     QFile file(path);
-    if (file.exists() && file.open(QIODevice::ReadOnly)) {
+    const bool exists = file.exists();
+    if (exists && file.open(QIODevice::ReadOnly)) {
         tree = ReadTree(file);
         m_valid = IsFilled(tree);
+    } else if (exists) {
+        // A file that is there but does not open now (no descriptor left, a
+        // read error) is the user's list all the same: the default is
+        // simulated this time, the file stays for the next start.
+        tree = DefaultTree();
     } else {
         tree = DefaultTree();
         QDir().mkpath(QFileInfo(path).absolutePath());

@@ -6,6 +6,43 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+
+namespace {
+
+// The one path whose opens for reading fail as in a process out of file
+// descriptors; its opens for writing go on, as they do once another thread
+// has given a descriptor back.
+std::atomic<const char*> unreadablePath{nullptr};
+
+} // namespace
+
+// Every open of the test executable, Qt's included, comes here first.
+extern "C" __attribute__((visibility("default"))) int open64(const char* path, int flags, ...)
+{
+    using Open = int (*)(const char*, int, ...);
+    static const auto next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open64"));
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    const char* unreadable = unreadablePath.load();
+    if (unreadable != nullptr && (flags & O_ACCMODE) == O_RDONLY && std::strcmp(path, unreadable) == 0) {
+        errno = EMFILE;
+        return -1;
+    }
+    return next(path, flags, mode);
+}
+
 class IS_InstrumentSimulatedListTest : public ServerFixture
 {
 protected:
@@ -43,6 +80,28 @@ TEST_F(IS_InstrumentSimulatedListTest, AMissingFileIsWrittenWithOneKX823)
     const IS_InstrumentSimulatedList again(path);
     ASSERT_EQ(1, again.Definitions().size());
     EXPECT_EQ(QStringList{QString()}, again.Definitions().front().Options());
+}
+
+TEST_F(IS_InstrumentSimulatedListTest, AFileThatCannotBeOpenedIsKeptAndTheDefaultSimulated)
+{
+    const QByteArray text = "[IS_Simulation=[n=2][instr1=\"KX858\"][instr2=\"JR596\"]]";
+    const QString path = Write(text);
+    const QByteArray native = QFile::encodeName(path);
+    unreadablePath = native.constData();
+    const IS_InstrumentSimulatedList unread(path);
+    unreadablePath = nullptr;
+    EXPECT_FALSE(unread.IsValid());
+    ASSERT_EQ(1, unread.Definitions().size());
+    EXPECT_EQ("KX823", unread.Definitions().front().Name());
+
+    // The user's list is still there for the next start.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text, file.readAll());
+    const IS_InstrumentSimulatedList again(path);
+    EXPECT_TRUE(again.IsValid());
+    ASSERT_EQ(2, again.Definitions().size());
+    EXPECT_EQ("KX858", again.Definitions().front().Name());
 }
 
 TEST_F(IS_InstrumentSimulatedListTest, EntriesArePlainModelsOrListsAndMissingOnesAreKX823)
