@@ -121,6 +121,7 @@ DDrStatus DDrInstr::Init(const DDrInstrOptions& options, bool reset)
             status.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {
             status.Set(0, status.GetCriticalRequest());
         }
+        m_calFileUnread = status.GetSeverity() >= 2;
     }
     return status;
 }
@@ -128,7 +129,7 @@ DDrStatus DDrInstr::Init(const DDrInstrOptions& options, bool reset)
 DDrStatus DDrInstr::Clean()
 {
     DDrStatus status;
-    if (m_options.m_calFileAuto && !m_calInterrupted) {
+    if (m_options.m_calFileAuto && !m_calInterrupted && !m_calFileUnread) {
         std::string const folder = CalibrationFolder(m_calPath.Get());
         UTlFile::mkdir(folder.c_str());
         status.KeepWorse(MvDrv_calSave(folder.c_str(), 1));

@@ -108,8 +108,13 @@ public:
     std::string GetVersionUserDriver() const { return GetVersionDll(); }
     std::string GetVersionKernelDriver() const { return m_versionKernelDriver.Get(); }
     // After an interrupted calibration the cleaning saves no file
-    // automatically, until a calibration ends uninterrupted.
-    void SetCalInterrupted(bool interrupted) { m_calInterrupted = interrupted; }
+    // automatically, until a calibration ends uninterrupted. A calibration
+    // that ended gives the instrument values of its own again.
+    void SetCalInterrupted(bool interrupted)
+    {
+        m_calInterrupted = interrupted;
+        m_calFileUnread = false;
+    }
 
 private:
     const char* GetVersionDll() const;
@@ -125,6 +130,9 @@ private:
     // Read by look-ups that do not hold the init mutex.
     std::atomic<bool> m_ready{false};
     bool m_calInterrupted = false;
+    // The automatic load found a file it could not read (no descriptor left,
+    // a read error): the cleaning does not write over what it holds.
+    bool m_calFileUnread = false;
     DDrInstrId m_identifier;
     std::string m_name;
 };

@@ -183,6 +183,36 @@ TEST_F(InstrCalFile, CleanMakesTheFolderAndSavesForgivingOnlyAFamilyWithoutFiles
     }
 }
 
+// A file that is there but could not be read (no descriptor left, a read
+// error) still holds the calibration the instrument did not take in: the
+// close does not write over it. Values of the instrument's own, from a
+// calibration that ended or from a later reading of the file, are saved.
+TEST_F(InstrCalFile, CleanKeepsAFileTheInitCouldNotRead)
+{
+    for (const int32_t load : {MORVANE_ERROR_OTHER_WINDOWS_ERROR, MORVANE_ERROR_IO_READ}) {
+        const std::unique_ptr<CalFileInstr> unread = Open("cal=0,CALFILEAUTO=1");
+        unread->m_loadStatus = load;
+        EXPECT_EQ(load, unread->Init(m_options, false).GetCode());
+        EXPECT_EQ(0, unread->Clean().GetCode());
+        EXPECT_TRUE(unread->m_saves.empty()) << std::hex << load;
+
+        const std::unique_ptr<CalFileInstr> calibrated = Open("cal=0,CALFILEAUTO=1");
+        calibrated->m_loadStatus = load;
+        calibrated->Init(m_options, false);
+        calibrated->SetCalInterrupted(false);
+        EXPECT_EQ(0, calibrated->Clean().GetCode());
+        EXPECT_EQ(1u, calibrated->m_saves.size()) << std::hex << load;
+
+        const std::unique_ptr<CalFileInstr> readAgain = Open("cal=0,CALFILEAUTO=1");
+        readAgain->m_loadStatus = load;
+        readAgain->Init(m_options, false);
+        readAgain->m_loadStatus = DDrStatus();
+        EXPECT_EQ(0, readAgain->Init(m_options, true).GetCode());
+        EXPECT_EQ(0, readAgain->Clean().GetCode());
+        EXPECT_EQ(1u, readAgain->m_saves.size()) << std::hex << load;
+    }
+}
+
 TEST_F(InstrCalFile, CalibrationLogHeaderFooterAndSave)
 {
     const std::unique_ptr<CalFileInstr> instrument = Open("cal=0");
