@@ -27,6 +27,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -34,6 +35,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -105,6 +107,24 @@ QString FreeRunName(const QDir& destination, const QString& runName)
     return name;
 }
 
+// Whether the folder holds a file (a file or a link to one, not a hidden
+// one, as the folder's file listing shows them), or cannot be listed at all:
+// a listing that failed for want of a descriptor shows no file, yet the
+// files it missed are there.
+bool MayHoldFiles(const QString& folder)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entry(std::filesystem::path(QFile::encodeName(folder).constData()),
+                                              error);
+    for (const std::filesystem::directory_iterator end; !error && entry != end; entry.increment(error)) {
+        std::error_code kind;
+        if (entry->path().filename().native().front() != '.' && entry->is_regular_file(kind)) {
+            return true;
+        }
+    }
+    return static_cast<bool>(error);
+}
+
 // Files in "temp" when a run starts belong to a run that did not end here
 // (the server ended during it, or its folder could not be named): the new
 // run would overwrite them and take the others into its own folder. They
@@ -112,7 +132,7 @@ QString FreeRunName(const QDir& destination, const QString& runName)
 void SetAsideLeftFiles(QDir& destination)
 {
     const QDir temp(destination.filePath(QStringLiteral("temp")));
-    if (!temp.exists() || temp.entryList(QDir::Files).isEmpty()) {
+    if (!temp.exists() || !MayHoldFiles(temp.path())) {
         return;
     }
     const QString stamp = QFileInfo(temp.path())
@@ -766,7 +786,7 @@ int32_t IS_StorageStateMachine::CompleteRun(bool endedByError)
         if (!temp.exists()) {
             continue;
         }
-        if (temp.entryList(QDir::Files).isEmpty()) {
+        if (!MayHoldFiles(temp.path())) {
             destination.rmdir(QStringLiteral("temp"));
             continue;
         }

@@ -42,6 +42,33 @@
 #include <memory>
 #include <vector>
 
+#include <dirent.h>
+#include <dlfcn.h>
+#include <errno.h>
+
+namespace {
+
+// The folder whose next listing fails as in a process out of file
+// descriptors, once.
+std::atomic<const char*> unlistableFolder{nullptr};
+
+} // namespace
+
+// Every listing of a folder in the test executable, Qt's included, comes
+// here first.
+extern "C" __attribute__((visibility("default"))) DIR* opendir(const char* name)
+{
+    using Open = DIR* (*)(const char*);
+    static const auto next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "opendir"));
+    const char* unlistable = unlistableFolder.load();
+    if (unlistable != nullptr && std::strcmp(name, unlistable) == 0 &&
+        unlistableFolder.compare_exchange_strong(unlistable, nullptr)) {
+        errno = EMFILE;
+        return nullptr;
+    }
+    return next(name);
+}
+
 namespace {
 
 constexpr int64_t PatienceMs = 20000;
@@ -856,4 +883,43 @@ TEST_F(IS_StorageLiveRunTest, FilesLeftInTempByAnEarlierRunAreKeptApartFromTheNe
         }
     }
     EXPECT_EQ(1, runs);
+}
+
+// A listing of "temp" that fails when the run starts (no descriptor left)
+// does not make the left files look absent: the run, which may write long
+// after the descriptors are back, does not write over them.
+TEST_F(IS_StorageLiveRunTest, FilesLeftInTempAreKeptApartWhenTempCannotBeListed)
+{
+    QDir root(destination.path());
+    ASSERT_TRUE(root.mkdir(QStringLiteral("temp")));
+    QFile left(root.filePath(QStringLiteral("temp/") + FileName(0)));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("earlier");
+    left.close();
+    const QByteArray temp = QFile::encodeName(root.filePath(QStringLiteral("temp")));
+    unlistableFolder = temp.constData();
+    StoreRun(1, 1, "1 Acquisition/File");
+    unlistableFolder = nullptr;
+    QStringList kept;
+    for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(root.filePath(folder + QLatin1Char('/') + FileName(0)));
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == "earlier") {
+            kept.append(folder);
+        }
+    }
+    EXPECT_EQ(1, kept.size()) << root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
+
+    // At the run's end a listing that fails does not leave the run's files
+    // in "temp" as if it had none: they move into the run's folder.
+    for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        ASSERT_TRUE(QDir(root.filePath(folder)).removeRecursively());
+    }
+    kx823->Stop();
+    ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+    unlistableFolder = temp.constData();
+    StoreRun(1, 1, "1 Acquisition/File");
+    unlistableFolder = nullptr;
+    EXPECT_FALSE(root.exists(QStringLiteral("temp")));
+    QDir run;
+    EXPECT_EQ(QStringList{FileName(0)}, RunFiles(run));
 }
