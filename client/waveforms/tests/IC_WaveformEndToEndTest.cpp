@@ -14,6 +14,7 @@
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentServer.h"
 #include "IS_MemoryManager.h"
+#include "IS_StorageStateMachine.h"
 #include "MissingTool.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
@@ -36,7 +37,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <ostream>
 #include <random>
+#include <string>
 
 namespace {
 // One segment as a driver read returned it to the server.
@@ -123,6 +127,77 @@ private:
 
     std::mutex m_mutex;
     std::map<std::pair<int32_t, int32_t>, DriverSegment> m_segments;
+};
+
+// Every segment the server's reads returned, each under a time stamp of its
+// own (the read's number in the high word, segment and channel in the low
+// word) and a position of its own: a stage that carried a segment finds
+// the read it came from by its stamp, whatever acquisition it kept.
+class StampedReads
+{
+public:
+    struct Read
+    {
+        int32_t channel = 0;
+        int32_t segment = 0;
+        DriverSegment kept;
+    };
+
+    StampedReads()
+    {
+        MvDriverDouble::Replace<decltype(MorvnD1_readData)>(
+            "MorvnD1_readData", 0,
+            [this](ViSession handle, ViInt32 channel, MvReadParameters* request, ViAddr data,
+                   MvDataDescriptor* descriptor, ViAddr segments) {
+                const ViStatus status = MvDriverDouble::Driver<decltype(MorvnD1_readData)>(
+                    "MorvnD1_readData")(handle, channel, request, data, descriptor, segments);
+                if (status >= 0 && data != nullptr && descriptor != nullptr && segments != nullptr)
+                    Keep(channel, *request, static_cast<uint8_t*>(data), *descriptor,
+                         static_cast<uint8_t*>(segments));
+                return status;
+            });
+    }
+    ~StampedReads() { MvDriverDouble::Reset(); }
+
+    std::optional<Read> Find(uint64_t stamp)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_reads.find(stamp);
+        return found == m_reads.end() ? std::nullopt : std::optional(found->second);
+    }
+
+private:
+    void Keep(int32_t channel, const MvReadParameters& request, const uint8_t* data,
+              const MvDataDescriptor& descriptor, uint8_t* records)
+    {
+        const int64_t width = request.dataType == ReadInt8 ? 1 : request.dataType == ReadInt16 ? 2 : 4;
+        const bool sequence = request.readMode == ReadModeSeqW;
+        const std::lock_guard lock(m_mutex);
+        ++m_count;
+        for (int32_t j = 0; j < (sequence ? request.nbrSegments : 1); ++j) {
+            const int32_t segment = request.firstSegment + j;
+            MvSegmentDescriptor record{};
+            record.horPos = -1e-9 * (segment + 1) - 1e-12 * channel - 1e-15 * m_count;
+            record.timeStampLo = 1000u * static_cast<uint32_t>(segment) + static_cast<uint32_t>(channel);
+            record.timeStampHi = m_count;
+            std::memcpy(records + j * sizeof record, &record, sizeof record);
+            const uint8_t* first =
+                data +
+                (descriptor.indexFirstPoint + int64_t{j} * (sequence ? request.segmentOffset : 0)) * width;
+            Read& read = m_reads[(uint64_t{record.timeStampHi} << 32) | record.timeStampLo];
+            read.channel = channel;
+            read.segment = segment;
+            read.kept.samples.assign(first, first + int64_t{descriptor.nbrReturnedSamples} * width);
+            read.kept.horPos = record.horPos;
+            read.kept.gain = descriptor.vGain;
+            read.kept.offset = descriptor.vOffset;
+            read.kept.interval = descriptor.sampInterval;
+        }
+    }
+
+    std::mutex m_mutex;
+    uint32_t m_count = 0;
+    std::map<uint64_t, Read> m_reads;
 };
 
 double RawSample(const std::vector<uint8_t>& samples, int32_t width, int32_t index)
@@ -635,3 +710,299 @@ with h5py.File(sys.argv[1], "r") as f:
             QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
     }
 }
+
+// A simulated model of a family and its number of joined modules.
+struct IC_WaveformFamily
+{
+    const char* model;
+    int32_t modules;
+};
+
+void PrintTo(const IC_WaveformFamily& family, std::ostream* out)
+{
+    *out << family.model << " x" << family.modules;
+}
+
+// The client library over the in-process server with one simulated
+// instrument of the family given (the bit files its FPGAs take are in the
+// driver's folder), acquiring without the simulated hardware's waits, and
+// the server's auto-store entered.
+class IC_WaveformFamilyEndToEndTest : public ServerFixture,
+                                      public testing::WithParamInterface<IC_WaveformFamily>
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        IC_Library::Register();
+        InstallQuickFactories();
+        IS_StorageStateMachine::RegisterWithServer();
+        // A simulated FPGA takes a stream that starts with four 0xFF bytes.
+        QByteArray stream(1000, '\x5A');
+        stream.replace(0, 4, QByteArray(4, '\xFF'));
+        QStringList bitFiles;
+        for (const char* suffix : {"", "_Averager", "_SSR", "_AdvTDC"})
+            bitFiles << QStringLiteral("HQ896_HQ810_HQ836_HQ860%1.bit").arg(QLatin1String(suffix));
+        for (const char* family : {"FRT3066_FRT1066_FRT9566", "QNT8677"})
+            for (const char* fpga : {"1", "2"})
+                bitFiles << QStringLiteral("%1FPGA%2.bit").arg(QLatin1String(family), QLatin1String(fpga));
+        for (const QString& name : bitFiles) {
+            QFile bits(PathOf(QStringLiteral("driver/firmware/") + name));
+            ASSERT_TRUE(bits.open(QIODevice::WriteOnly));
+            bits.write(stream);
+        }
+        const QString file = HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile simulation(file);
+        ASSERT_TRUE(simulation.open(QIODevice::WriteOnly));
+        simulation.write(QStringLiteral("[IS_Simulation=[n=1][instr1=[model=\"%1\"][nbModules=%2]]]")
+                             .arg(QLatin1String(GetParam().model))
+                             .arg(GetParam().modules)
+                             .toLatin1());
+        simulation.close();
+        home = HomePath().toLatin1();
+        ASSERT_EQ(MvIC_SetStringOptions(0, "MvServer"), 0);
+        ASSERT_EQ(MvIC_Initialize(home.constData()), 0);
+        ASSERT_EQ(MvIC_StartLocalServer("[o=[simulation=1]]"), 0);
+        IC_ServerIdentity identity(nullptr);
+        ASSERT_EQ(MvIC_ServerID(0, &identity), 0);
+        proxy = std::make_unique<IC_IServer>(identity);
+        ASSERT_EQ(proxy->Connect(), QString());
+        instrument = std::make_unique<IC_IInstrument>(proxy.get());
+        digitizer = IS_InstrumentServer::instance()->InstrumentAt(0);
+        ASSERT_NE(digitizer, nullptr);
+        serial = digitizer->Identity().SerialNumber();
+    }
+    void TearDown() override
+    {
+        if (IS_StorageStateMachine::instance()->StateValue() != IS_StorageStateMachine::Idle)
+            IS_StorageStateMachine::instance()->Deactivate();
+        IS_StorageStateMachine::instance()->WaitForIdle(10000);
+        if (instrument)
+            instrument->Stop(0);
+        IC_IWaveformManager::Close();
+        instrument.reset();
+        proxy.reset();
+        MvIC_Exit();
+        ServerFixture::TearDown();
+    }
+
+    QString Channel(int channel) const { return QStringLiteral("CHS::%1::ch%2").arg(serial).arg(channel); }
+    static IC_IWaveformManager& Face() { return *IC_IWaveformManager::TheWaveformMgr(); }
+
+    QByteArray home;
+    std::unique_ptr<IC_IServer> proxy;
+    std::unique_ptr<IC_IInstrument> instrument;
+    IS_InstrumentBase* digitizer = nullptr;
+    int32_t serial = 0;
+};
+
+// On random settings (record length, segments, sampling, delay, full
+// scales, offsets, scale factors, channels in use), the segments that the
+// driver's reads gave the server reach the live trace, its copy in memory,
+// the HDF5 file saved from it and read back by the library, and the file
+// of the auto-store read by h5py, each segment under its own channel and
+// index with its samples, position and stamp, the scale the driver gave and
+// the volts that follow from them; channels out of use are not stored.
+TEST_P(IC_WaveformFamilyEndToEndTest, EveryStageCarriesWhatTheDriverReadOnRandomSettings)
+{
+    StampedReads reads;
+    const QString python = ExternalTool::Python({QStringLiteral("h5py"), QStringLiteral("numpy")});
+    if (python.isEmpty()) {
+        EXPECT_FALSE(ToolsRequired()) << "MV_REQUIRE_TOOLS=1 and Python with h5py is missing";
+    }
+    const int32_t channels = digitizer->Identity().NbrChannels();
+    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(GetParam().model)) +
+                        static_cast<unsigned>(GetParam().modules));
+    const auto pick = [&](std::initializer_list<const char*> texts) {
+        return QString::fromLatin1(*(texts.begin() + random() % texts.size()));
+    };
+    for (int round = 0; round < 3; ++round) {
+        const QString destination = PathOf(QStringLiteral("store%1").arg(round));
+        ASSERT_TRUE(QDir().mkpath(destination));
+        QStringList names = {"samples",       "segments",  "samplingFreq", "trDelay",
+                             "rnDestination", "rnExpName", "rnStoreFormat"};
+        QStringList values = {QString::number(20 + random() % 3000),
+                              QString::number(1 + random() % 8),
+                              pick({"2e9", "1e9", "5e8", "1e8", "1e7"}),
+                              pick({"0", "1e-7", "-1e-8"}),
+                              destination,
+                              QStringLiteral("exp"),
+                              QStringLiteral("1 Acquisition/File")};
+        for (int channel = 1; channel <= channels; ++channel) {
+            const QString prefix = QStringLiteral("<ch%1>").arg(channel);
+            names << prefix + "chFullScale" << prefix + "chOffset" << prefix + "chScaleFactor"
+                  << prefix + "chScaleOffset" << prefix + "chTimeOffset" << prefix + "channelUse";
+            values << pick({"0.05", "0.2", "0.5", "1", "5"}) << pick({"0", "0.01", "-0.02"})
+                   << pick({"1", "3", "0.25"}) << pick({"0", "1.5", "-2"}) << pick({"0", "1e-9", "-3e-8"})
+                   << (channel == 1 + round % channels || random() % 2 == 0 ? "on" : "off");
+        }
+        ASSERT_EQ(instrument->SetAttrValues(0, names, values), QString());
+        const QString settings = values.mid(0, 4).join(' ');
+        ASSERT_TRUE(proxy->AutoStoreSetParameters(1, IS_Definitions::StoreOnTheFly).contains("changed"));
+        ASSERT_TRUE(proxy->AutoStoreActivate({QStringLiteral("0")}).contains("Running Autostore"));
+        ASSERT_TRUE(instrument->Run(0, IS_Definitions::RunNormal).contains(QStringLiteral("Running")));
+        QString stored;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QStringList runs = QDir(destination).entryList({"exp_*"}, QDir::Dirs);
+                const QDir run(QDir(destination).filePath(runs.value(0)));
+                const QStringList files =
+                    runs.isEmpty() ? QStringList() : run.entryList({"*.h5"}, QDir::Files);
+                if (files.isEmpty() || !proxy->AutoStoreState().contains(QStringLiteral("Idle")))
+                    return false;
+                stored = run.filePath(files.first());
+                return true;
+            },
+            20000))
+            << proxy->AutoStoreState().toStdString();
+        instrument->Stop(0);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
+        proxy->AutoStoreDesactivate({QStringLiteral("0")});
+        const int32_t segments = digitizer->AttributeLong(Z_String("segments"), 0);
+
+        // The auto-store's file: per channel stored its header's scale, per
+        // segment its channel, index, position, stamp and codes.
+        QMap<QString, QStringList> file;
+        if (!python.isEmpty()) {
+            const auto result = ExternalTool::RunPython(python, QStringLiteral(R"(
+import sys, h5py
+with h5py.File(sys.argv[1], "r") as f:
+    print("header", int(f["Header"].attrs["nChannels"]), int(f["Header/RunParameters"].attrs["segments"]))
+    for name, group in f["Header/Instrument"].items():
+        print(name, int(group.attrs["channelId"]), repr(float(group.attrs["gain"])),
+              repr(float(group.attrs["offset"])))
+    for name, data in f["Acquisition.1"].items():
+        print(name, int(data.attrs["channel"]), int(data.attrs["segment"]), repr(float(data.attrs["t0"])),
+              int(data.attrs["timestamp"]), " ".join(str(int(v)) for v in data[:, 0]))
+)"),
+                                                        {stored});
+            ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+            for (const QString& line : result.output.trimmed().split(QLatin1Char('\n'))) {
+                const QStringList words = line.split(QLatin1Char(' '));
+                file[words.first()] = words.mid(1);
+            }
+        }
+        int32_t used = 0;
+        for (int channel = 1; channel <= channels; ++channel) {
+            SCOPED_TRACE(
+                QStringLiteral("round %1 (%2) ch%3").arg(round).arg(settings).arg(channel).toStdString());
+            const QString group = QStringLiteral("Channel.ch%1").arg(channel);
+            if (!digitizer->IsChannelValid(channel)) {
+                EXPECT_FALSE(file.contains(group));
+                continue;
+            }
+            ++used;
+            IC_IWaveform* live = Face().GetWaveform(Channel(channel));
+            ASSERT_NE(live, nullptr);
+            IC_DataDescriptor d{};
+            // A stop can end the run after an acquisition was counted and
+            // before it was read: the trace keeps the last one read.
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return live->Metadata(d).isEmpty() && d.lastMvNum > 0; }, 10000))
+                << live->Metadata(d).toStdString();
+            ASSERT_EQ(d.numSegments, segments);
+            const auto expectStage = [&](IC_IWaveform* handle, const char* stage) {
+                IC_DataDescriptor e{};
+                ASSERT_EQ(handle->Metadata(e), QString()) << stage;
+                for (const auto& [value, expected] : {std::pair{e.sampFreq, d.sampFreq},
+                                                      {e.triggerDelay, d.triggerDelay},
+                                                      {e.gain, d.gain},
+                                                      {e.offset, d.offset},
+                                                      {e.scaleFactor, d.scaleFactor},
+                                                      {e.scale2ndFactor, d.scale2ndFactor},
+                                                      {e.scaleOffset, d.scaleOffset},
+                                                      {e.attenuation, d.attenuation},
+                                                      {e.timeOffset, d.timeOffset}})
+                    EXPECT_EQ(value, expected) << stage;
+                EXPECT_EQ(e.bytesPerSample, d.bytesPerSample) << stage;
+                EXPECT_STREQ(e.channelName, d.channelName) << stage;
+                EXPECT_STREQ(e.model, d.model) << stage;
+                ASSERT_EQ(e.numSegments, segments) << stage;
+                for (int32_t s = 0; s < segments; ++s) {
+                    std::vector<uint8_t> raw(size_t(e.numSamples) * size_t(e.bytesPerSample));
+                    std::vector<double> volts(size_t(e.numSamples));
+                    IC_SegmentDescriptor segment{};
+                    IC_SegmentDescriptor inVolts{};
+                    ASSERT_EQ(handle->GetDataRange(s, 0, e.numSamples - 1, true, raw.data(), segment),
+                              QString());
+                    ASSERT_EQ(handle->GetDataRange(s, 0, e.numSamples - 1, false, volts.data(), inVolts),
+                              QString());
+                    const auto read = reads.Find((uint64_t{segment.timeStampHi} << 32) | segment.timeStampLo);
+                    ASSERT_TRUE(read.has_value()) << stage << " segment " << s << " has a stamp of no read";
+                    EXPECT_EQ(read->channel, channel) << stage << " segment " << s;
+                    EXPECT_EQ(read->segment, s) << stage << " segment " << s;
+                    EXPECT_TRUE(raw == read->kept.samples) << stage << " segment " << s;
+                    EXPECT_EQ(segment.segmentIndex, s) << stage;
+                    EXPECT_EQ(segment.horPos, read->kept.horPos) << stage << " segment " << s;
+                    EXPECT_EQ(inVolts.horPos, read->kept.horPos) << stage << " segment " << s;
+                    EXPECT_EQ(e.gain, read->kept.gain) << stage << " segment " << s;
+                    EXPECT_EQ(e.offset, -read->kept.offset) << stage << " segment " << s;
+                    EXPECT_NEAR(e.sampFreq * read->kept.interval, 1.0, 1e-15) << stage << " segment " << s;
+                    int32_t wrong = 0;
+                    for (int32_t k = 0; k < e.numSamples; ++k) {
+                        const double expected =
+                            e.attenuation * e.scaleFactor * e.scale2ndFactor *
+                                (e.gain * RawSample(read->kept.samples, e.bytesPerSample, k) + e.offset) +
+                            e.scaleOffset;
+                        wrong += std::fabs(volts[size_t(k)] - expected) >
+                                 1e-12 * std::max(1.0, std::fabs(expected));
+                    }
+                    EXPECT_EQ(wrong, 0) << stage << " volts of segment " << s;
+                }
+            };
+            expectStage(live, "live trace");
+            const QString copy = Face().GetInstantWaveform(Channel(channel));
+            IC_IWaveform* inMemory = Face().GetWaveform(copy);
+            ASSERT_NE(inMemory, nullptr) << copy.toStdString();
+            expectStage(inMemory, "copy in memory");
+            const QString hdf5 = PathOf(QStringLiteral("round%1_ch%2.h5").arg(round).arg(channel));
+            const QString saved = Face().SaveInstantWaveform(copy, hdf5);
+            ASSERT_TRUE(saved.startsWith(QStringLiteral("FILE::"))) << saved.toStdString();
+            IC_IWaveform* loaded = Face().GetWaveform(Face().LoadInstantWaveform(hdf5, channel, false));
+            ASSERT_NE(loaded, nullptr);
+            expectStage(loaded, "HDF5 file read back");
+            Face().ReleaseWaveform(loaded);
+            Face().ReleaseWaveform(inMemory);
+            Face().ReleaseWaveform(live);
+            EXPECT_EQ(Face().ReleaseInstantWaveform(saved), QString());
+
+            if (python.isEmpty())
+                continue;
+            ASSERT_EQ(file.value(group).value(0).toInt(), channel) << "auto-store channel header";
+            for (int32_t s = 0; s < segments; ++s) {
+                const QStringList words = file.value(QStringLiteral("Segment.1.ch%1.%2").arg(channel).arg(s));
+                ASSERT_GE(words.size(), 4) << "auto-store segment " << s;
+                EXPECT_EQ(words[0].toInt(), channel);
+                EXPECT_EQ(words[1].toInt(), s);
+                const auto read = reads.Find(words[3].toULongLong());
+                ASSERT_TRUE(read.has_value()) << "auto-store segment " << s << " has a stamp of no read";
+                EXPECT_EQ(read->channel, channel) << "auto-store segment " << s;
+                EXPECT_EQ(read->segment, s) << "auto-store segment " << s;
+                EXPECT_EQ(words[2].toDouble(), read->kept.horPos) << "auto-store segment " << s;
+                QStringList codes;
+                for (int32_t k = 0; k < int32_t(read->kept.samples.size()) / d.bytesPerSample; ++k)
+                    codes << QString::number(RawSample(read->kept.samples, d.bytesPerSample, k));
+                EXPECT_TRUE(words.mid(4) == codes) << "auto-store codes of segment " << s;
+                EXPECT_EQ(file.value(group).value(1).toDouble(), read->kept.gain) << "auto-store gain";
+                EXPECT_EQ(file.value(group).value(2).toDouble(), -read->kept.offset) << "auto-store offset";
+            }
+        }
+        if (!python.isEmpty()) {
+            EXPECT_EQ(file.value(QStringLiteral("header")),
+                      (QStringList{QString::number(used), QString::number(segments)}))
+                << "round " << round;
+        }
+        IS_StorageStateMachine::instance()->WaitForIdle(10000);
+    }
+}
+
+// The Brisa digitizers stay out: the server stops their runs at the warning
+// of a simulated module that never has a fresh calibration.
+INSTANTIATE_TEST_SUITE_P(Families, IC_WaveformFamilyEndToEndTest,
+                         testing::Values(IC_WaveformFamily{"KV3966", 1}, IC_WaveformFamily{"R3623E668", 1},
+                                         IC_WaveformFamily{"FRT3066", 1}, IC_WaveformFamily{"FRT1066", 1},
+                                         IC_WaveformFamily{"FRT9566", 1}, IC_WaveformFamily{"QNT8677", 1},
+                                         IC_WaveformFamily{"HQ896", 1}, IC_WaveformFamily{"KX996", 1},
+                                         IC_WaveformFamily{"KX858", 2}, IC_WaveformFamily{"KX823", 3}));
