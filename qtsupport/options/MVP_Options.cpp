@@ -69,7 +69,7 @@ void MVP_Options::AddKey(const QString& key, const QVariant& defaultValue, int s
 {
     Table& table = TableOf(scope);
     if (!table.contains(key)) {
-        table.insert(key, Entry{defaultValue, defaultValue});
+        table.insert(key, Entry{defaultValue, defaultValue, defaultValue});
     }
 }
 
@@ -115,14 +115,14 @@ bool MVP_Options::ResetValue(const QString& key, int scope)
 
 void MVP_Options::Save()
 {
-    SaveTable(m_user, false);
-    SaveTable(m_global, true);
+    SaveTable(m_user, false, m_userUnread);
+    SaveTable(m_global, true, m_globalUnread);
 }
 
 void MVP_Options::Load()
 {
-    LoadTable(m_user, false);
-    LoadTable(m_global, true);
+    m_userUnread = !LoadTable(m_user, false);
+    m_globalUnread = !LoadTable(m_global, true);
 }
 
 void MVP_Options::ListOptions(QStringList& lines) const
@@ -145,7 +145,7 @@ MVP_Options::Entry* MVP_Options::Find(const QString& key, int scope, const char*
     return &found.value();
 }
 
-void MVP_Options::SaveTable(const Table& table, bool global)
+void MVP_Options::SaveTable(const Table& table, bool global, bool unread)
 {
     if (table.isEmpty()) {
         return;
@@ -158,21 +158,29 @@ void MVP_Options::SaveTable(const Table& table, bool global)
             m_emitter->Error(QStringLiteral("Settings: cannot write to key '%1'").arg(entry.key()));
             continue;
         }
+        // A value that only stood in for a stored one that could not be
+        // read must not replace it.
+        if (unread && entry->value == entry->loaded) {
+            continue;
+        }
         settings.setValue(entry.key(), entry->value);
         settings.sync();
         ReportSettingsStatus(settings);
     }
 }
 
-void MVP_Options::LoadTable(Table& table, bool global)
+bool MVP_Options::LoadTable(Table& table, bool global)
 {
     if (table.isEmpty()) {
-        return;
+        return true;
     }
     QSettings settings(QSettings::NativeFormat, global ? QSettings::SystemScope : QSettings::UserScope,
                        QString::fromLatin1(organisation), QString::fromLatin1(application));
     EnterGroups(settings);
     settings.sync();
+    // A missing file reads as empty; an access error here is a file that is
+    // there but could not be opened now.
+    const bool read = settings.status() != QSettings::AccessError;
     for (auto entry = table.begin(); entry != table.end(); ++entry) {
         const QVariant stored = settings.value(entry.key(), entry->value);
         switch (StoredTypeOf(entry->value)) {
@@ -193,6 +201,9 @@ void MVP_Options::LoadTable(Table& table, bool global)
                                  .arg(entry.key(), QString::fromLatin1(entry->value.typeName())));
             continue;
         }
+        if (read) {
+            entry->loaded = entry->value;
+        }
         ReportSettingsStatus(settings);
     }
     QStringList lines;
@@ -200,6 +211,7 @@ void MVP_Options::LoadTable(Table& table, bool global)
     for (const QString& line : lines) {
         m_emitter->Log(line);
     }
+    return read;
 }
 
 void MVP_Options::EnterGroups(QSettings& settings) const

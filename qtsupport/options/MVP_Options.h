@@ -56,13 +56,15 @@ private:
     {
         QVariant defaultValue;
         QVariant value;
+        // The value as the store last read it (the default until then).
+        QVariant loaded;
     };
     using Table = QHash<QString, Entry>;
 
     Table& TableOf(int scope) { return scope == GlobalScope ? m_global : m_user; }
     Entry* Find(const QString& key, int scope, const char* warning);
-    void SaveTable(const Table& table, bool global);
-    void LoadTable(Table& table, bool global);
+    void SaveTable(const Table& table, bool global, bool unread);
+    bool LoadTable(Table& table, bool global);
     void EnterGroups(QSettings& settings) const;
     void ReportSettingsStatus(const QSettings& settings);
     static void Assign(QVariant& current, const QVariant& value);
@@ -75,5 +77,9 @@ private:
     QString m_baseDirectory;
     Table m_global;
     Table m_user;
+    // A table whose settings file was there but could not be read at the
+    // last load: only the values callers changed since are written over it.
+    bool m_globalUnread = false;
+    bool m_userUnread = false;
     std::unique_ptr<MV_StatusEmitter> m_emitter;
 };

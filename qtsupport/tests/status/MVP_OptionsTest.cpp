@@ -7,13 +7,25 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
 #include <memory>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+
 namespace {
+
+// The one path whose opens for reading fail as in a process out of file
+// descriptors; every other open, and its opens for writing, go on.
+std::atomic<const char*> unreadablePath{nullptr};
 
 // A deliverable's store: its keys registered, then loaded, as subclasses do.
 class TestOptions : public MVP_Options
@@ -42,6 +54,26 @@ public:
 };
 
 } // namespace
+
+// Every open of the test executable, QSettings' included, comes here first.
+extern "C" __attribute__((visibility("default"))) int open64(const char* path, int flags, ...)
+{
+    using Open = int (*)(const char*, int, ...);
+    static const auto next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open64"));
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    const char* unreadable = unreadablePath.load();
+    if (unreadable != nullptr && (flags & O_ACCMODE) == O_RDONLY && std::strcmp(path, unreadable) == 0) {
+        errno = EMFILE;
+        return -1;
+    }
+    return next(path, flags, mode);
+}
 
 // Collects the lines of a store's emitter; the settings folders start empty.
 class MVP_OptionsTest : public testing::Test
@@ -161,6 +193,51 @@ TEST_F(MVP_OptionsTest, LoadingKeepsDefaultsAndTextThatIsNoNumberReadsAsZero)
     EXPECT_EQ(options.Value(QStringLiteral("Network/Ports/TCP")), QVariant(0));
     EXPECT_EQ(options.Value(QStringLiteral("Gain")), QVariant(1.5));
     EXPECT_EQ(options.Value(QStringLiteral("Language")), QVariant(QStringLiteral("en")));
+}
+
+TEST_F(MVP_OptionsTest, AStoreThatCouldNotBeReadKeepsItsValuesAndTakesOnlyTheSessionsChanges)
+{
+    // Written as another process left it, so that nothing of it is known
+    // to this one before the store reads it.
+    const QString path = StoredFile(QtTestEnvironment::UserSettingsFolder());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[MorvaneStelvo]\nMvSCl\\Language=fr\nMvSCl\\Network\\Ports\\TCP=7000\nMvSCl\\Gain=4.5\n");
+    }
+    const QByteArray native = QFile::encodeName(path);
+    {
+        unreadablePath = native.constData();
+        TestOptions options;
+        unreadablePath = nullptr;
+        // The stored values could not be read this time: the defaults serve.
+        EXPECT_EQ(options.Value(QStringLiteral("Language")), QVariant(QStringLiteral("en")));
+        EXPECT_EQ(options.Value(QStringLiteral("Network/Ports/TCP")), QVariant(6544));
+        options.SetValue(QStringLiteral("Gain"), 2.5);
+        // Changed for a while and put back, as the exit does with a prompt.
+        options.SetValue(QStringLiteral("Network/Ports/TCP"), 1);
+        options.SetValue(QStringLiteral("Network/Ports/TCP"), 6544);
+        options.ResetValue(QStringLiteral("Folders"));
+    }
+    QSettings user(path, QSettings::IniFormat);
+    EXPECT_EQ(user.value(QStringLiteral("MorvaneStelvo/MvSCl/Language")).toString(), QStringLiteral("fr"));
+    EXPECT_EQ(user.value(QStringLiteral("MorvaneStelvo/MvSCl/Network/Ports/TCP")).toInt(), 7000);
+    EXPECT_EQ(user.value(QStringLiteral("MorvaneStelvo/MvSCl/Gain")).toDouble(), 2.5);
+    EXPECT_FALSE(user.contains(QStringLiteral("MorvaneStelvo/MvSCl/Folders")));
+    // The global table was read as usual and is written whole.
+    QSettings system(StoredFile(QtTestEnvironment::SystemSettingsFolder()), QSettings::IniFormat);
+    EXPECT_EQ(system.value(QStringLiteral("MorvaneStelvo/MvSCl/Language")).toString(), QStringLiteral("de"));
+
+    // Read as usual again, the store is whole and written whole.
+    {
+        TestOptions options;
+        EXPECT_EQ(options.Value(QStringLiteral("Language")), QVariant(QStringLiteral("fr")));
+        options.SetValue(QStringLiteral("Language"), QStringLiteral("it"));
+    }
+    user.sync();
+    EXPECT_EQ(user.value(QStringLiteral("MorvaneStelvo/MvSCl/Language")).toString(), QStringLiteral("it"));
+    EXPECT_EQ(user.value(QStringLiteral("MorvaneStelvo/MvSCl/Gain")).toDouble(), 2.5);
 }
 
 TEST_F(MVP_OptionsTest, ListingShowsBothTables)
