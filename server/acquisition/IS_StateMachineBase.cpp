@@ -573,9 +573,7 @@ QString IS_StateMachineBase::RequestStop()
     // commands (a calibration, a temperature reading) to run.
     UnderWaitLock([this] {
         m_stopRequested = true;
-        const bool acquisition = m_command == SingleMode || m_command == NormalMode ||
-                                 m_command == AutoMode || m_command == SingleShot || m_command == ReadMode;
-        if (m_state == Idle && acquisition) {
+        if (m_state == Idle && IsAcquisitionCommand()) {
             m_command = NoCommand;
         }
     });
@@ -767,6 +765,22 @@ QString IS_StateMachineBase::LiveRun(int32_t mode)
         }
         return IS_ServiceReply::Info(IS_Status::Information,
                                      QObject::tr("Run mode changed to (%1)").arg(CommandName()));
+    });
+}
+
+bool IS_StateMachineBase::IsAcquisitionCommand() const
+{
+    return m_command == SingleMode || m_command == NormalMode || m_command == AutoMode ||
+           m_command == SingleShot || m_command == ReadMode;
+}
+
+void IS_StateMachineBase::EnterIdleAfterDeviceStop()
+{
+    UnderWaitLock([this] {
+        m_state = Idle;
+        if (m_stopRequested && IsAcquisitionCommand()) {
+            m_command = NoCommand;
+        }
     });
 }
 

@@ -189,6 +189,11 @@ protected:
         }
         return status;
     }
+    // The live machines' move to idle once the device stopped: a stop asked
+    // for while it stopped (a restart for changed settings or a stopped
+    // pool) ends an acquisition command there, as it does for a machine it
+    // finds idle; the idle step would forget the request and start again.
+    void EnterIdleAfterDeviceStop();
     // The live machines' transitions: a read acquisition (acq complete to
     // data ready) and the next one (reading temp to starting acq).
     int32_t EnterDataReady();
@@ -267,6 +272,8 @@ private:
     // Ends the command of a stop request still in force: false when a run
     // given since withdrew it.
     bool TakeStopRequest();
+    // True for the commands a stop request ends: the acquisitions.
+    bool IsAcquisitionCommand() const;
     // A state transition under the wait mutex; gives 0.
     template <typename Transition> int32_t Move(Transition transition);
     // The calibration types a fast calibration tries in turn.

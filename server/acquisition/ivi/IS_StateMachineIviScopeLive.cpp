@@ -289,7 +289,7 @@ int32_t IS_StateMachineIviScopeLive::AbortAcquisition()
 {
     const int32_t status = IS_IviScopeReadout::Abort(m_instrument);
     if (status == 0) {
-        UnderWaitLock([this] { m_state = Idle; });
+        EnterIdleAfterDeviceStop();
     }
     Report("Stop Acquisition", status);
     return status;

@@ -126,6 +126,11 @@ int32_t IS_StateMachineMvD1Live::Step()
     case Error:
         return ErrorStep();
     case StartingAcquisition: {
+        // Forgotten before the start, not after it: a setting written while
+        // the start holds the instrument mutex flags its change as the start
+        // ends, and the armed acquisition, made with the settings before,
+        // must start again.
+        m_settingsChanged = false;
         const int32_t status = Acquire();
         return status != 0 ? Fail(status) : EnterAcquisitionStarted();
     }
@@ -264,7 +269,6 @@ int32_t IS_StateMachineMvD1Live::Acquire()
 int32_t IS_StateMachineMvD1Live::EnterAcquisitionStarted()
 {
     m_forcedTrigger = false;
-    m_settingsChanged = false;
     m_state = AcquisitionStarted;
     return 0;
 }
@@ -329,7 +333,7 @@ int32_t IS_StateMachineMvD1Live::AbortAcquisition()
     const int32_t status = MorvnD1_stopAcquisition(m_driverHandle);
     IS_ReportError(QStringLiteral("Stop Acquisition:"), status, __FILE__, __LINE__);
     if (status == 0) {
-        UnderWaitLock([this] { m_state = Idle; });
+        EnterIdleAfterDeviceStop();
     }
     return status;
 }
@@ -429,6 +433,14 @@ int32_t IS_StateMachineMvD1Live::AutoSetupStep()
 int32_t IS_StateMachineMvD1Live::EndAutoSetup()
 {
     const int32_t status = AbortAcquisition();
-    UnderWaitLock([this] { m_command = AutoMode; });
+    // A stop or a run asked for during the auto-setup is the later request:
+    // the machine rests or goes on in that run's mode instead of auto mode.
+    UnderWaitLock([this] {
+        if (m_stopRequested) {
+            m_command = NoCommand;
+        } else if (m_command == AutoSetupCommand) {
+            m_command = AutoMode;
+        }
+    });
     return status;
 }

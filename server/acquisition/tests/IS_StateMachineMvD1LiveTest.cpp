@@ -219,6 +219,107 @@ TEST_F(IS_StateMachineMvD1LiveTest, ASettingsChangeStopsPreparesAgainAndGoesOnIn
     StopAndRest();
 }
 
+// A setting written while the machine starts an acquisition (the write
+// waits for the instrument mutex that the start holds, then flags the
+// change) restarts that acquisition, which the driver armed with the
+// settings before: the flag must not be dropped as the acquisition is
+// marked started. The digitizer is never triggered, so only a restart
+// stops it.
+TEST_F(IS_StateMachineMvD1LiveTest, ASettingWrittenWhileAnAcquisitionStartsRestartsIt)
+{
+    ASSERT_TRUE(
+        kx823->ConfigureFromText(QStringLiteral("[simTrigRate=0]")).startsWith(QStringLiteral("[info=")));
+    std::atomic<bool> holdNextStart{false};
+    std::atomic<bool> started{false};
+    using Acquire = decltype(MorvnD1_acquire);
+    MvDriverDouble::Replace<Acquire>("MorvnD1_acquire", 0, [&](ViSession handle) {
+        if (holdNextStart.exchange(false)) {
+            started = true;
+            // Long enough for the writer to wait on the instrument mutex.
+            QThread::msleep(20);
+        }
+        return MvDriverDouble::Driver<Acquire>("MorvnD1_acquire")(handle);
+    });
+    machine->Run(2);
+    const auto waiting = [&] { return machine->StateValue() == IS_StateMachineBase::AcquisitionStarted; };
+    ASSERT_TRUE(Eventually(waiting));
+    for (int32_t round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        // A change seen while the acquisition waits restarts it; the
+        // restart's start is held.
+        holdNextStart = true;
+        started = false;
+        machine->SettingsChanged();
+        ASSERT_TRUE(Eventually([&] { return started.load(); }));
+        const int32_t stops = MvDriverDouble::Calls("MorvnD1_stopAcquisition");
+        {
+            // An attribute write: under the instrument mutex.
+            const std::lock_guard lock(kx823->Mutex());
+            machine->SettingsChanged();
+        }
+        ASSERT_TRUE(Eventually([&] { return MvDriverDouble::Calls("MorvnD1_stopAcquisition") > stops; }));
+        ASSERT_TRUE(Eventually(waiting));
+    }
+    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+    StopAndRest();
+}
+
+// A stop asked for while a settings change restarts the run (the driver
+// stops the acquisition to start it again) ends the run: the restart must
+// not start acquiring again after the client was told "Stopped". A run
+// asked for after that stop is the later request and goes on.
+TEST_F(IS_StateMachineMvD1LiveTest, AStopDuringARestartForChangedSettingsEndsTheRun)
+{
+    std::atomic<bool> hold{false};
+    std::atomic<int32_t> held{0};
+    const std::unique_ptr<void, std::function<void(void*)>> release(&hold, [&](void*) {
+        hold = false;
+        machine.reset();
+        MvDriverDouble::Reset();
+    });
+    using Stop = decltype(MorvnD1_stopAcquisition);
+    MvDriverDouble::Replace<Stop>("MorvnD1_stopAcquisition", 0, [&](ViSession handle) {
+        if (hold) {
+            ++held;
+            while (hold) {
+                QThread::msleep(1);
+            }
+        }
+        return MvDriverDouble::Driver<Stop>("MorvnD1_stopAcquisition")(handle);
+    });
+    for (const bool runAfterStop : {false, true}) {
+        SCOPED_TRACE(runAfterStop ? "stop, then run" : "stop");
+        machine->Run(2);
+        ASSERT_TRUE(AcquiresFrom(kx823->AcquisitionCount()));
+        held = 0;
+        hold = true;
+        // Flagged until the machine restarts for it; the restart's stop is
+        // held.
+        ASSERT_TRUE(Eventually([&] {
+            machine->SettingsChanged();
+            QThread::msleep(1);
+            return held > 0;
+        }));
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]"), machine->RequestStop());
+        if (runAfterStop) {
+            EXPECT_TRUE(machine->Run(2).contains(QLatin1String("Run mode changed")));
+        }
+        hold = false;
+        if (runAfterStop) {
+            ASSERT_TRUE(AcquiresFrom(kx823->AcquisitionCount()));
+            EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+            StopAndRest();
+            continue;
+        }
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+        EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+        const int32_t count = kx823->AcquisitionCount();
+        QThread::msleep(100);
+        EXPECT_EQ(count, kx823->AcquisitionCount());
+    }
+}
+
 // A pool stopped under the run (as the auto-store's start does) makes the
 // machine start the mode again and prepare a pool, instead of waiting for
 // a block for ever.
@@ -241,6 +342,60 @@ TEST_F(IS_StateMachineMvD1LiveTest, AnAutoSetupFromIdleGoesOnInAutoMode)
     ASSERT_TRUE(Eventually([&] { return machine->CommandValue() == IS_StateMachineBase::AutoMode; }));
     ASSERT_TRUE(AcquiresFrom(0));
     StopAndRest();
+}
+
+// A stop or a run asked for while the auto-setup runs (here: as it stops
+// the digitizer at its end) is the later request: after a stop the machine
+// rests, after a run it goes on in that run's mode, as the replies said,
+// instead of going on in auto mode.
+TEST_F(IS_StateMachineMvD1LiveTest, AStopOrARunDuringAnAutoSetupIsTheOneServed)
+{
+    std::atomic<bool> hold{false};
+    std::atomic<int32_t> held{0};
+    const std::unique_ptr<void, std::function<void(void*)>> release(&hold, [&](void*) {
+        hold = false;
+        machine.reset();
+        MvDriverDouble::Reset();
+    });
+    using Stop = decltype(MorvnD1_stopAcquisition);
+    MvDriverDouble::Replace<Stop>("MorvnD1_stopAcquisition", 0, [&](ViSession handle) {
+        if (hold) {
+            ++held;
+            while (hold) {
+                QThread::msleep(1);
+            }
+        }
+        return MvDriverDouble::Driver<Stop>("MorvnD1_stopAcquisition")(handle);
+    });
+    for (const int32_t runMode : {0, 2}) {
+        SCOPED_TRACE(runMode == 0 ? "stop" : "normal mode");
+        held = 0;
+        hold = true;
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Auto Setup done\"]]"),
+                  machine->AutoSetup(0, 0));
+        ASSERT_TRUE(Eventually([&] { return held > 0; }));
+        EXPECT_EQ(QStringLiteral("in auto setup"), machine->StateName(IS_StateMachineBase::CurrentState));
+        if (runMode == 0) {
+            machine->RequestStop();
+        } else {
+            EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run mode changed to (Normal Mode)\"]]"),
+                      machine->Run(runMode));
+        }
+        hold = false;
+        if (runMode == 0) {
+            ASSERT_TRUE(
+                Eventually([&] { return machine->CommandValue() == IS_StateMachineBase::NoCommand; }));
+            ASSERT_TRUE(machine->WaitForRest(RestMs));
+            const int32_t count = kx823->AcquisitionCount();
+            QThread::msleep(100);
+            EXPECT_EQ(count, kx823->AcquisitionCount());
+            EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+            continue;
+        }
+        ASSERT_TRUE(AcquiresFrom(kx823->AcquisitionCount()));
+        EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+        StopAndRest();
+    }
 }
 
 // A run asked for after a stop that the running machine has not acted on

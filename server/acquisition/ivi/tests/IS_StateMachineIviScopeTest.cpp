@@ -260,6 +260,36 @@ TEST_F(IS_StateMachineIviScopeTest, AStopAbortsARunningAcquisitionAndAStoppedPoo
     EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
 }
 
+// A stop asked for while the machine aborts the scope to start over from a
+// pool stopped under the run ends the run: the start over must not
+// acquire again after the client was told "Stopped".
+TEST_F(IS_StateMachineIviScopeTest, AStopWhileAStoppedPoolStartsOverEndsTheRun)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    IviSimulation::SetAcquisitionStatuses("Scope__0101", {0});
+    IS_StateMachineIviScopeLive& machine = Live(*scope, 2);
+    ASSERT_TRUE(Eventually([] { return IviSimulation::StatusPolls("Scope__0101") > 3; }));
+    std::atomic<bool> stopped{false};
+    IviSimulation::SetCallHook([&](const char* function, uint32_t) {
+        if (std::strcmp(function, "IviScope_Abort") == 0 && !stopped.exchange(true)) {
+            machine.RequestStop();
+        }
+    });
+    const std::unique_ptr<void, void (*)(void*)> unhook(&stopped,
+                                                        [](void*) { IviSimulation::SetCallHook(nullptr); });
+    // The next completion finds no block and starts the run over.
+    ASSERT_TRUE(Pool(*scope)->Reset());
+    IviSimulation::SetAcquisitionStatuses("Scope__0101", {1});
+    ASSERT_TRUE(Eventually([&] { return stopped.load(); }));
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_EQ(IS_StateMachineBase::Idle, machine.StateValue());
+    const int32_t polls = IviSimulation::StatusPolls("Scope__0101");
+    QThread::msleep(100);
+    EXPECT_EQ(polls, IviSimulation::StatusPolls("Scope__0101"));
+    EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+}
+
 // A run given after a stop that the running machine has not acted on yet
 // (here: while it polls the acquisition status) is answered "Run mode
 // changed": the acquisitions must go on in that mode.
