@@ -334,6 +334,7 @@ TEST_F(MorvnA0EepromTest, CutTextsGiveTheirBuffersStatusAndTheFirstCutWins)
         {"version cut", 6, 4, 4, MORVANE_ERROR_PARAMETER15, "CH000", "M8M", "C06"},
         {"options before version", 6, 3, 4, MORVANE_ERROR_PARAMETER9, "CH000", "M8", "C06"},
         {"serial before the rest", 2, 3, 4, VI_ERROR_PARAMETER4, "C", "M8", "C06"},
+        {"serial size 1", 1, 4, 8, VI_ERROR_PARAMETER4, "", "M8M", "C06-D02"},
         {"serial size 0", 0, 4, 8, VI_ERROR_PARAMETER4, "######", "M8M", "C06-D02"},
         {"serial size negative", -1, 4, 8, VI_ERROR_PARAMETER4, "######", "M8M", "C06-D02"},
         {"options size negative", 6, -100, 8, MORVANE_ERROR_PARAMETER9, "CH000", "####", "C06-D02"},
@@ -392,13 +393,19 @@ TEST_F(MorvnA0EepromTest, TheModelTableIsWalkedToItsEnd)
     EXPECT_EQ(names[0], '#') << "row 0 leaves the names untouched";
 
     ViUInt32 index = 1;
-    for (; MorvnA0_eepromGetMvModel(index, &info, names, sizeof names) == VI_SUCCESS; ++index) {
+    int secondVendorModels = 0;
+    // Every field is written, whatever the record held before.
+    for (std::memset(&info, 0xA5, sizeof info);
+         MorvnA0_eepromGetMvModel(index, &info, names, sizeof names) == VI_SUCCESS;
+         ++index, std::memset(&info, 0xA5, sizeof info)) {
         const DDrModel model = DDrModelList::GetModel(index);
         ASSERT_STREQ(info.name, model.name);
         EXPECT_EQ(info.modelIndex, static_cast<ViInt32>(index));
         EXPECT_EQ(info.family, model.family);
         EXPECT_EQ(info.selfTestClass, model.selfTestClass);
         EXPECT_EQ(info.iface, static_cast<ViInt32>(model.iface));
+        EXPECT_EQ(info.altVendor, model.altVendor == 1 ? 1 : 0);
+        secondVendorModels += info.altVendor;
         EXPECT_EQ(info.devType, static_cast<ViInt32>(model.devType));
         EXPECT_EQ(info.windowSize, model.windowSize);
         EXPECT_EQ(info.cpldNbrInEeprom, model.isCpldNbrInEeprom() ? 1 : 0);
@@ -408,6 +415,8 @@ TEST_F(MorvnA0EepromTest, TheModelTableIsWalkedToItsEnd)
         EXPECT_EQ(names, expected);
     }
     EXPECT_EQ(index, 92u);
+    EXPECT_GT(secondVendorModels, 0) << "the table has models of both vendor identifiers";
+    EXPECT_LT(secondVendorModels, 91);
     EXPECT_EQ(MorvnA0_eepromGetMvModel(92, &info, names, sizeof names), VI_ERROR_PARAMETER1);
 
     EXPECT_EQ(MorvnA0_eepromGetMvModel(KV360, &info, names, 4), VI_ERROR_PARAMETER4);

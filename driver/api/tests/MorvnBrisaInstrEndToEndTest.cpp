@@ -229,6 +229,32 @@ TEST_F(MorvnBrisaInstrEndToEnd, AveragedWaveformsWithDescriptors)
     request.segDescArraySize = sizeof(MvSegmentDescriptorAvg) - 1;
     EXPECT_EQ(MORVANE_ERROR_SEG_DESC_ARRAY,
               MorvnD1_readData(m_handle, 1, &request, data.data(), &descriptor, &segment));
+    // So is a plain descriptor array one byte short for the pre-accumulated
+    // read of the same acquisition, and a data array short of 32 spare
+    // samples.
+    std::vector<int8_t> raw(static_cast<size_t>(samples + 32) * 8 + 8);
+    MvReadParameters plain{};
+    plain.dataType = ReadInt16;
+    plain.readMode = ReadModeStdW;
+    plain.nbrSegments = 1;
+    plain.nbrSamplesPerSeg = samples;
+    plain.dataArraySize = (samples + 32) * 2;
+    plain.segDescArraySize = sizeof(MvSegmentDescriptor);
+    // The read writes its one descriptor and nothing behind it.
+    MvSegmentDescriptor plainSegments[2];
+    std::memset(plainSegments, 0xA5, sizeof plainSegments);
+    MvSegmentDescriptor untouched;
+    std::memset(&untouched, 0xA5, sizeof untouched);
+    EXPECT_TRUE(Accepted(MorvnD1_readData(m_handle, 1, &plain, raw.data(), &descriptor, plainSegments)));
+    EXPECT_EQ(plainSegments[0].horPos, 0.0);
+    EXPECT_EQ(std::memcmp(&plainSegments[1], &untouched, sizeof untouched), 0);
+    plain.segDescArraySize = sizeof(MvSegmentDescriptor) - 1;
+    EXPECT_EQ(MORVANE_ERROR_SEG_DESC_ARRAY,
+              MorvnD1_readData(m_handle, 1, &plain, raw.data(), &descriptor, plainSegments));
+    plain.segDescArraySize = sizeof(MvSegmentDescriptor);
+    plain.dataArraySize -= 1;
+    EXPECT_EQ(MORVANE_ERROR_DATA_ARRAY,
+              MorvnD1_readData(m_handle, 1, &plain, raw.data(), &descriptor, plainSegments));
     // Histograms belong to mode 5.
     request.segDescArraySize = sizeof(MvSegmentDescriptorAvg);
     request.readMode = ReadModeHistogram;
@@ -339,6 +365,22 @@ TEST_F(MorvnBrisaInstrEndToEnd, PeakTdcHistogramAndLastTrace)
     const ViStatus last = MorvnD1_readData(m_handle, 1, &request, trace.data(), &descriptor, &segment);
     EXPECT_TRUE(Accepted(last)) << std::hex << last;
     EXPECT_EQ(descriptor.nbrAveragedWaveforms, 1);
+    // The last trace in volts is its codes through the descriptor's gain and
+    // offset.
+    std::vector<double> volts(static_cast<size_t>(samples) + 32);
+    request.dataType = ReadReal64;
+    request.dataArraySize = static_cast<ViInt32>(volts.size() * sizeof(double));
+    MvDataDescriptor voltDesc{};
+    const ViStatus lastVolts = MorvnD1_readData(m_handle, 1, &request, volts.data(), &voltDesc, &segment);
+    ASSERT_TRUE(Accepted(lastVolts)) << std::hex << lastVolts;
+    ASSERT_EQ(voltDesc.nbrReturnedSamples, descriptor.nbrReturnedSamples);
+    EXPECT_EQ(voltDesc.indexFirstPoint, 0);
+    for (ViInt32 i = 0; i < descriptor.nbrReturnedSamples; ++i) {
+        const double expected =
+            trace[static_cast<size_t>(descriptor.indexFirstPoint + i)] * descriptor.vGain -
+            descriptor.vOffset;
+        ASSERT_NEAR(volts[static_cast<size_t>(i)], expected, 1e-9) << i;
+    }
 }
 
 TEST_F(MorvnBrisaInstrEndToEnd, AveragedReadRequestsAreCheckedBeforeAnyTransfer)

@@ -141,6 +141,15 @@ TEST_F(AveragerRig, CountsAfterAStop)
     int32_t count = 0;
     EXPECT_EQ(cntrl.ReadNbrAcquiredSegments(true, false, &count).GetCode(), VI_SUCCESS);
     EXPECT_EQ(count, segments);
+    // Not stopped, the counts are those of the whole configuration.
+    const int32_t roundRobins = setup->GetSetupOfAveragerBrisa()->GetNbrRoundRobins();
+    ASSERT_GE(roundRobins, 1);
+    int32_t inSegment = -1;
+    EXPECT_EQ(cntrl.GetNbrTriggersInSeg(1, true, false, &inSegment).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(inSegment, roundRobins * waveforms);
+    int64_t total = -1;
+    EXPECT_EQ(cntrl.GetTotalNbrTriggers(true, false, &total).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(total, int64_t{segments} * roundRobins * waveforms);
 }
 
 // The position registers hold 24 bits each: a cycle count read high (the

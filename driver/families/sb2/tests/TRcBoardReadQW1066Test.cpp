@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -271,6 +272,22 @@ TEST_F(QW1066TorReader, RefusalsAndRequestsPastTheBuffersTransferNothing)
     std::vector<int16_t> many(64 * ImageBytes / 2);
     EXPECT_EQ(rig.Multi(*rig.tor, 0, ReaderRig::Conf(1, 0), 0, 64, many).GetCode(),
               MORVANE_ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(rig.Single(*rig.tor, 0, ReaderRig::Conf(1, 0), 0, -1, out).GetCode(),
+              MORVANE_ERROR_BUFFER_OVERFLOW)
+        << "a start before the segment's image";
+    TRcSqnceAddress sequence;
+    int8_t* begin = nullptr;
+    EXPECT_EQ(rig.tor
+                  ->ReadMultiSegment(*rig.setup, rig.stateMachine, rig.Channel(0), ReaderRig::Conf(1, 0), 1,
+                                     ReadInt8, 0, 0, 1, sequence, many.data(),
+                                     static_cast<uint32_t>(many.size() * 2), &begin, rig.timer)
+                  .GetCode(),
+              MORVANE_ERROR_DATATYPE);
+    EXPECT_EQ(rig.tor
+                  ->ReadMultiSegment(*rig.setup, rig.stateMachine, rig.Channel(0), ReaderRig::Conf(1, 0), 1,
+                                     ReadInt16, 0, 0, 1, sequence, nullptr, 0, &begin, rig.timer)
+                  .GetCode(),
+              MORVANE_ERROR_DATA_ARRAY);
     EXPECT_TRUE(rig.sim->Reads().empty());
     std::vector<int16_t> small(ImageBytes / 2 - 1);
     EXPECT_EQ(rig.Multi(*rig.tor, 0, ReaderRig::Conf(1, 0), 0, 1, small).GetCode(),
@@ -309,6 +326,26 @@ TEST_F(QW1066TorReader, AFailedTransferServesNoOtherChannel)
     rig.stateMachine.Read();
     ASSERT_EQ(rig.Single(*rig.tor, 1, conf, 0, 0, out).GetCode(), VI_SUCCESS);
     EXPECT_EQ(rig.Transfers(), 4u);
+}
+
+// A data transfer the device refused leaves the buffers without the
+// memories' words: the read reports the device's status, from the
+// controllers as from the FIFOs.
+TEST_F(QW1066TorReader, ATransferTheDeviceRefusedReportsIt)
+{
+    std::vector<int16_t> out(16);
+    for (const uint32_t request : {IOCTL_READ, IOCTL_READ_FIXED, IOCTL_READ_DMA}) {
+        rig.sim->FailRequests(request, MORVANE_ERROR_IO_READ);
+    }
+    std::vector<int16_t> image(ImageBytes / 2);
+    EXPECT_EQ(rig.Single(*rig.tor, 0, ReaderRig::Conf(1, 0), 0, 0, out).GetCode(), MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(rig.Multi(*rig.tor, 0, ReaderRig::Conf(1, 0), 0, 1, image).GetCode(), MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(rig.Single(*rig.fifo, 0, ReaderRig::Conf(1, 0), 0, 0, out).GetCode(), MORVANE_ERROR_IO_READ);
+    for (const uint32_t request : {IOCTL_READ, IOCTL_READ_FIXED, IOCTL_READ_DMA}) {
+        rig.sim->FailRequests(request, 0);
+    }
+    EXPECT_EQ(rig.Single(*rig.tor, 0, ReaderRig::Conf(1, 0), 0, 0, out).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.Single(*rig.fifo, 0, ReaderRig::Conf(1, 0), 0, 0, out).GetCode(), VI_SUCCESS);
 }
 
 // Every register list a read sends before its transfer (the memory
@@ -391,6 +428,25 @@ TEST_F(QW1066FifoReader, ASequenceOrAFillPastTheFifosIsRefusedBeforeAnyTransfer)
               MORVANE_ERROR_BUFFER_OVERFLOW);
     EXPECT_TRUE(rig.sim->Reads().empty());
     EXPECT_TRUE(rig.sim->Writes().empty());
+}
+
+// Each FIFO transfer follows the word that selects its buffer: a word that
+// did not reach the module leaves the other FIFO's words in the port, and
+// the read fails although both transfers succeed.
+TEST_F(QW1066FifoReader, AReadWhoseBufferSelectionFailedReportsIt)
+{
+    std::vector<int16_t> out(64);
+    const auto read = [&] { return rig.Single(*rig.fifo, 0, ReaderRig::Conf(1, 0), 0, 0, out).GetCode(); };
+    const uint32_t first = rig.sim->ListsSeen();
+    ASSERT_EQ(read(), VI_SUCCESS);
+    const uint32_t lists = rig.sim->ListsSeen() - first;
+    ASSERT_GE(lists, 2u) << "a buffer selection for each FIFO";
+    for (uint32_t failing = 0; failing < lists; ++failing) {
+        rig.sim->FailList(rig.sim->ListsSeen() + failing);
+        EXPECT_EQ(read(), MORVANE_ERROR_IO_WRITE) << "list " << failing;
+    }
+    rig.sim->FailList(std::nullopt);
+    EXPECT_EQ(read(), VI_SUCCESS);
 }
 
 // The FPGA memories are read through the digitizer controls the path
@@ -517,6 +573,74 @@ TEST_F(Glt9066Reader, InternalMemoryAndSequencesReadTheirPortsAndModesDispatch)
               MORVANE_ERROR_NOT_SUPPORTED);
     EXPECT_EQ(rig.Multi(*rig.fpga, 0, ReaderRig::Conf(1, 0), 0, 1, out).GetCode(),
               MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+// Every register list of an FPGA memory read (the buffer selection, the
+// DDR2 bank's opening, the second part's address, the bank's release) must
+// reach the module: one that failed fails the read. A DDR2 read gives the
+// bank back when it is done.
+TEST_F(Glt9066Reader, AReadWhoseRegisterListFailedReportsIt)
+{
+    std::vector<int16_t> out(4096);
+    auto* aligned = reinterpret_cast<int16_t*>((reinterpret_cast<uintptr_t>(out.data()) + 7) & ~uintptr_t{7});
+    TRcWformAddress address;
+    address.m_startIndex = ImageBytes / 2 - 100;
+    TRcSqnceAddress sequence;
+    int8_t* first = nullptr;
+    const std::function<DDrStatus()> reads[] = {
+        [&] {
+            return rig.fpga->ReadDataStdDDr2(*rig.setup, rig.stateMachine, rig.Channel(1),
+                                             ReaderRig::Conf(1, 0), 0, ReadInt16, 0, 3, 0, 300, address,
+                                             aligned, 600, &first, rig.timer);
+        },
+        [&] {
+            return rig.fpga->ReadDataInt(*rig.setup, rig.stateMachine, rig.Channel(2), ReaderRig::Conf(1, 0),
+                                         0, ReadInt16, 0, 0, 0, 32, address, aligned, 128, &first, rig.timer);
+        },
+        [&] {
+            return rig.fpga->ReadDataSeqDDr2(*rig.setup, rig.stateMachine, rig.Channel(1),
+                                             ReaderRig::Conf(1, 0), 1, ReadInt16, 0, 0, 2, sequence,
+                                             out.data(), 8192, &first, rig.timer);
+        },
+    };
+    const uint32_t bankB = CommAddress(DDrFpgaFirmwareGltComm::DDrCtrlB);
+    for (size_t k = 0; k < std::size(reads); ++k) {
+        SCOPED_TRACE(k);
+        rig.sim->ClearRecords();
+        const uint32_t before = rig.sim->ListsSeen();
+        first = nullptr;
+        ASSERT_EQ(reads[k]().GetCode(), VI_SUCCESS);
+        EXPECT_EQ(first, reinterpret_cast<int8_t*>(k == 2 ? out.data() : aligned)) << "the data begin there";
+        const uint32_t lists = rig.sim->ListsSeen() - before;
+        ASSERT_GE(lists, 1u);
+        if (k != 1) {
+            const std::vector<uint32_t> bank = WritesTo(bankB);
+            ASSERT_EQ(bank.size(), 2u) << "the bank is opened for the read and released after it";
+            EXPECT_NE(bank[0], bank[1]);
+        }
+        for (uint32_t failing = 0; failing < lists; ++failing) {
+            rig.sim->FailList(rig.sim->ListsSeen() + failing);
+            EXPECT_EQ(reads[k]().GetCode(), MORVANE_ERROR_IO_WRITE) << "list " << failing;
+        }
+        rig.sim->FailList(std::nullopt);
+    }
+}
+
+// The internal memory holds one segment only: a sequence read of a setup
+// loaded in that mode is refused before anything is read.
+TEST(Glt9066ReaderInternalMemory, ASequenceIsRefused)
+{
+    ReaderRig rig("FRT3066");
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    ASSERT_EQ(rig.setupList.SetAttrLong(0, "mode", TRcDescBoardA::AcqFpgaInternal, false).GetCode(), 0);
+    rig.setup->Update();
+    rig.setup->SaveSetup();
+    ASSERT_EQ(rig.setup->GetAcqSetup().GetAcqMode(UTlVar::Status::Saved), TRcDescBoardA::AcqFpgaInternal);
+    rig.sim->ClearRecords();
+    std::vector<int16_t> out(64);
+    EXPECT_EQ(rig.Multi(*rig.fpga, 0, ReaderRig::Conf(1, 0), 0, 1, out).GetCode(), MORVANE_ERROR_READMODE);
+    EXPECT_TRUE(rig.sim->Reads().empty());
+    EXPECT_TRUE(rig.sim->Writes().empty());
 }
 
 } // namespace qw1066reader_test
