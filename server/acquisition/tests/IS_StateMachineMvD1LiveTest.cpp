@@ -92,6 +92,13 @@ protected:
     {
         return IS_MemoryManager::instance()->FindPool(QString::number(kx823->Identity().SerialNumber()));
     }
+    // The pool is asked once: a run that makes a pool of other blocks
+    // removes the one it finds before it makes its own.
+    template <typename Predicate> bool PoolIs(Predicate predicate) const
+    {
+        const auto pool = Pool();
+        return pool != nullptr && predicate(*pool);
+    }
 
     bool AcquiresFrom(int32_t count)
     {
@@ -113,7 +120,8 @@ TEST_F(IS_StateMachineMvD1LiveTest, NormalModeRunsUntilStopAndAModeChangeDoesNot
 {
     EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (Normal Mode)\"]]"), machine->Run(2));
     ASSERT_TRUE(AcquiresFrom(0));
-    ASSERT_TRUE(Eventually([&] { return Pool() && Pool()->IsCurrentBlockFilled(); }));
+    ASSERT_TRUE(
+        Eventually([&] { return PoolIs([](const auto& pool) { return pool.IsCurrentBlockFilled(); }); }));
     EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run mode changed to (Auto Mode)\"]]"),
               machine->Run(3));
     EXPECT_EQ(IS_StateMachineBase::AutoMode, machine->CommandValue());
@@ -330,7 +338,7 @@ TEST_F(IS_StateMachineMvD1LiveTest, APoolStoppedUnderTheRunIsPreparedAgain)
     const auto pool = Pool();
     ASSERT_TRUE(Eventually([&] { return pool->Reset(); }));
     const int32_t count = kx823->AcquisitionCount();
-    ASSERT_TRUE(Eventually([&] { return Pool() && Pool()->IsEnabled(); }));
+    ASSERT_TRUE(Eventually([&] { return PoolIs([](const auto& pool) { return pool.IsEnabled(); }); }));
     ASSERT_TRUE(AcquiresFrom(count));
     EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
     StopAndRest();
@@ -463,7 +471,7 @@ TEST_F(IS_StateMachineMvD1LiveTest, ARunAfterAStopNotYetSeenGoesOn)
             ASSERT_TRUE(machine->WaitForRest(RestMs));
             // The acquisition was read and published.
             EXPECT_LT(reads, MvDriverDouble::Calls("MorvnD1_readData"));
-            EXPECT_TRUE(Pool() && Pool()->IsCurrentBlockFilled());
+            EXPECT_TRUE(PoolIs([](const auto& pool) { return pool.IsCurrentBlockFilled(); }));
         } else {
             const int32_t count = kx823->AcquisitionCount();
             EXPECT_TRUE(AcquiresFrom(count));
@@ -492,7 +500,8 @@ TEST_F(IS_StateMachineMvD1LiveTest, ARunWaitingForTheStorerKeepsItsPool)
     const int32_t stops = MvDriverDouble::Calls("MorvnD1_stopAcquisition");
     const int32_t before = digitizer.AcquisitionCount();
     machine->Run(2);
-    ASSERT_TRUE(Eventually([&] { return Pool() && Pool()->BlockCount() == 2 && Pool()->IsEnabled(); }));
+    ASSERT_TRUE(Eventually(
+        [&] { return PoolIs([](const auto& pool) { return pool.BlockCount() == 2 && pool.IsEnabled(); }); }));
     const auto pool = Pool();
     const auto allFilled = [&] {
         return pool->StateOf(0) == IS_WaveformProducerConsumerBase::Filled &&
