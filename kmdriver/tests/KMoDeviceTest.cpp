@@ -34,6 +34,19 @@ TEST(KMoDevice, AddingRegistersAnEnabledInterfaceAndStartingMapsTheWindows)
     EXPECT_EQ(command & 7u, 7u);
 }
 
+// A module whose decoders and bus mastering are off (as after a power-down
+// or a firmware that leaves them so) is enabled by the start itself; the
+// other command bits and the status word are left as they were.
+TEST(KMoDevice, StartingEnablesTheDecodersAndBusMasteringOnly)
+{
+    KMoTestRig rig;
+    ASSERT_EQ(rig.module.WriteConfig(0x04, 0x02900400), pcimodel::PciModule::Access::Done);
+    ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
+    uint32_t command = 0;
+    rig.module.ReadConfig(0x04, command);
+    EXPECT_EQ(command, 0x02900407u);
+}
+
 TEST(KMoDevice, OnlyTheSystemAndAdministratorsMayOpenAndOnlyOneHandleAtATime)
 {
     KMoTestRig rig;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -102,8 +103,8 @@ TEST_P(KMoDma, TransfersOfSeveralSizesAndAlignmentsArriveWhole)
     {
         size_t offset;
         uint32_t length;
-    } cases[] = {{0, 4},       {0, 4096}, {4, 4096}, {4092, 8},          {0, 64 * 1024},
-                 {100, 30000}, {3, 10},   {2050, 6}, {0, KMoMaxDmaBytes}};
+    } cases[] = {{0, 4},       {0, 4096}, {4, 4096}, {4092, 8},           {0, 64 * 1024},
+                 {100, 30000}, {3, 10},   {2050, 6}, {0, KMoMaxDmaBytes}, {8, KMoMaxDmaBytes}};
     for (const auto& c : cases) {
         DmaArena arena(c.offset + c.length);
         uint32_t returned = 0;
@@ -112,6 +113,24 @@ TEST_P(KMoDma, TransfersOfSeveralSizesAndAlignmentsArriveWhole)
         EXPECT_EQ(returned, c.length);
         EXPECT_TRUE(rig.MatchesMemory(arena.At(c.offset), c.length)) << c.offset << "+" << c.length;
         EXPECT_TRUE(arena.GuardsIntact(c.offset, c.length)) << c.offset << "+" << c.length;
+    }
+}
+
+// The transfer length is the data buffer's: the request needs only the board
+// address word, and a word count that disagrees with the buffer is ignored.
+TEST_P(KMoDma, TheBufferAloneGivesTheLengthAndTheAddressWordSuffices)
+{
+    const std::vector<uint8_t> inputs[] = {Words({KMoTestRig::DataPort}), Words({KMoTestRig::DataPort, 1}),
+                                           Words({KMoTestRig::DataPort, 0x40000})};
+    for (const auto& input : inputs) {
+        DmaArena arena(4096);
+        ASSERT_EQ(rig.Call(IOCTL_WRITE_BLK_FIXED, Words({KMoTestRig::ReadPointer, 1, 0}), 0), STATUS_SUCCESS);
+        uint32_t returned = 0;
+        ASSERT_EQ(rig.CallDirect(IOCTL_READ_DMA, input, arena.At(0), 4096, &returned), STATUS_SUCCESS)
+            << input.size() / 4 << " input words";
+        EXPECT_EQ(returned, 4096u);
+        EXPECT_TRUE(rig.MatchesMemory(arena.At(0), 4096)) << input.size() / 4 << " input words";
+        EXPECT_TRUE(arena.GuardsIntact(0, 4096));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using wdm::KernelProbe;
@@ -104,6 +105,33 @@ TEST(KMoRemoval, StopWakesAListSleepingInFlightWaitsForItThenRefusesAndReleases)
         << "a new start needs INIT";
     ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
     EXPECT_EQ(rig.Call(IOCTL_ACQEND_WAITFOR, Words({0}), 4), STATUS_SUCCESS);
+}
+
+// The stop's wake-up of sleeping lists is over once the device starts again:
+// a list sent after the new start sleeps its whole time.
+TEST(KMoRemoval, AfterAStopAndANewStartAListSleepsItsWholeTimeAgain)
+{
+    KMoTestRig rig;
+    ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
+    ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+    ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_QUERY_STOP_DEVICE), STATUS_SUCCESS);
+    ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_STOP_DEVICE), STATUS_SUCCESS);
+    ASSERT_EQ(rig.pnp.Start(rig.bus), STATUS_SUCCESS);
+
+    std::atomic<bool> done{false};
+    NTSTATUS status = STATUS_PENDING;
+    std::thread sleeper([&] {
+        status = rig.Call(IOCTL_READ_WRITE, Words({1, 0, DDR_WAIT_1USEC, 20000}), 4);
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && rig.clock.TimedWaiters() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(done) << "the sleep ended before any time passed";
+    rig.clock.Advance(std::chrono::microseconds(20000));
+    sleeper.join();
+    EXPECT_EQ(status, STATUS_SUCCESS);
 }
 
 TEST(KMoRemoval, SurpriseRemovalEndsAWaitInFlightThenReleasesEverything)

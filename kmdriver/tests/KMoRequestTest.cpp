@@ -159,6 +159,7 @@ TEST_F(KMoRequest, ListLimitsAndFaults)
                    {DDR_READ_DEV_INC | (KMoTestRig::DirectWindowSize - 4), 2},
                    {DDR_READ_DEV_INC | 0x100, 0xFFFFFFFF},
                    {DDR_READ_DEV_FIXED | (KMoTestRig::DirectWindowSize - 2), 1},
+                   {DDR_READ_DEV_FIXED | KMoTestRig::DirectWindowSize, 1},
                    {DDR_WRITE_IFACE | 0x100, 0},
                    {DDR_READ_IFACE | 0xFD, 0},
                    {DDR_READ_CONFIG | 0x100, 0},
@@ -166,6 +167,19 @@ TEST_F(KMoRequest, ListLimitsAndFaults)
     for (const auto& op : outside) {
         EXPECT_EQ(List({op.operation, op.value}, 4, &reply), STATUS_ALLOTTED_SPACE_EXCEEDED)
             << std::hex << op.operation;
+    }
+    // The last word of each window is inside it.
+    const struct
+    {
+        uint32_t operation;
+        uint32_t value;
+    } lastWords[] = {{DDR_WRITE_DEV | (KMoTestRig::DirectWindowSize - 4), 0x5A},
+                     {DDR_READ_DEV_FIXED | (KMoTestRig::DirectWindowSize - 4), 1},
+                     {DDR_READ_DEV_INC | (KMoTestRig::DirectWindowSize - 4), 1},
+                     {DDR_WRITE_IFACE | 0xFC, 0},
+                     {DDR_READ_IFACE | 0xFC, 0}};
+    for (const auto& op : lastWords) {
+        EXPECT_EQ(List({op.operation, op.value}, 4, &reply), STATUS_SUCCESS) << std::hex << op.operation;
     }
 }
 

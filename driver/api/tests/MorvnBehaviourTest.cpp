@@ -271,7 +271,10 @@ TEST_F(MorvnBehaviour, CloseAllLeavesNoManager)
     m_rig.TakeLines();
     EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
     EXPECT_FALSE(DDrMgrExist());
-    EXPECT_EQ(m_rig.TakeLines(), Lines{"Morvn_closeAll()\n"});
+    // The call line names no device: its prefix is the category alone.
+    const Lines raw = m_rig.TakeRawLines();
+    ASSERT_EQ(raw.size(), 1u);
+    EXPECT_NE(raw[0].find("  API: Morvn_closeAll()\n"), std::string::npos) << raw[0];
     EXPECT_EQ(Morvn_getNbrChannels(m_rig.Handle(), &m_long), VI_ERROR_PARAMETER1);
     m_rig.TakeLines();
     // Called first, close-all makes no manager and logs nothing.
@@ -300,6 +303,9 @@ TEST(MorvnSafetyKey, TheIniFileMovesTheKey)
     for (const Case& c : {Case{"SAFETYLOCKHANDLE=0x12345678\nSAFETYLOCKITEM=77\n", 0x12345678u, 77},
                           Case{"SAFETYLOCKHANDLE=0x12345678\nSAFETYLOCKITEM=3\n",
                                MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM},
+                          Case{"SAFETYLOCKHANDLE=0x12345678\nSAFETYLOCKITEM=5\n",
+                               MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM},
+                          Case{"SAFETYLOCKHANDLE=0x12345678\nSAFETYLOCKITEM=6\n", 0x12345678u, 6},
                           Case{"SAFETYLOCKHANDLE=0x12345678\n", MV_SAFETY_LOCK_DEFAULT_HANDLE,
                                MV_SAFETY_LOCK_DEFAULT_ITEM}}) {
         folder.Write("MvDrv4.ini", c.ini);

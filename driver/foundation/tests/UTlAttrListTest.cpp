@@ -103,6 +103,10 @@ TEST_F(UTlAttrListTest, NamesAreLookedUpPerChannelExactly)
     EXPECT_EQ(m_list.GetAttrDouble(1, "FullScale", &value).GetCode(), MORVANE_ERROR_ATTR_NOT_FOUND);
     EXPECT_EQ(m_list.GetAttrDouble(1, "m_fs", &value).GetCode(), MORVANE_ERROR_ATTR_NOT_FOUND);
     EXPECT_EQ(value, 2.0);
+    char text[16] = "kept";
+    EXPECT_EQ(m_list.GetAttrString(3, "fullScale", text, sizeof text).GetCode(),
+              MORVANE_ERROR_ATTR_NOT_FOUND);
+    EXPECT_STREQ(text, "kept");
 }
 
 TEST_F(UTlAttrListTest, BadNamesAreParameterThree)

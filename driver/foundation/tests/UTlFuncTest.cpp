@@ -189,6 +189,9 @@ TEST(UTlFunc, WinToMorvaneErrorTranslatesSystemCodes)
                  {0xBFFA4FFFu, 0xBFFA4C02u},
                  {0xBFFA3FFFu, 0xBFFA4C02u},
                  {0x3FFA4E00u, 0x3FFA4E00u},
+                 {0x3FFA4000u, 0x3FFA4000u},
+                 {0x3FFA4FFEu, 0x3FFA4FFEu},
+                 {0x3FFA3FFFu, 0xBFFA4C02u},
                  {0x3FFA4FFFu, 0xBFFA4C02u},
                  {0xBFFF0015u, 0xBFFA4C02u}};
     for (const auto& testCase : cases) {

@@ -99,6 +99,17 @@ TEST_P(DDrDevicePciTest, OpenTwiceFromTwoObjectsIsRefusedAndCloseOfANeverOpenedD
     EXPECT_TRUE(rig.kernel.Journal().empty());
     EXPECT_EQ(pci->Close().GetCode(), VI_SUCCESS);
     EXPECT_FALSE(pci->IsOpen());
+
+    // With a node per device, a close the kernel refuses is reported and
+    // leaves the device open (the single node is not closed per device).
+    if (GetParam() == Layout::PerDeviceNodes) {
+        ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+        rig.kernel.FailClose(EIO);
+        EXPECT_NE(pci->Close().GetCode(), VI_SUCCESS);
+        EXPECT_TRUE(pci->IsOpen());
+        EXPECT_EQ(pci->Close().GetCode(), VI_SUCCESS);
+        EXPECT_FALSE(pci->IsOpen());
+    }
 }
 
 TEST_P(DDrDevicePciTest, BlockReadsOfSeveralSizesStreamTheDataPortInPlainOrDmaChunks)
@@ -266,6 +277,19 @@ TEST_P(DDrDevicePciTest, CompanionReadWithoutCompanionSlotIsNotSupported)
               MORVANE_ERROR_NOT_SUPPORTED)
         << "no companion slot behind a PCI module";
     EXPECT_EQ(bytes, 0u);
+}
+
+// The bridge reset sets the reload bit (29) of the control register and
+// clears it again; the low bits keep what the reset wrote (the bridge itself
+// reports status in the upper bits).
+TEST_P(DDrDevicePciTest, TheBridgeResetLeavesTheReloadBitClear)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    ASSERT_EQ(pci->ResetPLX().GetCode(), VI_SUCCESS);
+    uint32_t control = 0;
+    rig.modules[0]->ReadControl(0x6C, control);
+    EXPECT_EQ(control & 0x20000000u, 0u);
+    EXPECT_EQ(control & 0x000FFFFFu, 0x0001767Eu);
 }
 
 TEST_P(DDrDevicePciTest, FailedZoneWriteIsNoSuccess)

@@ -44,6 +44,18 @@ TEST_F(HW_ControlTest, LoadWritesTheRequestedValuesInChunksOf299)
     EXPECT_EQ(bank[299]->GetLoadedVal(), 0x500u + 299);
 }
 
+// Read and Load share the chunk buffer: a load after a read asks for no
+// results again, so the kernel takes it without a result buffer.
+TEST_F(HW_ControlTest, ALoadAfterAReadOfTheSameListAsksForNoResults)
+{
+    MakeBank(3);
+    ASSERT_EQ(control.Read("bank"), VI_SUCCESS);
+    bank[2]->SetVal(0x77);
+    EXPECT_EQ(control.Load("bank"), VI_SUCCESS);
+    EXPECT_EQ(rig.Direct(0x2008), 0x77u);
+    EXPECT_TRUE(bank[2]->HasKnownState());
+}
+
 TEST_F(HW_ControlTest, AFailedLoadSendsEveryChunkAndMarksTheWholeListFailed)
 {
     MakeBank(300);

@@ -184,4 +184,11 @@ TEST_F(HW_RegisterTest, IndirectRegistersSelectTheirPageAroundEachSingleAccess)
     EXPECT_EQ(std::count(log.begin(), log.end(), "XListAdd ReadDev: 0x0084: Part Deep: 1 time(s)\n"), 1);
     EXPECT_EQ(log.back(), "XListExe, Nbr read registers:0 \n");
     EXPECT_EQ(rig.ListRequests().size(), 6u) << "three requests per single access";
+
+    // The base status comes through the page writes: a locked register
+    // refuses and its word keeps its value.
+    indirect.SetLocked(true);
+    EXPECT_EQ(indirect.Set(0x66, UTlAttrA::Consistency::SetOnly).GetCode(), MORVANE_ERROR_ATTR_IS_LOCKED);
+    EXPECT_EQ(rig.Direct(0x84), 0x55u);
+    EXPECT_EQ(rig.Direct(0x80), 0u);
 }

@@ -97,6 +97,7 @@ constexpr uint32_t ReadWrite = 0x80002114;
 constexpr uint32_t ReadFixed = 0x80002104;
 constexpr uint32_t ReadDma = 0x8000210A;
 constexpr uint32_t WriteFixed = 0x80002144;
+constexpr uint32_t WriteDma = 0x80002149;
 
 } // namespace
 
@@ -311,6 +312,27 @@ TEST_F(KernelModuleTest, BlockAndDmaReadsReturnTheMemoryThroughTheDataPort)
     pcie->ReadDirect(0x30, last);
     EXPECT_EQ(last, 9u);
     EXPECT_EQ(Call(kernel, descriptor, WriteFixed, Words({0x30, 3, 8, 9}), 0).error, EINVAL);
+}
+
+// A DMA write takes its words from the output block (the call fills it with
+// 0xAA bytes) and puts them all at the one address; the transfer limit is
+// that of the DMA read.
+TEST_F(KernelModuleTest, DmaWritesPutTheOutputBlockAtOneAddress)
+{
+    const int descriptor = OpenDevice(1);
+    for (uint32_t words : {1u, 3u, 0xFF000u / 4}) {
+        pcie->WriteDirect(0x30, 5);
+        const Reply written = Call(kernel, descriptor, WriteDma, Words({0x30, words}), 4 * words);
+        EXPECT_EQ(written.result, 0) << words;
+        uint32_t last = 0;
+        pcie->ReadDirect(0x30, last);
+        EXPECT_EQ(last, 0xAAAAAAAAu) << words;
+        pcie->ReadDirect(0x34, last);
+        EXPECT_NE(last, 0xAAAAAAAAu) << "the address does not advance";
+    }
+    EXPECT_EQ(Call(kernel, descriptor, WriteDma, Words({0x30, 0xFF000 / 4 + 1}), 0xFF004).error, EINVAL);
+    EXPECT_EQ(Call(kernel, descriptor, WriteDma, Words({0x30, 3}), 8).error, EINVAL);
+    EXPECT_EQ(Call(kernel, descriptor, WriteDma, Words({0x30}), 4).error, EINVAL);
 }
 
 TEST_F(KernelModuleTest, ResourcesAndEepromAreAnsweredInTheirLayouts)
