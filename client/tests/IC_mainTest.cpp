@@ -70,7 +70,14 @@ TEST_F(IC_mainTest, TheClientLogIsWrittenAnewInTheHomeFolder)
     ASSERT_EQ(MvIC_Exit(), 0);
     QFile log(LogPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(log.readAll().contains("an earlier session"));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+    EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("an earlier session")));
+    // The options' table reaches the log under the options' own name.
+    const QStringList table = lines.filter(QStringLiteral("Ports/UDPRegistering"));
+    ASSERT_FALSE(table.isEmpty());
+    for (const QString& line : table)
+        EXPECT_EQ(line.section(QLatin1Char('\t'), -1).trimmed(), QStringLiteral("IC_Options"))
+            << line.toStdString();
 }
 
 TEST_F(IC_mainTest, ServerIdentitiesByIndex)

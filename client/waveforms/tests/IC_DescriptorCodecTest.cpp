@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 static_assert(sizeof(IC_DataDescriptor) == 480);
 static_assert(offsetof(IC_DataDescriptor, sampFreq) == 24);
@@ -82,4 +83,20 @@ print(entry.hex())
     EXPECT_EQ(s.horPos, 1.25e-7);
     EXPECT_EQ(s.timeStampLo, 0x89ABCDEFu);
     EXPECT_EQ(s.timeStampHi, 0x1234u);
+}
+
+// A text that fills its whole 64-byte field arrives without its zero: the
+// descriptor keeps its first 63 characters and ends them.
+TEST(IC_DescriptorCodec, FullTextFieldsKeepTheirFirstSixtyThreeCharacters)
+{
+    MVP_TraceDataReply::TraceMetaData::Image image{};
+    const char letters[] = "umicr";
+    for (size_t field = 0; field < 5; ++field)
+        std::memset(image.data() + 156 + field * 64, letters[field], 64);
+    const IC_DataDescriptor d =
+        IC_DescriptorCodec::Descriptor(MVP_TraceDataReply::TraceMetaData::FromImage(image));
+    const char* texts[] = {d.unit, d.model, d.instrumentName, d.channelName, d.runMode};
+    for (size_t field = 0; field < 5; ++field)
+        EXPECT_EQ(std::string(texts[field]), std::string(63, letters[field])) << field;
+    EXPECT_EQ(d.reserved476, 0);
 }

@@ -455,6 +455,18 @@ TEST(IC_StaticData, ASaveWritesTheSegmentsTheRecordHolds)
     ASSERT_EQ(loaded.LoadFromROM(hdf5, 3, false, 1), QStringLiteral("FILE::%1::2::ch3").arg(hdf5));
     ASSERT_EQ(loaded.SegmentCount(), 1);
     EXPECT_EQ(std::memcmp(loaded.Samples(0), data.segments[0].data(), 8), 0);
+    {
+        // The header counts what the file holds: one channel, one acquisition.
+        const Hdf5Craft craft(hdf5);
+        for (const char* name : {"nChannels", "nAcquisitions"}) {
+            const hid_t attribute = H5Aopen_by_name(craft.File(), "/Header", name, H5P_DEFAULT, H5P_DEFAULT);
+            ASSERT_GE(attribute, 0) << name;
+            uint32_t value = 0;
+            EXPECT_GE(H5Aread(attribute, H5T_NATIVE_UINT32, &value), 0) << name;
+            H5Aclose(attribute);
+            EXPECT_EQ(value, 1u) << name;
+        }
+    }
 
     const QString text = folder.PathOf(QStringLiteral("first.txt"));
     ASSERT_EQ(record.StoreRAMToROM(text), QString());

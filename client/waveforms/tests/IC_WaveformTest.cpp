@@ -1,9 +1,11 @@
 #include "ExternalTool.h"
 #include "IC_ForwardReplyEvent.h"
+#include "IC_LiveWaveform.h"
 #include "IC_Signal.h"
 #include "IC_StaticData.h"
 #include "IC_StaticWaveform.h"
 #include "IC_WaveformManager.h"
+#include "IS_InstrumentServer.h"
 #include "IC_SegmentDescriptor.h"
 #include "MissingTool.h"
 #include "TestFolder.h"
@@ -454,4 +456,17 @@ TEST(IC_Waveform, AReplyForAnotherWaveformIsDropped)
     QCoreApplication::sendPostedEvents(&other, IC_ForwardReplyEvent::EventType);
     EXPECT_EQ(forwarded, 1);
     EXPECT_TRUE(other.hasValidMetaData());
+}
+
+// A live trace's request that nothing answers (no server in this process)
+// still counts as sent: the reply comes back empty, never as a failed send.
+TEST(IC_Waveform, AnUnansweredLiveRequestIsSentWithAnEmptyReply)
+{
+    ASSERT_FALSE(IS_InstrumentServer::exists());
+    IC_LiveWaveform live(QStringLiteral("CHS::2::ch1"), QUuid::createUuid().toString(), QUuid().toString(),
+                         nullptr, QString(), 0);
+    QByteArray reply = QByteArrayLiteral("kept");
+    EXPECT_TRUE(live.sendSyncRequest(live.MetadataRequest(), reply));
+    EXPECT_TRUE(reply.isEmpty());
+    EXPECT_FALSE(live.hasValidMetaData());
 }

@@ -284,3 +284,27 @@ TEST(SC_InstrumentStateTest, SummaryTexts)
                        "Board(s) temp: -999") +
             degrees + QStringLiteral("<br>Timestamp: 0"));
 }
+
+// Equality looks at the first module's temperatures only: a change of the
+// second module's board, calibration or fast-calibration temperature leaves
+// two states equal, one of the first module's makes them differ.
+TEST(SC_InstrumentStateTest, EqualityWeighsTheFirstModulesTemperaturesOnly)
+{
+    const auto state = [](const char* board, const char* cal, const char* fast) {
+        SC_InstrumentState made;
+        made.SetProperty(
+            Tree(StateText("5", "6", "2026-01-01T10:00:00",
+                           QStringLiteral("[runMode=Live][temperature='%1'][lastCalTemp='%2']"
+                                          "[lastFastCalTemp='%3']")
+                               .arg(QLatin1String(board), QLatin1String(cal), QLatin1String(fast))
+                               .toLatin1()
+                               .constData())));
+        return made;
+    };
+    const SC_InstrumentState base = state("30,31", "40,41", "50,51");
+    EXPECT_TRUE(base == state("30,31", "40,41", "50,51"));
+    EXPECT_TRUE(base == state("30,39", "40,49", "50,59"));
+    EXPECT_FALSE(base == state("39,31", "40,41", "50,51"));
+    EXPECT_FALSE(base == state("30,31", "49,41", "50,51"));
+    EXPECT_FALSE(base == state("30,31", "40,41", "59,51"));
+}

@@ -1,5 +1,7 @@
 #include "SC_SetupManager.h"
 #include "SC_Status.h"
+#include "SC_TriggerSetup.h"
+#include "SC_TriggerSourceSetup.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
 
@@ -185,6 +187,18 @@ TEST_F(SetupsTest, DescriptionsAndSources)
     source->Disable();
     EXPECT_FALSE(source->IsEnabled());
     EXPECT_FALSE(SC_TriggerSourceSetup().IsEnabled());
+    // A setup put under a source name the trigger holds replaces it; under
+    // a new name it is added.
+    SC_TriggerSetup* trigger = setup->TriggerSetup();
+    ASSERT_NE(trigger, nullptr);
+    SC_TriggerSourceSetup other(*Tree("[level=1]"), QStringLiteral("S2"));
+    trigger->SetTriggerSourceSetup(&other, QStringLiteral("ch1"));
+    EXPECT_EQ(trigger->TriggerSourceNames(), QStringList({QStringLiteral("S2")}));
+    EXPECT_EQ(trigger->TriggerSourceSetup(QStringLiteral("ch1")), &other);
+    trigger->SetTriggerSourceSetup(source, QStringLiteral("ext1"));
+    EXPECT_EQ(trigger->TriggerSourceNames(), QStringList({QStringLiteral("S2"), QStringLiteral("S")}));
+    trigger->SetTriggerSourceSetup(source, QStringLiteral("ch1"));
+    EXPECT_EQ(trigger->TriggerSourceNames(), QStringList({QStringLiteral("S"), QStringLiteral("S")}));
     EXPECT_FALSE(setup->InsertChannelSetup(0, setup->ChannelSetup(1)));
     EXPECT_FALSE(setup->InsertChannelSetup(5, setup->ChannelSetup(1)));
     EXPECT_TRUE(setup->InsertChannelSetup(4, setup->ChannelSetup(1)));

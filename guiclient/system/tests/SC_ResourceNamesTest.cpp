@@ -27,6 +27,9 @@ TEST(SC_ResourceNamesTest, ResourceNamesComeApartAtTheirBrackets)
         {"123<chx>", "<chx>", "chx", 0, "123"},
         {"1<a><ch3>", "<a><ch3>", "ch3", 3, "1"},
         {"", "", "", -1, ""},
+        {"<ch4>", "<ch4>", "ch4", 4, ""},
+        {"9<ch5", "<ch5", "ch5", 5, "9"},
+        {"1<>", "<>", "", -1, "1"},
     };
     for (const NameCase& entry : cases) {
         const QString resource = QString::fromLatin1(entry.resource);

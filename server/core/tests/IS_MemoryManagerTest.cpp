@@ -7,6 +7,7 @@
 #include "MVP_LittleEndian.h"
 #include "ServerFixture.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -43,7 +44,9 @@ TEST_F(IS_MemoryManagerTest, TheSameLayoutReusesTheArrayAndRewritesItsDescriptor
     const QStringList allocated = Messages(TakeLines(), QStringLiteral("\tMemory Manager"));
     ASSERT_EQ(1, allocated.size());
     const uint64_t stride = 480 + 800 + 64;
-    EXPECT_TRUE(allocated[0].startsWith(QStringLiteral("Allocated ")));
+    // The total of 3 x 1344 bytes in engineering notation, three digits.
+    EXPECT_TRUE(allocated[0].startsWith(QStringLiteral("Allocated 4.03 kB memory buffer")))
+        << allocated[0].toStdString();
     EXPECT_TRUE(
         allocated[0].endsWith(QStringLiteral(" memory buffer for %1 composed by 3 block(s) of %2 elements of "
                                              "1 byte(s) size")
@@ -132,13 +135,32 @@ TEST_F(IS_MemoryManagerTest, ASlotIsReusedWhenItHoldsTheNewDataAndHeaders)
     EXPECT_EQ(1000u, first->DataSize());
     EXPECT_EQ(16u, first->HeaderSize());
     EXPECT_EQ(first, m_manager.DataArray(name, 1000, 1, 1, 16, image.data(), 2));
-    EXPECT_EQ(first, m_manager.DataArray(name, 500, 1, 1, 16, image.data(), 2));
+    // A reuse writes the new template into every slot's descriptor.
+    const auto smaller = DescriptorTemplate(1, 1, 500);
+    EXPECT_EQ(first, m_manager.DataArray(name, 500, 1, 1, 16, smaller.data(), 2));
+    for (int32_t slot = 0; slot < 2; ++slot)
+        EXPECT_EQ(0, std::memcmp(first->SlotDescriptor(slot), smaller.data(), smaller.size())) << slot;
     // More headers, or data that would run into the headers, do not fit.
     EXPECT_NE(first, m_manager.DataArray(name, 990, 2, 1, 16, image.data(), 2));
     const auto second = m_manager.FindDataArray(name);
     EXPECT_NE(second, m_manager.DataArray(name, 1100, 1, 1, 16, image.data(), 2));
     EXPECT_NE(nullptr, m_manager.FindDataArray(name));
     EXPECT_EQ(nullptr, m_manager.FindWaveform(name));
+
+    // Arrays without headers, or without segments, are arrays all the same.
+    struct Case
+    {
+        int32_t segments;
+        int32_t headerBytes;
+        uint64_t headerSize;
+    };
+    for (const Case& item : {Case{3, 0, 0}, Case{0, 16, 0}, Case{0, 0, 0}, Case{2, 1, 2}}) {
+        const auto bare =
+            m_manager.DataArray(Unique("bare"), 64, item.segments, 2, item.headerBytes, image.data(), 1);
+        ASSERT_TRUE(bare) << item.segments << " " << item.headerBytes;
+        EXPECT_EQ(128u, bare->DataSize());
+        EXPECT_EQ(item.headerSize, bare->HeaderSize());
+    }
 }
 
 TEST_F(IS_MemoryManagerTest, AReleasedArrayStaysWholeForTheReaderThatHoldsIt)
@@ -215,7 +237,12 @@ TEST_F(IS_MemoryManagerTest, PoolsAreKeptByKindAndReplacedWhenTheKindChanges)
     const int32_t held = standard->AcquireForRead(false);
     ASSERT_EQ(0, held);
     standard->ReleaseRead(held, false);
+    // A pool that drains at once is replaced at once, without waiting out
+    // the time a held pool is given.
+    QElapsedTimer replacing;
+    replacing.start();
     const auto master = m_manager.ProducerConsumer(name, true, 3);
+    EXPECT_LT(replacing.elapsed(), 1500);
     ASSERT_TRUE(dynamic_cast<IS_WaveformProducerMasterConsumer*>(master.get()));
     EXPECT_EQ(3, master->BlockCount());
     EXPECT_EQ(master, m_manager.FindPool(name));

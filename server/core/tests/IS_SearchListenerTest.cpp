@@ -1,3 +1,4 @@
+#include "IS_Options.h"
 #include "IS_SearchListener.h"
 #include "IS_ServerIdentity.h"
 #include "ServerFixture.h"
@@ -126,4 +127,29 @@ TEST_F(SearchListenerTest, OldClientTextsAreBounded)
     ASSERT_EQ(Replies(1).size(), 1u);
     EXPECT_EQ(Messages(TakeLines(), QStringLiteral("old version of client")).size(),
               IS_SearchListener::MaxOldClients);
+}
+
+// The option is read at each request: at 0 a valid request that is answered
+// logs nothing, otherwise both its arrival and the reply are logged.
+TEST_F(SearchListenerTest, ValidRequestsAreLoggedOnlyWhenTheOptionAsks)
+{
+    for (const int logRequests : {0, 1, 0}) {
+        StoreOption(QStringLiteral("Network/LogIncomingRequest"), logRequests);
+        IS_Options::instance()->Load();
+        (void)TakeLines();
+        Send(Request(QStringLiteral("10.9.9.9,")));
+        ASSERT_EQ(Replies(1).size(), 1u);
+        const QStringList lines = TakeLines();
+        const QString port = QString::number(client.localPort());
+        EXPECT_EQ(
+            Messages(
+                lines,
+                QStringLiteral("Received valid incoming request from 10.9.9.9, (port to reply %1)").arg(port))
+                .size(),
+            logRequests);
+        EXPECT_EQ(
+            Messages(lines, QStringLiteral("Sent response to client 127.0.0.1 on port %1").arg(port)).size(),
+            logRequests);
+        EXPECT_TRUE(Messages(lines, QStringLiteral("Failed to send")).isEmpty());
+    }
 }

@@ -168,6 +168,14 @@ TEST_F(IS_AttributeBaseTest, ReadOnlyAndMissingAccessorsAreRefusedWithoutLocking
     EXPECT_EQ(IS_Status::AttributeReadOnly, info.Set(instrument.get(), 77, 0, &value, &text));
     EXPECT_EQ(0, instrument->locks);
     EXPECT_TRUE(info.IsReadOnly());
+    // An information text made by a free function is read-only as well.
+    IS_AttributeInfoString produced("instrInfo", [](uint32_t, int32_t, double*, Z_String* out) -> int32_t {
+        *out = "made";
+        return 0;
+    });
+    EXPECT_TRUE(produced.IsReadOnly());
+    EXPECT_EQ(IS_Status::AttributeReadOnly, produced.Set(instrument.get(), 77, 0, &value, &text));
+    EXPECT_EQ(0, instrument->locks);
     IS_AttributeSoftwareString getterOnly("trComment", nullptr, &IS_InstrumentBase::TrComment, nullptr,
                                           nullptr);
     EXPECT_EQ(IS_Status::NotSupported, getterOnly.Set(instrument.get(), 77, 0, &value, &text));
