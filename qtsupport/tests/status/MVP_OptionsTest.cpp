@@ -3,6 +3,7 @@
 #include "MV_StatusCollector.h"
 #include "QtPrinters.h"
 #include "QtTestEnvironment.h"
+#include "UnreadableFile.h"
 
 #include <QDate>
 #include <QDir>
@@ -12,20 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cerrno>
-#include <cstdarg>
-#include <cstring>
 #include <memory>
-
-#include <dlfcn.h>
-#include <fcntl.h>
+#include <optional>
 
 namespace {
-
-// The one path whose opens for reading fail as in a process out of file
-// descriptors; every other open, and its opens for writing, go on.
-std::atomic<const char*> unreadablePath{nullptr};
 
 // A deliverable's store: its keys registered, then loaded, as subclasses do.
 class TestOptions : public MVP_Options
@@ -54,26 +45,6 @@ public:
 };
 
 } // namespace
-
-// Every open of the test executable, QSettings' included, comes here first.
-extern "C" __attribute__((visibility("default"))) int open64(const char* path, int flags, ...)
-{
-    using Open = int (*)(const char*, int, ...);
-    static const auto next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open64"));
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = va_arg(arguments, mode_t);
-        va_end(arguments);
-    }
-    const char* unreadable = unreadablePath.load();
-    if (unreadable != nullptr && (flags & O_ACCMODE) == O_RDONLY && std::strcmp(path, unreadable) == 0) {
-        errno = EMFILE;
-        return -1;
-    }
-    return next(path, flags, mode);
-}
 
 // Collects the lines of a store's emitter; the settings folders start empty.
 class MVP_OptionsTest : public testing::Test
@@ -208,9 +179,9 @@ TEST_F(MVP_OptionsTest, AStoreThatCouldNotBeReadKeepsItsValuesAndTakesOnlyTheSes
     }
     const QByteArray native = QFile::encodeName(path);
     {
-        unreadablePath = native.constData();
+        std::optional<unreadable_file::UnreadableFile> unreadable(std::in_place, native.constData());
         TestOptions options;
-        unreadablePath = nullptr;
+        unreadable.reset();
         // The stored values could not be read this time: the defaults serve.
         EXPECT_EQ(options.Value(QStringLiteral("Language")), QVariant(QStringLiteral("en")));
         EXPECT_EQ(options.Value(QStringLiteral("Network/Ports/TCP")), QVariant(6544));

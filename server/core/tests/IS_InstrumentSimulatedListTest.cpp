@@ -2,46 +2,12 @@
 #include "IS_Definitions.h"
 #include "IS_InstrumentSimulatedList.h"
 #include "ServerFixture.h"
+#include "UnreadableFile.h"
 #include "Z_Property.h"
 
 #include <QFile>
 
-#include <atomic>
-#include <cerrno>
-#include <cstdarg>
-#include <cstring>
-
-#include <dlfcn.h>
-#include <fcntl.h>
-
-namespace {
-
-// The one path whose opens for reading fail as in a process out of file
-// descriptors; its opens for writing go on, as they do once another thread
-// has given a descriptor back.
-std::atomic<const char*> unreadablePath{nullptr};
-
-} // namespace
-
-// Every open of the test executable, Qt's included, comes here first.
-extern "C" __attribute__((visibility("default"))) int open64(const char* path, int flags, ...)
-{
-    using Open = int (*)(const char*, int, ...);
-    static const auto next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open64"));
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = va_arg(arguments, mode_t);
-        va_end(arguments);
-    }
-    const char* unreadable = unreadablePath.load();
-    if (unreadable != nullptr && (flags & O_ACCMODE) == O_RDONLY && std::strcmp(path, unreadable) == 0) {
-        errno = EMFILE;
-        return -1;
-    }
-    return next(path, flags, mode);
-}
+#include <optional>
 
 class IS_InstrumentSimulatedListTest : public ServerFixture
 {
@@ -87,9 +53,9 @@ TEST_F(IS_InstrumentSimulatedListTest, AFileThatCannotBeOpenedIsKeptAndTheDefaul
     const QByteArray text = "[IS_Simulation=[n=2][instr1=\"KX858\"][instr2=\"JR596\"]]";
     const QString path = Write(text);
     const QByteArray native = QFile::encodeName(path);
-    unreadablePath = native.constData();
+    std::optional<unreadable_file::UnreadableFile> unreadable(std::in_place, native.constData());
     const IS_InstrumentSimulatedList unread(path);
-    unreadablePath = nullptr;
+    unreadable.reset();
     EXPECT_FALSE(unread.IsValid());
     ASSERT_EQ(1, unread.Definitions().size());
     EXPECT_EQ("KX823", unread.Definitions().front().Name());
