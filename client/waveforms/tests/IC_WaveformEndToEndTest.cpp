@@ -209,6 +209,41 @@ double RawSample(const std::vector<uint8_t>& samples, int32_t width, int32_t ind
     return value;
 }
 
+// The volts a trace's scales give a sample of codes it holds.
+double VoltsOf(const IC_DataDescriptor& d, const std::vector<uint8_t>& samples, int32_t index)
+{
+    return d.attenuation * d.scaleFactor * d.scale2ndFactor *
+               (d.gain * RawSample(samples, d.bytesPerSample, index) + d.offset) +
+           d.scaleOffset;
+}
+
+// The number of volts read that are not those of the codes.
+int32_t WrongVolts(const IC_DataDescriptor& d, const std::vector<uint8_t>& samples,
+                   const std::vector<double>& volts)
+{
+    int32_t wrong = 0;
+    for (int32_t k = 0; k < d.numSamples; ++k) {
+        const double expected = VoltsOf(d, samples, k);
+        wrong += std::fabs(volts[size_t(k)] - expected) > 1e-12 * std::max(1.0, std::fabs(expected));
+    }
+    return wrong;
+}
+
+// A stage of a trace keeps the scales and times of the trace it came from.
+void ExpectSameScales(const IC_DataDescriptor& e, const IC_DataDescriptor& d, const char* stage)
+{
+    for (const auto& [value, expected] : {std::pair{e.sampFreq, d.sampFreq},
+                                          {e.triggerDelay, d.triggerDelay},
+                                          {e.gain, d.gain},
+                                          {e.offset, d.offset},
+                                          {e.scaleFactor, d.scaleFactor},
+                                          {e.scale2ndFactor, d.scale2ndFactor},
+                                          {e.scaleOffset, d.scaleOffset},
+                                          {e.attenuation, d.attenuation},
+                                          {e.timeOffset, d.timeOffset}})
+        EXPECT_EQ(value, expected) << stage;
+}
+
 int groupCallbacks = 0;
 void CountGroupCallback()
 {
@@ -582,15 +617,7 @@ TEST_F(IC_WaveformEndToEndTest, WhatTheDriverReadReachesTheTraceItsCopiesAndItsF
             const auto expectSegments = [&](IC_IWaveform* handle, const char* stage) {
                 IC_DataDescriptor e{};
                 ASSERT_EQ(handle->Metadata(e), QString()) << stage;
-                for (const auto& [value, expected] : {std::pair{e.sampFreq, d.sampFreq},
-                                                      {e.triggerDelay, d.triggerDelay},
-                                                      {e.gain, d.gain},
-                                                      {e.offset, d.offset},
-                                                      {e.scaleFactor, d.scaleFactor},
-                                                      {e.scaleOffset, d.scaleOffset},
-                                                      {e.attenuation, d.attenuation},
-                                                      {e.timeOffset, d.timeOffset}})
-                    EXPECT_EQ(value, expected) << stage;
+                ExpectSameScales(e, d, stage);
                 ASSERT_EQ(e.numSegments, d.numSegments) << stage;
                 for (int32_t s = 0; s < e.numSegments; ++s) {
                     const DriverSegment driver = reads.Segment(channel, s);
@@ -610,16 +637,7 @@ TEST_F(IC_WaveformEndToEndTest, WhatTheDriverReadReachesTheTraceItsCopiesAndItsF
                     EXPECT_EQ(segment.timeStampLo, driver.stampLo) << stage << " segment " << s;
                     EXPECT_EQ(segment.timeStampHi, driver.stampHi) << stage << " segment " << s;
                     EXPECT_EQ(inVolts.horPos, driver.horPos) << stage << " segment " << s;
-                    int32_t wrong = 0;
-                    for (int32_t k = 0; k < e.numSamples; ++k) {
-                        const double expected =
-                            e.attenuation * e.scaleFactor * e.scale2ndFactor *
-                                (e.gain * RawSample(driver.samples, width, k) + e.offset) +
-                            e.scaleOffset;
-                        wrong += std::fabs(volts[size_t(k)] - expected) >
-                                 1e-12 * std::max(1.0, std::fabs(expected));
-                    }
-                    EXPECT_EQ(wrong, 0) << stage << " volts of segment " << s;
+                    EXPECT_EQ(WrongVolts(e, driver.samples, volts), 0) << stage << " volts of segment " << s;
                 }
             };
             expectSegments(live, "live trace");
@@ -662,10 +680,7 @@ TEST_F(IC_WaveformEndToEndTest, WhatTheDriverReadReachesTheTraceItsCopiesAndItsF
                 EXPECT_NEAR(positions[s].toDouble(), driver.horPos, 1e-5 * std::fabs(driver.horPos));
                 int32_t wrong = 0;
                 for (int32_t k = 0; k < d.numSamples; ++k) {
-                    const double volts =
-                        d.attenuation * d.scaleFactor * d.scale2ndFactor *
-                            (d.gain * RawSample(driver.samples, d.bytesPerSample, k) + d.offset) +
-                        d.scaleOffset;
+                    const double volts = VoltsOf(d, driver.samples, k);
                     const double written =
                         lines[firstData + k].split(QLatin1Char('\t')).value(1 + s).toDouble();
                     wrong += std::fabs(written - volts) > 5e-6 * std::fabs(volts) + 1e-300;
@@ -906,16 +921,7 @@ with h5py.File(sys.argv[1], "r") as f:
             const auto expectStage = [&](IC_IWaveform* handle, const char* stage) {
                 IC_DataDescriptor e{};
                 ASSERT_EQ(handle->Metadata(e), QString()) << stage;
-                for (const auto& [value, expected] : {std::pair{e.sampFreq, d.sampFreq},
-                                                      {e.triggerDelay, d.triggerDelay},
-                                                      {e.gain, d.gain},
-                                                      {e.offset, d.offset},
-                                                      {e.scaleFactor, d.scaleFactor},
-                                                      {e.scale2ndFactor, d.scale2ndFactor},
-                                                      {e.scaleOffset, d.scaleOffset},
-                                                      {e.attenuation, d.attenuation},
-                                                      {e.timeOffset, d.timeOffset}})
-                    EXPECT_EQ(value, expected) << stage;
+                ExpectSameScales(e, d, stage);
                 EXPECT_EQ(e.bytesPerSample, d.bytesPerSample) << stage;
                 EXPECT_STREQ(e.channelName, d.channelName) << stage;
                 EXPECT_STREQ(e.model, d.model) << stage;
@@ -940,16 +946,8 @@ with h5py.File(sys.argv[1], "r") as f:
                     EXPECT_EQ(e.gain, read->kept.gain) << stage << " segment " << s;
                     EXPECT_EQ(e.offset, -read->kept.offset) << stage << " segment " << s;
                     EXPECT_NEAR(e.sampFreq * read->kept.interval, 1.0, 1e-15) << stage << " segment " << s;
-                    int32_t wrong = 0;
-                    for (int32_t k = 0; k < e.numSamples; ++k) {
-                        const double expected =
-                            e.attenuation * e.scaleFactor * e.scale2ndFactor *
-                                (e.gain * RawSample(read->kept.samples, e.bytesPerSample, k) + e.offset) +
-                            e.scaleOffset;
-                        wrong += std::fabs(volts[size_t(k)] - expected) >
-                                 1e-12 * std::max(1.0, std::fabs(expected));
-                    }
-                    EXPECT_EQ(wrong, 0) << stage << " volts of segment " << s;
+                    EXPECT_EQ(WrongVolts(e, read->kept.samples, volts), 0)
+                        << stage << " volts of segment " << s;
                 }
             };
             expectStage(live, "live trace");
