@@ -129,17 +129,22 @@ bool MayHoldFiles(const QString& folder)
 // (the server ended during it, or its folder could not be named): the new
 // run would overwrite them and take the others into its own folder. They
 // move together to a folder named after the time they were last written.
-void SetAsideLeftFiles(QDir& destination)
+// The text of the failure when they could not be moved, else empty.
+QString SetAsideLeftFiles(QDir& destination)
 {
     const QDir temp(destination.filePath(QStringLiteral("temp")));
     if (!temp.exists() || !MayHoldFiles(temp.path())) {
-        return;
+        return {};
     }
     const QString stamp = QFileInfo(temp.path())
                               .lastModified()
                               .toString(Qt::ISODate)
                               .replace(QLatin1Char(':'), QLatin1Char('_'));
-    destination.rename(QStringLiteral("temp"), FreeRunName(destination, QStringLiteral("temp_") + stamp));
+    const QString aside = FreeRunName(destination, QStringLiteral("temp_") + stamp);
+    if (destination.rename(QStringLiteral("temp"), aside)) {
+        return {};
+    }
+    return QObject::tr("Unable to rename %1 to %2.").arg(temp.absolutePath(), aside);
 }
 
 void StopInstrument(IS_InstrumentBase& instrument)
@@ -484,7 +489,10 @@ int32_t IS_StorageStateMachine::StartRun()
         const QString format = instrument->AttributeValueText(QStringLiteral("rnStoreFormat"));
         const QString destination = instrument->AttributeValueText(QStringLiteral("rnDestination"));
         QDir directory(destination);
-        SetAsideLeftFiles(directory);
+        // Left files that stay in "temp" would be written over by the run.
+        if (const QString failure = SetAsideLeftFiles(directory); !failure.isEmpty()) {
+            return StartFailure(*instrument, failure, IS_Status::StorageNoTempFolder);
+        }
         if (!directory.exists(QStringLiteral("temp")) && !directory.mkdir(QStringLiteral("temp"))) {
             return StartFailure(*instrument, QObject::tr("Unable to create temp directory."),
                                 IS_Status::StorageNoTempFolder);

@@ -5,6 +5,7 @@
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentServer.h"
 #include "IS_StateMachineBase.h"
+#include "IS_Status.h"
 #include "MVP_FileStorageHDF5.h"
 #include "MVP_SegmentEntry.h"
 #include "MVP_WaveformFileSummary.h"
@@ -29,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -67,6 +69,41 @@ extern "C" __attribute__((visibility("default"))) DIR* opendir(const char* name)
         return nullptr;
     }
     return next(name);
+}
+
+namespace {
+
+// The folder whose next rename fails as on a file system that refuses it,
+// once.
+std::atomic<const char*> unmovableFolder{nullptr};
+
+bool RenameRefused(const char* from)
+{
+    const char* unmovable = unmovableFolder.load();
+    if (unmovable != nullptr && std::strcmp(from, unmovable) == 0 &&
+        unmovableFolder.compare_exchange_strong(unmovable, nullptr)) {
+        errno = EACCES;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Every rename in the test executable, Qt's included, comes here first.
+extern "C" __attribute__((visibility("default"))) int
+renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
+{
+    using Rename = int (*)(int, const char*, int, const char*, unsigned int);
+    static const auto next = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "renameat2"));
+    return RenameRefused(from) ? -1 : next(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" __attribute__((visibility("default"))) int rename(const char* from, const char* to) noexcept
+{
+    using Rename = int (*)(const char*, const char*);
+    static const auto next = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    return RenameRefused(from) ? -1 : next(from, to);
 }
 
 namespace {
@@ -922,4 +959,36 @@ TEST_F(IS_StorageLiveRunTest, FilesLeftInTempAreKeptApartWhenTempCannotBeListed)
     EXPECT_FALSE(root.exists(QStringLiteral("temp")));
     QDir run;
     EXPECT_EQ(QStringList{FileName(0)}, RunFiles(run));
+}
+
+// Files left in "temp" that cannot be moved apart when the run starts stop
+// the run: it would write its first file over theirs. The run reports why.
+TEST_F(IS_StorageLiveRunTest, FilesLeftInTempThatCannotBeMovedApartStopTheRun)
+{
+    QDir root(destination.path());
+    ASSERT_TRUE(root.mkdir(QStringLiteral("temp")));
+    QFile left(root.filePath(QStringLiteral("temp/") + FileName(0)));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("earlier");
+    left.close();
+    const QByteArray temp = QFile::encodeName(root.filePath(QStringLiteral("temp")));
+    unmovableFolder = temp.constData();
+    const auto forget = qScopeGuard([] { unmovableFolder = nullptr; });
+    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("1 Acquisition/File"));
+    ASSERT_TRUE(storage->SetParameters(1, 1).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+    kx823->Run(2);
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+    ASSERT_EQ(nullptr, unmovableFolder.load());
+    EXPECT_EQ(IS_Status::StorageNoTempFolder, storage->LastErrorStatus())
+        << storage->LastErrorText().toStdString();
+    QStringList kept;
+    for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(root.filePath(folder + QLatin1Char('/') + FileName(0)));
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == "earlier") {
+            kept.append(folder);
+        }
+    }
+    EXPECT_EQ(QStringList{QStringLiteral("temp")}, kept)
+        << root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
 }
