@@ -375,7 +375,10 @@ TEST_F(MorvnA0DevicesTest, ABuiltImageIsWrittenReadBackAndInterpreted)
     std::vector<char> text(4096);
     ASSERT_EQ(MorvnA0_showDevices(0, &count, text.data(), 4096), VI_SUCCESS);
     EXPECT_EQ(std::string(text.data()).rfind("\\SBS0\\VME0\\INSTR3,KV360,0x0,", 0), 0u);
-    EXPECT_NE(std::string(text.data()).find(",AB4321,"), std::string::npos) << text.data();
+    // Serial, EEPROM layout version and the CPLD version the image carries.
+    EXPECT_NE(std::string(text.data()).find(std::string(",AB4321,") + versionText + ",77,"),
+              std::string::npos)
+        << text.data();
 
     toggleLock();
     MvModelInfo info{};

@@ -49,11 +49,15 @@ TEST_F(MorvnD1ControlIO, EachConnectorKeepsWhatWasSet)
         ViInt32 qualifier1;
         ViReal64 qualifier2;
     };
-    const Case cases[] = {{1, 6, 0, 0.0}, {2, 0, 0, 0.0}, {9, 0, 0, 0.0}};
+    // The trigger output takes its level in mV and its resynchronisation as
+    // the first qualifier; values the connector holds as asked need no
+    // adaptation.
+    const Case cases[] = {
+        {1, 6, 0, 0.0}, {2, 0, 0, 0.0}, {9, 500, 1, 0.0}, {9, -250, 0, 0.0}, {9, 0, 1, 0.0}};
     for (const Case& c : cases) {
-        ASSERT_LE(VI_SUCCESS,
+        ASSERT_EQ(VI_SUCCESS,
                   MorvnD1_configControlIO(handle, c.connector, c.signal, c.qualifier1, c.qualifier2))
-            << c.connector;
+            << c.connector << " " << c.signal;
         ViInt32 signal = -1;
         ViInt32 qualifier1 = -1;
         ViReal64 qualifier2 = -1.0;

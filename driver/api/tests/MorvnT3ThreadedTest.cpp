@@ -38,6 +38,11 @@ TEST_F(MorvnT3Threaded, AStopFromAnotherThreadEndsTheWait)
     ViBoolean locked = 1;
     ViInt32 third = 0;
     EXPECT_EQ(MorvnT3_getAcqStatus(handle, &state, &locked, &third), VI_SUCCESS);
+    // The converter still reports a run in progress: not done yet.
+    module->Script(0x2118, {1});
+    ViBoolean doneWhileWaiting = 1;
+    EXPECT_EQ(MorvnT3_acqDone(handle, &doneWhileWaiting), VI_SUCCESS);
+    EXPECT_EQ(doneWhileWaiting, 0);
     EXPECT_EQ(MorvnT3_stopAcquisition(handle), VI_SUCCESS);
     release.set_value();
     EXPECT_EQ(waited.get(), MORVANE_ERROR_INSTRUMENT_STOPPED);

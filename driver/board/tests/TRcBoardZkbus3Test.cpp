@@ -167,6 +167,9 @@ TEST(TRcBoardZkbus3, LockNeedsTheRegistersAndFollowsTheSimulatedModule)
 
     EXPECT_LE(module.board.Clean().GetSeverity(), 1);
     EXPECT_EQ(module.board.AcqUnlock().GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    word = 0;
+    EXPECT_EQ(module.board.GetFullCPLDVersionInfo(&word).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(word, TRcBoardZkbus3::NoVersion);
 }
 
 TEST(TRcBoardZkbus3, TheBoardModelEntersTheSyncBus3Hooks)

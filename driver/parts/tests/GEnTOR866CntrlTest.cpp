@@ -16,6 +16,7 @@
 #include "TestTraceDevice.h"
 #include "UTlAttrList.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,115 @@ TEST_F(GenRig, FailedImmediateWriteIsReported)
     EXPECT_EQ(status.GetCode(), MORVANE_ERROR_IO_WRITE);
     SetUpGeneration(&status);
     EXPECT_EQ(status.GetCode(), VI_SUCCESS);
+}
+
+// Every register write of a set-up in order, for the three ways the output
+// mode, the waveform handle and the operation mode shape it: the flat
+// waveform and the two descriptors go out at once, the rest joins the
+// caller's list.
+TEST_F(GenRig, SetUpWritesEveryRegisterInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t outputMode;
+        int32_t handle;
+        int32_t opMode;
+        uint32_t count;
+    };
+    const Case cases[] = {
+        {"arbitrary, handle 0", GEnTOR866Cntrl::OutputArbitrary, 0, 0, 0},
+        {"standard", 0, 1, 0, 1},
+        {"fpga, triggered", GEnTOR866Cntrl::OutputFpga, 1, 1, 1},
+    };
+    const auto line = [](uint32_t offset, uint32_t value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "W %04X %08X", Chip0 + offset, value);
+        return std::string(text);
+    };
+    for (const Case& c : cases) {
+        setup.timebase.SetOutputMode(c.outputMode);
+        setup.channel.SetArbWaveformHandle(c.handle);
+        setup.channel.SetOperationMode(c.opMode);
+        ASSERT_EQ(setup.timebase.GetOutputMode(), c.outputMode) << c.name;
+        ASSERT_EQ(setup.channel.GetArbWaveformHandle(), c.handle) << c.name;
+        ASSERT_EQ(setup.channel.GetOperationMode(), c.opMode) << c.name;
+        common.SetRecord(0, GEnCommonCntrl::Record{false, true, 0, 0x10000123, 1});
+        const bool fpga = c.outputMode == GEnTOR866Cntrl::OutputFpga;
+
+        HW_ListExec list("gen");
+        device.TakeTrace();
+        DDrStatus immediate;
+        gen.ConfigureForGenSetup(&list, setup, common, caliber, immediate);
+        const Trace sentAtOnce = device.TakeTrace();
+        list.Execute(device);
+        const Trace listed = device.TakeTrace();
+
+        const TRcTOR866ConfigA& config = tor.GetCurrentConfig();
+        // Not interpolated: sparser 2 for FPGA generation, else 0.
+        EXPECT_EQ(config.GetWord(TRcTOR866ConfigA::YPortSetting) & 0x770u, fpga ? 0x220u : 0u) << c.name;
+        const uint32_t ySet = config.GetWord(TRcTOR866ConfigA::YPortSetting) & 0x0FFFFFFF;
+        Trace expected{line(TRcTOR866::MemWriteCurrentAddr, 0x3FF00),
+                       line(TRcTOR866::CPortWriteFormat, 0x42000005)};
+        expected.insert(expected.end(), 16, line(TRcTOR866::CPortDataAccess, 0));
+        expected.push_back(line(TRcTOR866::DescCurrentAddr, 0x3FF80));
+        expected.push_back(line(TRcTOR866::CPortWriteFormat, 0x42000000));
+        TOR866GEnDescriptor first;
+        first.LDepth = 4;
+        first.LdDep = first.LdAdd = true;
+        first.LNSeg = c.count;
+        first.LMAddr = 0x3FF0;
+        first.LYSet = ySet;
+        first.LSegm = 2;
+        TOR866GEnDescriptor second;
+        second.LDepth = 0x123;
+        second.LdDep = second.LdAdd = true;
+        second.LYSet = ySet;
+        second.LSegm = 2;
+        second.LNTime = c.opMode != 0 ? 1 : 0;
+        for (const TOR866GEnDescriptor& descriptor : {first, second}) {
+            for (const uint32_t word : descriptor.Words()) {
+                expected.push_back(line(TRcTOR866::CPortDescriptorAccess, word));
+            }
+        }
+        if (fpga) {
+            expected.push_back(line(TRcTOR866::DPortSetting, 0x02400000));
+        }
+        EXPECT_EQ(sentAtOnce, expected) << c.name;
+
+        const Trace expectedList{
+            line(0x30, 0),
+            line(0x34, 0),
+            line(0x38, 0x08000800),
+            line(0x3C, 0),
+            line(0x40, 0),
+            line(0x44, 0x08000800),
+            line(TRcTOR866::ABPortPowerEnable, config.GetWord(TRcTOR866ConfigA::AbPortPowerEnable)),
+            line(TRcTOR866::YPortPowerEnable, config.GetWord(TRcTOR866ConfigA::YPortPowerEnable)),
+            line(TRcTOR866::YPortSetting, config.GetWord(TRcTOR866ConfigA::YPortSetting)),
+            line(TRcTOR866::YPortIdleValue, tor.GetGEnIdleValue()),
+            line(TRcTOR866::CPortReadFormat, 0x42FF0004),
+            line(TRcTOR866::CPortWriteFormat, 0x42000004),
+            line(TRcTOR866::MainControlA, fpga ? 0xCC : 0),
+            line(TRcTOR866::MainControlB, fpga ? 0x400000 : 0),
+            line(TRcTOR866::SegmentNumber, 0),
+            line(TRcTOR866::SegmentDepth, fpga ? 16 : 0),
+            line(TRcTOR866::SegReadCurNumber, c.opMode == 0 ? c.count : 0),
+            line(TRcTOR866::SegReadCurDepth, fpga ? 16 : 0),
+            line(TRcTOR866::MainControlA, fpga ? 0xC4 : 0),
+            line(TRcTOR866::MemReadStartAddr, 0),
+            line(TRcTOR866::MemReadCurrentAddr, 0),
+            line(TRcTOR866::DescFirstAddrGen, 0x3FF80),
+            line(TRcTOR866::DescCurrentAddr, 0x3FF80),
+            line(TRcTOR866::DPortClockTiming, fpga ? 0x161010 : 0x020F0F),
+            line(TRcTOR866::DPortSetting, fpga ? 0x09400000 : 0),
+            line(TRcTOR866::DPortSetting, fpga ? 0x02400000 : 0),
+            line(TRcTOR866::DPortSetting, fpga ? 0x0042024E : 0),
+            line(TRcTOR866::ABPortSetting, config.GetWord(TRcTOR866ConfigA::AbPortSetting)),
+            line(TRcTOR866::ABPortProcessing, config.GetWord(TRcTOR866ConfigA::AbPortProcessing)),
+        };
+        EXPECT_EQ(listed, expectedList) << c.name;
+    }
 }
 
 } // namespace gen_tor866_test
