@@ -784,6 +784,17 @@ void IS_StateMachineBase::EnterIdleAfterDeviceStop()
     });
 }
 
+int32_t IS_StateMachineBase::EndCommandUnlessChanged(int32_t command)
+{
+    UnderWaitLock([this, command] {
+        if (m_command == command) {
+            m_command = NoCommand;
+            m_state = Idle;
+        }
+    });
+    return 0;
+}
+
 bool IS_StateMachineBase::TakeStopRequest()
 {
     return UnderWaitLock([this] {

@@ -194,6 +194,11 @@ protected:
     // pool) ends an acquisition command there, as it does for a machine it
     // finds idle; the idle step would forget the request and start again.
     void EnterIdleAfterDeviceStop();
+    // The live machines' end of a command that ends by itself (the single
+    // mode, the read mode, a temperature reading): idle unless a run given
+    // since the step read the command changed it; the next step then serves
+    // that run.
+    int32_t EndCommandUnlessChanged(int32_t command);
     // The live machines' transitions: a read acquisition (acq complete to
     // data ready) and the next one (reading temp to starting acq).
     int32_t EnterDataReady();

@@ -638,7 +638,7 @@ int32_t IS_StateMachineSingleShotBase::Step()
         return then(CalibrationStep(), &Self::SetIdle);
     case ReadingTemperature: {
         const int32_t status = ReadTemperature();
-        return then(m_command == Temperature ? status : 0, &Self::SetIdle);
+        return then(m_command == Temperature ? status : 0, &Self::EndTemperatureReading);
     }
     case AcquisitionComplete:
         return then(first({&Self::ReadAcquisitionStatus, &Self::ReadBlock}), &Self::EnterAcquisitionSaved);
@@ -740,6 +740,22 @@ int32_t IS_StateMachineSingleShotBase::EnterAcquisitionIncomplete()
         }
         return 0;
     });
+}
+
+int32_t IS_StateMachineSingleShotBase::EndTemperatureReading()
+{
+    CloseDataFiles();
+    // Under the wait lock, which Run and RequestStop hold as they change the
+    // command: the idle step clears a stop request before it starts the
+    // command, so a stop seen here must end the command here.
+    UnderWaitLock([this] {
+        m_state = Idle;
+        if (m_command == Temperature ||
+            (m_stopRequested && (m_command == SingleShot || m_command == ReadMode))) {
+            m_command = NoCommand;
+        }
+    });
+    return 0;
 }
 
 int32_t IS_StateMachineSingleShotBase::WaitForEnd(WaitCall wait, DoneCall done, const QString& waitText,

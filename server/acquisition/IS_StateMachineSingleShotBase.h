@@ -132,6 +132,10 @@ protected:
     // stopped" is no error); idle when it stopped.
     int32_t StopWith(StopCall stop, const QString& text);
     int32_t EnterAcquisitionIncomplete();
+    // Idle after a temperature reading. A shot or a read asked for while the
+    // temperature was read (answered as taken) is kept for the idle step,
+    // unless a stop was asked for after it.
+    int32_t EndTemperatureReading();
     // Under the file mutex: both files created on the paths of the
     // instrument's generated name. When either is not open both are
     // deleted and the status is 0x800A2911 (the destination, when

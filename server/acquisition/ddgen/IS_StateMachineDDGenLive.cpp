@@ -89,7 +89,10 @@ QString IS_StateMachineDDGenLive::Run(int32_t mode)
 
 void IS_StateMachineDDGenLive::SettingsChanged()
 {
-    if (m_state == GenerationRunning) {
+    // The starting step reads the outputs after it clears the flag: a write
+    // landing while it starts stays flagged, and the running step that
+    // follows restarts with it.
+    if (m_state == GenerationRunning || m_state == StartingGeneration) {
         m_settingsChanged = true;
     }
 }
@@ -151,15 +154,16 @@ int32_t IS_StateMachineDDGenLive::ReadingTemperatureStep()
     if (m_temperatureRequested) {
         status = ReadTemperature();
     }
-    switch (m_command) {
+    const int32_t command = m_command;
+    switch (command) {
     case SingleMode:
-        return SetIdle();
     case NormalMode:
     case AutoMode:
-        // A generation asked for while the temperature was read starts now.
+        // A generation asked for while the temperature was read starts now
+        // (a single generation ends at its firing, never here).
         return MoveFrom(ReadingTemperature, StartingGeneration);
     case Temperature:
-        return status != 0 ? Fail(status) : SetIdle();
+        return status != 0 ? Fail(status) : EndCommandUnlessChanged(command);
     default:
         return status;
     }

@@ -21,7 +21,7 @@ public:
 
     bool IsBusy() const override { return false; }
     QString Run(int32_t mode) override;
-    // Restarts the generation when it runs.
+    // Restarts the generation when it runs or starts.
     void SettingsChanged() override;
     int32_t Step() override;
     void HandleError(int32_t status) override;

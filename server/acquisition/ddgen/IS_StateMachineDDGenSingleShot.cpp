@@ -346,7 +346,7 @@ int32_t IS_StateMachineDDGenSingleShot::Step()
     }
     case ReadingTemperature: {
         const int32_t status = ReadTemperature();
-        return then(m_command == Temperature ? status : 0, &Self::SetIdle);
+        return then(m_command == Temperature ? status : 0, &Self::EndTemperatureReading);
     }
     case CheckInstrument:
         return then(CheckChannels(), &Self::EnterPreparingAcquisition);

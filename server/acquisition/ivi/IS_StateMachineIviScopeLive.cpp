@@ -148,14 +148,15 @@ int32_t IS_StateMachineIviScopeLive::ReadingTemperatureStep()
     if (m_stopRequested) {
         return StopOnRequest([this] { return AbortAcquisition(); });
     }
-    switch (m_command) {
+    const int32_t command = m_command;
+    switch (command) {
     case NormalMode:
     case AutoMode:
         return EnterNextAcquisition();
     case Temperature:
-        return temperature != 0 ? Fail(temperature) : SetIdle();
+        return temperature != 0 ? Fail(temperature) : EndCommandUnlessChanged(command);
     default:
-        return SetIdle();
+        return EndCommandUnlessChanged(command);
     }
 }
 

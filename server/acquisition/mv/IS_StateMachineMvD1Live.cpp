@@ -195,17 +195,18 @@ int32_t IS_StateMachineMvD1Live::ReadingTemperatureStep()
     if (m_stopRequested) {
         return StopOnRequest([this] { return AbortAcquisition(); });
     }
-    switch (m_command) {
+    const int32_t command = m_command;
+    switch (command) {
     case SingleMode:
     case ReadMode:
-        return SetIdle();
+        return EndCommandUnlessChanged(command);
     case NormalMode:
     case AutoMode:
         return EnterNextAcquisition();
     case Calibration:
         return EnterCalibrating();
     case Temperature:
-        return temperature != 0 ? Fail(temperature) : SetIdle();
+        return temperature != 0 ? Fail(temperature) : EndCommandUnlessChanged(command);
     default:
         return 0;
     }

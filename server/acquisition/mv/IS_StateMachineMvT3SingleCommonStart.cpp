@@ -164,13 +164,14 @@ int32_t IS_StateMachineMvT3SingleCommonStart::ReadingTemperatureStep()
     if (m_temperatureRequested) {
         temperature = ReadTemperature();
     }
-    switch (m_command) {
+    const int32_t command = m_command;
+    switch (command) {
     case SingleMode:
-        return SetIdle();
+        return EndCommandUnlessChanged(command);
     case NormalMode:
         return EnterNextAcquisition();
     case Temperature:
-        return temperature != 0 ? Fail(temperature) : SetIdle();
+        return temperature != 0 ? Fail(temperature) : EndCommandUnlessChanged(command);
     default:
         return 0;
     }

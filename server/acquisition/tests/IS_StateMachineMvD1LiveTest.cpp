@@ -160,6 +160,60 @@ TEST_F(IS_StateMachineMvD1LiveTest, SingleModeAcquiresOnceAndReadModeNotAtAll)
     EXPECT_EQ(QStringLiteral("Function not supported in Live mode"), machine->Unlock());
 }
 
+// A run given as a single mode or a temperature reading ends (here: held
+// as the machine goes idle) is answered as a change of mode: it must go on
+// in that mode, not end with the command before.
+TEST_F(IS_StateMachineMvD1LiveTest, ARunGivenAsTheSingleModeEndsGoesOn)
+{
+    class HeldIdle : public IS_StateMachineMvD1Live
+    {
+    public:
+        using IS_StateMachineMvD1Live::IS_StateMachineMvD1Live;
+
+        int32_t SetIdle() override
+        {
+            if (hold.exchange(false)) {
+                reached = true;
+                while (!release) {
+                    QThread::msleep(1);
+                }
+            }
+            return IS_StateMachineMvD1Live::SetIdle();
+        }
+
+        std::atomic<bool> hold{false};
+        std::atomic<bool> reached{false};
+        std::atomic<bool> release{false};
+    };
+    for (const bool temperature : {false, true}) {
+        SCOPED_TRACE(temperature ? "temperature reading" : "single mode");
+        machine.reset();
+        auto* held = new HeldIdle(*kx823);
+        machine.reset(held);
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        const int32_t before = kx823->AcquisitionCount();
+        held->hold = true;
+        if (temperature) {
+            EXPECT_TRUE(machine->UpdateTemperature().startsWith(QStringLiteral("[info=")));
+        } else {
+            machine->Run(1);
+            ASSERT_TRUE(Eventually([&] { return kx823->AcquisitionCount() > before; }));
+        }
+        // The run is given inside SetIdle when the command ends through it,
+        // else once the machine rests.
+        ASSERT_TRUE(Eventually([&] {
+            return held->reached.load() || (machine->StateValue() == IS_StateMachineBase::Idle &&
+                                            machine->CommandValue() == IS_StateMachineBase::NoCommand);
+        }));
+        EXPECT_TRUE(machine->Run(2).contains(QLatin1String("Normal Mode")));
+        held->release = true;
+        EXPECT_TRUE(AcquiresFrom(kx823->AcquisitionCount()))
+            << "state " << machine->StateValue() << ", command " << machine->CommandValue();
+        EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+        StopAndRest();
+    }
+}
+
 // Without triggers auto mode forces them; the forced acquisitions carry
 // no segment times.
 TEST_F(IS_StateMachineMvD1LiveTest, AutoModeForcesTriggersThatLeaveNoSegmentTimes)

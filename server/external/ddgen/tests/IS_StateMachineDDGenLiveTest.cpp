@@ -294,6 +294,35 @@ TEST_F(IS_StateMachineDDGenLiveTest, AutoModeDuringATemperatureReadingStartsAndS
     GftSimulation::SetCallHook(nullptr);
 }
 
+// The single mode given while the temperature is read is answered as a
+// change of mode as well: it starts, and ends at its firing.
+TEST_F(IS_StateMachineDDGenLiveTest, SingleModeDuringATemperatureReadingStartsAndEndsAtItsFiring)
+{
+    SelectOutputs({1});
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (std::strcmp(function, "Gft1208StatRead") == 0 && !released) {
+            held = true;
+            while (!released) {
+                QThread::msleep(1);
+            }
+        }
+    });
+    Live().UpdateTemperature();
+    ASSERT_TRUE(Eventually([&] { return held.load(); }));
+    EXPECT_EQ(Live().StateValue(), Machine::ReadingTemperature);
+    EXPECT_EQ(Live().Run(1), Info(QStringLiteral("Run mode changed to (Single Mode)")));
+    released = true;
+    EXPECT_TRUE(WaitForState(Machine::GenerationRunning))
+        << "state " << Live().StateValue() << ", command " << Live().CommandValue();
+    GftSimulation::SetCallHook(nullptr);
+    EXPECT_EQ(Device(&GftSimulatedDevice::triggerMode), 1);
+    GftSimulation::Trigger(Serial);
+    EXPECT_TRUE(WaitForIdle());
+    EXPECT_EQ(Instrument()->AcquisitionCount(), 1);
+}
+
 TEST_F(IS_StateMachineDDGenLiveTest, AWriteWhileGeneratingRestartsTheGeneration)
 {
     m_server->Run(0, 3);
@@ -303,6 +332,33 @@ TEST_F(IS_StateMachineDDGenLiveTest, AWriteWhileGeneratingRestartsTheGeneration)
     SelectOutputs({2});
     EXPECT_EQ(m_server->SetAttribute(0, QStringLiteral("<ch1>gft_delay"), QStringLiteral("0.5")), QString());
     ASSERT_TRUE(Eventually([&] { return Live().ActiveMask() == 0b10; })) << "restarted with the new outputs";
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+}
+
+// A write landing while the generation starts, after the outputs were read
+// (here: as the trigger mode is written), must still restart it: the
+// generation would otherwise poll with the outputs of before and never count
+// a firing of the new ones.
+TEST_F(IS_StateMachineDDGenLiveTest, AWriteWhileTheGenerationStartsRestartsIt)
+{
+    SelectOutputs({1});
+    std::atomic<bool> written{false};
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (std::strcmp(function, "Gft1208TrigModeWrite") == 0 && !written.exchange(true)) {
+            SelectOutputs({2});
+            Live().SettingsChanged();
+        }
+    });
+    m_server->Run(0, 2);
+    ASSERT_TRUE(Eventually([&] { return written.load(); }));
+    EXPECT_TRUE(Eventually([&] { return Live().ActiveMask() == 0b10; }))
+        << "mask " << Live().ActiveMask() << ", state " << Live().StateValue();
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    GftSimulation::SetCallHook(nullptr);
+    GftSimulation::Trigger(Serial);
+    EXPECT_TRUE(Eventually([&] { return Instrument()->AcquisitionCount() == 1; }))
+        << "the firing of the new outputs is counted";
     m_server->Stop(0);
     ASSERT_TRUE(WaitForIdle());
 }

@@ -399,6 +399,51 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, WhileArmedItAnswersByStateAndAStopClos
     EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
 }
 
+// A shot asked for while the machine reads the temperature is answered as
+// taken: it starts once the reading ends, and a stop asked for after it
+// still cancels it.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AShotAskedForWhileTheTemperatureIsReadStartsAfterTheReading)
+{
+    class HeldTemperature : public ArmedD1SingleShot
+    {
+    public:
+        using ArmedD1SingleShot::ArmedD1SingleShot;
+
+        int32_t ReadTemperature() override
+        {
+            reading = true;
+            while (hold) {
+                QThread::msleep(1);
+            }
+            return ArmedD1SingleShot::ReadTemperature();
+        }
+
+        std::atomic<bool> hold{true};
+        std::atomic<bool> reading{false};
+    };
+    for (const bool stopAfterRun : {false, true}) {
+        SCOPED_TRACE(stopAfterRun ? "run, then stop" : "run");
+        MvDriverDouble::Reset();
+        auto machine = std::make_unique<HeldTemperature>(*kx823);
+        machine->SetRunDirectory(QDir::toNativeSeparators(RunPath()));
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_TRUE(machine->UpdateTemperature().startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Eventually([&] { return machine->reading.load(); }));
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"), machine->Run(5));
+        if (stopAfterRun) {
+            machine->RequestStop();
+        }
+        machine->hold = false;
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(stopAfterRun ? 0 : 1, MvDriverDouble::Calls("MorvnD1_acquireEx"));
+        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+        if (!stopAfterRun) {
+            ExpectBothFilesEqual();
+        }
+    }
+}
+
 TEST_F(IS_StateMachineMvD1SingleShotTest, ALostModuleEndsInHardwareFailureReportedTwice)
 {
     MvDriverDouble::ReplaceStatus("MorvnD1_acqDone", 0, MORVANE_ERROR_IO_READ);

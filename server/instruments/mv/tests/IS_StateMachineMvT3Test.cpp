@@ -252,6 +252,54 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartGoesOnWithARunAfterAStopNotYetSeen
     }
 }
 
+// A run given as the common start's single mode ends (here: held as the
+// machine goes idle after its acquisition) is answered as a change of
+// mode: it must go on in that mode, not end with the single mode.
+TEST_F(IS_StateMachineMvT3Test, TheCommonStartGoesOnWithARunGivenAsItsSingleModeEnds)
+{
+    class HeldIdle : public IS_StateMachineMvT3SingleCommonStart
+    {
+    public:
+        using IS_StateMachineMvT3SingleCommonStart::IS_StateMachineMvT3SingleCommonStart;
+
+        int32_t SetIdle() override
+        {
+            if (hold.exchange(false)) {
+                reached = true;
+                while (!release) {
+                    QThread::msleep(1);
+                }
+            }
+            return IS_StateMachineMvT3SingleCommonStart::SetIdle();
+        }
+
+        std::atomic<bool> hold{false};
+        std::atomic<bool> reached{false};
+        std::atomic<bool> release{false};
+    };
+    HeldIdle machine(*jr596);
+    ASSERT_TRUE(machine.WaitForRest(10000));
+    const int32_t before = jr596->AcquisitionCount();
+    machine.hold = true;
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (Single Mode)\"]]"), machine.Run(1));
+    ASSERT_TRUE(Eventually([&] { return jr596->AcquisitionCount() > before; }));
+    // The run is given inside SetIdle when the single mode ends through it,
+    // else once the machine rests.
+    ASSERT_TRUE(Eventually([&] {
+        return machine.reached.load() || (machine.StateValue() == IS_StateMachineBase::Idle &&
+                                          machine.CommandValue() == IS_StateMachineBase::NoCommand);
+    }));
+    EXPECT_TRUE(machine.Run(2).contains(QLatin1String("Normal Mode")));
+    machine.release = true;
+    const int32_t after = jr596->AcquisitionCount();
+    EXPECT_TRUE(Eventually([&] { return jr596->AcquisitionCount() >= after + 2; }))
+        << "state " << machine.StateValue() << ", command " << machine.CommandValue();
+    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine.CommandValue());
+    machine.RequestStop();
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+}
+
 TEST_F(IS_StateMachineMvT3Test, AShotOfThreeStartsOnTwoChannelsWritesEqualFiles)
 {
     ASSERT_TRUE(Calibrate(*jr596));
