@@ -55,6 +55,41 @@ struct DriverSegment
     double interval = 0.0;
 };
 
+// Sends every read the server makes on to the driver and hands what a read
+// that succeeded returned to keep, which may write the segments' records.
+using ReadKeeper = std::function<void(int32_t channel, const MvReadParameters& request, const uint8_t* data,
+                                      const MvDataDescriptor& descriptor, uint8_t* records)>;
+void TapReads(ReadKeeper keep)
+{
+    MvDriverDouble::Replace<decltype(MorvnD1_readData)>(
+        "MorvnD1_readData", 0,
+        [keep = std::move(keep)](ViSession handle, ViInt32 channel, MvReadParameters* request, ViAddr data,
+                                 MvDataDescriptor* descriptor, ViAddr segments) {
+            const ViStatus status = MvDriverDouble::Driver<decltype(MorvnD1_readData)>("MorvnD1_readData")(
+                handle, channel, request, data, descriptor, segments);
+            if (status >= 0 && data != nullptr && descriptor != nullptr && segments != nullptr)
+                keep(channel, *request, static_cast<uint8_t*>(data), *descriptor,
+                     static_cast<uint8_t*>(segments));
+            return status;
+        });
+}
+
+// The number of segments a read returned.
+int32_t SegmentsRead(const MvReadParameters& request)
+{
+    return request.readMode == ReadModeSeqW ? request.nbrSegments : 1;
+}
+
+// The bytes of the samples a read returned for its segment index (from 0).
+std::vector<uint8_t> SamplesOf(const MvReadParameters& request, const uint8_t* data,
+                               const MvDataDescriptor& descriptor, int32_t index)
+{
+    const int64_t width = request.dataType == ReadInt8 ? 1 : request.dataType == ReadInt16 ? 2 : 4;
+    const int64_t offset = request.readMode == ReadModeSeqW ? request.segmentOffset : 0;
+    const uint8_t* first = data + (descriptor.indexFirstPoint + int64_t{index} * offset) * width;
+    return {first, first + int64_t{descriptor.nbrReturnedSamples} * width};
+}
+
 // The segments of the reads since the last Clear, by channel and segment.
 // The simulated modules report every trigger at position 0 and time 0,
 // which a stage that dropped or swapped them would keep: each read is
@@ -64,17 +99,9 @@ class DriverReads
 public:
     DriverReads()
     {
-        MvDriverDouble::Replace<decltype(MorvnD1_readData)>(
-            "MorvnD1_readData", 0,
-            [this](ViSession handle, ViInt32 channel, MvReadParameters* request, ViAddr data,
-                   MvDataDescriptor* descriptor, ViAddr segments) {
-                const ViStatus status = MvDriverDouble::Driver<decltype(MorvnD1_readData)>(
-                    "MorvnD1_readData")(handle, channel, request, data, descriptor, segments);
-                if (status >= 0 && data != nullptr && descriptor != nullptr && segments != nullptr)
-                    Keep(channel, *request, static_cast<uint8_t*>(data), *descriptor,
-                         static_cast<uint8_t*>(segments));
-                return status;
-            });
+        TapReads([this](int32_t channel, const MvReadParameters& request, const uint8_t* data,
+                        const MvDataDescriptor& descriptor,
+                        uint8_t* records) { Keep(channel, request, data, descriptor, records); });
     }
     ~DriverReads() { MvDriverDouble::Reset(); }
 
@@ -101,21 +128,16 @@ private:
     void Keep(int32_t channel, const MvReadParameters& request, const uint8_t* data,
               const MvDataDescriptor& descriptor, uint8_t* records)
     {
-        const int64_t width = request.dataType == ReadInt8 ? 1 : request.dataType == ReadInt16 ? 2 : 4;
-        const bool sequence = request.readMode == ReadModeSeqW;
         const std::lock_guard lock(m_mutex);
-        for (int32_t j = 0; j < (sequence ? request.nbrSegments : 1); ++j) {
+        for (int32_t j = 0; j < SegmentsRead(request); ++j) {
             const int32_t segment = request.firstSegment + j;
             MvSegmentDescriptor record{};
             record.horPos = -1e-9 * (segment + 1) - 1e-12 * channel;
             record.timeStampLo = 0x80000000u + 1000u * static_cast<uint32_t>(segment) + channel;
             record.timeStampHi = 7u + static_cast<uint32_t>(segment);
             std::memcpy(records + j * sizeof record, &record, sizeof record);
-            const uint8_t* first =
-                data +
-                (descriptor.indexFirstPoint + int64_t{j} * (sequence ? request.segmentOffset : 0)) * width;
             DriverSegment& kept = m_segments[{channel, segment}];
-            kept.samples.assign(first, first + int64_t{descriptor.nbrReturnedSamples} * width);
+            kept.samples = SamplesOf(request, data, descriptor, j);
             kept.horPos = record.horPos;
             kept.stampLo = record.timeStampLo;
             kept.stampHi = record.timeStampHi;
@@ -145,17 +167,9 @@ public:
 
     StampedReads()
     {
-        MvDriverDouble::Replace<decltype(MorvnD1_readData)>(
-            "MorvnD1_readData", 0,
-            [this](ViSession handle, ViInt32 channel, MvReadParameters* request, ViAddr data,
-                   MvDataDescriptor* descriptor, ViAddr segments) {
-                const ViStatus status = MvDriverDouble::Driver<decltype(MorvnD1_readData)>(
-                    "MorvnD1_readData")(handle, channel, request, data, descriptor, segments);
-                if (status >= 0 && data != nullptr && descriptor != nullptr && segments != nullptr)
-                    Keep(channel, *request, static_cast<uint8_t*>(data), *descriptor,
-                         static_cast<uint8_t*>(segments));
-                return status;
-            });
+        TapReads([this](int32_t channel, const MvReadParameters& request, const uint8_t* data,
+                        const MvDataDescriptor& descriptor,
+                        uint8_t* records) { Keep(channel, request, data, descriptor, records); });
     }
     ~StampedReads() { MvDriverDouble::Reset(); }
 
@@ -170,24 +184,19 @@ private:
     void Keep(int32_t channel, const MvReadParameters& request, const uint8_t* data,
               const MvDataDescriptor& descriptor, uint8_t* records)
     {
-        const int64_t width = request.dataType == ReadInt8 ? 1 : request.dataType == ReadInt16 ? 2 : 4;
-        const bool sequence = request.readMode == ReadModeSeqW;
         const std::lock_guard lock(m_mutex);
         ++m_count;
-        for (int32_t j = 0; j < (sequence ? request.nbrSegments : 1); ++j) {
+        for (int32_t j = 0; j < SegmentsRead(request); ++j) {
             const int32_t segment = request.firstSegment + j;
             MvSegmentDescriptor record{};
             record.horPos = -1e-9 * (segment + 1) - 1e-12 * channel - 1e-15 * m_count;
             record.timeStampLo = 1000u * static_cast<uint32_t>(segment) + static_cast<uint32_t>(channel);
             record.timeStampHi = m_count;
             std::memcpy(records + j * sizeof record, &record, sizeof record);
-            const uint8_t* first =
-                data +
-                (descriptor.indexFirstPoint + int64_t{j} * (sequence ? request.segmentOffset : 0)) * width;
             Read& read = m_reads[(uint64_t{record.timeStampHi} << 32) | record.timeStampLo];
             read.channel = channel;
             read.segment = segment;
-            read.kept.samples.assign(first, first + int64_t{descriptor.nbrReturnedSamples} * width);
+            read.kept.samples = SamplesOf(request, data, descriptor, j);
             read.kept.horPos = record.horPos;
             read.kept.gain = descriptor.vGain;
             read.kept.offset = descriptor.vOffset;

@@ -80,12 +80,30 @@ protected:
 
     void TearDown() override
     {
+        holdStops = false;
         machine.reset();
         if (kx823 != nullptr) {
             InstrumentMemory::Release(kx823->Identity().SerialNumber(), 4);
         }
         MvDriverDouble::Reset();
         DriverInstrumentFixture::TearDown();
+    }
+
+    // The driver's stop call held while holdStops is set; heldStops counts
+    // the calls held. The latch opens before the machine goes at the end of
+    // the test, whose worker may be waiting in it.
+    void HoldDriverStops()
+    {
+        using Stop = decltype(MorvnD1_stopAcquisition);
+        MvDriverDouble::Replace<Stop>("MorvnD1_stopAcquisition", 0, [this](ViSession handle) {
+            if (holdStops) {
+                ++heldStops;
+                while (holdStops) {
+                    QThread::msleep(1);
+                }
+            }
+            return MvDriverDouble::Driver<Stop>("MorvnD1_stopAcquisition")(handle);
+        });
     }
 
     std::shared_ptr<IS_WaveformProducerConsumerBase> Pool() const
@@ -114,6 +132,8 @@ protected:
 
     ScriptedInstrument* kx823 = nullptr;
     std::unique_ptr<IS_StateMachineMvD1Live> machine;
+    std::atomic<bool> holdStops{false};
+    std::atomic<int32_t> heldStops{0};
 };
 
 TEST_F(IS_StateMachineMvD1LiveTest, NormalModeRunsUntilStopAndAModeChangeDoesNotRestart)
@@ -332,41 +352,25 @@ TEST_F(IS_StateMachineMvD1LiveTest, ASettingWrittenWhileAnAcquisitionStartsResta
 // asked for after that stop is the later request and goes on.
 TEST_F(IS_StateMachineMvD1LiveTest, AStopDuringARestartForChangedSettingsEndsTheRun)
 {
-    std::atomic<bool> hold{false};
-    std::atomic<int32_t> held{0};
-    const std::unique_ptr<void, std::function<void(void*)>> release(&hold, [&](void*) {
-        hold = false;
-        machine.reset();
-        MvDriverDouble::Reset();
-    });
-    using Stop = decltype(MorvnD1_stopAcquisition);
-    MvDriverDouble::Replace<Stop>("MorvnD1_stopAcquisition", 0, [&](ViSession handle) {
-        if (hold) {
-            ++held;
-            while (hold) {
-                QThread::msleep(1);
-            }
-        }
-        return MvDriverDouble::Driver<Stop>("MorvnD1_stopAcquisition")(handle);
-    });
+    HoldDriverStops();
     for (const bool runAfterStop : {false, true}) {
         SCOPED_TRACE(runAfterStop ? "stop, then run" : "stop");
         machine->Run(2);
         ASSERT_TRUE(AcquiresFrom(kx823->AcquisitionCount()));
-        held = 0;
-        hold = true;
+        heldStops = 0;
+        holdStops = true;
         // Flagged until the machine restarts for it; the restart's stop is
         // held.
         ASSERT_TRUE(Eventually([&] {
             machine->SettingsChanged();
             QThread::msleep(1);
-            return held > 0;
+            return heldStops > 0;
         }));
         EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]"), machine->RequestStop());
         if (runAfterStop) {
             EXPECT_TRUE(machine->Run(2).contains(QLatin1String("Run mode changed")));
         }
-        hold = false;
+        holdStops = false;
         if (runAfterStop) {
             ASSERT_TRUE(AcquiresFrom(kx823->AcquisitionCount()));
             EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
@@ -412,30 +416,14 @@ TEST_F(IS_StateMachineMvD1LiveTest, AnAutoSetupFromIdleGoesOnInAutoMode)
 // instead of going on in auto mode.
 TEST_F(IS_StateMachineMvD1LiveTest, AStopOrARunDuringAnAutoSetupIsTheOneServed)
 {
-    std::atomic<bool> hold{false};
-    std::atomic<int32_t> held{0};
-    const std::unique_ptr<void, std::function<void(void*)>> release(&hold, [&](void*) {
-        hold = false;
-        machine.reset();
-        MvDriverDouble::Reset();
-    });
-    using Stop = decltype(MorvnD1_stopAcquisition);
-    MvDriverDouble::Replace<Stop>("MorvnD1_stopAcquisition", 0, [&](ViSession handle) {
-        if (hold) {
-            ++held;
-            while (hold) {
-                QThread::msleep(1);
-            }
-        }
-        return MvDriverDouble::Driver<Stop>("MorvnD1_stopAcquisition")(handle);
-    });
+    HoldDriverStops();
     for (const int32_t runMode : {0, 2}) {
         SCOPED_TRACE(runMode == 0 ? "stop" : "normal mode");
-        held = 0;
-        hold = true;
+        heldStops = 0;
+        holdStops = true;
         EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Auto Setup done\"]]"),
                   machine->AutoSetup(0, 0));
-        ASSERT_TRUE(Eventually([&] { return held > 0; }));
+        ASSERT_TRUE(Eventually([&] { return heldStops > 0; }));
         EXPECT_EQ(QStringLiteral("in auto setup"), machine->StateName(IS_StateMachineBase::CurrentState));
         if (runMode == 0) {
             machine->RequestStop();
@@ -443,7 +431,7 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopOrARunDuringAnAutoSetupIsTheOneServed)
             EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run mode changed to (Normal Mode)\"]]"),
                       machine->Run(runMode));
         }
-        hold = false;
+        holdStops = false;
         if (runMode == 0) {
             ASSERT_TRUE(
                 Eventually([&] { return machine->CommandValue() == IS_StateMachineBase::NoCommand; }));
