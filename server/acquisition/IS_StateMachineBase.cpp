@@ -795,6 +795,19 @@ int32_t IS_StateMachineBase::EndCommandUnlessChanged(int32_t command)
     return 0;
 }
 
+int32_t IS_StateMachineBase::EndCalibrationKeepingRun()
+{
+    UnderWaitLock([this] {
+        // A stop given after the run ends it here: the idle step would
+        // forget the request and start the run.
+        if (m_command == Calibration || (m_stopRequested && IsAcquisitionCommand())) {
+            m_command = NoCommand;
+        }
+        m_state = Idle;
+    });
+    return 0;
+}
+
 bool IS_StateMachineBase::TakeStopRequest()
 {
     return UnderWaitLock([this] {

@@ -199,6 +199,10 @@ protected:
     // since the step read the command changed it; the next step then serves
     // that run.
     int32_t EndCommandUnlessChanged(int32_t command);
+    // The live machines' end of a calibration: idle; a run given while it
+    // ran (answered "Run mode changed") is kept for the idle step, unless a
+    // stop was given after it.
+    int32_t EndCalibrationKeepingRun();
     // The live machines' transitions: a read acquisition (acq complete to
     // data ready) and the next one (reading temp to starting acq).
     int32_t EnterDataReady();

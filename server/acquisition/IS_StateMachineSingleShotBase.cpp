@@ -635,7 +635,7 @@ int32_t IS_StateMachineSingleShotBase::Step()
         return then(status, &Self::SetIdle);
     }
     case Calibrating:
-        return then(CalibrationStep(), &Self::SetIdle);
+        return then(CalibrationStep(), &Self::EndCalibration);
     case ReadingTemperature: {
         const int32_t status = ReadTemperature();
         return then(m_command == Temperature ? status : 0, &Self::EndTemperatureReading);
@@ -744,14 +744,23 @@ int32_t IS_StateMachineSingleShotBase::EnterAcquisitionIncomplete()
 
 int32_t IS_StateMachineSingleShotBase::EndTemperatureReading()
 {
+    return EndOwnCommand(Temperature);
+}
+
+int32_t IS_StateMachineSingleShotBase::EndCalibration()
+{
+    return EndOwnCommand(Calibration);
+}
+
+int32_t IS_StateMachineSingleShotBase::EndOwnCommand(int32_t command)
+{
     CloseDataFiles();
     // Under the wait lock, which Run and RequestStop hold as they change the
     // command: the idle step clears a stop request before it starts the
     // command, so a stop seen here must end the command here.
-    UnderWaitLock([this] {
+    UnderWaitLock([this, command] {
         m_state = Idle;
-        if (m_command == Temperature ||
-            (m_stopRequested && (m_command == SingleShot || m_command == ReadMode))) {
+        if (m_command == command || (m_stopRequested && (m_command == SingleShot || m_command == ReadMode))) {
             m_command = NoCommand;
         }
     });

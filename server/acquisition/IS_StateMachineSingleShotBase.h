@@ -136,6 +136,9 @@ protected:
     // temperature was read (answered as taken) is kept for the idle step,
     // unless a stop was asked for after it.
     int32_t EndTemperatureReading();
+    // The same after a calibration.
+    int32_t EndCalibration();
+    int32_t EndOwnCommand(int32_t command);
     // Under the file mutex: both files created on the paths of the
     // instrument's generated name. When either is not open both are
     // deleted and the status is 0x800A2911 (the destination, when

@@ -100,6 +100,12 @@ ViStatus Morvn_getAttributeLong(ViSession handle, ViInt32 channel, ViConstString
                                                                     name, value);
 }
 
+ViStatus Morvn_calibrateEx(ViSession handle, ViInt32 calType, ViInt32 modifier, ViInt32 flags)
+{
+    return MvDriverDouble::Answer<decltype(Morvn_calibrateEx)>("Morvn_calibrateEx", handle, calType, modifier,
+                                                               flags);
+}
+
 ViStatus MorvnD1_acquire(ViSession handle)
 {
     return MvDriverDouble::Answer<decltype(MorvnD1_acquire)>("MorvnD1_acquire", handle);

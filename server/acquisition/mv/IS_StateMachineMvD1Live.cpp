@@ -45,7 +45,9 @@ IS_StateMachineMvD1Live::~IS_StateMachineMvD1Live()
 
 bool IS_StateMachineMvD1Live::IsBusy() const
 {
-    return m_command == Calibration || m_command == AutoSetupCommand;
+    // A run given while the calibration runs takes the command over; the
+    // calibration is still busy until its step ends.
+    return m_command == Calibration || m_command == AutoSetupCommand || m_state == Calibrating;
 }
 
 QString IS_StateMachineMvD1Live::Run(int32_t mode)
@@ -117,7 +119,7 @@ int32_t IS_StateMachineMvD1Live::Step()
         return IdleStep();
     case Calibrating: {
         const int32_t status = CalibrationStep();
-        return status != 0 ? Fail(status) : SetIdle();
+        return status != 0 ? Fail(status) : EndCalibrationKeepingRun();
     }
     case ReadingTemperature:
         return ReadingTemperatureStep();

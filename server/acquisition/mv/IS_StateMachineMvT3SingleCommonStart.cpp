@@ -53,7 +53,9 @@ IS_StateMachineMvT3SingleCommonStart::~IS_StateMachineMvT3SingleCommonStart()
 
 bool IS_StateMachineMvT3SingleCommonStart::IsBusy() const
 {
-    return m_command == Calibration;
+    // A run given while the calibration runs takes the command over; the
+    // calibration is still busy until its step ends.
+    return m_command == Calibration || m_state == Calibrating;
 }
 
 QString IS_StateMachineMvT3SingleCommonStart::Run(int32_t mode)
@@ -110,7 +112,7 @@ int32_t IS_StateMachineMvT3SingleCommonStart::Step()
         return IdleStep();
     case Calibrating:
         status = CalibrationStep();
-        return status != 0 ? Fail(status) : SetIdle();
+        return status != 0 ? Fail(status) : EndCalibrationKeepingRun();
     case ReadingTemperature:
         return ReadingTemperatureStep();
     case AcquisitionComplete:

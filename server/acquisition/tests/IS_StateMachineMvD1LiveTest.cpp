@@ -11,6 +11,7 @@
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvGeneric.h"
 #include "ScriptedInstrument.h"
 
 #include <gtest/gtest.h>
@@ -443,6 +444,58 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopOrARunDuringAnAutoSetupIsTheOneServed)
             continue;
         }
         ASSERT_TRUE(AcquiresFrom(kx823->AcquisitionCount()));
+        EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+        StopAndRest();
+    }
+}
+
+// A run given while the machine calibrates is told "Run mode changed": it
+// goes on once the calibration ends, and a stop given after it still ends
+// it. The machine counts as busy for the whole calibration.
+TEST_F(IS_StateMachineMvD1LiveTest, ARunDuringACalibrationGoesOnAfterIt)
+{
+    std::atomic<bool> holdCalibration{true};
+    std::atomic<int32_t> heldCalibrations{0};
+    // A failed check must not leave the worker held in the driver call.
+    const std::unique_ptr<void, std::function<void(void*)>> release(&holdCalibration, [&](void*) {
+        holdCalibration = false;
+        machine.reset();
+        MvDriverDouble::Reset();
+    });
+    using Calibrate = decltype(Morvn_calibrateEx);
+    MvDriverDouble::Replace<Calibrate>(
+        "Morvn_calibrateEx", 0, [&](ViSession handle, ViInt32 calType, ViInt32 modifier, ViInt32 flags) {
+            ++heldCalibrations;
+            while (holdCalibration) {
+                QThread::msleep(1);
+            }
+            return MvDriverDouble::Driver<Calibrate>("Morvn_calibrateEx")(handle, calType, modifier, flags);
+        });
+    for (const bool stopAfterRun : {true, false}) {
+        SCOPED_TRACE(stopAfterRun ? "run, then stop" : "run");
+        holdCalibration = true;
+        heldCalibrations = 0;
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Calibrating\"]]"), machine->Calibrate(false));
+        ASSERT_TRUE(Eventually([&] { return heldCalibrations > 0; }));
+        EXPECT_EQ(QStringLiteral("calibrating"), machine->StateName(IS_StateMachineBase::CurrentState));
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run mode changed to (Normal Mode)\"]]"),
+                  machine->Run(2));
+        if (stopAfterRun) {
+            EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]"), machine->RequestStop());
+        }
+        EXPECT_TRUE(machine->IsBusy());
+        const int32_t count = kx823->AcquisitionCount();
+        holdCalibration = false;
+        if (stopAfterRun) {
+            ASSERT_TRUE(Eventually(
+                [&] { return machine->StateValue() == IS_StateMachineBase::Idle && !machine->IsBusy(); }));
+            ASSERT_TRUE(machine->WaitForRest(RestMs));
+            QThread::msleep(100);
+            EXPECT_EQ(count, kx823->AcquisitionCount());
+            EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+            continue;
+        }
+        EXPECT_TRUE(AcquiresFrom(count));
         EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
         StopAndRest();
     }
