@@ -8,10 +8,10 @@
 #include "IS_Options.h"
 #include "IS_StateMachineMvD1Live.h"
 #include "IS_Waveform.h"
+#include "HeldCalibration.h"
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
-#include "MvDrvGeneric.h"
 #include "ScriptedInstrument.h"
 
 #include <gtest/gtest.h>
@@ -454,29 +454,11 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopOrARunDuringAnAutoSetupIsTheOneServed)
 // it. The machine counts as busy for the whole calibration.
 TEST_F(IS_StateMachineMvD1LiveTest, ARunDuringACalibrationGoesOnAfterIt)
 {
-    std::atomic<bool> holdCalibration{true};
-    std::atomic<int32_t> heldCalibrations{0};
-    // A failed check must not leave the worker held in the driver call.
-    const std::unique_ptr<void, std::function<void(void*)>> release(&holdCalibration, [&](void*) {
-        holdCalibration = false;
-        machine.reset();
-        MvDriverDouble::Reset();
-    });
-    using Calibrate = decltype(Morvn_calibrateEx);
-    MvDriverDouble::Replace<Calibrate>(
-        "Morvn_calibrateEx", 0, [&](ViSession handle, ViInt32 calType, ViInt32 modifier, ViInt32 flags) {
-            ++heldCalibrations;
-            while (holdCalibration) {
-                QThread::msleep(1);
-            }
-            return MvDriverDouble::Driver<Calibrate>("Morvn_calibrateEx")(handle, calType, modifier, flags);
-        });
     for (const bool stopAfterRun : {true, false}) {
         SCOPED_TRACE(stopAfterRun ? "run, then stop" : "run");
-        holdCalibration = true;
-        heldCalibrations = 0;
+        HeldCalibration calibration;
         EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Calibrating\"]]"), machine->Calibrate(false));
-        ASSERT_TRUE(Eventually([&] { return heldCalibrations > 0; }));
+        ASSERT_TRUE(Eventually([&] { return calibration.Calls() > 0; }));
         EXPECT_EQ(QStringLiteral("calibrating"), machine->StateName(IS_StateMachineBase::CurrentState));
         EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run mode changed to (Normal Mode)\"]]"),
                   machine->Run(2));
@@ -485,7 +467,7 @@ TEST_F(IS_StateMachineMvD1LiveTest, ARunDuringACalibrationGoesOnAfterIt)
         }
         EXPECT_TRUE(machine->IsBusy());
         const int32_t count = kx823->AcquisitionCount();
-        holdCalibration = false;
+        calibration.Release();
         if (stopAfterRun) {
             ASSERT_TRUE(Eventually(
                 [&] { return machine->StateValue() == IS_StateMachineBase::Idle && !machine->IsBusy(); }));

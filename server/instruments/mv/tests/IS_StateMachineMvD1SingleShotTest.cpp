@@ -1,5 +1,6 @@
 #include "DiskSpaceHold.h"
 #include "FileSizeLimit.h"
+#include "HeldCalibration.h"
 #include "IS_Collector.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
@@ -12,7 +13,6 @@
 #include "MVP_FileStorageHDF5.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
-#include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
 #include "SingleShotFixture.h"
 #include "Z_Property.h"
@@ -450,32 +450,21 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotAskedForWhileTheTemperatureIsRead
 // still cancels it.
 TEST_F(IS_StateMachineMvD1SingleShotTest, AShotAskedForWhileTheMachineCalibratesStartsAfterTheCalibration)
 {
-    using Calibrate = decltype(Morvn_calibrateEx);
     // The stop first: a shot leaves the simulated digitizer locked, and a
     // locked machine does not calibrate.
     for (const bool stopAfterRun : {true, false}) {
         SCOPED_TRACE(stopAfterRun ? "run, then stop" : "run");
         MvDriverDouble::Reset();
-        std::atomic<bool> hold{true};
-        std::atomic<bool> calibrating{false};
-        MvDriverDouble::Replace<Calibrate>(
-            "Morvn_calibrateEx", 0, [&](ViSession handle, ViInt32 calType, ViInt32 modifier, ViInt32 flags) {
-                calibrating = true;
-                while (hold) {
-                    QThread::msleep(1);
-                }
-                return MvDriverDouble::Driver<Calibrate>("Morvn_calibrateEx")(handle, calType, modifier,
-                                                                              flags);
-            });
         auto machine = OwnMachine();
+        HeldCalibration calibration;
         ASSERT_TRUE(Finished(*machine));
         EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Calibrating\"]]"), machine->Calibrate(false));
-        ASSERT_TRUE(Eventually([&] { return calibrating.load(); }));
+        ASSERT_TRUE(Eventually([&] { return calibration.Calls() > 0; }));
         EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"), machine->Run(5));
         if (stopAfterRun) {
             machine->RequestStop();
         }
-        hold = false;
+        calibration.Release();
         ASSERT_TRUE(Finished(*machine));
         EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
         EXPECT_EQ(stopAfterRun ? 0 : 1, MvDriverDouble::Calls("MorvnD1_acquireEx"));

@@ -1,3 +1,4 @@
+#include "HeldCalibration.h"
 #include "IS_Collector.h"
 #include "IS_DataArray.h"
 #include "IS_Definitions.h"
@@ -305,27 +306,17 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartGoesOnWithARunGivenAsItsSingleMode
 // to its end and the machine then goes on in that mode.
 TEST_F(IS_StateMachineMvT3Test, TheCommonStartGoesOnWithARunGivenWhileItCalibrates)
 {
-    using Calibrate = decltype(Morvn_calibrateEx);
-    std::atomic<bool> hold{true};
-    std::atomic<bool> calibrating{false};
-    MvDriverDouble::Replace<Calibrate>(
-        "Morvn_calibrateEx", 0, [&](ViSession handle, ViInt32 calType, ViInt32 modifier, ViInt32 flags) {
-            calibrating = true;
-            while (hold) {
-                QThread::msleep(1);
-            }
-            return MvDriverDouble::Driver<Calibrate>("Morvn_calibrateEx")(handle, calType, modifier, flags);
-        });
     {
         IS_StateMachineMvT3SingleCommonStart machine(*jr596);
+        HeldCalibration calibration;
         ASSERT_TRUE(machine.WaitForRest(10000));
         EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Calibrating\"]]"), machine.Calibrate(false));
-        ASSERT_TRUE(Eventually([&] { return calibrating.load(); }));
+        ASSERT_TRUE(Eventually([&] { return calibration.Calls() > 0; }));
         EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run mode changed to (Normal Mode)\"]]"),
                   machine.Run(2));
         EXPECT_TRUE(machine.IsBusy());
         const int32_t before = jr596->AcquisitionCount();
-        hold = false;
+        calibration.Release();
         EXPECT_TRUE(Eventually([&] { return jr596->AcquisitionCount() >= before + 2; }))
             << "state " << machine.StateValue() << ", command " << machine.CommandValue();
         EXPECT_EQ(IS_StateMachineBase::NormalMode, machine.CommandValue());
