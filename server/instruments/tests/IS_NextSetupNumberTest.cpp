@@ -1,5 +1,9 @@
 #include "IS_NextSetupNumber.h"
 
+#include "QtTestEnvironment.h"
+
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +18,9 @@ TEST(IS_NextSetupNumber, NumbersStartAtOneInEachProcessAndGoUpByOne)
         {
             const int32_t first = IS_NextSetupNumber();
             const int32_t second = IS_NextSetupNumber();
+            // The child ends without the test environment's tear-down: its
+            // own temporary folder goes here.
+            QDir(QtTestEnvironment::Folder()).removeRecursively();
             std::_Exit(first == 1 && second == 2 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
