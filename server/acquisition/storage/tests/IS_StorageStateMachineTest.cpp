@@ -373,6 +373,28 @@ protected:
         EXPECT_EQ(QStringLiteral("off"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
     }
 
+    // A file an earlier run left in the destination's "temp" folder.
+    void LeaveAFileInTemp() const
+    {
+        ASSERT_TRUE(QDir(destination.path()).mkdir(QStringLiteral("temp")));
+        QFile left(QDir(destination.path()).filePath(QStringLiteral("temp/") + FileName(0)));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("earlier");
+    }
+    // The destination's folders that hold the file LeaveAFileInTemp left.
+    QStringList FoldersKeepingTheLeftFile() const
+    {
+        const QDir root(destination.path());
+        QStringList kept;
+        for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile file(root.filePath(folder + QLatin1Char('/') + FileName(0)));
+            if (file.open(QIODevice::ReadOnly) && file.readAll() == "earlier") {
+                kept.append(folder);
+            }
+        }
+        return kept;
+    }
+
     // The run's folder "exp_<stamp>" and its files, by name.
     QStringList RunFiles(QDir& run) const
     {
@@ -928,22 +950,12 @@ TEST_F(IS_StorageLiveRunTest, FilesLeftInTempByAnEarlierRunAreKeptApartFromTheNe
 TEST_F(IS_StorageLiveRunTest, FilesLeftInTempAreKeptApartWhenTempCannotBeListed)
 {
     QDir root(destination.path());
-    ASSERT_TRUE(root.mkdir(QStringLiteral("temp")));
-    QFile left(root.filePath(QStringLiteral("temp/") + FileName(0)));
-    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
-    left.write("earlier");
-    left.close();
+    ASSERT_NO_FATAL_FAILURE(LeaveAFileInTemp());
     const QByteArray temp = QFile::encodeName(root.filePath(QStringLiteral("temp")));
     unlistableFolder = temp.constData();
     StoreRun(1, 1, "1 Acquisition/File");
     unlistableFolder = nullptr;
-    QStringList kept;
-    for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile file(root.filePath(folder + QLatin1Char('/') + FileName(0)));
-        if (file.open(QIODevice::ReadOnly) && file.readAll() == "earlier") {
-            kept.append(folder);
-        }
-    }
+    const QStringList kept = FoldersKeepingTheLeftFile();
     EXPECT_EQ(1, kept.size()) << root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
 
     // At the run's end a listing that fails does not leave the run's files
@@ -966,11 +978,7 @@ TEST_F(IS_StorageLiveRunTest, FilesLeftInTempAreKeptApartWhenTempCannotBeListed)
 TEST_F(IS_StorageLiveRunTest, FilesLeftInTempThatCannotBeMovedApartStopTheRun)
 {
     QDir root(destination.path());
-    ASSERT_TRUE(root.mkdir(QStringLiteral("temp")));
-    QFile left(root.filePath(QStringLiteral("temp/") + FileName(0)));
-    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
-    left.write("earlier");
-    left.close();
+    ASSERT_NO_FATAL_FAILURE(LeaveAFileInTemp());
     const QByteArray temp = QFile::encodeName(root.filePath(QStringLiteral("temp")));
     unmovableFolder = temp.constData();
     const auto forget = qScopeGuard([] { unmovableFolder = nullptr; });
@@ -982,13 +990,7 @@ TEST_F(IS_StorageLiveRunTest, FilesLeftInTempThatCannotBeMovedApartStopTheRun)
     ASSERT_EQ(nullptr, unmovableFolder.load());
     EXPECT_EQ(IS_Status::StorageNoTempFolder, storage->LastErrorStatus())
         << storage->LastErrorText().toStdString();
-    QStringList kept;
-    for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile file(root.filePath(folder + QLatin1Char('/') + FileName(0)));
-        if (file.open(QIODevice::ReadOnly) && file.readAll() == "earlier") {
-            kept.append(folder);
-        }
-    }
+    const QStringList kept = FoldersKeepingTheLeftFile();
     EXPECT_EQ(QStringList{QStringLiteral("temp")}, kept)
         << root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
 }
