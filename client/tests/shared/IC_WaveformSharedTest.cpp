@@ -6,6 +6,7 @@
 #include "IC_SegmentDescriptor.h"
 #include "IC_Waveform.h"
 #include "IS_Definitions.h"
+#include "LiveRequests.h"
 #include "MissingTool.h"
 #include "MvISl5.h"
 #include "SC_Identity.h"
@@ -15,33 +16,14 @@
 
 #include <QFile>
 #include <QStringList>
-#include <QThread>
 
 #include <cstring>
-#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr int AcquireMs = 60000;
 int batches = 0;
-
-// A request that comes while the producer has a live channel's newest block
-// finds no block to read (the pool lets the producer overwrite that block
-// while a reader holds the other one): the server refuses it, and a live
-// client asks again.
-const QString Refused = QStringLiteral("[error=[status=-2146807781][msg=\"Unable to treat the request.\"]]");
-constexpr int Attempts = 50;
-
-QString Served(const std::function<QString()>& request)
-{
-    QString reply = request();
-    for (int attempt = 1; attempt < Attempts && reply == Refused; ++attempt) {
-        QThread::msleep(10);
-        reply = request();
-    }
-    return reply;
-}
 
 void CountBatch()
 {
@@ -115,7 +97,7 @@ TEST_F(IC_WaveformSharedTest, ALiveChannelsMetadataRangesAndEnvelopes)
     IC_IWaveform* handle = Face().GetWaveform(Channel(1));
     ASSERT_NE(handle, nullptr);
     IC_DataDescriptor descriptor{};
-    ASSERT_EQ(Served([&] { return handle->Metadata(descriptor); }), QString());
+    ASSERT_EQ(AskedAgainWhileRefused([&] { return handle->Metadata(descriptor); }), QString());
     QStringList values;
     ASSERT_EQ(
         Instrument().GetAttrValues(0, {QStringLiteral("samplingFreq"), QStringLiteral("samples")}, values),
@@ -131,9 +113,11 @@ TEST_F(IC_WaveformSharedTest, ALiveChannelsMetadataRangesAndEnvelopes)
     std::vector<uint8_t> raw(size_t(count) * width);
     std::vector<double> volts(static_cast<size_t>(count));
     IC_SegmentDescriptor segment{};
-    ASSERT_EQ(Served([&] { return handle->GetDataRange(0, 0, count - 1, true, raw.data(), segment); }),
+    ASSERT_EQ(AskedAgainWhileRefused(
+                  [&] { return handle->GetDataRange(0, 0, count - 1, true, raw.data(), segment); }),
               QString());
-    ASSERT_EQ(Served([&] { return handle->GetDataRange(0, 0, count - 1, false, volts.data(), segment); }),
+    ASSERT_EQ(AskedAgainWhileRefused(
+                  [&] { return handle->GetDataRange(0, 0, count - 1, false, volts.data(), segment); }),
               QString());
     for (double value : volts) {
         EXPECT_GE(value, descriptor.minValue - 1e-9);
@@ -142,9 +126,11 @@ TEST_F(IC_WaveformSharedTest, ALiveChannelsMetadataRangesAndEnvelopes)
     int32_t boundaries[] = {0, count / 2, count - 1};
     std::vector<double> pairs(4);
     std::vector<uint8_t> rawPairs(4 * width);
-    ASSERT_EQ(Served([&] { return handle->GetEnvelope(0, boundaries, 3, false, pairs.data(), segment); }),
+    ASSERT_EQ(AskedAgainWhileRefused(
+                  [&] { return handle->GetEnvelope(0, boundaries, 3, false, pairs.data(), segment); }),
               QString());
-    ASSERT_EQ(Served([&] { return handle->GetEnvelope(0, boundaries, 3, true, rawPairs.data(), segment); }),
+    ASSERT_EQ(AskedAgainWhileRefused(
+                  [&] { return handle->GetEnvelope(0, boundaries, 3, true, rawPairs.data(), segment); }),
               QString());
     EXPECT_LE(pairs[0], pairs[1]);
     EXPECT_LE(pairs[2], pairs[3]);
@@ -157,7 +143,7 @@ TEST_F(IC_WaveformSharedTest, AnInstantWaveformIsSavedAsHdf5AndTextAndAFileLoads
 {
     const QString python = ExternalTool::Python({QStringLiteral("h5py"), QStringLiteral("numpy")});
     TestFolder folder;
-    const QString stored = Face().GetInstantWaveform(Channel(1));
+    const QString stored = CopiedWhileLive(Channel(1));
     ASSERT_TRUE(stored.startsWith(QStringLiteral("MEM::%1::ch1::").arg(serial))) << stored.toStdString();
     IC_IWaveform* handle = Face().GetWaveform(stored);
     ASSERT_NE(handle, nullptr);
@@ -232,7 +218,7 @@ with h5py.File(sys.argv[1], "a") as f:
 TEST_F(IC_WaveformSharedTest, ALiveGroupOfTwoChannelsCompletesItsBatches)
 {
     // The batches are what counts here: with the run stopped, the newest
-    // blocks stay readable and no request meets the producer (see Refused).
+    // blocks stay readable and no request meets the producer (see RefusedLiveRequest).
     Instrument().Stop(0);
     ASSERT_TRUE(
         WaitFor([this] { return Instrument().State(0).contains(QStringLiteral("[CurrentState=\"idle\"]")); },

@@ -15,6 +15,7 @@
 #include "IS_InstrumentServer.h"
 #include "IS_MemoryManager.h"
 #include "IS_StorageStateMachine.h"
+#include "LiveRequests.h"
 #include "MissingTool.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
@@ -28,7 +29,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -258,20 +258,6 @@ void CountGroupCallback()
 {
     ++groupCallbacks;
 }
-
-// A live request that meets the producer overwriting the newest block finds
-// no block to read and is refused; a live client asks again.
-QString AskedAgainWhileRefused(const std::function<QString()>& request)
-{
-    const QString refused =
-        QStringLiteral("[error=[status=-2146807781][msg=\"Unable to treat the request.\"]]");
-    QString reply = request();
-    for (int attempt = 1; attempt < 50 && reply == refused; ++attempt) {
-        QThread::msleep(10);
-        reply = request();
-    }
-    return reply;
-}
 } // namespace
 
 // The client library over the in-process server with a simulated KX823
@@ -445,9 +431,10 @@ TEST_F(IC_WaveformEndToEndTest, ALiveChannelAndItsStoredCopyReadAlike)
 
 TEST_F(IC_WaveformEndToEndTest, AnInstantWaveformIsSavedAsHdf5AndText)
 {
-    const QString stored = Face().GetInstantWaveform(Channel(1));
+    const QString stored = CopiedWhileLive(Channel(1));
     ASSERT_TRUE(stored.startsWith(QStringLiteral("MEM::%1::ch1::").arg(serial))) << stored.toStdString();
-    EXPECT_EQ(Face().GetInstantWaveform(Channel(1)).left(stored.size() - 2), stored.left(stored.size() - 2));
+    const QString again = CopiedWhileLive(Channel(1));
+    EXPECT_EQ(again.left(stored.size() - 2), stored.left(stored.size() - 2)) << again.toStdString();
     IC_IWaveform* handle = Face().GetWaveform(stored);
     ASSERT_NE(handle, nullptr);
     IC_DataDescriptor descriptor{};
