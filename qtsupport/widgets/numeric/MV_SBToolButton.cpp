@@ -37,6 +37,11 @@ QSize MV_SBToolButton::sizeHint() const
 
 bool MV_SBToolButton::event(QEvent* event)
 {
+    // A disabled button gets no mouse events, so no release: the hold ends
+    // here, as the button's own down state does.
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+        StopRepeat();
+    }
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         const auto* editor = qobject_cast<const MV_NumericEditorBase*>(parent());
         if (editor != nullptr && editor->ToolTipEnabled()) {

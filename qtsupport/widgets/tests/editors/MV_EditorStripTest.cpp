@@ -194,6 +194,22 @@ TEST(MV_EditorStripTest, StepButtonsRepeat)
     }
 }
 
+// A disabled widget gets no mouse events: a step button held while its
+// editor is disabled never gets its release, and its hold ends there, or it
+// would go on stepping the value after the mouse is let go.
+TEST(MV_EditorStripTest, AStepButtonDisabledWhileHeldStopsRepeating)
+{
+    const auto editor = SpinBox(MV_IntRange(0, 100000, 0), 0);
+    MV_SBToolButton* up = editor->button(MV_NumericEditorBase::SmallStepUp);
+    QTest::mousePress(up, Qt::LeftButton);
+    ASSERT_FALSE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty());
+    editor->setEnabled(false);
+    QTest::mouseRelease(up, Qt::LeftButton);
+    EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty());
+    editor->setEnabled(true);
+    EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty());
+}
+
 // The step buttons tell their step while the editor's tool tips are on.
 TEST(MV_EditorStripTest, StepToolTips)
 {
