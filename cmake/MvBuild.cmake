@@ -72,7 +72,7 @@ endif()
 
 # Test files that start threads of their own; their tests are the ones
 # ThreadSanitizer has to see.
-set(MV_THREAD_START_PATTERN "std::(thread|jthread|async)|QThread|QtConcurrent|pthread_create|InterruptController")
+set(MV_THREAD_START_PATTERN "std::(thread|jthread|async)|QThread|QtConcurrent|pthread_create|InterruptController|Watchdog")
 
 if(MV_BUILD_TESTS)
   # Builds the test executables of the files that start threads, and nothing

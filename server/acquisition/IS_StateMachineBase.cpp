@@ -643,11 +643,7 @@ int32_t IS_StateMachineBase::StopProducerConsumer()
     if (!pool) {
         return 0;
     }
-    Z_Timer timer;
-    timer.Mark(1);
-    while (!pool->Reset() && timer.Elapsed(1) <= PoolStopSeconds) {
-        QThread::yieldCurrentThread();
-    }
+    pool->Drain(PoolStopSeconds);
     return pool->AllBlocksFree() ? 0 : IS_Status::CannotStopPool;
 }
 

@@ -558,14 +558,20 @@ bool IS_InstrumentServer::StopAndWait(IS_InstrumentBase& instrument)
     const double limit =
         baseSeconds +
         IS_Options::instance()->Value(QStringLiteral("Performance/IRQTimeout")).toDouble() / 1000.0;
+    constexpr unsigned long pollMs = 100;
     instrument.Stop();
     Z_Timer timer;
     timer.Mark(0);
+    // Without a performance counter the timer measures nothing: the polls,
+    // one sleep apart, are counted instead, or the wait would never end.
+    double polled = 0.0;
     while (instrument.CommandName() != QLatin1String("Stop")) {
-        if (timer.Elapsed(0) >= limit) {
+        const double elapsed = timer.Elapsed(0);
+        if ((elapsed < 0.0 ? polled : elapsed) >= limit) {
             return false;
         }
-        QThread::msleep(100);
+        QThread::msleep(pollMs);
+        polled += pollMs / 1000.0;
     }
     return true;
 }

@@ -22,7 +22,6 @@
 #include "Z_FatalException.h"
 #include "Z_Property.h"
 #include "Z_String.h"
-#include "Z_Timer.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -500,11 +499,7 @@ int32_t IS_StorageStateMachine::StartRun()
         auto configuration =
             std::make_unique<IS_InstrumentStorageConfiguration>(*instrument, format, destination);
         if (const auto pool = IS_MemoryManager::instance()->FindPool(configuration->serialText)) {
-            Z_Timer timer;
-            timer.Mark(1);
-            while (!pool->Reset() && timer.Elapsed(1) <= PoolStopSeconds) {
-                QThread::yieldCurrentThread();
-            }
+            pool->Drain(PoolStopSeconds);
             if (!pool->AllBlocksFree()) {
                 return StartFailure(*instrument, QObject::tr("Unable to start the AutoStore process."),
                                     IS_Status::StorageCannotStart);

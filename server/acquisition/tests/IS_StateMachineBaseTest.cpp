@@ -2,9 +2,12 @@
 #include "IS_MemoryManager.h"
 #include "IS_WaveformProducerConsumerBase.h"
 #include "IS_StateMachineDefault.h"
+#include "IS_Status.h"
 #include "MvStatusCodes.h"
 #include "MachineTestIdentity.h"
+#include "PerformanceCounterHold.h"
 #include "ScriptedInstrument.h"
+#include "Watchdog.h"
 #include "Z_Property.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +242,30 @@ TEST_F(IS_StateMachineBaseTest, TheHeldBlockIsReleasedAndThePoolStopped)
     EXPECT_EQ(IS_WaveformProducerConsumerBase::Free, pool->StateOf(block));
     EXPECT_EQ(0, machine->StopProducerConsumer());
     EXPECT_FALSE(pool->IsEnabled());
+    manager.Release(QStringLiteral("7700"));
+}
+
+// Without a performance counter the stop's timer measures nothing: a block
+// a reader never gives back must still end the tries, with the pool named
+// not stopped. A watchdog frees the block after a bound that only tries
+// without end reach, so the test ends either way.
+TEST_F(IS_StateMachineBaseTest, ABlockNeverGivenBackEndsTheStopWithoutAPerformanceCounter)
+{
+    IS_MemoryManager& manager = *IS_MemoryManager::instance();
+    const auto pool = manager.ProducerConsumer(QStringLiteral("7700"), false, 2);
+    ASSERT_NE(nullptr, pool);
+    const int32_t block = pool->AcquireForWrite();
+    ASSERT_GE(block, 0);
+    Watchdog watchdog(std::chrono::seconds(60), [&] { pool->ReleaseBlock(block); });
+    int32_t status = 0;
+    {
+        const PerformanceCounterHold outage(0, false);
+        status = machine->StopProducerConsumer();
+    }
+    watchdog.End();
+    EXPECT_EQ(IS_Status::CannotStopPool, status);
+    pool->ReleaseBlock(block);
+    EXPECT_EQ(0, machine->StopProducerConsumer());
     manager.Release(QStringLiteral("7700"));
 }
 

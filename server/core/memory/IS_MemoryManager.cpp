@@ -5,8 +5,6 @@
 #include "IS_WaveformProducerConsumerStd.h"
 #include "IS_WaveformProducerMasterConsumer.h"
 #include "MVP_LittleEndian.h"
-#include "Z_Sleep.h"
-#include "Z_Timer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -148,15 +146,7 @@ IS_MemoryManager::ProducerConsumer(const QString& name, bool masterConsumer, int
         if (!fits) {
             // Drained outside the manager's mutex: its readers may need the
             // manager to give their blocks back.
-            Z_Timer timer;
-            timer.Mark(0);
-            while (!existing->Reset()) {
-                const double elapsed = timer.Elapsed(0);
-                if (elapsed < 0.0 || elapsed >= drainSeconds) {
-                    break;
-                }
-                Z_Sleep(0);
-            }
+            existing->Drain(drainSeconds);
             const std::lock_guard lock(m_mutex);
             const auto entry = m_pools.find(name);
             if (entry != m_pools.end() && entry->second == existing) {

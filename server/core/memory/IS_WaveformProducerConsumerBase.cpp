@@ -1,5 +1,8 @@
 #include "IS_WaveformProducerConsumerBase.h"
 
+#include "Z_Sleep.h"
+#include "Z_Timer.h"
+
 #include <algorithm>
 
 IS_WaveformProducerConsumerBase::IS_WaveformProducerConsumerBase(const QString& name, int32_t blockCount)
@@ -8,6 +11,19 @@ IS_WaveformProducerConsumerBase::IS_WaveformProducerConsumerBase(const QString& 
 {}
 
 IS_WaveformProducerConsumerBase::~IS_WaveformProducerConsumerBase() = default;
+
+void IS_WaveformProducerConsumerBase::Drain(double seconds)
+{
+    Z_Timer timer;
+    timer.Mark(0);
+    while (!Reset()) {
+        const double elapsed = timer.Elapsed(0);
+        if (elapsed < 0.0 || elapsed >= seconds) {
+            break;
+        }
+        Z_Sleep(0);
+    }
+}
 
 bool IS_WaveformProducerConsumerBase::Reset()
 {

@@ -2,14 +2,17 @@
 #include "IS_Options.h"
 #include "IS_ServiceReply.h"
 #include "IS_Status.h"
+#include "PerformanceCounterHold.h"
 #include "ScriptedInstrument.h"
 #include "ServerFixture.h"
 #include "ServerSignalRecorder.h"
+#include "Watchdog.h"
 
 #include <QDateTime>
 #include <QMetaObject>
 #include <QTimer>
 
+#include <chrono>
 #include <limits>
 
 // Scripted instruments that can calibrate (5 s expected) on a server that
@@ -209,6 +212,29 @@ TEST_F(CalibrationQueueTest, UnsupportedOrProtectedInstrumentsAreNotQueued)
     EXPECT_EQ(QStringLiteral("[error=[status=-2146819068][msg=\"Cannot exit from Calibration mode.\"]]"),
               server->Calibrate(1, false));
     EXPECT_EQ(0, server->PendingCalibrations());
+}
+
+// Without a performance counter the timer of the stop's wait measures
+// nothing; a machine that never stops must still end the wait. A watchdog
+// gives the stop after a bound that only a wait without end reaches, so the
+// test ends either way.
+TEST_F(CalibrationQueueTest, AStopNeverAnsweredEndsTheWaitWithoutAPerformanceCounter)
+{
+    ScriptedStateMachine& machine = second->Machine();
+    machine.SetCommandName(QStringLiteral("Normal Mode"));
+    machine.SetStubborn(true);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 0);
+    Watchdog watchdog(std::chrono::seconds(60), [&] { machine.SetCommandName(QStringLiteral("Stop")); });
+    QString reply;
+    {
+        const PerformanceCounterHold outage(0, false);
+        reply = server->Calibrate(1, false);
+    }
+    watchdog.End();
+    EXPECT_EQ(QStringLiteral("[error=[status=-2146819068][msg=\"Cannot exit from Calibration mode.\"]]"),
+              reply);
+    EXPECT_EQ(0, server->PendingCalibrations());
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 250);
 }
 
 TEST_F(CalibrationQueueTest, CalibrationOnStartAsksEveryInstrumentOnceAndACalibrateCancelsIt)

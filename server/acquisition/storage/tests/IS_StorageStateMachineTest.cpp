@@ -12,6 +12,8 @@
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvInstrumentFixture.h"
+#include "PerformanceCounterHold.h"
+#include "Watchdog.h"
 #include "IS_IdentityMv.h"
 #include "IS_InstrumentSettingsMvD1.h"
 #include "IS_MemoryManager.h"
@@ -36,6 +38,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -267,6 +270,38 @@ TEST_F(IS_StorageStateMachineTest, ACountOfThirtyTwoBitsWaitsBeyondTheInstrument
     storage->Deactivate();
     ASSERT_TRUE(storage->WaitForIdle(IdleMs));
     EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+    EXPECT_EQ(QStringLiteral("off"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
+}
+
+// Without a performance counter the start's timer measures nothing: a
+// block of the instrument's pool that a reader never gives back must still
+// end the start's tries, with the start refused. A watchdog frees the block
+// after a bound that only tries without end reach; the run it would then
+// start is never idle.
+TEST_F(IS_StorageStateMachineTest, APoolBlockNeverGivenBackEndsTheStartWithoutAPerformanceCounter)
+{
+    const auto pool = IS_MemoryManager::instance()->ProducerConsumer(Serial(), true, 2);
+    ASSERT_TRUE(pool);
+    pool->Enable();
+    const int32_t block = pool->AcquireForWrite();
+    ASSERT_GE(block, 0);
+    Watchdog watchdog(std::chrono::seconds(30), [&] { pool->ReleaseBlock(block); });
+    QString activated;
+    bool idle = false;
+    {
+        const PerformanceCounterHold outage(0, false);
+        activated = storage->Activate({kx823});
+        idle = storage->WaitForIdle(IdleMs + 30000);
+    }
+    watchdog.End();
+    pool->ReleaseBlock(block);
+    if (!idle) {
+        storage->Deactivate();
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+    }
+    EXPECT_TRUE(activated.startsWith(QStringLiteral("[info="))) << activated.toStdString();
+    EXPECT_TRUE(idle);
+    EXPECT_EQ(IS_Status::StorageCannotStart, storage->LastErrorStatus());
     EXPECT_EQ(QStringLiteral("off"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
 }
 
