@@ -1029,11 +1029,13 @@ DDrStatus TRcBoardBrisa::CalibrateByType(const TRcCalFlags& flags, TRcBoardConfA
 
 DDrStatus TRcBoardBrisa::Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA* conf, bool& calibrated)
 {
-    calibrated = false;
+    // A cancel before any work leaves the caller's flag as it was: the
+    // instrument then takes its earlier acquisition for gone.
     DDrCalProgress* progress = GetCalProgress();
     if (progress != nullptr && progress->IsCalibrateCancel()) {
         return MORVANE_ERROR_OPERATION_CANCELLED;
     }
+    calibrated = false;
     // A hidden board (made for the module detection) has no calibrator.
     if (!m_calibrator || !m_measures) {
         return MORVANE_ERROR_NOT_SUPPORTED;

@@ -359,15 +359,22 @@ TEST_F(BrisaBoardTest, CalibrationTypesThatCalibrateNothing)
     EXPECT_EQ(Load(), TRcBoard::AfterLoadStart);
 }
 
+// A calibration cancelled before it starts touches nothing and leaves the
+// caller's flag as it was, which tells the instrument that its earlier
+// acquisition is gone.
 TEST_F(BrisaBoardTest, ACancelledCalibrationDoesNothing)
 {
     rig.progress.Start();
     rig.progress.Cancel();
-    bool calibrated = true;
-    EXPECT_EQ(Board().Calibrate_Child(TRcCalFlags(0, 0, 0, nullptr), rig.conf.get(), calibrated).GetCode(),
-              MORVANE_ERROR_OPERATION_CANCELLED);
+    for (const int32_t type : {0, 4, 5}) {
+        bool calibrated = true;
+        EXPECT_EQ(
+            Board().Calibrate_Child(TRcCalFlags(type, 0, 0, nullptr), rig.conf.get(), calibrated).GetCode(),
+            MORVANE_ERROR_OPERATION_CANCELLED)
+            << type;
+        EXPECT_TRUE(calibrated) << type;
+    }
     rig.progress.End();
-    EXPECT_FALSE(calibrated);
     EXPECT_TRUE(rig.logic.TakeWrites().empty());
 }
 
