@@ -747,8 +747,15 @@ QString IS_InstrumentServer::Continue(int32_t id)
 
 QString IS_InstrumentServer::InstrumentFinder(int32_t id, int32_t value)
 {
-    return ChangeInstrument(
-        id, [&](IS_InstrumentBase& instrument) { return instrument.InstrumentFinder(value); });
+    return ChangeInstrument(id, [&](IS_InstrumentBase& instrument) {
+        // A finder taken before a calibration's end is seen is the client's
+        // later request: the end must not run or stop over it.
+        const QString reply = instrument.InstrumentFinder(value);
+        if (!Refused(reply)) {
+            KeepClientCommand(id);
+        }
+        return reply;
+    });
 }
 
 QString IS_InstrumentServer::Unlock(int32_t id)
@@ -787,7 +794,12 @@ QString IS_InstrumentServer::AutoSetup(int32_t id, int32_t mode, int32_t channel
         if (!WriteCheck(id)) {
             return IS_ServiceReply::Error(Signed(IS_Status::ReadOnly), ReadOnlyText());
         }
-        return instrument.AutoSetup(mode, channel);
+        // As a finder: the auto mode the auto-setup goes on in stands.
+        const QString reply = instrument.AutoSetup(mode, channel);
+        if (!Refused(reply)) {
+            KeepClientCommand(id);
+        }
+        return reply;
     });
 }
 

@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
+#include <iterator>
 #include <limits>
 
 // Scripted instruments that can calibrate (5 s expected) on a server that
@@ -136,6 +138,36 @@ TEST_F(CalibrationQueueTest, ARunOrStopGivenBeforeTheEndIsSeenStands)
     EXPECT_EQ(0, server->PendingCalibrations());
     EXPECT_FALSE(second->Recorded().calls.contains(QStringLiteral("Run 2")))
         << second->Recorded().calls.join('|').toStdString();
+}
+
+// A finder or an auto-setup a client gives between the end of a
+// calibration and the shot that sees it stands too: the end neither runs
+// the mode it found nor stops over it.
+TEST_F(CalibrationQueueTest, AFinderOrAnAutoSetupGivenBeforeTheEndIsSeenStands)
+{
+    struct Case
+    {
+        const char* call;
+        std::function<QString()> give;
+    };
+    const Case cases[] = {{"Finder 2", [this] { return server->InstrumentFinder(0, 2); }},
+                          {"AutoSetup 0 0", [this] { return server->AutoSetup(0, 0, 0); }}};
+    for (qsizetype k = 0; k < static_cast<qsizetype>(std::size(cases)); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.call);
+        first->Machine().SetCommandName(QStringLiteral("Normal Mode"));
+        ASSERT_EQ(QString(), server->Calibrate(0, false));
+        Shot();
+        first->FinishCalibration(QDateTime::currentDateTime().addSecs(k + 1));
+        const int stops = first->Machine().StopCount();
+        EXPECT_FALSE(c.give().contains(QLatin1String("error")));
+        Shot();
+        EXPECT_TRUE(Tasks().contains(QStringLiteral("sig_SetInstrumentCalibState(11,Calibrated,0)")));
+        EXPECT_EQ(0, server->PendingCalibrations());
+        EXPECT_EQ(stops, first->Machine().StopCount());
+        EXPECT_EQ(QLatin1String(c.call), first->Recorded().calls.last())
+            << first->Recorded().calls.join('|').toStdString();
+    }
 }
 
 // A machine refuses a run with a warning that carries an error status (not
