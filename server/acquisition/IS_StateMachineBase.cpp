@@ -791,17 +791,33 @@ int32_t IS_StateMachineBase::EndCommandUnlessChanged(int32_t command)
     return 0;
 }
 
-int32_t IS_StateMachineBase::EndCalibrationKeepingRun()
+int32_t IS_StateMachineBase::EndKeepingRun(int32_t ownCommand)
 {
-    UnderWaitLock([this] {
+    UnderWaitLock([this, ownCommand] {
         // A stop given after the run ends it here: the idle step would
         // forget the request and start the run.
-        if (m_command == Calibration || (m_stopRequested && IsAcquisitionCommand())) {
+        if (m_command == ownCommand || (m_stopRequested && IsAcquisitionCommand())) {
             m_command = NoCommand;
         }
         m_state = Idle;
     });
     return 0;
+}
+
+int32_t IS_StateMachineBase::EndCalibrationKeepingRun()
+{
+    return EndKeepingRun(Calibration);
+}
+
+bool IS_StateMachineBase::BlinkEnds() const
+{
+    return m_stopRequested || m_command != Finder;
+}
+
+int32_t IS_StateMachineBase::EndBlinkKeepingRun()
+{
+    m_instrument.SetLEDColor(0);
+    return EndKeepingRun(Finder);
 }
 
 bool IS_StateMachineBase::TakeStopRequest()

@@ -203,6 +203,14 @@ protected:
     // ran (answered "Run mode changed") is kept for the idle step, unless a
     // stop was given after it.
     int32_t EndCalibrationKeepingRun();
+    // True when the live machines' finder blink ends: at a stop request,
+    // and at a run given while it blinks, which took the command over and
+    // withdrew a stop given before it (the blink would go on for ever and
+    // the run never start).
+    bool BlinkEnds() const;
+    // The end of the blink: the LED off, then idle as after a calibration,
+    // keeping a run given meanwhile unless a stop came after it.
+    int32_t EndBlinkKeepingRun();
     // The live machines' transitions: a read acquisition (acq complete to
     // data ready) and the next one (reading temp to starting acq).
     int32_t EnterDataReady();
@@ -283,6 +291,9 @@ private:
     bool TakeStopRequest();
     // True for the commands a stop request ends: the acquisitions.
     bool IsAcquisitionCommand() const;
+    // Idle after a command of its own that a run may take over: the run is
+    // kept unless a stop came after it.
+    int32_t EndKeepingRun(int32_t ownCommand);
     // A state transition under the wait mutex; gives 0.
     template <typename Transition> int32_t Move(Transition transition);
     // The calibration types a fast calibration tries in turn.

@@ -632,7 +632,7 @@ int32_t IS_StateMachineSingleShotBase::Step()
     case UnlockInstrument: {
         const int32_t status = UnlockAcquisition();
         ReadAcquisitionStatus();
-        return then(status, &Self::SetIdle);
+        return then(status, &Self::EndUnlocking);
     }
     case Calibrating:
         return then(CalibrationStep(), &Self::EndCalibration);
@@ -750,6 +750,11 @@ int32_t IS_StateMachineSingleShotBase::EndTemperatureReading()
 int32_t IS_StateMachineSingleShotBase::EndCalibration()
 {
     return EndOwnCommand(Calibration);
+}
+
+int32_t IS_StateMachineSingleShotBase::EndUnlocking()
+{
+    return EndOwnCommand(Unlocking);
 }
 
 int32_t IS_StateMachineSingleShotBase::EndOwnCommand(int32_t command)

@@ -136,8 +136,9 @@ protected:
     // temperature was read (answered as taken) is kept for the idle step,
     // unless a stop was asked for after it.
     int32_t EndTemperatureReading();
-    // The same after a calibration.
+    // The same after a calibration, and after an unlock.
     int32_t EndCalibration();
+    int32_t EndUnlocking();
     int32_t EndOwnCommand(int32_t command);
     // Under the file mutex: both files created on the paths of the
     // instrument's generated name. When either is not open both are

@@ -224,7 +224,10 @@ int32_t IS_StateMachineDDGenLive::RunningStep()
         return MoveFrom(GenerationRunning, StartingGeneration);
     }
     if (m_command == SingleMode) {
-        return StopGeneration();
+        // A run given while the device stops takes the command over: the
+        // restart it flagged starts the generation in that mode.
+        const int32_t stopped = StopDevice();
+        return stopped != 0 ? stopped : EndCommandUnlessChanged(SingleMode);
     }
     int32_t code = m_api->Checked("Gft1208Stop", m_api->Gft1208Stop(m_driverHandle));
     if (code == 0) {

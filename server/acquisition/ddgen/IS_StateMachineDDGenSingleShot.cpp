@@ -342,7 +342,7 @@ int32_t IS_StateMachineDDGenSingleShot::Step()
     case UnlockInstrument: {
         const int32_t status = UnlockAcquisition();
         ReadAcquisitionStatus();
-        return then(status, &Self::SetIdle);
+        return then(status, &Self::EndUnlocking);
     }
     case ReadingTemperature: {
         const int32_t status = ReadTemperature();

@@ -123,7 +123,8 @@ int32_t IS_StateMachineIviScopeLive::IdleStep()
     if (status != 0) {
         return Fail(status);
     }
-    switch (m_command) {
+    const int32_t command = m_command;
+    switch (command) {
     case SingleMode:
     case NormalMode:
     case AutoMode:
@@ -134,8 +135,9 @@ int32_t IS_StateMachineIviScopeLive::IdleStep()
         return 0;
     default:
         // Nothing else is served here (a read mode among them): the command
-        // ends, so that the worker rests again.
-        return SetIdle();
+        // ends, so that the worker rests again, unless a run given since
+        // took it over.
+        return EndCommandUnlessChanged(command);
     }
 }
 

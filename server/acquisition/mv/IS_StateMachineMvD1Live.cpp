@@ -45,9 +45,10 @@ IS_StateMachineMvD1Live::~IS_StateMachineMvD1Live()
 
 bool IS_StateMachineMvD1Live::IsBusy() const
 {
-    // A run given while the calibration runs takes the command over; the
-    // calibration is still busy until its step ends.
-    return m_command == Calibration || m_command == AutoSetupCommand || m_state == Calibrating;
+    // A run given while the calibration or the auto-setup runs takes the
+    // command over; either is still busy until its step ends.
+    return m_command == Calibration || m_command == AutoSetupCommand || m_state == Calibrating ||
+           m_state == InAutoSetup;
 }
 
 QString IS_StateMachineMvD1Live::Run(int32_t mode)
@@ -147,11 +148,7 @@ int32_t IS_StateMachineMvD1Live::Step()
     case DataReady:
         return EnterReadingTemperature();
     case Blinking:
-        if (m_stopRequested) {
-            m_instrument.SetLEDColor(0);
-            return SetIdle();
-        }
-        return BlinkStep();
+        return BlinkEnds() ? EndBlinkKeepingRun() : BlinkStep();
     case InAutoSetup:
         AutoSetupStep();
         return EndAutoSetup();
@@ -175,8 +172,8 @@ int32_t IS_StateMachineMvD1Live::IdleStep()
         return EnterBlinking();
     case ReadMode:
         // Nothing is read in live mode: the command ends here so that the
-        // worker rests again.
-        return SetIdle();
+        // worker rests again, unless a run given since took it over.
+        return EndCommandUnlessChanged(ReadMode);
     case Calibration:
         return EnterCalibrating();
     case Temperature:

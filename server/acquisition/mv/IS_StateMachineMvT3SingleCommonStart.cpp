@@ -129,9 +129,8 @@ int32_t IS_StateMachineMvT3SingleCommonStart::Step()
     case DataReady:
         return EnterReadingTemperature();
     case Blinking:
-        if (m_stopRequested) {
-            m_instrument.SetLEDColor(0);
-            SetIdle();
+        if (BlinkEnds()) {
+            EndBlinkKeepingRun();
         }
         return BlinkStep();
     default:

@@ -181,9 +181,9 @@ TEST_F(IS_StateMachineMvD1LiveTest, SingleModeAcquiresOnceAndReadModeNotAtAll)
     EXPECT_EQ(QStringLiteral("Function not supported in Live mode"), machine->Unlock());
 }
 
-// A run given as a single mode or a temperature reading ends (here: held
-// as the machine goes idle) is answered as a change of mode: it must go on
-// in that mode, not end with the command before.
+// A run given as a single mode, a read mode or a temperature reading ends
+// (here: held as the machine goes idle) is answered as a change of mode or
+// a start: it must go on in that mode, not end with the command before.
 TEST_F(IS_StateMachineMvD1LiveTest, ARunGivenAsTheSingleModeEndsGoesOn)
 {
     class HeldIdle : public IS_StateMachineMvD1Live
@@ -206,16 +206,24 @@ TEST_F(IS_StateMachineMvD1LiveTest, ARunGivenAsTheSingleModeEndsGoesOn)
         std::atomic<bool> reached{false};
         std::atomic<bool> release{false};
     };
-    for (const bool temperature : {false, true}) {
-        SCOPED_TRACE(temperature ? "temperature reading" : "single mode");
+    enum class Ends
+    {
+        SingleMode,
+        ReadMode,
+        Temperature
+    };
+    for (const Ends ends : {Ends::SingleMode, Ends::ReadMode, Ends::Temperature}) {
+        SCOPED_TRACE(static_cast<int>(ends));
         machine.reset();
         auto* held = new HeldIdle(*kx823);
         machine.reset(held);
         ASSERT_TRUE(machine->WaitForRest(RestMs));
         const int32_t before = kx823->AcquisitionCount();
         held->hold = true;
-        if (temperature) {
+        if (ends == Ends::Temperature) {
             EXPECT_TRUE(machine->UpdateTemperature().startsWith(QStringLiteral("[info=")));
+        } else if (ends == Ends::ReadMode) {
+            machine->Run(4);
         } else {
             machine->Run(1);
             ASSERT_TRUE(Eventually([&] { return kx823->AcquisitionCount() > before; }));
@@ -232,6 +240,70 @@ TEST_F(IS_StateMachineMvD1LiveTest, ARunGivenAsTheSingleModeEndsGoesOn)
             << "state " << machine->StateValue() << ", command " << machine->CommandValue();
         EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
         StopAndRest();
+    }
+}
+
+// A run given while the finder blinks is told "Run mode changed", also
+// when a stop came just before it (which the run withdraws): the blink ends
+// with the LED off and the run goes on. A stop alone ends the blink.
+TEST_F(IS_StateMachineMvD1LiveTest, ARunGivenWhileTheFinderBlinksEndsTheBlinkAndGoesOn)
+{
+    class HeldBlink : public IS_StateMachineMvD1Live
+    {
+    public:
+        using IS_StateMachineMvD1Live::IS_StateMachineMvD1Live;
+
+        int32_t BlinkStep() override
+        {
+            if (hold.exchange(false)) {
+                reached = true;
+                while (!release) {
+                    QThread::msleep(1);
+                }
+            }
+            return IS_StateMachineMvD1Live::BlinkStep();
+        }
+
+        std::atomic<bool> hold{false};
+        std::atomic<bool> reached{false};
+        std::atomic<bool> release{false};
+    };
+    struct Case
+    {
+        bool stop;
+        bool run;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(testing::Message() << "stop " << c.stop << ", run " << c.run);
+        machine.reset();
+        auto* held = new HeldBlink(*kx823);
+        machine.reset(held);
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        const int32_t before = kx823->AcquisitionCount();
+        held->hold = true;
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Blinking\"]]"), machine->InstrumentFinder(1));
+        ASSERT_TRUE(Eventually([&] { return held->reached.load(); }));
+        if (c.stop) {
+            EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]"), machine->RequestStop());
+        }
+        if (c.run) {
+            EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run mode changed to (Normal Mode)\"]]"),
+                      machine->Run(2));
+        }
+        held->release = true;
+        if (c.run) {
+            EXPECT_TRUE(AcquiresFrom(before))
+                << "state " << machine->StateValue() << ", command " << machine->CommandValue();
+            EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+            EXPECT_EQ(0, kx823->LEDColor());
+            StopAndRest();
+            continue;
+        }
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+        EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+        EXPECT_EQ(0, kx823->LEDColor());
+        EXPECT_EQ(before, kx823->AcquisitionCount());
     }
 }
 
@@ -414,7 +486,8 @@ TEST_F(IS_StateMachineMvD1LiveTest, AnAutoSetupFromIdleGoesOnInAutoMode)
 // A stop or a run asked for while the auto-setup runs (here: as it stops
 // the digitizer at its end) is the later request: after a stop the machine
 // rests, after a run it goes on in that run's mode, as the replies said,
-// instead of going on in auto mode.
+// instead of going on in auto mode. The machine counts as busy for the
+// whole auto-setup.
 TEST_F(IS_StateMachineMvD1LiveTest, AStopOrARunDuringAnAutoSetupIsTheOneServed)
 {
     HoldDriverStops();
@@ -432,6 +505,8 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopOrARunDuringAnAutoSetupIsTheOneServed)
             EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run mode changed to (Normal Mode)\"]]"),
                       machine->Run(runMode));
         }
+        // The run took the command over; the auto-setup is busy to its end.
+        EXPECT_TRUE(machine->IsBusy());
         holdStops = false;
         if (runMode == 0) {
             ASSERT_TRUE(

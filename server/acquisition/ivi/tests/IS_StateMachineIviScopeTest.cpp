@@ -322,6 +322,55 @@ TEST_F(IS_StateMachineIviScopeTest, ARunAfterAStopNotYetSeenGoesOn)
     EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
 }
 
+// A run given as a request the live scope does not serve ends (here: held
+// as the machine goes idle) is answered "Running": it must go on instead of
+// ending with the request before.
+TEST_F(IS_StateMachineIviScopeTest, ARunGivenAsAnUnservedRequestEndsGoesOn)
+{
+    class HeldIdle : public IS_StateMachineIviScopeLive
+    {
+    public:
+        using IS_StateMachineIviScopeLive::IS_StateMachineIviScopeLive;
+
+        int32_t SetIdle() override
+        {
+            if (hold.exchange(false)) {
+                reached = true;
+                while (!release) {
+                    QThread::msleep(1);
+                }
+            }
+            return IS_StateMachineIviScopeLive::SetIdle();
+        }
+
+        std::atomic<bool> hold{false};
+        std::atomic<bool> reached{false};
+        std::atomic<bool> release{false};
+    };
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    IviSimulation::SetAcquisitionStatuses("Scope__0101", {0});
+    HeldIdle machine(*scope);
+    ASSERT_TRUE(machine.WaitForRest(10000));
+    machine.hold = true;
+    machine.Run(4);
+    // The run is given inside SetIdle when the read mode ends through it,
+    // else once the machine rests.
+    ASSERT_TRUE(Eventually([&] {
+        return machine.reached.load() || (machine.StateValue() == IS_StateMachineBase::Idle &&
+                                          machine.CommandValue() == IS_StateMachineBase::NoCommand);
+    }));
+    EXPECT_TRUE(machine.Run(2).contains(QLatin1String("Normal Mode")));
+    machine.release = true;
+    const int32_t polls = IviSimulation::StatusPolls("Scope__0101");
+    EXPECT_TRUE(Eventually([&] { return IviSimulation::StatusPolls("Scope__0101") > polls + 3; }))
+        << "state " << machine.StateValue() << ", command " << machine.CommandValue();
+    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine.CommandValue());
+    machine.RequestStop();
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+}
+
 // A shot between two live runs takes the channel arrays with a block count
 // of its own: the live run after it fills the arrays that clients find.
 TEST_F(IS_StateMachineIviScopeTest, ALiveRunAfterAShotFillsTheArraysClientsFind)

@@ -164,6 +164,41 @@ TEST_F(IS_StateMachineDDGenLiveTest, ARunAfterAStopNotYetSeenGoesOn)
     }
 }
 
+// A run given as the single mode ends at its firing (here: while the
+// device is stopped for that end) is answered "Run mode changed": the
+// generation must go on in that mode instead of ending with the single mode.
+TEST_F(IS_StateMachineDDGenLiveTest, ARunGivenAsTheSingleModeEndsGoesOn)
+{
+    SelectOutputs({1});
+    m_server->Run(0, 1);
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    std::atomic<bool> asked{false};
+    std::atomic<bool> answered{false};
+    QString reply;
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (std::strcmp(function, "Gft1208Stop") == 0 && !asked.exchange(true)) {
+            reply = Live().Run(2);
+            answered = true;
+        }
+    });
+    GftSimulation::Trigger(Serial);
+    ASSERT_TRUE(Eventually([&] { return answered.load(); }));
+    GftSimulation::SetCallHook(nullptr);
+    EXPECT_EQ(reply, Info(QStringLiteral("Run mode changed to (Normal Mode)")));
+    EXPECT_TRUE(WaitForState(Machine::GenerationRunning));
+    QThread::msleep(200);
+    EXPECT_EQ(Live().StateValue(), Machine::GenerationRunning)
+        << "state " << Live().StateValue() << ", command " << Live().CommandValue();
+    EXPECT_EQ(Live().CommandValue(), Machine::NormalMode);
+    // The normal mode counts its own firings.
+    const int32_t before = Instrument()->AcquisitionCount();
+    GftSimulation::Trigger(Serial);
+    EXPECT_TRUE(Eventually([&] { return Instrument()->AcquisitionCount() == before + 1; }));
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1);
+}
+
 TEST_F(IS_StateMachineDDGenLiveTest, NormalModeCountsEachCompleteFiringAndReArms)
 {
     SelectOutputs({1, 4});

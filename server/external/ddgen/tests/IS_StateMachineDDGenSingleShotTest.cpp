@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <thread>
@@ -221,6 +223,35 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, UnlockWhileWaitingStopsTheDevice)
     EXPECT_FALSE(Instrument()
                      ->ActivateStateMachine(IS_Definitions::LiveStateMachine)
                      .contains(QStringLiteral("unlocked")));
+}
+
+// A shot asked for while the generator is unlocked (here: inside its stop
+// call) is answered "Running (SingleShot)": it arms once the unlock ends.
+TEST_F(IS_StateMachineDDGenSingleShotTest, AShotAskedForWhileUnlockingArmsAfterTheUnlock)
+{
+    m_server->Run(0, 5);
+    ASSERT_TRUE(WaitForArmed());
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+    std::atomic<bool> asked{false};
+    std::atomic<bool> answered{false};
+    QString reply;
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (std::strcmp(function, "Gft1208Stop") == 0 && !asked.exchange(true)) {
+            reply = Shot().Run(5);
+            answered = true;
+        }
+    });
+    EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
+    ASSERT_TRUE(Eventually([&] { return answered.load(); }));
+    GftSimulation::SetCallHook(nullptr);
+    EXPECT_EQ(reply, QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"));
+    ASSERT_TRUE(WaitForArmed()) << "state " << Shot().StateValue() << ", command " << Shot().CommandValue();
+    GftSimulation::Trigger(Serial);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Shot().ErrorProperty(), QString());
+    // The stopped shot never triggered: only this one counts.
+    EXPECT_EQ(Instrument()->AcquisitionCount(), 1);
 }
 
 TEST_F(IS_StateMachineDDGenSingleShotTest, AFailedDelayReadKeepsTheEarlierChannels)

@@ -477,6 +477,52 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotAskedForWhileTheMachineCalibrates
     MvDriverDouble::Reset();
 }
 
+// A shot asked for while the machine unlocks the digitizer is answered as
+// taken too: it starts once the unlock ends, and a stop asked for after it
+// still cancels it.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AShotAskedForWhileTheMachineUnlocksStartsAfterTheUnlock)
+{
+    class HeldUnlock : public ArmedD1SingleShot
+    {
+    public:
+        using ArmedD1SingleShot::ArmedD1SingleShot;
+
+        int32_t UnlockAcquisition() override
+        {
+            unlocking = true;
+            while (hold) {
+                QThread::msleep(1);
+            }
+            return ArmedD1SingleShot::UnlockAcquisition();
+        }
+
+        std::atomic<bool> hold{true};
+        std::atomic<bool> unlocking{false};
+    };
+    for (const bool stopAfterRun : {false, true}) {
+        SCOPED_TRACE(stopAfterRun ? "run, then stop" : "run");
+        MvDriverDouble::Reset();
+        auto machine = std::make_unique<HeldUnlock>(*kx823);
+        machine->SetRunDirectory(QDir::toNativeSeparators(RunPath()));
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Unlocking\"]]"), machine->Unlock());
+        ASSERT_TRUE(Eventually([&] { return machine->unlocking.load(); }));
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"), machine->Run(5));
+        if (stopAfterRun) {
+            machine->RequestStop();
+        }
+        machine->hold = false;
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(1, MvDriverDouble::Calls("MorvnD1_acquireExUnlock"));
+        EXPECT_EQ(stopAfterRun ? 0 : 1, MvDriverDouble::Calls("MorvnD1_acquireEx"));
+        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+        if (!stopAfterRun) {
+            ExpectBothFilesEqual();
+        }
+    }
+}
+
 TEST_F(IS_StateMachineMvD1SingleShotTest, ALostModuleEndsInHardwareFailureReportedTwice)
 {
     MvDriverDouble::ReplaceStatus("MorvnD1_acqDone", 0, MORVANE_ERROR_IO_READ);

@@ -301,6 +301,60 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartGoesOnWithARunGivenAsItsSingleMode
     EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
 }
 
+// A run given while the common start's finder blinks, also just after a
+// stop that it withdraws, ends the blink and goes on, as its reply "Run mode
+// changed" says; the stop alone ends the blink.
+TEST_F(IS_StateMachineMvT3Test, TheCommonStartGoesOnWithARunGivenWhileItBlinks)
+{
+    class HeldBlink : public IS_StateMachineMvT3SingleCommonStart
+    {
+    public:
+        using IS_StateMachineMvT3SingleCommonStart::IS_StateMachineMvT3SingleCommonStart;
+
+        int32_t BlinkStep() override
+        {
+            if (hold.exchange(false)) {
+                reached = true;
+                while (!release) {
+                    QThread::msleep(1);
+                }
+            }
+            return IS_StateMachineMvT3SingleCommonStart::BlinkStep();
+        }
+
+        std::atomic<bool> hold{false};
+        std::atomic<bool> reached{false};
+        std::atomic<bool> release{false};
+    };
+    for (const bool run : {true, false}) {
+        SCOPED_TRACE(run ? "stop, then run" : "stop");
+        HeldBlink machine(*jr596);
+        ASSERT_TRUE(machine.WaitForRest(10000));
+        const int32_t before = jr596->AcquisitionCount();
+        machine.hold = true;
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Blinking\"]]"), machine.InstrumentFinder(0));
+        ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
+        machine.RequestStop();
+        if (run) {
+            EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run mode changed to (Normal Mode)\"]]"),
+                      machine.Run(2));
+        }
+        machine.release = true;
+        if (run) {
+            EXPECT_TRUE(Eventually([&] { return jr596->AcquisitionCount() >= before + 2; }))
+                << "state " << machine.StateValue() << ", command " << machine.CommandValue();
+            EXPECT_EQ(IS_StateMachineBase::NormalMode, machine.CommandValue());
+            machine.RequestStop();
+        }
+        ASSERT_TRUE(Finished(machine));
+        EXPECT_EQ(IS_StateMachineBase::Idle, machine.StateValue());
+        EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+        if (!run) {
+            EXPECT_EQ(before, jr596->AcquisitionCount());
+        }
+    }
+}
+
 // A run given while the common start calibrates (here: in the driver's
 // calibration call) is told "Run mode changed": the calibration stays busy
 // to its end and the machine then goes on in that mode.
