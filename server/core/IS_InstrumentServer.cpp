@@ -17,6 +17,7 @@
 #include "IS_ServerHooks.h"
 #include "IS_ServerIdentity.h"
 #include "IS_ServiceReply.h"
+#include "IS_StateMachineBase.h"
 #include "IS_Status.h"
 #include "MV_StatusEmitter.h"
 #include "MvDrvGeneric.h"
@@ -552,28 +553,55 @@ QString IS_InstrumentServer::ChangeInstrument(int32_t id,
         check);
 }
 
-bool IS_InstrumentServer::StopAndWait(IS_InstrumentBase& instrument)
+namespace {
+
+// How long the server waits for a machine to stop: 2 s and the interrupt
+// time-out, which a machine waiting for the end of an acquisition may need
+// before it sees the request.
+double StopWaitSeconds()
 {
     constexpr double baseSeconds = 2.0;
-    const double limit =
-        baseSeconds +
-        IS_Options::instance()->Value(QStringLiteral("Performance/IRQTimeout")).toDouble() / 1000.0;
-    constexpr unsigned long pollMs = 100;
-    instrument.Stop();
+    return baseSeconds +
+           IS_Options::instance()->Value(QStringLiteral("Performance/IRQTimeout")).toDouble() / 1000.0;
+}
+
+// Polls, one sleep apart, until the condition holds (true) or the seconds
+// have passed (false). Without a performance counter the timer measures
+// nothing: the polls are counted instead, or the wait would never end.
+bool PollUntil(const std::function<bool()>& done, double seconds, unsigned long pollMs)
+{
     Z_Timer timer;
     timer.Mark(0);
-    // Without a performance counter the timer measures nothing: the polls,
-    // one sleep apart, are counted instead, or the wait would never end.
     double polled = 0.0;
-    while (instrument.CommandName() != QLatin1String("Stop")) {
+    while (!done()) {
         const double elapsed = timer.Elapsed(0);
-        if ((elapsed < 0.0 ? polled : elapsed) >= limit) {
+        if ((elapsed < 0.0 ? polled : elapsed) >= seconds) {
             return false;
         }
         QThread::msleep(pollMs);
-        polled += pollMs / 1000.0;
+        polled += static_cast<double>(pollMs) / 1000.0;
     }
     return true;
+}
+
+} // namespace
+
+bool IS_InstrumentServer::StopAndWait(IS_InstrumentBase& instrument)
+{
+    instrument.Stop();
+    return PollUntil([&] { return instrument.CommandName() == QLatin1String("Stop"); }, StopWaitSeconds(),
+                     100);
+}
+
+void IS_InstrumentServer::WaitForIdle(IS_InstrumentBase& instrument)
+{
+    PollUntil(
+        [&] {
+            const IS_StateMachineBase* machine = instrument.ActiveStateMachine();
+            return machine == nullptr ||
+                   machine->StateName(IS_StateMachineBase::CurrentState) == QLatin1String("idle");
+        },
+        StopWaitSeconds(), 10);
 }
 
 QString IS_InstrumentServer::Identity(int32_t id)
@@ -823,6 +851,11 @@ QString IS_InstrumentServer::Calibrate(int32_t id, bool fast)
             return IS_ServiceReply::Error(Signed(IS_Status::CannotExitMode),
                                           tr("Cannot exit from Calibration mode."));
         }
+        // A live machine names its command "Stop" as it takes the request,
+        // before its device stop returns; the calibration's start, a moment
+        // later, would find it still busy and never run. A machine that
+        // rests elsewhere (a hardware failure) is queued all the same.
+        WaitForIdle(instrument);
         m_calibrationQueue.push_back(CalibrationRequest{id, instrument.CalibrationTime(),
                                                         instrument.StateTime(), fast, previous, true});
         if (!m_calibrationTimer.isActive()) {

@@ -189,6 +189,9 @@ private:
     // Stops the instrument and waits until its machine reads "Stop", at
     // most 2000 ms plus "Performance/IRQTimeout"; false when it did not.
     bool StopAndWait(IS_InstrumentBase& instrument);
+    // Waits, as long as StopAndWait at most, until the instrument's machine
+    // reads "idle".
+    void WaitForIdle(IS_InstrumentBase& instrument);
     void CancelCalibrationOnStart();
     void StartCalibrationTimer(int milliseconds);
     void EndCalibration(IS_InstrumentBase& instrument, const CalibrationRequest& request);

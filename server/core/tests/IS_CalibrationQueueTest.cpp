@@ -1,6 +1,7 @@
 #include "IS_InstrumentServer.h"
 #include "IS_Options.h"
 #include "IS_ServiceReply.h"
+#include "IS_StateMachineBase.h"
 #include "IS_Status.h"
 #include "PerformanceCounterHold.h"
 #include "ScriptedInstrument.h"
@@ -195,6 +196,30 @@ TEST_F(CalibrationQueueTest, ARunRefusedBeforeTheEndIsSeenLeavesTheModeToBePutBa
         EXPECT_EQ(QStringLiteral("Run 2"), first->Recorded().calls.last())
             << refusals[k].toStdString() << " " << first->Recorded().calls.join('|').toStdString();
     }
+}
+
+// A machine names its command "Stop" as it takes the request, before its
+// device stop returns, and refuses a calibration until it is idle again: the
+// request is queued once it is, whether the server or a client stopped it.
+// One that rests elsewhere (a hardware failure) is queued all the same.
+TEST_F(CalibrationQueueTest, TheRequestIsQueuedOnceTheStoppedMachineIsIdle)
+{
+    first->Machine().SetCommandName(QStringLiteral("Normal Mode"));
+    first->Machine().SetStateName(QStringLiteral("acq started"), 3);
+    ASSERT_EQ(QString(), server->Calibrate(0, false));
+    EXPECT_EQ(QStringLiteral("idle"), first->Machine().StateName(IS_StateMachineBase::CurrentState));
+    EXPECT_EQ(1, server->PendingCalibrations());
+
+    second->Machine().SetStateName(QStringLiteral("acq started"), 3);
+    second->Machine().RequestStop();
+    ASSERT_EQ(QString(), server->Calibrate(1, false));
+    EXPECT_EQ(QStringLiteral("idle"), second->Machine().StateName(IS_StateMachineBase::CurrentState));
+    EXPECT_EQ(2, server->PendingCalibrations());
+
+    ScriptedInstrument& failed = Calibrating(13);
+    failed.Machine().SetStateName(QStringLiteral("hardware failure"), -1);
+    EXPECT_EQ(QString(), server->Calibrate(2, false));
+    EXPECT_EQ(3, server->PendingCalibrations());
 }
 
 TEST_F(CalibrationQueueTest, TwoRequestsRunInTurnAndAFailedStartIsDropped)

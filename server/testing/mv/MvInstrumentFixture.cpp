@@ -6,9 +6,18 @@
 #include "IS_InstrumentFactoryMvD1.h"
 #include "IS_InstrumentFactoryMvG4.h"
 #include "IS_InstrumentFactoryMvT3.h"
+#include "IS_InstrumentServer.h"
+#include "MvDriverDouble.h"
 #include "QuickFactory.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QThread>
+
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -44,4 +53,97 @@ void MvInstrumentFixture::TearDown()
 {
     list.TakeAll();
     ServerFixture::TearDown();
+}
+
+IS_InstrumentServer& MvInstrumentFixture::HandToServer()
+{
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    for (std::unique_ptr<IS_InstrumentBase>& instrument : list.TakeAll()) {
+        server.AppendInstrument(std::move(instrument));
+    }
+    return server;
+}
+
+void MvInstrumentFixture::CalibrationShot(IS_InstrumentServer& server)
+{
+    QMetaObject::invokeMethod(&server, "slot_CalibrationProcessingTimer", Qt::DirectConnection);
+}
+
+QString MvInstrumentFixture::CalibratesThroughAHeldStop(IS_InstrumentServer& server, int32_t id,
+                                                        const char* stopCall)
+{
+    constexpr int64_t patienceMs = 10000;
+    constexpr unsigned long heldMs = 600;
+    IS_InstrumentBase& instrument = *server.InstrumentAt(id);
+    const auto eventually = [](const auto& condition) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > patienceMs) {
+                return false;
+            }
+            QThread::msleep(1);
+        }
+        return true;
+    };
+    // The latch outlives the test's frame: a late stop call finds it open.
+    struct Latch
+    {
+        std::atomic<bool> shut{true};
+        std::atomic<int32_t> held{0};
+    };
+    const auto latch = std::make_shared<Latch>();
+    using Stop = ViStatus(ViSession);
+    const std::string name(stopCall);
+    MvDriverDouble::Replace<Stop>(name, 0, [latch, name](ViSession handle) {
+        ++latch->held;
+        while (latch->shut) {
+            QThread::msleep(1);
+        }
+        return MvDriverDouble::Driver<Stop>(name.c_str())(handle);
+    });
+    // Running: an acquisition ended, so the machine is in its loop.
+    const int32_t acquisitions = instrument.AcquisitionCount();
+    if (server.Run(id, 2).contains(QLatin1String("error")) ||
+        !eventually([&] { return instrument.AcquisitionCount() > acquisitions; })) {
+        latch->shut = false;
+        return QStringLiteral("no run");
+    }
+    const QDateTime before = instrument.StateTime();
+    const int32_t calibrations = MvDriverDouble::Calls("Morvn_calibrateEx");
+    // The device stop ends a while after the machine took the request and
+    // named its command "Stop".
+    std::thread opener([latch] {
+        while (latch->held == 0 && latch->shut) {
+            QThread::msleep(1);
+        }
+        QThread::msleep(heldMs);
+        latch->shut = false;
+    });
+    QString outcome = server.Calibrate(id, false);
+    if (outcome.isEmpty() && server.PendingCalibrations() != 1) {
+        outcome = QStringLiteral("not queued");
+    }
+    if (outcome.isEmpty()) {
+        CalibrationShot(server);
+        if (!eventually([&] {
+                if (!instrument.IsMachineBusy()) {
+                    CalibrationShot(server);
+                }
+                return server.PendingCalibrations() == 0;
+            })) {
+            outcome = QStringLiteral("no end");
+        }
+    }
+    latch->shut = false;
+    opener.join();
+    if (outcome.isEmpty() && MvDriverDouble::Calls("Morvn_calibrateEx") == calibrations) {
+        outcome = QStringLiteral("the driver did not calibrate");
+    }
+    if (outcome.isEmpty() && (!instrument.StateTime().isValid() || instrument.StateTime() == before)) {
+        outcome = QStringLiteral("no new calibration time");
+    }
+    server.Stop(id);
+    eventually([&] { return instrument.CommandName() == QLatin1String("Stop"); });
+    return outcome;
 }

@@ -3,9 +3,12 @@
 #include "IS_InstrumentList.h"
 #include "ServerFixture.h"
 
+#include <QString>
+
 #include <cstdint>
 
 class IS_InstrumentBase;
+class IS_InstrumentServer;
 
 // A server test with instruments of the driver library made by their own
 // factories from simulated definitions, kept in a list of the test.
@@ -17,6 +20,17 @@ protected:
     // The instrument the factory of the class detected for one simulated
     // definition (modules > 1: a chain); null when none was made.
     IS_InstrumentBase* Open(const char* model, int32_t instrumentClass = 1, int32_t modules = 1);
+    // Hands the instruments opened so far to the server, for the tests of
+    // its services on them; they take the server's ids in turn.
+    IS_InstrumentServer& HandToServer();
+    // Fires the server's calibration timer once, as its event loop would.
+    static void CalibrationShot(IS_InstrumentServer& server);
+    // The server's calibration of a running instrument (id) whose driver
+    // stop (the call named, of the signature ViStatus(ViSession)) is held
+    // for a while: the calibration must start once the machine rests. Empty
+    // when the driver calibrated and the instrument reports a new
+    // calibration time, else what went wrong.
+    static QString CalibratesThroughAHeldStop(IS_InstrumentServer& server, int32_t id, const char* stopCall);
 
     IS_InstrumentList list;
 };

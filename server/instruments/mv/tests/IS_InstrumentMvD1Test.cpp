@@ -2,10 +2,12 @@
 #include "IS_Definitions.h"
 #include "IS_IdentityMv.h"
 #include "IS_InstrumentMvD1.h"
+#include "IS_InstrumentServer.h"
 #include "IS_InstrumentStateBase.h"
 #include "IS_Status.h"
 #include "IS_TrSrcInfo.h"
 #include "MvDrvGeneric.h"
+#include "MvDriverDouble.h"
 #include "MvInstrumentFixture.h"
 #include "ScriptedStateMachine.h"
 #include "Z_Property.h"
@@ -284,4 +286,15 @@ TEST_F(IS_InstrumentMvD1Test, AFailedTemperatureQueryStoresNoTemperature)
     second.CopyState(state, true);
     EXPECT_EQ(-999, state.Temperature(0));
     EXPECT_EQ(0, second.CalibrationTime());
+}
+
+// The server stops a running digitizer before it queues the calibration;
+// the machine names its command "Stop" as it takes the request, before its
+// device stop returns. The calibration must wait for the stop and run.
+TEST_F(IS_InstrumentMvD1Test, TheServerCalibratesARunningDigitizerOnceItsDeviceStopped)
+{
+    IS_InstrumentServer& server = HandToServer();
+    EXPECT_EQ(QString(),
+              CalibratesThroughAHeldStop(server, kx823->InstrumentId(), "MorvnD1_stopAcquisition"));
+    MvDriverDouble::Reset();
 }

@@ -3,10 +3,12 @@
 #include "IS_IdentityMv.h"
 #include "IS_InstrumentMvG4.h"
 #include "IS_InstrumentMvT3.h"
+#include "IS_InstrumentServer.h"
 #include "IS_InstrumentSettingsBase.h"
 #include "IS_InstrumentStateBase.h"
 #include "IS_TrSrcInfo.h"
 #include "MvDrvGeneric.h"
+#include "MvDriverDouble.h"
 #include "MvInstrumentFixture.h"
 #include "Z_Property.h"
 
@@ -186,4 +188,18 @@ TEST_F(IS_InstrumentMvT3Test, AGeneratorSupportsNeitherRunsNorUnlockingAndKeepsI
     EXPECT_FALSE(names.contains(QStringLiteral("trThres1")));
     EXPECT_EQ(static_cast<int32_t>(0x800A2304u),
               generator.SetAttributeValueText(QStringLiteral("<ch1>chUnits"), QStringLiteral("mV")));
+}
+
+// The server stops a running common-start converter before it queues the
+// calibration; the machine names its command "Stop" as it takes the
+// request, before its device stop returns. The calibration must wait for
+// the stop and run.
+TEST_F(IS_InstrumentMvT3Test, TheServerCalibratesARunningCommonStartConverterOnceItsDeviceStopped)
+{
+    IS_InstrumentMvT3* jr598 = OpenTdc("JR598");
+    ASSERT_NE(nullptr, jr598);
+    IS_InstrumentServer& server = HandToServer();
+    EXPECT_EQ(QString(),
+              CalibratesThroughAHeldStop(server, jr598->InstrumentId(), "MorvnT3_stopAcquisition"));
+    MvDriverDouble::Reset();
 }
