@@ -46,6 +46,11 @@ QString IS_StateMachineIviScopeLive::Run(int32_t mode)
     return LiveRun(mode);
 }
 
+void IS_StateMachineIviScopeLive::RestartAcquisition()
+{
+    m_restartRequested = true;
+}
+
 QString IS_StateMachineIviScopeLive::Calibrate(bool)
 {
     return NotImplemented();
@@ -99,12 +104,18 @@ int32_t IS_StateMachineIviScopeLive::Step()
     case Error:
         return ErrorStep();
     case StartingAcquisition: {
+        // Forgotten before the start: an abort that waited for the start's
+        // session lock lands after it, and must start the acquisition again.
+        m_restartRequested = false;
         const int32_t status = Acquire();
         return status != 0 ? Fail(status) : EnterAcquisitionStarted();
     }
     case AcquisitionStarted:
         if (m_stopRequested) {
             return StopOnRequest([this] { return AbortAcquisition(); });
+        }
+        if (m_restartRequested) {
+            return AbortAcquisition();
         }
         {
             const int32_t status = WaitForEndOfAcquisition();

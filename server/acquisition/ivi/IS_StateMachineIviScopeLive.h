@@ -3,6 +3,8 @@
 #include "IS_IviScopeReadout.h"
 #include "IS_StateMachineBase.h"
 
+#include <atomic>
+
 // The live machine of a scope on the IviScope class driver: single, normal
 // and auto runs, each acquisition initiated, its status polled without a
 // sleep at every step, every valid channel fetched in volts, converted into
@@ -36,6 +38,11 @@ public:
 
     const IS_IviScopeReadout& Readout() const { return m_readout; }
 
+    // The scope's acquisition was aborted outside the machine (the
+    // acquisition settings applied at a front-panel lock): a run waiting for
+    // it starts it again, since the scope will not end it.
+    void RestartAcquisition();
+
 private:
     int32_t IdleStep();
     int32_t ReadingTemperatureStep();
@@ -53,4 +60,5 @@ private:
     void Report(const char* step, int32_t status) const;
 
     IS_IviScopeReadout m_readout;
+    std::atomic<bool> m_restartRequested{false};
 };

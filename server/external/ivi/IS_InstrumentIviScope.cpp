@@ -261,6 +261,10 @@ int32_t IS_InstrumentIviScope::ConfigureAcquisitionSettings()
     if (status >= 0) {
         status = IS_IviLibraries::Abort(session);
     }
+    if (status >= 0 && m_liveMachine) {
+        // A live run waits for the acquisition just aborted.
+        m_liveMachine->RestartAcquisition();
+    }
     if (status >= 0) {
         status = IS_IviLibraries::ConfigureTriggerModifier(session, 1);
     }

@@ -683,4 +683,28 @@ TEST_F(IS_StateMachineIviScopeTest, OpenFilesRefuseAShotBeforeTheScopeIsTouchedA
     EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
 }
 
+// The front-panel lock of the maker's and Tektronix scopes applies the
+// acquisition settings, which aborts the scope's acquisition: a live run
+// waiting for that acquisition must start it again rather than wait for an
+// end that never comes.
+TEST_F(IS_StateMachineIviScopeTest, AFrontPanelLockDuringARunStartsTheAbortedAcquisitionAgain)
+{
+    for (const char* name : {"Vornell__0202", "Tek__0303"}) {
+        IS_InstrumentIviScope* scope = Scope(name);
+        ASSERT_NE(nullptr, scope) << name;
+        IviSimulation::SetAcquisitionStatuses(name, {0});
+        IS_StateMachineIviScopeLive& machine = Live(*scope, 2);
+        ASSERT_TRUE(Eventually([name] { return IviSimulation::StatusPolls(name) > 3; })) << name;
+        EXPECT_EQ(0, scope->LockFrontPanel(true)) << name;
+        const int32_t acquisitions = scope->AcquisitionCount();
+        IviSimulation::SetAcquisitionStatuses(name, {1});
+        EXPECT_TRUE(Eventually([&] { return scope->AcquisitionCount() > acquisitions + 2; })) << name;
+        EXPECT_EQ(IS_StateMachineBase::NormalMode, machine.CommandValue()) << name;
+        machine.RequestStop();
+        ASSERT_TRUE(Finished(machine)) << name;
+        EXPECT_EQ(0, ErrorStatus(machine)) << name;
+        EXPECT_EQ(0, IviSimulation::LockDepth(name)) << name;
+    }
+}
+
 } // namespace
