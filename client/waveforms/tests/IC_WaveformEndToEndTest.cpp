@@ -15,6 +15,7 @@
 #include "IS_InstrumentServer.h"
 #include "IS_MemoryManager.h"
 #include "IS_StorageStateMachine.h"
+#include "IS_Waveform.h"
 #include "LiveRequests.h"
 #include "MissingTool.h"
 #include "MvDriverDouble.h"
@@ -518,6 +519,141 @@ TEST_F(IC_WaveformEndToEndTest, ALiveGroupCompletesAMetadataAndADataBatch)
     EXPECT_EQ(group->GetDataRangeReply(ranges[0], volts.data(), segment), QString());
     EXPECT_EQ(group->GetDataRangeReply(ranges[1], raw.data(), segment), QString());
     Face().ReleaseWaveformGroup(group);
+}
+
+// A persistence matrix asked through a live group counts every sample of the
+// acquisition in the cell of its time and its value, and the reply reaches
+// the caller's buffer with the matrix's size; releasing the group's trace
+// turns the server's counting off, so it stops taking time on every later
+// acquisition.
+TEST_F(IC_WaveformEndToEndTest, ALiveGroupReadsThePersistenceMatrixAndItsReleaseStopsIt)
+{
+    IS_InstrumentBase* kx823 = IS_InstrumentServer::instance()->InstrumentAt(0);
+    instrument->Stop(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
+    DriverReads reads;
+    struct Case
+    {
+        const char* samples;
+        const char* segments;
+        const char* scaleFactor;
+        const char* scaleOffset;
+        const char* timeOffset;
+        int32_t samplesPerColumn;
+        int32_t codesPerRow;
+    };
+    for (const Case& c : {Case{"300", "1", "1", "0", "0", 7, 3}, Case{"1000", "3", "3", "1.5", "1e-9", 1, 1},
+                          Case{"77", "4", "0.25", "-2", "-3e-8", 10, 5}}) {
+        SCOPED_TRACE(QStringLiteral("%1 samples, %2 segments").arg(c.samples, c.segments).toStdString());
+        ASSERT_EQ(
+            instrument->SetAttrValues(
+                0, {"samples", "segments", "<ch1>chScaleFactor", "<ch1>chScaleOffset", "<ch1>chTimeOffset"},
+                {c.samples, c.segments, c.scaleFactor, c.scaleOffset, c.timeOffset}),
+            QString());
+        reads.Clear();
+        const int32_t before = kx823->AcquisitionCount();
+        ASSERT_TRUE(instrument->Run(0, IS_Definitions::RunSingle).contains(QStringLiteral("Running")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kx823->AcquisitionCount() > before; }, 20000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
+
+        IC_IWaveformGroup* group = Face().GetLiveWaveformGroup();
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(group->AddIWaveform(Channel(1)), QString());
+        groupCallbacks = 0;
+        group->RegisterCallbackForReply(CountGroupCallback);
+        IC_RequestHandle metadata = {};
+        ASSERT_EQ(group->AddMetadataRequest(Channel(1), metadata), QString());
+        ASSERT_EQ(group->SendAllRequests(), QString());
+        ASSERT_TRUE(QTest::qWaitFor([] { return groupCallbacks == 1; }, 5000));
+        IC_DataDescriptor d{};
+        ASSERT_EQ(group->GetMetadataReply(metadata, d), QString());
+        ASSERT_EQ(d.numSegments, QByteArray(c.segments).toInt());
+        ASSERT_TRUE(reads.Holds(1, d.numSegments));
+
+        // The grid: columns of whole samples and rows of whole codes, their
+        // edges half a sample and half a code away from every sample.
+        const DriverSegment first = reads.Segment(1, 0);
+        const double factor = d.attenuation * d.scaleFactor * d.scale2ndFactor;
+        const double gain = d.gain * factor;
+        const double offset = d.offset * factor + d.scaleOffset;
+        const double baseTime = d.timeOffset + d.time2ndOffset + d.time3rdOffset + d.triggerDelay;
+        double highest = -1e300;
+        double lowest = 1e300;
+        for (int32_t s = 0; s < d.numSegments; ++s) {
+            const std::vector<uint8_t> samples = reads.Segment(1, s).samples;
+            for (int32_t i = 0; i < d.numSamples; ++i) {
+                highest = std::max(highest, RawSample(samples, d.bytesPerSample, i));
+                lowest = std::min(lowest, RawSample(samples, d.bytesPerSample, i));
+            }
+        }
+        ASSERT_GT(gain, 0.0);
+        const double firstColumn = first.horPos + baseTime - 0.5 / d.sampFreq;
+        const double columnStep = c.samplesPerColumn / d.sampFreq;
+        const int32_t columns = (d.numSamples + 2) / c.samplesPerColumn + 1;
+        const double firstRow = (highest + 0.5) * gain + offset;
+        const double rowStep = -c.codesPerRow * gain;
+        // The lowest code two rows above the last edge: its row is counted.
+        const int32_t rows = static_cast<int32_t>((highest - lowest) / c.codesPerRow) + 2;
+
+        // The cells the server's counting rule gives, worked out from the driver's codes.
+        std::vector<uint8_t> expected(size_t(columns) * size_t(rows), 0);
+        const double lastRow = firstRow + rowStep * rows;
+        int64_t counted = 0;
+        for (int32_t s = 0; s < d.numSegments; ++s) {
+            const DriverSegment segment = reads.Segment(1, s);
+            for (int32_t i = 0; i < d.numSamples; ++i) {
+                const double value = RawSample(segment.samples, d.bytesPerSample, i) * gain + offset;
+                if (!(value < firstRow && value > lastRow))
+                    continue;
+                const double time = i / d.sampFreq + segment.horPos + baseTime;
+                const double column = std::trunc((time - firstColumn) / columnStep);
+                const double row = std::trunc((value - firstRow) / rowStep);
+                if (column < 0 || row < 0 || column * rows + row >= double(expected.size()))
+                    continue;
+                uint8_t& cell = expected[size_t(column * rows + row)];
+                cell = cell == 255 ? 255 : uint8_t(cell + 1);
+                ++counted;
+            }
+        }
+        EXPECT_GT(counted, 0);
+
+        IC_RequestHandle persistence = {};
+        ASSERT_EQ(group->AddPersistenceMatrixRequest(Channel(1), firstColumn, columnStep, columns, firstRow,
+                                                     rowStep, rows, persistence),
+                  QString());
+        ASSERT_EQ(group->SendAllRequests(), QString());
+        ASSERT_TRUE(QTest::qWaitFor([] { return groupCallbacks == 2; }, 5000));
+        int32_t code = 0;
+        QString message;
+        EXPECT_FALSE(group->GetReplyError(persistence, code, message)) << message.toStdString();
+        int32_t words[4] = {-1, -1, -1, -1};
+        std::vector<uint8_t> matrix(expected.size() + 16, 0xA5);
+        ASSERT_EQ(
+            group->GetPersistenceReply(persistence, words[0], words[1], words[2], words[3], matrix.data()),
+            QString());
+        EXPECT_EQ(words[0], 0);
+        EXPECT_EQ(words[1], columns);
+        EXPECT_EQ(words[2], 0);
+        EXPECT_EQ(words[3], rows);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), matrix.begin()));
+        EXPECT_EQ(std::vector<uint8_t>(matrix.end() - 16, matrix.end()), std::vector<uint8_t>(16, 0xA5))
+            << "the reply wrote past the matrix";
+        // The outputs alone, without a buffer.
+        words[1] = -1;
+        EXPECT_EQ(group->GetPersistenceReply(persistence, words[0], words[1], words[2], words[3], nullptr),
+                  QString());
+        EXPECT_EQ(words[1], columns);
+
+        // A new layout may have replaced the channel's array.
+        const std::shared_ptr<IS_Waveform> array =
+            IS_MemoryManager::instance()->FindWaveform(QStringLiteral("CHS::%1::ch1").arg(serial));
+        ASSERT_NE(array, nullptr);
+        EXPECT_TRUE(array->IsPersistenceOn());
+        Face().ReleaseWaveformGroup(group);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !array->IsPersistenceOn(); }, 5000))
+            << "the server still counts a released trace's persistence";
+    }
 }
 
 // The in-process trace service answers every whole request once: the

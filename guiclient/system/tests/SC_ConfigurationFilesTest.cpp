@@ -319,6 +319,56 @@ TEST_F(SC_ConfigurationFilesTest, ASaveEndedByARefusedConfigurationLeavesNoProgr
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// A save that stops before writing answers its status, leaves the file of
+// that path and the remembered last configuration as they were, and takes
+// back any progress it announced.
+TEST_F(SC_ConfigurationFilesTest, ASaveThatStopsBeforeWritingLeavesTheFileAndTheLastPath)
+{
+    ScriptedInstrument& empty = AddScripted(23);
+    empty.Scripted().attributes.clear();
+    StartLocal();
+    const QString kept = PathOf(QStringLiteral("kept.MvConfig"));
+    Write(kept, "former text");
+    Options().SetValue(QStringLiteral("LastLoadedConfigurationFilepath"), kept);
+    const QString path = PathOf(QStringLiteral("stopped.MvConfig"));
+    Write(path, "former text");
+    struct Case
+    {
+        const char* name;
+        QStringList selection;
+        int64_t status;
+        const char* line;
+    };
+    for (const Case& c : {
+             Case{"nothing selected",
+                  {},
+                  SC_Status::NothingSelectedToSave,
+                  "At least one instrument must be selected before saving a configuration."},
+             Case{"an instrument the system does not know",
+                  {QStringLiteral("999<ch1>")},
+                  SC_Status::NoSuchInstrument,
+                  nullptr},
+             Case{"a configuration the server gives empty",
+                  {QStringLiteral("23<ch1>")},
+                  SC_Status::ConfigurationReadFailed,
+                  nullptr},
+         }) {
+        SCOPED_TRACE(c.name);
+        Options().SetSelectedResources(c.selection);
+        CollectedLines();
+        MV_StatusEmitter* emitter = System().StatusEmitter();
+        QSignalSpy announced(emitter, &MV_StatusEmitter::sig_setProgress);
+        QSignalSpy reset(emitter, &MV_StatusEmitter::sig_resetProgress);
+        EXPECT_EQ(System().SaveConfiguration(path), static_cast<int32_t>(c.status));
+        EXPECT_EQ(Contents(path), QByteArray("former text"));
+        EXPECT_EQ(Options().Value(QStringLiteral("LastLoadedConfigurationFilepath")).toString(), kept);
+        EXPECT_EQ(announced.size(), reset.size());
+        if (c.line != nullptr) {
+            EXPECT_TRUE(CollectedLines().join('\n').contains(QLatin1String(c.line)));
+        }
+    }
+}
+
 TEST_F(SC_ConfigurationFilesTest, ASnapshotWritesAnInstrumentOnceAndItsFurtherResourcesAfterSevenTabs)
 {
     StartLocal();

@@ -1,11 +1,14 @@
+#include "SC_InstrumentConfiguration.h"
 #include "SC_SystemConfiguration.h"
 #include "SC_SystemFixture.h"
 #include "ScriptedInstrument.h"
+#include "Z_Property.h"
 
 #include <QHash>
 #include <QSignalSpy>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -305,6 +308,49 @@ TEST_F(SC_InstrumentCommandsTest, AttributeWritesSignalTheUpdatedInstrumentsAndT
     EXPECT_TRUE(CollectedLines()
                     .join(QLatin1Char('\n'))
                     .contains(QStringLiteral("Attribute can't be set, some cuids are invalid.")));
+}
+
+// The commands of the single-shot procedure reach only the instrument of
+// their configuration, and its recovery information goes to the server
+// and comes back as it was sent; a text that is no tree is refused and
+// leaves the stored information.
+TEST_F(SC_InstrumentCommandsTest, ProcedureCommandsAndRecoveryInformationReachTheirInstrumentOnly)
+{
+    SC_InstrumentConfiguration* configuration = System().InstrumentConfiguration(QStringLiteral("23"));
+    ASSERT_NE(configuration, nullptr);
+    // The server puts the instrument's name in front of an unlock's message.
+    m_short->Scripted().reply = QStringLiteral("[info=[status=663554][msg=\"Unlocking\"]]");
+    const int stops = m_short->Machine().StopCount();
+    const int otherStops = m_long->Machine().StopCount();
+    EXPECT_EQ(configuration->Continue(), 0);
+    EXPECT_EQ(configuration->Unlock(), 0);
+    EXPECT_EQ(configuration->Stop(), 0);
+    EXPECT_EQ(CallsOf(*m_short), (QStringList{QStringLiteral("Continue"), QStringLiteral("Unlock")}));
+    EXPECT_EQ(m_short->Machine().StopCount(), stops + 1);
+    EXPECT_EQ(CallsOf(*m_long), QStringList());
+    EXPECT_EQ(m_long->Machine().StopCount(), otherStops);
+
+    const QString information = QStringLiteral(
+        "[Rig 23=[start time last run=\"2026-12-21 04:41:00\"][delay offset=1.5e-09][delay scale=2]"
+        "[ActiveChannels=\"1,2\"]]");
+    EXPECT_EQ(configuration->SetRecoveryInfo(information), 0);
+    QString read;
+    EXPECT_EQ(configuration->GetRecoveryInfo(read), 0);
+    const std::unique_ptr<Z_Property> sent = Z_Property::FromText(information.toLatin1().constData());
+    const std::unique_ptr<Z_Property> back = Z_Property::FromText(read.toLatin1().constData());
+    ASSERT_NE(back, nullptr) << read.toStdString();
+    Z_String sentText;
+    Z_String backText;
+    sent->AsString(sentText);
+    back->AsString(backText);
+    EXPECT_STREQ(sentText.Data(), backText.Data());
+    QString other;
+    EXPECT_EQ(System().InstrumentConfiguration(QStringLiteral("123"))->GetRecoveryInfo(other), 0);
+    EXPECT_FALSE(other.contains(QStringLiteral("Rig 23"))) << other.toStdString();
+
+    EXPECT_NE(configuration->SetRecoveryInfo(QStringLiteral("no tree")), 0);
+    EXPECT_EQ(configuration->GetRecoveryInfo(read), 0);
+    EXPECT_TRUE(read.contains(QStringLiteral("delay scale"))) << read.toStdString();
 }
 
 } // namespace

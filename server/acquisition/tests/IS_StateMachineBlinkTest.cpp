@@ -95,3 +95,29 @@ TEST(IS_StateMachineBlinkTest, ACycleShowsItsPulsesThenThePause)
     EXPECT_EQ(0, instrument.Colours().back());
     EXPECT_EQ(QStringLiteral("idle"), machine.StateName(IS_StateMachineBase::CurrentState));
 }
+
+// A count given while blinking takes effect with the next cycle: after the
+// cycle of one pulse, the next shows three pulses, each after a dark spell,
+// then the pause, and the cycles go on until the stop.
+TEST(IS_StateMachineBlinkTest, ACountGivenWhileBlinkingShapesTheNextCycle)
+{
+    LedInstrument instrument(MachineTestIdentity(5101, "KX823", 2));
+    BlinkingMachine machine(instrument);
+    ASSERT_TRUE(machine.WaitForRest(BlinkWaitMs));
+    ASSERT_EQ(QStringLiteral("[info=[status=663554][msg=\"Blinking\"]]"), machine.InstrumentFinder(0));
+    const auto waitForColours = [&](size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * BlinkWaitMs);
+        while (instrument.Colours().size() < count && std::chrono::steady_clock::now() < deadline) {
+            QThread::msleep(5);
+        }
+        return instrument.Colours();
+    };
+    // Still in the first cycle's pause.
+    ASSERT_EQ((std::vector<int32_t>{0, 1, 2}), waitForColours(3));
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Blinking\"]]"), machine.InstrumentFinder(3));
+    const std::vector<int32_t> expected = {0, 1, 2, 0, 1, 0, 1, 0, 1, 2, 0, 1};
+    EXPECT_EQ(expected, waitForColours(expected.size()));
+    machine.RequestStop();
+    ASSERT_TRUE(machine.WaitForRest(BlinkWaitMs));
+    EXPECT_EQ(0, instrument.Colours().back());
+}

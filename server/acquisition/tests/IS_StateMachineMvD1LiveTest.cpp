@@ -680,3 +680,19 @@ TEST_F(IS_StateMachineMvD1LiveTest, ARunWaitingForTheStorerKeepsItsPool)
     StopAndRest();
     machine.reset();
 }
+
+// The finder blinks the module's LED until a stop, which switches the LED
+// off and leaves the machine idle and ready for the next run.
+TEST_F(IS_StateMachineMvD1LiveTest, AStopEndsTheFinderWithTheLedOffAndTheMachineReady)
+{
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Blinking\"]]"), machine->InstrumentFinder(1));
+    ASSERT_TRUE(Eventually([&] { return kx823->LEDColor() == 1; }));
+    EXPECT_EQ(QStringLiteral("blinking"), machine->StateName(IS_StateMachineBase::CurrentState));
+    StopAndRest();
+    EXPECT_EQ(0, kx823->LEDColor());
+    EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+    EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_acquire"));
+    machine->Run(2);
+    EXPECT_TRUE(AcquiresFrom(0));
+    StopAndRest();
+}

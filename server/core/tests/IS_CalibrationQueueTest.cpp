@@ -116,6 +116,36 @@ TEST_F(CalibrationQueueTest, ACalibrationCountsDownUntilTheMachineIsIdleAndResum
     EXPECT_EQ(QStringLiteral("Run 2"), first->Recorded().calls.last());
 }
 
+// Each run mode the instrument was in before the calibration is taken up
+// again by its own mode number; any other command ends in a stop.
+TEST_F(CalibrationQueueTest, TheEndResumesEveryRunModeByItsOwnNumber)
+{
+    struct Case
+    {
+        const char* previous;
+        const char* resumed;
+    };
+    for (const Case& c : {Case{"Single Mode", "Run 1"}, Case{"Normal Mode", "Run 2"},
+                          Case{"Auto Mode", "Run 3"}, Case{"Read Mode", nullptr}, Case{"Stop", nullptr}}) {
+        SCOPED_TRACE(c.previous);
+        first->Machine().SetCommandName(QString::fromLatin1(c.previous));
+        ASSERT_EQ(QString(), server->Calibrate(0, false));
+        Shot();
+        ASSERT_EQ(QStringLiteral("Calibrate 0"), first->Recorded().calls.last());
+        const int stops = first->Machine().StopCount();
+        first->FinishCalibration(QDateTime::currentDateTime().addSecs(first->Recorded().calls.size()));
+        Shot();
+        EXPECT_EQ(0, server->PendingCalibrations());
+        if (c.resumed != nullptr) {
+            EXPECT_EQ(QString::fromLatin1(c.resumed), first->Recorded().calls.last());
+            EXPECT_EQ(stops, first->Machine().StopCount());
+        } else {
+            EXPECT_EQ(QStringLiteral("Calibrate 0"), first->Recorded().calls.last());
+            EXPECT_EQ(stops + 1, first->Machine().StopCount());
+        }
+    }
+}
+
 // A client sees the new calibration at once, the server its end only at
 // its next shot: a run or stop the client gives in between stands.
 TEST_F(CalibrationQueueTest, ARunOrStopGivenBeforeTheEndIsSeenStands)

@@ -302,6 +302,66 @@ TEST_F(CommunicationServerTest, TheFirstWriterBecomesMasterAndTheOtherReadsOnly)
     EXPECT_EQ(2, server->RightsManager().MasterOf(0));
 }
 
+// Every service that changes an instrument refuses a client that is not its
+// master with the read-only status, as an error (a warning for a single
+// attribute), and never reaches the instrument.
+TEST_F(CommunicationServerTest, EveryChangingServiceRefusesAClientThatIsNotTheMaster)
+{
+    auto a = Client();
+    auto b = Client();
+    ASSERT_EQ(1, a->Register());
+    ASSERT_EQ(2, b->Register());
+    ASSERT_TRUE(Message(a->Command(QStringLiteral("Stop"), {QStringLiteral("0")}))
+                    .contains(QLatin1String("Stopped")));
+    first->Scripted().supportsCalibration = true;
+    const QStringList callsBefore = first->Recorded().calls;
+    const QStringList writesBefore = first->Recorded().writes;
+    const QString readOnly = QStringLiteral("Instrument is read-only, another client is the master.");
+    struct Case
+    {
+        QString function;
+        QStringList params;
+        const char* kind;
+        int32_t status;
+        QString message;
+    };
+    for (const Case& c : {
+             Case{"SetAttributeValue", {"0", "a", "5"}, "warning", -2146819580, readOnly},
+             Case{"SetAttrValues", {"0", "a", "5"}, "error", -2146819580, readOnly},
+             Case{"Run", {"0", "1"}, "error", -2146819580, readOnly},
+             Case{"Continue", {"0"}, "error", -2146819580, readOnly},
+             Case{"InstrumentFinder", {"0", "1"}, "error", -2146819580, readOnly},
+             Case{"UnlockInstrument", {"0"}, "error", -2146819580, readOnly},
+             Case{"LockFrontPanel", {"0", "1"}, "error", -2146819580, readOnly},
+             Case{"SetActiveStateMachine", {"0", "1"}, "error", -2146819580, readOnly},
+             Case{"AutoSetupInstrument", {"0", "0", "0"}, "error", -2146819580, readOnly},
+             Case{"CalibrateInstrument", {"0", "0"}, "error", -2146819580, readOnly},
+             Case{"InstrumentSaveRecoveryInfo", {"0"}, "error", -2146819580, readOnly},
+             Case{"InstrumentLoadRecoveryInfo", {"0", "[x=1]"}, "error", -2146819580, readOnly},
+             Case{"AutoStoreActivate",
+                  {"0"},
+                  "error",
+                  -2146817535,
+                  QStringLiteral("At least one instrument has already a master")},
+         }) {
+        SCOPED_TRACE(c.function.toStdString());
+        std::vector<std::optional<QString>> params;
+        for (const QString& param : c.params)
+            params.emplace_back(param);
+        const auto reply = b->Command(c.function, params);
+        ASSERT_TRUE(reply);
+        const Z_Property* answer = reply->Children();
+        ASSERT_NE(answer, nullptr);
+        EXPECT_STREQ(c.kind, answer->Name().Data()) << Text(reply).toStdString();
+        EXPECT_EQ(c.status, Status(reply));
+        EXPECT_EQ(c.message, Message(reply));
+    }
+    EXPECT_EQ(callsBefore, first->Recorded().calls);
+    EXPECT_EQ(writesBefore, first->Recorded().writes);
+    EXPECT_EQ(QStringLiteral("1"), first->Scripted().attributes[QStringLiteral("a")]);
+    EXPECT_EQ(1, server->RightsManager().MasterOf(0));
+}
+
 TEST_F(CommunicationServerTest, ASocketWithoutClientIdMayReadButNeverBecomesMaster)
 {
     auto anonymous = Client();

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -163,6 +164,84 @@ TEST_F(IS_InstrumentMvD1Test, ThresholdsInVoltsBecomeLevelsInPercentOrMillivolts
     EXPECT_EQ(0, kx823->SetThreshold1(-1, &value, &text));
     EXPECT_EQ(0.3, kx823->TrSrcInfo(-1)->Threshold1());
     EXPECT_EQ(kx823->AttributeDouble("trLevel1", -1) / 1000.0, Read("<ext1>trThres1"));
+}
+
+// The second level has attributes of its own: what they write goes to the
+// driver's second level and leaves the first alone, and their ranges are
+// those of the levels, in volts for the absolute one.
+TEST_F(IS_InstrumentMvD1Test, TheSecondLevelsThresholdsWriteTheSecondLevelOnly)
+{
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch1>chFullScale"), QStringLiteral("1")));
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch1>chOffset"), QStringLiteral("0.1")));
+    const double firstLevel = kx823->AttributeDouble("trLevel1", 1);
+    EXPECT_EQ(0,
+              kx823->SetAttributeValueText(QStringLiteral("<ch1>trRelThres2"), QStringLiteral("-20.123456")));
+    EXPECT_EQ(-20.1235, kx823->AttributeDouble("trLevel2", 1));
+    EXPECT_EQ(firstLevel, kx823->AttributeDouble("trLevel1", 1));
+    EXPECT_EQ(-20.1235, Read("<ch1>trRelThres2"));
+    EXPECT_EQ(-0.101235, Read("<ch1>trThres2"));
+    EXPECT_EQ(-0.101235, kx823->TrSrcInfo(1)->Threshold2());
+    EXPECT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch1>trThres2"), QStringLiteral("0.35")));
+    EXPECT_EQ(25.0, kx823->AttributeDouble("trLevel2", 1));
+    EXPECT_EQ(firstLevel, kx823->AttributeDouble("trLevel1", 1));
+    EXPECT_EQ(0.35, Read("<ch1>trThres2"));
+
+    // The same ranges under the names asked for.
+    const auto rangeOf = [&](const char* name) {
+        return kx823->AttributeRangeText(QStringLiteral("<ch1>%1").arg(QLatin1String(name)))
+            .replace(QLatin1String(name), QLatin1String("level"));
+    };
+    EXPECT_EQ(rangeOf("trRelThres2"), rangeOf("trRelThres1"));
+    EXPECT_EQ(rangeOf("trThres2"), rangeOf("trThres1"));
+    EXPECT_NE(rangeOf("trThres2"), rangeOf("trRelThres2"));
+    // The levels' -50 % to 50 % of a 1 V full scale about 0.1 V.
+    const QString volts = rangeOf("trThres2").simplified();
+    EXPECT_TRUE(volts.contains(QStringLiteral("[min=-0.4] [max=0.6]"))) << volts.toStdString();
+}
+
+// The external sampling rate is the external clock's rate divided by the
+// sparsing: a rate written sets the sparsing, and its range lists the rate
+// of every sparsing the driver offers. An external trigger input offers
+// only the unit "V".
+TEST_F(IS_InstrumentMvD1Test, TheExternalSamplingRateFollowsTheSparsingAndItsRangeListsEveryOne)
+{
+    const double product = kx823->AttributeDouble("extInputFreq", 0) *
+                           kx823->AttributeDouble("extCkRatio", 0) *
+                           kx823->AttributeDouble("convertersPerChan", 0);
+    ASSERT_GT(product, 0.0);
+    const std::unique_ptr<Z_Property> rates = Z_Property::FromText(
+        kx823->AttributeRangeText(QStringLiteral("extSamplingRate")).toLatin1().constData());
+    const std::unique_ptr<Z_Property> sparsings =
+        Z_Property::FromText(kx823->AttributeRangeText(QStringLiteral("extSparsing")).toLatin1().constData());
+    ASSERT_NE(rates, nullptr);
+    ASSERT_NE(sparsings, nullptr);
+    // The rates are the range appended behind the attribute's own.
+    ASSERT_NE(rates->Children(), nullptr);
+    ASSERT_NE(sparsings->Children(), nullptr);
+    const Z_Property* converted = rates->Children()->Property(Z_String("attrRange"), 0);
+    ASSERT_NE(converted, nullptr);
+    ASSERT_NE(converted->Children(), nullptr);
+    const auto entryOf = [](const Z_Property& range, int32_t entry) {
+        const Z_Property* node = range.Children()->Property(Z_String(entry), 0);
+        return node != nullptr ? QString::fromLatin1(node->ValueAsString().Data()).toDouble() : -1.0;
+    };
+    const int32_t count = converted->Children()->ValueAsInteger(0, Z_String("count"), 0);
+    ASSERT_GT(count, 1);
+    EXPECT_EQ(count, sparsings->Children()->ValueAsInteger(0, Z_String("count"), 0));
+    for (int32_t entry = 1; entry <= count; ++entry) {
+        const double rate = entryOf(*converted, entry);
+        EXPECT_NEAR(product / entryOf(*sparsings, entry), rate, 1e-12 * rate) << entry;
+    }
+
+    EXPECT_EQ(0,
+              kx823->SetAttributeValueText(QStringLiteral("extSamplingRate"), QString::number(product / 4)));
+    EXPECT_EQ(4.0, kx823->AttributeDouble("extSparsing", 0));
+    EXPECT_EQ(kx823->AttributeDouble("extSamplingFreq", 0), Read("extSamplingRate"));
+
+    EXPECT_TRUE(
+        kx823->AttributeRangeText(QStringLiteral("<ext1>trThresUnit")).contains(QStringLiteral("[count=1]")));
+    EXPECT_TRUE(
+        kx823->AttributeRangeText(QStringLiteral("<ch1>trThresUnit")).contains(QStringLiteral("[count=2]")));
 }
 
 // The driver adapts a full scale or offset it cannot take and says so with a

@@ -4,6 +4,7 @@
 #include "IS_Definitions.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
+#include "IS_InstrumentStateBase.h"
 #include "IS_MemoryManager.h"
 #include "IS_StateMachineMvT3SingleCommonStart.h"
 #include "IS_StateMachineMvT3SingleShot.h"
@@ -765,4 +766,40 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartPublishesTheDriversTimeOfEachChann
         }
         pool->ReleaseRead(block, false);
     }
+}
+
+// The common start blinks the finder until a stop and reads the module's
+// temperature on request; after either it rests idle and runs again.
+TEST_F(IS_StateMachineMvT3Test, TheCommonStartBlinksUntilAStopAndReadsTheTemperatureOnRequest)
+{
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+    ASSERT_NE(nullptr, machine);
+    ASSERT_TRUE(machine->WaitForRest(10000));
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Blinking\"]]"), machine->InstrumentFinder(1));
+    ASSERT_TRUE(Eventually([&] { return jr596->LEDColor() == 1; }));
+    EXPECT_EQ(QStringLiteral("blinking"), machine->StateName(IS_StateMachineBase::CurrentState));
+    machine->RequestStop();
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+
+    // The state record shows the temperature read.
+    jr596->SetModuleTemperature(0, IS_InstrumentStateBase::NoTemperature);
+    const auto temperature = [&] {
+        const std::unique_ptr<IS_InstrumentStateBase> state = jr596->CreateState();
+        return jr596->CopyState(*state, true).Temperature(0);
+    };
+    ASSERT_EQ(IS_InstrumentStateBase::NoTemperature, temperature());
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Updating temperature\"]]"),
+              machine->UpdateTemperature());
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_NE(IS_InstrumentStateBase::NoTemperature, temperature());
+    EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+
+    const int32_t before = jr596->AcquisitionCount();
+    EXPECT_TRUE(machine->Run(1).startsWith(QStringLiteral("[info=")));
+    EXPECT_TRUE(Eventually([&] { return jr596->AcquisitionCount() > before; }));
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
 }
