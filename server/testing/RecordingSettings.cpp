@@ -38,7 +38,12 @@ int32_t RecordingSettings::Recorded(const QString& key, double* value, Z_String*
 int32_t RecordingSettings::SetValueByName(IS_InstrumentBase*, uint32_t, const Z_String& qualifiedName,
                                           double* value, Z_String* text)
 {
-    return Recorded(QString::fromLatin1(qualifiedName.Data()), value, text);
+    const QString key = QString::fromLatin1(qualifiedName.Data());
+    const int32_t status = Recorded(key, value, text);
+    if (m_onNamedWrite) {
+        m_onNamedWrite(key, *value, QString::fromLatin1(text->Data()));
+    }
+    return status;
 }
 
 int32_t RecordingSettings::SetValue(IS_InstrumentBase*, uint32_t, int32_t channel, const Z_String& name,

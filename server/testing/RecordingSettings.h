@@ -44,6 +44,11 @@ public:
     {
         m_onWrite = std::move(onWrite);
     }
+    // Called with (qualified name, value, text) after each write by name.
+    void SetOnNamedWrite(std::function<void(const QString&, double, const QString&)> onWrite)
+    {
+        m_onNamedWrite = std::move(onWrite);
+    }
     const QStringList& Writes() const { return m_writes; }
     int NextCalls() const { return m_nextCalls; }
 
@@ -54,6 +59,7 @@ private:
     std::map<QString, Stored> m_stored;
     std::function<double(double)> m_next = [](double value) { return value; };
     std::function<void(int32_t, const QString&, double)> m_onWrite;
+    std::function<void(const QString&, double, const QString&)> m_onNamedWrite;
     QStringList m_writes;
     int m_nextCalls = 0;
 };

@@ -17,7 +17,12 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -390,6 +395,268 @@ TEST_F(SC_ConfigurationFilesTest, ASnapshotWritesAnInstrumentOnceAndItsFurtherRe
         EXPECT_EQ(cells[0].isEmpty(), line > 1);
     }
     EXPECT_TRUE(CollectedLines().join('\n').contains(QStringLiteral("TABLE SNAPSHOT %1 saved.").arg(path)));
+}
+
+TEST_F(SC_ConfigurationFilesTest, ASavedCombinationLoadsBackWhateverTheInstrumentHoldsBefore)
+{
+    StartAndSelectAll();
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+    const QString kx = System().InstrumentNames().first();
+    const QString jr = System().InstrumentNames().last();
+    SC_InstrumentConfiguration* digitizer = System().InstrumentConfiguration(kx);
+    SC_InstrumentConfiguration* converter = System().InstrumentConfiguration(jr);
+    const auto value = [](SC_InstrumentConfiguration* configuration, const char* name) {
+        QString text;
+        EXPECT_TRUE(configuration->GetAttrValue(QLatin1String(name), text));
+        return text;
+    };
+    struct Case
+    {
+        const char* what;
+        const char* savedInput;
+        // Settings made after the save, before the load.
+        std::vector<std::pair<const char*, const char*>> changes;
+    };
+    // The combination comes before the timebase in the file: a converter
+    // count that the combination derives, and a combination that the clock
+    // of the moment refuses, must not fail the load.
+    const Case cases[] = {
+        {"four converters, two before", "Ch1", {{"input", "Ch1Ch4"}}},
+        {"two converters, one before", "Ch1Ch3", {{"input", "Ch1Ch2Ch3Ch4"}}},
+        {"a combination the external clock refuses", "Ch1Ch3", {{"ckType", "ExtCkStartStop"}}},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        ASSERT_TRUE(digitizer->SetAttrValue(QStringLiteral("ckType"), QStringLiteral("Internal")));
+        ASSERT_TRUE(digitizer->SetAttrValue(QStringLiteral("input"), QLatin1String(entry.savedInput)));
+        ASSERT_EQ(value(digitizer, "input"), QLatin1String(entry.savedInput));
+        ASSERT_TRUE(converter->SetAttrValue(QStringLiteral("name"), QStringLiteral("saved")));
+        const QString converters = value(digitizer, "convertersPerChan");
+        const QString samples = value(digitizer, "samples");
+        const QString path = PathOf(QStringLiteral("combination.MvConfig"));
+        ASSERT_EQ(System().SaveConfiguration(path), 0);
+        for (const auto& [name, text] : entry.changes) {
+            ASSERT_TRUE(digitizer->SetAttrValue(QLatin1String(name), QLatin1String(text)));
+        }
+        ASSERT_NE(value(digitizer, "input"), QLatin1String(entry.savedInput));
+        ASSERT_TRUE(converter->SetAttrValue(QStringLiteral("name"), QStringLiteral("changed")));
+        CollectedLines();
+        QStringList configured;
+        EXPECT_EQ(System().LoadConfiguration(path, &configured), 0)
+            << CollectedLines().join('\n').toStdString();
+        EXPECT_EQ(configured, QStringList({kx, jr}));
+        EXPECT_EQ(value(digitizer, "input"), QLatin1String(entry.savedInput));
+        EXPECT_EQ(value(digitizer, "convertersPerChan"), converters);
+        EXPECT_EQ(value(digitizer, "ckType"), QStringLiteral("Internal"));
+        EXPECT_EQ(value(digitizer, "samples"), samples);
+        // The instruments after the digitizer are configured too.
+        EXPECT_EQ(value(converter, "name"), QStringLiteral("saved"));
+    }
+}
+
+// Random legal values for an attribute from its range text: a discrete
+// entry, or a value of a range at its limits, one step inside them or in
+// between; names for texts without a range (spaces, accented letters).
+class RandomSetting
+{
+public:
+    explicit RandomSetting(unsigned seed) : m_random(seed) {}
+
+    QString ValueFor(const QString& rangeText)
+    {
+        const std::unique_ptr<Z_Property> range = Z_Property::FromText(rangeText.toLatin1().constData());
+        if (range == nullptr) {
+            return {};
+        }
+        QString type;
+        QString rangeType;
+        QStringList entries;
+        std::vector<std::array<double, 3>> intervals;
+        for (const Z_Property* child = range->Children(); child != nullptr; child = child->Next()) {
+            const QString name = QString::fromLatin1(child->Name().Data());
+            if (name == QLatin1String("attrType")) {
+                type = QString::fromLatin1(child->ValueAsString().Data());
+            } else if (name == QLatin1String("rangeType")) {
+                rangeType = QString::fromLatin1(child->ValueAsString().Data());
+            } else if (!name.isEmpty() && name.front().isDigit()) {
+                if (child->Type() != Z_Property::Z_PropertyType::Meta) {
+                    entries.append(QString::fromLatin1(child->ValueAsString().Data()));
+                    continue;
+                }
+                std::array<double, 3> interval{};
+                for (const Z_Property* limit = child->Children(); limit != nullptr; limit = limit->Next()) {
+                    const int place = limit->Name() == Z_String("min")   ? 0
+                                      : limit->Name() == Z_String("max") ? 1
+                                                                         : 2;
+                    interval[static_cast<size_t>(place)] = limit->ValueAsReal();
+                }
+                intervals.push_back(interval);
+            }
+        }
+        if (rangeType == QLatin1String("discrete") && !entries.isEmpty()) {
+            return entries.at(Below(static_cast<int>(entries.size())));
+        }
+        if (rangeType == QLatin1String("ranges") && !intervals.empty()) {
+            const auto [low, high, step] =
+                intervals.at(static_cast<size_t>(Below(static_cast<int>(intervals.size()))));
+            const double inside = step > 0.0 ? step : 0.0;
+            double value = low;
+            switch (Below(5)) {
+            case 0:
+                value = low;
+                break;
+            case 1:
+                value = high;
+                break;
+            case 2:
+                value = inside > 0.0 ? std::min(high, low + inside) : std::nextafter(low, high);
+                break;
+            case 3:
+                value = inside > 0.0 ? std::max(low, high - inside) : std::nextafter(high, low);
+                break;
+            default:
+                value = low + std::uniform_real_distribution<double>(0.0, 1.0)(m_random) * (high - low);
+                if (inside > 0.0) {
+                    value = low + std::floor((value - low) / inside) * inside;
+                }
+            }
+            return type == QLatin1String("long") ? QString::number(std::llround(value))
+                                                 : QString::number(value, 'g', 17);
+        }
+        if (rangeType == QLatin1String("noRange") && type == QLatin1String("string")) {
+            static const char* const names[] = {"a b", "K\u00e4nal \u00e9t\u00e9", "x", " lead and trail "};
+            return QString::fromUtf8(names[Below(static_cast<int>(std::size(names)))]);
+        }
+        return {};
+    }
+
+    template <typename List> void Shuffle(List& list) { std::shuffle(list.begin(), list.end(), m_random); }
+
+private:
+    int Below(int count) { return std::uniform_int_distribution<int>(0, count - 1)(m_random); }
+
+    std::mt19937 m_random;
+};
+
+// A joined digitizer of two modules, a single one of another family and a
+// time-to-digital converter.
+class SC_RandomConfigurationFilesTest : public SC_ConfigurationFilesTest
+{
+protected:
+    QByteArray SimulationText() const override
+    {
+        return QByteArrayLiteral("[IS_Simulation=[n=3][instr1=[model=\"KX823\"][nbModules=2]]"
+                                 "[instr2=[model=\"KX858\"]][instr3=[model=\"JR596\"]]]");
+    }
+
+    // Every settable attribute of the instrument, channel ones once per
+    // channel, but for the names and paths the load itself writes and the
+    // parts' own attributes that no configuration holds.
+    static QStringList Settable(SC_InstrumentConfiguration& instrument)
+    {
+        static const QStringList skipped{QStringLiteral("CALPATH"),     QStringLiteral("rnDestination"),
+                                         QStringLiteral("name"),        QStringLiteral("instrSetupName"),
+                                         QStringLiteral("tbSetupName"), QStringLiteral("trSetupName"),
+                                         QStringLiteral("chSetupName"), QStringLiteral("trSrcSetupName")};
+        QStringList names;
+        QStringList ranges;
+        EXPECT_TRUE(instrument.AttributesList(names));
+        EXPECT_TRUE(instrument.GetAttrRanges(names, ranges));
+        QStringList settable;
+        for (qsizetype index = 0; index < names.size() && index < ranges.size(); ++index) {
+            const QString& name = names.at(index);
+            if (skipped.contains(name) || name.startsWith(QLatin1String("m_"))) {
+                continue;
+            }
+            if (!ranges.at(index).contains(QLatin1String("[prefix=\"channel\"]"))) {
+                settable.append(name);
+                continue;
+            }
+            for (qsizetype channel = 1; channel <= instrument.ChannelLabels().size(); ++channel) {
+                settable.append(QStringLiteral("<ch%1>").arg(channel) + name);
+            }
+        }
+        return settable;
+    }
+
+    // Each attribute in a random order, to a random value of the range it
+    // has at that moment.
+    static void Randomize(RandomSetting& random, SC_InstrumentConfiguration& instrument, QStringList names)
+    {
+        random.Shuffle(names);
+        for (const QString& name : names) {
+            QStringList range;
+            ASSERT_TRUE(instrument.GetAttrRanges({name}, range));
+            const QString value = random.ValueFor(range.value(0));
+            if (!value.isEmpty()) {
+                instrument.SetAttrValue(name, value);
+            }
+        }
+    }
+
+    static QStringList Values(SC_InstrumentConfiguration& instrument, const QStringList& names)
+    {
+        QStringList values;
+        EXPECT_TRUE(instrument.GetAttrValues(names, values));
+        return values;
+    }
+};
+
+// Whatever legal settings the instruments had when a configuration was
+// saved, loading it after other random settings gives every attribute its
+// saved value back, whatever the loaded file sets first: the relative
+// trigger thresholds follow from the thresholds in volts, which are kept to
+// the microvolt.
+TEST_F(SC_RandomConfigurationFilesTest, RandomSettingsComeBackFromTheirSavedConfiguration)
+{
+    StartAndSelectAll();
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+    const QStringList instruments = System().InstrumentNames();
+    ASSERT_EQ(instruments.size(), 3);
+    const QString path = PathOf(QStringLiteral("random.MvConfig"));
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        RandomSetting random(seed);
+        std::vector<std::pair<QStringList, QStringList>> saved;
+        for (const QString& name : instruments) {
+            SC_InstrumentConfiguration& instrument = *System().InstrumentConfiguration(name);
+            const QStringList names = Settable(instrument);
+            Randomize(random, instrument, names);
+            saved.emplace_back(names, Values(instrument, names));
+        }
+        ASSERT_EQ(System().SaveConfiguration(path), 0);
+        for (const QString& name : instruments) {
+            SC_InstrumentConfiguration& instrument = *System().InstrumentConfiguration(name);
+            Randomize(random, instrument, Settable(instrument));
+        }
+        CollectedLines();
+        QStringList configured;
+        EXPECT_EQ(System().LoadConfiguration(path, &configured), 0)
+            << CollectedLines().join('\n').toStdString();
+        EXPECT_EQ(configured, instruments);
+        // The setups read back equal those held: none is renamed aside.
+        for (const char* setupClass : {"SC_ChannelSetup", "SC_TimebaseSetup", "SC_TriggerSourceSetup",
+                                       "SC_TriggerSetup", "SC_InstrumentSetup"}) {
+            const QStringList held = SC_SetupManager::instance()->Names(QLatin1String(setupClass));
+            EXPECT_TRUE(held.filter(QStringLiteral("#")).isEmpty())
+                << setupClass << ": " << held.join(',').toStdString();
+        }
+        for (size_t index = 0; index < saved.size(); ++index) {
+            const auto& [names, values] = saved.at(index);
+            const QStringList loaded =
+                Values(*System().InstrumentConfiguration(instruments.at(index)), names);
+            ASSERT_EQ(loaded.size(), values.size());
+            for (qsizetype item = 0; item < names.size(); ++item) {
+                if (names.at(item).contains(QLatin1String("trRelThres"))) {
+                    EXPECT_NEAR(loaded.at(item).toDouble(), values.at(item).toDouble(), 0.01)
+                        << instruments.at(index).toStdString() << " " << names.at(item).toStdString();
+                } else {
+                    EXPECT_EQ(loaded.at(item), values.at(item))
+                        << instruments.at(index).toStdString() << " " << names.at(item).toStdString();
+                }
+            }
+        }
+    }
 }
 
 } // namespace

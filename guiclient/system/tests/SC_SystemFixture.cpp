@@ -53,7 +53,7 @@ void SC_SystemFixture::SetUp()
     QDir().mkpath(QFileInfo(file).absolutePath());
     QFile simulation(file);
     ASSERT_TRUE(simulation.open(QIODevice::WriteOnly));
-    simulation.write("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]");
+    simulation.write(SimulationText());
     simulation.close();
     m_home = HomePath().toLatin1();
     ASSERT_EQ(MvIC_SetStringOptions(0, "MvServer"), 0);
@@ -67,6 +67,11 @@ void SC_SystemFixture::SetUp()
     StartServerOnLoopback();
     SC_SystemConfiguration::Create(nullptr);
     System().SetServerList(IC_ServerList::TheServerList());
+}
+
+QByteArray SC_SystemFixture::SimulationText() const
+{
+    return QByteArrayLiteral("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]");
 }
 
 void SC_SystemFixture::TearDown()

@@ -18,6 +18,8 @@ class SC_SystemFixture : public ServerFixture
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The server's list of simulated instruments.
+    virtual QByteArray SimulationText() const;
 
     static SC_SystemConfiguration& System();
     // Lists the local server and runs the poll that connects it.

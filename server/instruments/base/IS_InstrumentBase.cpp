@@ -1031,35 +1031,35 @@ void IS_InstrumentBase::WriteCounted(const Z_Property* property, const Z_String&
         return;
     }
     if (status == IS_Status::AttributeReadOnly) {
-        const Z_String qualified = prefix + name;
-        double current = -DBL_MAX;
-        Z_String currentText;
-        if (m_settings->GetValueByName(this, m_handle, qualified, &current, &currentText) == 0) {
-            const bool text = property->Type() == Z_Property::Z_PropertyType::String;
-            const bool same = text ? strcasecmp(property->ValueAsString().Data(), currentText.Data()) == 0
-                                   : currentText.IsEmpty() && IS_RoundToDigits(property->ValueAsReal(),
-                                                                               IS_ReportedDigits) == current;
-            if (same) {
-                return;
-            }
-        }
+        // A read-only value follows settings written later in the same
+        // configuration (the converter count follows the combination): it
+        // is compared once the whole configuration is written.
+        m_readOnlyChecks.emplace_back(property, prefix);
+        return;
     }
     ++m_configureFailures;
 }
 
-QString IS_InstrumentBase::Configure(const Z_Property* property)
+bool IS_InstrumentBase::HoldsReadOnlyValue(const Z_Property* property, const Z_String& prefix)
 {
-    if (property == nullptr || property->Type() == Z_Property::Z_PropertyType::Invalid) {
-        return Reply("error", IS_Status::ConfigurationInvalid, QStringLiteral("Configuration invalid!"));
+    const Z_String qualified = prefix + property->Name();
+    double current = -DBL_MAX;
+    Z_String currentText;
+    if (m_settings->GetValueByName(this, m_handle, qualified, &current, &currentText) != 0) {
+        return false;
     }
-    Z_Timer timer;
-    timer.Mark(0);
-    int32_t attributes = 0;
-    int32_t channels = 0;
+    if (property->Type() == Z_Property::Z_PropertyType::String) {
+        return strcasecmp(property->ValueAsString().Data(), currentText.Data()) == 0;
+    }
+    return currentText.IsEmpty() && IS_RoundToDigits(property->ValueAsReal(), IS_ReportedDigits) == current;
+}
+
+void IS_InstrumentBase::WalkConfiguration(const Z_Property* property, int32_t& attributes, int32_t& channels)
+{
+    attributes = 0;
+    channels = 0;
     m_configureFailures = 0;
-    SetupLibrary setups(*property);
-    const Restored<SetupLibrary*> restored{m_setups, m_setups};
-    m_setups = &setups;
+    m_readOnlyChecks.clear();
     const Z_Property* entries = property;
     const Z_Property* instrumentSetup = property->Property(Z_String("instrumentSetup"), -1);
     if (instrumentSetup != nullptr && instrumentSetup->Type() == Z_Property::Z_PropertyType::Meta) {
@@ -1096,6 +1096,34 @@ QString IS_InstrumentBase::Configure(const Z_Property* property)
         WriteCounted(entry, none);
         ++attributes;
     }
+}
+
+QString IS_InstrumentBase::Configure(const Z_Property* property)
+{
+    if (property == nullptr || property->Type() == Z_Property::Z_PropertyType::Invalid) {
+        return Reply("error", IS_Status::ConfigurationInvalid, QStringLiteral("Configuration invalid!"));
+    }
+    Z_Timer timer;
+    timer.Mark(0);
+    int32_t attributes = 0;
+    int32_t channels = 0;
+    SetupLibrary setups(*property);
+    const Restored<SetupLibrary*> restored{m_setups, m_setups};
+    m_setups = &setups;
+    WalkConfiguration(property, attributes, channels);
+    if (m_configureFailures != 0) {
+        // A write can depend on a setting that comes later in the
+        // configuration (the combination, written before the timebase, is
+        // refused by the clock of the moment): a second walk starts from
+        // all that the first one could set.
+        WalkConfiguration(property, attributes, channels);
+    }
+    for (const auto& [item, prefix] : m_readOnlyChecks) {
+        if (!HoldsReadOnlyValue(item, prefix)) {
+            ++m_configureFailures;
+        }
+    }
+    m_readOnlyChecks.clear();
     m_settings->MarkUnchanged();
     const QString elapsed = QString::number(timer.Elapsed(0) * 1000.0, 'g', 6);
     // One substitution each: the model and the name are the instrument's

@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class IS_ChannelInfo;
 class IS_IdentityBase;
@@ -323,6 +325,10 @@ private:
     // succeeded, was a driver warning or a write the server's own tree
     // carries that cannot apply.
     void WriteCounted(const Z_Property* property, const Z_String& prefix);
+    // The read-only item of a configuration holds the instrument's value.
+    bool HoldsReadOnlyValue(const Z_Property* property, const Z_String& prefix);
+    // One walk of a configuration's items, counting what it writes.
+    void WalkConfiguration(const Z_Property* property, int32_t& attributes, int32_t& channels);
     QString ValueText(int32_t status, double value, const Z_String& text, bool notSupportedIsNa) const;
     // The data directory is kept in the file system's encoding.
     void SetDataDirectoryPath(const QString& path);
@@ -363,6 +369,9 @@ private:
     std::unique_ptr<MV_StatusEmitter> m_emitter;
     // Failed writes of the configuration being applied.
     int32_t m_configureFailures = 0;
+    // Read-only items of the configuration being applied, with their
+    // prefixes, compared after the whole configuration is written.
+    std::vector<std::pair<const Z_Property*, Z_String>> m_readOnlyChecks;
     // The named setups of the configuration being applied.
     SetupLibrary* m_setups = nullptr;
 };

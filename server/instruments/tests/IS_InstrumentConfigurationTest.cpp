@@ -185,6 +185,38 @@ TEST_F(IS_InstrumentConfigurationTest, WhatTheServersOwnTreeCarriesIsNoFailure)
               Counts(Configure("[channelConfig=[channel=1][channelSetup=[s=[model=\"x\"]]]]")));
 }
 
+// A saved configuration writes the combination before the timebase: a
+// read-only value that the combination derives holds its value only once
+// the combination is written, and a combination that the clock of the
+// moment refuses is taken once the clock is written.
+TEST_F(IS_InstrumentConfigurationTest, WritesThatDependOnLaterItemsOfTheConfigurationAreNoFailure)
+{
+    Recording().SetStatus(QStringLiteral("count"), IS_Status::AttributeReadOnly);
+    Recording().SetStored(QStringLiteral("count"), 2.0);
+    Recording().SetOnNamedWrite([this](const QString& name, double, const QString& text) {
+        if (name == QLatin1String("input")) {
+            Recording().SetStored(QStringLiteral("count"), text == QLatin1String("ch1") ? 4.0 : 2.0);
+        } else if (name == QLatin1String("clock")) {
+            Recording().SetStatus(QStringLiteral("input"), text == QLatin1String("external") ? -5 : 0);
+        }
+    });
+    EXPECT_EQ(QStringLiteral("info 0 0,2"), Counts(Configure("[count=4][input=\"ch1\"]")));
+    EXPECT_EQ(QStringList({QStringLiteral("count=4|"), QStringLiteral("input=0|ch1")}), Recording().Writes());
+    // What the whole configuration leaves is compared.
+    EXPECT_EQ(QStringLiteral("warning -2146820092 0,2,1"), Counts(Configure("[count=4][input=\"ch1ch2\"]")));
+
+    Configure("[clock=\"external\"]");
+    EXPECT_EQ(QStringLiteral("info 0 0,3"),
+              Counts(Configure("[count=2][input=\"ch1ch2\"][clock=\"internal\"]")));
+    EXPECT_EQ(Recording().Writes().mid(5),
+              QStringList({QStringLiteral("count=2|"), QStringLiteral("input=0|ch1ch2"),
+                           QStringLiteral("clock=0|internal"), QStringLiteral("count=2|"),
+                           QStringLiteral("input=0|ch1ch2"), QStringLiteral("clock=0|internal")}));
+    // A write that no order makes possible stays a failure.
+    EXPECT_EQ(QStringLiteral("warning -2146820092 0,2,1"),
+              Counts(Configure("[clock=\"external\"][input=\"ch1ch2\"]")));
+}
+
 TEST_F(IS_InstrumentConfigurationTest, TheReplyNamesTheInstrumentAsItsNameStands)
 {
     // The name is the user's text: what looks like a placeholder in it stays.
