@@ -7,11 +7,11 @@
 #include "IS_InstrumentFactoryMvG4.h"
 #include "IS_InstrumentFactoryMvT3.h"
 #include "IS_InstrumentServer.h"
+#include "MachineWaits.h"
 #include "MvDriverDouble.h"
 #include "QuickFactory.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QThread>
 
@@ -75,16 +75,8 @@ QString MvInstrumentFixture::CalibratesThroughAHeldStop(IS_InstrumentServer& ser
     constexpr int64_t patienceMs = 10000;
     constexpr unsigned long heldMs = 600;
     IS_InstrumentBase& instrument = *server.InstrumentAt(id);
-    const auto eventually = [](const auto& condition) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > patienceMs) {
-                return false;
-            }
-            QThread::msleep(1);
-        }
-        return true;
+    const auto eventually = [](const std::function<bool()>& condition) {
+        return MachineWaits::Eventually(condition, patienceMs);
     };
     // The latch outlives the test's frame: a late stop call finds it open.
     struct Latch

@@ -57,6 +57,45 @@ public:
     std::atomic<int32_t> armState{-1};
 };
 
+// A machine whose temperature reading or unlock waits on a latch, for a
+// shot asked for during that step.
+class HeldStepD1SingleShot : public ArmedD1SingleShot
+{
+public:
+    HeldStepD1SingleShot(IS_InstrumentBase& instrument, bool holdUnlock)
+        : ArmedD1SingleShot(instrument), m_holdUnlock(holdUnlock)
+    {}
+
+    int32_t ReadTemperature() override
+    {
+        if (!m_holdUnlock) {
+            Hold();
+        }
+        return ArmedD1SingleShot::ReadTemperature();
+    }
+    int32_t UnlockAcquisition() override
+    {
+        if (m_holdUnlock) {
+            Hold();
+        }
+        return ArmedD1SingleShot::UnlockAcquisition();
+    }
+
+    std::atomic<bool> hold{true};
+    std::atomic<bool> holding{false};
+
+private:
+    void Hold()
+    {
+        holding = true;
+        while (hold) {
+            QThread::msleep(1);
+        }
+    }
+
+    const bool m_holdUnlock;
+};
+
 // Every getAcqStatus answers the lock flag given.
 void AnswerLocked(bool locked)
 {
@@ -101,6 +140,43 @@ protected:
         ASSERT_EQ(QFileInfo(destination).fileName(), QFileInfo(local).fileName());
         EXPECT_EQ(FileContents(destination), FileContents(local));
         EXPECT_LT(1000, FileContents(destination).size());
+    }
+
+    // A shot asked for while the machine reads the temperature or unlocks
+    // the digitizer is answered as taken: it starts once that step ends,
+    // and a stop asked for after it still cancels it.
+    void ExpectAShotAskedForDuringAHeldStepStartsAfterIt(bool unlock)
+    {
+        for (const bool stopAfterRun : {false, true}) {
+            SCOPED_TRACE(stopAfterRun ? "run, then stop" : "run");
+            MvDriverDouble::Reset();
+            auto machine = std::make_unique<HeldStepD1SingleShot>(*kx823, unlock);
+            machine->SetRunDirectory(QDir::toNativeSeparators(RunPath()));
+            ASSERT_TRUE(Finished(*machine));
+            if (unlock) {
+                EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Unlocking\"]]"), machine->Unlock());
+            } else {
+                EXPECT_TRUE(machine->UpdateTemperature().startsWith(QStringLiteral("[info=")));
+            }
+            const std::atomic<bool>& holding = machine->holding;
+            ASSERT_TRUE(Eventually([&holding] { return holding.load(); }));
+            EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"),
+                      machine->Run(5));
+            if (stopAfterRun) {
+                machine->RequestStop();
+            }
+            machine->hold = false;
+            ASSERT_TRUE(Finished(*machine));
+            EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+            if (unlock) {
+                EXPECT_EQ(1, MvDriverDouble::Calls("MorvnD1_acquireExUnlock"));
+            }
+            EXPECT_EQ(stopAfterRun ? 0 : 1, MvDriverDouble::Calls("MorvnD1_acquireEx"));
+            EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+            if (!stopAfterRun) {
+                ExpectBothFilesEqual();
+            }
+        }
     }
 
     IS_InstrumentBase* kx823 = nullptr;
@@ -405,44 +481,7 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, WhileArmedItAnswersByStateAndAStopClos
 // still cancels it.
 TEST_F(IS_StateMachineMvD1SingleShotTest, AShotAskedForWhileTheTemperatureIsReadStartsAfterTheReading)
 {
-    class HeldTemperature : public ArmedD1SingleShot
-    {
-    public:
-        using ArmedD1SingleShot::ArmedD1SingleShot;
-
-        int32_t ReadTemperature() override
-        {
-            reading = true;
-            while (hold) {
-                QThread::msleep(1);
-            }
-            return ArmedD1SingleShot::ReadTemperature();
-        }
-
-        std::atomic<bool> hold{true};
-        std::atomic<bool> reading{false};
-    };
-    for (const bool stopAfterRun : {false, true}) {
-        SCOPED_TRACE(stopAfterRun ? "run, then stop" : "run");
-        MvDriverDouble::Reset();
-        auto machine = std::make_unique<HeldTemperature>(*kx823);
-        machine->SetRunDirectory(QDir::toNativeSeparators(RunPath()));
-        ASSERT_TRUE(Finished(*machine));
-        EXPECT_TRUE(machine->UpdateTemperature().startsWith(QStringLiteral("[info=")));
-        ASSERT_TRUE(Eventually([&] { return machine->reading.load(); }));
-        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"), machine->Run(5));
-        if (stopAfterRun) {
-            machine->RequestStop();
-        }
-        machine->hold = false;
-        ASSERT_TRUE(Finished(*machine));
-        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
-        EXPECT_EQ(stopAfterRun ? 0 : 1, MvDriverDouble::Calls("MorvnD1_acquireEx"));
-        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
-        if (!stopAfterRun) {
-            ExpectBothFilesEqual();
-        }
-    }
+    ExpectAShotAskedForDuringAHeldStepStartsAfterIt(false);
 }
 
 // A shot asked for while the machine calibrates is answered as taken as
@@ -482,45 +521,7 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotAskedForWhileTheMachineCalibrates
 // still cancels it.
 TEST_F(IS_StateMachineMvD1SingleShotTest, AShotAskedForWhileTheMachineUnlocksStartsAfterTheUnlock)
 {
-    class HeldUnlock : public ArmedD1SingleShot
-    {
-    public:
-        using ArmedD1SingleShot::ArmedD1SingleShot;
-
-        int32_t UnlockAcquisition() override
-        {
-            unlocking = true;
-            while (hold) {
-                QThread::msleep(1);
-            }
-            return ArmedD1SingleShot::UnlockAcquisition();
-        }
-
-        std::atomic<bool> hold{true};
-        std::atomic<bool> unlocking{false};
-    };
-    for (const bool stopAfterRun : {false, true}) {
-        SCOPED_TRACE(stopAfterRun ? "run, then stop" : "run");
-        MvDriverDouble::Reset();
-        auto machine = std::make_unique<HeldUnlock>(*kx823);
-        machine->SetRunDirectory(QDir::toNativeSeparators(RunPath()));
-        ASSERT_TRUE(Finished(*machine));
-        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Unlocking\"]]"), machine->Unlock());
-        ASSERT_TRUE(Eventually([&] { return machine->unlocking.load(); }));
-        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"), machine->Run(5));
-        if (stopAfterRun) {
-            machine->RequestStop();
-        }
-        machine->hold = false;
-        ASSERT_TRUE(Finished(*machine));
-        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
-        EXPECT_EQ(1, MvDriverDouble::Calls("MorvnD1_acquireExUnlock"));
-        EXPECT_EQ(stopAfterRun ? 0 : 1, MvDriverDouble::Calls("MorvnD1_acquireEx"));
-        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
-        if (!stopAfterRun) {
-            ExpectBothFilesEqual();
-        }
-    }
+    ExpectAShotAskedForDuringAHeldStepStartsAfterIt(true);
 }
 
 TEST_F(IS_StateMachineMvD1SingleShotTest, ALostModuleEndsInHardwareFailureReportedTwice)
