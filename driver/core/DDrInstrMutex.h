@@ -73,7 +73,9 @@ private:
     void TakeHold();
     void DropHold();
 
-    bool m_enabled = true;
+    // Read by every caller on its way in, before it has the lock, and written
+    // by an open that initialises the instrument again meanwhile.
+    std::atomic<bool> m_enabled{true};
     UTlMutex m_apiMutex;
     // The thread that holds the API mutex (none while it is free) and its
     // levels: a thread reads its own identity here only while it holds it.

@@ -613,9 +613,11 @@ DDrStatus DDrManager::OpenIdentified(const DDrInstrId& identifier, const DDrInst
         status.KeepWorse(instrument->Init(options, options.m_reset));
         if (!IsCritical(status) && options.m_calibrateAtOpen) {
             // Other threads reach other instruments, and the calibration-cancel
-            // function this one, while the calibration runs.
-            Unlock();
+            // function this one, while the calibration runs. The instrument is
+            // locked before the init mutex goes: a close that took the mutex
+            // in between would find it unused and free it under this open.
             LockInstrument(instrument);
+            Unlock();
             // A module that cannot calibrate is still opened and working.
             DDrStatus calibration = instrument->MvDrv_calibrate(0, 0, 0);
             if (calibration.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -376,6 +378,103 @@ TEST_F(ManagerLock, LookUpsWithoutTheInitMutexNeverReachAClosedInstrument)
     for (auto& reader : readers) {
         reader.join();
     }
+}
+
+// Keeps the calling thread on one processor of those it may use, for the
+// life of the object: two threads kept so take turns, and a thread woken by a
+// release may run before the releasing thread's next step.
+class OneProcessor
+{
+public:
+    OneProcessor()
+    {
+        CPU_ZERO(&m_allowed);
+        m_kept = sched_getaffinity(0, sizeof m_allowed, &m_allowed) == 0;
+        for (int cpu = 0; m_kept && cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &m_allowed)) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                EXPECT_EQ(0, sched_setaffinity(0, sizeof one, &one));
+                return;
+            }
+        }
+    }
+    ~OneProcessor()
+    {
+        if (m_kept) {
+            sched_setaffinity(0, sizeof m_allowed, &m_allowed);
+        }
+    }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+
+private:
+    cpu_set_t m_allowed;
+    bool m_kept = false;
+};
+
+// An open that calibrates gives the init mutex up for the calibration; a
+// close waiting for that mutex must then find the instrument in use, never
+// unused and free to delete under the open that is about to calibrate it.
+// Both threads on one processor, so the woken close often runs first.
+TEST_F(ManagerLock, CloseWaitingWhileAnOpenStartsItsCalibrationNeverFreesTheInstrument)
+{
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> handle{m_first};
+    std::thread closer([&] {
+        const OneProcessor pinned;
+        while (!done.load()) {
+            const int32_t code = DDrMgr()->Close(handle.load()).GetCode();
+            EXPECT_TRUE(code == 0 || code == VI_ERROR_PARAMETER1 || code == MORVANE_ERROR_INSTRUMENT_IN_USE)
+                << std::hex << code;
+        }
+    });
+    const OneProcessor pinned;
+    for (int32_t round = 0; round < 2000; ++round) {
+        uint32_t opened = 0;
+        EXPECT_EQ(
+            0,
+            DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=1", &opened).GetCode())
+            << "round " << round;
+        handle = static_cast<int32_t>(opened);
+    }
+    done = true;
+    closer.join();
+}
+
+// A look-up without the init mutex reads whether the instrument serialises its
+// callers before it has the instrument's lock, while an open of the same
+// module initialises the instrument again under the init mutex alone (a race
+// ThreadSanitizer reports when the two are not ordered).
+TEST_F(ManagerLock, LookUpsWithoutTheInitMutexMeetAnOpenThatInitialisesAgain)
+{
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> entered{0};
+    std::vector<std::thread> readers;
+    for (int32_t reader = 0; reader < 2; ++reader) {
+        readers.emplace_back([&] {
+            const OneProcessor pinned;
+            while (!done.load()) {
+                const LockedInstrumentPtrT<DDrInstr> instrument(m_first);
+                if (instrument && instrument->MvDrv_getNumberOfChannels() > 0) {
+                    ++entered;
+                }
+            }
+        });
+    }
+    const OneProcessor pinned;
+    for (int32_t round = 0; round < 2000; ++round) {
+        uint32_t opened = 0;
+        const int32_t code =
+            DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=0", &opened).GetCode();
+        EXPECT_TRUE(code == 0 || code == MORVANE_ERROR_INSTRUMENT_IN_USE) << std::hex << code;
+    }
+    done = true;
+    for (auto& reader : readers) {
+        reader.join();
+    }
+    EXPECT_GT(entered.load(), 0);
 }
 
 } // namespace
