@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -119,7 +120,8 @@ private:
     bool m_real = false;
     Script m_script;
     Record m_record;
-    int32_t m_colour = 0;
+    // Set by the machine's thread, read by the test's.
+    std::atomic<int32_t> m_colour{0};
     Z_String m_enableText = "enabled";
     int32_t m_enableStatus = 0;
 };
