@@ -54,7 +54,10 @@ int32_t IS_IviScopeReadout::Abort(IS_InstrumentBase& instrument)
 {
     int32_t status = instrument.LockSession();
     if (status >= 0) {
-        status = IS_IviLibraries::Abort(instrument.Handle());
+        // A live run stopped after its machine was left (Unlock) may abort
+        // the acquisition of a shot armed since.
+        auto* const scope = dynamic_cast<IS_InstrumentIviScope*>(&instrument);
+        status = scope != nullptr ? scope->AbortAcquisition() : IS_IviLibraries::Abort(instrument.Handle());
     }
     instrument.UnlockSession();
     return status;

@@ -60,10 +60,51 @@ int32_t IS_StateMachineIviScopeSingleShot::UnlockAcquisition()
     return 0;
 }
 
+std::optional<bool> IS_StateMachineIviScopeSingleShot::AwaitedAcquisitionComplete()
+{
+    if (!m_awaitingAcquisition) {
+        return std::nullopt;
+    }
+    // A status that cannot be read counts as still waiting: arming again
+    // keeps the shot from waiting for ever.
+    ViInt32 value = 0;
+    return IS_IviLibraries::AcquisitionStatus(m_driverHandle, &value) >= 0 && value == 1;
+}
+
+void IS_StateMachineIviScopeSingleShot::AcquisitionAborted(bool complete)
+{
+    if (!m_awaitingAcquisition) {
+        return;
+    }
+    if (complete) {
+        m_completeBeforeAbort = true;
+    } else {
+        m_rearmRequested = true;
+    }
+}
+
+int32_t IS_StateMachineIviScopeSingleShot::RearmIfAborted()
+{
+    if (!m_rearmRequested.exchange(false)) {
+        return 0;
+    }
+    return IS_IviLibraries::InitiateAcquisition(m_driverHandle);
+}
+
+void IS_StateMachineIviScopeSingleShot::ForgetAwaitedAcquisition()
+{
+    m_awaitingAcquisition = false;
+    m_rearmRequested = false;
+    m_completeBeforeAbort = false;
+}
+
 int32_t IS_StateMachineIviScopeSingleShot::ReadAcquisitionStatus()
 {
     int32_t status = m_instrument.LockSession();
     ViInt32 value = 0;
+    if (status >= 0) {
+        status = RearmIfAborted();
+    }
     if (status >= 0) {
         status = IS_IviLibraries::AcquisitionStatus(m_driverHandle, &value);
     }
@@ -124,6 +165,7 @@ int32_t IS_StateMachineIviScopeSingleShot::AcquireLocked()
     {
         const std::lock_guard lock(m_instrument.Mutex());
         status = m_instrument.LockSession();
+        ForgetAwaitedAcquisition();
         if (status >= 0) {
             status = IS_IviLibraries::ConfigureAcquisitionType(m_driverHandle, 0);
         }
@@ -131,6 +173,7 @@ int32_t IS_StateMachineIviScopeSingleShot::AcquireLocked()
             status = IS_IviLibraries::InitiateAcquisition(m_driverHandle);
         }
         if (status >= 0) {
+            m_awaitingAcquisition = true;
             m_locked = true;
             for (int32_t channel = 1; channel <= m_channelCount; ++channel) {
                 m_channelFlags[static_cast<size_t>(channel - 1)] =
@@ -173,10 +216,20 @@ int32_t IS_StateMachineIviScopeSingleShot::WaitForEndOfAcquisition()
     m_acquisitionDone = false;
     int32_t status = m_instrument.LockSession();
     ViInt32 value = 0;
-    if (status >= 0) {
-        status = IS_IviLibraries::AcquisitionStatus(m_driverHandle, &value);
+    if (status >= 0 && m_completeBeforeAbort) {
+        // The scope completed the acquisition before an outside abort,
+        // which may have reset its status: its data is the shot's.
+        value = 1;
+    } else {
+        if (status >= 0) {
+            status = RearmIfAborted();
+        }
+        if (status >= 0) {
+            status = IS_IviLibraries::AcquisitionStatus(m_driverHandle, &value);
+        }
     }
     if (status >= 0 && value == 1) {
+        ForgetAwaitedAcquisition();
         m_acquisitionDone = true;
         m_instrument.CountAcquisition();
         m_instrument.CountTriggeredAcquisition();
@@ -259,6 +312,7 @@ int32_t IS_StateMachineIviScopeSingleShot::Recover()
 
 int32_t IS_StateMachineIviScopeSingleShot::StopAcquisition()
 {
+    ForgetAwaitedAcquisition();
     CloseDataFiles();
     m_acquisitionRunning = false;
     UnderWaitLock([this] { m_command = NoCommand; });

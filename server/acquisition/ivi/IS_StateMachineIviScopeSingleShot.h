@@ -3,6 +3,9 @@
 #include "IS_IviScopeReadout.h"
 #include "IS_StateMachineSingleShotBase.h"
 
+#include <atomic>
+#include <optional>
+
 // The single-shot machine of a scope on the IviScope class driver: it sets
 // normal acquisition, initiates one acquisition and marks itself locked,
 // polls the scope until the acquisition is complete, fetches every flagged
@@ -33,6 +36,16 @@ public:
 
     const IS_IviScopeReadout& Readout() const { return m_readout; }
 
+    // The scope's acquisition is aborted outside the machine (the
+    // acquisition settings applied at a front-panel lock). Both are called
+    // with the scope's session locked, the first before the abort: none
+    // when the shot waits for no acquisition, else whether the scope had
+    // completed it. The second, after the abort, makes a shot that waits
+    // take a completed acquisition as its own and arm again for one still
+    // waiting for its trigger, since the scope will not end it.
+    std::optional<bool> AwaitedAcquisitionComplete();
+    void AcquisitionAborted(bool complete);
+
 protected:
     // Nothing is read at the start: the scope starts its machines inside its
     // session lock and waits for them to rest, so a read there would wait
@@ -49,7 +62,14 @@ protected:
 
 private:
     int32_t PrepareReadout();
+    // With the session locked: arms again after an outside abort.
+    int32_t RearmIfAborted();
+    void ForgetAwaitedAcquisition();
     void Report(const char* step, int32_t status) const;
 
     IS_IviScopeReadout m_readout;
+    // From the shot's initiation until its end is seen or it stops.
+    std::atomic<bool> m_awaitingAcquisition{false};
+    std::atomic<bool> m_rearmRequested{false};
+    std::atomic<bool> m_completeBeforeAbort{false};
 };

@@ -254,12 +254,24 @@ bool IS_InstrumentIviScope::IsComplete() const
     return m_liveMachine != nullptr && m_singleShotMachine != nullptr;
 }
 
+int32_t IS_InstrumentIviScope::AbortAcquisition()
+{
+    // An armed shot waits for the acquisition about to be aborted.
+    const std::optional<bool> shotComplete =
+        m_singleShotMachine ? m_singleShotMachine->AwaitedAcquisitionComplete() : std::nullopt;
+    const int32_t status = IS_IviLibraries::Abort(Handle());
+    if (status >= 0 && shotComplete) {
+        m_singleShotMachine->AcquisitionAborted(*shotComplete);
+    }
+    return status;
+}
+
 int32_t IS_InstrumentIviScope::ConfigureAcquisitionSettings()
 {
     int32_t status = LockSession();
     const ViSession session = Handle();
     if (status >= 0) {
-        status = IS_IviLibraries::Abort(session);
+        status = AbortAcquisition();
     }
     if (status >= 0 && m_liveMachine) {
         // A live run waits for the acquisition just aborted.

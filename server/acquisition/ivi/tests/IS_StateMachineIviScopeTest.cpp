@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -705,6 +706,141 @@ TEST_F(IS_StateMachineIviScopeTest, AFrontPanelLockDuringARunStartsTheAbortedAcq
         EXPECT_EQ(0, ErrorStatus(machine)) << name;
         EXPECT_EQ(0, IviSimulation::LockDepth(name)) << name;
     }
+}
+
+// The same lock under an armed shot aborts the acquisition the shot waits
+// for: the shot is armed again and takes the next trigger, and an
+// acquisition the scope completed before the lock is the shot's, not
+// thrown away by a new arming.
+TEST_F(IS_StateMachineIviScopeTest, AFrontPanelLockUnderAnArmedShotKeepsTheShot)
+{
+    struct Case
+    {
+        const char* scope;
+        bool completeBeforeTheLock;
+    };
+    for (const Case& c : {Case{"Vornell__0202", false}, Case{"Tek__0303", false}, Case{"Vornell__0202", true},
+                          Case{"Tek__0303", true}}) {
+        SCOPED_TRACE(testing::Message() << c.scope << (c.completeBeforeTheLock ? " complete" : " armed"));
+        IS_InstrumentIviScope* scope = Scope(c.scope);
+        ASSERT_NE(nullptr, scope);
+        IviSimulation::SetAcquisitionStatuses(c.scope, {0});
+        const uint32_t session = IviSimulation::Session(c.scope);
+        std::mutex mutex;
+        std::optional<std::thread::id> poller;
+        std::atomic<bool> holdPolls{false};
+        std::atomic<bool> held{false};
+        // Holds the machine before it takes the session for its next poll.
+        IviSimulation::SetCallHook([&](const char* function, uint32_t called) {
+            if (called != session) {
+                return;
+            }
+            const std::thread::id self = std::this_thread::get_id();
+            {
+                const std::lock_guard lock(mutex);
+                if (std::strcmp(function, "IviScope_AcquisitionStatus") == 0 && !poller) {
+                    poller = self;
+                }
+                if (!holdPolls || poller != self || std::strcmp(function, "IviScope_LockSession") != 0) {
+                    return;
+                }
+            }
+            held = true;
+            while (holdPolls) {
+                QThread::msleep(1);
+            }
+        });
+        IS_StateMachineBase* machine = Shoot(*scope, 5);
+        ASSERT_NE(nullptr, machine);
+        ASSERT_TRUE(Eventually([&] {
+            return machine->StateValue() == IS_StateMachineBase::AcquisitionRunning &&
+                   IviSimulation::StatusPolls(c.scope) > 3;
+        }));
+        const int32_t acquisitions = IviSimulation::Acquisitions(c.scope);
+        const std::vector<double> captured = IviSimulation::LastWaveform(c.scope, "CH1");
+        if (c.completeBeforeTheLock) {
+            // The trigger comes while the machine is between two polls.
+            holdPolls = true;
+            ASSERT_TRUE(Eventually([&] { return held.load(); }));
+            IviSimulation::SetAcquisitionStatuses(c.scope, {1});
+        }
+        EXPECT_EQ(0, scope->LockFrontPanel(true));
+        holdPolls = false;
+        if (!c.completeBeforeTheLock) {
+            EXPECT_TRUE(Eventually([&] { return IviSimulation::Acquisitions(c.scope) == acquisitions + 1; }));
+            EXPECT_TRUE(machine->IsAcquisitionRunning());
+            IviSimulation::SetAcquisitionStatuses(c.scope, {1});
+        }
+        const bool finished = Finished(*machine);
+        IviSimulation::SetCallHook(nullptr);
+        ASSERT_TRUE(finished) << machine->StateName(IS_StateMachineBase::CurrentState).toStdString();
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        ASSERT_FALSE(DataFile(RunPath()).isEmpty());
+        EXPECT_EQ(FileContents(DataFile(RunPath())), FileContents(DataFile(TempPath())));
+        EXPECT_EQ(c.completeBeforeTheLock ? acquisitions : acquisitions + 1,
+                  IviSimulation::Acquisitions(c.scope));
+        EXPECT_EQ(c.completeBeforeTheLock, captured == IviSimulation::LastWaveform(c.scope, "CH1"));
+        EXPECT_EQ(0, IviSimulation::LockDepth(c.scope));
+        machine->Unlock();
+        ASSERT_TRUE(Finished(*machine));
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+    }
+}
+
+// Unlock under a live run only asks the live machine to stop: a shot armed
+// at once is not lost to the abort with which the live run then ends.
+TEST_F(IS_StateMachineIviScopeTest, AShotArmedRightAfterUnlockOutlivesTheLiveRunsAbort)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    IviSimulation::SetAcquisitionStatuses("Scope__0101", {0});
+    const uint32_t session = IviSimulation::Session("Scope__0101");
+    std::mutex mutex;
+    std::optional<std::thread::id> poller;
+    std::atomic<bool> holdPolls{false};
+    std::atomic<bool> held{false};
+    // Holds the live machine before it takes the session for its next poll.
+    IviSimulation::SetCallHook([&](const char* function, uint32_t called) {
+        if (called != session) {
+            return;
+        }
+        const std::thread::id self = std::this_thread::get_id();
+        {
+            const std::lock_guard lock(mutex);
+            if (std::strcmp(function, "IviScope_AcquisitionStatus") == 0 && !poller) {
+                poller = self;
+            }
+            if (!holdPolls || poller != self || std::strcmp(function, "IviScope_LockSession") != 0) {
+                return;
+            }
+        }
+        held = true;
+        while (holdPolls) {
+            QThread::msleep(1);
+        }
+    });
+    IS_StateMachineIviScopeLive& live = Live(*scope, 2);
+    ASSERT_TRUE(Eventually([] { return IviSimulation::StatusPolls("Scope__0101") > 3; }));
+    holdPolls = true;
+    ASSERT_TRUE(Eventually([&] { return held.load(); }));
+    EXPECT_TRUE(scope->Unlock().startsWith(QStringLiteral("[info=")));
+    IS_StateMachineBase* shot = scope->SingleShotMachine();
+    ASSERT_TRUE(Finished(*shot));
+    ASSERT_EQ(shot, Shoot(*scope, 5));
+    ASSERT_TRUE(Eventually([&] { return shot->StateValue() == IS_StateMachineBase::AcquisitionRunning; }));
+    const int32_t acquisitions = IviSimulation::Acquisitions("Scope__0101");
+    holdPolls = false;
+    ASSERT_TRUE(Finished(live));
+    EXPECT_EQ(0, ErrorStatus(live));
+    IviSimulation::SetAcquisitionStatuses("Scope__0101", {1});
+    const bool finished = Finished(*shot);
+    IviSimulation::SetCallHook(nullptr);
+    ASSERT_TRUE(finished) << shot->StateName(IS_StateMachineBase::CurrentState).toStdString();
+    EXPECT_EQ(0, ErrorStatus(*shot)) << shot->ErrorProperty().toStdString();
+    EXPECT_FALSE(DataFile(RunPath()).isEmpty());
+    EXPECT_EQ(acquisitions + 1, IviSimulation::Acquisitions("Scope__0101"));
+    EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
 }
 
 } // namespace
