@@ -14,6 +14,9 @@
 #include "TRcTimebaseCntrlA.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
 
 TRcAveragerCntrlCommon::TRcAveragerCntrlCommon(TRcBoardZkbus1* board, const TRcDesc& desc,
                                                HW_Control* control)
@@ -143,6 +146,27 @@ int32_t TRcAveragerCntrlCommon::ReadPort(HW_Reg32Bit& port, void* data, int64_t 
         timer->StopRead_StartAfterReading();
     }
     return DDrStatus(status).GetSeverity() >= 2 ? status : count;
+}
+
+int32_t TRcAveragerCntrlCommon::ReadPortBytes(HW_Reg32Bit& port, void* data, int64_t bytes,
+                                              TRcReadDataTimer* timer)
+{
+    const int64_t count = std::max<int64_t>(bytes, 0);
+    const int64_t words = (count + 3) / 4;
+    if (count % 4 == 0) {
+        return ReadPort(port, data, words, timer);
+    }
+    std::vector<uint32_t> whole;
+    try {
+        whole.assign(static_cast<size_t>(words), 0);
+    } catch (const std::bad_alloc&) {
+        return MORVANE_ERROR_OUT_OF_MEMORY;
+    }
+    const int32_t read = ReadPort(port, whole.data(), words, timer);
+    if (read >= 0) {
+        std::memcpy(data, whole.data(), static_cast<size_t>(count));
+    }
+    return read;
 }
 
 int32_t TRcAveragerCntrlCommon::GetValue(const TRcAveragerSetupHQxxx& avg, const char* name)

@@ -86,6 +86,10 @@ protected:
     // `words` words from the data port into `data`, timed; the number of
     // words or a failed transfer's status.
     int32_t ReadPort(HW_Reg32Bit& port, void* data, int64_t words, TRcReadDataTimer* timer);
+    // `bytes` bytes from the data port into `data`, timed: a count that ends
+    // inside a word reads that word whole through a buffer and copies only
+    // the bytes asked for. The number of words or a failed transfer's status.
+    int32_t ReadPortBytes(HW_Reg32Bit& port, void* data, int64_t bytes, TRcReadDataTimer* timer);
     static int32_t GetValue(const TRcAveragerSetupHQxxx& avg, const char* name);
     static int32_t GetHardwareValue(const TRcAveragerSetupHQxxx& avg, const char* name);
 

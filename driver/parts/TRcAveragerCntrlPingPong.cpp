@@ -169,7 +169,8 @@ int32_t TRcAveragerCntrlPingPong::ReadAvgWform(const TRcAcqSetup& acq, const TRc
     if (status.GetSeverity() >= 2) {
         return status.GetCode();
     }
-    const int32_t read = ReadPort(Reg(nbrFpga == 2 ? 1 : 0, RegData), data, count / 4, &timer);
+    // The count is in bytes, one a sample: it need not end on a word.
+    const int32_t read = ReadPortBytes(Reg(nbrFpga == 2 ? 1 : 0, RegData), data, count, &timer);
     return read < 0 ? read : 0;
 }
 

@@ -434,6 +434,25 @@ TEST_F(AveragerRig, PingPongReadStrobesTheReadoutCommandThenReadsBytesAsWords)
     EXPECT_EQ(trace.back(), read);
 }
 
+// Ping-pong samples are single bytes, four a word: a read of any number of
+// them reads each one and leaves the caller's memory after them alone.
+TEST_F(AveragerRig, PingPongReadsOfAnyNumberOfBytesReadEveryByte)
+{
+    constexpr int8_t Guard = 0x77;
+    Mode(TRcDescBoardA::AcqPingPong);
+    TRcAveragerCntrlPingPong cntrl(&board, desc, &device.GetControl());
+    cntrl.LoadNewSetup(*avg, setups.luv, Tb(), setups.acq);
+    for (int32_t count = 1; count <= 8; ++count) {
+        device.Script(Address(1, 5), {0x04030201, 0x08070605, 0x0C0B0A09});
+        std::vector<int8_t> data(12, Guard);
+        EXPECT_EQ(cntrl.ReadAvgWform(setups.acq, chanDesc, 0, 0, count, data.data(), timer, 3), 0) << count;
+        for (int32_t i = 0; i < static_cast<int32_t>(data.size()); ++i) {
+            EXPECT_EQ(data[static_cast<size_t>(i)], i < count ? i + 1 : Guard)
+                << count << " bytes, byte " << i;
+        }
+    }
+}
+
 TEST_F(AveragerRig, TimeStampsAreResetOnEveryFpga)
 {
     TRcAveragerCntrlStd cntrl(&board, desc, &device.GetControl());

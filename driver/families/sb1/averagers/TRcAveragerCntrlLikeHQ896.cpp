@@ -9,7 +9,6 @@
 #include "TRcTbSetupDiscrete.h"
 #include "UTlFunc.h"
 
-#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -225,27 +224,15 @@ int32_t TRcAveragerCntrlLikeHQ896::ReadAvgWform(const TRcAcqSetup&, const TRcCha
     const bool halves = kind == 5 || kind == 6;
     const int64_t offset = firstSample + static_cast<int64_t>(segment) * nbrSamples;
     const uint32_t mode = kind == 5 ? hqHighHalvesMode : kind == 6 ? hqLowHalvesMode : hqSumsMode;
-    // Two 16-bit halves come in each word: an odd count needs one word more,
-    // whose second half lies beyond the caller's samples, so that read goes
-    // through a buffer of whole words.
-    const bool oddHalves = halves && count % 2 != 0;
-    const int64_t words = halves ? (static_cast<int64_t>(count) + 1) / 2 : count;
-    std::vector<uint32_t> whole;
-    try {
-        whole.assign(oddHalves ? static_cast<size_t>(words) : 0, 0);
-    } catch (const std::bad_alloc&) {
-        return MORVANE_ERROR_OUT_OF_MEMORY;
-    }
+    // Two 16-bit halves come in each word: an odd count ends inside a word,
+    // whose second half lies beyond the caller's samples.
+    const int64_t bytes = static_cast<int64_t>(count) * (halves ? 2 : 4);
     WriteAll(RegPortMode, mode);
     WriteAll(RegPortAddress, static_cast<uint32_t>(offset * (halves ? 2 : 4)));
     SelectMemory(convertersPerChannel == 2 ? MultiAccessBoth : MultiAccessOne);
     DDrStatus status = Execute();
-    const int32_t read = status.GetSeverity() >= 2
-                             ? status.GetCode()
-                             : ReadPort(Reg(fpga, RegPort), oddHalves ? whole.data() : data, words, &timer);
-    if (oddHalves && read >= 0) {
-        std::memcpy(data, whole.data(), static_cast<size_t>(count) * sizeof(uint16_t));
-    }
+    const int32_t read =
+        status.GetSeverity() >= 2 ? status.GetCode() : ReadPortBytes(Reg(fpga, RegPort), data, bytes, &timer);
     SelectMemory(0);
     status = Execute();
     if (read < 0) {

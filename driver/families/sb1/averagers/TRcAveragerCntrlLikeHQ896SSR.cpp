@@ -403,7 +403,9 @@ void TRcAveragerCntrlLikeHQ896SSR::QueueGatedAccess(uint32_t portMode, int64_t a
 int32_t TRcAveragerCntrlLikeHQ896SSR::ReadGated(int32_t fpga, int64_t bytes, void* data,
                                                 TRcReadDataTimer* timer)
 {
-    const int32_t read = ReadPort(Reg(fpga, RegPort), data, std::max<int64_t>(bytes, 0) / 4, timer);
+    // Sizes are counted in bytes, two a bin for narrow histogram bins, so a
+    // read may end inside a word.
+    const int32_t read = ReadPortBytes(Reg(fpga, RegPort), data, bytes, timer);
     dataRead = true;
     return read < 0 ? read : roundRobins;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace hq896_ssr_test {
@@ -197,6 +198,42 @@ TEST_F(SsrRig, FailedReadsAreAnsweredInPlaceOfTheRoundRobins)
     int32_t size = 0;
     MvReadParameters params{};
     EXPECT_EQ(ssr.GetDataSize(Chan(0), params, &size), MORVANE_ERROR_IO_READ);
+}
+
+// The board reports histogram sizes in bytes, two a bin for narrow bins, so
+// a read need not end on a word: every byte asked for is read, and the
+// caller's memory after them is left alone, whichever read takes it.
+TEST_F(SsrRig, ReadsOfBytesThatEndInsideAWordReadEveryByte)
+{
+    constexpr uint16_t Guard = 0x7777;
+    enum class Read
+    {
+        Gated,
+        Histogram,
+        Peaks
+    };
+    Mode(TRcDescBoardA::AcqPeakTDC);
+    Set("TdcHistogramMode", 1);
+    Set("TdcHistogramDepth", 0);
+    Ssr ssr(&board, desc, &device.GetControl());
+    Load(ssr);
+    for (const Read kind : {Read::Gated, Read::Histogram, Read::Peaks}) {
+        for (const int32_t bytes : {2, 6, 8}) {
+            device.Script(Address(0, 0), {0x00020001, 0x00040003, 0x00060005});
+            std::vector<uint16_t> data(8, Guard);
+            const int32_t read = kind == Read::Gated ? ssr.ReadAvgWform(setups.acq, Chan(0), 0, 0, bytes,
+                                                                        data.data(), timer, 0)
+                                 : kind == Read::Histogram
+                                     ? ssr.ReadTDCHisto(Chan(0), 0, 0, bytes, data.data(), timer, 9, false)
+                                     : ssr.ReadTDCPeaksOnly(Chan(0), 0, 0, bytes, data.data());
+            const std::string label = std::to_string(static_cast<int>(kind)) + " of " + std::to_string(bytes);
+            EXPECT_GE(read, 0) << label;
+            for (size_t i = 0; i < data.size(); ++i) {
+                EXPECT_EQ(data[i], i < static_cast<size_t>(bytes / 2) ? i + 1 : Guard)
+                    << label << " half " << i;
+            }
+        }
+    }
 }
 
 } // namespace hq896_ssr_test
