@@ -490,8 +490,14 @@ DDrStatus DDrManager::FindPhysical()
     m_iniFile.GetValueAsLong("DDRMANAGER_NO_VISA=", noVisa);
     m_searchMode = noVisa == 1 ? 1 : 0;
     DDrIOInterface& io = *DDrIOInterface::Get();
-    const DDrStatus search =
+    DDrStatus search =
         io.FindDevices(m_searchMode == 1 ? DDrIOInterface::FindPciOnly : DDrIOInterface::FindAll);
+    // The device layer searches once and keeps what it found: a layer that
+    // the service functions or an earlier manager searched lists its devices
+    // already.
+    if (search.GetCode() == MORVANE_ERROR_ALREADY_OPEN) {
+        search = DDrStatus();
+    }
     m_searchStatus = search.GetCode();
     Raise(result, search.GetCode());
     m_nbrPhysical = UTlFunc::Clip_u32Tos32(io.GetNbrOfDevices());
@@ -692,6 +698,9 @@ DDrStatus DDrManager::CloseAll(const InterfaceType& type)
     }
     if (m_instrList.GetSize(DDrInstrList::InterfaceGeneric) == 0) {
         m_boardList.DestroyAll();
+        // The modules found go with their boards: a manager that a hold keeps
+        // through the close-all would otherwise never look for them again.
+        ForgetPhysical();
     }
     return status;
 }

@@ -104,6 +104,54 @@ TEST_F(ManagerLifetime, AHeldManagerStaysUntilReleased)
     EXPECT_FALSE(DDrMgrExist());
 }
 
+// A close-all that closes every instrument frees every board; when a hold in
+// another thread keeps the manager, the module still in its crate opens again
+// on it, as it does on the manager made after a deletion.
+TEST_F(ManagerLifetime, AModuleOpensAgainOnAManagerThatAHoldKeptThroughCloseAll)
+{
+    TestFamilies::AddModule("KX823", 1, 1, 1);
+    uint32_t handle = 0;
+    ASSERT_EQ(
+        0, DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=0", &handle).GetCode());
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread holder([&] {
+        DDrManagerHolder const manager;
+        held = true;
+        while (!release.load()) {
+            std::this_thread::yield();
+        }
+    });
+    while (!held.load()) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(0, CloseAllAsTheCFunctionDoes());
+    release = true;
+    holder.join();
+    ASSERT_TRUE(DDrMgrExist());
+    EXPECT_EQ(0, DDrMgr()->GetBoardList().GetSize());
+
+    EXPECT_EQ(
+        0, DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=0", &handle).GetCode());
+    EXPECT_NE(nullptr, TestFamilies::Instr(static_cast<int32_t>(handle)));
+    EXPECT_EQ(1, CloseAllAsTheCFunctionDoes());
+}
+
+// The service functions search the device layer before any manager does: the
+// manager made next finds the modules the layer holds and opens them.
+TEST_F(ManagerLifetime, AManagerOpensTheModulesOfALayerSearchedBeforeIt)
+{
+    TestFamilies::AddModule("KX823", 1, 1, 1);
+    CloseAllAsTheCFunctionDoes();
+    ASSERT_FALSE(DDrMgrExist());
+    ASSERT_LE(DDrIOInterface::Get()->FindDevices(DDrIOInterface::FindAll).GetSeverity(), 1);
+    uint32_t handle = 0;
+    EXPECT_EQ(
+        0, DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=0", &handle).GetCode());
+    EXPECT_NE(nullptr, TestFamilies::Instr(static_cast<int32_t>(handle)));
+    EXPECT_EQ(1, CloseAllAsTheCFunctionDoes());
+}
+
 // Deleting the manager while the system is powered off lets the other
 // threads in again: the next manager starts powered on.
 TEST_F(ManagerLifetime, DeletionWhilePoweredOffReleasesWaitingThreads)

@@ -151,6 +151,20 @@ TEST_F(MorvnGLT9006Crate, AFlashZoneIsWrittenUnderTheKeyAndReadBack)
     EXPECT_EQ(read, written);
 }
 
+// A program that lists the devices through the service functions before it
+// opens an instrument opens the module the search found.
+TEST_F(MorvnGLT9006Crate, TheModuleOpensAfterTheServiceFunctionsSearched)
+{
+    ViInt32 found = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnA0_findDevices(0, &found));
+    ASSERT_GE(found, 1);
+    const ViSession handle = Open("Cal=0");
+    ASSERT_NE(handle, 0u);
+    ViInt32 kept = 0;
+    EXPECT_EQ(VI_SUCCESS, AcquireOne(handle, &kept));
+    EXPECT_EQ(kept, Samples);
+}
+
 // A service program that closes every device while the module is open
 // closes its instrument with them; the module is found and opens again from
 // the device layer made after them.
