@@ -26,6 +26,17 @@ void AppendToDriverIni(const QString& path, const QByteArray& lines)
     ini.write(lines);
 }
 
+// The converter's acquisition has ended: it reads as done.
+bool EndedOnItsOwnClock(ViSession handle)
+{
+    ViInt32 state = -1;
+    ViBoolean locked = 0;
+    ViInt32 reserved = 0;
+    return MvDriverDouble::Driver<decltype(MorvnT3_getAcqStatus)>("MorvnT3_getAcqStatus")(
+               handle, &state, &locked, &reserved) == VI_SUCCESS &&
+           state == 0;
+}
+
 } // namespace
 
 void SingleShotFixture::SetUp()
@@ -121,8 +132,17 @@ void SingleShotFixture::SimulateConverterLock()
     MvDriverDouble::Replace<AcquireEx>(
         "MorvnT3_acquireEx", 0,
         [locked](ViSession handle, ViInt32 mode, ViInt32 flags, ViInt32 parameters, ViInt32 reserved) {
-            const ViStatus status = MvDriverDouble::Driver<AcquireEx>("MorvnT3_acquireEx")(
-                handle, mode, flags, parameters, reserved);
+            ViStatus status = MvDriverDouble::Driver<AcquireEx>("MorvnT3_acquireEx")(handle, mode, flags,
+                                                                                     parameters, reserved);
+            // The simulated converter ends its acquisition a millisecond
+            // after the arm, with no trigger input: a wait for the armed
+            // state whose first poll comes later than that (a loaded
+            // machine) finds it done and warns of an unexpected trigger.
+            // The shot under test was armed; it goes on as after a poll in
+            // time, with the acquisition and the lock the driver holds.
+            if (status == MORVANE_WARN_UNEXPECTED_TRIGGER && mode == 1 && EndedOnItsOwnClock(handle)) {
+                status = VI_SUCCESS;
+            }
             *locked = *locked || (status >= 0 && (flags & 1) != 0);
             return status;
         });

@@ -36,7 +36,10 @@ protected:
     IS_StateMachineBase* Shoot(IS_InstrumentBase& instrument, int32_t mode);
 
     // The simulated converter reports no lock of its own: on the driver
-    // double, the lock a locked arm takes shows until the unlock.
+    // double, the lock a locked arm takes shows until the unlock. Its
+    // acquisition ends a millisecond after the arm: a locked arm whose
+    // driver polled for the armed state only after that end (a loaded
+    // machine) answers as an arm polled in time.
     static void SimulateConverterLock();
     // "tcStartCount" reads as the count given (the simulated JR596 takes 1
     // or 512 only).
