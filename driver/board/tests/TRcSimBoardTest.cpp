@@ -123,6 +123,92 @@ TEST_F(TRcSimBoardTest, DataReadsServeTheMaskedChannel)
     EXPECT_EQ(0u, m_board.WaitForAcqEnd(100)) << "no wait entry: at once";
 }
 
+// The register model's channel choice, seen directly.
+class TRcSimBoardProbe : public TRcSimBoardKXxxx
+{
+public:
+    using TRcSimBoardKXxxx::ComputeNbrSamplesPerLong;
+    using TRcSimBoardKXxxx::ComputeReadChannel;
+    using TRcSimBoardKXxxx::TRcSimBoardKXxxx;
+    using TRcSimBoardKXxxx::WriteToControlRegister;
+};
+
+// A board without the path selector serves the lowest masked input divided
+// by the number of masked inputs, except in combination 11, where the
+// demultiplexer (timebase type 4) or acquisition word and the mezzanine
+// word, written at any of their addresses, choose between inputs 0 and 1.
+TEST_F(TRcSimBoardTest, BoardsWithoutThePathSelectorChooseTheInputFromTheirWords)
+{
+    TRcSimBoardProbe board(DDrIOInterface::Get()->GetLogFile(), m_model, DDrSimOptions(), m_ini);
+    auto* desc = dynamic_cast<TRcDesc*>(board.GetDDrDescP());
+    ASSERT_NE(nullptr, desc);
+    desc->SetNamed("luv361", 0);
+    desc->SetNamed("dmxType", 0);
+    ASSERT_FALSE(board.GetTRcDesc()->GetHasLUV361());
+
+    // The samples a data word holds: by the data bits without a
+    // demultiplexer, by the acquisition word's mode with demultiplexer type
+    // 1, four with any other type.
+    desc->SetNamed("nbrBits", 8);
+    EXPECT_EQ(4, board.ComputeNbrSamplesPerLong());
+    desc->SetNamed("nbrBits", 10);
+    EXPECT_EQ(2, board.ComputeNbrSamplesPerLong());
+    desc->SetNamed("dmxType", 1);
+    const int32_t perMode[8] = {1, 4, 4, 2, 2, 2, 1, 1};
+    for (uint32_t mode = 0; mode < 8; ++mode) {
+        board.WriteToControlRegister(0x10A0, 0x1230 | mode);
+        EXPECT_EQ(perMode[mode], board.ComputeNbrSamplesPerLong()) << "mode " << mode;
+    }
+    desc->SetNamed("dmxType", 2);
+    EXPECT_EQ(4, board.ComputeNbrSamplesPerLong());
+    desc->SetNamed("dmxType", 0);
+
+    desc->SetNamed("chIleave", 10);
+    board.WriteToControlRegister(0x308, 0x000C0000);
+    EXPECT_EQ(1, board.ComputeReadChannel(0x624)) << "inputs 2 and 3 masked: 2 / 2";
+    EXPECT_EQ(1, board.ComputeReadChannel(0x1850));
+    EXPECT_EQ(0, board.ComputeReadChannel(0x2200)) << "the other ports start at 0";
+    board.WriteToControlRegister(0x308, 0x00040000);
+    EXPECT_EQ(2, board.ComputeReadChannel(0x624));
+
+    const uint32_t mezzanines[] = {0x900, 0x920, 0x940, 0x980, 0x4000, 0x4020, 0x4040, 0x4080};
+    const uint32_t acquisitions[] = {0x10A0, 0x11A0, 0x12A0, 0x13A0, 0x14A0, 0x15A0, 0x16A0, 0x17A0};
+    desc->SetNamed("chIleave", 11);
+    struct Case
+    {
+        int32_t timebase;
+        uint32_t demux;
+        uint32_t acquisition;
+        uint32_t mezzanine;
+        int32_t channel;
+    };
+    const Case cases[] = {
+        {4, 0x200, 0x000, 0x100000, 0}, {4, 0x100, 0x000, 0x100000, 1}, {4, 0x300, 0x100, 0x200000, 1},
+        {4, 0x100, 0x100, 0x000000, 0}, {3, 0x000, 0x000, 0x000000, 0}, {3, 0x200, 0x100, 0x000000, 1},
+        {3, 0x000, 0x300, 0x0FFFFF, 1}, {3, 0x000, 0x200, 0x200000, 0}, {3, 0x000, 0x100, 0x100000, 0},
+    };
+    for (const Case& row : cases) {
+        for (size_t k = 0; k < std::size(mezzanines); ++k) {
+            SCOPED_TRACE(testing::Message() << "timebase " << row.timebase << ", demux " << std::hex
+                                            << row.demux << ", acquisition " << row.acquisition
+                                            << ", mezzanine " << row.mezzanine << " at " << mezzanines[k]);
+            desc->SetNamed("tbType", row.timebase);
+            board.WriteToControlRegister(0x408, row.demux);
+            // Each address alone sets its word: the others write values
+            // that choose differently first.
+            for (size_t other = 0; other < std::size(mezzanines); ++other) {
+                board.WriteToControlRegister(acquisitions[other], (row.acquisition & 0x300) != 0 ? 0 : 0x100);
+                board.WriteToControlRegister(mezzanines[other],
+                                             (row.mezzanine & 0x300000) != 0 ? 0 : 0x300000);
+            }
+            board.WriteToControlRegister(acquisitions[k], row.acquisition);
+            board.WriteToControlRegister(mezzanines[k], row.mezzanine);
+            EXPECT_EQ(row.channel, board.ComputeReadChannel(0x624));
+            EXPECT_EQ(row.channel, board.ComputeReadChannel(0xCD4));
+        }
+    }
+}
+
 // The device answers a read in a fresh copy of the caller's array, whose
 // place the allocator chooses: a calibration's repeated reads into its one
 // array are served the same wave wherever the copies lie, and reads into

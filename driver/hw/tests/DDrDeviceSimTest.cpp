@@ -15,6 +15,7 @@
 #include "TestSimBoard.h"
 #include "UTlIniFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -161,6 +162,56 @@ TEST_F(DeviceLayerTest, SimulatedPlacementInCratesAndOnTheSyncBus)
     EXPECT_EQ(onBus->GetResources().slot, 0x80000000u);
 }
 
+// Every place a simulated module can take: the crate positions of two
+// crates and the start of a third, the plain numbering past one bus, and
+// the contiguous sync-bus slots (the not-contiguous option falls back to
+// the plain numbering).
+TEST_F(DeviceLayerTest, EverySimulatedPlaceFollowsThePlacementTables)
+{
+    struct Place
+    {
+        uint32_t bus;
+        uint32_t slot;
+    };
+    const Place crateTable[20] = {{4, 15}, {4, 14}, {4, 13}, {4, 9},  {4, 11}, {4, 10}, {5, 4},
+                                  {5, 15}, {5, 14}, {5, 13}, {5, 9},  {5, 11}, {5, 10}, {6, 4},
+                                  {6, 15}, {6, 14}, {6, 13}, {6, 12}, {6, 11}, {6, 10}};
+    DDrSimOptions crate;
+    ASSERT_EQ(crate.DecodeSimulatedOptionsString("ZKBUSSIMYF383").GetCode(), VI_SUCCESS);
+    for (uint32_t k = 0; k < 42; ++k) {
+        SCOPED_TRACE("crate position " + std::to_string(k));
+        TestSimBoard* board = NewSim(Model(3, MvIface(2)), crate);
+        ASSERT_NE(board, nullptr);
+        EXPECT_EQ(board->GetResources().bus, 3 * (k / 20) + crateTable[k % 20].bus);
+        EXPECT_EQ(board->GetResources().slot, crateTable[k % 20].slot);
+    }
+
+    DDrSimOptions notContiguous;
+    ASSERT_EQ(notContiguous.DecodeSimulatedOptionsString("ZKBUSSIMNOTCONTIGUOUS").GetCode(), VI_SUCCESS);
+    for (const DDrSimOptions& options : {DDrSimOptions(), notContiguous}) {
+        ASSERT_EQ(io->CloseAllDevices().GetCode(), VI_SUCCESS);
+        for (uint32_t c = 0; c < 18; ++c) {
+            SCOPED_TRACE("plain instance " + std::to_string(c));
+            TestSimBoard* board = NewSim(Model(3, MvIface(1)), options);
+            ASSERT_NE(board, nullptr);
+            EXPECT_EQ(board->GetResources().bus, c / 8);
+            EXPECT_EQ(board->GetResources().slot, 2 * (c % 8));
+            EXPECT_EQ(board->GetResources().controlAddress, 0x80000 + 1024 * c);
+            EXPECT_EQ(board->GetResources().controlSize, 256u);
+        }
+    }
+
+    DDrSimOptions bus;
+    ASSERT_EQ(bus.DecodeSimulatedOptionsString("ZKBUSSIM").GetCode(), VI_SUCCESS);
+    ASSERT_EQ(io->CloseAllDevices().GetCode(), VI_SUCCESS);
+    for (uint32_t c = 0; c < 3; ++c) {
+        TestSimBoard* board = NewSim(Model(3, MvIface(4)), bus);
+        ASSERT_NE(board, nullptr);
+        EXPECT_EQ(board->GetResources().bus, 0u);
+        EXPECT_EQ(board->GetResources().slot, 0x80000000u + c);
+    }
+}
+
 TEST_F(DeviceLayerTest, SimulatedRequestsGoToTheBoardOnlyWhileOpen)
 {
     TestSimBoard* board = NewSim(Model(SimFamily, MvIface(0)));
@@ -205,33 +256,73 @@ TEST_F(DeviceLayerTest, SimulatedReadsAnswerAnArrayOfWordsInPlaceAndOthersThroug
     ASSERT_NE(board, nullptr);
     ASSERT_EQ(board->Open().GetCode(), VI_SUCCESS);
     std::iota(board->Memory().begin(), board->Memory().end(), 100u);
-    constexpr uint32_t Words = 6;
     constexpr uint32_t Kept = 0xDEADBEEFu;
-    for (const size_t shift : {size_t{0}, size_t{1}, size_t{2}}) {
-        SCOPED_TRACE(shift);
-        alignas(uint32_t) uint8_t bytes[4 * (Words + 2)];
-        uint32_t* const array = reinterpret_cast<uint32_t*>(bytes);
-        uint8_t* const start = bytes + shift;
-        for (uint32_t k = 0; k <= Words; ++k) {
-            std::memcpy(start + 4 * k, &Kept, 4);
+    // A one-word answer goes back through the copy like a longer one.
+    for (const uint32_t Words : {6u, 2u}) {
+        for (const size_t shift : {size_t{0}, size_t{1}, size_t{2}}) {
+            SCOPED_TRACE(testing::Message() << Words - 1 << " words, shift " << shift);
+            alignas(uint32_t) uint8_t bytes[4 * (6 + 2)];
+            uint32_t* const array = reinterpret_cast<uint32_t*>(bytes);
+            uint8_t* const start = bytes + shift;
+            for (uint32_t k = 0; k <= Words; ++k) {
+                std::memcpy(start + 4 * k, &Kept, 4);
+            }
+            uint32_t returned = 0;
+            ASSERT_EQ(board->Read(reinterpret_cast<uint32_t*>(start), 8, Words - 1, &returned, 0),
+                      VI_SUCCESS);
+            EXPECT_EQ(returned, 4 * (Words - 1));
+            if (shift == 0) {
+                EXPECT_EQ(board->lastReadOutput, array) << "answered in the caller's array";
+            } else {
+                EXPECT_NE(board->lastReadOutput, reinterpret_cast<const uint32_t*>(start));
+                EXPECT_EQ(board->lastReadOutLength, 4 * (Words - 1))
+                    << "the copy is the read's length, no more";
+            }
+            for (uint32_t k = 0; k < Words - 1; ++k) {
+                uint32_t word = 0;
+                std::memcpy(&word, start + 4 * k, 4);
+                EXPECT_EQ(word, 102u + k);
+            }
+            uint32_t after = 0;
+            std::memcpy(&after, start + 4 * (Words - 1), 4);
+            EXPECT_EQ(after, Kept);
         }
+    }
+}
+
+// A configuration request whose blocks are too short for its answer is
+// refused before a word is written, and the words beyond the given length
+// stay the caller's.
+TEST_F(DeviceLayerTest, SimulatedRequestsWithBlocksTooShortForTheirAnswerAreRefused)
+{
+    TestSimBoard* board = NewSim(Model(SimFamily, MvIface(0)));
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->Open().GetCode(), VI_SUCCESS);
+    struct Case
+    {
+        uint32_t code;
+        uint32_t inLength;
+        uint32_t outLength;
+    };
+    const Case cases[] = {
+        {IOCTL_GET_VERSION, 0, 0},     {IOCTL_ACQEND_WAITFOR, 0, 4},  {IOCTL_ACQEND_WAITFOR, 4, 0},
+        {IOCTL_PROCESS_WAITFOR, 0, 4}, {IOCTL_PROCESS_WAITFOR, 4, 0}, {IOCTL_READ_EEPROM, 0, 508},
+        {IOCTL_READ_EEPROM, 0, 0},     {IOCTL_GET_RESOURCES, 0, 100}, {IOCTL_GET_RESOURCES_64, 0, 100},
+    };
+    constexpr uint32_t Kept = 0xDEADBEEFu;
+    for (const Case& request : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << request.code << std::dec << " in " << request.inLength
+                                        << " out " << request.outLength);
+        const uint32_t in[1] = {10};
+        std::vector<uint32_t> out(160, Kept);
         uint32_t returned = 0;
-        ASSERT_EQ(board->Read(reinterpret_cast<uint32_t*>(start), 8, Words - 1, &returned, 0), VI_SUCCESS);
-        EXPECT_EQ(returned, 4 * (Words - 1));
-        if (shift == 0) {
-            EXPECT_EQ(board->lastReadOutput, array) << "answered in the caller's array";
-        } else {
-            EXPECT_NE(board->lastReadOutput, reinterpret_cast<const uint32_t*>(start));
-            EXPECT_EQ(board->lastReadOutLength, 4 * (Words - 1)) << "the copy is the read's length, no more";
-        }
-        for (uint32_t k = 0; k < Words - 1; ++k) {
-            uint32_t word = 0;
-            std::memcpy(&word, start + 4 * k, 4);
-            EXPECT_EQ(word, 102u + k);
-        }
-        uint32_t after = 0;
-        std::memcpy(&after, start + 4 * (Words - 1), 4);
-        EXPECT_EQ(after, Kept);
+        EXPECT_EQ(board
+                      ->DeviceIOControl(request.code, in, request.inLength, out.data(), request.outLength,
+                                        &returned)
+                      .GetCode(),
+                  MORVANE_ERROR_INVALID_WINDOWS_PARAM);
+        EXPECT_EQ(returned, 0u);
+        EXPECT_EQ(std::count(out.begin(), out.end(), Kept), 160);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "TRcDescBrisa.h"
 #include "TRcFamilyQuad.h"
 #include "TRcSimBoardBrisa.h"
+#include "TRcSimChanDig.h"
 #include "TestIniFile.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,45 @@ TEST_F(TRcSimBoardBrisaTest, ABufferReadFromAnOffsetGoesOnWithTheRampOfItsStart)
     EXPECT_EQ(Data(0x8000, 6), std::vector<uint32_t>(whole.begin() + 6, whole.end()));
     // Another address keeps the plain ramp.
     EXPECT_TRUE(IsRamp(Data(0x8010, 6)));
+}
+
+// A read that a channel serves is that channel's wave: the quad-ADC word's
+// low four bits choose it when the read setting names none, and only a
+// buffer without a channel counts from its start.
+TEST_F(TRcSimBoardBrisaTest, ChannelReadsServeTheRoutedChannelsWaveWhereverTheBufferStarts)
+{
+    const TRcSimChanDig::RandomSource previous =
+        TRcSimChanDig::SetRandomSource([] { return int{TRcSimChanDig::NoNoise}; });
+    ASSERT_NE(brisa, nullptr);
+    for (int32_t channel = 0; channel < 2; ++channel) {
+        brisa->GetInputChannel(channel)->SetVertical(1.0, 0.1 * (channel + 1));
+    }
+    Set(0x8008, 1);
+    Set(0x4204, 0);
+    Set(0x8004, 0);
+    Set(0x1140, 0x02);
+    const std::vector<uint32_t> channel0 = Data(0x8000, 16);
+    Set(0x1140, 0x22);
+    const std::vector<uint32_t> channel1 = Data(0x8000, 16);
+    ASSERT_NE(channel0, channel1);
+    EXPECT_FALSE(IsRamp(channel0));
+    struct Case
+    {
+        uint32_t quadAdc;
+        const std::vector<uint32_t>* wave;
+    };
+    const Case cases[] = {{0x0B, &channel1}, {0x1B, &channel1}, {0x0A, &channel0}, {0x00, &channel0}};
+    Set(0x1140, 0x00);
+    for (const Case& c : cases) {
+        Set(0x4204, c.quadAdc);
+        EXPECT_EQ(Data(0x8000, 16), *c.wave) << std::hex << c.quadAdc;
+    }
+    Set(0x8004, 3 * 8);
+    Set(0x4204, 0x0A);
+    EXPECT_EQ(Data(0x8000, 16), channel0);
+    Set(0x1140, 0x22);
+    EXPECT_EQ(Data(0x8000, 16), channel1);
+    TRcSimChanDig::SetRandomSource(previous);
 }
 
 } // namespace brisa_simboard_test
