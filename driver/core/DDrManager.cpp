@@ -603,6 +603,11 @@ DDrStatus DDrManager::OpenIdentified(const DDrInstrId& identifier, const DDrInst
     if (instrument == nullptr) {
         return status;
     }
+    // A look-up without the init mutex that has found the instrument but not
+    // yet locked it counts as a user only once it has: the in-use test waits
+    // for those under way, or it would initialise the instrument again under
+    // a caller about to work inside it.
+    DDrLookUpGate::WaitForReaders();
     if (instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser)) {
         Raise(status, MORVANE_ERROR_INSTRUMENT_IN_USE);
         return status;
@@ -622,8 +627,14 @@ DDrStatus DDrManager::OpenIdentified(const DDrInstrId& identifier, const DDrInst
             // function this one, while the calibration runs. The instrument is
             // locked before the init mutex goes: a close that took the mutex
             // in between would find it unused and free it under this open.
+            // A caller already inside another instrument keeps the mutex: it
+            // may only try to take it back, and another thread may hold it by
+            // then.
+            const bool givesUpInit = t_heldCount == 0;
             LockInstrument(instrument);
-            Unlock();
+            if (givesUpInit) {
+                Unlock();
+            }
             // A module that cannot calibrate is still opened and working.
             DDrStatus calibration = instrument->MvDrv_calibrate(0, 0, 0);
             if (calibration.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {
@@ -631,11 +642,13 @@ DDrStatus DDrManager::OpenIdentified(const DDrInstrId& identifier, const DDrInst
             }
             status.KeepWorse(calibration);
             UnlockInstrument(instrument);
-            Lock();
-            // Between the two locks another thread may have closed the
-            // instrument: the open then ends as if the close came after it.
-            if (m_instrList.GetInstr(identifier.GetId()) != instrument) {
-                return status;
+            if (givesUpInit) {
+                Lock();
+                // Between the two locks another thread may have closed the
+                // instrument: the open then ends as if the close came after it.
+                if (m_instrList.GetInstr(identifier.GetId()) != instrument) {
+                    return status;
+                }
             }
         }
     }

@@ -193,6 +193,9 @@ DDrStatus TestInstr::GetInstrumentGeoPos(int32_t* crate, int32_t* slot) const
 DDrStatus TestInstr::Init_Child(const DDrInstrOptions& options, bool reset)
 {
     ++m_inits;
+    if (m_onInit) {
+        m_onInit();
+    }
     DDrStatus status;
     for (DDrBoard* board : m_boards) {
         status.KeepWorse(board->Init(options, reset));

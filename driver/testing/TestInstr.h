@@ -91,6 +91,9 @@ public:
     // lock held (given back during the wait).
     std::function<void()> m_onCalibrate;
     std::function<void()> m_onWait;
+    // Runs inside the initialisation of an open, which holds the init mutex
+    // but not the API lock.
+    std::function<void()> m_onInit;
     std::atomic<int32_t> m_calibrations{0};
     // What a calibration answers.
     DDrStatus m_calibrateStatus;

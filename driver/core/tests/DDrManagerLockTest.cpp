@@ -3,11 +3,13 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "DDrIOInterface.h"
 #include "DDrInstr.h"
+#include "DDrLookUpGate.h"
 #include "DDrManager.h"
 #include "DDrStatus.h"
 #include "LockedInstrumentPtrT.h"
@@ -475,6 +477,111 @@ TEST_F(ManagerLock, LookUpsWithoutTheInitMutexMeetAnOpenThatInitialisesAgain)
         reader.join();
     }
     EXPECT_GT(entered.load(), 0);
+}
+
+// A look-up without the init mutex that has found the instrument but not yet
+// locked it is not a user yet: an open of the same module that takes the init
+// mutex meanwhile must wait for it before it judges the instrument unused and
+// initialises it again, or the look-up's caller works inside the instrument
+// while the initialisation changes it. The initialisation gives the processor
+// up to let such a caller in; all threads on one processor, so that a reader
+// stopped between the two steps is common.
+TEST_F(ManagerLock, AnOpenThatInitialisesAgainWaitsForLookUpsUnderWay)
+{
+    TestInstr* const instrument = TestFamilies::Instr(m_first);
+    std::atomic<bool> initialising{false};
+    std::atomic<int32_t> inside{0};
+    std::atomic<int32_t> entered{0};
+    instrument->m_onInit = [&] {
+        initialising = true;
+        sched_yield();
+        initialising = false;
+    };
+    std::atomic<bool> done{false};
+    std::vector<std::thread> readers;
+    for (int32_t reader = 0; reader < 2; ++reader) {
+        readers.emplace_back([&] {
+            const OneProcessor pinned;
+            while (!done.load()) {
+                const LockedInstrumentPtrT<DDrInstr> locked(m_first);
+                if (locked) {
+                    ++entered;
+                    if (initialising.load()) {
+                        ++inside;
+                    }
+                }
+            }
+        });
+    }
+    const OneProcessor pinned;
+    // A reader stopped inside its look-up holds the open's wait for up to a
+    // time slice: the rounds end by time as well (an open that does not wait
+    // meets such a reader within a few thousand rounds, a fraction of it).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int32_t round = 0; round < 20000 && inside.load() == 0 && std::chrono::steady_clock::now() < end;
+         ++round) {
+        uint32_t opened = 0;
+        const int32_t code =
+            DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=0", &opened).GetCode();
+        EXPECT_TRUE(code == 0 || code == MORVANE_ERROR_INSTRUMENT_IN_USE) << std::hex << code;
+    }
+    done = true;
+    for (auto& reader : readers) {
+        reader.join();
+    }
+    instrument->m_onInit = nullptr;
+    EXPECT_EQ(0, inside.load());
+    EXPECT_GT(entered.load(), 0);
+}
+
+// An open made by a caller already inside another instrument (from one of its
+// callbacks) may only try the init mutex, never wait for it. Its calibration
+// at open must then not give the mutex up: taken by another thread meanwhile,
+// it could not be had back, and the open's end would release a mutex it no
+// longer held, opening the look-ups without the init mutex to the thread
+// that does hold it.
+TEST_F(ManagerLock, AnOpenFromInsideAnInstrumentKeepsTheInitMutexThroughItsCalibration)
+{
+    TestInstr* const instrument = TestFamilies::Instr(m_first);
+    std::atomic<bool> calibrating{false};
+    std::atomic<bool> proceed{false};
+    instrument->m_onCalibrate = [&] {
+        calibrating = true;
+        WaitUntil([&] { return proceed.load(); });
+    };
+    int32_t opened = -1;
+    std::thread opener([&] {
+        DDrInstr* const held = DDrMgr()->GetDDrP(m_second);
+        ASSERT_NE(nullptr, held);
+        uint32_t handle = 0;
+        opened =
+            DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=1", &handle).GetCode();
+        DDrMgr()->ReleaseDDrP(held);
+    });
+    WaitUntil([&] { return calibrating.load(); });
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    std::thread holder([&] {
+        ASSERT_EQ(0, DDrManager::Lock());
+        holding = true;
+        WaitUntil([&] { return release.load(); });
+        DDrManager::Unlock();
+    });
+    WaitUntil([&] { return holding.load() || DDrManager::GetInitWaiters() == 1; });
+    proceed = true;
+    opener.join();
+    WaitUntil([&] { return holding.load(); });
+    {
+        const DDrLookUpGate::Pass pass;
+        EXPECT_FALSE(pass.IsOpen()) << "look-ups without the init mutex while another thread holds it";
+    }
+    release = true;
+    holder.join();
+    instrument->m_onCalibrate = nullptr;
+    EXPECT_EQ(0, opened);
+    EXPECT_EQ(1, instrument->m_calibrations.load());
+    const LockedInstrumentPtrT<DDrInstr> reached(m_first);
+    EXPECT_TRUE(reached);
 }
 
 } // namespace
