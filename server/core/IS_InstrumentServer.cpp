@@ -450,6 +450,15 @@ QString ReadOnlyText()
     return QStringLiteral("Instrument is read-only, another client is the master.");
 }
 
+// A single shot armed for its one event: its configuration and recovery
+// files are written and its data will be read with the settings of the
+// moment, so nothing may change them until it ends, is stopped or unlocked.
+QString ProtectedError()
+{
+    return IS_ServiceReply::Error(Signed(IS_Status::InstrumentBusy),
+                                  IS_InstrumentServer::tr("Instrument is protected."));
+}
+
 QString Utf8(const Z_String& text)
 {
     return QString::fromUtf8(text.Data());
@@ -620,8 +629,9 @@ QString IS_InstrumentServer::Configuration(int32_t id)
 
 QString IS_InstrumentServer::Configure(int32_t id, const QString& configuration)
 {
-    return ChangeInstrument(
-        id, [&](IS_InstrumentBase& instrument) { return instrument.Configure(configuration); });
+    return ChangeInstrument(id, [&](IS_InstrumentBase& instrument) {
+        return instrument.IsProtected() ? ProtectedError() : instrument.Configure(configuration);
+    });
 }
 
 QString IS_InstrumentServer::SystemConfiguration()
@@ -685,6 +695,9 @@ QString IS_InstrumentServer::SetAttrValues(int32_t id, const QStringList& names,
                 Signed(IS_Status::InvalidRequest),
                 tr("The request '%1' is invalid.").arg(QStringLiteral("SetAttrValues")));
         }
+        if (instrument.IsProtected()) {
+            return ProtectedError();
+        }
         for (qsizetype index = 0; index < names.size(); ++index) {
             instrument.SetAttributeValueText(names[index], values[index]);
         }
@@ -720,6 +733,9 @@ QString IS_InstrumentServer::SetAttribute(int32_t id, const QString& name, const
     return ReadInstrument(id, [&](IS_InstrumentBase& instrument) {
         if (!WriteCheck(id)) {
             return IS_ServiceReply::Warning(Signed(IS_Status::ReadOnly), ReadOnlyText());
+        }
+        if (instrument.IsProtected()) {
+            return ProtectedError();
         }
         const int32_t status = instrument.SetAttributeValueText(name, value);
         const QString message = QStringLiteral("Failed to set value %1 to attribute %2").arg(value, name);
@@ -844,7 +860,7 @@ QString IS_InstrumentServer::Calibrate(int32_t id, bool fast)
             return IS_ServiceReply::Error(Signed(IS_Status::ReadOnly), ReadOnlyText());
         }
         if (instrument.IsProtected()) {
-            return IS_ServiceReply::Error(Signed(IS_Status::InstrumentBusy), tr("Instrument is protected."));
+            return ProtectedError();
         }
         const QString previous = instrument.CommandName();
         if (previous != QLatin1String("Stop") && !StopAndWait(instrument)) {

@@ -788,6 +788,71 @@ TEST_F(IS_StateMachineIviScopeTest, AFrontPanelLockUnderAnArmedShotKeepsTheShot)
     }
 }
 
+// From its arming until its unlock a scope's shot refuses the server's
+// changes: while it waits for the trigger, and after it, when a read mode
+// may still read the scope again with the settings its configuration file
+// holds. The stop, the unlock and the reads stay served.
+TEST_F(IS_StateMachineIviScopeTest, AShotRefusesTheServersChangesUntilItsUnlock)
+{
+    const char* const name = "Scope__0101";
+    ASSERT_NE(nullptr, Scope(name));
+    IS_InstrumentServer* const server = IS_InstrumentServer::instance();
+    for (std::unique_ptr<IS_InstrumentBase>& instrument : list.TakeAll()) {
+        server->AppendInstrument(std::move(instrument));
+    }
+    IS_InstrumentBase* const scope = server->InstrumentAt(0);
+    ASSERT_NE(nullptr, scope);
+    const QString protectedError =
+        QStringLiteral("[error=[status=-2146817783][msg=\"Instrument is protected.\"]]");
+    const QString fullScale = QStringLiteral("<ch1>chFullScale");
+    const QStringList names{fullScale, QStringLiteral("rnExpName")};
+    QStringList before;
+    server->GetAttrValues(0, names, before);
+    ASSERT_EQ(2, before.size());
+    const QString other = before.first().toDouble() > 1.5 ? QStringLiteral("1") : QStringLiteral("2");
+    const auto expectRefused = [&] {
+        EXPECT_TRUE(scope->IsProtected());
+        EXPECT_EQ(protectedError, server->SetAttrValues(0, {fullScale}, {other}));
+        EXPECT_EQ(protectedError, server->SetAttribute(0, fullScale, other));
+        EXPECT_EQ(protectedError, server->Configure(0, QStringLiteral("[rnExpName=\"other\"]")));
+        QStringList values;
+        server->GetAttrValues(0, names, values);
+        EXPECT_EQ(before, values);
+        EXPECT_FALSE(server->State(0).isEmpty());
+    };
+
+    IviSimulation::SetAcquisitionStatuses(name, {0});
+    IS_StateMachineBase* machine = scope->ActivateStateMachine(1).startsWith(QStringLiteral("[info="))
+                                       ? scope->ActiveStateMachine()
+                                       : nullptr;
+    ASSERT_NE(nullptr, machine);
+    server->ClearReservedBytes();
+    machine->SetRunDirectory(QDir::toNativeSeparators(RunPath()));
+    machine->Run(5);
+    ASSERT_TRUE(Eventually([&] {
+        return machine->StateValue() == IS_StateMachineBase::AcquisitionRunning &&
+               IviSimulation::StatusPolls(name) > 2;
+    }));
+    {
+        SCOPED_TRACE("armed");
+        expectRefused();
+        EXPECT_EQ(IS_StateMachineBase::AcquisitionRunning, machine->StateValue());
+    }
+    IviSimulation::SetAcquisitionStatuses(name, {1});
+    ASSERT_TRUE(Finished(*machine));
+    ASSERT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    {
+        SCOPED_TRACE("after the shot");
+        expectRefused();
+    }
+    EXPECT_TRUE(server->Unlock(0).contains(QStringLiteral("Unlocking")));
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_FALSE(scope->IsProtected());
+    EXPECT_EQ(QString(), server->SetAttrValues(0, {fullScale}, {other}));
+    QFile::remove(DataFile(RunPath()));
+    QFile::remove(DataFile(TempPath()));
+}
+
 // Unlock under a live run only asks the live machine to stop: a shot armed
 // at once is not lost to the abort with which the live run then ends.
 TEST_F(IS_StateMachineIviScopeTest, AShotArmedRightAfterUnlockOutlivesTheLiveRunsAbort)

@@ -309,6 +309,40 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AttributeWritesWhileAShotWaits)
     ASSERT_TRUE(WaitForIdle());
 }
 
+// While the shot waits for its trigger the server refuses to change the
+// generator, by each service and through the network: the shot stores the
+// delays and outputs it was armed with, and a stop still ends it.
+TEST_F(IS_StateMachineDDGenSingleShotTest, AWaitingShotRefusesChangesAndStoresItsArmedSettings)
+{
+    m_server->Run(0, 5);
+    ASSERT_TRUE(WaitForArmed());
+    ASSERT_TRUE(Instrument()->IsProtected());
+    const QString protectedError =
+        QStringLiteral("[error=[status=-2146817783][msg=\"Instrument is protected.\"]]");
+    EXPECT_EQ(m_server->SetAttribute(0, QStringLiteral("<ch3>gft_delay"), QStringLiteral("1.5")),
+              protectedError);
+    EXPECT_EQ(m_server->SetAttrValues(0, {QStringLiteral("<ch2>gft_trig"), QStringLiteral("<ch3>gft_delay")},
+                                      {QStringLiteral("Elec"), QStringLiteral("1.5")}),
+              protectedError);
+    EXPECT_EQ(m_server->Configure(0, QStringLiteral("[rnExpName=\"Exp2\"]")), protectedError);
+    QStringList values;
+    m_server->GetAttrValues(
+        0, {QStringLiteral("<ch3>gft_delay"), QStringLiteral("<ch2>gft_trig"), QStringLiteral("rnExpName")},
+        values);
+    EXPECT_EQ(values,
+              (QStringList{QStringLiteral("0.375"), QStringLiteral("Inactif"), QStringLiteral("Exp1")}));
+    GftSimulation::Trigger(Serial);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Shot().ErrorProperty(), QString());
+    EXPECT_EQ(Shot().ActiveMask(), 0b101);
+    EXPECT_DOUBLE_EQ(Shot().DelayRecord().channels[2].delay, 0.375);
+    EXPECT_FALSE(DelayFile().isEmpty());
+
+    // Once the shot is over the generator takes changes again.
+    EXPECT_FALSE(Instrument()->IsProtected());
+    EXPECT_EQ(m_server->SetAttribute(0, QStringLiteral("<ch3>gft_delay"), QStringLiteral("1.5")), QString());
+}
+
 // Random delays of random outputs reach the stored file as the settings
 // hold them, each under its own output; a shot after an unlock stores the
 // new ones.

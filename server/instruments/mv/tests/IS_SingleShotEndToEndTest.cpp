@@ -8,9 +8,13 @@
 #include "IS_InstrumentServer.h"
 #include "IS_MemoryManager.h"
 #include "IS_ServerHooks.h"
+#include "IS_StateMachineBase.h"
 #include "IS_DataArray.h"
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MissingTool.h"
+#include "MvDriverDouble.h"
+#include "MvDrvT3.h"
+#include "MvStatusCodes.h"
 #include "MVP_TraceDataReply.h"
 #include "MVP_TraceDataRequest.h"
 #include "MVP_TraceDataRequestBuilder.h"
@@ -24,8 +28,10 @@
 #include <QProcess>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -328,4 +334,98 @@ TEST_F(IS_SingleShotEndToEndTest, TraceRequestsReadTheCommonStartsValueOfEachCha
         EXPECT_TRUE(std::isfinite(value) && value > 0.0) << value;
         EXPECT_EQ(published[index], value);
     }
+}
+
+// While a shot waits for its event the server refuses every service that
+// would change the instrument: the settings saved with the shot's
+// configuration are those its data are read with. The reads, the state and
+// a stop stay served, and the stopped instrument takes changes again.
+TEST_F(IS_SingleShotEndToEndTest, AnArmedShotRefusesChangesAndKeepsItsSettings)
+{
+    struct Case
+    {
+        const QString* id;
+        QString attribute;
+        QString value;
+        QString configuration;
+        QString configured;
+    };
+    const QString protectedError =
+        QStringLiteral("[error=[status=-2146817783][msg=\"Instrument is protected.\"]]");
+    // The converter's acquisition ends only when the test lets it.
+    const auto holdConverter = std::make_shared<std::atomic<bool>>(true);
+    using AcqDone = decltype(MorvnT3_acqDone);
+    using Wait = decltype(MorvnT3_waitForEndOfAcquisition);
+    MvDriverDouble::Replace<AcqDone>(
+        "MorvnT3_acqDone", 0, [holdConverter](ViSession handle, ViBoolean* done) {
+            const ViStatus status = MvDriverDouble::Driver<AcqDone>("MorvnT3_acqDone")(handle, done);
+            if (*holdConverter) {
+                *done = 0;
+            }
+            return status;
+        });
+    MvDriverDouble::Replace<Wait>(
+        "MorvnT3_waitForEndOfAcquisition", 0, [holdConverter](ViSession handle, ViInt32 timeout) {
+            if (*holdConverter) {
+                QThread::msleep(10);
+                return MORVANE_ERROR_ACQ_TIMEOUT;
+            }
+            return MvDriverDouble::Driver<Wait>("MorvnT3_waitForEndOfAcquisition")(handle, timeout);
+        });
+    SimulateConverterLock();
+    IS_InstrumentServer* const server = IS_InstrumentServer::instance();
+    ASSERT_TRUE(server->InstrumentAt(kx823.toInt())
+                    ->ConfigureFromText(QStringLiteral("[simTrigRate=0]"))
+                    .startsWith(QStringLiteral("[info=")));
+    for (const Case& c : {Case{&kx823, QStringLiteral("<ch1>chFullScale"), QStringLiteral("0.2"),
+                               QStringLiteral("[samplingIntv=1e-06]"), QStringLiteral("samplingIntv")},
+                          Case{&jr596, QStringLiteral("<ch2>trActivated"), QStringLiteral("Disable"),
+                               QStringLiteral("[rnExpName=\"other\"]"), QStringLiteral("rnExpName")}}) {
+        SCOPED_TRACE(c.attribute.toStdString());
+        const int32_t id = c.id->toInt();
+        IS_InstrumentBase* const instrument = server->InstrumentAt(id);
+        ASSERT_TRUE(Calibrate(*instrument));
+        IS_StateMachineBase* const machine = Shoot(*instrument, 5);
+        ASSERT_NE(nullptr, machine);
+        ASSERT_TRUE(Eventually(
+            [machine] { return machine->StateValue() == IS_StateMachineBase::AcquisitionRunning; }));
+        ASSERT_TRUE(instrument->IsProtected());
+        const QStringList names{c.attribute, c.configured};
+        QStringList before;
+        server->GetAttrValues(id, names, before);
+        ASSERT_EQ(2, before.size());
+        ASSERT_NE(c.value, before.first());
+
+        EXPECT_EQ(protectedError, server->SetAttrValues(id, {c.attribute}, {c.value}));
+        EXPECT_EQ(protectedError, server->SetAttribute(id, c.attribute, c.value));
+        EXPECT_EQ(protectedError, server->Configure(id, c.configuration));
+        EXPECT_EQ(protectedError, server->Calibrate(id, false));
+        EXPECT_EQ(QStringLiteral("Instrument locked"), server->AutoSetup(id, 0, 0));
+        EXPECT_TRUE(server->InstrumentFinder(id, 2).startsWith(QStringLiteral("[warning=[status=663555]")));
+        ServerTestClient client(port);
+        ASSERT_TRUE(client.IsConnected());
+        ASSERT_LE(0, client.Register());
+        for (const char* command : {"SetAttrValues", "SetAttributeValue"}) {
+            const QString reply =
+                client.CommandReplyText(QLatin1String(command), {*c.id, c.attribute, c.value});
+            EXPECT_TRUE(reply.contains(QStringLiteral("Instrument is protected."))) << reply.toStdString();
+        }
+        QStringList values;
+        server->GetAttrValues(id, names, values);
+        EXPECT_EQ(before, values);
+        EXPECT_EQ(IS_StateMachineBase::AcquisitionRunning, machine->StateValue());
+        EXPECT_EQ(machine, instrument->ActiveStateMachine());
+        EXPECT_FALSE(server->State(id).isEmpty());
+        EXPECT_FALSE(server->Configuration(id).isEmpty());
+
+        server->Stop(id);
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_FALSE(instrument->IsProtected());
+        EXPECT_EQ(QString(), server->SetAttrValues(id, {c.attribute}, {c.value}));
+        server->GetAttrValues(id, {c.attribute}, values);
+        EXPECT_EQ(QStringList{c.value}, values);
+        server->Unlock(id);
+        ASSERT_TRUE(Finished(*machine));
+    }
+    *holdConverter = false;
 }
