@@ -25,6 +25,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -1023,6 +1024,11 @@ void IS_InstrumentBase::WriteCounted(const Z_Property* property, const Z_String&
 {
     const int32_t status = SetAttributeFromProperty(property, prefix);
     if (status == 0 || IsWarningStatus(status)) {
+        // A write can be adapted away by the rule of a setting written
+        // later (the last enabled trigger source stays on until the next
+        // one is enabled, at once or when the suspended updates apply): it
+        // is compared once the whole configuration is written.
+        m_writtenItems.emplace_back(property, prefix);
         return;
     }
     const Z_String& name = property->Name();
@@ -1040,7 +1046,7 @@ void IS_InstrumentBase::WriteCounted(const Z_Property* property, const Z_String&
     ++m_configureFailures;
 }
 
-bool IS_InstrumentBase::HoldsReadOnlyValue(const Z_Property* property, const Z_String& prefix)
+bool IS_InstrumentBase::HoldsItemValue(const Z_Property* property, const Z_String& prefix)
 {
     const Z_String qualified = prefix + property->Name();
     double current = -DBL_MAX;
@@ -1051,7 +1057,8 @@ bool IS_InstrumentBase::HoldsReadOnlyValue(const Z_Property* property, const Z_S
     if (property->Type() == Z_Property::Z_PropertyType::String) {
         return strcasecmp(property->ValueAsString().Data(), currentText.Data()) == 0;
     }
-    return currentText.IsEmpty() && IS_RoundToDigits(property->ValueAsReal(), IS_ReportedDigits) == current;
+    return currentText.IsEmpty() && IS_RoundToDigits(property->ValueAsReal(), IS_ReportedDigits) ==
+                                        IS_RoundToDigits(current, IS_ReportedDigits);
 }
 
 void IS_InstrumentBase::WalkConfiguration(const Z_Property* property, int32_t& attributes, int32_t& channels)
@@ -1060,6 +1067,7 @@ void IS_InstrumentBase::WalkConfiguration(const Z_Property* property, int32_t& a
     channels = 0;
     m_configureFailures = 0;
     m_readOnlyChecks.clear();
+    m_writtenItems.clear();
     const Z_Property* entries = property;
     const Z_Property* instrumentSetup = property->Property(Z_String("instrumentSetup"), -1);
     if (instrumentSetup != nullptr && instrumentSetup->Type() == Z_Property::Z_PropertyType::Meta) {
@@ -1111,15 +1119,20 @@ QString IS_InstrumentBase::Configure(const Z_Property* property)
     const Restored<SetupLibrary*> restored{m_setups, m_setups};
     m_setups = &setups;
     WalkConfiguration(property, attributes, channels);
-    if (m_configureFailures != 0) {
+    const bool adaptedAway =
+        std::any_of(m_writtenItems.begin(), m_writtenItems.end(),
+                    [this](const auto& write) { return !HoldsItemValue(write.first, write.second); });
+    if (m_configureFailures != 0 || adaptedAway) {
         // A write can depend on a setting that comes later in the
         // configuration (the combination, written before the timebase, is
-        // refused by the clock of the moment): a second walk starts from
+        // refused by the clock of the moment; a trigger source cannot be
+        // turned off before the next one is on): a second walk starts from
         // all that the first one could set.
         WalkConfiguration(property, attributes, channels);
     }
+    m_writtenItems.clear();
     for (const auto& [item, prefix] : m_readOnlyChecks) {
-        if (!HoldsReadOnlyValue(item, prefix)) {
+        if (!HoldsItemValue(item, prefix)) {
             ++m_configureFailures;
         }
     }

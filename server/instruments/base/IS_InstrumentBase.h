@@ -325,8 +325,8 @@ private:
     // succeeded, was a driver warning or a write the server's own tree
     // carries that cannot apply.
     void WriteCounted(const Z_Property* property, const Z_String& prefix);
-    // The read-only item of a configuration holds the instrument's value.
-    bool HoldsReadOnlyValue(const Z_Property* property, const Z_String& prefix);
+    // The item of a configuration holds the instrument's value.
+    bool HoldsItemValue(const Z_Property* property, const Z_String& prefix);
     // One walk of a configuration's items, counting what it writes.
     void WalkConfiguration(const Z_Property* property, int32_t& attributes, int32_t& channels);
     QString ValueText(int32_t status, double value, const Z_String& text, bool notSupportedIsNa) const;
@@ -372,6 +372,10 @@ private:
     // Read-only items of the configuration being applied, with their
     // prefixes, compared after the whole configuration is written.
     std::vector<std::pair<const Z_Property*, Z_String>> m_readOnlyChecks;
+    // Items of the configuration being applied that were written, with
+    // their prefixes: one that does not hold its value once the whole
+    // configuration is written makes it be written once more.
+    std::vector<std::pair<const Z_Property*, Z_String>> m_writtenItems;
     // The named setups of the configuration being applied.
     SetupLibrary* m_setups = nullptr;
 };

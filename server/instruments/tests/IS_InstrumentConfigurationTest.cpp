@@ -217,6 +217,34 @@ TEST_F(IS_InstrumentConfigurationTest, WritesThatDependOnLaterItemsOfTheConfigur
               Counts(Configure("[clock=\"external\"][input=\"ch1ch2\"]")));
 }
 
+// A write taken at once can be adapted away by a later one: a trigger
+// source turned off while it is the only one on comes back on when the
+// next source's setup is written, until that source is on. The whole
+// configuration is written once more from what the first walk left.
+TEST_F(IS_InstrumentConfigurationTest, AWriteThatALaterWriteAdaptsAwayIsWrittenAgain)
+{
+    Recording().SetStored(QStringLiteral("ext"), 0.0, "on");
+    Recording().SetStored(QStringLiteral("ch"), 0.0, "off");
+    const auto text = [this](const char* name) {
+        double value = 0.0;
+        Z_String stored;
+        Recording().GetValueByName(probe.get(), 0, Z_String(name), &value, &stored);
+        return QString::fromLatin1(stored.Data());
+    };
+    Recording().SetOnNamedWrite([&](const QString& name, double, const QString&) {
+        if (name == QLatin1String("level") && text("ch") != QLatin1String("on")) {
+            Recording().SetStored(QStringLiteral("ext"), 0.0, "on");
+        }
+    });
+    EXPECT_EQ(QStringLiteral("info 0 0,3"), Counts(Configure("[ext=\"off\"][level=1][ch=\"on\"]")));
+    EXPECT_EQ(QStringLiteral("off"), text("ext"));
+    EXPECT_EQ(QStringLiteral("on"), text("ch"));
+    EXPECT_EQ(6, Recording().Writes().size());
+    // What holds its values is written once.
+    EXPECT_EQ(QStringLiteral("info 0 0,3"), Counts(Configure("[ext=\"off\"][level=1][ch=\"on\"]")));
+    EXPECT_EQ(9, Recording().Writes().size());
+}
+
 TEST_F(IS_InstrumentConfigurationTest, TheReplyNamesTheInstrumentAsItsNameStands)
 {
     // The name is the user's text: what looks like a placeholder in it stays.
