@@ -708,6 +708,53 @@ TEST_F(IS_StateMachineIviScopeTest, AFrontPanelLockDuringARunStartsTheAbortedAcq
     }
 }
 
+// Holds the machine that polls a scope's session, once told to, before it
+// takes the session for its next poll: the first thread that asks the
+// session's acquisition status is taken for that machine. The hook stays
+// until Remove (or the end of the object).
+class HeldPolls
+{
+public:
+    explicit HeldPolls(uint32_t session)
+    {
+        IviSimulation::SetCallHook([this, session](const char* function, uint32_t called) {
+            if (called != session) {
+                return;
+            }
+            const std::thread::id self = std::this_thread::get_id();
+            {
+                const std::lock_guard lock(m_mutex);
+                if (std::strcmp(function, "IviScope_AcquisitionStatus") == 0 && !m_poller) {
+                    m_poller = self;
+                }
+                if (!hold || m_poller != self || std::strcmp(function, "IviScope_LockSession") != 0) {
+                    return;
+                }
+            }
+            held = true;
+            while (hold) {
+                QThread::msleep(1);
+            }
+        });
+    }
+    ~HeldPolls() { Remove(); }
+    HeldPolls(const HeldPolls&) = delete;
+    HeldPolls& operator=(const HeldPolls&) = delete;
+
+    void Remove()
+    {
+        hold = false;
+        IviSimulation::SetCallHook(nullptr);
+    }
+
+    std::atomic<bool> hold{false};
+    std::atomic<bool> held{false};
+
+private:
+    std::mutex m_mutex;
+    std::optional<std::thread::id> m_poller;
+};
+
 // The same lock under an armed shot aborts the acquisition the shot waits
 // for: the shot is armed again and takes the next trigger, and an
 // acquisition the scope completed before the lock is the shot's, not
@@ -726,30 +773,8 @@ TEST_F(IS_StateMachineIviScopeTest, AFrontPanelLockUnderAnArmedShotKeepsTheShot)
         ASSERT_NE(nullptr, scope);
         IviSimulation::SetAcquisitionStatuses(c.scope, {0});
         const uint32_t session = IviSimulation::Session(c.scope);
-        std::mutex mutex;
-        std::optional<std::thread::id> poller;
-        std::atomic<bool> holdPolls{false};
-        std::atomic<bool> held{false};
         // Holds the machine before it takes the session for its next poll.
-        IviSimulation::SetCallHook([&](const char* function, uint32_t called) {
-            if (called != session) {
-                return;
-            }
-            const std::thread::id self = std::this_thread::get_id();
-            {
-                const std::lock_guard lock(mutex);
-                if (std::strcmp(function, "IviScope_AcquisitionStatus") == 0 && !poller) {
-                    poller = self;
-                }
-                if (!holdPolls || poller != self || std::strcmp(function, "IviScope_LockSession") != 0) {
-                    return;
-                }
-            }
-            held = true;
-            while (holdPolls) {
-                QThread::msleep(1);
-            }
-        });
+        HeldPolls polls(session);
         IS_StateMachineBase* machine = Shoot(*scope, 5);
         ASSERT_NE(nullptr, machine);
         ASSERT_TRUE(Eventually([&] {
@@ -760,19 +785,19 @@ TEST_F(IS_StateMachineIviScopeTest, AFrontPanelLockUnderAnArmedShotKeepsTheShot)
         const std::vector<double> captured = IviSimulation::LastWaveform(c.scope, "CH1");
         if (c.completeBeforeTheLock) {
             // The trigger comes while the machine is between two polls.
-            holdPolls = true;
-            ASSERT_TRUE(Eventually([&] { return held.load(); }));
+            polls.hold = true;
+            ASSERT_TRUE(Eventually([&] { return polls.held.load(); }));
             IviSimulation::SetAcquisitionStatuses(c.scope, {1});
         }
         EXPECT_EQ(0, scope->LockFrontPanel(true));
-        holdPolls = false;
+        polls.hold = false;
         if (!c.completeBeforeTheLock) {
             EXPECT_TRUE(Eventually([&] { return IviSimulation::Acquisitions(c.scope) == acquisitions + 1; }));
             EXPECT_TRUE(machine->IsAcquisitionRunning());
             IviSimulation::SetAcquisitionStatuses(c.scope, {1});
         }
         const bool finished = Finished(*machine);
-        IviSimulation::SetCallHook(nullptr);
+        polls.Remove();
         ASSERT_TRUE(finished) << machine->StateName(IS_StateMachineBase::CurrentState).toStdString();
         EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
         ASSERT_FALSE(DataFile(RunPath()).isEmpty());
@@ -861,46 +886,24 @@ TEST_F(IS_StateMachineIviScopeTest, AShotArmedRightAfterUnlockOutlivesTheLiveRun
     ASSERT_NE(nullptr, scope);
     IviSimulation::SetAcquisitionStatuses("Scope__0101", {0});
     const uint32_t session = IviSimulation::Session("Scope__0101");
-    std::mutex mutex;
-    std::optional<std::thread::id> poller;
-    std::atomic<bool> holdPolls{false};
-    std::atomic<bool> held{false};
     // Holds the live machine before it takes the session for its next poll.
-    IviSimulation::SetCallHook([&](const char* function, uint32_t called) {
-        if (called != session) {
-            return;
-        }
-        const std::thread::id self = std::this_thread::get_id();
-        {
-            const std::lock_guard lock(mutex);
-            if (std::strcmp(function, "IviScope_AcquisitionStatus") == 0 && !poller) {
-                poller = self;
-            }
-            if (!holdPolls || poller != self || std::strcmp(function, "IviScope_LockSession") != 0) {
-                return;
-            }
-        }
-        held = true;
-        while (holdPolls) {
-            QThread::msleep(1);
-        }
-    });
+    HeldPolls polls(session);
     IS_StateMachineIviScopeLive& live = Live(*scope, 2);
     ASSERT_TRUE(Eventually([] { return IviSimulation::StatusPolls("Scope__0101") > 3; }));
-    holdPolls = true;
-    ASSERT_TRUE(Eventually([&] { return held.load(); }));
+    polls.hold = true;
+    ASSERT_TRUE(Eventually([&] { return polls.held.load(); }));
     EXPECT_TRUE(scope->Unlock().startsWith(QStringLiteral("[info=")));
     IS_StateMachineBase* shot = scope->SingleShotMachine();
     ASSERT_TRUE(Finished(*shot));
     ASSERT_EQ(shot, Shoot(*scope, 5));
     ASSERT_TRUE(Eventually([&] { return shot->StateValue() == IS_StateMachineBase::AcquisitionRunning; }));
     const int32_t acquisitions = IviSimulation::Acquisitions("Scope__0101");
-    holdPolls = false;
+    polls.hold = false;
     ASSERT_TRUE(Finished(live));
     EXPECT_EQ(0, ErrorStatus(live));
     IviSimulation::SetAcquisitionStatuses("Scope__0101", {1});
     const bool finished = Finished(*shot);
-    IviSimulation::SetCallHook(nullptr);
+    polls.Remove();
     ASSERT_TRUE(finished) << shot->StateName(IS_StateMachineBase::CurrentState).toStdString();
     EXPECT_EQ(0, ErrorStatus(*shot)) << shot->ErrorProperty().toStdString();
     EXPECT_FALSE(DataFile(RunPath()).isEmpty());
