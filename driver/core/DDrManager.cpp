@@ -1063,6 +1063,11 @@ DDrStatus DDrManager::PowerOff()
         t_powerGeneration = ++s_powerGeneration;
     }
     m_powerState = 0;
+    // A look-up that found an instrument before the gate closed may not have
+    // locked it yet: once it is gone it either holds the instrument, which is
+    // then skipped as used, or waits at the gate; it never enters an
+    // instrument suspended meanwhile.
+    DDrLookUpGate::WaitForReaders();
     DDrStatus status;
     DDrInstrList::InstrMap const instruments = m_instrList.GetMap(DDrInstrList::InterfaceGeneric);
     // The cancel needs no API lock (the calibration's progress has its own

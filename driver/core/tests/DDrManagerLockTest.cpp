@@ -294,6 +294,45 @@ TEST_F(ManagerLock, PowerOffCancelsACalibrationRunningInAnotherThread)
     EXPECT_EQ(0, DDrMgr()->MvDrv_PowerSystem(1, 0).GetCode());
 }
 
+// A look-up without the init mutex that has found an instrument but not yet
+// locked it when another thread powers the system off must not get in after
+// the power-off suspended the instrument: its caller would be told its handle
+// names no instrument, where every later caller waits for the power-on. The
+// look-up is made step by step here, as the C frame makes it, and stays
+// between the two steps until the power-off is over, or long after its wait
+// for the calibrations to stop when the power-off waits for the look-up.
+TEST_F(ManagerLock, PowerOffWaitsForLookUpsUnderWayBeforeItSuspends)
+{
+    TestInstr* const instrument = TestFamilies::Instr(m_first);
+    std::atomic<bool> found{false};
+    std::atomic<bool> poweredOff{false};
+    std::atomic<bool> lockTaken{false};
+    std::atomic<bool> suspendedInside{true};
+    std::thread reader([&] {
+        const DDrLookUpGate::Pass pass;
+        DDrInstr* const located = pass.IsOpen() ? DDrMgr()->GetInstrList().FindIndexed(m_first) : nullptr;
+        found = true;
+        ASSERT_NE(nullptr, located);
+        WaitUntil([&] { return DDrMgr()->GetPowerState() == 0; });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        WaitUntil([&] { return poweredOff.load() || std::chrono::steady_clock::now() > end; });
+        if (located->GetMutex().TryLockAPI()) {
+            lockTaken = true;
+            suspendedInside = located->IsSuspended();
+            located->GetMutex().ReleaseAPI();
+        }
+    });
+    WaitUntil([&] { return found.load(); });
+    DDrMgr()->MvDrv_PowerSystem(0, 0);
+    poweredOff = true;
+    reader.join();
+    EXPECT_TRUE(lockTaken);
+    EXPECT_FALSE(suspendedInside) << "the look-up entered an instrument the power-off had suspended";
+    EXPECT_TRUE(instrument->IsSuspended());
+    EXPECT_EQ(0, DDrMgr()->MvDrv_PowerSystem(1, 0).GetCode());
+    EXPECT_FALSE(instrument->IsSuspended());
+}
+
 // The calibration of an open runs with the init mutex given up; once it is
 // over, the open waits for the init mutex again holding no lock of the
 // instrument, and another thread may close the instrument meanwhile. The open
