@@ -256,6 +256,17 @@ int32_t IS_StateMachineMvD1Live::Acquire()
         return status;
     }
     m_triggerTimer.Mark(1);
+    // A stop asked for before this start ends the run at the next step,
+    // which aborts this acquisition unread. Preparing the readout for
+    // settings written since (the auto-store switching itself off after its
+    // stop) would drain the pool and replace the arrays, and the stopped
+    // instrument's live traces would lose the last acquisition read. The
+    // change stays counted for the next start; a run asked for meanwhile
+    // withdraws the stop, and the flag makes it start again prepared.
+    if (m_stopRequested) {
+        m_settingsChanged = true;
+        return 0;
+    }
     if (ReadoutOutdated() || !m_readout.HoldsRegisteredArrays()) {
         const int32_t prepared = m_readout.Prepare();
         m_readoutFlag = m_readout.IsPrepared();

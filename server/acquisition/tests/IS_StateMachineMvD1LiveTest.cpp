@@ -10,9 +10,11 @@
 #include "IS_Waveform.h"
 #include "HeldCalibration.h"
 #include "IS_WaveformProducerConsumerBase.h"
+#include "MVP_LittleEndian.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
 #include "ScriptedInstrument.h"
+#include "Z_Property.h"
 
 #include <gtest/gtest.h>
 
@@ -457,6 +459,56 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopDuringARestartForChangedSettingsEndsThe
         QThread::msleep(100);
         EXPECT_EQ(count, kx823->AcquisitionCount());
     }
+}
+
+// A stop asked for before the next start, followed by a settings change
+// (the auto-store stops its instrument and then switches itself off), ends
+// the run at that start: the readout is not prepared again for an
+// acquisition that is aborted unread, so the stopped instrument's pool
+// still serves the last acquisition read under its trace. The next run
+// prepares for the settings written meanwhile.
+TEST_F(IS_StateMachineMvD1LiveTest, AStopBeforeAStartWithChangedSettingsKeepsTheLastAcquisitionReadable)
+{
+    const QString trace = QStringLiteral("CHS::%1::ch1").arg(kx823->Identity().SerialNumber());
+    // The samples per segment of the latest block the pool serves a live
+    // client, or -1 when it serves none.
+    const auto servedSamples = [&] {
+        const auto pool = Pool();
+        const auto array = IS_MemoryManager::instance()->FindDataArray(trace);
+        const int32_t block = pool != nullptr ? pool->AcquireForRead(false) : -1;
+        if (block < 0) {
+            return -1;
+        }
+        const uint8_t* descriptor = array != nullptr ? array->SlotDescriptor(block) : nullptr;
+        const bool read = descriptor != nullptr && MVP_LittleEndian::UInt32(descriptor + 4) > 0;
+        const int32_t samples = read ? MVP_LittleEndian::Int32(descriptor + 12) : -1;
+        pool->ReleaseRead(block, false);
+        return samples;
+    };
+    const std::unique_ptr<Z_Property> longer = Z_Property::FromText("[samples=300]");
+    ASSERT_NE(nullptr, longer);
+    machine->Run(2);
+    ASSERT_TRUE(AcquiresFrom(0));
+    const int32_t before = servedSamples();
+    ASSERT_LT(0, before);
+    {
+        // The next start waits for the instrument mutex; the stop and the
+        // write come before it takes it.
+        const std::lock_guard lock(kx823->Mutex());
+        ASSERT_TRUE(
+            Eventually([&] { return machine->StateValue() == IS_StateMachineBase::StartingAcquisition; }));
+        QThread::msleep(20);
+        machine->RequestStop();
+        ASSERT_TRUE(kx823->ConfigureFromPropertyLocked(*longer).startsWith(QStringLiteral("[info=")));
+    }
+    ASSERT_TRUE(machine->WaitForRest(RestMs));
+    EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+    EXPECT_EQ(before, servedSamples()) << "the stopped instrument serves no acquisition";
+    machine->Run(2);
+    ASSERT_TRUE(AcquiresFrom(kx823->AcquisitionCount()));
+    EXPECT_NE(before, servedSamples());
+    EXPECT_LT(0, servedSamples());
+    StopAndRest();
 }
 
 // A pool stopped under the run (as the auto-store's start does) makes the
