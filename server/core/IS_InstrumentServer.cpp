@@ -604,11 +604,15 @@ bool IS_InstrumentServer::StopAndWait(IS_InstrumentBase& instrument)
 
 void IS_InstrumentServer::WaitForIdle(IS_InstrumentBase& instrument)
 {
+    // A machine in a hardware failure rests there: nothing to wait for.
     PollUntil(
         [&] {
             const IS_StateMachineBase* machine = instrument.ActiveStateMachine();
-            return machine == nullptr ||
-                   machine->StateName(IS_StateMachineBase::CurrentState) == QLatin1String("idle");
+            if (machine == nullptr) {
+                return true;
+            }
+            const QString state = machine->StateName(IS_StateMachineBase::CurrentState);
+            return state == QLatin1String("idle") || state == QLatin1String("hardware failure");
         },
         StopWaitSeconds(), 10);
 }

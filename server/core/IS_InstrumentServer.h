@@ -190,7 +190,7 @@ private:
     // most 2000 ms plus "Performance/IRQTimeout"; false when it did not.
     bool StopAndWait(IS_InstrumentBase& instrument);
     // Waits, as long as StopAndWait at most, until the instrument's machine
-    // reads "idle".
+    // reads "idle" (or "hardware failure", where it rests).
     void WaitForIdle(IS_InstrumentBase& instrument);
     void CancelCalibrationOnStart();
     void StartCalibrationTimer(int milliseconds);
