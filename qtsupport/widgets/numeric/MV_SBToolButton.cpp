@@ -37,9 +37,9 @@ QSize MV_SBToolButton::sizeHint() const
 
 bool MV_SBToolButton::event(QEvent* event)
 {
-    // A disabled button gets no mouse events, so no release: the hold ends
-    // here, as the button's own down state does.
-    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+    // A disabled or hidden button gets no mouse events, so no release: the
+    // hold ends here, as the button's own down state does when disabled.
+    if ((event->type() == QEvent::EnabledChange && !isEnabled()) || event->type() == QEvent::Hide) {
         StopRepeat();
     }
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {

@@ -210,6 +210,34 @@ TEST(MV_EditorStripTest, AStepButtonDisabledWhileHeldStopsRepeating)
     EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty());
 }
 
+// A hidden widget gets no mouse events either: the release of a step button
+// held while its editor is hidden goes to what lies under the mouse, and the
+// hold ends with the hiding, or the hidden editor would go on stepping its
+// value, and telling each step, after the mouse is let go.
+TEST(MV_EditorStripTest, AStepButtonHiddenWhileHeldStopsRepeating)
+{
+    QWidget container;
+    container.resize(300, 100);
+    auto* const editor = new MV_IntEditor(Form::SpinBox, QList<MV_IntRange>{MV_IntRange(0, 100000, 0)}, 0,
+                                          nullptr, &container);
+    editor->resize(240, 60);
+    container.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&container));
+    const QSignalSpy steps(editor, &MV_IntEditor::sig_newValue);
+    MV_SBToolButton* up = editor->button(MV_NumericEditorBase::SmallStepUp);
+    const QPoint at = up->mapTo(&container, up->rect().center());
+    QTest::mousePress(up, Qt::LeftButton);
+    ASSERT_FALSE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty());
+    editor->hide();
+    QTest::mouseRelease(&container, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty());
+    const qsizetype before = steps.size();
+    QTest::qWait(MV_SBToolButton::RepeatDelay + 200);
+    EXPECT_EQ(before, steps.size());
+    editor->show();
+    EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty());
+}
+
 // The step buttons tell their step while the editor's tool tips are on.
 TEST(MV_EditorStripTest, StepToolTips)
 {
