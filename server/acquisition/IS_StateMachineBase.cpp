@@ -423,23 +423,33 @@ int32_t IS_StateMachineBase::CalibrationStep()
 
 int32_t IS_StateMachineBase::BlinkStep()
 {
+    // Without a performance counter the timer measures nothing: the spell
+    // is counted in the steps, one sleep apart, or the LED would stay dark.
+    const auto spell = [this] {
+        const double elapsed = m_timer.Elapsed(1);
+        return elapsed < 0.0 ? m_blinkCounted : elapsed;
+    };
+    const auto startSpell = [this] {
+        m_timer.Mark(1);
+        m_blinkCounted = 0.0;
+    };
     switch (m_blinkPhase) {
     case 0:
         m_instrument.SetLEDColor(BlinkDark);
         m_blinkPhase = 2;
-        m_timer.Mark(1);
+        startSpell();
         m_blinkRemaining = std::max(0, m_blinkCount.load());
         break;
     case 2:
-        if (m_timer.Elapsed(1) > 0.4) {
+        if (spell() > 0.4) {
             m_instrument.SetLEDColor(BlinkPulse);
-            m_timer.Mark(1);
+            startSpell();
             m_blinkPhase = 1;
         }
         break;
     case 1:
-        if (m_timer.Elapsed(1) > 0.3) {
-            m_timer.Mark(1);
+        if (spell() > 0.3) {
+            startSpell();
             if (m_blinkRemaining > 0) {
                 --m_blinkRemaining;
             }
@@ -449,7 +459,7 @@ int32_t IS_StateMachineBase::BlinkStep()
         }
         break;
     case 3:
-        if (m_timer.Elapsed(1) > 1.0) {
+        if (spell() > 1.0) {
             m_blinkPhase = 0;
         }
         break;
@@ -457,6 +467,7 @@ int32_t IS_StateMachineBase::BlinkStep()
         break;
     }
     QThread::msleep(BlinkSleepMs);
+    m_blinkCounted += static_cast<double>(BlinkSleepMs) / 1000.0;
     return 0;
 }
 

@@ -284,6 +284,9 @@ protected:
     int32_t m_blinkRemaining = -1;
     int32_t m_blinkPhase = 0;
     Z_Timer m_timer;
+    // The seconds of the blink's spell counted in its steps, for a timer
+    // that measures nothing.
+    double m_blinkCounted = 0.0;
 
 private:
     // Ends the command of a stop request still in force: false when a run

@@ -1,5 +1,6 @@
 #include "IS_StateMachineBase.h"
 #include "MachineTestIdentity.h"
+#include "PerformanceCounterHold.h"
 #include "ScriptedInstrument.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,27 @@ TEST(IS_StateMachineBlinkTest, ACycleShowsItsPulsesThenThePause)
     ASSERT_TRUE(machine.WaitForRest(BlinkWaitMs));
     EXPECT_EQ(0, instrument.Colours().back());
     EXPECT_EQ(QStringLiteral("idle"), machine.StateName(IS_StateMachineBase::CurrentState));
+}
+
+// Without a performance counter the machine's timer measures nothing: the
+// spells are counted in the blink's own steps, one sleep apart, or the LED
+// would stay dark for as long as the finder runs.
+TEST(IS_StateMachineBlinkTest, ACycleShowsItsPulsesThenThePauseWithoutAPerformanceCounter)
+{
+    const PerformanceCounterHold outage(0, false);
+    LedInstrument instrument(MachineTestIdentity(5102, "KX823", 2));
+    BlinkingMachine machine(instrument);
+    ASSERT_TRUE(machine.WaitForRest(BlinkWaitMs));
+    ASSERT_EQ(QStringLiteral("[info=[status=663554][msg=\"Blinking\"]]"), machine.InstrumentFinder(0));
+    const std::vector<int32_t> cycles = {0, 1, 2, 0, 1};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * BlinkWaitMs);
+    while (instrument.Colours().size() < cycles.size() && std::chrono::steady_clock::now() < deadline) {
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(cycles, instrument.Colours());
+    machine.RequestStop();
+    ASSERT_TRUE(machine.WaitForRest(BlinkWaitMs));
+    EXPECT_EQ(0, instrument.Colours().back());
 }
 
 // A count given while blinking takes effect with the next cycle: after the
