@@ -262,6 +262,37 @@ TEST_F(TriggerPlantRig, AJib368ValueOutOfItsBoundsFailsTheVerdictButIsStored)
     }
 }
 
+// The bounds belong to the good range: origins of exactly 88 and 168, a gain
+// of exactly 1.5 or 2.5 (45 and 75 codes for 30 %, 90 / 60 and 150 / 60)
+// and a kept hysteresis of exactly 4 or 24 all calibrate cleanly.
+TEST_F(TriggerPlantRig, AJib368ValueOnItsBoundsPasses)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t origin;
+        int32_t hysteresis;
+        double codesPerPercent;
+    };
+    const Case cases[] = {
+        {"origin 88", 92, 10, 2.0}, {"origin 168", 163, 10, 2.0},  {"gain 1.5", 128, 10, 1.5},
+        {"gain 2.5", 128, 10, 2.5}, {"hysteresis 4", 128, 5, 2.0}, {"hysteresis 24", 128, 25, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plant.origin = c.origin;
+        plant.hysteresis = c.hysteresis;
+        plant.codesPerPercent = c.codesPerPercent;
+        log.lines.clear();
+        TRcCalibratorTrigger calibrator(nullptr, 1);
+        const TRcCalStatus status = RunJib368(calibrator, 0, OneVolt);
+        EXPECT_EQ(status.Get(), TRcCalStatus::CalSucceed);
+        EXPECT_EQ(calibrator.GetStatus().Get(), TRcCalStatus::CalSucceed);
+        EXPECT_FALSE(Logged("out-of-bounds"));
+        EXPECT_DOUBLE_EQ(calibrator.GetGain(), 2 * std::lround(30.0 * c.codesPerPercent) / 60.0);
+    }
+}
+
 // The first search's positive slope finds no toggle while the comparator
 // does not answer: its retry then finds it (a warning), or does not either
 // (a failure, the level falling back to the middle of the scan, 128).

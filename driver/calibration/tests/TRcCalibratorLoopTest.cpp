@@ -9,6 +9,7 @@
 #include "TRcChannelSetup.h"
 #include "TestKX823CalInstrument.h"
 #include "TestLevelPlant.h"
+#include "TestLogLines.h"
 #include "UTlLogFile.h"
 
 #include <cmath>
@@ -194,6 +195,30 @@ TEST_F(RelativeOffset, AFlatDacTakesTenLsbAndIsMeasuredOnce)
     plant->reads.clear();
     EXPECT_EQ(TRcCalStatus::CalSucceed, Run().Get());
     EXPECT_EQ((std::vector<int32_t>{0, 0}), plant->reads);
+}
+
+// A slave that the DAC cannot move fails at iteration ten; its failure line
+// names the channel only, as the relative offset belongs to the pair and not
+// to one converter.
+TEST_F(RelativeOffset, AFailureLineNamesTheChannelAndNoConverter)
+{
+    plant->relativeLsbPerCode = 0.0;
+    plant->slaveShift = 5.0;
+    TestLogLines lines;
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    calibrator.Calibrate(nullptr, *plant, 0, 1, *channel, lines, flags, 25.0, 0, 2, status);
+    EXPECT_EQ(TRcCalStatus::CalFailed, calibrator.GetStatus().Get());
+    EXPECT_EQ(10, calibrator.GetIterationsNbr());
+    int32_t failureLines = 0;
+    for (const std::string& line : lines.lines) {
+        if (line.find("Relative offset") == std::string::npos || line.rfind("FAILED", 0) != 0)
+            continue;
+        ++failureLines;
+        EXPECT_EQ(0u, line.find("FAILED Channel ")) << line;
+        EXPECT_EQ(std::string::npos, line.find("ADC")) << line;
+        EXPECT_NE(std::string::npos, line.find(", Relative offset, ")) << line;
+    }
+    EXPECT_EQ(1, failureLines);
 }
 
 // Set 17: 256 codes, tolerance 0.5 LSB. The master's swing between the two

@@ -307,6 +307,33 @@ TEST_F(JointOnLevelPlant, OneTwoAndFourConvertersConvergeOnTheClosedFormCodes)
     }
 }
 
+// Every relative-offset set but 9 calibrates the master's relative offset
+// with the slaves': the master then leaves mid-scale for the centre of the
+// spread, while with set 9 it is skipped and stays where it was.
+TEST_F(JointOnLevelPlant, EveryRelativeOffsetSetButNineCalibratesTheMaster)
+{
+    const TRcChanConf chanConf = Converters(2);
+    for (int32_t set = 0; set < TRcCalibratorOffsetRelative::NbrConstantSets; ++set) {
+        SCOPED_TRACE(testing::Message() << "relative-offset set " << set);
+        TRcCalibratorOffsetRelAndGain joint = MakeJoint(set);
+        const double relLsbPerCode =
+            TRcCalibratorOffsetRelative::GetCalConstantsValue(set).dacRangeLsb / AdcCodes;
+        Bind(joint, relLsbPerCode);
+        plant->offsetTarget = 400.5;
+        plant->adcGainTarget = {131, 120};
+        plant->adcMidShift = {6 * relLsbPerCode, -4 * relLsbPerCode};
+        plant->reads.clear();
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        joint.Calibrate(plant.get(), chanConf, log, flags, StepIndex, 25.0, status);
+        EXPECT_EQ(TRcCalStatus::CalSucceed, status.Get());
+        const bool takesPart = set != RelSlavesOnlySet;
+        EXPECT_EQ(takesPart ? TRcCalStatus::CalSucceed : TRcCalStatus::CalSkipped,
+                  joint.FindOffsetRel(0)->GetStatus().Get());
+        EXPECT_EQ(takesPart, joint.GetADCRelativeOffset(0, Rate) != 128)
+            << joint.GetADCRelativeOffset(0, Rate);
+    }
+}
+
 TEST_F(JointOnLevelPlant, FirstPassMovesTheMasterToTheCentreOfTheSpread)
 {
     // Mid levels 100, 101 and 103 LSB: R = 101.5, the master is 1.5 below it.

@@ -81,6 +81,10 @@ TEST(TRcCalibratorValueA, VerdictsOfAMeasureByIterationToleranceAndDac)
         {-2.0, 11, 2048, TRcCalStatus::CalFailed},
         {0.5, 3, 101, TRcCalStatus::CalWarningDacLimits},
         {0.5, 3, 102, TRcCalStatus::CalSucceed},
+        // Both ends of the window are inside it.
+        {0.5, 3, 3993, TRcCalStatus::CalSucceed},
+        {0.5, 10, 3993, TRcCalStatus::CalWarningSuccess},
+        {0.5, 10, 102, TRcCalStatus::CalWarningSuccess},
         {0.5, 3, 3994, TRcCalStatus::CalWarningDacLimits},
         {1.5, 12, 3994, TRcCalStatus::CalWarningDacLimits},
         {1.5, 5, 4095, TRcCalStatus::CalInProgress},

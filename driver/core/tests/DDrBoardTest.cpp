@@ -155,6 +155,13 @@ TEST_F(BoardBase, CreateTwiceChangesNothingAndStatusesFollowTheDevice)
     EXPECT_TRUE(board.IsHibernating());
     board.OpenDevice();
     EXPECT_EQ(DDrBoard::InUse, board.GetStatus());
+    // A module of a joined instrument hibernates and wakes as one.
+    board.SetStatus(DDrBoard::InUseCombined);
+    board.CloseDevice(DDrBoard::CloseHibernate);
+    EXPECT_EQ(DDrBoard::HibernatingCombined, board.GetStatus());
+    EXPECT_TRUE(board.IsHibernating());
+    board.OpenDevice();
+    EXPECT_EQ(DDrBoard::InUseCombined, board.GetStatus());
     board.Clean();
     EXPECT_EQ(nullptr, board.GetHW_Control());
 

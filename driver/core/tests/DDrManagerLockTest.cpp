@@ -267,6 +267,9 @@ TEST_F(ManagerLock, PowerOffHoldsOtherThreadsUntilPowerOnFromAnyThread)
         lookUpSawPowerOn = DDrMgr()->GetPowerState() == 1;
         DDrMgr()->ReleaseDDrP(instrument);
     });
+    // The power-on must release a thread that already waits at the gate.
+    WaitUntil([] { return DDrManager::GetInitWaiters() == 1; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(0, DDrMgr()->MvDrv_PowerSystem(1, 0).GetCode());
     blocked.join();
     EXPECT_TRUE(lookUpSawPowerOn);

@@ -172,6 +172,26 @@ DDrBoard* FirstBoard(DDrBoards& chain)
     return chain.front();
 }
 
+DDrBoard* NoMaster(DDrBoards&)
+{
+    return nullptr;
+}
+
+// A sync-bus-1 chain whose definition fails answers the definition's error,
+// and its modules stay single instruments.
+TEST_F(ManagerMulti, ASyncBusOneChainThatCannotBeDefinedAnswersItsError)
+{
+    DDrManager::SetZkbusHooks(1, &NoMaster, nullptr);
+    ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
+    AddSimulated("KX823", 3);
+    int32_t count = 0;
+    EXPECT_EQ(MORVANE_ERROR_UNSUPPORTED_DEVICE, AutoDefine(DDrInstrList::InterfaceDigitizer, &count));
+    EXPECT_EQ(3, count) << "every module stays a single instrument";
+    for (int32_t position = 0; position < 3; ++position) {
+        EXPECT_NE(DDrBoard::InUseCombined, Board(position)->GetStatus());
+    }
+}
+
 TEST_F(ManagerMulti, ChainThatDoesNotAddUpIsNotDefined)
 {
     DDrManager::SetZkbusHooks(2, &FirstBoard, &LosesABoard);
