@@ -228,6 +228,10 @@ TEST_F(TriggerPlantRig, TheJib368MethodMeasuresTheGainOfInputChannelsAndOfTheExt
     }
 }
 
+// A value out of its bounds fails the verdict and is stored; the bounds
+// themselves belong to the good range: origins of exactly 88 and 168, a
+// gain of exactly 1.5 or 2.5 (45 and 75 codes for 30 %, 90 / 60 and
+// 150 / 60) and a kept hysteresis of exactly 4 or 24 calibrate cleanly.
 TEST_F(TriggerPlantRig, AJib368ValueOutOfItsBoundsFailsTheVerdictButIsStored)
 {
     struct Case
@@ -236,6 +240,7 @@ TEST_F(TriggerPlantRig, AJib368ValueOutOfItsBoundsFailsTheVerdictButIsStored)
         int32_t origin;
         int32_t hysteresis;
         double codesPerPercent;
+        // Null for a value on its bound, which passes.
         const char* message;
     };
     const Case cases[] = {
@@ -245,6 +250,12 @@ TEST_F(TriggerPlantRig, AJib368ValueOutOfItsBoundsFailsTheVerdictButIsStored)
         {"hysteresis below 4", 128, 4, 2.0,
          "Hysteresis out-of-bounds, range: 3[LSB] (must be between 4.0 and 24.0)"},
         {"hysteresis above 24", 128, 26, 2.0, "Hysteresis out-of-bounds, range: 25[LSB]"},
+        {"origin 88", 92, 10, 2.0, nullptr},
+        {"origin 168", 163, 10, 2.0, nullptr},
+        {"gain 1.5", 128, 10, 1.5, nullptr},
+        {"gain 2.5", 128, 10, 2.5, nullptr},
+        {"hysteresis 4", 128, 5, 2.0, nullptr},
+        {"hysteresis 24", 128, 25, 2.0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,42 +265,18 @@ TEST_F(TriggerPlantRig, AJib368ValueOutOfItsBoundsFailsTheVerdictButIsStored)
         log.lines.clear();
         TRcCalibratorTrigger calibrator(nullptr, 1);
         const TRcCalStatus status = RunJib368(calibrator, 0, OneVolt);
+        if (c.message == nullptr) {
+            EXPECT_EQ(status.Get(), TRcCalStatus::CalSucceed);
+            EXPECT_EQ(calibrator.GetStatus().Get(), TRcCalStatus::CalSucceed);
+            EXPECT_FALSE(Logged("out-of-bounds"));
+            EXPECT_DOUBLE_EQ(calibrator.GetGain(), 2 * std::lround(30.0 * c.codesPerPercent) / 60.0);
+            continue;
+        }
         EXPECT_EQ(status.Get(), TRcCalStatus::CalFailed);
         EXPECT_EQ(calibrator.GetStatus().Get(), TRcCalStatus::CalFailed);
         EXPECT_EQ(calibrator.GetIterationsNbr(), 0);
         EXPECT_TRUE(Logged(c.message));
         EXPECT_EQ(calibrator.GetOriginPos(), c.origin - c.hysteresis / 2 + 1);
-    }
-}
-
-// The bounds belong to the good range: origins of exactly 88 and 168, a gain
-// of exactly 1.5 or 2.5 (45 and 75 codes for 30 %, 90 / 60 and 150 / 60)
-// and a kept hysteresis of exactly 4 or 24 all calibrate cleanly.
-TEST_F(TriggerPlantRig, AJib368ValueOnItsBoundsPasses)
-{
-    struct Case
-    {
-        const char* what;
-        int32_t origin;
-        int32_t hysteresis;
-        double codesPerPercent;
-    };
-    const Case cases[] = {
-        {"origin 88", 92, 10, 2.0}, {"origin 168", 163, 10, 2.0},  {"gain 1.5", 128, 10, 1.5},
-        {"gain 2.5", 128, 10, 2.5}, {"hysteresis 4", 128, 5, 2.0}, {"hysteresis 24", 128, 25, 2.0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        plant.origin = c.origin;
-        plant.hysteresis = c.hysteresis;
-        plant.codesPerPercent = c.codesPerPercent;
-        log.lines.clear();
-        TRcCalibratorTrigger calibrator(nullptr, 1);
-        const TRcCalStatus status = RunJib368(calibrator, 0, OneVolt);
-        EXPECT_EQ(status.Get(), TRcCalStatus::CalSucceed);
-        EXPECT_EQ(calibrator.GetStatus().Get(), TRcCalStatus::CalSucceed);
-        EXPECT_FALSE(Logged("out-of-bounds"));
-        EXPECT_DOUBLE_EQ(calibrator.GetGain(), 2 * std::lround(30.0 * c.codesPerPercent) / 60.0);
     }
 }
 

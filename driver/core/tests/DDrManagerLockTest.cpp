@@ -48,6 +48,23 @@ protected:
         m_second = static_cast<int32_t>(handle);
     }
 
+    // The first instrument's calibration, once it runs, waits until told to
+    // proceed.
+    struct HeldCalibration
+    {
+        std::atomic<bool> calibrating{false};
+        std::atomic<bool> proceed{false};
+    };
+    TestInstr* HoldTheFirstsCalibration(HeldCalibration& held) const
+    {
+        TestInstr* const instrument = TestFamilies::Instr(m_first);
+        instrument->m_onCalibrate = [&held] {
+            held.calibrating = true;
+            WaitUntil([&held] { return held.proceed.load(); });
+        };
+        return instrument;
+    }
+
     TestFamilies m_families;
     int32_t m_first = 0;
     int32_t m_second = 0;
@@ -343,22 +360,17 @@ TEST_F(ManagerLock, PowerOffWaitsForLookUpsUnderWayBeforeItSuspends)
 // freed instrument.
 TEST_F(ManagerLock, CloseBetweenTheCalibrationOfAnOpenAndItsEndFreesTheInstrumentSafely)
 {
-    TestInstr* const instrument = TestFamilies::Instr(m_first);
-    std::atomic<bool> calibrating{false};
-    std::atomic<bool> proceed{false};
-    instrument->m_onCalibrate = [&] {
-        calibrating = true;
-        WaitUntil([&] { return proceed.load(); });
-    };
+    HeldCalibration held;
+    HoldTheFirstsCalibration(held);
     int32_t opened = -1;
     std::thread opener([&] {
         uint32_t handle = 0;
         opened =
             DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=1", &handle).GetCode();
     });
-    WaitUntil([&] { return calibrating.load(); });
+    WaitUntil([&] { return held.calibrating.load(); });
     ASSERT_EQ(0, DDrManager::Lock());
-    proceed = true;
+    held.proceed = true;
     WaitUntil([] { return DDrManager::GetInitWaiters() == 1; });
     EXPECT_EQ(0, DDrMgr()->Close(m_first).GetCode());
     DDrManager::Unlock();
@@ -584,13 +596,8 @@ TEST_F(ManagerLock, AnOpenThatInitialisesAgainWaitsForLookUpsUnderWay)
 // that does hold it.
 TEST_F(ManagerLock, AnOpenFromInsideAnInstrumentKeepsTheInitMutexThroughItsCalibration)
 {
-    TestInstr* const instrument = TestFamilies::Instr(m_first);
-    std::atomic<bool> calibrating{false};
-    std::atomic<bool> proceed{false};
-    instrument->m_onCalibrate = [&] {
-        calibrating = true;
-        WaitUntil([&] { return proceed.load(); });
-    };
+    HeldCalibration held;
+    TestInstr* const instrument = HoldTheFirstsCalibration(held);
     int32_t opened = -1;
     std::thread opener([&] {
         DDrInstr* const held = DDrMgr()->GetDDrP(m_second);
@@ -600,7 +607,7 @@ TEST_F(ManagerLock, AnOpenFromInsideAnInstrumentKeepsTheInitMutexThroughItsCalib
             DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=1", &handle).GetCode();
         DDrMgr()->ReleaseDDrP(held);
     });
-    WaitUntil([&] { return calibrating.load(); });
+    WaitUntil([&] { return held.calibrating.load(); });
     std::atomic<bool> holding{false};
     std::atomic<bool> release{false};
     std::thread holder([&] {
@@ -610,7 +617,7 @@ TEST_F(ManagerLock, AnOpenFromInsideAnInstrumentKeepsTheInitMutexThroughItsCalib
         DDrManager::Unlock();
     });
     WaitUntil([&] { return holding.load() || DDrManager::GetInitWaiters() == 1; });
-    proceed = true;
+    held.proceed = true;
     opener.join();
     WaitUntil([&] { return holding.load(); });
     {
