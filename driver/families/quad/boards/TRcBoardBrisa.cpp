@@ -1029,8 +1029,7 @@ DDrStatus TRcBoardBrisa::CalibrateByType(const TRcCalFlags& flags, TRcBoardConfA
 
 DDrStatus TRcBoardBrisa::Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA* conf, bool& calibrated)
 {
-    // A cancel before any work leaves the caller's flag as it was: the
-    // instrument then takes its earlier acquisition for gone.
+    // A cancel before any work changes nothing, the caller's flag included.
     DDrCalProgress* progress = GetCalProgress();
     if (progress != nullptr && progress->IsCalibrateCancel()) {
         return MORVANE_ERROR_OPERATION_CANCELLED;

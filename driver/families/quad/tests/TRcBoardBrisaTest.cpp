@@ -359,9 +359,8 @@ TEST_F(BrisaBoardTest, CalibrationTypesThatCalibrateNothing)
     EXPECT_EQ(Load(), TRcBoard::AfterLoadStart);
 }
 
-// A calibration cancelled before it starts touches nothing and leaves the
-// caller's flag as it was, which tells the instrument that its earlier
-// acquisition is gone.
+// A calibration cancelled before it starts touches nothing, the caller's
+// flag included.
 TEST_F(BrisaBoardTest, ACancelledCalibrationDoesNothing)
 {
     rig.progress.Start();
