@@ -211,9 +211,20 @@ int32_t IS_StateMachineIviScopeLive::Acquire()
     if (status >= 0) {
         status = IS_IviLibraries::InitiateAcquisition(m_driverHandle);
     }
+    // A stop asked for before this start ends the run at the next step,
+    // which aborts this acquisition unread. Preparing the read-out for
+    // settings written since (the auto-store switching itself off after its
+    // stop) would drain the pool and replace the arrays, and the stopped
+    // scope's live traces would lose the last acquisition read. The change
+    // stays counted for the next start; a run asked for meanwhile withdraws
+    // the stop, and the restart makes it start again prepared.
+    const bool stopPending = status >= 0 && m_stopRequested;
+    if (stopPending) {
+        m_restartRequested = true;
+    }
     // The scope is started before the read-out is prepared: a preparation
     // error fails the step after the start.
-    if (status >= 0 && (ReadoutOutdated() || !m_readout.HoldsRegisteredArrays())) {
+    if (status >= 0 && !stopPending && (ReadoutOutdated() || !m_readout.HoldsRegisteredArrays())) {
         status = PrepareReadout();
     }
     m_instrument.UnlockSession();

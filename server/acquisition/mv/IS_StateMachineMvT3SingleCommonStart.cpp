@@ -125,7 +125,20 @@ int32_t IS_StateMachineMvT3SingleCommonStart::Step()
         status = Acquire();
         return status != 0 ? Fail(status) : EnterAcquisitionStarted();
     case AcquisitionStarted:
-        return m_stopRequested ? StopOnRequest([this] { return StopDriver(); }) : WaitForEndOfAcquisition();
+        if (m_stopRequested) {
+            return StopOnRequest([this] { return StopDriver(); });
+        }
+        // A start that left the values unprepared for a stop since
+        // withdrawn starts again, now prepared.
+        if (m_settingsChanged) {
+            UnderWaitLock([this] {
+                if (m_state == AcquisitionStarted) {
+                    m_state = StartingAcquisition;
+                }
+            });
+            return 0;
+        }
+        return WaitForEndOfAcquisition();
     case DataReady:
         return EnterReadingTemperature();
     case Blinking:
@@ -209,6 +222,17 @@ int32_t IS_StateMachineMvT3SingleCommonStart::Acquire()
     if (status != 0) {
         return status;
     }
+    // A stop asked for before this start ends the run at the next step,
+    // which stops this acquisition unread. Preparing the values for
+    // settings written since (the auto-store switching itself off after its
+    // stop) would drain the pool and replace the arrays, and the stopped
+    // converter's live traces would lose the last values read. The change
+    // stays counted for the next start; a run asked for meanwhile withdraws
+    // the stop, and the flag makes it start again prepared.
+    m_settingsChanged = m_stopRequested.load();
+    if (m_settingsChanged) {
+        return 0;
+    }
     // A shot of several starts registers channel arrays of its own under
     // the same names: the values must go where the clients look.
     const bool outdated =
@@ -219,7 +243,6 @@ int32_t IS_StateMachineMvT3SingleCommonStart::Acquire()
 
 int32_t IS_StateMachineMvT3SingleCommonStart::EnterAcquisitionStarted()
 {
-    m_settingsChanged = false;
     m_state = AcquisitionStarted;
     return 0;
 }

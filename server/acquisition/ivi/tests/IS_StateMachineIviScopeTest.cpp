@@ -12,6 +12,7 @@
 #include "IviSimulation.h"
 #include "MVP_LittleEndian.h"
 #include "ScopeStandInFixture.h"
+#include "Z_Property.h"
 
 #include <QDir>
 #include <QFile>
@@ -288,6 +289,76 @@ TEST_F(IS_StateMachineIviScopeTest, AStopWhileAStoppedPoolStartsOverEndsTheRun)
     const int32_t polls = IviSimulation::StatusPolls("Scope__0101");
     QThread::msleep(100);
     EXPECT_EQ(polls, IviSimulation::StatusPolls("Scope__0101"));
+    EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+}
+
+// A stop asked for before the next start, followed by a settings change
+// (the auto-store stops its instrument and then switches itself off), ends
+// the run at that start: the read-out is not prepared again for an
+// acquisition that is aborted unread, so the stopped scope's pool still
+// serves the last acquisition read under its trace. The next run prepares
+// for the settings written meanwhile; a run asked for before the start
+// withdraws the stop and goes on prepared.
+TEST_F(IS_StateMachineIviScopeTest, AStopBeforeAStartWithChangedSettingsKeepsTheLastAcquisitionReadable)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    ASSERT_EQ(0, scope->SetChannelAttribute(0, "samples", 1000, Z_String()));
+    const QString trace = QStringLiteral("CHS::%1::ch1").arg(scope->Identity().SerialNumber());
+    // The samples of the latest block the pool serves a live client, or -1
+    // when it serves none.
+    const auto servedSamples = [&] {
+        const auto pool = Pool(*scope);
+        const auto array = IS_MemoryManager::instance()->FindDataArray(trace);
+        const int32_t block = pool != nullptr ? pool->AcquireForRead(false) : -1;
+        if (block < 0) {
+            return -1;
+        }
+        const uint8_t* descriptor = array != nullptr ? array->SlotDescriptor(block) : nullptr;
+        const bool read = descriptor != nullptr && MVP_LittleEndian::UInt32(descriptor + 4) > 0;
+        const int32_t samples = read ? MVP_LittleEndian::Int32(descriptor + 12) : -1;
+        pool->ReleaseRead(block, false);
+        return samples;
+    };
+    const std::unique_ptr<Z_Property> shorter = Z_Property::FromText("[samples=500]");
+    ASSERT_NE(nullptr, shorter);
+    IS_StateMachineIviScopeLive& machine = Live(*scope, 2);
+    ASSERT_TRUE(Eventually([&] { return servedSamples() > 0; }));
+    int32_t before = -1;
+    {
+        // The next start waits for the instrument mutex; the stop and the
+        // write come before it takes it.
+        const std::lock_guard lock(scope->Mutex());
+        ASSERT_TRUE(
+            Eventually([&] { return machine.StateValue() == IS_StateMachineBase::StartingAcquisition; }));
+        QThread::msleep(20);
+        before = servedSamples();
+        ASSERT_LT(0, before);
+        machine.RequestStop();
+        ASSERT_TRUE(scope->ConfigureFromPropertyLocked(*shorter).startsWith(QStringLiteral("[info=")));
+    }
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_EQ(IS_StateMachineBase::NoCommand, machine.CommandValue());
+    EXPECT_EQ(before, servedSamples()) << "the stopped scope serves no acquisition";
+    machine.Run(2);
+    EXPECT_TRUE(Eventually([&] { return servedSamples() == 500; })) << servedSamples();
+    // A run asked for before the start takes the instrument mutex withdraws
+    // the stop: the run goes on, prepared for the settings written.
+    const std::unique_ptr<Z_Property> longer = Z_Property::FromText("[samples=1000]");
+    ASSERT_NE(nullptr, longer);
+    {
+        const std::lock_guard lock(scope->Mutex());
+        ASSERT_TRUE(
+            Eventually([&] { return machine.StateValue() == IS_StateMachineBase::StartingAcquisition; }));
+        machine.RequestStop();
+        ASSERT_TRUE(scope->ConfigureFromPropertyLocked(*longer).startsWith(QStringLiteral("[info=")));
+        EXPECT_TRUE(machine.Run(2).contains(QLatin1String("Run mode changed")));
+    }
+    EXPECT_TRUE(Eventually([&] { return servedSamples() == 1000; })) << servedSamples();
+    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine.CommandValue());
+    EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+    machine.RequestStop();
+    ASSERT_TRUE(Finished(machine));
     EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
 }
 

@@ -254,6 +254,107 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartGoesOnWithARunAfterAStopNotYetSeen
     }
 }
 
+// A stop asked for before the common start's next start, followed by a
+// settings change (the auto-store stops its instrument and then switches
+// itself off), ends the run at that start: the values are not prepared
+// again for an acquisition that is aborted unread, so the stopped
+// converter's pool still serves the last values read under its traces. The
+// next run prepares for the settings written meanwhile; a run asked for
+// before the start withdraws the stop and goes on prepared.
+TEST_F(IS_StateMachineMvT3Test, AStopBeforeAStartWithChangedSettingsKeepsTheLastValuesReadable)
+{
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+    ASSERT_NE(nullptr, machine);
+    Activate({1, 2});
+    // Each read answers element k with k plus 100 times the number of the
+    // read.
+    std::atomic<int32_t> reads{0};
+    MvDriverDouble::Replace<decltype(MorvnT3_readDataReal64)>(
+        "MorvnT3_readDataReal64", 0,
+        [&reads](ViSession, ViInt32, const MvT3ReadParameters* parameters, ViReal64* data,
+                 MvT3DataDescriptor* read) {
+            const int32_t number = ++reads;
+            for (ViInt32 k = 0; k < parameters->reserved1; ++k) {
+                data[k] = k + 100.0 * number;
+            }
+            read->dataPtr = data;
+            read->nbrValues = parameters->reserved1;
+            return VI_SUCCESS;
+        });
+    // The first channel's value of the latest block the pool serves a live
+    // client, or -1 when it serves none.
+    const auto servedValue = [this] {
+        const auto pool = Pool();
+        const auto array =
+            IS_MemoryManager::instance()->FindDataArray(QStringLiteral("CHS::%1::ch1").arg(serial));
+        const int32_t block = pool != nullptr ? pool->AcquireForRead(false) : -1;
+        if (block < 0) {
+            return -1.0;
+        }
+        double value = -1.0;
+        const uint8_t* const data = array != nullptr ? array->Data(0, block) : nullptr;
+        if (data != nullptr) {
+            std::memcpy(&value, data, sizeof value);
+        }
+        pool->ReleaseRead(block, false);
+        return value;
+    };
+    machine->Run(2);
+    ASSERT_TRUE(Eventually([&] { return servedValue() > 0; }));
+    double before = -1.0;
+    {
+        // The next start waits for the instrument mutex; the stop and the
+        // write come before it takes it.
+        const std::lock_guard lock(jr596->Mutex());
+        ASSERT_TRUE(
+            Eventually([&] { return machine->StateValue() == IS_StateMachineBase::StartingAcquisition; }));
+        QThread::msleep(20);
+        before = servedValue();
+        ASSERT_LT(0, before);
+        machine->RequestStop();
+        ASSERT_EQ(0, jr596->SetAttributeText(Z_String("<ch2>trActivated"), 0, Z_String("Disable")));
+    }
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    EXPECT_EQ(before, servedValue()) << "the stopped converter serves no values";
+    const int32_t readsBefore = reads;
+    machine->Run(2);
+    EXPECT_TRUE(Eventually([&] { return reads > readsBefore && servedValue() > before; }));
+    // A run asked for before the start takes the instrument mutex withdraws
+    // the stop: the run goes on, prepared for the settings written.
+    {
+        const std::lock_guard lock(jr596->Mutex());
+        ASSERT_TRUE(
+            Eventually([&] { return machine->StateValue() == IS_StateMachineBase::StartingAcquisition; }));
+        machine->RequestStop();
+        ASSERT_EQ(0, jr596->SetAttributeText(Z_String("<ch2>trActivated"), 0, Z_String("Enable")));
+        EXPECT_TRUE(machine->Run(2).contains(QLatin1String("Run mode changed")));
+    }
+    // The second channel's value of the latest block, or -1.
+    const auto servedSecond = [this] {
+        const auto pool = Pool();
+        const auto array =
+            IS_MemoryManager::instance()->FindDataArray(QStringLiteral("CHS::%1::ch2").arg(serial));
+        const int32_t block = pool != nullptr ? pool->AcquireForRead(false) : -1;
+        if (block < 0) {
+            return -1.0;
+        }
+        double value = -1.0;
+        const uint8_t* const data = array != nullptr ? array->Data(0, block) : nullptr;
+        if (data != nullptr) {
+            std::memcpy(&value, data, sizeof value);
+        }
+        pool->ReleaseRead(block, false);
+        return value;
+    };
+    EXPECT_TRUE(Eventually([&] { return servedSecond() > 0; }));
+    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    machine->RequestStop();
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+}
+
 // A run given as the common start's single mode ends (here: held as the
 // machine goes idle after its acquisition) is answered as a change of
 // mode: it must go on in that mode, not end with the single mode.
