@@ -65,6 +65,16 @@ protected:
         return instrument;
     }
 
+    // The first module opened again without a calibration: it opens, or is
+    // found in use.
+    static void OpenTheFirstAgain()
+    {
+        uint32_t opened = 0;
+        const int32_t code =
+            DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=0", &opened).GetCode();
+        EXPECT_TRUE(code == 0 || code == MORVANE_ERROR_INSTRUMENT_IN_USE) << std::hex << code;
+    }
+
     TestFamilies m_families;
     int32_t m_first = 0;
     int32_t m_second = 0;
@@ -521,10 +531,7 @@ TEST_F(ManagerLock, LookUpsWithoutTheInitMutexMeetAnOpenThatInitialisesAgain)
     }
     const OneProcessor pinned;
     for (int32_t round = 0; round < 2000; ++round) {
-        uint32_t opened = 0;
-        const int32_t code =
-            DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=0", &opened).GetCode();
-        EXPECT_TRUE(code == 0 || code == MORVANE_ERROR_INSTRUMENT_IN_USE) << std::hex << code;
+        OpenTheFirstAgain();
     }
     done = true;
     for (auto& reader : readers) {
@@ -574,10 +581,7 @@ TEST_F(ManagerLock, AnOpenThatInitialisesAgainWaitsForLookUpsUnderWay)
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (int32_t round = 0; round < 20000 && inside.load() == 0 && std::chrono::steady_clock::now() < end;
          ++round) {
-        uint32_t opened = 0;
-        const int32_t code =
-            DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=0", &opened).GetCode();
-        EXPECT_TRUE(code == 0 || code == MORVANE_ERROR_INSTRUMENT_IN_USE) << std::hex << code;
+        OpenTheFirstAgain();
     }
     done = true;
     for (auto& reader : readers) {

@@ -14,6 +14,7 @@
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
 #include "ScriptedInstrument.h"
+#include "StepLatch.h"
 #include "Z_Property.h"
 
 #include <gtest/gtest.h>
@@ -188,25 +189,16 @@ TEST_F(IS_StateMachineMvD1LiveTest, SingleModeAcquiresOnceAndReadModeNotAtAll)
 // a start: it must go on in that mode, not end with the command before.
 TEST_F(IS_StateMachineMvD1LiveTest, ARunGivenAsTheSingleModeEndsGoesOn)
 {
-    class HeldIdle : public IS_StateMachineMvD1Live
+    class HeldIdle : public IS_StateMachineMvD1Live, public StepLatch
     {
     public:
         using IS_StateMachineMvD1Live::IS_StateMachineMvD1Live;
 
         int32_t SetIdle() override
         {
-            if (hold.exchange(false)) {
-                reached = true;
-                while (!release) {
-                    QThread::msleep(1);
-                }
-            }
+            Pass();
             return IS_StateMachineMvD1Live::SetIdle();
         }
-
-        std::atomic<bool> hold{false};
-        std::atomic<bool> reached{false};
-        std::atomic<bool> release{false};
     };
     enum class Ends
     {
@@ -250,25 +242,16 @@ TEST_F(IS_StateMachineMvD1LiveTest, ARunGivenAsTheSingleModeEndsGoesOn)
 // with the LED off and the run goes on. A stop alone ends the blink.
 TEST_F(IS_StateMachineMvD1LiveTest, ARunGivenWhileTheFinderBlinksEndsTheBlinkAndGoesOn)
 {
-    class HeldBlink : public IS_StateMachineMvD1Live
+    class HeldBlink : public IS_StateMachineMvD1Live, public StepLatch
     {
     public:
         using IS_StateMachineMvD1Live::IS_StateMachineMvD1Live;
 
         int32_t BlinkStep() override
         {
-            if (hold.exchange(false)) {
-                reached = true;
-                while (!release) {
-                    QThread::msleep(1);
-                }
-            }
+            Pass();
             return IS_StateMachineMvD1Live::BlinkStep();
         }
-
-        std::atomic<bool> hold{false};
-        std::atomic<bool> reached{false};
-        std::atomic<bool> release{false};
     };
     struct Case
     {

@@ -12,6 +12,7 @@
 #include "IviSimulation.h"
 #include "MVP_LittleEndian.h"
 #include "ScopeStandInFixture.h"
+#include "StepLatch.h"
 #include "Z_Property.h"
 
 #include <QDir>
@@ -399,25 +400,16 @@ TEST_F(IS_StateMachineIviScopeTest, ARunAfterAStopNotYetSeenGoesOn)
 // ending with the request before.
 TEST_F(IS_StateMachineIviScopeTest, ARunGivenAsAnUnservedRequestEndsGoesOn)
 {
-    class HeldIdle : public IS_StateMachineIviScopeLive
+    class HeldIdle : public IS_StateMachineIviScopeLive, public StepLatch
     {
     public:
         using IS_StateMachineIviScopeLive::IS_StateMachineIviScopeLive;
 
         int32_t SetIdle() override
         {
-            if (hold.exchange(false)) {
-                reached = true;
-                while (!release) {
-                    QThread::msleep(1);
-                }
-            }
+            Pass();
             return IS_StateMachineIviScopeLive::SetIdle();
         }
-
-        std::atomic<bool> hold{false};
-        std::atomic<bool> reached{false};
-        std::atomic<bool> release{false};
     };
     IS_InstrumentIviScope* scope = Scope("Scope__0101");
     ASSERT_NE(nullptr, scope);

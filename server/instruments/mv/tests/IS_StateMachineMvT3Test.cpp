@@ -17,6 +17,7 @@
 #include "MvDrvT3.h"
 #include "MvStatusCodes.h"
 #include "SingleShotFixture.h"
+#include "StepLatch.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -360,25 +361,16 @@ TEST_F(IS_StateMachineMvT3Test, AStopBeforeAStartWithChangedSettingsKeepsTheLast
 // mode: it must go on in that mode, not end with the single mode.
 TEST_F(IS_StateMachineMvT3Test, TheCommonStartGoesOnWithARunGivenAsItsSingleModeEnds)
 {
-    class HeldIdle : public IS_StateMachineMvT3SingleCommonStart
+    class HeldIdle : public IS_StateMachineMvT3SingleCommonStart, public StepLatch
     {
     public:
         using IS_StateMachineMvT3SingleCommonStart::IS_StateMachineMvT3SingleCommonStart;
 
         int32_t SetIdle() override
         {
-            if (hold.exchange(false)) {
-                reached = true;
-                while (!release) {
-                    QThread::msleep(1);
-                }
-            }
+            Pass();
             return IS_StateMachineMvT3SingleCommonStart::SetIdle();
         }
-
-        std::atomic<bool> hold{false};
-        std::atomic<bool> reached{false};
-        std::atomic<bool> release{false};
     };
     HeldIdle machine(*jr596);
     ASSERT_TRUE(machine.WaitForRest(10000));
@@ -408,25 +400,16 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartGoesOnWithARunGivenAsItsSingleMode
 // changed" says; the stop alone ends the blink.
 TEST_F(IS_StateMachineMvT3Test, TheCommonStartGoesOnWithARunGivenWhileItBlinks)
 {
-    class HeldBlink : public IS_StateMachineMvT3SingleCommonStart
+    class HeldBlink : public IS_StateMachineMvT3SingleCommonStart, public StepLatch
     {
     public:
         using IS_StateMachineMvT3SingleCommonStart::IS_StateMachineMvT3SingleCommonStart;
 
         int32_t BlinkStep() override
         {
-            if (hold.exchange(false)) {
-                reached = true;
-                while (!release) {
-                    QThread::msleep(1);
-                }
-            }
+            Pass();
             return IS_StateMachineMvT3SingleCommonStart::BlinkStep();
         }
-
-        std::atomic<bool> hold{false};
-        std::atomic<bool> reached{false};
-        std::atomic<bool> release{false};
     };
     for (const bool run : {true, false}) {
         SCOPED_TRACE(run ? "stop, then run" : "stop");
