@@ -10,7 +10,6 @@
 #include "IS_Waveform.h"
 #include "HeldCalibration.h"
 #include "IS_WaveformProducerConsumerBase.h"
-#include "MVP_LittleEndian.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
 #include "ScriptedInstrument.h"
@@ -452,21 +451,8 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopDuringARestartForChangedSettingsEndsThe
 // prepares for the settings written meanwhile.
 TEST_F(IS_StateMachineMvD1LiveTest, AStopBeforeAStartWithChangedSettingsKeepsTheLastAcquisitionReadable)
 {
-    const QString trace = QStringLiteral("CHS::%1::ch1").arg(kx823->Identity().SerialNumber());
-    // The samples per segment of the latest block the pool serves a live
-    // client, or -1 when it serves none.
     const auto servedSamples = [&] {
-        const auto pool = Pool();
-        const auto array = IS_MemoryManager::instance()->FindDataArray(trace);
-        const int32_t block = pool != nullptr ? pool->AcquireForRead(false) : -1;
-        if (block < 0) {
-            return -1;
-        }
-        const uint8_t* descriptor = array != nullptr ? array->SlotDescriptor(block) : nullptr;
-        const bool read = descriptor != nullptr && MVP_LittleEndian::UInt32(descriptor + 4) > 0;
-        const int32_t samples = read ? MVP_LittleEndian::Int32(descriptor + 12) : -1;
-        pool->ReleaseRead(block, false);
-        return samples;
+        return InstrumentMemory::ServedSamples(kx823->Identity().SerialNumber(), 1);
     };
     const std::unique_ptr<Z_Property> longer = Z_Property::FromText("[samples=300]");
     ASSERT_NE(nullptr, longer);

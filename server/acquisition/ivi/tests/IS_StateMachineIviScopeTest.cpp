@@ -4,6 +4,7 @@
 #include "IS_InstrumentServer.h"
 #include "IS_IviScopeConversion.h"
 #include "IS_MemoryManager.h"
+#include "InstrumentMemory.h"
 #include "IS_StateMachineIviScopeLive.h"
 #include "IS_StateMachineIviScopeSingleShot.h"
 #include "IS_Status.h"
@@ -305,21 +306,8 @@ TEST_F(IS_StateMachineIviScopeTest, AStopBeforeAStartWithChangedSettingsKeepsThe
     IS_InstrumentIviScope* scope = Scope("Scope__0101");
     ASSERT_NE(nullptr, scope);
     ASSERT_EQ(0, scope->SetChannelAttribute(0, "samples", 1000, Z_String()));
-    const QString trace = QStringLiteral("CHS::%1::ch1").arg(scope->Identity().SerialNumber());
-    // The samples of the latest block the pool serves a live client, or -1
-    // when it serves none.
     const auto servedSamples = [&] {
-        const auto pool = Pool(*scope);
-        const auto array = IS_MemoryManager::instance()->FindDataArray(trace);
-        const int32_t block = pool != nullptr ? pool->AcquireForRead(false) : -1;
-        if (block < 0) {
-            return -1;
-        }
-        const uint8_t* descriptor = array != nullptr ? array->SlotDescriptor(block) : nullptr;
-        const bool read = descriptor != nullptr && MVP_LittleEndian::UInt32(descriptor + 4) > 0;
-        const int32_t samples = read ? MVP_LittleEndian::Int32(descriptor + 12) : -1;
-        pool->ReleaseRead(block, false);
-        return samples;
+        return InstrumentMemory::ServedSamples(scope->Identity().SerialNumber(), 1);
     };
     const std::unique_ptr<Z_Property> shorter = Z_Property::FromText("[samples=500]");
     ASSERT_NE(nullptr, shorter);

@@ -282,12 +282,12 @@ TEST_F(IS_StateMachineMvT3Test, AStopBeforeAStartWithChangedSettingsKeepsTheLast
             read->nbrValues = parameters->reserved1;
             return VI_SUCCESS;
         });
-    // The first channel's value of the latest block the pool serves a live
+    // A channel's first value of the latest block the pool serves a live
     // client, or -1 when it serves none.
-    const auto servedValue = [this] {
+    const auto served = [this](int32_t channel) {
         const auto pool = Pool();
-        const auto array =
-            IS_MemoryManager::instance()->FindDataArray(QStringLiteral("CHS::%1::ch1").arg(serial));
+        const auto array = IS_MemoryManager::instance()->FindDataArray(
+            QStringLiteral("CHS::%1::ch%2").arg(serial).arg(channel));
         const int32_t block = pool != nullptr ? pool->AcquireForRead(false) : -1;
         if (block < 0) {
             return -1.0;
@@ -300,6 +300,8 @@ TEST_F(IS_StateMachineMvT3Test, AStopBeforeAStartWithChangedSettingsKeepsTheLast
         pool->ReleaseRead(block, false);
         return value;
     };
+    const auto servedValue = [&] { return served(1); };
+    const auto servedSecond = [&] { return served(2); };
     machine->Run(2);
     ASSERT_TRUE(Eventually([&] { return servedValue() > 0; }));
     double before = -1.0;
@@ -331,23 +333,6 @@ TEST_F(IS_StateMachineMvT3Test, AStopBeforeAStartWithChangedSettingsKeepsTheLast
         ASSERT_EQ(0, jr596->SetAttributeText(Z_String("<ch2>trActivated"), 0, Z_String("Enable")));
         EXPECT_TRUE(machine->Run(2).contains(QLatin1String("Run mode changed")));
     }
-    // The second channel's value of the latest block, or -1.
-    const auto servedSecond = [this] {
-        const auto pool = Pool();
-        const auto array =
-            IS_MemoryManager::instance()->FindDataArray(QStringLiteral("CHS::%1::ch2").arg(serial));
-        const int32_t block = pool != nullptr ? pool->AcquireForRead(false) : -1;
-        if (block < 0) {
-            return -1.0;
-        }
-        double value = -1.0;
-        const uint8_t* const data = array != nullptr ? array->Data(0, block) : nullptr;
-        if (data != nullptr) {
-            std::memcpy(&value, data, sizeof value);
-        }
-        pool->ReleaseRead(block, false);
-        return value;
-    };
     EXPECT_TRUE(Eventually([&] { return servedSecond() > 0; }));
     EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
     EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
