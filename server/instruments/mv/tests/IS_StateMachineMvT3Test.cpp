@@ -57,6 +57,23 @@ void AnswerIndexes()
                                         });
 }
 
+// Each read answers element k with k plus 100 times its number among the
+// reads counted, so that a stale value shows.
+void AnswerNumberedReads(std::atomic<int32_t>& reads)
+{
+    MvDriverDouble::Replace<ReadReal64>("MorvnT3_readDataReal64", 0,
+                                        [&reads](ViSession, ViInt32, const MvT3ReadParameters* parameters,
+                                                 ViReal64* data, MvT3DataDescriptor* read) {
+                                            const int32_t number = ++reads;
+                                            for (ViInt32 k = 0; k < parameters->reserved1; ++k) {
+                                                data[k] = k + 100.0 * number;
+                                            }
+                                            read->dataPtr = data;
+                                            read->nbrValues = parameters->reserved1;
+                                            return VI_SUCCESS;
+                                        });
+}
+
 } // namespace
 
 class IS_StateMachineMvT3Test : public SingleShotFixture
@@ -270,18 +287,7 @@ TEST_F(IS_StateMachineMvT3Test, AStopBeforeAStartWithChangedSettingsKeepsTheLast
     // Each read answers element k with k plus 100 times the number of the
     // read.
     std::atomic<int32_t> reads{0};
-    MvDriverDouble::Replace<decltype(MorvnT3_readDataReal64)>(
-        "MorvnT3_readDataReal64", 0,
-        [&reads](ViSession, ViInt32, const MvT3ReadParameters* parameters, ViReal64* data,
-                 MvT3DataDescriptor* read) {
-            const int32_t number = ++reads;
-            for (ViInt32 k = 0; k < parameters->reserved1; ++k) {
-                data[k] = k + 100.0 * number;
-            }
-            read->dataPtr = data;
-            read->nbrValues = parameters->reserved1;
-            return VI_SUCCESS;
-        });
+    AnswerNumberedReads(reads);
     // A channel's first value of the latest block the pool serves a live
     // client, or -1 when it serves none.
     const auto served = [this](int32_t channel) {
@@ -620,20 +626,7 @@ TEST_F(IS_StateMachineMvT3Test, ACommonStartAfterAShotPublishesIntoTheArraysClie
     // Each common-start read answers element k with k plus 100 times the
     // number of the read, so a stale value shows.
     std::atomic<int32_t> reads{0};
-    const auto answerNumberedReads = [&reads] {
-        MvDriverDouble::Replace<decltype(MorvnT3_readDataReal64)>(
-            "MorvnT3_readDataReal64", 0,
-            [&reads](ViSession, ViInt32, const MvT3ReadParameters* parameters, ViReal64* data,
-                     MvT3DataDescriptor* read) {
-                const int32_t number = ++reads;
-                for (ViInt32 k = 0; k < parameters->reserved1; ++k) {
-                    data[k] = k + 100.0 * number;
-                }
-                read->dataPtr = data;
-                read->nbrValues = parameters->reserved1;
-                return VI_SUCCESS;
-            });
-    };
+    const auto answerNumberedReads = [&reads] { AnswerNumberedReads(reads); };
     const auto commonStartRun = [this](double expectedBase) {
         IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
         ASSERT_NE(nullptr, machine);
