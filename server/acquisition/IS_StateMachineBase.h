@@ -182,10 +182,11 @@ protected:
             return 0;
         }
         // The command ended with the request: a run given from now on is
-        // served from idle.
+        // served from idle, unless a stop given after that run (while the
+        // device stopped) ends it there: the idle step clears the request.
         const int32_t status = stopDevice();
         if (status == 0) {
-            UnderWaitLock([this] { m_state = Idle; });
+            EnterIdleAfterDeviceStop();
         }
         return status;
     }

@@ -164,6 +164,33 @@ TEST_F(IS_StateMachineDDGenLiveTest, ARunAfterAStopNotYetSeenGoesOn)
     }
 }
 
+// A run given while the generation stops for a stop is served from idle
+// once the device stopped; a stop given after that run, still while the
+// device stops, ends the run there instead of being forgotten by the idle
+// step.
+TEST_F(IS_StateMachineDDGenLiveTest, AStopAfterARunGivenWhileTheDeviceStopsIsKept)
+{
+    SelectOutputs({1});
+    m_server->Run(0, 2);
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    std::atomic<bool> asked{false};
+    std::atomic<bool> answered{false};
+    QString reply;
+    // The hook runs in the machine's own thread, inside its stop.
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (std::strcmp(function, "Gft1208Stop") == 0 && !asked.exchange(true)) {
+            reply = Live().Run(2);
+            Live().RequestStop();
+            answered = true;
+        }
+    });
+    m_server->Stop(0);
+    ASSERT_TRUE(Eventually([&] { return answered.load(); }));
+    GftSimulation::SetCallHook(nullptr);
+    EXPECT_EQ(reply, Info(QStringLiteral("Run mode changed to (Normal Mode)")));
+    EXPECT_TRUE(WaitForIdle()) << "state " << Live().StateValue() << ", command " << Live().CommandValue();
+}
+
 // A run given as the single mode ends at its firing (here: while the
 // device is stopped for that end) is answered "Run mode changed": the
 // generation must go on in that mode instead of ending with the single mode.

@@ -272,6 +272,51 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartGoesOnWithARunAfterAStopNotYetSeen
     }
 }
 
+// A run given while the common start stops the converter for a stop is
+// served from idle once it stopped (its reply says the mode changed); a
+// stop given after that run, still while the converter stops, ends the run
+// there instead of being forgotten by the idle step.
+TEST_F(IS_StateMachineMvT3Test, AStopAfterARunGivenWhileTheConverterStopsIsKept)
+{
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+    ASSERT_NE(nullptr, machine);
+    using StopAcquisition = decltype(MorvnT3_stopAcquisition);
+    for (const bool stopAgain : {true, false}) {
+        SCOPED_TRACE(stopAgain ? "run, then stop" : "run");
+        MvDriverDouble::Reset();
+        machine->Run(2);
+        ASSERT_TRUE(Eventually([&] { return MvDriverDouble::Calls("MorvnT3_readDataReal64") > 0; }));
+        std::atomic<bool> asked{false};
+        std::atomic<bool> answered{false};
+        QString reply;
+        // The calls come from the machine's own thread, inside its stop.
+        MvDriverDouble::Replace<StopAcquisition>("MorvnT3_stopAcquisition", 0, [&](ViSession handle) {
+            if (!asked.exchange(true)) {
+                reply = machine->Run(2);
+                if (stopAgain) {
+                    machine->RequestStop();
+                }
+                answered = true;
+            }
+            return MvDriverDouble::Driver<StopAcquisition>("MorvnT3_stopAcquisition")(handle);
+        });
+        machine->RequestStop();
+        ASSERT_TRUE(Eventually([&] { return answered.load(); }));
+        if (stopAgain) {
+            ASSERT_TRUE(Finished(*machine))
+                << "state " << machine->StateValue() << ", command " << machine->CommandValue();
+        } else {
+            const int32_t reads = MvDriverDouble::Calls("MorvnT3_readDataReal64");
+            EXPECT_TRUE(Eventually([&] { return MvDriverDouble::Calls("MorvnT3_readDataReal64") > reads; }));
+            EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+            machine->RequestStop();
+            ASSERT_TRUE(Finished(*machine));
+        }
+        EXPECT_TRUE(reply.contains(QLatin1String("Run mode changed"))) << reply.toStdString();
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    }
+}
+
 // A stop asked for before the common start's next start, followed by a
 // settings change (the auto-store stops its instrument and then switches
 // itself off), ends the run at that start: the values are not prepared
@@ -281,8 +326,33 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartGoesOnWithARunAfterAStopNotYetSeen
 // before the start withdraws the stop and goes on prepared.
 TEST_F(IS_StateMachineMvT3Test, AStopBeforeAStartWithChangedSettingsKeepsTheLastValuesReadable)
 {
-    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
-    ASSERT_NE(nullptr, machine);
+    // The next start is held before it takes the instrument mutex: the
+    // state alone does not show it, as it reads "starting" until the start
+    // has returned.
+    class HeldStart : public IS_StateMachineMvT3SingleCommonStart, public StepLatch
+    {
+    public:
+        using IS_StateMachineMvT3SingleCommonStart::IS_StateMachineMvT3SingleCommonStart;
+
+        int32_t Step() override
+        {
+            if (StateValue() == StartingAcquisition) {
+                Pass();
+            }
+            return IS_StateMachineMvT3SingleCommonStart::Step();
+        }
+        void HoldNextStart()
+        {
+            reached = false;
+            release = false;
+            hold = true;
+        }
+    };
+    HeldStart machine(*jr596);
+    // A failed check must not leave the worker held.
+    const std::unique_ptr<HeldStart, void (*)(HeldStart*)> released(
+        &machine, [](HeldStart* held) { held->release = true; });
+    ASSERT_TRUE(machine.WaitForRest(10000));
     Activate({1, 2});
     // Each read answers element k with k plus 100 times the number of the
     // read.
@@ -307,44 +377,37 @@ TEST_F(IS_StateMachineMvT3Test, AStopBeforeAStartWithChangedSettingsKeepsTheLast
         return value;
     };
     const auto servedValue = [&] { return served(1); };
-    const auto servedSecond = [&] { return served(2); };
-    machine->Run(2);
+    machine.Run(2);
     ASSERT_TRUE(Eventually([&] { return servedValue() > 0; }));
-    double before = -1.0;
-    {
-        // The next start waits for the instrument mutex; the stop and the
-        // write come before it takes it.
-        const std::lock_guard lock(jr596->Mutex());
-        ASSERT_TRUE(
-            Eventually([&] { return machine->StateValue() == IS_StateMachineBase::StartingAcquisition; }));
-        QThread::msleep(20);
-        before = servedValue();
-        ASSERT_LT(0, before);
-        machine->RequestStop();
-        ASSERT_EQ(0, jr596->SetAttributeText(Z_String("<ch2>trActivated"), 0, Z_String("Disable")));
-    }
-    ASSERT_TRUE(Finished(*machine));
-    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    machine.HoldNextStart();
+    ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
+    const double before = servedValue();
+    ASSERT_LT(0, before);
+    machine.RequestStop();
+    ASSERT_EQ(0, jr596->SetAttributeText(Z_String("<ch2>trActivated"), 0, Z_String("Disable")));
+    machine.release = true;
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
     EXPECT_EQ(before, servedValue()) << "the stopped converter serves no values";
     const int32_t readsBefore = reads;
-    machine->Run(2);
+    machine.Run(2);
     EXPECT_TRUE(Eventually([&] { return reads > readsBefore && servedValue() > before; }));
-    // A run asked for before the start takes the instrument mutex withdraws
-    // the stop: the run goes on, prepared for the settings written.
-    {
-        const std::lock_guard lock(jr596->Mutex());
-        ASSERT_TRUE(
-            Eventually([&] { return machine->StateValue() == IS_StateMachineBase::StartingAcquisition; }));
-        machine->RequestStop();
-        ASSERT_EQ(0, jr596->SetAttributeText(Z_String("<ch2>trActivated"), 0, Z_String("Enable")));
-        EXPECT_TRUE(machine->Run(2).contains(QLatin1String("Run mode changed")));
-    }
-    EXPECT_TRUE(Eventually([&] { return servedSecond() > 0; }));
-    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
-    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
-    machine->RequestStop();
-    ASSERT_TRUE(Finished(*machine));
-    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    // A run asked for before the start withdraws the stop: the run goes on,
+    // prepared for the settings written, and the second channel's values
+    // are those of reads after it.
+    machine.HoldNextStart();
+    ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
+    machine.RequestStop();
+    ASSERT_EQ(0, jr596->SetAttributeText(Z_String("<ch2>trActivated"), 0, Z_String("Enable")));
+    EXPECT_TRUE(machine.Run(2).contains(QLatin1String("Run mode changed")));
+    const double readsHeld = reads;
+    machine.release = true;
+    EXPECT_TRUE(Eventually([&] { return served(2) > 100.0 * readsHeld + 1.0; }));
+    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine.CommandValue());
+    EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+    machine.RequestStop();
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
 }
 
 // A run given as the common start's single mode ends (here: held as the
