@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -57,6 +58,27 @@ protected:
                 device.selections[static_cast<size_t>(channel - 1)] = 1;
             }
         });
+    }
+
+    // The reply of the calls that `ask` makes from the machine's own thread,
+    // inside its first call of the library function once `start` ran; an
+    // empty text when the machine made no such call.
+    QString AskedInside(const char* call, const std::function<void()>& start,
+                        const std::function<QString()>& ask) const
+    {
+        std::atomic<bool> asked{false};
+        std::atomic<bool> answered{false};
+        QString reply;
+        GftSimulation::SetCallHook([&](const char* function) {
+            if (std::strcmp(function, call) == 0 && !asked.exchange(true)) {
+                reply = ask();
+                answered = true;
+            }
+        });
+        start();
+        const bool inside = Eventually([&] { return answered.load(); });
+        GftSimulation::SetCallHook(nullptr);
+        return inside ? reply : QString();
     }
 
     IS_InstrumentServer* m_server = nullptr;
@@ -140,19 +162,12 @@ TEST_F(IS_StateMachineDDGenLiveTest, ARunAfterAStopNotYetSeenGoesOn)
     SelectOutputs({1});
     for (const int32_t mode : {2, 3}) {
         SCOPED_TRACE(mode);
-        std::atomic<bool> asked{false};
-        std::atomic<bool> answered{false};
-        QString reply;
-        GftSimulation::SetCallHook([&](const char* function) {
-            if (std::strcmp(function, "Gft1208CrRead") == 0 && !asked.exchange(true)) {
+        const QString reply = AskedInside(
+            "Gft1208CrRead", [&] { m_server->Run(0, 2); },
+            [&] {
                 Live().RequestStop();
-                reply = Live().Run(mode);
-                answered = true;
-            }
-        });
-        m_server->Run(0, 2);
-        ASSERT_TRUE(Eventually([&] { return answered.load(); }));
-        GftSimulation::SetCallHook(nullptr);
+                return Live().Run(mode);
+            });
         EXPECT_EQ(reply, Info(mode == 2 ? QStringLiteral("Running (Normal Mode)")
                                         : QStringLiteral("Run mode changed to (Auto Mode)")));
         EXPECT_TRUE(WaitForState(Machine::GenerationRunning));
@@ -173,20 +188,13 @@ TEST_F(IS_StateMachineDDGenLiveTest, AStopAfterARunGivenWhileTheDeviceStopsIsKep
     SelectOutputs({1});
     m_server->Run(0, 2);
     ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
-    std::atomic<bool> asked{false};
-    std::atomic<bool> answered{false};
-    QString reply;
-    // The hook runs in the machine's own thread, inside its stop.
-    GftSimulation::SetCallHook([&](const char* function) {
-        if (std::strcmp(function, "Gft1208Stop") == 0 && !asked.exchange(true)) {
-            reply = Live().Run(2);
+    const QString reply = AskedInside(
+        "Gft1208Stop", [&] { m_server->Stop(0); },
+        [&] {
+            const QString run = Live().Run(2);
             Live().RequestStop();
-            answered = true;
-        }
-    });
-    m_server->Stop(0);
-    ASSERT_TRUE(Eventually([&] { return answered.load(); }));
-    GftSimulation::SetCallHook(nullptr);
+            return run;
+        });
     EXPECT_EQ(reply, Info(QStringLiteral("Run mode changed to (Normal Mode)")));
     EXPECT_TRUE(WaitForIdle()) << "state " << Live().StateValue() << ", command " << Live().CommandValue();
 }
@@ -199,18 +207,8 @@ TEST_F(IS_StateMachineDDGenLiveTest, ARunGivenAsTheSingleModeEndsGoesOn)
     SelectOutputs({1});
     m_server->Run(0, 1);
     ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
-    std::atomic<bool> asked{false};
-    std::atomic<bool> answered{false};
-    QString reply;
-    GftSimulation::SetCallHook([&](const char* function) {
-        if (std::strcmp(function, "Gft1208Stop") == 0 && !asked.exchange(true)) {
-            reply = Live().Run(2);
-            answered = true;
-        }
-    });
-    GftSimulation::Trigger(Serial);
-    ASSERT_TRUE(Eventually([&] { return answered.load(); }));
-    GftSimulation::SetCallHook(nullptr);
+    const QString reply = AskedInside(
+        "Gft1208Stop", [] { GftSimulation::Trigger(Serial); }, [&] { return Live().Run(2); });
     EXPECT_EQ(reply, Info(QStringLiteral("Run mode changed to (Normal Mode)")));
     EXPECT_TRUE(WaitForState(Machine::GenerationRunning));
     QThread::msleep(200);
