@@ -128,6 +128,12 @@ QString IS_StateMachineSingleShotBase::Run(int32_t mode)
             return IS_ServiceReply::Warning(IS_Status::MachineNotReady,
                                             QObject::tr("SingleShot State Machine is in Stopped state"));
         }
+        // While the worker stops the device for an ended command the run is
+        // served from idle once it stopped: a stop given before the run is
+        // withdrawn, one given after it still ends it there.
+        if (m_stoppingDevice) {
+            m_stopRequested = false;
+        }
         QString label;
         if (mode == 4) {
             m_command = ReadMode;
@@ -731,6 +737,35 @@ int32_t IS_StateMachineSingleShotBase::ErrorStep()
     return StopAcquisition();
 }
 
+void IS_StateMachineSingleShotBase::TakeCommandForStop()
+{
+    // The stop request that led here is served with the command.
+    UnderWaitLock([this] {
+        m_command = NoCommand;
+        m_stopRequested = false;
+        m_stoppingDevice = true;
+    });
+}
+
+void IS_StateMachineSingleShotBase::EndDeviceStop(int32_t status)
+{
+    // In one hold of the wait lock: a run given between the end of the stop
+    // and the move to idle would otherwise no longer withdraw a stop given
+    // before it.
+    UnderWaitLock([this, status] {
+        m_stoppingDevice = false;
+        if (status != 0) {
+            return;
+        }
+        m_state = Idle;
+        // A stop given after the run (while the device stopped) ends it
+        // here: the idle step would forget the request and start the shot.
+        if (m_stopRequested && (m_command == SingleShot || m_command == ReadMode)) {
+            m_command = NoCommand;
+        }
+    });
+}
+
 int32_t IS_StateMachineSingleShotBase::EnterAcquisitionIncomplete()
 {
     return UnderWaitLock([this] {
@@ -833,14 +868,12 @@ int32_t IS_StateMachineSingleShotBase::StopWith(StopCall stop, const QString& te
 {
     CloseDataFiles();
     m_acquisitionRunning = false;
-    UnderWaitLock([this] { m_command = NoCommand; });
+    TakeCommandForStop();
     int32_t status = stop(m_driverHandle);
     if (status == MORVANE_ERROR_INSTRUMENT_STOPPED) {
         status = 0;
     }
     IS_ReportError(text, status, __FILE__, __LINE__);
-    if (status == 0) {
-        UnderWaitLock([this] { m_state = Idle; });
-    }
+    EndDeviceStop(status);
     return status;
 }

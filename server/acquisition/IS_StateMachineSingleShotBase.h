@@ -129,8 +129,16 @@ protected:
     // as armed (the simulation has no arm state of its own).
     int32_t ReadArmState(StateCall state, const QString& text);
     // The files closed, the command ended, the acquisition stopped ("already
-    // stopped" is no error); idle when it stopped.
+    // stopped" is no error); idle when it stopped. A run given while the
+    // device stops is served from idle, unless a stop followed it.
     int32_t StopWith(StopCall stop, const QString& text);
+    // Before the device's stop: the command and the stop request that led
+    // here ended, so that requests given during the stop are the ones the
+    // move to idle judges.
+    void TakeCommandForStop();
+    // After it: idle when it stopped (status 0), with a run given since kept
+    // unless a stop followed it.
+    void EndDeviceStop(int32_t status);
     int32_t EnterAcquisitionIncomplete();
     // Idle after a temperature reading. A shot or a read asked for while the
     // temperature was read (answered as taken) is kept for the idle step,
@@ -177,6 +185,9 @@ private:
     int32_t WriteWaveforms(MVP_FileStorageHDF5& file, const QString& serial);
 
     const QString m_temporaryDirectory;
+    // Guarded by the wait mutex: the worker stops the device for a command
+    // it ended (TakeCommandForStop to EndDeviceStop).
+    bool m_stoppingDevice = false;
     // Written by the server thread before a run, read by the worker.
     mutable std::mutex m_runDirectoryMutex;
     QString m_runDirectory;

@@ -315,11 +315,9 @@ int32_t IS_StateMachineIviScopeSingleShot::StopAcquisition()
     ForgetAwaitedAcquisition();
     CloseDataFiles();
     m_acquisitionRunning = false;
-    UnderWaitLock([this] { m_command = NoCommand; });
+    TakeCommandForStop();
     const int32_t status = IS_IviScopeReadout::Abort(m_instrument);
-    if (status == 0) {
-        UnderWaitLock([this] { m_state = Idle; });
-    }
+    EndDeviceStop(status);
     Report("StopAcquisition", status);
     return status;
 }

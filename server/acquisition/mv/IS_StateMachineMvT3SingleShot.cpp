@@ -292,10 +292,11 @@ int32_t IS_StateMachineMvT3SingleShot::ReadBlock()
                               m_headers[static_cast<size_t>(channel - 1)].ToAcquisitionRecord().data());
     }
     pool->Publish(block);
-    m_run.runMode = CommandName();
-    // The second reading keeps the first one's date: both files must be
-    // equal in bytes.
+    // The second reading keeps the first one's date and run mode: both
+    // files must be equal in bytes, and a run given between the readings
+    // (answered as taken) changes the command.
     if (m_state != ForceSecondReading) {
+        m_run.runMode = CommandName();
         m_run.date = DateText(QDateTime::currentDateTime());
     }
     return 0;

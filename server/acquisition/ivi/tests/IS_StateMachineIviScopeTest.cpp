@@ -13,6 +13,7 @@
 #include "IviSimulation.h"
 #include "MVP_LittleEndian.h"
 #include "ScopeStandInFixture.h"
+#include "ShotRequestSequence.h"
 #include "StepLatch.h"
 #include "Z_Property.h"
 
@@ -960,6 +961,66 @@ TEST_F(IS_StateMachineIviScopeTest, AShotArmedRightAfterUnlockOutlivesTheLiveRun
     EXPECT_FALSE(DataFile(RunPath()).isEmpty());
     EXPECT_EQ(acquisitions + 1, IviSimulation::Acquisitions("Scope__0101"));
     EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+}
+
+// The abort of a scope's shot at a stop is where requests come while the
+// scope stops, here in the machine's own thread: a run given then is served
+// from idle once the scope stopped (the shot is tried again); a stop given
+// after that run ends it there, and is not forgotten by the idle step,
+// which would arm the shot the client had cancelled.
+TEST_F(IS_StateMachineIviScopeTest, ARunGivenWhileAShotIsAbortedIsServedUnlessAStopFollowsIt)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    for (const ShotRequestSequence& sequence : ShotRequestSequence::All()) {
+        SCOPED_TRACE(sequence.name);
+        OwnShot machine(*scope);
+        ASSERT_TRUE(machine.WaitForRest(PatienceMs));
+        machine.SetRunDirectory(QDir::toNativeSeparators(RunPath()));
+        IviSimulation::SetAcquisitionStatuses("Scope__0101", {0});
+        IS_InstrumentServer::instance()->ClearReservedBytes();
+        std::atomic<bool> given{false};
+        std::atomic<int32_t> checks{0};
+        QStringList replies;
+        IviSimulation::SetCallHook([&](const char* function, uint32_t) {
+            if (std::strcmp(function, "IviScope_Abort") == 0 && !given.exchange(true)) {
+                replies = sequence.GiveTo(machine);
+            }
+            if (given && machine.StateValue() == IS_StateMachineBase::CheckInstrument) {
+                ++checks;
+            }
+        });
+        const std::unique_ptr<void, void (*)(void*)> unhook(
+            &given, [](void*) { IviSimulation::SetCallHook(nullptr); });
+        machine.Run(5);
+        ASSERT_TRUE(Eventually([&] { return machine.IsAcquisitionRunning(); }));
+        machine.RequestStop();
+        ASSERT_TRUE(Eventually([&] { return given.load(); }));
+        if (sequence.served) {
+            // The shot served after the stop is armed again and takes the
+            // next trigger.
+            ASSERT_TRUE(Eventually([&] { return machine.IsAcquisitionRunning(); }));
+            IviSimulation::SetAcquisitionStatuses("Scope__0101", {1});
+        }
+        ASSERT_TRUE(Finished(machine))
+            << "state " << machine.StateValue() << ", command " << machine.CommandValue();
+        EXPECT_TRUE(ShotRequestSequence::AllTaken(replies)) << replies.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(IS_StateMachineBase::Idle, machine.StateValue());
+        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine.CommandValue());
+        // A shot taken keeps the scope's settings until its unlock.
+        EXPECT_EQ(sequence.served, machine.IsAcquisitionRunning());
+        EXPECT_EQ(sequence.served, checks > 0);
+        EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+        if (sequence.served) {
+            ASSERT_FALSE(DataFile(RunPath()).isEmpty());
+            EXPECT_EQ(FileContents(DataFile(RunPath())), FileContents(DataFile(TempPath())));
+        }
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+        machine.Unlock();
+        ASSERT_TRUE(Finished(machine));
+        EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+    }
 }
 
 } // namespace

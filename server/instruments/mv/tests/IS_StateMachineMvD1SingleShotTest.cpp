@@ -14,6 +14,7 @@
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvStatusCodes.h"
+#include "ShotRequestSequence.h"
 #include "SingleShotFixture.h"
 #include "Z_Property.h"
 
@@ -129,6 +130,20 @@ protected:
     {
         auto machine = std::make_unique<ArmedD1SingleShot>(*kx823);
         machine->SetRunDirectory(QDir::toNativeSeparators(RunPath()));
+        return machine;
+    }
+
+    // An own machine at rest for a case of a walk: the driver double
+    // forgotten, the digitizer unlocked (a shot served by the case before
+    // leaves it locked) and no data file left by that case.
+    std::unique_ptr<ArmedD1SingleShot> FreshMachine()
+    {
+        MvDriverDouble::Reset();
+        MvDriverDouble::Driver<decltype(MorvnD1_acquireExUnlock)>("MorvnD1_acquireExUnlock")(kx823->Handle());
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+        auto machine = OwnMachine();
+        EXPECT_TRUE(Finished(*machine));
         return machine;
     }
 
@@ -642,4 +657,179 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, ALiveRunAfterAShotReadsIntoTheArraysCl
         EXPECT_EQ(static_cast<const void*>(array->Data(0, filled)), readTo.load());
         EXPECT_EQ(c.autoStore ? 4 : 2, pool->BlockCount());
     }
+}
+
+namespace {
+
+using D1AcqDone = decltype(MorvnD1_acqDone);
+using D1DeviceCall = decltype(MorvnD1_stopAcquisition);
+
+} // namespace
+
+// The stop of the shot (of a stop request, or of a failed arm check) is
+// where requests come while the device stops, in the machine's own thread
+// here: a run given then is served from idle once the digitizer stopped; a
+// stop given after that run ends it there, and is not forgotten by the idle
+// step, which would start the shot the client had cancelled. The double's
+// stop also unlocks, so that a shot served after it goes through.
+TEST_F(IS_StateMachineMvD1SingleShotTest, ARunGivenWhileTheDigitizerStopsIsServedUnlessAStopFollowsIt)
+{
+    for (const bool failedArm : {false, true}) {
+        for (const ShotRequestSequence& sequence : ShotRequestSequence::All()) {
+            SCOPED_TRACE(std::string(failedArm ? "the stop after a failed arm check: " : "a stop: ") +
+                         sequence.name);
+            auto machine = FreshMachine();
+            machine->armState = failedArm ? 1 : -1;
+            std::atomic<bool> holdTrigger{!failedArm};
+            std::atomic<bool> given{false};
+            QStringList replies;
+            MvDriverDouble::Replace<D1AcqDone>("MorvnD1_acqDone", 0, [&](ViSession handle, ViBoolean* done) {
+                if (holdTrigger) {
+                    *done = 0;
+                    return VI_SUCCESS;
+                }
+                return MvDriverDouble::Driver<D1AcqDone>("MorvnD1_acqDone")(handle, done);
+            });
+            MvDriverDouble::Replace<D1DeviceCall>("MorvnD1_stopAcquisition", 0, [&](ViSession handle) {
+                if (!given.exchange(true)) {
+                    replies = sequence.GiveTo(*machine);
+                    machine->armState = -1;
+                    holdTrigger = false;
+                }
+                const ViStatus status =
+                    MvDriverDouble::Driver<D1DeviceCall>("MorvnD1_stopAcquisition")(handle);
+                MvDriverDouble::Driver<D1DeviceCall>("MorvnD1_acquireExUnlock")(handle);
+                return status;
+            });
+            EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"),
+                      machine->Run(5));
+            if (!failedArm) {
+                ASSERT_TRUE(Eventually(
+                    [&] { return machine->StateValue() == IS_StateMachineBase::AcquisitionRunning; }));
+                machine->RequestStop();
+            }
+            ASSERT_TRUE(Finished(*machine))
+                << "state " << machine->StateValue() << ", command " << machine->CommandValue();
+            ASSERT_TRUE(given);
+            EXPECT_TRUE(ShotRequestSequence::AllTaken(replies))
+                << replies.join(QLatin1Char(' ')).toStdString();
+            EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+            EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+            EXPECT_FALSE(machine->IsAcquisitionRunning());
+            EXPECT_EQ(sequence.served ? 2 : 1, MvDriverDouble::Calls("MorvnD1_acquireEx"));
+            EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_restoreInternalRegisters"));
+            if (sequence.served) {
+                EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+                ExpectBothFilesEqual();
+            } else {
+                EXPECT_EQ(failedArm ? IS_Status::UnexpectedTrigger : 0, ErrorStatus(*machine))
+                    << machine->ErrorProperty().toStdString();
+            }
+            machine.reset();
+        }
+    }
+    MvDriverDouble::Reset();
+}
+
+// Requests given from inside each driver call of a shot, in the machine's
+// own thread (the moment a request meets the machine in the middle of that
+// call): the commands that need an idle machine are refused with their
+// statuses and leave the shot to complete; a stop before the data are
+// complete ends the shot at its wait and leaves no complete data, a stop
+// once they are is answered but the shot is kept whole. Every case ends
+// idle, without a command.
+TEST_F(IS_StateMachineMvD1SingleShotTest, RequestsFromInsideEachCallOfAShotAreRefusedOrServedAsAnswered)
+{
+    struct Point
+    {
+        const char* call;
+        int32_t state;
+        bool dataComplete;
+    };
+    const std::vector<Point> points = {
+        {"MorvnD1_getAcqStatus", IS_StateMachineBase::CheckInstrument, false},
+        {"MorvnD1_acquireEx", IS_StateMachineBase::PreparingAcquisition, false},
+        {"MorvnD1_getAcqStatus", IS_StateMachineBase::CheckingArm, false},
+        {"MorvnD1_readData", IS_StateMachineBase::AcquisitionComplete, true},
+        {"MorvnD1_readData", IS_StateMachineBase::ForceSecondReading, true}};
+    struct Request
+    {
+        const char* name;
+        std::function<QString(IS_StateMachineBase&)> give;
+        // The reply's start, "%1" the state's name; empty for "Stopped".
+        const char* refusal;
+    };
+    const std::vector<Request> requests = {
+        {"stop", [](IS_StateMachineBase& m) { return m.RequestStop(); }, ""},
+        {"unlock", [](IS_StateMachineBase& m) { return m.Unlock(); },
+         "[warning=[status=-2146817783][msg=\"Instrument is currently busy in the '%1' state\"]]"},
+        {"calibrate", [](IS_StateMachineBase& m) { return m.Calibrate(true); },
+         "[warning=[status=-2146817783][msg=\"Instrument is currently busy\"]]"},
+        {"temperature", [](IS_StateMachineBase& m) { return m.UpdateTemperature(); },
+         "[warning=[status=-2146817782][msg=\"Single shot state machine is busy\"]]"},
+        {"finder", [](IS_StateMachineBase& m) { return m.InstrumentFinder(2); },
+         "[warning=[status=663555][msg=\"Instrument Finder command not supported in Single Shot\"]]"}};
+    for (const Point& point : points) {
+        for (const Request& request : requests) {
+            SCOPED_TRACE(testing::Message()
+                         << request.name << " in " << point.call << " of state " << point.state);
+            auto machine = FreshMachine();
+            std::atomic<bool> given{false};
+            QString reply;
+            QString stateName;
+            const auto in = [&](const char* call) {
+                if (call == std::string(point.call) && machine->StateValue() == point.state &&
+                    !given.exchange(true)) {
+                    stateName = machine->StateName(IS_StateMachineBase::CurrentState);
+                    reply = request.give(*machine);
+                }
+            };
+            MvDriverDouble::Replace<GetAcqStatus>(
+                "MorvnD1_getAcqStatus", 0,
+                [&](ViSession handle, ViInt32* state, ViBoolean* locked, ViInt32* third) {
+                    in("MorvnD1_getAcqStatus");
+                    return MvDriverDouble::Driver<GetAcqStatus>("MorvnD1_getAcqStatus")(handle, state, locked,
+                                                                                        third);
+                });
+            MvDriverDouble::Replace<decltype(MorvnD1_acquireEx)>(
+                "MorvnD1_acquireEx", 0,
+                [&](ViSession handle, ViInt32 mode, ViInt32 flags, ViInt32 parameters, ViInt32 reserved) {
+                    in("MorvnD1_acquireEx");
+                    return MvDriverDouble::Driver<decltype(MorvnD1_acquireEx)>("MorvnD1_acquireEx")(
+                        handle, mode, flags, parameters, reserved);
+                });
+            MvDriverDouble::Replace<ReadData>(
+                "MorvnD1_readData", 0,
+                [&](ViSession handle, ViInt32 channel, MvReadParameters* parameters, ViAddr data,
+                    MvDataDescriptor* descriptor, ViAddr segments) {
+                    in("MorvnD1_readData");
+                    return MvDriverDouble::Driver<ReadData>("MorvnD1_readData")(handle, channel, parameters,
+                                                                                data, descriptor, segments);
+                });
+            machine->Run(5);
+            ASSERT_TRUE(Finished(*machine))
+                << "state " << machine->StateValue() << ", command " << machine->CommandValue();
+            ASSERT_TRUE(given);
+            const bool stop = std::string(request.name) == "stop";
+            EXPECT_EQ(stop ? QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]")
+                           : QString::fromLatin1(request.refusal).arg(stateName),
+                      reply);
+            EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+            EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+            EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+            EXPECT_EQ(1, MvDriverDouble::Calls("MorvnD1_acquireEx"));
+            EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_acquireExUnlock"));
+            EXPECT_EQ(0, MvDriverDouble::Calls("Morvn_calibrateEx"));
+            const bool kept = !stop || point.dataComplete;
+            EXPECT_EQ(kept ? 0 : 1, MvDriverDouble::Calls("MorvnD1_stopAcquisition"));
+            if (kept) {
+                ExpectBothFilesEqual();
+            } else {
+                // No data reach the destination (an empty file at most).
+                EXPECT_GT(1000, FileContents(DataFile(RunPath())).size());
+            }
+            machine.reset();
+        }
+    }
+    MvDriverDouble::Reset();
 }

@@ -16,6 +16,7 @@
 #include "MvDrvGeneric.h"
 #include "MvDrvT3.h"
 #include "MvStatusCodes.h"
+#include "ShotRequestSequence.h"
 #include "SingleShotFixture.h"
 #include "StepLatch.h"
 
@@ -927,4 +928,139 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartBlinksUntilAStopAndReadsTheTempera
     EXPECT_TRUE(Eventually([&] { return jr596->AcquisitionCount() > before; }));
     ASSERT_TRUE(Finished(*machine));
     EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+}
+
+// The stop of a converter's shot (of a stop request while it runs, or
+// while it waits after the hardware's time-out) is where requests come
+// while the device stops, here in the machine's own thread: a run given then
+// is served from idle once the converter stopped; a stop given after that
+// run ends it there, and is not forgotten by the idle step, which would start
+// the shot the client had cancelled.
+TEST_F(IS_StateMachineMvT3Test, ARunGivenWhileTheConverterStopsAShotIsServedUnlessAStopFollowsIt)
+{
+    ASSERT_TRUE(Calibrate(*jr596));
+    using StopAcquisition = decltype(MorvnT3_stopAcquisition);
+    for (const bool timedOut : {false, true}) {
+        for (const ShotRequestSequence& sequence : ShotRequestSequence::All()) {
+            SCOPED_TRACE(std::string(timedOut ? "after the time-out: " : "while running: ") + sequence.name);
+            MvDriverDouble::Reset();
+            QFile::remove(DataFile(RunPath()));
+            QFile::remove(DataFile(TempPath()));
+            SimulateConverterLock();
+            // The first shot's acquisition ends only at its stop, or by the
+            // hardware's time-out.
+            std::atomic<bool> first{true};
+            MvDriverDouble::Replace<AcqDone>("MorvnT3_acqDone", 0, [&](ViSession handle, ViBoolean* done) {
+                const ViStatus status = MvDriverDouble::Driver<AcqDone>("MorvnT3_acqDone")(handle, done);
+                if (!first) {
+                    return status;
+                }
+                if (timedOut) {
+                    return status == VI_SUCCESS && *done != 0 ? MORVANE_WARN_HARDWARE_TIMEOUT : status;
+                }
+                *done = 0;
+                return VI_SUCCESS;
+            });
+            std::atomic<bool> given{false};
+            QStringList replies;
+            std::atomic<IS_StateMachineBase*> shooting{nullptr};
+            MvDriverDouble::Replace<StopAcquisition>("MorvnT3_stopAcquisition", 0, [&](ViSession handle) {
+                IS_StateMachineBase* const machine = shooting;
+                if (machine != nullptr && !given.exchange(true)) {
+                    replies = sequence.GiveTo(*machine);
+                    first = false;
+                }
+                const ViStatus status =
+                    MvDriverDouble::Driver<StopAcquisition>("MorvnT3_stopAcquisition")(handle);
+                // Unlocked, as a client would, for a shot served after it.
+                MorvnT3_acquireExUnlock(handle);
+                return status;
+            });
+            ASSERT_TRUE(jr596->ActivateStateMachine(1).startsWith(QStringLiteral("[info=")));
+            shooting = jr596->ActiveStateMachine();
+            IS_StateMachineBase* const machine = Shoot(*jr596, 5);
+            ASSERT_EQ(shooting.load(), machine);
+            const int32_t waiting = timedOut ? IS_StateMachineBase::AcquisitionIncompleteAck
+                                             : IS_StateMachineBase::AcquisitionRunning;
+            ASSERT_TRUE(Eventually([&] { return machine->StateValue() == waiting; }));
+            machine->RequestStop();
+            ASSERT_TRUE(Finished(*machine))
+                << "state " << machine->StateValue() << ", command " << machine->CommandValue();
+            ASSERT_TRUE(given);
+            EXPECT_TRUE(ShotRequestSequence::AllTaken(replies))
+                << replies.join(QLatin1Char(' ')).toStdString();
+            EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+            EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+            EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+            EXPECT_EQ(sequence.served ? 2 : 1, MvDriverDouble::Calls("MorvnT3_acquireEx"));
+            EXPECT_EQ(sequence.served ? 2 : 0, MvDriverDouble::Calls("MorvnT3_readDataReal64"));
+            if (sequence.served) {
+                const QString destination = DataFile(RunPath());
+                ASSERT_FALSE(destination.isEmpty());
+                EXPECT_EQ(FileContents(destination), FileContents(DataFile(TempPath())));
+            }
+            MvDriverDouble::Reset();
+            machine->Unlock();
+            ASSERT_TRUE(Finished(*machine));
+        }
+    }
+}
+
+// A run given while the shot reads its values (answered as taken) changes
+// the machine's command between the two readings: the second file must
+// still hold what the first holds, or the comparison fails a shot that
+// was taken and read whole.
+TEST_F(IS_StateMachineMvT3Test, ARunGivenBetweenTheTwoReadingsOfAShotLeavesBothFilesEqual)
+{
+    ASSERT_TRUE(Calibrate(*jr596));
+    Activate({1, 2});
+    for (const auto& [mode, reading] : {std::pair{4, IS_StateMachineBase::AcquisitionComplete},
+                                        std::pair{4, IS_StateMachineBase::ForceSecondReading},
+                                        std::pair{5, IS_StateMachineBase::ForceSecondReading}}) {
+        for (const int32_t shot : {5, 4}) {
+            SCOPED_TRACE(QStringLiteral("run %1 during reading %2 of a run %3")
+                             .arg(mode)
+                             .arg(reading == IS_StateMachineBase::AcquisitionComplete ? 1 : 2)
+                             .arg(shot)
+                             .toStdString());
+            MvDriverDouble::Reset();
+            QFile::remove(DataFile(RunPath()));
+            QFile::remove(DataFile(TempPath()));
+            SimulateConverterLock();
+            AnswerStartCount(3);
+            std::atomic<IS_StateMachineBase*> shooting{nullptr};
+            std::atomic<bool> given{false};
+            QString reply;
+            MvDriverDouble::Replace<decltype(MorvnT3_readDataReal64)>(
+                "MorvnT3_readDataReal64", 0,
+                [&](ViSession, ViInt32, const MvT3ReadParameters* parameters, ViReal64* data,
+                    MvT3DataDescriptor* read) {
+                    IS_StateMachineBase* const machine = shooting;
+                    if (machine != nullptr && machine->StateValue() == reading && !given.exchange(true)) {
+                        reply = machine->Run(mode);
+                    }
+                    for (ViInt32 k = 0; k < parameters->reserved1; ++k) {
+                        data[k] = k;
+                    }
+                    read->dataPtr = data;
+                    read->nbrValues = parameters->reserved1;
+                    return VI_SUCCESS;
+                });
+            ASSERT_TRUE(jr596->ActivateStateMachine(1).startsWith(QStringLiteral("[info=")));
+            shooting = jr596->ActiveStateMachine();
+            IS_StateMachineBase* const machine = Shoot(*jr596, shot);
+            ASSERT_TRUE(Finished(*machine));
+            ASSERT_TRUE(given);
+            EXPECT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
+            EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+            EXPECT_EQ(2, MvDriverDouble::Calls("MorvnT3_readDataReal64"));
+            const QString destination = DataFile(RunPath());
+            ASSERT_FALSE(destination.isEmpty());
+            EXPECT_EQ(FileContents(destination), FileContents(DataFile(TempPath())));
+            EXPECT_LT(1000, FileContents(destination).size());
+            MvDriverDouble::Reset();
+            machine->Unlock();
+            ASSERT_TRUE(Finished(*machine));
+        }
+    }
 }
