@@ -37,9 +37,11 @@ QSize MV_SBToolButton::sizeHint() const
 
 bool MV_SBToolButton::event(QEvent* event)
 {
-    // A disabled or hidden button gets no mouse events, so no release: the
-    // hold ends here, as the button's own down state does when disabled.
-    if ((event->type() == QEvent::EnabledChange && !isEnabled()) || event->type() == QEvent::Hide) {
+    // A disabled or hidden button gets no mouse events, and neither does one
+    // whose window a modal window blocks, so no release: the hold ends here,
+    // as the button's own down state does when disabled.
+    if ((event->type() == QEvent::EnabledChange && !isEnabled()) || event->type() == QEvent::Hide ||
+        event->type() == QEvent::WindowBlocked) {
         StopRepeat();
     }
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {

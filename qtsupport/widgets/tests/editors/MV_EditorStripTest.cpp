@@ -238,6 +238,33 @@ TEST(MV_EditorStripTest, AStepButtonHiddenWhileHeldStopsRepeating)
     EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty());
 }
 
+// A window blocked by a modal one gets no mouse events: the release of a
+// step button held while a modal dialog opens over its editor (a message a
+// step itself may raise) never reaches it, and its hold ends with the
+// blocking, or the editor would go on stepping its value behind the dialog.
+TEST(MV_EditorStripTest, AStepButtonHeldWhileAModalDialogOpensStopsRepeating)
+{
+    const auto editor = SpinBox(MV_IntRange(0, 100000, 0), 0);
+    const QSignalSpy steps(editor.get(), &MV_IntEditor::sig_newValue);
+    MV_SBToolButton* up = editor->button(MV_NumericEditorBase::SmallStepUp);
+    const QPoint at = up->mapTo(editor.get(), up->rect().center());
+    QTest::mousePress(up, Qt::LeftButton);
+    ASSERT_FALSE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty());
+    QWidget dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.resize(100, 50);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // The window system's release, which the modal dialog blocks.
+    QTest::mouseRelease(editor->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty());
+    const qsizetype before = steps.size();
+    QTest::qWait(MV_SBToolButton::RepeatDelay + 200);
+    EXPECT_EQ(before, steps.size());
+    dialog.hide();
+    EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty());
+}
+
 // The step buttons tell their step while the editor's tool tips are on.
 TEST(MV_EditorStripTest, StepToolTips)
 {
