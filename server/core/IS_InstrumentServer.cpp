@@ -25,7 +25,7 @@
 #include "Z_Exception.h"
 #include "Z_Property.h"
 #include "Z_String.h"
-#include "Z_Timer.h"
+#include "IS_Stopwatch.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -502,6 +502,18 @@ bool Refused(const QString& reply)
     return ok && status < 0;
 }
 
+// A finder or an auto-setup the instrument took: one not refused, and not
+// the plain text of a family or a machine that has none ("Not supported",
+// "Not implemented") nor the single-shot machine's refusal of the finder,
+// whose status is no error.
+bool Taken(const QString& reply)
+{
+    if (Refused(reply) || (!reply.isEmpty() && !reply.startsWith(QLatin1Char('[')))) {
+        return false;
+    }
+    return !reply.startsWith(QStringLiteral("[warning=[status=%1]").arg(IS_Status::FinderRefused));
+}
+
 // A decimal id text; anything else names no instrument.
 int32_t DecimalId(const QString& text)
 {
@@ -575,20 +587,15 @@ double StopWaitSeconds()
 }
 
 // Polls, one sleep apart, until the condition holds (true) or the seconds
-// have passed (false). Without a performance counter the timer measures
-// nothing: the polls are counted instead, or the wait would never end.
+// have passed (false).
 bool PollUntil(const std::function<bool()>& done, double seconds, unsigned long pollMs)
 {
-    Z_Timer timer;
-    timer.Mark(0);
-    double polled = 0.0;
+    IS_Stopwatch stopwatch;
     while (!done()) {
-        const double elapsed = timer.Elapsed(0);
-        if ((elapsed < 0.0 ? polled : elapsed) >= seconds) {
+        if (stopwatch.Elapsed() >= seconds) {
             return false;
         }
         QThread::msleep(pollMs);
-        polled += static_cast<double>(pollMs) / 1000.0;
     }
     return true;
 }
@@ -799,7 +806,7 @@ QString IS_InstrumentServer::InstrumentFinder(int32_t id, int32_t value)
         // A finder taken before a calibration's end is seen is the client's
         // later request: the end must not run or stop over it.
         const QString reply = instrument.InstrumentFinder(value);
-        if (!Refused(reply)) {
+        if (Taken(reply)) {
             KeepClientCommand(id);
         }
         return reply;
@@ -809,7 +816,13 @@ QString IS_InstrumentServer::InstrumentFinder(int32_t id, int32_t value)
 QString IS_InstrumentServer::Unlock(int32_t id)
 {
     return ChangeInstrument(id, [&](IS_InstrumentBase& instrument) {
+        // An unlock taken before a calibration's end is seen makes the
+        // single-shot machine the active one: the end must not run the live
+        // mode it found over it.
         const QString answer = instrument.Unlock();
+        if (!Refused(answer)) {
+            KeepClientCommand(id);
+        }
         const IS_IdentityBase& identity = instrument.Identity();
         const QString prefix = IS_ServiceReply::Escaped(
             QStringLiteral("%1 %2: ").arg(Utf8(identity.Name()), QString::number(identity.SerialNumber())));
@@ -844,7 +857,7 @@ QString IS_InstrumentServer::AutoSetup(int32_t id, int32_t mode, int32_t channel
         }
         // As a finder: the auto mode the auto-setup goes on in stands.
         const QString reply = instrument.AutoSetup(mode, channel);
-        if (!Refused(reply)) {
+        if (Taken(reply)) {
             KeepClientCommand(id);
         }
         return reply;

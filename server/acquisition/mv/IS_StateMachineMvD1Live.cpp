@@ -13,6 +13,7 @@
 #include "IS_Status.h"
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MvDrvD1Acquisition.h"
+#include "Z_Timer.h"
 
 #include <QObject>
 #include <QThread>
@@ -255,7 +256,7 @@ int32_t IS_StateMachineMvD1Live::Acquire()
     if (status != 0) {
         return status;
     }
-    m_triggerTimer.Mark(1);
+    m_triggerWatch.Mark();
     // A stop asked for before this start ends the run at the next step,
     // which aborts this acquisition unread. Preparing the readout for
     // settings written since (the auto-store switching itself off after its
@@ -326,9 +327,9 @@ void IS_StateMachineMvD1Live::EndOfAcquisition()
 
 void IS_StateMachineMvD1Live::ForceTriggerWhenDue()
 {
-    if (m_command == AutoMode && m_triggerTimer.Elapsed(1) > ForcedTriggerSeconds) {
+    if (m_command == AutoMode && m_triggerWatch.Elapsed() > ForcedTriggerSeconds) {
         MorvnD1_forceTrig(m_driverHandle);
-        m_triggerTimer.Mark(1);
+        m_triggerWatch.Mark();
         m_forcedTrigger = true;
     }
 }

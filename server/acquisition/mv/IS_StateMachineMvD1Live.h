@@ -2,7 +2,7 @@
 
 #include "IS_D1Readout.h"
 #include "IS_StateMachineBase.h"
-#include "Z_Timer.h"
+#include "IS_Stopwatch.h"
 
 #include <atomic>
 
@@ -67,5 +67,6 @@ private:
     std::atomic<int32_t> m_autoSetupMode{0};
     std::atomic<int32_t> m_autoSetupChannel{0};
     std::atomic<bool> m_autoSetupWasAuto{false};
-    Z_Timer m_triggerTimer;
+    // The start, or the forced trigger, that auto mode counts from.
+    IS_Stopwatch m_triggerWatch;
 };

@@ -269,6 +269,31 @@ TEST_F(IS_StateMachineBaseTest, ABlockNeverGivenBackEndsTheStopWithoutAPerforman
     manager.Release(QStringLiteral("7700"));
 }
 
+// Without a performance counter the stop still waits its time: a block a
+// reader gives back a moment later lets the pool stop, as it does with a
+// counter, instead of failing the stop (and the run that needs it) at once.
+TEST_F(IS_StateMachineBaseTest, ABlockGivenBackSoonLetsTheStopSucceedWithoutAPerformanceCounter)
+{
+    IS_MemoryManager& manager = *IS_MemoryManager::instance();
+    const auto pool = manager.ProducerConsumer(QStringLiteral("7700"), false, 2);
+    ASSERT_NE(nullptr, pool);
+    const int32_t block = pool->AcquireForWrite();
+    ASSERT_GE(block, 0);
+    int32_t status = 0;
+    {
+        const PerformanceCounterHold outage(0, false);
+        std::thread reader([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            pool->ReleaseBlock(block);
+        });
+        status = machine->StopProducerConsumer();
+        reader.join();
+    }
+    EXPECT_EQ(0, status);
+    EXPECT_FALSE(pool->IsEnabled());
+    manager.Release(QStringLiteral("7700"));
+}
+
 // A stop that finds an acquisition waiting in the idle state cancels it: the
 // idle step clears the stop request before it starts a command, so a stop
 // that only set the request would be lost and the run go on. A waiting

@@ -12,6 +12,7 @@
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
+#include "PerformanceCounterHold.h"
 #include "ScriptedInstrument.h"
 #include "StepLatch.h"
 #include "Z_Property.h"
@@ -310,6 +311,25 @@ TEST_F(IS_StateMachineMvD1LiveTest, AutoModeForcesTriggersThatLeaveNoSegmentTime
     ASSERT_NE(nullptr, header);
     EXPECT_EQ(std::vector<uint8_t>(16, 0), std::vector<uint8_t>(header, header + 16));
     Pool()->ReleaseRead(block, false);
+}
+
+// Without a performance counter the machine's timer measures nothing: auto
+// mode must still force its triggers after the quarter second, or a
+// digitizer without triggers would show nothing in the mode that exists to
+// show something.
+TEST_F(IS_StateMachineMvD1LiveTest, AutoModeForcesTriggersWithoutAPerformanceCounter)
+{
+    ASSERT_TRUE(
+        kx823->ConfigureFromText(QStringLiteral("[simTrigRate=0]")).startsWith(QStringLiteral("[info=")));
+    machine.reset();
+    const PerformanceCounterHold outage(0, false);
+    machine = std::make_unique<IS_StateMachineMvD1Live>(*kx823);
+    ASSERT_TRUE(machine->WaitForRest(RestMs));
+    machine->Run(3);
+    EXPECT_TRUE(AcquiresFrom(0)) << MvDriverDouble::Calls("MorvnD1_forceTrig") << " forced triggers";
+    StopAndRest();
+    EXPECT_LE(2, MvDriverDouble::Calls("MorvnD1_forceTrig"));
+    machine.reset();
 }
 
 TEST_F(IS_StateMachineMvD1LiveTest, AnOverloadEndsTheRunWithTheDriversError)

@@ -16,7 +16,7 @@ namespace {
 
 using MetaData = MVP_TraceDataReply::TraceMetaData;
 
-constexpr size_t samplesAt = 12;
+constexpr size_t descriptorSamplesAt = 12;
 constexpr size_t samplingFrequencyAt = 24;
 constexpr size_t gainAt = 64;
 constexpr size_t offsetAt = 72;
@@ -126,7 +126,7 @@ void IS_Waveform::FillDescriptor(int32_t slot, int32_t acquisitionNumber, int32_
         return;
     }
     FillCommon(descriptor, acquisitionNumber, segmentCount, acquisitionRecord);
-    MVP_LittleEndian::PutInt32(descriptor + samplesAt, m_samplesPerSegment);
+    MVP_LittleEndian::PutInt32(descriptor + descriptorSamplesAt, m_samplesPerSegment);
     MVP_LittleEndian::PutDouble(descriptor + samplingFrequencyAt, 1.0 / m_samplingInterval);
     MVP_LittleEndian::PutDouble(descriptor + gainAt, m_gain);
     MVP_LittleEndian::PutDouble(descriptor + offsetAt, -m_offset);

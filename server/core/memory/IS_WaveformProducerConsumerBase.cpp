@@ -1,7 +1,8 @@
 #include "IS_WaveformProducerConsumerBase.h"
 
+#include "IS_Stopwatch.h"
+
 #include "Z_Sleep.h"
-#include "Z_Timer.h"
 
 #include <algorithm>
 
@@ -14,13 +15,9 @@ IS_WaveformProducerConsumerBase::~IS_WaveformProducerConsumerBase() = default;
 
 void IS_WaveformProducerConsumerBase::Drain(double seconds)
 {
-    Z_Timer timer;
-    timer.Mark(0);
-    while (!Reset()) {
-        const double elapsed = timer.Elapsed(0);
-        if (elapsed < 0.0 || elapsed >= seconds) {
-            break;
-        }
+    IS_Stopwatch stopwatch;
+    // A limit given as NaN ends the tries too.
+    while (!Reset() && stopwatch.Elapsed() < seconds) {
         Z_Sleep(0);
     }
 }

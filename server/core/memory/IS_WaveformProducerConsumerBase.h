@@ -33,9 +33,7 @@ public:
     // Disables the pool; when no block is in use, frees them all and gives
     // true.
     virtual bool Reset();
-    // Resets until no block is in use or the seconds have passed. A timer
-    // without a performance counter measures nothing: the tries end at once
-    // then, where they would otherwise go on for ever.
+    // Resets until no block is in use or the seconds have passed.
     void Drain(double seconds);
     virtual int32_t AcquireForWrite() = 0;
     virtual void Publish(int32_t block) = 0;

@@ -201,6 +201,73 @@ TEST_F(CalibrationQueueTest, AFinderOrAnAutoSetupGivenBeforeTheEndIsSeenStands)
     }
 }
 
+// An unlock a client gives between the end of a calibration and the shot
+// that sees it makes the single-shot machine the active one: the end must
+// not run the live mode it found over it. A refused unlock leaves the mode
+// to be put back.
+TEST_F(CalibrationQueueTest, AnUnlockGivenBeforeTheEndIsSeenStands)
+{
+    const QString refused = IS_ServiceReply::Warning(IS_Status::MachineNotReady,
+                                                     QStringLiteral("SingleShot State Machine is not ready"));
+    const QString taken = IS_ServiceReply::Info(IS_Status::Information, QStringLiteral("Unlocking"));
+    for (const QString& reply : {taken, refused}) {
+        SCOPED_TRACE(reply.toStdString());
+        first->Machine().SetCommandName(QStringLiteral("Normal Mode"));
+        first->Scripted().reply = QStringLiteral("[info=[status=663554][msg=\"Normal\"]]");
+        ASSERT_EQ(QString(), server->Calibrate(0, false));
+        Shot();
+        first->FinishCalibration(QDateTime::currentDateTime().addSecs(reply == taken ? 1 : 2));
+        first->Scripted().reply = reply;
+        EXPECT_TRUE(server->Unlock(0).contains(reply == taken ? QStringLiteral("Unlocking")
+                                                              : QStringLiteral("not ready")));
+        Shot();
+        EXPECT_EQ(0, server->PendingCalibrations());
+        EXPECT_EQ(reply == taken ? QStringLiteral("Unlock") : QStringLiteral("Run 2"),
+                  first->Recorded().calls.last())
+            << first->Recorded().calls.join('|').toStdString();
+    }
+}
+
+// A finder or an auto-setup that the instrument does not take is no later
+// command of the client's: a family without auto-setup (a converter) answers
+// "Not supported", a machine without a finder "Not implemented", the
+// single-shot machine refuses the finder with a status that is no error.
+// The end of the calibration then puts back the mode it found, as it does
+// after a refused run.
+TEST_F(CalibrationQueueTest, AFinderOrAnAutoSetupNotTakenLeavesTheModeToBePutBack)
+{
+    struct Case
+    {
+        const char* call;
+        QString reply;
+        std::function<QString()> give;
+    };
+    const Case cases[] = {
+        {"AutoSetup 0 0", QStringLiteral("Not supported"), [this] { return server->AutoSetup(0, 0, 0); }},
+        {"Finder 2", QStringLiteral("Not implemented"), [this] { return server->InstrumentFinder(0, 2); }},
+        {"Finder 2",
+         IS_ServiceReply::Warning(IS_Status::FinderRefused,
+                                  QStringLiteral("Instrument Finder command not supported in Single Shot")),
+         [this] { return server->InstrumentFinder(0, 2); }},
+    };
+    for (qsizetype k = 0; k < static_cast<qsizetype>(std::size(cases)); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.reply.toStdString());
+        first->Machine().SetCommandName(QStringLiteral("Normal Mode"));
+        first->Scripted().reply = QStringLiteral("[info=[status=663554][msg=\"Normal\"]]");
+        ASSERT_EQ(QString(), server->Calibrate(0, false));
+        Shot();
+        first->FinishCalibration(QDateTime::currentDateTime().addSecs(k + 1));
+        first->Scripted().reply = c.reply;
+        EXPECT_EQ(c.reply, c.give());
+        EXPECT_EQ(QLatin1String(c.call), first->Recorded().calls.last());
+        Shot();
+        EXPECT_EQ(0, server->PendingCalibrations());
+        EXPECT_EQ(QStringLiteral("Run 2"), first->Recorded().calls.last())
+            << first->Recorded().calls.join('|').toStdString();
+    }
+}
+
 // A machine refuses a run with a warning that carries an error status (not
 // ready, mode not supported) as well as with an error: either way the run
 // did not take, and the end of the calibration puts back the mode it found.
