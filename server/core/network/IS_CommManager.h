@@ -14,12 +14,13 @@ class Z_Property;
 // Serves the requests the sockets announce, one whole frame each: a
 // command (kind 0, its body the text of a property with "Function",
 // "ClientID" and "Param1"-"Param3") goes to the dispatcher and its reply's
-// "Param1" goes back as text; a trace request (kind 1, its body a trace
-// name, a zero byte and a "REQU" block) is answered by the data array's
-// response constructor with a "REPL" block, or with no body when there is
-// nothing to send. Other kinds get the invalid-service error. Inactive, it
-// refuses every request with a warning. Nothing is stored for the
-// asynchronous path, so no timer polls it.
+// "Param1" goes back as text; a command text that ends before its brackets
+// are closed gets the parser's error and reaches no dispatcher. A trace
+// request (kind 1, its body a trace name, a zero byte and a "REQU" block) is
+// answered by the data array's response constructor with a "REPL" block, or
+// with no body when there is nothing to send. Other kinds get the
+// invalid-service error. Inactive, it refuses every request with a warning.
+// Nothing is stored for the asynchronous path, so no timer polls it.
 class IS_CommManager : public QObject
 {
     Q_OBJECT

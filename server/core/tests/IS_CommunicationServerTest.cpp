@@ -1,21 +1,35 @@
+#include "DescriptorTemplate.h"
 #include "IS_CommunicationServer.h"
 #include "IS_FrameHeader.h"
 #include "IS_InstrumentServer.h"
+#include "IS_MemoryManager.h"
 #include "IS_Options.h"
 #include "IS_RightsManager.h"
 #include "IS_SocketServer.h"
+#include "IS_Waveform.h"
+#include "IS_WaveformProducerConsumerBase.h"
+#include "MVP_LittleEndian.h"
+#include "MVP_TraceDataReply.h"
+#include "MVP_TraceDataRequest.h"
+#include "MVP_TraceDataRequestBuilder.h"
 #include "ScriptedIdentity.h"
 #include "ScriptedInstrument.h"
 #include "ServerFixture.h"
 #include "ServerTestClient.h"
+#include "Z_Exception.h"
 #include "Z_Property.h"
 #include "Z_String.h"
 
 #include <QSet>
 #include <QTest>
 
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // A started server on loopback with two scripted instruments (serial
 // numbers 11 and 12, attributes "a" and "b") and its clients.
@@ -631,4 +645,403 @@ TEST_F(CommunicationServerTest, TheLogShowsARepliesMessageAsSent)
         const QStringList lines = TakeLines();
         EXPECT_EQ(1, Messages(lines, message).size()) << lines.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+namespace {
+
+// A command frame whose header may announce another length than the body's.
+QByteArray RawFrame(int32_t kind, int32_t word2, const QByteArray& body, uint32_t declared)
+{
+    IS_FrameHeader::Image image{};
+    IS_FrameHeader{kind, 0, word2, declared}.ToImage(image);
+    return QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())) +
+           body;
+}
+
+QByteArray RawFrame(int32_t kind, int32_t word2, const QByteArray& body)
+{
+    return RawFrame(kind, word2, body, static_cast<uint32_t>(body.size()));
+}
+
+// Whether a reply body is empty or a property text the parser takes.
+bool Parses(const QByteArray& body)
+{
+    if (body.isEmpty()) {
+        return true;
+    }
+    try {
+        return Z_Property::FromCStringPrivate(body.constData(), nullptr) != nullptr;
+    } catch (const Z_Exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+// Every command with parameter texts at the limits gets exactly one reply,
+// in order, that the client can parse; texts beyond Latin-1, brackets,
+// quotes and long texts written to an attribute read back as they were
+// sent; the server goes on serving.
+TEST_F(CommunicationServerTest, EveryCommandAnswersParametersAtTheLimits)
+{
+    auto client = Client();
+    ASSERT_EQ(1, client->Register());
+    const std::vector<QString> values = {QString(),
+                                         QStringLiteral("nan"),
+                                         QStringLiteral("-inf"),
+                                         QStringLiteral("-1"),
+                                         QStringLiteral("2147483648"),
+                                         QStringLiteral("-2147483649"),
+                                         QStringLiteral("1e308"),
+                                         QStringLiteral("r\u00e9glage \u00b5V \u20ac \U0001F600"),
+                                         QStringLiteral("a@@b@@"),
+                                         QStringLiteral("@@@@"),
+                                         QStringLiteral("]]\"[[\\"),
+                                         QString(200000, QLatin1Char('z'))};
+    int32_t word2 = 100;
+    for (int index = 0; index < IS_CommunicationServer::CommandCount; ++index) {
+        const QString function = QString::fromLatin1(IS_CommunicationServer::CommandName(index));
+        if (function == QLatin1String("GetID") || function == QLatin1String("RegisterSocket")) {
+            continue;
+        }
+        SCOPED_TRACE(function.toStdString());
+        const int32_t firstWord2 = word2 + 1;
+        for (const QString& value : values) {
+            client->SendFrame(IS_FrameHeader::CommandKind, 0, ++word2,
+                              ServerTestClient::CommandText(function, {QStringLiteral("0"), value, value}));
+        }
+        for (int32_t expected = firstWord2; expected <= word2; ++expected) {
+            const auto reply = client->NextReply();
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(expected, reply->first.word2);
+            EXPECT_TRUE(Parses(reply->second)) << reply->second.left(200).toStdString();
+        }
+    }
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.left(20).toStdString());
+        client->Command(QStringLiteral("SetAttributeValue"),
+                        {QStringLiteral("0"), QStringLiteral("b"), value});
+        const auto read =
+            client->Command(QStringLiteral("GetAttributeValue"), {QStringLiteral("0"), QStringLiteral("b")});
+        const Z_String* text = read ? read->StringChild("value", -1) : nullptr;
+        ASSERT_NE(nullptr, text);
+        EXPECT_EQ(value, QString::fromUtf8(text->Data()));
+    }
+    EXPECT_EQ(QStringLiteral("2"),
+              Message(client->Command(QStringLiteral("NbrInstruments"), {QStringLiteral("1")})));
+}
+
+// A body cut anywhere, or with a zero byte, bytes that are no UTF-8 or an
+// open quote after the cut, sets both attributes of the request or
+// neither, and is answered once.
+TEST_F(CommunicationServerTest, ACutOrSpoiledBodyWritesTheWholeRequestOrNothing)
+{
+    auto client = Client();
+    ASSERT_EQ(1, client->Register());
+    const QByteArray whole =
+        ServerTestClient::CommandText(QStringLiteral("SetAttrValues"),
+                                      {QStringLiteral("0"), QStringLiteral("a@@b"), QStringLiteral("7@@8")});
+    int32_t word2 = 0;
+    for (qsizetype cut = 0; cut <= whole.size(); ++cut) {
+        SCOPED_TRACE(whole.left(cut).toStdString());
+        const qsizetype before = first->Recorded().writes.size();
+        const int32_t firstWord2 = word2 + 1;
+        for (const QByteArray& body :
+             {whole.left(cut), whole.left(cut) + QByteArray(1, '\0') + whole.mid(cut),
+              whole.left(cut) + "\xff\xfe\xc0", whole.left(cut) + "\"", whole.left(cut) + "\\"}) {
+            client->SendFrame(IS_FrameHeader::CommandKind, 0, ++word2, body);
+        }
+        for (int32_t expected = firstWord2; expected <= word2; ++expected) {
+            const auto reply = client->NextReply();
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(expected, reply->first.word2);
+            EXPECT_TRUE(Parses(reply->second)) << reply->second.toStdString();
+        }
+        // Each request served wrote both attributes, in order.
+        const QStringList added = first->Recorded().writes.mid(before);
+        ASSERT_EQ(0, added.size() % 2) << added.join(',').toStdString();
+        for (qsizetype k = 0; k < added.size(); k += 2) {
+            EXPECT_EQ((QStringList{"a=7", "b=8"}), added.mid(k, 2));
+        }
+    }
+    // A configuration cut anywhere, after one of its items too, reaches no
+    // instrument: the request is refused as the parser refuses a text that
+    // ends too soon. Whole, it reaches the instrument once.
+    const QByteArray configure =
+        "[request=[Function=\"Configure\"][Param1=\"0\"][Param2=[x=1][y=[z=\"2\"]]]]";
+    for (qsizetype cut = 0; cut <= configure.size(); ++cut) {
+        SCOPED_TRACE(configure.left(cut).toStdString());
+        const qsizetype before = first->Recorded().calls.size();
+        client->SendFrame(IS_FrameHeader::CommandKind, 0, ++word2, configure.left(cut));
+        const auto reply = client->NextReply();
+        ASSERT_TRUE(reply);
+        const QStringList calls = first->Recorded().calls.mid(before);
+        if (cut < configure.size()) {
+            EXPECT_TRUE(calls.isEmpty()) << calls.join(',').toStdString();
+            const auto tree = Z_Property::FromCStringPrivate(reply->second.constData(), nullptr);
+            EXPECT_NE(0, Status(tree)) << reply->second.toStdString();
+        } else {
+            ASSERT_EQ(1, calls.size());
+            EXPECT_EQ(QStringLiteral("Configure [Param2= [x=1] [y= [z=\"2\"]]]"), calls[0].simplified());
+        }
+    }
+    // A cut after a whole item is refused as a text that ends too soon.
+    client->SendFrame(IS_FrameHeader::CommandKind, 0, ++word2, configure.left(configure.indexOf("[y=")));
+    const auto cut = client->NextReply();
+    ASSERT_TRUE(cut);
+    const auto tree = Z_Property::FromCStringPrivate(cut->second.constData(), nullptr);
+    EXPECT_EQ(static_cast<int32_t>(0x800A1201u), Status(tree)) << cut->second.toStdString();
+    EXPECT_EQ(QStringLiteral("Bad Property syntax: unexpected EOS"), Message(tree));
+    // Text behind a whole request, and a second request behind it, change
+    // nothing of what is served.
+    for (const QByteArray& tail : {QByteArray("\n"), QByteArray(" trailing"), QByteArray("[other=1]")}) {
+        SCOPED_TRACE(tail.toStdString());
+        const qsizetype before = first->Recorded().calls.size();
+        client->SendFrame(IS_FrameHeader::CommandKind, 0, ++word2, configure + tail);
+        ASSERT_TRUE(client->NextReply());
+        EXPECT_EQ(before + 1, first->Recorded().calls.size());
+    }
+}
+
+// A frame cut at every byte boundary over two writes, and fifty frames in
+// one write, are each answered once and in order.
+TEST_F(CommunicationServerTest, FramesCutAtEveryByteOrJoinedAreAnsweredOnceInOrder)
+{
+    auto client = Client();
+    const QByteArray body =
+        ServerTestClient::CommandText(QStringLiteral("NbrInstruments"), {QStringLiteral("1")});
+    const QByteArray frame = RawFrame(IS_FrameHeader::CommandKind, 5, body);
+    for (qsizetype split = 1; split < frame.size(); ++split) {
+        client->Socket().write(frame.left(split));
+        client->Socket().flush();
+        QTest::qWait(1);
+        client->Socket().write(frame.mid(split));
+        const auto reply = client->NextReply();
+        ASSERT_TRUE(reply) << split;
+        EXPECT_EQ(5, reply->first.word2);
+        EXPECT_TRUE(reply->second.contains("msg=\"2\"")) << split;
+    }
+    QByteArray joined;
+    for (int32_t k = 0; k < 50; ++k) {
+        joined += RawFrame(IS_FrameHeader::CommandKind, k, body);
+    }
+    // Sent in pieces that cut the frames at other places each time.
+    for (qsizetype offset = 0, piece = 1; offset < joined.size(); offset += piece, piece = piece % 37 + 1) {
+        client->Socket().write(joined.mid(offset, piece));
+    }
+    for (int32_t k = 0; k < 50; ++k) {
+        const auto reply = client->NextReply();
+        ASSERT_TRUE(reply) << k;
+        EXPECT_EQ(k, reply->first.word2);
+    }
+    EXPECT_FALSE(client->NextReply(100));
+}
+
+// Two clients that send their writes to one instrument byte by byte, each
+// byte of one between two of the other, get their own replies; only the
+// master's write is applied.
+TEST_F(CommunicationServerTest, FramesInterleavedFromTwoClientsOnOneInstrumentStayApart)
+{
+    auto a = Client();
+    auto b = Client();
+    ASSERT_EQ(1, a->Register());
+    ASSERT_EQ(2, b->Register());
+    const QByteArray fromA = RawFrame(
+        IS_FrameHeader::CommandKind, 1,
+        ServerTestClient::CommandText(QStringLiteral("SetAttributeValue"),
+                                      {QStringLiteral("0"), QStringLiteral("a"), QStringLiteral("from-a")}));
+    const QByteArray fromB = RawFrame(
+        IS_FrameHeader::CommandKind, 2,
+        ServerTestClient::CommandText(QStringLiteral("SetAttributeValue"),
+                                      {QStringLiteral("0"), QStringLiteral("a"), QStringLiteral("from-b")}));
+    ASSERT_TRUE(a->Command(QStringLiteral("Stop"), {QStringLiteral("0")}));
+    ASSERT_EQ(1, server->RightsManager().MasterOf(0));
+    for (qsizetype k = 0; k < std::max(fromA.size(), fromB.size()); ++k) {
+        for (const auto& [client, frame] : {std::pair{a.get(), &fromA}, std::pair{b.get(), &fromB}}) {
+            if (k < frame->size()) {
+                client->Socket().write(frame->mid(k, 1));
+                client->Socket().flush();
+            }
+        }
+        QTest::qWait(0);
+    }
+    const auto replyA = a->NextReply();
+    const auto replyB = b->NextReply();
+    ASSERT_TRUE(replyA);
+    ASSERT_TRUE(replyB);
+    EXPECT_EQ(1, replyA->first.word2);
+    EXPECT_EQ(2, replyB->first.word2);
+    EXPECT_TRUE(replyA->second.isEmpty() || !replyA->second.contains("error"))
+        << replyA->second.toStdString();
+    EXPECT_TRUE(replyB->second.contains("another client is the master")) << replyB->second.toStdString();
+    EXPECT_EQ((QStringList{"a=from-a"}), first->Recorded().writes);
+}
+
+// Connections that close in the middle of a frame or while their replies
+// are being written, or that announce a body of 2 GiB or more and send a
+// few bytes, go without holding the others.
+TEST_F(CommunicationServerTest, ConnectionsClosedMidFrameOrMidReplyHoldNoOne)
+{
+    auto staying = Client();
+    ASSERT_TRUE(WaitForSockets(1));
+    const QByteArray frame =
+        RawFrame(IS_FrameHeader::CommandKind, 1,
+                 ServerTestClient::CommandText(QStringLiteral("NbrInstruments"), {QStringLiteral("1")}));
+    const auto served = [&] {
+        return Message(staying->Command(QStringLiteral("NbrInstruments"), {QStringLiteral("1")})) ==
+               QStringLiteral("2");
+    };
+    for (const qsizetype cut : {qsizetype{3}, qsizetype{16}, qsizetype{20}, frame.size() - 1}) {
+        SCOPED_TRACE(cut);
+        auto leaving = Client();
+        leaving->Socket().write(frame.left(cut));
+        leaving->Socket().flush();
+        QTest::qWait(10);
+        leaving->Socket().abort();
+        EXPECT_TRUE(WaitForSockets(1));
+        EXPECT_TRUE(served());
+    }
+    {
+        auto leaving = Client();
+        for (int32_t k = 0; k < 200; ++k) {
+            leaving->SendFrame(IS_FrameHeader::CommandKind, 0, k,
+                               ServerTestClient::CommandText(QStringLiteral("SystemConfiguration"), {}));
+        }
+        leaving->Socket().flush();
+        // Some replies are on their way when the connection goes.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return leaving->Socket().bytesAvailable() > 0; }, 5000));
+        leaving->Socket().abort();
+    }
+    EXPECT_TRUE(WaitForSockets(1));
+    EXPECT_TRUE(served());
+    for (const uint32_t declared : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, IS_SocketServer::MaxBodyLength}) {
+        SCOPED_TRACE(declared);
+        auto leaving = Client();
+        leaving->Socket().write(
+            RawFrame(IS_FrameHeader::CommandKind, 1, "[request=[Function=\"GetID\"]]", declared));
+        leaving->Socket().flush();
+        EXPECT_TRUE(served());
+        leaving->Socket().abort();
+        EXPECT_TRUE(WaitForSockets(1));
+    }
+    EXPECT_EQ(0, server->RightsManager().RegisteredCount());
+}
+
+// The trace service answers a request that comes as a frame as it answers
+// the in-process client: random requests for a trace of 3 segments of 500
+// two-byte samples, inside and outside its slot, whole or spoiled, get the
+// same reply block on both paths, and an empty frame body where the
+// in-process reply is refused or absent.
+TEST_F(CommunicationServerTest, TraceFramesAreAnsweredAsTheInProcessServiceAnswers)
+{
+    constexpr int32_t segments = 3;
+    constexpr int32_t samples = 500;
+    const QString serial = QStringLiteral("NET77");
+    const QString name = QStringLiteral("CHS::%1::ch1").arg(serial);
+    // The arrays go from the memory manager however the test ends.
+    struct Registered
+    {
+        QString name;
+        QString serial;
+        ~Registered()
+        {
+            IS_MemoryManager::instance()->Release(name);
+            IS_MemoryManager::instance()->Release(serial);
+        }
+    } const registered{name, serial};
+    const auto image = DescriptorTemplate(2, segments, samples);
+    const std::shared_ptr<IS_Waveform> waveform = IS_MemoryManager::instance()->WaveformArray(
+        name, uint64_t{samples} * segments, segments, 2, 16, image.data(), 14, 2, 0);
+    ASSERT_TRUE(waveform);
+    const auto pool = IS_MemoryManager::instance()->ProducerConsumer(serial, false, 2);
+    ASSERT_TRUE(pool);
+    ASSERT_TRUE(waveform->Allocate(samples, 2, segments, 16, 0));
+    MVP_LittleEndian::PutInt32(waveform->SlotDescriptor(0), 1);
+    MVP_LittleEndian::PutInt32(waveform->SlotDescriptor(0) + 4, 10);
+    for (int32_t segment = 0; segment < segments; ++segment) {
+        for (int32_t k = 0; k < samples; ++k) {
+            const auto value = static_cast<int16_t>(segment * 1000 + k);
+            std::memcpy(waveform->Data(segment, 0) + 2 * k, &value, 2);
+        }
+    }
+    const int32_t block = pool->AcquireForWrite();
+    ASSERT_EQ(0, block);
+    pool->Publish(block);
+    MVP_TraceDataReply::TraceMetaData::Image cached{};
+    std::memcpy(cached.data(), waveform->SlotDescriptor(0), cached.size());
+    const auto meta = MVP_TraceDataReply::TraceMetaData::FromImage(cached);
+
+    auto client = Client();
+    IS_CommunicationServer* service = server->CommunicationServer();
+    std::mt19937 random(18);
+    const auto pick = [&](int32_t low, int32_t high) {
+        return std::uniform_int_distribution<int32_t>(low, high)(random);
+    };
+    std::vector<std::pair<QByteArray, QByteArray>> asked;
+    for (int round = 0; round < 300; ++round) {
+        MVP_TraceDataRequestBuilder builder;
+        const int32_t kind =
+            pick(0, 4) == 0 ? MVP_TraceDataRequest::Metadata : MVP_TraceDataRequest::TraceData;
+        builder.Begin(kind);
+        builder.SetHeaderParameters({round, 2, 3, 4, 5, 6, 7, 8, 0, pick(0, 3) == 0 ? 11 : 0});
+        if (kind == MVP_TraceDataRequest::TraceData) {
+            builder.AddTraceGroup(pick(0, 5) == 0 ? segments + 1 : meta.nbrSegments, meta.samplingFrequency,
+                                  meta.delay, meta.timeOffset, meta.time2ndOffset, meta.time3rdOffset,
+                                  meta.nbrSamples);
+            const int32_t segment = pick(-1, segments);
+            if (pick(0, 3) == 0) {
+                std::vector<int32_t> indexes(static_cast<size_t>(pick(0, 6)));
+                for (int32_t& index : indexes) {
+                    index = pick(-2, samples + 2);
+                }
+                builder.AddEnvelope(segment, indexes.data(), static_cast<int32_t>(indexes.size()));
+            } else {
+                const int32_t first =
+                    pick(0, 9) == 0 ? std::numeric_limits<int32_t>::max() - pick(0, 3) : pick(-3, samples);
+                builder.AddDataRange(segment, first, pick(-2, samples + 3));
+            }
+        }
+        QByteArray request(reinterpret_cast<const char*>(builder.Data()),
+                           static_cast<qsizetype>(builder.Size()));
+        // Some requests are spoiled: a byte changed, the end cut, or bytes
+        // added behind the size word.
+        switch (pick(0, 7)) {
+        case 0:
+            request[pick(0, static_cast<int32_t>(request.size()) - 1)] = static_cast<char>(pick(0, 255));
+            break;
+        case 1:
+            request.truncate(pick(0, static_cast<int32_t>(request.size()) - 1));
+            break;
+        case 2:
+            request += QByteArray(pick(1, 40), static_cast<char>(pick(0, 255)));
+            break;
+        default:
+            break;
+        }
+        QByteArray inProcess;
+        service->SendTraceRequest(inProcess, request, name, false);
+        asked.emplace_back(request, inProcess);
+    }
+    // The frames go out together and are answered in order.
+    for (const auto& [request, inProcess] : asked) {
+        client->SendFrame(IS_FrameHeader::TraceRequestKind, 0, 0,
+                          name.toUtf8() + QByteArray(1, '\0') + request);
+    }
+    int sent = 0;
+    for (size_t round = 0; round < asked.size(); ++round) {
+        SCOPED_TRACE(round);
+        const QByteArray& inProcess = asked[round].second;
+        const auto frame = client->NextReply();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(IS_FrameHeader::TraceRequestKind, frame->first.word0);
+        const MVP_TraceDataReply view(reinterpret_cast<const uint8_t*>(inProcess.constData()),
+                                      static_cast<size_t>(inProcess.size()));
+        if (!view.IsWellFormed() || view.ReplyKind() == 0) {
+            EXPECT_TRUE(frame->second.isEmpty()) << frame->second.size();
+            continue;
+        }
+        ++sent;
+        EXPECT_EQ(inProcess.left(static_cast<qsizetype>(view.Size())), frame->second);
+    }
+    EXPECT_LT(50, sent);
 }

@@ -47,6 +47,28 @@ protected:
         return text != nullptr ? QString::fromUtf8(text->Data()) : QStringLiteral("<none>");
     }
 
+    // The instrument's configuration as the server gives it, with the first
+    // channel offset of 0 (the fourth channel's) changed to 0.125; empty when
+    // the server gave none.
+    QString ConfigurationWithChangedOffset()
+    {
+        const std::unique_ptr<Z_Property> configuration =
+            client->Command(QStringLiteral("InstrumentConfiguration"), {id});
+        const Z_Property* setup =
+            configuration ? configuration->MetaProperty("instrumentSetup", -1) : nullptr;
+        if (setup == nullptr) {
+            return QString();
+        }
+        Z_String text;
+        setup->AsString(text);
+        QString tree = QString::fromUtf8(text.Data());
+        const qsizetype offset = tree.indexOf(QStringLiteral("[chOffset=0.]"));
+        if (offset < 0) {
+            return QString();
+        }
+        return tree.replace(offset, 13, QStringLiteral("[chOffset=0.125]"));
+    }
+
     // Sends Configure with the tree as its second parameter; the reply as
     // "kind status message".
     QString Configure(const QString& tree)
@@ -133,17 +155,8 @@ TEST_F(IS_InstrumentLoopbackTest, ValuesAreReadAndWrittenByChannelPrefixAndRefus
 
 TEST_F(IS_InstrumentLoopbackTest, TheConfigurationComesBackAndConfiguresTheInstrument)
 {
-    const std::unique_ptr<Z_Property> configuration =
-        client->Command(QStringLiteral("InstrumentConfiguration"), {id});
-    ASSERT_NE(nullptr, configuration);
-    const Z_Property* setup = configuration->MetaProperty("instrumentSetup", -1);
-    ASSERT_NE(nullptr, setup);
-    Z_String text;
-    setup->AsString(text);
-    QString tree = QString::fromUtf8(text.Data());
-    const qsizetype offset = tree.indexOf(QStringLiteral("[chOffset=0.]"));
-    ASSERT_LE(0, offset);
-    tree.replace(offset, 13, QStringLiteral("[chOffset=0.125]"));
+    QString tree = ConfigurationWithChangedOffset();
+    ASSERT_FALSE(tree.isEmpty());
     const QString applied = Configure(tree);
     EXPECT_TRUE(applied.contains(QRegularExpression(QStringLiteral(
         R"re(^info 0 KX823 \d+ \([^)]*\) configured: 4 channels, \d+ attributes set \([0-9.e+-]+ ms\)$)re"))))
@@ -168,4 +181,32 @@ TEST_F(IS_InstrumentLoopbackTest, TheStateCarriesTheRecordsKeys)
         EXPECT_NE(nullptr, state->Property(key, -1)) << key;
     }
     EXPECT_EQ(0, state->ValueAsInteger(-1, "hasFreshCalibration", -1));
+}
+
+// A configuration request cut behind one of its items is refused whole: the
+// items before the cut are not applied and no success is answered.
+TEST_F(IS_InstrumentLoopbackTest, AConfigurationRequestCutBehindAnItemChangesNothing)
+{
+    const QString tree = ConfigurationWithChangedOffset();
+    ASSERT_FALSE(tree.isEmpty());
+    const qsizetype changed = tree.indexOf(QStringLiteral("[chOffset=0.125]"));
+    const qsizetype later = tree.indexOf(QStringLiteral("[chOffset="), changed + 16);
+    ASSERT_LT(changed, later);
+    const QString request =
+        QStringLiteral("[request=[Function=\"Configure\"][ClientID=0][Param1=\"%1\"][Param2=%2")
+            .arg(id, tree.left(later));
+    client->SendFrame(IS_FrameHeader::CommandKind, 0, 0, request.toUtf8());
+    const auto frame = client->NextReply();
+    ASSERT_TRUE(frame);
+    const std::unique_ptr<Z_Property> reply =
+        Z_Property::FromCStringPrivate(frame->second.constData(), nullptr);
+    ASSERT_NE(nullptr, reply);
+    EXPECT_EQ(static_cast<int32_t>(0x800A1201u), reply->ValueAsInteger(0, "status", -1))
+        << frame->second.toStdString();
+    EXPECT_EQ(QStringLiteral("0"),
+              Value(QStringLiteral("GetAttributeValue"), {id, QStringLiteral("<ch4>chOffset")}));
+    // The same request whole applies the change.
+    EXPECT_TRUE(Configure(tree).startsWith(QStringLiteral("info 0 "))) << Configure(tree).toStdString();
+    EXPECT_EQ(QStringLiteral("0.125"),
+              Value(QStringLiteral("GetAttributeValue"), {id, QStringLiteral("<ch4>chOffset")}));
 }
