@@ -169,6 +169,12 @@ NTSTATUS KMoDMARead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG
     if (Ext->dmaTimedOut) {
         return STATUS_IO_TIMEOUT;
     }
+    // A device that left D0 while the transfer ran lost the bridge's
+    // registers under it: a channel that then reports done may have moved
+    // nothing. The read fails as the requests after it are refused.
+    if (Ext->devicePower > PowerDeviceD0 || (Ext->deviceNeedReinit && Ext->deviceInitialized)) {
+        return STATUS_DEVICE_NOT_READY;
+    }
     *ReplyLength = Ext->dmaLength;
     return STATUS_SUCCESS;
 }

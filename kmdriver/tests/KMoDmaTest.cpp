@@ -224,6 +224,39 @@ TEST(KMoDmaFaults, ATransferWhoseInterruptNeverComesIsAbortedAfter500ms)
               STATUS_SUCCESS);
 }
 
+// The device powers down and up while a transfer runs: the bridge lost its
+// registers under the transfer, so whatever the channel reports afterwards
+// the data cannot be vouched for. The read fails as the requests after it
+// do, until the client initialises again.
+TEST(KMoDmaFaults, APowerDownDuringATransferFailsItAsTheLaterRequests)
+{
+    DmaRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.StartOpenAndInit());
+    const int64_t lists = wdm::KernelProbe::ScatterGatherLists();
+    rig.module.StallDma(true);
+    DmaArena arena(PAGE_SIZE);
+    NTSTATUS status = STATUS_PENDING;
+    uint32_t returned = 1;
+    std::thread client([&] { status = rig.ReadDma(arena.At(0), 64, &returned); });
+    rig.clock.WaitForTimedWaiters(1);
+    EXPECT_EQ(rig.pnp.SetDevicePower(rig.bus, PowerDeviceD3), STATUS_SUCCESS);
+    EXPECT_EQ(rig.pnp.SetDevicePower(rig.bus, PowerDeviceD0), STATUS_SUCCESS);
+    // The channel ends the stalled transfer after the power came back.
+    rig.module.StallDma(false);
+    ASSERT_EQ(rig.module.WriteControl(pcimodel::PciModule::DmaCommandRegister, KMoDmaCsrEnableStart),
+              pcimodel::PciModule::Access::Done);
+    client.join();
+    EXPECT_EQ(status, STATUS_DEVICE_NOT_READY);
+    EXPECT_EQ(returned, 0u);
+    EXPECT_EQ(rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, 16}), arena.At(0), 64),
+              STATUS_DEVICE_NOT_READY)
+        << "the refusal rule";
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    EXPECT_EQ(rig.ReadDma(arena.At(0), 64), STATUS_SUCCESS);
+    EXPECT_TRUE(rig.MatchesMemory(arena.At(0), 64));
+    EXPECT_EQ(wdm::KernelProbe::ScatterGatherLists(), lists) << "a list was not given back";
+}
+
 TEST(KMoDmaFaults, AScatterGatherListThatIsNotObtainedEndsTheRequestWithItsStatus)
 {
     wdm::PciBusDevice::Setup setup;
