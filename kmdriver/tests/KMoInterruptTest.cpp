@@ -157,3 +157,27 @@ TEST_F(KMoInterrupt, BoardInterruptsBeforeInitAreNotExamined)
     controller.WaitIdle();
     EXPECT_EQ(controller.Declined(vector), declined + 1);
 }
+
+// A client closes its handle while another of its threads waits: the wait
+// goes on, and the device stays open for that handle until the wait has
+// come back; only then does the driver see the close and take another open.
+TEST_F(KMoInterrupt, AHandleClosedDuringItsWaitKeepsTheDeviceUntilTheWaitEnds)
+{
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    uint32_t word = 0;
+    NTSTATUS status = STATUS_PENDING;
+    std::thread waiter([&] { status = Wait(IOCTL_ACQEND_WAITFOR, 0x7FFFFFFF, word); });
+    while (rig.module.BoardInterruptEnable() != KMoCauseAcqEnd) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(rig.Close(), STATUS_SUCCESS);
+    EXPECT_TRUE(rig.Extension()->deviceInitialized) << "the driver saw the close under the wait";
+    EXPECT_EQ(rig.Open(), STATUS_UNSUCCESSFUL) << "a second handle while the first one's wait runs";
+    rig.module.SignalAcquisitionEnd();
+    waiter.join();
+    EXPECT_EQ(status, STATUS_SUCCESS);
+    EXPECT_EQ(word & KMoWaitTimedOut, 0u);
+    EXPECT_FALSE(rig.Extension()->deviceInitialized);
+    EXPECT_EQ(rig.Extension()->openCount, 0);
+    EXPECT_EQ(rig.Open(), STATUS_SUCCESS);
+}

@@ -278,6 +278,9 @@ int KernelModule::Serve(int descriptor, const Node& node, uint32_t code, Call& c
     const uint32_t request = code & ~requests::IndexMask;
     uint32_t index = node.index;
     std::optional<Fault> fault;
+    // The device itself stays put, but the table that holds it moves when a
+    // module is added: it is looked up under the lock.
+    Device* device = nullptr;
     {
         std::lock_guard lock(m_mutex);
         m_journal.push_back(Request{descriptor, code, call.block.inLength, call.block.outLength});
@@ -294,6 +297,7 @@ int KernelModule::Serve(int descriptor, const Node& node, uint32_t code, Call& c
         if (index >= m_devices.size()) {
             return ENODEV;
         }
+        device = m_devices[index].get();
         fault = StrikingFault(request);
         if (fault && fault->operations == BeforeFirstOperation) {
             return fault->error;
@@ -302,7 +306,7 @@ int KernelModule::Serve(int descriptor, const Node& node, uint32_t code, Call& c
     if (request == requests::GetVersion) {
         return ServeControl(request, call);
     }
-    return ServeDevice(*m_devices[index], request, call, fault);
+    return ServeDevice(*device, request, call, fault);
 }
 
 int KernelModule::ServeDevice(Device& device, uint32_t request, Call& call, const std::optional<Fault>& fault)

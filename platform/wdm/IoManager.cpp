@@ -2,10 +2,12 @@
 
 #include "DeviceInterfaces.h"
 #include "DeviceRecord.h"
+#include "FileRecord.h"
 #include "WdmKernel.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace wdm {
 
@@ -45,6 +47,26 @@ PIRP FileRequest(PFILE_OBJECT file, UCHAR major)
     return irp;
 }
 
+// Guards every file record: requests and closes come from any thread.
+std::mutex& FileLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// The file object's last reference went: the driver gets its close request
+// and the file object goes.
+NTSTATUS SendClose(PFILE_OBJECT file)
+{
+    PIRP irp = FileRequest(file, IRP_MJ_CLOSE);
+    const NTSTATUS status = CallAndWait(file->DeviceObject, irp);
+    IoFreeIrp(irp);
+    ObDereferenceObject(file->DeviceObject);
+    delete file->Record;
+    delete file;
+    return status;
+}
+
 MDL* DescribeBuffer(void* buffer, ULONG length)
 {
     const auto address = reinterpret_cast<uintptr_t>(buffer);
@@ -74,11 +96,12 @@ NTSTATUS IoManager::Open(const std::u16string& symbolicName, const CallerToken& 
         ObDereferenceObject(device);
         return STATUS_ACCESS_DENIED;
     }
-    auto* opened = new FILE_OBJECT{device, nullptr};
+    auto* opened = new FILE_OBJECT{device, new FileRecord};
     PIRP irp = FileRequest(opened, IRP_MJ_CREATE);
     const NTSTATUS status = CallAndWait(device, irp);
     IoFreeIrp(irp);
     if (!NT_SUCCESS(status)) {
+        delete opened->Record;
         delete opened;
         ObDereferenceObject(device);
         return status;
@@ -93,6 +116,13 @@ NTSTATUS IoManager::Open(const std::u16string& symbolicName, const CallerToken& 
 NTSTATUS IoManager::DeviceIoControl(PFILE_OBJECT file, ULONG ioControlCode, const void* input,
                                     ULONG inputLength, void* output, ULONG outputLength, ULONG* returned)
 {
+    {
+        std::lock_guard lock(FileLock());
+        if (file->Record->handleClosed) {
+            return STATUS_INVALID_HANDLE;
+        }
+        ++file->Record->requestsInFlight;
+    }
     const ULONG method = ioControlCode & 3;
     const bool buffered = method == METHOD_BUFFERED;
     const ULONG systemLength = buffered ? std::max(inputLength, outputLength) : inputLength;
@@ -121,17 +151,27 @@ NTSTATUS IoManager::DeviceIoControl(PFILE_OBJECT file, ULONG ioControlCode, cons
     }
     delete irp->MdlAddress;
     IoFreeIrp(irp);
+    bool last = false;
+    {
+        std::lock_guard lock(FileLock());
+        last = --file->Record->requestsInFlight == 0 && file->Record->handleClosed;
+    }
+    if (last) {
+        SendClose(file);
+    }
     return status;
 }
 
 NTSTATUS IoManager::Close(PFILE_OBJECT file)
 {
-    PIRP irp = FileRequest(file, IRP_MJ_CLOSE);
-    const NTSTATUS status = CallAndWait(file->DeviceObject, irp);
-    IoFreeIrp(irp);
-    ObDereferenceObject(file->DeviceObject);
-    delete file;
-    return status;
+    {
+        std::lock_guard lock(FileLock());
+        file->Record->handleClosed = true;
+        if (file->Record->requestsInFlight > 0) {
+            return STATUS_SUCCESS;
+        }
+    }
+    return SendClose(file);
 }
 
 } // namespace wdm

@@ -21,7 +21,8 @@ struct CallerToken
 // The I/O manager as a user-mode client reaches a device: enabled device
 // interfaces, opening one under the caller's token (checked against the
 // device object's security), device-control requests with buffered or
-// direct transfer, and closing the handle.
+// direct transfer, and closing the handle, whose close request reaches the
+// driver once the requests still running on it have come back.
 class IoManager
 {
 public:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 bool operator==(const GUID& left, const GUID& right)
@@ -26,6 +27,16 @@ void FreeDeviceObject(PDEVICE_OBJECT device)
 {
     delete device->Record;
     delete device;
+}
+
+// The object manager's references and the device stacks are the kernel's
+// shared state: any thread opens and closes handles while the plug-and-play
+// manager attaches, detaches and deletes device objects. This lock keeps a
+// reference count, the deletion it decides on and the walk up a stack whole.
+std::mutex& ObjectLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 } // namespace
@@ -82,15 +93,21 @@ VOID IoDeleteDevice(PDEVICE_OBJECT DeviceObject)
         wdm::BugCheck("IoDeleteDevice while the device's deferred procedure is queued or running");
     }
     *link = DeviceObject->NextDevice;
-    DeviceObject->Record->deleted = true;
     wdm::DeviceInterfaces::Instance().Forget(DeviceObject);
-    if (DeviceObject->Record->references == 0) {
+    bool unreferenced = false;
+    {
+        std::lock_guard lock(ObjectLock());
+        DeviceObject->Record->deleted = true;
+        unreferenced = DeviceObject->Record->references == 0;
+    }
+    if (unreferenced) {
         FreeDeviceObject(DeviceObject);
     }
 }
 
 PDEVICE_OBJECT IoAttachDeviceToDeviceStack(PDEVICE_OBJECT SourceDevice, PDEVICE_OBJECT TargetDevice)
 {
+    std::lock_guard lock(ObjectLock());
     PDEVICE_OBJECT top = TargetDevice;
     while (top->AttachedDevice != nullptr) {
         top = top->AttachedDevice;
@@ -103,6 +120,7 @@ PDEVICE_OBJECT IoAttachDeviceToDeviceStack(PDEVICE_OBJECT SourceDevice, PDEVICE_
 
 VOID IoDetachDevice(PDEVICE_OBJECT TargetDevice)
 {
+    std::lock_guard lock(ObjectLock());
     if (TargetDevice->AttachedDevice == nullptr) {
         wdm::BugCheck("IoDetachDevice of a device with nothing attached");
     }
@@ -112,6 +130,7 @@ VOID IoDetachDevice(PDEVICE_OBJECT TargetDevice)
 
 PDEVICE_OBJECT IoGetAttachedDeviceReference(PDEVICE_OBJECT DeviceObject)
 {
+    std::lock_guard lock(ObjectLock());
     PDEVICE_OBJECT top = DeviceObject;
     while (top->AttachedDevice != nullptr) {
         top = top->AttachedDevice;
@@ -123,10 +142,15 @@ PDEVICE_OBJECT IoGetAttachedDeviceReference(PDEVICE_OBJECT DeviceObject)
 VOID ObDereferenceObject(PVOID Object)
 {
     auto* device = static_cast<PDEVICE_OBJECT>(Object);
-    if (device->Record->references <= 0) {
-        wdm::BugCheck("ObDereferenceObject without a reference");
+    bool last = false;
+    {
+        std::lock_guard lock(ObjectLock());
+        if (device->Record->references <= 0) {
+            wdm::BugCheck("ObDereferenceObject without a reference");
+        }
+        last = --device->Record->references == 0 && device->Record->deleted;
     }
-    if (--device->Record->references == 0 && device->Record->deleted) {
+    if (last) {
         FreeDeviceObject(device);
     }
 }

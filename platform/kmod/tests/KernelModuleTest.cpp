@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -392,4 +393,28 @@ TEST_F(KernelModuleTest, InjectedFaultsStrikeAfterTheirSkipForTheirCount)
     EXPECT_EQ(partial.returned, 8u);
     EXPECT_EQ(partial.Word(1), 3u);
     EXPECT_EQ(partial.out[8], 0xAA) << "nothing stored past the fault";
+}
+
+// Modules come and go on a running system: one added while another's
+// requests are served must leave those requests their module.
+TEST_F(KernelModuleTest, AModuleAddedWhileAnotherIsServedLeavesItsRequestsWhole)
+{
+    const int descriptor = OpenDevice(0);
+    ASSERT_GE(descriptor, 0);
+    std::atomic<bool> go{false};
+    std::thread plug([&] {
+        while (!go) {
+            std::this_thread::yield();
+        }
+        for (int i = 0; i < 3000; ++i) {
+            kernel.AddModule(std::make_shared<PciModule>(ModuleSetup(PciModule::Bus::Pci, 0x0001)));
+        }
+    });
+    go = true;
+    for (int i = 0; i < 3000; ++i) {
+        const Reply reply = Call(kernel, descriptor, ReadFixed, Words({0x100, 1}), 4);
+        ASSERT_EQ(reply.result, 0) << reply.error;
+    }
+    plug.join();
+    EXPECT_EQ(kernel.Close(descriptor), 0);
 }

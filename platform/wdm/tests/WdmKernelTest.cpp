@@ -1,4 +1,5 @@
 #include "BusMemory.h"
+#include "DeviceRecord.h"
 #include "DmaAdapter.h"
 #include "InterruptController.h"
 #include "IoManager.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -97,6 +99,39 @@ TEST(WdmStack, BufferedAndDirectRequestsReachTheCallersBuffers)
     EXPECT_EQ(direct[4], 1);
     EXPECT_EQ(direct[5], 0);
     EXPECT_EQ(wdm::IoManager::Close(file), STATUS_SUCCESS);
+}
+
+// Clients open and close handles on any thread, each open taking a
+// reference to the top of the stack and each close dropping it: the counts
+// of many threads at once must balance, or a device object is freed under a
+// handle or never.
+TEST(WdmStack, ReferencesTakenAndDroppedOnManyThreadsAtOnceBalance)
+{
+    pcimodel::PciModule module(TestModule());
+    wdm::PciBusDevice bus(module, {});
+    wdm::PnpManager pnp(&wdmtest::TestDriverEntry);
+    ASSERT_EQ(pnp.AddDevice(bus), STATUS_SUCCESS);
+    PDEVICE_OBJECT fdo = bus.PhysicalDevice()->AttachedDevice;
+    ASSERT_NE(fdo, nullptr);
+    const int before = fdo->Record->references;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 8; ++t) {
+        clients.emplace_back([&] {
+            while (!go) {
+                std::this_thread::yield();
+            }
+            for (int i = 0; i < 20000; ++i) {
+                PDEVICE_OBJECT top = IoGetAttachedDeviceReference(bus.PhysicalDevice());
+                ObDereferenceObject(top);
+            }
+        });
+    }
+    go = true;
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_EQ(fdo->Record->references, before);
 }
 
 TEST(WdmSync, EventsWaitWithTimeOutsAndSynchronisationEventsResetThemselves)
