@@ -100,6 +100,24 @@ ViStatus Morvn_getAttributeLong(ViSession handle, ViInt32 channel, ViConstString
                                                                     name, value);
 }
 
+ViStatus Morvn_setAttributeLong(ViSession handle, ViInt32 channel, ViConstString name, ViInt32 value)
+{
+    return MvDriverDouble::Answer<decltype(Morvn_setAttributeLong)>("Morvn_setAttributeLong", handle, channel,
+                                                                    name, value);
+}
+
+ViStatus Morvn_setAttributeDouble(ViSession handle, ViInt32 channel, ViConstString name, ViReal64 value)
+{
+    return MvDriverDouble::Answer<decltype(Morvn_setAttributeDouble)>("Morvn_setAttributeDouble", handle,
+                                                                      channel, name, value);
+}
+
+ViStatus Morvn_setAttributeString(ViSession handle, ViInt32 channel, ViConstString name, ViConstString value)
+{
+    return MvDriverDouble::Answer<decltype(Morvn_setAttributeString)>("Morvn_setAttributeString", handle,
+                                                                      channel, name, value);
+}
+
 ViStatus Morvn_calibrateEx(ViSession handle, ViInt32 calType, ViInt32 modifier, ViInt32 flags)
 {
     return MvDriverDouble::Answer<decltype(Morvn_calibrateEx)>("Morvn_calibrateEx", handle, calType, modifier,

@@ -1,5 +1,11 @@
+#include "IS_Definitions.h"
+#include "IS_IdentityBase.h"
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentServer.h"
 #include "IS_Status.h"
 #include "MV_StatusEmitter.h"
+#include "MvDriverDouble.h"
+#include "MvDrvGeneric.h"
 #include "SC_Attribute.h"
 #include "SC_InstrumentConfiguration.h"
 #include "SC_LoadConfigurationList.h"
@@ -15,10 +21,13 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <utility>
@@ -600,6 +609,21 @@ protected:
         EXPECT_TRUE(instrument.GetAttrValues(names, values));
         return values;
     }
+
+    // Randomizes each instrument named; the settable names of each and
+    // their values then, in the same order.
+    std::vector<std::pair<QStringList, QStringList>> RandomizeAll(RandomSetting& random,
+                                                                  const QStringList& instruments)
+    {
+        std::vector<std::pair<QStringList, QStringList>> saved;
+        for (const QString& name : instruments) {
+            SC_InstrumentConfiguration& instrument = *System().InstrumentConfiguration(name);
+            const QStringList names = Settable(instrument);
+            Randomize(random, instrument, names);
+            saved.emplace_back(names, Values(instrument, names));
+        }
+        return saved;
+    }
 };
 
 // Whatever legal settings the instruments had when a configuration was
@@ -617,13 +641,7 @@ TEST_F(SC_RandomConfigurationFilesTest, RandomSettingsComeBackFromTheirSavedConf
     for (unsigned seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE(seed);
         RandomSetting random(seed);
-        std::vector<std::pair<QStringList, QStringList>> saved;
-        for (const QString& name : instruments) {
-            SC_InstrumentConfiguration& instrument = *System().InstrumentConfiguration(name);
-            const QStringList names = Settable(instrument);
-            Randomize(random, instrument, names);
-            saved.emplace_back(names, Values(instrument, names));
-        }
+        const auto saved = RandomizeAll(random, instruments);
         ASSERT_EQ(System().SaveConfiguration(path), 0);
         for (const QString& name : instruments) {
             SC_InstrumentConfiguration& instrument = *System().InstrumentConfiguration(name);
@@ -656,6 +674,297 @@ TEST_F(SC_RandomConfigurationFilesTest, RandomSettingsComeBackFromTheirSavedConf
                 }
             }
         }
+    }
+}
+
+// Five instruments of four families on one server: a joined digitizer of
+// two modules, a single one of another family, a converter, a second
+// digitizer of the first family and an averaging digitizer.
+class SC_SeveralConfigurationFilesTest : public SC_RandomConfigurationFilesTest
+{
+protected:
+    QByteArray SimulationText() const override
+    {
+        return QByteArrayLiteral("[IS_Simulation=[n=5][instr1=[model=\"KX823\"][nbModules=2]]"
+                                 "[instr2=[model=\"KX858\"]][instr3=[model=\"JR596\"]][instr4=\"KX823\"]"
+                                 "[instr5=\"R3659E663\"]]");
+    }
+
+    void TearDown() override
+    {
+        MvDriverDouble::Reset();
+        SC_RandomConfigurationFilesTest::TearDown();
+    }
+
+    // The names of the items whose values differ ("ctrlIOCSignal" is not in
+    // the saved layout; the relative thresholds follow the thresholds in
+    // volts, kept to the microvolt).
+    static QStringList Differing(const QStringList& names, const QStringList& expected,
+                                 const QStringList& held)
+    {
+        QStringList differing;
+        for (qsizetype item = 0; item < names.size(); ++item) {
+            const QString& name = names.at(item);
+            if (name == QLatin1String("ctrlIOCSignal")) {
+                continue;
+            }
+            const bool same =
+                name.contains(QLatin1String("trRelThres"))
+                    ? std::abs(held.value(item).toDouble() - expected.at(item).toDouble()) <= 0.01
+                    : held.value(item) == expected.at(item);
+            if (!same) {
+                differing.append(
+                    QStringLiteral("%1=%2 (not %3)").arg(name, held.value(item), expected.at(item)));
+            }
+        }
+        return differing;
+    }
+
+    // The driver handle of the server's instrument of that serial number.
+    static uint32_t HandleOf(const QString& serial)
+    {
+        IS_InstrumentServer* server = IS_InstrumentServer::instance();
+        for (int32_t id = 0; id < server->NbrInstruments(IS_Definitions::AllClasses); ++id) {
+            if (QString::number(server->InstrumentAt(id)->Identity().SerialNumber()) == serial) {
+                return server->InstrumentAt(id)->Handle();
+            }
+        }
+        return 0;
+    }
+};
+
+// One instrument of a configuration failing to load: those before it get
+// their saved settings, a refused instrument setup ends the load with its
+// status, a missing or moved instrument is left out of the load, and the
+// file stays as it was written. Saving after a failed load and loading that
+// file gives every instrument back what it held at the save.
+TEST_F(SC_SeveralConfigurationFilesTest, OneFailingInstrumentLeavesTheOthersAsTheLoadReachesThem)
+{
+    StartAndSelectAll();
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+    const QStringList instruments = System().InstrumentNames();
+    ASSERT_EQ(instruments.size(), 5);
+    const auto configurationOf = [](const QString& name) { return System().InstrumentConfiguration(name); };
+    std::vector<QStringList> settable;
+    for (const QString& name : instruments) {
+        settable.push_back(Settable(*configurationOf(name)));
+    }
+    const auto valuesOfAll = [&] {
+        std::vector<QStringList> values;
+        for (size_t index = 0; index < settable.size(); ++index) {
+            values.push_back(Values(*configurationOf(instruments.at(index)), settable.at(index)));
+        }
+        return values;
+    };
+    RandomSetting random(11);
+    const auto randomizeAll = [&] {
+        for (size_t index = 0; index < settable.size(); ++index) {
+            Randomize(random, *configurationOf(instruments.at(index)), settable.at(index));
+        }
+    };
+    randomizeAll();
+    const std::vector<QStringList> saved = valuesOfAll();
+    const QString path = PathOf(QStringLiteral("several.MvConfig"));
+    ASSERT_EQ(System().SaveConfiguration(path), 0);
+    const QByteArray written = Contents(path);
+
+    // The second instrument saved fails.
+    const qsizetype failing = 1;
+    const QString serial = instruments.at(failing);
+    const QByteArray serialKey = "[sn=" + serial.toLatin1() + "]";
+    ASSERT_EQ(written.count(serialKey), 1) << written.toStdString();
+    const uint32_t handle = HandleOf(serial);
+    ASSERT_NE(handle, 0u);
+    const auto refuseOffsets = [handle] {
+        MvDriverDouble::Replace<decltype(Morvn_setAttributeDouble)>(
+            "Morvn_setAttributeDouble", 0,
+            [handle](ViSession session, ViInt32 channel, ViConstString name, ViReal64 value) {
+                if (session == handle && std::strcmp(name, "chOffset") == 0) {
+                    return static_cast<ViStatus>(0xBFFA4001u);
+                }
+                return MvDriverDouble::Driver<decltype(Morvn_setAttributeDouble)>("Morvn_setAttributeDouble")(
+                    session, channel, name, value);
+            });
+    };
+    QByteArray unknownKey = written;
+    {
+        const qsizetype node = written.indexOf(serialKey);
+        const QByteArray nameKey = "[instrSetupName=\"";
+        const qsizetype nameAt = written.indexOf(nameKey, node) + nameKey.size();
+        const QByteArray setupName = written.mid(nameAt, written.indexOf('"', nameAt) - nameAt);
+        const QByteArray definition = "[" + setupName + "=";
+        const qsizetype definitionAt = written.lastIndexOf(definition);
+        ASSERT_GT(definitionAt, nameAt) << setupName.toStdString();
+        unknownKey.insert(definitionAt + definition.size(), "[noSuchSetting=1]");
+    }
+    QByteArray absent = written;
+    absent.replace(serialKey, "[sn=987654]");
+    QByteArray elsewhere = written;
+    {
+        const QByteArray hostKey = "[Hostname=\"";
+        elsewhere.insert(written.indexOf(hostKey, written.indexOf(serialKey)) + hostKey.size(), "other-");
+    }
+    struct Case
+    {
+        const char* what;
+        QByteArray file;
+        std::function<void()> before;
+        // With a dialog that accepts: the failing one is left out.
+        bool accepted;
+        int32_t status;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"its driver refuses a write", written, refuseOffsets, false, IS_Status::PropertyNotWritable,
+         "Failure on load configuration(s) from "},
+        {"its setup holds an unknown setting", unknownKey, nullptr, false, IS_Status::PropertyNotWritable,
+         "Failure on load configuration(s) from "},
+        {"it is absent", absent, nullptr, true, 0, "Loaded configuration(s) from "},
+        {"it is on another server", elsewhere, nullptr, true, 0, "Loaded configuration(s) from "},
+    };
+    const QString casePath = PathOf(QStringLiteral("case.MvConfig"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        randomizeAll();
+        const std::vector<QStringList> before = valuesOfAll();
+        Write(casePath, c.file);
+        Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), c.accepted ? 1 : 0);
+        SC_SystemConfiguration::SetLoadDialogHook(
+            c.accepted ? SC_SystemConfiguration::LoadDialogHook(
+                             [](SC_LoadConfigurationList&, const QString&, QWidget*) { return 1; })
+                       : SC_SystemConfiguration::LoadDialogHook());
+        if (c.before) {
+            c.before();
+        }
+        CollectedLines();
+        QStringList configured;
+        EXPECT_EQ(System().LoadConfiguration(casePath, &configured), c.status);
+        MvDriverDouble::Reset();
+        const QString lines = CollectedLines().join(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(QLatin1String(c.report) + casePath)) << lines.toStdString();
+        const std::vector<QStringList> after = valuesOfAll();
+        QStringList expectedNames;
+        for (qsizetype index = 0; index < instruments.size(); ++index) {
+            const QString& name = instruments.at(index);
+            const size_t at = static_cast<size_t>(index);
+            const bool reached = c.accepted ? index != failing : index < failing;
+            EXPECT_EQ(lines.contains(QStringLiteral("* [%1] ").arg(name)), reached) << lines.toStdString();
+            if (reached) {
+                expectedNames.append(name);
+                EXPECT_EQ(Differing(settable.at(at), saved.at(at), after.at(at)), QStringList())
+                    << name.toStdString();
+            } else if (index > failing || c.accepted) {
+                EXPECT_EQ(Differing(settable.at(at), before.at(at), after.at(at)), QStringList())
+                    << name.toStdString();
+            }
+        }
+        if (c.status == 0) {
+            EXPECT_EQ(configured, expectedNames);
+        } else {
+            EXPECT_TRUE(configured.isEmpty());
+        }
+        EXPECT_EQ(Contents(casePath), c.file);
+        EXPECT_EQ(Contents(path), written);
+    }
+    // The unknown setting was passed over: the instrument holds the rest.
+    SC_SystemConfiguration::SetLoadDialogHook(nullptr);
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+    Write(casePath, unknownKey);
+    CollectedLines();
+    EXPECT_EQ(System().LoadConfiguration(casePath, nullptr), IS_Status::PropertyNotWritable);
+    EXPECT_EQ(Differing(settable.at(failing), saved.at(failing),
+                        Values(*configurationOf(serial), settable.at(failing))),
+              QStringList());
+
+    // What the instruments hold after the failed load saves and loads back.
+    const std::vector<QStringList> held = valuesOfAll();
+    const QString again = PathOf(QStringLiteral("again.MvConfig"));
+    ASSERT_EQ(System().SaveConfiguration(again), 0);
+    randomizeAll();
+    CollectedLines();
+    QStringList configured;
+    ASSERT_EQ(System().LoadConfiguration(again, &configured), 0) << CollectedLines().join('\n').toStdString();
+    EXPECT_EQ(configured, instruments);
+    const std::vector<QStringList> reloaded = valuesOfAll();
+    for (size_t index = 0; index < held.size(); ++index) {
+        EXPECT_EQ(Differing(settable.at(index), held.at(index), reloaded.at(index)), QStringList())
+            << instruments.at(static_cast<qsizetype>(index)).toStdString();
+    }
+}
+
+// A save whose file cannot be written (its folder is a file) answers the
+// open failure, and the last saved configuration and its path stay.
+TEST_F(SC_SeveralConfigurationFilesTest, ASaveThatCannotWriteItsFileLeavesTheLastOne)
+{
+    StartAndSelectAll();
+    const QString path = PathOf(QStringLiteral("kept.MvConfig"));
+    ASSERT_EQ(System().SaveConfiguration(path), 0);
+    const QByteArray kept = Contents(path);
+    const QString blocked = path + QStringLiteral("/inside.MvConfig");
+    MV_StatusEmitter* emitter = System().StatusEmitter();
+    QSignalSpy announced(emitter, &MV_StatusEmitter::sig_setProgress);
+    QSignalSpy reset(emitter, &MV_StatusEmitter::sig_resetProgress);
+    CollectedLines();
+    EXPECT_EQ(System().SaveConfiguration(blocked), static_cast<int32_t>(SC_Status::FileOpenFailed));
+    EXPECT_TRUE(CollectedLines().join('\n').contains(QStringLiteral("Open file failed: ") + blocked));
+    EXPECT_EQ(announced.size(), reset.size());
+    EXPECT_EQ(Contents(path), kept);
+    EXPECT_EQ(Options().Value(QStringLiteral("LastLoadedConfigurationFilepath")).toString(), path);
+}
+
+// A configuration loaded while every instrument runs live reaches each of
+// them, and they go on acquiring with it.
+TEST_F(SC_SeveralConfigurationFilesTest, InstrumentsRunningLiveTakeTheirSavedSettings)
+{
+    StartAndSelectAll();
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+    const QStringList instruments = System().InstrumentNames();
+    RandomSetting random(5);
+    const auto saved = RandomizeAll(random, instruments);
+    const QString path = PathOf(QStringLiteral("running.MvConfig"));
+    ASSERT_EQ(System().SaveConfiguration(path), 0);
+    for (size_t index = 0; index < saved.size(); ++index) {
+        Randomize(random, *System().InstrumentConfiguration(instruments.at(static_cast<qsizetype>(index))),
+                  saved.at(index).first);
+    }
+    IS_InstrumentServer* server = IS_InstrumentServer::instance();
+    const int32_t count = server->NbrInstruments(IS_Definitions::AllClasses);
+    const auto acquisitions = [server](int32_t id) {
+        const std::unique_ptr<Z_Property> state =
+            Z_Property::FromText(server->State(id).toUtf8().constData());
+        const Z_String* text = state ? state->FindString("acq") : nullptr;
+        return text != nullptr ? QString::fromLatin1(text->Data()).toLongLong() : -1;
+    };
+    // The converter's random settings may ask for what it cannot do and the
+    // uncalibrated averager stops at its start warning: those that acquire
+    // before the load must go on after it.
+    std::vector<int32_t> running;
+    for (int32_t id = 0; id < count; ++id) {
+        ASSERT_TRUE(server->Run(id, IS_Definitions::RunNormal).startsWith(QStringLiteral("[info="))) << id;
+    }
+    for (int32_t id = 0; id < count; ++id) {
+        if (QTest::qWaitFor([&] { return acquisitions(id) > 0; }, 2000)) {
+            running.push_back(id);
+        }
+    }
+    ASSERT_GE(running.size(), 3u);
+    CollectedLines();
+    QStringList configured;
+    EXPECT_EQ(System().LoadConfiguration(path, &configured), 0) << CollectedLines().join('\n').toStdString();
+    EXPECT_EQ(configured, instruments);
+    for (const int32_t id : running) {
+        const long long loaded = acquisitions(id);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return acquisitions(id) > loaded; }, 20000)) << id;
+    }
+    for (size_t index = 0; index < saved.size(); ++index) {
+        const auto& [names, values] = saved.at(index);
+        const QString& name = instruments.at(static_cast<qsizetype>(index));
+        EXPECT_EQ(Differing(names, values, Values(*System().InstrumentConfiguration(name), names)),
+                  QStringList())
+            << name.toStdString();
+    }
+    for (int32_t id = 0; id < count; ++id) {
+        server->Stop(id);
     }
 }
 

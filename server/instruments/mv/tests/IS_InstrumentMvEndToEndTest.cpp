@@ -18,6 +18,10 @@
 #include <QProcess>
 #include <QTest>
 
+#include <map>
+#include <memory>
+#include <vector>
+
 class IS_InstrumentMvEndToEndTest : public ServerFixture
 {
 protected:
@@ -201,6 +205,94 @@ TEST_F(IS_InstrumentMvEndToEndTest, EveryFamilysConfigurationConfiguresItBackCle
         EXPECT_TRUE(reply.contains(QStringLiteral("[info="))) << id << ": " << reply.toStdString();
         EXPECT_FALSE(reply.contains(QStringLiteral("failed"))) << id << ": " << reply.toStdString();
     }
+}
+
+// Clients that configure instruments of their own at the same time each
+// become the master of theirs: every configuration takes, whatever the
+// others send in between, and a client configuring an instrument another
+// one masters is refused without changing it.
+TEST_F(IS_InstrumentMvEndToEndTest, ClientsConfiguringTheirOwnInstrumentsAtOnceEachGetTheirs)
+{
+    // The instrument setup of an instrument's configuration, under another
+    // name.
+    const auto setupNamed = [this](int32_t id, const QString& name) {
+        const std::unique_ptr<Z_Property> configuration =
+            client->Command(QStringLiteral("InstrumentConfiguration"), {QString::number(id)});
+        const Z_Property* setup =
+            configuration ? configuration->MetaProperty(Z_String("instrumentSetup"), -1) : nullptr;
+        if (setup == nullptr || setup->Children() == nullptr) {
+            return QString();
+        }
+        Z_String text;
+        setup->AsString(text);
+        QString tree = QString::fromUtf8(text.Data());
+        const QString old = QStringLiteral("[%1=").arg(QString::fromUtf8(setup->Children()->Name().Data()));
+        const qsizetype at = tree.indexOf(old);
+        return at < 0 ? QString() : tree.replace(at, old.size(), QStringLiteral("[%1=").arg(name));
+    };
+    const auto setupNameOf = [](IS_InstrumentBase& instrument) {
+        const QString text = instrument.SettingsText();
+        const std::unique_ptr<Z_Property> tree = Z_Property::FromText(text.toUtf8().constData());
+        const Z_Property* setup = tree ? tree->MetaProperty(Z_String("instrumentSetup"), -1) : nullptr;
+        return setup != nullptr && setup->Children() != nullptr
+                   ? QString::fromUtf8(setup->Children()->Name().Data())
+                   : QString();
+    };
+    struct Owner
+    {
+        std::vector<int32_t> ids;
+        std::unique_ptr<ServerTestClient> connection;
+    };
+    std::vector<Owner> owners;
+    for (const std::vector<int32_t>& ids :
+         {std::vector<int32_t>{0, 6}, std::vector<int32_t>{7, 9}, std::vector<int32_t>{4, 5, 8}}) {
+        Owner owner{ids, std::make_unique<ServerTestClient>(port)};
+        ASSERT_TRUE(owner.connection->IsConnected());
+        ASSERT_GT(owner.connection->Register(), 0);
+        owners.push_back(std::move(owner));
+    }
+    constexpr int rounds = 3;
+    std::map<int32_t, QString> last;
+    // Every client sends all its configurations before any reply is read.
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t index = 0; index < owners.size(); ++index) {
+            for (const int32_t id : owners[index].ids) {
+                const QString name = QStringLiteral("client%1 round%2").arg(index).arg(round);
+                const QString tree = setupNamed(id, name);
+                ASSERT_FALSE(tree.isEmpty()) << id;
+                const QString request =
+                    QStringLiteral("[request=[Function=\"Configure\"][ClientID=0][Param1=\"%1\"][Param2=%2]]")
+                        .arg(id)
+                        .arg(tree);
+                owners[index].connection->SendFrame(IS_FrameHeader::CommandKind, 0, 0, request.toUtf8());
+                last[id] = name;
+            }
+        }
+    }
+    for (size_t index = 0; index < owners.size(); ++index) {
+        for (int reply = 0; reply < rounds * static_cast<int>(owners[index].ids.size()); ++reply) {
+            const auto frame = owners[index].connection->NextReply(20000);
+            ASSERT_TRUE(frame) << index << " " << reply;
+            const QString text = Flat(QString::fromUtf8(frame->second));
+            EXPECT_TRUE(text.contains(QStringLiteral("[info=[status=0]")))
+                << index << ": " << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("failed"))) << index << ": " << text.toStdString();
+        }
+    }
+    for (const auto& [id, name] : last) {
+        EXPECT_EQ(setupNameOf(*server->InstrumentAt(id)), name) << id;
+    }
+    // The second client is refused the first one's digitizer, which keeps
+    // the first one's configuration.
+    const QString intruding =
+        QStringLiteral("[request=[Function=\"Configure\"][ClientID=0][Param1=\"6\"][Param2=%1]]")
+            .arg(setupNamed(6, QStringLiteral("intruder")));
+    owners[1].connection->SendFrame(IS_FrameHeader::CommandKind, 0, 0, intruding.toUtf8());
+    const auto refused = owners[1].connection->NextReply(20000);
+    ASSERT_TRUE(refused);
+    const QString refusal = Flat(QString::fromUtf8(refused->second));
+    EXPECT_TRUE(refusal.contains(QStringLiteral("[error=[status=-2146819580]"))) << refusal.toStdString();
+    EXPECT_EQ(setupNameOf(*server->InstrumentAt(6)), last[6]);
 }
 
 TEST_F(IS_InstrumentMvEndToEndTest, AKX823CalibratesAndTheConvertersSwitchAndUnlockByModel)
