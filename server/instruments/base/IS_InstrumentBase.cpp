@@ -80,9 +80,19 @@ bool IsOn(const Z_String& text)
     return lower == Z_String("on") || lower == Z_String("1");
 }
 
-int32_t Store(Z_String& member, const Z_String& value)
+// The instrument's own texts, under the lock that guards them: the
+// auto-store's and the machines' threads read them while a client writes.
+int32_t Store(std::mutex& guard, Z_String& member, const Z_String& value)
 {
+    const std::lock_guard lock(guard);
     member = value;
+    return 0;
+}
+
+int32_t Give(std::mutex& guard, const Z_String& member, Z_String* text)
+{
+    const std::lock_guard lock(guard);
+    *text = member;
     return 0;
 }
 
@@ -149,12 +159,15 @@ IS_InstrumentBase::~IS_InstrumentBase()
 
 QString IS_InstrumentBase::DataDirectoryText() const
 {
+    const std::lock_guard lock(m_textMutex);
     return QFile::decodeName(m_dataDirectory.Data());
 }
 
 void IS_InstrumentBase::SetDataDirectoryPath(const QString& path)
 {
-    m_dataDirectory = Z_String(QFile::encodeName(QDir::toNativeSeparators(path)).constData());
+    Z_String directory(QFile::encodeName(QDir::toNativeSeparators(path)).constData());
+    const std::lock_guard lock(m_textMutex);
+    m_dataDirectory = std::move(directory);
 }
 
 QString IS_InstrumentBase::Reply(const char* kind, int32_t status, const QString& message)
@@ -327,12 +340,14 @@ QString IS_InstrumentBase::AutoSetup(int32_t, int32_t)
 QString IS_InstrumentBase::StartCalibration(bool fast)
 {
     m_lastCalInError = 0;
-    return m_stateMachine != nullptr ? m_stateMachine->Calibrate(fast) : QString();
+    IS_StateMachineBase* const machine = ActiveStateMachine();
+    return machine != nullptr ? machine->Calibrate(fast) : QString();
 }
 
 QString IS_InstrumentBase::InstrumentFinder(int32_t value)
 {
-    return m_stateMachine != nullptr ? m_stateMachine->InstrumentFinder(value) : QString();
+    IS_StateMachineBase* const machine = ActiveStateMachine();
+    return machine != nullptr ? machine->InstrumentFinder(value) : QString();
 }
 
 bool IS_InstrumentBase::HasFrontPanelLock() const
@@ -361,19 +376,20 @@ int32_t IS_InstrumentBase::LockFrontPanel(bool)
 
 void IS_InstrumentBase::UpdateState(bool full)
 {
-    if (m_stateMachine == nullptr) {
+    const IS_StateMachineBase* const machine = ActiveStateMachine();
+    if (machine == nullptr) {
         return;
     }
     if (full) {
-        const bool running = m_stateMachine->IsAcquisitionRunning();
-        const bool locked = m_stateMachine->IsLocked();
-        const QString command = m_stateMachine->CommandName();
+        const bool running = machine->IsAcquisitionRunning();
+        const bool locked = machine->IsLocked();
+        const QString command = machine->CommandName();
         const QDateTime calibration = StateTime();
         const std::lock_guard<std::mutex> lock(m_stateMutex);
         m_state->Update(m_acquisitionCount, m_triggerCount, m_lastAcquisition, calibration, command,
                         locked ? 1 : 0, running ? 1 : 0);
     }
-    const QString stateName = m_stateMachine->StateName(IS_StateMachineBase::CurrentState);
+    const QString stateName = machine->StateName(IS_StateMachineBase::CurrentState);
     const std::lock_guard<std::mutex> lock(m_stateMutex);
     auto counter = static_cast<int32_t>(m_state->ConfigChangedEventCounter());
     if (ConfigurationChanged(counter)) {
@@ -569,38 +585,44 @@ int32_t IS_InstrumentBase::ChUnits(int32_t channel, double*, Z_String* text)
 
 QString IS_InstrumentBase::Stop()
 {
-    return m_stateMachine != nullptr ? m_stateMachine->RequestStop() : QString();
+    IS_StateMachineBase* const machine = ActiveStateMachine();
+    return machine != nullptr ? machine->RequestStop() : QString();
 }
 
 QString IS_InstrumentBase::Continue()
 {
-    return m_stateMachine != nullptr ? m_stateMachine->Continue() : QString();
+    IS_StateMachineBase* const machine = ActiveStateMachine();
+    return machine != nullptr ? machine->Continue() : QString();
 }
 
 QString IS_InstrumentBase::CommandName() const
 {
-    return m_stateMachine != nullptr ? m_stateMachine->CommandName() : QString();
+    const IS_StateMachineBase* const machine = ActiveStateMachine();
+    return machine != nullptr ? machine->CommandName() : QString();
 }
 
 bool IS_InstrumentBase::IsMachineBusy() const
 {
-    return m_stateMachine != nullptr && m_stateMachine->IsBusy();
+    const IS_StateMachineBase* const machine = ActiveStateMachine();
+    return machine != nullptr && machine->IsBusy();
 }
 
 bool IS_InstrumentBase::IsAcquisitionArmed() const
 {
-    return m_stateMachine != nullptr && m_stateMachine->IsLocked();
+    const IS_StateMachineBase* const machine = ActiveStateMachine();
+    return machine != nullptr && machine->IsLocked();
 }
 
 bool IS_InstrumentBase::IsProtected() const
 {
-    return m_stateMachine != nullptr && m_stateMachine->IsProtected();
+    const IS_StateMachineBase* const machine = ActiveStateMachine();
+    return machine != nullptr && machine->IsProtected();
 }
 
 void IS_InstrumentBase::NotifyAttributeChange()
 {
-    if (m_stateMachine != nullptr) {
-        m_stateMachine->SettingsChanged();
+    if (IS_StateMachineBase* const machine = ActiveStateMachine()) {
+        machine->SettingsChanged();
     }
 }
 
@@ -610,23 +632,24 @@ QString IS_InstrumentBase::SetActiveStateMachine(IS_StateMachineBase* machine)
         return Reply("error", IS_Status::InvalidStateMachine,
                      QObject::tr("Cannot change to an invalid State Machine"));
     }
-    if (m_stateMachine == nullptr) {
+    IS_StateMachineBase* const active = ActiveStateMachine();
+    if (active == nullptr) {
         m_stateMachine = machine;
         return Reply("info", IS_Status::Information, QObject::tr("Initialized the State Machine"));
     }
     const QString idle = QStringLiteral("idle");
-    if (m_stateMachine->StateName(IS_StateMachineBase::CurrentState) == QLatin1String("calibrating")) {
+    if (active->StateName(IS_StateMachineBase::CurrentState) == QLatin1String("calibrating")) {
         return Reply("error", IS_Status::StateMachineNotChanged,
                      QObject::tr("Instrument is calibrating - Cannot change State Machine"));
     }
-    m_stateMachine->RequestStop();
+    active->RequestStop();
     for (int question = 0; question < IdleQuestions; ++question) {
-        if (m_stateMachine->StateName(IS_StateMachineBase::CurrentState) == idle) {
+        if (active->StateName(IS_StateMachineBase::CurrentState) == idle) {
             break;
         }
         QThread::msleep(IdleWaitMs);
     }
-    if (m_stateMachine->StateName(IS_StateMachineBase::CurrentState) != idle) {
+    if (active->StateName(IS_StateMachineBase::CurrentState) != idle) {
         return Reply("error", IS_Status::StateMachineNotChanged, QObject::tr("Cannot change State Machine"));
     }
     m_stateMachine = machine;
@@ -658,11 +681,12 @@ QString IS_InstrumentBase::RunOnStateMachines(int32_t mode)
         if (!QFileInfo::exists(folder)) {
             QDir().mkpath(folder);
         }
-        if (m_stateMachine != nullptr) {
-            m_stateMachine->SetRunDirectory(QDir::toNativeSeparators(folder));
+        if (IS_StateMachineBase* const machine = ActiveStateMachine()) {
+            machine->SetRunDirectory(QDir::toNativeSeparators(folder));
         }
     }
-    return m_stateMachine != nullptr ? m_stateMachine->Run(mode) : reply;
+    IS_StateMachineBase* const machine = ActiveStateMachine();
+    return machine != nullptr ? machine->Run(mode) : reply;
 }
 
 // Calibration bookkeeping.
@@ -800,7 +824,8 @@ QString IS_InstrumentBase::SettingsText()
 
 QString IS_InstrumentBase::StateMachineErrorText() const
 {
-    return m_stateMachine != nullptr ? m_stateMachine->ErrorProperty() : QString();
+    const IS_StateMachineBase* const machine = ActiveStateMachine();
+    return machine != nullptr ? machine->ErrorProperty() : QString();
 }
 
 Z_Property IS_InstrumentBase::RecoveryInfo() const
@@ -1464,32 +1489,32 @@ int32_t IS_InstrumentBase::InstrumentName(int32_t, double*, Z_String* text)
 
 int32_t IS_InstrumentBase::SetInstrumentSetupName(int32_t, double*, Z_String* text)
 {
-    return Store(m_instrSetupName, SafeSetupName(*text));
+    return Store(m_textMutex, m_instrSetupName, SafeSetupName(*text));
 }
 
 int32_t IS_InstrumentBase::InstrumentSetupName(int32_t, double*, Z_String* text)
 {
-    return Give(m_instrSetupName, text);
+    return Give(m_textMutex, m_instrSetupName, text);
 }
 
 int32_t IS_InstrumentBase::SetInstrComment(int32_t, double*, Z_String* text)
 {
-    return Store(m_instrComment, CommentOrDash(*text));
+    return Store(m_textMutex, m_instrComment, CommentOrDash(*text));
 }
 
 int32_t IS_InstrumentBase::InstrComment(int32_t, double*, Z_String* text)
 {
-    return Give(m_instrComment, text);
+    return Give(m_textMutex, m_instrComment, text);
 }
 
 int32_t IS_InstrumentBase::SetRunName(int32_t, double*, Z_String* text)
 {
-    return Store(m_runName, *text);
+    return Store(m_textMutex, m_runName, *text);
 }
 
 int32_t IS_InstrumentBase::RunName(int32_t, double*, Z_String* text)
 {
-    return Give(m_runName, text);
+    return Give(m_textMutex, m_runName, text);
 }
 
 int32_t IS_InstrumentBase::SetAutoStoreEnable(int32_t, double*, Z_String* text)
@@ -1530,47 +1555,47 @@ int32_t IS_InstrumentBase::SetDataDirectory(int32_t, double*, Z_String* text)
 
 int32_t IS_InstrumentBase::DataDirectory(int32_t, double*, Z_String* text)
 {
-    return Give(m_dataDirectory, text);
+    return Give(m_textMutex, m_dataDirectory, text);
 }
 
 int32_t IS_InstrumentBase::SetTimebaseSetupName(int32_t, double*, Z_String* text)
 {
-    return Store(m_tbSetupName, SafeSetupName(*text));
+    return Store(m_textMutex, m_tbSetupName, SafeSetupName(*text));
 }
 
 int32_t IS_InstrumentBase::TimebaseSetupName(int32_t, double*, Z_String* text)
 {
-    return Give(m_tbSetupName, text);
+    return Give(m_textMutex, m_tbSetupName, text);
 }
 
 int32_t IS_InstrumentBase::SetTbComment(int32_t, double*, Z_String* text)
 {
-    return Store(m_tbComment, CommentOrDash(*text));
+    return Store(m_textMutex, m_tbComment, CommentOrDash(*text));
 }
 
 int32_t IS_InstrumentBase::TbComment(int32_t, double*, Z_String* text)
 {
-    return Give(m_tbComment, text);
+    return Give(m_textMutex, m_tbComment, text);
 }
 
 int32_t IS_InstrumentBase::SetTriggerSetupName(int32_t, double*, Z_String* text)
 {
-    return Store(m_trSetupName, SafeSetupName(*text));
+    return Store(m_textMutex, m_trSetupName, SafeSetupName(*text));
 }
 
 int32_t IS_InstrumentBase::TriggerSetupName(int32_t, double*, Z_String* text)
 {
-    return Give(m_trSetupName, text);
+    return Give(m_textMutex, m_trSetupName, text);
 }
 
 int32_t IS_InstrumentBase::SetTrComment(int32_t, double*, Z_String* text)
 {
-    return Store(m_trComment, CommentOrDash(*text));
+    return Store(m_textMutex, m_trComment, CommentOrDash(*text));
 }
 
 int32_t IS_InstrumentBase::TrComment(int32_t, double*, Z_String* text)
 {
-    return Give(m_trComment, text);
+    return Give(m_textMutex, m_trComment, text);
 }
 
 int32_t IS_InstrumentBase::SetChannelName(int32_t number, double*, Z_String* text)

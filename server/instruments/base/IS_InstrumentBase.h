@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -160,7 +161,7 @@ public:
     bool UsesDriverLibrary() const;
     IS_IdentityBase& Identity() { return *m_identity; }
     const IS_IdentityBase& Identity() const { return *m_identity; }
-    IS_StateMachineBase* ActiveStateMachine() const { return m_stateMachine; }
+    IS_StateMachineBase* ActiveStateMachine() const { return m_stateMachine.load(); }
     IS_InstrumentSettingsBase* Settings() const { return m_settings.get(); }
     MV_StatusEmitter* Emitter() const { return m_emitter.get(); }
     std::mutex& Mutex() { return m_mutex; }
@@ -346,9 +347,14 @@ private:
     std::map<int32_t, std::unique_ptr<IS_ChannelInfo>> m_channels;
     uint8_t m_hasFreshCalibration = 0;
     uint8_t m_lastCalInError = 0;
-    IS_StateMachineBase* m_stateMachine = nullptr;
+    // The server's thread swaps the machines while the auto-store's thread
+    // stops the active one at the end of its run.
+    std::atomic<IS_StateMachineBase*> m_stateMachine{nullptr};
     std::mutex m_mutex;
     mutable std::mutex m_stateMutex;
+    // Guards the instrument's own texts (run name, destination, setup names
+    // and comments); taken last, around a copy.
+    mutable std::mutex m_textMutex;
     int32_t m_triggerCount = 0;
     int32_t m_acquisitionCount = 0;
     QDateTime m_lastAcquisition;

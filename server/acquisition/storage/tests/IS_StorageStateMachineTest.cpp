@@ -2,8 +2,10 @@
 #include "DriverInstrumentFixture.h"
 #include "ExternalTool.h"
 #include "FileSizeLimit.h"
+#include "IS_Definitions.h"
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentServer.h"
+#include "IS_Options.h"
 #include "IS_StateMachineBase.h"
 #include "IS_Status.h"
 #include "MVP_FileStorageHDF5.h"
@@ -559,6 +561,55 @@ TEST_F(IS_StorageLiveRunTest, InstrumentsThatGoEndTheRunBeforeTheyGo)
     MVP_WaveformFileSummary summary;
     ASSERT_EQ(QString(), summary.Open(run.filePath(files.first())));
     EXPECT_LE(3, summary.acquisitionCount);
+}
+
+// A client swaps the instrument's machines (to the single-shot machine
+// and back) right after it left a run, while the store's thread ends the
+// run: that thread stops the active machine as it completes the run, and
+// must find one whole machine, never a pointer that the server's thread
+// writes under it. The store sleeps between its looks, so that the swap
+// lands before it sees the leave.
+TEST_F(IS_StorageLiveRunTest, AMachineSwapWhileALeftRunEndsLeavesTheRunWhole)
+{
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), 1);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), 100);
+    storage = std::make_unique<IS_StorageStateMachine>();
+    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+    ASSERT_TRUE(storage->SetParameters(5, 1).startsWith(QStringLiteral("[info=")));
+    for (const int32_t kind : {IS_Definitions::SingleShotStateMachine, IS_Definitions::LiveStateMachine}) {
+        SCOPED_TRACE(testing::Message() << "swap to machine " << kind);
+        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(
+            Eventually([&] { return storage->StateValue() == IS_StorageStateMachine::WaitAcquisition; }));
+        storage->Deactivate();
+        EXPECT_TRUE(kx823->ActivateStateMachine(kind).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+        EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+        EXPECT_EQ(QStringLiteral("off"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
+    }
+}
+
+// A client writes the run's destination and experiment name while the
+// store's thread starts the run and ends it: that thread reads the same
+// texts (the destination as the run starts, the experiment name as it
+// names the run's folder), and must read them whole, never a text that the
+// server's thread frees under it.
+TEST_F(IS_StorageLiveRunTest, RunSettingsWrittenWhileARunStartsAndEndsAreReadWhole)
+{
+    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+    ASSERT_TRUE(storage->SetParameters(5, 1).startsWith(QStringLiteral("[info=")));
+    for (int32_t run = 0; run < 3; ++run) {
+        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+        kx823->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
+        kx823->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
+        ASSERT_TRUE(
+            Eventually([&] { return storage->StateValue() == IS_StorageStateMachine::WaitAcquisition; }));
+        storage->Deactivate();
+        kx823->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+        EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+    }
+    EXPECT_TRUE(QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 // Each stored segment keeps the trigger time and the time stamp that the
