@@ -705,13 +705,18 @@ void IS_StateMachineBase::run()
                 HandleError(status);
                 ReportLastError();
             }
-        } while (m_command != NoCommand && !m_exitRequested);
+        } while (m_command != NoCommand && (!m_exitRequested || FinishesBeforeExit()));
     }
     UnderWaitLock([this] {
         m_exitRequested = false;
         m_state = Stopped;
         m_restReached.notify_all();
     });
+}
+
+bool IS_StateMachineBase::FinishesBeforeExit() const
+{
+    return false;
 }
 
 int32_t IS_StateMachineBase::DefaultStep()

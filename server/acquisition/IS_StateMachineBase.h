@@ -130,6 +130,10 @@ public:
     virtual int32_t IsHardwareFailure();
     // One step of the current state.
     virtual int32_t Step() = 0;
+    // True while the current state belongs to work that must end before
+    // the worker does (an acquisition being read and saved): an exit asked
+    // for then waits for it.
+    virtual bool FinishesBeforeExit() const;
     virtual int32_t ReadAcquisitionStatus();
     virtual QString FormatMessage(const QString& text, const QString& context) const;
     virtual void ReleaseCurrentBlock();

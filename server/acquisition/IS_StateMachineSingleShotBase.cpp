@@ -90,6 +90,13 @@ IS_StateMachineSingleShotBase::~IS_StateMachineSingleShotBase()
     CloseDataFiles();
 }
 
+bool IS_StateMachineSingleShotBase::FinishesBeforeExit() const
+{
+    const int32_t state = m_state;
+    return state == AcquisitionComplete || state == AcquisitionSaved || state == ForceSecondReading ||
+           state == SavedToDestination || state == CheckFilesSaved;
+}
+
 bool IS_StateMachineSingleShotBase::IsBusy() const
 {
     return m_command == Calibration || m_state == Calibrating;

@@ -107,6 +107,11 @@ protected:
 
     explicit IS_StateMachineSingleShotBase(IS_InstrumentBase& instrument);
 
+    // From the end of the acquisition to the comparison of its files: a
+    // worker that ended in between would leave the shot's files half
+    // written under the names of the shot.
+    bool FinishesBeforeExit() const override;
+
     // The family's work in the sequence. CheckChannels (state 8) passes by
     // default; IncompleteStep (state 7) does nothing by default.
     virtual int32_t CheckChannels();

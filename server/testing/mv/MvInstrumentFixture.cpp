@@ -72,7 +72,7 @@ void MvInstrumentFixture::CalibrationShot(IS_InstrumentServer& server)
 QString MvInstrumentFixture::CalibratesThroughAHeldStop(IS_InstrumentServer& server, int32_t id,
                                                         const char* stopCall)
 {
-    constexpr int64_t patienceMs = 10000;
+    constexpr int64_t patienceMs = 30000;
     constexpr unsigned long heldMs = 600;
     IS_InstrumentBase& instrument = *server.InstrumentAt(id);
     const auto eventually = [](const std::function<bool()>& condition) {

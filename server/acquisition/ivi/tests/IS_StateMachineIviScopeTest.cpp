@@ -18,6 +18,7 @@
 #include "Z_Property.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -539,6 +540,63 @@ TEST_F(IS_StateMachineIviScopeTest, AShotWritesAndComparesBothFilesAndStaysLocke
         EXPECT_EQ(0, IviSimulation::LockDepth(name));
         QFile::remove(DataFile(RunPath()));
         QFile::remove(DataFile(TempPath()));
+    }
+}
+
+// A scope goes (its instrument destroyed, as the server's instruments go
+// at a restart or the exit) while one of its machines is inside a call of
+// the class driver: a live run polling or fetching, an armed shot polling
+// or arming again after an outside abort. The teardown waits for the call
+// and ends in bounded time, leaves no session lock held and closes the
+// scope.
+TEST_F(IS_StateMachineIviScopeTest, AScopeGoesWhileAMachineIsInsideADriverCall)
+{
+    struct Case
+    {
+        const char* call;
+        int32_t mode;
+        int32_t status;
+    };
+    const Case cases[] = {{"IviScope_AcquisitionStatus", 2, 0},
+                          {"IviScope_FetchWaveform", 2, 1},
+                          {"IviScope_AcquisitionStatus", 5, 0},
+                          {"IviScope_InitiateAcquisition", 5, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " held in " << c.call);
+        IS_InstrumentIviScope* scope = Scope("Scope__0101");
+        ASSERT_NE(nullptr, scope);
+        IviSimulation::SetAcquisitionStatuses("Scope__0101", {c.status});
+        IS_StateMachineBase* machine = nullptr;
+        if (c.mode == 5) {
+            machine = Shoot(*scope, 5);
+            ASSERT_NE(nullptr, machine);
+            ASSERT_TRUE(
+                Eventually([&] { return machine->StateValue() == IS_StateMachineBase::AcquisitionRunning; }));
+        } else {
+            machine = &Live(*scope, c.mode);
+        }
+        std::atomic<bool> inside{false};
+        std::atomic<bool> closed{false};
+        IviSimulation::SetCallHook([&](const char* function, uint32_t) {
+            if (std::strcmp(function, c.call) == 0 && !inside.exchange(true)) {
+                QThread::msleep(300);
+            }
+            closed = closed || std::strcmp(function, "IviScope_close") == 0;
+        });
+        const std::unique_ptr<void, void (*)(void*)> unhook(
+            &inside, [](void*) { IviSimulation::SetCallHook(nullptr); });
+        if (std::strcmp(c.call, "IviScope_InitiateAcquisition") == 0) {
+            // An outside abort: the armed shot arms the scope again.
+            ASSERT_EQ(0, scope->ConfigureAcquisitionSettings());
+        }
+        ASSERT_TRUE(Eventually([&] { return inside.load(); }));
+        QElapsedTimer timer;
+        timer.start();
+        list.TakeAll();
+        EXPECT_GT(5000, timer.elapsed());
+        IviSimulation::SetCallHook(nullptr);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
@@ -463,6 +464,40 @@ TEST_F(IS_StateMachineDDGenLiveTest, AttributeWritesDuringTheGenerationFromAnoth
     writer.join();
     m_server->Stop(0);
     ASSERT_TRUE(WaitForIdle());
+}
+
+// The server's instruments go (ClearInstruments, as at a restart or the
+// exit) while the generating machine is inside a library call: starting
+// the generation, polling it, stopping the device. The teardown waits for
+// the call and ends in bounded time.
+TEST_F(IS_StateMachineDDGenLiveTest, InstrumentsGoWhileTheMachineIsInsideALibraryCall)
+{
+    SelectOutputs({1});
+    for (const char* call : {"Gft1208TrigModeWrite", "Gft1208CrRead", "Gft1208Stop"}) {
+        SCOPED_TRACE(call);
+        if (Instrument() == nullptr) {
+            m_server = Detect();
+        }
+        ASSERT_NE(Instrument(), nullptr);
+        std::atomic<bool> inside{false};
+        GftSimulation::SetCallHook([&](const char* function) {
+            if (std::strcmp(function, call) == 0 && !inside.exchange(true)) {
+                QThread::msleep(300);
+            }
+        });
+        m_server->Run(0, 2);
+        if (std::strcmp(call, "Gft1208Stop") == 0) {
+            ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+            m_server->Stop(0);
+        }
+        ASSERT_TRUE(Eventually([&] { return inside.load(); }));
+        QElapsedTimer timer;
+        timer.start();
+        m_server->ClearInstruments();
+        EXPECT_GT(5000, timer.elapsed());
+        GftSimulation::SetCallHook(nullptr);
+        EXPECT_EQ(Instrument(), nullptr);
+    }
 }
 
 class IS_StateMachineDDGenSpinTest : public IS_StateMachineDDGenLiveTest

@@ -6,6 +6,8 @@
 #include "IS_InstrumentStateBase.h"
 #include "IS_Status.h"
 #include "IS_TrSrcInfo.h"
+#include "MachineWaits.h"
+#include "MvDrvD1Acquisition.h"
 #include "MvDrvGeneric.h"
 #include "MvDriverDouble.h"
 #include "MvInstrumentFixture.h"
@@ -15,8 +17,11 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -375,5 +380,92 @@ TEST_F(IS_InstrumentMvD1Test, TheServerCalibratesARunningDigitizerOnceItsDeviceS
     IS_InstrumentServer& server = HandToServer();
     EXPECT_EQ(QString(),
               CalibratesThroughAHeldStop(server, kx823->InstrumentId(), "MorvnD1_stopAcquisition"));
+    MvDriverDouble::Reset();
+}
+
+namespace {
+
+// One driver call of the double held for a while each time it comes, once
+// armed: the machine's worker is inside the call while the test tears the
+// instrument down. The latch outlives the test's frame for a late call.
+struct HeldCall
+{
+    std::atomic<bool> armed{true};
+    std::atomic<int32_t> reached{0};
+};
+
+template <typename Signature> void Hold(const std::string& name, const std::shared_ptr<HeldCall>& held)
+{
+    static constexpr auto heldFor = std::chrono::milliseconds(400);
+    MvDriverDouble::Replace<Signature>(name, 0, [held, name](auto... arguments) {
+        if (held->armed) {
+            ++held->reached;
+            std::this_thread::sleep_for(heldFor);
+        }
+        return MvDriverDouble::Driver<Signature>(name.c_str())(arguments...);
+    });
+}
+
+} // namespace
+
+// The server's instruments go (ClearInstruments, as at a restart or the
+// exit) while a digitizer's machine is inside a driver call: calibrating,
+// waiting for or reading an acquisition, stopping its device. The teardown
+// waits for the call and ends in bounded time, with the calibration queue
+// dropping the request of the instrument gone, and no part of the
+// instrument used after it went.
+TEST_F(IS_InstrumentMvD1Test, InstrumentsGoWhileTheirMachineIsInsideADriverCall)
+{
+    struct Case
+    {
+        const char* call;
+        const char* activity;
+    };
+    const Case cases[] = {{"Morvn_calibrateEx", "calibrate"},
+                          {"MorvnD1_acqDone", "live"},
+                          {"MorvnD1_readData", "live"},
+                          {"MorvnD1_stopAcquisition", "stop"}};
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.activity << " held in " << c.call);
+        MvDriverDouble::Reset();
+        IS_InstrumentBase* instrument = kx823 != nullptr ? kx823 : Open("KX823");
+        kx823 = nullptr;
+        ASSERT_NE(nullptr, instrument);
+        HandToServer();
+        const int32_t id = instrument->InstrumentId();
+        const auto held = std::make_shared<HeldCall>();
+        const std::string call(c.call);
+        if (call == "Morvn_calibrateEx") {
+            Hold<decltype(Morvn_calibrateEx)>(call, held);
+        } else if (call == "MorvnD1_acqDone") {
+            Hold<decltype(MorvnD1_acqDone)>(call, held);
+        } else if (call == "MorvnD1_readData") {
+            Hold<decltype(MorvnD1_readData)>(call, held);
+        } else {
+            Hold<decltype(MorvnD1_stopAcquisition)>(call, held);
+        }
+        const QString activity = QLatin1String(c.activity);
+        if (activity == QLatin1String("calibrate")) {
+            ASSERT_EQ(QString(), server.Calibrate(id, false));
+            CalibrationShot(server);
+        } else {
+            ASSERT_FALSE(server.Run(id, IS_Definitions::RunNormal).contains(QLatin1String("error")));
+            if (activity == QLatin1String("stop")) {
+                ASSERT_TRUE(MachineWaits::Eventually(
+                    [&] { return MvDriverDouble::Calls("MorvnD1_acqDone") > 0; }, 10000));
+                server.Stop(id);
+            }
+        }
+        ASSERT_TRUE(MachineWaits::Eventually([&] { return held->reached > 0; }, 10000));
+        QElapsedTimer timer;
+        timer.start();
+        server.ClearInstruments();
+        EXPECT_GT(5000, timer.elapsed());
+        held->armed = false;
+        EXPECT_EQ(0, server.NbrInstruments(IS_Definitions::AllClasses));
+        CalibrationShot(server);
+        EXPECT_EQ(0, server.PendingCalibrations());
+    }
     MvDriverDouble::Reset();
 }

@@ -11,6 +11,7 @@
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MVP_FileStorage.h"
 #include "MVP_FileStorageHDF5.h"
+#include "MVP_WaveformFileSummary.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvStatusCodes.h"
@@ -832,4 +833,48 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, RequestsFromInsideEachCallOfAShotAreRe
         }
     }
     MvDriverDouble::Reset();
+}
+
+// The instrument goes (the server's instruments go at a restart or the
+// exit) while its shot is read after the trigger: the shot's files, made
+// at its preparation under the names of the shot and of an earlier one,
+// are either whole when the worker ends, or the shot was never taken. A
+// worker that ended between the read and the save left the destination
+// file half written.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AShotReadWhenItsInstrumentGoesIsSavedWhole)
+{
+    for (const int32_t heldRead : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "read " << heldRead << " held");
+        if (kx823 == nullptr) {
+            kx823 = Open("KX823");
+            ASSERT_NE(nullptr, kx823);
+            ASSERT_TRUE(Calibrate(*kx823));
+        }
+        MvDriverDouble::Reset();
+        const auto reached = std::make_shared<std::atomic<int32_t>>(0);
+        MvDriverDouble::Replace<decltype(MorvnD1_readData)>(
+            "MorvnD1_readData", 0,
+            [reached, heldRead](ViSession handle, ViInt32 channel, MvReadParameters* parameters, ViAddr data,
+                                MvDataDescriptor* descriptor, ViAddr segments) {
+                // Each reading of the shot reads every channel once.
+                static constexpr int32_t Channels = 4;
+                if (++*reached == (heldRead - 1) * Channels + 1) {
+                    QThread::msleep(300);
+                }
+                return MvDriverDouble::Driver<decltype(MorvnD1_readData)>("MorvnD1_readData")(
+                    handle, channel, parameters, data, descriptor, segments);
+            });
+        IS_StateMachineBase* machine = Shoot(*kx823, 5);
+        ASSERT_NE(nullptr, machine);
+        ASSERT_TRUE(Eventually([&] { return reached->load() > (heldRead - 1) * 4; }));
+        list.TakeAll();
+        kx823 = nullptr;
+        MvDriverDouble::Reset();
+        ExpectBothFilesEqual();
+        MVP_WaveformFileSummary summary;
+        EXPECT_EQ(QString(), summary.Open(DataFile(RunPath())));
+        EXPECT_EQ(1, summary.acquisitionCount);
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+    }
 }
