@@ -168,6 +168,9 @@ QString IS_StateMachineBase::InstrumentFinder(int32_t count)
         }
         m_blinkCount = count;
         m_command = Finder;
+        // The later request wins over a stop not acted on yet, which would
+        // end the blink at its first step.
+        m_stopRequested = false;
         Wake();
         return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Blinking"));
     });
@@ -766,10 +769,10 @@ QString IS_StateMachineBase::LiveRun(int32_t mode)
         }
         // A stop asked for a moment ago that the running loop has not acted
         // on yet would end this run at its next step, after the reply told
-        // the client it goes on: the later request wins.
-        if (m_state != Idle) {
-            m_stopRequested = false;
-        }
+        // the client it goes on: the later request wins. Also in idle: the
+        // idle step forgets a stop before it reads the status and the
+        // command, and a stop given while it reads would end this run.
+        m_stopRequested = false;
         if (m_state == Idle) {
             Wake();
             return IS_ServiceReply::Info(IS_Status::Information,

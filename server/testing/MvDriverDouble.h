@@ -32,6 +32,13 @@ public:
     {
         Store(function, call, std::make_shared<std::function<Signature>>(std::move(answer)));
     }
+    // Every call of the function first runs `before` (in the caller's
+    // thread), then reaches the driver.
+    template <typename Signature>
+    static void Before(const std::string& function, std::function<void()> before)
+    {
+        Replace<Signature>(function, 0, PassingOn<Signature>::After(function, std::move(before)));
+    }
     // The driver's own function, for answers that pass some calls on.
     template <typename Signature> static Signature* Driver(const char* function)
     {
@@ -53,6 +60,7 @@ public:
     }
 
 private:
+    template <typename Signature> struct PassingOn;
     struct Replacement
     {
         bool replaced = false;
@@ -62,4 +70,16 @@ private:
     static void Store(const std::string& function, int32_t call, std::shared_ptr<void> answer);
     static Replacement Count(const std::string& function);
     static void* Next(const char* function);
+};
+
+template <typename Result, typename... Arguments> struct MvDriverDouble::PassingOn<Result(Arguments...)>
+{
+    static std::function<Result(Arguments...)> After(const std::string& function,
+                                                     std::function<void()> before)
+    {
+        return [function, before = std::move(before)](Arguments... arguments) {
+            before();
+            return Driver<Result(Arguments...)>(function.c_str())(arguments...);
+        };
+    }
 };

@@ -160,7 +160,20 @@ int32_t IS_StateMachineMvD1Live::Step()
 
 int32_t IS_StateMachineMvD1Live::IdleStep()
 {
-    const int32_t status = StartIdleStep();
+    // A stop given after the auto-setup was accepted (its own stop is served
+    // by then) is kept for the end of the auto-setup: the idle step forgets
+    // the request, and the machine would go on in auto mode after the client
+    // was told "Stopped". Seen and forgotten at once, or a stop given in
+    // between would be lost.
+    const bool stopBeforeAutoSetup = UnderWaitLock([this] {
+        const bool kept = m_command == AutoSetupCommand && m_stopRequested;
+        m_stopRequested = false;
+        return kept;
+    });
+    // The rest of the idle step's start, without forgetting the request
+    // again.
+    ClearError();
+    const int32_t status = ReadAcquisitionStatus();
     if (status != 0) {
         return Fail(status);
     }
@@ -180,7 +193,7 @@ int32_t IS_StateMachineMvD1Live::IdleStep()
     case Temperature:
         return EnterReadingTemperature();
     case AutoSetupCommand:
-        return EnterAutoSetup();
+        return EnterAutoSetup(stopBeforeAutoSetup);
     default:
         return 0;
     }
@@ -369,16 +382,23 @@ QString IS_StateMachineMvD1Live::AutoSetup(int32_t mode, int32_t channel)
         m_autoSetupMode = mode;
         m_autoSetupChannel = channel;
         m_command = AutoSetupCommand;
+        // The stop asked for above is served: the machine rests. A stop
+        // from now on is a later request.
+        m_stopRequested = false;
         Wake();
         return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Auto Setup done"));
     });
 }
 
-int32_t IS_StateMachineMvD1Live::EnterAutoSetup()
+int32_t IS_StateMachineMvD1Live::EnterAutoSetup(bool keepStop)
 {
-    UnderWaitLock([this] {
+    UnderWaitLock([this, keepStop] {
         if (m_command != ReadMode && m_state == Idle) {
             m_state = InAutoSetup;
+            // Unless a run given since took the command over.
+            if (keepStop && m_command == AutoSetupCommand) {
+                m_stopRequested = true;
+            }
         }
     });
     return 0;

@@ -58,7 +58,8 @@ private:
     void ForceTriggerWhenDue();
     int32_t StopAcquisition();
     int32_t AbortAcquisition();
-    int32_t EnterAutoSetup();
+    // keepStop: a stop given after the auto-setup was accepted ends it.
+    int32_t EnterAutoSetup(bool keepStop);
     int32_t AutoSetupStep();
     int32_t EndAutoSetup();
 

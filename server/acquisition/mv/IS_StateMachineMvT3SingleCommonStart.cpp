@@ -72,10 +72,8 @@ QString IS_StateMachineMvT3SingleCommonStart::Run(int32_t mode)
         // Auto mode runs as normal mode: no trigger is ever forced here.
         m_command = mode == 1 ? SingleMode : NormalMode;
         // The later request wins over a stop the running loop has not acted
-        // on yet.
-        if (m_state != Idle) {
-            m_stopRequested = false;
-        }
+        // on yet, also one given while the idle step reads the status.
+        m_stopRequested = false;
         if (m_state == Idle) {
             Wake();
             return IS_ServiceReply::Info(IS_Status::Information,

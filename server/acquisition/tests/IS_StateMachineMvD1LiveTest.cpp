@@ -23,8 +23,12 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -565,6 +569,58 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopOrARunDuringAnAutoSetupIsTheOneServed)
     }
 }
 
+// A stop given after the auto-setup was accepted, before the worker takes
+// it up (here: held as it steps from idle), ends the machine after the
+// auto-setup instead of going on in auto mode after the client was told
+// "Stopped"; a run given after that stop is the later request and goes on.
+TEST_F(IS_StateMachineMvD1LiveTest, AStopBeforeTheAutoSetupStartsEndsItThere)
+{
+    class HeldAutoSetup : public IS_StateMachineMvD1Live, public StepLatch
+    {
+    public:
+        using IS_StateMachineMvD1Live::IS_StateMachineMvD1Live;
+
+        int32_t Step() override
+        {
+            if (StateValue() == Idle && CommandValue() == AutoSetupCommand) {
+                Pass();
+            }
+            return IS_StateMachineMvD1Live::Step();
+        }
+    };
+    for (const bool runAfterStop : {false, true}) {
+        SCOPED_TRACE(runAfterStop ? "stop, then run" : "stop");
+        machine.reset();
+        auto* held = new HeldAutoSetup(*kx823);
+        machine.reset(held);
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        machine->Run(2);
+        ASSERT_TRUE(AcquiresFrom(kx823->AcquisitionCount()));
+        held->hold = true;
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Auto Setup done\"]]"),
+                  machine->AutoSetup(0, 0));
+        ASSERT_TRUE(Eventually([&] { return held->reached.load(); }));
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]"), machine->RequestStop());
+        if (runAfterStop) {
+            EXPECT_TRUE(machine->Run(2).contains(QLatin1String("Normal Mode")));
+        }
+        held->release = true;
+        if (runAfterStop) {
+            EXPECT_TRUE(AcquiresFrom(kx823->AcquisitionCount()));
+            EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+            StopAndRest();
+            continue;
+        }
+        ASSERT_TRUE(Eventually([&] {
+            return machine->CommandValue() == IS_StateMachineBase::NoCommand && machine->WaitForRest(0);
+        })) << "state "
+            << machine->StateValue() << ", command " << machine->CommandValue();
+        const int32_t count = kx823->AcquisitionCount();
+        QThread::msleep(100);
+        EXPECT_EQ(count, kx823->AcquisitionCount());
+    }
+}
+
 // A run given while the machine calibrates is told "Run mode changed": it
 // goes on once the calibration ends, and a stop given after it still ends
 // it. The machine counts as busy for the whole calibration.
@@ -736,4 +792,411 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopEndsTheFinderWithTheLedOffAndTheMachine
     machine->Run(2);
     EXPECT_TRUE(AcquiresFrom(0));
     StopAndRest();
+}
+
+namespace {
+
+// A live machine whose temperature reading and finder blink step pass a
+// hook, as the driver double's calls do.
+class HookedD1Live : public IS_StateMachineMvD1Live
+{
+public:
+    using IS_StateMachineMvD1Live::IS_StateMachineMvD1Live;
+
+    int32_t ReadTemperature() override
+    {
+        ++temperatureReads;
+        hook("temperature");
+        return IS_StateMachineMvD1Live::ReadTemperature();
+    }
+
+    int32_t BlinkStep() override
+    {
+        hook("blink");
+        return IS_StateMachineMvD1Live::BlinkStep();
+    }
+
+    std::function<void(const char*)> hook = [](const char*) {};
+    std::atomic<int32_t> temperatureReads{0};
+};
+
+// What a client asks of the live machine, by name.
+enum class Ask
+{
+    Run1,
+    Run2,
+    Run3,
+    Run4,
+    Stop,
+    Calibrate,
+    Temperature,
+    Finder,
+    Unlock,
+    AttributeWrite,
+    ConfigurationLoad,
+    AutoSetup
+};
+
+const char* AskName(Ask ask)
+{
+    static const char* const names[] = {"Run 1",
+                                        "Run 2",
+                                        "Run 3",
+                                        "Run 4",
+                                        "Stop",
+                                        "Calibrate",
+                                        "Temperature",
+                                        "Finder",
+                                        "Unlock",
+                                        "attribute write",
+                                        "configuration load",
+                                        "AutoSetup"};
+    return names[static_cast<int>(ask)];
+}
+
+// How the machine should end after a sequence of requests, from the
+// replies it gave: resting idle, going on in a run mode, or blinking.
+struct Promise
+{
+    enum Kind
+    {
+        Idle,
+        Running,
+        Blinking
+    } kind = Running;
+    int32_t mode = 2;
+    bool calibration = false;
+    bool temperature = false;
+};
+
+void Keep(Promise& promise, Ask ask, const QString& reply)
+{
+    const bool accepted =
+        reply.contains(QLatin1String("Running (")) || reply.contains(QLatin1String("Run mode changed to ("));
+    switch (ask) {
+    case Ask::Run1:
+    case Ask::Run2:
+    case Ask::Run3:
+    case Ask::Run4:
+        if (accepted) {
+            promise.kind = Promise::Running;
+            promise.mode = static_cast<int32_t>(ask) - static_cast<int32_t>(Ask::Run1) + 1;
+        }
+        break;
+    case Ask::Stop:
+        promise.kind = Promise::Idle;
+        break;
+    case Ask::Calibrate:
+        if (reply.contains(QLatin1String("\"Calibrating\""))) {
+            promise.calibration = true;
+            promise.kind = Promise::Idle;
+        }
+        break;
+    case Ask::Temperature:
+        if (reply.contains(QLatin1String("Updating temperature"))) {
+            promise.temperature = true;
+            promise.kind = Promise::Idle;
+        }
+        break;
+    case Ask::Finder:
+        if (reply.contains(QLatin1String("\"Blinking\""))) {
+            promise.kind = Promise::Blinking;
+        }
+        break;
+    case Ask::AutoSetup:
+        // A refused auto-setup still stopped the run.
+        if (reply.contains(QLatin1String("Auto Setup done"))) {
+            promise.kind = Promise::Running;
+            promise.mode = 3;
+        } else {
+            promise.kind = Promise::Idle;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+// Every request and short sequence of requests, made from inside each
+// library call the live machine makes in a run (the first call after the
+// hook is armed), ends as the replies promised: idle after a last stop, in
+// the mode of a last accepted run, blinking after an accepted finder; an
+// accepted calibration or temperature reading is served. The requests come
+// from a thread of their own, as the server's do; the call waits a while
+// for them, so a request that needs the instrument mutex the call holds
+// completes after it.
+TEST_F(IS_StateMachineMvD1LiveTest, RequestsMadeInsideEachLibraryCallEndAsTheRepliesPromised)
+{
+    struct Call
+    {
+        const char* name;
+        // What makes the call come once the run goes: nothing, a stop, a
+        // settings change, a calibration or a finder from idle.
+        enum Provoke
+        {
+            Nothing,
+            Stop,
+            SettingsChange,
+            CalibrateFromIdle,
+            TemperatureFromIdle,
+            FinderFromIdle,
+            TemperatureDuringRun
+        } provoke;
+    };
+    const Call calls[] = {{"MorvnD1_acquire", Call::Nothing},
+                          {"MorvnD1_acqDone", Call::Nothing},
+                          {"MorvnD1_readData", Call::Nothing},
+                          {"temperature", Call::TemperatureDuringRun},
+                          {"MorvnD1_getAcqStatus", Call::SettingsChange},
+                          {"MorvnD1_stopAcquisition", Call::Stop},
+                          {"MorvnD1_stopAcquisition", Call::SettingsChange},
+                          {"Morvn_calibrateEx", Call::CalibrateFromIdle},
+                          {"temperature", Call::TemperatureFromIdle},
+                          {"blink", Call::FinderFromIdle}};
+    const std::vector<std::vector<Ask>> sequences = {{Ask::Run1},
+                                                     {Ask::Run2},
+                                                     {Ask::Run3},
+                                                     {Ask::Run4},
+                                                     {Ask::Stop},
+                                                     {Ask::Stop, Ask::Run3},
+                                                     {Ask::Run3, Ask::Stop},
+                                                     {Ask::Run3, Ask::Stop, Ask::Run1},
+                                                     {Ask::Stop, Ask::Run3, Ask::Stop},
+                                                     {Ask::Calibrate},
+                                                     {Ask::Stop, Ask::Calibrate},
+                                                     {Ask::Temperature},
+                                                     {Ask::Stop, Ask::Temperature},
+                                                     {Ask::Finder},
+                                                     {Ask::Stop, Ask::Finder},
+                                                     {Ask::Unlock},
+                                                     {Ask::AttributeWrite},
+                                                     {Ask::ConfigurationLoad},
+                                                     {Ask::Stop, Ask::AttributeWrite},
+                                                     {Ask::AutoSetup},
+                                                     {Ask::AutoSetup, Ask::Stop}};
+    using DriverCall = ViStatus(ViSession);
+    for (const Call& call : calls) {
+        for (const std::vector<Ask>& sequence : sequences) {
+            // A failed check ends its round only.
+            [&] {
+                std::string asked;
+                for (const Ask ask : sequence) {
+                    asked += std::string(asked.empty() ? "" : " + ") + AskName(ask);
+                }
+                SCOPED_TRACE(testing::Message()
+                             << "inside " << call.name << " (provoked " << call.provoke << "): " << asked);
+                machine.reset();
+                MvDriverDouble::Reset();
+                ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[samples=200][simTrigRate=1000]"))
+                                .startsWith(QStringLiteral("[info=")));
+                auto* hooked = new HookedD1Live(*kx823);
+                machine.reset(hooked);
+                ASSERT_TRUE(machine->WaitForRest(RestMs));
+                std::atomic<bool> armed{false};
+                std::atomic<bool> fired{false};
+                std::vector<QString> replies;
+                std::thread requester;
+                const auto request = [&] {
+                    for (const Ask ask : sequence) {
+                        QString reply;
+                        switch (ask) {
+                        case Ask::Run1:
+                        case Ask::Run2:
+                        case Ask::Run3:
+                        case Ask::Run4:
+                            reply =
+                                machine->Run(static_cast<int32_t>(ask) - static_cast<int32_t>(Ask::Run1) + 1);
+                            break;
+                        case Ask::Stop:
+                            reply = machine->RequestStop();
+                            break;
+                        case Ask::Calibrate:
+                            reply = machine->Calibrate(false);
+                            break;
+                        case Ask::Temperature:
+                            reply = machine->UpdateTemperature();
+                            break;
+                        case Ask::Finder:
+                            reply = machine->InstrumentFinder(1);
+                            break;
+                        case Ask::Unlock:
+                            reply = machine->Unlock();
+                            break;
+                        case Ask::AttributeWrite:
+                            reply = QString::number(kx823->SetAttributeValueText(QStringLiteral("samples"),
+                                                                                 QStringLiteral("300")));
+                            machine->SettingsChanged();
+                            break;
+                        case Ask::ConfigurationLoad:
+                            reply = kx823->ConfigureFromText(QStringLiteral("[samples=400]"));
+                            machine->SettingsChanged();
+                            break;
+                        case Ask::AutoSetup:
+                            reply = machine->AutoSetup(0, 0);
+                            break;
+                        }
+                        replies.push_back(reply);
+                    }
+                };
+                std::atomic<bool> answered{false};
+                std::atomic<int32_t> calibrationsAtCall{0};
+                std::atomic<int32_t> temperaturesAtCall{0};
+                const auto inside = [&](const char* function) {
+                    if (!armed || std::strcmp(function, call.name) != 0 || fired.exchange(true)) {
+                        return;
+                    }
+                    // What was served before the requests: a request served
+                    // must be served after them.
+                    calibrationsAtCall = MvDriverDouble::Calls("Morvn_calibrateEx");
+                    temperaturesAtCall = hooked->temperatureReads.load();
+                    requester = std::thread([&] {
+                        request();
+                        answered = true;
+                    });
+                    // Long enough for requests that do not wait for the call.
+                    QElapsedTimer timer;
+                    timer.start();
+                    while (!answered && timer.elapsed() < 300) {
+                        QThread::msleep(1);
+                    }
+                };
+                hooked->hook = inside;
+                using Done = decltype(MorvnD1_acqDone);
+                using Status = decltype(MorvnD1_getAcqStatus);
+                using ReadData = decltype(MorvnD1_readData);
+                using Calibrate = decltype(Morvn_calibrateEx);
+                for (const char* name : {"MorvnD1_acquire", "MorvnD1_stopAcquisition"}) {
+                    MvDriverDouble::Before<DriverCall>(name, [&, name] { inside(name); });
+                }
+                MvDriverDouble::Before<Done>("MorvnD1_acqDone", [&] { inside("MorvnD1_acqDone"); });
+                MvDriverDouble::Before<Status>("MorvnD1_getAcqStatus",
+                                               [&] { inside("MorvnD1_getAcqStatus"); });
+                MvDriverDouble::Before<ReadData>("MorvnD1_readData", [&] { inside("MorvnD1_readData"); });
+                MvDriverDouble::Before<Calibrate>("Morvn_calibrateEx", [&] { inside("Morvn_calibrateEx"); });
+                Promise promise;
+                const bool fromRun = call.provoke != Call::CalibrateFromIdle &&
+                                     call.provoke != Call::TemperatureFromIdle &&
+                                     call.provoke != Call::FinderFromIdle;
+                const auto joinRequester = [&] {
+                    if (requester.joinable()) {
+                        requester.join();
+                    }
+                };
+                // A failed check must not leave the worker or the requester in
+                // the calls of this round.
+                const std::unique_ptr<void, std::function<void(void*)>> ended(&armed, [&](void*) {
+                    joinRequester();
+                    machine.reset();
+                    MvDriverDouble::Reset();
+                });
+                if (call.provoke == Call::CalibrateFromIdle || call.provoke == Call::TemperatureFromIdle ||
+                    call.provoke == Call::FinderFromIdle) {
+                    promise.kind = call.provoke == Call::FinderFromIdle ? Promise::Blinking : Promise::Idle;
+                    armed = true;
+                    if (call.provoke == Call::CalibrateFromIdle) {
+                        promise.calibration = true;
+                        EXPECT_TRUE(machine->Calibrate(false).contains(QLatin1String("Calibrating")));
+                    } else if (call.provoke == Call::TemperatureFromIdle) {
+                        promise.temperature = true;
+                        EXPECT_TRUE(
+                            machine->UpdateTemperature().contains(QLatin1String("Updating temperature")));
+                    } else {
+                        EXPECT_TRUE(machine->InstrumentFinder(1).contains(QLatin1String("Blinking")));
+                    }
+                } else {
+                    const int32_t before = kx823->AcquisitionCount();
+                    machine->Run(2);
+                    ASSERT_TRUE(AcquiresFrom(before));
+                    armed = true;
+                    if (call.provoke == Call::Stop) {
+                        promise.kind = Promise::Idle;
+                        machine->RequestStop();
+                    } else if (call.provoke == Call::TemperatureDuringRun) {
+                        // Refused while running, the request stays for the next
+                        // reading.
+                        machine->UpdateTemperature();
+                    } else if (call.provoke == Call::SettingsChange) {
+                        ASSERT_TRUE(Eventually([&] {
+                            machine->SettingsChanged();
+                            QThread::msleep(1);
+                            return fired.load();
+                        }));
+                    }
+                }
+                ASSERT_TRUE(Eventually([&] { return fired.load(); })) << "the call did not come";
+                ASSERT_TRUE(Eventually([&] { return answered.load(); }));
+                // The calibration or reading asked for from idle is the one
+                // the call belongs to.
+                const int32_t calibrations =
+                    call.provoke == Call::CalibrateFromIdle ? 0 : calibrationsAtCall.load();
+                const int32_t temperatures =
+                    call.provoke == Call::TemperatureFromIdle ? 0 : temperaturesAtCall.load();
+                joinRequester();
+                for (size_t index = 0; index < sequence.size(); ++index) {
+                    Keep(promise, sequence[index], replies[index]);
+                }
+                std::string said;
+                for (const QString& reply : replies) {
+                    said += reply.toStdString() + " ";
+                }
+                SCOPED_TRACE(said);
+                const auto where = [&] {
+                    return testing::Message()
+                           << "state " << machine->StateValue() << ", command " << machine->CommandValue();
+                };
+                if (promise.calibration) {
+                    EXPECT_TRUE(Eventually([&] {
+                        return MvDriverDouble::Calls("Morvn_calibrateEx") > calibrations;
+                    })) << where();
+                }
+                if (promise.temperature) {
+                    EXPECT_TRUE(Eventually([&] { return hooked->temperatureReads > temperatures; }))
+                        << where();
+                }
+                switch (promise.kind) {
+                case Promise::Idle:
+                    ASSERT_TRUE(Eventually([&] {
+                        return machine->CommandValue() == IS_StateMachineBase::NoCommand &&
+                               machine->WaitForRest(0);
+                    })) << where();
+                    {
+                        const int32_t count = kx823->AcquisitionCount();
+                        QThread::msleep(50);
+                        EXPECT_EQ(count, kx823->AcquisitionCount()) << where();
+                        EXPECT_EQ(IS_StateMachineBase::Idle, machine->StateValue());
+                    }
+                    // The stopped digitizer still serves the last acquisition
+                    // it read.
+                    if (fromRun) {
+                        EXPECT_TRUE(PoolIs([](const auto& pool) { return pool.IsCurrentBlockFilled(); }))
+                            << where();
+                    }
+                    break;
+                case Promise::Blinking:
+                    EXPECT_TRUE(Eventually([&] { return kx823->LEDColor() == 1; })) << where();
+                    EXPECT_EQ(IS_StateMachineBase::Blinking, machine->StateValue()) << where();
+                    StopAndRest();
+                    EXPECT_EQ(0, kx823->LEDColor());
+                    break;
+                case Promise::Running:
+                    if (promise.mode == 1 || promise.mode == 4) {
+                        ASSERT_TRUE(Eventually([&] {
+                            return machine->CommandValue() == IS_StateMachineBase::NoCommand &&
+                                   machine->WaitForRest(0);
+                        })) << where();
+                        if (promise.mode == 1) {
+                            EXPECT_TRUE(PoolIs([](const auto& pool) { return pool.IsCurrentBlockFilled(); }));
+                        }
+                    } else {
+                        EXPECT_TRUE(AcquiresFrom(kx823->AcquisitionCount())) << where();
+                        EXPECT_EQ(promise.mode, machine->CommandValue()) << where();
+                        StopAndRest();
+                    }
+                    break;
+                }
+            }();
+        }
+    }
 }

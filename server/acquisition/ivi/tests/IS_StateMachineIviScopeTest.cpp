@@ -8,6 +8,7 @@
 #include "IS_StateMachineIviScopeLive.h"
 #include "IS_StateMachineIviScopeSingleShot.h"
 #include "IS_Status.h"
+#include "LiveRequestSequence.h"
 #include "IS_Waveform.h"
 #include "IS_WaveformProducerConsumerBase.h"
 #include "IviSimulation.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <mutex>
@@ -1078,6 +1080,104 @@ TEST_F(IS_StateMachineIviScopeTest, ARunGivenWhileAShotIsAbortedIsServedUnlessAS
         machine.Unlock();
         ASSERT_TRUE(Finished(machine));
         EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+    }
+}
+
+// Each request and short sequence of requests, made from inside each call
+// of the scope's library that the live machine makes in a run (the first
+// one after the run goes, or after the stop or the restart that aborts
+// it), ends as the replies promised: idle after a last stop, in the mode
+// of a last accepted run.
+TEST_F(IS_StateMachineIviScopeTest, RequestsMadeInsideEachLibraryCallEndAsTheRepliesPromised)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    scope->ActivateStateMachine(0);
+    IS_StateMachineIviScopeLive& machine = *scope->LiveMachine();
+    enum class Provoke
+    {
+        Nothing,
+        Stop,
+        Restart
+    };
+    struct Call
+    {
+        const char* name;
+        Provoke provoke;
+    };
+    const Call calls[] = {{"IviScope_InitiateAcquisition", Provoke::Nothing},
+                          {"IviScope_AcquisitionStatus", Provoke::Nothing},
+                          {"IviScope_FetchWaveform", Provoke::Nothing},
+                          {"IviScope_LockSession", Provoke::Nothing},
+                          {"IviScope_Abort", Provoke::Stop},
+                          {"IviScope_Abort", Provoke::Restart}};
+    // A failed check must not leave the hook of its round in place.
+    const std::unique_ptr<void, std::function<void(void*)>> ended(&machine, [&](void*) {
+        IviSimulation::SetCallHook(nullptr);
+        machine.RequestStop();
+        Finished(machine);
+    });
+    for (const Call& call : calls) {
+        for (const LiveRequestSequence& sequence : LiveRequestSequence::All()) {
+            [&] {
+                SCOPED_TRACE(testing::Message()
+                             << "inside " << call.name << " (provoked " << static_cast<int>(call.provoke)
+                             << "): " << sequence.Name());
+                std::atomic<bool> armed{false};
+                std::atomic<bool> answered{false};
+                std::vector<QString> replies;
+                IviSimulation::SetCallHook([&](const char* function, uint32_t) {
+                    if (std::strcmp(function, call.name) != 0 || !armed.exchange(false)) {
+                        return;
+                    }
+                    replies = sequence.GiveTo(machine);
+                    answered = true;
+                });
+                bool idle = false;
+                int32_t mode = IS_StateMachineBase::NormalMode;
+                const int32_t polls = IviSimulation::StatusPolls("Scope__0101");
+                machine.Run(2);
+                ASSERT_TRUE(
+                    Eventually([&] { return IviSimulation::StatusPolls("Scope__0101") > polls + 2; }));
+                armed = true;
+                if (call.provoke == Provoke::Stop) {
+                    idle = true;
+                    machine.RequestStop();
+                } else if (call.provoke == Provoke::Restart) {
+                    // Asked for until the machine restarts for it: a restart
+                    // asked for as an acquisition starts is forgotten.
+                    ASSERT_TRUE(Eventually([&] {
+                        machine.RestartAcquisition();
+                        QThread::msleep(1);
+                        return answered.load();
+                    }));
+                }
+                ASSERT_TRUE(Eventually([&] { return answered.load(); })) << "the call did not come";
+                IviSimulation::SetCallHook(nullptr);
+                SCOPED_TRACE(sequence.Follow(replies, idle, mode));
+                const auto where = [&] {
+                    return testing::Message()
+                           << "state " << machine.StateValue() << ", command " << machine.CommandValue();
+                };
+                if (idle || mode == IS_StateMachineBase::SingleMode) {
+                    ASSERT_TRUE(Finished(machine)) << where();
+                    const int32_t acquisitions = IviSimulation::Acquisitions("Scope__0101");
+                    QThread::msleep(50);
+                    EXPECT_EQ(acquisitions, IviSimulation::Acquisitions("Scope__0101")) << where();
+                } else {
+                    const int32_t now = IviSimulation::StatusPolls("Scope__0101");
+                    EXPECT_TRUE(Eventually([&] {
+                        return IviSimulation::StatusPolls("Scope__0101") > now + 3;
+                    })) << where();
+                    EXPECT_EQ(mode, machine.CommandValue()) << where();
+                    machine.RequestStop();
+                    ASSERT_TRUE(Finished(machine));
+                }
+                EXPECT_EQ(IS_StateMachineBase::Idle, machine.StateValue());
+                EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+                EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+            }();
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "IS_StateMachineBase.h"
 #include "IS_StateMachineDDGenLive.h"
 #include "IS_Status.h"
+#include "LiveRequestSequence.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -540,6 +543,85 @@ TEST_F(IS_StateMachineDDGenNegativeSleepTest, PollsWithoutPauseAndStops)
     ASSERT_TRUE(Eventually([&] { return Instrument()->AcquisitionCount() >= 3; }));
     m_server->Stop(0);
     ASSERT_TRUE(WaitForIdle());
+}
+
+// Each request and short sequence of requests, made from inside each call
+// of the generator's library that the live machine makes (the first one
+// after the generation runs, or after the stop, the mode change or the
+// settings change that makes it stop or start the device), ends as the
+// replies promised: idle after a last stop, generating in the mode of a
+// last accepted run.
+TEST_F(IS_StateMachineDDGenLiveTest, RequestsMadeInsideEachLibraryCallEndAsTheRepliesPromised)
+{
+    SelectOutputs({1});
+    enum class Provoke
+    {
+        Nothing,
+        Stop,
+        ModeChange,
+        SettingsChange
+    };
+    struct Call
+    {
+        const char* name;
+        Provoke provoke;
+    };
+    const Call calls[] = {
+        {"Gft1208CrRead", Provoke::Nothing},       {"Gft1208Stop", Provoke::Stop},
+        {"Gft1208Stop", Provoke::ModeChange},      {"Gft1208TrigModeWrite", Provoke::ModeChange},
+        {"Gft1208Start", Provoke::SettingsChange}, {"Gft1208CrRead", Provoke::SettingsChange}};
+    for (const Call& call : calls) {
+        for (const LiveRequestSequence& sequence : LiveRequestSequence::All()) {
+            [&] {
+                SCOPED_TRACE(testing::Message()
+                             << "inside " << call.name << " (provoked " << static_cast<int>(call.provoke)
+                             << "): " << sequence.Name());
+                m_server->Run(0, 2);
+                ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+                std::vector<QString> replies;
+                const QString last = AskedInside(
+                    call.name,
+                    [&] {
+                        if (call.provoke == Provoke::Stop) {
+                            m_server->Stop(0);
+                        } else if (call.provoke == Provoke::ModeChange) {
+                            Live().Run(3);
+                        } else if (call.provoke == Provoke::SettingsChange) {
+                            Live().SettingsChanged();
+                        }
+                    },
+                    [&] {
+                        replies = sequence.GiveTo(Live());
+                        return replies.back();
+                    });
+                ASSERT_FALSE(last.isEmpty()) << "the call did not come";
+                bool idle = call.provoke == Provoke::Stop;
+                int32_t mode = call.provoke == Provoke::ModeChange ? Machine::AutoMode : Machine::NormalMode;
+                SCOPED_TRACE(sequence.Follow(replies, idle, mode));
+                const auto where = [&] {
+                    return testing::Message()
+                           << "state " << Live().StateValue() << ", command " << Live().CommandValue();
+                };
+                if (idle) {
+                    ASSERT_TRUE(WaitForIdle()) << where();
+                    QThread::msleep(50);
+                    EXPECT_EQ(Live().StateValue(), Machine::Idle) << where();
+                    EXPECT_EQ(Live().CommandValue(), 0) << where();
+                    return;
+                }
+                EXPECT_TRUE(Eventually([&] {
+                    return Live().StateValue() == Machine::GenerationRunning && Live().CommandValue() == mode;
+                })) << where();
+                QThread::msleep(50);
+                EXPECT_EQ(Live().StateValue(), Machine::GenerationRunning) << where();
+                EXPECT_EQ(Live().CommandValue(), mode) << where();
+                m_server->Stop(0);
+                ASSERT_TRUE(WaitForIdle());
+            }();
+            m_server->Stop(0);
+            WaitForIdle();
+        }
+    }
 }
 
 } // namespace

@@ -1064,3 +1064,207 @@ TEST_F(IS_StateMachineMvT3Test, ARunGivenBetweenTheTwoReadingsOfAShotLeavesBothF
         }
     }
 }
+
+// Each request and short sequence of requests, made from inside each
+// library call the common start makes in a run (the first one after the
+// run is asked for, or after the stop that makes it stop the converter),
+// ends as the replies promised: idle after a last stop, in the mode of a
+// last accepted run, blinking after an accepted finder, and an accepted
+// calibration served.
+TEST_F(IS_StateMachineMvT3Test, RequestsMadeInsideEachLibraryCallEndAsTheRepliesPromised)
+{
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+    ASSERT_NE(nullptr, machine);
+    enum class Ask
+    {
+        Run1,
+        Run2,
+        Run3,
+        Stop,
+        Finder,
+        Calibrate,
+        Temperature
+    };
+    struct Call
+    {
+        const char* name;
+        // The stop makes the converter stop; without it the run's own calls.
+        bool afterStop;
+    };
+    const Call calls[] = {{"MorvnT3_getAcqStatus", false},
+                          {"MorvnT3_acquire", false},
+                          {"MorvnT3_acqDone", false},
+                          {"MorvnT3_readDataReal64", false},
+                          {"MorvnT3_stopAcquisition", true}};
+    const std::vector<std::vector<Ask>> sequences = {{Ask::Run1},
+                                                     {Ask::Run3},
+                                                     {Ask::Stop},
+                                                     {Ask::Stop, Ask::Run2},
+                                                     {Ask::Run2, Ask::Stop},
+                                                     {Ask::Stop, Ask::Run2, Ask::Stop},
+                                                     {Ask::Stop, Ask::Finder},
+                                                     {Ask::Calibrate},
+                                                     {Ask::Stop, Ask::Calibrate},
+                                                     {Ask::Temperature},
+                                                     {Ask::Stop, Ask::Temperature}};
+    const auto ask = [&](Ask request) {
+        switch (request) {
+        case Ask::Run1:
+            return machine->Run(1);
+        case Ask::Run2:
+            return machine->Run(2);
+        case Ask::Run3:
+            return machine->Run(3);
+        case Ask::Stop:
+            return machine->RequestStop();
+        case Ask::Finder:
+            return machine->InstrumentFinder(1);
+        case Ask::Calibrate:
+            return machine->Calibrate(false);
+        case Ask::Temperature:
+            return machine->UpdateTemperature();
+        }
+        return QString();
+    };
+    // A failed check must not leave the worker in a call of its round.
+    const std::unique_ptr<void, std::function<void(void*)>> ended(machine, [&](void*) {
+        MvDriverDouble::Reset();
+        machine->RequestStop();
+        Finished(*machine);
+    });
+    for (const Call& call : calls) {
+        for (const std::vector<Ask>& sequence : sequences) {
+            [&] {
+                static const char* const names[] = {"Run 1",  "Run 2",     "Run 3",      "Stop",
+                                                    "Finder", "Calibrate", "Temperature"};
+                std::string asked;
+                for (const Ask request : sequence) {
+                    asked += std::string(asked.empty() ? "" : " + ") + names[static_cast<int>(request)];
+                }
+                SCOPED_TRACE(testing::Message() << "inside " << call.name << ": " << asked);
+                MvDriverDouble::Reset();
+                std::atomic<bool> armed{false};
+                std::atomic<bool> answered{false};
+                std::vector<QString> replies;
+                const auto inside = [&](const char* function) {
+                    if (armed && std::strcmp(function, call.name) == 0 && !answered &&
+                        armed.exchange(false)) {
+                        for (const Ask request : sequence) {
+                            replies.push_back(ask(request));
+                        }
+                        answered = true;
+                    }
+                };
+                using Status = decltype(MorvnT3_getAcqStatus);
+                using Generic = ViStatus(ViSession);
+                using Read = decltype(MorvnT3_readDataReal64);
+                using Done = decltype(MorvnT3_acqDone);
+                MvDriverDouble::Before<Status>("MorvnT3_getAcqStatus",
+                                               [&] { inside("MorvnT3_getAcqStatus"); });
+                for (const char* name : {"MorvnT3_acquire", "MorvnT3_stopAcquisition"}) {
+                    MvDriverDouble::Before<Generic>(name, [&, name] { inside(name); });
+                }
+                MvDriverDouble::Before<Done>("MorvnT3_acqDone", [&] { inside("MorvnT3_acqDone"); });
+                MvDriverDouble::Before<Read>("MorvnT3_readDataReal64",
+                                             [&] { inside("MorvnT3_readDataReal64"); });
+                enum
+                {
+                    Idle,
+                    Running,
+                    Blinking
+                } expected = Running;
+                int32_t mode = IS_StateMachineBase::NormalMode;
+                bool calibration = false;
+                if (!call.afterStop) {
+                    armed = true;
+                }
+                machine->Run(2);
+                if (call.afterStop) {
+                    const int32_t count = jr596->AcquisitionCount();
+                    ASSERT_TRUE(Eventually([&] { return jr596->AcquisitionCount() >= count + 2; }));
+                    armed = true;
+                    machine->RequestStop();
+                    expected = Idle;
+                }
+                ASSERT_TRUE(Eventually([&] { return answered.load(); })) << "the call did not come";
+                for (size_t index = 0; index < sequence.size(); ++index) {
+                    const QString& reply = replies[index];
+                    switch (sequence[index]) {
+                    case Ask::Run1:
+                    case Ask::Run2:
+                    case Ask::Run3:
+                        if (reply.contains(QLatin1String("Running (")) ||
+                            reply.contains(QLatin1String("Run mode changed to ("))) {
+                            expected = Running;
+                            mode = sequence[index] == Ask::Run1 ? IS_StateMachineBase::SingleMode
+                                                                : IS_StateMachineBase::NormalMode;
+                        }
+                        break;
+                    case Ask::Stop:
+                        expected = Idle;
+                        break;
+                    case Ask::Finder:
+                        if (reply.contains(QLatin1String("\"Blinking\""))) {
+                            expected = Blinking;
+                        }
+                        break;
+                    case Ask::Calibrate:
+                        if (reply.contains(QLatin1String("\"Calibrating\""))) {
+                            expected = Idle;
+                            calibration = true;
+                        }
+                        break;
+                    case Ask::Temperature:
+                        if (reply.contains(QLatin1String("Updating temperature"))) {
+                            expected = Idle;
+                        }
+                        break;
+                    }
+                    SCOPED_TRACE(reply.toStdString());
+                }
+                std::string said;
+                for (const QString& reply : replies) {
+                    said += reply.toStdString() + " ";
+                }
+                SCOPED_TRACE(said);
+                const auto where = [&] {
+                    return testing::Message()
+                           << "state " << machine->StateValue() << ", command " << machine->CommandValue();
+                };
+                if (calibration) {
+                    EXPECT_TRUE(Eventually([] { return MvDriverDouble::Calls("Morvn_calibrateEx") > 0; }));
+                }
+                switch (expected) {
+                case Idle:
+                    ASSERT_TRUE(Finished(*machine)) << where();
+                    {
+                        const int32_t count = jr596->AcquisitionCount();
+                        QThread::msleep(50);
+                        EXPECT_EQ(count, jr596->AcquisitionCount()) << where();
+                    }
+                    break;
+                case Blinking:
+                    EXPECT_TRUE(Eventually([&] { return jr596->LEDColor() == 1; })) << where();
+                    EXPECT_EQ(IS_StateMachineBase::Blinking, machine->StateValue()) << where();
+                    machine->RequestStop();
+                    ASSERT_TRUE(Finished(*machine));
+                    break;
+                case Running:
+                    if (mode == IS_StateMachineBase::SingleMode) {
+                        ASSERT_TRUE(Finished(*machine)) << where();
+                    } else {
+                        const int32_t count = jr596->AcquisitionCount();
+                        EXPECT_TRUE(Eventually([&] { return jr596->AcquisitionCount() >= count + 2; }))
+                            << where();
+                        EXPECT_EQ(mode, machine->CommandValue()) << where();
+                        machine->RequestStop();
+                        ASSERT_TRUE(Finished(*machine));
+                    }
+                    break;
+                }
+                EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+                MvDriverDouble::Reset();
+            }();
+        }
+    }
+}
