@@ -1,4 +1,5 @@
 #include "DriverInstrumentFixture.h"
+#include "HeldStart.h"
 #include "IS_Collector.h"
 #include "IS_IdentityBase.h"
 #include "IS_IdentityMv.h"
@@ -480,20 +481,20 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopBeforeAStartWithChangedSettingsKeepsThe
     };
     const std::unique_ptr<Z_Property> longer = Z_Property::FromText("[samples=300]");
     ASSERT_NE(nullptr, longer);
+    machine.reset();
+    auto* const held = new HeldStart<IS_StateMachineMvD1Live>(*kx823);
+    machine.reset(held);
+    ASSERT_TRUE(machine->WaitForRest(RestMs));
     machine->Run(2);
     ASSERT_TRUE(AcquiresFrom(0));
+    // The stop and the write come before the next start.
+    held->HoldNextStart();
+    ASSERT_TRUE(Eventually([&] { return held->reached.load(); }));
     const int32_t before = servedSamples();
     ASSERT_LT(0, before);
-    {
-        // The next start waits for the instrument mutex; the stop and the
-        // write come before it takes it.
-        const std::lock_guard lock(kx823->Mutex());
-        ASSERT_TRUE(
-            Eventually([&] { return machine->StateValue() == IS_StateMachineBase::StartingAcquisition; }));
-        QThread::msleep(20);
-        machine->RequestStop();
-        ASSERT_TRUE(kx823->ConfigureFromPropertyLocked(*longer).startsWith(QStringLiteral("[info=")));
-    }
+    machine->RequestStop();
+    ASSERT_TRUE(kx823->ConfigureFromPropertyLocked(*longer).startsWith(QStringLiteral("[info=")));
+    held->release = true;
     ASSERT_TRUE(machine->WaitForRest(RestMs));
     EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
     EXPECT_EQ(before, servedSamples()) << "the stopped instrument serves no acquisition";

@@ -1,4 +1,5 @@
 #include "DiskSpaceHold.h"
+#include "HeldStart.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentIviScope.h"
 #include "IS_InstrumentServer.h"
@@ -315,38 +316,33 @@ TEST_F(IS_StateMachineIviScopeTest, AStopBeforeAStartWithChangedSettingsKeepsThe
     };
     const std::unique_ptr<Z_Property> shorter = Z_Property::FromText("[samples=500]");
     ASSERT_NE(nullptr, shorter);
-    IS_StateMachineIviScopeLive& machine = Live(*scope, 2);
+    HeldStart<IS_StateMachineIviScopeLive> machine(*scope);
+    ASSERT_TRUE(machine.WaitForRest(10000));
+    machine.Run(2);
     ASSERT_TRUE(Eventually([&] { return servedSamples() > 0; }));
-    int32_t before = -1;
-    {
-        // The next start waits for the instrument mutex; the stop and the
-        // write come before it takes it.
-        const std::lock_guard lock(scope->Mutex());
-        ASSERT_TRUE(
-            Eventually([&] { return machine.StateValue() == IS_StateMachineBase::StartingAcquisition; }));
-        QThread::msleep(20);
-        before = servedSamples();
-        ASSERT_LT(0, before);
-        machine.RequestStop();
-        ASSERT_TRUE(scope->ConfigureFromPropertyLocked(*shorter).startsWith(QStringLiteral("[info=")));
-    }
+    // The stop and the write come before the next start.
+    machine.HoldNextStart();
+    ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
+    const int32_t before = servedSamples();
+    ASSERT_LT(0, before);
+    machine.RequestStop();
+    ASSERT_TRUE(scope->ConfigureFromPropertyLocked(*shorter).startsWith(QStringLiteral("[info=")));
+    machine.release = true;
     ASSERT_TRUE(Finished(machine));
     EXPECT_EQ(IS_StateMachineBase::NoCommand, machine.CommandValue());
     EXPECT_EQ(before, servedSamples()) << "the stopped scope serves no acquisition";
     machine.Run(2);
     EXPECT_TRUE(Eventually([&] { return servedSamples() == 500; })) << servedSamples();
-    // A run asked for before the start takes the instrument mutex withdraws
-    // the stop: the run goes on, prepared for the settings written.
+    // A run asked for before the start withdraws the stop: the run goes on,
+    // prepared for the settings written.
     const std::unique_ptr<Z_Property> longer = Z_Property::FromText("[samples=1000]");
     ASSERT_NE(nullptr, longer);
-    {
-        const std::lock_guard lock(scope->Mutex());
-        ASSERT_TRUE(
-            Eventually([&] { return machine.StateValue() == IS_StateMachineBase::StartingAcquisition; }));
-        machine.RequestStop();
-        ASSERT_TRUE(scope->ConfigureFromPropertyLocked(*longer).startsWith(QStringLiteral("[info=")));
-        EXPECT_TRUE(machine.Run(2).contains(QLatin1String("Run mode changed")));
-    }
+    machine.HoldNextStart();
+    ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
+    machine.RequestStop();
+    ASSERT_TRUE(scope->ConfigureFromPropertyLocked(*longer).startsWith(QStringLiteral("[info=")));
+    EXPECT_TRUE(machine.Run(2).contains(QLatin1String("Run mode changed")));
+    machine.release = true;
     EXPECT_TRUE(Eventually([&] { return servedSamples() == 1000; })) << servedSamples();
     EXPECT_EQ(IS_StateMachineBase::NormalMode, machine.CommandValue());
     EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();

@@ -1,4 +1,5 @@
 #include "HeldCalibration.h"
+#include "HeldStart.h"
 #include "IS_Collector.h"
 #include "IS_DataArray.h"
 #include "IS_Definitions.h"
@@ -327,32 +328,7 @@ TEST_F(IS_StateMachineMvT3Test, AStopAfterARunGivenWhileTheConverterStopsIsKept)
 // before the start withdraws the stop and goes on prepared.
 TEST_F(IS_StateMachineMvT3Test, AStopBeforeAStartWithChangedSettingsKeepsTheLastValuesReadable)
 {
-    // The next start is held before it takes the instrument mutex: the
-    // state alone does not show it, as it reads "starting" until the start
-    // has returned.
-    class HeldStart : public IS_StateMachineMvT3SingleCommonStart, public StepLatch
-    {
-    public:
-        using IS_StateMachineMvT3SingleCommonStart::IS_StateMachineMvT3SingleCommonStart;
-
-        int32_t Step() override
-        {
-            if (StateValue() == StartingAcquisition) {
-                Pass();
-            }
-            return IS_StateMachineMvT3SingleCommonStart::Step();
-        }
-        void HoldNextStart()
-        {
-            reached = false;
-            release = false;
-            hold = true;
-        }
-    };
-    HeldStart machine(*jr596);
-    // A failed check must not leave the worker held.
-    const std::unique_ptr<HeldStart, void (*)(HeldStart*)> released(
-        &machine, [](HeldStart* held) { held->release = true; });
+    HeldStart<IS_StateMachineMvT3SingleCommonStart> machine(*jr596);
     ASSERT_TRUE(machine.WaitForRest(10000));
     Activate({1, 2});
     // Each read answers element k with k plus 100 times the number of the
