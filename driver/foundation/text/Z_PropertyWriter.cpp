@@ -142,43 +142,6 @@ template <typename Sink> void PutPropertyReal(Sink& sink, double value)
     sink.Put(digits, static_cast<size_t>(end - digits));
 }
 
-// Writes the opening of a property and, unless it opens a list, its value
-// and closing bracket. Returns true when a list of children follows.
-template <typename Sink>
-bool PutProperty(Sink& sink, const Z_Property& node, size_t depth, Z_PropertyWriter::IntegerForm form)
-{
-    const Z_String& name = node.Name();
-    const size_t nameLength = name.Length();
-    if (!sink.Room(depth + nameLength + 5)) {
-        return false;
-    }
-    sink.Blanks(depth);
-    sink.Put('[');
-    sink.Put(name.Data(), nameLength);
-    sink.Put('=');
-    switch (node.Type()) {
-    case WrittenType::Meta:
-        if (node.Children() != nullptr) {
-            sink.Put('\n');
-            return true;
-        }
-        sink.Put(']');
-        break;
-    case WrittenType::String:
-        PutPropertyString(sink, *node.StringValue());
-        break;
-    case WrittenType::Integer:
-        PutPropertyInteger(sink, *node.IntegerValue(), form);
-        break;
-    case WrittenType::Real:
-        PutPropertyReal(sink, node.ValueAsReal());
-        break;
-    case WrittenType::Invalid:
-        break;
-    }
-    return false;
-}
-
 size_t WriterStartDepth(int32_t indent)
 {
     return indent > 0 ? static_cast<size_t>(indent) : 0;
