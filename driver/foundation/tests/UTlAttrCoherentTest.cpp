@@ -13,6 +13,7 @@
 
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,61 @@ TEST_F(UTlAttrCoherentEnumDoubleTest, AvailabilityShapesTheTableAndMovesTheValue
     EXPECT_EQ(m_attribute.SetString(nullptr, UpdateAttribute).GetCode(), MORVANE_ERROR_ATTR_INVALID_VALUE);
 }
 
+// A text choice skips the lock but reports a coherent entry other than the
+// one named as adapted, also when only the request was stored.
+TEST_F(UTlAttrCoherentEnumDoubleTest, TextChoicesLocksAndRefusingCallbacks)
+{
+    m_attribute.Set(2.0, UpdateAttribute);
+    EXPECT_EQ(m_attribute.SetString("off", UpdateAttribute).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(m_attribute.Get(), 0.0);
+    EXPECT_EQ(m_attribute.SetString("four", SetOnly).GetCode(), Adapted);
+    EXPECT_EQ(m_attribute.GetEnum(UTlVar::Status::Requested), 3);
+    EXPECT_EQ(m_attribute.Get(), 0.0);
+    EXPECT_EQ(m_attribute.SetString("off", SetOnly).GetCode(), VI_SUCCESS);
+
+    m_attribute.SetLocked(true);
+    EXPECT_EQ(m_attribute.Set(2.0, UpdateAttribute).GetCode(), MORVANE_ERROR_ATTR_IS_LOCKED);
+    EXPECT_EQ(m_attribute.Set(2.0, SetOnly).GetCode(), MORVANE_ERROR_ATTR_IS_LOCKED);
+    EXPECT_EQ(m_attribute.GetEnum(UTlVar::Status::Requested), 0);
+    EXPECT_EQ(m_attribute.Get(), 0.0);
+    EXPECT_EQ(m_attribute.SetString("one", UpdateAttribute).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(m_attribute.Get(), 1.0);
+    m_attribute.SetLocked(false);
+
+    Notifications notes;
+    m_attribute.SetAttrCallBackString(RefuseText, &notes);
+    m_attribute.SetCallBackDouble(NoteDouble, &notes);
+    EXPECT_EQ(m_attribute.Set(4.0, UpdateAttribute).GetCode(), MORVANE_ERROR_ATTR_CALLBACK_STATUS);
+    EXPECT_EQ(m_attribute.Get(), 4.0);
+    EXPECT_EQ(notes.events, (std::vector<std::string>{"refused", "double 4.000000"}));
+    // No callback empties the text callbacks.
+    m_attribute.SetAttrCallBackString(nullptr, nullptr);
+    EXPECT_EQ(m_attribute.Set(2.0, UpdateAttribute).GetCode(), VI_SUCCESS);
+}
+
+TEST_F(UTlAttrCoherentEnumDoubleTest, AnotherAvailabilityArrayRebuildsTheTableAndCallsBack)
+{
+    m_attribute.Set(2.0, UpdateAttribute);
+    Notifications notes;
+    m_attribute.SetAttrCallBackString(RefuseText, &notes);
+    bool same[4] = {true, true, true, true};
+    bool changed = true;
+    EXPECT_EQ(m_attribute.SetAvailable(same, &changed).GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(notes.events.empty());
+
+    bool fewer[4] = {true, true, false, true};
+    EXPECT_EQ(m_attribute.SetAvailable(fewer, &changed).GetCode(), MORVANE_ERROR_ATTR_CALLBACK_STATUS);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(m_attribute.Get(), 4.0);
+    EXPECT_EQ(notes.events, (std::vector<std::string>{"refused"}));
+    IviRangeTable table{};
+    const std::vector<IviRangeTableEntry> entries = EntriesOf(m_attribute, table);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2].coercedValue, 4.0);
+    EXPECT_DOUBLE_EQ(entries[1].maxValue, 2.5);
+}
+
 TEST_F(UTlAttrCoherentEnumDoubleTest, ACopyTriesValuesWithoutTouchingTheSetting)
 {
     m_attribute.Set(2.0, UpdateAttribute);
@@ -243,6 +299,18 @@ TEST_F(UTlAttrCoherentEnumDoubleTest, ACopyTriesValuesWithoutTouchingTheSetting)
     EXPECT_EQ(m_attribute.Get(), 2.0);
     EXPECT_EQ(trial.GetName(), "m_gain");
     EXPECT_EQ(trial.FindClosestEnum_AttrIF(3.5), 3);
+
+    // The copy's range table is its own: it outlives the original.
+    auto original = std::make_unique<UTlAttrCoherentEnumDouble>("m_other", MvAttrAccessReadWrite,
+                                                                MvAttrCategoryInstrument, 0, false, "other");
+    original->Init(1, 4, false, m_names, m_available, m_values);
+    const UTlAttrCoherentEnumDouble survivor(*original);
+    original.reset();
+    IviRangeTable table{};
+    const std::vector<IviRangeTableEntry> entries = EntriesOf(survivor, table);
+    EXPECT_EQ(table.type, IVI_VAL_COERCED);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[3].coercedValue, 4.0);
 }
 
 TEST(UTlAttrCoherent, InverseEnumerationPublishesReciprocals)
@@ -258,6 +326,17 @@ TEST(UTlAttrCoherent, InverseEnumerationPublishesReciprocals)
     EXPECT_EQ(rate.Set(0.07, UpdateAttribute).GetCode(), Adapted);
     EXPECT_DOUBLE_EQ(rate.Get(), 0.05);
     EXPECT_EQ(rate.GetEnum(UTlVar::Status::Coherent), 1);
+}
+
+TEST(UTlAttrCoherent, EnumerationWithoutRealValuesChoosesTheFirstEntry)
+{
+    UTlAttrCoherentEnumDouble bare("m_bare", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, false,
+                                   "bare");
+    bare.Init(2, 3, false, nullptr, nullptr, nullptr);
+    EXPECT_EQ(bare.FindClosestEnum_AttrIF(5.0), 0);
+    EXPECT_EQ(bare.FindClosestEnum_AttrIF(-5.0), 0);
+    bare.Set(5.0, UpdateAttribute);
+    EXPECT_EQ(bare.GetEnum(UTlVar::Status::Coherent), 0);
 }
 
 TEST(UTlAttrCoherent, EnumerationTextCallbacksRunNewestFirst)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -139,6 +140,13 @@ TEST(UTlSineFit, CountsRisingAndFallingCrossingsWithHysteresis)
     EXPECT_DOUBLE_EQ(positions[2], 5.55);
     EXPECT_DOUBLE_EQ(positions[3], 7.55);
 
+    // Positions are interpolated between the sample before the crossing and
+    // the one at it: 1 + (55 - 20) / (70 - 20) and 4 + (45 - 100) / (30 - 100).
+    const std::vector<int16_t> ramp = {0, 20, 70, 100, 100, 30, 0};
+    ASSERT_EQ(UTlSineFit::GetZeroCrossings(ramp.data(), 7, 0, 100, positions, 10), 2);
+    EXPECT_DOUBLE_EQ(positions[0], 1.7);
+    EXPECT_DOUBLE_EQ(positions[1], 4.0 + 55.0 / 70.0);
+
     // The stored count is kept even and within the array.
     EXPECT_EQ(UTlSineFit::GetZeroCrossings(square.data(), 9, 0, 100, positions, 3), 2);
 
@@ -177,6 +185,21 @@ TEST(UTlSineFit, MeasuresTheSkewOfEachAdc)
         EXPECT_NEAR(delays[adc], sine.skews[static_cast<std::size_t>(adc)] / samplingRate,
                     1e-3 / samplingRate)
             << "ADC " << adc;
+
+    // Eight ADCs, the most a fit takes, share the record just as well.
+    sine.skews = {0.0, 0.02, -0.04, 0.06, -0.01, 0.03, -0.05, 0.08};
+    const auto eight = InterleavedRecord(sine, 4000, 3.0, 24);
+    double eightDelays[8] = {};
+    ASSERT_EQ(fitter.Fit(4000, 8, samplingRate, 65536.0, eight.data(), eightDelays), UTlSineFit::Success);
+    EXPECT_EQ(eightDelays[0], 0.0);
+    for (int adc = 1; adc < 8; ++adc)
+        EXPECT_NEAR(eightDelays[adc], sine.skews[static_cast<std::size_t>(adc)] / samplingRate,
+                    2e-3 / samplingRate)
+            << "ADC " << adc;
+    const UTlSineFitInputData input{eight.data(), 4000, 8, samplingRate, 65536};
+    UTlSineFitResult last;
+    EXPECT_EQ(fitter.FitADC(input, 7, &last), UTlSineFit::Success);
+    EXPECT_EQ(last.samplesUsed, 500);
 }
 
 TEST(UTlSineFit, ReportsTheFirstFailingAdcAndMarksItsDelayInvalid)
@@ -203,6 +226,48 @@ TEST(UTlSineFit, ReportsTheFirstFailingAdcAndMarksItsDelayInvalid)
     const UTlSineFitInputData input{record.data(), 4000, 4, 4e9, 65536};
     UTlSineFitResult last;
     EXPECT_EQ(fitter.FitADC(input, 3, &last), UTlSineFit::TooFewCrossings);
+}
+
+TEST(UTlSineFit, TheStartingEstimateTakesAmplitudeAndOffsetFromTheExtremes)
+{
+    const InterleavedSine sine;
+    const auto record = InterleavedRecord(sine, 1000, 0.0, 32);
+    int32_t min = 0;
+    int32_t max = 0;
+    UTlSineFit::ComputeMinMax(record.data(), 1000, min, max);
+    UTlSineFitResult estimate;
+    estimate.samplesUsed = 1000;
+    ASSERT_EQ(UTlSineFit::EstimateInitial(record.data(), min, max, estimate), UTlSineFit::Success);
+    EXPECT_EQ(estimate.amplitude, (max - min) / 2.0);
+    EXPECT_EQ(estimate.offset, (min + max) / 2.0);
+    EXPECT_NEAR(estimate.omega, 2.0 * std::numbers::pi * sine.frequency, 1e-3);
+    EXPECT_LE(estimate.phase, std::numbers::pi);
+
+    // Ten stored crossings are enough for an estimate, eight are not: a square
+    // wave of period 8 that starts low crosses 11 times in 48 samples (kept
+    // even: 10) and 9 times in 40 (8).
+    std::vector<int16_t> square(48);
+    for (std::size_t i = 0; i < square.size(); ++i)
+        square[i] = (i / 4) % 2 == 0 ? -1000 : 1000;
+    UTlSineFitResult ten;
+    ten.samplesUsed = 48;
+    EXPECT_EQ(UTlSineFit::EstimateInitial(square.data(), -1000, 1000, ten), UTlSineFit::Success);
+    UTlSineFitResult eight;
+    eight.samplesUsed = 40;
+    EXPECT_EQ(UTlSineFit::EstimateInitial(square.data(), -1000, 1000, eight), UTlSineFit::TooFewCrossings);
+}
+
+TEST(UTlSineFit, APeakToPeakOfExactlyTheMinimumIsFitted)
+{
+    const auto record = InterleavedRecord(InterleavedSine{}, 4000, 3.0, 31);
+    const auto [low, high] = std::minmax_element(record.begin(), record.end());
+    const int32_t peakToPeak = *high - *low;
+    UTlSineFitResult result;
+    UTlSineFit atTheMinimum(sineFitTestCapacity, peakToPeak);
+    EXPECT_EQ(atTheMinimum.FitMain(WholeRecord(record), &result), UTlSineFit::Success);
+    UTlSineFitResult refused;
+    UTlSineFit aboveIt(sineFitTestCapacity, peakToPeak + 1);
+    EXPECT_EQ(aboveIt.FitMain(WholeRecord(record), &refused), UTlSineFit::PeakToPeakTooSmall);
 }
 
 TEST(UTlSineFit, ChecksTheCallBeforeFitting)

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 
 namespace var_test {
@@ -171,6 +173,12 @@ TEST_F(UTlVarScaleTest, IndicesCountFromBothEnds)
     EXPECT_EQ(scale, 0);
     EXPECT_EQ(fromBottom, 0);
     EXPECT_EQ(fromTop, 10);
+    m_variable.GetIndices(250.0, scale, fromTop, fromBottom);
+    EXPECT_EQ(scale, 1);
+    EXPECT_EQ(fromBottom, 9);
+    EXPECT_EQ(fromTop, 0);
+    EXPECT_EQ(m_variable.Move(250.0, -1), 90.0);
+    EXPECT_EQ(m_variable.Move(-5.0, 1), 1.0);
 }
 
 // Between scales that do not touch, stepping from the last point of one to
@@ -186,12 +194,59 @@ TEST(UTlVarScale, MovesAcrossAGapBetweenScalesTakeOneStep)
         int32_t points;
         double expected;
     } cases[] = {
-        {9.0, 1, 10.0},    {9.0, 2, 20.0},     {10.0, 1, 20.0},   {20.0, -1, 10.0},   {20.0, -2, 9.0},
-        {100.0, 1, 200.0}, {200.0, -1, 100.0}, {10.0, 10, 200.0}, {200.0, -10, 10.0}, {5.0, 40, 1000.0},
+        {9.0, 1, 10.0},   {9.0, 2, 20.0},    {10.0, 1, 20.0},    {20.0, -1, 10.0},
+        {20.0, -2, 9.0},  {100.0, 1, 200.0}, {200.0, -1, 100.0}, {10.0, 10, 200.0},
+        {10.0, 9, 100.0}, {200.0, -9, 20.0}, {200.0, -10, 10.0}, {5.0, 40, 1000.0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(variable.Move(c.start, c.points), c.expected) << c.start << " by " << c.points;
     }
+    // In a gap a value belongs to the nearer scale: beyond that scale's last
+    // point it stands on the last point, before its first point on the first.
+    const struct
+    {
+        double start;
+        int32_t points;
+        double expected;
+    } inGap[] = {{12.0, -1, 9.0}, {12.0, 1, 20.0}, {12.0, 0, 10.0}, {18.0, 0, 20.0}, {18.0, 1, 30.0}};
+    for (const auto& c : inGap) {
+        EXPECT_EQ(variable.Move(c.start, c.points), c.expected) << c.start << " by " << c.points;
+    }
+
+    // The same below zero: the midpoint of the gap parts the scales.
+    const UTlScale negative[2] = {UTlScale(-100.0, -40.0, 7), UTlScale(10.0, 100.0, 10)};
+    UTlVarScale belowZero(-50.0, 2, negative);
+    EXPECT_EQ(belowZero.Adapt(-12.0).GetCode(), Adapted);
+    EXPECT_EQ(belowZero.Get(), 10.0);
+    EXPECT_EQ(belowZero.Adapt(-18.0).GetCode(), Adapted);
+    EXPECT_EQ(belowZero.Get(), -40.0);
+
+    // A gap wider than the next scale's step: moving onto a scale's last point
+    // stays on that scale.
+    const UTlScale wide[2] = {UTlScale(0.0, 10.0, 11), UTlScale(50.0, 100.0, 6)};
+    const UTlVarScale gapped(0.0, 2, wide);
+    EXPECT_EQ(gapped.Move(9.0, 1), 10.0);
+    EXPECT_EQ(gapped.Move(9.0, 2), 50.0);
+    EXPECT_EQ(gapped.Move(60.0, -1), 50.0);
+    EXPECT_EQ(gapped.Move(60.0, -2), 10.0);
+    // Walking on over a second gap unlike its step: the middle scale's last
+    // point is reached exactly.
+    const UTlScale three[3] = {UTlScale(0.0, 10.0, 11), UTlScale(50.0, 100.0, 6), UTlScale(300.0, 1000.0, 8)};
+    const UTlVarScale twoGaps(0.0, 3, three);
+    EXPECT_EQ(twoGaps.Move(9.0, 7), 100.0);
+    EXPECT_EQ(twoGaps.Move(9.0, 8), 300.0);
+    EXPECT_EQ(twoGaps.Move(400.0, -2), 100.0);
+
+    // Points closer than a millionth of a step count as one: upward the step
+    // of the scale left, downward the step of the scale left behind.
+    const UTlScale nearlyShared[2] = {UTlScale(0.0, 10.0, 11), UTlScale(10.0000005, 100.0000005, 10)};
+    const UTlVarScale shared(0.0, 2, nearlyShared);
+    EXPECT_DOUBLE_EQ(shared.Move(9.0, 2), 20.0000005);
+    EXPECT_DOUBLE_EQ(shared.Move(20.0000005, -2), 9.0);
+    const UTlScale justApart[2] = {UTlScale(0.0, 10.0, 11), UTlScale(10.000005, 100.000005, 10)};
+    const UTlVarScale apart(0.0, 2, justApart);
+    EXPECT_DOUBLE_EQ(apart.Move(9.0, 2), 10.000005);
+    EXPECT_DOUBLE_EQ(apart.Move(20.000005, -2), 9.0);
 }
 
 TEST(UTlVarScale, WithoutScalesUsesTheDefaultScale)
@@ -204,6 +259,19 @@ TEST(UTlVarScale, WithoutScalesUsesTheDefaultScale)
     EXPECT_EQ(coherent.Mod(1).GetCode(), Success);
     EXPECT_EQ(coherent.Get(UTlVar::Status::Requested), 1.0);
     EXPECT_EQ(coherent.Set(NotANumber).GetCode(), MORVANE_ERROR_ATTR_INVALID_VALUE);
+
+    // One given scale is used; a count of 0 takes the default scale even with
+    // scales given.
+    const UTlScale one(0.0, 10.0, 11);
+    UTlVarScale single(7.2, 1, &one);
+    EXPECT_EQ(single.NbrScales(), 1);
+    EXPECT_EQ(single.Get(), 7.0);
+    EXPECT_EQ(single.Move(7.0, 5), 10.0);
+    EXPECT_EQ(single.Adapt(-3.0).GetCode(), Adapted);
+    EXPECT_EQ(single.Get(), 0.0);
+    single.Adapt(7.0);
+    single.SetScales(0, &one);
+    EXPECT_EQ(single.Get(), 1.0);
 }
 
 class UTlVarEnumTest : public ::testing::Test
@@ -228,6 +296,20 @@ TEST_F(UTlVarEnumTest, AdaptationMovesToTheNearestAvailableEntry)
     EXPECT_EQ(m_variable.Get(), 4);
 }
 
+TEST_F(UTlVarEnumTest, WithNothingAvailableOnOneSideAdaptationTakesTheOther)
+{
+    m_available[3] = false;
+    m_available[4] = false;
+    EXPECT_EQ(m_variable.Adapt(4).GetCode(), Adapted);
+    EXPECT_EQ(m_variable.Get(), 2);
+    m_available[3] = true;
+    m_available[0] = false;
+    m_available[1] = false;
+    m_available[2] = false;
+    EXPECT_EQ(m_variable.Adapt(0).GetCode(), Adapted);
+    EXPECT_EQ(m_variable.Get(), 3);
+}
+
 TEST_F(UTlVarEnumTest, CircularAdaptationMeasuresAroundTheEnd)
 {
     bool available[5] = {true, false, false, false, true};
@@ -244,6 +326,10 @@ TEST_F(UTlVarEnumTest, MovesStopAtTheLastAvailableEntry)
 {
     EXPECT_EQ(m_variable.Move(3, 0), 3);
     EXPECT_EQ(m_variable.Move(3, 10), 4);
+    EXPECT_EQ(m_variable.Move(0, -1), 0);
+    EXPECT_EQ(m_variable.Move(4, 1), 4);
+    EXPECT_EQ(m_variable.Move(4, 2), 4);
+    EXPECT_EQ(m_variable.Move(1, -2), 0);
     m_available[4] = false;
     EXPECT_EQ(m_variable.Move(1, 10), 3);
     EXPECT_EQ(m_variable.Move(3, -2), 1);
@@ -285,11 +371,106 @@ TEST(UTlVarEnum, RealValuesAndNames)
     EXPECT_EQ(bare.Get(), 2);
     EXPECT_EQ(bare.FindClosestEnum(5.0), 0);
     EXPECT_STREQ(bare.ConvertToString(0), "");
+    const UTlVarEnum single(3, 1, false, nullptr, nullptr, nullptr);
+    EXPECT_EQ(single.Get(), 0);
     UTlVarEnum empty(0, 0, false, nullptr, nullptr, nullptr);
     EXPECT_EQ(empty.Adapt(3).GetCode(), Adapted);
     EXPECT_EQ(empty.Get(), 0);
     EXPECT_EQ(empty.GetNbrAvailable(), 0);
     EXPECT_STREQ(empty.ConvertToString(0), "");
+}
+
+TEST(UTlVarEnum, MapsHoldOnlyTheValuesOfTheLatestBuild)
+{
+    double values[3] = {1.0, 2.0, 4.0};
+    UTlVarEnum variable(0, 3, false, nullptr, nullptr, values);
+    const double others[2] = {10.0, 20.0};
+    variable.Init(1, 2, false, nullptr, nullptr, others);
+    EXPECT_EQ(variable.GetValueMap(), (std::map<double, int32_t>{{10.0, 0}, {20.0, 1}}));
+    EXPECT_EQ(variable.GetReciprocalMap(), (std::map<double, int32_t>{{0.05, 1}, {0.1, 0}}));
+    EXPECT_EQ(variable.ConvertToDouble(0), 10.0);
+    EXPECT_EQ(variable.ConvertToDouble(1), 20.0);
+    EXPECT_EQ(variable.ConvertToDouble(2), 0.0);
+    EXPECT_EQ(variable.FindClosestEnum(1.0), 0);
+    EXPECT_EQ(variable.FindClosestEnum(100.0), 1);
+
+    // A change of availability builds the maps again from the caller's values
+    // as they are now.
+    bool available[3] = {true, true, true};
+    variable.Init(0, 3, false, nullptr, available, values);
+    values[2] = 8.0;
+    variable.SetAvailable(1, false);
+    EXPECT_EQ(variable.GetValueMap(), (std::map<double, int32_t>{{1.0, 0}, {2.0, 1}, {8.0, 2}}));
+    EXPECT_EQ(variable.ConvertToDouble(2), 8.0);
+    values[0] = 0.5;
+    bool fewer[3] = {true, false, false};
+    variable.SetAvailable(fewer);
+    EXPECT_EQ(variable.GetValueMap(), (std::map<double, int32_t>{{0.5, 0}, {2.0, 1}, {8.0, 2}}));
+    EXPECT_EQ(variable.GetReciprocalMap().at(2.0), 0);
+}
+
+TEST_F(UTlVarEnumTest, ChangedReportsAFlagChangeWithoutAnAdaptation)
+{
+    m_variable.Adapt(0);
+    bool changed = false;
+    EXPECT_EQ(m_variable.SetAvailable(3, false, &changed).GetCode(), Success);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(m_variable.Get(), 0);
+    EXPECT_EQ(m_variable.SetAvailable(3, true, &changed).GetCode(), Success);
+    EXPECT_TRUE(changed);
+
+    bool same[5] = {true, true, true, true, true};
+    EXPECT_EQ(m_variable.SetAvailable(same, &changed).GetCode(), Success);
+    EXPECT_FALSE(changed);
+    bool fewer[5] = {true, true, true, true, false};
+    EXPECT_EQ(m_variable.SetAvailable(fewer, &changed).GetCode(), Success);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(m_variable.Get(), 0);
+    EXPECT_EQ(m_variable.GetNbrAvailable(), 4);
+    // Back to all available, and then a difference in the first entry alone.
+    EXPECT_EQ(m_variable.SetAvailable(same, &changed).GetCode(), Success);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(m_variable.GetNbrAvailable(), 5);
+    m_variable.Adapt(2);
+    bool firstOff[5] = {false, true, true, true, true};
+    EXPECT_EQ(m_variable.SetAvailable(firstOff, &changed).GetCode(), Success);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(m_variable.Get(), 2);
+}
+
+struct UTlVarEnumCircularCase
+{
+    bool available[5];
+    int32_t from;
+    int32_t steps;
+    int32_t moved;
+    int32_t adaptedFrom;
+    int32_t adapted;
+};
+
+TEST(UTlVarEnum, CircularMovesProbeEachEntryOnceAndAdaptationsBreakTiesUpward)
+{
+    const UTlVarEnumCircularCase cases[] = {
+        // fewer available entries than steps: the probe goes round once only
+        {{false, true, true, false, false}, 0, 3, 2, 0, 1},
+        {{true, true, false, false, false}, 1, 3, 1, 3, 0},
+        {{true, true, false, false, false}, 1, -4, 1, 2, 1},
+        // equal distances around the end go to the higher entry
+        {{true, false, false, false, true}, 0, 1, 4, 2, 4},
+        // one step nearer downward wins
+        {{true, false, false, true, false}, 0, 1, 3, 1, 0},
+        {{true, false, false, true, false}, 3, -1, 0, 2, 3},
+        // beyond the last entry clamps to it
+        {{true, true, true, true, true}, 4, 1, 0, 9, 4},
+    };
+    for (const UTlVarEnumCircularCase& c : cases) {
+        bool available[5];
+        std::copy(std::begin(c.available), std::end(c.available), available);
+        UTlVarEnum variable(0, 5, true, nullptr, available, nullptr);
+        EXPECT_EQ(variable.Move(c.from, c.steps), c.moved) << c.from << " by " << c.steps;
+        EXPECT_EQ(variable.Adapt(c.adaptedFrom).GetCode(), Adapted) << c.adaptedFrom;
+        EXPECT_EQ(variable.Get(), c.adapted) << c.adaptedFrom;
+    }
 }
 
 TEST(UTlCoherentEnum, SetClampsTheRequestedIndex)

@@ -47,14 +47,29 @@ double PhaseDistance(double a, double b)
 TEST(WCoPhaseFitA, StartsFromTheAdcRange)
 {
     WCoPhaseFitA fitter;
+    fitter.SetADCRes(0);
+    EXPECT_EQ(fitter.GetADCRes(), 0);
+    fitter.SetADCRes(1);
+    EXPECT_EQ(fitter.GetADCRes(), 1);
     fitter.SetADCRes(8);
     EXPECT_EQ(fitter.GetADCRes(), 8);
+    // A flat start (no frequency, phase a quarter turn, no damping) leaves every
+    // residual at 128 - (102.4 + 128): the root mean square of the starting
+    // values is 102.4, of one sample as of many.
+    fitter.SetInitialFrequency(0.0);
+    fitter.SetPhase(std::numbers::pi / 2.0);
+    fitter.SetDamping(0.0);
     const std::vector<int32_t> record(100, 128);
     fitter.Fit(0, 100, record.data(), false);
     EXPECT_DOUBLE_EQ(fitter.GetAmplitude(), 102.4);
     EXPECT_DOUBLE_EQ(fitter.GetOffset(), 128.0);
     EXPECT_EQ(fitter.GetIterations(), 0);
     EXPECT_FALSE(fitter.HasConverged());
+    EXPECT_DOUBLE_EQ(fitter.GetRootMeanSquare(), 102.4);
+    fitter.Fit(0, 1, record.data(), false);
+    EXPECT_DOUBLE_EQ(fitter.GetRootMeanSquare(), 102.4);
+    fitter.Fit(0, 0, record.data(), false);
+    EXPECT_EQ(fitter.GetRootMeanSquare(), 0.0);
 }
 
 TEST(WCoPhaseFitA, RecoversADampedSineUnderNoise)
@@ -77,6 +92,24 @@ TEST(WCoPhaseFitA, RecoversADampedSineUnderNoise)
     EXPECT_NEAR(fitter.GetOffset(), truth.offset, 0.1);
     EXPECT_NEAR(fitter.GetDamping(), truth.damping, 2e-5);
     EXPECT_NEAR(fitter.GetRootMeanSquare(), std::sqrt(0.25 + 1.0 / 12.0), 0.05);
+
+    // One iteration at most: one step is taken and counted.
+    WCoPhaseFitA once;
+    once.SetADCRes(8);
+    once.SetInitialFrequency(0.0703);
+    once.SetPhase(0.75);
+    once.SetDamping(0.0015);
+    once.Fit(1, 1000, record.data(), false);
+    EXPECT_EQ(once.GetIterations(), 1);
+    EXPECT_FALSE(once.HasConverged());
+    EXPECT_NE(once.GetAmplitude(), 102.4);
+
+    // A later fit of the same object starts its count afresh.
+    ASSERT_GT(fitter.GetIterations(), 0);
+    fitter.Fit(0, 1000, record.data(), false);
+    EXPECT_EQ(fitter.GetIterations(), 0);
+    EXPECT_FALSE(fitter.HasConverged());
+    EXPECT_DOUBLE_EQ(fitter.GetAmplitude(), 102.4);
 }
 
 TEST(WCoPhaseFitA, CentredCodesAreShiftedByHalfTheRange)

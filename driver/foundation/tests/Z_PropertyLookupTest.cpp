@@ -104,6 +104,8 @@ TEST(Z_PropertyLookupTest, TypedShorthandsAndNextPointers)
     EXPECT_EQ(*real, 2.5);
     EXPECT_STREQ(next->Name().Data(), "s");
     EXPECT_STREQ(chain->StringChild("s", 1)->Data(), "t");
+    ASSERT_NE(chain->FindString("s"), nullptr);
+    EXPECT_STREQ(chain->FindString("s")->Data(), "t");
     EXPECT_EQ(*chain->FindInteger("i", &next), 3);
     EXPECT_STREQ(next->Name().Data(), "m");
     EXPECT_STREQ(chain->FindMeta("m")->Name().Data(), "k");
@@ -116,6 +118,30 @@ TEST(Z_PropertyLookupTest, TypedShorthandsAndNextPointers)
     EXPECT_STREQ(node->Next()->StringValue(&next)->Data(), "t");
     EXPECT_EQ(*next->IntegerValue(), 3);
     EXPECT_EQ(node->Type(), LookupPropertyType::Real);
+
+    // Every accessor of a node hands on its following sibling, none after the
+    // last one.
+    const Z_Property* string = node->Next();
+    const Z_Property* integer = string->Next();
+    const Z_Property* meta = integer->Next();
+    const Z_Property* walked = nullptr;
+    EXPECT_EQ(node->ValueAsReal(&walked), 2.5);
+    EXPECT_EQ(walked, string);
+    walked = nullptr;
+    EXPECT_STREQ(string->ValueAsString(&walked).Data(), "t");
+    EXPECT_EQ(walked, integer);
+    walked = nullptr;
+    EXPECT_EQ(integer->ValueAsInteger(&walked), 3);
+    EXPECT_EQ(walked, meta);
+    walked = nullptr;
+    EXPECT_EQ(*integer->IntegerValue(&walked), 3);
+    EXPECT_EQ(walked, meta);
+    walked = node;
+    EXPECT_STREQ(meta->Children(&walked)->Name().Data(), "k");
+    EXPECT_EQ(walked, nullptr);
+    walked = node;
+    EXPECT_EQ(meta->ValueAsString(&walked), Z_String("[k=1]"));
+    EXPECT_EQ(walked, nullptr);
 }
 
 TEST(Z_PropertyLookupTest, ConversionsOfValues)
@@ -207,6 +233,18 @@ TEST(Z_PropertyLookupTest, AddingChildren)
     }
     EXPECT_THROW(text->AddProperty(*source), Z_FatalException);
     EXPECT_THROW(Z_Property().AddProperty(Z_String("x"), 1.0), Z_FatalException);
+    EXPECT_THROW(text->AddProperty(Z_String("x"), int32_t{1}), Z_FatalException);
+    EXPECT_THROW(text->AddProperty(Z_String("x"), 1.0), Z_FatalException);
+    EXPECT_THROW(text->AddProperty(Z_String("x"), Z_String("y")), Z_FatalException);
+    EXPECT_STREQ(text->StringValue()->Data(), "t");
+    EXPECT_STREQ(text->Next()->Name().Data(), "real");
+
+    // The copy's own name is the source's, untrimmed; only the names that
+    // come with it through the text are trimmed.
+    Z_Property padded(Z_String(" padded "), int32_t{3});
+    Z_Property* paddedCopy = root.AddProperty(padded);
+    EXPECT_STREQ(paddedCopy->Name().Data(), " padded ");
+    EXPECT_EQ(paddedCopy->ValueAsInteger(), 3);
 }
 
 // Appending behind the child the previous append returned builds the same
@@ -249,6 +287,9 @@ TEST(Z_PropertyLookupTest, ReplacingValuesKeepsTheType)
     }
     EXPECT_THROW(chain->ReplaceValue(1.0), Z_ErrorException);
     EXPECT_THROW(chain->Property("s", -1)->ReplaceValue(1.0), Z_ErrorException);
+    EXPECT_THROW(chain->Property("i", -1)->ReplaceValue(Z_String("text")), Z_ErrorException);
+    EXPECT_THROW(chain->Property("s", -1)->ReplaceValue(int32_t{4}), Z_ErrorException);
+    EXPECT_THROW(chain->ReplaceValue(Z_String("text")), Z_ErrorException);
     EXPECT_EQ(PropertyText(*chain), "[v=\n [r=2.5]\n [i=3]\n [s=\"y\"]]");
 }
 
@@ -267,6 +308,8 @@ TEST(Z_PropertyLookupTest, DeletingAndExtracting)
     Z_Property* foreign = &outsider;
     chain->DeleteProperty(&foreign, &next);
     EXPECT_EQ(foreign, &outsider);
+    Z_Property* none = nullptr;
+    chain->DeleteProperty(nullptr, &next).DeleteProperty(&none, &next);
     EXPECT_EQ(PropertyText(*chain->Children()), "[b=2]\n[c=4]");
 
     std::unique_ptr<Z_Property> list = PropertyTree("[x=1][y=2][z=3]");
@@ -305,6 +348,8 @@ TEST(Z_PropertyLookupTest, EqualityInOrderAndRegardlessOfOrder)
         {"[a=1][b=[c='x'][d=2.5]]", "[a=1][b=[c='x'][d=2.5]]", true, true},
         {"[a=1][b=[c='x'][d=2.5]]", "[b=[d=2.5][c='x']][a=1]", false, true},
         {"[a=1][b=2]", "[a=1]", false, false},
+        {"[a=1]", "[a=1][b=2]", false, false},
+        {"[m=[a=1]]", "[m=[a=1][a=1]]", false, false},
         {"[a=1]", "[a=1.]", false, false},
         {"[a=]", "[a=]", true, true},
         {"[a=]", "[a=[b=1]]", false, false},

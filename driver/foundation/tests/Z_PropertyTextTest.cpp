@@ -131,6 +131,9 @@ TEST(Z_PropertyTextTest, ChainsListsAndTheTextAroundThem)
     EXPECT_EQ(ParsedProperty("no property here"), nullptr);
     EXPECT_EQ(ParsedProperty(""), nullptr);
     EXPECT_EQ(Z_Property::FromText(nullptr), nullptr);
+    const std::unique_ptr<Z_Property> fromText = Z_Property::FromText("[a=1][b='x']");
+    ASSERT_NE(fromText, nullptr);
+    EXPECT_EQ(WrittenProperty(*fromText), "[a=1]\n[b=\"x\"]");
     EXPECT_EQ(WrittenProperty(*ParsedProperty("[ spaced name =1]")), "[spaced name=1]");
     EXPECT_EQ(WrittenProperty(*ParsedProperty("[a=[b=1]")), "[a=\n [b=1]]");
 }
@@ -318,6 +321,10 @@ TEST(Z_PropertyTextTest, WriterLayout)
     EXPECT_EQ(WrittenProperty(*root.Children()), "[empty=]\n[inner=\n [deep=\n  [r=0.1]]]\n[s=\"\"]");
     EXPECT_EQ(WrittenProperty(root).substr(0, 9), "  [root=\n");
     root.ClearIndent();
+    EXPECT_EQ(WrittenProperty(root), out.str());
+    root.SetIndent(1);
+    EXPECT_EQ(WrittenProperty(root).substr(0, 10), " [root=\n  ");
+    root.ClearIndent();
 
     const Z_Property invalid;
     EXPECT_EQ(WrittenProperty(invalid), "[=");
@@ -414,6 +421,9 @@ TEST(Z_PropertyTextTest, CStringBufferAndSizeBounds)
     EXPECT_EQ(chain->AsCString(enough.data(), enough.size(), false), 0u);
     EXPECT_EQ(std::string(enough.data()), text);
     EXPECT_EQ(chain->AsCString(nullptr, 0, false), bound);
+    char single = 'z';
+    EXPECT_EQ(chain->AsCString(&single, 1, false), bound);
+    EXPECT_EQ(single, '\0');
 
     // [e=] alone: depth 0, name 1, 4, meta 1.
     EXPECT_EQ(chain->Property("e", 0)->MaxSizeNoSibling(), 6u);
@@ -422,11 +432,38 @@ TEST(Z_PropertyTextTest, CStringBufferAndSizeBounds)
     EXPECT_EQ(chain->Property("d", 0)->MaxSizeNoSibling(), 37u);
 }
 
+// A text of strings only needs no more than its own length and the
+// terminator; a buffer one byte short is refused. The text ends at its
+// terminator, whatever the rest of the buffer held.
+TEST(Z_PropertyTextTest, CStringBufferOfExactlyTheTextFits)
+{
+    const std::unique_ptr<Z_Property> chain = ParsedProperty("[l=[a='x']][s='\\]ab\\[']");
+    const std::string text = WrittenProperty(*chain);
+    ASSERT_EQ(text, "[l=\n [a=\"x\"]]\n[s=\"\\]ab\\[\"]");
+    std::vector<char> exact(text.size() + 1, 'z');
+    EXPECT_EQ(chain->AsCString(exact.data(), exact.size(), false), 0u);
+    EXPECT_EQ(std::string(exact.data()), text);
+    std::vector<char> shorter(text.size(), 'z');
+    EXPECT_EQ(chain->AsCString(shorter.data(), shorter.size(), false), chain->MaxSizeOfStringRep());
+    std::vector<char> larger(text.size() + 40, 'z');
+    EXPECT_EQ(chain->AsCString(larger.data(), larger.size(), false), 0u);
+    EXPECT_EQ(std::string(larger.data()), text);
+
+    // [s="\]ab\["] alone: depth 0, name 1, 4, the string 4, 2 marks and
+    // 2 brackets.
+    EXPECT_EQ(chain->Next()->MaxSizeNoSibling(), 13u);
+    // A properly quoted string is written between its own marks: no 2 added.
+    EXPECT_EQ(Z_Property(Z_String("q"), Z_String("'abc'")).MaxSizeNoSibling(), 10u);
+    // An invalid property: the name, 4 and nothing for the value.
+    EXPECT_EQ(Z_Property().MaxSizeNoSibling(), 4u);
+}
+
 TEST(Z_PropertyTextTest, CopiesKeepRealsExactAndTheOtherEffectsOfCopying)
 {
     Z_Property source(Z_String(" top "));
     source.AddProperty(Z_String("third"), 1.0 / 3.0);
     source.AddProperty(Z_String("quoted"), Z_String("'abc'"));
+    source.AddProperty(Z_String("plain"), Z_String("x]y 'z'"));
     source.AddProperty(Z_String("  padded  "), int32_t{7});
     source.AddProperty(Z_String("nan"), std::nan(""));
     source.AddProperty(Z_String("list"))->AddProperty(Z_String("tiny"), 0.1 + 0.2);
@@ -435,6 +472,8 @@ TEST(Z_PropertyTextTest, CopiesKeepRealsExactAndTheOtherEffectsOfCopying)
     EXPECT_STREQ(copy.Name().Data(), " top ");
     EXPECT_EQ(*copy.RealChild("third", 1), 1.0 / 3.0);
     EXPECT_STREQ(copy.StringChild("quoted", 1)->Data(), "abc");
+    ASSERT_NE(copy.StringChild("plain", 1), nullptr);
+    EXPECT_STREQ(copy.StringChild("plain", 1)->Data(), "x]y 'z'");
     EXPECT_EQ(copy.ValueAsInteger(0, Z_String("padded")), 7);
     EXPECT_TRUE(std::isnan(*copy.RealChild("nan", 1)));
     EXPECT_EQ(*copy.RealChild("list.tiny", 2), 0.1 + 0.2);
@@ -463,6 +502,57 @@ TEST(Z_PropertyTextTest, CopyingAnInvalidPropertyIsRefused)
     }
     EXPECT_EQ(WrittenProperty(target), "[target=5]");
     EXPECT_EQ(WrittenProperty(holder), before);
+}
+
+TEST(Z_PropertyTextTest, ProperlyQuotedNeedsTwoEqualMarksAtBothEnds)
+{
+    const struct
+    {
+        const char* text;
+        bool quoted;
+    } cases[] = {
+        {"''", true},    {"\"\"", true},  {"'a'", true}, {"\"a b\"", true}, {"'", false},    {"\"", false},
+        {"'a\"", false}, {"\"a'", false}, {"a'", false}, {"", false},       {"x'a'", false}, {"'a'x", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Z_Property::StringProperlyQuoted(Z_String(c.text)), c.quoted) << c.text;
+    }
+    // Two marks alone are an empty text between them.
+    const Z_Property marks(Z_String("m"), Z_String("''"));
+    EXPECT_EQ(WrittenProperty(marks), "[m=\"\"]");
+}
+
+TEST(Z_PropertyTextTest, ClearEmptiesValueAndSiblingsButKeepsTheName)
+{
+    const std::string longText(40, 'w');
+    std::unique_ptr<Z_Property> chain =
+        ParsedProperty("[m=[a=1][b='" + longText + "']][s='" + longText + "'][i=3]");
+    chain->Clear();
+    EXPECT_EQ(chain->Type(), TextPropertyType::Invalid);
+    EXPECT_STREQ(chain->Name().Data(), "m");
+    EXPECT_EQ(chain->Next(), nullptr);
+    EXPECT_EQ(chain->Children(), nullptr);
+
+    Z_Property text(Z_String("t"), Z_String(longText.c_str()));
+    text.Clear();
+    EXPECT_EQ(text.Type(), TextPropertyType::Invalid);
+}
+
+// Scalars at the top of a copy: the copy holds its own value.
+TEST(Z_PropertyTextTest, CopiesOfScalarProperties)
+{
+    const std::string longText(40, 'c');
+    const Z_Property text(Z_String("t"), Z_String(longText.c_str()));
+    const Z_Property copy(text);
+    ASSERT_NE(copy.StringValue(), nullptr);
+    EXPECT_EQ(std::string(copy.StringValue()->Data()), longText);
+    Z_Property assigned(Z_String("old"), 1.5);
+    assigned = text;
+    ASSERT_NE(assigned.StringValue(), nullptr);
+    EXPECT_EQ(std::string(assigned.StringValue()->Data()), longText);
+    assigned = Z_Property(Z_String("r"), 2.5);
+    EXPECT_EQ(assigned.ValueAsReal(), 2.5);
+    EXPECT_STREQ(assigned.Name().Data(), "r");
 }
 
 TEST(Z_PropertyTextTest, CopiesBringTheFollowingSiblings)
@@ -500,6 +590,35 @@ TEST(Z_PropertyTextTest, NestingBeyondTheBoundIsASyntaxError)
     const std::string hostile(1000000, '[');
     EXPECT_NE(MemorySyntaxMessage(std::string("[a=") + hostile), "no error");
     EXPECT_NE(StreamSyntaxMessage(std::string("[a=") + hostile), "no error");
+}
+
+// A copy is the written text read back, so a copy reaches exactly as deep as
+// the readers do: the deepest readable tree copies by both forms, and a tree
+// one list deeper, built in memory, copies by neither.
+TEST(Z_PropertyTextTest, CopiesReachAsDeepAsTheReaders)
+{
+    const std::unique_ptr<Z_Property> deepest = ParsedProperty(NestedLists(Z_Property::MaxNestingDepth + 1));
+    ASSERT_NE(deepest, nullptr);
+    const Z_Property copy(*deepest);
+    EXPECT_TRUE(copy == *deepest);
+    Z_Property assigned(Z_String("other"), 5);
+    assigned = *deepest;
+    EXPECT_TRUE(assigned == *deepest);
+    EXPECT_EQ(WrittenProperty(assigned), WrittenProperty(*deepest));
+    Z_Property holder(Z_String("holder"));
+    const Z_Property* added = holder.AddProperty(*deepest);
+    EXPECT_TRUE(*added == *deepest);
+
+    Z_Property tooDeep(Z_String("n"));
+    Z_Property* level = &tooDeep;
+    for (int depth = 0; depth <= Z_Property::MaxNestingDepth; ++depth) {
+        level = level->AddProperty(Z_String("n"));
+    }
+    std::istringstream written(WrittenProperty(tooDeep));
+    EXPECT_THROW(Z_Property read(written), Z_ErrorException);
+    EXPECT_THROW(Z_Property refused(tooDeep), Z_ErrorException);
+    Z_Property target(Z_String("target"), 5);
+    EXPECT_THROW(target = tooDeep, Z_ErrorException);
 }
 
 TEST(Z_PropertyTextTest, HugeTreesAreDestroyedAndWrittenWithoutRecursion)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -26,6 +27,9 @@ TEST(Z_StringTest, ShortTextsStayInlineAndLongOnesMoveToTheHeap)
     text.Truncate(3);
     EXPECT_TRUE(StoredInsideString(text));
     EXPECT_STREQ(text.Data(), "aaa");
+    text += Z_String(std::string(28, 'c').c_str());
+    EXPECT_TRUE(StoredInsideString(text));
+    EXPECT_EQ(text.Length(), 31u);
 }
 
 TEST(Z_StringTest, CopiesMovesAndSelfAssignmentKeepTheText)
@@ -49,6 +53,36 @@ TEST(Z_StringTest, CopiesMovesAndSelfAssignmentKeepTheText)
     EXPECT_STREQ(shortText.Data(), "tiny");
 }
 
+// Assignments between long texts reuse or replace the heap block; the text
+// must come out whole whichever way, with the short forms back inside.
+TEST(Z_StringTest, AssignmentsBetweenLongTextsOfEveryNearbyLength)
+{
+    Z_String text(std::string(40, 'a').c_str());
+    for (const size_t length : {41u, 41u, 40u, 60u, 35u, 59u, 60u, 61u, 32u, 31u, 33u}) {
+        const std::string wanted(length, static_cast<char>('a' + length % 26));
+        text = wanted.c_str();
+        EXPECT_EQ(text.Length(), length);
+        EXPECT_STREQ(text.Data(), wanted.c_str());
+        Z_String other(std::string(length + 1, 'z').c_str());
+        other = text;
+        EXPECT_EQ(other, text);
+    }
+    Z_String grown(std::string(30, 'g').c_str());
+    for (size_t length = 31; length <= 40; ++length) {
+        grown += Z_String("g");
+        EXPECT_EQ(grown.Length(), length);
+        EXPECT_EQ(grown, Z_String(std::string(length, 'g').c_str()));
+    }
+    Z_String moved(std::string(50, 'm').c_str());
+    moved = Z_String("short");
+    EXPECT_TRUE(StoredInsideString(moved));
+    EXPECT_STREQ(moved.Data(), "short");
+    moved = Z_String(std::string(45, 'n').c_str());
+    EXPECT_EQ(moved.Length(), 45u);
+    moved = Z_String(std::string(60, 'p').c_str());
+    EXPECT_EQ(std::string(moved.Data()), std::string(60, 'p'));
+}
+
 TEST(Z_StringTest, Constructors)
 {
     EXPECT_STREQ(Z_String().Data(), "");
@@ -61,6 +95,7 @@ TEST(Z_StringTest, Constructors)
     EXPECT_STREQ(Z_String(-42).Data(), "-42");
     EXPECT_STREQ(Z_String(1.5, 2u).Data(), "1.50e+00");
     EXPECT_STREQ(Z_String(1.5, 40u).Data(), "1.500000000000000e+00");
+    EXPECT_STREQ(Z_String(1.5, 16u).Data(), "1.500000000000000e+00");
     Z_String assigned;
     assigned = 1.5;
     EXPECT_STREQ(assigned.Data(), "1.500000000000000e+00");
@@ -103,6 +138,12 @@ TEST(Z_StringTest, EngineeringTextWithFourDigits)
         {1e-16, "V", 0, "0.0000000000000001000 V"},
         {1e15, "V", 0, "1000000000000000.000000 V"},
         {2.5e-14, "s", 0, "25.00 fs"},
+        {1e-15, "s", 0, "1.000 fs"},
+        // the decade takes log10 + 1e-10: 5e-10 below a power of ten stays
+        // in the decade below, 5e-11 below it moves up
+        {999.9999988487074, "V", 0, "1000.0 V"},
+        {999.9999998848707, "V", 0, "1.000 kV"},
+        {5e14, "W", 0, "500.0 TW"},
         {3.3e-10, "s", 0, "330.0 ps"},
         {4.7e-9, "F", 0, "4.700 nF"},
         {0.012, "V", 0, "12.00 mV"},
@@ -137,7 +178,15 @@ TEST(Z_StringTest, EngineeringTextWithGivenDigits)
         {-0.5, 4, "", false, "-0.5000"},
         {-0.5, 4, nullptr, true, "-0.5"},
         {12345.0, 3, "", false, "12345"},
+        {12345.0, 4, "", false, "12345"},
+        {12345.0, 5, "", false, "12345"},
+        {12345.0, 6, "", false, "12345.0"},
         {0.5, 1, "", false, "0.500"},
+        {0.123456789, 2, "", true, "0.123"},
+        {0.123456789, 3, "", true, "0.123"},
+        {1.0 / 3.0, 15, "", true, "0.333333333333333"},
+        {1.0 / 3.0, 16, "", true, "0.333333333333333"},
+        {1.0 / 3.0, 40, "", true, "0.333333333333333"},
         {0.5, 4, "%", false, "0.5000 %"},
         {0.5, 4, "-dB", true, "0.5 dB"},
         {4.7e-6, 3, "F", false,
@@ -192,6 +241,14 @@ TEST(Z_StringTest, AsIntegerReadsLikeA32BitStrtoul)
         {"-4294967295", 1},
         {"0xFFFFFFFF", -1},
         {"2147483648", INT32_MIN},
+        // every letter digit of either case, at both ends of the alphabet
+        {"0xa", 10},
+        {"0XA", 10},
+        {"0xaf", 175},
+        {"0xAF", 175},
+        {"0Xf0", 240},
+        {"0xg", 0},
+        {"-0xA", -10},
     };
     for (const Z_StringIntegerCase& c : cases) {
         EXPECT_EQ(Z_String(c.text).AsInteger(), c.expected) << c.text;
@@ -204,6 +261,9 @@ TEST(Z_StringTest, AsDoubleReadsLikeStrtod)
     EXPECT_DOUBLE_EQ(Z_String(" +2.5xyz").AsDouble(), 2.5);
     EXPECT_DOUBLE_EQ(Z_String("1e+020").AsDouble(), 1e20);
     EXPECT_DOUBLE_EQ(Z_String("0x10").AsDouble(), 16.0);
+    EXPECT_DOUBLE_EQ(Z_String("0X10").AsDouble(), 16.0);
+    EXPECT_DOUBLE_EQ(Z_String("-0xA").AsDouble(), -10.0);
+    EXPECT_DOUBLE_EQ(Z_String("0xa.8p1").AsDouble(), 21.0);
     EXPECT_EQ(Z_String("abc").AsDouble(), 0.0);
 }
 
@@ -225,6 +285,7 @@ TEST(Z_StringTest, NumberTests)
         {"abc", true, true, false, false},     {" 0X1F ", false, false, false, true},
         {"0x", true, true, false, true},       {"1f", true, true, false, false},
         {"1010", false, false, true, false},   {" 10 ", false, false, true, false},
+        {"017", false, false, false, false},   {"0y1f", true, true, false, false},
     };
     for (const Z_StringClassCase& c : cases) {
         const Z_String text(c.text);
@@ -240,11 +301,16 @@ TEST(Z_StringTest, RemoveTruncateAndReplace)
     EXPECT_STREQ(Z_String("abc").Remove(5, 2).Data(), "abc");
     EXPECT_STREQ(Z_String("abc").Remove(1, 10).Data(), "a");
     EXPECT_STREQ(Z_String("abcdef").Remove(1, 2).Data(), "adef");
+    const std::string longText = std::string(20, 'a') + std::string(20, 'b');
+    EXPECT_EQ(std::string(Z_String(longText.c_str()).Remove(18, 4).Data()),
+              std::string(18, 'a') + std::string(18, 'b'));
+    EXPECT_EQ(std::string(Z_String(longText.c_str()).Remove(0, 39).Data()), "b");
     EXPECT_STREQ(Z_String("a-b-c").Remove('-').Data(), "abc");
     EXPECT_STREQ(Z_String("abc").Truncate(9).Data(), "abc");
     EXPECT_STREQ(Z_String("abc").Truncate(1).Data(), "a");
     EXPECT_STREQ(Z_String("a.b.c").Replace('.', '/').Data(), "a/b/c");
     EXPECT_STREQ(Z_String("aaa").Replace(Z_String("aa"), Z_String("b")).Data(), "ba");
+    EXPECT_STREQ(Z_String("one, two, three").Replace(Z_String(", "), Z_String("|")).Data(), "one|two|three");
     EXPECT_STREQ(Z_String("abab").Replace(Z_String("ab"), Z_String("abab")).Data(), "abababab");
     EXPECT_STREQ(Z_String("abc").Replace(Z_String(""), Z_String("x")).Data(), "abc");
     EXPECT_STREQ(Z_String("x").Replace(Z_String("x"), Z_String(std::string(40, 'y').c_str())).Data(),
@@ -269,9 +335,16 @@ TEST(Z_StringTest, TrimNumber)
         bool keepPoint;
         const char* expected;
     } cases[] = {
-        {"1.2500", false, "1.25"}, {"3.000e+05", false, "3e+05"}, {"3.000e+05", true, "3.e+05"},
-        {"2.000 V", false, "2 V"}, {"120", false, "120"},         {"5.", false, "5"},
-        {"5.", true, "5."},        {"10.0100", false, "10.01"},
+        {"1.2500", false, "1.25"},
+        {"3.000e+05", false, "3e+05"},
+        {"3.000e+05", true, "3.e+05"},
+        {"2.000 V", false, "2 V"},
+        {"120", false, "120"},
+        {"5.", false, "5"},
+        {"5.", true, "5."},
+        {"10.0100", false, "10.01"},
+        {"2.9000", false, "2.9"},
+        {"0.1230000000000000000000000000000000 mV", false, "0.123 mV"},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(Z_String(c.text).TrimNumber(c.keepPoint).Data(), c.expected) << c.text;
@@ -320,6 +393,16 @@ TEST(Z_StringTest, IntegerConversionsInPlace)
     EXPECT_STREQ(shiftedOut.BinToDec().Data(), "0");
 }
 
+TEST(Z_StringTest, ClearEmptiesShortAndLongTexts)
+{
+    for (const std::string& text : {std::string("abc"), std::string(50, 'l')}) {
+        Z_String cleared(text.c_str());
+        EXPECT_TRUE(cleared.Clear().IsEmpty()) << text;
+        EXPECT_TRUE(StoredInsideString(cleared)) << text;
+        EXPECT_STREQ(cleared.Data(), "") << text;
+    }
+}
+
 TEST(Z_StringTest, ComparisonsFollowByteOrder)
 {
     EXPECT_LT(Z_String("B"), Z_String("a"));
@@ -328,6 +411,18 @@ TEST(Z_StringTest, ComparisonsFollowByteOrder)
     EXPECT_GT(Z_String("\xE6"), Z_String("z"));
     EXPECT_GE(Z_String("b"), Z_String("a"));
     EXPECT_NE(Z_String("a"), Z_String("b"));
+    // Every operator on equal texts, and on texts one byte apart both ways.
+    const Z_String same("same");
+    const Z_String other("samf");
+    EXPECT_EQ(
+        (std::array<bool, 6>{same == same, same != same, same<same, same <= same, same> same, same >= same}),
+        (std::array<bool, 6>{true, false, false, true, false, true}));
+    EXPECT_EQ((std::array<bool, 6>{same == other, same != other, same<other, same <= other, same> other,
+                                   same >= other}),
+              (std::array<bool, 6>{false, true, true, true, false, false}));
+    EXPECT_EQ((std::array<bool, 6>{other == same, other != same, other<same, other <= same, other> same,
+                                   other >= same}),
+              (std::array<bool, 6>{false, true, false, false, true, true}));
     EXPECT_EQ(Z_String("ab") + Z_String("cd"), Z_String("abcd"));
     std::ostringstream out;
     out << Z_String("streamed");
