@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -321,9 +322,15 @@ void SC_SystemConfiguration::slot_instrumentsStateUpdate()
     // A poll runs from the event loop: nothing may leave it, and the next
     // one is always armed.
     try {
-        if (m_serversChanged) {
-            UpdateServers();
-            m_serversChanged = false;
+        // The flag is taken before the update: a listener of the update may
+        // change the list again, and that change is for the next poll.
+        if (std::exchange(m_serversChanged, false)) {
+            try {
+                UpdateServers();
+            } catch (...) {
+                m_serversChanged = true;
+                throw;
+            }
         } else {
             UpdateInstrumentStates();
         }

@@ -510,6 +510,54 @@ TEST_F(SC_SystemConfigurationTest, SelectionSlotsSignalOnlyTheChanges)
     EXPECT_EQ(unchecked.first().first().toStringList(), QStringList{QStringLiteral("1<ch2>")});
 }
 
+// A listener of the server update may change the server list itself (a
+// program that lists a second server once the first one's instruments are
+// there, or takes one off when the widgets are built): that change is to be
+// served by the next poll, not forgotten with the change being served.
+TEST_F(SC_SystemConfigurationTest, AServerListChangedDuringAServerUpdateIsServedByTheNextPoll)
+{
+    StartLocal();
+    ASSERT_EQ(System().ServerNames().size(), 1);
+    const IC_ServerIdentity first = IC_ServerList::TheServerList()->List().first();
+    Z_Property tree(Z_String("Identity"));
+    tree.AddProperty(Z_String("Hostname"), SC_ZText(first.Name()));
+    tree.AddProperty(Z_String("TCP Port"), first.TCPCommunicationPort() + 1);
+    const IC_ServerIdentity second(&tree);
+    const int32_t count = System().InstrumentCount();
+
+    // Listed while the first server's instruments are announced: the
+    // update connects the servers it listed first, so the next poll must
+    // connect this one.
+    {
+        const QMetaObject::Connection listing =
+            QObject::connect(&System(), &SC_SystemConfiguration::sig_addedInstruments, [&]() {
+                IC_ServerList::TheServerList()->Store({first, second});
+            });
+        IC_ServerList::TheServerList()->Store({});
+        UpdateServers();
+        ASSERT_TRUE(System().ServerNames().isEmpty());
+        IC_ServerList::TheServerList()->Store({first});
+        System().slot_instrumentsStateUpdate();
+        QObject::disconnect(listing);
+        System().slot_instrumentsStateUpdate();
+        EXPECT_EQ(System().ServerNames().size(), 2);
+        EXPECT_EQ(System().InstrumentCount(), 2 * count);
+    }
+
+    // Taken off the list as the widgets are built, after the update read
+    // the list it keeps.
+    {
+        const QMetaObject::Connection removing =
+            QObject::connect(&System(), &SC_SystemConfiguration::sig_initWidgets,
+                             [&]() { IC_ServerList::TheServerList()->Store({first}); });
+        UpdateServers();
+        QObject::disconnect(removing);
+        System().slot_instrumentsStateUpdate();
+        EXPECT_EQ(System().ServerNames().size(), 1);
+        EXPECT_EQ(System().InstrumentCount(), count);
+    }
+}
+
 TEST_F(SC_SystemConfigurationTest, AConnectionErrorIsSignalledBeforeTheServerLeavesTheList)
 {
     StartLocal();
