@@ -1179,8 +1179,13 @@ void IS_InstrumentServer::EndCalibration(IS_InstrumentBase& instrument, const Ca
     emit sig_ServerTask(ReadyLine());
     instrument.IsCalibrationFresh(true, true);
     // The end is seen up to a second late, while a client already sees the
-    // new calibration: a run or stop it gave since stands.
-    if (request.resume) {
+    // new calibration: a run or stop it gave since stands. The shot works
+    // on a copy of the request, and a listener of the signals above may have
+    // given one too: the queued request says whether one came.
+    const bool resume = !m_calibrationQueue.empty() && m_calibrationQueue.front().id == request.id
+                            ? m_calibrationQueue.front().resume
+                            : request.resume;
+    if (resume) {
         if (request.previousCommand == QLatin1String("Single Mode")) {
             instrument.Run(1);
         } else if (request.previousCommand == QLatin1String("Normal Mode")) {

@@ -171,6 +171,55 @@ TEST_F(CalibrationQueueTest, ARunOrStopGivenBeforeTheEndIsSeenStands)
         << second->Recorded().calls.join('|').toStdString();
 }
 
+// A listener of the shot that sees the end (the countdown's last line,
+// the "Calibrated" state) may give a run at once: it is the client's later
+// request, and the end must not put back the mode it found over it.
+TEST_F(CalibrationQueueTest, ARunGivenFromAListenerOfTheEndingShotStands)
+{
+    struct Case
+    {
+        const char* signal;
+        std::function<QMetaObject::Connection(std::function<void()>)> listen;
+    };
+    IS_InstrumentServer* const s = server;
+    const Case cases[] = {
+        {"countdown",
+         [s](std::function<void()> act) {
+             return QObject::connect(s, &IS_InstrumentServer::sig_ServerTask, [act](const QString& task) {
+                 if (task.startsWith(QLatin1String("Calibrating"))) {
+                     act();
+                 }
+             });
+         }},
+        {"calibration state",
+         [s](std::function<void()> act) {
+             return QObject::connect(s, &IS_InstrumentServer::sig_SetInstrumentCalibState,
+                                     [act](IS_IdentityBase, const QString&, bool) { act(); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        first->Machine().SetCommandName(QStringLiteral("Normal Mode"));
+        ASSERT_EQ(QString(), server->Calibrate(0, false));
+        Shot();
+        ASSERT_EQ(QStringLiteral("Calibrate 0"), first->Recorded().calls.last());
+        first->FinishCalibration(QDateTime::currentDateTime().addSecs(first->Recorded().calls.size()));
+        bool given = false;
+        const QMetaObject::Connection listener = c.listen([this, &given]() {
+            if (!given) {
+                given = true;
+                server->Run(0, 5);
+            }
+        });
+        Shot();
+        QObject::disconnect(listener);
+        ASSERT_TRUE(given);
+        EXPECT_EQ(0, server->PendingCalibrations());
+        EXPECT_EQ(QStringLiteral("Run 5"), first->Recorded().calls.last())
+            << first->Recorded().calls.join('|').toStdString();
+    }
+}
+
 // A finder or an auto-setup a client gives between the end of a
 // calibration and the shot that sees it stands too: the end neither runs
 // the mode it found nor stops over it.
