@@ -2,6 +2,7 @@
 
 #include "GftSimulatedDevice.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -41,8 +42,15 @@ struct Registry
 struct CallHook
 {
     std::mutex lock;
+    std::condition_variable done;
     std::function<void(const char*)> hook;
+    // The calls running a hook now: a replaced hook may still be running in
+    // another thread, with the frame of the test that set it gone.
+    int32_t running = 0;
 };
+
+// The hooks this thread runs now (a hook may call the library itself).
+thread_local int32_t hooksOfThisThread = 0;
 
 CallHook& TheCallHook()
 {
@@ -296,21 +304,32 @@ int32_t GftSimulation::Close(GftHandle handle)
 void GftSimulation::SetCallHook(std::function<void(const char* function)> hook)
 {
     CallHook& held = TheCallHook();
-    const std::lock_guard guard(held.lock);
+    std::unique_lock guard(held.lock);
     held.hook = std::move(hook);
+    // Returns once no other thread runs a replaced hook; a hook that sets
+    // another waits for none of its own calls.
+    held.done.wait(guard, [&] { return held.running == hooksOfThisThread; });
 }
 
 int32_t GftSimulation::Call(GftHandle handle, const char* function,
                             const std::function<int32_t(GftSimulatedDevice&)>& call)
 {
     std::function<void(const char*)> hook;
+    CallHook& held = TheCallHook();
     {
-        CallHook& held = TheCallHook();
         const std::lock_guard guard(held.lock);
         hook = held.hook;
+        if (hook) {
+            ++held.running;
+        }
     }
     if (hook) {
+        ++hooksOfThisThread;
         hook(function);
+        --hooksOfThisThread;
+        const std::lock_guard guard(held.lock);
+        --held.running;
+        held.done.notify_all();
     }
     Registry& registry = TheRegistry();
     const std::lock_guard guard(registry.lock);

@@ -47,7 +47,8 @@ public:
     static bool WithDevice(uint32_t serialNumber, const std::function<void(GftSimulatedDevice&)>& use);
     static int32_t OpenHandles();
     // Runs before each call on an open device, outside the registry's lock,
-    // with the function's name: lets a test hold a call.
+    // with the function's name: lets a test hold a call. Returns once no
+    // other thread runs the hook it replaced.
     static void SetCallHook(std::function<void(const char* function)> hook);
 
     // The library functions' side of the registry.
