@@ -137,8 +137,11 @@ QString IS_StateMachineSingleShotBase::Run(int32_t mode)
         }
         // While the worker stops the device for an ended command the run is
         // served from idle once it stopped: a stop given before the run is
-        // withdrawn, one given after it still ends it there.
-        if (m_stoppingDevice) {
+        // withdrawn, one given after it still ends it there. In idle too: the
+        // idle step forgets a stop before it reads the status and the
+        // command, so a stop given while it reads (which cancelled the shot
+        // then pending) would otherwise end this later shot once armed.
+        if (m_stoppingDevice || m_state == Idle) {
             m_stopRequested = false;
         }
         QString label;

@@ -8,10 +8,12 @@
 #include "IS_StateMachineDDGenSingleShot.h"
 #include "IS_Status.h"
 #include "MVP_FileStorageHDF5.h"
+#include "ShotRequestSequence.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <QThread>
 
 #include <hdf5.h>
 
@@ -398,6 +400,126 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, TheStoredDelaysAreTheSettingsOfEachOu
         EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
         ASSERT_TRUE(Eventually([&] { return !Shot().IsLocked(); }));
         ASSERT_TRUE(WaitForIdle());
+    }
+}
+
+// Each request and short sequence of requests, given from inside each call
+// of the generator's library that the idle step makes to read the device's
+// state before it starts the shot a client asked for, ends as the replies
+// promised: a shot asked for after a stop is armed and stores its delays,
+// a stop after the last run leaves the generator idle.
+TEST_F(IS_StateMachineDDGenSingleShotTest, RequestsFromInsideTheIdleStepsCallsEndAsTheRepliesPromised)
+{
+    ASSERT_TRUE(Instrument()
+                    ->ActivateStateMachine(IS_Definitions::SingleShotStateMachine)
+                    .startsWith(QStringLiteral("[info=")));
+    for (const char* call : {"Gft1208CrRead", "Gft1208ModeRead"}) {
+        for (const ShotRequestSequence& sequence : ShotRequestSequence::All()) {
+            SCOPED_TRACE(testing::Message() << "inside " << call << ": " << sequence.name);
+            ASSERT_TRUE(WaitForIdle());
+            const int32_t shots = Instrument()->AcquisitionCount();
+            std::atomic<bool> given{false};
+            std::atomic<bool> answered{false};
+            QStringList replies;
+            GftSimulation::SetCallHook([&](const char* function) {
+                if (std::strcmp(function, call) == 0 && Shot().StateValue() == Machine::Idle &&
+                    Shot().CommandValue() == Machine::SingleShot && !given.exchange(true)) {
+                    replies = sequence.GiveTo(Shot());
+                    answered = true;
+                }
+            });
+            const QString first = m_server->Run(0, 5);
+            const bool came = Eventually([&] { return answered.load(); });
+            GftSimulation::SetCallHook(nullptr);
+            ASSERT_TRUE(came) << "the call did not come";
+            replies.prepend(first);
+            EXPECT_TRUE(ShotRequestSequence::AllTaken(replies))
+                << replies.join(QLatin1Char(' ')).toStdString();
+            const auto where = [&] {
+                return testing::Message()
+                       << "state " << Shot().StateValue() << ", command " << Shot().CommandValue();
+            };
+            // The shot asked for first stands unless a stop follows it.
+            const bool served = sequence.served || sequence.requests.empty();
+            if (served) {
+                ASSERT_TRUE(WaitForArmed()) << where();
+                GftSimulation::Trigger(Serial);
+                ASSERT_TRUE(WaitForIdle()) << where();
+                EXPECT_EQ(Shot().ErrorProperty(), QString());
+                EXPECT_EQ(Instrument()->AcquisitionCount(), shots + 1);
+                EXPECT_FALSE(DelayFile().isEmpty());
+                QFile::remove(DelayFile());
+                EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
+                ASSERT_TRUE(Eventually([&] { return !Shot().IsLocked() && Shot().ActiveMask() == 0; }));
+            } else {
+                QThread::msleep(50);
+                EXPECT_EQ(Shot().StateValue(), Machine::Idle) << where();
+                EXPECT_EQ(Shot().CommandValue(), Machine::NoCommand) << where();
+                EXPECT_FALSE(Shot().IsAcquisitionRunning());
+                EXPECT_EQ(Instrument()->AcquisitionCount(), shots);
+            }
+        }
+    }
+}
+
+// A stop given from inside each call of the generator's library that the
+// shot makes before it waits for its trigger ends the shot in idle without
+// an error, with no delays stored; one given inside its reading of the
+// delays, once every output fired, comes too late: the shot is stored.
+TEST_F(IS_StateMachineDDGenSingleShotTest, AStopFromInsideEachCallOfTheShotEndsItOrComesAfterItsData)
+{
+    struct Case
+    {
+        const char* call;
+        Machine::State state;
+        bool stored;
+    };
+    const Case cases[] = {{"Gft1208TrigModeWrite", Machine::PreparingAcquisition, false},
+                          {"Gft1208TrigSourceWrite", Machine::PreparingAcquisition, false},
+                          {"Gft1208TrigModeRead", Machine::PreparingAcquisition, false},
+                          {"Gft1208Start", Machine::PreparingAcquisition, false},
+                          {"Gft1208IsArmed", Machine::CheckingArm, false},
+                          {"Gft1208CrRead", Machine::AcquisitionRunning, false},
+                          {"Gft1208DelayRead", Machine::AcquisitionComplete, true}};
+    ASSERT_TRUE(Instrument()
+                    ->ActivateStateMachine(IS_Definitions::SingleShotStateMachine)
+                    .startsWith(QStringLiteral("[info=")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ASSERT_TRUE(WaitForIdle());
+        const int32_t shots = Instrument()->AcquisitionCount();
+        std::atomic<bool> given{false};
+        std::atomic<bool> answered{false};
+        QString reply;
+        GftSimulation::SetCallHook([&](const char* function) {
+            if (std::strcmp(function, c.call) == 0 && Shot().StateValue() == c.state &&
+                !given.exchange(true)) {
+                reply = m_server->Stop(0);
+                answered = true;
+            }
+        });
+        m_server->Run(0, 5);
+        if (c.stored) {
+            ASSERT_TRUE(WaitForArmed());
+            GftSimulation::Trigger(Serial);
+        }
+        const bool came = Eventually([&] { return answered.load(); });
+        GftSimulation::SetCallHook(nullptr);
+        ASSERT_TRUE(came) << "the call did not come";
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
+        ASSERT_TRUE(WaitForIdle()) << "state " << Shot().StateValue() << ", command "
+                                   << Shot().CommandValue();
+        EXPECT_EQ(Shot().ErrorProperty(), QString());
+        EXPECT_FALSE(Shot().IsAcquisitionRunning());
+        EXPECT_EQ(Instrument()->AcquisitionCount(), shots + (c.stored ? 1 : 0));
+        if (c.stored) {
+            EXPECT_NE(Shot().DelayRecord().triggerStatus, 0);
+            ASSERT_FALSE(DelayFile().isEmpty());
+            EXPECT_DOUBLE_EQ(Shot().DelayRecord().channels[2].delay, 0.375);
+        }
+        QDir(RunFolder()).removeRecursively();
+        EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
+        ASSERT_TRUE(Eventually([&] { return !Shot().IsLocked() && Shot().ActiveMask() == 0; }));
     }
 }
 
