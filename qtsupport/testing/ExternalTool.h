@@ -23,7 +23,12 @@ public:
     // otherwise empty.
     static QString Python(const QStringList& modules);
 
+    // Standard output and error merged; exit code -1 when the program could
+    // not start or did not exit by itself.
     static Result Run(const QString& program, const QStringList& arguments);
+    // The same while this thread's events are delivered (a server of the
+    // test answering the program), killed after timeoutMs.
+    static Result RunServing(const QString& program, const QStringList& arguments, int timeoutMs);
     // A Python script given as text, with arguments after it.
     static Result RunPython(const QString& python, const QString& script, const QStringList& arguments);
 };

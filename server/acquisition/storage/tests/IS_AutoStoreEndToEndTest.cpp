@@ -23,7 +23,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -176,14 +175,12 @@ protected:
     // serving meanwhile; its output.
     QString RunClient(const char* script, const QStringList& arguments)
     {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(python,
-                      QStringList{QStringLiteral("-c"), PythonServerClient(script), QString::number(port)} +
-                          arguments);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, ScriptMs));
-        const QString output = QString::fromUtf8(process.readAll()).trimmed();
-        EXPECT_EQ(0, process.exitCode()) << output.toStdString();
+        const ExternalTool::Result result = ExternalTool::RunServing(
+            python,
+            QStringList{QStringLiteral("-c"), PythonServerClient(script), QString::number(port)} + arguments,
+            ScriptMs);
+        const QString output = result.output.trimmed();
+        EXPECT_EQ(0, result.exitCode) << output.toStdString();
         return output;
     }
 

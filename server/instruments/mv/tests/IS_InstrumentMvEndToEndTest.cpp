@@ -15,7 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 #include <map>
@@ -337,11 +336,9 @@ TEST_F(IS_InstrumentMvEndToEndTest, PythonsStandardLibraryReadsAnIdentity)
     if (python.isEmpty()) {
         MV_SKIP_FOR_MISSING_TOOL() << "no Python";
     }
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(python, {QStringLiteral("-c"), PythonServerClient(identityScript), QString::number(port)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
-    const QString output = QString::fromUtf8(process.readAll()).trimmed();
-    EXPECT_EQ(0, process.exitCode()) << output.toStdString();
+    const ExternalTool::Result result = ExternalTool::RunServing(
+        python, {QStringLiteral("-c"), PythonServerClient(identityScript), QString::number(port)}, 30000);
+    const QString output = result.output.trimmed();
+    EXPECT_EQ(0, result.exitCode) << output.toStdString();
     EXPECT_EQ(QStringLiteral("%1 1 3").arg(server->InstrumentAt(0)->Identity().SerialNumber()), output);
 }

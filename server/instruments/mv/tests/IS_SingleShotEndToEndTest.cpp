@@ -25,7 +25,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 #include <atomic>
@@ -219,13 +218,13 @@ protected:
     // The client's phase; its output.
     QString RunClient(const QString& python, const char* phase)
     {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(python, {QStringLiteral("-c"), QString::fromLatin1(clientScript), QString::number(port),
-                               kx823, jr596, PathOf(QStringLiteral("data")), QString::fromLatin1(phase)});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000));
-        const QString output = QString::fromUtf8(process.readAll());
-        EXPECT_EQ(0, process.exitCode()) << output.toStdString();
+        const ExternalTool::Result result = ExternalTool::RunServing(
+            python,
+            {QStringLiteral("-c"), QString::fromLatin1(clientScript), QString::number(port), kx823, jr596,
+             PathOf(QStringLiteral("data")), QString::fromLatin1(phase)},
+            120000);
+        const QString& output = result.output;
+        EXPECT_EQ(0, result.exitCode) << output.toStdString();
         EXPECT_TRUE(output.contains(QStringLiteral("done"))) << output.toStdString();
         return output;
     }
@@ -312,12 +311,10 @@ TEST_F(IS_SingleShotEndToEndTest, TraceRequestsReadTheCommonStartsValueOfEachCha
     pool->ReleaseRead(block, false);
     ASSERT_EQ(static_cast<size_t>(tdc->Identity().NbrChannels()), published.size());
 
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(python, QStringList{QStringLiteral("-c"), PythonServerClient(traceScript)} + arguments);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000));
-    const QString output = QString::fromUtf8(process.readAll()).trimmed();
-    ASSERT_EQ(0, process.exitCode()) << output.toStdString();
+    const ExternalTool::Result result = ExternalTool::RunServing(
+        python, QStringList{QStringLiteral("-c"), PythonServerClient(traceScript)} + arguments, 120000);
+    const QString output = result.output.trimmed();
+    ASSERT_EQ(0, result.exitCode) << output.toStdString();
     const QStringList replies = output.split(QLatin1Char('\n'));
     ASSERT_EQ(static_cast<qsizetype>(published.size()), replies.size()) << output.toStdString();
     for (size_t index = 0; index < published.size(); ++index) {
