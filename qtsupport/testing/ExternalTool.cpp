@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -82,6 +83,10 @@ Child Spawn(const QString& program, const QStringList& arguments)
         ::close(output[1]);
         return {};
     }
+    // The child inherits this process's buffered output, which an exec
+    // that fails (its exit flushes under some run-times) would write into
+    // the child's output.
+    std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(output[1], STDOUT_FILENO);

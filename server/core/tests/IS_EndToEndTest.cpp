@@ -93,6 +93,11 @@ protected:
         stopping = true;
         if (producer) {
             producer->wait();
+            // What the producer wrote is ordered before the frees below
+            // through this flag: ThreadSanitizer does not see the wait.
+            while (!ended) {
+                QThread::yieldCurrentThread();
+            }
         }
         IS_MemoryManager::instance()->Release(TraceName());
         IS_MemoryManager::instance()->Release(QString::number(serial));
@@ -128,6 +133,7 @@ protected:
                 QThread::yieldCurrentThread();
                 produced = acquisition;
             }
+            ended = true;
         }));
         producer->start();
         ASSERT_TRUE(QTest::qWaitFor([this] { return produced > 2; }, 5000));
@@ -140,6 +146,7 @@ protected:
     std::shared_ptr<IS_WaveformProducerConsumerBase> pool;
     std::unique_ptr<QThread> producer;
     std::atomic<bool> stopping = false;
+    std::atomic<bool> ended = false;
     std::atomic<uint32_t> produced = 0;
 };
 
@@ -150,12 +157,16 @@ TEST_F(EndToEndTest, APythonClientDiscoversTheServerAndRunsCommandsAndATraceRequ
         MV_SKIP_FOR_MISSING_TOOL() << "no Python";
     }
     ExternalTool::Result result{-1, QString()};
+    // The result is read once the flag says it is written.
+    std::atomic<bool> done{false};
     std::unique_ptr<QThread> client(QThread::create([&] {
         result = ExternalTool::RunPython(python, PythonServerClient(clientScript),
                                          {QString::number(UdpPort()), TraceName()});
+        done = true;
     }));
     client->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client->isFinished(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 60000));
+    client->wait();
     ASSERT_EQ(0, result.exitCode) << result.output.toStdString();
     const QStringList lines = result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QStringList expected = {QStringLiteral("id 1"),
