@@ -955,6 +955,10 @@ TEST_F(CommunicationServerTest, TraceFramesAreAnsweredAsTheInProcessServiceAnswe
     ASSERT_TRUE(waveform);
     const auto pool = IS_MemoryManager::instance()->ProducerConsumer(serial, false, 2);
     ASSERT_TRUE(pool);
+    // The manager keeps a pool for the rest of the process: a repeat of this
+    // test finds the last run's indexes, and its write would go to block 1.
+    ASSERT_TRUE(pool->Reset());
+    pool->Enable();
     ASSERT_TRUE(waveform->Allocate(samples, 2, segments, 16, 0));
     MVP_LittleEndian::PutInt32(waveform->SlotDescriptor(0), 1);
     MVP_LittleEndian::PutInt32(waveform->SlotDescriptor(0) + 4, 10);

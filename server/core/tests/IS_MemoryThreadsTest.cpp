@@ -45,6 +45,11 @@ TEST(IS_MemoryThreads, AProducerFeedsTheMasterAndALatestBlockReader)
         ASSERT_TRUE(waveform->Allocate(samples, 1, 1, 16, block));
     }
     const auto pool = manager.ProducerConsumer(QStringLiteral("4242"), true, blocks);
+    // The manager keeps a pool for the rest of the process: a repeat of this
+    // test finds the last run's consumed blocks, which the latest-block
+    // reader would take before the producer writes them again.
+    ASSERT_TRUE(pool->Reset());
+    pool->Enable();
     constexpr int32_t acquisitions = 300;
     std::atomic<bool> done = false;
 
