@@ -502,18 +502,34 @@ TEST_F(IC_WaveformEndToEndTest, ALiveGroupCompletesAMetadataAndADataBatch)
         ASSERT_EQ(group->GetMetadataReply(metadata[k], descriptors[k]), QString());
     EXPECT_STREQ(descriptors[1].channelName, "ch2");
 
+    // A request of the batch that meets the producer of a live channel's
+    // newest block is refused (see LiveRequests.h): a live client sends the
+    // batch again. Each batch completes with one callback.
     IC_RequestHandle ranges[2] = {};
-    ASSERT_EQ(group->AddDataRangeRequest(Channel(1), 0, 0, 49, ranges[0], false), QString());
-    ASSERT_EQ(group->AddDataRangeRequest(Channel(2), 0, 0, 49, ranges[1], true), QString());
-    ASSERT_EQ(group->SendAllRequests(), QString());
-    ASSERT_TRUE(QTest::qWaitFor([] { return groupCallbacks == 2; }, 5000));
-    QTest::qWait(10);
-    EXPECT_EQ(groupCallbacks, 2);
+    int32_t code = 0;
+    QString message;
+    bool refused = true;
+    for (int attempt = 0; attempt < 50 && refused; ++attempt) {
+        if (attempt > 0) {
+            QThread::msleep(10);
+            group->ClearAllRequests();
+        }
+        const int before = groupCallbacks;
+        ASSERT_EQ(group->AddDataRangeRequest(Channel(1), 0, 0, 49, ranges[0], false), QString());
+        ASSERT_EQ(group->AddDataRangeRequest(Channel(2), 0, 0, 49, ranges[1], true), QString());
+        ASSERT_EQ(group->SendAllRequests(), QString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return groupCallbacks == before + 1; }, 5000));
+        QTest::qWait(10);
+        EXPECT_EQ(groupCallbacks, before + 1);
+        refused = false;
+        for (int k = 0; k < 2; ++k) {
+            refused = refused || (group->GetReplyError(ranges[k], code, message) &&
+                                  RefusedLiveRequest().contains(message));
+        }
+    }
     std::vector<double> volts(50);
     std::vector<int16_t> raw(50);
     IC_SegmentDescriptor segment{};
-    int32_t code = 0;
-    QString message;
     for (int k = 0; k < 2; ++k)
         EXPECT_FALSE(group->GetReplyError(ranges[k], code, message)) << message.toStdString();
     EXPECT_EQ(group->GetDataRangeReply(ranges[0], volts.data(), segment), QString());
