@@ -791,12 +791,15 @@ bool IS_StateMachineBase::IsAcquisitionCommand() const
 
 void IS_StateMachineBase::EnterIdleAfterDeviceStop()
 {
-    UnderWaitLock([this] {
-        m_state = Idle;
-        if (m_stopRequested && IsAcquisitionCommand()) {
-            m_command = NoCommand;
-        }
-    });
+    UnderWaitLock([this] { IdleAfterDeviceStopLocked(); });
+}
+
+void IS_StateMachineBase::IdleAfterDeviceStopLocked()
+{
+    m_state = Idle;
+    if (m_stopRequested && IsAcquisitionCommand()) {
+        m_command = NoCommand;
+    }
 }
 
 int32_t IS_StateMachineBase::EndCommandUnlessChanged(int32_t command)

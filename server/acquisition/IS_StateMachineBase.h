@@ -199,6 +199,8 @@ protected:
     // pool) ends an acquisition command there, as it does for a machine it
     // finds idle; the idle step would forget the request and start again.
     void EnterIdleAfterDeviceStop();
+    // The same move, for a caller that holds the wait lock already.
+    void IdleAfterDeviceStopLocked();
     // The live machines' end of a command that ends by itself (the single
     // mode, the read mode, a temperature reading): idle unless a run given
     // since the step read the command changed it; the next step then serves

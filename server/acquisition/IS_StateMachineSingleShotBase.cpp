@@ -764,14 +764,10 @@ void IS_StateMachineSingleShotBase::EndDeviceStop(int32_t status)
     // before it.
     UnderWaitLock([this, status] {
         m_stoppingDevice = false;
-        if (status != 0) {
-            return;
-        }
-        m_state = Idle;
         // A stop given after the run (while the device stopped) ends it
         // here: the idle step would forget the request and start the shot.
-        if (m_stopRequested && (m_command == SingleShot || m_command == ReadMode)) {
-            m_command = NoCommand;
+        if (status == 0) {
+            IdleAfterDeviceStopLocked();
         }
     });
 }
