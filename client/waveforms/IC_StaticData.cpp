@@ -89,6 +89,9 @@ QString IC_StaticData::StoreDataToRAM(const QString& traceID, const QByteArray& 
     TraceMetaData::Image image;
     std::memcpy(image.data(), view.Metadata(), image.size());
     m_metadata = TraceMetaData::FromImage(image);
+    // The reply's metadata may count the segments of a newer acquisition
+    // than the parts asked for: the record describes the segments it holds.
+    m_metadata.nbrSegments = segments;
     m_metadata.nbrSamples = count;
     m_metadata.acquisitionNumber = 1;
     // The samples left out before the first move the trace's start by their

@@ -359,7 +359,8 @@ QString IC_Waveform::CopyValues(const QByteArray& reply, const MVP_TraceDataRepl
 {
     // Raw samples have the width the reply's metadata gives; converted ones
     // are doubles.
-    const int64_t width = m_raw ? MVP_LittleEndian::Int32(view.Metadata() + 16) : 8;
+    const int64_t replyWidth = MVP_LittleEndian::Int32(view.Metadata() + 16);
+    const int64_t width = m_raw ? replyWidth : 8;
     // The caller sized a raw buffer by the width the trace's metadata last
     // gave; an instrument whose data format changed since sends samples of
     // another width, which the buffer need not hold.
@@ -367,6 +368,11 @@ QString IC_Waveform::CopyValues(const QByteArray& reply, const MVP_TraceDataRepl
         return IC_ErrorText::Waveform(BadCount);
     const bool copies = !m_raw || SupportedWidth(static_cast<int32_t>(width));
     if (copies && !SamplesFit(reply, view, count, width, m_raw))
+        return IC_ErrorText::Waveform(BadCount);
+    // Converted values stand in an array grown to eight bytes a value, which
+    // holds far more than the reply did: whether the reply carried them all
+    // is told by its own size word and sample width.
+    if (copies && !m_raw && replyWidth > 0 && !SamplesFit(reply, view, count, replyWidth, true))
         return IC_ErrorText::Waveform(BadCount);
     descriptor = IC_DescriptorCodec::SegmentAt(view.Entry(0));
     if (copies && count > 0)

@@ -34,8 +34,9 @@ QString IC_WaveformGroup::RemoveIWaveform(const QString& traceID)
     IC_Waveform* trace = FindWaveform(traceID);
     if (trace == nullptr)
         return IC_ErrorText::Waveform("Waveform is not in the group");
+    const QUuid uuid = trace->UuidValue();
     for (auto entry = m_requestTraces.begin(); entry != m_requestTraces.end();) {
-        if (entry->second != traceID) {
+        if (entry->second != uuid) {
             ++entry;
             continue;
         }
@@ -62,7 +63,8 @@ QString IC_WaveformGroup::AddRequest(const QString& traceID, const QByteArray& r
     ++m_pending;
     handle = ++m_requestCounter;
     m_requests[handle] = request;
-    m_requestTraces[handle] = traceID;
+    const IC_Waveform* member = FindWaveform(traceID);
+    m_requestTraces[handle] = member != nullptr ? member->UuidValue() : QUuid();
     return QString();
 }
 
@@ -77,6 +79,17 @@ IC_Waveform* IC_WaveformGroup::FindWaveform(const QString& traceID) const
 {
     for (IC_Waveform* member : m_members) {
         if (member->traceID() == traceID)
+            return member;
+    }
+    return nullptr;
+}
+
+IC_Waveform* IC_WaveformGroup::FindWaveform(const QUuid& uuid) const
+{
+    if (uuid.isNull())
+        return nullptr;
+    for (IC_Waveform* member : m_members) {
+        if (member->UuidValue() == uuid)
             return member;
     }
     return nullptr;

@@ -32,6 +32,7 @@ public:
     QString AddRequest(const QString& traceID, const QByteArray& request, IC_RequestHandle& handle);
     void ClearAllRequests();
     IC_Waveform* FindWaveform(const QString& traceID) const;
+    IC_Waveform* FindWaveform(const QUuid& uuid) const;
     IC_Waveform* WaveformOfRequest(IC_RequestHandle handle) const;
     QString Reply(IC_RequestHandle handle, QByteArray& reply, QByteArray& request) const;
     void RegisterCallbackForReply(void (*callback)());
@@ -59,7 +60,9 @@ private:
     IC_RequestHandle m_requestCounter = 0;
     int32_t m_pending = 0;
     QList<IC_Waveform*> m_members;
-    std::map<IC_RequestHandle, QString> m_requestTraces;
+    // The member each request is for, by its waveform identifier: a saved
+    // member takes its file's trace identifier while its requests wait.
+    std::map<IC_RequestHandle, QUuid> m_requestTraces;
     std::map<IC_RequestHandle, QByteArray> m_requests;
     std::map<IC_RequestHandle, std::pair<QByteArray, QByteArray>> m_replies;
 };

@@ -24,6 +24,39 @@ QString InnerNodes(const QString& reply)
     return reply.mid(second).chopped(1);
 }
 
+// A report is a node named "error" or "warning" that holds a bare value or
+// a list with a status or a message. Texts of data pass here too, and a
+// list a user named so (a setup in a configuration) holds neither: it is
+// no report.
+bool IsReport(const Z_Property& node)
+{
+    if (node.Type() != Z_Property::Z_PropertyType::Meta) {
+        return true;
+    }
+    const Z_Property* content = node.Children();
+    return content != nullptr &&
+           (content->Property("status", -1) != nullptr || content->Property("msg", -1) != nullptr);
+}
+
+// The first report of that name, in the order of the trees' own look-ups: a
+// chain before the lists of its nodes.
+const Z_Property* FindReport(const Z_Property* chain, const Z_String& name)
+{
+    for (const Z_Property* node = chain; node != nullptr; node = node->Next()) {
+        if (node->Name() == name && IsReport(*node)) {
+            return node;
+        }
+    }
+    for (const Z_Property* node = chain; node != nullptr; node = node->Next()) {
+        if (node->Type() == Z_Property::Z_PropertyType::Meta) {
+            if (const Z_Property* found = FindReport(node->Children(), name); found != nullptr) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 SC_IServer::SC_IServer(const IC_ServerIdentity& identity, QObject* owner)
@@ -68,20 +101,27 @@ int32_t SC_IServer::ParseReply(const QString& reply, const QString& source, bool
         message != nullptr && message->Type() == Z_Property::Z_PropertyType::String) {
         message->ReplaceValue(SC_ZText(prefix + SC_QText(*message->StringValue())));
     }
-    const Z_Property* error = tree->MetaProperty("error", -1);
-    const Z_Property* warning = error == nullptr ? tree->MetaProperty("warning", -1) : nullptr;
+    // An "error" or "warning" report decides: one that holds a bare value
+    // ("[error=\"Instrument busy\"]") has no status, and is no success
+    // either.
+    const Z_Property* error = FindReport(tree.get(), Z_String("error"));
+    const Z_Property* warning = error == nullptr ? FindReport(tree.get(), Z_String("warning")) : nullptr;
     const Z_Property* decisive = error != nullptr ? error : warning;
     if (decisive == nullptr) {
         return SC_Status::Success;
     }
-    const Z_Property* content = decisive->Children();
+    const Z_Property* content =
+        decisive->Type() == Z_Property::Z_PropertyType::Meta ? decisive->Children() : nullptr;
     const int32_t* code = content != nullptr ? content->FindInteger("status") : nullptr;
     const int32_t status = code != nullptr ? *code : static_cast<int32_t>(SC_Status::InvalidProperty);
     const Z_String* text = content != nullptr ? content->FindString("msg") : nullptr;
+    QString shown = text != nullptr ? SC_QText(*text) : prefix;
+    if (decisive->Type() != Z_Property::Z_PropertyType::Meta) {
+        shown = prefix + SC_QText(decisive->ValueAsString());
+    }
     // One substitution: a "%" in the server's message is text.
-    const QString message = QStringLiteral("%1: code=%2")
-                                .arg(text != nullptr ? SC_QText(*text) : prefix,
-                                     QString::asprintf("0x%08X", static_cast<uint32_t>(status)));
+    const QString message =
+        QStringLiteral("%1: code=%2").arg(shown, QString::asprintf("0x%08X", static_cast<uint32_t>(status)));
     if (error != nullptr) {
         m_emitter->Error(message);
     } else {

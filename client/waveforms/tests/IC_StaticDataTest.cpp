@@ -455,6 +455,10 @@ TEST(IC_StaticData, ASaveWritesTheSegmentsTheRecordHolds)
     ASSERT_EQ(loaded.LoadFromROM(hdf5, 3, false, 1), QStringLiteral("FILE::%1::2::ch3").arg(hdf5));
     ASSERT_EQ(loaded.SegmentCount(), 1);
     EXPECT_EQ(std::memcmp(loaded.Samples(0), data.segments[0].data(), 8), 0);
+    // The copy in memory describes what it holds, as its file does: readers
+    // of its metadata are not sent after segments it never received.
+    EXPECT_EQ(record.Metadata().nbrSegments, 1);
+    EXPECT_EQ(loaded.Metadata().nbrSegments, 1);
     {
         // The header counts what the file holds: one channel, one acquisition.
         const Hdf5Craft craft(hdf5);

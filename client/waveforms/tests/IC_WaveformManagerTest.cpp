@@ -527,6 +527,52 @@ TEST_F(IC_WaveformManagerTest, RemovingATraceAfterItsBatchLeavesTheNextBatchWhol
     EXPECT_EQ(descriptor.numSamples, 200);
 }
 
+// Saving a member's trace to a file gives it the file's identifier while its
+// requests wait: their replies still belong to it, and taking it out of the
+// group still counts its requests out of the batch.
+TEST_F(IC_WaveformManagerTest, AMemberSavedUnderANewIdentifierKeepsItsRequests)
+{
+    ASSERT_EQ(Face().LoadInstantWaveform(path, 1, false), fileId);
+    const QString copy = folder.PathOf(QStringLiteral("copy.h5"));
+    const QString moved = QStringLiteral("FILE::%1::7::ch1::1").arg(copy);
+    IC_IWaveformGroup* handle = Face().GetLiveWaveformGroup();
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(handle->AddIWaveform(fileId), QString());
+    IC_WaveformGroup* group = IC_WaveformManager::TheWaveformMgr()->WaveformGroup(handle);
+    ASSERT_NE(group, nullptr);
+    handle->RegisterCallbackForReply(CountCallback);
+
+    // Saved while the batch's replies are on their way.
+    IC_RequestHandle metadata = 0;
+    IC_RequestHandle range = 0;
+    ASSERT_EQ(handle->AddMetadataRequest(fileId, metadata), QString());
+    ASSERT_EQ(handle->AddDataRangeRequest(fileId, 1, 10, 19, range, true), QString());
+    handle->SendAllRequests();
+    ASSERT_EQ(Face().SaveInstantWaveform(fileId, copy), moved);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(callbacks, 1);
+    IC_DataDescriptor descriptor{};
+    EXPECT_EQ(handle->GetMetadataReply(metadata, descriptor), QString());
+    EXPECT_EQ(descriptor.numSamples, 200);
+    std::vector<int16_t> samples(10);
+    IC_SegmentDescriptor segment{};
+    EXPECT_EQ(handle->GetDataRangeReply(range, samples.data(), segment), QString());
+    EXPECT_EQ(std::memcmp(samples.data(), data.segments[1].data() + 20, 20), 0);
+
+    // Saved while requests wait to be sent, then taken out of the group:
+    // the next batch is whole.
+    ASSERT_EQ(handle->AddMetadataRequest(moved, metadata), QString());
+    const QString again = folder.PathOf(QStringLiteral("again.h5"));
+    ASSERT_EQ(Face().SaveInstantWaveform(moved, again), QStringLiteral("FILE::%1::7::ch1::1").arg(again));
+    EXPECT_EQ(handle->RemoveIWaveform(QStringLiteral("FILE::%1::7::ch1::1").arg(again)), QString());
+    EXPECT_EQ(group->PendingCount(), 0);
+    ASSERT_EQ(handle->AddIWaveform(fileId), QString());
+    ASSERT_EQ(handle->AddMetadataRequest(fileId, metadata), QString());
+    handle->SendAllRequests();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(callbacks, 2);
+}
+
 TEST_F(IC_WaveformManagerTest, ReplyErrorsTellRefusalsAndMetadataOnlyReplies)
 {
     IC_IWaveformGroup* handle = Face().GetStaticWaveformGroup();

@@ -265,6 +265,51 @@ TEST(IC_Waveform, DecodingChecksTheReplyInOrder)
     }
 }
 
+// A reply whose samples end before the count its part asks for is refused
+// whether it is read as raw samples or in volts: converted, its values lie
+// in a larger array, whose size says nothing about how many the reply held.
+TEST(IC_Waveform, ACutReplyIsRefusedInVoltsAsInRawSamples)
+{
+    const WaveformTestData data(2, 1, 100);
+    StaticTrace trace(data);
+    trace.waveform->SetRaw(true);
+    QByteArray good;
+    const QByteArray range = trace.RangeRequest(0, 10, 10);
+    ASSERT_TRUE(trace.waveform->sendSyncRequest(range, good));
+    std::vector<int32_t> boundaries{0, 5, 9};
+    const QByteArray envelope = trace.EnvelopeRequest(0, boundaries);
+    QByteArray goodEnvelope;
+    ASSERT_TRUE(trace.waveform->sendSyncRequest(envelope, goodEnvelope));
+    const auto cut = [](QByteArray reply, int bytes) {
+        reply.chop(bytes);
+        MVP_LittleEndian::PutUInt32(reinterpret_cast<uint8_t*>(reply.data()), uint32_t(reply.size()));
+        return reply;
+    };
+    const QString refused = WaveformError("Waveform response structure error( bad count field)");
+    for (const int bytes : {2, 10, 20}) {
+        for (const bool raw : {true, false}) {
+            trace.waveform->SetRaw(raw);
+            QByteArray rangeReply = cut(good, bytes);
+            QByteArray envelopeReply = cut(goodEnvelope, bytes > 8 ? 8 : bytes);
+            if (!raw) {
+                IC_Waveform::ConvertReply(rangeReply, rangeReply + range);
+                IC_Waveform::ConvertReply(envelopeReply, envelopeReply + envelope);
+            }
+            std::vector<uint8_t> buffer(80, 0xEE);
+            IC_SegmentDescriptor descriptor{};
+            EXPECT_EQ(
+                trace.waveform->DataRangeFromReply(rangeReply, range, 0, 10, 19, buffer.data(), descriptor),
+                refused)
+                << bytes << " bytes cut, raw " << raw;
+            EXPECT_EQ(trace.waveform->EnvelopeFromReply(envelopeReply, envelope, 0, boundaries.data(), 3,
+                                                        buffer.data(), descriptor),
+                      refused)
+                << bytes << " bytes cut, raw " << raw;
+            EXPECT_EQ(buffer, std::vector<uint8_t>(80, 0xEE)) << bytes << " bytes cut, raw " << raw;
+        }
+    }
+}
+
 TEST(IC_Waveform, EnvelopeDecodingChecksTheRequest)
 {
     const WaveformTestData data(2, 1, 100);

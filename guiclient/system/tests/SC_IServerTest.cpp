@@ -37,6 +37,25 @@ TEST_F(SC_IServerTest, ParseReplyGivesTheStatusLogsAndSignalsTheConnection)
         {"connectionWarning", "[warning=[status=675843][msg=\"w\"]]", 0x000A5003, "local: w", 0, 1},
         {"errorWithoutStatus", "[error=[msg=\"no status\"]]",
          static_cast<int32_t>(SC_Status::InvalidProperty), "local: no status", 0, 0},
+        // An error or warning holding a bare value is no success.
+        {"errorText", "[error=\"Instrument busy\"]", static_cast<int32_t>(SC_Status::InvalidProperty),
+         "local: Instrument busy: code=0x800A3018", 0, 0},
+        {"errorNumber", "[error=5]", static_cast<int32_t>(SC_Status::InvalidProperty),
+         "local: 5: code=0x800A3018", 0, 0},
+        {"warningText", "[warning=\"late\"]", static_cast<int32_t>(SC_Status::InvalidProperty),
+         "local: late: code=0x800A3018", 0, 0},
+        {"errorTextBeforeWarning", "[error=\"x\"][warning=[status=675843][msg=\"w\"]]",
+         static_cast<int32_t>(SC_Status::InvalidProperty), "local: x", 0, 0},
+        // A text of data may hold a list a user named "error" or "warning"
+        // (a setup in a configuration): with neither status nor message it
+        // is no report, and a report behind it still decides.
+        {"setupNamedError", "[instrumentSetup=[s=[channelConfig=[channelSetup=[error=[chFullScale=5.]]]]]]",
+         0, nullptr, 0, 0},
+        {"setupNamedWarning", "[instrumentSetup=[s=[channelSetup=[warning=[chOffset=0.]]]]]", 0, nullptr, 0,
+         0},
+        {"errorBehindASetupNamedError",
+         "[x=[s=[error=[chOffset=0.]]]][y=[error=[status=-2146807795][msg=\"gone\"]]]",
+         static_cast<int32_t>(0x800A500Du), "local: gone", 1, 0},
         {"plainText", "Instrument locked", static_cast<int32_t>(SC_Status::NotPropertyText),
          "Invalid property: Instrument locked", 0, 0},
         {"proxyException", "IC_IServer.cpp\n12\n[error=[status=-1][msg=\"Not connected\"]]", -1,

@@ -22,6 +22,7 @@
 #include "Z_Exception.h"
 #include "Z_Property.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <iterator>
@@ -445,6 +446,32 @@ TEST_F(SC_SystemConfigurationTest, ASetupInUseStaysWhateverTheServerSaysOfItsIns
         Z_Property description("top");
         users[user]->WriteDescription(description);
         EXPECT_EQ(QString::fromLatin1(description.Children()->FindString("instrSetupName")->Data()), name);
+    }
+}
+
+// Setup names are the users': a channel setup named "error" or "warning" is
+// configured, and the instrument's configuration, which carries it as a
+// node of that name, still reads without a report (the manager folds the
+// second, equal to the first, into it).
+TEST_F(SC_SystemConfigurationTest, SetupsNamedLikeReportsReadBack)
+{
+    StartLocal();
+    SC_InstrumentConfiguration* kx = System().InstrumentConfiguration(System().InstrumentNames().first());
+    ASSERT_NE(kx, nullptr);
+    IS_InstrumentServer* server = IS_InstrumentServer::instance();
+    const QRegularExpression firstSetup(QStringLiteral("(\\[channelSetup=\\s*\\[)[^=\\[\\]]+="));
+    for (const char* name : {"error", "warning"}) {
+        QString text = server->Configuration(kx->Index());
+        text.replace(firstSetup, QStringLiteral("\\1%1=").arg(QLatin1String(name)));
+        ASSERT_TRUE(server->Configure(kx->Index(), text).startsWith(QStringLiteral("[info="))) << name;
+        ASSERT_TRUE(
+            server->Configuration(kx->Index()).contains(QStringLiteral("[%1=").arg(QLatin1String(name))))
+            << name;
+        CollectedLines();
+        EXPECT_TRUE(kx->ReadConfiguration()) << name;
+        ASSERT_NE(kx->Setup(), nullptr) << name;
+        EXPECT_NE(kx->Setup()->ChannelSetup(1), nullptr) << name;
+        EXPECT_TRUE(CollectedLines().isEmpty()) << name;
     }
 }
 
