@@ -148,7 +148,8 @@ MV_EXPORT ViInt32 io_sbs_intr_disable(ViInt32 level);
 MV_EXPORT ViInt32 io_sbs_intr_wait(ViInt32 vector, ViInt32 timeout);
 
 /* A module's Tsi148 through its mapped 512 KB CR/CSR window; the
- * configuration of its PCI device through the mapped configuration window. */
+ * configuration of its PCI device through the mapped configuration window.
+ * 0, or -1 for a null window (nothing is written). */
 MV_EXPORT ViInt32 io_tundra_init_pciconfig(void* crcsr, ViUInt32 base);
 MV_EXPORT ViInt32 io_tundra_clear_pciconfig(void* crcsr);
 MV_EXPORT ViInt32 io_tundra_init(void* crcsr, ViUInt32 registers, ViUInt32 data, ViUInt32 group);

@@ -220,6 +220,10 @@ int AlmaNode::Dma(const uint64_t* words)
         return Fail(EINVAL);
     }
     m_dmaJournal.push_back({vmeAddress, static_cast<uint32_t>(bytes), mode});
+    if (bytes == 0) {
+        // An empty transfer moves nothing (and has no words to copy).
+        return 0;
+    }
     std::vector<uint32_t> data(bytes / 4);
     if ((mode & ToMemoryBit) != 0) {
         if (!m_crate.ReadBlock(vmeAddress, data.data(), static_cast<uint32_t>(data.size()))) {

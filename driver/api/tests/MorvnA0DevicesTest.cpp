@@ -235,6 +235,36 @@ TEST_F(MorvnA0DevicesTest, TheCratesModulesAreReachedThroughTheirZonesBlocksAndW
     EXPECT_EQ(image[128], 0) << "512 bytes at most";
 }
 
+// A VME module's configuration word goes through a window the bridge maps
+// for that word: when the bridge refuses it, the call fails instead of
+// answering a word it never read.
+TEST_F(MorvnA0DevicesTest, AConfigurationWordTheBridgeCannotReachIsNotReportedRead)
+{
+    ReleaseLock();
+    ViUInt32 value = 0x5A5A5A5A;
+    ASSERT_EQ(MorvnA0_deviceReadConfigZone(0, 0, &value), 0);
+    const ViUInt32 reached = value;
+    rig.node.Refuse(vmemodel::AlmaNode::MmapRequest, 1);
+    EXPECT_EQ(MorvnA0_deviceReadConfigZone(0, 0, &value), MORVANE_ERROR_IO_VME_ACCESS);
+    rig.node.Refuse(vmemodel::AlmaNode::VmeChannelAlloc, 1);
+    EXPECT_EQ(MorvnA0_deviceWriteConfigZone(0, 0x40, 1), MORVANE_ERROR_IO_VME_CONFIG);
+    EXPECT_EQ(MorvnA0_deviceReadConfigZone(0, 0, &value), 0);
+    EXPECT_EQ(value, reached);
+}
+
+// A processing wait whose interrupt level the bridge will not enable could
+// never see its module's end: it fails at once as a hardware failure (not a
+// time-out of a module that had ended), and the end is left to the next wait.
+TEST_F(MorvnA0DevicesTest, AProcessingWaitTheBridgeCannotArmFailsAndLeavesTheEndToTheNextWait)
+{
+    ReleaseLock();
+    ASSERT_EQ(MorvnA0_deviceInterruptInit(1), 0);
+    rig.modules[1]->SignalProcessingEnd();
+    rig.node.Refuse(vmemodel::AlmaNode::VmeIntControl, 1);
+    EXPECT_EQ(MorvnA0_deviceInterruptWaitProcEnd(1, 100), MORVANE_ERROR_HW_FAILURE);
+    EXPECT_EQ(MorvnA0_deviceInterruptWaitProcEnd(1, 100), 0);
+}
+
 TEST_F(MorvnA0DevicesTest, TheEepromIsWrittenThroughTheBridgeAndReadBack)
 {
     ReleaseLock();

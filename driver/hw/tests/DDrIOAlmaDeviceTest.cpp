@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -234,6 +235,21 @@ TEST_F(DDrIOAlmaDeviceTest, ARefusedInterruptIsAHardwareFailure)
     EXPECT_EQ(status.GetCode(), MORVANE_ERROR_HW_FAILURE);
 }
 
+// A wait whose interrupt level the bridge would not enable could never be
+// woken by its module (without a time-out it would wait for ever): it
+// answers as a refused interrupt does, at once, and leaves the level to the
+// next wait, which enables it and ends by the module's interrupt.
+TEST_F(DDrIOAlmaDeviceTest, AWaitWhoseLevelIsRefusedIsAHardwareFailure)
+{
+    rig.modules[0]->SignalProcessingEnd();
+    rig.node.Refuse(AlmaNode::VmeIntControl, 1);
+    DDrStatus status;
+    const uint32_t refused = Wait(0, 10, &status);
+    EXPECT_EQ(status.GetCode(), MORVANE_ERROR_HW_FAILURE) << "status word " << std::hex << refused;
+    EXPECT_EQ(Wait(0, 1000, &status) & 0x04008000, 0x04000000u) << "the module's end ends the next wait";
+    EXPECT_EQ(status.GetCode(), 0);
+}
+
 TEST_F(DDrIOAlmaDeviceTest, ConfigurationSpaceTravelsByteReversed)
 {
     uint32_t word = 0;
@@ -249,6 +265,68 @@ TEST_F(DDrIOAlmaDeviceTest, ConfigurationSpaceTravelsByteReversed)
     rig.node.Refuse(AlmaNode::MmapRequest, 1);
     EXPECT_EQ(library.ReadConfig32(19, 0, &word), MORVANE_ERROR_IO_VME_ACCESS);
     EXPECT_EQ(library.MmapConfig(31, nullptr), MORVANE_ERROR_IO_VME_ACCESS) << "select beyond the channel";
+}
+
+// The bridge has few channels and every unmap frees its own: a mapping the
+// node refuses, or one past its channel, leaves no channel allocated behind
+// it, and the next access allocates its channel again.
+TEST_F(DDrIOAlmaDeviceTest, ARefusedMappingLeavesNoChannelBehind)
+{
+    DDrIOAlmaLibrary& library = *driver.GetLibrary();
+    const size_t scanned = rig.node.Channels();
+    struct Case
+    {
+        const char* name;
+        std::function<int32_t()> access;
+        bool refuse;
+    };
+    uint32_t word = 0;
+    const Case cases[] = {
+        {"CR/CSR word", [&] { return library.ReadCrcsr32(3, 0x7F600, &word); }, true},
+        {"configuration word", [&] { return library.WriteConfig32(18, 0x40, 1); }, true},
+        {"configuration window", [&] { return library.MmapConfig(18, nullptr); }, true},
+        {"CR/CSR window", [&] { return library.MmapCrcsr(3, nullptr); }, true},
+        {"configuration window past the channel", [&] { return library.MmapConfig(31, nullptr); }, false}};
+    for (const Case& test : cases) {
+        if (test.refuse) {
+            rig.node.Refuse(AlmaNode::MmapRequest, 1);
+        }
+        EXPECT_EQ(test.access(), MORVANE_ERROR_IO_VME_ACCESS) << test.name;
+        EXPECT_EQ(rig.node.Channels(), scanned) << test.name;
+    }
+    EXPECT_EQ(library.ReadCrcsr32(3, 0x7F600, &word), 0);
+    EXPECT_EQ(word, 0x014810E3u);
+}
+
+// Configuration words travel through a window the bridge maps for each
+// word; when it cannot, the list ends with the bridge's status instead of
+// answering a word it never read, or a write that never reached the module.
+TEST_F(DDrIOAlmaDeviceTest, AFailedConfigurationAccessEndsItsListWithTheBridgesStatus)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t refused;
+        int32_t status;
+    };
+    const Case cases[] = {{"mapping", AlmaNode::MmapRequest, MORVANE_ERROR_IO_VME_ACCESS},
+                          {"channel", AlmaNode::VmeChannelAlloc, MORVANE_ERROR_IO_VME_CONFIG}};
+    for (const Case& test : cases) {
+        std::vector<uint32_t> results(2, 0xA5A5A5A5);
+        rig.node.Refuse(test.refused, 1);
+        EXPECT_EQ(Request(0, IOCTL_READ_WRITE, {2, 2, DDR_READ_CONFIG | 0x0, 0, DDR_READ_IFACE | 0x68, 0},
+                          results.data(), 8)
+                      .GetCode(),
+                  test.status)
+            << test.name;
+        EXPECT_EQ(results[1], 0xA5A5A5A5u) << test.name << ": the list ended at the failed word";
+        rig.node.Refuse(test.refused, 1);
+        EXPECT_EQ(Request(0, IOCTL_READ_WRITE, {1, 0, DDR_WRITE_CONFIG | 0x40, 0x1234}, nullptr, 0).GetCode(),
+                  test.status)
+            << test.name;
+    }
+    EXPECT_EQ(Request(0, IOCTL_READ_WRITE, {1, 0, DDR_WRITE_CONFIG | 0x40, 0x1234}, nullptr, 0).GetCode(), 0)
+        << "the next list reaches the bridge again";
 }
 
 TEST_F(DDrIOAlmaDeviceTest, ConfigurationAccessesOfTwoThreadsKeepTheirWindows)

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -199,6 +201,49 @@ TEST(DDrIOVmeDriverTest, DriversWithoutABridgeFindNothing)
     DDrIOVmeDriver::IODevices devices;
     EXPECT_EQ(cct.FindIODevices(1, &Maker, &found, devices).GetCode(), 0);
     EXPECT_EQ(found, 0);
+}
+
+namespace {
+
+// The node's calls, with every mapping of the register region refused (the
+// scan's only mapping larger than a configuration window and other than a
+// CR/CSR window).
+class RegionRefusingPort : public TestAlmaPort
+{
+public:
+    using TestAlmaPort::TestAlmaPort;
+
+    void* Mmap(void* address, size_t length, int protection, int flags, int descriptor,
+               int64_t offset) override
+    {
+        if (length > 0x1000 && length != 0x80000) {
+            errno = ENOMEM;
+            return MAP_FAILED;
+        }
+        return TestAlmaPort::Mmap(address, length, protection, flags, descriptor, offset);
+    }
+};
+
+} // namespace
+
+// Without the register region no card's registers can be reached: no card
+// is kept, and the device channel the mapping would have used is not left
+// allocated on the bridge.
+TEST(DDrIOVmeDriverTest, ARegisterRegionThatCannotBeMappedKeepsNoCardAndNoChannel)
+{
+    TestVmeRig rig({3, 9});
+    RegionRefusingPort port(rig.node);
+    AlmaDriver driver(port);
+    TestDeviceSink sink;
+    EXPECT_EQ(driver.FindDevices(1, &Maker, sink).GetCode(), 0)
+        << "the scan's own failures are not passed on";
+    EXPECT_TRUE(sink.found.empty());
+    EXPECT_EQ(driver.GetCardCount(), 0);
+    EXPECT_EQ(rig.node.Mappings(), 0u);
+    EXPECT_EQ(rig.node.Channels(), 0u);
+    for (const uint32_t slot : {3u, 9u}) {
+        EXPECT_EQ(rig.crate.Slot(slot)->Register(0x7F3F8), 0x00000029u) << "window 7 closed again";
+    }
 }
 
 TEST(DDrIOVmeDriverTest, RequestsReachTheModuleAndTheirCodesBecomeStatuses)

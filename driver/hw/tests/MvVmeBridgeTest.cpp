@@ -46,6 +46,7 @@ ViInt32 FakeOpen(void** handle, const char* name, ViInt32 access)
 }
 ViInt32 FakeClose(void* /*handle*/)
 {
+    g_sbsCalls.emplace_back("close");
     return 0;
 }
 ViInt32 FakeClrErr(void* /*handle*/)
@@ -53,10 +54,12 @@ ViInt32 FakeClrErr(void* /*handle*/)
     g_sbsCalls.push_back("clrerr");
     return 0;
 }
+// The call of set_info, counted from 1, that fails; 0 for none.
+int g_setInfoFailsAt = 0;
 ViInt32 FakeSetInfo(void* /*handle*/, ViInt32 parameter, ViUInt32 value)
 {
     g_sbsCalls.push_back("set_info " + std::to_string(parameter) + " " + std::to_string(value));
-    return 0;
+    return g_setInfoFailsAt > 0 && --g_setInfoFailsAt == 0 ? 1 : 0;
 }
 ViInt32 FakeMmap(void* /*handle*/, void** window, ViUInt32 offset, ViUInt32 length, ViInt32 access,
                  ViInt32 swap)
@@ -163,6 +166,7 @@ TEST_F(MvVmeBridgeTest, TheBridgeFunctionsAloneSetUpAndReadAModule)
     rig.node.Refuse(AlmaNode::UserDma, 1);
     EXPECT_EQ(io_alma_dma_read(Data, words.data(), 0x40001), -1) << "the failed chunk's result";
     EXPECT_EQ(io_alma_dma_write(Data, nullptr, 1), -1);
+    EXPECT_EQ(alma_user_dma(Data, words.data(), 0, 0x0600FF30), 0) << "an empty transfer moves nothing";
     EXPECT_EQ(io_alma_unmap_device(device), 0);
     EXPECT_EQ(io_alma_free_device(), 0);
     EXPECT_EQ(io_alma_free_crcsr(), 0);
@@ -277,6 +281,61 @@ TEST(MvVmeBridgeSbs, AllocationsAndMappingsGoThroughTheEntryPoints)
     bt_clrerr_dyn = nullptr;
     bt_set_info_dyn = nullptr;
     bt_mmap_dyn = nullptr;
+}
+
+// A handle opened but left without its address modifier would reach
+// another address space: the failed allocation closes it, and a later
+// mapping allocates a handle of its own instead of mapping through it.
+TEST(MvVmeBridgeSbs, AHandleWhoseSetUpFailedIsClosedAndNotMappedThrough)
+{
+    bt_gen_name_dyn = &FakeGenName;
+    bt_open_dyn = &FakeOpen;
+    bt_clrerr_dyn = &FakeClrErr;
+    bt_set_info_dyn = &FakeSetInfo;
+    bt_close_dyn = &FakeClose;
+    bt_mmap_dyn = &FakeMmap;
+    struct Case
+    {
+        const char* name;
+        ViInt32 (*alloc)();
+        int failsAt;
+        ViInt32 refused;
+    };
+    const Case cases[] = {{"crcsr", [] { return io_sbs_alloc_crcsr(); }, 2, -1},
+                          {"configuration", [] { return io_sbs_alloc_pciconfig(); }, 1, 1},
+                          {"device", [] { return io_sbs_alloc_device(0xCF000000); }, 1, 1}};
+    for (const Case& test : cases) {
+        g_sbsCalls.clear();
+        g_setInfoFailsAt = test.failsAt;
+        EXPECT_EQ(test.alloc(), test.refused) << test.name;
+        ASSERT_FALSE(g_sbsCalls.empty());
+        EXPECT_EQ(g_sbsCalls.back(), "close") << test.name << ": the half-set-up handle is closed";
+    }
+    g_sbsCalls.clear();
+    void* window = nullptr;
+    EXPECT_EQ(io_sbs_mmap_device(0xCF100000, &window), 0);
+    EXPECT_EQ(g_sbsCalls,
+              (std::vector<std::string>{"gen_name 0 3 256", "open /dev/btp0 3", "clrerr", "set_info 5 9",
+                                        "set_info 6 9", "mmap 3473932288 65536 3 8"}))
+        << "the mapping allocates a device handle with its modifier first";
+    EXPECT_EQ(io_sbs_free_device(), 0);
+    bt_close_dyn = nullptr;
+    bt_gen_name_dyn = nullptr;
+    bt_open_dyn = nullptr;
+    bt_clrerr_dyn = nullptr;
+    bt_set_info_dyn = nullptr;
+    bt_mmap_dyn = nullptr;
+}
+
+// A window pointer a failed mapping left null is refused before any word
+// is stored through it (the process's own port stores straight to memory).
+TEST(MvVmeBridgeTundra, ANullWindowIsRefused)
+{
+    EXPECT_EQ(io_tundra_init_pciconfig(nullptr, 0), -1);
+    EXPECT_EQ(io_tundra_clear_pciconfig(nullptr), -1);
+    EXPECT_EQ(io_tundra_init(nullptr, Registers, Data, 0xCFFF0000), -1);
+    EXPECT_EQ(io_tundra_clear(nullptr), -1);
+    EXPECT_EQ(io_tundra_pciconfig_init_altera(nullptr, Registers, Data), -1);
 }
 
 TEST(MvVmeBridgeSwap, BytesReverse)

@@ -140,10 +140,10 @@ uint32_t DDrIOAlmaDevice::WaitProcEnd(const Control& control)
     DDrAlmaInterruptWait::End end = DDrAlmaInterruptWait::End::Failure;
     {
         DDrAlmaInterruptWait wait(m_alma->Node(), ProcessingVector);
-        if (!wait.Registered()) {
+        // Without its vector or its level the wait could never be woken.
+        if (!wait.Registered() || !m_alma->HoldLevel(ProcessingLevel)) {
             return static_cast<uint32_t>(MORVANE_ERROR_HW_FAILURE);
         }
-        m_alma->HoldLevel(ProcessingLevel);
         Write32(1, InterruptControlRegister, InterruptEnables);
         Write32(2, InterruptBlock, ProcessingEndCause);
         // Every module of the crate signals on the same vector.

@@ -12,7 +12,9 @@ class DDrIOAlmaLibrary;
 // is the bridge's interrupt wait with a time-out in milliseconds.
 //
 // A failed DMA chunk answers MORVANE_ERROR_IO_VME_ACCESS (a status, not a
-// Windows code): the data did not arrive.
+// Windows code): the data did not arrive. A wait whose vector the bridge
+// refuses, or whose interrupt level it will not enable, answers
+// MORVANE_ERROR_HW_FAILURE at once.
 class DDrIOAlmaDevice : public DDrIOMmapDevice
 {
 public:

@@ -33,11 +33,15 @@ int32_t DDrIOAlmaLibrary::Map(Channel& channel, uint64_t offset, uint32_t length
         m_node.Unmap(channel.pointer, channel.length);
         channel.pointer = nullptr;
     }
+    // A mapping that cannot be made frees its channel, as every unmap does:
+    // the bridge's channels are few.
     if (offset + length > ChannelBytes) {
+        Unmap(channel);
         return MORVANE_ERROR_IO_VME_ACCESS;
     }
     uint8_t* const pointer = m_node.Mmap(static_cast<uint64_t>(channel.handle) + offset, length);
     if (pointer == nullptr) {
+        Unmap(channel);
         return MORVANE_ERROR_IO_VME_ACCESS;
     }
     channel.offset = offset;
@@ -181,13 +185,15 @@ void DDrIOAlmaLibrary::Store32(uint8_t* address, uint32_t value)
     m_node.Store32(address, value);
 }
 
-void DDrIOAlmaLibrary::HoldLevel(int level)
+bool DDrIOAlmaLibrary::HoldLevel(int level)
 {
     const std::lock_guard lock(m_mutex);
     const auto index = static_cast<size_t>(level) % m_levelHolders.size();
-    if (m_levelHolders[index]++ == 0) {
-        m_node.VmeIntControl(level, 1);
+    if (m_levelHolders[index] == 0 && m_node.VmeIntControl(level, 1) != 0) {
+        return false;
     }
+    ++m_levelHolders[index];
+    return true;
 }
 
 void DDrIOAlmaLibrary::ReleaseLevel(int level)

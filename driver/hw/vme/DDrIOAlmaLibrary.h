@@ -12,7 +12,8 @@ class DDrIOPort;
 // The Alma VME bridge through its device node: three channels of 16 MB,
 // allocated on first use (CR/CSR at 0xFF000000 with modifier 0x2F,
 // "PCI-Config" at 0 with 0x0D, "Device" at 0xCF000000 with 0x09), each with
-// at most one mapping at a time. Every unmap frees its channel.
+// at most one mapping at a time. Every unmap, and every mapping that fails,
+// frees its channel.
 //
 // CR/CSR and configuration words travel big-endian: each word access maps
 // its window, moves one byte-reversed word and unmaps again. One mutex per
@@ -49,7 +50,8 @@ public:
     // An interrupt level enabled for one wait: the bridge enables the level
     // for the first wait and disables it when the last one ends, so that a
     // wait that ends does not take the level from the others still waiting.
-    void HoldLevel(int level);
+    // False, and nothing held, when the bridge refuses to enable it.
+    bool HoldLevel(int level);
     void ReleaseLevel(int level);
 
 private:

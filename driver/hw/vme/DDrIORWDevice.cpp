@@ -4,6 +4,7 @@
 #include "DDrIOInterface.h"
 #include "DDrIOResources.h"
 #include "DDrIOWire.h"
+#include "MvStatusCodes.h"
 
 #include <limits>
 
@@ -316,6 +317,10 @@ uint32_t DDrIORWDevice::ReadWrite(const Control& control)
         const uint32_t value = control.In(3 + 2 * i);
         const uint32_t address = operation & DDrIOCtl::AddressMask;
         uint32_t word = 0;
+        // A configuration word goes through a window the back end maps for
+        // it: when that fails, the list ends with the back end's status
+        // rather than answer a word never read or a write never made.
+        int32_t configuration = VI_SUCCESS;
         switch (operation & DDrIOCtl::OperationMask) {
         case DDR_WRITE_DEV:
             Write32(2, address, value);
@@ -345,16 +350,19 @@ uint32_t DDrIORWDevice::ReadWrite(const Control& control)
             WaitMicroSeconds(static_cast<int32_t>(value));
             break;
         case DDR_WRITE_CONFIG:
-            Write32(0, address, value);
+            configuration = Write32(0, address, value);
             break;
         case DDR_READ_CONFIG:
-            Read32(0, address, &word);
-            if (!store(word)) {
+            configuration = Read32(0, address, &word);
+            if (configuration == VI_SUCCESS && !store(word)) {
                 return BufferTooSmall;
             }
             break;
         default:
             break;
+        }
+        if (configuration != VI_SUCCESS) {
+            return static_cast<uint32_t>(configuration);
         }
     }
     return Success;

@@ -15,7 +15,8 @@
 // Every address, count and block length of a request is checked, in 64
 // bits, against the window it names and the blocks that came before any
 // access runs: a request that would reach past them answers 87 and touches
-// nothing.
+// nothing. A configuration access the back end fails ends its list with the
+// back end's status (the words before it stored).
 class DDrIORWDevice : public DDrIODevice
 {
 public:

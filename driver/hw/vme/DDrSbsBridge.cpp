@@ -99,8 +99,15 @@ bool DDrSbsBridge::Open(void*& handle, int32_t logicalDevice, uint32_t modifier)
     if (bt_open_dyn(&handle, name, ReadWrite) != 0) {
         return false;
     }
-    return bt_clrerr_dyn(handle) == 0 && bt_set_info_dyn(handle, AddressModifierInfo, modifier) == 0 &&
-           bt_set_info_dyn(handle, MmapModifierInfo, modifier) == 0;
+    if (bt_clrerr_dyn(handle) == 0 && bt_set_info_dyn(handle, AddressModifierInfo, modifier) == 0 &&
+        bt_set_info_dyn(handle, MmapModifierInfo, modifier) == 0) {
+        return true;
+    }
+    // A handle without its address modifier would map another address
+    // space: it is closed, so that the next mapping opens one of its own.
+    Close(handle);
+    handle = nullptr;
+    return false;
 }
 
 int32_t DDrSbsBridge::AllocCrcsr()

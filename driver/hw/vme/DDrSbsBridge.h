@@ -6,7 +6,7 @@
 // handles (CR/CSR, configuration, device) over the adapter library's entry
 // points. Nothing on this platform loads that library, so its initialisation
 // reports failure; a call whose entry point is unset counts as failed and is
-// never made.
+// never made. An allocation that fails after its handle opened closes it.
 class DDrSbsBridge
 {
 public:

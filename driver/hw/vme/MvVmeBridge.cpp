@@ -335,32 +335,49 @@ ViInt32 io_sbs_intr_wait(ViInt32 /*vector*/, ViInt32 /*timeout*/)
     return 0;
 }
 
+// A failed mapping leaves the caller's window null: nothing is stored
+// through it.
 ViInt32 io_tundra_init_pciconfig(void* crcsr, ViUInt32 base)
 {
+    if (crcsr == nullptr) {
+        return -1;
+    }
     DDrTundra::InitConfig(Bytes(crcsr), base);
     return 0;
 }
 
 ViInt32 io_tundra_clear_pciconfig(void* crcsr)
 {
+    if (crcsr == nullptr) {
+        return -1;
+    }
     DDrTundra::ClearConfig(Bytes(crcsr));
     return 0;
 }
 
 ViInt32 io_tundra_init(void* crcsr, ViUInt32 registers, ViUInt32 data, ViUInt32 group)
 {
+    if (crcsr == nullptr) {
+        return -1;
+    }
     DDrTundra::Init(Bytes(crcsr), registers, data, group);
     return 0;
 }
 
 ViInt32 io_tundra_clear(void* crcsr)
 {
+    if (crcsr == nullptr) {
+        return -1;
+    }
     DDrTundra::Clear(Bytes(crcsr));
     return 0;
 }
 
 ViInt32 io_tundra_pciconfig_init_altera(void* config, ViUInt32 registers, ViUInt32 data)
 {
+    if (config == nullptr) {
+        return -1;
+    }
     DDrTundra::InitDeviceConfig(Bytes(config), registers, data);
     return 0;
 }
