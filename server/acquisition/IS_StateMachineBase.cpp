@@ -145,7 +145,10 @@ QString IS_StateMachineBase::Calibrate(bool fast)
         if (!isRunning() || m_state == Stopped) {
             return Refusal(IS_Status::MachineNotReady, QObject::tr("Instrument State Machine is not ready"));
         }
-        if (m_state != Idle) {
+        // A command taken in idle and not yet begun (a run the client was
+        // told runs) is as busy as one begun: taking it over would drop it
+        // unseen.
+        if (m_state != Idle || (m_command != NoCommand && m_command != Calibration)) {
             return Refusal(static_cast<int32_t>(IS_Status::InstrumentBusy),
                            QObject::tr("Instrument is currently busy"));
         }

@@ -766,8 +766,16 @@ QString IS_InstrumentServer::StoredAttributeValue(int32_t id, const QString& nam
 
 QString IS_InstrumentServer::SetActiveStateMachine(int32_t id, int32_t kind)
 {
-    return ChangeInstrument(
-        id, [&](IS_InstrumentBase& instrument) { return instrument.ActivateStateMachine(kind); });
+    return ChangeInstrument(id, [&](IS_InstrumentBase& instrument) {
+        // A swap is the client's later request: a pending calibration's end
+        // must not run the mode it found, which swaps back.
+        const IS_StateMachineBase* const before = instrument.ActiveStateMachine();
+        const QString reply = instrument.ActivateStateMachine(kind);
+        if (instrument.ActiveStateMachine() != before) {
+            KeepClientCommand(id);
+        }
+        return reply;
+    });
 }
 
 QString IS_InstrumentServer::Run(int32_t id, int32_t mode)
@@ -889,8 +897,17 @@ QString IS_InstrumentServer::Calibrate(int32_t id, bool fast)
         // later, would find it still busy and never run. A machine that
         // rests elsewhere (a hardware failure) is queued all the same.
         WaitForIdle(instrument);
-        m_calibrationQueue.push_back(CalibrationRequest{id, instrument.CalibrationTime(),
-                                                        instrument.StateTime(), fast, previous, true});
+        CalibrationRequest request{id, instrument.CalibrationTime(), instrument.StateTime(), fast, previous};
+        // An earlier request of the instrument still queued found the mode
+        // to put back; its end resuming it would leave this one's start
+        // finding the instrument busy. The last end resumes it instead.
+        for (CalibrationRequest& earlier : m_calibrationQueue) {
+            if (earlier.id == id && earlier.resume) {
+                request.previousCommand = earlier.previousCommand;
+                earlier.resume = false;
+            }
+        }
+        m_calibrationQueue.push_back(request);
         if (!m_calibrationTimer.isActive()) {
             StartCalibrationTimer(50);
         }
@@ -1132,6 +1149,10 @@ void IS_InstrumentServer::slot_CalibrationProcessingTimer()
     IS_InstrumentBase& instrument = *InstrumentAt(request.id);
     const IS_IdentityBase& identity = instrument.Identity();
     if (!m_calibrationRunning) {
+        // The end is judged by a calibration time this start brings: one an
+        // earlier request of the instrument brought since this one was
+        // queued is not this calibration's.
+        m_calibrationQueue.front().lastCalibration = instrument.StateTime();
         const QString answer = instrument.StartCalibration(request.fast);
         if (answer.contains(QLatin1String("error"))) {
             emit sig_SetInstrumentCalibState(identity, tr("Calibration failed!"), true);

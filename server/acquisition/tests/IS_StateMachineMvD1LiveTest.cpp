@@ -656,6 +656,66 @@ TEST_F(IS_StateMachineMvD1LiveTest, ARunDuringACalibrationGoesOnAfterIt)
     }
 }
 
+// A run or a finder the idle machine took is pending while its idle step
+// reads the acquisition status: the client was told it runs. A calibration
+// asked for then (the server's queue starting the calibration it took
+// earlier) must not take the command over and drop the run unseen: the
+// machine is busy, as it is once the run has started.
+TEST_F(IS_StateMachineMvD1LiveTest, ACalibrationDoesNotTakeOverARunTakenInIdle)
+{
+    struct Case
+    {
+        const char* taken;
+        int32_t mode;
+    };
+    const Case cases[] = {{"Run 1", 1}, {"Run 2", 2}, {"Run 3", 3}, {"Finder", 0}};
+    std::atomic<bool> hold{false};
+    std::atomic<int32_t> held{0};
+    const std::unique_ptr<void, std::function<void(void*)>> release(&hold, [&](void*) {
+        hold = false;
+        machine.reset();
+        MvDriverDouble::Reset();
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taken);
+        MvDriverDouble::Reset();
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        held = 0;
+        using Status = decltype(MorvnD1_getAcqStatus);
+        MvDriverDouble::Replace<Status>(
+            "MorvnD1_getAcqStatus", 0,
+            [&](ViSession handle, ViInt32* state, ViBoolean* locked, ViInt32* third) {
+                if (hold) {
+                    ++held;
+                    while (hold) {
+                        QThread::msleep(1);
+                    }
+                }
+                return MvDriverDouble::Driver<Status>("MorvnD1_getAcqStatus")(handle, state, locked, third);
+            });
+        const int32_t count = kx823->AcquisitionCount();
+        hold = true;
+        const QString taken = c.mode > 0 ? machine->Run(c.mode) : machine->InstrumentFinder(3);
+        ASSERT_TRUE(taken.contains(QLatin1String(c.mode > 0 ? "Running (" : "\"Blinking\"")))
+            << taken.toStdString();
+        ASSERT_TRUE(Eventually([&] { return held > 0; }));
+        EXPECT_EQ(IS_StateMachineBase::Idle, machine->StateValue());
+        const QString calibration = machine->Calibrate(false);
+        EXPECT_FALSE(calibration.contains(QLatin1String("\"Calibrating\""))) << calibration.toStdString();
+        hold = false;
+        if (c.mode == 0) {
+            EXPECT_TRUE(Eventually([&] { return machine->StateValue() == IS_StateMachineBase::Blinking; }));
+        } else if (c.mode == 1) {
+            EXPECT_TRUE(Eventually([&] { return kx823->AcquisitionCount() > count; }));
+        } else {
+            EXPECT_TRUE(AcquiresFrom(count));
+            EXPECT_EQ(c.mode, machine->CommandValue());
+        }
+        EXPECT_EQ(0, MvDriverDouble::Calls("Morvn_calibrateEx"));
+        StopAndRest();
+    }
+}
+
 // A run asked for after a stop that the running machine has not acted on
 // yet (here: while it polls the end of an acquisition, or reads one) is
 // the later request: it is told "Run mode changed" and must go on in that

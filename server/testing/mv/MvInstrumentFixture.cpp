@@ -10,9 +10,11 @@
 #include "MachineWaits.h"
 #include "MvDriverDouble.h"
 #include "QuickFactory.h"
+#include "ServerSignalRecorder.h"
 
 #include <QDateTime>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <atomic>
@@ -138,4 +140,47 @@ QString MvInstrumentFixture::CalibratesThroughAHeldStop(IS_InstrumentServer& ser
     server.Stop(id);
     eventually([&] { return instrument.CommandName() == QLatin1String("Stop"); });
     return outcome;
+}
+
+bool MvInstrumentFixture::ReachCalibrationMoment(IS_InstrumentServer& server, IS_InstrumentBase& instrument,
+                                                 CalibrationMoment moment)
+{
+    constexpr int64_t patienceMs = 30000;
+    if (server.PendingCalibrations() == 0) {
+        return false;
+    }
+    if (moment == CalibrationMoment::Queued) {
+        return true;
+    }
+    const int32_t calibrations = MvDriverDouble::Calls("Morvn_calibrateEx");
+    CalibrationShot(server);
+    return MachineWaits::Eventually(
+        [&] {
+            return MvDriverDouble::Calls("Morvn_calibrateEx") > calibrations && !instrument.IsMachineBusy();
+        },
+        patienceMs);
+}
+
+bool MvInstrumentFixture::FinishCalibrations(IS_InstrumentServer& server)
+{
+    constexpr int64_t patienceMs = 30000;
+    return MachineWaits::Eventually(
+        [&] {
+            CalibrationShot(server);
+            return server.PendingCalibrations() == 0;
+        },
+        patienceMs);
+}
+
+QStringList MvInstrumentFixture::CalibrationOutcomes(ServerSignalRecorder& recorder)
+{
+    static const QRegularExpression state(QStringLiteral(R"(^sig_SetInstrumentCalibState\(\d+,(.*),\d\)$)"));
+    QStringList outcomes;
+    for (const QString& signal : recorder.Take()) {
+        const QRegularExpressionMatch match = state.match(signal);
+        if (match.hasMatch()) {
+            outcomes.append(match.captured(1));
+        }
+    }
+    return outcomes;
 }

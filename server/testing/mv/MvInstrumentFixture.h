@@ -4,11 +4,13 @@
 #include "ServerFixture.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
 class IS_InstrumentBase;
 class IS_InstrumentServer;
+class ServerSignalRecorder;
 
 // A server test with instruments of the driver library made by their own
 // factories from simulated definitions, kept in a list of the test.
@@ -31,6 +33,24 @@ protected:
     // when the driver calibrated and the instrument reports a new
     // calibration time, else what went wrong.
     static QString CalibratesThroughAHeldStop(IS_InstrumentServer& server, int32_t id, const char* stopCall);
+    // Where a client's request meets the server's calibration of an
+    // instrument: queued and not started yet, or calibrated by the driver
+    // with the machine at rest while the queue has not seen the end.
+    enum class CalibrationMoment
+    {
+        Queued,
+        EndNotSeen
+    };
+    // Brings the first queued calibration (of the instrument) to the moment;
+    // false when it did not get there.
+    static bool ReachCalibrationMoment(IS_InstrumentServer& server, IS_InstrumentBase& instrument,
+                                       CalibrationMoment moment);
+    // Fires the calibration timer as its event loop would until the queue is
+    // empty; false when it is not after a long patience.
+    static bool FinishCalibrations(IS_InstrumentServer& server);
+    // The calibration outcomes the server announced since the recorder's
+    // last take ("Calibrated", "Calibration failed!"), in order.
+    static QStringList CalibrationOutcomes(ServerSignalRecorder& recorder);
 
     IS_InstrumentList list;
 };

@@ -4,6 +4,7 @@
 #include "IS_InstrumentMvD1.h"
 #include "IS_InstrumentServer.h"
 #include "IS_InstrumentStateBase.h"
+#include "IS_StateMachineBase.h"
 #include "IS_Status.h"
 #include "IS_TrSrcInfo.h"
 #include "MachineWaits.h"
@@ -12,6 +13,7 @@
 #include "MvDriverDouble.h"
 #include "MvInstrumentFixture.h"
 #include "ScriptedStateMachine.h"
+#include "ServerSignalRecorder.h"
 #include "Z_Property.h"
 
 #include <QElapsedTimer>
@@ -466,6 +468,94 @@ TEST_F(IS_InstrumentMvD1Test, InstrumentsGoWhileTheirMachineIsInsideADriverCall)
         EXPECT_EQ(0, server.NbrInstruments(IS_Definitions::AllClasses));
         CalibrationShot(server);
         EXPECT_EQ(0, server.PendingCalibrations());
+    }
+    MvDriverDouble::Reset();
+}
+
+// A client's swap to the single-shot machine, given while the server
+// calibrates the running digitizer (queued, or calibrated with the end not
+// seen yet), is the later request: the calibration's end must not run the
+// live mode it found over it and swap back.
+TEST_F(IS_InstrumentMvD1Test, AMachineSwapGivenWhileACalibrationIsPendingStands)
+{
+    IS_InstrumentServer& server = HandToServer();
+    const int32_t id = kx823->InstrumentId();
+    for (const CalibrationMoment moment : {CalibrationMoment::Queued, CalibrationMoment::EndNotSeen}) {
+        SCOPED_TRACE(moment == CalibrationMoment::Queued ? "queued" : "end not seen");
+        ASSERT_TRUE(server.SetActiveStateMachine(id, IS_Definitions::LiveStateMachine).startsWith("[info="));
+        const int32_t acquisitions = kx823->AcquisitionCount();
+        ASSERT_FALSE(server.Run(id, IS_Definitions::RunNormal).contains(QLatin1String("error")));
+        ASSERT_TRUE(
+            MachineWaits::Eventually([&] { return kx823->AcquisitionCount() > acquisitions; }, 10000));
+        ServerSignalRecorder recorder(server);
+        ASSERT_EQ(QString(), server.Calibrate(id, false));
+        ASSERT_TRUE(ReachCalibrationMoment(server, *kx823, moment));
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Activated the State Machine\"]]"),
+                  server.SetActiveStateMachine(id, IS_Definitions::SingleShotStateMachine));
+        ASSERT_TRUE(FinishCalibrations(server));
+        EXPECT_EQ(QStringList{QStringLiteral("Calibrated")}, CalibrationOutcomes(recorder));
+        EXPECT_TRUE(kx823->IsStateMachineActive(IS_Definitions::SingleShotStateMachine));
+        EXPECT_EQ(QStringLiteral("Stop"), kx823->CommandName());
+    }
+    MvDriverDouble::Reset();
+}
+
+// A second calibration of the same digitizer, asked for while the first
+// is queued or before its end is seen, calibrates too (the first's end must
+// not run the mode it found, which the second's start then finds busy),
+// and the last end puts back the mode found before the first. Each end is
+// judged by its own calibration: a second one that a client's run kept from
+// starting is not announced as calibrated by the first's new time.
+TEST_F(IS_InstrumentMvD1Test, ASecondCalibrationAskedWhileOneIsPendingIsServedAndJudgedByItself)
+{
+    struct Case
+    {
+        CalibrationMoment moment;
+        bool runBetween;
+        int32_t calibrations;
+        QStringList outcomes;
+    };
+    const QString done = QStringLiteral("Calibrated");
+    const QString failed = QStringLiteral("Calibration failed!");
+    const Case cases[] = {{CalibrationMoment::Queued, false, 2, {done, done}},
+                          {CalibrationMoment::EndNotSeen, false, 2, {done, done}},
+                          {CalibrationMoment::Queued, true, 1, {done, failed}}};
+    IS_InstrumentServer& server = HandToServer();
+    const int32_t id = kx823->InstrumentId();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.moment == CalibrationMoment::Queued ? "queued" : "end not seen")
+                                        << (c.runBetween ? ", a run between the two" : ""));
+        MvDriverDouble::Reset();
+        const int32_t acquisitions = kx823->AcquisitionCount();
+        ASSERT_FALSE(server.Run(id, IS_Definitions::RunNormal).contains(QLatin1String("error")));
+        ASSERT_TRUE(
+            MachineWaits::Eventually([&] { return kx823->AcquisitionCount() > acquisitions; }, 10000));
+        ServerSignalRecorder recorder(server);
+        ASSERT_EQ(QString(), server.Calibrate(id, false));
+        ASSERT_TRUE(ReachCalibrationMoment(server, *kx823, c.moment));
+        ASSERT_EQ(QString(), server.Calibrate(id, true));
+        EXPECT_EQ(2, server.PendingCalibrations());
+        if (c.runBetween) {
+            // The first ends; the client runs before the second starts.
+            ASSERT_TRUE(MachineWaits::Eventually(
+                [&] {
+                    CalibrationShot(server);
+                    return server.PendingCalibrations() == 1;
+                },
+                30000));
+            ASSERT_FALSE(server.Run(id, IS_Definitions::RunNormal).contains(QLatin1String("error")));
+        }
+        ASSERT_TRUE(FinishCalibrations(server));
+        EXPECT_EQ(c.calibrations, MvDriverDouble::Calls("Morvn_calibrateEx"));
+        EXPECT_EQ(c.outcomes, CalibrationOutcomes(recorder));
+        EXPECT_EQ(QStringLiteral("Normal Mode"), kx823->CommandName());
+        server.Stop(id);
+        ASSERT_TRUE(MachineWaits::Eventually(
+            [&] {
+                return kx823->ActiveStateMachine()->StateName(IS_StateMachineBase::CurrentState) ==
+                       QLatin1String("idle");
+            },
+            10000));
     }
     MvDriverDouble::Reset();
 }

@@ -6,10 +6,13 @@
 #include "IS_InstrumentServer.h"
 #include "IS_InstrumentSettingsBase.h"
 #include "IS_InstrumentStateBase.h"
+#include "IS_StateMachineBase.h"
 #include "IS_TrSrcInfo.h"
+#include "MachineWaits.h"
 #include "MvDrvGeneric.h"
 #include "MvDriverDouble.h"
 #include "MvInstrumentFixture.h"
+#include "ServerSignalRecorder.h"
 #include "Z_Property.h"
 
 namespace {
@@ -201,5 +204,55 @@ TEST_F(IS_InstrumentMvT3Test, TheServerCalibratesARunningCommonStartConverterOnc
     IS_InstrumentServer& server = HandToServer();
     EXPECT_EQ(QString(),
               CalibratesThroughAHeldStop(server, jr598->InstrumentId(), "MorvnT3_stopAcquisition"));
+    MvDriverDouble::Reset();
+}
+
+// The converter with two machines, as the digitizer: a swap to the
+// single-shot machine given while the server calibrates the running
+// common-start machine stands, and a second calibration asked for while the
+// first is pending calibrates too before the mode found first resumes.
+TEST_F(IS_InstrumentMvT3Test, ASwapOrASecondCalibrationGivenWhileACalibrationIsPendingIsServed)
+{
+    IS_InstrumentMvT3* jr596 = OpenTdc("JR596");
+    ASSERT_NE(nullptr, jr596);
+    IS_InstrumentServer& server = HandToServer();
+    const int32_t id = jr596->InstrumentId();
+    for (const CalibrationMoment moment : {CalibrationMoment::Queued, CalibrationMoment::EndNotSeen}) {
+        for (const bool swap : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << (moment == CalibrationMoment::Queued ? "queued" : "end not seen")
+                         << (swap ? ", swap" : ", second calibration"));
+            MvDriverDouble::Reset();
+            ASSERT_TRUE(
+                server.SetActiveStateMachine(id, IS_Definitions::LiveStateMachine).startsWith("[info="));
+            const int32_t acquisitions = jr596->AcquisitionCount();
+            ASSERT_FALSE(server.Run(id, IS_Definitions::RunNormal).contains(QLatin1String("error")));
+            ASSERT_TRUE(
+                MachineWaits::Eventually([&] { return jr596->AcquisitionCount() > acquisitions; }, 10000));
+            ServerSignalRecorder recorder(server);
+            ASSERT_EQ(QString(), server.Calibrate(id, false));
+            ASSERT_TRUE(ReachCalibrationMoment(server, *jr596, moment));
+            if (swap) {
+                EXPECT_TRUE(server.SetActiveStateMachine(id, IS_Definitions::SingleShotStateMachine)
+                                .contains(QLatin1String("Activated the State Machine")));
+            } else {
+                EXPECT_EQ(QString(), server.Calibrate(id, true));
+            }
+            ASSERT_TRUE(FinishCalibrations(server));
+            const QString done = QStringLiteral("Calibrated");
+            const QStringList outcomes = swap ? QStringList{done} : QStringList{done, done};
+            EXPECT_EQ(outcomes, CalibrationOutcomes(recorder));
+            EXPECT_EQ(swap ? 1 : 2, MvDriverDouble::Calls("Morvn_calibrateEx"));
+            EXPECT_EQ(swap, jr596->IsStateMachineActive(IS_Definitions::SingleShotStateMachine));
+            EXPECT_EQ(QLatin1String(swap ? "Stop" : "Normal Mode"), jr596->CommandName());
+            server.Stop(id);
+            ASSERT_TRUE(MachineWaits::Eventually(
+                [&] {
+                    return jr596->ActiveStateMachine()->StateName(IS_StateMachineBase::CurrentState) ==
+                           QLatin1String("idle");
+                },
+                10000));
+        }
+    }
     MvDriverDouble::Reset();
 }
