@@ -64,10 +64,10 @@ QString IS_StateMachineDDGenLive::Run(int32_t mode)
         }
         // A stop asked for a moment ago that the running loop has not acted
         // on yet would end the generation after this reply told the client
-        // it goes on: the later request wins.
-        if (m_state != Idle) {
-            m_stopRequested = false;
-        }
+        // it goes on: the later request wins. Also in idle: the idle step
+        // forgets a stop before it reads the command, and a stop given after
+        // that read would end this run once the generation started.
+        m_stopRequested = false;
         if (mode == m_command) {
             return IS_ServiceReply::Info(IS_Status::Information,
                                          QObject::tr("Running (%1)").arg(CommandName()));
@@ -180,11 +180,15 @@ int32_t IS_StateMachineDDGenLive::ErrorStep()
 
 int32_t IS_StateMachineDDGenLive::StopGeneration()
 {
+    // The command ends before the device stops, as in the digitizer's live
+    // machine: a run given while it stops is served from idle, unless a
+    // stop given after it ends it there.
+    UnderWaitLock([this] { m_command = NoCommand; });
     const int32_t status = StopDevice();
-    if (status != 0) {
-        return status;
+    if (status == 0) {
+        EnterIdleAfterDeviceStop();
     }
-    return SetIdle();
+    return status;
 }
 
 int32_t IS_StateMachineDDGenLive::StopDevice()

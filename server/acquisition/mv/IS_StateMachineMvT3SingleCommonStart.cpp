@@ -387,13 +387,14 @@ int32_t IS_StateMachineMvT3SingleCommonStart::PrepareValues()
 
 int32_t IS_StateMachineMvT3SingleCommonStart::StopAcquisition()
 {
+    // The command ends before the converter stops, as in the digitizer's
+    // live machine: a run given while it stops is served from idle, unless
+    // a stop given after it ends it there.
+    UnderWaitLock([this] { m_command = NoCommand; });
     const int32_t status = StopDriver();
-    UnderWaitLock([this, status] {
-        if (status == 0) {
-            m_state = Idle;
-        }
-        m_command = NoCommand;
-    });
+    if (status == 0) {
+        EnterIdleAfterDeviceStop();
+    }
     return status;
 }
 

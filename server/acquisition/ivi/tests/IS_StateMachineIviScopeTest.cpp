@@ -601,6 +601,37 @@ TEST_F(IS_StateMachineIviScopeTest, AScopeGoesWhileAMachineIsInsideADriverCall)
 // The states the machine was in at its class-driver calls, each once in
 // order: a shot runs 1, 8 ... 13 (14 for the Tektronix's own files), a read
 // 1, 16, 5, 13; the saves and the comparison call nothing.
+// A scope goes while its shot is read after the trigger, at the first
+// reading or at the second: the worker ends once both files of the shot are
+// written whole and equal.
+TEST_F(IS_StateMachineIviScopeTest, AShotReadWhenItsScopeGoesIsSavedWhole)
+{
+    for (const int32_t heldFetch : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "fetch " << heldFetch << " held");
+        IS_InstrumentIviScope* scope = Scope("Scope__0101");
+        ASSERT_NE(nullptr, scope);
+        IviSimulation::SetAcquisitionStatuses("Scope__0101", {1});
+        std::atomic<int32_t> fetches{0};
+        IviSimulation::SetCallHook([&](const char* function, uint32_t) {
+            if (std::strcmp(function, "IviScope_FetchWaveform") == 0 && ++fetches == heldFetch) {
+                QThread::msleep(300);
+            }
+        });
+        const std::unique_ptr<void, void (*)(void*)> unhook(
+            &fetches, [](void*) { IviSimulation::SetCallHook(nullptr); });
+        ASSERT_NE(nullptr, Shoot(*scope, 5));
+        ASSERT_TRUE(Eventually([&] { return fetches.load() >= heldFetch; }));
+        list.TakeAll();
+        IviSimulation::SetCallHook(nullptr);
+        const QString destination = DataFile(RunPath());
+        ASSERT_FALSE(destination.isEmpty());
+        EXPECT_EQ(FileContents(destination), FileContents(DataFile(TempPath())));
+        EXPECT_LT(1000, FileContents(destination).size());
+        QFile::remove(destination);
+        QFile::remove(DataFile(TempPath()));
+    }
+}
+
 TEST_F(IS_StateMachineIviScopeTest, ShotsAndReadsPassThroughTheirStates)
 {
     struct Case

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -183,6 +184,44 @@ TEST_F(IS_StateMachineDDGenLiveTest, ARunAfterAStopNotYetSeenGoesOn)
     }
 }
 
+// A stop and then a run given while the idle step starts a run (it forgets
+// a stop before it reads the command, with no library call in between):
+// the run given last is answered as taken and the generation goes on. The
+// requests come at moments shifted from round to round, as no call of the
+// library can hold the step there.
+TEST_F(IS_StateMachineDDGenLiveTest, AStopAndARunGivenAsTheIdleStepStartsARunLeaveItRunning)
+{
+    SelectOutputs({1});
+    std::atomic<int32_t> polls{0};
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (std::strcmp(function, "Gft1208CrRead") == 0) {
+            ++polls;
+        }
+    });
+    const std::unique_ptr<void, void (*)(void*)> unhooked(&polls,
+                                                          [](void*) { GftSimulation::SetCallHook(nullptr); });
+    for (int32_t round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(WaitForIdle());
+        ASSERT_TRUE(Live().WaitForRest(5000));
+        Live().Run(2);
+        for (int32_t spin = 0; spin < (round % 40) * 25; ++spin) {
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        }
+        Live().RequestStop();
+        const QString reply = Live().Run(2);
+        const int32_t before = polls;
+        ASSERT_TRUE(reply == Info(QStringLiteral("Running (Normal Mode)")) ||
+                    reply == Info(QStringLiteral("Run mode changed to (Normal Mode)")))
+            << reply.toStdString();
+        ASSERT_TRUE(Eventually([&] { return polls > before; }))
+            << "state " << Live().StateValue() << ", command " << Live().CommandValue();
+        EXPECT_EQ(Live().CommandValue(), Machine::NormalMode);
+        m_server->Stop(0);
+    }
+    EXPECT_TRUE(WaitForIdle());
+}
+
 // A run given while the generation stops for a stop is served from idle
 // once the device stopped; a stop given after that run, still while the
 // device stops, ends the run there instead of being forgotten by the idle
@@ -201,6 +240,45 @@ TEST_F(IS_StateMachineDDGenLiveTest, AStopAfterARunGivenWhileTheDeviceStopsIsKep
         });
     EXPECT_EQ(reply, Info(QStringLiteral("Run mode changed to (Normal Mode)")));
     EXPECT_TRUE(WaitForIdle()) << "state " << Live().StateValue() << ", command " << Live().CommandValue();
+}
+
+// The same after a failing call: the error step stops the device, and a run
+// given meanwhile, answered as taken, goes on from idle unless a stop
+// follows it, as the digitizer's live machine serves it.
+TEST_F(IS_StateMachineDDGenLiveTest, ARunGivenWhileTheDeviceStopsAfterAnErrorIsServedUnlessAStopFollowsIt)
+{
+    SelectOutputs({1});
+    for (const bool stopAgain : {false, true}) {
+        SCOPED_TRACE(stopAgain ? "run, then stop" : "run");
+        m_server->Run(0, 2);
+        ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+        const QString reply = AskedInside(
+            "Gft1208Stop", [&] { GftSimulation::SetFailure(Serial, "Gft1208CrRead", 1013); },
+            [&] {
+                GftSimulation::ClearFailures();
+                const QString run = Live().Run(2);
+                if (stopAgain) {
+                    Live().RequestStop();
+                }
+                return run;
+            });
+        EXPECT_TRUE(reply == Info(QStringLiteral("Running (Normal Mode)")) ||
+                    reply == Info(QStringLiteral("Run mode changed to (Normal Mode)")))
+            << reply.toStdString();
+        if (stopAgain) {
+            EXPECT_TRUE(WaitForIdle())
+                << "state " << Live().StateValue() << ", command " << Live().CommandValue();
+        } else {
+            EXPECT_TRUE(Eventually([&] {
+                return Live().StateValue() == Machine::GenerationRunning &&
+                       Device(&GftSimulatedDevice::mode) == 0;
+            })) << "state "
+                << Live().StateValue() << ", command " << Live().CommandValue();
+            EXPECT_EQ(Live().CommandValue(), Machine::NormalMode);
+            m_server->Stop(0);
+            ASSERT_TRUE(WaitForIdle());
+        }
+    }
 }
 
 // A run given as the single mode ends at its firing (here: while the

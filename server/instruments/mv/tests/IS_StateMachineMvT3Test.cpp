@@ -319,6 +319,47 @@ TEST_F(IS_StateMachineMvT3Test, AStopAfterARunGivenWhileTheConverterStopsIsKept)
     }
 }
 
+// The same after a failed read: the error step stops the converter, and a
+// run given meanwhile, told "Run mode changed", goes on from idle unless a
+// stop follows it, as the digitizer's live machine serves it.
+TEST_F(IS_StateMachineMvT3Test, ARunGivenWhileTheConverterStopsAfterAnErrorIsServedUnlessAStopFollowsIt)
+{
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+    ASSERT_NE(nullptr, machine);
+    using StopAcquisition = decltype(MorvnT3_stopAcquisition);
+    for (const bool stopAgain : {false, true}) {
+        SCOPED_TRACE(stopAgain ? "run, then stop" : "run");
+        MvDriverDouble::Reset();
+        MvDriverDouble::ReplaceStatus("MorvnT3_readDataReal64", 2, MORVANE_ERROR_READ_TIMEOUT);
+        std::atomic<bool> asked{false};
+        std::atomic<bool> answered{false};
+        QString reply;
+        MvDriverDouble::Replace<StopAcquisition>("MorvnT3_stopAcquisition", 0, [&](ViSession handle) {
+            if (!asked.exchange(true)) {
+                reply = machine->Run(2);
+                if (stopAgain) {
+                    machine->RequestStop();
+                }
+                answered = true;
+            }
+            return MvDriverDouble::Driver<StopAcquisition>("MorvnT3_stopAcquisition")(handle);
+        });
+        machine->Run(2);
+        ASSERT_TRUE(Eventually([&] { return answered.load(); })) << "the error step did not stop";
+        EXPECT_TRUE(reply.contains(QLatin1String("Run mode changed"))) << reply.toStdString();
+        if (stopAgain) {
+            ASSERT_TRUE(Finished(*machine))
+                << "state " << machine->StateValue() << ", command " << machine->CommandValue();
+        } else {
+            EXPECT_TRUE(Eventually([&] { return MvDriverDouble::Calls("MorvnT3_readDataReal64") > 3; }))
+                << "state " << machine->StateValue() << ", command " << machine->CommandValue();
+            EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+            machine->RequestStop();
+            ASSERT_TRUE(Finished(*machine));
+        }
+    }
+}
+
 // A stop asked for before the common start's next start, followed by a
 // settings change (the auto-store stops its instrument and then switches
 // itself off), ends the run at that start: the values are not prepared
@@ -551,6 +592,54 @@ TEST_F(IS_StateMachineMvT3Test, AShotOfThreeStartsOnTwoChannelsWritesEqualFiles)
     const QString recovered = DataFile(RunPath());
     ASSERT_FALSE(recovered.isEmpty());
     EXPECT_EQ(FileContents(recovered), FileContents(DataFile(TempPath())));
+}
+
+// The converter goes (the server's instruments go at a restart or the
+// exit) while its shot is read, at the first reading or at the second: the
+// worker ends once both files of the shot are written whole and equal.
+TEST_F(IS_StateMachineMvT3Test, AShotReadWhenItsConverterGoesIsSavedWhole)
+{
+    for (const int32_t heldRead : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "read " << heldRead << " held");
+        if (jr596 == nullptr) {
+            jr596 = Open("JR596", IS_Definitions::T3Class);
+            ASSERT_NE(nullptr, jr596);
+        }
+        ASSERT_TRUE(Calibrate(*jr596));
+        Activate({1, 2});
+        MvDriverDouble::Reset();
+        SimulateConverterLock();
+        AnswerStartCount(1);
+        const auto reached = std::make_shared<std::atomic<int32_t>>(0);
+        MvDriverDouble::Replace<decltype(MorvnT3_readDataReal64)>(
+            "MorvnT3_readDataReal64", 0,
+            [reached, heldRead](ViSession, ViInt32, const MvT3ReadParameters* parameters, ViReal64* data,
+                                MvT3DataDescriptor* read) {
+                if (++*reached == heldRead) {
+                    QThread::msleep(300);
+                }
+                for (ViInt32 k = 0; k < parameters->reserved1; ++k) {
+                    data[k] = k;
+                }
+                read->dataPtr = data;
+                read->nbrValues = parameters->reserved1;
+                return VI_SUCCESS;
+            });
+        ASSERT_NE(nullptr, Shoot(*jr596, 5));
+        ASSERT_TRUE(Eventually([&] { return reached->load() >= heldRead; }));
+        list.TakeAll();
+        jr596 = nullptr;
+        MvDriverDouble::Reset();
+        const QString destination = DataFile(RunPath());
+        ASSERT_FALSE(destination.isEmpty());
+        EXPECT_EQ(FileContents(destination), FileContents(DataFile(TempPath())));
+        const hid_t file = H5Fopen(QFile::encodeName(destination).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+        ASSERT_LE(0, file);
+        EXPECT_LT(0, H5Lexists(file, "/Acquisition.1/Time.1.ch1", H5P_DEFAULT));
+        H5Fclose(file);
+        QFile::remove(destination);
+        QFile::remove(DataFile(TempPath()));
+    }
 }
 
 TEST(IS_StateMachineMvT3SingleShotDate, TheMillisecondsAreWrittenAsTheirNumber)
