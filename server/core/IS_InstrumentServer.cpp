@@ -112,6 +112,10 @@ IS_InstrumentServer::~IS_InstrumentServer()
     // The network side goes first: closing its clients unregisters them
     // here.
     m_communicationServer.reset();
+    // The instruments go while everything their machines use still stands:
+    // the delay generator's library the loader unloads, this server (a shot
+    // being saved asks for its file name and disk space) and its members.
+    ClearInstruments();
     if (theServer == this) {
         theServer = nullptr;
     }

@@ -118,6 +118,9 @@ int32_t IS_StateMachineDDGenLive::MoveFrom(int32_t source, int32_t target)
 
 int32_t IS_StateMachineDDGenLive::Step()
 {
+    if ((m_state == GenerationRunning || m_state == StartingGeneration) && IsLeft()) {
+        return EndLeftGeneration();
+    }
     switch (m_state) {
     case Idle:
         return IdleStep();
@@ -184,7 +187,7 @@ int32_t IS_StateMachineDDGenLive::StopGeneration()
     // machine: a run given while it stops is served from idle, unless a
     // stop given after it ends it there.
     UnderWaitLock([this] { m_command = NoCommand; });
-    const int32_t status = StopDevice();
+    const int32_t status = StopDeviceUnlessLeft();
     if (status == 0) {
         EnterIdleAfterDeviceStop();
     }
@@ -196,12 +199,34 @@ int32_t IS_StateMachineDDGenLive::StopDevice()
     return m_api->Checked("Gft1208Stop", m_api->Gft1208Stop(m_driverHandle));
 }
 
+bool IS_StateMachineDDGenLive::IsLeft() const
+{
+    return m_instrument.ActiveStateMachine() != this;
+}
+
+int32_t IS_StateMachineDDGenLive::StopDeviceUnlessLeft()
+{
+    // Under the mutex the shot arms under: a stop that finds this machine
+    // still active comes before the shot's arming.
+    const std::lock_guard lock(m_instrument.Mutex());
+    return IsLeft() ? 0 : StopDevice();
+}
+
+int32_t IS_StateMachineDDGenLive::EndLeftGeneration()
+{
+    UnderWaitLock([this] {
+        m_command = NoCommand;
+        m_state = Idle;
+    });
+    return 0;
+}
+
 int32_t IS_StateMachineDDGenLive::RunningStep()
 {
     // Read first: a command changed from here on restarts the generation.
     const int32_t command = m_command;
     if (m_stopRequested) {
-        return StopOnRequest([this] { return StopDevice(); });
+        return StopOnRequest([this] { return StopDeviceUnlessLeft(); });
     }
     if (m_settingsChanged) {
         return MoveFrom(GenerationRunning, StartingGeneration);
@@ -213,6 +238,11 @@ int32_t IS_StateMachineDDGenLive::RunningStep()
     uint16_t triggerStatus = 0;
     const int32_t status =
         m_api->Checked("Gft1208CrRead", m_api->Gft1208CrRead(m_driverHandle, &triggerStatus));
+    // An Unlock given during the poll left the generation: nothing of it
+    // may stop or re-arm the device the shot arms next.
+    if (IsLeft()) {
+        return EndLeftGeneration();
+    }
     if (status != 0) {
         return Fail(status);
     }
@@ -230,12 +260,23 @@ int32_t IS_StateMachineDDGenLive::RunningStep()
     if (m_command == SingleMode) {
         // A run given while the device stops takes the command over: the
         // restart it flagged starts the generation in that mode.
-        const int32_t stopped = StopDevice();
+        const int32_t stopped = StopDeviceUnlessLeft();
         return stopped != 0 ? stopped : EndCommandUnlessChanged(SingleMode);
     }
-    int32_t code = m_api->Checked("Gft1208Stop", m_api->Gft1208Stop(m_driverHandle));
-    if (code == 0) {
-        code = m_api->Checked("Gft1208Start", m_api->Gft1208Start(m_driverHandle));
+    int32_t code = 0;
+    bool left = false;
+    {
+        const std::lock_guard lock(m_instrument.Mutex());
+        left = IsLeft();
+        if (!left) {
+            code = m_api->Checked("Gft1208Stop", m_api->Gft1208Stop(m_driverHandle));
+            if (code == 0) {
+                code = m_api->Checked("Gft1208Start", m_api->Gft1208Start(m_driverHandle));
+            }
+        }
+    }
+    if (left) {
+        return EndLeftGeneration();
     }
     return code != 0 ? Fail(code) : 0;
 }
@@ -244,16 +285,25 @@ int32_t IS_StateMachineDDGenLive::StartingStep()
 {
     m_settingsChanged = false;
     int32_t status = 0;
+    // Each hold of the instrument mutex, which the shot arms under, first
+    // asks whether an Unlock left the generation meanwhile.
+    bool left = false;
     {
         const std::lock_guard lock(m_instrument.Mutex());
-        status = m_api->Checked("Gft1208Stop", m_api->Gft1208Stop(m_driverHandle));
+        left = IsLeft();
         uint16_t triggerStatus = 0;
-        if (status == 0) {
+        if (!left) {
+            status = m_api->Checked("Gft1208Stop", m_api->Gft1208Stop(m_driverHandle));
+        }
+        if (!left && status == 0) {
             status = m_api->Checked("Gft1208CrRead", m_api->Gft1208CrRead(m_driverHandle, &triggerStatus));
         }
         if (status == 0 && triggerStatus != 0) {
             status = IS_Status::TriggerStatusNotCleared;
         }
+    }
+    if (left) {
+        return EndLeftGeneration();
     }
     if (status != 0) {
         return Fail(status);
@@ -274,15 +324,21 @@ int32_t IS_StateMachineDDGenLive::StartingStep()
     const TriggerConfiguration configuration = ConfigurationOf(command);
     {
         const std::lock_guard lock(m_instrument.Mutex());
-        status = m_api->Checked("Gft1208TrigModeWrite",
-                                m_api->Gft1208TrigModeWrite(m_driverHandle, configuration.mode));
-        if (status == 0) {
+        left = IsLeft();
+        if (!left) {
+            status = m_api->Checked("Gft1208TrigModeWrite",
+                                    m_api->Gft1208TrigModeWrite(m_driverHandle, configuration.mode));
+        }
+        if (!left && status == 0) {
             status = m_api->Checked("Gft1208TrigSourceWrite",
                                     m_api->Gft1208TrigSourceWrite(m_driverHandle, configuration.source));
         }
-        if (status == 0) {
+        if (!left && status == 0) {
             status = m_api->Checked("Gft1208Start", m_api->Gft1208Start(m_driverHandle));
         }
+    }
+    if (left) {
+        return EndLeftGeneration();
     }
     if (status != 0) {
         return Fail(status);

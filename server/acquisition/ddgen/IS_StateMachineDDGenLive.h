@@ -38,6 +38,14 @@ private:
     int32_t StopGeneration();
     // The device's stop, reported.
     int32_t StopDevice();
+    // True once the instrument made the single-shot machine active: an
+    // Unlock does so without waiting for this machine, and the device is
+    // then the shot's, which an unlock stops and a shot arms.
+    bool IsLeft() const;
+    // The device's stop under the instrument mutex, none once left.
+    int32_t StopDeviceUnlessLeft();
+    // A generation left so: idle, the device untouched.
+    int32_t EndLeftGeneration();
     // Moves to the state when the machine is in one of the sources.
     int32_t MoveFrom(int32_t source, int32_t target);
 

@@ -11,6 +11,7 @@
 #include "IS_ServerIdentity.h"
 #include "MvDrvGeneric.h"
 #include "ScriptedFactory.h"
+#include "ScriptedIdentity.h"
 #include "ScriptedInstrument.h"
 #include "ServerFixture.h"
 #include "ServerSignalRecorder.h"
@@ -219,6 +220,28 @@ TEST_F(IS_InstrumentServerTest, FactoriesDetectInTheirOrderAndTheDelayGeneratorO
     EXPECT_EQ(1, destroyed);
     // The hooks count into this test's locals: the fixture's tear-down makes
     // and deletes a server of its own after they are gone.
+    IS_ServerHooks::SetDelayGeneratorLoader({});
+}
+
+// A server deleted with instruments still listed ends them first: their
+// machines' workers call the delay generator's library (unloaded with the
+// loader) and this server (a shot being saved asks it for its file name and
+// disk space) until they stop.
+TEST_F(IS_InstrumentServerTest, ADeletedServerEndsItsInstrumentsBeforeTheDelayGeneratorsLibrary)
+{
+    int deletions = 0;
+    int deletedAtUnload = -1;
+    IS_ServerHooks::SetDelayGeneratorLoader(
+        {[] {}, [] { return true; }, [&] { deletedAtUnload = deletions; }});
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    for (const int32_t serial : {41, 42}) {
+        server.AppendInstrument(std::make_unique<ScriptedInstrument>(
+            std::make_unique<ScriptedIdentity>(Record(static_cast<uint32_t>(serial), serial, 7)),
+            &deletions));
+    }
+    delete &server;
+    EXPECT_EQ(2, deletions);
+    EXPECT_EQ(2, deletedAtUnload);
     IS_ServerHooks::SetDelayGeneratorLoader({});
 }
 

@@ -112,9 +112,18 @@ IS_InstrumentIviScope::~IS_InstrumentIviScope()
 
 void IS_InstrumentIviScope::StopMachines()
 {
+    // Both workers end before either machine is let go: a step under way
+    // (a shot's stop aborting the scope) reaches the other machine through
+    // this instrument, and reads its owner while a release would write it.
+    if (m_liveMachine) {
+        m_liveMachine->StopThread();
+    }
+    if (m_singleShotMachine) {
+        m_singleShotMachine->StopThread();
+    }
+    SetStateMachine(nullptr);
     m_liveMachine.reset();
     m_singleShotMachine.reset();
-    SetStateMachine(nullptr);
 }
 
 QString IS_InstrumentIviScope::HandleText(const char* operation) const

@@ -598,6 +598,57 @@ TEST_F(IS_StateMachineIviScopeTest, AScopeGoesWhileAMachineIsInsideADriverCall)
     }
 }
 
+// The server's instruments go (a restart, the exit) as ClearInstruments ends
+// them: the scope is stopped, then deleted. An armed shot's stop may then be
+// under way in the shot's worker, which aborts the scope through the
+// instrument and so reads the instrument's owner of the shot machine: that
+// must not be let go (written) before the worker has ended. Seen by
+// ThreadSanitizer; each scope kind deletes its machines in its own
+// destructor.
+TEST_F(IS_StateMachineIviScopeTest, AScopeStoppedAndDeletedWhileItsArmedShotStopsEndsTheShotFirst)
+{
+    for (const char* name : {"Scope__0101", "Vornell__0202", "Tek__0303"}) {
+        SCOPED_TRACE(name);
+        IS_InstrumentIviScope* scope = Scope(name);
+        ASSERT_NE(nullptr, scope);
+        IviSimulation::SetAcquisitionStatuses(name, {0});
+        IS_StateMachineBase* const shot = Shoot(*scope, 5);
+        ASSERT_NE(nullptr, shot);
+        ASSERT_TRUE(
+            Eventually([&] { return shot->StateValue() == IS_StateMachineBase::AcquisitionRunning; }));
+        // The shot's own thread is the machine: only there is the machine
+        // read, and only while it lives.
+        QThread* const worker = shot;
+        std::atomic<bool> held{false};
+        std::atomic<int32_t> aborts{0};
+        IviSimulation::SetCallHook([&](const char* function, uint32_t) {
+            if (QThread::currentThread() != worker) {
+                return;
+            }
+            if (std::strcmp(function, "IviScope_Abort") == 0) {
+                ++aborts;
+            }
+            // Inside the stop: the command ended, the scope not yet aborted.
+            if (std::strcmp(function, "IviScope_LockSession") == 0 && shot->CommandValue() == 0 &&
+                shot->StateValue() == IS_StateMachineBase::AcquisitionRunning && !held.exchange(true)) {
+                QThread::msleep(300);
+            }
+        });
+        const std::unique_ptr<void, void (*)(void*)> unhook(
+            &held, [](void*) { IviSimulation::SetCallHook(nullptr); });
+        scope->Stop();
+        ASSERT_TRUE(Eventually([&] { return held.load(); }));
+        QElapsedTimer timer;
+        timer.start();
+        list.TakeAll();
+        EXPECT_GT(5000, timer.elapsed());
+        IviSimulation::SetCallHook(nullptr);
+        EXPECT_EQ(1, aborts.load());
+        EXPECT_EQ(0, IviSimulation::LockDepth(name));
+        EXPECT_EQ(0, IviSimulation::OpenSessions());
+    }
+}
+
 // The states the machine was in at its class-driver calls, each once in
 // order: a shot runs 1, 8 ... 13 (14 for the Tektronix's own files), a read
 // 1, 16, 5, 13; the saves and the comparison call nothing.

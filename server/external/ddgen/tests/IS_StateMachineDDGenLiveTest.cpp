@@ -581,6 +581,37 @@ TEST_F(IS_StateMachineDDGenLiveTest, InstrumentsGoWhileTheMachineIsInsideALibrar
     }
 }
 
+// The same when the server object itself is deleted with the generator
+// still listed: the loader unloads the generator's library with it, and the
+// machine, inside a call or between two, must have ended before (seen by
+// AddressSanitizer).
+TEST_F(IS_StateMachineDDGenLiveTest, TheServerDeletedWhileTheMachineIsInsideALibraryCallEndsItFirst)
+{
+    SelectOutputs({1});
+    for (const char* call : {"Gft1208CrRead", "Gft1208Start"}) {
+        SCOPED_TRACE(call);
+        if (m_server == nullptr) {
+            m_server = Detect();
+        }
+        ASSERT_NE(Instrument(), nullptr);
+        std::atomic<bool> inside{false};
+        GftSimulation::SetCallHook([&](const char* function) {
+            if (std::strcmp(function, call) == 0 && !inside.exchange(true)) {
+                QThread::msleep(300);
+            }
+        });
+        m_server->Run(0, 2);
+        ASSERT_TRUE(Eventually([&] { return inside.load(); }));
+        QElapsedTimer timer;
+        timer.start();
+        delete m_server;
+        m_server = nullptr;
+        EXPECT_GT(5000, timer.elapsed());
+        GftSimulation::SetCallHook(nullptr);
+        EXPECT_EQ(GftSimulation::OpenHandles(), 0);
+    }
+}
+
 class IS_StateMachineDDGenSpinTest : public IS_StateMachineDDGenLiveTest
 {
 protected:

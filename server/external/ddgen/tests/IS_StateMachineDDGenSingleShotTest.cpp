@@ -23,6 +23,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <random>
 #include <thread>
@@ -517,6 +518,73 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AStopFromInsideEachCallOfTheShotEndsI
             ASSERT_FALSE(DelayFile().isEmpty());
             EXPECT_DOUBLE_EQ(Shot().DelayRecord().channels[2].delay, 0.375);
         }
+        QDir(RunFolder()).removeRecursively();
+        EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
+        ASSERT_TRUE(Eventually([&] { return !Shot().IsLocked() && Shot().ActiveMask() == 0; }));
+    }
+}
+
+// An Unlock makes the single-shot machine active without waiting for the
+// live generation, which may still be inside a library call and then has
+// its device stop or its restart to make: a shot armed right after the
+// unlock must not lose its generation to them (it never fired and waited
+// for ever). The generation left so leaves the device to the shot.
+TEST_F(IS_StateMachineDDGenSingleShotTest, AShotArmedAfterAnUnlockOutlivesTheLeftGeneration)
+{
+    IS_StateMachineBase* const live = Instrument()->ActiveStateMachine();
+    ASSERT_NE(live, nullptr);
+    QThread* const worker = live;
+    struct Case
+    {
+        const char* call;
+        // Held until the shot is armed; else (a call under the instrument
+        // mutex, which the shot arms under) for a while.
+        bool untilArmed;
+    };
+    for (const Case& c : {Case{"Gft1208CrRead", true}, Case{"Gft1208TrigModeWrite", false}}) {
+        SCOPED_TRACE(c.call);
+        ASSERT_TRUE(
+            Instrument()->ActivateStateMachine(IS_Definitions::LiveStateMachine).startsWith("[info="));
+        // The poll once the generation runs; the start's write at once.
+        std::atomic<bool> armed{!c.untilArmed};
+        std::atomic<bool> held{false};
+        std::atomic<bool> release{false};
+        GftSimulation::SetCallHook([&](const char* function) {
+            if (armed && QThread::currentThread() == worker && std::strcmp(function, c.call) == 0 &&
+                !held.exchange(true)) {
+                for (int ms = 0; !release && ms < 5000; ++ms) {
+                    QThread::msleep(1);
+                }
+            }
+        });
+        const std::unique_ptr<void, void (*)(void*)> unhook(
+            &held, [](void*) { GftSimulation::SetCallHook(nullptr); });
+        ASSERT_TRUE(m_server->Run(0, 2).contains(QStringLiteral("Running")));
+        if (c.untilArmed) {
+            ASSERT_TRUE(Eventually([&] { return live->StateValue() == Machine::GenerationRunning; }));
+            armed = true;
+        }
+        ASSERT_TRUE(Eventually([&] { return held.load(); }));
+        EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
+        ASSERT_NE(Instrument()->ActiveStateMachine(), live);
+        ASSERT_TRUE(WaitForIdle());
+        const int32_t shots = Instrument()->AcquisitionCount();
+        ASSERT_TRUE(m_server->Run(0, 5).contains(QStringLiteral("Running")));
+        if (c.untilArmed) {
+            ASSERT_TRUE(WaitForArmed());
+        } else {
+            QThread::msleep(200);
+        }
+        release = true;
+        ASSERT_TRUE(WaitForArmed());
+        // The left generation has made every call it had to.
+        ASSERT_TRUE(Eventually([&] { return live->CommandValue() == 0 && live->WaitForRest(1); }));
+        EXPECT_EQ(live->StateValue(), Machine::Idle);
+        GftSimulation::Trigger(Serial);
+        ASSERT_TRUE(WaitForIdle()) << "state " << Shot().StateValue();
+        EXPECT_EQ(Shot().ErrorProperty(), QString());
+        EXPECT_EQ(Instrument()->AcquisitionCount(), shots + 1);
+        EXPECT_FALSE(DelayFile().isEmpty());
         QDir(RunFolder()).removeRecursively();
         EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
         ASSERT_TRUE(Eventually([&] { return !Shot().IsLocked() && Shot().ActiveMask() == 0; }));

@@ -76,6 +76,26 @@ void AnswerNumberedReads(std::atomic<int32_t>& reads)
                                         });
 }
 
+// From inside the converter's next stop, in the machine's own thread: a run,
+// then a stop when asked; `answered` is set once they are given.
+void RunFromInsideTheNextStop(IS_StateMachineMvT3SingleCommonStart& machine, bool stopAgain, QString& reply,
+                              std::atomic<bool>& answered)
+{
+    using StopAcquisition = decltype(MorvnT3_stopAcquisition);
+    auto asked = std::make_shared<std::atomic<bool>>(false);
+    MvDriverDouble::Replace<StopAcquisition>(
+        "MorvnT3_stopAcquisition", 0, [&machine, &reply, &answered, stopAgain, asked](ViSession handle) {
+            if (!asked->exchange(true)) {
+                reply = machine.Run(2);
+                if (stopAgain) {
+                    machine.RequestStop();
+                }
+                answered = true;
+            }
+            return MvDriverDouble::Driver<StopAcquisition>("MorvnT3_stopAcquisition")(handle);
+        });
+}
+
 } // namespace
 
 class IS_StateMachineMvT3Test : public SingleShotFixture
@@ -282,26 +302,14 @@ TEST_F(IS_StateMachineMvT3Test, AStopAfterARunGivenWhileTheConverterStopsIsKept)
 {
     IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
     ASSERT_NE(nullptr, machine);
-    using StopAcquisition = decltype(MorvnT3_stopAcquisition);
     for (const bool stopAgain : {true, false}) {
         SCOPED_TRACE(stopAgain ? "run, then stop" : "run");
         MvDriverDouble::Reset();
         machine->Run(2);
         ASSERT_TRUE(Eventually([&] { return MvDriverDouble::Calls("MorvnT3_readDataReal64") > 0; }));
-        std::atomic<bool> asked{false};
         std::atomic<bool> answered{false};
         QString reply;
-        // The calls come from the machine's own thread, inside its stop.
-        MvDriverDouble::Replace<StopAcquisition>("MorvnT3_stopAcquisition", 0, [&](ViSession handle) {
-            if (!asked.exchange(true)) {
-                reply = machine->Run(2);
-                if (stopAgain) {
-                    machine->RequestStop();
-                }
-                answered = true;
-            }
-            return MvDriverDouble::Driver<StopAcquisition>("MorvnT3_stopAcquisition")(handle);
-        });
+        RunFromInsideTheNextStop(*machine, stopAgain, reply, answered);
         machine->RequestStop();
         ASSERT_TRUE(Eventually([&] { return answered.load(); }));
         if (stopAgain) {
@@ -326,24 +334,13 @@ TEST_F(IS_StateMachineMvT3Test, ARunGivenWhileTheConverterStopsAfterAnErrorIsSer
 {
     IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
     ASSERT_NE(nullptr, machine);
-    using StopAcquisition = decltype(MorvnT3_stopAcquisition);
     for (const bool stopAgain : {false, true}) {
         SCOPED_TRACE(stopAgain ? "run, then stop" : "run");
         MvDriverDouble::Reset();
         MvDriverDouble::ReplaceStatus("MorvnT3_readDataReal64", 2, MORVANE_ERROR_READ_TIMEOUT);
-        std::atomic<bool> asked{false};
         std::atomic<bool> answered{false};
         QString reply;
-        MvDriverDouble::Replace<StopAcquisition>("MorvnT3_stopAcquisition", 0, [&](ViSession handle) {
-            if (!asked.exchange(true)) {
-                reply = machine->Run(2);
-                if (stopAgain) {
-                    machine->RequestStop();
-                }
-                answered = true;
-            }
-            return MvDriverDouble::Driver<StopAcquisition>("MorvnT3_stopAcquisition")(handle);
-        });
+        RunFromInsideTheNextStop(*machine, stopAgain, reply, answered);
         machine->Run(2);
         ASSERT_TRUE(Eventually([&] { return answered.load(); })) << "the error step did not stop";
         EXPECT_TRUE(reply.contains(QLatin1String("Run mode changed"))) << reply.toStdString();
