@@ -259,6 +259,7 @@ int32_t IS_StateMachineBase::EnterReadingTemperature()
 {
     return Move([this] {
         if (m_state == Idle || m_state == DataReady) {
+            m_readingFollowsAcquisition = m_state == DataReady;
             m_state = ReadingTemperature;
         }
     });

@@ -266,6 +266,10 @@ protected:
     std::atomic<bool> m_stopRequested{true};
     std::atomic<bool> m_exitRequested{false};
     std::atomic<bool> m_temperatureRequested{false};
+    // Whether the temperature reading under way follows an acquisition
+    // (whose single mode is then done) or was asked for from idle (a single
+    // mode given during it has acquired nothing yet). The worker's own.
+    bool m_readingFollowsAcquisition = false;
     std::atomic<bool> m_hardwareTimeout{false};
     std::atomic<bool> m_acquisitionDone{false};
     std::atomic<bool> m_continueRequested{false};

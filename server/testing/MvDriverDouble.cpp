@@ -174,6 +174,12 @@ ViStatus MorvnD1_restoreInternalRegisters(ViSession handle, ViReal64 delayOffset
         "MorvnD1_restoreInternalRegisters", handle, delayOffset, delayScale);
 }
 
+ViStatus Morvn_getInstrumentInfo(ViSession handle, ViConstString query, ViAddr value)
+{
+    return MvDriverDouble::Answer<decltype(Morvn_getInstrumentInfo)>("Morvn_getInstrumentInfo", handle, query,
+                                                                     value);
+}
+
 ViStatus MorvnT3_acquire(ViSession handle)
 {
     return MvDriverDouble::Answer<decltype(MorvnT3_acquire)>("MorvnT3_acquire", handle);

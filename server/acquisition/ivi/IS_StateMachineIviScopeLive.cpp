@@ -163,6 +163,10 @@ int32_t IS_StateMachineIviScopeLive::ReadingTemperatureStep()
     }
     const int32_t command = m_command;
     switch (command) {
+    case SingleMode:
+        // A single acquisition asked for while a reading from idle ran is
+        // still to be made.
+        return m_readingFollowsAcquisition ? EndCommandUnlessChanged(command) : EnterNextAcquisition();
     case NormalMode:
     case AutoMode:
         return EnterNextAcquisition();

@@ -211,6 +211,9 @@ int32_t IS_StateMachineMvD1Live::ReadingTemperatureStep()
     const int32_t command = m_command;
     switch (command) {
     case SingleMode:
+        // A single acquisition asked for while a reading from idle ran is
+        // still to be made.
+        return m_readingFollowsAcquisition ? EndCommandUnlessChanged(command) : EnterNextAcquisition();
     case ReadMode:
         return EndCommandUnlessChanged(command);
     case NormalMode:

@@ -179,7 +179,9 @@ int32_t IS_StateMachineMvT3SingleCommonStart::ReadingTemperatureStep()
     const int32_t command = m_command;
     switch (command) {
     case SingleMode:
-        return EndCommandUnlessChanged(command);
+        // A single acquisition asked for while a reading from idle ran is
+        // still to be made.
+        return m_readingFollowsAcquisition ? EndCommandUnlessChanged(command) : EnterNextAcquisition();
     case NormalMode:
         return EnterNextAcquisition();
     case Temperature:

@@ -1104,6 +1104,7 @@ TEST_F(IS_StateMachineMvD1LiveTest, RequestsMadeInsideEachLibraryCallEndAsTheRep
                 std::atomic<bool> answered{false};
                 std::atomic<int32_t> calibrationsAtCall{0};
                 std::atomic<int32_t> temperaturesAtCall{0};
+                std::atomic<int32_t> acquisitionsAtCall{0};
                 const auto inside = [&](const char* function) {
                     if (!armed || std::strcmp(function, call.name) != 0 || fired.exchange(true)) {
                         return;
@@ -1112,6 +1113,7 @@ TEST_F(IS_StateMachineMvD1LiveTest, RequestsMadeInsideEachLibraryCallEndAsTheRep
                     // must be served after them.
                     calibrationsAtCall = MvDriverDouble::Calls("Morvn_calibrateEx");
                     temperaturesAtCall = hooked->temperatureReads.load();
+                    acquisitionsAtCall = kx823->AcquisitionCount();
                     requester = std::thread([&] {
                         request();
                         answered = true;
@@ -1249,6 +1251,11 @@ TEST_F(IS_StateMachineMvD1LiveTest, RequestsMadeInsideEachLibraryCallEndAsTheRep
                         })) << where();
                         if (promise.mode == 1) {
                             EXPECT_TRUE(PoolIs([](const auto& pool) { return pool.IsCurrentBlockFilled(); }));
+                            // Asked for while nothing ran, the single
+                            // acquisition is one more.
+                            if (!fromRun) {
+                                EXPECT_LT(acquisitionsAtCall.load(), kx823->AcquisitionCount()) << where();
+                            }
                         }
                     } else {
                         EXPECT_TRUE(AcquiresFrom(kx823->AcquisitionCount())) << where();

@@ -992,6 +992,43 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartBlinksUntilAStopAndReadsTheTempera
     EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
 }
 
+// A single run asked for while the common start reads the temperature the
+// client asked for from idle is still to be made: the reading acquired
+// nothing. Given from inside the reading, alone or after a normal run and
+// its stop.
+TEST_F(IS_StateMachineMvT3Test, ASingleRunGivenWhileATemperatureIsReadFromIdleIsMade)
+{
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+    ASSERT_NE(nullptr, machine);
+    using Info = decltype(Morvn_getInstrumentInfo);
+    for (const bool runAndStopFirst : {false, true}) {
+        SCOPED_TRACE(runAndStopFirst ? "run, stop, single run" : "single run");
+        ASSERT_TRUE(machine->WaitForRest(10000));
+        MvDriverDouble::Reset();
+        std::atomic<bool> asked{false};
+        std::vector<QString> replies;
+        MvDriverDouble::Before<Info>("Morvn_getInstrumentInfo", [&] {
+            if (!asked.exchange(true)) {
+                if (runAndStopFirst) {
+                    replies.push_back(machine->Run(2));
+                    replies.push_back(machine->RequestStop());
+                }
+                replies.push_back(machine->Run(1));
+            }
+        });
+        const int32_t before = jr596->AcquisitionCount();
+        EXPECT_TRUE(machine->UpdateTemperature().contains(QLatin1String("Updating temperature")));
+        ASSERT_TRUE(Eventually([&] { return asked.load(); }));
+        ASSERT_TRUE(Finished(*machine));
+        ASSERT_FALSE(replies.empty());
+        EXPECT_TRUE(replies.back().contains(QLatin1String("(Single Mode)"))) << replies.back().toStdString();
+        EXPECT_LT(before, jr596->AcquisitionCount());
+        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    }
+    MvDriverDouble::Reset();
+}
+
 // The stop of a converter's shot (of a stop request while it runs, or
 // while it waits after the hardware's time-out) is where requests come
 // while the device stops, here in the machine's own thread: a run given then
