@@ -1,10 +1,13 @@
 #pragma once
 
+#include "MVP_TraceDataReply.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class IS_InstrumentBase;
 class MVP_FileStorageHDF5;
@@ -43,4 +46,7 @@ public:
     QStringList channelKeys;
     std::unique_ptr<MVP_FileStorageHDF5> file;
     bool newFile = true;
+    // What the open file's headers say of the acquisitions of each channel
+    // (by the index of its key), taken from the block the file began with.
+    std::vector<MVP_TraceDataReply::TraceMetaData> fileHeaders;
 };

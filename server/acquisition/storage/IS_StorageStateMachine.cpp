@@ -89,6 +89,17 @@ int32_t FilledBlocks(const QString& serial)
     return filled;
 }
 
+// Whether an acquisition of the block's shape reads back from a file whose
+// headers were written from the other block: the headers give one count of
+// segments, of samples and one sample size for every acquisition in the
+// file, and a reader sizes its buffers and checks the datasets by them.
+bool DescribedBy(const MVP_TraceDataReply::TraceMetaData& header,
+                 const MVP_TraceDataReply::TraceMetaData& block)
+{
+    return header.nbrSegments == block.nbrSegments && header.nbrSamples == block.nbrSamples &&
+           header.sampleSize == block.sampleSize;
+}
+
 void SetAutoStoreEnable(IS_InstrumentBase& instrument, const char* value)
 {
     instrument.SetAttributeValueText(QStringLiteral("rnAutoStoreEnable"), QLatin1String(value));
@@ -536,10 +547,14 @@ int32_t IS_StorageStateMachine::WaitForAcquisition(bool& ready)
     if (!m_readyToStore) {
         bool allIn = true;
         for (const auto& configuration : m_configurations) {
-            // A client's count may take all 32 bits: the sum is taken in 64.
+            // A client's count may take all 32 bits: the sums are taken in
+            // 64. The run holds the acquisitions it stored already too: the
+            // parameters given again while it stores must not make it wait
+            // for acquisitions from the instruments it stopped.
             if (configuration->instrument->AcquisitionCount() <
                     int64_t{configuration->startCount} + m_acquisitionCount ||
-                FilledBlocks(configuration->serialText) < m_acquisitionCount) {
+                int64_t{FilledBlocks(configuration->serialText)} + configuration->stored <
+                    m_acquisitionCount) {
                 allIn = false;
             }
         }
@@ -637,7 +652,10 @@ int32_t IS_StorageStateMachine::WriteBlock(bool& written)
         QThread::yieldCurrentThread();
         block = pool->AcquireForRead(true);
     }
-    int32_t status = 0;
+    // A block taken with other settings (a configuration loaded during the
+    // run) goes into no file begun before: checked for every channel before
+    // any is written, so that no acquisition is stored in part.
+    int32_t status = configuration->newFile ? 0 : CheckBlockFitsFile(*configuration, block);
     for (int32_t index = 0; index < static_cast<int32_t>(configuration->channelKeys.size()) && status == 0;
          ++index) {
         try {
@@ -709,6 +727,8 @@ int32_t IS_StorageStateMachine::WriteChannel(IS_InstrumentStorageConfiguration& 
             StorageFailure(failure);
             return MVP_StorageStatus::FileCorrupted;
         }
+        configuration.fileHeaders.resize(configuration.channelKeys.size());
+        configuration.fileHeaders.at(static_cast<size_t>(index)) = metadata;
     }
     const int32_t segments = std::max(0, metadata.nbrSegments);
     std::vector<MVP_SegmentEntry> entries(static_cast<size_t>(segments));
@@ -736,6 +756,28 @@ int32_t IS_StorageStateMachine::WriteChannel(IS_InstrumentStorageConfiguration& 
     if (!failure.isEmpty()) {
         StorageFailure(failure);
         return MVP_StorageStatus::FileCorrupted;
+    }
+    return 0;
+}
+
+int32_t IS_StorageStateMachine::CheckBlockFitsFile(const IS_InstrumentStorageConfiguration& configuration,
+                                                   int32_t block)
+{
+    for (int32_t index = 0; index < static_cast<int32_t>(configuration.channelKeys.size()); ++index) {
+        const QString& key = configuration.channelKeys.at(index);
+        const auto array = IS_MemoryManager::instance()->FindDataArray(key);
+        MVP_FileStorageHDF5::TraceMetaData::Image image = {};
+        if (!array || !array->CopySegmentDescriptor(image.data(), block) ||
+            static_cast<size_t>(index) >= configuration.fileHeaders.size()) {
+            return IS_Status::NullPointer;
+        }
+        if (!DescribedBy(configuration.fileHeaders.at(static_cast<size_t>(index)),
+                         MVP_FileStorageHDF5::TraceMetaData::FromImage(image))) {
+            StorageFailure(QObject::tr("The settings of ch%1 changed during the run: its acquisitions no "
+                                       "longer fit the run's file.")
+                               .arg(IS_InstrumentStorageConfiguration::ChannelOfKey(key)));
+            return MVP_StorageStatus::FileCorrupted;
+        }
     }
     return 0;
 }

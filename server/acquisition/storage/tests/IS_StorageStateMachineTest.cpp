@@ -10,6 +10,7 @@
 #include "IS_Status.h"
 #include "MVP_FileStorageHDF5.h"
 #include "MVP_SegmentEntry.h"
+#include "MVP_StorageStatus.h"
 #include "MVP_WaveformFileSummary.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
@@ -47,9 +48,12 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
+#include <hdf5.h>
+#include <sys/stat.h>
 #include <dlfcn.h>
 #include <errno.h>
 
@@ -59,6 +63,19 @@ namespace {
 // descriptors, once.
 std::atomic<const char*> unlistableFolder{nullptr};
 
+// Runs first in every call of the file layer below (listings, folders made,
+// removed and renamed, HDF5 files created, written and closed), with the
+// call's name, while a test has armed it; the test's hook picks the calls of
+// the thread it looks at.
+std::atomic<const std::function<void(const char*)>*> fileCallHook{nullptr};
+
+void InsideFileCall(const char* call)
+{
+    if (const std::function<void(const char*)>* hook = fileCallHook.load()) {
+        (*hook)(call);
+    }
+}
+
 } // namespace
 
 // Every listing of a folder in the test executable, Qt's included, comes
@@ -67,6 +84,7 @@ extern "C" __attribute__((visibility("default"))) DIR* opendir(const char* name)
 {
     using Open = DIR* (*)(const char*);
     static const auto next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "opendir"));
+    InsideFileCall("opendir");
     const char* unlistable = unlistableFolder.load();
     if (unlistable != nullptr && std::strcmp(name, unlistable) == 0 &&
         unlistableFolder.compare_exchange_strong(unlistable, nullptr)) {
@@ -74,6 +92,15 @@ extern "C" __attribute__((visibility("default"))) DIR* opendir(const char* name)
         return nullptr;
     }
     return next(name);
+}
+
+// The C++ library lists a folder through a descriptor.
+extern "C" __attribute__((visibility("default"))) DIR* fdopendir(int folder)
+{
+    using Open = DIR* (*)(int);
+    static const auto next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "fdopendir"));
+    InsideFileCall("opendir");
+    return next(folder);
 }
 
 namespace {
@@ -101,6 +128,7 @@ renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsign
 {
     using Rename = int (*)(int, const char*, int, const char*, unsigned int);
     static const auto next = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "renameat2"));
+    InsideFileCall("rename");
     return RenameRefused(from) ? -1 : next(fromFolder, from, toFolder, to, flags);
 }
 
@@ -108,7 +136,52 @@ extern "C" __attribute__((visibility("default"))) int rename(const char* from, c
 {
     using Rename = int (*)(const char*, const char*);
     static const auto next = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    InsideFileCall("rename");
     return RenameRefused(from) ? -1 : next(from, to);
+}
+
+extern "C" __attribute__((visibility("default"))) int mkdir(const char* path, mode_t mode) noexcept
+{
+    using Make = int (*)(const char*, mode_t);
+    static const auto next = reinterpret_cast<Make>(dlsym(RTLD_NEXT, "mkdir"));
+    InsideFileCall("mkdir");
+    return next(path, mode);
+}
+
+extern "C" __attribute__((visibility("default"))) int rmdir(const char* path) noexcept
+{
+    using Remove = int (*)(const char*);
+    static const auto next = reinterpret_cast<Remove>(dlsym(RTLD_NEXT, "rmdir"));
+    InsideFileCall("rmdir");
+    return next(path);
+}
+
+// The HDF5 calls of the waveform files come here first too.
+extern "C" __attribute__((visibility("default"))) hid_t H5Fcreate(const char* path, unsigned flags,
+                                                                  hid_t creation, hid_t access)
+{
+    using Create = hid_t (*)(const char*, unsigned, hid_t, hid_t);
+    static const auto next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "H5Fcreate"));
+    InsideFileCall("H5Fcreate");
+    return next(path, flags, creation, access);
+}
+
+extern "C" __attribute__((visibility("default"))) herr_t H5Dwrite(hid_t dataset, hid_t memoryType,
+                                                                  hid_t memorySpace, hid_t fileSpace,
+                                                                  hid_t transfer, const void* buffer)
+{
+    using Write = herr_t (*)(hid_t, hid_t, hid_t, hid_t, hid_t, const void*);
+    static const auto next = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "H5Dwrite"));
+    InsideFileCall("H5Dwrite");
+    return next(dataset, memoryType, memorySpace, fileSpace, transfer, buffer);
+}
+
+extern "C" __attribute__((visibility("default"))) herr_t H5Fclose(hid_t file)
+{
+    using Close = herr_t (*)(hid_t);
+    static const auto next = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "H5Fclose"));
+    InsideFileCall("H5Fclose");
+    return next(file);
 }
 
 namespace {
@@ -363,30 +436,28 @@ protected:
                         .startsWith(QStringLiteral("[info=")));
         kx823->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
         kx823->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
-        MvDriverDouble::Replace<decltype(MorvnD1_readData)>(
-            "MorvnD1_readData", 0,
-            [this](ViSession, ViInt32, MvReadParameters* parameters, ViAddr data,
-                   MvDataDescriptor* descriptor, ViAddr segDescs) {
-                const int32_t size = parameters->dataType == 0 ? 1 : (parameters->dataType == 1 ? 2 : 4);
-                const int32_t code = kx823->AcquisitionCount();
-                auto* bytes = static_cast<uint8_t*>(data);
-                for (int32_t index = 0; index < parameters->nbrSamplesPerSeg; ++index) {
-                    std::memset(bytes + static_cast<ptrdiff_t>(index) * size, 0, static_cast<size_t>(size));
-                    bytes[static_cast<ptrdiff_t>(index) * size] = static_cast<uint8_t>(code);
-                }
-                descriptor->nbrReturnedSamples = parameters->nbrSamplesPerSeg;
-                descriptor->indexFirstPoint = 0;
-                // The driver describes every segment it returns; the trigger
-                // time and the time stamp carry the code too.
-                auto* records = static_cast<uint8_t*>(segDescs);
-                const int32_t described = std::max(parameters->nbrSegments, 1);
-                for (int32_t segment = 0; records != nullptr && segment < described; ++segment) {
-                    const MvSegmentDescriptor record = TriggerOf(static_cast<uint8_t>(code));
-                    std::memcpy(records + static_cast<size_t>(segment) * sizeof record, &record,
-                                sizeof record);
-                }
-                return ViStatus{0};
-            });
+        fillWithCount = [this](ViSession, ViInt32, MvReadParameters* parameters, ViAddr data,
+                               MvDataDescriptor* descriptor, ViAddr segDescs) {
+            const int32_t size = parameters->dataType == 0 ? 1 : (parameters->dataType == 1 ? 2 : 4);
+            const int32_t code = kx823->AcquisitionCount();
+            auto* bytes = static_cast<uint8_t*>(data);
+            for (int32_t index = 0; index < parameters->nbrSamplesPerSeg; ++index) {
+                std::memset(bytes + static_cast<ptrdiff_t>(index) * size, 0, static_cast<size_t>(size));
+                bytes[static_cast<ptrdiff_t>(index) * size] = static_cast<uint8_t>(code);
+            }
+            descriptor->nbrReturnedSamples = parameters->nbrSamplesPerSeg;
+            descriptor->indexFirstPoint = 0;
+            // The driver describes every segment it returns; the trigger
+            // time and the time stamp carry the code too.
+            auto* records = static_cast<uint8_t*>(segDescs);
+            const int32_t described = std::max(parameters->nbrSegments, 1);
+            for (int32_t segment = 0; records != nullptr && segment < described; ++segment) {
+                const MvSegmentDescriptor record = TriggerOf(static_cast<uint8_t>(code));
+                std::memcpy(records + static_cast<size_t>(segment) * sizeof record, &record, sizeof record);
+            }
+            return ViStatus{0};
+        };
+        MvDriverDouble::Replace<decltype(MorvnD1_readData)>("MorvnD1_readData", 0, fillWithCount);
         storage = std::make_unique<IS_StorageStateMachine>();
     }
 
@@ -507,6 +578,28 @@ protected:
     QTemporaryDir destination;
     IS_InstrumentBase* kx823 = nullptr;
     std::unique_ptr<IS_StorageStateMachine> storage;
+    // The reads' answer: the samples hold the acquisition count.
+    std::function<decltype(MorvnD1_readData)> fillWithCount;
+
+    // The live run's driver calls run the hook first, with their names.
+    void HookDriverCalls(const std::function<void(const char*)>& inside)
+    {
+        using DriverCall = ViStatus(ViSession);
+        for (const char* name : {"MorvnD1_acquire", "MorvnD1_stopAcquisition"}) {
+            MvDriverDouble::Before<DriverCall>(name, [inside, name] { inside(name); });
+        }
+        MvDriverDouble::Before<decltype(MorvnD1_acqDone)>("MorvnD1_acqDone",
+                                                          [inside] { inside("MorvnD1_acqDone"); });
+        MvDriverDouble::Before<decltype(MorvnD1_getAcqStatus)>("MorvnD1_getAcqStatus",
+                                                               [inside] { inside("MorvnD1_getAcqStatus"); });
+        MvDriverDouble::Replace<decltype(MorvnD1_readData)>(
+            "MorvnD1_readData", 0,
+            [this, inside](ViSession handle, ViInt32 channel, MvReadParameters* parameters, ViAddr data,
+                           MvDataDescriptor* descriptor, ViAddr segments) {
+                inside("MorvnD1_readData");
+                return fillWithCount(handle, channel, parameters, data, descriptor, segments);
+            });
+    }
 };
 
 // Each acquisition in a file of its own (_0, _1, _2), each as acquisition
@@ -1079,4 +1172,358 @@ TEST_F(IS_StorageLiveRunTest, FilesLeftInTempThatCannotBeMovedApartStopTheRun)
     const QStringList kept = FoldersKeepingTheLeftFile();
     EXPECT_EQ(QStringList{QStringLiteral("temp")}, kept)
         << root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
+}
+
+namespace {
+
+// The calls of an auto-store run that requests come from inside: the
+// store's own file calls ("temp" made, HDF5 files created, written and
+// closed, "temp" listed and renamed at the end) and the driver calls of the
+// live run it stores.
+const char* const StoreRunCalls[] = {"mkdir",
+                                     "H5Fcreate",
+                                     "H5Dwrite",
+                                     "H5Fclose",
+                                     "opendir",
+                                     "rename",
+                                     "MorvnD1_acquire",
+                                     "MorvnD1_acqDone",
+                                     "MorvnD1_readData",
+                                     "MorvnD1_stopAcquisition",
+                                     "MorvnD1_getAcqStatus"};
+
+// The acquisitions of one run folder of the store: the code of each
+// acquisition stored whole, in file and acquisition order, and what is
+// wrong with the folder's files.
+struct StoredRun
+{
+    QString folder;
+    std::vector<int32_t> codes;
+    // Acquisitions a file counts in its header that hold no data.
+    int32_t announcedEmpty = 0;
+    std::string problems;
+};
+
+// The datasets the acquisition's group of the file holds; 0 without one.
+int32_t AcquisitionLinks(const QString& path, int32_t acquisition)
+{
+    const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (file < 0) {
+        return 0;
+    }
+    int32_t links = 0;
+    const QByteArray name = QStringLiteral("/Acquisition.%1").arg(acquisition).toLatin1();
+    if (H5Lexists(file, name.constData(), H5P_DEFAULT) > 0) {
+        const hid_t group = H5Gopen2(file, name.constData(), H5P_DEFAULT);
+        H5G_info_t info{};
+        if (group >= 0 && H5Gget_info(group, &info) >= 0) {
+            links = static_cast<int32_t>(info.nlinks);
+        }
+        if (group >= 0) {
+            H5Gclose(group);
+        }
+    }
+    H5Fclose(file);
+    return links;
+}
+
+// The run folders of the auto-store in the roots ("<experiment>_<start>"),
+// and what their files hold: they are named after the generated name in
+// turn (one file for a single file), open, and hold whole acquisitions of
+// the instrument (all four channels of one code, the codes rising). No
+// "temp" folder and no set-aside one may be there.
+std::vector<StoredRun> StoredRuns(const QStringList& roots, bool single, const QString& generatedName,
+                                  bool setAside = false)
+{
+    std::vector<StoredRun> runs;
+    for (const QString& path : roots) {
+        const QDir root(path);
+        for (const QString& entry : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            EXPECT_FALSE(entry == QLatin1String("temp")) << entry.toStdString();
+            // Files an earlier run left, when the test left some.
+            if (entry.startsWith(QLatin1String("temp_"))) {
+                EXPECT_TRUE(setAside) << entry.toStdString();
+                continue;
+            }
+            // A shot's folder is the experiment's name alone.
+            if (!entry.contains(QRegularExpression(QStringLiteral("_\\d{4}-\\d\\d-\\d\\dT")))) {
+                continue;
+            }
+            StoredRun run;
+            run.folder = entry;
+            const QDir dir(root.filePath(entry));
+            const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+            QStringList expected;
+            for (int32_t number = 0; number < (single ? 1 : files.size()); ++number) {
+                expected.append(QStringLiteral("%1_%2.h5").arg(generatedName).arg(number));
+            }
+            if (files != expected) {
+                run.problems += " files " + files.join(QLatin1Char(' ')).toStdString();
+            }
+            int32_t lastCode = -1;
+            bool gap = false;
+            for (const QString& name : files) {
+                MVP_WaveformFileSummary summary;
+                if (!summary.Open(dir.filePath(name)).isEmpty()) {
+                    run.problems += " " + name.toStdString() + " does not open";
+                    continue;
+                }
+                const int32_t acquisitions = summary.acquisitionCount;
+                MVP_FileStorageHDF5 file(dir.filePath(name), false);
+                for (int32_t acquisition = 1; acquisition <= acquisitions; ++acquisition) {
+                    int32_t code = -1;
+                    int32_t held = 0;
+                    for (int32_t channel = 1; channel <= 4; ++channel) {
+                        QString traceId;
+                        MVP_FileStorageHDF5::TraceMetaData descriptor{};
+                        if (!file.ReadChannelHeader(channel, false, traceId, descriptor,
+                                                    static_cast<unsigned>(acquisition))
+                                 .isEmpty() ||
+                            !file.HoldsSegments(static_cast<unsigned>(acquisition), channel, descriptor)) {
+                            continue;
+                        }
+                        const auto segments = static_cast<size_t>(descriptor.nbrSegments);
+                        std::vector<MVP_SegmentEntry> entries(segments);
+                        std::vector<std::vector<uint8_t>> samples(
+                            segments, std::vector<uint8_t>(static_cast<size_t>(descriptor.nbrSamples *
+                                                                               descriptor.sampleSize)));
+                        std::vector<void*> buffers;
+                        for (std::vector<uint8_t>& segment : samples) {
+                            buffers.push_back(segment.data());
+                        }
+                        if (!file.ReadAcquisition(static_cast<unsigned>(acquisition), channel, descriptor,
+                                                  entries.data(), buffers.data())
+                                 .isEmpty()) {
+                            continue;
+                        }
+                        ++held;
+                        if (code == -1) {
+                            code = samples.front().front();
+                        } else if (code != samples.front().front()) {
+                            run.problems += " mixed channels";
+                        }
+                    }
+                    const int32_t links = AcquisitionLinks(dir.filePath(name), acquisition);
+                    if (held == 0 && links == 0) {
+                        ++run.announcedEmpty;
+                        gap = true;
+                        continue;
+                    }
+                    if (held != 4) {
+                        // The first such acquisition of the file tells.
+                        if (run.problems.find(name.toStdString() + " readable") == std::string::npos) {
+                            run.problems += " acquisition " + std::to_string(acquisition) + " of " +
+                                            name.toStdString() + " readable on " + std::to_string(held) +
+                                            " channels, " + std::to_string(links) + " datasets";
+                        }
+                        continue;
+                    }
+                    if (gap) {
+                        run.problems += " empty acquisition before a stored one";
+                    }
+                    // The code is the count's low byte.
+                    const int32_t step = (code - lastCode + 256) % 256;
+                    if (lastCode >= 0 && (step == 0 || step > 128)) {
+                        run.problems += " acquisitions out of order";
+                    }
+                    lastCode = code;
+                    run.codes.push_back(code);
+                }
+            }
+            runs.push_back(run);
+        }
+    }
+    return runs;
+}
+
+} // namespace
+
+// A configuration loaded while a run fills its one file (Single File, or
+// any format but one acquisition per file) gives the next acquisitions
+// another count of segments or samples than the file's headers give every
+// acquisition in it: a reader would find them missing. The run ends there
+// with the storage's status, before it stores one; every acquisition the
+// file holds reads back whole as the headers describe it.
+TEST_F(IS_StorageLiveRunTest, AConfigurationLoadedDuringARunEndsItBeforeItsFileMisdescribesAnAcquisition)
+{
+    const qint64 serial = kx823->Identity().SerialNumber();
+    for (const char* configuration : {"[samples=128]", "[segments=3]", "[samples=32][segments=1]"}) {
+        for (const char* format : {"Single File", "Stored together"}) {
+            SCOPED_TRACE(testing::Message() << configuration << ", " << format);
+            for (const QString& entry :
+                 QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                ASSERT_TRUE(QDir(destination.filePath(entry)).removeRecursively());
+            }
+            ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
+                            .startsWith(QStringLiteral("[info=")));
+            kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QLatin1String(format));
+            ASSERT_TRUE(storage->SetParameters(100, 1).startsWith(QStringLiteral("[info=")));
+            ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+            kx823->Run(2);
+            ASSERT_TRUE(Eventually([&] { return StoredCount(storage->StateProperty(), serial) >= 1; }));
+            ASSERT_TRUE(
+                kx823->ConfigureFromText(QLatin1String(configuration)).startsWith(QStringLiteral("[info=")));
+            kx823->ActiveStateMachine()->SettingsChanged();
+            ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+            EXPECT_EQ(MVP_StorageStatus::FileCorrupted, storage->LastErrorStatus());
+            EXPECT_TRUE(storage->LastErrorText().startsWith(QLatin1String("The settings of ch1 changed")))
+                << storage->LastErrorText().toStdString();
+            EXPECT_EQ(QStringLiteral("off"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
+            const std::vector<StoredRun> runs =
+                StoredRuns({destination.path()}, true,
+                           IS_InstrumentServer::instance()->GeneratedFileName(kx823->Identity()));
+            ASSERT_EQ(1u, runs.size());
+            EXPECT_EQ("", runs.front().problems);
+            EXPECT_LE(1u, runs.front().codes.size());
+            EXPECT_GT(100u, runs.front().codes.size());
+            kx823->Stop();
+            ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+        }
+    }
+}
+
+// The server's instruments cleared (a new detection) from inside each call
+// of an auto-store run: the run ends before the instruments go, so that its
+// thread touches none that is gone; the clearing returns; the run's files
+// are whole, in their folder, and no "temp" stays.
+TEST_F(IS_StorageLiveRunTest, InstrumentsClearedFromInsideEachCallOfARunGoOnceTheRunHasEnded)
+{
+    IS_ServerHooks::SetAutoStoreOperations({{}, {}, {}, {}, [this] { storage->LeaveAndWait(); }});
+    const auto unhook = qScopeGuard([] { IS_ServerHooks::SetAutoStoreOperations({}); });
+    IS_InstrumentServer* const server = IS_InstrumentServer::instance();
+    for (const char* call : StoreRunCalls) {
+        [&] {
+            SCOPED_TRACE(call);
+            if (kx823 == nullptr) {
+                kx823 = Open("KX823");
+                ASSERT_NE(nullptr, kx823);
+                ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
+                                .startsWith(QStringLiteral("[info=")));
+                kx823->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
+                kx823->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
+            }
+            kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+            for (const QString& entry :
+                 QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                ASSERT_TRUE(QDir(destination.filePath(entry)).removeRecursively());
+            }
+            const QString generated = server->GeneratedFileName(kx823->Identity());
+            std::atomic<bool> armed{false};
+            std::atomic<bool> fired{false};
+            std::atomic<bool> answered{false};
+            std::atomic<bool> launched{false};
+            std::thread requester;
+            const bool driverCall = std::strncmp(call, "Morvn", 5) == 0;
+            const std::function<void(const char*)> inside = [&](const char* function) {
+                if (!armed || std::strcmp(function, call) != 0 ||
+                    (!driverCall && QThread::currentThread() != storage.get()) || fired.exchange(true)) {
+                    return;
+                }
+                requester = std::thread([&] {
+                    server->ClearInstruments();
+                    answered = true;
+                });
+                launched = true;
+                QElapsedTimer timer;
+                timer.start();
+                while (!answered && timer.elapsed() < 300) {
+                    QThread::msleep(1);
+                }
+            };
+            MvDriverDouble::Reset();
+            MvDriverDouble::Replace<decltype(MorvnD1_readData)>("MorvnD1_readData", 0, fillWithCount);
+            HookDriverCalls(inside);
+            Watchdog hung(std::chrono::seconds(120), [] {
+                std::cerr << "a clearing inside the auto-store's calls hangs\n";
+                std::abort();
+            });
+            const auto ended = qScopeGuard([&] {
+                armed = false;
+                fileCallHook = nullptr;
+                while (fired && !launched) {
+                    QThread::msleep(1);
+                }
+                if (requester.joinable()) {
+                    requester.join();
+                }
+                storage->Deactivate();
+                storage->WaitForIdle(IdleMs);
+                MvDriverDouble::Reset();
+                MvDriverDouble::Replace<decltype(MorvnD1_readData)>("MorvnD1_readData", 0, fillWithCount);
+                hung.End();
+            });
+            HandToServer();
+            ASSERT_TRUE(storage->SetParameters(3, 1).startsWith(QStringLiteral("[info=")));
+            fileCallHook = &inside;
+            armed = true;
+            ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+            kx823->Run(2);
+            ASSERT_TRUE(Eventually([&] { return fired.load(); })) << "the call never came";
+            ASSERT_TRUE(Eventually([&] { return answered.load() && launched.load(); }));
+            requester.join();
+            kx823 = nullptr;
+            armed = false;
+            fileCallHook = nullptr;
+            EXPECT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+            EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+            EXPECT_EQ(IdleProperty, storage->StateProperty());
+            const std::vector<StoredRun> runs = StoredRuns({destination.path()}, true, generated);
+            for (const StoredRun& run : runs) {
+                EXPECT_EQ("", run.problems) << run.folder.toStdString();
+            }
+        }();
+    }
+}
+
+// The parameters given again while a mode-2 run stores the acquisitions it
+// waited for (a client sends them with every change of its panel): the
+// run's acquisitions are in, those it stored and those still in the pool,
+// so the run goes on storing them and ends by itself; it must not wait for
+// acquisitions from the instrument it stopped itself.
+TEST_F(IS_StorageLiveRunTest, ParametersGivenAgainWhileAModeTwoRunStoresLetItEnd)
+{
+    for (const char* format : {"Single File", "1 Acquisition/File"}) {
+        SCOPED_TRACE(format);
+        storage = std::make_unique<IS_StorageStateMachine>();
+        for (const QString& entry : QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(QDir(destination.filePath(entry)).removeRecursively());
+        }
+        std::atomic<bool> given{false};
+        std::atomic<int32_t> writes{0};
+        QString reply;
+        const std::function<void(const char*)> hook = [&](const char* function) {
+            if (std::strcmp(function, "H5Dwrite") != 0 || QThread::currentThread() != storage.get()) {
+                return;
+            }
+            // The second acquisition's first write (two segments of four
+            // channels make one): one is stored, two wait.
+            if (++writes == 9 && !given.exchange(true)) {
+                std::thread client([&] { reply = storage->SetParameters(3, 2); });
+                client.join();
+            }
+        };
+        fileCallHook = &hook;
+        const auto unhook = qScopeGuard([] { fileCallHook = nullptr; });
+        kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QLatin1String(format));
+        ASSERT_TRUE(storage->SetParameters(3, 2).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+        kx823->Run(2);
+        const bool ended = storage->WaitForIdle(IdleMs);
+        fileCallHook = nullptr;
+        EXPECT_TRUE(given);
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
+        EXPECT_TRUE(ended) << storage->StateValue();
+        storage->Deactivate();
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+        EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+        const std::vector<StoredRun> runs =
+            StoredRuns({destination.path()}, std::strcmp(format, "Single File") == 0,
+                       IS_InstrumentServer::instance()->GeneratedFileName(kx823->Identity()));
+        ASSERT_EQ(1u, runs.size());
+        EXPECT_EQ("", runs.front().problems);
+        EXPECT_EQ(3u, runs.front().codes.size());
+        EXPECT_EQ(0, runs.front().announcedEmpty);
+        kx823->Stop();
+        ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+    }
 }
