@@ -91,6 +91,7 @@ TEST_F(GeoMap, WithoutAMapFileModulesGetTheDefaultPlace)
     EXPECT_EQ(PlaceOf(map, 5, 4), Place(1, 5));
     EXPECT_EQ(PlaceOf(map, 5, 10), Place(7, 5));
     EXPECT_EQ(PlaceOf(map, 5, static_cast<int32_t>(0x80000003u)), Place(3, 5));
+    EXPECT_EQ(PlaceOf(map, 5, 0), Place(17, 5));
     std::string path = "unchanged";
     EXPECT_EQ(map.FindGeoMapFile("MvGeo.map", path).GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(path, "unchanged");
@@ -212,6 +213,74 @@ TEST_F(GeoMap, MapFolderOfTheIniFileIsTheFallback)
     std::string path;
     EXPECT_EQ(map.FindGeoMapFile("MvGeo.map", path).GetCode(), VI_SUCCESS);
     EXPECT_EQ(path, "MvGeo.map");
+}
+
+// The crates, the modules and their keys are found wherever the lists nest
+// them.
+TEST_F(GeoMap, CratesModulesAndKeysAreFoundAtAnyDepth)
+{
+    WriteCurrentMap(
+        "[setup=[nbrOfCrates=1]\n[crates=[crate1=[nbrModules=1]\n  [modules=[module1=[where=[bus=6]"
+        "[logicalDevice=13]][place=[geoPosition=9]][serNbr=1234]]]]]]\n");
+    const auto ini = EmptyIni();
+    DDrGeoMap map(*ini);
+    EXPECT_EQ(map.Load().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(PlaceOf(map, 6, 13), Place(9, 1));
+
+    // A load starts from nothing: the module of a map file that has gone
+    // is back at its default place.
+    std::filesystem::remove(root / "current" / "MvGeo.map");
+    EXPECT_EQ(map.Load().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(PlaceOf(map, 6, 13), Place(4, 6));
+}
+
+// Every slot of a detected crate, behind its three bridges, and crates
+// side by side: each takes three buses, so the next one starts right after.
+TEST_F(GeoMap, AdjacentDetectedCratesPlaceEverySlotOfTheCrateTable)
+{
+    struct Slot
+    {
+        int32_t position;
+        int32_t busOffset;
+        int32_t device;
+    };
+    const Slot slots[] = {{2, 0, 15},  {3, 0, 14},  {4, 0, 13},  {5, 0, 9},   {6, 0, 11},
+                          {7, 0, 10},  {8, 1, 4},   {9, 1, 15},  {10, 1, 14}, {11, 1, 13},
+                          {12, 1, 9},  {13, 1, 11}, {14, 1, 10}, {15, 2, 4},  {16, 2, 15},
+                          {17, 2, 14}, {18, 2, 13}, {19, 2, 12}, {20, 2, 11}, {21, 2, 10}};
+    DDrGeoMap::BusFlags flags;
+    for (int bus = 0; bus < 6; ++bus) {
+        flags.set(static_cast<std::size_t>(bus));
+    }
+    DDrGeoMap::Entries entries;
+    DDrGeoMap::FillListAuto(flags, entries);
+    for (const int32_t first : {0, 3}) {
+        const int32_t crate = first == 0 ? 121000 : 121001;
+        std::size_t count = 0;
+        for (int32_t bus = first; bus < first + 3; ++bus) {
+            count += entries.count(bus) != 0 ? entries.at(bus).size() : 0;
+        }
+        EXPECT_EQ(count, 20u) << first;
+        for (const Slot& slot : slots) {
+            const int32_t bus = first + slot.busOffset;
+            ASSERT_EQ(entries.count(bus), 1u) << bus;
+            ASSERT_EQ(entries.at(bus).count(slot.device), 1u) << bus << " " << slot.device;
+            EXPECT_EQ(entries.at(bus).at(slot.device).position, slot.position) << bus << " " << slot.device;
+            EXPECT_EQ(entries.at(bus).at(slot.device).crate, crate) << bus << " " << slot.device;
+        }
+    }
+    EXPECT_EQ(entries.size(), 6u);
+
+    // The last pair of buses the scan can flag, 998 and 999, still starts a
+    // crate.
+    DDrGeoMap::BusFlags last;
+    last.set(998);
+    last.set(999);
+    DDrGeoMap::Entries lastEntries;
+    DDrGeoMap::FillListAuto(last, lastEntries);
+    ASSERT_EQ(lastEntries.count(998), 1u);
+    EXPECT_EQ(lastEntries.at(998).at(15).crate, 121000);
+    EXPECT_EQ(lastEntries.at(1000).at(10).position, 21);
 }
 
 TEST_F(GeoMap, DetectedCratesFillTheirSlots)

@@ -8,9 +8,11 @@
 #include "UTlAttrCoherentScale.h"
 #include "UTlAttrCoherentString.h"
 #include "UTlScale.h"
+#include "UTlSetupBase.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -455,6 +457,345 @@ TEST(UTlAttrCoherent, ScaleAttributePublishesOneRangePerScale)
     EXPECT_EQ(trial.Get(), 200.0);
     EXPECT_EQ(range.Get(), 50.0);
     EXPECT_EQ(EntriesOf(trial, table).size(), 3u);
+}
+
+// A setup whose Update runs the given step, standing for an instrument that
+// moves one setting while it makes the others legal.
+class SteppingSetup : public UTlSetupBase
+{
+public:
+    explicit SteppingSetup(std::function<void()> step) : m_step(std::move(step)) {}
+    void BackAnnotate() override {}
+    void SaveSetup() override {}
+    DDrStatus Update() override
+    {
+        m_step();
+        return DDrStatus();
+    }
+
+private:
+    std::function<void()> m_step;
+};
+
+// One attribute of each class, set up with the same handful of legal values,
+// and how to ask for a value, move the request from a setup and read it back.
+struct CoherentCase
+{
+    const char* name;
+    UTlAttrA* attribute;
+    UTlAttrCoherentA* coherent;
+    std::function<ViStatus(const Consistency&)> setAsked;
+    std::function<void()> moveRequest;
+    std::function<std::string()> coherentValue;
+    std::function<std::string()> requestedValue;
+    std::string asked;
+    std::string moved;
+};
+
+class UTlAttrCoherentFamilyTest : public ::testing::Test
+{
+protected:
+    UTlAttrCoherentFamilyTest()
+    {
+        m_long.Init(8, 0, 100, 4);
+        m_double.Init(5.0, 0.0, 10.0);
+        m_scale.Init(50.0, 3, m_scales);
+        m_enum.Init(0, 4, false, m_names, nullptr, nullptr);
+        m_enumDouble.Init(0, 4, false, m_names, nullptr, m_values);
+        m_enumLong.Init(1, 3, m_listValues, m_listNames);
+        m_string.Set("first", UpdateAttribute);
+    }
+
+    static std::string Text(double value) { return std::to_string(value); }
+
+    std::vector<CoherentCase> Cases()
+    {
+        using Status = UTlVar::Status;
+        return {
+            {"integer", &m_long, &m_long,
+             [this](const Consistency& c) { return m_long.Set(40, c).GetCode(); },
+             [this] { m_long.Set(20, SetOnly); }, [this] { return std::to_string(m_long.Get()); },
+             [this] { return std::to_string(m_long.Get(Status::Requested)); }, "40", "20"},
+            {"real", &m_double, &m_double,
+             [this](const Consistency& c) { return m_double.Set(3.0, c).GetCode(); },
+             [this] { m_double.Set(7.0, SetOnly); }, [this] { return Text(m_double.Get()); },
+             [this] { return Text(m_double.Get(Status::Requested)); }, Text(3.0), Text(7.0)},
+            {"scale", &m_scale, &m_scale,
+             [this](const Consistency& c) { return m_scale.Set(300.0, c).GetCode(); },
+             [this] { m_scale.Set(20.0, SetOnly); }, [this] { return Text(m_scale.Get()); },
+             [this] { return Text(m_scale.Get(Status::Requested)); }, Text(300.0), Text(20.0)},
+            {"enumeration", &m_enum, &m_enum,
+             [this](const Consistency& c) { return m_enum.Set(1, c).GetCode(); },
+             [this] { m_enum.Set(2, SetOnly); }, [this] { return std::to_string(m_enum.Get()); },
+             [this] { return std::to_string(m_enum.GetVar().Get(Status::Requested)); }, "1", "2"},
+            {"real enumeration", &m_enumDouble, &m_enumDouble,
+             [this](const Consistency& c) { return m_enumDouble.Set(2.0, c).GetCode(); },
+             [this] { m_enumDouble.Set(4.0, SetOnly); }, [this] { return Text(m_enumDouble.Get()); },
+             [this] { return Text(m_enumDouble.Get(Status::Requested)); }, Text(2.0), Text(4.0)},
+            {"integer list", &m_enumLong, &m_enumLong,
+             [this](const Consistency& c) { return m_enumLong.Set(2, c).GetCode(); },
+             [this] { m_enumLong.Set(4, SetOnly); }, [this] { return std::to_string(m_enumLong.Get()); },
+             [this] { return std::to_string(m_enumLong.GetVar().Get(Status::Requested)); }, "2", "4"},
+            {"text", &m_string, &m_string,
+             [this](const Consistency& c) { return m_string.Set("asked", c).GetCode(); },
+             [this] { m_string.Set("moved", SetOnly); }, [this] { return std::string(m_string.Get()); },
+             [this] { return std::string(m_string.Get(Status::Requested)); }, "asked", "moved"},
+        };
+    }
+
+    const UTlScale m_scales[3] = {UTlScale(1.0, 10.0, 10), UTlScale(20.0, 100.0, 9),
+                                  UTlScale(200.0, 1000.0, 9)};
+    const char* m_names[4] = {"off", "one", "two", "four"};
+    const double m_values[4] = {0.0, 1.0, 2.0, 4.0};
+    const int32_t m_listValues[3] = {1, 2, 4};
+    const char* m_listNames[3] = {"x1", "x2", "x4"};
+    UTlAttrCoherentLong m_long{"m_count", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, "count"};
+    UTlAttrCoherentDouble m_double{"m_level", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, "level"};
+    UTlAttrCoherentScale m_scale{"m_range", MvAttrAccessReadWrite, MvAttrCategoryChannel, 1, "range"};
+    UTlAttrCoherentEnum m_enum{"m_mode", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, "mode"};
+    UTlAttrCoherentEnumDouble m_enumDouble{
+        "m_gain", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, false, "gain"};
+    UTlAttrCoherentEnumLong m_enumLong{"m_factor", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0,
+                                       "factor"};
+    UTlAttrCoherentString m_string{"m_label", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, "label"};
+};
+
+TEST_F(UTlAttrCoherentFamilyTest, ALockedAttributeRefusesEverySetAndKeepsItsValues)
+{
+    for (const CoherentCase& c : Cases()) {
+        const std::string coherent = c.coherentValue();
+        const std::string requested = c.requestedValue();
+        c.attribute->SetLocked(true);
+        for (const Consistency& mode : {SetOnly, UpdateAttribute, UpdateSetup}) {
+            EXPECT_EQ(c.setAsked(mode), MORVANE_ERROR_ATTR_IS_LOCKED) << c.name << " " << mode.GetLevel();
+        }
+        EXPECT_EQ(c.coherentValue(), coherent) << c.name;
+        EXPECT_EQ(c.requestedValue(), requested) << c.name;
+        c.attribute->SetLocked(false);
+        EXPECT_NE(c.setAsked(UpdateAttribute), MORVANE_ERROR_ATTR_IS_LOCKED) << c.name;
+        EXPECT_EQ(c.coherentValue(), c.asked) << c.name;
+    }
+}
+
+// The setup may put another request in place while it makes the instrument
+// coherent (a refused change goes back to the saved value): the value asked
+// for is then not the one in force, and the caller must hear so, although
+// the attribute's own adaptation found nothing to change.
+TEST_F(UTlAttrCoherentFamilyTest, ARequestTheSetupMovesIsReportedAdapted)
+{
+    for (const CoherentCase& c : Cases()) {
+        SteppingSetup setup(c.moveRequest);
+        c.coherent->InstallCoertionSetup(&setup);
+        EXPECT_EQ(c.setAsked(UpdateSetup), Adapted) << c.name;
+        EXPECT_EQ(c.coherentValue(), c.moved) << c.name;
+        // Without the setup's Update the request stands.
+        EXPECT_EQ(c.setAsked(UpdateAttribute), VI_SUCCESS) << c.name;
+        EXPECT_EQ(c.coherentValue(), c.asked) << c.name;
+        c.coherent->InstallCoertionSetup(nullptr);
+    }
+}
+
+// A text set only as a request is in force at once: the text needs no
+// adaptation.
+TEST_F(UTlAttrCoherentFamilyTest, ATextSetOnlyAsARequestIsInForce)
+{
+    EXPECT_EQ(m_string.Set("stored", SetOnly).GetCode(), VI_SUCCESS);
+    EXPECT_STREQ(m_string.Get(), "stored");
+    EXPECT_STREQ(m_string.Get(UTlVar::Status::Requested), "stored");
+}
+
+TEST_F(UTlAttrCoherentFamilyTest, EveryRangeTableNamesItsKindAndCarriesTheEmptyInformationText)
+{
+    struct Expected
+    {
+        const char* name;
+        const UTlAttrCoherentA* coherent;
+        const UTlAttrA* attribute;
+        ViInt32 type;
+        ViBoolean hasLimits;
+    };
+    const Expected cases[] = {
+        {"integer", &m_long, &m_long, IVI_VAL_RANGED, VI_TRUE},
+        {"real", &m_double, &m_double, IVI_VAL_RANGED, VI_TRUE},
+        {"scale", &m_scale, &m_scale, IVI_VAL_RANGED, VI_TRUE},
+        {"enumeration", &m_enum, &m_enum, IVI_VAL_DISCRETE, VI_FALSE},
+        {"real enumeration", &m_enumDouble, &m_enumDouble, IVI_VAL_COERCED, VI_FALSE},
+        {"integer list", &m_enumLong, &m_enumLong, IVI_VAL_DISCRETE, VI_FALSE},
+    };
+    for (const Expected& e : cases) {
+        IviRangeTable table{};
+        const std::vector<IviRangeTableEntry> entries = EntriesOf(*e.coherent, table);
+        EXPECT_FALSE(entries.empty()) << e.name;
+        EXPECT_EQ(table.type, e.type) << e.name;
+        EXPECT_EQ(table.hasMin, e.hasLimits) << e.name;
+        EXPECT_EQ(table.hasMax, e.hasLimits) << e.name;
+        ASSERT_NE(table.customInfo, nullptr) << e.name;
+        EXPECT_STREQ(table.customInfo, "") << e.name;
+        EXPECT_EQ(e.attribute->GetAttrDesc()->hasRangeTable, VI_TRUE) << e.name;
+    }
+
+    // The entries themselves: {minimum, maximum, step} with no text for the
+    // integer and real ranges, {i, i, i, name} for an enumeration and
+    // {v, v, v, name, v} for an integer list.
+    IviRangeTable table{};
+    std::vector<IviRangeTableEntry> entries = EntriesOf(m_long, table);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].discreteOrMinValue, 0.0);
+    EXPECT_EQ(entries[0].maxValue, 100.0);
+    EXPECT_EQ(entries[0].coercedValue, 4.0);
+    EXPECT_EQ(entries[0].cmdString, nullptr);
+    EXPECT_EQ(entries[0].cmdValue, 0);
+    entries = EntriesOf(m_double, table);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].discreteOrMinValue, 0.0);
+    EXPECT_EQ(entries[0].maxValue, 10.0);
+    EXPECT_EQ(entries[0].coercedValue, 0.0);
+    EXPECT_EQ(entries[0].cmdString, nullptr);
+    EXPECT_EQ(entries[0].cmdValue, 0);
+    entries = EntriesOf(m_scale, table);
+    ASSERT_EQ(entries.size(), 3u);
+    for (const IviRangeTableEntry& entry : entries) {
+        ASSERT_NE(entry.cmdString, nullptr);
+        EXPECT_STREQ(entry.cmdString, "");
+        EXPECT_EQ(entry.cmdValue, 0);
+    }
+    entries = EntriesOf(m_enum, table);
+    ASSERT_EQ(entries.size(), 4u);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].discreteOrMinValue, static_cast<double>(i));
+        EXPECT_EQ(entries[i].coercedValue, static_cast<double>(i));
+        EXPECT_STREQ(entries[i].cmdString, m_names[i]);
+        EXPECT_EQ(entries[i].cmdValue, 0) << i;
+    }
+    entries = EntriesOf(m_enumLong, table);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2].discreteOrMinValue, 4.0);
+    EXPECT_EQ(entries[2].cmdValue, 4);
+
+    // An enumeration made without a name keeps the same table form.
+    UTlAttrCoherentEnum bare;
+    bare.Init(1, 2, false, nullptr, nullptr, nullptr);
+    EXPECT_EQ(EntriesOf(bare, table).size(), 2u);
+    ASSERT_NE(table.customInfo, nullptr);
+    EXPECT_STREQ(table.customInfo, "");
+}
+
+TEST_F(UTlAttrCoherentFamilyTest, NewLimitsModuloAndScalesRebuildTheTablesAndCallBack)
+{
+    Notifications notes;
+    m_long.SetCallBackLong(NoteLong, &notes);
+    m_double.SetCallBackDouble(NoteDouble, &notes);
+    IviRangeTable table{};
+
+    // Both integer limits move: 8 is below the new minimum.
+    EXPECT_EQ(m_long.SetLimits(10, 50).GetCode(), Adapted);
+    EXPECT_EQ(m_long.Get(), 10);
+    std::vector<IviRangeTableEntry> entries = EntriesOf(m_long, table);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].discreteOrMinValue, 10.0);
+    EXPECT_EQ(entries[0].maxValue, 50.0);
+    // The request is still 8, which the new modulo also leaves below the
+    // minimum.
+    EXPECT_EQ(m_long.SetModulo(5).GetCode(), Adapted);
+    EXPECT_EQ(m_long.Get(), 10);
+    EXPECT_EQ(EntriesOf(m_long, table)[0].coercedValue, 5.0);
+    // The minimum alone moves.
+    EXPECT_EQ(m_long.SetLimits(20, 50).GetCode(), Adapted);
+    EXPECT_EQ(m_long.Get(), 20);
+    EXPECT_EQ(EntriesOf(m_long, table)[0].discreteOrMinValue, 20.0);
+
+    EXPECT_EQ(m_double.SetLimits(6.0, 8.0).GetCode(), Adapted);
+    EXPECT_EQ(m_double.Get(), 6.0);
+    entries = EntriesOf(m_double, table);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].discreteOrMinValue, 6.0);
+    EXPECT_EQ(entries[0].maxValue, 8.0);
+    // Limits that keep the value call nobody back.
+    EXPECT_EQ(m_double.SetLimits(0.0, 8.0).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(notes.events, (std::vector<std::string>{"long 10", "long 20", "double 6.000000"}));
+
+    // A callback's refusal of the moved value is the caller's answer.
+    m_double.SetCallBackDouble(nullptr, nullptr);
+    UTlAttrCoherentDouble refusing("m_refusing", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0,
+                                   "refusing");
+    refusing.Init(5.0, 0.0, 10.0);
+    refusing.SetCallBackDouble([](const MvAttrDescStruct*, void*, ViReal64) -> ViInt32 { return 1; },
+                               nullptr);
+    EXPECT_EQ(refusing.SetLimits(0.0, 2.0).GetCode(), MORVANE_ERROR_ATTR_CALLBACK_STATUS);
+    EXPECT_EQ(refusing.Get(), 2.0);
+
+    // A copy is the attribute (its name too) with a table of its own, which
+    // later scales of the original leave alone.
+    const UTlAttrCoherentScale copy(m_scale);
+    EXPECT_EQ(copy.GetName(), "m_range");
+    const UTlScale fewer[2] = {UTlScale(1.0, 10.0, 10), UTlScale(20.0, 100.0, 9)};
+    m_scale.SetScales(2, fewer);
+    EXPECT_EQ(m_scale.NbrScales(), 2);
+    EXPECT_EQ(EntriesOf(copy, table).size(), 3u);
+    entries = EntriesOf(m_scale, table);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].maxValue, 100.0);
+    // No scales taken (none counted, or no list): the variable falls back to
+    // its default scale and the table holds only its end.
+    m_scale.SetScales(0, fewer);
+    EXPECT_TRUE(EntriesOf(m_scale, table).empty());
+    m_scale.SetScales(2, nullptr);
+    EXPECT_TRUE(EntriesOf(m_scale, table).empty());
+}
+
+TEST_F(UTlAttrCoherentFamilyTest, AnotherAvailabilityOfAnEnumerationRebuildsItsTableAndCallsBack)
+{
+    m_enum.Set(2, UpdateAttribute);
+    Notifications notes;
+    m_enum.SetAttrCallBackString(NoteText, &notes);
+    m_enum.SetCallBackLong(NoteLong, &notes);
+    bool all[4] = {true, true, true, true};
+    bool changed = true;
+    EXPECT_EQ(m_enum.SetAvailable(all, &changed).GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(notes.events.empty());
+
+    bool withoutTwo[4] = {true, true, false, true};
+    EXPECT_EQ(m_enum.SetAvailable(withoutTwo, &changed).GetCode(), Adapted);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(m_enum.Get(), 3);
+    EXPECT_EQ(notes.events, (std::vector<std::string>{"text four", "long 3"}));
+    IviRangeTable table{};
+    const std::vector<IviRangeTableEntry> entries = EntriesOf(m_enum, table);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_STREQ(entries[2].cmdString, "four");
+
+    m_enum.SetAttrCallBackString(RefuseText, &notes);
+    bool withoutThree[4] = {true, true, false, false};
+    EXPECT_EQ(m_enum.SetAvailable(withoutThree, &changed).GetCode(), MORVANE_ERROR_ATTR_CALLBACK_STATUS);
+    EXPECT_EQ(m_enum.Get(), 1);
+
+    // No text names no entry.
+    EXPECT_EQ(m_enum.SetString(nullptr, UpdateAttribute).GetCode(), MORVANE_ERROR_ATTR_INVALID_VALUE);
+    EXPECT_EQ(m_enum.Get(), 1);
+}
+
+TEST_F(UTlAttrCoherentFamilyTest, AnIntegerListHandsItsNameToTheTextCallbacks)
+{
+    Notifications notes;
+    m_enumLong.SetCallBackLong(NoteLong, &notes);
+    m_enumLong.SetAttrCallBackString(NoteText, &notes);
+    EXPECT_EQ(m_enumLong.Set(4, UpdateAttribute).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(notes.events, (std::vector<std::string>{"text x4", "long 4"}));
+
+    m_enumLong.SetAttrCallBackString(RefuseText, &notes);
+    notes.events.clear();
+    EXPECT_EQ(m_enumLong.Set(2, UpdateAttribute).GetCode(), MORVANE_ERROR_ATTR_CALLBACK_STATUS);
+    EXPECT_EQ(m_enumLong.Get(), 2);
+    EXPECT_EQ(notes.events, (std::vector<std::string>{"refused", "text x2", "long 2"}));
+    EXPECT_EQ(m_enumLong.SetString("x1", UpdateAttribute).GetCode(), MORVANE_ERROR_ATTR_CALLBACK_STATUS);
+    EXPECT_EQ(m_enumLong.Get(), 1);
+
+    // No callback empties the text callbacks; the integer ones stay.
+    m_enumLong.SetAttrCallBackString(nullptr, nullptr);
+    notes.events.clear();
+    EXPECT_EQ(m_enumLong.SetString("x4", UpdateAttribute).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(notes.events, (std::vector<std::string>{"long 4"}));
 }
 
 } // namespace attr_coherent_test

@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(UTlFuncRoundCase{2147483646.6, 2147483647}, UTlFuncRoundCase{2147483646.5, 2147483647},
                     UTlFuncRoundCase{2147483646.4, 2147483646}, UTlFuncRoundCase{-0.4, 0},
                     UTlFuncRoundCase{-0.5, -1}, UTlFuncRoundCase{2.5, 3}, UTlFuncRoundCase{-2.5, -3},
+                    // Values from 0 up to 1 take the upward half as well.
+                    UTlFuncRoundCase{0.5, 1}, UTlFuncRoundCase{0.7, 1}, UTlFuncRoundCase{0.0, 0},
                     UTlFuncRoundCase{1e300, 2147483647}, UTlFuncRoundCase{-1e300, -2147483647 - 1},
                     UTlFuncRoundCase{-2147483648.4, -2147483647 - 1},
                     UTlFuncRoundCase{std::numeric_limits<double>::infinity(), 2147483647},
@@ -69,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Values, UTlFuncRoundClipS8,
                                          UTlFuncRoundCase{127.4, 127}, UTlFuncRoundCase{-127.5, -128},
                                          UTlFuncRoundCase{-127.6, -128}, UTlFuncRoundCase{-3.5, -4},
                                          UTlFuncRoundCase{1000.0, 127}, UTlFuncRoundCase{-1000.0, -128},
-                                         UTlFuncRoundCase{0.49, 0},
+                                         UTlFuncRoundCase{0.49, 0}, UTlFuncRoundCase{0.5, 1},
+                                         UTlFuncRoundCase{0.7, 1},
                                          UTlFuncRoundCase{std::numeric_limits<double>::quiet_NaN(), 0}));
 
 class UTlFuncDacCorrection : public testing::TestWithParam<UTlFuncRoundCase>

@@ -305,3 +305,147 @@ TEST(UTlSineFit, SolvesAFourByFourSystemByCramersRule)
     for (double component : x)
         EXPECT_EQ(component, 0.0);
 }
+
+// A sample exactly on a level is not past it: the search first leaves the
+// side it starts on (a sample on the level counts as that side) and then
+// stops at the first sample beyond the level.
+TEST(UTlSineFit, ASampleOnTheLevelHasNotCrossedIt)
+{
+    struct Case
+    {
+        std::vector<int16_t> samples;
+        int32_t start;
+        int32_t rising;  // GetPosXing at level 10
+        int32_t falling; // GetNegXing at level 10
+    };
+    const Case cases[] = {
+        {{5, 10, 11}, 0, 2, 0},    {{10, 12, 5, 11}, 0, 3, 2},     {{15, 10, 9}, 0, 0, 2},
+        {{10, 8, 15, 9}, 0, 2, 3}, {{12, 10, 9, 10, 11}, 0, 4, 2}, {{8, 10, 11, 10, 9}, 0, 2, 4},
+        {{10, 10}, 0, 0, 0},       {{5, 11, 5, 11}, 2, 3, 0},
+    };
+    for (const Case& c : cases) {
+        const auto n = static_cast<int32_t>(c.samples.size());
+        EXPECT_EQ(UTlSineFit::GetPosXing(c.samples.data(), n, c.start, 10), c.rising)
+            << "first sample " << c.samples[0] << " of " << n;
+        EXPECT_EQ(UTlSineFit::GetNegXing(c.samples.data(), n, c.start, 10), c.falling)
+            << "first sample " << c.samples[0] << " of " << n;
+    }
+}
+
+TEST(UTlSineFit, TheHysteresisIsATwentiethOfTheSwingFromTheFirstSampleOn)
+{
+    // Swing -1000 ... 1000: levels +100 and -100. The second sample, 103,
+    // is just past the upper level, so the record starts with a pair.
+    const std::vector<int16_t> record = {-1000, 103, -1000, 1000, -1000, 1000, -1000};
+    double positions[8] = {};
+    ASSERT_EQ(UTlSineFit::GetZeroCrossings(record.data(), 7, -1000, 1000, positions, 8), 6);
+    EXPECT_DOUBLE_EQ(positions[0], 1100.0 / 1103.0);
+    EXPECT_DOUBLE_EQ(positions[1], 1.0 + 203.0 / 1103.0);
+
+    // Only as many positions as the array takes are stored (kept even), the
+    // rest of the caller's array is left alone.
+    double few[4] = {0.0, 0.0, 0.0, -7.0};
+    EXPECT_EQ(UTlSineFit::GetZeroCrossings(record.data(), 7, -1000, 1000, few, 3), 2);
+    EXPECT_EQ(few[3], -7.0);
+}
+
+TEST(UTlSineFit, ASingleAdcRecordAsLongAsTheCapacityIsFitted)
+{
+    const auto record = InterleavedRecord(InterleavedSine{}, sineFitTestCapacity, 3.0, 41);
+    UTlSineFit fitter(sineFitTestCapacity, sineFitTestMinPeakToPeak);
+    double delay = 1.0;
+    EXPECT_EQ(fitter.Fit(sineFitTestCapacity, 1, 1e9, 65536.0, record.data(), &delay), UTlSineFit::Success);
+    EXPECT_EQ(delay, 0.0);
+}
+
+// An ADC that samples before the first one, with the first ADC's phase just
+// above -pi: the later ADC's own phase lies across the turn near +pi, and
+// the delay must still come out as its skew, not as a whole period off.
+TEST(UTlSineFit, DelaysAcrossTheTurnOfThePhaseAreThoseOfTheSkew)
+{
+    const double samplingRate = 2e9;
+    InterleavedSine sine;
+    sine.phase = -std::numbers::pi + 0.005;
+    sine.skews = {0.0, -1.2};
+    const auto record = InterleavedRecord(sine, 4000, 3.0, 42);
+    UTlSineFit fitter(sineFitTestCapacity, sineFitTestMinPeakToPeak);
+    double delays[2] = {};
+    ASSERT_EQ(fitter.Fit(4000, 2, samplingRate, 65536.0, record.data(), delays), UTlSineFit::Success);
+    EXPECT_EQ(delays[0], 0.0);
+    EXPECT_NEAR(delays[1], -1.2 / samplingRate, 1e-3 / samplingRate);
+
+    // The mirror case: the first ADC's phase just below +pi and an ADC that
+    // samples late.
+    sine.phase = std::numbers::pi - 0.005;
+    sine.skews = {0.0, 0.3};
+    const auto mirror = InterleavedRecord(sine, 4000, 3.0, 43);
+    ASSERT_EQ(fitter.Fit(4000, 2, samplingRate, 65536.0, mirror.data(), delays), UTlSineFit::Success);
+    EXPECT_NEAR(delays[1], 0.3 / samplingRate, 1e-3 / samplingRate);
+
+    // Each ADC's own fit reports its phase within the half-open circle.
+    const UTlSineFitInputData input{record.data(), 4000, 2, samplingRate, 65536};
+    for (int32_t adc = 0; adc < 2; ++adc) {
+        UTlSineFitResult own;
+        ASSERT_EQ(fitter.FitADC(input, adc, &own), UTlSineFit::Success);
+        EXPECT_GT(own.phase, -std::numbers::pi) << "ADC " << adc;
+        EXPECT_LE(own.phase, std::numbers::pi) << "ADC " << adc;
+    }
+}
+
+TEST(UTlSineFit, TheRefinementCountsItsStepsUntilOneGainsLessThanATwoHundredthPart)
+{
+    const InterleavedSine sine;
+    const auto record = InterleavedRecord(sine, 1000, 0.0, 44);
+    UTlSineFit fitter(sineFitTestCapacity, sineFitTestMinPeakToPeak);
+    UTlSineFitResult exact;
+    exact.amplitude = sine.amplitude;
+    exact.omega = 2.0 * std::numbers::pi * sine.frequency;
+    exact.phase = sine.phase;
+    exact.offset = sine.offset;
+    exact.samplesUsed = 1000;
+
+    // From the exact sine the first step gains nothing: one step.
+    UTlSineFitResult settled = exact;
+    fitter.NewFit(record.data(), 10, settled);
+    EXPECT_EQ(settled.iterations, 1);
+    EXPECT_NEAR(settled.frequency, sine.frequency, 1e-9);
+    EXPECT_NEAR(settled.periods, 1000 * sine.frequency, 1e-6);
+
+    // No step allowed: one is counted all the same.
+    UTlSineFitResult none = exact;
+    fitter.NewFit(record.data(), 0, none);
+    EXPECT_EQ(none.iterations, 1);
+    EXPECT_EQ(none.amplitude, sine.amplitude);
+
+    // From a tenth off in amplitude and offset every step gains much: a fit
+    // allowed one step reports one more than it was allowed, one allowed ten
+    // stops after a few with the sine found.
+    UTlSineFitResult off = exact;
+    off.amplitude *= 0.9;
+    off.offset += 2000.0;
+    UTlSineFitResult oneStep = off;
+    fitter.NewFit(record.data(), 1, oneStep);
+    EXPECT_EQ(oneStep.iterations, 2);
+    EXPECT_NEAR(oneStep.amplitude, sine.amplitude, 50.0);
+    UTlSineFitResult tenSteps = off;
+    fitter.NewFit(record.data(), 10, tenSteps);
+    EXPECT_GT(tenSteps.iterations, 1);
+    EXPECT_LT(tenSteps.iterations, 10);
+    EXPECT_NEAR(tenSteps.amplitude, sine.amplitude, 0.1);
+    EXPECT_NEAR(tenSteps.offset, sine.offset, 0.1);
+}
+
+// A glitch sets the extremes, which the starting estimate takes amplitude
+// and offset from; the refinement takes them from all the samples.
+TEST(UTlSineFit, TheRefinementCorrectsAnOffsetTheExtremesMisjudge)
+{
+    const InterleavedSine sine;
+    auto record = InterleavedRecord(sine, 4000, 3.0, 45);
+    record[1234] = 32767;
+    UTlSineFit fitter(sineFitTestCapacity, sineFitTestMinPeakToPeak);
+    UTlSineFitResult result;
+    ASSERT_EQ(fitter.FitMain(WholeRecord(record), &result), UTlSineFit::Success);
+    EXPECT_NEAR(result.offset, sine.offset, 10.0);
+    EXPECT_NEAR(result.amplitude, sine.amplitude, 10.0);
+    EXPECT_NEAR(result.frequency, sine.frequency, 1e-6);
+}

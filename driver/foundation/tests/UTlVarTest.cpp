@@ -529,4 +529,71 @@ TEST(UTlVarEnumLong, NamesAreLookedUpAmongAvailableEntries)
     EXPECT_EQ(variable.Get(UTlVar::Status::Saved), 10);
 }
 
+// Init and SetLimits keep the limits they are given: later adaptations
+// clamp to them, not to the limits of before.
+TEST(UTlVarLong, InitAndSetLimitsKeepTheNewLimits)
+{
+    UTlVarLong integer(50, -1000, 1000, 1);
+    integer.Init(50, 20, 80, 1);
+    EXPECT_EQ(integer.GetMinimum(), 20);
+    EXPECT_EQ(integer.Adapt(0).GetCode(), Adapted);
+    EXPECT_EQ(integer.Get(), 20);
+    EXPECT_EQ(integer.Adapt(100).GetCode(), Adapted);
+    EXPECT_EQ(integer.Get(), 80);
+
+    UTlVarDouble real(0.5, 0.0, 1.0);
+    real.Init(5.0, 2.0, 3.0);
+    EXPECT_EQ(real.Get(), 3.0);
+    EXPECT_EQ(real.Adapt(0.0).GetCode(), Adapted);
+    EXPECT_EQ(real.Get(), 2.0);
+    real.Adapt(3.0);
+    EXPECT_EQ(real.SetLimits(0.0, 2.5).GetCode(), Adapted);
+    EXPECT_EQ(real.GetMaximum(), 2.5);
+    EXPECT_EQ(real.Get(), 2.5);
+}
+
+// A fresh Init is a fresh start: the requested and saved values are the
+// coherent value again, whatever was asked for or saved before.
+TEST(UTlCoherentEnum, InitStartsRequestedAndSavedAtTheCoherentValue)
+{
+    UTlCoherentEnum enumeration(0, 5, false, nullptr, nullptr, nullptr);
+    enumeration.Set(4);
+    enumeration.Init(1, 4, false, nullptr, nullptr, nullptr);
+    EXPECT_EQ(enumeration.Get(UTlVar::Status::Requested), 1);
+    EXPECT_EQ(enumeration.Get(UTlVar::Status::Saved), 1);
+
+    const UTlScale scales[1] = {UTlScale(0.0, 10.0, 11)};
+    UTlCoherentScale scale(5.0, 1, scales);
+    scale.Set(8.0);
+    scale.Init(2.0, 1, scales);
+    EXPECT_EQ(scale.Get(UTlVar::Status::Requested), 2.0);
+    EXPECT_EQ(scale.Get(UTlVar::Status::Saved), 2.0);
+
+    UTlScale reused(0.0, 10.0, 11);
+    reused.Init(1.0, 5.0, 1);
+    EXPECT_EQ(reused.GetNbrPoints(), 1);
+    EXPECT_EQ(reused.GetStep(), 5.0);
+}
+
+TEST(UTlVarEnumLong, AOneEntryListAndNamesAlikeInTheirFirst256Characters)
+{
+    const int32_t single[1] = {7};
+    UTlVarEnumLong one(0);
+    one.Init(3, 1, single, nullptr);
+    EXPECT_EQ(one.GetNbrEnums(), 1);
+    EXPECT_EQ(one.Get(), 7);
+
+    // Names that differ only from their 257th character on are the same
+    // name; one that differs at its 256th is not.
+    const int32_t values[1] = {10};
+    const std::string name(300, 'n');
+    const char* names[1] = {name.c_str()};
+    UTlCoherentEnumLong named(0);
+    named.Init(10, 1, values, names);
+    int32_t value = 0;
+    EXPECT_EQ(named.GetStringVal((name.substr(0, 256) + "x").c_str(), value).GetCode(), Success);
+    EXPECT_EQ(named.GetStringVal((name.substr(0, 255) + "x").c_str(), value).GetCode(),
+              MORVANE_ERROR_ATTR_INVALID_VALUE);
+}
+
 } // namespace var_test

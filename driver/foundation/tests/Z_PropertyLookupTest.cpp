@@ -356,6 +356,9 @@ TEST(Z_PropertyLookupTest, EqualityInOrderAndRegardlessOfOrder)
         {"[a=1][a=2]", "[a=2][a=1]", false, true},
         {"[a=1][a=1]", "[a=1][a=2]", false, true},
         {"[a.b=1]", "[a.b=1]", true, false},
+        // A partner is a property of b's own chain, never one in a list below it.
+        {"[x=1][y=[x=1]]", "[y=[x=1]][q=1]", false, false},
+        {"[x=1][y=[x=1]]", "[x=2][y=[x=1]]", false, false},
     };
     for (const auto& c : cases) {
         const std::unique_ptr<Z_Property> a = PropertyTree(c.a);
@@ -396,6 +399,15 @@ TEST(Z_PropertyLookupTest, TableRowsBuildTheTree)
     } catch (const Z_ErrorException& error) {
         EXPECT_EQ(error.ErrorCode(), Z_Exception::PropertySyntaxError);
         EXPECT_STREQ(error.ErrorMessage().Data(), "Bad Property syntax: unmatched quotes\nToken 'open");
+    }
+    // A row whose path reaches a value, not a list, cannot add to it.
+    try {
+        Z_Property::FromCTable("a\t5\na\tb\t6\n");
+        ADD_FAILURE();
+    } catch (const Z_FatalException& error) {
+        EXPECT_EQ(error.ErrorCode(), Z_Exception::PropertyIllegalUse);
+        EXPECT_STREQ(error.ErrorMessage().Data(),
+                     "Z_Property fatal error:\nAdding a property is allowed only for meta properties");
     }
 }
 

@@ -108,6 +108,14 @@ TEST(MVP_TraceDataRequestBuilder, DataRangeRequestLayout)
     EXPECT_EQ((*parts)[0].First(), 100);
     EXPECT_EQ((*parts)[0].Count(), 50);
     EXPECT_FALSE(request.PersistencePart());
+
+    // A request for two descriptors carries its group the same way.
+    MVP_TraceDataRequestBuilder two;
+    BeginTraceRequest(two, MVP_TraceDataRequest::TraceDataTwoDescriptors);
+    two.AddDataRange(0, 100, 50);
+    const auto twoGroup = MVP_TraceDataRequest(two.Data(), two.Size()).FirstGroup();
+    ASSERT_TRUE(twoGroup);
+    EXPECT_EQ(twoGroup->NbrSamples(), 1000);
 }
 
 TEST(MVP_TraceDataRequestBuilder, EnvelopeAndDataRangeParts)
@@ -307,6 +315,15 @@ TEST(MVP_TraceDataReply, CraftedRepliesAreReadWithinTheirBytes)
     EXPECT_EQ(view.Entry(0), nullptr);
     EXPECT_EQ(view.Entry(1 << 30), nullptr);
     EXPECT_EQ(view.Samples(), nullptr);
+
+    // A block that ends inside the entry count has no entries.
+    MVP_TraceDataReplyBuilder cut;
+    BeginDataReply(cut);
+    const std::array<uint8_t, 3> partOfACount = {0xFF, 0xFF, 0xFF};
+    cut.Append(partOfACount.data(), partOfACount.size());
+    const MVP_TraceDataReply cutView(cut.Data(), cut.Size());
+    EXPECT_EQ(cutView.EntryCount(), 0);
+    EXPECT_EQ(cutView.Samples(), nullptr);
 
     EXPECT_FALSE(MVP_TraceDataReply(reply.Data(), 40).IsWellFormed());
     EXPECT_EQ(MVP_TraceDataReply(reply.Data(), 40).Metadata(), nullptr);

@@ -142,3 +142,22 @@ TEST(MVP_TraceDataReply, PythonStructReadsTheImages)
             .arg(QString(63, QLatin1Char('n')));
     EXPECT_EQ(result.output, expected);
 }
+
+// The last word of the descriptor goes out and comes back like every other;
+// a text field filled to its last byte by its holder still goes out
+// terminated within its 64 bytes.
+TEST(MVP_TraceDataReply, TheReservedWordAndAFullTextFieldKeepTheLayout)
+{
+    TraceMetaData data = Sample();
+    data.reserved = 0x11223344;
+    data.model.fill('m');
+    TraceMetaData::Image image{};
+    data.ToImage(image);
+    EXPECT_EQ(image[476], 0x44);
+    EXPECT_EQ(image[479], 0x11);
+    EXPECT_EQ(image[220 + 62], 'm');
+    EXPECT_EQ(image[220 + 63], 0);
+    const TraceMetaData back = TraceMetaData::FromImage(image);
+    EXPECT_EQ(back.reserved, 0x11223344);
+    EXPECT_EQ(TraceMetaData::TextOf(back.model), QString(63, QLatin1Char('m')));
+}

@@ -105,6 +105,20 @@ void CheckFormatting()
         {1e15, "V", 3, "1e+15 V"},
         {4.2e-14, "F", 3, "42 fF"},
         {3.3e12, "Hz", 3, "3.3 THz"},
+        // The ends of the prefix range: 1e-15 is the first femto value,
+        // 5e14 still tera.
+        {1e-15, "V", 3, "1 fV"},
+        {5e14, "Hz", 3, "500 THz"},
+        // A precision of 0 is the shortest engineering form, three digits.
+        {0.0015, "V", 0, "1.5 mV"},
+        // Without a unit, and with a unit that takes no prefix, the number is
+        // written with the six digits of "%g" whatever the precision.
+        {1234567.0, "", 3, "1.23457e+06"},
+        {0.1234567, "-V", 9, "0.123457 V"},
+        // The logarithm is lifted by 1e-10 before it is floored: that takes
+        // 999.9999999 into the kilo decade, but not 999.999999.
+        {999.9999999, "V", 3, "1 kV"},
+        {999.999999, "V", 3, "1e+03 V"},
         {0.0015, "V", -2, "1.50 mV"},
         {infinity, "V", 3, "inf V"},
         {-infinity, "V", 3, "-inf V"},

@@ -66,6 +66,8 @@ TEST(MV_StepSizeTest, RulesOfTheIntegerValidator)
         {"log1 250 up to 500", {"log1", 1, 1}, 250, true, 250},
         {"log1 250 down to 100", {"log1", 1, 1}, 250, false, 150},
         {"log1 100 down to 50", {"log1", 1, 1}, 100, false, 50},
+        {"log1 100 up to 200", {"log1", 1, 1}, 100, true, 100},
+        {"log1 95 down to 50", {"log1", 1, 1}, 95, false, 45},
         {"log1 999 up to 1000", {"log1", 1, 1}, 999, true, 1},
         {"log1 -150 up to -100", {"log1", 1, 1}, -150, true, 50},
         {"log1 0 up to 1", {"log1", 1, 1}, 0, true, 1},
@@ -73,6 +75,9 @@ TEST(MV_StepSizeTest, RulesOfTheIntegerValidator)
         {"log2 16 up to 32", {"log2", 1, 2}, 16, true, 16},
         {"log2 64 up to 130", {"log2", 1, 2}, 64, true, 66},
         {"log2 64 down to 32", {"log2", 1, 2}, 64, false, 32},
+        // Targets below 10 are rounded to tenths, which whole numbers are.
+        {"log2 3 up to 6", {"log2", 1, 2}, 3, true, 3},
+        {"log2 1 up to 5", {"log2", 1, 5}, 1, true, 4},
         {"log2 at 0 the base step", {"log2", 7, 2}, 0, true, 7},
         // Rounding to two digits would step 123 back to 120: at least 1.
         {"log2 factor 1 never backwards", {"log2", 1, 1}, 123, true, 1},
@@ -115,6 +120,8 @@ TEST(MV_StepSizeTest, RulesOfTheRealValidator)
         {"log2 64 mV up to 130 mV", {"log2", 0.001, 2}, 0.064, true, 0.066},
         {"log2 64 mV down to 32 mV", {"log2", 0.001, 2}, 0.064, false, 0.032},
         {"log1 raised to the base", {"log1", 1, 1}, 0.5, false, 1.0},
+        // From 0 the first target is the smallest number precision 3 shows.
+        {"log1 0 up to 0.01", {"log1", 1e-6, 1}, 0.0, true, 0.01},
         {"lin2 factor 0 the base step", {"lin2", 0.5, 0}, 0.0, true, 0.5},
         {"log2 factor 0 the base step", {"log2", 0.5, 0}, 2.0, true, 0.5},
         {"lin1 factor 0 the base step", {"lin1", 0.5, 0}, 2.0, true, 0.5},

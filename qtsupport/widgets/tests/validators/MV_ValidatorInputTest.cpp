@@ -47,6 +47,8 @@ TEST(MV_IntValidatorTest, ValidatesTypedInput)
     const InputCase cases[] = {
         {"V", "5", 1, State::Acceptable, "5 V", 1},
         {"V", "12k V", 3, State::Acceptable, "12 kV", 2},
+        // A prefix typed straight after a single digit: the cursor at 2.
+        {"V", "5k V", 2, State::Acceptable, "5 kV", 1},
         {"V", "1.5 V", 3, State::Acceptable, "1.5 V", 3},
         {"V", "-", 1, State::Acceptable, "- V", 1},
         {"V", "3 GV", 3, State::Acceptable, "3 GV", 3},
@@ -117,6 +119,9 @@ TEST(MV_DoubleValidatorTest, ValidatesTypedInput)
         {"V", "1.5", 3, State::Acceptable, "1.5 V", 3},
         {"V", "12 V", 0, State::Acceptable, " V", 0},
         {"V", "1e-3 V", 4, State::Acceptable, "1e-3 V", 4},
+        // The text a field shows once its number is erased stays acceptable.
+        {"V", " V", 0, State::Acceptable, " V", 0},
+        {"V", " V", 1, State::Acceptable, " V", 1},
         {"V", "1.5m V", 4, State::Acceptable, "1.5 mV", 3},
         {"V", "2u", 2, State::Acceptable, "2 \xB5V", 1},
         {"V", "1,000 V", 2, State::Invalid, "", 0},
@@ -211,6 +216,11 @@ TEST(MV_ValidatorTest, SettersKeepTheInvariants)
     EXPECT_EQ(integer.Digits(), 1);
     integer.SetUnit(QStringLiteral("-"));
     EXPECT_EQ(integer.Unit(), QString());
+    // Turning to the engineering form raises digits set before.
+    integer.SetNumberFormat(0);
+    integer.SetDigits(1);
+    integer.SetNumberFormat(1);
+    EXPECT_EQ(integer.Digits(), 3);
 
     MV_DoubleValidator real;
     real.SetNumberFormat(5);
@@ -313,6 +323,108 @@ TEST(MV_ValidatorTest, CopiesTakeEverySetting)
     EXPECT_EQ(MV_DoubleValidator({MV_DoubleRange(0, 5, 1)}, nullptr).StepType(true), QStringLiteral("log1"));
 }
 
+// The real validator copies as the integer one does, by its copy
+// constructor and by assignment onto a validator already in use.
+TEST(MV_ValidatorTest, RealCopiesAndAssignmentsTakeEverySetting)
+{
+    QObject owner;
+    MV_DoubleValidator original(&owner);
+    original.SetRanges({MV_DoubleRange(0.0, 1.0, 0.1), MV_DoubleRange(2.0, 5.0, 0.5)});
+    original.SetUnit(QStringLiteral("V"));
+    original.SetNumberFormat(5);
+    original.SetPrecision(4);
+    original.SetStepType(false, QStringLiteral("lin2"));
+    original.SetStepDefault(false, 0.25);
+    original.SetStepFactor(true, 3.0);
+    double value = 7.0;
+    original.Clamp(value);
+
+    MV_DoubleValidator used;
+    used.SetUnit(QStringLiteral("s"));
+    used.SetRanges({MV_DoubleRange(-9.0, 9.0, 0.0)});
+    used = original;
+    const MV_DoubleValidator copy(original);
+    for (const MV_DoubleValidator* validator : {&copy, static_cast<const MV_DoubleValidator*>(&used)}) {
+        EXPECT_EQ(validator->Ranges(), original.Ranges());
+        EXPECT_EQ(validator->bottom(), 0.0);
+        EXPECT_EQ(validator->top(), 5.0);
+        EXPECT_EQ(validator->Unit(), QStringLiteral("V"));
+        EXPECT_EQ(validator->NumberFormat(), 5);
+        EXPECT_EQ(validator->Precision(), 4);
+        EXPECT_EQ(validator->StepType(false), QStringLiteral("lin2"));
+        EXPECT_EQ(validator->StepType(true), QStringLiteral("log1"));
+        EXPECT_EQ(validator->StepDefault(false), 0.25);
+        EXPECT_EQ(validator->StepFactor(true), 3.0);
+        EXPECT_TRUE(validator->Coerced());
+        EXPECT_EQ(validator->RequestedValue(), 7.0);
+        EXPECT_EQ(validator->FormatValue(0.0015), QStringLiteral("1.5 mV"));
+    }
+    EXPECT_EQ(copy.parent(), &owner);
+}
+
+template <typename Validator> void ExpectDefaultSettings(const Validator& validator, const char* what)
+{
+    EXPECT_EQ(validator.NumberFormat(), 0) << what;
+    EXPECT_EQ(validator.Unit(), QString()) << what;
+    EXPECT_EQ(validator.StepType(false), QStringLiteral("lin1")) << what;
+    EXPECT_EQ(validator.StepDefault(false), 1) << what;
+    EXPECT_EQ(validator.StepFactor(false), 1) << what;
+    EXPECT_EQ(validator.StepType(true), QStringLiteral("log1")) << what;
+    EXPECT_EQ(validator.StepDefault(true), 1) << what;
+    EXPECT_EQ(validator.StepFactor(true), 10) << what;
+    EXPECT_FALSE(validator.Coerced()) << what;
+    EXPECT_EQ(validator.RequestedValue(), 0) << what;
+}
+
+// A validator made with only a parent: one default sub-range, the display
+// and step settings of the table of defaults.
+TEST(MV_ValidatorTest, FreshValidatorsHoldTheDefaultSettings)
+{
+    const MV_IntValidator integer;
+    ExpectDefaultSettings(integer, "integer");
+    EXPECT_EQ(integer.Digits(), 3);
+    EXPECT_EQ(integer.bottom(), std::numeric_limits<int>::min());
+    EXPECT_EQ(integer.top(), intMaximum);
+
+    const MV_DoubleValidator real;
+    ExpectDefaultSettings(real, "real");
+    EXPECT_EQ(real.Precision(), 3);
+    EXPECT_EQ(real.bottom(), -3.4028234663852886e38);
+    EXPECT_EQ(real.top(), 3.4028234663852886e38);
+    EXPECT_EQ(real.decimals(), 15);
+}
+
+// Only a clamp that changes the value marks the validator coerced; the mark
+// then stays until its user clears it.
+TEST(MV_ValidatorTest, OnlyAClampThatChangesTheValueMarksItCoerced)
+{
+    MV_DoubleValidator real;
+    real.setRange(0.0, 10.0, 0);
+    for (const double inside : {0.0, 10.0, 5.0, 1e-15}) {
+        double value = inside;
+        EXPECT_FALSE(real.Clamp(value)) << inside;
+        EXPECT_EQ(value, inside);
+    }
+    EXPECT_FALSE(real.Coerced());
+    double above = 12.0;
+    EXPECT_TRUE(real.Clamp(above));
+    EXPECT_EQ(real.RequestedValue(), 12.0);
+    double inside = 5.0;
+    EXPECT_TRUE(real.Clamp(inside));
+    EXPECT_EQ(real.RequestedValue(), 12.0);
+
+    MV_IntValidator integer;
+    integer.setRange(-5, 5);
+    for (const int end : {-5, 5}) {
+        int value = end;
+        EXPECT_FALSE(integer.Clamp(value)) << end;
+    }
+    int below = -6;
+    EXPECT_TRUE(integer.Clamp(below));
+    EXPECT_EQ(below, -5);
+    EXPECT_EQ(integer.RequestedValue(), -6);
+}
+
 // What a validator writes it reads back, also when its unit begins with a
 // prefix letter ('mV', 'm', 'pts', 'kg'): the unit is no factor, a prefix
 // written before it is.
@@ -322,7 +434,7 @@ TEST(MV_ValidatorTest, TextsReadBackWhateverTheUnitBeginsWith)
     std::uniform_int_distribution<int> integers(-1000000, 1000000);
     std::uniform_real_distribution<double> mantissas(-10.0, 10.0);
     std::uniform_int_distribution<int> exponents(-12, 12);
-    for (const char* unit : {"mV", "m", "pts", "kg", "V", "Ohm", "%", "-dB", ""}) {
+    for (const char* unit : {"mV", "m", "pts", "kg", "V", "Ohm", "%", "-dB", "-mV", ""}) {
         // No unit and a unit that begins with "-" take no prefix and show
         // six digits, whatever the precision.
         const bool sixDigits = unit[0] == '\0' || unit[0] == '-';

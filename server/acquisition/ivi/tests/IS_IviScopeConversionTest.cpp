@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -81,6 +84,28 @@ TEST(IS_IviScopeConversionTest, CodesAgreeWithAnExactFloorOnRandomValues)
     }
 }
 
+// A position is the double nearest to its rounded decimal: the same as
+// reading back the text of the value printed with as many decimals. Values
+// a hair from a half are left out, where printing rounds the binary value
+// and the position rounds half up.
+TEST(IS_IviScopeConversionTest, HorizontalPositionsAreTheNearestDoublesOfTheirDecimals)
+{
+    std::mt19937_64 random(20261221);
+    std::uniform_real_distribution<double> mantissas(1.0, 10.0);
+    std::uniform_int_distribution<int> exponents(-9, 5);
+    for (int k = 0; k < 20000; ++k) {
+        const double x = (k % 2 == 0 ? 1.0 : -1.0) * mantissas(random) * std::pow(10.0, exponents(random));
+        const int digits = std::min(15, 12 - static_cast<int>(std::floor(std::log10(std::fabs(x)))) - 1);
+        const double scaled = std::fabs(x) * std::pow(10.0, digits);
+        if (std::fabs(scaled - std::floor(scaled) - 0.5) < 1e-3) {
+            continue;
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", digits, x);
+        ASSERT_EQ(IS_IviScopeConversion::HorizontalPosition(x, 0.0), std::strtod(text, nullptr)) << text;
+    }
+}
+
 TEST(IS_IviScopeConversionTest, ConvertWritesEachSampleSize)
 {
     const std::vector<double> volts = {0.0, 1.5, -1.5, 300.0, nan};
@@ -97,6 +122,10 @@ TEST(IS_IviScopeConversionTest, ConvertWritesEachSampleSize)
     IS_IviScopeConversion::Convert(volts.data(), static_cast<int32_t>(volts.size()), 0.5, 3.0, 8,
                                    copied.data());
     EXPECT_EQ(0, std::memcmp(volts.data(), copied.data(), volts.size() * sizeof(double)));
+    // A record of one point is converted too.
+    std::vector<int8_t> single(1, 99);
+    IS_IviScopeConversion::Convert(volts.data() + 1, 1, 0.0, 1.0, 1, single.data());
+    EXPECT_EQ(2, single[0]);
     // Nothing is written for no points.
     IS_IviScopeConversion::Convert(volts.data(), 0, 0.0, 1.0, 1, bytes.data());
     IS_IviScopeConversion::Convert(volts.data(), -3, 0.0, 1.0, 1, bytes.data());
