@@ -52,16 +52,20 @@ struct CallHook
 // The hooks this thread runs now (a hook may call the library itself).
 thread_local int32_t hooksOfThisThread = 0;
 
+// The registry and the hook serve their callers to the process's very end:
+// a host's threads (the in-process server's machines live on to the
+// program's end) may still call in while the process's static objects are
+// destroyed, so both are made once and never destroyed.
 CallHook& TheCallHook()
 {
-    static CallHook hook;
-    return hook;
+    static CallHook* const hook = new CallHook;
+    return *hook;
 }
 
 Registry& TheRegistry()
 {
-    static Registry registry;
-    return registry;
+    static Registry* const registry = new Registry;
+    return *registry;
 }
 
 std::vector<GftSimulation::DeviceSpec> DevicesOfEnvironment()

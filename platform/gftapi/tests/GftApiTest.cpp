@@ -171,4 +171,42 @@ TEST(GftApiDevicesTest, NoDeviceUnlessNamedInTheEnvironment)
     GftSimulation::Reset();
 }
 
+// A host's threads may still call the library while the process ends and
+// its static objects go (the in-process server's machines live on to the
+// program's end). An exit handler entered before the library's first use
+// runs after everything built later is destroyed: its call must still find
+// the open device. The child process is a fresh run of this test alone, so
+// the library is first used inside it.
+GftHandle g_handleAtProcessEnd = 0;
+
+void CallAtProcessEnd()
+{
+    int32_t armed = -1;
+    uint16_t status = 0xFFFF;
+    if (Gft1208IsArmed(g_handleAtProcessEnd, &armed) != GFT_SUCCESS || armed != 0 ||
+        Gft1208CrRead(g_handleAtProcessEnd, &status) != GFT_SUCCESS ||
+        Gft1208DeviceClose(g_handleAtProcessEnd) != GFT_SUCCESS) {
+        std::_Exit(3);
+    }
+}
+
+TEST(GftApiProcessEndTest, ACallAfterTheStaticObjectsWentStillFindsTheOpenDevice)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(&CallAtProcessEnd);
+            GftSimulation::SetDevices({{Serial, GFT_BOARD_GFT1208, 3, 5, "rack-1"}});
+            GftDeviceRecord* list = nullptr;
+            uint32_t count = 0;
+            if (Gft1208DeviceList(&list, &count, 0) != GFT_SUCCESS || count != 1 ||
+                Gft1208DeviceOpen(&list[0], &g_handleAtProcessEnd) != GFT_SUCCESS) {
+                std::_Exit(2);
+            }
+            Gft1208DeviceListFree(list);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace
