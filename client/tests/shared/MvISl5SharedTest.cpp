@@ -7,6 +7,7 @@
 #include "TestFolder.h"
 #include "Z_Property.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <chrono>
@@ -151,9 +152,15 @@ TEST_F(MvISl5SharedTest, SingleRunsGiveNewAcquisitionsAndARate)
     EXPECT_TRUE(Instrument().Continue(0).contains(QStringLiteral("Continue")));
     ASSERT_TRUE(WaitFor(
         [&] { return Instrument().State(0).contains(QStringLiteral("[CurrentState=\"idle\"]")); }, 20000));
+    const QDateTime first = state.LastAcquisition();
     ASSERT_TRUE(acquireOnce());
     EXPECT_EQ(state.NewAcquisitions(), 1);
-    EXPECT_GT(state.AcquisitionRate(), 0) << "over the two acquisitions' times";
+    // One acquisition over the time between the two, in whole acquisitions a
+    // second: how far apart they came is the machine's and the load's.
+    const qint64 apart = first.msecsTo(state.LastAcquisition());
+    ASSERT_GT(apart, 0);
+    EXPECT_EQ(state.AcquisitionRate(), 1000 / apart)
+        << "over the two acquisitions' times, " << apart << " ms";
     Instrument().Stop(0);
     for (const QString& reply : {Instrument().Run(99, IS_Definitions::RunSingle), Instrument().Stop(99),
                                  Instrument().State(99), Instrument().Identity(99)})

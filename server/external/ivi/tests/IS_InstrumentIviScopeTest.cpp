@@ -63,11 +63,15 @@ protected:
         return QString::fromStdString(out.str());
     }
 
-    // Every lock given back. The scope's machine takes and gives the session
-    // lock on its own thread while it idles, so the count is read under the
-    // fake's mutex as the lock calls change it.
-    bool LocksBalanced() const
+    // Every lock given back once the scopes given are gone. The scope's
+    // machine takes and gives the session lock on its own thread while it
+    // idles, so while a scope lives that thread may hold the lock for a
+    // moment, one it is about to give back; a scope's end ends its machine,
+    // and what any thread still holds then it has kept. The count is read
+    // under the fake's mutex as the lock calls change it.
+    template <typename... Scopes> bool LocksBalancedAfterClosing(Scopes&... scopes) const
     {
+        (scopes.reset(), ...);
         const std::lock_guard lock(m_fake->mutex);
         for (const auto& [thread, depth] : m_fake->lockDepth) {
             if (depth != 0) {
@@ -105,7 +109,7 @@ TEST_F(IS_InstrumentIviScopeTest, ChannelAndSourceRecordsAreNamedByTheChannelCou
     EXPECT_STREQ("ch01", large->ChannelInfo(1)->Name().Data());
     EXPECT_STREQ("ch12", large->ChannelInfo(12)->Name().Data());
     EXPECT_STREQ("trSrc ch12", large->TrSrcInfo(12)->Name().Data());
-    EXPECT_TRUE(LocksBalanced());
+    EXPECT_TRUE(LocksBalancedAfterClosing(small, large));
 }
 
 TEST_F(IS_InstrumentIviScopeTest, RunModesAndMachinesAnswerAsTheScopeDoes)
@@ -131,7 +135,7 @@ TEST_F(IS_InstrumentIviScopeTest, RunModesAndMachinesAnswerAsTheScopeDoes)
     Z_Property identity("id");
     scope->IdentityAsProperty(identity);
     EXPECT_TRUE(Text(identity).contains(QStringLiteral("IviScopeClass")));
-    EXPECT_TRUE(LocksBalanced());
+    EXPECT_TRUE(LocksBalancedAfterClosing(scope));
 }
 
 TEST_F(IS_InstrumentIviScopeTest, AccessorsMapTextsAndNumbers)
@@ -194,7 +198,7 @@ TEST_F(IS_InstrumentIviScopeTest, AccessorsMapTextsAndNumbers)
         scope.GetSerialNumberStr(0, &unused, &text);
         EXPECT_STREQ(serial, text.Data()) << reply;
     }
-    EXPECT_TRUE(LocksBalanced());
+    EXPECT_TRUE(LocksBalancedAfterClosing(made));
 }
 
 TEST_F(IS_InstrumentIviScopeTest, IviAttributesFollowTheEnginesFacts)
@@ -275,7 +279,7 @@ TEST_F(IS_InstrumentIviScopeTest, IviAttributesFollowTheEnginesFacts)
     m_fake->factStatus = 0;
     EXPECT_EQ(IS_Status::UnknownValueType, unknown.Get(scope.get(), handle, 0, &value, &text));
     EXPECT_EQ(IS_Status::UnknownValueType, unknown.Set(scope.get(), handle, 0, &value, &text));
-    EXPECT_TRUE(LocksBalanced());
+    EXPECT_TRUE(LocksBalancedAfterClosing(scope));
 }
 
 TEST_F(IS_InstrumentIviScopeTest, RangeTablesOfEachKindDescribeTheirEntries)
@@ -350,7 +354,7 @@ TEST_F(IS_InstrumentIviScopeTest, RangeTablesOfEachKindDescribeTheirEntries)
     Z_Property range("attrRange");
     EXPECT_EQ(IS_Status::NoRangeTable, bare.Range(scope.get(), handle, 0, &range));
     EXPECT_TRUE(Text(range).contains(QStringLiteral("[rangeType=\"noRange\"]")));
-    EXPECT_TRUE(LocksBalanced());
+    EXPECT_TRUE(LocksBalancedAfterClosing(scope));
 }
 
 TEST_F(IS_InstrumentIviScopeTest, ChannelEnableAndTriggerSourceReadAsWords)
@@ -398,7 +402,7 @@ TEST_F(IS_InstrumentIviScopeTest, ChannelEnableAndTriggerSourceReadAsWords)
         served->PropertyOf(values, scope.get(), handle, channel);
         EXPECT_STREQ(word, values.ValueAsString(Z_String(), "trSrcEnabled", 1).Data()) << channel;
     }
-    EXPECT_TRUE(LocksBalanced());
+    EXPECT_TRUE(LocksBalancedAfterClosing(scope));
 }
 
 TEST_F(IS_InstrumentIviScopeTest, TheSampleRateSetsTheTimeWindowOnly)
@@ -426,7 +430,7 @@ TEST_F(IS_InstrumentIviScopeTest, TheSampleRateSetsTheTimeWindowOnly)
         EXPECT_EQ(c.calls, m_fake->calls) << c.rate;
         EXPECT_DOUBLE_EQ(c.calls.empty() ? 1.0 : 5.0e-7, (m_fake->numbers[{"", TimePerRecord}])) << c.rate;
     }
-    EXPECT_TRUE(LocksBalanced());
+    EXPECT_TRUE(LocksBalancedAfterClosing(made));
 }
 
 TEST_F(IS_InstrumentIviScopeTest, TheSamplingIntervalRangeInvertsTheRateRange)
@@ -471,7 +475,7 @@ TEST_F(IS_InstrumentIviScopeTest, TheSamplingIntervalRangeInvertsTheRateRange)
         EXPECT_TRUE(text.contains(QLatin1String(c.expected))) << c.model << "\n" << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("[name=\"samplingInterval\"]"))) << text.toStdString();
     }
-    EXPECT_TRUE(LocksBalanced());
+    EXPECT_TRUE(LocksBalancedAfterClosing());
 }
 
 TEST_F(IS_InstrumentIviScopeTest, TheTraceDescriptorIsReadBackByPythonsStruct)
@@ -617,7 +621,7 @@ TEST_F(IS_InstrumentIviScopeTest, TektronixScopesSpeakScpi)
     m_fake->commands.clear();
     EXPECT_NE(0, scope.SaveWaveforms(QStringLiteral("D:\\runs\\a\nb\\scope.h5")));
     EXPECT_TRUE(m_fake->commands.empty());
-    EXPECT_TRUE(LocksBalanced());
+    EXPECT_TRUE(LocksBalancedAfterClosing(made));
 }
 
 TEST_F(IS_InstrumentIviScopeTest, TheFactoryOpensListedNamesByTheirNumberAndMaker)
@@ -667,7 +671,9 @@ TEST_F(IS_InstrumentIviScopeTest, TheFactoryOpensListedNamesByTheirNumberAndMake
     IS_InstrumentFactoryIviScope skipping;
     EXPECT_EQ(0, skipping.Detect(none));
     EXPECT_EQ(0, none.Size());
-    EXPECT_TRUE(LocksBalanced());
+    // The detected scopes end with the list's hand-out, and their machines with them.
+    list.TakeAll();
+    EXPECT_TRUE(LocksBalancedAfterClosing());
 }
 
 TEST_F(IS_InstrumentIviScopeTest, TwoThreadsLoadOnceAndGiveEveryLockBack)
@@ -712,7 +718,7 @@ TEST_F(IS_InstrumentIviScopeTest, TwoThreadsLoadOnceAndGiveEveryLockBack)
     std::thread two(read, 2);
     one.join();
     two.join();
-    EXPECT_TRUE(LocksBalanced());
+    EXPECT_TRUE(LocksBalancedAfterClosing(made));
 }
 
 // The session calls of a detection in order ("close 1", "unlock 1" ...),
