@@ -843,7 +843,18 @@ bool IS_StateMachineBase::BlinkEnds() const
 int32_t IS_StateMachineBase::EndBlinkKeepingRun()
 {
     m_instrument.SetLEDColor(0);
-    return EndKeepingRun(Finder);
+    UnderWaitLock([this] {
+        // The finder ends with the stop still in force. A finder given since
+        // the step saw the stop (or the run) withdrew the stop and was told
+        // "Blinking": it is the later request, and the idle step blinks
+        // again. A stop given after a run ends the run here: the idle step
+        // would forget the request and start the run.
+        if (m_stopRequested && (m_command == Finder || IsAcquisitionCommand())) {
+            m_command = NoCommand;
+        }
+        m_state = Idle;
+    });
+    return 0;
 }
 
 bool IS_StateMachineBase::TakeStopRequest()

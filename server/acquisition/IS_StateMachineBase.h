@@ -216,7 +216,8 @@ protected:
     // the run never start).
     bool BlinkEnds() const;
     // The end of the blink: the LED off, then idle as after a calibration,
-    // keeping a run given meanwhile unless a stop came after it.
+    // keeping a run given meanwhile unless a stop came after it, and a
+    // finder given while the LED went off.
     int32_t EndBlinkKeepingRun();
     // The live machines' transitions: a read acquisition (acq complete to
     // data ready) and the next one (reading temp to starting acq).

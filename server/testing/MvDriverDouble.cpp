@@ -124,6 +124,11 @@ ViStatus Morvn_calibrateEx(ViSession handle, ViInt32 calType, ViInt32 modifier, 
                                                                flags);
 }
 
+ViStatus Morvn_setLEDColor(ViSession handle, ViInt32 colour)
+{
+    return MvDriverDouble::Answer<decltype(Morvn_setLEDColor)>("Morvn_setLEDColor", handle, colour);
+}
+
 ViStatus MorvnD1_acquire(ViSession handle)
 {
     return MvDriverDouble::Answer<decltype(MorvnD1_acquire)>("MorvnD1_acquire", handle);

@@ -9,12 +9,12 @@
 
 // The driver calls of the server's instruments and state machines (the
 // digitizer's MorvnD1_ acquisition, read and restore calls, a few Morvn_
-// calls, the time-to-digital converter's MorvnT3_ acquisition and read
-// calls), defined
-// in the test executables: each call is counted and passed on to
-// libMvDrv4.so, unless a test replaced that call's answer (by its number
-// since the last Reset) with a status or with a function of the call's own
-// signature that fills the outputs.
+// calls, the LED's colour among them, the time-to-digital converter's
+// MorvnT3_ acquisition and read calls), defined in the test executables:
+// each call is counted and passed on to libMvDrv4.so, unless a test
+// replaced that call's answer (by its number since the last Reset) with a
+// status or with a function of the call's own signature that fills the
+// outputs.
 class MvDriverDouble
 {
 public:

@@ -47,6 +47,8 @@ public:
         QString calibrationReply;
         // Runs inside every recorded operation (Continue, Run ...).
         std::function<void()> during;
+        // Runs inside every change of the LED's colour, before it is kept.
+        std::function<void(int32_t)> led;
     };
     // What the instrument was asked, in order ("Run 2", "Configure <text>" ...).
     struct Record
@@ -99,7 +101,13 @@ public:
     QString SoftwareAttributeValueText(const QString& name) override;
     int32_t SetAttributeValueText(const QString& name, const QString& value) override;
     void ChannelMetadata(TraceMetaData& metadata, int32_t channel) override;
-    void SetLEDColor(int32_t colour) override { m_colour = colour; }
+    void SetLEDColor(int32_t colour) override
+    {
+        if (m_script.led) {
+            m_script.led(colour);
+        }
+        m_colour = colour;
+    }
     int32_t LEDColor() override { return m_colour; }
     std::unique_ptr<IS_InstrumentSettingsBase> NewClassSettings() override;
     int32_t GetChannelEnable(int32_t channel, double* value, Z_String* text) override;

@@ -1268,3 +1268,108 @@ TEST_F(IS_StateMachineMvD1LiveTest, RequestsMadeInsideEachLibraryCallEndAsTheRep
         }
     }
 }
+
+// Requests given while the finder's blink ends for a stop, inside the call
+// that switches the LED off, are the later requests: a finder (told
+// "Blinking") withdraws the stop and blinks again, a run goes on in its
+// mode, and a stop after either leaves the machine idle with the LED off.
+TEST_F(IS_StateMachineMvD1LiveTest, RequestsGivenWhileTheFinderEndsAreTheLaterOnes)
+{
+    class MarkedBlink : public IS_StateMachineMvD1Live
+    {
+    public:
+        using IS_StateMachineMvD1Live::IS_StateMachineMvD1Live;
+
+        int32_t BlinkStep() override
+        {
+            inBlinkStep = true;
+            const int32_t status = IS_StateMachineMvD1Live::BlinkStep();
+            inBlinkStep = false;
+            return status;
+        }
+
+        std::atomic<bool> inBlinkStep{false};
+    };
+    enum class Ends
+    {
+        Idle,
+        Blinking,
+        Running
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> asks; // 0 finder, -1 stop, else a run mode
+        Ends ends;
+    };
+    const Case cases[] = {{"nothing", {}, Ends::Idle},
+                          {"Finder", {0}, Ends::Blinking},
+                          {"Finder + Stop", {0, -1}, Ends::Idle},
+                          {"Run 2 + Finder", {2, 0}, Ends::Blinking},
+                          {"Finder + Run 2", {0, 2}, Ends::Running},
+                          {"Run 2 + Stop", {2, -1}, Ends::Idle}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine.reset();
+        auto* marked = new MarkedBlink(*kx823);
+        machine.reset(marked);
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        std::atomic<bool> armed{false};
+        std::atomic<bool> fired{false};
+        std::atomic<bool> answered{false};
+        QStringList replies;
+        kx823->Scripted().led = [&](int32_t colour) {
+            if (colour != 0 || !armed || marked->inBlinkStep || fired.exchange(true)) {
+                return;
+            }
+            for (const int32_t ask : c.asks) {
+                replies << (ask == 0  ? machine->InstrumentFinder(1)
+                            : ask < 0 ? machine->RequestStop()
+                                      : machine->Run(ask));
+            }
+            answered = true;
+        };
+        ASSERT_EQ(QStringLiteral("[info=[status=663554][msg=\"Blinking\"]]"), machine->InstrumentFinder(1));
+        ASSERT_TRUE(Eventually([&] { return kx823->LEDColor() == 1; }));
+        armed = true;
+        machine->RequestStop();
+        ASSERT_TRUE(Eventually([&] { return answered.load(); }));
+        for (size_t index = 0; index < c.asks.size(); ++index) {
+            const int32_t ask = c.asks[index];
+            EXPECT_EQ(ask == 0  ? QStringLiteral("[info=[status=663554][msg=\"Blinking\"]]")
+                      : ask < 0 ? QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]")
+                                : QStringLiteral(
+                                      "[info=[status=663554][msg=\"Run mode changed to (Normal Mode)\"]]"),
+                      replies.value(static_cast<qsizetype>(index)));
+        }
+        const auto where = [&] {
+            return testing::Message() << "state " << machine->StateValue() << ", command "
+                                      << machine->CommandValue() << ", LED " << kx823->LEDColor();
+        };
+        switch (c.ends) {
+        case Ends::Idle:
+            ASSERT_TRUE(Eventually([&] {
+                return machine->CommandValue() == IS_StateMachineBase::NoCommand && machine->WaitForRest(0);
+            })) << where();
+            QThread::msleep(50);
+            EXPECT_EQ(IS_StateMachineBase::Idle, machine->StateValue()) << where();
+            EXPECT_EQ(0, kx823->LEDColor());
+            break;
+        case Ends::Blinking:
+            EXPECT_TRUE(Eventually([&] {
+                return machine->StateValue() == IS_StateMachineBase::Blinking && kx823->LEDColor() == 1;
+            })) << where();
+            EXPECT_EQ(IS_StateMachineBase::Finder, machine->CommandValue()) << where();
+            StopAndRest();
+            EXPECT_EQ(0, kx823->LEDColor());
+            break;
+        case Ends::Running:
+            EXPECT_TRUE(AcquiresFrom(kx823->AcquisitionCount())) << where();
+            EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue()) << where();
+            StopAndRest();
+            break;
+        }
+        machine.reset();
+        kx823->Scripted().led = nullptr;
+    }
+}

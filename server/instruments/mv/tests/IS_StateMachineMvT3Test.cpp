@@ -509,6 +509,78 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartGoesOnWithARunGivenWhileItBlinks)
     }
 }
 
+// Requests given while the common start's blink ends for a stop, inside
+// the driver call that switches the LED off, are the later requests: a
+// finder (told "Blinking") withdraws the stop and blinks again, also after
+// a run, and a stop after it leaves the converter idle.
+TEST_F(IS_StateMachineMvT3Test, AFinderGivenWhileTheBlinkEndsBlinksAgain)
+{
+    class MarkedBlink : public IS_StateMachineMvT3SingleCommonStart
+    {
+    public:
+        using IS_StateMachineMvT3SingleCommonStart::IS_StateMachineMvT3SingleCommonStart;
+
+        int32_t BlinkStep() override
+        {
+            inBlinkStep = true;
+            const int32_t status = IS_StateMachineMvT3SingleCommonStart::BlinkStep();
+            inBlinkStep = false;
+            return status;
+        }
+
+        std::atomic<bool> inBlinkStep{false};
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> asks; // 0 finder, -1 stop, else a run mode
+        bool blinks;
+    };
+    const Case cases[] = {
+        {"Finder", {0}, true}, {"Run 2 + Finder", {2, 0}, true}, {"Finder + Stop", {0, -1}, false}};
+    using SetLed = decltype(Morvn_setLEDColor);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MvDriverDouble::Reset();
+        MarkedBlink machine(*jr596);
+        ASSERT_TRUE(machine.WaitForRest(10000));
+        std::atomic<bool> armed{false};
+        std::atomic<bool> answered{false};
+        QStringList replies;
+        MvDriverDouble::Replace<SetLed>("Morvn_setLEDColor", 0, [&](ViSession handle, ViInt32 colour) {
+            if (colour == 0 && armed && !machine.inBlinkStep && !answered) {
+                for (const int32_t ask : c.asks) {
+                    replies << (ask == 0  ? machine.InstrumentFinder(1)
+                                : ask < 0 ? machine.RequestStop()
+                                          : machine.Run(ask));
+                }
+                answered = true;
+            }
+            return MvDriverDouble::Driver<SetLed>("Morvn_setLEDColor")(handle, colour);
+        });
+        ASSERT_EQ(QStringLiteral("[info=[status=663554][msg=\"Blinking\"]]"), machine.InstrumentFinder(1));
+        ASSERT_TRUE(Eventually([&] { return jr596->LEDColor() == 1; }));
+        armed = true;
+        machine.RequestStop();
+        ASSERT_TRUE(Eventually([&] { return answered.load(); }));
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Blinking\"]]"),
+                  replies.value(c.asks.front() == 0 ? 0 : 1));
+        if (c.blinks) {
+            EXPECT_TRUE(Eventually([&] {
+                return machine.StateValue() == IS_StateMachineBase::Blinking && jr596->LEDColor() == 1;
+            })) << "state "
+                << machine.StateValue() << ", command " << machine.CommandValue();
+            EXPECT_EQ(IS_StateMachineBase::Finder, machine.CommandValue());
+            machine.RequestStop();
+        }
+        ASSERT_TRUE(Finished(machine));
+        EXPECT_EQ(IS_StateMachineBase::Idle, machine.StateValue());
+        EXPECT_EQ(0, jr596->LEDColor());
+        EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+        MvDriverDouble::Reset();
+    }
+}
+
 // A run given while the common start calibrates (here: in the driver's
 // calibration call) is told "Run mode changed": the calibration stays busy
 // to its end and the machine then goes on in that mode.
