@@ -79,8 +79,14 @@ QString IS_StateMachineDDGenLive::Run(int32_t mode)
                                          QObject::tr("Running (%1)").arg(CommandName()));
         }
         // The restart is flagged before the command changes: a step that
-        // sees the new command sees the restart too.
-        SettingsChanged();
+        // sees the new command sees the restart too. Not while the
+        // generation starts: the starting step reads the command after its
+        // device stop and, under this lock, starts again for a command
+        // changed since. A second restart would stop the device again and
+        // clear a single mode's firing that came in between.
+        if (m_state == GenerationRunning) {
+            m_settingsChanged = true;
+        }
         m_command = mode;
         return IS_ServiceReply::Info(IS_Status::Information,
                                      QObject::tr("Run mode changed to (%1)").arg(CommandName()));

@@ -510,8 +510,10 @@ int32_t IS_StorageStateMachine::StartRun()
         auto configuration =
             std::make_unique<IS_InstrumentStorageConfiguration>(*instrument, format, destination);
         if (const auto pool = IS_MemoryManager::instance()->FindPool(configuration->serialText)) {
-            pool->Drain(PoolStopSeconds);
-            if (!pool->AllBlocksFree()) {
+            // The instrument's live machine, finding its pool stopped under
+            // its run, starts over and enables the pool again at any moment
+            // after the drain: a second look would fail the start then.
+            if (!pool->Drain(PoolStopSeconds)) {
                 return StartFailure(*instrument, QObject::tr("Unable to start the AutoStore process."),
                                     IS_Status::StorageCannotStart);
             }

@@ -13,13 +13,17 @@ IS_WaveformProducerConsumerBase::IS_WaveformProducerConsumerBase(const QString& 
 
 IS_WaveformProducerConsumerBase::~IS_WaveformProducerConsumerBase() = default;
 
-void IS_WaveformProducerConsumerBase::Drain(double seconds)
+bool IS_WaveformProducerConsumerBase::Drain(double seconds)
 {
     IS_Stopwatch stopwatch;
     // A limit given as NaN ends the tries too.
-    while (!Reset() && stopwatch.Elapsed() < seconds) {
+    while (!Reset()) {
+        if (!(stopwatch.Elapsed() < seconds)) {
+            return false;
+        }
         Z_Sleep(0);
     }
+    return true;
 }
 
 bool IS_WaveformProducerConsumerBase::Reset()

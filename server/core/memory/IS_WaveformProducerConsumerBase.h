@@ -33,8 +33,11 @@ public:
     // Disables the pool; when no block is in use, frees them all and gives
     // true.
     virtual bool Reset();
-    // Resets until no block is in use or the seconds have passed.
-    void Drain(double seconds);
+    // Resets until no block is in use or the seconds have passed; true when
+    // a reset freed the blocks. A producer may enable the pool again at any
+    // moment after: the result, not a later look at the pool, tells whether
+    // it was drained.
+    bool Drain(double seconds);
     virtual int32_t AcquireForWrite() = 0;
     virtual void Publish(int32_t block) = 0;
     virtual int32_t AcquireForRead(bool master) = 0;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using Pool = IS_WaveformProducerConsumerBase;
 
 TEST(IS_WaveformProducerConsumerStd, TheProducerOverwritesTheLatestBlockWhileAReaderHoldsTheOther)
@@ -103,6 +105,22 @@ TEST(IS_WaveformProducerConsumerBase, ResetDrainsOnlyAPoolWithoutBlocksInUse)
     pool.Enable();
     EXPECT_FALSE(pool.AllBlocksFree());
     EXPECT_EQ(0, pool.AcquireForWrite());
+}
+
+// The drain's answer is the reset it ended at: false while a block stays in
+// use to the limit (also a NaN limit), true once a reset freed the blocks,
+// whatever a producer does to the pool after.
+TEST(IS_WaveformProducerConsumerBase, DrainTellsWhetherAResetFreedTheBlocks)
+{
+    IS_WaveformProducerConsumerStd pool(QStringLiteral("7"));
+    pool.Enable();
+    const int32_t block = pool.AcquireForWrite();
+    EXPECT_FALSE(pool.Drain(0.01));
+    EXPECT_FALSE(pool.Drain(std::numeric_limits<double>::quiet_NaN()));
+    pool.ReleaseBlock(block);
+    EXPECT_TRUE(pool.Drain(0.01));
+    pool.Enable();
+    EXPECT_TRUE(pool.Drain(std::numeric_limits<double>::quiet_NaN()));
 }
 
 TEST(IS_WaveformProducerConsumerBase, ReleaseBlockFreesOnlyABlockInUse)

@@ -643,7 +643,8 @@ TEST_F(IS_StorageLiveRunTest, InstrumentsThatGoEndTheRunBeforeTheyGo)
     ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
     kx823->Run(2);
     const qint64 serial = kx823->Identity().SerialNumber();
-    ASSERT_TRUE(Eventually([&] { return StoredCount(storage->StateProperty(), serial) >= 3; }));
+    ASSERT_TRUE(Eventually([&] { return StoredCount(storage->StateProperty(), serial) >= 3; }))
+        << storage->LastErrorText().toStdString();
     server->ClearInstruments();
     kx823 = nullptr;
     EXPECT_TRUE(storage->WaitForIdle(IdleMs));
@@ -1011,6 +1012,44 @@ TEST_F(IS_StorageLiveRunTest, ACountBelowOneStoresNothingAndEnds)
                 ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
             }
         }
+    }
+}
+
+// The store drains the instrument's pool as a run starts; the live machine
+// that finds its pool stopped under its run starts over and prepares the
+// pool again, at any moment after that drain (here: a thread that prepares
+// it all the time). A pool drained free is the store's to take: a start
+// that looked at the pool again after the drain failed with "Unable to
+// start" whenever the machine's preparation fell between the two looks.
+TEST_F(IS_StorageLiveRunTest, APoolPreparedAgainRightAfterTheStartDrainedItDoesNotFailTheStart)
+{
+    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("1 Acquisition/File"));
+    const int32_t before = kx823->AcquisitionCount();
+    kx823->Run(2);
+    ASSERT_TRUE(Eventually([&] { return kx823->AcquisitionCount() > before; }));
+    kx823->Stop();
+    ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+    const auto pool =
+        IS_MemoryManager::instance()->FindPool(QString::number(kx823->Identity().SerialNumber()));
+    ASSERT_NE(nullptr, pool);
+    std::atomic<bool> done{false};
+    std::thread preparer([&] {
+        while (!done) {
+            if (!pool->IsEnabled()) {
+                pool->Enable();
+            }
+        }
+    });
+    const auto joined = qScopeGuard([&] {
+        done = true;
+        preparer.join();
+    });
+    for (int32_t start = 0; start < 300; ++start) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
+        ASSERT_TRUE(storage->SetParameters(0, 1).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+        ASSERT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
     }
 }
 

@@ -505,6 +505,43 @@ TEST_F(IS_StateMachineDDGenLiveTest, AWriteWhileTheGenerationStartsRestartsIt)
     ASSERT_TRUE(WaitForIdle());
 }
 
+// A run mode given while the generation starts, before the starting step
+// reads the mode, is started by that step: a second restart would stop the
+// device again and clear a firing of the single mode that came in between,
+// so that the single mode would wait for, and fire on, a second one. The
+// local input fires at the first device stop after the single mode started,
+// or else at the generation's first poll.
+TEST_F(IS_StateMachineDDGenLiveTest, AModeGivenAsTheGenerationStartsIsStartedOnce)
+{
+    SelectOutputs({1});
+    m_server->Run(0, 2);
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    std::atomic<int32_t> stops{0};
+    std::atomic<int32_t> starts{0};
+    std::atomic<bool> fired{false};
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (std::strcmp(function, "Gft1208Stop") == 0 && stops++ == 0) {
+            Live().Run(1);
+        } else if (std::strcmp(function, "Gft1208Start") == 0) {
+            ++starts;
+        } else if ((std::strcmp(function, "Gft1208Stop") == 0 && starts > 0) ||
+                   (std::strcmp(function, "Gft1208CrRead") == 0 &&
+                    Live().StateValue() == Machine::GenerationRunning && Live().CommandValue() == 1)) {
+            if (!fired.exchange(true)) {
+                GftSimulation::Trigger(Serial);
+            }
+        }
+    });
+    const int32_t before = Instrument()->AcquisitionCount();
+    Live().Run(3);
+    EXPECT_TRUE(WaitForIdle()) << "state " << Live().StateValue() << ", command " << Live().CommandValue();
+    GftSimulation::SetCallHook(nullptr);
+    EXPECT_EQ(starts.load(), 1);
+    EXPECT_EQ(Instrument()->AcquisitionCount(), before + 1) << "the single mode's firing is counted";
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+}
+
 // A value the library refuses changes nothing: the generation goes on as it
 // was, without the gap of a stop and start.
 TEST_F(IS_StateMachineDDGenLiveTest, AWriteTheLibraryRefusesLeavesTheGenerationRunning)
@@ -718,9 +755,19 @@ TEST_F(IS_StateMachineDDGenLiveTest, RequestsMadeInsideEachLibraryCallEndAsTheRe
                     EXPECT_EQ(Live().CommandValue(), 0) << where();
                     return;
                 }
-                EXPECT_TRUE(Eventually([&] {
-                    return Live().StateValue() == Machine::GenerationRunning && Live().CommandValue() == mode;
-                })) << where();
+                // The generation the requests left may still run in the new
+                // mode's command until its next step restarts it: the wait is
+                // for a poll made by a generation of that mode, one that has
+                // passed its looks at a stop and a restart.
+                std::atomic<bool> polled{false};
+                GftSimulation::SetCallHook([&](const char* function) {
+                    if (std::strcmp(function, "Gft1208CrRead") == 0 &&
+                        Live().StateValue() == Machine::GenerationRunning && Live().CommandValue() == mode) {
+                        polled = true;
+                    }
+                });
+                EXPECT_TRUE(Eventually([&] { return polled.load(); })) << where();
+                GftSimulation::SetCallHook(nullptr);
                 QThread::msleep(50);
                 EXPECT_EQ(Live().StateValue(), Machine::GenerationRunning) << where();
                 EXPECT_EQ(Live().CommandValue(), mode) << where();
