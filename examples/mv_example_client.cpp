@@ -34,7 +34,14 @@ QString Field(const QString& reply, const char* key)
 bool SaveChannelOne(const QString& serial, const QTemporaryDir& folder)
 {
     IC_IWaveformManager* waveforms = IC_IWaveformManager::TheWaveformMgr();
-    const QString copy = waveforms->GetInstantWaveform(QStringLiteral("CHS::%1::ch1").arg(serial));
+    // The single acquisition is there once the server published it, which
+    // on a loaded machine can come after the wait: ask again (10 s at most).
+    QString copy = waveforms->GetInstantWaveform(QStringLiteral("CHS::%1::ch1").arg(serial));
+    QDeadlineTimer deadline(10000);
+    while (!copy.startsWith(QStringLiteral("MEM::")) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        copy = waveforms->GetInstantWaveform(QStringLiteral("CHS::%1::ch1").arg(serial));
+    }
     std::printf("Copied channel 1: %s\n", qPrintable(copy));
     if (!copy.startsWith(QStringLiteral("MEM::")))
         return false;
