@@ -587,11 +587,14 @@ QString IS_StateMachineBase::RequestStop()
     // An acquisition that waits in the idle state (a run given a moment ago,
     // or one that a settings change sent round again) is cancelled too: the
     // idle step clears the stop request before it starts the command, so
-    // the stop would be lost and the run go on. A stop leaves the other
-    // commands (a calibration, a temperature reading) to run.
+    // the stop would be lost and the run go on. So is a finder not begun:
+    // it would blink its whole count after the client was told "Stopped",
+    // and a calibration or run asked for next would find it busy. A stop
+    // leaves the other commands (a calibration, a temperature reading) to
+    // run.
     UnderWaitLock([this] {
         m_stopRequested = true;
-        if (m_state == Idle && IsAcquisitionCommand()) {
+        if (m_state == Idle && (IsAcquisitionCommand() || m_command == Finder)) {
             m_command = NoCommand;
         }
     });

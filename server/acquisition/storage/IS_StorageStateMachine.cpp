@@ -92,12 +92,15 @@ int32_t FilledBlocks(const QString& serial)
 // Whether an acquisition of the block's shape reads back from a file whose
 // headers were written from the other block: the headers give one count of
 // segments, of samples and one sample size for every acquisition in the
-// file, and a reader sizes its buffers and checks the datasets by them.
+// file, and a reader sizes its buffers and checks the datasets by them. They
+// give one sampling interval and one gain and offset of each channel too,
+// by which a reader rebuilds the times and volts of every acquisition.
 bool DescribedBy(const MVP_TraceDataReply::TraceMetaData& header,
                  const MVP_TraceDataReply::TraceMetaData& block)
 {
     return header.nbrSegments == block.nbrSegments && header.nbrSamples == block.nbrSamples &&
-           header.sampleSize == block.sampleSize;
+           header.sampleSize == block.sampleSize && header.samplingFrequency == block.samplingFrequency &&
+           header.gain == block.gain && header.offset == block.offset;
 }
 
 void SetAutoStoreEnable(IS_InstrumentBase& instrument, const char* value)

@@ -622,6 +622,55 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopBeforeTheAutoSetupStartsEndsItThere)
     }
 }
 
+// A stop given after a finder was taken in idle, before the idle step
+// begins it, ends the finder there (the idle step forgets the request): no
+// blink, the LED stays off, and the machine rests at once, so that a
+// calibration or a run asked for right after the stop finds it ready. A
+// run given after the stop is served.
+TEST_F(IS_StateMachineMvD1LiveTest, AStopBeforeTheFinderStartsEndsItThere)
+{
+    class HeldFinder : public IS_StateMachineMvD1Live, public StepLatch
+    {
+    public:
+        using IS_StateMachineMvD1Live::IS_StateMachineMvD1Live;
+
+        int32_t Step() override
+        {
+            if (StateValue() == Idle && CommandValue() == Finder) {
+                Pass();
+            }
+            return IS_StateMachineMvD1Live::Step();
+        }
+    };
+    for (const bool runAfterStop : {false, true}) {
+        SCOPED_TRACE(runAfterStop ? "stop, then run" : "stop");
+        machine.reset();
+        auto* held = new HeldFinder(*kx823);
+        machine.reset(held);
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        held->hold = true;
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Blinking\"]]"), machine->InstrumentFinder(50));
+        ASSERT_TRUE(Eventually([&] { return held->reached.load(); }));
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]"), machine->RequestStop());
+        if (runAfterStop) {
+            EXPECT_TRUE(machine->Run(2).contains(QLatin1String("Normal Mode")));
+        }
+        held->release = true;
+        if (runAfterStop) {
+            EXPECT_TRUE(AcquiresFrom(kx823->AcquisitionCount()));
+            EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+            StopAndRest();
+            continue;
+        }
+        ASSERT_TRUE(Eventually([&] {
+            return machine->CommandValue() == IS_StateMachineBase::NoCommand && machine->WaitForRest(0);
+        })) << "state "
+            << machine->StateValue() << ", command " << machine->CommandValue();
+        EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+        EXPECT_EQ(0, kx823->LEDColor());
+    }
+}
+
 // A run given while the machine calibrates is told "Run mode changed": it
 // goes on once the calibration ends, and a stop given after it still ends
 // it. The machine counts as busy for the whole calibration.

@@ -1421,6 +1421,70 @@ TEST_F(IS_StorageLiveRunTest, AConfigurationLoadedDuringARunEndsItBeforeItsFileM
     }
 }
 
+// The same for settings that keep the counts but change what the file's
+// headers give every acquisition to rebuild its times and volts (the
+// sampling interval, a channel's gain): the acquisitions after the change
+// would read back on the first one's time axis and scale. The driver's own
+// read describes them.
+TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMisscalesAnAcquisition)
+{
+    const qint64 serial = kx823->Identity().SerialNumber();
+    MvDriverDouble::Reset();
+    const double rate = kx823->AttributeDouble("samplingFreq", 0);
+    const double fullScale = kx823->AttributeDouble("chFullScale", 1);
+    struct Change
+    {
+        const char* name;
+        std::function<void()> make;
+    };
+    // Without a change the driver describes every acquisition alike, and
+    // the run ends by itself.
+    const Change changes[] = {
+        {"no change", nullptr},
+        {"sampling rate",
+         [&] {
+             kx823->SetAttributeValueText(QStringLiteral("samplingFreq"), QString::number(rate / 2, 'g', 17));
+         }},
+        {"full scale",
+         [&] { kx823->SetChannelAttributeLong(Z_String("chFullScale"), fullScale > 1 ? 1 : 5, 1); }},
+    };
+    constexpr int32_t count = 500;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        for (const QString& entry : QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(QDir(destination.filePath(entry)).removeRecursively());
+        }
+        kx823->SetAttributeValueText(QStringLiteral("samplingFreq"), QString::number(rate, 'g', 17));
+        kx823->SetChannelAttributeLong(Z_String("chFullScale"), static_cast<int32_t>(fullScale), 1);
+        const double rateBefore = kx823->AttributeDouble("samplingFreq", 0);
+        const double scaleBefore = kx823->AttributeDouble("chFullScale", 1);
+        kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+        ASSERT_TRUE(storage->SetParameters(count, 1).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+        kx823->Run(2);
+        ASSERT_TRUE(Eventually([&] { return StoredCount(storage->StateProperty(), serial) >= 1; }));
+        if (change.make) {
+            change.make();
+            ASSERT_TRUE(rateBefore != kx823->AttributeDouble("samplingFreq", 0) ||
+                        scaleBefore != kx823->AttributeDouble("chFullScale", 1))
+                << "the setting did not change";
+            kx823->ActiveStateMachine()->SettingsChanged();
+        }
+        EXPECT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+        if (change.make) {
+            EXPECT_EQ(MVP_StorageStatus::FileCorrupted, storage->LastErrorStatus());
+            EXPECT_TRUE(storage->LastErrorText().startsWith(QLatin1String("The settings of ch1 changed")))
+                << storage->LastErrorText().toStdString();
+        } else {
+            EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+        }
+        kx823->Stop();
+        ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+        storage->Deactivate();
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+    }
+}
+
 // The server's instruments cleared (a new detection) from inside each call
 // of an auto-store run: the run ends before the instruments go, so that its
 // thread touches none that is gone; the clearing returns; the run's files

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -549,6 +550,67 @@ TEST_F(IS_InstrumentMvD1Test, ASecondCalibrationAskedWhileOneIsPendingIsServedAn
         EXPECT_EQ(c.calibrations, MvDriverDouble::Calls("Morvn_calibrateEx"));
         EXPECT_EQ(c.outcomes, CalibrationOutcomes(recorder));
         EXPECT_EQ(QStringLiteral("Normal Mode"), kx823->CommandName());
+        server.Stop(id);
+        ASSERT_TRUE(MachineWaits::Eventually(
+            [&] {
+                return kx823->ActiveStateMachine()->StateName(IS_StateMachineBase::CurrentState) ==
+                       QLatin1String("idle");
+            },
+            10000));
+    }
+    MvDriverDouble::Reset();
+}
+
+// The server's calibration asked for right after each ordinary request of
+// a client (a single acquisition, a read, a run and its stop, the auto mode
+// an auto-setup goes on in, a finder just taken or blinking): whatever that
+// request left behind, the calibration's stop ends it, the calibration
+// starts once the machine rests, calibrates once and is announced so.
+TEST_F(IS_InstrumentMvD1Test, ACalibrationAskedRightAfterAClientsRequestCalibrates)
+{
+    IS_InstrumentServer& server = HandToServer();
+    const int32_t id = kx823->InstrumentId();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> request;
+    };
+    const Case cases[] = {
+        {"single mode", [&] { server.Run(id, IS_Definitions::RunSingle); }},
+        {"read mode", [&] { server.Run(id, IS_Definitions::RunRead); }},
+        {"run then stop",
+         [&] {
+             server.Run(id, IS_Definitions::RunNormal);
+             server.Stop(id);
+         }},
+        {"auto-setup ended",
+         [&] {
+             server.AutoSetup(id, 1, 1);
+             MachineWaits::Eventually([&] { return kx823->CommandName() == QLatin1String("Auto Mode"); },
+                                      10000);
+         }},
+        {"finder", [&] { server.InstrumentFinder(id, 2); }},
+        {"finder blinking",
+         [&] {
+             server.InstrumentFinder(id, 2);
+             MachineWaits::Eventually(
+                 [&] {
+                     return kx823->ActiveStateMachine()->StateName(IS_StateMachineBase::CurrentState) ==
+                            QLatin1String("blinking");
+                 },
+                 10000);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MvDriverDouble::Reset();
+        ASSERT_TRUE(server.SetActiveStateMachine(id, IS_Definitions::LiveStateMachine).startsWith("[info="));
+        ServerSignalRecorder recorder(server);
+        c.request();
+        ASSERT_EQ(QString(), server.Calibrate(id, false));
+        ASSERT_TRUE(FinishCalibrations(server));
+        EXPECT_EQ(1, MvDriverDouble::Calls("Morvn_calibrateEx"));
+        EXPECT_EQ(QStringList{QStringLiteral("Calibrated")}, CalibrationOutcomes(recorder));
         server.Stop(id);
         ASSERT_TRUE(MachineWaits::Eventually(
             [&] {

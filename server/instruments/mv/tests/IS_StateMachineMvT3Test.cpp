@@ -1064,6 +1064,46 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartBlinksUntilAStopAndReadsTheTempera
     EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
 }
 
+// A stop given after a finder was taken in idle, before the idle step
+// begins it, ends the finder there: the common start does not blink (the
+// LED is left as it was), and rests at once.
+TEST_F(IS_StateMachineMvT3Test, AStopBeforeTheCommonStartsFinderBeginsEndsItThere)
+{
+    class HeldFinder : public IS_StateMachineMvT3SingleCommonStart, public StepLatch
+    {
+    public:
+        using IS_StateMachineMvT3SingleCommonStart::IS_StateMachineMvT3SingleCommonStart;
+
+        ~HeldFinder() override
+        {
+            release = true;
+            StopThread();
+        }
+
+        int32_t Step() override
+        {
+            if (StateValue() == Idle && CommandValue() == Finder) {
+                Pass();
+            }
+            return IS_StateMachineMvT3SingleCommonStart::Step();
+        }
+    };
+    HeldFinder machine(*jr596);
+    ASSERT_TRUE(machine.WaitForRest(10000));
+    const int32_t led = jr596->LEDColor();
+    machine.hold = true;
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Blinking\"]]"), machine.InstrumentFinder(50));
+    ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]"), machine.RequestStop());
+    machine.release = true;
+    ASSERT_TRUE(Eventually([&] {
+        return machine.CommandValue() == IS_StateMachineBase::NoCommand && machine.WaitForRest(0);
+    })) << "state "
+        << machine.StateValue() << ", command " << machine.CommandValue();
+    EXPECT_EQ(QStringLiteral("idle"), machine.StateName(IS_StateMachineBase::CurrentState));
+    EXPECT_EQ(led, jr596->LEDColor());
+}
+
 // A single run asked for while the common start reads the temperature the
 // client asked for from idle is still to be made: the reading acquired
 // nothing. Given from inside the reading, alone or after a normal run and
