@@ -11,6 +11,7 @@
 #include "MorvnLibraryFixture.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
+#include "MvDrvD1Service.h"
 #include "MvDrvD1Trigger.h"
 #include "MvDrvG2.h"
 #include "MvDrvG4.h"
@@ -50,10 +51,14 @@ class MorvnOutOfMemory : public MorvnLibraryFixture
 {
 protected:
     // The simulated KX823 on channel 1 with an edge trigger on it, acquired
-    // once so that there is a record to read.
+    // once so that there is a record to read. Only the forced trigger ends
+    // an acquisition: the simulated trigger would come a millisecond after
+    // the start on the real clock, and a forced trigger after it answers
+    // that the acquisition stopped.
     ViSession OpenAcquired()
     {
         const ViSession handle = Open();
+        EXPECT_EQ(MorvnD1_setAttrDouble(handle, 0, "simTrigRate", 0.0, 0), VI_SUCCESS);
         EXPECT_EQ(MorvnD1_configVertical(handle, 1, 1.0, 0.0, 3, 0), VI_SUCCESS);
         EXPECT_EQ(MorvnD1_configHorizontal(handle, 1e-9, 0.0), VI_SUCCESS);
         EXPECT_EQ(MorvnD1_configMemory(handle, Samples, 1), VI_SUCCESS);

@@ -15,6 +15,7 @@
 #include "MvStatusCodes.h"
 #include "TestIniFile.h"
 #include "TestTdcModule.h"
+#include "TestWaitClock.h"
 
 #include <cstring>
 #include <memory>
@@ -27,7 +28,10 @@ namespace {
 
 // A time-to-digital instrument of a model on its simulated module (or, with
 // recording, on the recording module), created and initialised as the
-// manager does without sleeps.
+// manager does without sleeps. The simulated acquisition lasts a
+// millisecond on the device layer's clock: the rig's clock moves only in
+// the driver's waits, so a test that finds the operation running right
+// after its start does not depend on how fast the machine gets there.
 class DTmInstrRig
 {
 public:
@@ -65,6 +69,7 @@ public:
         DDrIOInterface::Delete(false);
     }
 
+    const TestWaitClock m_clock;
     std::optional<TestTdcModuleEntry> m_entry;
     TestIniFile m_ini;
     DDrGeoMap m_geoMap{m_ini};
