@@ -68,6 +68,27 @@ public:
     }
 };
 
+// The live machine held as it steps from idle with the command given, once
+// a test sets the latch's hold.
+class HeldFromIdle : public IS_StateMachineMvD1Live, public StepLatch
+{
+public:
+    HeldFromIdle(IS_InstrumentBase& instrument, int32_t command)
+        : IS_StateMachineMvD1Live(instrument), m_held(command)
+    {}
+
+    int32_t Step() override
+    {
+        if (StateValue() == Idle && CommandValue() == m_held) {
+            Pass();
+        }
+        return IS_StateMachineMvD1Live::Step();
+    }
+
+private:
+    const int32_t m_held;
+};
+
 } // namespace
 
 // The live machine on a simulated KX823 (no sleeps), its driver calls
@@ -576,23 +597,10 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopOrARunDuringAnAutoSetupIsTheOneServed)
 // "Stopped"; a run given after that stop is the later request and goes on.
 TEST_F(IS_StateMachineMvD1LiveTest, AStopBeforeTheAutoSetupStartsEndsItThere)
 {
-    class HeldAutoSetup : public IS_StateMachineMvD1Live, public StepLatch
-    {
-    public:
-        using IS_StateMachineMvD1Live::IS_StateMachineMvD1Live;
-
-        int32_t Step() override
-        {
-            if (StateValue() == Idle && CommandValue() == AutoSetupCommand) {
-                Pass();
-            }
-            return IS_StateMachineMvD1Live::Step();
-        }
-    };
     for (const bool runAfterStop : {false, true}) {
         SCOPED_TRACE(runAfterStop ? "stop, then run" : "stop");
         machine.reset();
-        auto* held = new HeldAutoSetup(*kx823);
+        auto* held = new HeldFromIdle(*kx823, IS_StateMachineBase::AutoSetupCommand);
         machine.reset(held);
         ASSERT_TRUE(machine->WaitForRest(RestMs));
         machine->Run(2);
@@ -629,23 +637,10 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopBeforeTheAutoSetupStartsEndsItThere)
 // run given after the stop is served.
 TEST_F(IS_StateMachineMvD1LiveTest, AStopBeforeTheFinderStartsEndsItThere)
 {
-    class HeldFinder : public IS_StateMachineMvD1Live, public StepLatch
-    {
-    public:
-        using IS_StateMachineMvD1Live::IS_StateMachineMvD1Live;
-
-        int32_t Step() override
-        {
-            if (StateValue() == Idle && CommandValue() == Finder) {
-                Pass();
-            }
-            return IS_StateMachineMvD1Live::Step();
-        }
-    };
     for (const bool runAfterStop : {false, true}) {
         SCOPED_TRACE(runAfterStop ? "stop, then run" : "stop");
         machine.reset();
-        auto* held = new HeldFinder(*kx823);
+        auto* held = new HeldFromIdle(*kx823, IS_StateMachineBase::Finder);
         machine.reset(held);
         ASSERT_TRUE(machine->WaitForRest(RestMs));
         held->hold = true;
