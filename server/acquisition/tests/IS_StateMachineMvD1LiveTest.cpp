@@ -160,6 +160,46 @@ protected:
         EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
     }
 
+    // A command accepted in idle (give answers its reply), then a stop, and
+    // a run when asked, given while the worker is held before its idle step
+    // takes the command up: the run goes on; without it, the machine rests
+    // with no command and ended() checks what the command left.
+    template <typename Give, typename Ended>
+    void StopBeforeTheIdleStepTakes(int32_t command, const QString& reply, bool runFirst, Give give,
+                                    Ended ended)
+    {
+        for (const bool runAfterStop : {false, true}) {
+            SCOPED_TRACE(runAfterStop ? "stop, then run" : "stop");
+            machine.reset();
+            auto* held = new HeldFromIdle(*kx823, command);
+            machine.reset(held);
+            ASSERT_TRUE(machine->WaitForRest(RestMs));
+            if (runFirst) {
+                machine->Run(2);
+                ASSERT_TRUE(AcquiresFrom(kx823->AcquisitionCount()));
+            }
+            held->hold = true;
+            EXPECT_EQ(reply, give());
+            ASSERT_TRUE(Eventually([&] { return held->reached.load(); }));
+            EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]"), machine->RequestStop());
+            if (runAfterStop) {
+                EXPECT_TRUE(machine->Run(2).contains(QLatin1String("Normal Mode")));
+            }
+            held->release = true;
+            if (runAfterStop) {
+                EXPECT_TRUE(AcquiresFrom(kx823->AcquisitionCount()));
+                EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+                StopAndRest();
+                continue;
+            }
+            ASSERT_TRUE(Eventually([&] {
+                return machine->CommandValue() == IS_StateMachineBase::NoCommand && machine->WaitForRest(0);
+            })) << "state "
+                << machine->StateValue() << ", command " << machine->CommandValue();
+            ended();
+        }
+    }
+
     ScriptedInstrument* kx823 = nullptr;
     std::unique_ptr<IS_StateMachineMvD1Live> machine;
     std::atomic<bool> holdStops{false};
@@ -597,37 +637,15 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopOrARunDuringAnAutoSetupIsTheOneServed)
 // "Stopped"; a run given after that stop is the later request and goes on.
 TEST_F(IS_StateMachineMvD1LiveTest, AStopBeforeTheAutoSetupStartsEndsItThere)
 {
-    for (const bool runAfterStop : {false, true}) {
-        SCOPED_TRACE(runAfterStop ? "stop, then run" : "stop");
-        machine.reset();
-        auto* held = new HeldFromIdle(*kx823, IS_StateMachineBase::AutoSetupCommand);
-        machine.reset(held);
-        ASSERT_TRUE(machine->WaitForRest(RestMs));
-        machine->Run(2);
-        ASSERT_TRUE(AcquiresFrom(kx823->AcquisitionCount()));
-        held->hold = true;
-        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Auto Setup done\"]]"),
-                  machine->AutoSetup(0, 0));
-        ASSERT_TRUE(Eventually([&] { return held->reached.load(); }));
-        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]"), machine->RequestStop());
-        if (runAfterStop) {
-            EXPECT_TRUE(machine->Run(2).contains(QLatin1String("Normal Mode")));
-        }
-        held->release = true;
-        if (runAfterStop) {
-            EXPECT_TRUE(AcquiresFrom(kx823->AcquisitionCount()));
-            EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
-            StopAndRest();
-            continue;
-        }
-        ASSERT_TRUE(Eventually([&] {
-            return machine->CommandValue() == IS_StateMachineBase::NoCommand && machine->WaitForRest(0);
-        })) << "state "
-            << machine->StateValue() << ", command " << machine->CommandValue();
-        const int32_t count = kx823->AcquisitionCount();
-        QThread::msleep(100);
-        EXPECT_EQ(count, kx823->AcquisitionCount());
-    }
+    StopBeforeTheIdleStepTakes(
+        IS_StateMachineBase::AutoSetupCommand,
+        QStringLiteral("[info=[status=663554][msg=\"Auto Setup done\"]]"), true,
+        [&] { return machine->AutoSetup(0, 0); },
+        [&] {
+            const int32_t count = kx823->AcquisitionCount();
+            QThread::msleep(100);
+            EXPECT_EQ(count, kx823->AcquisitionCount());
+        });
 }
 
 // A stop given after a finder was taken in idle, before the idle step
@@ -637,33 +655,13 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopBeforeTheAutoSetupStartsEndsItThere)
 // run given after the stop is served.
 TEST_F(IS_StateMachineMvD1LiveTest, AStopBeforeTheFinderStartsEndsItThere)
 {
-    for (const bool runAfterStop : {false, true}) {
-        SCOPED_TRACE(runAfterStop ? "stop, then run" : "stop");
-        machine.reset();
-        auto* held = new HeldFromIdle(*kx823, IS_StateMachineBase::Finder);
-        machine.reset(held);
-        ASSERT_TRUE(machine->WaitForRest(RestMs));
-        held->hold = true;
-        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Blinking\"]]"), machine->InstrumentFinder(50));
-        ASSERT_TRUE(Eventually([&] { return held->reached.load(); }));
-        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]"), machine->RequestStop());
-        if (runAfterStop) {
-            EXPECT_TRUE(machine->Run(2).contains(QLatin1String("Normal Mode")));
-        }
-        held->release = true;
-        if (runAfterStop) {
-            EXPECT_TRUE(AcquiresFrom(kx823->AcquisitionCount()));
-            EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
-            StopAndRest();
-            continue;
-        }
-        ASSERT_TRUE(Eventually([&] {
-            return machine->CommandValue() == IS_StateMachineBase::NoCommand && machine->WaitForRest(0);
-        })) << "state "
-            << machine->StateValue() << ", command " << machine->CommandValue();
-        EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
-        EXPECT_EQ(0, kx823->LEDColor());
-    }
+    StopBeforeTheIdleStepTakes(
+        IS_StateMachineBase::Finder, QStringLiteral("[info=[status=663554][msg=\"Blinking\"]]"), false,
+        [&] { return machine->InstrumentFinder(50); },
+        [&] {
+            EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+            EXPECT_EQ(0, kx823->LEDColor());
+        });
 }
 
 // A run given while the machine calibrates is told "Run mode changed": it

@@ -43,6 +43,18 @@ int32_t StatusOf(const QString& reply)
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
+// Whether the instrument's active machine reaches the state named within
+// 10 s.
+bool ActiveStateBecomes(IS_InstrumentBase& instrument, const char* name)
+{
+    return MachineWaits::Eventually(
+        [&] {
+            return instrument.ActiveStateMachine()->StateName(IS_StateMachineBase::CurrentState) ==
+                   QLatin1String(name);
+        },
+        10000);
+}
+
 } // namespace
 
 class IS_InstrumentMvD1Test : public MvInstrumentFixture
@@ -551,12 +563,7 @@ TEST_F(IS_InstrumentMvD1Test, ASecondCalibrationAskedWhileOneIsPendingIsServedAn
         EXPECT_EQ(c.outcomes, CalibrationOutcomes(recorder));
         EXPECT_EQ(QStringLiteral("Normal Mode"), kx823->CommandName());
         server.Stop(id);
-        ASSERT_TRUE(MachineWaits::Eventually(
-            [&] {
-                return kx823->ActiveStateMachine()->StateName(IS_StateMachineBase::CurrentState) ==
-                       QLatin1String("idle");
-            },
-            10000));
+        ASSERT_TRUE(ActiveStateBecomes(*kx823, "idle"));
     }
     MvDriverDouble::Reset();
 }
@@ -593,12 +600,7 @@ TEST_F(IS_InstrumentMvD1Test, ACalibrationAskedRightAfterAClientsRequestCalibrat
         {"finder blinking",
          [&] {
              server.InstrumentFinder(id, 2);
-             MachineWaits::Eventually(
-                 [&] {
-                     return kx823->ActiveStateMachine()->StateName(IS_StateMachineBase::CurrentState) ==
-                            QLatin1String("blinking");
-                 },
-                 10000);
+             ActiveStateBecomes(*kx823, "blinking");
          }},
     };
     for (const Case& c : cases) {
@@ -612,12 +614,7 @@ TEST_F(IS_InstrumentMvD1Test, ACalibrationAskedRightAfterAClientsRequestCalibrat
         EXPECT_EQ(1, MvDriverDouble::Calls("Morvn_calibrateEx"));
         EXPECT_EQ(QStringList{QStringLiteral("Calibrated")}, CalibrationOutcomes(recorder));
         server.Stop(id);
-        ASSERT_TRUE(MachineWaits::Eventually(
-            [&] {
-                return kx823->ActiveStateMachine()->StateName(IS_StateMachineBase::CurrentState) ==
-                       QLatin1String("idle");
-            },
-            10000));
+        ASSERT_TRUE(ActiveStateBecomes(*kx823, "idle"));
     }
     MvDriverDouble::Reset();
 }
