@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -93,14 +94,24 @@ int32_t FilledBlocks(const QString& serial)
 // headers were written from the other block: the headers give one count of
 // segments, of samples and one sample size for every acquisition in the
 // file, and a reader sizes its buffers and checks the datasets by them. They
-// give one sampling interval and one gain and offset of each channel too,
-// by which a reader rebuilds the times and volts of every acquisition.
+// give one sampling interval, trigger delay and time offsets, and one gain,
+// offset, attenuation and scale of each channel too, by which a reader
+// rebuilds the times and volts of every acquisition. A setting the headers
+// do not give (a trigger level) changes none of these.
 bool DescribedBy(const MVP_TraceDataReply::TraceMetaData& header,
                  const MVP_TraceDataReply::TraceMetaData& block)
 {
+    const auto same = [](double written, double taken) {
+        return written == taken || (std::isnan(written) && std::isnan(taken));
+    };
     return header.nbrSegments == block.nbrSegments && header.nbrSamples == block.nbrSamples &&
-           header.sampleSize == block.sampleSize && header.samplingFrequency == block.samplingFrequency &&
-           header.gain == block.gain && header.offset == block.offset;
+           header.sampleSize == block.sampleSize && same(header.samplingFrequency, block.samplingFrequency) &&
+           same(header.delay, block.delay) && same(header.timeOffset, block.timeOffset) &&
+           same(header.time2ndOffset, block.time2ndOffset) &&
+           same(header.time3rdOffset, block.time3rdOffset) && same(header.gain, block.gain) &&
+           same(header.offset, block.offset) && same(header.attenuation, block.attenuation) &&
+           same(header.scaleFactor, block.scaleFactor) && same(header.scale2ndFactor, block.scale2ndFactor) &&
+           same(header.scaleOffset, block.scaleOffset);
 }
 
 void SetAutoStoreEnable(IS_InstrumentBase& instrument, const char* value)
@@ -658,9 +669,10 @@ int32_t IS_StorageStateMachine::WriteBlock(bool& written)
         block = pool->AcquireForRead(true);
     }
     // A block taken with other settings (a configuration loaded during the
-    // run) goes into no file begun before: checked for every channel before
-    // any is written, so that no acquisition is stored in part.
-    int32_t status = configuration->newFile ? 0 : CheckBlockFitsFile(*configuration, block);
+    // run) goes into no file begun before, and one whose channels hold
+    // different acquisitions into no file at all: checked for every channel
+    // before any is written, so that no acquisition is stored in part.
+    int32_t status = CheckBlockFitsFile(*configuration, block);
     for (int32_t index = 0; index < static_cast<int32_t>(configuration->channelKeys.size()) && status == 0;
          ++index) {
         try {
@@ -768,16 +780,25 @@ int32_t IS_StorageStateMachine::WriteChannel(IS_InstrumentStorageConfiguration& 
 int32_t IS_StorageStateMachine::CheckBlockFitsFile(const IS_InstrumentStorageConfiguration& configuration,
                                                    int32_t block)
 {
+    int32_t acquisition = 0;
     for (int32_t index = 0; index < static_cast<int32_t>(configuration.channelKeys.size()); ++index) {
         const QString& key = configuration.channelKeys.at(index);
         const auto array = IS_MemoryManager::instance()->FindDataArray(key);
         MVP_FileStorageHDF5::TraceMetaData::Image image = {};
         if (!array || !array->CopySegmentDescriptor(image.data(), block) ||
-            static_cast<size_t>(index) >= configuration.fileHeaders.size()) {
+            (!configuration.newFile && static_cast<size_t>(index) >= configuration.fileHeaders.size())) {
             return IS_Status::NullPointer;
         }
-        if (!DescribedBy(configuration.fileHeaders.at(static_cast<size_t>(index)),
-                         MVP_FileStorageHDF5::TraceMetaData::FromImage(image))) {
+        const auto metadata = MVP_FileStorageHDF5::TraceMetaData::FromImage(image);
+        // A channel switched off during the run keeps the array of its last
+        // acquisition, which no later one fills: its block holds another
+        // acquisition than the first channel's.
+        if (index == 0) {
+            acquisition = metadata.acquisitionNumber;
+        }
+        if (metadata.acquisitionNumber != acquisition ||
+            (!configuration.newFile &&
+             !DescribedBy(configuration.fileHeaders.at(static_cast<size_t>(index)), metadata))) {
             StorageFailure(QObject::tr("The settings of ch%1 changed during the run: its acquisitions no "
                                        "longer fit the run's file.")
                                .arg(IS_InstrumentStorageConfiguration::ChannelOfKey(key)));

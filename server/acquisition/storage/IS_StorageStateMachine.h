@@ -81,8 +81,9 @@ private:
     // written is false when the wait for the block ended without one.
     int32_t WriteBlock(bool& written);
     int32_t WriteChannel(IS_InstrumentStorageConfiguration& configuration, int32_t block, int32_t index);
-    // 0 when every channel of the block fits the headers of the open file;
-    // a storage failure when one was taken with other settings.
+    // 0 when every channel of the block holds the same acquisition and fits
+    // the headers of the open file (none for a new file); a storage failure
+    // when one was taken with other settings.
     int32_t CheckBlockFitsFile(const IS_InstrumentStorageConfiguration& configuration, int32_t block);
     int32_t PrepareNextAcquisition();
     // endedByError: the error that ended the run was recorded and reported

@@ -1423,30 +1423,60 @@ TEST_F(IS_StorageLiveRunTest, AConfigurationLoadedDuringARunEndsItBeforeItsFileM
 
 // The same for settings that keep the counts but change what the file's
 // headers give every acquisition to rebuild its times and volts (the
-// sampling interval, a channel's gain): the acquisitions after the change
-// would read back on the first one's time axis and scale. The driver's own
-// read describes them.
+// sampling interval, the trigger delay, a channel's gain, scale and time
+// offset): the acquisitions after the change would read back on the first
+// one's time axis and scale. A setting the headers do not give (a trigger
+// threshold) lets the run go on to its end. The driver's own read
+// describes the acquisitions.
 TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMisscalesAnAcquisition)
 {
     const qint64 serial = kx823->Identity().SerialNumber();
     MvDriverDouble::Reset();
     const double rate = kx823->AttributeDouble("samplingFreq", 0);
     const double fullScale = kx823->AttributeDouble("chFullScale", 1);
+    const double delay = kx823->AttributeDouble("trDelay", 0);
+    const double scaleFactor = kx823->AttributeDouble("chScaleFactor", 1);
+    const double timeOffset = kx823->AttributeDouble("chTimeOffset", 1);
+    const double threshold = kx823->AttributeDouble("trThres1", 1);
+    const auto restore = [&] {
+        kx823->SetAttributeValueText(QStringLiteral("samplingFreq"), QString::number(rate, 'g', 17));
+        kx823->SetChannelAttributeLong(Z_String("chFullScale"), static_cast<int32_t>(fullScale), 1);
+        kx823->SetAttributeValueText(QStringLiteral("trDelay"), QString::number(delay, 'g', 17));
+        kx823->SetChannelAttribute(1, "chScaleFactor", scaleFactor, Z_String());
+        kx823->SetChannelAttribute(1, "chTimeOffset", timeOffset, Z_String());
+        kx823->SetChannelAttribute(1, "trThres1", threshold, Z_String());
+    };
     struct Change
     {
         const char* name;
+        const char* attribute;
+        int32_t channel;
         std::function<void()> make;
+        // Whether the file's headers give the setting.
+        bool described;
     };
     // Without a change the driver describes every acquisition alike, and
     // the run ends by itself.
     const Change changes[] = {
-        {"no change", nullptr},
-        {"sampling rate",
+        {"no change", nullptr, 0, nullptr, false},
+        {"sampling rate", "samplingFreq", 0,
          [&] {
              kx823->SetAttributeValueText(QStringLiteral("samplingFreq"), QString::number(rate / 2, 'g', 17));
-         }},
-        {"full scale",
-         [&] { kx823->SetChannelAttributeLong(Z_String("chFullScale"), fullScale > 1 ? 1 : 5, 1); }},
+         },
+         true},
+        {"full scale", "chFullScale", 1,
+         [&] { kx823->SetChannelAttributeLong(Z_String("chFullScale"), fullScale > 1 ? 1 : 5, 1); }, true},
+        {"trigger delay", "trDelay", 0,
+         [&] {
+             kx823->SetAttributeValueText(QStringLiteral("trDelay"), QString::number(delay + 1e-6, 'g', 17));
+         },
+         true},
+        {"scale factor", "chScaleFactor", 1,
+         [&] { kx823->SetChannelAttribute(1, "chScaleFactor", scaleFactor * 2 + 1, Z_String()); }, true},
+        {"time offset", "chTimeOffset", 1,
+         [&] { kx823->SetChannelAttribute(1, "chTimeOffset", timeOffset + 1e-6, Z_String()); }, true},
+        {"trigger threshold", "trThres1", 1,
+         [&] { kx823->SetChannelAttribute(1, "trThres1", threshold > 0 ? 0 : 0.1, Z_String()); }, false},
     };
     constexpr int32_t count = 500;
     for (const Change& change : changes) {
@@ -1454,10 +1484,9 @@ TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMissca
         for (const QString& entry : QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             ASSERT_TRUE(QDir(destination.filePath(entry)).removeRecursively());
         }
-        kx823->SetAttributeValueText(QStringLiteral("samplingFreq"), QString::number(rate, 'g', 17));
-        kx823->SetChannelAttributeLong(Z_String("chFullScale"), static_cast<int32_t>(fullScale), 1);
-        const double rateBefore = kx823->AttributeDouble("samplingFreq", 0);
-        const double scaleBefore = kx823->AttributeDouble("chFullScale", 1);
+        restore();
+        const double before =
+            change.attribute != nullptr ? kx823->AttributeDouble(change.attribute, change.channel) : 0;
         kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
         ASSERT_TRUE(storage->SetParameters(count, 1).startsWith(QStringLiteral("[info=")));
         ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
@@ -1465,23 +1494,74 @@ TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMissca
         ASSERT_TRUE(Eventually([&] { return StoredCount(storage->StateProperty(), serial) >= 1; }));
         if (change.make) {
             change.make();
-            ASSERT_TRUE(rateBefore != kx823->AttributeDouble("samplingFreq", 0) ||
-                        scaleBefore != kx823->AttributeDouble("chFullScale", 1))
+            ASSERT_NE(before, kx823->AttributeDouble(change.attribute, change.channel))
                 << "the setting did not change";
             kx823->ActiveStateMachine()->SettingsChanged();
         }
         EXPECT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
-        if (change.make) {
+        // The error of an earlier case stays recorded: the run's file
+        // tells how the run ended.
+        int32_t stored = 0;
+        const QDir root(destination.path());
+        for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QDir run(root.filePath(folder));
+            for (const QString& file : run.entryList(QDir::Files)) {
+                while (stored < count && AcquisitionLinks(run.filePath(file), stored + 1) > 0) {
+                    ++stored;
+                }
+            }
+        }
+        if (change.described) {
+            EXPECT_GT(count, stored);
             EXPECT_EQ(MVP_StorageStatus::FileCorrupted, storage->LastErrorStatus());
             EXPECT_TRUE(storage->LastErrorText().startsWith(QLatin1String("The settings of ch1 changed")))
                 << storage->LastErrorText().toStdString();
         } else {
-            EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+            EXPECT_EQ(count, stored);
         }
         kx823->Stop();
         ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
         storage->Deactivate();
         ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+    }
+    restore();
+}
+
+// A channel switched off during a run leaves the channel's array of the
+// earlier acquisitions in place: the next acquisitions would go into the
+// run's files with that channel's samples of an acquisition stored before.
+// The run ends before it stores one, in one file or in a file each; every
+// acquisition the files hold reads back whole, each channel of the same
+// acquisition.
+TEST_F(IS_StorageLiveRunTest, AChannelSwitchedOffDuringARunEndsItBeforeItsFilesMixAcquisitions)
+{
+    const qint64 serial = kx823->Identity().SerialNumber();
+    constexpr int32_t count = 100;
+    for (const char* format : {"Single File", "1 Acq per File"}) {
+        SCOPED_TRACE(format);
+        for (const QString& entry : QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(QDir(destination.filePath(entry)).removeRecursively());
+        }
+        kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QLatin1String(format));
+        ASSERT_TRUE(storage->SetParameters(count, 1).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+        kx823->Run(2);
+        ASSERT_TRUE(Eventually([&] { return StoredCount(storage->StateProperty(), serial) >= 1; }));
+        kx823->SetAttributeValueText(QStringLiteral("<2>channelUse"), QStringLiteral("off"));
+        ASSERT_FALSE(kx823->IsChannelValid(2));
+        kx823->ActiveStateMachine()->SettingsChanged();
+        EXPECT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+        kx823->Stop();
+        ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+        kx823->SetAttributeValueText(QStringLiteral("<2>channelUse"), QStringLiteral("on"));
+        const std::vector<StoredRun> runs =
+            StoredRuns({destination.path()}, QLatin1String(format) == QLatin1String("Single File"),
+                       IS_InstrumentServer::instance()->GeneratedFileName(kx823->Identity()));
+        ASSERT_EQ(1u, runs.size());
+        EXPECT_EQ("", runs.front().problems);
+        EXPECT_LE(1u, runs.front().codes.size());
+        EXPECT_GT(static_cast<size_t>(count), runs.front().codes.size());
+        EXPECT_EQ(MVP_StorageStatus::FileCorrupted, storage->LastErrorStatus());
     }
 }
 
