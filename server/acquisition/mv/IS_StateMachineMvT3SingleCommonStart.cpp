@@ -204,6 +204,16 @@ int32_t IS_StateMachineMvT3SingleCommonStart::AcquisitionCompleteStep()
     if (blockWritten) {
         return EnterDataReady();
     }
+    if (PoolStoppedUnderRun()) {
+        // Someone stopped the pool under the run (the auto-store's start):
+        // the run starts over, and its next start prepares a pool, instead
+        // of asking the stopped pool for a block for ever.
+        const int32_t stopped = StopDriver();
+        if (stopped == 0) {
+            EnterIdleAfterDeviceStop();
+        }
+        return stopped;
+    }
     QThread::yieldCurrentThread();
     return 0;
 }

@@ -1064,6 +1064,33 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartBlinksUntilAStopAndReadsTheTempera
     EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
 }
 
+// A pool stopped under the run (as the auto-store's start does with the
+// pool of every instrument it is given) makes the common start start its
+// mode again and prepare a pool, as the digitizer's live machine does,
+// instead of asking for a block of the stopped pool for ever.
+TEST_F(IS_StateMachineMvT3Test, APoolStoppedUnderTheCommonStartIsPreparedAgain)
+{
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+    ASSERT_NE(nullptr, machine);
+    AnswerIndexes();
+    ASSERT_TRUE(machine->Run(2).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(Eventually([this] { return jr596->AcquisitionCount() >= 2; }));
+    const auto pool = Pool();
+    ASSERT_NE(nullptr, pool);
+    ASSERT_TRUE(Eventually([&] { return pool->Reset(); }));
+    const int32_t count = jr596->AcquisitionCount();
+    EXPECT_TRUE(Eventually([&] {
+        const auto now = Pool();
+        return now != nullptr && now->IsEnabled() && jr596->AcquisitionCount() > count + 2;
+    })) << "state "
+        << machine->StateName(IS_StateMachineBase::CurrentState).toStdString() << ", acquisitions "
+        << jr596->AcquisitionCount() - count;
+    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+    machine->RequestStop();
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+}
+
 // A stop given after a finder was taken in idle, before the idle step
 // begins it, ends the finder there: the common start does not blink (the
 // LED is left as it was), and rests at once.
