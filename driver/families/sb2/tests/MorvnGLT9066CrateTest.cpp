@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AlmaNode.h"
 #include "GEnCaliber.h"
 #include "MorvnReadRecord.h"
 #include "MvDrvD1Acquisition.h"
@@ -100,6 +101,37 @@ TEST_P(MorvnGLT9066Crate, OpensAcquiresAndReadsEveryChannel)
             << channel;
         EXPECT_EQ(descriptor.nbrReturnedSamples, kept) << channel;
     }
+}
+
+// A block transfer the bridge refuses leaves the caller's array without the
+// card's words: the read says so instead of answering success, and nothing
+// of it is kept for later reads, which bring the card's words again.
+TEST_P(MorvnGLT9066Crate, ARefusedBlockTransferFailsItsReadAndLeavesNothingBehind)
+{
+    const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
+    ASSERT_NE(handle, 0u);
+    ViInt32 kept = 0;
+    ASSERT_EQ(VI_SUCCESS, TestGltCrate::AcquireOne(handle, Samples, &kept));
+    ASSERT_GT(kept, 0);
+    const ViInt32 channels = GetParam().channels;
+    const auto readAll = [&] {
+        std::vector<std::vector<ViInt16>> records;
+        for (ViInt32 channel = 1; channel <= channels; ++channel) {
+            std::vector<ViInt16> codes(static_cast<size_t>(kept) + 64);
+            MvDataDescriptor descriptor{};
+            EXPECT_EQ(VI_SUCCESS, MorvnReadRecord(handle, channel, ReadInt16, kept, codes, descriptor))
+                << channel;
+            records.push_back(codes);
+        }
+        return records;
+    };
+    const std::vector<std::vector<ViInt16>> words = readAll();
+    crate.vme.node.Refuse(vmemodel::AlmaNode::UserDma, 1);
+    std::vector<ViInt16> codes(static_cast<size_t>(kept) + 64);
+    MvDataDescriptor descriptor{};
+    EXPECT_EQ(MORVANE_ERROR_IO_VME_ACCESS, MorvnReadRecord(handle, 1, ReadInt16, kept, codes, descriptor));
+    EXPECT_EQ(descriptor.nbrReturnedSamples, 0);
+    EXPECT_EQ(readAll(), words);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9066Crate, ::testing::ValuesIn(CrateModels), ModelName);
