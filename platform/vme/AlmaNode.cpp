@@ -99,9 +99,14 @@ int AlmaNode::Ioctl(int descriptor, unsigned long request, void* argument)
     auto* const words = static_cast<uint64_t*>(argument);
     if (request == VmeIntrWait) {
         {
+            // The wait blocks without the node's lock; only its checks take it.
             const std::lock_guard lock(m_mutex);
             if (m_descriptors.count(descriptor) == 0) {
                 return Fail(EBADF);
+            }
+            int error = 0;
+            if (Refused(VmeIntrWait, error)) {
+                return Fail(error);
             }
         }
         return words == nullptr ? Fail(EFAULT) : Wait(static_cast<int>(words[0]));

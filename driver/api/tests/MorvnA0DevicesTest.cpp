@@ -265,6 +265,20 @@ TEST_F(MorvnA0DevicesTest, AProcessingWaitTheBridgeCannotArmFailsAndLeavesTheEnd
     EXPECT_EQ(MorvnA0_deviceInterruptWaitProcEnd(1, 100), 0);
 }
 
+// A processing wait that the bridge ends with an error of its own after the
+// module had ended answers that end: its acknowledge clears it, so a
+// time-out here would lose it (the next wait then sees no end).
+TEST_F(MorvnA0DevicesTest, AProcessingWaitTheBridgeEndsAnswersTheModulesEnd)
+{
+    ReleaseLock();
+    ASSERT_EQ(MorvnA0_deviceInterruptInit(1), 0);
+    rig.modules[1]->SignalProcessingEnd();
+    rig.node.Refuse(vmemodel::AlmaNode::VmeIntrWait, 1);
+    EXPECT_EQ(MorvnA0_deviceInterruptWaitProcEnd(1, 100), 0);
+    rig.node.Refuse(vmemodel::AlmaNode::VmeIntrWait, 1);
+    EXPECT_EQ(MorvnA0_deviceInterruptWaitProcEnd(1, 100), MORVANE_ERROR_WAIT_TIMEOUT) << "no end is left";
+}
+
 TEST_F(MorvnA0DevicesTest, TheEepromIsWrittenThroughTheBridgeAndReadBack)
 {
     ReleaseLock();

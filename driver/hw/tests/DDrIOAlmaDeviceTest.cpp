@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <thread>
@@ -248,6 +249,23 @@ TEST_F(DDrIOAlmaDeviceTest, AWaitWhoseLevelIsRefusedIsAHardwareFailure)
     EXPECT_EQ(status.GetCode(), MORVANE_ERROR_HW_FAILURE) << "status word " << std::hex << refused;
     EXPECT_EQ(Wait(0, 1000, &status) & 0x04008000, 0x04000000u) << "the module's end ends the next wait";
     EXPECT_EQ(status.GetCode(), 0);
+}
+
+// The bridge may end a wait with an error of its own or a signal may end
+// it: when the module had ended all the same, the wait's acknowledge clears
+// that end, so the wait answers it; without an end it is a time-out.
+TEST_F(DDrIOAlmaDeviceTest, AWaitTheBridgeEndsAnswersTheEndItsModuleShows)
+{
+    for (const int error : {EIO, EINTR}) {
+        rig.modules[0]->SignalProcessingEnd();
+        rig.node.Refuse(AlmaNode::VmeIntrWait, 1, error);
+        DDrStatus status;
+        EXPECT_EQ(Wait(0, 1000, &status) & 0x04008000, 0x04000000u) << error;
+        EXPECT_EQ(status.GetCode(), 0) << error;
+        rig.node.Refuse(AlmaNode::VmeIntrWait, 1, error);
+        EXPECT_EQ(Wait(0, 1000, &status) & 0x04008000, 0x8000u) << error << ": no end, a time-out";
+        EXPECT_EQ(status.GetCode(), 0) << error;
+    }
 }
 
 TEST_F(DDrIOAlmaDeviceTest, ConfigurationSpaceTravelsByteReversed)

@@ -137,7 +137,6 @@ uint32_t DDrIOAlmaDevice::WaitProcEnd(const Control& control)
     }
     const uint32_t milliseconds = control.In(0);
     uint32_t status = 0;
-    DDrAlmaInterruptWait::End end = DDrAlmaInterruptWait::End::Failure;
     {
         DDrAlmaInterruptWait wait(m_alma->Node(), ProcessingVector);
         // Without its vector or its level the wait could never be woken.
@@ -152,14 +151,18 @@ uint32_t DDrIOAlmaDevice::WaitProcEnd(const Control& control)
             Read32(2, InterruptBlock, &word);
             return (word & ProcessingEndCause) != 0;
         };
-        end = wait.Wait({milliseconds / 1000, milliseconds % 1000 * 1000}, processingEnded);
+        wait.Wait({milliseconds / 1000, milliseconds % 1000 * 1000}, processingEnded);
         uint32_t unused = 0;
         Read32(1, InterruptControlRegister, &unused);
         Read32(2, InterruptBlock, &status);
         Write32(2, InterruptAcknowledge, AcknowledgeProcessingEnd);
     }
     m_alma->ReleaseLevel(ProcessingLevel);
-    if (end != DDrAlmaInterruptWait::End::Cause || (status & ProcessingEndCause) == 0) {
+    // The acknowledge above clears the end: an end that the status word shows
+    // is answered as one however the wait itself ended (the bridge failing
+    // it, a signal, the timer running out as the end came), or it would be
+    // lost to this wait and to the next.
+    if ((status & ProcessingEndCause) == 0) {
         status |= DDrIOCtl::WaitTimeOutBit;
     }
     control.Out(0, status);

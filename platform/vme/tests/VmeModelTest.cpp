@@ -133,6 +133,14 @@ TEST_F(VmeModel, AnInterruptWaitEndsByItsInterruptOrBySignal)
     slot.Module().SignalProcessingEnd();
     auto wait = Words(handle);
     EXPECT_EQ(node.Ioctl(descriptor, AlmaNode::VmeIntrWait, wait.data()), 0);
+    // A wait the node refuses fails at once and leaves the interrupt to the
+    // next wait.
+    slot.Module().WriteDirect(0x310, 0x84000000);
+    slot.Module().SignalProcessingEnd();
+    node.Refuse(AlmaNode::VmeIntrWait, 1);
+    EXPECT_EQ(node.Ioctl(descriptor, AlmaNode::VmeIntrWait, wait.data()), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(node.Ioctl(descriptor, AlmaNode::VmeIntrWait, wait.data()), 0);
 
     struct sigaction quiet
     {
