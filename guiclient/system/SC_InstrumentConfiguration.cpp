@@ -425,7 +425,7 @@ bool SC_InstrumentConfiguration::GetAttrValue(const QString& name, QString& valu
 
 bool SC_InstrumentConfiguration::SetAttrValue(const QString& name, const QString& value)
 {
-    return m_instrument->SetAttrValues(m_index, QStringList{name}, QStringList{value}) == SC_Status::Success;
+    return SetAttrValues(QStringList{name}, QStringList{value});
 }
 
 bool SC_InstrumentConfiguration::SetAttrValueOn(const QStringList& resources, const QString& name,
@@ -437,7 +437,19 @@ bool SC_InstrumentConfiguration::SetAttrValueOn(const QStringList& resources, co
         names.append(SC_ResourceSuffix(resource) + name);
         values.append(value);
     }
-    return m_instrument->SetAttrValues(m_index, names, values) == SC_Status::Success;
+    return SetAttrValues(names, values);
+}
+
+bool SC_InstrumentConfiguration::SetAttrValues(const QStringList& names, const QStringList& values)
+{
+    const bool written = m_instrument->SetAttrValues(m_index, names, values) == SC_Status::Success;
+    // The instrument is shown and reported by its name: a name written is
+    // read back as the instrument holds it, or the one shown stays the
+    // former until the configuration is read again.
+    if (names.contains(QStringLiteral("name"))) {
+        GetAttrValue(QStringLiteral("name"), m_identityName);
+    }
+    return written;
 }
 
 bool SC_InstrumentConfiguration::ReadAttrRange(const QStringList& prefixes, const QString& name,
@@ -547,6 +559,19 @@ int32_t SC_InstrumentConfiguration::SendSetup()
 
 int32_t SC_InstrumentConfiguration::SetSetup(SC_InstrumentSetup* setup)
 {
+    SC_InstrumentSetup* const former = m_setup;
     m_setup = setup;
-    return SendSetup();
+    const int32_t status = SendSetup();
+    if (status != SC_Status::Success) {
+        // A refused setup is not the instrument's: it keeps the former one,
+        // or what it holds now when it took part of the setup before it
+        // failed (an instrument that cannot even be read refused it whole).
+        m_setup = former;
+        try {
+            ReadConfiguration();
+        } catch (const Z_Exception&) {
+            m_setup = former;
+        }
+    }
+    return status;
 }

@@ -93,6 +93,8 @@ public:
     int32_t SetSetup(SC_InstrumentSetup* setup);
 
 private:
+    // One request; a written "name" is read back as the identity name.
+    bool SetAttrValues(const QStringList& names, const QStringList& values);
     const SC_Identity& IdentityOrEmpty() const;
     QString ServerName() const;
     void ReadConnectorNames();

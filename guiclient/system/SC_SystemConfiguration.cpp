@@ -745,6 +745,15 @@ template <typename PutPart>
 void SC_SystemConfiguration::ApplyPartCopy(SC_InstrumentConfiguration& configuration, const char* successLine,
                                            const QString& partName, PutPart putPart)
 {
+    // The whole copy is sent: it must start from what the instrument holds
+    // now, not from the setup last read or sent, or the attributes written
+    // since (here or by another client) would be put back with the part.
+    // An instrument that cannot answer keeps the setup it has.
+    try {
+        configuration.ReadConfiguration();
+    } catch (const Z_Exception& error) {
+        ReportException(error.ErrorMessage().Data(), error.ErrorCode());
+    }
     SC_InstrumentSetup* current = configuration.Setup();
     // An instrument whose configuration was never read has no setup to copy.
     if (current == nullptr) {

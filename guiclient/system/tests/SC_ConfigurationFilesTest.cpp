@@ -463,6 +463,31 @@ TEST_F(SC_ConfigurationFilesTest, ASavedCombinationLoadsBackWhateverTheInstrumen
     }
 }
 
+// The name an instrument is shown and reported by follows the name written
+// to it, by a configuration's load as by a single write.
+TEST_F(SC_ConfigurationFilesTest, AWrittenNameIsTheNameTheInstrumentIsShownBy)
+{
+    StartAndSelectAll();
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+    Options().SetValue(QStringLiteral("General/ResourceFormat/InstrumentFormat"), 2);
+    const QString kx = System().InstrumentNames().first();
+    SC_InstrumentConfiguration* digitizer = System().InstrumentConfiguration(kx);
+    const auto shown = [&] { return digitizer->InstrumentResourceName(-1, false); };
+    ASSERT_TRUE(digitizer->SetAttrValue(QStringLiteral("name"), QStringLiteral("saved")));
+    EXPECT_EQ(shown(), QStringLiteral("saved"));
+    const QString path = PathOf(QStringLiteral("names.MvConfig"));
+    ASSERT_EQ(System().SaveConfiguration(path), 0);
+    ASSERT_TRUE(digitizer->SetAttrValue(QStringLiteral("name"), QStringLiteral("changed")));
+    EXPECT_EQ(shown(), QStringLiteral("changed"));
+    // Read back, so that only the load can bring the saved name back.
+    ASSERT_TRUE(digitizer->ReadConfiguration());
+    CollectedLines();
+    QStringList configured;
+    ASSERT_EQ(System().LoadConfiguration(path, &configured), 0);
+    EXPECT_EQ(shown(), QStringLiteral("saved"));
+    EXPECT_TRUE(CollectedLines().join(QLatin1Char('\n')).contains(QStringLiteral("* [%1] saved\n").arg(kx)));
+}
+
 // Random legal values for an attribute from its range text: a discrete
 // entry, or a value of a range at its limits, one step inside them or in
 // between; names for texts without a range (spaces, accented letters).

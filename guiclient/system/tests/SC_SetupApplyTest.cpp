@@ -1,3 +1,8 @@
+#include "IC_IInstrument.h"
+#include "IC_IServer.h"
+#include "IC_ServerIdentity.h"
+#include "IS_Status.h"
+#include "MvISl5.h"
 #include "SC_ChannelSetup.h"
 #include "SC_InstrumentConfiguration.h"
 #include "SC_InstrumentSetup.h"
@@ -12,10 +17,12 @@
 
 #include <QApplication>
 #include <QErrorMessage>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTextEdit>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -427,6 +434,171 @@ TEST_F(SC_SetupApplyTest, AnInstrumentSetupOfAnotherModelIsShownInTheModelCheckB
         // The box is kept for the next mismatch.
         box->hide();
     }
+}
+
+// A setup that a busy instrument refuses is not its setup: it keeps the one
+// it had, which a later sending of its configuration sends again.
+TEST_F(SC_SetupApplyTest, ARefusedSetupLeavesTheInstrumentTheSetupItHad)
+{
+    SC_InstrumentSetup* other =
+        Instantiate(QByteArray(baseSetup).replace("[I=", "[J=").replace("level=2", "level=3").constData());
+    ASSERT_NE(other, nullptr);
+    other->SetOrigin(2);
+    struct Case
+    {
+        const char* className;
+        const char* setup;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"SC_InstrumentSetup", "J", {QStringLiteral("23"), QStringLiteral("123")}},
+        {"SC_TimebaseSetup", "T2", {QStringLiteral("23"), QStringLiteral("123")}},
+        {"SC_ChannelSetup", "D", {QStringLiteral("23<ch1>"), QStringLiteral("123<ch1>")}},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.setup);
+        ResetSetups();
+        m_instruments[1]->Machine().SetBusy(true);
+        System().SetSetup(QLatin1String(entry.className), QLatin1String(entry.setup), entry.names);
+        m_instruments[1]->Machine().SetBusy(false);
+        EXPECT_NE(System().InstrumentConfiguration(QStringLiteral("23"))->Setup(), m_base);
+        EXPECT_EQ(System().InstrumentConfiguration(QStringLiteral("123"))->Setup(), m_base);
+        EXPECT_EQ(ConfiguresSinceLastLook(), (QList<int>{1, 0}));
+        ASSERT_EQ(System().SendConfigurations({QStringLiteral("123")}, false), 0);
+        const QStringList sent = m_instruments[1]->Recorded().calls.filter(QStringLiteral("Configure "));
+        ASSERT_FALSE(sent.isEmpty());
+        // The base setup, whose parts are written where they are first used.
+        const QString text = QString(sent.last()).remove(QRegularExpression(QStringLiteral("\\s")));
+        for (const char* part :
+             {"instrumentSetup=[I=", "[T=[sr=1.]]", "[C=[fs=5]", "[S=[trSrcEnabled=\"Off\"][level=2]]"}) {
+            EXPECT_TRUE(text.contains(QLatin1String(part))) << part << " in " << text.toStdString();
+        }
+    }
+}
+
+// A simulated digitizer, whose setups the system reads from the server.
+class SC_SetupOnADigitizerTest : public SC_SystemFixture
+{
+protected:
+    void SetUp() override
+    {
+        SC_SystemFixture::SetUp();
+        StartLocal();
+        m_name = System().InstrumentNames().first();
+        m_digitizer = System().InstrumentConfiguration(m_name);
+        ASSERT_NE(m_digitizer, nullptr);
+    }
+
+    QString Value(const char* attribute) const
+    {
+        QString text;
+        EXPECT_TRUE(m_digitizer->GetAttrValue(QLatin1String(attribute), text));
+        return text;
+    }
+
+    // A copy of a part the digitizer's setup holds, with one value
+    // replaced, kept by the manager; the name of the setup it holds (an
+    // equal one it held before keeps its own name).
+    template <typename Part>
+    static QString KeepChanged(const SC_SetupA& part, const QString& name, const char* key, double value)
+    {
+        Z_Property configuration(part.Configuration());
+        Z_Property* node = configuration.Property(key, -1);
+        EXPECT_NE(node, nullptr) << key;
+        if (node != nullptr) {
+            node->ReplaceValue(value);
+        }
+        return SC_SetupManager::instance()->Keep(std::make_unique<Part>(configuration, name))->Name();
+    }
+
+    QString m_name;
+    SC_InstrumentConfiguration* m_digitizer = nullptr;
+};
+
+// A part setup is sent within a whole instrument setup: the settings that
+// were written to the instrument after its setup was last read, by this
+// client or by another one, stay as written; only the part changes.
+TEST_F(SC_SetupOnADigitizerTest, APartSetupKeepsWhatWasWrittenSinceTheSetupWasRead)
+{
+    IC_ServerIdentity identity;
+    ASSERT_EQ(MvIC_ServerID(0, &identity), 0);
+    IC_IServer otherServer(identity);
+    ASSERT_EQ(otherServer.Connect(), QString());
+    IC_IInstrument otherClient(&otherServer);
+    const std::function<void(const QString&)> writers[] = {
+        [this](const QString& fullScale) {
+            ASSERT_TRUE(System().SetAttributeValues({m_name + QStringLiteral("<ch1>")},
+                                                    QStringLiteral("chFullScale"), fullScale));
+        },
+        [&](const QString& fullScale) {
+            ASSERT_EQ(otherClient.SetAttrValues(m_digitizer->Index(), {QStringLiteral("<ch1>chFullScale")},
+                                                {fullScale}),
+                      QString());
+        },
+    };
+    const char* const fullScales[] = {"0.5", "1", "0.2", "0.1"};
+    int step = 0;
+    for (const auto& write : writers) {
+        for (const char* part : {"SC_TimebaseSetup", "SC_ChannelSetup"}) {
+            SCOPED_TRACE(testing::Message() << "writer " << (&write - writers) << ", " << part);
+            ASSERT_TRUE(m_digitizer->ReadConfiguration());
+            const SC_InstrumentSetup* setup = m_digitizer->Setup();
+            ASSERT_NE(setup, nullptr);
+            const QString name = QStringLiteral("changed%1").arg(step);
+            QString kept;
+            // The part differs from the one the digitizer has.
+            const double frequency = Value("samplingFreq").toDouble() == 1e8 ? 5e7 : 1e8;
+            const double otherScale = Value("<ch2>chFullScale") == QStringLiteral("2") ? 1.0 : 2.0;
+            const bool timebase = QLatin1String(part) == QLatin1String("SC_TimebaseSetup");
+            if (timebase) {
+                kept =
+                    KeepChanged<SC_TimebaseSetup>(*setup->TimebaseSetup(), name, "samplingFreq", frequency);
+            } else {
+                kept = KeepChanged<SC_ChannelSetup>(*setup->ChannelSetup(2), name, "chFullScale", otherScale);
+            }
+            const QString fullScale = QLatin1String(fullScales[step++]);
+            write(fullScale);
+            ASSERT_EQ(Value("<ch1>chFullScale"), fullScale);
+            System().SetSetup(QLatin1String(part), kept,
+                              {timebase ? m_name : m_name + QStringLiteral("<ch2>")});
+            if (timebase) {
+                EXPECT_EQ(Value("samplingFreq").toDouble(), frequency);
+            } else {
+                EXPECT_EQ(Value("<ch2>chFullScale").toDouble(), otherScale);
+            }
+            EXPECT_EQ(Value("<ch1>chFullScale"), fullScale);
+        }
+    }
+}
+
+// A setup the digitizer takes only in part: what it holds then is its
+// setup, not the one it was sent.
+TEST_F(SC_SetupOnADigitizerTest, ASetupTakenInPartIsReadBackAsTheDigitizerHoldsIt)
+{
+    ASSERT_TRUE(m_digitizer->ReadConfiguration());
+    const double frequency = Value("samplingFreq").toDouble() == 1e8 ? 5e7 : 1e8;
+    Z_Property top("top");
+    m_digitizer->Setup()->WriteInto(top, top);
+    ASSERT_NE(top.Children(), nullptr);
+    Z_String text;
+    top.Children()->AsString(text);
+    QByteArray changed(text.Data());
+    changed.replace("[samplingFreq=", "[noSuchAttribute=1][samplingFreq=");
+    changed.replace(QByteArray("[") + m_digitizer->Setup()->Name().toLatin1() + "=", "[partly=");
+    std::unique_ptr<Z_Property> root = Z_Property::FromText(changed.constData());
+    Z_Property* definition = root->MetaProperty("instrumentSetup.partly", -1);
+    ASSERT_NE(definition, nullptr) << changed.constData();
+    Z_Property* sampling = definition->Property("samplingFreq", -1);
+    ASSERT_NE(sampling, nullptr);
+    sampling->ReplaceValue(frequency);
+    SC_InstrumentSetup* partly =
+        SC_InstrumentSetup::instantiate(*root, *definition, QStringLiteral("partly"), 0, nullptr);
+    ASSERT_NE(partly, nullptr);
+    EXPECT_EQ(m_digitizer->SetSetup(partly), IS_Status::PropertyNotWritable);
+    EXPECT_EQ(Value("samplingFreq").toDouble(), frequency);
+    ASSERT_NE(m_digitizer->Setup(), nullptr);
+    EXPECT_NE(m_digitizer->Setup(), partly);
+    EXPECT_FALSE(m_digitizer->Setup()->TimebaseSetup()->Configuration().Property("noSuchAttribute", -1));
 }
 
 } // namespace
