@@ -95,9 +95,10 @@ QString IS_StateMachineDDGenLive::Run(int32_t mode)
 
 void IS_StateMachineDDGenLive::SettingsChanged()
 {
-    // The starting step reads the outputs after it clears the flag: a write
-    // landing while it starts stays flagged, and the running step that
-    // follows restarts with it.
+    // The starting step clears the flag as it reads the outputs, and reads
+    // them again for a write that landed meanwhile: a write landing after
+    // its last read stays flagged, and the running step that follows
+    // restarts with it.
     if (m_state == GenerationRunning || m_state == StartingGeneration) {
         m_settingsChanged = true;
     }
@@ -218,6 +219,19 @@ int32_t IS_StateMachineDDGenLive::StopDeviceUnlessLeft()
     return IsLeft() ? 0 : StopDevice();
 }
 
+bool IS_StateMachineDDGenLive::ServeStopGivenMeanwhile(int32_t& status)
+{
+    status = 0;
+    if (!m_stopRequested) {
+        return false;
+    }
+    const int32_t state = m_state;
+    status = StopOnRequest([this] { return StopDeviceUnlessLeft(); });
+    // A run given since withdrew the request: nothing stopped, the state
+    // stays.
+    return status != 0 || m_state != state;
+}
+
 int32_t IS_StateMachineDDGenLive::EndLeftGeneration()
 {
     UnderWaitLock([this] {
@@ -257,6 +271,12 @@ int32_t IS_StateMachineDDGenLive::RunningStep()
     }
     m_acquisitionDone = true;
     m_instrument.CountAcquisition();
+    // A stop given while this poll waited is served before the firing
+    // re-arms or restarts the device: the outputs must not fire again after
+    // the client was told "Stopped". A run given since withdrew it.
+    if (int32_t stopped = 0; ServeStopGivenMeanwhile(stopped)) {
+        return stopped;
+    }
     // A run mode given while this poll waited restarts the generation in
     // that mode: the firing seen belongs to the mode before, and must not
     // end a single mode that never started.
@@ -269,6 +289,12 @@ int32_t IS_StateMachineDDGenLive::RunningStep()
         const int32_t stopped = StopDeviceUnlessLeft();
         return stopped != 0 ? stopped : EndCommandUnlessChanged(SingleMode);
     }
+    // A setting written while this poll waited restarts the generation in
+    // place of the re-arm, whose start the restart would stop again at once,
+    // clearing a firing that came in between.
+    if (m_settingsChanged) {
+        return MoveFrom(GenerationRunning, StartingGeneration);
+    }
     int32_t code = 0;
     bool left = false;
     {
@@ -276,7 +302,14 @@ int32_t IS_StateMachineDDGenLive::RunningStep()
         left = IsLeft();
         if (!left) {
             code = m_api->Checked("Gft1208Stop", m_api->Gft1208Stop(m_driverHandle));
-            if (code == 0) {
+            // A stop given while the device stopped leaves it stopped for
+            // the next step to serve, and so does a run mode given then,
+            // whose restart flagged starts the generation in that mode; a
+            // run given after the stop withdraws it, and the flag starts the
+            // generation again.
+            if (code == 0 && (m_stopRequested || m_settingsChanged)) {
+                m_settingsChanged = true;
+            } else if (code == 0) {
                 code = m_api->Checked("Gft1208Start", m_api->Gft1208Start(m_driverHandle));
             }
         }
@@ -289,7 +322,6 @@ int32_t IS_StateMachineDDGenLive::RunningStep()
 
 int32_t IS_StateMachineDDGenLive::StartingStep()
 {
-    m_settingsChanged = false;
     int32_t status = 0;
     // Each hold of the instrument mutex, which the shot arms under, first
     // asks whether an Unlock left the generation meanwhile.
@@ -314,17 +346,32 @@ int32_t IS_StateMachineDDGenLive::StartingStep()
     if (status != 0) {
         return Fail(status);
     }
+    // The outputs are read again while a write lands as they are read (one
+    // that waited for the instrument while the device stopped): the
+    // generation starts with the settings read after the last write, and a
+    // restart for a write already read would stop the device again and clear
+    // a single mode's firing that came in between. A write landing after the
+    // last read stays flagged: the running step restarts with it.
     uint16_t mask = 0;
-    for (int32_t channel = 1; channel < m_channelCount; ++channel) {
-        const bool active = m_instrument.IsChannelValid(channel);
-        m_channelFlags[static_cast<size_t>(channel - 1)] = active ? 1 : 0;
-        if (active) {
-            mask = static_cast<uint16_t>(mask | (1u << (channel - 1)));
+    do {
+        m_settingsChanged = false;
+        mask = 0;
+        for (int32_t channel = 1; channel < m_channelCount; ++channel) {
+            const bool active = m_instrument.IsChannelValid(channel);
+            m_channelFlags[static_cast<size_t>(channel - 1)] = active ? 1 : 0;
+            if (active) {
+                mask = static_cast<uint16_t>(mask | (1u << (channel - 1)));
+            }
         }
-    }
+    } while (m_settingsChanged);
     m_mask = mask;
     if (mask == 0) {
         return Fail(IS_Status::NoActiveChannel);
+    }
+    // A stop given while the device stopped or the outputs were read ends
+    // the generation here, before the device starts again.
+    if (int32_t stopped = 0; ServeStopGivenMeanwhile(stopped)) {
+        return stopped;
     }
     const int32_t command = m_command;
     const TriggerConfiguration configuration = ConfigurationOf(command);
@@ -339,7 +386,13 @@ int32_t IS_StateMachineDDGenLive::StartingStep()
             status = m_api->Checked("Gft1208TrigSourceWrite",
                                     m_api->Gft1208TrigSourceWrite(m_driverHandle, configuration.source));
         }
-        if (!left && status == 0) {
+        // A stop given while the device was configured leaves it stopped
+        // for the stop served below, and so does a run mode given then, for
+        // the restart below in that mode; a run given after the stop, or
+        // back in this mode, finds the restart flagged.
+        if (!left && status == 0 && (m_stopRequested || m_command != command)) {
+            m_settingsChanged = true;
+        } else if (!left && status == 0) {
             status = m_api->Checked("Gft1208Start", m_api->Gft1208Start(m_driverHandle));
         }
     }
@@ -348,6 +401,11 @@ int32_t IS_StateMachineDDGenLive::StartingStep()
     }
     if (status != 0) {
         return Fail(status);
+    }
+    // A stop given while the device was configured or started ends the
+    // generation at once, instead of a restart for a mode given before it.
+    if (int32_t stopped = 0; ServeStopGivenMeanwhile(stopped)) {
+        return stopped;
     }
     // A mode given while the device was configured starts again in that
     // mode: the device must not run one mode while the machine counts

@@ -46,6 +46,11 @@ private:
     int32_t StopDeviceUnlessLeft();
     // A generation left so: idle, the device untouched.
     int32_t EndLeftGeneration();
+    // Serves a stop asked for while a step started, re-armed or restarted
+    // the device, before the step starts it again: true when it was served
+    // (idle, or the device stop's failure in `status`), false when none is
+    // pending or a run given since withdrew it.
+    bool ServeStopGivenMeanwhile(int32_t& status);
     // Moves to the state when the machine is in one of the sources.
     int32_t MoveFrom(int32_t source, int32_t target);
 

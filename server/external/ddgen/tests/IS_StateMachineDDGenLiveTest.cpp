@@ -542,6 +542,192 @@ TEST_F(IS_StateMachineDDGenLiveTest, AModeGivenAsTheGenerationStartsIsStartedOnc
     ASSERT_TRUE(WaitForIdle());
 }
 
+// A setting written while the generation starts, as the starting step reads
+// the outputs (from another thread, as a write that waited for the
+// instrument while the device stopped lands), is started by that step with
+// the outputs as they are after the write: the first output's selection,
+// read after the write, or the last one's, the second output selected after
+// its own was read. A second restart would stop the device again and clear
+// a single mode's firing that came in between. The local input fires at the
+// first device stop after the single mode started, or else at the
+// generation's first poll.
+TEST_F(IS_StateMachineDDGenLiveTest, ASettingWrittenAsTheGenerationReadsItsOutputsIsStartedOnce)
+{
+    struct Landing
+    {
+        int32_t selectionRead;
+        std::initializer_list<int32_t> outputs;
+        uint16_t mask;
+    };
+    for (const Landing& landing : {Landing{1, {1}, 0b1}, Landing{8, {2}, 0b10}}) {
+        SCOPED_TRACE(landing.selectionRead);
+        SelectOutputs({1});
+        std::atomic<int32_t> selectionReads{0};
+        std::atomic<int32_t> starts{0};
+        std::atomic<bool> fired{false};
+        int32_t writeStatus = -1;
+        GftSimulation::SetCallHook([&](const char* function) {
+            if (std::strcmp(function, "Gft1208TrigRead") == 0 &&
+                Live().StateValue() == Machine::StartingGeneration &&
+                ++selectionReads == landing.selectionRead) {
+                std::thread([&] {
+                    SelectOutputs(landing.outputs);
+                    writeStatus = Instrument()->SetAttributeValueText(QStringLiteral("<ch1>gft_delay"),
+                                                                      QStringLiteral("0.5"));
+                }).join();
+            } else if (std::strcmp(function, "Gft1208Start") == 0) {
+                ++starts;
+            } else if ((std::strcmp(function, "Gft1208Stop") == 0 && starts > 0) ||
+                       (std::strcmp(function, "Gft1208CrRead") == 0 &&
+                        Live().StateValue() == Machine::GenerationRunning && Live().CommandValue() == 1)) {
+                if (!fired.exchange(true)) {
+                    GftSimulation::Trigger(Serial);
+                }
+            }
+        });
+        const std::unique_ptr<void, void (*)(void*)> unhooked(
+            &starts, [](void*) { GftSimulation::SetCallHook(nullptr); });
+        Instrument()->SetAttributeValueText(QStringLiteral("<ch1>gft_delay"), QStringLiteral("0"));
+        const int32_t before = Instrument()->AcquisitionCount();
+        EXPECT_EQ(m_server->Run(0, 1), Info(QStringLiteral("Running (Single Mode)")));
+        EXPECT_TRUE(WaitForIdle()) << "state " << Live().StateValue() << ", command "
+                                   << Live().CommandValue();
+        GftSimulation::SetCallHook(nullptr);
+        EXPECT_EQ(writeStatus, 0);
+        EXPECT_EQ(starts.load(), 1);
+        EXPECT_EQ(Live().ActiveMask(), landing.mask);
+        EXPECT_EQ(Instrument()->AcquisitionCount(), before + 1) << "the single mode's firing is counted";
+        m_server->Stop(0);
+        ASSERT_TRUE(WaitForIdle());
+    }
+}
+
+// A setting written while the normal mode polls (from another thread, inside
+// the poll that then finds a complete firing) restarts the generation in
+// place of the re-arm: a re-arm first would start the device only for the
+// restart to stop it again, clearing a firing that came in between. The
+// local input fires again at the first device stop after a start that
+// followed the first firing, or else at the first poll after it.
+TEST_F(IS_StateMachineDDGenLiveTest, ASettingWrittenAsAFiringIsPolledRestartsInPlaceOfTheReArm)
+{
+    SelectOutputs({1});
+    m_server->Run(0, 2);
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    std::atomic<bool> written{false};
+    std::atomic<int32_t> starts{0};
+    std::atomic<int32_t> startsAtSecondFiring{-1};
+    int32_t writeStatus = -1;
+    GftSimulation::SetCallHook([&](const char* function) {
+        const bool poll =
+            std::strcmp(function, "Gft1208CrRead") == 0 && Live().StateValue() == Machine::GenerationRunning;
+        if (poll && !written.exchange(true)) {
+            GftSimulation::Trigger(Serial);
+            std::thread([&] {
+                writeStatus = Instrument()->SetAttributeValueText(QStringLiteral("<ch1>gft_delay"),
+                                                                  QStringLiteral("0.25"));
+            }).join();
+        } else if (written && std::strcmp(function, "Gft1208Start") == 0) {
+            ++starts;
+        } else if (written && starts > 0 && (poll || std::strcmp(function, "Gft1208Stop") == 0) &&
+                   startsAtSecondFiring < 0) {
+            startsAtSecondFiring = starts.load();
+            GftSimulation::Trigger(Serial);
+        }
+    });
+    const std::unique_ptr<void, void (*)(void*)> unhooked(&starts,
+                                                          [](void*) { GftSimulation::SetCallHook(nullptr); });
+    const int32_t before = Instrument()->AcquisitionCount();
+    EXPECT_TRUE(Eventually([&] { return Instrument()->AcquisitionCount() == before + 2; }))
+        << "count " << Instrument()->AcquisitionCount() - before << ", state " << Live().StateValue();
+    GftSimulation::SetCallHook(nullptr);
+    EXPECT_EQ(writeStatus, 0);
+    EXPECT_EQ(startsAtSecondFiring.load(), 1) << "one start between the two firings";
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+}
+
+// A stop given while the generation starts, re-arms or is about to restart
+// (inside the library call named, after what the row gave first) is served
+// before the device starts again: the outputs must not fire after the client
+// was told "Stopped".
+TEST_F(IS_StateMachineDDGenLiveTest, AStopGivenAsTheGenerationStartsOrReArmsEndsItBeforeTheDeviceStartsAgain)
+{
+    SelectOutputs({1});
+    struct Row
+    {
+        const char* name;
+        const char* call;
+        int32_t state;
+        // Given before the hook is armed, and inside the call.
+        std::function<void()> before;
+        std::function<void()> inside;
+    };
+    const Row rows[] = {
+        {"a mode given as the device starts for a mode given before", "Gft1208Start",
+         Machine::StartingGeneration, [&] { Live().Run(3); },
+         [&] {
+             Live().Run(1);
+             Live().RequestStop();
+         }},
+        {"as the outputs are read for changed settings", "Gft1208TrigInputRead", Machine::StartingGeneration,
+         [&] { Live().SettingsChanged(); }, [&] { Live().RequestStop(); }},
+        {"as the device is configured for changed settings", "Gft1208TrigModeWrite",
+         Machine::StartingGeneration, [&] { Live().SettingsChanged(); }, [&] { Live().RequestStop(); }},
+        {"as the device stops to re-arm after a firing", "Gft1208Stop", Machine::GenerationRunning,
+         [] { GftSimulation::Trigger(Serial); }, [&] { Live().RequestStop(); }},
+        {"as a firing is polled", "Gft1208CrRead", Machine::GenerationRunning, [] {},
+         [&] {
+             GftSimulation::Trigger(Serial);
+             Live().RequestStop();
+         }},
+        {"a mode given as a firing is polled", "Gft1208CrRead", Machine::GenerationRunning, [] {},
+         [&] {
+             GftSimulation::Trigger(Serial);
+             Live().Run(3);
+             Live().RequestStop();
+         }},
+        {"a run given as the temperature is read", "Gft1208StatRead", Machine::ReadingTemperature,
+         [&] {
+             m_server->Stop(0);
+             ASSERT_TRUE(WaitForIdle());
+             Live().UpdateTemperature();
+         },
+         [&] {
+             Live().Run(2);
+             Live().RequestStop();
+         }}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_server->Run(0, 2);
+        ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+        std::atomic<bool> armed{false};
+        std::atomic<bool> asked{false};
+        std::atomic<int32_t> startsAfter{0};
+        GftSimulation::SetCallHook([&](const char* function) {
+            if (asked) {
+                if (std::strcmp(function, "Gft1208Start") == 0) {
+                    ++startsAfter;
+                }
+            } else if (armed && std::strcmp(function, row.call) == 0 && Live().StateValue() == row.state) {
+                row.inside();
+                asked = true;
+            }
+        });
+        const std::unique_ptr<void, void (*)(void*)> unhooked(
+            &asked, [](void*) { GftSimulation::SetCallHook(nullptr); });
+        armed = true;
+        row.before();
+        ASSERT_TRUE(Eventually([&] { return asked.load(); })) << "the call did not come";
+        EXPECT_TRUE(WaitForIdle()) << "state " << Live().StateValue() << ", command "
+                                   << Live().CommandValue();
+        QThread::msleep(50);
+        GftSimulation::SetCallHook(nullptr);
+        EXPECT_EQ(startsAfter.load(), 0);
+        EXPECT_EQ(Live().StateValue(), Machine::Idle);
+        EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1) << "the device stopped";
+    }
+}
+
 // A value the library refuses changes nothing: the generation goes on as it
 // was, without the gap of a stop and start.
 TEST_F(IS_StateMachineDDGenLiveTest, AWriteTheLibraryRefusesLeavesTheGenerationRunning)
