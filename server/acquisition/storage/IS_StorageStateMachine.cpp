@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
@@ -584,16 +585,20 @@ int32_t IS_StorageStateMachine::WaitForAcquisition(bool& ready)
         }
         return 0;
     }
+    // The instruments not stored completely take turns from the one after
+    // the last: an instrument that waits for its acquisitions must not keep
+    // the store at it, away from the others whose pools fill meanwhile.
     const auto count = static_cast<int32_t>(m_configurations.size());
-    int32_t next = m_position + 1;
-    if (next >= count || m_configurations.at(static_cast<size_t>(next))->done) {
-        const auto open = std::find_if(m_configurations.begin(), m_configurations.end(),
-                                       [](const auto& configuration) { return !configuration->done; });
-        if (open == m_configurations.end()) {
-            m_allStored = true;
-            return 0;
+    int32_t next = -1;
+    for (int32_t step = 1; step <= count && next < 0; ++step) {
+        const int32_t candidate = (m_position + step) % count;
+        if (!m_configurations.at(static_cast<size_t>(candidate))->done) {
+            next = candidate;
         }
-        next = static_cast<int32_t>(open - m_configurations.begin());
+    }
+    if (next < 0) {
+        m_allStored = true;
+        return 0;
     }
     m_position = next;
     IS_InstrumentStorageConfiguration& configuration = *Current();
@@ -827,18 +832,29 @@ int32_t IS_StorageStateMachine::PrepareNextAcquisition()
 
 int32_t IS_StorageStateMachine::CompleteRun(bool endedByError)
 {
+    const int32_t failed = endedByError ? m_position : -1;
     for (size_t index = 0; index < m_configurations.size(); ++index) {
         IS_InstrumentStorageConfiguration& configuration = *m_configurations[index];
         // A file that does not reach the disk at its close has lost data:
         // the error of a run left before its end, reported as such. A run
-        // ended by an error keeps that error.
-        if (!configuration.done && FinishConfiguration(configuration) != 0 && !endedByError) {
+        // ended by an error keeps that error; the files of the other
+        // instruments it closes lose theirs too, each reported under its
+        // own instrument.
+        if (!configuration.done && FinishConfiguration(configuration) != 0) {
             m_position = static_cast<int32_t>(index);
-            HandleError(MVP_StorageStatus::FileCorrupted);
-            ReportLastError();
+            if (endedByError) {
+                if (m_position != failed) {
+                    ReportLostFile(MVP_StorageStatus::FileCorrupted);
+                }
+            } else {
+                HandleError(MVP_StorageStatus::FileCorrupted);
+                ReportLastError();
+            }
         }
         m_failureText.clear();
     }
+    // The destinations whose "temp" this run named or removed.
+    QStringList named;
     for (const auto& configuration : m_configurations) {
         const QString runName =
             IS_InstrumentBase::SafeFolderName(
@@ -855,8 +871,17 @@ int32_t IS_StorageStateMachine::CompleteRun(bool endedByError)
         }
         QDir temp(destination.filePath(QStringLiteral("temp")));
         if (!temp.exists()) {
+            // The files of the acquisitions stored went with a "temp"
+            // removed under the run, unless an instrument of the same
+            // destination named or removed it before.
+            if (configuration->stored > 0 && !named.contains(destination.absolutePath())) {
+                m_emitter->Error(QStringLiteral("%1 \n %2")
+                                     .arg(header, QObject::tr("Unable to find run directory: %1.")
+                                                      .arg(QDir::toNativeSeparators(temp.path()))));
+            }
             continue;
         }
+        named.append(destination.absolutePath());
         if (!MayHoldFiles(temp.path())) {
             destination.rmdir(QStringLiteral("temp"));
             continue;
@@ -897,16 +922,29 @@ void IS_StorageStateMachine::HandleError(int32_t status)
     RecordError(status, message);
 }
 
-void IS_StorageStateMachine::RecordError(int32_t status, const QString& message)
+QString IS_StorageStateMachine::ErrorText(int32_t status, const QString& message, int32_t state)
 {
     const QString code =
         QStringLiteral("%1").arg(static_cast<uint32_t>(status), 8, 16, QLatin1Char('0')).toUpper();
-    const QString text = message + QStringLiteral("\nError code: 0x%1").arg(code) +
-                         QStringLiteral("\nCurrent state: %1").arg(StorageStateName(m_state));
+    return message + QStringLiteral("\nError code: 0x%1").arg(code) +
+           QStringLiteral("\nCurrent state: %1").arg(StorageStateName(state));
+}
+
+void IS_StorageStateMachine::RecordError(int32_t status, const QString& message)
+{
+    const QString text = ErrorText(status, message, m_state);
     const std::lock_guard lock(m_errorMutex);
     m_errorState = m_state;
     m_errorStatus = status;
     m_errorText = text;
+}
+
+void IS_StorageStateMachine::ReportLostFile(int32_t status)
+{
+    // The file is lost as the run completes, whatever step the error that
+    // ended the run stopped.
+    const QString completing = StorageStateName(StorageComplete);
+    m_emitter->Error(FormatMessage(ErrorText(status, m_failureText, StorageComplete), completing));
 }
 
 void IS_StorageStateMachine::ReportLastError()

@@ -107,7 +107,12 @@ private:
     void StorageFailure(const QString& text);
     void HandleError(int32_t status);
     void RecordError(int32_t status, const QString& message);
+    // The text of an error entry: the message, the status and the state.
+    static QString ErrorText(int32_t status, const QString& message, int32_t state);
     void ReportLastError();
+    // An error entry for the current instrument's file lost at its close
+    // (the storage's text), which leaves the run's recorded error as it is.
+    void ReportLostFile(int32_t status);
     QString FormatMessage(const QString& text, const QString& context) const;
     QString Header(const QString& name, const QString& serial) const;
 

@@ -1710,3 +1710,201 @@ TEST_F(IS_StorageLiveRunTest, ParametersGivenAgainWhileAModeTwoRunStoresLetItEnd
         ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
     }
 }
+
+// The store takes the instruments of a run in turn. One that waits for its
+// acquisitions (here one not running) and another stored completely must
+// not keep the store from the others: every instrument that acquires is
+// stored to its count while the run waits for the one that does not.
+TEST_F(IS_StorageLiveRunTest, AnInstrumentWithoutAcquisitionsDoesNotKeepTheStoreFromTheOthers)
+{
+    IS_InstrumentBase* const fast = Open("KX823");
+    IS_InstrumentBase* const slow = Open("KX858");
+    ASSERT_NE(nullptr, fast);
+    ASSERT_NE(nullptr, slow);
+    const ViSession slowHandle = slow->Handle();
+    MvDriverDouble::Replace<decltype(MorvnD1_acqDone)>(
+        "MorvnD1_acqDone", 0, [slowHandle](ViSession handle, ViBoolean* done) {
+            if (handle == slowHandle) {
+                QThread::msleep(10);
+            }
+            return MvDriverDouble::Driver<decltype(MorvnD1_acqDone)>("MorvnD1_acqDone")(handle, done);
+        });
+    const QList<IS_InstrumentBase*> run{kx823, fast, slow};
+    for (IS_InstrumentBase* instrument : run) {
+        ASSERT_TRUE(instrument->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
+                        .startsWith(QStringLiteral("[info=")));
+        instrument->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+        instrument->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
+        instrument->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
+    }
+    constexpr int32_t count = 10;
+    ASSERT_TRUE(storage->SetParameters(count, 1).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->Activate(run).startsWith(QStringLiteral("[info=")));
+    fast->Run(2);
+    slow->Run(2);
+    const auto stored = [&](IS_InstrumentBase* instrument) {
+        return StoredCount(storage->StateProperty(), instrument->Identity().SerialNumber());
+    };
+    // An instrument stored to its count leaves the store at the next turn.
+    const auto done = [&](IS_InstrumentBase* instrument) {
+        return stored(instrument) == count &&
+               instrument->AttributeValueText(QStringLiteral("rnAutoStoreEnable")) == QLatin1String("off");
+    };
+    EXPECT_TRUE(Eventually([&] { return done(fast) && done(slow); }))
+        << "fast " << stored(fast) << ", slow " << stored(slow);
+    EXPECT_EQ(IS_StorageStateMachine::WaitAcquisition, storage->StateValue());
+    storage->Deactivate();
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+    EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+    for (IS_InstrumentBase* instrument : run) {
+        instrument->Stop();
+        ASSERT_TRUE(instrument->ActiveStateMachine()->WaitForRest(IdleMs));
+    }
+    MvDriverDouble::Reset();
+}
+
+// An error of one instrument ends a run of several: the files of the
+// others close then, and a close that does not reach the disk (the disk
+// full) loses that instrument's acquisitions too. The run keeps the error
+// that ended it, and each lost file is reported under its own instrument.
+// The run is in a child process: HDF5 crashes at the exit of a process in
+// which a close failed.
+TEST_F(IS_StorageLiveRunTest, FilesLostWhenAnotherInstrumentsErrorEndsTheRunAreReportedUnderTheirInstrument)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    IS_InstrumentBase* const kx858 = Open("KX858");
+    ASSERT_NE(nullptr, kx858);
+    ASSERT_TRUE(kx858->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
+                    .startsWith(QStringLiteral("[info=")));
+    const auto reports = [&]() -> std::string {
+        const QList<IS_InstrumentBase*> both{kx823, kx858};
+        for (IS_InstrumentBase* instrument : both) {
+            instrument->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+            instrument->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
+            instrument->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
+        }
+        if (!storage->SetParameters(100, 1).startsWith(QStringLiteral("[info=")) ||
+            !storage->Activate(both).startsWith(QStringLiteral("[info="))) {
+            return "no run";
+        }
+        // One acquisition of the KX858, once the store holds its pool.
+        if (!Eventually([&] { return storage->StateValue() == IS_StorageStateMachine::WaitAcquisition; })) {
+            return "no start";
+        }
+        kx823->Run(2);
+        kx858->Run(1);
+        const qint64 serial = kx858->Identity().SerialNumber();
+        if (!Eventually([&] {
+                return StoredCount(storage->StateProperty(), serial) >= 1 &&
+                       StoredCount(storage->StateProperty(), kx823->Identity().SerialNumber()) >= 1;
+            }) ||
+            !kx858->ActiveStateMachine()->WaitForRest(IdleMs)) {
+            return "the KX858 stored nothing";
+        }
+        QCoreApplication::sendPostedEvents();
+        TakeLines();
+        // The KX823's next acquisitions no longer fit its file: its error
+        // ends the run, while no file may grow.
+        const bool idle = UnderFileSizeLimit(1, [&] {
+            kx823->ConfigureFromText(QStringLiteral("[samples=128]"));
+            kx823->ActiveStateMachine()->SettingsChanged();
+            return storage->WaitForIdle(IdleMs);
+        });
+        if (!idle) {
+            return "the run did not end";
+        }
+        QCoreApplication::sendPostedEvents();
+        // The error entries of the store, by the instrument they name.
+        std::string found;
+        for (const QString& line : TakeLines()) {
+            if (!line.contains(QLatin1String("Error code: 0x800A7001")) ||
+                !line.endsWith(QLatin1String("\tAutostore"))) {
+                continue;
+            }
+            for (IS_InstrumentBase* instrument : both) {
+                if (line.contains(QStringLiteral("s/n %1)").arg(instrument->Identity().SerialNumber()))) {
+                    found += instrument->Identity().Model().Data() + std::string(" ");
+                }
+            }
+            if (line.contains(QStringLiteral("s/n %1)").arg(serial)) &&
+                !line.contains(IS_InstrumentServer::instance()->GeneratedFileName(kx858->Identity()))) {
+                found += "(not its file) ";
+            }
+            std::cerr << line.toStdString() << "\n";
+        }
+        if (storage->LastErrorStatus() != MVP_StorageStatus::FileCorrupted) {
+            found += "status " + std::to_string(storage->LastErrorStatus());
+        }
+        std::cerr << "reported: " << found << "\n";
+        return found;
+    };
+    EXPECT_EXIT(std::_Exit(reports() == "KX823 KX858 " ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// The run's "temp" folder removed while a single file of two instruments of
+// one destination is written there: the files go with it, and the run's end
+// finds no folder to name. Each instrument that stored acquisitions reports
+// that its run folder is gone, as for a destination removed; a run whose
+// folder stays reports nothing (the first instrument names the folder of
+// both). The acquisitions are slow, so that the run is still storing.
+TEST_F(IS_StorageLiveRunTest, ARunFolderRemovedDuringARunIsReportedForEachInstrumentThatStoredInIt)
+{
+    IS_InstrumentBase* const kx858 = Open("KX858");
+    ASSERT_NE(nullptr, kx858);
+    MvDriverDouble::Replace<decltype(MorvnD1_acqDone)>(
+        "MorvnD1_acqDone", 0, [](ViSession handle, ViBoolean* done) {
+            QThread::msleep(5);
+            return MvDriverDouble::Driver<decltype(MorvnD1_acqDone)>("MorvnD1_acqDone")(handle, done);
+        });
+    const QList<IS_InstrumentBase*> both{kx823, kx858};
+    for (IS_InstrumentBase* instrument : both) {
+        ASSERT_TRUE(instrument->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
+                        .startsWith(QStringLiteral("[info=")));
+        instrument->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+        instrument->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
+        instrument->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
+    }
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "temp removed" : "temp kept");
+        for (const QString& entry : QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(QDir(destination.filePath(entry)).removeRecursively());
+        }
+        ASSERT_TRUE(storage->SetParameters(400, 1).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(storage->Activate(both).startsWith(QStringLiteral("[info=")));
+        for (IS_InstrumentBase* instrument : both) {
+            instrument->Run(2);
+        }
+        ASSERT_TRUE(Eventually([&] {
+            return StoredCount(storage->StateProperty(), kx823->Identity().SerialNumber()) >= 1 &&
+                   StoredCount(storage->StateProperty(), kx858->Identity().SerialNumber()) >= 1;
+        }));
+        if (removed) {
+            ASSERT_TRUE(QDir(destination.filePath(QStringLiteral("temp"))).removeRecursively());
+        }
+        QCoreApplication::sendPostedEvents();
+        TakeLines();
+        storage->Deactivate();
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+        QCoreApplication::sendPostedEvents();
+        QStringList reported;
+        for (const QString& line : TakeLines()) {
+            if (line.contains(QLatin1String("Unable to find run directory"))) {
+                reported.append(line.section(QLatin1Char(' '), 0, 1));
+            }
+        }
+        const QStringList expected =
+            removed ? QStringList{QStringLiteral("KX823 [%1]").arg(kx823->Identity().SerialNumber()),
+                                  QStringLiteral("KX858 [%1]").arg(kx858->Identity().SerialNumber())}
+                    : QStringList{};
+        EXPECT_EQ(expected, reported);
+        EXPECT_EQ(removed ? 0 : 1,
+                  QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+        for (IS_InstrumentBase* instrument : both) {
+            instrument->Stop();
+            ASSERT_TRUE(instrument->ActiveStateMachine()->WaitForRest(IdleMs));
+        }
+    }
+    MvDriverDouble::Reset();
+}
