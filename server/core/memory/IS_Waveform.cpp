@@ -359,6 +359,12 @@ void IS_Waveform::AccumulatePersistence(int32_t slot)
     });
 }
 
+bool IS_Waveform::CopyMatrix(const std::function<bool(const uint8_t*, int64_t)>& copy)
+{
+    const std::lock_guard lock(m_persistenceMutex);
+    return copy(m_matrix.get(), m_matrixLength);
+}
+
 // Both take the mutex, as the acquisition thread may be counting.
 void IS_Waveform::StopPersistence()
 {

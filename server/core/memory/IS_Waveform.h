@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -59,6 +60,11 @@ public:
     void StopPersistence();
     void RequestPersistenceReset();
     const uint8_t* Matrix() const { return m_matrix.get(); }
+    // Hands the matrix and its length to the copy under the persistence
+    // lock, and gives the copy's answer: an acquisition's preparation or
+    // another client's parameters replace the matrix at any moment, so a
+    // reply must not keep the pointer past the lock.
+    bool CopyMatrix(const std::function<bool(const uint8_t*, int64_t)>& copy);
     int64_t MatrixLength() const { return m_matrixLength; }
     bool IsPersistenceOn() const { return m_persistenceOn; }
 

@@ -91,12 +91,11 @@ int32_t IS_WaveformResponseConstructor::BuildPersistenceReply(const MVP_TraceDat
         waveform.ResetPersistence(false);
         waveform.AccumulatePersistence(held.Slot());
     }
-    const int64_t length = waveform.MatrixLength();
-    if (length < 0 || length > std::numeric_limits<uint32_t>::max() ||
-        reply.Append(waveform.Matrix(), static_cast<uint32_t>(length)) == nullptr) {
-        return NothingToSend;
-    }
-    return Sent;
+    const bool copied = waveform.CopyMatrix([&reply](const uint8_t* matrix, int64_t length) {
+        return length >= 0 && length <= std::numeric_limits<uint32_t>::max() &&
+               reply.Append(matrix, static_cast<uint32_t>(length)) != nullptr;
+    });
+    return copied ? Sent : NothingToSend;
 }
 
 bool IS_WaveformResponseConstructor::WriteEnvelope(MVP_TraceDataReplyBuilder& reply,

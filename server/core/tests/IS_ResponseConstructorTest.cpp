@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using LE = MVP_LittleEndian;
@@ -242,6 +243,34 @@ TEST_F(ResponseConstructorTest, PersistenceClearThenAccumulate)
     EXPECT_EQ(LE::Int32(view.PersistenceHeader() + 12), 50);
     EXPECT_EQ(reply.Size(), 548u + static_cast<uint32_t>(waveform->MatrixLength()));
     EXPECT_GT(waveform->MatrixLength(), 0);
+}
+
+// The matrix a persistence reply sends is the one counted when the reply
+// copies it: an acquisition's read-out preparing again, or another client
+// asking for other parameters, replaces the matrix at any moment, and the
+// reply must not copy the one freed (here: replaced all the time while the
+// replies go out).
+TEST_F(ResponseConstructorTest, APersistenceReplyCopiesAMatrixReplacedMeanwhileWhole)
+{
+    MVP_TraceDataRequestBuilder request;
+    request.Begin(MVP_TraceDataRequest::Persistence);
+    request.AddPersistenceMatrix(0, 0, 1e-9, 2048, 40000, -100, 2048);
+    ASSERT_EQ(Build(request), IS_DataArrayRspConstructor::Sent);
+    const uint32_t size = reply.Size();
+    std::atomic<bool> done{false};
+    std::thread preparer([&] {
+        while (!done) {
+            waveform->ResetPersistence(true);
+        }
+    });
+    for (int32_t reply = 0; reply < 200; ++reply) {
+        MVP_TraceDataReplyBuilder own;
+        ASSERT_EQ(constructor->BuildReply(MVP_TraceDataRequest(request.Data(), request.Size()), own, 0),
+                  IS_DataArrayRspConstructor::Sent);
+        EXPECT_EQ(size, own.Size());
+    }
+    done = true;
+    preparer.join();
 }
 
 TEST_F(ResponseConstructorTest, UnusablePersistencePartsAreRefused)
