@@ -901,7 +901,9 @@ bool IS_StateMachineBase::ReadoutOutdated()
 bool IS_StateMachineBase::PoolStoppedUnderRun()
 {
     const auto pool = FindPool();
-    if (!pool || !pool->AllBlocksFree()) {
+    // A stop under way (a reader still holds a block) ends by itself; one
+    // that gave up leaves the pool disabled for good, its blocks filled.
+    if (!pool || !pool->IsStoppedUnheld()) {
         return false;
     }
     m_readoutFlag = false;

@@ -233,9 +233,11 @@ protected:
     // (the counter follows them); the settings are then written into the
     // configuration property first.
     bool ReadoutOutdated();
-    // True when the instrument's pool was stopped under a run (every block
-    // free, the pool disabled): the read-out is marked unprepared, so the
-    // next start prepares the pool the settings ask for.
+    // True when the instrument's pool was stopped under a run (the pool
+    // disabled, no block in use: a stop that freed every block, or one that
+    // gave up while a reader held a block and left it filled): the read-out
+    // is marked unprepared, so the next start prepares the pool the settings
+    // ask for.
     bool PoolStoppedUnderRun();
     // The plain reply of an operation a machine does not offer yet.
     static QString NotImplemented();

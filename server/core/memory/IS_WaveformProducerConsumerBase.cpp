@@ -46,6 +46,12 @@ bool IS_WaveformProducerConsumerBase::AllBlocksFree() const
            std::all_of(m_states.begin(), m_states.end(), [](int32_t s) { return s == Free; });
 }
 
+bool IS_WaveformProducerConsumerBase::IsStoppedUnheld() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_enabled == 0 && std::find(m_states.begin(), m_states.end(), InUse) == m_states.end();
+}
+
 void IS_WaveformProducerConsumerBase::ReleaseBlock(int32_t block)
 {
     const std::lock_guard lock(m_mutex);

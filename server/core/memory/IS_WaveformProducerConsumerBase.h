@@ -44,6 +44,11 @@ public:
     virtual void ReleaseRead(int32_t block, bool master) = 0;
 
     bool AllBlocksFree() const;
+    // True when the pool is disabled and no block is in use: a stop that is
+    // over, whether it freed the blocks or gave up while a reader held one
+    // (which left it filled). Nothing enables such a pool again but a new
+    // preparation.
+    bool IsStoppedUnheld() const;
     // A block in use becomes free; any other state stays.
     void ReleaseBlock(int32_t block);
     bool IsCurrentBlockFilled() const;

@@ -88,10 +88,14 @@ TEST(IS_WaveformProducerMasterConsumer, TheMasterMustConsumeEveryBlockOthersRead
     EXPECT_EQ(Pool::Consumed, pool.StateOf(0));
 }
 
+// A reset that gave up under a reader leaves the pool stopped: once the
+// reader lets the block go, the stop is over (nothing is in use) though the
+// block stays filled.
 TEST(IS_WaveformProducerConsumerBase, ResetDrainsOnlyAPoolWithoutBlocksInUse)
 {
     IS_WaveformProducerMasterConsumer pool(QStringLiteral("7"), 2);
     pool.Enable();
+    EXPECT_FALSE(pool.IsStoppedUnheld());
     pool.Publish(pool.AcquireForWrite());
     ASSERT_EQ(0, pool.AcquireForRead(false));
     EXPECT_FALSE(pool.Reset());
@@ -99,11 +103,16 @@ TEST(IS_WaveformProducerConsumerBase, ResetDrainsOnlyAPoolWithoutBlocksInUse)
     EXPECT_EQ(-1, pool.AcquireForRead(true));
     EXPECT_EQ(-1, pool.AcquireForWrite());
     EXPECT_FALSE(pool.AllBlocksFree());
+    EXPECT_FALSE(pool.IsStoppedUnheld());
     pool.ReleaseRead(0, false);
+    EXPECT_FALSE(pool.AllBlocksFree());
+    EXPECT_TRUE(pool.IsStoppedUnheld());
     EXPECT_TRUE(pool.Reset());
     EXPECT_TRUE(pool.AllBlocksFree());
+    EXPECT_TRUE(pool.IsStoppedUnheld());
     pool.Enable();
     EXPECT_FALSE(pool.AllBlocksFree());
+    EXPECT_FALSE(pool.IsStoppedUnheld());
     EXPECT_EQ(0, pool.AcquireForWrite());
 }
 

@@ -269,6 +269,44 @@ TEST_F(IS_StateMachineIviScopeTest, AStopAbortsARunningAcquisitionAndAStoppedPoo
     EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
 }
 
+// A stop of the pool that gave up while a client read a block (the
+// auto-store's start, after its drain's time) leaves the pool stopped with
+// the block filled once the client lets it go: the run starts over as for a
+// pool stopped free, instead of asking the stopped pool for a block for
+// ever while the scope's traces stay still.
+TEST_F(IS_StateMachineIviScopeTest, APoolWhoseStopGaveUpUnderTheRunStartsOver)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    IviSimulation::SetAcquisitionStatuses("Scope__0101", {1});
+    IS_StateMachineIviScopeLive& machine = Live(*scope, 2);
+    // Past the first starts, which prepare for the settings the scope
+    // itself gave.
+    ASSERT_TRUE(Eventually([&] { return scope->AcquisitionCount() >= 5; }));
+    // The next acquisition waits for its trigger while the pool is stopped.
+    IviSimulation::SetAcquisitionStatuses("Scope__0101", {0});
+    const int32_t polls = IviSimulation::StatusPolls("Scope__0101");
+    ASSERT_TRUE(Eventually([&] { return IviSimulation::StatusPolls("Scope__0101") > polls + 3; }));
+    const auto pool = Pool(*scope);
+    ASSERT_NE(nullptr, pool);
+    const int32_t held = pool->AcquireForRead(false);
+    ASSERT_GE(held, 0);
+    EXPECT_FALSE(pool->Reset());
+    pool->ReleaseRead(held, false);
+    const int32_t count = scope->AcquisitionCount();
+    IviSimulation::SetAcquisitionStatuses("Scope__0101", {1});
+    EXPECT_TRUE(Eventually([&] {
+        const auto now = Pool(*scope);
+        return now != nullptr && now->IsEnabled() && scope->AcquisitionCount() > count + 2;
+    })) << "state "
+        << machine.StateName(IS_StateMachineBase::CurrentState).toStdString();
+    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine.CommandValue());
+    machine.RequestStop();
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+    EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+}
+
 // A stop asked for while the machine aborts the scope to start over from a
 // pool stopped under the run ends the run: the start over must not
 // acquire again after the client was told "Stopped".

@@ -12,6 +12,7 @@
 #include "MVP_SegmentEntry.h"
 #include "MVP_StorageStatus.h"
 #include "MVP_WaveformFileSummary.h"
+#include "MachineWaits.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvInstrumentFixture.h"
@@ -1051,6 +1052,37 @@ TEST_F(IS_StorageLiveRunTest, APoolPreparedAgainRightAfterTheStartDrainedItDoesN
         ASSERT_TRUE(storage->WaitForIdle(IdleMs));
         ASSERT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
     }
+}
+
+// A start whose drain of the pool gives up, because a client reads a block
+// all that time, fails, and the instrument's live run goes on once the
+// client lets the block go: the pool left stopped with the block filled is
+// prepared again, instead of the machine asking it for a block for ever.
+TEST_F(IS_StorageLiveRunTest, ALiveRunGoesOnAfterAStartThatCouldNotStopItsPool)
+{
+    kx823->Run(2);
+    ASSERT_TRUE(Eventually([&] { return kx823->AcquisitionCount() > 2; }));
+    const auto pool =
+        IS_MemoryManager::instance()->FindPool(QString::number(kx823->Identity().SerialNumber()));
+    ASSERT_NE(nullptr, pool);
+    int32_t held = -1;
+    ASSERT_TRUE(Eventually([&] { return (held = pool->AcquireForRead(false)) >= 0; }));
+    ASSERT_TRUE(storage->SetParameters(1, 1).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+    EXPECT_EQ(IS_Status::StorageCannotStart, storage->LastErrorStatus());
+    pool->ReleaseRead(held, false);
+    const int32_t count = kx823->AcquisitionCount();
+    EXPECT_TRUE(Eventually([&] {
+        const auto now =
+            IS_MemoryManager::instance()->FindPool(QString::number(kx823->Identity().SerialNumber()));
+        return now != nullptr && now->IsEnabled() && kx823->AcquisitionCount() > count + 2;
+    })) << "state "
+        << kx823->ActiveStateMachine()->StateName(IS_StateMachineBase::CurrentState).toStdString();
+    EXPECT_EQ(0, MachineWaits::ErrorStatus(*kx823->ActiveStateMachine()))
+        << kx823->ActiveStateMachine()->ErrorProperty().toStdString();
+    kx823->Stop();
+    ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
 }
 
 // A run that starts in the same second as an earlier one of the same

@@ -122,6 +122,11 @@ protected:
         return IS_MemoryManager::instance()->FindPool(serial);
     }
 
+    // Runs the common start in normal mode, stops its pool under the run
+    // (freeing it, or giving up under a reader) and waits for the run to go
+    // on; stops the run.
+    void APoolStoppedUnderTheCommonStart(bool givenUp);
+
     // Only the channels given take part.
     void Activate(std::initializer_list<int32_t> active)
     {
@@ -1067,17 +1072,38 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartBlinksUntilAStopAndReadsTheTempera
 // A pool stopped under the run (as the auto-store's start does with the
 // pool of every instrument it is given) makes the common start start its
 // mode again and prepare a pool, as the digitizer's live machine does,
-// instead of asking for a block of the stopped pool for ever.
+// instead of asking for a block of the stopped pool for ever: a stop that
+// freed the blocks, and one that gave up while a client read a block (the
+// pool stays stopped with the block filled once the client lets it go).
 TEST_F(IS_StateMachineMvT3Test, APoolStoppedUnderTheCommonStartIsPreparedAgain)
+{
+    for (const bool givenUp : {false, true}) {
+        SCOPED_TRACE(givenUp ? "stop given up under a reader" : "stop that freed the blocks");
+        APoolStoppedUnderTheCommonStart(givenUp);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+void IS_StateMachineMvT3Test::APoolStoppedUnderTheCommonStart(bool givenUp)
 {
     IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
     ASSERT_NE(nullptr, machine);
     AnswerIndexes();
     ASSERT_TRUE(machine->Run(2).startsWith(QStringLiteral("[info=")));
-    ASSERT_TRUE(Eventually([this] { return jr596->AcquisitionCount() >= 2; }));
+    const int32_t first = jr596->AcquisitionCount();
+    ASSERT_TRUE(Eventually([&] { return jr596->AcquisitionCount() >= first + 2; }));
     const auto pool = Pool();
     ASSERT_NE(nullptr, pool);
-    ASSERT_TRUE(Eventually([&] { return pool->Reset(); }));
+    if (givenUp) {
+        int32_t held = -1;
+        ASSERT_TRUE(Eventually([&] { return (held = pool->AcquireForRead(false)) >= 0; }));
+        EXPECT_FALSE(pool->Reset());
+        pool->ReleaseRead(held, false);
+    } else {
+        ASSERT_TRUE(Eventually([&] { return pool->Reset(); }));
+    }
     const int32_t count = jr596->AcquisitionCount();
     EXPECT_TRUE(Eventually([&] {
         const auto now = Pool();
