@@ -65,6 +65,20 @@ protected:
         });
     }
 
+    // Fires the local input once, at the first device stop after a start or
+    // else at a single mode's first poll of the running generation: a
+    // restart the machine should not make would clear that firing.
+    void FireOnceAfterAStart(const char* function, const std::atomic<int32_t>& starts,
+                             std::atomic<bool>& fired)
+    {
+        if (((std::strcmp(function, "Gft1208Stop") == 0 && starts > 0) ||
+             (std::strcmp(function, "Gft1208CrRead") == 0 &&
+              Live().StateValue() == Machine::GenerationRunning && Live().CommandValue() == 1)) &&
+            !fired.exchange(true)) {
+            GftSimulation::Trigger(Serial);
+        }
+    }
+
     // The reply of the calls that `ask` makes from the machine's own thread,
     // inside its first call of the library function once `start` ran; an
     // empty text when the machine made no such call.
@@ -524,12 +538,8 @@ TEST_F(IS_StateMachineDDGenLiveTest, AModeGivenAsTheGenerationStartsIsStartedOnc
             Live().Run(1);
         } else if (std::strcmp(function, "Gft1208Start") == 0) {
             ++starts;
-        } else if ((std::strcmp(function, "Gft1208Stop") == 0 && starts > 0) ||
-                   (std::strcmp(function, "Gft1208CrRead") == 0 &&
-                    Live().StateValue() == Machine::GenerationRunning && Live().CommandValue() == 1)) {
-            if (!fired.exchange(true)) {
-                GftSimulation::Trigger(Serial);
-            }
+        } else {
+            FireOnceAfterAStart(function, starts, fired);
         }
     });
     const int32_t before = Instrument()->AcquisitionCount();
@@ -577,12 +587,8 @@ TEST_F(IS_StateMachineDDGenLiveTest, ASettingWrittenAsTheGenerationReadsItsOutpu
                 }).join();
             } else if (std::strcmp(function, "Gft1208Start") == 0) {
                 ++starts;
-            } else if ((std::strcmp(function, "Gft1208Stop") == 0 && starts > 0) ||
-                       (std::strcmp(function, "Gft1208CrRead") == 0 &&
-                        Live().StateValue() == Machine::GenerationRunning && Live().CommandValue() == 1)) {
-                if (!fired.exchange(true)) {
-                    GftSimulation::Trigger(Serial);
-                }
+            } else {
+                FireOnceAfterAStart(function, starts, fired);
             }
         });
         const std::unique_ptr<void, void (*)(void*)> unhooked(
