@@ -176,6 +176,12 @@ int32_t IS_StateMachineMvT3SingleCommonStart::ReadingTemperatureStep()
     if (m_temperatureRequested) {
         temperature = ReadTemperature();
     }
+    // A stop given since the acquisition read ends the run here, as in the
+    // digitizer's live machine: the next acquisition would start the
+    // converter after the client was told "Stopped".
+    if (m_stopRequested) {
+        return StopOnRequest([this] { return StopDriver(); });
+    }
     const int32_t command = m_command;
     switch (command) {
     case SingleMode:

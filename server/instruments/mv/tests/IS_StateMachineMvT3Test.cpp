@@ -430,6 +430,61 @@ TEST_F(IS_StateMachineMvT3Test, AStopBeforeAStartWithChangedSettingsKeepsTheLast
     EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
 }
 
+// A stop given while the common start starts leaves that start's values
+// unprepared; a run given after the start returned (held as the started
+// step begins) withdraws the stop and is told "Run mode changed": the
+// machine starts again, prepared, and goes on reading.
+TEST_F(IS_StateMachineMvT3Test, ARunGivenAfterAStartThatAStopLeftUnpreparedGoesOn)
+{
+    class HeldSteps : public IS_StateMachineMvT3SingleCommonStart
+    {
+    public:
+        using IS_StateMachineMvT3SingleCommonStart::IS_StateMachineMvT3SingleCommonStart;
+
+        ~HeldSteps() override
+        {
+            starting.release = true;
+            started.release = true;
+            StopThread();
+        }
+
+        int32_t Step() override
+        {
+            if (StateValue() == StartingAcquisition) {
+                starting.Pass();
+            } else if (StateValue() == AcquisitionStarted) {
+                started.Pass();
+            }
+            return IS_StateMachineMvT3SingleCommonStart::Step();
+        }
+
+        StepLatch starting;
+        StepLatch started;
+    };
+    HeldSteps machine(*jr596);
+    ASSERT_TRUE(machine.WaitForRest(10000));
+    Activate({1, 2});
+    std::atomic<int32_t> reads{0};
+    AnswerNumberedReads(reads);
+    machine.Run(2);
+    ASSERT_TRUE(Eventually([&] { return reads > 0; }));
+    machine.starting.hold = true;
+    ASSERT_TRUE(Eventually([&] { return machine.starting.reached.load(); }));
+    machine.RequestStop();
+    machine.started.hold = true;
+    machine.starting.release = true;
+    ASSERT_TRUE(Eventually([&] { return machine.started.reached.load(); }));
+    EXPECT_TRUE(machine.Run(2).contains(QLatin1String("Run mode changed")));
+    const int32_t readsHeld = reads;
+    machine.started.release = true;
+    EXPECT_TRUE(Eventually([&] { return reads > readsHeld + 2; }))
+        << "state " << machine.StateValue() << ", command " << machine.CommandValue();
+    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine.CommandValue());
+    EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+    machine.RequestStop();
+    ASSERT_TRUE(Finished(machine));
+}
+
 // A run given as the common start's single mode ends (here: held as the
 // machine goes idle after its acquisition) is answered as a change of
 // mode: it must go on in that mode, not end with the single mode.
@@ -1192,6 +1247,68 @@ TEST_F(IS_StateMachineMvT3Test, ASingleRunGivenWhileATemperatureIsReadFromIdleIs
         EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
     }
     MvDriverDouble::Reset();
+}
+
+// Requests given while the common start reads the temperature (held as
+// the reading's step begins) end as they were answered: the reading after a
+// single run's acquisition ends that run, and a stop given during a normal
+// run's reading starts the converter no more after the client was told
+// "Stopped".
+TEST_F(IS_StateMachineMvT3Test, RequestsGivenWhileTheTemperatureIsReadEndAsAnswered)
+{
+    class HeldReading : public IS_StateMachineMvT3SingleCommonStart, public StepLatch
+    {
+    public:
+        using IS_StateMachineMvT3SingleCommonStart::IS_StateMachineMvT3SingleCommonStart;
+
+        ~HeldReading() override
+        {
+            release = true;
+            StopThread();
+        }
+
+        int32_t Step() override
+        {
+            if (StateValue() == ReadingTemperature) {
+                Pass();
+            }
+            return IS_StateMachineMvT3SingleCommonStart::Step();
+        }
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+        std::function<QString(IS_StateMachineBase&)> during;
+        const char* answered;
+    };
+    const Case cases[] = {
+        {"the reading after a single run", 1, [](IS_StateMachineBase&) { return QStringLiteral("nothing"); },
+         "nothing"},
+        {"a stop during a normal run's reading", 2, [](IS_StateMachineBase& m) { return m.RequestStop(); },
+         "Stopped"},
+    };
+    HeldReading machine(*jr596);
+    ASSERT_TRUE(machine.WaitForRest(10000));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(machine.WaitForRest(10000));
+        machine.reached = false;
+        machine.release = false;
+        machine.hold = true;
+        machine.Run(test.mode);
+        ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
+        const int32_t starts = MvDriverDouble::Calls("MorvnT3_acquire");
+        const QString reply = test.during(machine);
+        EXPECT_TRUE(reply.contains(QLatin1String(test.answered))) << reply.toStdString();
+        machine.release = true;
+        ASSERT_TRUE(Finished(machine));
+        QThread::msleep(50);
+        EXPECT_EQ(starts, MvDriverDouble::Calls("MorvnT3_acquire"));
+        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine.CommandValue());
+        EXPECT_EQ(IS_StateMachineBase::Idle, machine.StateValue());
+        EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+    }
 }
 
 // The stop of a converter's shot (of a stop request while it runs, or
