@@ -664,6 +664,110 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopBeforeTheFinderStartsEndsItThere)
         });
 }
 
+// Requests given while the machine reads the temperature (held as the
+// reading's step begins) end as they were answered: a single run asked for
+// during a reading from idle is still to be made, the reading after a
+// single run's acquisition ends that run, and a stop given during a normal
+// run's reading starts no acquisition after the client was told "Stopped".
+TEST_F(IS_StateMachineMvD1LiveTest, RequestsGivenWhileTheTemperatureIsReadEndAsAnswered)
+{
+    class HeldReading : public IS_StateMachineMvD1Live, public StepLatch
+    {
+    public:
+        using IS_StateMachineMvD1Live::IS_StateMachineMvD1Live;
+
+        ~HeldReading() override
+        {
+            release = true;
+            StopThread();
+        }
+
+        int32_t Step() override
+        {
+            if (StateValue() == ReadingTemperature) {
+                Pass();
+            }
+            return IS_StateMachineMvD1Live::Step();
+        }
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<QString(IS_StateMachineBase&)> start;
+        std::function<QString(IS_StateMachineBase&)> during;
+        const char* answered;
+        // The acquisitions started from the request given during the reading.
+        int32_t started;
+    };
+    const Case cases[] = {
+        {"a single run during a reading from idle",
+         [](IS_StateMachineBase& m) { return m.UpdateTemperature(); },
+         [](IS_StateMachineBase& m) { return m.Run(1); }, "(Single Mode)", 1},
+        {"the reading after a single run", [](IS_StateMachineBase& m) { return m.Run(1); },
+         [](IS_StateMachineBase&) { return QStringLiteral("nothing"); }, "nothing", 0},
+        {"a stop during a normal run's reading", [](IS_StateMachineBase& m) { return m.Run(2); },
+         [](IS_StateMachineBase& m) { return m.RequestStop(); }, "Stopped", 0},
+    };
+    machine.reset();
+    auto* held = new HeldReading(*kx823);
+    machine.reset(held);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        held->reached = false;
+        held->release = false;
+        held->hold = true;
+        test.start(*machine);
+        ASSERT_TRUE(Eventually([&] { return held->reached.load(); }));
+        const int32_t before = MvDriverDouble::Calls("MorvnD1_acquire");
+        const QString reply = test.during(*machine);
+        EXPECT_TRUE(reply.contains(QLatin1String(test.answered))) << reply.toStdString();
+        held->release = true;
+        ASSERT_TRUE(Eventually([&] {
+            return machine->CommandValue() == IS_StateMachineBase::NoCommand && machine->WaitForRest(0);
+        })) << "state "
+            << machine->StateValue() << ", command " << machine->CommandValue();
+        QThread::msleep(50);
+        EXPECT_EQ(before + test.started, MvDriverDouble::Calls("MorvnD1_acquire"));
+        EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+        EXPECT_TRUE(machine->ErrorProperty().isEmpty()) << machine->ErrorProperty().toStdString();
+    }
+}
+
+// A command taken in idle that the worker has not begun (held before its
+// idle step) keeps the machine busy for other requests: a temperature
+// reading asked for then is refused, and the run goes on, as its reply
+// said. The same calibration asked for again joins the one taken.
+TEST_F(IS_StateMachineMvD1LiveTest, ACommandTakenInIdleAndNotBegunIsNotTakenOver)
+{
+    machine.reset();
+    auto* running = new HeldFromIdle(*kx823, IS_StateMachineBase::NormalMode);
+    machine.reset(running);
+    ASSERT_TRUE(machine->WaitForRest(RestMs));
+    running->hold = true;
+    EXPECT_TRUE(machine->Run(2).contains(QLatin1String("Running (Normal Mode)")));
+    ASSERT_TRUE(Eventually([&] { return running->reached.load(); }));
+    EXPECT_TRUE(machine->UpdateTemperature().contains(QLatin1String("busy")));
+    running->release = true;
+    EXPECT_TRUE(AcquiresFrom(kx823->AcquisitionCount()));
+    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+    StopAndRest();
+
+    machine.reset();
+    auto* calibrating = new HeldFromIdle(*kx823, IS_StateMachineBase::Calibration);
+    machine.reset(calibrating);
+    ASSERT_TRUE(machine->WaitForRest(RestMs));
+    calibrating->hold = true;
+    EXPECT_TRUE(machine->Calibrate(false).contains(QLatin1String("Calibrating")));
+    ASSERT_TRUE(Eventually([&] { return calibrating->reached.load(); }));
+    EXPECT_TRUE(machine->Calibrate(false).contains(QLatin1String("Calibrating")));
+    calibrating->release = true;
+    ASSERT_TRUE(Eventually([&] {
+        return machine->CommandValue() == IS_StateMachineBase::NoCommand && machine->WaitForRest(0);
+    }));
+    EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+}
+
 // A run given while the machine calibrates is told "Run mode changed": it
 // goes on once the calibration ends, and a stop given after it still ends
 // it. The machine counts as busy for the whole calibration.

@@ -461,6 +461,76 @@ TEST_F(IS_StateMachineIviScopeTest, ARunGivenAsAnUnservedRequestEndsGoesOn)
     EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
 }
 
+// Requests given while the live scope reads the temperature (held as the
+// reading's step begins) end as they were answered: a single run asked for
+// during a reading from idle is still to be made, the reading after a
+// single run's acquisition ends that run, and a stop given during a normal
+// run's reading starts no acquisition after the client was told "Stopped".
+TEST_F(IS_StateMachineIviScopeTest, RequestsGivenWhileTheTemperatureIsReadEndAsAnswered)
+{
+    class HeldReading : public IS_StateMachineIviScopeLive, public StepLatch
+    {
+    public:
+        using IS_StateMachineIviScopeLive::IS_StateMachineIviScopeLive;
+
+        ~HeldReading() override
+        {
+            release = true;
+            StopThread();
+        }
+
+        int32_t Step() override
+        {
+            if (StateValue() == ReadingTemperature) {
+                Pass();
+            }
+            return IS_StateMachineIviScopeLive::Step();
+        }
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<QString(IS_StateMachineBase&)> start;
+        std::function<QString(IS_StateMachineBase&)> during;
+        const char* answered;
+        // The acquisitions made from the request given during the reading.
+        int32_t made;
+    };
+    const Case cases[] = {
+        {"a single run during a reading from idle",
+         [](IS_StateMachineBase& m) { return m.UpdateTemperature(); },
+         [](IS_StateMachineBase& m) { return m.Run(1); }, "(Single Mode)", 1},
+        {"the reading after a single run", [](IS_StateMachineBase& m) { return m.Run(1); },
+         [](IS_StateMachineBase&) { return QStringLiteral("nothing"); }, "nothing", 0},
+        {"a stop during a normal run's reading", [](IS_StateMachineBase& m) { return m.Run(2); },
+         [](IS_StateMachineBase& m) { return m.RequestStop(); }, "Stopped", 0},
+    };
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    HeldReading machine(*scope);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(machine.WaitForRest(10000));
+        machine.reached = false;
+        machine.release = false;
+        machine.hold = true;
+        test.start(machine);
+        ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
+        const int32_t before = IviSimulation::Acquisitions("Scope__0101");
+        const QString reply = test.during(machine);
+        EXPECT_TRUE(reply.contains(QLatin1String(test.answered))) << reply.toStdString();
+        machine.release = true;
+        ASSERT_TRUE(Finished(machine))
+            << "state " << machine.StateValue() << ", command " << machine.CommandValue();
+        QThread::msleep(50);
+        EXPECT_EQ(before + test.made, IviSimulation::Acquisitions("Scope__0101"));
+        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine.CommandValue());
+        EXPECT_EQ(IS_StateMachineBase::Idle, machine.StateValue());
+        EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+    }
+    EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+}
+
 // A shot between two live runs takes the channel arrays with a block count
 // of its own: the live run after it fills the arrays that clients find.
 TEST_F(IS_StateMachineIviScopeTest, ALiveRunAfterAShotFillsTheArraysClientsFind)

@@ -1470,6 +1470,7 @@ TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMissca
     const double scaleFactor = kx823->AttributeDouble("chScaleFactor", 1);
     const double timeOffset = kx823->AttributeDouble("chTimeOffset", 1);
     const double threshold = kx823->AttributeDouble("trThres1", 1);
+    const double offset = kx823->AttributeDouble("chOffset", 1);
     const auto restore = [&] {
         kx823->SetAttributeValueText(QStringLiteral("samplingFreq"), QString::number(rate, 'g', 17));
         kx823->SetChannelAttributeLong(Z_String("chFullScale"), static_cast<int32_t>(fullScale), 1);
@@ -1477,6 +1478,7 @@ TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMissca
         kx823->SetChannelAttribute(1, "chScaleFactor", scaleFactor, Z_String());
         kx823->SetChannelAttribute(1, "chTimeOffset", timeOffset, Z_String());
         kx823->SetChannelAttribute(1, "trThres1", threshold, Z_String());
+        kx823->SetChannelAttribute(1, "chOffset", offset, Z_String());
     };
     struct Change
     {
@@ -1507,6 +1509,8 @@ TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMissca
          [&] { kx823->SetChannelAttribute(1, "chScaleFactor", scaleFactor * 2 + 1, Z_String()); }, true},
         {"time offset", "chTimeOffset", 1,
          [&] { kx823->SetChannelAttribute(1, "chTimeOffset", timeOffset + 1e-6, Z_String()); }, true},
+        {"vertical offset", "chOffset", 1,
+         [&] { kx823->SetChannelAttribute(1, "chOffset", offset != 0 ? 0 : 0.05, Z_String()); }, true},
         {"trigger threshold", "trThres1", 1,
          [&] { kx823->SetChannelAttribute(1, "trThres1", threshold > 0 ? 0 : 0.1, Z_String()); }, false},
     };

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -528,7 +529,9 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AStopFromInsideEachCallOfTheShotEndsI
 // live generation, which may still be inside a library call and then has
 // its device stop or its restart to make: a shot armed right after the
 // unlock must not lose its generation to them (it never fired and waited
-// for ever). The generation left so leaves the device to the shot.
+// for ever). The generation left so leaves the device to the shot; a
+// device stop under way when the unlock comes (of a client's stop) ends
+// before the shot arms.
 TEST_F(IS_StateMachineDDGenSingleShotTest, AShotArmedAfterAnUnlockOutlivesTheLeftGeneration)
 {
     IS_StateMachineBase* const live = Instrument()->ActiveStateMachine();
@@ -540,13 +543,22 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AShotArmedAfterAnUnlockOutlivesTheLef
         // Held until the shot is armed; else (a call under the instrument
         // mutex, which the shot arms under) for a while.
         bool untilArmed;
+        // The call comes of a client's stop given to the running generation.
+        bool ofAStop;
+        // The shot fires while the call is held: the poll, let go, finds the
+        // shot's firing, which is no acquisition of the generation.
+        bool firedWhileHeld;
     };
-    for (const Case& c : {Case{"Gft1208CrRead", true}, Case{"Gft1208TrigModeWrite", false}}) {
-        SCOPED_TRACE(c.call);
+    for (const Case& c :
+         {Case{"Gft1208CrRead", true, false, false}, Case{"Gft1208CrRead", true, false, true},
+          Case{"Gft1208TrigModeWrite", false, false, false}, Case{"Gft1208Stop", false, false, false},
+          Case{"Gft1208Stop", false, true, false}}) {
+        SCOPED_TRACE(std::string(c.call) + (c.firedWhileHeld ? ", fired while held" : ""));
         ASSERT_TRUE(
             Instrument()->ActivateStateMachine(IS_Definitions::LiveStateMachine).startsWith("[info="));
-        // The poll once the generation runs; the start's write at once.
-        std::atomic<bool> armed{!c.untilArmed};
+        // The poll and a stop's device stop once the generation runs; the
+        // start's write at once.
+        std::atomic<bool> armed{!c.untilArmed && !c.ofAStop};
         std::atomic<bool> held{false};
         std::atomic<bool> release{false};
         GftSimulation::SetCallHook([&](const char* function) {
@@ -560,9 +572,12 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AShotArmedAfterAnUnlockOutlivesTheLef
         const std::unique_ptr<void, void (*)(void*)> unhook(
             &held, [](void*) { GftSimulation::SetCallHook(nullptr); });
         ASSERT_TRUE(m_server->Run(0, 2).contains(QStringLiteral("Running")));
-        if (c.untilArmed) {
+        if (c.untilArmed || c.ofAStop) {
             ASSERT_TRUE(Eventually([&] { return live->StateValue() == Machine::GenerationRunning; }));
             armed = true;
+        }
+        if (c.ofAStop) {
+            EXPECT_TRUE(m_server->Stop(0).contains(QStringLiteral("Stopped")));
         }
         ASSERT_TRUE(Eventually([&] { return held.load(); }));
         EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
@@ -575,12 +590,19 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AShotArmedAfterAnUnlockOutlivesTheLef
         } else {
             QThread::msleep(200);
         }
+        if (c.firedWhileHeld) {
+            GftSimulation::Trigger(Serial);
+        }
         release = true;
-        ASSERT_TRUE(WaitForArmed());
+        if (!c.firedWhileHeld) {
+            ASSERT_TRUE(WaitForArmed());
+        }
         // The left generation has made every call it had to.
         ASSERT_TRUE(Eventually([&] { return live->CommandValue() == 0 && live->WaitForRest(1); }));
         EXPECT_EQ(live->StateValue(), Machine::Idle);
-        GftSimulation::Trigger(Serial);
+        if (!c.firedWhileHeld) {
+            GftSimulation::Trigger(Serial);
+        }
         ASSERT_TRUE(WaitForIdle()) << "state " << Shot().StateValue();
         EXPECT_EQ(Shot().ErrorProperty(), QString());
         EXPECT_EQ(Instrument()->AcquisitionCount(), shots + 1);

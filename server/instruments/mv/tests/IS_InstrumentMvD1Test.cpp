@@ -513,6 +513,64 @@ TEST_F(IS_InstrumentMvD1Test, AMachineSwapGivenWhileACalibrationIsPendingStands)
     MvDriverDouble::Reset();
 }
 
+// An activation of the machine already active, given while a calibration
+// is pending, changes nothing: the calibration's end still puts back the
+// run it found.
+TEST_F(IS_InstrumentMvD1Test, AnActivationOfTheActiveMachineWhileACalibrationIsPendingKeepsTheRun)
+{
+    IS_InstrumentServer& server = HandToServer();
+    const int32_t id = kx823->InstrumentId();
+    for (const CalibrationMoment moment : {CalibrationMoment::Queued, CalibrationMoment::EndNotSeen}) {
+        SCOPED_TRACE(moment == CalibrationMoment::Queued ? "queued" : "end not seen");
+        ASSERT_TRUE(server.SetActiveStateMachine(id, IS_Definitions::LiveStateMachine).startsWith("[info="));
+        const int32_t acquisitions = kx823->AcquisitionCount();
+        ASSERT_FALSE(server.Run(id, IS_Definitions::RunNormal).contains(QLatin1String("error")));
+        ASSERT_TRUE(
+            MachineWaits::Eventually([&] { return kx823->AcquisitionCount() > acquisitions; }, 10000));
+        ASSERT_EQ(QString(), server.Calibrate(id, false));
+        ASSERT_TRUE(ReachCalibrationMoment(server, *kx823, moment));
+        EXPECT_TRUE(server.SetActiveStateMachine(id, IS_Definitions::LiveStateMachine).startsWith("[info="));
+        ASSERT_TRUE(FinishCalibrations(server));
+        EXPECT_TRUE(kx823->IsStateMachineActive(IS_Definitions::LiveStateMachine));
+        EXPECT_EQ(QStringLiteral("Normal Mode"), kx823->CommandName());
+        ASSERT_FALSE(server.Stop(id).contains(QLatin1String("error")));
+        ASSERT_TRUE(
+            MachineWaits::Eventually([&] { return kx823->CommandName() == QLatin1String("Stop"); }, 10000));
+    }
+    MvDriverDouble::Reset();
+}
+
+// A client's run of one instrument, given while the calibrations of two
+// running instruments are queued, is that instrument's later request only:
+// the other's calibration still puts back the run it found.
+TEST_F(IS_InstrumentMvD1Test, ARunOfOneInstrumentWhileTwoCalibrationsArePendingKeepsTheOthersRun)
+{
+    IS_InstrumentBase* const other = Open("KX808");
+    ASSERT_NE(nullptr, other);
+    IS_InstrumentServer& server = HandToServer();
+    const int32_t id = kx823->InstrumentId();
+    const int32_t otherId = other->InstrumentId();
+    ASSERT_NE(id, otherId);
+    for (IS_InstrumentBase* instrument : {static_cast<IS_InstrumentBase*>(kx823), other}) {
+        const int32_t acquisitions = instrument->AcquisitionCount();
+        ASSERT_FALSE(server.Run(instrument->InstrumentId(), IS_Definitions::RunNormal)
+                         .contains(QLatin1String("error")));
+        ASSERT_TRUE(
+            MachineWaits::Eventually([&] { return instrument->AcquisitionCount() > acquisitions; }, 10000));
+    }
+    ASSERT_EQ(QString(), server.Calibrate(id, false));
+    ASSERT_EQ(QString(), server.Calibrate(otherId, false));
+    ASSERT_TRUE(ReachCalibrationMoment(server, *kx823, CalibrationMoment::Queued));
+    ASSERT_FALSE(server.Run(otherId, IS_Definitions::RunAuto).contains(QLatin1String("error")));
+    ASSERT_TRUE(FinishCalibrations(server));
+    EXPECT_EQ(QStringLiteral("Normal Mode"), kx823->CommandName());
+    EXPECT_EQ(QStringLiteral("Auto Mode"), other->CommandName());
+    for (const int32_t stopped : {id, otherId}) {
+        ASSERT_FALSE(server.Stop(stopped).contains(QLatin1String("error")));
+    }
+    MvDriverDouble::Reset();
+}
+
 // A second calibration of the same digitizer, asked for while the first
 // is queued or before its end is seen, calibrates too (the first's end must
 // not run the mode it found, which the second's start then finds busy),
