@@ -294,6 +294,7 @@ MVP_FileStorageHDF5::MVP_FileStorageHDF5(const QString& path, bool create)
     if (m_file < 0) {
         m_file = -1;
     }
+    m_written = create && m_file >= 0;
     SetOpen(m_file >= 0);
 }
 
@@ -310,7 +311,29 @@ bool MVP_FileStorageHDF5::IsOpen() const
 void MVP_FileStorageHDF5::Close()
 {
     SetOpen(false);
-    if (m_file >= 0 && H5Fclose(m_file) < 0) {
+    if (m_file < 0) {
+        return;
+    }
+    // HDF5 keeps the identifier of a file whose close failed (the disk
+    // full) with the file half taken down, and touches it again at the
+    // exit of the process, which then crashes. A dataset's close removes
+    // its identifier whatever it meets: a dataset kept open across the
+    // file's close makes its own close the file's last, where the file is
+    // written out and taken down, and a failure there leaves nothing
+    // behind. The dataset has no name: it leaves the file as it goes.
+    MVP_Hdf5Handle last;
+    if (m_written) {
+        const MVP_Hdf5Handle creation = MVP_Hdf5Writer::Untimed(H5P_DATASET_CREATE);
+        const MVP_Hdf5Handle scalar(H5Screate(H5S_SCALAR), H5Sclose);
+        if (creation.IsValid() && scalar.IsValid()) {
+            last = MVP_Hdf5Handle(
+                H5Dcreate_anon(m_file, H5T_STD_U8LE, scalar.Id(), creation.Id(), H5P_DEFAULT), H5Dclose);
+        }
+    }
+    if (H5Fclose(m_file) < 0) {
+        m_closeFailed = true;
+    }
+    if (!last.CloseChecked()) {
         m_closeFailed = true;
     }
     m_file = -1;

@@ -85,5 +85,7 @@ private:
     static QString Corrupted();
 
     hid_t m_file;
+    // A created file is written out at its close.
+    bool m_written = false;
     bool m_closeFailed = false;
 };

@@ -653,3 +653,61 @@ TEST(MVP_FileStorageHDF5, AFileThatDoesNotReachTheDiskIsReportedFailed)
     ASSERT_TRUE(childTemp.IsValid());
     EXPECT_EXIT(std::_Exit(UnreportedLossesOfEveryKind() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+// Writes each kind of file whole and then closes it where the file may not
+// grow: only the close's own writes fail. Gives the number of files whose
+// close was not reported failed.
+int ClosesNotReportedFailed()
+{
+    TestFolder folder;
+    DigitizerTestFile file;
+    file.channels = {1, 2};
+    file.segments = 4;
+    file.samples = 500;
+    file.acquisitions = 1;
+    const std::pair<const char*, std::function<void(MVP_FileStorageHDF5&)>> writes[] = {
+        {"digitizer file",
+         [&file](MVP_FileStorageHDF5& storage) {
+             storage.WriteHeader(QStringLiteral("SN"), 2, 1, file.Descriptor(1, 1));
+             for (const int channel : file.channels) {
+                 storage.WriteChannelHeader(channel, file.Descriptor(channel, 1));
+                 file.WriteChannel(storage, 1, channel);
+             }
+         }},
+        {"time data file",
+         [](MVP_FileStorageHDF5& storage) { storage.WriteTimeData(TimeDataTestRecord(1)); }},
+        {"empty file", [](MVP_FileStorageHDF5&) {}},
+    };
+    int unreported = 0;
+    for (const auto& [kind, write] : writes) {
+        const QString path = folder.PathOf(QString::fromLatin1(kind) + QStringLiteral(".h5"));
+        MVP_FileStorageHDF5 storage(path, true);
+        write(storage);
+        const QString closed = UnderFileSizeLimit(1, [&] { return storage.Finish(); });
+        std::cerr << kind << " closed: " << closed.toStdString() << "\n";
+        unreported += closed.isEmpty() ? 1 : 0;
+    }
+    return unreported;
+}
+
+} // namespace
+
+// HDF5 keeps a file whose close failed (the disk full) half taken down and
+// touches it again in the clean-up it runs at the process's exit, which
+// crashed there: a file that cannot be written out at its close leaves
+// nothing behind, and HDF5's clean-up (what its exit handler runs) ends
+// cleanly after it. The closes are in a child process.
+TEST(MVP_FileStorageHDF5, HDF5EndsCleanlyAfterTheCloseOfAFileFailed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    EXPECT_EXIT(
+        {
+            const int unreported = ClosesNotReportedFailed();
+            std::_Exit(H5close() >= 0 && unreported == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
