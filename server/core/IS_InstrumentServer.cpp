@@ -68,7 +68,9 @@ bool IsDriverClass(int32_t instrumentClass)
 // a part that would name the folder itself or its parent is made harmless.
 QString FileNamePart(const QString& text)
 {
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
+    // Never destroyed: a store that goes on while exit() runs the destructors
+    // of statics still names its files.
+    static const QRegularExpression& unsafe = *new QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]"));
     QString part = text;
     part.replace(unsafe, QStringLiteral("_"));
     if (part == QLatin1String(".") || part == QLatin1String("..")) {

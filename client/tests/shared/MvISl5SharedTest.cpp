@@ -18,6 +18,15 @@
 #include <utility>
 #include <vector>
 
+// Freed memory is filled, so that reading an object that exit() already
+// destroyed also goes wrong inside the libraries the address sanitizer does
+// not instrument (Qt), instead of reading the freed object's old contents:
+// the exit test's store then stops.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
+{
+    return "max_free_fill_size=4096:free_fill_byte=255";
+}
+
 namespace {
 
 const QString invalidId = QStringLiteral("[status=-2146819583]"); // 0x800A2201
