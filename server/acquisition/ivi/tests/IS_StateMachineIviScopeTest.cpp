@@ -228,10 +228,19 @@ TEST_F(IS_StateMachineIviScopeTest, ARecordLengthChangeReallocatesAndFewBufferBl
     for (const int32_t points : {1000, 500, 2000}) {
         SCOPED_TRACE(points);
         ASSERT_EQ(0, scope->SetChannelAttribute(0, "samples", points, Z_String()));
-        // Two acquisitions: the second writes block 1.
+        // Two acquisitions: the second writes block 1. The third starts only
+        // once the second was published; block 1 is the first filled block
+        // only while a later acquisition writes block 0, too short a time to
+        // be seen when the machine shares one core with the test.
+        const int32_t before = IviSimulation::Acquisitions("Scope__0101");
         IS_StateMachineIviScopeLive& machine = Live(*scope, 2);
-        ASSERT_TRUE(Eventually(
-            [&] { return IviSimulation::Acquisitions("Scope__0101") >= 2 && FilledBlock(*scope) == 1; }));
+        ASSERT_TRUE(Eventually([&] {
+            const auto pool = Pool(*scope);
+            const int32_t second = pool ? pool->StateOf(1) : -1;
+            return IviSimulation::Acquisitions("Scope__0101") >= before + 3 &&
+                   (second == IS_WaveformProducerConsumerBase::Filled ||
+                    second == IS_WaveformProducerConsumerBase::InUse);
+        }));
         machine.RequestStop();
         ASSERT_TRUE(Finished(machine));
         EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
