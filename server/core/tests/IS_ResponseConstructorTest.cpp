@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -261,12 +262,23 @@ TEST_F(ResponseConstructorTest, APersistenceReplyCopiesAMatrixReplacedMeanwhileW
     std::thread preparer([&] {
         while (!done) {
             waveform->ResetPersistence(true);
+            // The replies take the lock between two replacements.
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
     });
-    for (int32_t reply = 0; reply < 200; ++reply) {
+    // ThreadSanitizer tells a copy that meets a replacement at the first
+    // one; the address sanitizer needs the copy to meet the free.
+#if defined(__SANITIZE_THREAD__)
+    constexpr int32_t rounds = 10;
+#else
+    constexpr int32_t rounds = 200;
+#endif
+    bool sent = true;
+    for (int32_t round = 0; round < rounds && sent; ++round) {
         MVP_TraceDataReplyBuilder own;
-        ASSERT_EQ(constructor->BuildReply(MVP_TraceDataRequest(request.Data(), request.Size()), own, 0),
-                  IS_DataArrayRspConstructor::Sent);
+        sent = constructor->BuildReply(MVP_TraceDataRequest(request.Data(), request.Size()), own, 0) ==
+               IS_DataArrayRspConstructor::Sent;
+        EXPECT_TRUE(sent) << round;
         EXPECT_EQ(size, own.Size());
     }
     done = true;

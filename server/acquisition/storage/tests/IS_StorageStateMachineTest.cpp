@@ -1471,14 +1471,20 @@ TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMissca
     const double timeOffset = kx823->AttributeDouble("chTimeOffset", 1);
     const double threshold = kx823->AttributeDouble("trThres1", 1);
     const double offset = kx823->AttributeDouble("chOffset", 1);
+    // Written as a client's write is, under the instrument's mutex: the
+    // machine reads the settings meanwhile.
+    const auto setChannel1 = [&](const char* name, double value) {
+        kx823->SetAttributeValueText(QStringLiteral("<ch1>") + QLatin1String(name),
+                                     QString::number(value, 'g', 17));
+    };
     const auto restore = [&] {
         kx823->SetAttributeValueText(QStringLiteral("samplingFreq"), QString::number(rate, 'g', 17));
         kx823->SetChannelAttributeLong(Z_String("chFullScale"), static_cast<int32_t>(fullScale), 1);
         kx823->SetAttributeValueText(QStringLiteral("trDelay"), QString::number(delay, 'g', 17));
-        kx823->SetChannelAttribute(1, "chScaleFactor", scaleFactor, Z_String());
-        kx823->SetChannelAttribute(1, "chTimeOffset", timeOffset, Z_String());
-        kx823->SetChannelAttribute(1, "trThres1", threshold, Z_String());
-        kx823->SetChannelAttribute(1, "chOffset", offset, Z_String());
+        setChannel1("chScaleFactor", scaleFactor);
+        setChannel1("chTimeOffset", timeOffset);
+        setChannel1("trThres1", threshold);
+        setChannel1("chOffset", offset);
     };
     struct Change
     {
@@ -1505,14 +1511,12 @@ TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMissca
              kx823->SetAttributeValueText(QStringLiteral("trDelay"), QString::number(delay + 1e-6, 'g', 17));
          },
          true},
-        {"scale factor", "chScaleFactor", 1,
-         [&] { kx823->SetChannelAttribute(1, "chScaleFactor", scaleFactor * 2 + 1, Z_String()); }, true},
-        {"time offset", "chTimeOffset", 1,
-         [&] { kx823->SetChannelAttribute(1, "chTimeOffset", timeOffset + 1e-6, Z_String()); }, true},
-        {"vertical offset", "chOffset", 1,
-         [&] { kx823->SetChannelAttribute(1, "chOffset", offset != 0 ? 0 : 0.05, Z_String()); }, true},
-        {"trigger threshold", "trThres1", 1,
-         [&] { kx823->SetChannelAttribute(1, "trThres1", threshold > 0 ? 0 : 0.1, Z_String()); }, false},
+        {"scale factor", "chScaleFactor", 1, [&] { setChannel1("chScaleFactor", scaleFactor * 2 + 1); },
+         true},
+        {"time offset", "chTimeOffset", 1, [&] { setChannel1("chTimeOffset", timeOffset + 1e-6); }, true},
+        {"vertical offset", "chOffset", 1, [&] { setChannel1("chOffset", offset != 0 ? 0 : 0.05); }, true},
+        {"trigger threshold", "trThres1", 1, [&] { setChannel1("trThres1", threshold > 0 ? 0 : 0.1); },
+         false},
     };
     constexpr int32_t count = 500;
     for (const Change& change : changes) {
@@ -1782,7 +1786,9 @@ TEST_F(IS_StorageLiveRunTest, AnInstrumentWithoutAcquisitionsDoesNotKeepTheStore
         return StoredCount(storage->StateProperty(), instrument->Identity().SerialNumber());
     };
     // An instrument stored to its count leaves the store at the next turn.
+    // The store writes the attribute under the instrument's mutex.
     const auto done = [&](IS_InstrumentBase* instrument) {
+        const std::lock_guard lock(instrument->Mutex());
         return stored(instrument) == count &&
                instrument->AttributeValueText(QStringLiteral("rnAutoStoreEnable")) == QLatin1String("off");
     };
