@@ -1751,6 +1751,58 @@ TEST_F(IS_StorageLiveRunTest, ParametersGivenAgainWhileAModeTwoRunStoresLetItEnd
     }
 }
 
+// Mode 2 stops the run's instruments once their acquisitions are in, before
+// it stores the first: an instrument left running would go on acquiring
+// into the blocks the store gives back, acquisitions that no file holds,
+// until the store came to its last one; the second instrument would do so
+// while it waits for its turn.
+TEST_F(IS_StorageLiveRunTest, ModeTwoStopsItsInstrumentsBeforeItStoresTheirAcquisitions)
+{
+    IS_InstrumentBase* const other = Open("KX823");
+    ASSERT_NE(nullptr, other);
+    ASSERT_TRUE(other->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
+                    .startsWith(QStringLiteral("[info=")));
+    const QList<IS_InstrumentBase*> run{kx823, other};
+    for (IS_InstrumentBase* instrument : run) {
+        instrument->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+        instrument->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
+        instrument->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
+    }
+    std::atomic<bool> firstWrite{false};
+    std::vector<bool> restedAtFirstWrite;
+    std::vector<int32_t> countsAtFirstWrite;
+    const std::function<void(const char*)> hook = [&](const char* function) {
+        if (std::strcmp(function, "H5Dwrite") != 0 || QThread::currentThread() != storage.get() ||
+            firstWrite.exchange(true)) {
+            return;
+        }
+        for (IS_InstrumentBase* instrument : run) {
+            restedAtFirstWrite.push_back(instrument->ActiveStateMachine()->WaitForRest(5000));
+            countsAtFirstWrite.push_back(instrument->AcquisitionCount());
+        }
+    };
+    fileCallHook = &hook;
+    const auto unhook = qScopeGuard([] { fileCallHook = nullptr; });
+    constexpr int32_t count = 3;
+    ASSERT_TRUE(storage->SetParameters(count, 2).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->Activate(run).startsWith(QStringLiteral("[info=")));
+    for (IS_InstrumentBase* instrument : run) {
+        instrument->Run(2);
+    }
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+    fileCallHook = nullptr;
+    EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+    ASSERT_TRUE(firstWrite);
+    EXPECT_EQ(std::vector<bool>({true, true}), restedAtFirstWrite);
+    for (int32_t index = 0; index < static_cast<int32_t>(run.size()); ++index) {
+        IS_InstrumentBase* const instrument = run.at(index);
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(instrument->ActiveStateMachine()->WaitForRest(IdleMs));
+        EXPECT_EQ(IS_StateMachineBase::NoCommand, instrument->ActiveStateMachine()->CommandValue());
+        EXPECT_EQ(countsAtFirstWrite.at(static_cast<size_t>(index)), instrument->AcquisitionCount());
+    }
+}
+
 // The store takes the instruments of a run in turn. One that waits for its
 // acquisitions (here one not running) and another stored completely must
 // not keep the store from the others: every instrument that acquires is
@@ -1803,6 +1855,131 @@ TEST_F(IS_StorageLiveRunTest, AnInstrumentWithoutAcquisitionsDoesNotKeepTheStore
         ASSERT_TRUE(instrument->ActiveStateMachine()->WaitForRest(IdleMs));
     }
     MvDriverDouble::Reset();
+}
+
+// An instrument stored to its count leaves the run: a client may run it
+// again while the store waits for the others, and neither the store's later
+// turns nor the run's end stop it.
+TEST_F(IS_StorageLiveRunTest, AnInstrumentRunAgainAfterItWasStoredIsLeftRunning)
+{
+    IS_InstrumentBase* const other = Open("KX823");
+    ASSERT_NE(nullptr, other);
+    ASSERT_TRUE(other->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
+                    .startsWith(QStringLiteral("[info=")));
+    // The stored instrument comes after the waiting one: the turn after the
+    // waiting one's comes to it first.
+    const QList<IS_InstrumentBase*> run{other, kx823};
+    for (IS_InstrumentBase* instrument : run) {
+        instrument->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+        instrument->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
+        instrument->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
+    }
+    constexpr int32_t count = 3;
+    ASSERT_TRUE(storage->SetParameters(count, 1).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->Activate(run).startsWith(QStringLiteral("[info=")));
+    kx823->Run(2);
+    const auto stored = [&](IS_InstrumentBase* instrument) {
+        return StoredCount(storage->StateProperty(), instrument->Identity().SerialNumber());
+    };
+    IS_StateMachineBase* const machine = kx823->ActiveStateMachine();
+    ASSERT_TRUE(Eventually([&] {
+        const std::lock_guard lock(kx823->Mutex());
+        return stored(kx823) == count &&
+               kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")) == QLatin1String("off");
+    }));
+    ASSERT_TRUE(machine->WaitForRest(IdleMs));
+    kx823->Run(2);
+    const auto stillRunning = [&] {
+        const int64_t before = kx823->AcquisitionCount();
+        return Eventually([&] { return kx823->AcquisitionCount() >= before + 3; }) &&
+               machine->CommandValue() == IS_StateMachineBase::NormalMode;
+    };
+    // The store goes on taking turns, waiting for the other instrument.
+    EXPECT_TRUE(stillRunning());
+    EXPECT_EQ(IS_StorageStateMachine::WaitAcquisition, storage->StateValue());
+    other->Run(2);
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+    EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+    EXPECT_TRUE(stillRunning());
+    for (IS_InstrumentBase* instrument : run) {
+        instrument->Stop();
+        ASSERT_TRUE(instrument->ActiveStateMachine()->WaitForRest(IdleMs));
+    }
+}
+
+// A pool stopped under the store while it still holds filled blocks (a
+// stop that gave up under a client's reader, its instrument stopped): the
+// store sees its next block filled but can never take it. It must give that
+// instrument's turn up, not wait for the block, so that the run's other
+// instruments are still stored to their count.
+TEST_F(IS_StorageLiveRunTest, APoolStoppedWithFilledBlocksDoesNotKeepTheStoreFromTheOthers)
+{
+    IS_InstrumentBase* const other = Open("KX823");
+    ASSERT_NE(nullptr, other);
+    ASSERT_TRUE(other->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
+                    .startsWith(QStringLiteral("[info=")));
+    const QList<IS_InstrumentBase*> run{kx823, other};
+    for (IS_InstrumentBase* instrument : run) {
+        instrument->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+        instrument->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
+        instrument->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
+    }
+    std::shared_ptr<IS_WaveformProducerConsumerBase> pool;
+    int32_t held = -1;
+    std::atomic<bool> firstWrite{false};
+    bool stoppedWithFilledBlocks = false;
+    // Inside the store's first write, of kx823's first acquisition, while
+    // the other instrument has not begun: kx823's pool fills, a client
+    // takes its latest block, kx823 stops, and a stop of the pool gives up
+    // under that reader.
+    const std::function<void(const char*)> hook = [&](const char* function) {
+        if (std::strcmp(function, "H5Dwrite") != 0 || QThread::currentThread() != storage.get() ||
+            firstWrite.exchange(true)) {
+            return;
+        }
+        pool = IS_MemoryManager::instance()->FindPool(QString::number(kx823->Identity().SerialNumber()));
+        const auto filled = [&] {
+            int32_t blocks = 0;
+            for (int32_t block = 0; block < pool->BlockCount(); ++block) {
+                blocks += pool->StateOf(block) == IS_WaveformProducerConsumerBase::Filled ? 1 : 0;
+            }
+            return blocks;
+        };
+        if (!pool || !Eventually([&] { return filled() == pool->BlockCount() - 1; })) {
+            return;
+        }
+        held = pool->AcquireForRead(false);
+        kx823->Stop();
+        const bool rested = kx823->ActiveStateMachine()->WaitForRest(IdleMs);
+        stoppedWithFilledBlocks = held >= 0 && rested && !pool->Reset() && !pool->IsEnabled() && filled() > 0;
+        other->Run(2);
+    };
+    fileCallHook = &hook;
+    const auto unhook = qScopeGuard([&] {
+        fileCallHook = nullptr;
+        if (pool && held >= 0) {
+            pool->ReleaseRead(held, false);
+        }
+    });
+    constexpr int32_t count = 5;
+    ASSERT_TRUE(storage->SetParameters(count, 1).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->Activate(run).startsWith(QStringLiteral("[info=")));
+    kx823->Run(2);
+    const auto stored = [&](IS_InstrumentBase* instrument) {
+        return StoredCount(storage->StateProperty(), instrument->Identity().SerialNumber());
+    };
+    EXPECT_TRUE(Eventually([&] { return stored(other) == count; }))
+        << "kx823 " << stored(kx823) << ", other " << stored(other);
+    fileCallHook = nullptr;
+    EXPECT_TRUE(stoppedWithFilledBlocks);
+    EXPECT_EQ(1, stored(kx823));
+    storage->Deactivate();
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+    EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+    for (IS_InstrumentBase* instrument : run) {
+        instrument->Stop();
+        ASSERT_TRUE(instrument->ActiveStateMachine()->WaitForRest(IdleMs));
+    }
 }
 
 // An error of one instrument ends a run of several: the files of the

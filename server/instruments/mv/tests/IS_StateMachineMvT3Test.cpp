@@ -362,6 +362,66 @@ TEST_F(IS_StateMachineMvT3Test, ARunGivenWhileTheConverterStopsAfterAnErrorIsSer
     }
 }
 
+// A run given while the common start stops the converter for a stop,
+// wherever the stop found the run (starting, waiting, reading), is served by
+// a new start: the stopped acquisition is neither waited for nor read and
+// counted as one of the run's.
+TEST_F(IS_StateMachineMvT3Test, ARunGivenWhileTheConverterStopsStartsItAgainBeforeItsNextWaitOrRead)
+{
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+    ASSERT_NE(nullptr, machine);
+    const std::unique_ptr<void, std::function<void(void*)>> ended(machine, [&](void*) {
+        MvDriverDouble::Reset();
+        machine->RequestStop();
+        Finished(*machine);
+    });
+    using Generic = ViStatus(ViSession);
+    for (const char* stopInside : {"MorvnT3_acquire", "MorvnT3_acqDone", "MorvnT3_readDataReal64"}) {
+        SCOPED_TRACE(stopInside);
+        MvDriverDouble::Reset();
+        // Started: the converter was started since it was last stopped.
+        std::atomic<bool> started{false};
+        std::atomic<int32_t> ofAStoppedConverter{0};
+        std::atomic<bool> stopGiven{false};
+        std::atomic<bool> runGiven{false};
+        std::atomic<bool> answered{false};
+        QString reply;
+        const auto use = [&](const char* function) {
+            if (!started) {
+                ++ofAStoppedConverter;
+            }
+            if (std::strcmp(function, stopInside) == 0 && !stopGiven.exchange(true)) {
+                machine->RequestStop();
+            }
+        };
+        MvDriverDouble::Before<Generic>("MorvnT3_acquire", [&] {
+            started = true;
+            use("MorvnT3_acquire");
+        });
+        MvDriverDouble::Before<decltype(MorvnT3_acqDone)>("MorvnT3_acqDone", [&] { use("MorvnT3_acqDone"); });
+        MvDriverDouble::Before<decltype(MorvnT3_readDataReal64)>("MorvnT3_readDataReal64",
+                                                                 [&] { use("MorvnT3_readDataReal64"); });
+        MvDriverDouble::Before<Generic>("MorvnT3_stopAcquisition", [&] {
+            started = false;
+            if (stopGiven && !runGiven.exchange(true)) {
+                reply = machine->Run(2);
+                answered = true;
+            }
+        });
+        machine->Run(2);
+        ASSERT_TRUE(Eventually([&] { return answered.load(); }));
+        const int32_t count = jr596->AcquisitionCount();
+        EXPECT_TRUE(Eventually([&] { return jr596->AcquisitionCount() >= count + 2; }))
+            << "state " << machine->StateValue() << ", command " << machine->CommandValue();
+        EXPECT_TRUE(reply.contains(QLatin1String("Run mode changed"))) << reply.toStdString();
+        EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+        machine->RequestStop();
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(0, ofAStoppedConverter.load());
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    }
+}
+
 // A stop asked for before the common start's next start, followed by a
 // settings change (the auto-store stops its instrument and then switches
 // itself off), ends the run at that start: the values are not prepared
