@@ -1,4 +1,5 @@
 #include "DriverInstrumentFixture.h"
+#include "HeldAtState.h"
 #include "HeldStart.h"
 #include "IS_Collector.h"
 #include "IS_IdentityBase.h"
@@ -671,25 +672,7 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopBeforeTheFinderStartsEndsItThere)
 // run's reading starts no acquisition after the client was told "Stopped".
 TEST_F(IS_StateMachineMvD1LiveTest, RequestsGivenWhileTheTemperatureIsReadEndAsAnswered)
 {
-    class HeldReading : public IS_StateMachineMvD1Live, public StepLatch
-    {
-    public:
-        using IS_StateMachineMvD1Live::IS_StateMachineMvD1Live;
-
-        ~HeldReading() override
-        {
-            release = true;
-            StopThread();
-        }
-
-        int32_t Step() override
-        {
-            if (StateValue() == ReadingTemperature) {
-                Pass();
-            }
-            return IS_StateMachineMvD1Live::Step();
-        }
-    };
+    using HeldReading = HeldAtState<IS_StateMachineMvD1Live, IS_StateMachineMvD1Live::ReadingTemperature>;
     struct Case
     {
         const char* name;

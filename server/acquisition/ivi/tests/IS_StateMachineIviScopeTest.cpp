@@ -1,4 +1,5 @@
 #include "DiskSpaceHold.h"
+#include "HeldAtState.h"
 #include "HeldStart.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentIviScope.h"
@@ -477,25 +478,8 @@ TEST_F(IS_StateMachineIviScopeTest, ARunGivenAsAnUnservedRequestEndsGoesOn)
 // run's reading starts no acquisition after the client was told "Stopped".
 TEST_F(IS_StateMachineIviScopeTest, RequestsGivenWhileTheTemperatureIsReadEndAsAnswered)
 {
-    class HeldReading : public IS_StateMachineIviScopeLive, public StepLatch
-    {
-    public:
-        using IS_StateMachineIviScopeLive::IS_StateMachineIviScopeLive;
-
-        ~HeldReading() override
-        {
-            release = true;
-            StopThread();
-        }
-
-        int32_t Step() override
-        {
-            if (StateValue() == ReadingTemperature) {
-                Pass();
-            }
-            return IS_StateMachineIviScopeLive::Step();
-        }
-    };
+    using HeldReading =
+        HeldAtState<IS_StateMachineIviScopeLive, IS_StateMachineIviScopeLive::ReadingTemperature>;
     struct Case
     {
         const char* name;

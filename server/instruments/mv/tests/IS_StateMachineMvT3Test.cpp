@@ -1,3 +1,4 @@
+#include "HeldAtState.h"
 #include "HeldCalibration.h"
 #include "HeldStart.h"
 #include "IS_Collector.h"
@@ -1316,25 +1317,8 @@ TEST_F(IS_StateMachineMvT3Test, ASingleRunGivenWhileATemperatureIsReadFromIdleIs
 // "Stopped".
 TEST_F(IS_StateMachineMvT3Test, RequestsGivenWhileTheTemperatureIsReadEndAsAnswered)
 {
-    class HeldReading : public IS_StateMachineMvT3SingleCommonStart, public StepLatch
-    {
-    public:
-        using IS_StateMachineMvT3SingleCommonStart::IS_StateMachineMvT3SingleCommonStart;
-
-        ~HeldReading() override
-        {
-            release = true;
-            StopThread();
-        }
-
-        int32_t Step() override
-        {
-            if (StateValue() == ReadingTemperature) {
-                Pass();
-            }
-            return IS_StateMachineMvT3SingleCommonStart::Step();
-        }
-    };
+    using HeldReading = HeldAtState<IS_StateMachineMvT3SingleCommonStart,
+                                    IS_StateMachineMvT3SingleCommonStart::ReadingTemperature>;
     struct Case
     {
         const char* name;
