@@ -469,6 +469,17 @@ protected:
         MvDriverDouble::Reset();
     }
 
+    // The instruments of a run of several, each stored in a single file of
+    // its own in the fixture's destination under one experiment name.
+    void StoreInSingleFiles(const QList<IS_InstrumentBase*>& instruments) const
+    {
+        for (IS_InstrumentBase* instrument : instruments) {
+            instrument->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+            instrument->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
+            instrument->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
+        }
+    }
+
     // Stores a run of count acquisitions in the mode and format given and
     // waits for its end.
     void StoreRun(int32_t count, int32_t mode, const char* format)
@@ -1763,11 +1774,7 @@ TEST_F(IS_StorageLiveRunTest, ModeTwoStopsItsInstrumentsBeforeItStoresTheirAcqui
     ASSERT_TRUE(other->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
                     .startsWith(QStringLiteral("[info=")));
     const QList<IS_InstrumentBase*> run{kx823, other};
-    for (IS_InstrumentBase* instrument : run) {
-        instrument->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
-        instrument->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
-        instrument->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
-    }
+    StoreInSingleFiles(run);
     std::atomic<bool> firstWrite{false};
     std::vector<bool> restedAtFirstWrite;
     std::vector<int32_t> countsAtFirstWrite;
@@ -1869,11 +1876,7 @@ TEST_F(IS_StorageLiveRunTest, AnInstrumentRunAgainAfterItWasStoredIsLeftRunning)
     // The stored instrument comes after the waiting one: the turn after the
     // waiting one's comes to it first.
     const QList<IS_InstrumentBase*> run{other, kx823};
-    for (IS_InstrumentBase* instrument : run) {
-        instrument->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
-        instrument->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
-        instrument->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
-    }
+    StoreInSingleFiles(run);
     constexpr int32_t count = 3;
     ASSERT_TRUE(storage->SetParameters(count, 1).startsWith(QStringLiteral("[info=")));
     ASSERT_TRUE(storage->Activate(run).startsWith(QStringLiteral("[info=")));
@@ -1919,11 +1922,7 @@ TEST_F(IS_StorageLiveRunTest, APoolStoppedWithFilledBlocksDoesNotKeepTheStoreFro
     ASSERT_TRUE(other->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
                     .startsWith(QStringLiteral("[info=")));
     const QList<IS_InstrumentBase*> run{kx823, other};
-    for (IS_InstrumentBase* instrument : run) {
-        instrument->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
-        instrument->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
-        instrument->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
-    }
+    StoreInSingleFiles(run);
     std::shared_ptr<IS_WaveformProducerConsumerBase> pool;
     int32_t held = -1;
     std::atomic<bool> firstWrite{false};
@@ -1999,11 +1998,7 @@ TEST_F(IS_StorageLiveRunTest, FilesLostWhenAnotherInstrumentsErrorEndsTheRunAreR
                     .startsWith(QStringLiteral("[info=")));
     const auto reports = [&]() -> std::string {
         const QList<IS_InstrumentBase*> both{kx823, kx858};
-        for (IS_InstrumentBase* instrument : both) {
-            instrument->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
-            instrument->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
-            instrument->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
-        }
+        StoreInSingleFiles(both);
         if (!storage->SetParameters(100, 1).startsWith(QStringLiteral("[info=")) ||
             !storage->Activate(both).startsWith(QStringLiteral("[info="))) {
             return "no run";
