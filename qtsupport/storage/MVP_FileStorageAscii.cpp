@@ -188,13 +188,23 @@ void MVP_FileStorageAscii::DataLines(const TraceMetaData& descriptor, const void
     if (descriptor.nbrSamples > 0 && size != 1 && size != 2 && size != 4 && size != 8) {
         throw Z_Exception("Sample size not supported", MVP_StorageStatus::SampleSizeNotSupported);
     }
+    // The values are those a client reads of the trace: raw x slope +
+    // intercept, the products taken in the client's order. Another order of
+    // the same products moves a value that lies half-way in its sixth digit,
+    // and makes values of extreme scales infinite or NaN where the client's
+    // are finite.
+    const double slope =
+        descriptor.gain * descriptor.scaleFactor * descriptor.scale2ndFactor * descriptor.attenuation;
+    const double intercept =
+        descriptor.scaleFactor * descriptor.offset * descriptor.scale2ndFactor * descriptor.attenuation +
+        descriptor.scaleOffset;
     QTextStream& out = *m_stream;
     for (int32_t k = 0; k < descriptor.nbrSamples; ++k) {
         const double time = k / descriptor.samplingFrequency + descriptor.timeOffset + descriptor.delay +
                             descriptor.time2ndOffset + descriptor.time3rdOffset;
         out << G(time, 15);
         for (int32_t segment = 0; segment < descriptor.nbrSegments; ++segment) {
-            out << '\t' << G(descriptor.PhysicalValue(RawSample(buffers[segment], size, k)), streamDigits);
+            out << '\t' << G(RawSample(buffers[segment], size, k) * slope + intercept, streamDigits);
         }
         out << '\n';
     }

@@ -4,6 +4,7 @@
 #include "Hdf5Craft.h"
 #include "IC_StaticData.h"
 #include "IC_TraceIdentifier.h"
+#include "IC_Waveform.h"
 #include "MissingTool.h"
 #include "MVP_TraceDataReply.h"
 #include "TestFolder.h"
@@ -18,10 +19,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -547,5 +550,90 @@ with h5py.File(sys.argv[1], "r") as f:
             expected.append(QString::number(sample));
         }
         EXPECT_EQ(lines[segment], expected.join(QLatin1Char(' ')));
+    }
+}
+
+// On random settings of a digitizer (full scales of 8 or 16 bits, offsets,
+// attenuations in decibels, scale factors and offsets, delays and time
+// offsets), a saved text file shows, to its six and fifteen digits, the
+// volts the client reads of the record and the times its descriptor gives,
+// and the record loaded from the HDF5 file saved beside it reads the same
+// volts.
+TEST(IC_StaticData, ATextFileShowsTheVoltsAndTimesTheClientReadsOnRandomSettings)
+{
+    TestFolder folder;
+    std::mt19937 random(2026);
+    const auto pick = [&](std::initializer_list<double> values) {
+        return *(values.begin() + random() % values.size());
+    };
+    const auto text = [](const char* format, double value) {
+        std::array<char, 64> buffer{};
+        std::snprintf(buffer.data(), buffer.size(), format, value);
+        return QByteArray(buffer.data());
+    };
+    for (int round = 0; round < 30; ++round) {
+        const int32_t width = round % 2 == 0 ? 1 : 2;
+        WaveformTestData data(width, 1 + round % 3, 256);
+        auto& meta = data.metadata;
+        meta.gain = pick({0.05, 0.1, 0.2, 0.5, 1.0, 2.0, 5.0}) / (width == 1 ? 256.0 : 65536.0);
+        meta.offset = pick({0.0, 0.01, -0.02, 0.1, -0.3});
+        meta.attenuation = std::pow(10.0, pick({0.0, 20.0, -20.0, 6.0, 40.0}) / 20.0);
+        meta.scaleFactor = pick({1.0, 3.0, 0.25, 0.1, 10.0});
+        meta.scale2ndFactor = pick({1.0, 0.5, 2.0});
+        meta.scaleOffset = pick({0.0, 1.5, -2.0, 0.1});
+        meta.samplingFrequency = pick({2e9, 1e9, 5e8, 1e8, 1e7});
+        meta.delay = pick({0.0, 1e-7, -1e-8});
+        meta.timeOffset = pick({0.0, 1e-9, -3e-8});
+        meta.time2ndOffset = pick({0.0, 2.5e-9});
+        meta.time3rdOffset = pick({0.0, -1e-10});
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << " gain " << meta.gain << " offset " << meta.offset
+                     << " attenuation " << meta.attenuation << " scale " << meta.scaleFactor << " x "
+                     << meta.scale2ndFactor << " + " << meta.scaleOffset);
+        QString identifier;
+        const auto record = data.Record(QStringLiteral("CHS::2::ch3"), identifier);
+        const QString textPath = folder.PathOf(QStringLiteral("round%1.txt").arg(round));
+        const QString hdf5Path = folder.PathOf(QStringLiteral("round%1.h5").arg(round));
+        ASSERT_EQ(record->StoreRAMToROM(textPath), QString());
+        ASSERT_TRUE(record->StoreRAMToROM(hdf5Path).startsWith(QStringLiteral("FILE::")));
+        IC_StaticData loaded;
+        ASSERT_EQ(loaded.LoadFromROM(hdf5Path, 3, false, 1),
+                  QStringLiteral("FILE::%1::2::ch3").arg(hdf5Path));
+        QFile file(textPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty() && !line.startsWith('*'))
+                lines.append(line);
+        const MVP_TraceDataReply::TraceMetaData& shown = record->Metadata();
+        ASSERT_EQ(lines.size(), shown.nbrSamples);
+        const int32_t segments = record->SegmentCount();
+        std::vector<std::vector<double>> volts(size_t(segments),
+                                               std::vector<double>(size_t(shown.nbrSamples)));
+        std::vector<double> fromFile(size_t(shown.nbrSamples));
+        for (int32_t segment = 0; segment < segments; ++segment) {
+            IC_Waveform::ConvertSamples(volts[size_t(segment)].data(), record->Samples(segment),
+                                        shown.nbrSamples, shown);
+            IC_Waveform::ConvertSamples(fromFile.data(), loaded.Samples(segment), shown.nbrSamples,
+                                        loaded.Metadata());
+            EXPECT_EQ(fromFile, volts[size_t(segment)]) << "HDF5 file, segment " << segment;
+        }
+        int32_t wrongTimes = 0;
+        int32_t wrongValues = 0;
+        QByteArray firstWrong;
+        for (int32_t k = 0; k < shown.nbrSamples; ++k) {
+            const QList<QByteArray> fields = lines[k].split('\t');
+            ASSERT_EQ(fields.size(), 1 + segments) << lines[k].toStdString();
+            const double time = k / shown.samplingFrequency + shown.timeOffset + shown.delay +
+                                shown.time2ndOffset + shown.time3rdOffset;
+            wrongTimes += fields[0] != text("%.15g", time);
+            for (int32_t segment = 0; segment < segments; ++segment) {
+                const QByteArray expected = text("%.6g", volts[size_t(segment)][size_t(k)]);
+                if (fields[1 + segment] != expected && wrongValues++ == 0)
+                    firstWrong = fields[1 + segment] + " where the client reads " + expected;
+            }
+        }
+        EXPECT_EQ(wrongTimes, 0);
+        EXPECT_EQ(wrongValues, 0) << "first: " << firstWrong.toStdString();
     }
 }
