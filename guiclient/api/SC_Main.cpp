@@ -88,6 +88,12 @@ int32_t SC_Main::AfterServerStart(bool restore)
 {
     SC_SystemConfiguration::instance()->StartPolling();
     State& state = TheState();
+    // A listener of the first poll may have ended the library: an option
+    // read would make the store again, which writes the ended run's log
+    // anew.
+    if (!state.initialised) {
+        return SC_Status::Success;
+    }
     if (!restore || !state.restoreLastConfiguration ||
         SC_Options::instance()
                 ->Value(QStringLiteral("General/SystemConfiguration/UseLastConfiguration"))

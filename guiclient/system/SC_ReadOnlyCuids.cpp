@@ -2,6 +2,8 @@
 
 #include "SC_InstrumentConfiguration.h"
 
+#include <QPointer>
+
 SC_ReadOnlyCuids::SC_ReadOnlyCuids(QObject* parent) : QObject(parent) {}
 
 void SC_ReadOnlyCuids::Update(SC_InstrumentConfiguration& configuration)
@@ -36,7 +38,13 @@ void SC_ReadOnlyCuids::Flush()
         }
     }
     if (!enabled.isEmpty()) {
+        // A listener may end the library, whose system configuration
+        // deletes this tracker with it.
+        const QPointer<SC_ReadOnlyCuids> alive(this);
         emit sig_enableCuids(enabled, true);
+        if (alive.isNull()) {
+            return;
+        }
     }
     if (m_changed) {
         m_changed = false;

@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QErrorMessage>
+#include <QPointer>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -320,7 +321,8 @@ void SC_SystemConfiguration::ReportException(const char* what, uint32_t code)
 void SC_SystemConfiguration::slot_instrumentsStateUpdate()
 {
     // A poll runs from the event loop: nothing may leave it, and the next
-    // one is always armed.
+    // one is always armed, unless a listener of the poll ended the library.
+    const QPointer<SC_SystemConfiguration> alive(this);
     try {
         // The flag is taken before the update: a listener of the update may
         // change the list again, and that change is for the next poll.
@@ -337,7 +339,9 @@ void SC_SystemConfiguration::slot_instrumentsStateUpdate()
     } catch (const Z_Exception& error) {
         ReportException(error.ErrorMessage().Data(), error.ErrorCode());
     }
-    QTimer::singleShot(pollInterval, this, &SC_SystemConfiguration::slot_instrumentsStateUpdate);
+    if (!alive.isNull()) {
+        QTimer::singleShot(pollInterval, this, &SC_SystemConfiguration::slot_instrumentsStateUpdate);
+    }
 }
 
 void SC_SystemConfiguration::StartPolling()
@@ -400,13 +404,23 @@ void SC_SystemConfiguration::ConnectServer(const IC_ServerIdentity& identity)
     m_probes.push_back(std::move(probe));
     SC_IServer* connected = server.release();
     m_servers.append(connected);
+    // A listener of the attribute list may end the library.
+    const QPointer<SC_SystemConfiguration> alive(this);
     slot_emitCurrentAttributeList();
-    emit sig_addedInstruments(InstrumentNames(connected));
+    if (!alive.isNull()) {
+        emit sig_addedInstruments(InstrumentNames(connected));
+    }
 }
 
 void SC_SystemConfiguration::DropServer(SC_IServer* server, QStringList& disconnected)
 {
+    // A listener of the removal may end the library, which deletes the
+    // server and its instruments itself.
+    const QPointer<SC_SystemConfiguration> alive(this);
     emit sig_removedInstruments(InstrumentNames(server));
+    if (alive.isNull()) {
+        return;
+    }
     RemoveInstrumentsOfServer(server);
     ForAllSetupClasses(true);
     const QString name = server->identity().Name();
@@ -418,11 +432,17 @@ void SC_SystemConfiguration::DropServer(SC_IServer* server, QStringList& disconn
 
 void SC_SystemConfiguration::UpdateServers()
 {
+    // A listener of the announcements may end the library, which deletes
+    // this object: the update ends there.
+    const QPointer<SC_SystemConfiguration> alive(this);
     const QList<IC_ServerIdentity> listed =
         m_serverList != nullptr ? m_serverList->List() : QList<IC_ServerIdentity>();
     for (const IC_ServerIdentity& identity : listed) {
         if (!HasServer(identity)) {
             ConnectServer(identity);
+            if (alive.isNull()) {
+                return;
+            }
         }
     }
     const QList<IC_ServerIdentity> still =
@@ -432,6 +452,9 @@ void SC_SystemConfiguration::UpdateServers()
     for (SC_IServer* server : servers) {
         if (!still.contains(server->identity())) {
             DropServer(server, disconnected);
+            if (alive.isNull()) {
+                return;
+            }
         }
     }
     for (const QString& name : disconnected) {
@@ -578,11 +601,20 @@ void SC_SystemConfiguration::UpdateInstrumentStates()
     QStringList calibrating = Options().CalibratingInstruments();
     QStringList deselected = Options().CalibrationDeselected();
     QStringList updated;
+    // A listener of the states may end the library, which deletes this
+    // object and the servers still to be asked.
+    const QPointer<SC_SystemConfiguration> alive(this);
     for (SC_IServer* server : QList<SC_IServer*>(m_servers)) {
         UpdateStatesOf(server, calibrating, deselected, updated);
+        if (alive.isNull()) {
+            return;
+        }
     }
     if (!updated.isEmpty()) {
         emit sig_updateInstruments(updated);
+        if (alive.isNull()) {
+            return;
+        }
     }
     m_readOnly->Flush();
 }
@@ -595,7 +627,13 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& cal
         return;
     }
     std::unique_ptr<Z_Property> keep(states);
+    // A listener of the states or of a calibration's end may end the
+    // library, which deletes the configurations still to be given theirs.
+    const QPointer<SC_SystemConfiguration> alive(this);
     emit sig_instrumentsState(keep.get());
+    if (alive.isNull()) {
+        return;
+    }
     Z_Property* head = keep.release();
     while (head != nullptr) {
         Z_Property* node = head;
@@ -615,6 +653,11 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& cal
         }
         if (calibrating.contains(configuration->Name()) && state.RunMode() != QStringLiteral("Calibration")) {
             EndCalibration(*configuration, calibrating, deselected);
+            if (alive.isNull()) {
+                // The states not yet given out go with the ended library.
+                std::unique_ptr<Z_Property> rest(head);
+                return;
+            }
         }
         // The client right cannot tell whose change it was: this library
         // calls its server in process, a caller that is never an
@@ -651,8 +694,12 @@ void SC_SystemConfiguration::EndCalibration(SC_InstrumentConfiguration& configur
     } catch (const Z_Exception& error) {
         ReportException(error.ErrorMessage().Data(), error.ErrorCode());
     }
+    // A listener of the first may end the library.
+    const QPointer<SC_SystemConfiguration> alive(this);
     emit sig_uidsChecked(taken);
-    emit sig_F5();
+    if (!alive.isNull()) {
+        emit sig_F5();
+    }
 }
 
 QString SC_SystemConfiguration::InstrumentUsingSetup(const QString& name) const
@@ -818,8 +865,11 @@ void SC_SystemConfiguration::ApplyInstrumentSetup(const QString& name, const QSt
             mismatches.append(QStringLiteral("%1 (%2)").arg(configuration->IdentityName(), model));
         }
     }
+    // A listener of the announcement may end the library: the box is the
+    // ended object's.
+    const QPointer<SC_SystemConfiguration> alive(this);
     EndSetupWalk(handled);
-    if (mismatches.isEmpty()) {
+    if (mismatches.isEmpty() || alive.isNull()) {
         return;
     }
     if (m_modelCheckBox == nullptr) {
@@ -1029,9 +1079,13 @@ bool SC_SystemConfiguration::LockFrontPanel(const QString& instrument, bool lock
         return false;
     }
     configuration->LockFrontPanel(lock);
+    // A listener of the first announcement may end the library, which
+    // deletes the configuration: the second one goes with it.
+    const QPointer<SC_SystemConfiguration> alive(this);
+    const QString name = configuration->Name();
     emit sig_enableConfigurables(configuration->ChannelNames(true, true, false), lock);
-    if (lock) {
-        emit sig_updateInstruments(QStringList{configuration->Name()});
+    if (lock && !alive.isNull()) {
+        emit sig_updateInstruments(QStringList{name});
     }
     return true;
 }
@@ -1095,7 +1149,13 @@ bool SC_SystemConfiguration::SetAttributeValues(const QStringList& resources, co
         }
     }
     if (!updated.isEmpty()) {
+        // A listener of the update may end the library: the announcements
+        // after it are the ended object's.
+        const QPointer<SC_SystemConfiguration> alive(this);
         emit sig_updateInstruments(updated);
+        if (alive.isNull()) {
+            return result;
+        }
         if (attribute == QLatin1String("chUnits")) {
             emit sig_channelUnitsChanged(resources, value);
         } else if (attribute == QLatin1String("input")) {

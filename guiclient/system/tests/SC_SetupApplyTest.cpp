@@ -94,6 +94,20 @@ protected:
                                                QString::fromLatin1(definition->Name().Data()), 0, nullptr);
     }
 
+    // The base setup of another model, named "J" and kept between cases.
+    static SC_InstrumentSetup* OtherModelSetup()
+    {
+        SC_InstrumentSetup* other = Instantiate(QByteArray(baseSetup)
+                                                    .replace("[I=", "[J=")
+                                                    .replace("\"KX996\"", "\"KX823\"")
+                                                    .replace("level=2", "level=3")
+                                                    .constData());
+        if (other != nullptr) {
+            other->SetOrigin(2);
+        }
+        return other;
+    }
+
     static void Keep(std::unique_ptr<SC_SetupA> setup)
     {
         SC_SetupManager::instance()->Keep(std::move(setup));
@@ -378,14 +392,9 @@ TEST_F(SC_SetupApplyTest, AnEnabledSourceSetupMovesOnADigitizerAndLeavesASwitche
 
 TEST_F(SC_SetupApplyTest, AnInstrumentSetupOfAnotherModelIsShownInTheModelCheckBox)
 {
-    SC_InstrumentSetup* other = Instantiate(QByteArray(baseSetup)
-                                                .replace("[I=", "[J=")
-                                                .replace("\"KX996\"", "\"KX823\"")
-                                                .replace("level=2", "level=3")
-                                                .constData());
+    SC_InstrumentSetup* other = OtherModelSetup();
     ASSERT_NE(other, nullptr);
     ASSERT_EQ(other->Model(), QStringLiteral("KX823"));
-    other->SetOrigin(2);
     const auto entryOf = [](const char* name) {
         return QStringLiteral("%1 (KX996)")
             .arg(System().InstrumentConfiguration(QLatin1String(name))->IdentityName());
@@ -433,6 +442,24 @@ TEST_F(SC_SetupApplyTest, AnInstrumentSetupOfAnotherModelIsShownInTheModelCheckB
         EXPECT_EQ(shown->toPlainText(), entry.text);
         // The box is kept for the next mismatch.
         box->hide();
+    }
+}
+
+// A listener of the setup's announcement may end the library: the model
+// check after it belongs to the ended system and is not made.
+TEST_F(SC_SetupApplyTest, ALibraryEndedByTheSetupsAnnouncementMakesNoModelCheck)
+{
+    ASSERT_NE(OtherModelSetup(), nullptr);
+    int ended = 0;
+    QObject::connect(&System(), &SC_SystemConfiguration::sig_updateInstruments, [&ended] {
+        ++ended;
+        SC_SystemConfiguration::Destroy();
+    });
+    System().SetSetup(QStringLiteral("SC_InstrumentSetup"), QStringLiteral("J"), {QStringLiteral("23")});
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(SC_SystemConfiguration::Exists());
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        EXPECT_NE(widget->windowTitle(), QStringLiteral("Instrument model check"));
     }
 }
 

@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -662,6 +663,95 @@ TEST_F(SC_SystemConfigurationTest, ASecondCreateKeepsTheFirstObject)
     EXPECT_THROW(SC_SystemConfiguration::instance(), Z_Exception);
     SC_SystemConfiguration::Create(nullptr);
     System().SetServerList(IC_ServerList::TheServerList());
+}
+
+// A host may end the library from a listener of any announcement the system
+// configuration makes while it works (the library's exit deletes it): the
+// call the announcement was made in ends there and touches nothing of the
+// ended system.
+TEST_F(SC_SystemConfigurationTest, AListenerThatEndsTheLibraryEndsTheCallItListensTo)
+{
+    ScriptedInstrument& first = AddScripted(23);
+    ScriptedInstrument& second = AddScripted(24);
+    StartLocal();
+    IC_ServerList& list = *IC_ServerList::TheServerList();
+    const QList<IC_ServerIdentity> servers = list.List();
+    const auto poll = [] { System().slot_instrumentsStateUpdate(); };
+    const auto dropAll = [&list] {
+        list.Store({});
+        UpdateServers();
+    };
+    const auto connectAll = [&list, servers] {
+        list.Store(servers);
+        UpdateServers();
+    };
+    int ended = 0;
+    const auto end = [&ended] {
+        ++ended;
+        SC_SystemConfiguration::Destroy();
+    };
+    using Listen = std::function<void()>;
+    const auto on = [&end](auto signal) -> Listen {
+        return [signal, &end] { QObject::connect(&System(), signal, end); };
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before;
+        Listen listen;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"attribute written", [] {}, on(&SC_SystemConfiguration::sig_updateInstruments),
+         [] {
+             System().SetAttributeValues({QStringLiteral("23<ch1>")}, QStringLiteral("chUnits"),
+                                         QStringLiteral("V"));
+         }},
+        {"front panel locked", [] {}, on(&SC_SystemConfiguration::sig_enableConfigurables),
+         [] { System().LockFrontPanel(QStringLiteral("23"), true); }},
+        {"states received", [] {},
+         on(qOverload<const Z_Property*>(&SC_SystemConfiguration::sig_instrumentsState)), poll},
+        {"configuration changed elsewhere", [&first] { first.Settings()->NoteConfigurationChange(); },
+         on(&SC_SystemConfiguration::sig_updateInstruments), poll},
+        {"calibration ended",
+         [&first, poll] {
+             first.Machine().SetCommandName(QStringLiteral("Calibration"));
+             poll();
+             UpdateServers();
+             first.Machine().SetCommandName(QStringLiteral("Stop"));
+         },
+         on(&SC_SystemConfiguration::sig_uidsChecked), poll},
+        {"read-only instruments changed",
+         [&first, &second, poll] {
+             first.Machine().SetLocked(true);
+             poll();
+             first.Machine().SetLocked(false);
+             second.Machine().SetLocked(true);
+         },
+         on(&SC_SystemConfiguration::sig_enableConfigurables), poll},
+        {"server dropped", [] {}, on(&SC_SystemConfiguration::sig_removedInstruments), dropAll},
+        {"server connected", dropAll, on(&SC_SystemConfiguration::sig_addedInstruments), connectAll},
+        {"attributes of a server connected", dropAll, on(&SC_SystemConfiguration::sig_currentAttributeList),
+         connectAll},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        if (!SC_SystemConfiguration::Exists()) {
+            SC_SystemConfiguration::Create(nullptr);
+            System().SetServerList(&list);
+        }
+        connectAll();
+        poll();
+        Options().SetSelectedResources(System().ResourceNames(true, true, false));
+        entry.before();
+        ended = 0;
+        entry.listen();
+        entry.call();
+        EXPECT_EQ(ended, 1);
+        EXPECT_FALSE(SC_SystemConfiguration::Exists());
+    }
+    SC_SystemConfiguration::Create(nullptr);
+    System().SetServerList(&list);
 }
 
 } // namespace

@@ -110,4 +110,24 @@ TEST_F(MvSCl4SystemSharedTest, AStartFromAListenerOfTheFirstPollPollsNoMore)
     EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
 }
 
+// A host may end the library from a listener of the first poll of a server
+// start: the start ends with it, and makes no option store of its own,
+// which would write the ended run's log anew.
+TEST_F(MvSCl4SystemSharedTest, AnExitFromAListenerOfTheFirstPollEndsTheStart)
+{
+    TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
+    int ended = 0;
+    QObject::connect(SC_SystemConfiguration::instance(), &SC_SystemConfiguration::sig_initWidgets, [&ended] {
+        ++ended;
+        EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+    });
+    EXPECT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(LogOf(folder).contains("Connected to local"));
+    EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+    EXPECT_TRUE(LogOf(folder).contains("Connected to local"));
+}
+
 } // namespace
