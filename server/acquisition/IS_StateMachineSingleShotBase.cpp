@@ -114,8 +114,29 @@ bool IS_StateMachineSingleShotBase::IsProtected() const
 
 void IS_StateMachineSingleShotBase::SetRunDirectory(const QString& path)
 {
+    UnderWaitLock([this, &path] {
+        const std::lock_guard lock(m_runDirectoryMutex);
+        m_runDirectory = path;
+        // A shot being prepared keeps the folder it began with: a run given
+        // meanwhile (taken by this shot) would otherwise leave the shot's
+        // configuration in one folder and its recovery and data files in
+        // another.
+        if (m_state != PreparingAcquisition && m_state != ReadyForRecovery) {
+            m_shotDirectory = path;
+        }
+    });
+}
+
+QString IS_StateMachineSingleShotBase::ShotDirectory() const
+{
     const std::lock_guard lock(m_runDirectoryMutex);
-    m_runDirectory = path;
+    return m_shotDirectory;
+}
+
+void IS_StateMachineSingleShotBase::TakeShotDirectoryLocked()
+{
+    const std::lock_guard lock(m_runDirectoryMutex);
+    m_shotDirectory = m_runDirectory;
 }
 
 QString IS_StateMachineSingleShotBase::RunDirectory() const
@@ -144,12 +165,20 @@ QString IS_StateMachineSingleShotBase::Run(int32_t mode)
         if (m_stoppingDevice || m_state == Idle) {
             m_stopRequested = false;
         }
+        // An unlock, calibration or temperature reading taken in idle and
+        // not yet begun (the client's request before this one) is kept: the
+        // run follows its end, as a run given while it runs does. Taking its
+        // place would drop it unseen.
+        const bool ownCommandPending =
+            m_state == Idle &&
+            (m_command == Unlocking || m_command == Calibration || m_command == Temperature);
+        std::atomic<int32_t>& command = ownCommandPending ? m_runAfterOwnCommand : m_command;
         QString label;
         if (mode == 4) {
-            m_command = ReadMode;
+            command = ReadMode;
             label = QStringLiteral("Read Mode");
         } else if (mode == 5) {
-            m_command = SingleShot;
+            command = SingleShot;
             label = QStringLiteral("SingleShot");
         }
         Wake();
@@ -170,7 +199,10 @@ QString IS_StateMachineSingleShotBase::Unlock()
             return IS_ServiceReply::Warning(IS_Status::MachineNotReady,
                                             QObject::tr("SingleShot State Machine is not ready"));
         }
-        if (m_state != Idle) {
+        // A command taken in idle and not yet begun (a shot the client was
+        // told runs) is as busy as one begun: taking it over would drop it
+        // unseen.
+        if (m_state != Idle || (m_command != NoCommand && m_command != Unlocking)) {
             return IS_ServiceReply::Warning(
                 static_cast<int32_t>(IS_Status::InstrumentBusy),
                 QObject::tr("Instrument is currently busy in the '%1' state").arg(StateName(CurrentState)));
@@ -184,7 +216,16 @@ QString IS_StateMachineSingleShotBase::Unlock()
 int32_t IS_StateMachineSingleShotBase::SetIdle()
 {
     CloseDataFiles();
+    UnderWaitLock([this] { m_runAfterOwnCommand = NoCommand; });
     return IS_StateMachineBase::SetIdle();
+}
+
+QString IS_StateMachineSingleShotBase::RequestStop()
+{
+    // A run kept for the end of a command not yet begun is cancelled too:
+    // the idle step forgets the stop before it begins that command.
+    UnderWaitLock([this] { m_runAfterOwnCommand = NoCommand; });
+    return IS_StateMachineBase::RequestStop();
 }
 
 void IS_StateMachineSingleShotBase::ReleaseCurrentBlock()
@@ -267,6 +308,9 @@ int32_t IS_StateMachineSingleShotBase::MoveFrom(std::initializer_list<int32_t> s
     return UnderWaitLock([this, sources, target] {
         if (std::find(sources.begin(), sources.end(), m_state.load()) != sources.end()) {
             m_state = target;
+            if (target == PreparingAcquisition || target == ReadyForRecovery) {
+                TakeShotDirectoryLocked();
+            }
         }
         return 0;
     });
@@ -355,7 +399,7 @@ int32_t IS_StateMachineSingleShotBase::SaveConfiguration()
     }
     const QString path = QDir::toNativeSeparators(
         QStringLiteral("%1/InstrConf_%2.MvConfig")
-            .arg(RunDirectory(), QString::number(m_instrument.Identity().SerialNumber())));
+            .arg(ShotDirectory(), QString::number(m_instrument.Identity().SerialNumber())));
     const std::string fileName = QFile::encodeName(QDir::fromNativeSeparators(path)).toStdString();
     if (!WriteWhole(fileName, configuration)) {
         return IS_Status::ConfigurationNotWritten;
@@ -393,7 +437,7 @@ int32_t IS_StateMachineSingleShotBase::CreateDataFiles()
 int32_t IS_StateMachineSingleShotBase::CreateDataFilesHeld(bool namingTheFile)
 {
     CloseDataFilesHeld();
-    m_destinationPath = QDir::toNativeSeparators(DataFilePath(RunDirectory()));
+    m_destinationPath = QDir::toNativeSeparators(DataFilePath(ShotDirectory()));
     m_localPath = QDir::toNativeSeparators(DataFilePath(m_temporaryDirectory));
     m_destinationFile =
         std::make_unique<MVP_FileStorageHDF5>(QDir::fromNativeSeparators(m_destinationPath), true);
@@ -455,7 +499,7 @@ int32_t IS_StateMachineSingleShotBase::SaveRecoveryInfo()
     WriteRecoveryExtras(recovery);
     m_instrument.SetRecoveryInfo(recovery);
     const QString path = QDir::toNativeSeparators(
-        QStringLiteral("%1/%2%3.txt").arg(RunDirectory(), QStringLiteral("InstrRecoveryInfo_"), serial));
+        QStringLiteral("%1/%2%3.txt").arg(ShotDirectory(), QStringLiteral("InstrRecoveryInfo_"), serial));
     const std::string fileName = QFile::encodeName(QDir::fromNativeSeparators(path)).toStdString();
     if (!WriteWhole(fileName, recovery) || !RecoveryFileHolds(path, startTime)) {
         return IS_Status::RecoverySaveFailed;
@@ -503,7 +547,7 @@ int32_t IS_StateMachineSingleShotBase::LoadRecoveryInfo()
 int32_t IS_StateMachineSingleShotBase::CheckDiskSpaceFor(uint64_t bytes)
 {
     IS_InstrumentServer* const server = IS_InstrumentServer::instance();
-    for (const QString& directory : {RunDirectory(), m_temporaryDirectory}) {
+    for (const QString& directory : {ShotDirectory(), m_temporaryDirectory}) {
         if (server->CheckDiskSpace(directory, bytes) < MinimumFreeBytes) {
             return IS_Status::NoDiskSpace;
         }
@@ -752,6 +796,7 @@ void IS_StateMachineSingleShotBase::TakeCommandForStop()
     // The stop request that led here is served with the command.
     UnderWaitLock([this] {
         m_command = NoCommand;
+        m_runAfterOwnCommand = NoCommand;
         m_stopRequested = false;
         m_stoppingDevice = true;
     });
@@ -806,9 +851,12 @@ int32_t IS_StateMachineSingleShotBase::EndOwnCommand(int32_t command)
     // command, so a stop seen here must end the command here.
     UnderWaitLock([this, command] {
         m_state = Idle;
-        if (m_command == command || (m_stopRequested && (m_command == SingleShot || m_command == ReadMode))) {
+        if (m_command == command) {
+            m_command = m_stopRequested ? static_cast<int32_t>(NoCommand) : m_runAfterOwnCommand.load();
+        } else if (m_stopRequested && (m_command == SingleShot || m_command == ReadMode)) {
             m_command = NoCommand;
         }
+        m_runAfterOwnCommand = NoCommand;
     });
     return 0;
 }

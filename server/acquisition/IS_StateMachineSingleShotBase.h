@@ -50,6 +50,9 @@ public:
     // From idle only.
     QString Unlock() override;
     int32_t SetIdle() override;
+    // Also cancels a run kept for the end of an unlock, calibration or
+    // temperature reading not yet begun.
+    QString RequestStop() override;
     // A new shot runs 1, 8, 9, 10, 11, 5, 12, 13, 14, 15 and back to idle; a
     // recovery 1, 16, 5, 12 and on; an acquisition the hardware ended by
     // its time-out waits in 7 for Continue or a stop.
@@ -185,6 +188,10 @@ private:
     // acquisition is stopped.
     int32_t ErrorStep();
     int32_t MoveFrom(std::initializer_list<int32_t> sources, int32_t target);
+    // The folder of the shot's configuration, recovery and data files.
+    QString ShotDirectory() const;
+    // Under the wait lock, as a preparation or recovery begins.
+    void TakeShotDirectoryLocked();
     QString DataFilePath(const QString& directory) const;
     bool RecoveryFileHolds(const QString& path, const QString& startTime) const;
     int32_t WriteWaveforms(MVP_FileStorageHDF5& file, const QString& serial);
@@ -193,9 +200,17 @@ private:
     // Guarded by the wait mutex: the worker stops the device for a command
     // it ended (TakeCommandForStop to EndDeviceStop).
     bool m_stoppingDevice = false;
-    // Written by the server thread before a run, read by the worker.
+    // Guarded by the wait mutex: a run given in idle while an unlock,
+    // calibration or temperature reading taken there had not begun; the
+    // command that command's end leaves unless a stop came after it.
+    std::atomic<int32_t> m_runAfterOwnCommand{NoCommand};
+    // Written by the server thread before a run, read by the worker; taken
+    // inside the wait lock.
     mutable std::mutex m_runDirectoryMutex;
     QString m_runDirectory;
+    // The run directory as the shot being prepared began, and as set since
+    // while none is prepared.
+    QString m_shotDirectory;
     // Guarded by the file mutex.
     std::unique_ptr<MVP_FileStorageHDF5> m_destinationFile;
     std::unique_ptr<MVP_FileStorageHDF5> m_localFile;

@@ -525,6 +525,39 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AStopFromInsideEachCallOfTheShotEndsI
     }
 }
 
+// A client's unlock after a shot and its next shot, the shot given while the
+// idle step reads the status for the unlock: the unlock stops the generator
+// first (clearing the outputs that fired and the mask), then the shot arms.
+// The shot replaced the unlock: the outputs of the shot before still read as
+// fired, and the shot failed as not armed (0x800A291E).
+TEST_F(IS_StateMachineDDGenSingleShotTest, AShotGivenRightAfterAnUnlockArmsOnceTheGeneratorStopped)
+{
+    ASSERT_TRUE(TakeShot()) << Shot().ErrorProperty().toStdString();
+    QDir(RunFolder()).removeRecursively();
+    std::atomic<bool> given{false};
+    QString reply;
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (std::strcmp(function, "Gft1208CrRead") == 0 && Shot().StateValue() == Machine::Idle &&
+            Shot().CommandValue() == Machine::Unlocking && !given.exchange(true)) {
+            reply = m_server->Run(0, 5);
+        }
+    });
+    EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
+    ASSERT_TRUE(Eventually([&] { return given.load(); }));
+    GftSimulation::SetCallHook(nullptr);
+    EXPECT_EQ(reply, QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"));
+    ASSERT_TRUE(Eventually([&] {
+        return Shot().StateValue() == Machine::AcquisitionRunning || !Shot().ErrorProperty().isEmpty();
+    }));
+    ASSERT_EQ(Shot().ErrorProperty(), QString());
+    EXPECT_EQ(Shot().ActiveMask(), 0b101);
+    GftSimulation::Trigger(Serial);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Shot().ErrorProperty(), QString());
+    EXPECT_EQ(Instrument()->AcquisitionCount(), 2);
+    EXPECT_FALSE(DelayFile().isEmpty());
+}
+
 // An Unlock makes the single-shot machine active without waiting for the
 // live generation, which may still be inside a library call and then has
 // its device stop or its restart to make: a shot armed right after the

@@ -4,6 +4,7 @@
 #include "IS_Collector.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
+#include "IS_InstrumentServer.h"
 #include "IS_MemoryManager.h"
 #include "IS_StateMachineMvD1SingleShot.h"
 #include "IS_Status.h"
@@ -14,6 +15,7 @@
 #include "MVP_WaveformFileSummary.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
 #include "ShotRequestSequence.h"
 #include "SingleShotFixture.h"
@@ -25,6 +27,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -877,4 +880,143 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotReadWhenItsInstrumentGoesIsSavedW
         QFile::remove(DataFile(RunPath()));
         QFile::remove(DataFile(TempPath()));
     }
+}
+
+// A client's next requests can come while the idle step reads the status
+// for a command it took a moment ago (an unlock, then the next shot): the
+// command taken first is not dropped unseen. A shot asked for then runs once
+// the unlock or the calibration before it ended, as one asked for while they
+// run, unless a stop follows it; an unlock asked for after a shot not yet
+// begun is refused, as a calibration is. Before, the shot replaced the unlock
+// (the digitizer stayed locked and the shot failed) or the calibration, and
+// the unlock the shot.
+TEST_F(IS_StateMachineMvD1SingleShotTest, RequestsBeforeTheIdleStepBeginsACommandDropNeither)
+{
+    using Request = std::function<QString(IS_StateMachineBase&)>;
+    const Request shot = [](IS_StateMachineBase& m) { return m.Run(5); };
+    const Request stop = [](IS_StateMachineBase& m) { return m.RequestStop(); };
+    const Request unlock = [](IS_StateMachineBase& m) { return m.Unlock(); };
+    const QString running = QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]");
+    struct Case
+    {
+        const char* name;
+        Request first;
+        int32_t pending;
+        std::vector<std::pair<Request, QString>> next;
+        int32_t unlocks;
+        int32_t calibrations;
+        int32_t shots;
+    };
+    const Case cases[] = {
+        {"an unlock, then a shot", unlock, IS_StateMachineBase::Unlocking, {{shot, running}}, 1, 0, 1},
+        {"an unlock, then a shot and a stop",
+         unlock,
+         IS_StateMachineBase::Unlocking,
+         {{shot, running}, {stop, QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]")}},
+         1,
+         0,
+         0},
+        {"a calibration, then a shot",
+         [](IS_StateMachineBase& m) { return m.Calibrate(false); },
+         IS_StateMachineBase::Calibration,
+         {{shot, running}},
+         0,
+         1,
+         1},
+        {"a shot, then an unlock",
+         shot,
+         IS_StateMachineBase::SingleShot,
+         {{unlock,
+           QStringLiteral(
+               "[warning=[status=-2146817783][msg=\"Instrument is currently busy in the 'idle' state\"]]")}},
+         0,
+         0,
+         1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto machine = FreshMachine();
+        if (c.unlocks > 0) {
+            // The digitizer as a shot leaves it: locked, stopped.
+            MvDriverDouble::Driver<decltype(MorvnD1_acquireEx)>("MorvnD1_acquireEx")(kx823->Handle(), 1, 1, 0,
+                                                                                     0);
+            MvDriverDouble::Driver<D1DeviceCall>("MorvnD1_stopAcquisition")(kx823->Handle());
+        }
+        std::atomic<bool> given{false};
+        QStringList replies;
+        MvDriverDouble::Replace<GetAcqStatus>(
+            "MorvnD1_getAcqStatus", 0,
+            [&](ViSession handle, ViInt32* state, ViBoolean* locked, ViInt32* third) {
+                if (machine->StateValue() == IS_StateMachineBase::Idle &&
+                    machine->CommandValue() == c.pending && !given.exchange(true)) {
+                    for (const auto& request : c.next) {
+                        replies.append(request.first(*machine));
+                    }
+                }
+                return MvDriverDouble::Driver<GetAcqStatus>("MorvnD1_getAcqStatus")(handle, state, locked,
+                                                                                    third);
+            });
+        EXPECT_TRUE(c.first(*machine).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Finished(*machine))
+            << "state " << machine->StateValue() << ", command " << machine->CommandValue();
+        ASSERT_TRUE(given);
+        ASSERT_EQ(c.next.size(), static_cast<size_t>(replies.size()));
+        for (size_t index = 0; index < c.next.size(); ++index) {
+            EXPECT_EQ(c.next[index].second, replies[static_cast<qsizetype>(index)]);
+        }
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(c.unlocks, MvDriverDouble::Calls("MorvnD1_acquireExUnlock"));
+        EXPECT_EQ(c.calibrations, MvDriverDouble::Calls("Morvn_calibrateEx"));
+        EXPECT_EQ(c.shots, MvDriverDouble::Calls("MorvnD1_acquireEx"));
+        if (c.shots > 0) {
+            ExpectBothFilesEqual();
+        }
+        machine.reset();
+    }
+    MvDriverDouble::Reset();
+}
+
+// A run given while the shot is prepared, after the experiment was renamed:
+// the shot takes it, and keeps the folder it began with for all its files.
+// Before, the configuration stayed in the first folder while the recovery
+// information and the data went to the second.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AShotKeepsItsFolderWhenARunDuringItsPreparationNamesAnother)
+{
+    ASSERT_EQ(0,
+              kx823->SetAttributeValueText(QStringLiteral("rnDestination"), PathOf(QStringLiteral("data"))));
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("first")));
+    ASSERT_TRUE(kx823->ActivateStateMachine(1).startsWith(QStringLiteral("[info=")));
+    IS_StateMachineBase* const machine = kx823->ActiveStateMachine();
+    std::atomic<bool> renamed{false};
+    std::atomic<bool> given{false};
+    QString reply;
+    // As the instrument is checked (the experiment's name may change then).
+    MvDriverDouble::Replace<GetAcqStatus>(
+        "MorvnD1_getAcqStatus", 0, [&](ViSession handle, ViInt32* state, ViBoolean* locked, ViInt32* third) {
+            if (machine->StateValue() == IS_StateMachineBase::CheckInstrument && !renamed.exchange(true)) {
+                kx823->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("second"));
+            }
+            return MvDriverDouble::Driver<GetAcqStatus>("MorvnD1_getAcqStatus")(handle, state, locked, third);
+        });
+    // Between the configuration's save and the recovery information's.
+    MvDriverDouble::Replace<decltype(Morvn_getInstrumentInfo)>(
+        "Morvn_getInstrumentInfo", 0, [&](ViSession handle, ViConstString query, ViAddr value) {
+            if (machine->StateValue() == IS_StateMachineBase::PreparingAcquisition && !given.exchange(true)) {
+                reply = kx823->Run(5);
+            }
+            return MvDriverDouble::Driver<decltype(Morvn_getInstrumentInfo)>("Morvn_getInstrumentInfo")(
+                handle, query, value);
+        });
+    EXPECT_TRUE(kx823->Run(5).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(Finished(*machine));
+    ASSERT_TRUE(renamed);
+    ASSERT_TRUE(given);
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"), reply);
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    const QString data =
+        IS_InstrumentServer::instance()->GeneratedFileName(kx823->Identity()) + QStringLiteral(".h5");
+    EXPECT_EQ((QStringList{QStringLiteral("InstrConf_%1.MvConfig").arg(serial),
+                           QStringLiteral("InstrRecoveryInfo_%1.txt").arg(serial), data}),
+              QDir(PathOf(QStringLiteral("data/first"))).entryList(QDir::Files, QDir::Name));
+    EXPECT_TRUE(QDir(PathOf(QStringLiteral("data/second"))).entryList(QDir::Files).isEmpty());
+    MvDriverDouble::Reset();
 }
