@@ -702,6 +702,82 @@ TEST_F(SC_RandomConfigurationFilesTest, RandomSettingsComeBackFromTheirSavedConf
     }
 }
 
+// The IVI stand-in's three scopes and a delay generator, without
+// digitizers.
+class SC_ScopeAndDelayGeneratorFilesTest : public SC_RandomConfigurationFilesTest
+{
+protected:
+    bool WithScopesAndDelayGenerator() const override { return true; }
+    QByteArray SimulationText() const override { return QByteArrayLiteral("[IS_Simulation=[n=0]]"); }
+
+    // The values held against those expected, by name: a generic scope
+    // writes its rate as the time window of its record length, kept to 12
+    // digits, so that rate, window and interval may move in their last
+    // digits; a scope's setup holds no channel units.
+    static void ExpectHeld(const QString& instrument, const std::pair<QStringList, QStringList>& expected,
+                           const QStringList& held)
+    {
+        const auto& [names, values] = expected;
+        ASSERT_EQ(held.size(), values.size()) << instrument.toStdString();
+        static const QStringList derived{QStringLiteral("samplingFreq"), QStringLiteral("timeWindow"),
+                                         QStringLiteral("samplingIntv")};
+        for (qsizetype item = 0; item < names.size(); ++item) {
+            if (names.at(item).endsWith(QLatin1String("chUnits"))) {
+                continue;
+            }
+            if (derived.contains(names.at(item))) {
+                const double value = values.at(item).toDouble();
+                EXPECT_NEAR(held.at(item).toDouble(), value, std::abs(value) * 1e-9)
+                    << instrument.toStdString() << " " << names.at(item).toStdString();
+            } else {
+                EXPECT_EQ(held.at(item), values.at(item))
+                    << instrument.toStdString() << " " << names.at(item).toStdString();
+            }
+        }
+    }
+};
+
+// Random legal settings of the scopes and the delay generator come back
+// from the setup read from each instrument and sent back to it, and from
+// the configuration saved and loaded, whatever the instruments held in
+// between.
+TEST_F(SC_ScopeAndDelayGeneratorFilesTest, RandomSettingsComeBackFromTheirSetupsAndTheirSavedConfiguration)
+{
+    StartAndSelectAll();
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+    const QStringList instruments = System().InstrumentNames();
+    ASSERT_EQ(instruments, (QStringList{QStringLiteral("101"), QStringLiteral("202"), QStringLiteral("303"),
+                                        QStringLiteral("5150")}));
+    const QString path = PathOf(QStringLiteral("scopes.MvConfig"));
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(seed);
+        RandomSetting random(seed);
+        const auto saved = RandomizeAll(random, instruments);
+        for (const QString& name : instruments) {
+            ASSERT_TRUE(System().InstrumentConfiguration(name)->ReadConfiguration()) << name.toStdString();
+        }
+        ASSERT_EQ(System().SaveConfiguration(path), 0);
+        for (size_t index = 0; index < saved.size(); ++index) {
+            SC_InstrumentConfiguration& instrument = *System().InstrumentConfiguration(instruments.at(index));
+            Randomize(random, instrument, saved.at(index).first);
+            CollectedLines();
+            EXPECT_EQ(instrument.SendSetup(), 0) << CollectedLines().join('\n').toStdString();
+            ExpectHeld(instruments.at(index), saved.at(index), Values(instrument, saved.at(index).first));
+            Randomize(random, instrument, saved.at(index).first);
+        }
+        CollectedLines();
+        QStringList configured;
+        EXPECT_EQ(System().LoadConfiguration(path, &configured), 0)
+            << CollectedLines().join('\n').toStdString();
+        EXPECT_EQ(configured, instruments);
+        for (size_t index = 0; index < saved.size(); ++index) {
+            ExpectHeld(
+                instruments.at(index), saved.at(index),
+                Values(*System().InstrumentConfiguration(instruments.at(index)), saved.at(index).first));
+        }
+    }
+}
+
 // Five instruments of four families on one server: a joined digitizer of
 // two modules, a single one of another family, a converter, a second
 // digitizer of the first family and an averaging digitizer.

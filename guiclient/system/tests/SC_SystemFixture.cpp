@@ -1,9 +1,14 @@
 #include "SC_SystemFixture.h"
 
+#include "GftSimulation.h"
 #include "IC_Library.h"
 #include "IC_ServerList.h"
 #include "IS_Definitions.h"
 #include "IS_InstrumentServer.h"
+#include "IS_IviLibraries.h"
+#include "IviBenchStore.h"
+#include "IviSimulation.h"
+#include "IviStandInLibraries.h"
 #include "MvISl5.h"
 #include "QuickFactory.h"
 #include "SC_Collector.h"
@@ -64,6 +69,9 @@ void SC_SystemFixture::SetUp()
     QDir().mkpath(SC_Options::s_baseFolder);
     // The server reads the option text when it starts.
     IC_ServerList::SetServerOptions(serverOptions);
+    if (WithScopesAndDelayGenerator()) {
+        LoadScopesAndDelayGenerator();
+    }
     StartServerOnLoopback();
     SC_SystemConfiguration::Create(nullptr);
     System().SetServerList(IC_ServerList::TheServerList());
@@ -74,6 +82,37 @@ QByteArray SC_SystemFixture::SimulationText() const
     return QByteArrayLiteral("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]");
 }
 
+void SC_SystemFixture::LoadScopesAndDelayGenerator()
+{
+    // The scopes' single shots keep their local copies in the folder TEMP
+    // names; their addresses are known to the host lookup only.
+    const QString temp = PathOf(QStringLiteral("temp"));
+    QDir().mkpath(temp);
+    m_keptTemp = qEnvironmentVariableIsSet("TEMP") ? std::optional(qgetenv("TEMP")) : std::nullopt;
+    qputenv("TEMP", QFile::encodeName(temp));
+    m_scopeHosts.emplace("bench-host", std::map<std::string, std::vector<std::string>>{
+                                           {"bench-host", {"10.1.2.3", "127.0.0.1"}},
+                                           {"192.168.5.17", {"192.168.5.17"}},
+                                           {"192.168.5.18", {"192.168.5.18"}},
+                                           {"192.168.5.19", {"192.168.5.19"}}});
+    IviSimulation::Reset();
+    IviSimulation::SetStoreText(IviBenchStore);
+    IviStandInLibraries::Install();
+    StoreOption(QStringLiteral("IviScope/LogicalNames"),
+                QStringList{QStringLiteral("Scope__0101,2"), QStringLiteral("Vornell__0202,2"),
+                            QStringLiteral("Tek__0303,2")});
+    GftSimulation::Reset();
+    GftSimulation::DeviceSpec device;
+    device.serialNumber = 5150;
+    device.bus = 2;
+    device.logicalDevice = 7;
+    device.hostName = "rack-a";
+    GftSimulation::SetDevices({device});
+    // The delay generator's loops sleep 1 ms between polls.
+    StoreOption(QStringLiteral("Performance/EnableSleep"), 1);
+    StoreOption(QStringLiteral("Performance/SleepValue"), 1);
+}
+
 void SC_SystemFixture::TearDown()
 {
     SC_SystemConfiguration::Destroy();
@@ -82,6 +121,17 @@ void SC_SystemFixture::TearDown()
     MvIC_Exit();
     SC_Options::s_appName = QStringLiteral("MorvaneStelvo");
     ServerFixture::TearDown();
+    if (WithScopesAndDelayGenerator()) {
+        IS_IviLibraries::ResetSeam();
+        IviSimulation::Reset();
+        GftSimulation::Reset();
+        m_scopeHosts.reset();
+        if (m_keptTemp) {
+            qputenv("TEMP", *m_keptTemp);
+        } else {
+            qunsetenv("TEMP");
+        }
+    }
 }
 
 SC_SystemConfiguration& SC_SystemFixture::System()

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class SC_SystemConfiguration;
 class ScriptedInstrument;
 
@@ -20,6 +22,11 @@ protected:
     void TearDown() override;
     // The server's list of simulated instruments.
     virtual QByteArray SimulationText() const;
+    // Whether the server also finds the IVI stand-in's bench scopes of
+    // serial numbers 101 (generic), 202 (the maker's) and 303 (Tektronix),
+    // four channels and an external input each, and the delay generator
+    // stand-in's GFT1208 of serial number 5150.
+    virtual bool WithScopesAndDelayGenerator() const { return false; }
 
     static SC_SystemConfiguration& System();
     // Lists the local server and runs the poll that connects it.
@@ -33,5 +40,9 @@ protected:
     static QStringList CollectedLines();
 
 private:
+    void LoadScopesAndDelayGenerator();
+
     QByteArray m_home;
+    std::optional<QByteArray> m_keptTemp;
+    std::optional<HostLookupHold> m_scopeHosts;
 };

@@ -9,14 +9,11 @@
 #include "IS_StateMachineBase.h"
 #include "MachineWaits.h"
 #include "IviSimulation.h"
+#include "IviStandInLibraries.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLibrary>
 #include <QStringList>
-
-#include <map>
-#include <memory>
 
 namespace {
 
@@ -54,12 +51,6 @@ simulate = 0
 channels = CH1, CH2
 )";
 
-std::map<QString, std::unique_ptr<QLibrary>>& Libraries()
-{
-    static std::map<QString, std::unique_ptr<QLibrary>> libraries;
-    return libraries;
-}
-
 } // namespace
 
 void ScopeStandInFixture::SetUp()
@@ -71,19 +62,7 @@ void ScopeStandInFixture::SetUp()
     qputenv("TEMP", QFile::encodeName(TempPath()));
     IviSimulation::Reset();
     IviSimulation::SetStoreText(Store);
-    IS_IviLibraries::SetSeam(
-        {[](const QString& name) {
-             const std::map<QString, const char*> paths = {
-                 {"niivi", MV_NIIVI_PATH}, {"ivi", MV_IVI_ENGINE_PATH}, {"IviScope", MV_IVISCOPE_PATH}};
-             auto library = std::make_unique<QLibrary>(QString::fromLatin1(paths.at(name)));
-             if (!library->load()) {
-                 return false;
-             }
-             Libraries()[name] = std::move(library);
-             return true;
-         },
-         [](const QString& name, const char* entry) { return Libraries().at(name)->resolve(entry); },
-         [](const QString& name) { Libraries().erase(name); }});
+    IviStandInLibraries::Install();
     IS_InstrumentFactoryIviScope::RegisterWithServer();
 }
 

@@ -13,16 +13,14 @@
 #include "IS_Status.h"
 #include "IviBenchStore.h"
 #include "IviSimulation.h"
+#include "IviStandInLibraries.h"
 #include "MissingTool.h"
 #include "ServerFixture.h"
 
-#include <QLibrary>
 #include <QStringList>
 
 #include <algorithm>
 #include <clocale>
-#include <map>
-#include <memory>
 
 namespace {
 
@@ -36,20 +34,7 @@ protected:
         ServerFixture::SetUp();
         IviSimulation::Reset();
         IviSimulation::SetStoreText(IviBenchStore);
-        static std::map<QString, std::unique_ptr<QLibrary>> libraries;
-        IS_IviLibraries::SetSeam(
-            {[](const QString& name) {
-                 const std::map<QString, const char*> paths = {
-                     {"niivi", MV_NIIVI_PATH}, {"ivi", MV_IVI_ENGINE_PATH}, {"IviScope", MV_IVISCOPE_PATH}};
-                 auto library = std::make_unique<QLibrary>(QString::fromLatin1(paths.at(name)));
-                 if (!library->load()) {
-                     return false;
-                 }
-                 libraries[name] = std::move(library);
-                 return true;
-             },
-             [](const QString& name, const char* entry) { return libraries.at(name)->resolve(entry); },
-             [](const QString& name) { libraries.erase(name); }});
+        IviStandInLibraries::Install();
         IS_InstrumentFactoryIviScope::RegisterWithServer();
     }
     // The factory's detection of the logical names listed, into the list;

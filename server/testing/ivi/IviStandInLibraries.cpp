@@ -1,0 +1,36 @@
+#include "IviStandInLibraries.h"
+
+#include "IS_IviLibraries.h"
+
+#include <QLibrary>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+std::map<QString, std::unique_ptr<QLibrary>>& Libraries()
+{
+    static std::map<QString, std::unique_ptr<QLibrary>> libraries;
+    return libraries;
+}
+
+} // namespace
+
+void IviStandInLibraries::Install()
+{
+    IS_IviLibraries::SetSeam(
+        {[](const QString& name) {
+             const std::map<QString, const char*> paths = {
+                 {"niivi", MV_NIIVI_PATH}, {"ivi", MV_IVI_ENGINE_PATH}, {"IviScope", MV_IVISCOPE_PATH}};
+             auto library = std::make_unique<QLibrary>(QString::fromLatin1(paths.at(name)));
+             if (!library->load()) {
+                 return false;
+             }
+             Libraries()[name] = std::move(library);
+             return true;
+         },
+         [](const QString& name, const char* entry) { return Libraries().at(name)->resolve(entry); },
+         [](const QString& name) { Libraries().erase(name); }});
+}
