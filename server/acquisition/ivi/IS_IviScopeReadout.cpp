@@ -196,7 +196,7 @@ int32_t IS_IviScopeReadout::ReadChannel(int32_t channel, int32_t block, bool liv
     waveform->SetOffset(read.vOffset);
     waveform->FillDescriptor(block, m_instrument.AcquisitionCount(), 1, header.ToAcquisitionRecord().data());
     if (live) {
-        waveform->ResetPersistence(false);
+        waveform->ResetPersistence(false, block);
         waveform->AccumulatePersistence(block);
     }
     return status;

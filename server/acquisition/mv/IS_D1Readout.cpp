@@ -248,7 +248,7 @@ int32_t IS_D1Readout::ReadChannel(int32_t channel, int32_t block, bool forcedTri
     waveform->FillDescriptor(block, m_machine.instrument.AcquisitionCount(), descriptor.nbrSegments,
                              descriptor.ToAcquisitionRecord().data());
     if (m_variant == Variant::Live) {
-        waveform->ResetPersistence(false);
+        waveform->ResetPersistence(false, block);
         waveform->AccumulatePersistence(block);
     }
     return 0;

@@ -260,7 +260,7 @@ bool IS_Waveform::SetPersistenceParameters(const uint8_t* part)
     return m_resetPending;
 }
 
-void IS_Waveform::ResetPersistence(bool reset)
+void IS_Waveform::ResetPersistence(bool reset, int32_t slot)
 {
     const std::lock_guard lock(m_persistenceMutex);
     if (reset) {
@@ -274,9 +274,9 @@ void IS_Waveform::ResetPersistence(bool reset)
     // may pass any integer.
     double cells = std::max(m_columns, 0.0) * std::max(m_rows, 0.0);
     m_perSegment = m_mode == 1;
-    const uint8_t* first = SlotDescriptor(0);
-    if (m_perSegment && first != nullptr) {
-        cells *= std::max(MVP_LittleEndian::Int32(first + 8), int32_t{0});
+    const uint8_t* descriptor = SlotDescriptor(slot);
+    if (m_perSegment && descriptor != nullptr) {
+        cells *= std::max(MVP_LittleEndian::Int32(descriptor + 8), int32_t{0});
     }
     const int64_t length =
         cells < 1.0 || cells > static_cast<double>(MaxMatrixCells) ? 1 : static_cast<int64_t>(cells);

@@ -55,7 +55,10 @@ public:
     // The 48-byte persistence part of a trace request; gives whether a
     // reset is pending.
     bool SetPersistenceParameters(const uint8_t* part);
-    void ResetPersistence(bool reset);
+    // A per-segment matrix takes a plane for each segment of the slot: the
+    // one the caller fills or holds for its reply, which no producer writes
+    // meanwhile (every slot of a read-out holds one count of segments).
+    void ResetPersistence(bool reset, int32_t slot = 0);
     void AccumulatePersistence(int32_t slot);
     void StopPersistence();
     void RequestPersistenceReset();

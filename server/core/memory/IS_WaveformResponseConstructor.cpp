@@ -88,7 +88,9 @@ int32_t IS_WaveformResponseConstructor::BuildPersistenceReply(const MVP_TraceDat
     std::array<uint8_t, MVP_PersistencePart::ImageSize> partImage{};
     std::memcpy(partImage.data(), request.PersistenceAddress(), partImage.size());
     if (waveform.SetPersistenceParameters(partImage.data())) {
-        waveform.ResetPersistence(false);
+        // Sized by the slot this reply holds: the producer writes another
+        // one (slot 0 among them) meanwhile.
+        waveform.ResetPersistence(false, held.Slot());
         waveform.AccumulatePersistence(held.Slot());
     }
     const bool copied = waveform.CopyMatrix([&reply](const uint8_t* matrix, int64_t length) {

@@ -364,3 +364,34 @@ TEST_F(ResponseConstructorTest, APlainArrayAnswersItsFirstDataRange)
     EXPECT_EQ(plain.BuildReply(MVP_TraceDataRequest(request.Data(), request.Size()), reply, 0),
               IS_DataArrayRspConstructor::NothingToSend);
 }
+
+// A per-segment persistence reply for new parameters sizes its matrix by the
+// slot it holds (here slot 1), not by slot 0 that the producer took for its
+// next acquisition and writes at any moment: nothing orders that write
+// against the reply's read, which ThreadSanitizer tells.
+TEST_F(ResponseConstructorTest, APerSegmentPersistenceReplySizesItsMatrixByTheSlotItHolds)
+{
+    // Slot 1 published last: the reply holds it, and the producer's next
+    // block is slot 0.
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        ASSERT_EQ(slot, pool->AcquireForWrite());
+        pool->Publish(slot);
+    }
+    ASSERT_EQ(0, pool->AcquireForWrite());
+    // The producer writes once the reply was built; the relaxed flag orders
+    // nothing, as nothing orders a producer's write after a reply.
+    std::atomic<bool> replied{false};
+    std::thread producer([&] {
+        while (!replied.load(std::memory_order_relaxed)) {
+            std::this_thread::yield();
+        }
+        waveform->FillDescriptor(0, 12, segments, nullptr);
+    });
+    MVP_TraceDataRequestBuilder request;
+    request.Begin(MVP_TraceDataRequest::Persistence);
+    request.AddPersistenceMatrix(MVP_PersistencePart::PlanePerSegment, 0, 1e-9, 100, 40000, -100, 50);
+    EXPECT_EQ(Build(request, -1), IS_DataArrayRspConstructor::Sent);
+    replied.store(true, std::memory_order_relaxed);
+    producer.join();
+    EXPECT_EQ(waveform->MatrixLength(), int64_t{100} * 50 * segments);
+}
