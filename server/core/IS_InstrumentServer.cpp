@@ -171,6 +171,13 @@ QString IS_InstrumentServer::ReadyLine() const
 void IS_InstrumentServer::DetectInstruments()
 {
     ClearInstruments();
+    // The queued calibrations name their instruments by place in the list:
+    // the instruments a restart detects into those places are others, which
+    // nobody asked to calibrate or to run again.
+    m_calibrationTimer.stop();
+    m_calibrationQueue.clear();
+    m_calibrationRunning = false;
+    m_calibrationRemainingMs = 0;
     const auto factories = DetectionFactories();
     m_emitter->Info(QStringLiteral("---- Instruments detection -----"));
     for (const auto& factory : factories) {

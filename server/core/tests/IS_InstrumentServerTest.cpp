@@ -17,6 +17,7 @@
 #include "ServerSignalRecorder.h"
 
 #include <QFile>
+#include <QMetaObject>
 
 #include <array>
 #include <chrono>
@@ -467,6 +468,40 @@ TEST_F(IS_InstrumentServerTest, TheStartTakesTheAutoStoreThreadAndStopsAtAFailur
     const QStringList seen = recorder.Take();
     EXPECT_EQ("sig_ServerTask(Restarting Instrument Server ...)", seen.front());
     EXPECT_EQ("sig_started()", seen.back());
+}
+
+// The calibration queue names its instruments by their place in the list:
+// a restart that detects new ones in the same places must not calibrate
+// them, nor run them in the mode their forerunners were in.
+TEST_F(IS_InstrumentServerTest, ARestartDropsTheCalibrationsQueuedForTheInstrumentsItReplaced)
+{
+    ScriptedClass(IS_Definitions::D1Class,
+                  {Record(1, 11, IS_Definitions::D1Class), Record(2, 12, IS_Definitions::D1Class)});
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    server.Start(false);
+    ASSERT_EQ(2, server.NbrInstruments(IS_Definitions::AllClasses));
+    for (int32_t id = 0; id < 2; ++id) {
+        auto& instrument = dynamic_cast<ScriptedInstrument&>(*server.InstrumentAt(id));
+        instrument.Scripted().supportsCalibration = true;
+        instrument.Scripted().calibrationTime = 5000;
+        instrument.Machine().SetCommandName(QStringLiteral("Normal Mode"));
+        ASSERT_EQ(QString(), server.Calibrate(id, true));
+    }
+    const auto shot = [&] {
+        QMetaObject::invokeMethod(&server, "slot_CalibrationProcessingTimer", Qt::DirectConnection);
+    };
+    shot();
+    ASSERT_TRUE(server.IsInstrumentBusy(0));
+    server.Start(true);
+    ASSERT_EQ(2, server.NbrInstruments(IS_Definitions::AllClasses));
+    EXPECT_EQ(0, server.PendingCalibrations());
+    for (int shots = 0; shots < 3; ++shots) {
+        shot();
+    }
+    for (int32_t id = 0; id < 2; ++id) {
+        EXPECT_EQ(QStringList(), dynamic_cast<ScriptedInstrument&>(*server.InstrumentAt(id)).Recorded().calls)
+            << id;
+    }
 }
 
 TEST_F(IS_InstrumentServerTest, TheReadyLineNamesTheAddressTheServerAnswersOn)

@@ -262,10 +262,11 @@ int32_t IS_InstrumentSettingsBase::AttributeNames(QStringList& names)
 
 bool IS_InstrumentSettingsBase::ChangedSince(int32_t& seen)
 {
-    if (seen == m_changeCounter) {
+    const int32_t counter = m_changeCounter;
+    if (seen == counter) {
         return false;
     }
-    seen = m_changeCounter;
+    seen = counter;
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -110,7 +111,11 @@ private:
 
     std::vector<std::unique_ptr<IS_AttributeBase>> m_attributes;
     std::unordered_map<std::string, size_t> m_index;
-    int32_t m_changeCounter = 1;
+    // Counted by whichever thread writes a setting (the server's, the
+    // auto-store's, a machine's auto-setup) under the instrument's lock,
+    // and read by the server thread for its state without that lock, which
+    // a long auto-setup holds.
+    std::atomic<int32_t> m_changeCounter = 1;
     int32_t m_unchangedMark = 0;
     std::unique_ptr<MV_StatusEmitter> m_emitter;
 };

@@ -1,3 +1,4 @@
+#include "DictionarySettings.h"
 #include "DiskSpaceHold.h"
 #include "IS_AttributeInfoString.h"
 #include "IS_AttributeSecondaryNumeric.h"
@@ -23,28 +24,6 @@
 #include <array>
 #include <cfloat>
 #include <climits>
-
-// Settings whose dictionary a test fills.
-class DictionarySettings : public RecordingSettings
-{
-public:
-    using IS_InstrumentSettingsBase::Insert;
-    int32_t SetValueByName(IS_InstrumentBase* instrument, uint32_t handle, const Z_String& qualifiedName,
-                           double* value, Z_String* text) override
-    {
-        return IS_InstrumentSettingsBase::SetValueByName(instrument, handle, qualifiedName, value, text);
-    }
-    int32_t GetValueByName(IS_InstrumentBase* instrument, uint32_t handle, const Z_String& qualifiedName,
-                           double* value, Z_String* text) override
-    {
-        return IS_InstrumentSettingsBase::GetValueByName(instrument, handle, qualifiedName, value, text);
-    }
-    int32_t GetValue(IS_InstrumentBase* instrument, uint32_t handle, int32_t channel, const Z_String& name,
-                     double* value, Z_String* text) override
-    {
-        return IS_InstrumentSettingsBase::GetValue(instrument, handle, channel, name, value, text);
-    }
-};
 
 class IS_InstrumentBaseTest : public ServerFixture
 {

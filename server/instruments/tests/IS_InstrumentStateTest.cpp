@@ -1,9 +1,12 @@
+#include "DictionarySettings.h"
+#include "IS_AttributeSoftwareString.h"
 #include "IS_InstrumentStateBase.h"
 #include "ProbeInstrument.h"
 #include "ServerFixture.h"
 #include "Z_Property.h"
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 class IS_InstrumentStateTest : public ServerFixture
@@ -130,4 +133,40 @@ TEST_F(IS_InstrumentStateTest, WorkersWriteWhileTheServerCopies)
     }
     worker.join();
     EXPECT_EQ(301, probe->AcquisitionCount());
+}
+
+// A worker writes settings (the auto-store thread its buffer blocks, a
+// machine thread an auto-setup's results) while the server thread fills the
+// state a client asked for, which notes whether the configuration changed:
+// the change count was shared unlocked (ThreadSanitizer shows it).
+TEST_F(IS_InstrumentStateTest, SettingsWrittenByAWorkerWhileTheServerUpdatesTheState)
+{
+    probe = std::make_unique<ProbeInstrument>(2, [] {
+        auto settings = std::make_unique<DictionarySettings>();
+        settings->Insert(
+            std::make_unique<IS_AttributeSoftwareString>("instrComment", &IS_InstrumentBase::SetInstrComment,
+                                                         &IS_InstrumentBase::InstrComment, nullptr, nullptr));
+        return settings;
+    });
+    constexpr int rounds = 300;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        for (int round = 1; round <= rounds; ++round) {
+            probe->SetAttributeValueText(QStringLiteral("instrComment"), QString::number(round));
+        }
+        done = true;
+    });
+    int updates = 0;
+    while (!done || updates == 0) {
+        probe->UpdateState(true);
+        ++updates;
+    }
+    worker.join();
+    probe->UpdateState(true);
+    IS_InstrumentStateBase state(0);
+    probe->CopyState(state, 1);
+    Z_Property tree(Z_String("state"));
+    state.AsProperty(tree);
+    EXPECT_STREQ(std::to_string(rounds + 1).c_str(),
+                 tree.ValueAsString("", "configChangedEventCounter", -1).Data());
 }
