@@ -140,10 +140,12 @@ int32_t Numbered(const std::string& text, const char* prefix)
     return number;
 }
 
+// Never destroyed, like the sessions' registry: a host's threads may still
+// read and write attributes while the process's static objects go.
 const std::vector<IviScopeModel::Attribute>& Attributes()
 {
     using A = IviScopeModel::Attribute;
-    static const std::vector<A> attributes = [] {
+    static const std::vector<A>& attributes = *new std::vector<A>([] {
         std::vector<A> list;
         list.push_back(A{IVISIM_ATTR_SIMULATE, IVISIM_TYPE_BOOLEAN, ReadOnly, false, -1, {}, 0.0});
         list.push_back(A{IVISIM_ATTR_CHANNEL_COUNT, IVISIM_TYPE_INT32, ReadOnly, false, -1, {}, 0.0});
@@ -222,7 +224,7 @@ const std::vector<IviScopeModel::Attribute>& Attributes()
                          {Entry{-1000.0, 1000.0, 0.0, "", 0}},
                          0.0});
         return list;
-    }();
+    }());
     return attributes;
 }
 

@@ -38,10 +38,14 @@ struct Registry
     std::function<void(const char*, uint32_t)> hook;
 };
 
+// The registry serves its callers to the process's very end: a host's
+// threads (the in-process server's machines live on to the program's end)
+// may still call in while the process's static objects are destroyed, so it
+// is made once and never destroyed.
 Registry& TheRegistry()
 {
-    static Registry registry;
-    return registry;
+    static Registry* const registry = new Registry;
+    return *registry;
 }
 
 // The pending error of calls without a session, per thread.

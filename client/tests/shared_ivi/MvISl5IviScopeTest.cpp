@@ -1,3 +1,4 @@
+#include "ChildTempFolder.h"
 #include "HostLookupHold.h"
 #include "IC_IInstrument.h"
 #include "IC_IServer.h"
@@ -9,10 +10,16 @@
 #include "IviSimulation.h"
 #include "MvISl5.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -143,6 +150,62 @@ TEST_F(MvISl5IviScopeTest, ListedScopesServeTheirAttributesThroughTheProxies)
     for (const char* name : {"Scope__0101", "Vornell__0202", "Tek__0303"}) {
         EXPECT_EQ(IviSimulation::LockDepth(name), 0) << name;
     }
+}
+
+// The stand-in's calls, counted by its hook, which lives as long as its
+// sessions: to the process's end.
+std::atomic<int32_t> g_scopeCalls{0};
+
+// Registered before the stand-in's first use, so it runs after the static
+// objects made since are destroyed: it lets the live machine call the
+// stand-in some more, then ends the process before the older statics go,
+// among which the test environment deletes its application, which Qt does
+// not bear at that point. A machine that stopped calling ends it with 4.
+void EndOnceTheScopeWasCalledAgain()
+{
+    const int32_t before = g_scopeCalls.load();
+    for (int polls = 0; polls < 20000 && g_scopeCalls.load() < before + 20; ++polls) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::_Exit(g_scopeCalls.load() >= before + 20 ? 0 : 4);
+}
+
+// The in-process server outlives the client library's last exit, so the
+// scope's live machine still calls the IVI libraries while exit() destroys
+// the statics of the libraries. The child process is a fresh run of this
+// test alone, so everything is first used inside it.
+TEST(MvISl5IviScopeDeathTest, TheProcessEndsCleanlyWhileAScopeRunsLive)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    EXPECT_EXIT(
+        {
+            std::atexit(EndOnceTheScopeWasCalledAgain);
+            const HostLookupHold hosts(
+                "bench",
+                {{"bench", {"127.0.0.1"}}, {"127.0.0.1", {"127.0.0.1"}}, {"192.168.5.17", {"192.168.5.17"}}});
+            // The child's own checks do not reach the parent: a server or a
+            // run that never started ends it with a code of its own.
+            if (!StartScopeServer(IviBenchStore, {"Scope__0101,2"})) {
+                std::_Exit(2);
+            }
+            IviSimulation::SetCallHook([](const char*, uint32_t) { ++g_scopeCalls; });
+            IC_ServerIdentity identity;
+            MvIC_ServerID(0, &identity);
+            IC_IServer server(identity);
+            if (!server.Connect().isEmpty()) {
+                std::_Exit(3);
+            }
+            IC_IInstrument instrument(&server);
+            if (!instrument.Run(0, IS_Definitions::RunNormal).contains(QStringLiteral("Running")) ||
+                !QTest::qWaitFor([] { return IviSimulation::Acquisitions("Scope__0101") >= 3; }, 20000)) {
+                std::_Exit(3);
+            }
+            MvIC_Exit();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

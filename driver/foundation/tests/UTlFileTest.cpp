@@ -181,3 +181,38 @@ TEST_F(UTlFileTest, FolderOperations)
     EXPECT_EQ(UTlFile::rmdir(folder.c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
+
+namespace {
+
+// A host's threads may still describe the driver's statuses, which reads the
+// last file error, while the process ends and its static objects go (the
+// in-process server's machines report the driver's errors to the program's
+// end). An exit handler entered before the record's first use runs after
+// everything built later is destroyed: it must still read the record. The
+// child process is a fresh run of this test alone, so the record is first
+// used inside it.
+void ReadTheLastFileErrorAtProcessEnd()
+{
+    if (UTlFile::GlobalGetLastErrorAsMorvaneError() != MORVANE_ERROR_FILE_NOT_FOUND) {
+        std::_Exit(3);
+    }
+}
+
+} // namespace
+
+TEST(UTlFileProcessEndTest, TheLastFileErrorIsReadAfterTheStaticObjectsWent)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string absent =
+        (std::filesystem::temp_directory_path() / "UTlFileTest.absent" / "missing.bit").string();
+    EXPECT_EXIT(
+        {
+            std::atexit(&ReadTheLastFileErrorAtProcessEnd);
+            UTlFile file(true);
+            if (file.fopen(absent, "rb")) {
+                std::_Exit(2);
+            }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}

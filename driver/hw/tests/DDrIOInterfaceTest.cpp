@@ -16,6 +16,7 @@
 #include "DDrDevice.h"
 #include "TestNullDevice.h"
 #include "DDrStatus.h"
+#include "MvDrvD1Acquisition.h"
 #include "MvDrvGeneric.h"
 #include "MvModelOption.h"
 #include "MvStatusCodes.h"
@@ -286,31 +287,49 @@ TEST_F(DDrIOInterfaceSleep, AnEarlyWakeUpSleepsAgainUntilTheSameDeadline)
 // A C program linked with the library enters its clean-up with atexit
 // before its first call, as C programs do, and closes the driver there;
 // exit() destroys the statics that first call built before it runs the
-// handler. Shown on a fresh copy of the shared library, loaded first as the
-// program's own link would load it, in a child process.
+// handler. Another thread of the program (an in-process server's machine)
+// may still call on the closed instrument after that, which builds the
+// device layer again out of what exit() left. Shown on a fresh copy of the
+// shared library, loaded first as the program's own link would load it, in
+// a child process.
 decltype(Morvn_closeAll)* g_closeAllAtExit = nullptr;
+decltype(MorvnD1_acqDone)* g_callAfterTheClose = nullptr;
+ViSession g_closedAtExit = 0;
 
 void CloseAllAtExit()
 {
-    _exit(g_closeAllAtExit() == VI_SUCCESS ? 0 : 1);
+    if (g_closeAllAtExit() != VI_SUCCESS) {
+        _exit(1);
+    }
+    ViBoolean done = 0;
+    if (g_callAfterTheClose != nullptr && g_callAfterTheClose(g_closedAtExit, &done) == VI_SUCCESS) {
+        _exit(4);
+    }
+    _exit(0);
 }
 
 TEST(DDrIOInterfaceAtExit, AnExitHandlerEnteredBeforeTheFirstCallClosesTheDriver)
 {
-    const auto program = [] {
-        void* library = dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            _exit(2);
-        }
-        std::atexit(&CloseAllAtExit);
-        g_closeAllAtExit = reinterpret_cast<decltype(Morvn_closeAll)*>(dlsym(library, "Morvn_closeAll"));
-        auto* const open =
-            reinterpret_cast<decltype(Morvn_InitWithOptions)*>(dlsym(library, "Morvn_InitWithOptions"));
-        ViSession handle = 0;
-        open("PCI::KX823", VI_FALSE, VI_FALSE, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
-        std::exit(handle != 0 ? 0 : 3);
-    };
-    EXPECT_EXIT(program(), testing::ExitedWithCode(0), "");
+    for (const bool callAfterTheClose : {false, true}) {
+        SCOPED_TRACE(callAfterTheClose ? "a call on the closed instrument follows" : "the close alone");
+        const auto program = [callAfterTheClose] {
+            void* library = dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_LOCAL);
+            if (library == nullptr) {
+                _exit(2);
+            }
+            std::atexit(&CloseAllAtExit);
+            g_closeAllAtExit = reinterpret_cast<decltype(Morvn_closeAll)*>(dlsym(library, "Morvn_closeAll"));
+            if (callAfterTheClose) {
+                g_callAfterTheClose =
+                    reinterpret_cast<decltype(MorvnD1_acqDone)*>(dlsym(library, "MorvnD1_acqDone"));
+            }
+            auto* const open =
+                reinterpret_cast<decltype(Morvn_InitWithOptions)*>(dlsym(library, "Morvn_InitWithOptions"));
+            open("PCI::KX823", VI_FALSE, VI_FALSE, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &g_closedAtExit);
+            std::exit(g_closedAtExit != 0 ? 0 : 3);
+        };
+        EXPECT_EXIT(program(), testing::ExitedWithCode(0), "");
+    }
 }
 
 } // namespace

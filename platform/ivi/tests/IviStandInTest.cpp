@@ -733,4 +733,49 @@ TEST_F(IviStandInTest, TheLibrariesLoadByNameAndShareTheSessions)
     dlclose(scope);
 }
 
+// A host's threads may still call the stand-in while the process ends and
+// its static objects go (the in-process server's machines live on to the
+// program's end). An exit handler entered before the stand-in's first use
+// runs after everything built later is destroyed: its calls must still find
+// the open session and the attributes of its scope. The child process is a
+// fresh run of this test alone, so the stand-in is first used inside it.
+ViSession g_sessionAtProcessEnd = 0;
+
+void CallAtProcessEnd()
+{
+    const ViSession vi = g_sessionAtProcessEnd;
+    ViInt32 status = -1;
+    ViReal64 samples[10] = {};
+    ViInt32 points = 0;
+    ViReal64 initialX = 0.0;
+    ViReal64 increment = 0.0;
+    ViReal64 range = 0.0;
+    if (IviScope_LockSession(vi, nullptr) != IVISIM_SUCCESS ||
+        IviScope_InitiateAcquisition(vi) != IVISIM_SUCCESS ||
+        IviScope_AcquisitionStatus(vi, &status) != IVISIM_SUCCESS || status != IVISIM_ACQUISITION_COMPLETE ||
+        IviScope_FetchWaveform(vi, "CH1", 10, samples, &points, &initialX, &increment) != IVISIM_SUCCESS ||
+        IviScope_SetAttributeViReal64(vi, "CH1", IVISIM_ATTR_VERTICAL_RANGE, 2.0) != IVISIM_SUCCESS ||
+        IviScope_GetAttributeViReal64(vi, "CH1", IVISIM_ATTR_VERTICAL_RANGE, &range) != IVISIM_SUCCESS ||
+        range != 2.0 || IviScope_UnlockSession(vi, nullptr) != IVISIM_SUCCESS ||
+        IviScope_close(vi) != IVISIM_SUCCESS) {
+        std::_Exit(3);
+    }
+}
+
+TEST(IviStandInProcessEndTest, ACallAfterTheStaticObjectsWentStillFindsTheOpenSession)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(&CallAtProcessEnd);
+            IviSimulation::SetStoreText(Store);
+            if (IviScope_InitWithOptions(const_cast<ViRsrc>("Scope__0101"), 1, 0, "",
+                                         &g_sessionAtProcessEnd) != IVISIM_SUCCESS) {
+                std::_Exit(2);
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace
