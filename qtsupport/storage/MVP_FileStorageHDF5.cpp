@@ -665,8 +665,15 @@ QString MVP_FileStorageHDF5::ReadAcquisition(unsigned acquisition, int channel, 
             return Corrupted();
         }
     }
-    const double first = descriptor.PhysicalValue(minimum);
-    const double second = descriptor.PhysicalValue(maximum);
+    // The range is one slope and one intercept applied to the raw extremes.
+    // Scaling the sum gain x raw + offset instead moves the last bit of a
+    // limit, and at extreme scales makes it infinite where the slope times
+    // the raw value is finite.
+    const double factor = descriptor.attenuation * descriptor.scaleFactor * descriptor.scale2ndFactor;
+    const double slope = factor * descriptor.gain;
+    const double intercept = factor * descriptor.offset + descriptor.scaleOffset;
+    const double first = intercept + slope * minimum;
+    const double second = intercept + slope * maximum;
     descriptor.minValue = std::min(first, second);
     descriptor.maxValue = std::max(first, second);
     return failed ? Corrupted() : QString();

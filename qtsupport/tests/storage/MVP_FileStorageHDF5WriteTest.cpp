@@ -103,6 +103,33 @@ void WriteAndCheck(const DigitizerTestFile& file, const QString& path)
     }
 }
 
+// A file of one acquisition of channel 1 with that many segments of two
+// samples.
+DigitizerTestFile OneAcquisitionOfChannel1(int segments)
+{
+    DigitizerTestFile file;
+    file.channels = {1};
+    file.segments = segments;
+    file.samples = 2;
+    file.acquisitions = 1;
+    return file;
+}
+
+// Writes one acquisition of channel 1 with these segments into a file of its
+// own and reads it back.
+ReadTrace WrittenAndReadBack(const QString& path, const TraceMetaData& descriptor, const void* const* buffers,
+                             const std::vector<MVP_SegmentEntry>& entries)
+{
+    {
+        MVP_FileStorageHDF5 storage(path, true);
+        EXPECT_EQ(storage.WriteHeader(QStringLiteral("SN"), 1, 1, descriptor), QString());
+        EXPECT_EQ(storage.WriteChannelHeader(1, descriptor), QString());
+        EXPECT_EQ(storage.WriteAcquisition(1, 1, descriptor, entries.data(), buffers), QString());
+    }
+    MVP_FileStorageHDF5 storage(path, false);
+    return ReadTrace::Of(storage, 1, 1);
+}
+
 } // namespace
 
 TEST(MVP_FileStorageHDF5, DigitizerFilesOfEverySampleSizeAreReadBack)
@@ -181,29 +208,55 @@ TEST(MVP_FileStorageHDF5, TheRangeFollowsTheSignOfTheGain)
     TestFolder folder;
     for (const double gain : {0.5, -0.5}) {
         const QString path = folder.PathOf(QStringLiteral("range.h5"));
-        DigitizerTestFile file;
-        file.channels = {1};
-        file.segments = 2;
-        file.samples = 2;
-        file.acquisitions = 1;
+        DigitizerTestFile file = OneAcquisitionOfChannel1(2);
         file.gain = gain;
         TraceMetaData descriptor = file.Descriptor(1, 1);
         descriptor.offset = 0.0;
         const int16_t first[] = {-100, 7};
         const int16_t second[] = {200, 0};
         const void* buffers[] = {first, second};
-        const std::vector<MVP_SegmentEntry> entries = file.Entries(1);
-        {
-            MVP_FileStorageHDF5 storage(path, true);
-            ASSERT_EQ(storage.WriteHeader(QStringLiteral("SN"), 1, 1, descriptor), QString());
-            ASSERT_EQ(storage.WriteChannelHeader(1, descriptor), QString());
-            ASSERT_EQ(storage.WriteAcquisition(1, 1, descriptor, entries.data(), buffers), QString());
-        }
-        MVP_FileStorageHDF5 storage(path, false);
-        const ReadTrace trace = ReadTrace::Of(storage, 1, 1);
+        const ReadTrace trace = WrittenAndReadBack(path, descriptor, buffers, file.Entries(1));
         ASSERT_EQ(trace.error, QString());
         EXPECT_EQ(trace.descriptor.minValue, gain > 0 ? -50.0 : -100.0);
         EXPECT_EQ(trace.descriptor.maxValue, gain > 0 ? 100.0 : 50.0);
+    }
+}
+
+// The range is intercept + slope x raw, with slope = (attenuation x scale
+// factor x second scale factor) x gain: scaling gain x raw + offset instead
+// moves a limit's last bit, or makes it infinite where the slope times the
+// raw value is finite.
+TEST(MVP_FileStorageHDF5, TheRangeIsTheSlopeAndInterceptOfTheScalesAppliedToTheRawExtremes)
+{
+    struct Case
+    {
+        double gain, offset, attenuation, scaleFactor, scale2ndFactor, scaleOffset;
+        int16_t low, high;
+        double minValue, maxValue;
+    };
+    const Case cases[] = {
+        {5.0 / 65536, -0.02, 10.0, 2.0, 1.0, 0.1, -20000, 12345, -30.817578125000001, 18.536975097656249},
+        {0.05 / 256, 0.013, 3.1622776601683795, 0.7, 1.3, -0.25, -128, 127, -0.28453207204903874,
+         -0.14121048395488395},
+        {1e305, 0.0, 1e-10, 1.0, 1.0, 0.0, -32768, 32767, -3.2767999999999999e+299, 3.2766999999999999e+299},
+    };
+    TestFolder folder;
+    for (const Case& c : cases) {
+        const QString path = folder.PathOf(QStringLiteral("scales.h5"));
+        const DigitizerTestFile file = OneAcquisitionOfChannel1(1);
+        TraceMetaData descriptor = file.Descriptor(1, 1);
+        descriptor.gain = c.gain;
+        descriptor.offset = c.offset;
+        descriptor.attenuation = c.attenuation;
+        descriptor.scaleFactor = c.scaleFactor;
+        descriptor.scale2ndFactor = c.scale2ndFactor;
+        descriptor.scaleOffset = c.scaleOffset;
+        const int16_t samples[] = {c.high, c.low};
+        const void* buffers[] = {samples};
+        const ReadTrace trace = WrittenAndReadBack(path, descriptor, buffers, file.Entries(1));
+        ASSERT_EQ(trace.error, QString());
+        EXPECT_EQ(trace.descriptor.minValue, c.minValue) << c.gain;
+        EXPECT_EQ(trace.descriptor.maxValue, c.maxValue) << c.gain;
     }
 }
 
