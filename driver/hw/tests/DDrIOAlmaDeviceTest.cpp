@@ -33,7 +33,7 @@ DDrVmeAlarm::Interval Shorten(DDrVmeAlarm::Interval requested)
 }
 
 // The node's calls, with the interrupt waits that have entered the node
-// counted.
+// counted, and the interrupt levels switched on less those switched off.
 class WaitCountingPort : public TestAlmaPort
 {
 public:
@@ -44,10 +44,15 @@ public:
         if (request == AlmaNode::VmeIntrWait) {
             ++waits;
         }
-        return TestAlmaPort::Ioctl(descriptor, request, argument);
+        const int result = TestAlmaPort::Ioctl(descriptor, request, argument);
+        if (request == AlmaNode::VmeIntControl && result == 0) {
+            levelsOn += static_cast<const uint64_t*>(argument)[1] != 0 ? 1 : -1;
+        }
+        return result;
     }
 
     std::atomic<int> waits{0};
+    std::atomic<int> levelsOn{0};
 };
 
 class DDrIOAlmaDeviceTest : public ::testing::Test
@@ -187,6 +192,7 @@ TEST_F(DDrIOAlmaDeviceTest, TheProcessingWaitEndsByItsInterruptOrItsOwnTimer)
     };
     sigaction(SIGALRM, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL) << "the handler goes with the last wait";
+    EXPECT_EQ(port.levelsOn.load(), 0) << "the level goes off with the last wait";
 }
 
 TEST_F(DDrIOAlmaDeviceTest, ConcurrentWaitsEndAsTheirOwn)
@@ -198,6 +204,7 @@ TEST_F(DDrIOAlmaDeviceTest, ConcurrentWaitsEndAsTheirOwn)
     rig.modules[0]->SignalProcessingEnd();
     waiter.join();
     EXPECT_EQ(first & 0x04008000, 0x04000000u) << "the other wait's timer did not end this one";
+    EXPECT_EQ(port.levelsOn.load(), 0) << "the level goes off with the last wait";
 }
 
 // Both modules signal on the same vector, which wakes every wait of it:

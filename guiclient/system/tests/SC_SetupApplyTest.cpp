@@ -626,6 +626,10 @@ TEST_F(SC_SetupOnADigitizerTest, ASetupTakenInPartIsReadBackAsTheDigitizerHoldsI
     ASSERT_NE(m_digitizer->Setup(), nullptr);
     EXPECT_NE(m_digitizer->Setup(), partly);
     EXPECT_FALSE(m_digitizer->Setup()->TimebaseSetup()->Configuration().Property("noSuchAttribute", -1));
+    const Z_Property* held =
+        m_digitizer->Setup()->TimebaseSetup()->Configuration().Property("samplingFreq", -1);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->ValueAsReal(), frequency) << "the setup holds the rate the digitizer took";
 }
 
 } // namespace

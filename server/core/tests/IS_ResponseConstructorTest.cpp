@@ -235,8 +235,10 @@ TEST_F(ResponseConstructorTest, PersistenceClearThenAccumulate)
     ASSERT_EQ(Build(request), IS_DataArrayRspConstructor::Acknowledged);
     EXPECT_EQ(reply.Size(), 52u);
 
+    // Rows from 4000 down to -1000: the slot's first hundred samples of each
+    // segment fall into the matrix.
     request.Begin(MVP_TraceDataRequest::Persistence);
-    request.AddPersistenceMatrix(0, 0, 1e-9, 100, 40000, -100, 50);
+    request.AddPersistenceMatrix(0, 0, 1e-9, 100, 4000, -100, 50);
     ASSERT_EQ(Build(request), IS_DataArrayRspConstructor::Sent);
     const MVP_TraceDataReply view(reply.Data(), reply.Size());
     ASSERT_NE(view.PersistenceHeader(), nullptr);
@@ -244,6 +246,11 @@ TEST_F(ResponseConstructorTest, PersistenceClearThenAccumulate)
     EXPECT_EQ(LE::Int32(view.PersistenceHeader() + 12), 50);
     EXPECT_EQ(reply.Size(), 548u + static_cast<uint32_t>(waveform->MatrixLength()));
     EXPECT_GT(waveform->MatrixLength(), 0);
+    // New parameters count the block read at once: the reply is not an empty
+    // matrix waiting for the next acquisition.
+    const uint8_t* const matrix = view.PersistenceHeader() + MVP_TraceDataReply::PersistenceHeaderSize;
+    EXPECT_TRUE(
+        std::any_of(matrix, matrix + waveform->MatrixLength(), [](uint8_t cell) { return cell != 0; }));
 }
 
 // The matrix a persistence reply sends is the one counted when the reply

@@ -1466,11 +1466,11 @@ TEST_F(IS_StorageLiveRunTest, AConfigurationLoadedDuringARunEndsItBeforeItsFileM
 
 // The same for settings that keep the counts but change what the file's
 // headers give every acquisition to rebuild its times and volts (the
-// sampling interval, the trigger delay, a channel's gain, scale and time
-// offset): the acquisitions after the change would read back on the first
-// one's time axis and scale. A setting the headers do not give (a trigger
-// threshold) lets the run go on to its end. The driver's own read
-// describes the acquisitions.
+// sampling interval, the trigger delay, a channel's gain, offset,
+// attenuation, scales and time offsets): the acquisitions after the change
+// would read back on the first one's time axis and scale. A setting the
+// headers do not give (a trigger threshold) lets the run go on to its end.
+// The driver's own read describes the acquisitions.
 TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMisscalesAnAcquisition)
 {
     const qint64 serial = kx823->Identity().SerialNumber();
@@ -1482,6 +1482,11 @@ TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMissca
     const double timeOffset = kx823->AttributeDouble("chTimeOffset", 1);
     const double threshold = kx823->AttributeDouble("trThres1", 1);
     const double offset = kx823->AttributeDouble("chOffset", 1);
+    const double time2ndOffset = kx823->AttributeDouble("chTime2ndOffset", 1);
+    const double time3rdOffset = kx823->AttributeDouble("chTime3rdOffset", 1);
+    const double attenuation = kx823->AttributeDouble("chAttenuation", 1);
+    const double scale2ndFactor = kx823->AttributeDouble("chScale2ndFactor", 1);
+    const double scaleOffset = kx823->AttributeDouble("chScaleOffset", 1);
     // Written as a client's write is, under the instrument's mutex: the
     // machine reads the settings meanwhile.
     const auto setChannel1 = [&](const char* name, double value) {
@@ -1496,6 +1501,11 @@ TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMissca
         setChannel1("chTimeOffset", timeOffset);
         setChannel1("trThres1", threshold);
         setChannel1("chOffset", offset);
+        setChannel1("chTime2ndOffset", time2ndOffset);
+        setChannel1("chTime3rdOffset", time3rdOffset);
+        setChannel1("chAttenuation", attenuation);
+        setChannel1("chScale2ndFactor", scale2ndFactor);
+        setChannel1("chScaleOffset", scaleOffset);
     };
     struct Change
     {
@@ -1526,6 +1536,15 @@ TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMissca
          true},
         {"time offset", "chTimeOffset", 1, [&] { setChannel1("chTimeOffset", timeOffset + 1e-6); }, true},
         {"vertical offset", "chOffset", 1, [&] { setChannel1("chOffset", offset != 0 ? 0 : 0.05); }, true},
+        {"second time offset", "chTime2ndOffset", 1,
+         [&] { setChannel1("chTime2ndOffset", time2ndOffset + 1e-6); }, true},
+        {"third time offset", "chTime3rdOffset", 1,
+         [&] { setChannel1("chTime3rdOffset", time3rdOffset + 1e-6); }, true},
+        {"attenuation", "chAttenuation", 1, [&] { setChannel1("chAttenuation", attenuation != 0 ? 0 : 6); },
+         true},
+        {"second scale factor", "chScale2ndFactor", 1,
+         [&] { setChannel1("chScale2ndFactor", scale2ndFactor * 2 + 1); }, true},
+        {"scale offset", "chScaleOffset", 1, [&] { setChannel1("chScaleOffset", scaleOffset + 1); }, true},
         {"trigger threshold", "trThres1", 1, [&] { setChannel1("trThres1", threshold > 0 ? 0 : 0.1); },
          false},
     };
@@ -1984,7 +2003,8 @@ TEST_F(IS_StorageLiveRunTest, APoolStoppedWithFilledBlocksDoesNotKeepTheStoreFro
 // An error of one instrument ends a run of several: the files of the
 // others close then, and a close that does not reach the disk (the disk
 // full) loses that instrument's acquisitions too. The run keeps the error
-// that ended it, and each lost file is reported under its own instrument.
+// that ended it, each lost file is reported under its own instrument, as
+// the run completes, and the next run's error carries none of their texts.
 // The run is in a child process: HDF5 crashes at the exit of a process in
 // which a close failed.
 TEST_F(IS_StorageLiveRunTest, FilesLostWhenAnotherInstrumentsErrorEndsTheRunAreReportedUnderTheirInstrument)
@@ -2046,10 +2066,30 @@ TEST_F(IS_StorageLiveRunTest, FilesLostWhenAnotherInstrumentsErrorEndsTheRunAreR
                 !line.contains(IS_InstrumentServer::instance()->GeneratedFileName(kx858->Identity()))) {
                 found += "(not its file) ";
             }
+            // Lost as the run completes, whatever step the KX823's error
+            // stopped: the entry's context and its state say so.
+            const QString completing =
+                IS_StorageStateMachine::StorageStateName(IS_StorageStateMachine::StorageComplete);
+            if (line.contains(QStringLiteral("s/n %1)").arg(serial)) &&
+                (!line.contains(QStringLiteral(") %1\n").arg(completing)) ||
+                 !line.contains(QStringLiteral("Current state: %1").arg(completing)))) {
+                found += "(not at the run's completion) ";
+            }
             std::cerr << line.toStdString() << "\n";
         }
         if (storage->LastErrorStatus() != MVP_StorageStatus::FileCorrupted) {
             found += "status " + std::to_string(storage->LastErrorStatus());
+        }
+        // The next run's error is its own: the texts of the files lost as
+        // this run ended are not carried into it (here: a start that finds
+        // its destination gone).
+        QTemporaryDir gone;
+        kx823->SetAttributeValueText(QStringLiteral("rnDestination"), gone.path());
+        if (!gone.remove() || !storage->Activate({kx823}).startsWith(QStringLiteral("[info=")) ||
+            !storage->WaitForIdle(IdleMs) || storage->LastErrorStatus() != IS_Status::StorageNoTempFolder) {
+            found += "(the next run did not fail) ";
+        } else if (storage->LastErrorText().contains(QLatin1String("Cannot write"))) {
+            found += "(the next run's error has a lost file's text) ";
         }
         std::cerr << "reported: " << found << "\n";
         return found;
@@ -2060,9 +2100,10 @@ TEST_F(IS_StorageLiveRunTest, FilesLostWhenAnotherInstrumentsErrorEndsTheRunAreR
 // The run's "temp" folder removed while a single file of two instruments of
 // one destination is written there: the files go with it, and the run's end
 // finds no folder to name. Each instrument that stored acquisitions reports
-// that its run folder is gone, as for a destination removed; a run whose
-// folder stays reports nothing (the first instrument names the folder of
-// both). The acquisitions are slow, so that the run is still storing.
+// that its run folder is gone, as for a destination removed; one that
+// stored nothing lost nothing and reports nothing, and a run whose folder
+// stays reports nothing (the first instrument names the folder of both).
+// The acquisitions are slow, so that the run is still storing.
 TEST_F(IS_StorageLiveRunTest, ARunFolderRemovedDuringARunIsReportedForEachInstrumentThatStoredInIt)
 {
     IS_InstrumentBase* const kx858 = Open("KX858");
@@ -2080,19 +2121,30 @@ TEST_F(IS_StorageLiveRunTest, ARunFolderRemovedDuringARunIsReportedForEachInstru
         instrument->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
         instrument->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
     }
-    for (const bool removed : {false, true}) {
-        SCOPED_TRACE(removed ? "temp removed" : "temp kept");
+    struct Case
+    {
+        const char* name;
+        bool removed;
+        // The KX858 runs and stores; otherwise it stores nothing.
+        bool secondRuns;
+    };
+    for (const Case& run : {Case{"temp kept", false, true}, Case{"temp removed", true, true},
+                            Case{"temp removed, the KX858 idle", true, false}}) {
+        SCOPED_TRACE(run.name);
+        const bool removed = run.removed;
+        const QList<IS_InstrumentBase*> running = run.secondRuns ? both : QList<IS_InstrumentBase*>{kx823};
         for (const QString& entry : QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             ASSERT_TRUE(QDir(destination.filePath(entry)).removeRecursively());
         }
         ASSERT_TRUE(storage->SetParameters(400, 1).startsWith(QStringLiteral("[info=")));
         ASSERT_TRUE(storage->Activate(both).startsWith(QStringLiteral("[info=")));
-        for (IS_InstrumentBase* instrument : both) {
+        for (IS_InstrumentBase* instrument : running) {
             instrument->Run(2);
         }
         ASSERT_TRUE(Eventually([&] {
-            return StoredCount(storage->StateProperty(), kx823->Identity().SerialNumber()) >= 1 &&
-                   StoredCount(storage->StateProperty(), kx858->Identity().SerialNumber()) >= 1;
+            return std::all_of(running.begin(), running.end(), [&](IS_InstrumentBase* instrument) {
+                return StoredCount(storage->StateProperty(), instrument->Identity().SerialNumber()) >= 1;
+            });
         }));
         if (removed) {
             ASSERT_TRUE(QDir(destination.filePath(QStringLiteral("temp"))).removeRecursively());
@@ -2108,10 +2160,14 @@ TEST_F(IS_StorageLiveRunTest, ARunFolderRemovedDuringARunIsReportedForEachInstru
                 reported.append(line.section(QLatin1Char(' '), 0, 1));
             }
         }
-        const QStringList expected =
-            removed ? QStringList{QStringLiteral("KX823 [%1]").arg(kx823->Identity().SerialNumber()),
-                                  QStringLiteral("KX858 [%1]").arg(kx858->Identity().SerialNumber())}
-                    : QStringList{};
+        QStringList expected;
+        for (IS_InstrumentBase* instrument : running) {
+            if (removed) {
+                expected.append(QStringLiteral("%1 [%2]")
+                                    .arg(instrument->Identity().Model().Data())
+                                    .arg(instrument->Identity().SerialNumber()));
+            }
+        }
         EXPECT_EQ(expected, reported);
         EXPECT_EQ(removed ? 0 : 1,
                   QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());

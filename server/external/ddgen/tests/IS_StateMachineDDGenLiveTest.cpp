@@ -146,30 +146,61 @@ TEST_F(IS_StateMachineDDGenLiveTest, ASwitchToSingleModeWhileAutoModeFiresStarts
     EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1);
 }
 
-// A mode given while the generation starts (here: as its trigger mode is
-// written) is the one the device ends configured for.
+// A mode given while the generation starts (inside the library call named:
+// as its trigger mode or source is written, as the device starts) or while
+// the device stops to re-arm after a firing is the one the device ends
+// configured for, and the device starts once after it: a start in the mode
+// before would let the outputs fire in a mode the client was told had
+// changed.
 TEST_F(IS_StateMachineDDGenLiveTest, AModeGivenWhileTheGenerationStartsIsTheOneStarted)
 {
     SelectOutputs({1});
-    std::atomic<bool> asked{false};
-    std::atomic<bool> answered{false};
-    QString reply;
-    GftSimulation::SetCallHook([&](const char* function) {
-        if (std::strcmp(function, "Gft1208TrigModeWrite") == 0 && !asked.exchange(true)) {
-            reply = Live().Run(1);
-            answered = true;
+    struct Row
+    {
+        const char* call;
+        int32_t state;
+    };
+    const Row rows[] = {{"Gft1208TrigModeWrite", Machine::StartingGeneration},
+                        {"Gft1208TrigSourceWrite", Machine::StartingGeneration},
+                        {"Gft1208Start", Machine::StartingGeneration},
+                        {"Gft1208Stop", Machine::GenerationRunning}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.call);
+        OnDevice([](GftSimulatedDevice& device) { device.triggerMode = 0; });
+        const bool reArm = row.state == Machine::GenerationRunning;
+        std::atomic<bool> armed{!reArm};
+        std::atomic<bool> answered{false};
+        std::atomic<int32_t> startsAfter{0};
+        QString reply;
+        GftSimulation::SetCallHook([&](const char* function) {
+            if (answered) {
+                if (std::strcmp(function, "Gft1208Start") == 0) {
+                    ++startsAfter;
+                }
+            } else if (armed && std::strcmp(function, row.call) == 0 && Live().StateValue() == row.state) {
+                reply = Live().Run(1);
+                answered = true;
+            }
+        });
+        const std::unique_ptr<void, void (*)(void*)> unhooked(
+            &armed, [](void*) { GftSimulation::SetCallHook(nullptr); });
+        m_server->Run(0, 2);
+        if (reArm) {
+            ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+            armed = true;
+            GftSimulation::Trigger(Serial);
         }
-    });
-    m_server->Run(0, 2);
-    ASSERT_TRUE(Eventually([&] { return answered.load(); }));
-    EXPECT_EQ(reply, Info(QStringLiteral("Run mode changed to (Single Mode)")));
-    EXPECT_TRUE(Eventually([] { return Device(&GftSimulatedDevice::triggerMode) == 1; }))
-        << "state " << Live().StateValue() << ", command " << Live().CommandValue();
-    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
-    GftSimulation::SetCallHook(nullptr);
-    GftSimulation::Trigger(Serial);
-    EXPECT_TRUE(WaitForIdle()) << "the single mode ends at its firing";
-    EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1);
+        ASSERT_TRUE(Eventually([&] { return answered.load(); }));
+        EXPECT_EQ(reply, Info(QStringLiteral("Run mode changed to (Single Mode)")));
+        EXPECT_TRUE(Eventually([] { return Device(&GftSimulatedDevice::triggerMode) == 1; }))
+            << "state " << Live().StateValue() << ", command " << Live().CommandValue();
+        ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+        GftSimulation::SetCallHook(nullptr);
+        EXPECT_EQ(startsAfter.load(), 1);
+        GftSimulation::Trigger(Serial);
+        EXPECT_TRUE(WaitForIdle()) << "the single mode ends at its firing";
+        EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1);
+    }
 }
 
 // A run given after a stop that the generating machine has not acted on
@@ -732,6 +763,45 @@ TEST_F(IS_StateMachineDDGenLiveTest, AStopGivenAsTheGenerationStartsOrReArmsEnds
         EXPECT_EQ(Live().StateValue(), Machine::Idle);
         EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1) << "the device stopped";
     }
+}
+
+// A stop given as a firing is polled, whose device stop fails: the failure
+// is the stop's answer, recorded and reported, and it ends the command; the
+// device is not started again for the mode the stop ended.
+TEST_F(IS_StateMachineDDGenLiveTest, AStopWhoseDeviceStopFailsAsAFiringIsPolledIsAnError)
+{
+    SelectOutputs({1});
+    m_server->Run(0, 2);
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    std::atomic<bool> asked{false};
+    std::atomic<bool> failed{false};
+    std::atomic<int32_t> startsAfter{0};
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (failed) {
+            // The stop failed once: the later calls pass.
+            GftSimulation::ClearFailures();
+            if (std::strcmp(function, "Gft1208Start") == 0) {
+                ++startsAfter;
+            }
+        } else if (asked && std::strcmp(function, "Gft1208Stop") == 0) {
+            GftSimulation::SetFailure(Serial, "Gft1208Stop", 1013);
+            failed = true;
+        } else if (!asked && std::strcmp(function, "Gft1208CrRead") == 0 &&
+                   Live().StateValue() == Machine::GenerationRunning) {
+            GftSimulation::Trigger(Serial);
+            Live().RequestStop();
+            asked = true;
+        }
+    });
+    const std::unique_ptr<void, void (*)(void*)> unhooked(&asked,
+                                                          [](void*) { GftSimulation::SetCallHook(nullptr); });
+    ASSERT_TRUE(Eventually([&] { return failed.load(); })) << "the stop did not come";
+    EXPECT_TRUE(WaitForIdle()) << "state " << Live().StateValue() << ", command " << Live().CommandValue();
+    GftSimulation::SetCallHook(nullptr);
+    GftSimulation::ClearFailures();
+    EXPECT_EQ(startsAfter.load(), 0);
+    EXPECT_TRUE(Live().ErrorProperty().contains(QStringLiteral("Register write failed")))
+        << Live().ErrorProperty().toStdString();
 }
 
 // A value the library refuses changes nothing: the generation goes on as it
