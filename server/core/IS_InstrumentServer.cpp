@@ -893,10 +893,12 @@ QString IS_InstrumentServer::Calibrate(int32_t id, bool fast)
                                             tr("Calibration not supported on instrument s/n %1")
                                                 .arg(instrument.Identity().SerialNumber()));
         }
-        CancelCalibrationOnStart();
+        // The calibration on start is every instrument's: only a caller
+        // that may calibrate this one gives it up.
         if (!WriteCheck(id)) {
             return IS_ServiceReply::Error(Signed(IS_Status::ReadOnly), ReadOnlyText());
         }
+        CancelCalibrationOnStart();
         if (instrument.IsProtected()) {
             return ProtectedError();
         }
@@ -1083,10 +1085,34 @@ QString IS_InstrumentServer::AutoStoreActivate(const QStringList& ids)
     return store.activate(instruments);
 }
 
+bool IS_InstrumentServer::MayChangeAutoStoredInstruments()
+{
+    const auto& store = IS_ServerHooks::AutoStore();
+    if (!store.held) {
+        return true;
+    }
+    // As the activation does: the write check on every instrument, so the
+    // answer does not hang on the order of the list.
+    const QList<IS_InstrumentBase*> held = store.held();
+    bool refused = false;
+    for (int32_t id = 0; id < m_instruments.Size(); ++id) {
+        if (held.contains(m_instruments.At(id))) {
+            refused = !WriteCheck(id) || refused;
+        }
+    }
+    return !refused;
+}
+
 QString IS_InstrumentServer::AutoStoreDesactivate()
 {
     const auto& store = IS_ServerHooks::AutoStore();
-    return m_autoStoreThread != nullptr && store.deactivate ? store.deactivate() : AutoStoreNotReady();
+    if (m_autoStoreThread == nullptr || !store.deactivate) {
+        return AutoStoreNotReady();
+    }
+    if (!MayChangeAutoStoredInstruments()) {
+        return IS_ServiceReply::Error(Signed(IS_Status::ReadOnly), ReadOnlyText());
+    }
+    return store.deactivate();
 }
 
 QString IS_InstrumentServer::AutoStoreState()
@@ -1098,8 +1124,13 @@ QString IS_InstrumentServer::AutoStoreState()
 QString IS_InstrumentServer::AutoStoreSetParameters(int32_t count, int32_t mode)
 {
     const auto& store = IS_ServerHooks::AutoStore();
-    return m_autoStoreThread != nullptr && store.setParameters ? store.setParameters(count, mode)
-                                                               : AutoStoreNotReady();
+    if (m_autoStoreThread == nullptr || !store.setParameters) {
+        return AutoStoreNotReady();
+    }
+    if (!MayChangeAutoStoredInstruments()) {
+        return IS_ServiceReply::Error(Signed(IS_Status::ReadOnly), ReadOnlyText());
+    }
+    return store.setParameters(count, mode);
 }
 
 void IS_InstrumentServer::StartCalibrationTimer(int milliseconds)

@@ -175,6 +175,9 @@ private:
     IS_InstrumentBase* CheckId(int32_t id, QString& reply) const;
     // Makes the caller the master when it may change the instrument.
     bool WriteCheck(int32_t id);
+    // The write check on each instrument the auto-store holds: a stop or
+    // new parameters change them all. True when it holds none.
+    bool MayChangeAutoStoredInstruments();
     // The lookup (or the id check alone), then the operation.
     enum class Check
     {

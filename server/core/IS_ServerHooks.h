@@ -49,7 +49,9 @@ public:
     // each answers a reply text. Empty members: the services answer that
     // the storage is not ready. leave ends a run and returns once the
     // auto-store no longer uses any instrument (before the server deletes
-    // its instruments).
+    // its instruments). held lists the instruments a stop or new parameters
+    // would change: those of the run, or of the activation waiting for it;
+    // an empty member holds none.
     struct AutoStoreOperations
     {
         std::function<QString(const QList<IS_InstrumentBase*>&)> activate;
@@ -57,6 +59,7 @@ public:
         std::function<QString(int32_t count, int32_t mode)> setParameters;
         std::function<QString()> state;
         std::function<void()> leave;
+        std::function<QList<IS_InstrumentBase*>()> held;
     };
     static void SetAutoStoreOperations(AutoStoreOperations operations);
     static const AutoStoreOperations& AutoStore();

@@ -201,7 +201,8 @@ void IS_StorageStateMachine::RegisterWithServer()
              if (theInstanceMade) {
                  instance()->LeaveAndWait();
              }
-         }});
+         },
+         [] { return theInstanceMade ? instance()->HeldInstruments() : QList<IS_InstrumentBase*>(); }});
 }
 
 IS_StorageStateMachine::IS_StorageStateMachine()
@@ -291,6 +292,12 @@ void IS_StorageStateMachine::LeaveAndWait()
     while (isRunning() && !WaitForIdle(LeaveWaitMs)) {
         m_leaveRequested = true;
     }
+}
+
+QList<IS_InstrumentBase*> IS_StorageStateMachine::HeldInstruments()
+{
+    const std::lock_guard lock(m_wakeMutex);
+    return m_instruments;
 }
 
 QString IS_StorageStateMachine::SetParameters(int32_t count, int32_t mode)

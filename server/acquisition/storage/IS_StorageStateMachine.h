@@ -60,6 +60,9 @@ public:
     // once the worker rests: the instruments of the run may go then.
     void LeaveAndWait();
     QString SetParameters(int32_t count, int32_t mode);
+    // The instruments of the run, or of the activation waiting for the
+    // worker; empty once a run has ended.
+    QList<IS_InstrumentBase*> HeldInstruments();
     QString StateProperty();
     static QString StorageStateName(int32_t state);
 

@@ -5,6 +5,7 @@
 #include "IS_MemoryManager.h"
 #include "IS_Options.h"
 #include "IS_RightsManager.h"
+#include "IS_ServerHooks.h"
 #include "IS_SocketServer.h"
 #include "IS_Waveform.h"
 #include "IS_WaveformProducerConsumerBase.h"
@@ -22,8 +23,12 @@
 
 #include <QSet>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
+#include <array>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -39,6 +44,7 @@ protected:
     void SetUp() override
     {
         ServerFixture::SetUp();
+        EnterTables();
         port = StartServerOnLoopback();
         server = IS_InstrumentServer::instance();
         ASSERT_NE(nullptr, server->CommunicationServer());
@@ -46,6 +52,9 @@ protected:
         first = &Add(11);
         second = &Add(12);
     }
+
+    // What a test enters into the server's tables before the start.
+    virtual void EnterTables() {}
 
     ScriptedInstrument& Add(int32_t serial)
     {
@@ -386,6 +395,125 @@ TEST_F(CommunicationServerTest, ASocketWithoutClientIdMayReadButNeverBecomesMast
     const auto value =
         anonymous->Command(QStringLiteral("GetAttributeValue"), {QStringLiteral("0"), QStringLiteral("b")});
     EXPECT_EQ(QStringLiteral("[value=\"two\"]"), Text(value));
+}
+
+// The server's auto-store table filled by a stand-in that holds the
+// instruments the test names and records what it is asked.
+class AutoStoreRightsTest : public CommunicationServerTest
+{
+protected:
+    void EnterTables() override
+    {
+        IS_ServerHooks::SetAutoStoreThread([this] { return &storeThread; });
+        IS_ServerHooks::SetAutoStoreOperations(
+            {{},
+             [this] {
+                 asked.append(QStringLiteral("leave"));
+                 return QStringLiteral("[info=[status=663554][msg=\"Exiting Autostore mode\"]]");
+             },
+             [this](int32_t count, int32_t mode) {
+                 asked.append(QStringLiteral("parameters %1 %2").arg(count).arg(mode));
+                 return QStringLiteral("[info=[status=663554][msg=\"AutoStorage parameters changed.\"]]");
+             },
+             {},
+             {},
+             [this] { return held; }});
+    }
+
+    QTimer* CalibrationOnStart() const
+    {
+        return server->findChild<QTimer*>(QStringLiteral("CalibrationOnStartTimer"));
+    }
+
+    // Never started: the server only asks whether there is one.
+    QThread storeThread;
+    QList<IS_InstrumentBase*> held;
+    QStringList asked;
+};
+
+// Leaving the auto-store or giving it parameters changes every instrument
+// it holds, and a calibration gives up the calibration on start of all:
+// a caller without the write right is refused before anything changes,
+// with the read-only error every changing service answers. A store that
+// holds nothing has nothing to refuse.
+TEST_F(AutoStoreRightsTest, OnlyACallerThatMayChangeTheInstrumentsChangesTheAutoStoreOrTheCalibrationOnStart)
+{
+    enum Caller
+    {
+        Master,
+        Watcher,
+        Anonymous,
+        InProcess
+    };
+    static const std::array<const char*, 4> names = {"master", "watcher", "anonymous socket",
+                                                     "in-process caller"};
+    // The in-process caller has no socket.
+    const std::array<std::unique_ptr<ServerTestClient>, 3> clients = {Client(), Client(), Client()};
+    ASSERT_EQ(1, clients[Master]->Register());
+    ASSERT_EQ(2, clients[Watcher]->Register());
+    ASSERT_TRUE(Message(clients[Master]->Command(QStringLiteral("Stop"), {QStringLiteral("0")}))
+                    .contains(QLatin1String("Stopped")));
+    first->Scripted().supportsCalibration = true;
+    // The queued calibration does not start: the instrument stays free.
+    first->Scripted().calibrationReply = QStringLiteral("[error=[status=-1][msg=\"no\"]]");
+    IS_Options::instance()->SetValue(QStringLiteral("StartUp/CalOnStartDelay"), 2);
+    struct Case
+    {
+        QString function;
+        QStringList params;
+        std::function<QString()> inProcess;
+        // What the store is asked; none for the calibration.
+        QString asked;
+    };
+    const QString readOnly = QStringLiteral("Instrument is read-only, another client is the master.");
+    const QList<QList<IS_InstrumentBase*>> holdings = {{first, second}, {}};
+    for (const QList<IS_InstrumentBase*>& holding : holdings) {
+        held = holding;
+        for (const Case& c : {
+                 Case{"AutoStoreSetParameters",
+                      {"2", "2"},
+                      [&] { return server->AutoStoreSetParameters(2, 2); },
+                      "parameters 2 2"},
+                 Case{"AutoStoreDesactivate", {}, [&] { return server->AutoStoreDesactivate(); }, "leave"},
+                 Case{"CalibrateInstrument", {"0", "0"}, [&] { return server->Calibrate(0, false); }, {}},
+             }) {
+            for (const Caller caller : {Master, Watcher, Anonymous, InProcess}) {
+                SCOPED_TRACE(QStringLiteral("%1 by the %2, %3 held")
+                                 .arg(c.function, QLatin1String(names.at(caller)))
+                                 .arg(held.size())
+                                 .toStdString());
+                if (CalibrationOnStart() == nullptr) {
+                    server->ScheduleCalibrationOnStart();
+                }
+                asked.clear();
+                std::unique_ptr<Z_Property> reply;
+                if (caller == InProcess) {
+                    reply = Z_Property::FromCStringPrivate(
+                        QStringLiteral("[Param1=%1]").arg(c.inProcess()).toUtf8().constData(), nullptr);
+                } else {
+                    reply = clients.at(caller)->Command(
+                        c.function, std::vector<std::optional<QString>>(c.params.begin(), c.params.end()));
+                }
+                const bool calibrates = c.asked.isEmpty();
+                const bool refused =
+                    (caller == Watcher || caller == Anonymous) && (calibrates || !held.isEmpty());
+                if (refused) {
+                    ASSERT_TRUE(reply);
+                    ASSERT_NE(nullptr, reply->Children());
+                    EXPECT_STREQ("error", reply->Children()->Name().Data());
+                    EXPECT_EQ(-2146819580, Status(reply));
+                    EXPECT_EQ(readOnly, Message(reply));
+                } else {
+                    EXPECT_NE(-2146819580, Status(reply)) << Text(reply).toStdString();
+                }
+                EXPECT_EQ(refused || calibrates ? QStringList() : QStringList{c.asked}, asked);
+                EXPECT_EQ(refused || !calibrates, CalibrationOnStart() != nullptr);
+            }
+        }
+    }
+    // The master's write checks took the free instrument the store held.
+    EXPECT_EQ(1, server->RightsManager().MasterOf(0));
+    EXPECT_EQ(1, server->RightsManager().MasterOf(1));
 }
 
 // The auto-store thread calls the services while a command of a remote

@@ -11,6 +11,7 @@
 #include "MVP_TraceDataReply.h"
 #include "MVP_TraceDataRequest.h"
 #include "MVP_TraceDataRequestBuilder.h"
+#include "IS_RightsManager.h"
 #include "IS_ServerHooks.h"
 #include "IS_StateMachineBase.h"
 #include "IS_StorageStateMachine.h"
@@ -283,6 +284,51 @@ TEST_F(IS_AutoStoreEndToEndTest, RunModesOverTheNetwork)
     EXPECT_EQ(IS_StateMachineBase::AutoMode, machine->CommandValue());
     client.Command(QStringLiteral("Stop"), {QStringLiteral("0")});
     ASSERT_TRUE(machine->WaitForRest(ScriptMs));
+}
+
+// The store of one client's instrument changes it: another client, or a
+// socket that never registered, may neither leave it nor set its
+// parameters; before the activation and after the run nothing is held.
+TEST_F(IS_AutoStoreEndToEndTest, OnlyTheMasterOfTheStoredInstrumentLeavesTheStoreOrSetsItsParameters)
+{
+    ServerTestClient master(port);
+    ServerTestClient watcher(port);
+    ServerTestClient anonymous(port);
+    ASSERT_EQ(1, master.Register());
+    ASSERT_EQ(2, watcher.Register());
+    const QString changed = QStringLiteral("AutoStorage parameters changed.");
+    const QString readOnly = QStringLiteral("Instrument is read-only, another client is the master.");
+    EXPECT_TRUE(watcher
+                    .CommandReplyText(QStringLiteral("AutoStoreSetParameters"),
+                                      {QStringLiteral("5"), QStringLiteral("1")})
+                    .contains(changed));
+    master.Command(QStringLiteral("SetAttributeValue"),
+                   {QStringLiteral("0"), QStringLiteral("rnDestination"), destination.path()});
+    ASSERT_TRUE(master.CommandReplyText(QStringLiteral("AutoStoreActivate"), {QStringLiteral("0")})
+                    .contains(QLatin1String("Running Autostore mode.")));
+    IS_InstrumentServer* const server = IS_InstrumentServer::instance();
+    ASSERT_EQ(QStringLiteral("3"), server->GetAttribute(0, QStringLiteral("nbBufferBlocks")));
+    for (ServerTestClient* other : {&watcher, &anonymous}) {
+        EXPECT_TRUE(other
+                        ->CommandReplyText(QStringLiteral("AutoStoreSetParameters"),
+                                           {QStringLiteral("2"), QStringLiteral("2")})
+                        .contains(readOnly));
+        EXPECT_TRUE(other->CommandReplyText(QStringLiteral("AutoStoreDesactivate")).contains(readOnly));
+    }
+    EXPECT_EQ(QStringLiteral("3"), server->GetAttribute(0, QStringLiteral("nbBufferBlocks")));
+    EXPECT_TRUE(master.CommandReplyText(QStringLiteral("AutoStoreState")).contains(QLatin1String("Running")));
+    EXPECT_EQ(1, server->RightsManager().MasterOf(0));
+    EXPECT_TRUE(master
+                    .CommandReplyText(QStringLiteral("AutoStoreSetParameters"),
+                                      {QStringLiteral("3"), QStringLiteral("1")})
+                    .contains(changed));
+    EXPECT_TRUE(master.CommandReplyText(QStringLiteral("AutoStoreDesactivate"))
+                    .contains(QLatin1String("Exiting Autostore mode")));
+    ASSERT_TRUE(IS_StorageStateMachine::instance()->WaitForIdle(ScriptMs));
+    EXPECT_TRUE(watcher
+                    .CommandReplyText(QStringLiteral("AutoStoreSetParameters"),
+                                      {QStringLiteral("5"), QStringLiteral("1")})
+                    .contains(changed));
 }
 
 // A normal run read meanwhile by a trace request of the Python client: the

@@ -320,6 +320,18 @@ TEST_F(IS_StorageStateMachineTest, AChannelArrayGoneIsANullPointerAndCompletesTh
     EXPECT_EQ(IdleProperty, storage->StateProperty());
 }
 
+// The server asks whom a stop or new parameters would change: the
+// instruments of a run from its activation on, none once it has ended.
+TEST_F(IS_StorageStateMachineTest, TheInstrumentsOfARunAreHeldFromItsActivationToItsEnd)
+{
+    EXPECT_TRUE(storage->HeldInstruments().isEmpty());
+    ActivateAndWait();
+    EXPECT_EQ(QList<IS_InstrumentBase*>{kx823}, storage->HeldInstruments());
+    storage->Deactivate();
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+    EXPECT_TRUE(storage->HeldInstruments().isEmpty());
+}
+
 // A completed run forgets its instruments: parameters set after one of
 // them went touch nothing of it.
 TEST_F(IS_StorageStateMachineTest, ParametersAfterARunLeaveItsInstrumentsAlone)
@@ -643,7 +655,7 @@ TEST_F(IS_StorageLiveRunTest, OneAcquisitionPerFileWritesThreeFiles)
 // files get their folder.
 TEST_F(IS_StorageLiveRunTest, InstrumentsThatGoEndTheRunBeforeTheyGo)
 {
-    IS_ServerHooks::SetAutoStoreOperations({{}, {}, {}, {}, [this] { storage->LeaveAndWait(); }});
+    IS_ServerHooks::SetAutoStoreOperations({{}, {}, {}, {}, [this] { storage->LeaveAndWait(); }, {}});
     const std::unique_ptr<void, void (*)(void*)> unhook(
         &storage, [](void*) { IS_ServerHooks::SetAutoStoreOperations({}); });
     IS_InstrumentServer* const server = IS_InstrumentServer::instance();
@@ -1641,7 +1653,7 @@ TEST_F(IS_StorageLiveRunTest, AChannelSwitchedOffDuringARunEndsItBeforeItsFilesM
 // are whole, in their folder, and no "temp" stays.
 TEST_F(IS_StorageLiveRunTest, InstrumentsClearedFromInsideEachCallOfARunGoOnceTheRunHasEnded)
 {
-    IS_ServerHooks::SetAutoStoreOperations({{}, {}, {}, {}, [this] { storage->LeaveAndWait(); }});
+    IS_ServerHooks::SetAutoStoreOperations({{}, {}, {}, {}, [this] { storage->LeaveAndWait(); }, {}});
     const auto unhook = qScopeGuard([] { IS_ServerHooks::SetAutoStoreOperations({}); });
     IS_InstrumentServer* const server = IS_InstrumentServer::instance();
     for (const char* call : StoreRunCalls) {
