@@ -165,7 +165,11 @@ QString IS_StateMachineBase::InstrumentFinder(int32_t count)
         if (!isRunning() || m_state == Stopped) {
             return Refusal(IS_Status::MachineNotReady, QObject::tr("Instrument State Machine is not ready"));
         }
-        if (m_state != Idle && m_state != Blinking) {
+        // A command taken in idle and not yet begun (a run, a calibration or
+        // a temperature reading the client was told happens) is as busy as
+        // one begun, as for a calibration.
+        if ((m_state != Idle && m_state != Blinking) ||
+            (m_state == Idle && m_command != NoCommand && m_command != Finder)) {
             return Refusal(static_cast<int32_t>(IS_Status::InstrumentBusy),
                            QObject::tr("Instrument is currently busy"));
         }
@@ -190,6 +194,7 @@ int32_t IS_StateMachineBase::SetIdle()
 {
     UnderWaitLock([this] {
         m_command = NoCommand;
+        m_runAfterIdleCommand = NoCommand;
         m_state = Idle;
     });
     return 0;
@@ -206,7 +211,11 @@ QString IS_StateMachineBase::StateName(int32_t state) const
 
 QString IS_StateMachineBase::CommandName() const
 {
-    const int32_t command = m_command;
+    return CommandText(m_command);
+}
+
+QString IS_StateMachineBase::CommandText(int32_t command)
+{
     if (command < 0 || command >= static_cast<int32_t>(CommandNames().size())) {
         return QString();
     }
@@ -249,6 +258,9 @@ template <typename Transition> int32_t IS_StateMachineBase::Move(Transition tran
 int32_t IS_StateMachineBase::EnterCalibrating()
 {
     return Move([this] {
+        if (m_state == Idle) {
+            TakeKeptRunLocked();
+        }
         if (m_state == Idle || m_state == ReadingTemperature) {
             m_state = Calibrating;
         }
@@ -258,6 +270,9 @@ int32_t IS_StateMachineBase::EnterCalibrating()
 int32_t IS_StateMachineBase::EnterReadingTemperature()
 {
     return Move([this] {
+        if (m_state == Idle) {
+            TakeKeptRunLocked();
+        }
         if (m_state == Idle || m_state == DataReady) {
             m_readingFollowsAcquisition = m_state == DataReady;
             m_state = ReadingTemperature;
@@ -312,7 +327,10 @@ bool IS_StateMachineBase::StopThread()
 int32_t IS_StateMachineBase::Fail(int32_t status)
 {
     HandleError(status);
-    UnderWaitLock([this] { m_state = Error; });
+    UnderWaitLock([this] {
+        m_state = Error;
+        m_runAfterIdleCommand = NoCommand;
+    });
     return 0;
 }
 
@@ -321,6 +339,7 @@ int32_t IS_StateMachineBase::EnterHardwareFailure()
     UnderWaitLock([this] {
         m_state = HardwareFailure;
         m_command = NoCommand;
+        m_runAfterIdleCommand = NoCommand;
     });
     return 0;
 }
@@ -591,9 +610,10 @@ QString IS_StateMachineBase::RequestStop()
     // it would blink its whole count after the client was told "Stopped",
     // and a calibration or run asked for next would find it busy. A stop
     // leaves the other commands (a calibration, a temperature reading) to
-    // run.
+    // run; a run kept for their end is cancelled with them.
     UnderWaitLock([this] {
         m_stopRequested = true;
+        m_runAfterIdleCommand = NoCommand;
         if (m_state == Idle && (IsAcquisitionCommand() || m_command == Finder)) {
             m_command = NoCommand;
         }
@@ -690,6 +710,11 @@ void IS_StateMachineBase::run()
                 m_state = Idle;
             }
             // A command given since the last step is served without a wait.
+            // A run kept for a command that ended without taking it (a
+            // failure) is not served by a later command.
+            if (m_command == NoCommand) {
+                m_runAfterIdleCommand = NoCommand;
+            }
             while (m_command == NoCommand && !m_exitRequested) {
                 m_resting = true;
                 m_restReached.notify_all();
@@ -771,9 +796,8 @@ QString IS_StateMachineBase::LiveRun(int32_t mode)
                            QObject::tr("Instrument state machine is in Stopped state"));
         }
         constexpr int32_t commands[] = {SingleMode, NormalMode, AutoMode, ReadMode};
-        if (mode >= 1 && mode <= static_cast<int32_t>(std::size(commands))) {
-            m_command = commands[mode - 1];
-        }
+        const bool known = mode >= 1 && mode <= static_cast<int32_t>(std::size(commands));
+        const QString name = known ? GiveRunLocked(commands[mode - 1]) : CommandName();
         // A stop asked for a moment ago that the running loop has not acted
         // on yet would end this run at its next step, after the reply told
         // the client it goes on: the later request wins. Also in idle: the
@@ -782,12 +806,41 @@ QString IS_StateMachineBase::LiveRun(int32_t mode)
         m_stopRequested = false;
         if (m_state == Idle) {
             Wake();
-            return IS_ServiceReply::Info(IS_Status::Information,
-                                         QObject::tr("Running (%1)").arg(CommandName()));
+            return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Running (%1)").arg(name));
         }
         return IS_ServiceReply::Info(IS_Status::Information,
-                                     QObject::tr("Run mode changed to (%1)").arg(CommandName()));
+                                     QObject::tr("Run mode changed to (%1)").arg(name));
     });
+}
+
+bool IS_StateMachineBase::KeepsRunLocked() const
+{
+    return m_state == Idle &&
+           (m_command == Calibration || m_command == Temperature || m_command == AutoSetupCommand);
+}
+
+QString IS_StateMachineBase::GiveRunLocked(int32_t command)
+{
+    // A calibration, temperature reading or auto-setup taken in idle and not
+    // yet begun (the client's request before this one) is kept: the run
+    // follows its end, as a run given while it runs does. Taking its place
+    // would drop it unseen.
+    if (KeepsRunLocked()) {
+        m_runAfterIdleCommand = command;
+    } else {
+        m_command = command;
+    }
+    return CommandText(command);
+}
+
+void IS_StateMachineBase::TakeKeptRunLocked()
+{
+    // The command begins: a run kept for it takes the command over, as one
+    // given from now on does, and its end serves the run unless a stop came.
+    const int32_t kept = m_runAfterIdleCommand.exchange(NoCommand);
+    if (kept != NoCommand && KeepsRunLocked()) {
+        m_command = kept;
+    }
 }
 
 bool IS_StateMachineBase::IsAcquisitionCommand() const

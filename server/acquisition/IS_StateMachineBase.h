@@ -111,6 +111,8 @@ public:
     virtual QString StateName(int32_t state) const;
     // The name of the current command ("Stop", "Normal Mode" ...).
     virtual QString CommandName() const;
+    // The name of a command.
+    static QString CommandText(int32_t command);
     virtual int32_t StartThread();
     virtual int32_t Start();
     virtual int32_t EnterCalibrating();
@@ -176,6 +178,13 @@ protected:
     // acquisitions, 4 the read mode; another mode keeps the command. Wakes
     // an idle worker; a running loop picks the new command up itself.
     QString LiveRun(int32_t mode);
+    // Under the wait lock: gives a run's command, kept for the end of a
+    // calibration, temperature reading or auto-setup taken in idle and not
+    // yet begun; the run's name.
+    QString GiveRunLocked(int32_t command);
+    // Under the wait lock, as the idle step begins the command it took: a
+    // run kept for it becomes the command, as one given while it runs.
+    void TakeKeptRunLocked();
     // The live machines' answer to a stop request they saw: ends the
     // command, then stops the device (stopDevice answers its status) and
     // leaves the machine idle when that succeeds; unless a run given since
@@ -267,6 +276,9 @@ protected:
     std::atomic<int32_t> m_currentBlock{0};
     std::atomic<bool> m_settingsChanged{false};
     std::atomic<bool> m_stopRequested{true};
+    // Guarded by the wait mutex: a run given while a calibration,
+    // temperature reading or auto-setup taken in idle had not begun.
+    std::atomic<int32_t> m_runAfterIdleCommand{NoCommand};
     std::atomic<bool> m_exitRequested{false};
     std::atomic<bool> m_temperatureRequested{false};
     // Whether the temperature reading under way follows an acquisition
@@ -308,6 +320,8 @@ private:
     bool TakeStopRequest();
     // True for the commands a stop request ends: the acquisitions.
     bool IsAcquisitionCommand() const;
+    // True while a run given now is kept for the command taken in idle.
+    bool KeepsRunLocked() const;
     // Idle after a command of its own that a run may take over: the run is
     // kept unless a stop came after it.
     int32_t EndKeepingRun(int32_t ownCommand);

@@ -73,10 +73,9 @@ QString IS_StateMachineDDGenLive::Run(int32_t mode)
                                          QObject::tr("Running (%1)").arg(CommandName()));
         }
         if (m_state == Idle) {
-            m_command = mode;
+            const QString name = GiveRunLocked(mode);
             Wake();
-            return IS_ServiceReply::Info(IS_Status::Information,
-                                         QObject::tr("Running (%1)").arg(CommandName()));
+            return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Running (%1)").arg(name));
         }
         // The restart is flagged before the command changes: a step that
         // sees the new command sees the restart too. Not while the

@@ -397,6 +397,7 @@ int32_t IS_StateMachineMvD1Live::EnterAutoSetup(bool keepStop)
 {
     UnderWaitLock([this, keepStop] {
         if (m_command != ReadMode && m_state == Idle) {
+            TakeKeptRunLocked();
             m_state = InAutoSetup;
             // Unless a run given since took the command over.
             if (keepStop && m_command == AutoSetupCommand) {

@@ -70,17 +70,16 @@ QString IS_StateMachineMvT3SingleCommonStart::Run(int32_t mode)
                                             QObject::tr("Run mode not supported"));
         }
         // Auto mode runs as normal mode: no trigger is ever forced here.
-        m_command = mode == 1 ? SingleMode : NormalMode;
+        const QString name = GiveRunLocked(mode == 1 ? SingleMode : NormalMode);
         // The later request wins over a stop the running loop has not acted
         // on yet, also one given while the idle step reads the status.
         m_stopRequested = false;
         if (m_state == Idle) {
             Wake();
-            return IS_ServiceReply::Info(IS_Status::Information,
-                                         QObject::tr("Running (%1)").arg(CommandName()));
+            return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Running (%1)").arg(name));
         }
         return IS_ServiceReply::Info(IS_Status::Information,
-                                     QObject::tr("Run mode changed to (%1)").arg(CommandName()));
+                                     QObject::tr("Run mode changed to (%1)").arg(name));
     });
 }
 

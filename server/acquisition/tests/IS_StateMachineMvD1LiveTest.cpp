@@ -112,6 +112,7 @@ protected:
     void TearDown() override
     {
         holdStops = false;
+        holdReads = false;
         machine.reset();
         if (kx823 != nullptr) {
             InstrumentMemory::Release(kx823->Identity().SerialNumber(), 4);
@@ -135,6 +136,25 @@ protected:
             }
             return MvDriverDouble::Driver<Stop>("MorvnD1_stopAcquisition")(handle);
         });
+    }
+
+    // The driver's status read (the idle step's first call) held while
+    // holdReads is set; heldReads counts the reads held. The test's end
+    // lets a held worker go before the machine goes.
+    void HoldStatusReads()
+    {
+        using Status = decltype(MorvnD1_getAcqStatus);
+        MvDriverDouble::Replace<Status>(
+            "MorvnD1_getAcqStatus", 0,
+            [this](ViSession handle, ViInt32* state, ViBoolean* locked, ViInt32* third) {
+                if (holdReads) {
+                    ++heldReads;
+                    while (holdReads) {
+                        QThread::msleep(1);
+                    }
+                }
+                return MvDriverDouble::Driver<Status>("MorvnD1_getAcqStatus")(handle, state, locked, third);
+            });
     }
 
     std::shared_ptr<IS_WaveformProducerConsumerBase> Pool() const
@@ -205,6 +225,8 @@ protected:
     std::unique_ptr<IS_StateMachineMvD1Live> machine;
     std::atomic<bool> holdStops{false};
     std::atomic<int32_t> heldStops{0};
+    std::atomic<bool> holdReads{false};
+    std::atomic<int32_t> heldReads{0};
 };
 
 TEST_F(IS_StateMachineMvD1LiveTest, NormalModeRunsUntilStopAndAModeChangeDoesNotRestart)
@@ -798,40 +820,22 @@ TEST_F(IS_StateMachineMvD1LiveTest, ACalibrationDoesNotTakeOverARunTakenInIdle)
         int32_t mode;
     };
     const Case cases[] = {{"Run 1", 1}, {"Run 2", 2}, {"Run 3", 3}, {"Finder", 0}};
-    std::atomic<bool> hold{false};
-    std::atomic<int32_t> held{0};
-    const std::unique_ptr<void, std::function<void(void*)>> release(&hold, [&](void*) {
-        hold = false;
-        machine.reset();
-        MvDriverDouble::Reset();
-    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.taken);
         MvDriverDouble::Reset();
         ASSERT_TRUE(machine->WaitForRest(RestMs));
-        held = 0;
-        using Status = decltype(MorvnD1_getAcqStatus);
-        MvDriverDouble::Replace<Status>(
-            "MorvnD1_getAcqStatus", 0,
-            [&](ViSession handle, ViInt32* state, ViBoolean* locked, ViInt32* third) {
-                if (hold) {
-                    ++held;
-                    while (hold) {
-                        QThread::msleep(1);
-                    }
-                }
-                return MvDriverDouble::Driver<Status>("MorvnD1_getAcqStatus")(handle, state, locked, third);
-            });
+        heldReads = 0;
+        HoldStatusReads();
         const int32_t count = kx823->AcquisitionCount();
-        hold = true;
+        holdReads = true;
         const QString taken = c.mode > 0 ? machine->Run(c.mode) : machine->InstrumentFinder(3);
         ASSERT_TRUE(taken.contains(QLatin1String(c.mode > 0 ? "Running (" : "\"Blinking\"")))
             << taken.toStdString();
-        ASSERT_TRUE(Eventually([&] { return held > 0; }));
+        ASSERT_TRUE(Eventually([&] { return heldReads > 0; }));
         EXPECT_EQ(IS_StateMachineBase::Idle, machine->StateValue());
         const QString calibration = machine->Calibrate(false);
         EXPECT_FALSE(calibration.contains(QLatin1String("\"Calibrating\""))) << calibration.toStdString();
-        hold = false;
+        holdReads = false;
         if (c.mode == 0) {
             EXPECT_TRUE(Eventually([&] { return machine->StateValue() == IS_StateMachineBase::Blinking; }));
         } else if (c.mode == 1) {
@@ -1500,5 +1504,111 @@ TEST_F(IS_StateMachineMvD1LiveTest, RequestsGivenWhileTheFinderEndsAreTheLaterOn
         }
         machine.reset();
         kx823->Scripted().led = nullptr;
+    }
+}
+
+// A calibration, temperature reading or auto-setup taken in idle is pending
+// while the idle step reads the acquisition status; a client's next request
+// given then must not drop it unseen. A run waits for its end, as one given
+// while it runs (unless a stop follows it), and a finder is refused as busy.
+// Before, the run or the finder took the command over: no calibration call
+// was made, the temperature went unread, the auto-setup never ran.
+TEST_F(IS_StateMachineMvD1LiveTest, ARequestBeforeTheIdleStepBeginsACommandTakenThereDropsNeither)
+{
+    class Recording : public IS_StateMachineMvD1Live
+    {
+    public:
+        using IS_StateMachineMvD1Live::IS_StateMachineMvD1Live;
+
+        ~Recording() override { StopThread(); }
+
+        int32_t Step() override
+        {
+            seen |= 1u << static_cast<uint32_t>(StateValue());
+            return IS_StateMachineMvD1Live::Step();
+        }
+
+        int32_t ReadTemperature() override
+        {
+            ++readings;
+            return IS_StateMachineMvD1Live::ReadTemperature();
+        }
+
+        std::atomic<uint32_t> seen{0};
+        std::atomic<int32_t> readings{0};
+    };
+    struct Taken
+    {
+        const char* name;
+        int32_t state;
+        std::function<QString(IS_StateMachineMvD1Live&)> give;
+    };
+    const Taken takens[] = {{"Calibration", IS_StateMachineBase::Calibrating,
+                             [](IS_StateMachineMvD1Live& m) { return m.Calibrate(false); }},
+                            {"Temperature", IS_StateMachineBase::ReadingTemperature,
+                             [](IS_StateMachineMvD1Live& m) { return m.UpdateTemperature(); }},
+                            {"Auto Setup", IS_StateMachineBase::InAutoSetup,
+                             [](IS_StateMachineMvD1Live& m) { return m.AutoSetup(0, 0); }}};
+    struct Next
+    {
+        const char* name;
+        int32_t mode; // 0 finder
+        bool stop;
+    };
+    const Next nexts[] = {{"Run 1", 1, false},
+                          {"Run 2", 2, false},
+                          {"Run 4", 4, false},
+                          {"Run 2 + Stop", 2, true},
+                          {"Finder", 0, false}};
+    for (const Taken& taken : takens) {
+        for (const Next& next : nexts) {
+            SCOPED_TRACE(std::string(taken.name) + " + " + next.name);
+            machine.reset();
+            MvDriverDouble::Reset();
+            auto* recording = new Recording(*kx823);
+            machine.reset(recording);
+            ASSERT_TRUE(machine->WaitForRest(RestMs));
+            heldReads = 0;
+            HoldStatusReads();
+            const int32_t count = kx823->AcquisitionCount();
+            holdReads = true;
+            const QString first = taken.give(*machine);
+            ASSERT_TRUE(first.startsWith(QLatin1String("[info="))) << first.toStdString();
+            ASSERT_TRUE(Eventually([&] { return heldReads > 0; }));
+            ASSERT_EQ(IS_StateMachineBase::Idle, machine->StateValue());
+            const QString second = next.mode > 0 ? machine->Run(next.mode) : machine->InstrumentFinder(1);
+            EXPECT_TRUE(second.contains(QLatin1String(next.mode > 0 ? "Running (" : "busy")))
+                << second.toStdString();
+            if (next.stop) {
+                machine->RequestStop();
+            }
+            holdReads = false;
+            // An auto-setup left alone goes on in auto mode.
+            const int32_t goesOn = next.mode == 2 && !next.stop ? IS_StateMachineBase::NormalMode
+                                   : taken.state == IS_StateMachineBase::InAutoSetup && next.mode == 0
+                                       ? IS_StateMachineBase::AutoMode
+                                       : IS_StateMachineBase::NoCommand;
+            if (goesOn != IS_StateMachineBase::NoCommand) {
+                EXPECT_TRUE(AcquiresFrom(count));
+                EXPECT_EQ(goesOn, machine->CommandValue());
+                StopAndRest();
+            } else {
+                EXPECT_TRUE(Eventually([&] {
+                    return machine->CommandValue() == IS_StateMachineBase::NoCommand &&
+                           machine->WaitForRest(0);
+                })) << "state "
+                    << machine->StateValue() << ", command " << machine->CommandValue();
+                EXPECT_EQ(next.mode == 1 ? count + 1 : count, kx823->AcquisitionCount());
+                StopAndRest();
+            }
+            EXPECT_NE(0u, recording->seen & (1u << static_cast<uint32_t>(taken.state)));
+            EXPECT_EQ(0u, recording->seen & (1u << static_cast<uint32_t>(IS_StateMachineBase::Blinking)));
+            if (taken.state == IS_StateMachineBase::Calibrating) {
+                EXPECT_EQ(1, MvDriverDouble::Calls("Morvn_calibrateEx"));
+            }
+            if (taken.state == IS_StateMachineBase::ReadingTemperature) {
+                EXPECT_LE(1, recording->readings.load());
+            }
+        }
     }
 }

@@ -1,5 +1,6 @@
 #include "DDGenFixture.h"
 #include "GftSimulatedDevice.h"
+#include "HeldAtState.h"
 #include "IS_Definitions.h"
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentServer.h"
@@ -508,6 +509,53 @@ TEST_F(IS_StateMachineDDGenLiveTest, SingleModeDuringATemperatureReadingStartsAn
     GftSimulation::Trigger(Serial);
     EXPECT_TRUE(WaitForIdle());
     EXPECT_EQ(Instrument()->AcquisitionCount(), 1);
+}
+
+// A run given after a temperature reading was taken in idle, before the
+// idle step begins it (held there), follows the reading instead of taking
+// its place, unless a stop follows the run: the status is read either way.
+// Before, the generation started and the status was never read, after the
+// client was told "Updating temperature".
+TEST_F(IS_StateMachineDDGenLiveTest, ARunGivenBeforeATemperatureReadingBeginsFollowsIt)
+{
+    using HeldIdle = HeldAtState<IS_StateMachineDDGenLive, Machine::Idle>;
+    std::atomic<int32_t> reads{0};
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (std::strcmp(function, "Gft1208StatRead") == 0) {
+            ++reads;
+        }
+    });
+    const std::unique_ptr<void, void (*)(void*)> unhooked(&reads,
+                                                          [](void*) { GftSimulation::SetCallHook(nullptr); });
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "Run 2 + Stop" : "Run 2");
+        HeldIdle machine(*Instrument());
+        ASSERT_TRUE(machine.WaitForRest(5000));
+        // The generation runs only on the instrument's active machine.
+        IS_StateMachineBase* const live = Instrument()->ActiveStateMachine();
+        ASSERT_TRUE(Instrument()->SetActiveStateMachine(&machine).contains(QLatin1String("info")));
+        const std::unique_ptr<void, std::function<void(void*)>> restored(
+            live, [&](void*) { Instrument()->SetActiveStateMachine(live); });
+        reads = 0;
+        machine.hold = true;
+        EXPECT_EQ(machine.UpdateTemperature(), Info(QStringLiteral("Updating temperature")));
+        ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
+        EXPECT_EQ(machine.Run(2), Info(QStringLiteral("Running (Normal Mode)")));
+        if (stop) {
+            machine.RequestStop();
+        }
+        machine.release = true;
+        if (stop) {
+            ASSERT_TRUE(Eventually([&] { return machine.CommandValue() == 0 && machine.WaitForRest(0); }));
+        } else {
+            ASSERT_TRUE(Eventually([&] { return machine.StateValue() == Machine::GenerationRunning; }))
+                << "state " << machine.StateValue() << ", command " << machine.CommandValue();
+            EXPECT_EQ(machine.CommandValue(), Machine::NormalMode);
+            machine.RequestStop();
+            ASSERT_TRUE(Eventually([&] { return machine.CommandValue() == 0 && machine.WaitForRest(0); }));
+        }
+        EXPECT_LE(1, reads.load());
+    }
 }
 
 TEST_F(IS_StateMachineDDGenLiveTest, AWriteWhileGeneratingRestartsTheGeneration)

@@ -1531,7 +1531,9 @@ TEST_F(IS_StateMachineMvT3Test, RequestsMadeInsideEachLibraryCallEndAsTheReplies
                                                      {Ask::Calibrate},
                                                      {Ask::Stop, Ask::Calibrate},
                                                      {Ask::Temperature},
-                                                     {Ask::Stop, Ask::Temperature}};
+                                                     {Ask::Stop, Ask::Temperature},
+                                                     {Ask::Stop, Ask::Calibrate, Ask::Run2},
+                                                     {Ask::Stop, Ask::Calibrate, Ask::Finder}};
     const auto ask = [&](Ask request) {
         switch (request) {
         case Ask::Run1:
