@@ -244,6 +244,11 @@ bool IS_Waveform::Envelope(int32_t segment, int32_t slot, int32_t samplesPerSegm
 bool IS_Waveform::SetPersistenceParameters(const uint8_t* part)
 {
     const std::lock_guard lock(m_persistenceMutex);
+    return SetPersistenceParametersHeld(part);
+}
+
+bool IS_Waveform::SetPersistenceParametersHeld(const uint8_t* part)
+{
     if (part != nullptr && std::memcmp(part, m_persistencePart.data(), m_persistencePart.size()) != 0) {
         std::memcpy(m_persistencePart.data(), part, m_persistencePart.size());
         m_resetPending = true;
@@ -263,6 +268,11 @@ bool IS_Waveform::SetPersistenceParameters(const uint8_t* part)
 void IS_Waveform::ResetPersistence(bool reset, int32_t slot)
 {
     const std::lock_guard lock(m_persistenceMutex);
+    ResetPersistenceHeld(reset, slot);
+}
+
+void IS_Waveform::ResetPersistenceHeld(bool reset, int32_t slot)
+{
     if (reset) {
         m_resetPending = true;
     }
@@ -288,6 +298,11 @@ void IS_Waveform::ResetPersistence(bool reset, int32_t slot)
 void IS_Waveform::AccumulatePersistence(int32_t slot)
 {
     const std::lock_guard lock(m_persistenceMutex);
+    AccumulatePersistenceHeld(slot);
+}
+
+void IS_Waveform::AccumulatePersistenceHeld(int32_t slot)
+{
     SlotLayout layout;
     if (!m_persistenceOn || !m_matrix || !LayoutOf(slot, layout) || !std::isfinite(m_columnStep) ||
         !std::isfinite(m_rowStep) || m_columnStep == 0.0 || m_rowStep == 0.0) {
@@ -359,9 +374,14 @@ void IS_Waveform::AccumulatePersistence(int32_t slot)
     });
 }
 
-bool IS_Waveform::CopyMatrix(const std::function<bool(const uint8_t*, int64_t)>& copy)
+bool IS_Waveform::AnswerPersistence(const uint8_t* part, int32_t slot,
+                                    const std::function<bool(const uint8_t*, int64_t)>& copy)
 {
     const std::lock_guard lock(m_persistenceMutex);
+    if (SetPersistenceParametersHeld(part)) {
+        ResetPersistenceHeld(false, slot);
+        AccumulatePersistenceHeld(slot);
+    }
     return copy(m_matrix.get(), m_matrixLength);
 }
 

@@ -63,11 +63,15 @@ public:
     void StopPersistence();
     void RequestPersistenceReset();
     const uint8_t* Matrix() const { return m_matrix.get(); }
-    // Hands the matrix and its length to the copy under the persistence
-    // lock, and gives the copy's answer: an acquisition's preparation or
-    // another client's parameters replace the matrix at any moment, so a
-    // reply must not keep the pointer past the lock.
-    bool CopyMatrix(const std::function<bool(const uint8_t*, int64_t)>& copy);
+    // A persistence reply's steps in one hold of the persistence lock: the
+    // request's parameters, a pending reset (sized by the held slot) and the
+    // count of that slot, then the matrix and its length handed to the copy;
+    // gives the copy's answer. Clients ask from their own threads, and one
+    // asking for other parameters between two holds would replace the
+    // matrix: a reply would carry a matrix of another shape than the
+    // header it wrote. The pointer must not be kept past the copy.
+    bool AnswerPersistence(const uint8_t* part, int32_t slot,
+                           const std::function<bool(const uint8_t*, int64_t)>& copy);
     int64_t MatrixLength() const { return m_matrixLength; }
     bool IsPersistenceOn() const { return m_persistenceOn; }
 
@@ -80,6 +84,10 @@ public:
 private:
     // The smallest and the largest raw sample of a slot.
     std::pair<int64_t, int64_t> RawExtremes(int32_t slot) const;
+    // The persistence steps, with the persistence lock held by the caller.
+    bool SetPersistenceParametersHeld(const uint8_t* part);
+    void ResetPersistenceHeld(bool reset, int32_t slot);
+    void AccumulatePersistenceHeld(int32_t slot);
 
     // Read by the server's state report while an acquisition thread may
     // reuse the array for a new layout.

@@ -87,16 +87,13 @@ int32_t IS_WaveformResponseConstructor::BuildPersistenceReply(const MVP_TraceDat
     }
     std::array<uint8_t, MVP_PersistencePart::ImageSize> partImage{};
     std::memcpy(partImage.data(), request.PersistenceAddress(), partImage.size());
-    if (waveform.SetPersistenceParameters(partImage.data())) {
-        // Sized by the slot this reply holds: the producer writes another
-        // one (slot 0 among them) meanwhile.
-        waveform.ResetPersistence(false, held.Slot());
-        waveform.AccumulatePersistence(held.Slot());
-    }
-    const bool copied = waveform.CopyMatrix([&reply](const uint8_t* matrix, int64_t length) {
-        return length >= 0 && length <= std::numeric_limits<uint32_t>::max() &&
-               reply.Append(matrix, static_cast<uint32_t>(length)) != nullptr;
-    });
+    // Sized by the slot this reply holds: the producer writes another one
+    // (slot 0 among them) meanwhile.
+    const bool copied = waveform.AnswerPersistence(
+        partImage.data(), held.Slot(), [&reply](const uint8_t* matrix, int64_t length) {
+            return length >= 0 && length <= std::numeric_limits<uint32_t>::max() &&
+                   reply.Append(matrix, static_cast<uint32_t>(length)) != nullptr;
+        });
     return copied ? Sent : NothingToSend;
 }
 

@@ -402,3 +402,53 @@ TEST_F(ResponseConstructorTest, APerSegmentPersistenceReplySizesItsMatrixByTheSl
     producer.join();
     EXPECT_EQ(waveform->MatrixLength(), int64_t{100} * 50 * segments);
 }
+
+// Clients ask from their own threads, and a waveform keeps one matrix: each
+// persistence reply carries the matrix its header and its mode give,
+// however another client's requests for other parameters fall between its
+// steps (a smaller matrix makes the client answer a bad count, a larger one
+// is read as a wrong image, even under the same header).
+TEST_F(ResponseConstructorTest, APersistenceReplyCarriesTheMatrixOfItsOwnRequest)
+{
+#if defined(__SANITIZE_THREAD__)
+    constexpr int32_t rounds = 100;
+#else
+    constexpr int32_t rounds = 200;
+#endif
+    struct Ask
+    {
+        int32_t mode;
+        int32_t columns;
+    };
+    const Ask mine{0, 100};
+    const Ask others[] = {{0, 300}, {MVP_PersistencePart::PlanePerSegment, 100}};
+    for (const Ask& other : others) {
+        std::atomic<bool> done{false};
+        std::atomic<int32_t> mismatched{0};
+        // Asks until the other client is done when it is given no number of
+        // rounds.
+        const auto ask = [&](const Ask& asked, int32_t count) {
+            MVP_TraceDataRequestBuilder request;
+            request.Begin(MVP_TraceDataRequest::Persistence);
+            request.AddPersistenceMatrix(asked.mode, 0, 1e-9, asked.columns, 40000, -100, 50);
+            const int64_t planes = asked.mode == MVP_PersistencePart::PlanePerSegment ? segments : 1;
+            for (int32_t round = 0; count > 0 ? round < count : !done; ++round) {
+                MVP_TraceDataReplyBuilder own;
+                ASSERT_EQ(
+                    constructor->BuildReply(MVP_TraceDataRequest(request.Data(), request.Size()), own, 0),
+                    IS_DataArrayRspConstructor::Sent);
+                const MVP_TraceDataReply view(own.Data(), own.Size());
+                ASSERT_NE(view.PersistenceHeader(), nullptr);
+                const int64_t cells = int64_t{LE::Int32(view.PersistenceHeader() + 4)} *
+                                      LE::Int32(view.PersistenceHeader() + 12);
+                const int64_t sent = own.Data() + own.Size() - (view.PersistenceHeader() + 16);
+                mismatched += cells != int64_t{asked.columns} * 50 || sent != cells * planes;
+            }
+        };
+        std::thread second(ask, other, 0);
+        ask(mine, rounds);
+        done = true;
+        second.join();
+        EXPECT_EQ(mismatched, 0) << "other mode " << other.mode << ", " << other.columns << " columns";
+    }
+}
