@@ -173,7 +173,11 @@ void IS_InstrumentServer::DetectInstruments()
     ClearInstruments();
     // The queued calibrations name their instruments by place in the list:
     // the instruments a restart detects into those places are others, which
-    // nobody asked to calibrate or to run again.
+    // nobody asked to calibrate or to run again. A count-down shown ends as
+    // the calibration's own end ends it.
+    if (m_calibrationRunning) {
+        emit m_emitter->sig_resetProgress();
+    }
     m_calibrationTimer.stop();
     m_calibrationQueue.clear();
     m_calibrationRunning = false;

@@ -1,6 +1,7 @@
 #include "DiskSpaceHold.h"
 #include "DriverTestFactory.h"
 #include "HostLookupHold.h"
+#include "IS_Collector.h"
 #include "IS_CommunicationServer.h"
 #include "IS_Definitions.h"
 #include "IS_IdentityMv.h"
@@ -9,6 +10,7 @@
 #include "IS_Options.h"
 #include "IS_ServerHooks.h"
 #include "IS_ServerIdentity.h"
+#include "MV_StatusEmitter.h"
 #include "MvDrvGeneric.h"
 #include "ScriptedFactory.h"
 #include "ScriptedIdentity.h"
@@ -502,6 +504,34 @@ TEST_F(IS_InstrumentServerTest, ARestartDropsTheCalibrationsQueuedForTheInstrume
         EXPECT_EQ(QStringList(), dynamic_cast<ScriptedInstrument&>(*server.InstrumentAt(id)).Recorded().calls)
             << id;
     }
+}
+
+// A restart that drops a calibration whose count-down was shown ends the
+// count-down as the calibration's own end would: the progress shown would
+// otherwise stay at the step it had reached.
+TEST_F(IS_InstrumentServerTest, ARestartDuringACalibrationEndsItsProgress)
+{
+    ScriptedClass(IS_Definitions::D1Class, {Record(1, 11, IS_Definitions::D1Class)});
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    server.Start(false);
+    ASSERT_EQ(1, server.NbrInstruments(IS_Definitions::AllClasses));
+    auto& instrument = dynamic_cast<ScriptedInstrument&>(*server.InstrumentAt(0));
+    instrument.Scripted().supportsCalibration = true;
+    instrument.Scripted().calibrationTime = 5000;
+    ASSERT_EQ(QString(), server.Calibrate(0, true));
+    QStringList progress;
+    QObject context;
+    QObject::connect(IS_Collector::instance(), &MV_StatusEmitter::sig_progress, &context,
+                     [&progress](int step) { progress.append(QString::number(step)); });
+    QObject::connect(IS_Collector::instance(), &MV_StatusEmitter::sig_resetProgress, &context,
+                     [&progress] { progress.append(QStringLiteral("reset")); });
+    for (int shots = 0; shots < 2; ++shots) {
+        QMetaObject::invokeMethod(&server, "slot_CalibrationProcessingTimer", Qt::DirectConnection);
+    }
+    ASSERT_EQ(QStringList{QStringLiteral("1000")}, progress);
+    ASSERT_TRUE(server.IsInstrumentBusy(0));
+    server.Start(true);
+    EXPECT_EQ(QStringList({QStringLiteral("1000"), QStringLiteral("reset")}), progress);
 }
 
 TEST_F(IS_InstrumentServerTest, TheReadyLineNamesTheAddressTheServerAnswersOn)
