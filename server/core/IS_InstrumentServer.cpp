@@ -1095,14 +1095,24 @@ bool IS_InstrumentServer::MayChangeAutoStoredInstruments()
     if (!store.held) {
         return true;
     }
-    // As the activation does: the write check on every instrument, so the
-    // answer does not hang on the order of the list.
+    // A caller another client's instrument refuses takes none of the free
+    // ones beside it, which that client may then still take; only a caller
+    // that may change them all becomes their master.
     const QList<IS_InstrumentBase*> held = store.held();
-    bool refused = false;
+    const int32_t client = CallingClient();
+    QList<int32_t> ids;
     for (int32_t id = 0; id < m_instruments.Size(); ++id) {
         if (held.contains(m_instruments.At(id))) {
-            refused = !WriteCheck(id) || refused;
+            const int32_t master = m_rights.MasterOf(id);
+            if (client != 0 && master != 0 && master != client) {
+                return false;
+            }
+            ids.append(id);
         }
+    }
+    bool refused = false;
+    for (const int32_t id : ids) {
+        refused = !WriteCheck(id) || refused;
     }
     return !refused;
 }

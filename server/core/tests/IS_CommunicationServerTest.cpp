@@ -516,6 +516,32 @@ TEST_F(AutoStoreRightsTest, OnlyACallerThatMayChangeTheInstrumentsChangesTheAuto
     EXPECT_EQ(1, server->RightsManager().MasterOf(1));
 }
 
+// A refused caller takes nothing: the free instrument the store holds
+// beside one another client masters stays free, so that client may still
+// take it.
+TEST_F(AutoStoreRightsTest, ARefusedCallerBecomesMasterOfNoneOfTheHeldInstruments)
+{
+    auto master = Client();
+    auto other = Client();
+    ASSERT_EQ(1, master->Register());
+    ASSERT_EQ(2, other->Register());
+    ASSERT_TRUE(Message(master->Command(QStringLiteral("Stop"), {QStringLiteral("0")}))
+                    .contains(QLatin1String("Stopped")));
+    held = {first, second};
+    for (const auto& [function, params] : std::initializer_list<std::pair<QString, QStringList>>{
+             {QStringLiteral("AutoStoreSetParameters"), {QStringLiteral("2"), QStringLiteral("2")}},
+             {QStringLiteral("AutoStoreDesactivate"), {}}}) {
+        SCOPED_TRACE(function.toStdString());
+        EXPECT_EQ(-2146819580, Status(other->Command(function, std::vector<std::optional<QString>>(
+                                                                   params.begin(), params.end()))));
+        EXPECT_EQ(0, server->RightsManager().MasterOf(1));
+    }
+    EXPECT_EQ(QStringList(), asked);
+    EXPECT_TRUE(Message(master->Command(QStringLiteral("Stop"), {QStringLiteral("1")}))
+                    .contains(QLatin1String("Stopped")));
+    EXPECT_EQ(1, server->RightsManager().MasterOf(1));
+}
+
 // The auto-store thread calls the services while a command of a remote
 // client may be dispatched: it stays the in-process caller.
 TEST_F(CommunicationServerTest, AnotherThreadsCallDuringADispatchIsNotTheRemoteClients)
