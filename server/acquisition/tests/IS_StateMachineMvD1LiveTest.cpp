@@ -1612,3 +1612,28 @@ TEST_F(IS_StateMachineMvD1LiveTest, ARequestBeforeTheIdleStepBeginsACommandTaken
         }
     }
 }
+
+// A stop given before the idle step begins the calibration it took (with a
+// normal run given after that calibration) cancels the run: the idle step
+// forgets the stop request as it begins, so the run kept for the
+// calibration's end must go with the stop itself.
+TEST_F(IS_StateMachineMvD1LiveTest, AStopBeforeTheIdleStepBeginsACalibrationCancelsTheRunKeptForIt)
+{
+    machine.reset();
+    MvDriverDouble::Reset();
+    auto* held = new HeldAtState<IS_StateMachineMvD1Live, IS_StateMachineBase::Idle>(*kx823);
+    machine.reset(held);
+    ASSERT_TRUE(machine->WaitForRest(RestMs));
+    held->hold = true;
+    ASSERT_TRUE(machine->Calibrate(false).startsWith(QLatin1String("[info=")));
+    ASSERT_TRUE(Eventually([&] { return held->reached.load(); }));
+    EXPECT_TRUE(machine->Run(2).contains(QLatin1String("Running (")));
+    machine->RequestStop();
+    held->release = true;
+    EXPECT_TRUE(Eventually([&] {
+        return machine->CommandValue() == IS_StateMachineBase::NoCommand && machine->WaitForRest(0);
+    })) << "state "
+        << machine->StateValue() << ", command " << machine->CommandValue();
+    EXPECT_EQ(1, MvDriverDouble::Calls("Morvn_calibrateEx"));
+    StopAndRest();
+}

@@ -1,5 +1,6 @@
 #include "DiskSpaceHold.h"
 #include "FileSizeLimit.h"
+#include "HeldAtState.h"
 #include "HeldCalibration.h"
 #include "IS_Collector.h"
 #include "IS_IdentityBase.h"
@@ -885,11 +886,11 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotReadWhenItsInstrumentGoesIsSavedW
 // A client's next requests can come while the idle step reads the status
 // for a command it took a moment ago (an unlock, then the next shot): the
 // command taken first is not dropped unseen. A shot asked for then runs once
-// the unlock or the calibration before it ended, as one asked for while they
-// run, unless a stop follows it; an unlock asked for after a shot not yet
-// begun is refused, as a calibration is. Before, the shot replaced the unlock
-// (the digitizer stayed locked and the shot failed) or the calibration, and
-// the unlock the shot.
+// the unlock, calibration or temperature reading before it ended, as one
+// asked for while they run, unless a stop follows it; an unlock asked for
+// after a shot not yet begun is refused, as a calibration is. Before, the
+// shot replaced the unlock (the digitizer stayed locked and the shot failed)
+// or the calibration, and the unlock the shot.
 TEST_F(IS_StateMachineMvD1SingleShotTest, RequestsBeforeTheIdleStepBeginsACommandDropNeither)
 {
     using Request = std::function<QString(IS_StateMachineBase&)>;
@@ -905,21 +906,32 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, RequestsBeforeTheIdleStepBeginsAComman
         std::vector<std::pair<Request, QString>> next;
         int32_t unlocks;
         int32_t calibrations;
+        int32_t temperatures;
         int32_t shots;
     };
     const Case cases[] = {
-        {"an unlock, then a shot", unlock, IS_StateMachineBase::Unlocking, {{shot, running}}, 1, 0, 1},
+        {"an unlock, then a shot", unlock, IS_StateMachineBase::Unlocking, {{shot, running}}, 1, 0, 0, 1},
         {"an unlock, then a shot and a stop",
          unlock,
          IS_StateMachineBase::Unlocking,
          {{shot, running}, {stop, QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]")}},
          1,
          0,
+         0,
          0},
         {"a calibration, then a shot",
          [](IS_StateMachineBase& m) { return m.Calibrate(false); },
          IS_StateMachineBase::Calibration,
          {{shot, running}},
+         0,
+         1,
+         0,
+         1},
+        {"a temperature reading, then a shot",
+         [](IS_StateMachineBase& m) { return m.UpdateTemperature(); },
+         IS_StateMachineBase::Temperature,
+         {{shot, running}},
+         0,
          0,
          1,
          1},
@@ -929,6 +941,7 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, RequestsBeforeTheIdleStepBeginsAComman
          {{unlock,
            QStringLiteral(
                "[warning=[status=-2146817783][msg=\"Instrument is currently busy in the 'idle' state\"]]")}},
+         0,
          0,
          0,
          1}};
@@ -955,6 +968,15 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, RequestsBeforeTheIdleStepBeginsAComman
                 return MvDriverDouble::Driver<GetAcqStatus>("MorvnD1_getAcqStatus")(handle, state, locked,
                                                                                     third);
             });
+        std::atomic<int32_t> temperatures{0};
+        MvDriverDouble::Replace<decltype(Morvn_getInstrumentInfo)>(
+            "Morvn_getInstrumentInfo", 0, [&](ViSession handle, ViConstString query, ViAddr value) {
+                if (std::string_view(query).starts_with("Temperature")) {
+                    ++temperatures;
+                }
+                return MvDriverDouble::Driver<decltype(Morvn_getInstrumentInfo)>("Morvn_getInstrumentInfo")(
+                    handle, query, value);
+            });
         EXPECT_TRUE(c.first(*machine).startsWith(QStringLiteral("[info=")));
         ASSERT_TRUE(Finished(*machine))
             << "state " << machine->StateValue() << ", command " << machine->CommandValue();
@@ -966,6 +988,7 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, RequestsBeforeTheIdleStepBeginsAComman
         EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
         EXPECT_EQ(c.unlocks, MvDriverDouble::Calls("MorvnD1_acquireExUnlock"));
         EXPECT_EQ(c.calibrations, MvDriverDouble::Calls("Morvn_calibrateEx"));
+        EXPECT_EQ(c.temperatures, temperatures.load());
         EXPECT_EQ(c.shots, MvDriverDouble::Calls("MorvnD1_acquireEx"));
         if (c.shots > 0) {
             ExpectBothFilesEqual();
@@ -997,6 +1020,18 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotKeepsItsFolderWhenARunDuringItsPr
             }
             return MvDriverDouble::Driver<GetAcqStatus>("MorvnD1_getAcqStatus")(handle, state, locked, third);
         });
+    // Before the configuration's save.
+    std::atomic<bool> givenFirst{false};
+    QString firstReply;
+    MvDriverDouble::Replace<decltype(MorvnD1_acquireEx)>(
+        "MorvnD1_acquireEx", 0, [&](ViSession handle, ViInt32 a, ViInt32 b, ViInt32 c, ViInt32 d) {
+            if (machine->StateValue() == IS_StateMachineBase::PreparingAcquisition &&
+                !givenFirst.exchange(true)) {
+                firstReply = kx823->Run(5);
+            }
+            return MvDriverDouble::Driver<decltype(MorvnD1_acquireEx)>("MorvnD1_acquireEx")(handle, a, b, c,
+                                                                                            d);
+        });
     // Between the configuration's save and the recovery information's.
     MvDriverDouble::Replace<decltype(Morvn_getInstrumentInfo)>(
         "Morvn_getInstrumentInfo", 0, [&](ViSession handle, ViConstString query, ViAddr value) {
@@ -1010,6 +1045,8 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotKeepsItsFolderWhenARunDuringItsPr
     ASSERT_TRUE(Finished(*machine));
     ASSERT_TRUE(renamed);
     ASSERT_TRUE(given);
+    ASSERT_TRUE(givenFirst);
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"), firstReply);
     EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"), reply);
     EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
     const QString data =
@@ -1018,5 +1055,31 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotKeepsItsFolderWhenARunDuringItsPr
                            QStringLiteral("InstrRecoveryInfo_%1.txt").arg(serial), data}),
               QDir(PathOf(QStringLiteral("data/first"))).entryList(QDir::Files, QDir::Name));
     EXPECT_TRUE(QDir(PathOf(QStringLiteral("data/second"))).entryList(QDir::Files).isEmpty());
+    MvDriverDouble::Reset();
+}
+
+// A stop given before the idle step begins the unlock it took (with the shot
+// given after that unlock) cancels the shot: the idle step forgets the stop
+// request as it begins, so the shot kept for the unlock's end must go with
+// the stop itself.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AStopBeforeTheIdleStepBeginsAnUnlockCancelsTheShotKeptForIt)
+{
+    MvDriverDouble::Reset();
+    // The digitizer as a shot leaves it: locked, stopped.
+    MvDriverDouble::Driver<decltype(MorvnD1_acquireEx)>("MorvnD1_acquireEx")(kx823->Handle(), 1, 1, 0, 0);
+    MvDriverDouble::Driver<D1DeviceCall>("MorvnD1_stopAcquisition")(kx823->Handle());
+    HeldAtState<ArmedD1SingleShot, IS_StateMachineBase::Idle> machine(*kx823);
+    machine.SetRunDirectory(QDir::toNativeSeparators(RunPath()));
+    ASSERT_TRUE(Finished(machine));
+    machine.hold = true;
+    EXPECT_TRUE(machine.Unlock().startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"), machine.Run(5));
+    EXPECT_TRUE(machine.RequestStop().startsWith(QStringLiteral("[info=")));
+    machine.release = true;
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+    EXPECT_EQ(1, MvDriverDouble::Calls("MorvnD1_acquireExUnlock"));
+    EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_acquireEx"));
     MvDriverDouble::Reset();
 }
