@@ -443,10 +443,8 @@ protected:
         MvInstrumentFixture::SetUp();
         MvDriverDouble::Reset();
         ASSERT_TRUE(destination.isValid());
-        kx823 = Open("KX823");
+        kx823 = OpenConfigured("KX823");
         ASSERT_NE(nullptr, kx823);
-        ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
-                        .startsWith(QStringLiteral("[info=")));
         kx823->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
         kx823->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
         fillWithCount = [this](ViSession, ViInt32, MvReadParameters* parameters, ViAddr data,
@@ -479,6 +477,19 @@ protected:
         storage.reset();
         MvInstrumentFixture::TearDown();
         MvDriverDouble::Reset();
+    }
+
+    // An instrument of the model with the fixture's record (64 samples, 2
+    // segments); null when it cannot be opened or configured.
+    IS_InstrumentBase* OpenConfigured(const char* model)
+    {
+        IS_InstrumentBase* const instrument = Open(model);
+        if (instrument == nullptr ||
+            !instrument->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
+                 .startsWith(QStringLiteral("[info="))) {
+            return nullptr;
+        }
+        return instrument;
     }
 
     // The instruments of a run of several, each stored in a single file of
@@ -1800,10 +1811,8 @@ TEST_F(IS_StorageLiveRunTest, ParametersGivenAgainWhileAModeTwoRunStoresLetItEnd
 // while it waits for its turn.
 TEST_F(IS_StorageLiveRunTest, ModeTwoStopsItsInstrumentsBeforeItStoresTheirAcquisitions)
 {
-    IS_InstrumentBase* const other = Open("KX823");
+    IS_InstrumentBase* const other = OpenConfigured("KX823");
     ASSERT_NE(nullptr, other);
-    ASSERT_TRUE(other->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
-                    .startsWith(QStringLiteral("[info=")));
     const QList<IS_InstrumentBase*> run{kx823, other};
     StoreInSingleFiles(run);
     std::atomic<bool> firstWrite{false};
@@ -1900,10 +1909,8 @@ TEST_F(IS_StorageLiveRunTest, AnInstrumentWithoutAcquisitionsDoesNotKeepTheStore
 // turns nor the run's end stop it.
 TEST_F(IS_StorageLiveRunTest, AnInstrumentRunAgainAfterItWasStoredIsLeftRunning)
 {
-    IS_InstrumentBase* const other = Open("KX823");
+    IS_InstrumentBase* const other = OpenConfigured("KX823");
     ASSERT_NE(nullptr, other);
-    ASSERT_TRUE(other->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
-                    .startsWith(QStringLiteral("[info=")));
     // The stored instrument comes after the waiting one: the turn after the
     // waiting one's comes to it first.
     const QList<IS_InstrumentBase*> run{other, kx823};
@@ -1948,10 +1955,8 @@ TEST_F(IS_StorageLiveRunTest, AnInstrumentRunAgainAfterItWasStoredIsLeftRunning)
 // instruments are still stored to their count.
 TEST_F(IS_StorageLiveRunTest, APoolStoppedWithFilledBlocksDoesNotKeepTheStoreFromTheOthers)
 {
-    IS_InstrumentBase* const other = Open("KX823");
+    IS_InstrumentBase* const other = OpenConfigured("KX823");
     ASSERT_NE(nullptr, other);
-    ASSERT_TRUE(other->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
-                    .startsWith(QStringLiteral("[info=")));
     const QList<IS_InstrumentBase*> run{kx823, other};
     StoreInSingleFiles(run);
     std::shared_ptr<IS_WaveformProducerConsumerBase> pool;
@@ -2024,10 +2029,8 @@ TEST_F(IS_StorageLiveRunTest, FilesLostWhenAnotherInstrumentsErrorEndsTheRunAreR
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const ChildTempFolder childTemp;
     ASSERT_TRUE(childTemp.IsValid());
-    IS_InstrumentBase* const kx858 = Open("KX858");
+    IS_InstrumentBase* const kx858 = OpenConfigured("KX858");
     ASSERT_NE(nullptr, kx858);
-    ASSERT_TRUE(kx858->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
-                    .startsWith(QStringLiteral("[info=")));
     const auto reports = [&]() -> std::string {
         const QList<IS_InstrumentBase*> both{kx823, kx858};
         StoreInSingleFiles(both);

@@ -69,6 +69,17 @@ protected:
 
     double Read(const char* qualifiedName) { return kx823->AttributeValueText(qualifiedName).toDouble(); }
 
+    // A normal run given through the server, until the instrument has
+    // acquired once more.
+    static void RunNormallyUntilItAcquires(IS_InstrumentServer& server, IS_InstrumentBase& instrument)
+    {
+        const int32_t acquisitions = instrument.AcquisitionCount();
+        ASSERT_FALSE(server.Run(instrument.InstrumentId(), IS_Definitions::RunNormal)
+                         .contains(QLatin1String("error")));
+        ASSERT_TRUE(
+            MachineWaits::Eventually([&] { return instrument.AcquisitionCount() > acquisitions; }, 10000));
+    }
+
     IS_InstrumentMvD1* kx823 = nullptr;
 };
 
@@ -496,10 +507,7 @@ TEST_F(IS_InstrumentMvD1Test, AMachineSwapGivenWhileACalibrationIsPendingStands)
     for (const CalibrationMoment moment : {CalibrationMoment::Queued, CalibrationMoment::EndNotSeen}) {
         SCOPED_TRACE(moment == CalibrationMoment::Queued ? "queued" : "end not seen");
         ASSERT_TRUE(server.SetActiveStateMachine(id, IS_Definitions::LiveStateMachine).startsWith("[info="));
-        const int32_t acquisitions = kx823->AcquisitionCount();
-        ASSERT_FALSE(server.Run(id, IS_Definitions::RunNormal).contains(QLatin1String("error")));
-        ASSERT_TRUE(
-            MachineWaits::Eventually([&] { return kx823->AcquisitionCount() > acquisitions; }, 10000));
+        ASSERT_NO_FATAL_FAILURE(RunNormallyUntilItAcquires(server, *kx823));
         ServerSignalRecorder recorder(server);
         ASSERT_EQ(QString(), server.Calibrate(id, false));
         ASSERT_TRUE(ReachCalibrationMoment(server, *kx823, moment));
@@ -523,10 +531,7 @@ TEST_F(IS_InstrumentMvD1Test, AnActivationOfTheActiveMachineWhileACalibrationIsP
     for (const CalibrationMoment moment : {CalibrationMoment::Queued, CalibrationMoment::EndNotSeen}) {
         SCOPED_TRACE(moment == CalibrationMoment::Queued ? "queued" : "end not seen");
         ASSERT_TRUE(server.SetActiveStateMachine(id, IS_Definitions::LiveStateMachine).startsWith("[info="));
-        const int32_t acquisitions = kx823->AcquisitionCount();
-        ASSERT_FALSE(server.Run(id, IS_Definitions::RunNormal).contains(QLatin1String("error")));
-        ASSERT_TRUE(
-            MachineWaits::Eventually([&] { return kx823->AcquisitionCount() > acquisitions; }, 10000));
+        ASSERT_NO_FATAL_FAILURE(RunNormallyUntilItAcquires(server, *kx823));
         ASSERT_EQ(QString(), server.Calibrate(id, false));
         ASSERT_TRUE(ReachCalibrationMoment(server, *kx823, moment));
         EXPECT_TRUE(server.SetActiveStateMachine(id, IS_Definitions::LiveStateMachine).startsWith("[info="));
@@ -552,11 +557,7 @@ TEST_F(IS_InstrumentMvD1Test, ARunOfOneInstrumentWhileTwoCalibrationsArePendingK
     const int32_t otherId = other->InstrumentId();
     ASSERT_NE(id, otherId);
     for (IS_InstrumentBase* instrument : {static_cast<IS_InstrumentBase*>(kx823), other}) {
-        const int32_t acquisitions = instrument->AcquisitionCount();
-        ASSERT_FALSE(server.Run(instrument->InstrumentId(), IS_Definitions::RunNormal)
-                         .contains(QLatin1String("error")));
-        ASSERT_TRUE(
-            MachineWaits::Eventually([&] { return instrument->AcquisitionCount() > acquisitions; }, 10000));
+        ASSERT_NO_FATAL_FAILURE(RunNormallyUntilItAcquires(server, *instrument));
     }
     ASSERT_EQ(QString(), server.Calibrate(id, false));
     ASSERT_EQ(QString(), server.Calibrate(otherId, false));
@@ -597,10 +598,7 @@ TEST_F(IS_InstrumentMvD1Test, ASecondCalibrationAskedWhileOneIsPendingIsServedAn
         SCOPED_TRACE(testing::Message() << (c.moment == CalibrationMoment::Queued ? "queued" : "end not seen")
                                         << (c.runBetween ? ", a run between the two" : ""));
         MvDriverDouble::Reset();
-        const int32_t acquisitions = kx823->AcquisitionCount();
-        ASSERT_FALSE(server.Run(id, IS_Definitions::RunNormal).contains(QLatin1String("error")));
-        ASSERT_TRUE(
-            MachineWaits::Eventually([&] { return kx823->AcquisitionCount() > acquisitions; }, 10000));
+        ASSERT_NO_FATAL_FAILURE(RunNormallyUntilItAcquires(server, *kx823));
         ServerSignalRecorder recorder(server);
         ASSERT_EQ(QString(), server.Calibrate(id, false));
         ASSERT_TRUE(ReachCalibrationMoment(server, *kx823, c.moment));
