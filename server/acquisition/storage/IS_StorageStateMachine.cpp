@@ -274,7 +274,14 @@ QString IS_StorageStateMachine::Activate(const QList<IS_InstrumentBase*>& instru
 
 QString IS_StorageStateMachine::Deactivate()
 {
-    m_leaveRequested = true;
+    {
+        // An activation the worker has not taken yet belongs to the run this
+        // leave ends: it is dropped, as the worker would start the run and
+        // forget the request when it takes the activation.
+        const std::lock_guard lock(m_wakeMutex);
+        DropPendingActivationLocked();
+        m_leaveRequested = true;
+    }
     return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Exiting Autostore mode"));
 }
 
@@ -282,15 +289,20 @@ void IS_StorageStateMachine::LeaveAndWait()
 {
     {
         const std::lock_guard lock(m_wakeMutex);
-        if (m_activationPending) {
-            m_activationPending = false;
-            m_instruments.clear();
-        }
+        DropPendingActivationLocked();
     }
-    // The first step of a run forgets an earlier leave request: it is asked
+    // Taking an activation forgets an earlier leave request: it is asked
     // again until the run has completed.
     while (isRunning() && !WaitForIdle(LeaveWaitMs)) {
         m_leaveRequested = true;
+    }
+}
+
+void IS_StorageStateMachine::DropPendingActivationLocked()
+{
+    if (m_activationPending) {
+        m_activationPending = false;
+        m_instruments.clear();
     }
 }
 
@@ -395,6 +407,10 @@ void IS_StorageStateMachine::run()
             }
             m_activationPending = false;
             m_runFinished = false;
+            // A leave given before the activation is over; one given from
+            // now on ends the run the worker took, even before its first
+            // step.
+            m_leaveRequested = false;
         }
         while (!m_exitRequested) {
             const int32_t status = Step();
@@ -421,7 +437,6 @@ int32_t IS_StorageStateMachine::Step()
 {
     switch (m_state) {
     case Idle:
-        m_leaveRequested = false;
         m_runFinished = false;
         // The mode holds for every run: a run of mode 2 waits for its
         // acquisitions again, not only the first after the parameters.

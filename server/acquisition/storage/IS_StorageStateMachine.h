@@ -55,6 +55,7 @@ public:
     IS_StorageStateMachine& operator=(const IS_StorageStateMachine&) = delete;
 
     QString Activate(const QList<IS_InstrumentBase*>& instruments);
+    // Ends the run; an activation the worker has not taken yet is dropped.
     QString Deactivate();
     // Ends the run and the activation waiting for the worker, and returns
     // once the worker rests: the instruments of the run may go then.
@@ -103,6 +104,8 @@ private:
     // "nbBufferBlocks" for the mode: 3 in mode 1, the count in mode 2.
     void SetBufferBlocks(IS_InstrumentBase& instrument) const;
     void RemoveConfigurations();
+    // Under the wait mutex: forgets an activation the worker has not taken.
+    void DropPendingActivationLocked();
     IS_InstrumentStorageConfiguration* Current() const;
     // A run-start failure: the instruments taken into the run leave the
     // store again, configurations removed, an error entry.

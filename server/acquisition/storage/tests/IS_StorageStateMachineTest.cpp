@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +184,42 @@ extern "C" __attribute__((visibility("default"))) herr_t H5Fclose(hid_t file)
     static const auto next = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "H5Fclose"));
     InsideFileCall("H5Fclose");
     return next(file);
+}
+
+namespace {
+
+// Set on a thread, its next wake of a condition variable is held back until
+// ReleaseHeldWake gives it: the woken thread goes on waiting meanwhile, as
+// one the scheduler has not run yet.
+thread_local bool holdNextWake = false;
+std::atomic<std::condition_variable*> heldWake{nullptr};
+
+void RealNotifyAll(std::condition_variable* variable)
+{
+    using Notify = void (*)(std::condition_variable*);
+    static const auto next =
+        reinterpret_cast<Notify>(dlsym(RTLD_NEXT, "_ZNSt18condition_variable10notify_allEv"));
+    next(variable);
+}
+
+void ReleaseHeldWake()
+{
+    if (std::condition_variable* variable = heldWake.exchange(nullptr)) {
+        RealNotifyAll(variable);
+    }
+}
+
+} // namespace
+
+// Every wake of all waiters in the test executable comes here first.
+__attribute__((visibility("default"))) void std::condition_variable::notify_all() noexcept
+{
+    if (holdNextWake) {
+        holdNextWake = false;
+        heldWake = this;
+        return;
+    }
+    RealNotifyAll(this);
 }
 
 namespace {
@@ -391,6 +428,26 @@ TEST_F(IS_StorageStateMachineTest, APoolBlockNeverGivenBackEndsTheStartWithoutAP
     EXPECT_TRUE(idle);
     EXPECT_EQ(IS_Status::StorageCannotStart, storage->LastErrorStatus());
     EXPECT_EQ(QStringLiteral("off"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
+}
+
+// A leave given while the worker has not yet taken the activation before
+// it ends that run: the client was told the store left, so no run may
+// start after it, take the instrument and wait for acquisitions.
+TEST_F(IS_StorageStateMachineTest, ALeaveBeforeTheWorkerTookTheActivationStartsNoRun)
+{
+    holdNextWake = true;
+    const QString activated = storage->Activate({kx823});
+    holdNextWake = false;
+    ASSERT_NE(nullptr, heldWake.load());
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Exiting Autostore mode\"]]"),
+              storage->Deactivate());
+    ReleaseHeldWake();
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running Autostore mode.\"]]"), activated);
+    EXPECT_TRUE(storage->WaitForIdle(IdleMs));
+    EXPECT_EQ(IdleProperty, storage->StateProperty());
+    EXPECT_TRUE(storage->HeldInstruments().isEmpty());
+    EXPECT_NE(QStringLiteral("on"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
+    EXPECT_FALSE(QDir(destination.filePath(QStringLiteral("temp"))).exists());
 }
 
 TEST_F(IS_StorageStateMachineTest, AnotherModeStoresNothing)
