@@ -79,6 +79,7 @@ SC_InstrumentConfiguration::SC_InstrumentConfiguration(SC_IInstrument* instrumen
         m_slaves = list->ValueAsInteger(m_slaves, "slaves", -1);
     }
     ReadState();
+    m_polledCounter = m_state.ConfigChangedEventCounter();
     ReadConnectorNames();
 }
 
@@ -110,6 +111,12 @@ QString SC_InstrumentConfiguration::ServerName() const
 void SC_InstrumentConfiguration::SetStateProperty(std::unique_ptr<Z_Property> tree)
 {
     m_state.SetProperty(std::move(tree));
+    // Against the counter of the last poll, not of the tree before: a state
+    // read in between (a run's lock check) took the change into the record,
+    // and the record alone would show none.
+    const QString counter = m_state.ConfigChangedEventCounter();
+    m_configChangedSincePoll = !m_polledCounter.isNull() && counter != m_polledCounter;
+    m_polledCounter = counter;
 }
 
 const SC_Identity* SC_InstrumentConfiguration::Identity(int32_t module) const

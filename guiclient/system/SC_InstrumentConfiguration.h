@@ -45,7 +45,11 @@ public:
     SC_InstrumentState State() const { return m_state; }
     SC_IInstrument* Instrument() const { return m_instrument; }
     SC_IServer* Server() const;
+    // The state poll's new tree.
     void SetStateProperty(std::unique_ptr<Z_Property> tree);
+    // Whether the configuration changed between the last two trees the poll
+    // handed over, whatever state reads came between them.
+    bool IsConfigChangedSincePoll() const { return m_configChangedSincePoll; }
     // -1: the instrument's own identity; otherwise the module's.
     const SC_Identity* Identity(int32_t module) const;
     bool IsSingleShotCapable() const;
@@ -113,5 +117,9 @@ private:
     // the last.
     std::vector<std::pair<int32_t, std::unique_ptr<SC_Identity>>> m_modules;
     SC_InstrumentState m_state;
+    // The configuration counter of the last tree the poll handed over (of
+    // the first state read before any poll); null without one.
+    QString m_polledCounter;
+    bool m_configChangedSincePoll = false;
     std::vector<std::pair<QString, QString>> m_connectorNames;
 };

@@ -664,7 +664,7 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& cal
         // instrument's master, so the "READ_WRITE" it is shown is the right
         // of the network client that holds the instrument and made the
         // change the windows have not seen.
-        if (state.IsConfigChanged() && state.RunMode() != QStringLiteral("AutoSetup") &&
+        if (configuration->IsConfigChangedSincePoll() && state.RunMode() != QStringLiteral("AutoSetup") &&
             state.RunMode() != QStringLiteral("Calibration")) {
             updated.append(configuration->Name());
         }

@@ -295,6 +295,30 @@ TEST_F(SC_SystemConfigurationTest, AConfigurationChangedElsewhereIsAnnouncedOnce
     server.ClientDisconnected(client);
 }
 
+// A state read between two polls (a run's lock check, the auto-store's
+// stop check) takes the change into the instrument's record first: the
+// next poll must still announce it, or the windows keep the values from
+// before it for good.
+TEST_F(SC_SystemConfigurationTest, AStateReadBetweenPollsLeavesTheChangeToTheNextPoll)
+{
+    ScriptedInstrument& instrument = AddScripted(23);
+    StartLocal();
+    SC_InstrumentConfiguration* configuration = System().InstrumentConfiguration(QStringLiteral("23"));
+    ASSERT_NE(configuration, nullptr);
+    System().slot_instrumentsStateUpdate();
+    QSignalSpy updated(&System(), &SC_SystemConfiguration::sig_updateInstruments);
+    instrument.Settings()->NoteConfigurationChange();
+    SC_InstrumentState read;
+    ASSERT_EQ(configuration->RefreshState(read), SC_Status::Success);
+    ASSERT_EQ(configuration->ReadState(), SC_Status::Success);
+    System().slot_instrumentsStateUpdate();
+    ASSERT_EQ(updated.size(), 1);
+    EXPECT_EQ(updated.first().first().toStringList(), QStringList{QStringLiteral("23")});
+    updated.clear();
+    System().slot_instrumentsStateUpdate();
+    EXPECT_EQ(updated.size(), 0);
+}
+
 TEST_F(SC_SystemConfigurationTest, ReadOnlyInstrumentsAreAnnouncedTogetherAndGivenBack)
 {
     ScriptedInstrument& first = AddScripted(23);
