@@ -56,9 +56,13 @@ QString IC_WaveformGroup::RemoveIWaveform(const QString& traceID)
 QString IC_WaveformGroup::AddRequest(const QString& traceID, const QByteArray& request,
                                      IC_RequestHandle& handle)
 {
+    // The replies kept of the last batch are no longer readable once its
+    // handles are dropped; kept, they would count towards the new batch,
+    // which a late reply of the old one would then complete.
     if (m_pending == 0) {
         m_requests.clear();
         m_requestTraces.clear();
+        m_replies.clear();
     }
     ++m_pending;
     handle = ++m_requestCounter;
@@ -73,6 +77,7 @@ void IC_WaveformGroup::ClearAllRequests()
     m_pending = 0;
     m_requests.clear();
     m_requestTraces.clear();
+    m_replies.clear();
 }
 
 IC_Waveform* IC_WaveformGroup::FindWaveform(const QString& traceID) const

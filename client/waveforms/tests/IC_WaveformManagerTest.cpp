@@ -55,6 +55,9 @@ protected:
     }
 
     static IC_IWaveformManager& Face() { return *IC_IWaveformManager::TheWaveformMgr(); }
+    static IC_IWaveformGroup* CountingLiveGroup(const QStringList& traces);
+    static void ExpectTheNextRequestWaitsForItsReply(IC_IWaveformGroup& handle, const IC_RequestHandle& next,
+                                                     int completed);
 
     TestFolder folder;
     WaveformTestData data;
@@ -525,6 +528,83 @@ TEST_F(IC_WaveformManagerTest, RemovingATraceAfterItsBatchLeavesTheNextBatchWhol
     IC_DataDescriptor descriptor{};
     EXPECT_EQ(handle->GetMetadataReply(request, descriptor), QString());
     EXPECT_EQ(descriptor.numSamples, 200);
+}
+
+// A reply of a batch the caller is done with may come after it stored its
+// next request: the replies kept of the old batch must not count for the
+// next one, which would then complete before it is sent and never with its
+// own reply. The fixture's helpers make the live group of the traces, and
+// check that the next request waits for its own reply.
+IC_IWaveformGroup* IC_WaveformManagerTest::CountingLiveGroup(const QStringList& traces)
+{
+    IC_IWaveformGroup* handle = Face().GetLiveWaveformGroup();
+    for (const QString& trace : traces)
+        EXPECT_EQ(handle->AddIWaveform(trace), QString());
+    handle->RegisterCallbackForReply(CountCallback);
+    return handle;
+}
+
+void IC_WaveformManagerTest::ExpectTheNextRequestWaitsForItsReply(IC_IWaveformGroup& handle,
+                                                                  const IC_RequestHandle& next, int completed)
+{
+    QCoreApplication::processEvents();
+    EXPECT_EQ(callbacks, completed) << "a reply of the earlier batch completed the next one";
+    EXPECT_EQ(IC_WaveformManager::TheWaveformMgr()->WaveformGroup(&handle)->PendingCount(), 1);
+    handle.SendAllRequests();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(callbacks, completed + 1);
+    IC_DataDescriptor descriptor{};
+    EXPECT_EQ(handle.GetMetadataReply(next, descriptor), QString());
+    EXPECT_EQ(descriptor.numSamples, 200);
+}
+
+// The caller drops a batch whose second reply is on its way.
+TEST_F(IC_WaveformManagerTest, ALateReplyOfADroppedBatchDoesNotCompleteTheNextOne)
+{
+    const QString otherPath = folder.PathOf(QStringLiteral("other.h5"));
+    QString identifier;
+    ASSERT_EQ(data.Record(QStringLiteral("CHS::7::ch1"), identifier)->StoreRAMToROM(otherPath),
+              QStringLiteral("FILE::%1::7::ch1::1").arg(otherPath));
+    const QString otherId = QStringLiteral("FILE::%1::7::ch1").arg(otherPath);
+    IC_IWaveformGroup* handle = CountingLiveGroup({fileId, otherId});
+    IC_WaveformGroup* group = IC_WaveformManager::TheWaveformMgr()->WaveformGroup(handle);
+    ASSERT_NE(group, nullptr);
+    IC_RequestHandle first = 0;
+    IC_RequestHandle second = 0;
+    ASSERT_EQ(handle->AddMetadataRequest(fileId, first), QString());
+    ASSERT_EQ(handle->AddMetadataRequest(otherId, second), QString());
+    handle->SendAllRequests();
+    // Only the first member's reply is in when the caller gives up.
+    auto* firstMember = dynamic_cast<QObject*>(group->FindWaveform(fileId));
+    ASSERT_NE(firstMember, nullptr);
+    QCoreApplication::sendPostedEvents(firstMember, 0);
+    ASSERT_EQ(callbacks, 0);
+    handle->ClearAllRequests();
+    IC_RequestHandle next = 0;
+    ASSERT_EQ(handle->AddMetadataRequest(fileId, next), QString());
+    ExpectTheNextRequestWaitsForItsReply(*handle, next, 0);
+}
+
+// The caller sent a batch twice (after a wait that seemed too long); its
+// listener stores the next request when the batch completes, and the second
+// send's reply comes after.
+TEST_F(IC_WaveformManagerTest, ASecondReplyOfAResentBatchDoesNotCompleteTheNextOne)
+{
+    IC_IWaveformGroup* handle = CountingLiveGroup({fileId});
+    IC_WaveformGroup* group = IC_WaveformManager::TheWaveformMgr()->WaveformGroup(handle);
+    ASSERT_NE(group, nullptr);
+    IC_RequestHandle next = 0;
+    QObject::connect(group, &IC_WaveformGroup::sig_AllRepliesReceived, [&] {
+        if (next == 0) {
+            ASSERT_EQ(handle->AddMetadataRequest(fileId, next), QString());
+        }
+    });
+    IC_RequestHandle first = 0;
+    ASSERT_EQ(handle->AddMetadataRequest(fileId, first), QString());
+    handle->SendAllRequests();
+    handle->SendAllRequests();
+    ExpectTheNextRequestWaitsForItsReply(*handle, next, 1);
+    EXPECT_NE(next, 0u);
 }
 
 // Saving a member's trace to a file gives it the file's identifier while its
