@@ -29,8 +29,15 @@ QByteArray IC_LiveWaveform::Ask(const QByteArray& request, bool asynchronous) co
 void IC_LiveWaveform::sendRequest(const QByteArray& request, IC_RequestHandle requestId)
 {
     const QByteArray reply = Ask(request, true);
-    if (!reply.isEmpty())
-        QCoreApplication::postEvent(this, new IC_ForwardReplyEvent(requestId, reply));
+    if (reply.isEmpty())
+        return;
+    // The server counts a persistence matrix from the moment it answered:
+    // the trace holds it from then on, and must release it even when it goes
+    // before its event loop handled the reply.
+    const MVP_TraceDataReply view = IC_BlockView::Reply(reply);
+    if (view.IsWellFormed())
+        NoteReplyKind(view.RequestKind());
+    QCoreApplication::postEvent(this, new IC_ForwardReplyEvent(requestId, reply));
 }
 
 bool IC_LiveWaveform::sendSyncRequest(const QByteArray& request, QByteArray& reply)

@@ -672,6 +672,37 @@ TEST_F(IC_WaveformEndToEndTest, ALiveGroupReadsThePersistenceMatrixAndItsRelease
     }
 }
 
+// The server counts a matrix from the moment it answers the request: a group
+// released before its event loop handled that reply must still turn the
+// counting off, or it goes on for every later acquisition with nobody to
+// read it.
+TEST_F(IC_WaveformEndToEndTest, AGroupReleasedBeforeItsPersistenceReplyWasHandledStopsTheCounting)
+{
+    const std::shared_ptr<IS_Waveform> array =
+        IS_MemoryManager::instance()->FindWaveform(QStringLiteral("CHS::%1::ch1").arg(serial));
+    ASSERT_NE(array, nullptr);
+    ASSERT_FALSE(array->IsPersistenceOn());
+    // A request that meets the producer is refused and turns nothing on
+    // (see LiveRequests.h): it is asked again.
+    bool counting = false;
+    for (int attempt = 0; attempt < 50 && !counting; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(10);
+        IC_IWaveformGroup* group = Face().GetLiveWaveformGroup();
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(group->AddIWaveform(Channel(1)), QString());
+        IC_RequestHandle persistence = 0;
+        ASSERT_EQ(group->AddPersistenceMatrixRequest(Channel(1), 0.0, 1e-9, 10, 1.0, -0.1, 10, persistence),
+                  QString());
+        ASSERT_EQ(group->SendAllRequests(), QString());
+        counting = array->IsPersistenceOn();
+        Face().ReleaseWaveformGroup(group);
+        EXPECT_FALSE(array->IsPersistenceOn()) << "the server still counts a released trace's persistence";
+        array->StopPersistence();
+    }
+    EXPECT_TRUE(counting);
+}
+
 // The in-process trace service answers every whole request once: the
 // array's reply followed by the request, or a refused header with the
 // request's identifier words when there is nothing to send.
