@@ -444,6 +444,10 @@ int32_t IS_StorageStateMachine::Step()
         if (m_storageMode == 1 || m_storageMode == 2) {
             m_state = StartingStorage;
         } else {
+            // Nothing is stored: the activation ends here as a run does, and
+            // its instruments may go at once.
+            const std::lock_guard lock(m_wakeMutex);
+            m_instruments.clear();
             m_runFinished = true;
         }
         return 0;

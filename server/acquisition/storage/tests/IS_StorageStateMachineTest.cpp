@@ -459,6 +459,22 @@ TEST_F(IS_StorageStateMachineTest, AnotherModeStoresNothing)
     EXPECT_FALSE(QDir(destination.filePath(QStringLiteral("temp"))).exists());
 }
 
+// An activation in a mode that stores nothing ends at once, as a run does:
+// it holds its instruments no longer (a master's write check is not asked
+// for them), and parameters set after one of them went touch nothing of it.
+TEST_F(IS_StorageStateMachineTest, AnActivationThatStoresNothingHoldsNoInstrumentOnceItEnded)
+{
+    ASSERT_TRUE(storage->SetParameters(1, 3).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+    EXPECT_TRUE(storage->HeldInstruments().isEmpty());
+    InstrumentMemory::Release(kx823->Identity().SerialNumber(), 4);
+    instrument.reset();
+    kx823 = nullptr;
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"AutoStorage parameters changed.\"]]"),
+              storage->SetParameters(5, 2));
+}
+
 namespace {
 
 // Prints, for each file given, its acquisitions (in order) and for each
