@@ -127,7 +127,11 @@ QString IS_InstrumentMvBase::UnlockOnto(IS_StateMachineBase& singleShot)
 {
     IS_StateMachineBase* active = ActiveStateMachine();
     if (active != &singleShot) {
-        if (active != nullptr && active->CommandName() == QLatin1String("Calibration")) {
+        // A run given before or during the calibration becomes the command
+        // while the calibration still runs: the state tells it too.
+        if (active != nullptr &&
+            (active->CommandName() == QLatin1String("Calibration") ||
+             active->StateName(IS_StateMachineBase::CurrentState) == QLatin1String("calibrating"))) {
             return Reply("error", IS_Status::UnlockWhileCalibrating,
                          QObject::tr("Instrument is currently Calibrating."));
         }

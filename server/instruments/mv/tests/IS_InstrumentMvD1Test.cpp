@@ -149,6 +149,39 @@ TEST_F(IS_InstrumentMvD1Test, UnlockLeavesACalibratingMachineAndOtherwiseStopsIt
     second.SetStateMachine(nullptr);
 }
 
+// A run given right after a calibration (before the idle step began it, or
+// while it runs) waits for the calibration's end as its command: the live
+// machine then names its command "Normal Mode" while it still calibrates.
+// An unlock given then must still be refused, or the single-shot machine
+// takes the instrument over in the middle of the calibration.
+TEST_F(IS_InstrumentMvD1Test, UnlockIsRefusedWhileTheLiveMachineCalibratesWithARunToFollow)
+{
+    std::atomic<bool> hold{true};
+    std::atomic<bool> inside{false};
+    MvDriverDouble::Before<decltype(Morvn_calibrateEx)>("Morvn_calibrateEx", [&] {
+        inside = true;
+        while (hold) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const std::unique_ptr<void, std::function<void(void*)>> release(&hold, [&](void*) {
+        hold = false;
+        kx823->Stop();
+        ActiveStateBecomes(*kx823, "idle");
+        MvDriverDouble::Reset();
+    });
+    ASSERT_TRUE(kx823->StartCalibration(false).contains(QLatin1String("\"Calibrating\"")));
+    ASSERT_TRUE(kx823->Run(IS_Definitions::RunNormal).contains(QLatin1String("Running (Normal Mode)")));
+    ASSERT_TRUE(MachineWaits::Eventually([&] { return inside.load(); }, 10000));
+    EXPECT_EQ(QStringLiteral("[error=[status=-2146817789][msg=\"Instrument is currently Calibrating.\"]]"),
+              kx823->Unlock());
+    EXPECT_TRUE(kx823->IsStateMachineActive(IS_Definitions::LiveStateMachine));
+    hold = false;
+    // The run follows the calibration.
+    const int32_t acquisitions = kx823->AcquisitionCount();
+    EXPECT_TRUE(MachineWaits::Eventually([&] { return kx823->AcquisitionCount() > acquisitions; }, 10000));
+}
+
 TEST(IS_InstrumentMvD1Input, TheInputTextNamesAChannelNotFollowedByADigit)
 {
     struct Case
