@@ -654,6 +654,10 @@ ViStatus IviScopeModel::Initiate()
     m_initiated = true;
     m_pollsSinceInitiate = 0;
     m_waveforms.clear();
+    // The record's time axis is that of its acquisition: settings written
+    // before the fetch describe the next one.
+    m_initialX = Number(IVISIM_ATTR_ACQUISITION_START_TIME);
+    m_increment = points > 0 ? Number(IVISIM_ATTR_TIME_PER_RECORD) / points : 0.0;
     // A sine and a little noise about the offset, within 0.4 of the range on
     // either side: inside the range, and new at each acquisition.
     uint32_t noise = 2463534242u + static_cast<uint32_t>(m_acquisitions) * 2654435761u;
@@ -716,10 +720,8 @@ ViStatus IviScopeModel::Fetch(ViConstString channel, ViInt32 size, ViReal64* wav
     }
     std::copy_n(found->second.begin(), count, waveform);
     *points = static_cast<ViInt32>(count);
-    *initialX = m_script->InitialX().value_or(Number(IVISIM_ATTR_ACQUISITION_START_TIME));
-    ViInt32 length = 0;
-    RecordLength(&length);
-    *increment = length > 0 ? Number(IVISIM_ATTR_TIME_PER_RECORD) / length : 0.0;
+    *initialX = m_script->InitialX().value_or(m_initialX);
+    *increment = m_increment;
     return IVISIM_SUCCESS;
 }
 

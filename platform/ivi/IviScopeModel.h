@@ -110,6 +110,9 @@ private:
     std::map<ViAttr, std::unique_ptr<BuiltTable>> m_tables;
     std::vector<std::unique_ptr<BuiltTable>> m_retiredTables;
     std::map<int32_t, std::vector<double>> m_waveforms;
+    // The time axis of the last acquisition's records.
+    double m_initialX = 0.0;
+    double m_increment = 0.0;
     bool m_initiated = false;
     int32_t m_pollsSinceInitiate = 0;
     int32_t m_statusPolls = 0;

@@ -424,6 +424,50 @@ TEST_F(IviStandInTest, AnAcquisitionGivesOneWaveformInsideTheRangeAtEveryFetch)
     EXPECT_EQ(IviSimulation::Acquisitions("Scope__0101"), 2);
 }
 
+// A fetch describes the time axis its acquisition was made with: settings
+// written between the start and the fetch hold for the next acquisition,
+// whose record the fetch then describes.
+TEST_F(IviStandInTest, AFetchGivesTheTimeAxisOfItsAcquisition)
+{
+    const ViSession vi = Open("Scope__0101");
+    ASSERT_EQ(IviScope_InitiateAcquisition(vi), IVISIM_SUCCESS);
+    struct Change
+    {
+        const char* name;
+        ViAttr id;
+        double value;
+    };
+    for (const Change& change : {Change{"record length", IVISIM_ATTR_MIN_POINTS, 500},
+                                 Change{"time per record", IVISIM_ATTR_TIME_PER_RECORD, 4e-6},
+                                 Change{"start time", IVISIM_ATTR_ACQUISITION_START_TIME, 2e-7}}) {
+        SCOPED_TRACE(change.name);
+        const ViStatus written =
+            change.id == IVISIM_ATTR_MIN_POINTS
+                ? IviScope_SetAttributeViInt32(vi, nullptr, change.id, static_cast<ViInt32>(change.value))
+                : IviScope_SetAttributeViReal64(vi, nullptr, change.id, change.value);
+        ASSERT_EQ(written, IVISIM_SUCCESS);
+        std::vector<double> samples(1000);
+        ViInt32 points = 0;
+        ViReal64 initialX = -1.0;
+        ViReal64 increment = 0.0;
+        ASSERT_EQ(IviScope_FetchWaveform(vi, "CH1", 1000, samples.data(), &points, &initialX, &increment),
+                  IVISIM_SUCCESS);
+        EXPECT_EQ(points, 1000);
+        EXPECT_EQ(initialX, 0.0);
+        EXPECT_DOUBLE_EQ(increment, 1e-9);
+    }
+    ASSERT_EQ(IviScope_InitiateAcquisition(vi), IVISIM_SUCCESS);
+    std::vector<double> samples(1000);
+    ViInt32 points = 0;
+    ViReal64 initialX = 0.0;
+    ViReal64 increment = 0.0;
+    ASSERT_EQ(IviScope_FetchWaveform(vi, "CH1", 1000, samples.data(), &points, &initialX, &increment),
+              IVISIM_SUCCESS);
+    EXPECT_EQ(points, 500);
+    EXPECT_EQ(initialX, 2e-7);
+    EXPECT_DOUBLE_EQ(increment, 8e-9);
+}
+
 TEST_F(IviStandInTest, ScriptedStatusesFailCallsAfterTheirPassingCalls)
 {
     IviSimulation::SetFailure("Scope__0101", "IviScope_InitWithOptions", IVISIM_WARN_ID_QUERY_SKIPPED, 0, 1);

@@ -15,6 +15,7 @@
 #include "IS_WaveformProducerConsumerBase.h"
 #include "IviSimulation.h"
 #include "MVP_LittleEndian.h"
+#include "MVP_TraceDataReply.h"
 #include "ScopeStandInFixture.h"
 #include "ShotRequestSequence.h"
 #include "StepLatch.h"
@@ -183,6 +184,51 @@ TEST_F(IS_StateMachineIviScopeTest, TheHorizontalPositionIsTheStartAgainstTheDel
         ASSERT_TRUE(Pool(*scope)->Reset());
     }
     EXPECT_EQ(0.0, IS_IviScopeConversion::HorizontalPosition(delay, delay));
+}
+
+// Settings written while a live acquisition waits to be read hold for the
+// next one: the block of this one keeps the samples, the sampling frequency
+// and the start its samples were acquired with.
+TEST_F(IS_StateMachineIviScopeTest, AHorizontalChangeBeforeTheReadKeepsTheAcquisitionsTimeAxis)
+{
+    using HeldRead =
+        HeldAtState<IS_StateMachineIviScopeLive, IS_StateMachineIviScopeLive::AcquisitionComplete>;
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    HeldRead machine(*scope);
+    struct Change
+    {
+        const char* name;
+        const char* value;
+    };
+    for (const Change& change :
+         {Change{"samples", "500"}, Change{"timeWindow", "4e-6"}, Change{"trDelay", "2e-7"}}) {
+        SCOPED_TRACE(change.name);
+        ASSERT_TRUE(machine.WaitForRest(10000));
+        const int32_t samples = scope->AttributeLong("samples", 0);
+        const double frequency = scope->AttributeDouble("samplingFreq", 0);
+        const double start = scope->AttributeDouble("trDelay", 0);
+        machine.reached = false;
+        machine.release = false;
+        machine.hold = true;
+        machine.Run(1);
+        ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
+        ASSERT_EQ(0, scope->SetAttributeValueText(QLatin1String(change.name), QLatin1String(change.value)));
+        machine.release = true;
+        ASSERT_TRUE(Finished(machine));
+        ASSERT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+        const int32_t block = FilledBlock(*scope);
+        ASSERT_GE(block, 0);
+        const auto array = Array(*scope, 1);
+        ASSERT_NE(nullptr, array);
+        MVP_TraceDataReply::TraceMetaData::Image image{};
+        std::memcpy(image.data(), array->SlotDescriptor(block), image.size());
+        const auto meta = MVP_TraceDataReply::TraceMetaData::FromImage(image);
+        EXPECT_EQ(samples, meta.nbrSamples);
+        EXPECT_DOUBLE_EQ(frequency, meta.samplingFrequency);
+        EXPECT_DOUBLE_EQ(start, MVP_LittleEndian::Double(array->SegmentHeader(0, block)) + meta.delay);
+        ASSERT_TRUE(Pool(*scope)->Reset());
+    }
 }
 
 TEST_F(IS_StateMachineIviScopeTest, LiveRunsEndAsTheirStatusesSay)
