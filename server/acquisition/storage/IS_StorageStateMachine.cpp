@@ -97,11 +97,13 @@ int32_t FilledBlocks(const QString& serial)
 // file, and a reader sizes its buffers and checks the datasets by them. They
 // give one sampling interval, trigger delay and time offsets, and one gain,
 // offset, attenuation and scale of each channel too, by which a reader
-// rebuilds the times and volts of every acquisition. A setting the headers
-// do not give (a trigger level) changes none of these.
+// rebuilds the times and volts of every acquisition, and the unit of those
+// values. A setting the headers do not give (a trigger level) changes none
+// of these.
 bool DescribedBy(const MVP_TraceDataReply::TraceMetaData& header,
                  const MVP_TraceDataReply::TraceMetaData& block)
 {
+    using Meta = MVP_TraceDataReply::TraceMetaData;
     const auto same = [](double written, double taken) {
         return written == taken || (std::isnan(written) && std::isnan(taken));
     };
@@ -112,7 +114,8 @@ bool DescribedBy(const MVP_TraceDataReply::TraceMetaData& header,
            same(header.time3rdOffset, block.time3rdOffset) && same(header.gain, block.gain) &&
            same(header.offset, block.offset) && same(header.attenuation, block.attenuation) &&
            same(header.scaleFactor, block.scaleFactor) && same(header.scale2ndFactor, block.scale2ndFactor) &&
-           same(header.scaleOffset, block.scaleOffset);
+           same(header.scaleOffset, block.scaleOffset) &&
+           Meta::TextOf(header.unit) == Meta::TextOf(block.unit);
 }
 
 void SetAutoStoreEnable(IS_InstrumentBase& instrument, const char* value)

@@ -1563,8 +1563,8 @@ TEST_F(IS_StorageLiveRunTest, AConfigurationLoadedDuringARunEndsItBeforeItsFileM
 // The same for settings that keep the counts but change what the file's
 // headers give every acquisition to rebuild its times and volts (the
 // sampling interval, the trigger delay, a channel's gain, offset,
-// attenuation, scales and time offsets): the acquisitions after the change
-// would read back on the first one's time axis and scale. A setting the
+// attenuation, scales, time offsets and unit): the acquisitions after the
+// change would read back on the first one's time axis, scale and unit. A setting the
 // headers do not give (a trigger threshold) lets the run go on to its end.
 // The driver's own read describes the acquisitions.
 TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMisscalesAnAcquisition)
@@ -1583,6 +1583,7 @@ TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMissca
     const double attenuation = kx823->AttributeDouble("chAttenuation", 1);
     const double scale2ndFactor = kx823->AttributeDouble("chScale2ndFactor", 1);
     const double scaleOffset = kx823->AttributeDouble("chScaleOffset", 1);
+    const QString unit = kx823->ChannelAttributeValueText("chUnits", 1);
     // Written as a client's write is, under the instrument's mutex: the
     // machine reads the settings meanwhile.
     const auto setChannel1 = [&](const char* name, double value) {
@@ -1602,6 +1603,7 @@ TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMissca
         setChannel1("chAttenuation", attenuation);
         setChannel1("chScale2ndFactor", scale2ndFactor);
         setChannel1("chScaleOffset", scaleOffset);
+        kx823->SetAttributeValueText(QStringLiteral("<ch1>chUnits"), unit);
     };
     struct Change
     {
@@ -1641,6 +1643,11 @@ TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMissca
         {"second scale factor", "chScale2ndFactor", 1,
          [&] { setChannel1("chScale2ndFactor", scale2ndFactor * 2 + 1); }, true},
         {"scale offset", "chScaleOffset", 1, [&] { setChannel1("chScaleOffset", scaleOffset + 1); }, true},
+        // A text: the values of the acquisitions after it are in another
+        // unit than the header gives.
+        {"unit", "chUnits", 1,
+         [&] { kx823->SetAttributeValueText(QStringLiteral("<ch1>chUnits"), unit + QStringLiteral("A")); },
+         true},
         {"trigger threshold", "trThres1", 1, [&] { setChannel1("trThres1", threshold > 0 ? 0 : 0.1); },
          false},
     };
@@ -1660,7 +1667,9 @@ TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMissca
         ASSERT_TRUE(Eventually([&] { return StoredCount(storage->StateProperty(), serial) >= 1; }));
         if (change.make) {
             change.make();
-            ASSERT_NE(before, kx823->AttributeDouble(change.attribute, change.channel))
+            ASSERT_TRUE(std::strcmp(change.attribute, "chUnits") == 0
+                            ? unit != kx823->ChannelAttributeValueText("chUnits", change.channel)
+                            : before != kx823->AttributeDouble(change.attribute, change.channel))
                 << "the setting did not change";
             kx823->ActiveStateMachine()->SettingsChanged();
         }
