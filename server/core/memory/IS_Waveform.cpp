@@ -321,7 +321,10 @@ void IS_Waveform::AccumulatePersistenceHeld(int32_t slot)
         if (!(value < m_firstRowValue && value > m_lastRowValue)) {
             return -1;
         }
-        const double row = std::trunc((value - m_firstRowValue) / m_rowStep);
+        // A value just inside the last row's edge may round onto the row
+        // past it, which is the first row of the next column: it counts in
+        // the last row.
+        const double row = std::min(std::trunc((value - m_firstRowValue) / m_rowStep), m_rows - 1.0);
         return row >= 0.0 && row < length ? static_cast<int64_t>(row) : -1;
     };
     WithSampleType(layout.sampleSize, [&](auto type) {
@@ -360,8 +363,11 @@ void IS_Waveform::AccumulatePersistenceHeld(int32_t slot)
                 }
                 const double time = i / meta.samplingFrequency + position + baseTime;
                 const double column = std::trunc((time - m_firstColumnTime) / m_columnStep);
-                // Also false for a position that is not a finite number.
-                if (!(column >= 0.0 && column < length)) {
+                // Also false for a position that is not a finite number. A
+                // time past the last column is outside the matrix: in a
+                // plane per segment its cell would lie in the next segment's
+                // plane.
+                if (!(column >= 0.0 && column < m_columns)) {
                     continue;
                 }
                 const int64_t cell = static_cast<int64_t>(column) * rows + row + static_cast<int64_t>(plane);

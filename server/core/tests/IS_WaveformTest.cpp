@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <array>
 #include <cstdlib>
@@ -216,6 +217,16 @@ std::array<uint8_t, 48> PersistencePart(double firstTime, double timeStep, doubl
     return part;
 }
 
+// The counts of all cells of the matrix.
+int64_t CountedSamples(const IS_Waveform& waveform)
+{
+    int64_t counted = 0;
+    for (int64_t cell = 0; cell < waveform.MatrixLength(); ++cell) {
+        counted += waveform.Matrix()[cell];
+    }
+    return counted;
+}
+
 TEST(IS_Waveform, APerSegmentMatrixHasAPlanePerSegment)
 {
     WaveformRig rig(2, 4, 10);
@@ -248,11 +259,7 @@ TEST(IS_Waveform, SamplesFallIntoTheirCellsWhichStopAt255)
     rig.waveform.ResetPersistence(false);
     rig.waveform.AccumulatePersistence(0);
     const uint8_t* matrix = rig.waveform.Matrix();
-    int64_t counted = 0;
-    for (int64_t cell = 0; cell < rig.waveform.MatrixLength(); ++cell) {
-        counted += matrix[cell];
-    }
-    EXPECT_EQ(19, counted);
+    EXPECT_EQ(19, CountedSamples(rig.waveform));
     // Column i, row 10 + i (value 90 - i lies 10 + i rows below 100).
     for (int32_t i = 0; i < 10; ++i) {
         EXPECT_EQ(1, matrix[i * 64 + 10 + i]) << i;
@@ -263,6 +270,59 @@ TEST(IS_Waveform, SamplesFallIntoTheirCellsWhichStopAt255)
         rig.waveform.AccumulatePersistence(0);
     }
     EXPECT_EQ(255, rig.waveform.Matrix()[10]);
+}
+
+// The samples after the matrix's last column are outside it: in a plane
+// per segment as in one plane for all, none counts in any cell.
+TEST(IS_Waveform, SamplesPastTheLastColumnCountNowhere)
+{
+    // Sample i of segment k: value 90 - 40k - i at time i s; a row per unit
+    // below 100.
+    WaveformRig rig(2, 2, 10);
+    rig.SetReal(0, 24, 1.0);
+    for (int32_t k = 0; k < 2; ++k) {
+        for (int32_t i = 0; i < 10; ++i) {
+            rig.Set<int16_t>(k, 0, i, static_cast<int16_t>(90 - 40 * k - i));
+        }
+    }
+    constexpr int32_t columns = 5;
+    constexpr int32_t rows = 64;
+    for (const int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        const auto part = PersistencePart(0.0, 1.0, 100.0, -1.0, mode, columns, rows);
+        rig.waveform.SetPersistenceParameters(part.data());
+        rig.waveform.ResetPersistence(false);
+        rig.waveform.AccumulatePersistence(0);
+        const uint8_t* matrix = rig.waveform.Matrix();
+        // Samples 0 to 4 of both segments.
+        EXPECT_EQ(10, CountedSamples(rig.waveform));
+        for (int32_t k = 0; k < 2; ++k) {
+            const int32_t plane = mode == 1 ? k * columns * rows : 0;
+            for (int32_t i = 0; i < columns; ++i) {
+                EXPECT_EQ(1, matrix[plane + i * rows + 10 + 40 * k + i]) << k << ", " << i;
+            }
+        }
+    }
+}
+
+// A value just above the matrix's bottom edge lies in the last row of its
+// own column, also when the division rounds it onto the row past the last.
+TEST(IS_Waveform, AValueJustInsideTheBottomEdgeCountsInTheLastRow)
+{
+    constexpr double firstValue = 0.9115343500130386;
+    constexpr double valueStep = -0.10312493095193818;
+    constexpr int32_t rows = 163;
+    const double value = std::nextafter(firstValue + valueStep * rows, firstValue);
+    WaveformRig rig(8, 1, 1);
+    rig.SetReal(0, 24, 1.0);
+    rig.SetReal(0, 64, 1.0);
+    std::memcpy(rig.waveform.Data(0, 0), &value, sizeof value);
+    const auto part = PersistencePart(0.0, 1.0, firstValue, valueStep, 0, 4, rows);
+    rig.waveform.SetPersistenceParameters(part.data());
+    rig.waveform.ResetPersistence(false);
+    rig.waveform.AccumulatePersistence(0);
+    EXPECT_EQ(1, CountedSamples(rig.waveform));
+    EXPECT_EQ(1, rig.waveform.Matrix()[rows - 1]);
 }
 
 TEST(IS_Waveform, StepsAndPositionsThatAreNoNumbersCountNothing)
@@ -399,8 +459,8 @@ std::vector<uint8_t> ReferenceMatrix(const IS_Waveform& waveform, int32_t slot, 
             const double time = i / meta.samplingFrequency + position +
                                 (meta.timeOffset + meta.time2ndOffset + meta.time3rdOffset + meta.delay);
             const double column = std::trunc((time - firstTime) / timeStep);
-            const double row = std::trunc((value - firstValue) / valueStep);
-            if (column < 0 || row < 0) {
+            const double row = std::min(std::trunc((value - firstValue) / valueStep), rows - 1.0);
+            if (column < 0 || column >= static_cast<double>(columns) || row < 0) {
                 continue;
             }
             const int64_t cell = static_cast<int64_t>(column) * rows + static_cast<int64_t>(row) +
