@@ -29,6 +29,16 @@ QString CommonStartSerial(const IS_InstrumentBase& instrument)
     return QString::number(instrument.Identity().SerialNumber());
 }
 
+// True when the converter holds a locked acquisition: a shot's, as the
+// common start never arms one.
+bool HoldsLockedAcquisition(ViSession handle)
+{
+    ViInt32 state = 0;
+    ViBoolean locked = 0;
+    ViInt32 third = 0;
+    return MorvnT3_getAcqStatus(handle, &state, &locked, &third) == VI_SUCCESS && locked != 0;
+}
+
 } // namespace
 
 IS_StateMachineMvT3SingleCommonStart::IS_StateMachineMvT3SingleCommonStart(IS_InstrumentBase& instrument)
@@ -417,6 +427,16 @@ int32_t IS_StateMachineMvT3SingleCommonStart::StopAcquisition()
 
 int32_t IS_StateMachineMvT3SingleCommonStart::StopDriver()
 {
+    // Under the mutex the shot arms under. An Unlock makes the single-shot
+    // machine the active one at once, and this machine serves the stop the
+    // Unlock asked for only after the call or reading under way: a shot
+    // armed meanwhile holds the converter locked, and the stop would end its
+    // acquisition before any start came, which the shot then reads and
+    // saves as taken.
+    const std::lock_guard lock(m_instrument.Mutex());
+    if (m_instrument.ActiveStateMachine() != this && HoldsLockedAcquisition(m_driverHandle)) {
+        return 0;
+    }
     int32_t status = MorvnT3_stopAcquisition(m_driverHandle);
     if (status == MORVANE_ERROR_INSTRUMENT_STOPPED) {
         status = 0;

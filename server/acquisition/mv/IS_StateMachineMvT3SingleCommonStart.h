@@ -51,7 +51,9 @@ private:
     int32_t ReadValues(bool& blockWritten);
     int32_t PublishValues(int32_t block);
     int32_t StopAcquisition();
-    // The driver's stop, "already stopped" taken as done; reported.
+    // The driver's stop, "already stopped" taken as done; reported. None
+    // once an Unlock left this machine and a shot holds the converter
+    // locked.
     int32_t StopDriver();
     int32_t PrepareValues();
 

@@ -1695,3 +1695,190 @@ TEST_F(IS_StateMachineMvT3Test, RequestsMadeInsideEachLibraryCallEndAsTheReplies
         }
     }
 }
+
+// An Unlock leaves the common start at once; the stop it asks for is served
+// by the reading step that follows the acquisition read (of a normal run, or
+// of a temperature reading taken in idle), held here as it begins. A shot
+// armed meanwhile holds the converter locked: the left machine's stop would
+// end the shot's acquisition before any start came, and the shot would read
+// and save it as taken.
+TEST_F(IS_StateMachineMvT3Test, TheCommonStartLeftByAnUnlockStopsNoShotArmedSince)
+{
+    // The driver's calibration answers at once; the shots want one recorded
+    // as fresh.
+    MvDriverDouble::ReplaceStatus("Morvn_calibrateEx", 0, VI_SUCCESS);
+    ASSERT_TRUE(Calibrate(*jr596));
+    using HeldReading = HeldAtState<IS_StateMachineMvT3SingleCommonStart,
+                                    IS_StateMachineMvT3SingleCommonStart::ReadingTemperature>;
+    struct Case
+    {
+        const char* name;
+        std::function<QString(IS_StateMachineBase&)> start;
+    };
+    const Case cases[] = {
+        {"a normal run", [](IS_StateMachineBase& m) { return m.Run(2); }},
+        {"a temperature reading", [](IS_StateMachineBase& m) { return m.UpdateTemperature(); }}};
+    IS_StateMachineBase* const live = CommonStart(*jr596);
+    ASSERT_NE(nullptr, live);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        HeldReading machine(*jr596);
+        ASSERT_TRUE(machine.WaitForRest(10000));
+        ASSERT_TRUE(jr596->SetActiveStateMachine(&machine).startsWith(QStringLiteral("[info=")));
+        const std::unique_ptr<void, std::function<void(void*)>> restored(live, [&](void*) {
+            machine.release = true;
+            jr596->SetActiveStateMachine(live);
+        });
+        MvDriverDouble::Reset();
+        SimulateConverterLock();
+        // The shot's acquisition ends when the test lets it.
+        std::atomic<bool> shotWaits{true};
+        MvDriverDouble::Replace<AcqDone>("MorvnT3_acqDone", 0, [&](ViSession handle, ViBoolean* done) {
+            const ViStatus status = MvDriverDouble::Driver<AcqDone>("MorvnT3_acqDone")(handle, done);
+            if (QThread::currentThread() != &machine && shotWaits) {
+                *done = 0;
+            }
+            return status;
+        });
+        machine.hold = true;
+        ASSERT_TRUE(test.start(machine).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
+        EXPECT_TRUE(jr596->Unlock().contains(QLatin1String("Unlocking")));
+        IS_StateMachineBase* const shot = jr596->ActiveStateMachine();
+        ASSERT_NE(shot, &machine);
+        ASSERT_TRUE(Finished(*shot));
+        ASSERT_EQ(shot, Shoot(*jr596, 5));
+        ASSERT_TRUE(Eventually([&] { return shot->StateValue() == IS_StateMachineBase::AcquisitionRunning; }))
+            << "state " << shot->StateValue() << ": " << shot->ErrorProperty().toStdString();
+        const int32_t stops = MvDriverDouble::Calls("MorvnT3_stopAcquisition");
+        const int32_t reads = MvDriverDouble::Calls("MorvnT3_readDataReal64");
+        machine.release = true;
+        ASSERT_TRUE(Finished(machine))
+            << "state " << machine.StateValue() << ", command " << machine.CommandValue();
+        EXPECT_EQ(stops, MvDriverDouble::Calls("MorvnT3_stopAcquisition"));
+        EXPECT_EQ(IS_StateMachineBase::AcquisitionRunning, shot->StateValue());
+        shotWaits = false;
+        ASSERT_TRUE(Finished(*shot));
+        EXPECT_EQ(0, ErrorStatus(*shot)) << shot->ErrorProperty().toStdString();
+        EXPECT_EQ(reads + 2, MvDriverDouble::Calls("MorvnT3_readDataReal64"));
+        MvDriverDouble::Reset();
+        EXPECT_TRUE(shot->Unlock().startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Finished(*shot));
+    }
+}
+
+// A client's next requests can come while the idle step reads the status for
+// an unlock or a calibration the shot machine took a moment ago (here from
+// inside that read): neither is dropped, and each later request ends as
+// answered. A shot follows the command's end unless a stop or a live run
+// (which makes the common start the active machine) comes after it; an
+// unlock after a calibration not yet begun is refused as busy.
+TEST_F(IS_StateMachineMvT3Test, RequestsWhileTheIdleStepBeginsAShotMachinesCommandEndAsAnswered)
+{
+    using Request = std::function<QString()>;
+    const Request shoot = [this]() {
+        IS_StateMachineBase* const machine = Shoot(*jr596, 5);
+        return machine != nullptr ? QStringLiteral("[info=Running]") : QStringLiteral("not shot");
+    };
+    const Request stop = [this]() { return jr596->Stop(); };
+    const Request unlock = [this]() { return jr596->Unlock(); };
+    const Request run2 = [this]() { return jr596->Run(2); };
+    struct Case
+    {
+        const char* name;
+        int32_t pending;
+        std::vector<Request> next;
+        // In the last reply.
+        const char* answered;
+        int32_t unlocks;
+        int32_t calibrations;
+        int32_t shots;
+        bool live;
+    };
+    // The driver's calibrations answer at once; the shots want one recorded
+    // as fresh.
+    MvDriverDouble::ReplaceStatus("Morvn_calibrateEx", 0, VI_SUCCESS);
+    ASSERT_TRUE(Calibrate(*jr596));
+    const Case cases[] = {
+        {"calibration: a shot and a stop",
+         IS_StateMachineBase::Calibration,
+         {shoot, stop},
+         "Stopped",
+         0,
+         1,
+         0,
+         false},
+        {"calibration: an unlock", IS_StateMachineBase::Calibration, {unlock}, "busy", 0, 1, 0, false},
+        {"calibration: a shot", IS_StateMachineBase::Calibration, {shoot}, "Running", 0, 1, 1, false},
+        {"unlock: a shot", IS_StateMachineBase::Unlocking, {shoot}, "Running", 1, 0, 1, false},
+        {"unlock: a shot and a stop",
+         IS_StateMachineBase::Unlocking,
+         {shoot, stop},
+         "Stopped",
+         1,
+         0,
+         0,
+         false},
+        {"unlock: a stop and a shot",
+         IS_StateMachineBase::Unlocking,
+         {stop, shoot},
+         "Running",
+         1,
+         0,
+         1,
+         false},
+        {"unlock: a shot and a normal run",
+         IS_StateMachineBase::Unlocking,
+         {shoot, run2},
+         "Running (Normal Mode)",
+         1,
+         0,
+         0,
+         true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(jr596->ActivateStateMachine(1).startsWith(QStringLiteral("[info=")));
+        IS_StateMachineBase* const shot = jr596->ActiveStateMachine();
+        ASSERT_TRUE(Finished(*shot));
+        MvDriverDouble::Reset();
+        MvDriverDouble::ReplaceStatus("Morvn_calibrateEx", 0, VI_SUCCESS);
+        std::atomic<bool> given{false};
+        QStringList replies;
+        SimulateConverterLock([&] {
+            if (QThread::currentThread() == shot && shot->StateValue() == IS_StateMachineBase::Idle &&
+                shot->CommandValue() == c.pending && !given.exchange(true)) {
+                for (const Request& request : c.next) {
+                    replies.append(request());
+                }
+            }
+        });
+        const QString first =
+            c.pending == IS_StateMachineBase::Unlocking ? jr596->Unlock() : shot->Calibrate(false);
+        EXPECT_TRUE(first.startsWith(QStringLiteral("[info="))) << first.toStdString();
+        ASSERT_TRUE(Eventually([&] { return given.load(); }));
+        SCOPED_TRACE(replies.join(QLatin1Char(' ')).toStdString());
+        ASSERT_TRUE(Finished(*shot)) << "state " << shot->StateValue() << ", command "
+                                     << shot->CommandValue();
+        ASSERT_EQ(static_cast<qsizetype>(c.next.size()), replies.size());
+        EXPECT_TRUE(replies.back().contains(QLatin1String(c.answered))) << replies.back().toStdString();
+        IS_StateMachineBase* const live = jr596->ActiveStateMachine();
+        EXPECT_EQ(c.live, live != shot);
+        if (c.live) {
+            const int32_t count = jr596->AcquisitionCount();
+            EXPECT_TRUE(Eventually([&] { return jr596->AcquisitionCount() > count + 1; }));
+            EXPECT_EQ(IS_StateMachineBase::NormalMode, live->CommandValue());
+            live->RequestStop();
+            ASSERT_TRUE(Finished(*live));
+        }
+        EXPECT_EQ(0, ErrorStatus(*shot)) << shot->ErrorProperty().toStdString();
+        EXPECT_EQ(c.unlocks, MvDriverDouble::Calls("MorvnT3_acquireExUnlock"));
+        EXPECT_EQ(c.calibrations, MvDriverDouble::Calls("Morvn_calibrateEx"));
+        EXPECT_EQ(c.shots, MvDriverDouble::Calls("MorvnT3_acquireEx"));
+        if (c.shots > 0) {
+            EXPECT_EQ(2, MvDriverDouble::Calls("MorvnT3_readDataReal64"));
+        }
+        MvDriverDouble::Reset();
+        EXPECT_TRUE(shot->Unlock().startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Finished(*shot));
+    }
+}

@@ -123,7 +123,7 @@ QByteArray SingleShotFixture::FileContents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void SingleShotFixture::SimulateConverterLock()
+void SingleShotFixture::SimulateConverterLock(const std::function<void()>& beforeStatusRead)
 {
     using AcquireEx = decltype(MorvnT3_acquireEx);
     using Unlock = decltype(MorvnT3_acquireExUnlock);
@@ -152,7 +152,10 @@ void SingleShotFixture::SimulateConverterLock()
     });
     MvDriverDouble::Replace<GetAcqStatus>(
         "MorvnT3_getAcqStatus", 0,
-        [locked](ViSession handle, ViInt32* state, ViBoolean* isLocked, ViInt32* reserved) {
+        [locked, beforeStatusRead](ViSession handle, ViInt32* state, ViBoolean* isLocked, ViInt32* reserved) {
+            if (beforeStatusRead) {
+                beforeStatusRead();
+            }
             const ViStatus status = MvDriverDouble::Driver<GetAcqStatus>("MorvnT3_getAcqStatus")(
                 handle, state, isLocked, reserved);
             *isLocked = *locked ? 1 : 0;

@@ -39,8 +39,9 @@ protected:
     // double, the lock a locked arm takes shows until the unlock. Its
     // acquisition ends a millisecond after the arm: a locked arm whose
     // driver polled for the armed state only after that end (a loaded
-    // machine) answers as an arm polled in time.
-    static void SimulateConverterLock();
+    // machine) answers as an arm polled in time. `beforeStatusRead` runs
+    // before each status read reaches the driver.
+    static void SimulateConverterLock(const std::function<void()>& beforeStatusRead = nullptr);
     // "tcStartCount" reads as the count given (the simulated JR596 takes 1
     // or 512 only).
     static void AnswerStartCount(int32_t count);
