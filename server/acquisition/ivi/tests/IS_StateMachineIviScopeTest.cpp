@@ -1406,4 +1406,97 @@ TEST_F(IS_StateMachineIviScopeTest, RequestsMadeInsideEachLibraryCallEndAsTheRep
     }
 }
 
+// An Unlock taken in idle is pending while the idle step reads the scope's
+// status; the requests a client gives then (here from inside that read) end
+// as answered: a shot follows the unlock unless a stop or a live run comes
+// after it, a second unlock is absorbed and the finder is refused.
+TEST_F(IS_StateMachineIviScopeTest, RequestsWhileTheIdleStepBeginsAnUnlockEndAsAnswered)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    const uint32_t session = IviSimulation::Session("Scope__0101");
+    struct Case
+    {
+        const char* name;
+        std::function<QStringList(IS_InstrumentIviScope&)> give;
+        // The shots armed after the unlock, and whether the live run goes on.
+        int32_t shots;
+        bool live;
+    };
+    const auto shoot = [this](IS_InstrumentIviScope& s) {
+        IS_StateMachineBase* const machine = Shoot(s, 5);
+        return machine != nullptr ? QStringLiteral("Running") : QStringLiteral("not shot");
+    };
+    const Case cases[] = {
+        {"Run 5", [&](IS_InstrumentIviScope& s) { return QStringList{shoot(s)}; }, 1, false},
+        {"Run 5 + Stop",
+         [&](IS_InstrumentIviScope& s) {
+             return QStringList{shoot(s), s.Stop()};
+         },
+         0, false},
+        {"Stop + Run 5",
+         [&](IS_InstrumentIviScope& s) {
+             return QStringList{s.Stop(), shoot(s)};
+         },
+         1, false},
+        {"Run 5 + Run 2",
+         [&](IS_InstrumentIviScope& s) {
+             return QStringList{shoot(s), s.Run(2)};
+         },
+         0, true},
+        {"Run 5 + Unlock",
+         [&](IS_InstrumentIviScope& s) {
+             return QStringList{shoot(s), s.Unlock()};
+         },
+         1, false},
+        {"Finder", [](IS_InstrumentIviScope& s) { return QStringList{s.InstrumentFinder(1)}; }, 0, false}};
+    const auto armings = [] {
+        const std::vector<std::string> calls = IviSimulation::Transcript("Scope__0101");
+        return std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
+            return call.rfind("IviScope_ConfigureAcquisitionType", 0) == 0;
+        });
+    };
+    const std::unique_ptr<void, void (*)(void*)> unhooked(scope,
+                                                          [](void*) { IviSimulation::SetCallHook(nullptr); });
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        IS_StateMachineBase* const shot = Shoot(*scope, 5);
+        ASSERT_NE(nullptr, shot);
+        ASSERT_TRUE(Finished(*shot));
+        ASSERT_EQ(0, ErrorStatus(*shot)) << shot->ErrorProperty().toStdString();
+        std::atomic<bool> armed{false};
+        std::atomic<bool> answered{false};
+        QStringList replies;
+        IviSimulation::SetCallHook([&](const char* function, uint32_t called) {
+            if (called == session && std::strcmp(function, "IviScope_AcquisitionStatus") == 0 &&
+                shot->CommandValue() == IS_StateMachineBase::Unlocking &&
+                shot->StateValue() == IS_StateMachineBase::Idle && armed.exchange(false)) {
+                replies = test.give(*scope);
+                answered = true;
+            }
+        });
+        const auto before = armings();
+        armed = true;
+        EXPECT_TRUE(scope->Unlock().contains(QLatin1String("Unlocking")));
+        ASSERT_TRUE(Eventually([&] { return answered.load(); })) << "the read did not come";
+        IviSimulation::SetCallHook(nullptr);
+        SCOPED_TRACE(replies.join(QLatin1Char(' ')).toStdString());
+        ASSERT_TRUE(Finished(*shot)) << "state " << shot->StateValue() << ", command "
+                                     << shot->CommandValue();
+        IS_StateMachineBase& live = *scope->LiveMachine();
+        if (test.live) {
+            const int32_t polls = IviSimulation::StatusPolls("Scope__0101");
+            EXPECT_TRUE(Eventually([&] { return IviSimulation::StatusPolls("Scope__0101") > polls + 3; }));
+            EXPECT_EQ(IS_StateMachineBase::NormalMode, live.CommandValue());
+            live.RequestStop();
+        }
+        ASSERT_TRUE(Finished(live));
+        QThread::msleep(50);
+        EXPECT_EQ(before + test.shots, armings());
+        EXPECT_EQ(test.shots != 0, shot->IsLocked());
+        EXPECT_EQ(0, ErrorStatus(*shot)) << shot->ErrorProperty().toStdString();
+        EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+    }
+}
+
 } // namespace
