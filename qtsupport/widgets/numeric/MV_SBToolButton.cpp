@@ -56,19 +56,24 @@ bool MV_SBToolButton::event(QEvent* event)
 
 void MV_SBToolButton::mousePressEvent(QMouseEvent* event)
 {
-    MV_ToolButton::mousePressEvent(event);
+    // Armed before the press is told: a listener of the press may end the
+    // hold (disable or hide the button, or open a modal window over it),
+    // which stops the repeat, or replace the button; a repeat armed after
+    // would step on with no release to come, or touch a button gone.
     if (m_repeatInterval != 0) {
         StopRepeat();
         m_timerId = startTimer(RepeatDelay);
     }
+    MV_ToolButton::mousePressEvent(event);
 }
 
 void MV_SBToolButton::mouseReleaseEvent(QMouseEvent* event)
 {
-    MV_ToolButton::mouseReleaseEvent(event);
+    // Stopped before the release's click is told, for the same listeners.
     if (m_repeatInterval != 0) {
         StopRepeat();
     }
+    MV_ToolButton::mouseReleaseEvent(event);
 }
 
 void MV_SBToolButton::timerEvent(QTimerEvent* event)
@@ -77,9 +82,10 @@ void MV_SBToolButton::timerEvent(QTimerEvent* event)
         MV_ToolButton::timerEvent(event);
         return;
     }
-    emit clicked(false);
+    // The next step is armed before this one is told, as at the press.
     StopRepeat();
     m_timerId = startTimer(m_repeatInterval);
+    emit clicked(false);
 }
 
 void MV_SBToolButton::StopRepeat()

@@ -15,7 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -263,6 +267,72 @@ TEST(MV_EditorStripTest, AStepButtonHeldWhileAModalDialogOpensStopsRepeating)
     EXPECT_EQ(before, steps.size());
     dialog.hide();
     EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty());
+}
+
+// The press or a step may itself end the hold: a listener that disables or
+// hides the editor, or opens a modal dialog over it (the button gets no
+// release after any of them). What ended the hold must not arm a step.
+TEST(MV_EditorStripTest, APressOrStepThatEndsTheHoldArmsNoStep)
+{
+    using Ending = std::function<void(MV_IntEditor&, QWidget&)>;
+    const std::pair<const char*, Ending> endings[] = {
+        {"disabled", [](MV_IntEditor& editor, QWidget&) { editor.setEnabled(false); }},
+        {"hidden", [](MV_IntEditor& editor, QWidget&) { editor.hide(); }},
+        {"blocked", [](MV_IntEditor&, QWidget& dialog) { dialog.show(); }},
+    };
+    for (const bool atPress : {true, false}) {
+        for (const auto& [name, ending] : endings) {
+            const std::string where = std::string(name) + (atPress ? " at the press" : " at a step");
+            const auto editor = SpinBox(MV_IntRange(0, 100000, 0), 0);
+            QWidget dialog;
+            dialog.setWindowModality(Qt::ApplicationModal);
+            dialog.resize(100, 50);
+            MV_SBToolButton* up = editor->button(MV_NumericEditorBase::SmallStepUp);
+            const auto end = [&, ending = ending] { ending(*editor, dialog); };
+            if (atPress) {
+                QObject::connect(up, &QAbstractButton::pressed, editor.get(), end);
+                QTest::mousePress(up, Qt::LeftButton);
+            } else {
+                QTest::mousePress(up, Qt::LeftButton);
+                const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(up);
+                ASSERT_EQ(timers.size(), 1) << where;
+                QObject::connect(editor.get(), &MV_IntEditor::sig_newValue, editor.get(), end);
+                // The repeat's step, as its timer gives it.
+                QTimerEvent step(timers.front().timerId);
+                QCoreApplication::sendEvent(up, &step);
+                EXPECT_EQ(editor->lineEdit()->Value(), 1) << where;
+            }
+            EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty()) << where;
+        }
+    }
+}
+
+// A listener of the press, of a step or of the release's click may change
+// the editor's form, which deletes its buttons: the button in whose event
+// that happened must not touch itself after.
+TEST(MV_EditorStripTest, AButtonReplacedByItsPressStepOrClick)
+{
+    for (const char* when : {"press", "step", "release"}) {
+        const auto editor = SpinBox(MV_IntRange(0, 100000, 0), 0);
+        MV_SBToolButton* up = editor->button(MV_NumericEditorBase::SmallStepUp);
+        const auto replace = [&editor] { editor->setWidgetType(Form::LineEdit); };
+        if (std::strcmp(when, "press") == 0) {
+            QObject::connect(up, &QAbstractButton::pressed, editor.get(), replace);
+            QTest::mousePress(up, Qt::LeftButton);
+        } else {
+            QTest::mousePress(up, Qt::LeftButton);
+            QObject::connect(editor.get(), &MV_IntEditor::sig_newValue, editor.get(), replace);
+            if (std::strcmp(when, "step") == 0) {
+                const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(up);
+                ASSERT_EQ(timers.size(), 1) << when;
+                QTimerEvent step(timers.front().timerId);
+                QCoreApplication::sendEvent(up, &step);
+            } else {
+                QTest::mouseRelease(up, Qt::LeftButton);
+            }
+        }
+        EXPECT_TRUE(editor->findChildren<MV_SBToolButton*>().isEmpty()) << when;
+    }
 }
 
 // The step buttons tell their step while the editor's tool tips are on.
