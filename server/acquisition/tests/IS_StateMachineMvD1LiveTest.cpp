@@ -849,6 +849,25 @@ TEST_F(IS_StateMachineMvD1LiveTest, ACalibrationDoesNotTakeOverARunTakenInIdle)
     }
 }
 
+// A finder given while the idle step reads the status for the finder it
+// took is accepted, as one given in idle or while blinking is: only its
+// count changes, for the next cycle.
+TEST_F(IS_StateMachineMvD1LiveTest, AFinderGivenBeforeTheIdleStepBeginsAFinderIsTaken)
+{
+    ASSERT_TRUE(machine->WaitForRest(RestMs));
+    heldReads = 0;
+    HoldStatusReads();
+    holdReads = true;
+    EXPECT_TRUE(machine->InstrumentFinder(3).contains(QLatin1String("\"Blinking\"")));
+    ASSERT_TRUE(Eventually([&] { return heldReads > 0; }));
+    EXPECT_EQ(IS_StateMachineBase::Idle, machine->StateValue());
+    const QString second = machine->InstrumentFinder(1);
+    EXPECT_TRUE(second.contains(QLatin1String("\"Blinking\""))) << second.toStdString();
+    holdReads = false;
+    EXPECT_TRUE(Eventually([&] { return machine->StateValue() == IS_StateMachineBase::Blinking; }));
+    StopAndRest();
+}
+
 // A run asked for after a stop that the running machine has not acted on
 // yet (here: while it polls the end of an acquisition, or reads one) is
 // the later request: it is told "Run mode changed" and must go on in that

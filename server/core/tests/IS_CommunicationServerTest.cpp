@@ -425,6 +425,18 @@ protected:
         return server->findChild<QTimer*>(QStringLiteral("CalibrationOnStartTimer"));
     }
 
+    // The services that change the store, each with its parameters.
+    struct StoreChange
+    {
+        QString function;
+        std::vector<std::optional<QString>> params;
+    };
+    static std::vector<StoreChange> StoreChanges()
+    {
+        return {{QStringLiteral("AutoStoreSetParameters"), {QStringLiteral("2"), QStringLiteral("2")}},
+                {QStringLiteral("AutoStoreDesactivate"), {}}};
+    }
+
     // Never started: the server only asks whether there is one.
     QThread storeThread;
     QList<IS_InstrumentBase*> held;
@@ -528,18 +540,31 @@ TEST_F(AutoStoreRightsTest, ARefusedCallerBecomesMasterOfNoneOfTheHeldInstrument
     ASSERT_TRUE(Message(master->Command(QStringLiteral("Stop"), {QStringLiteral("0")}))
                     .contains(QLatin1String("Stopped")));
     held = {first, second};
-    for (const auto& [function, params] : std::initializer_list<std::pair<QString, QStringList>>{
-             {QStringLiteral("AutoStoreSetParameters"), {QStringLiteral("2"), QStringLiteral("2")}},
-             {QStringLiteral("AutoStoreDesactivate"), {}}}) {
-        SCOPED_TRACE(function.toStdString());
-        EXPECT_EQ(-2146819580, Status(other->Command(function, std::vector<std::optional<QString>>(
-                                                                   params.begin(), params.end()))));
+    for (const StoreChange& change : StoreChanges()) {
+        SCOPED_TRACE(change.function.toStdString());
+        EXPECT_EQ(-2146819580, Status(other->Command(change.function, change.params)));
         EXPECT_EQ(0, server->RightsManager().MasterOf(1));
     }
     EXPECT_EQ(QStringList(), asked);
     EXPECT_TRUE(Message(master->Command(QStringLiteral("Stop"), {QStringLiteral("1")}))
                     .contains(QLatin1String("Stopped")));
     EXPECT_EQ(1, server->RightsManager().MasterOf(1));
+}
+
+// A store of instruments nobody masters (an activation in process takes
+// none) is changed by no socket that never registered: the write check of
+// a free instrument refuses it too.
+TEST_F(AutoStoreRightsTest, ASocketThatNeverRegisteredChangesNoStoreOfFreeInstruments)
+{
+    auto anonymous = Client();
+    held = {first, second};
+    for (const StoreChange& change : StoreChanges()) {
+        SCOPED_TRACE(change.function.toStdString());
+        EXPECT_EQ(-2146819580, Status(anonymous->Command(change.function, change.params)));
+    }
+    EXPECT_EQ(QStringList(), asked);
+    EXPECT_EQ(0, server->RightsManager().MasterOf(0));
+    EXPECT_EQ(0, server->RightsManager().MasterOf(1));
 }
 
 // The auto-store thread calls the services while a command of a remote

@@ -474,7 +474,8 @@ TEST_F(IS_InstrumentServerTest, TheStartTakesTheAutoStoreThreadAndStopsAtAFailur
 
 // The calibration queue names its instruments by their place in the list:
 // a restart that detects new ones in the same places must not calibrate
-// them, nor run them in the mode their forerunners were in.
+// them, nor run them in the mode their forerunners were in. A calibration
+// asked of a new one starts as on a fresh server.
 TEST_F(IS_InstrumentServerTest, ARestartDropsTheCalibrationsQueuedForTheInstrumentsItReplaced)
 {
     ScriptedClass(IS_Definitions::D1Class,
@@ -504,6 +505,11 @@ TEST_F(IS_InstrumentServerTest, ARestartDropsTheCalibrationsQueuedForTheInstrume
         EXPECT_EQ(QStringList(), dynamic_cast<ScriptedInstrument&>(*server.InstrumentAt(id)).Recorded().calls)
             << id;
     }
+    auto& next = dynamic_cast<ScriptedInstrument&>(*server.InstrumentAt(0));
+    next.Scripted().supportsCalibration = true;
+    ASSERT_EQ(QString(), server.Calibrate(0, true));
+    shot();
+    EXPECT_EQ(QStringList{QStringLiteral("Calibrate 1")}, next.Recorded().calls);
 }
 
 // A restart that drops a calibration whose count-down was shown ends the
@@ -532,6 +538,10 @@ TEST_F(IS_InstrumentServerTest, ARestartDuringACalibrationEndsItsProgress)
     ASSERT_TRUE(server.IsInstrumentBusy(0));
     server.Start(true);
     EXPECT_EQ(QStringList({QStringLiteral("1000"), QStringLiteral("reset")}), progress);
+    // A restart with no count-down shown has none to end.
+    progress.clear();
+    server.Start(true);
+    EXPECT_EQ(QStringList(), progress);
 }
 
 TEST_F(IS_InstrumentServerTest, TheReadyLineNamesTheAddressTheServerAnswersOn)

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -450,5 +451,36 @@ TEST_F(ResponseConstructorTest, APersistenceReplyCarriesTheMatrixOfItsOwnRequest
         done = true;
         second.join();
         EXPECT_EQ(mismatched, 0) << "other mode " << other.mode << ", " << other.columns << " columns";
+    }
+}
+
+// A persistence reply for new parameters counts the block it holds, once,
+// into planes sized by that block: the producer's next block (slot 0 here)
+// may hold an acquisition of other settings already, and a second reply of
+// the same parameters has no new acquisition to count.
+TEST_F(ResponseConstructorTest, APersistenceReplyCountsTheBlockItHoldsOnce)
+{
+    // Slot 0: two segments whose samples lie below every row.
+    LE::PutInt32(waveform->SlotDescriptor(0) + 8, 2);
+    const int16_t low = -30000;
+    for (int32_t segment = 0; segment < segments; ++segment) {
+        for (int32_t k = 0; k < samples; ++k) {
+            std::memcpy(waveform->Data(segment, 0) + 2 * k, &low, 2);
+        }
+    }
+    MVP_TraceDataRequestBuilder request;
+    request.Begin(MVP_TraceDataRequest::Persistence);
+    // Columns of 10 ns and rows from 4000 down to -1000: each sample of slot 1
+    // falls into its segment's plane.
+    request.AddPersistenceMatrix(MVP_PersistencePart::PlanePerSegment, 0, 1e-8, 100, 4000, -100, 50);
+    for (int32_t round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Build(request, 1), IS_DataArrayRspConstructor::Sent);
+        const MVP_TraceDataReply view(reply.Data(), reply.Size());
+        ASSERT_NE(view.PersistenceHeader(), nullptr);
+        const uint8_t* const matrix = view.PersistenceHeader() + MVP_TraceDataReply::PersistenceHeaderSize;
+        ASSERT_EQ(reply.Data() + reply.Size() - matrix, int64_t{100} * 50 * segments);
+        EXPECT_EQ(std::accumulate(matrix, matrix + int64_t{100} * 50 * segments, int64_t{0}),
+                  int64_t{samples} * segments);
     }
 }

@@ -919,6 +919,14 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, RequestsBeforeTheIdleStepBeginsAComman
          0,
          0,
          0},
+        {"an unlock, then another",
+         unlock,
+         IS_StateMachineBase::Unlocking,
+         {{unlock, QStringLiteral("[info=[status=663554][msg=\"Unlocking\"]]")}},
+         1,
+         0,
+         0,
+         0},
         {"a calibration, then a shot",
          [](IS_StateMachineBase& m) { return m.Calibrate(false); },
          IS_StateMachineBase::Calibration,
@@ -1056,6 +1064,35 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotKeepsItsFolderWhenARunDuringItsPr
               QDir(PathOf(QStringLiteral("data/first"))).entryList(QDir::Files, QDir::Name));
     EXPECT_TRUE(QDir(PathOf(QStringLiteral("data/second"))).entryList(QDir::Files).isEmpty());
     MvDriverDouble::Reset();
+}
+
+// A recovery keeps the folder it began with: a run given as its step begins
+// (which this recovery takes) names another folder, and the recovery's data
+// file must not go there, where that folder's own shot writes its files.
+TEST_F(IS_StateMachineMvD1SingleShotTest, ARecoveryKeepsItsFolderWhenARunAsItBeginsNamesAnother)
+{
+    IS_StateMachineBase* const shot = Shoot(*kx823, 5);
+    ASSERT_NE(nullptr, shot);
+    ASSERT_TRUE(Finished(*shot));
+    ASSERT_EQ(0, ErrorStatus(*shot)) << shot->ErrorProperty().toStdString();
+    QFile::remove(DataFile(RunPath()));
+    QFile::remove(DataFile(TempPath()));
+    const QString other = PathOf(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    HeldAtState<ArmedD1SingleShot, IS_StateMachineBase::ReadyForRecovery> machine(*kx823);
+    ASSERT_TRUE(Finished(machine));
+    machine.SetRunDirectory(QDir::toNativeSeparators(RunPath()));
+    machine.hold = true;
+    EXPECT_TRUE(machine.Run(4).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
+    machine.SetRunDirectory(QDir::toNativeSeparators(other));
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (Read Mode)\"]]"), machine.Run(4));
+    machine.release = true;
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+    EXPECT_EQ(1, MvDriverDouble::Calls("MorvnD1_restoreInternalRegisters"));
+    EXPECT_NE(QString(), DataFile(RunPath()));
+    EXPECT_EQ(QStringList(), QDir(other).entryList(QDir::Files));
 }
 
 // A stop given before the idle step begins the unlock it took (with the shot
