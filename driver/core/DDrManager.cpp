@@ -272,6 +272,10 @@ bool CloseAllForDeviceLayer(DDrStatus& status)
     if (!DDrMgrExist()) {
         return false;
     }
+    if (DDrMgrBusyOnThisThread()) {
+        status.KeepWorse(MORVANE_WARN_INSTRUMENT_IN_USE);
+        return true;
+    }
     DDrManager* const manager = DDrMgr();
     status.KeepWorse(manager->CloseAll(InterfaceGeneric));
     if (manager->GetNbrUsedDevices() != 0) {
@@ -409,13 +413,22 @@ bool DDrMgrExist()
 // The hold is counted before the pointer is read, and the deletion clears the
 // pointer before it reads the count (both sequentially consistent): either
 // the deletion sees the hold and keeps the manager, or the holder reads no
-// manager and makes a new one.
+// manager and makes a new one. A hold whose making of the manager runs out
+// of memory is given back: its holder's destructor never runs.
 DDrManager* DDrMgrHold()
 {
     s_managerHolds.fetch_add(1);
     ++t_managerHolds;
     DDrManager* const manager = s_manager.load();
-    return manager != nullptr ? manager : DDrMgr();
+    if (manager != nullptr) {
+        return manager;
+    }
+    try {
+        return DDrMgr();
+    } catch (...) {
+        DDrMgrRelease();
+        throw;
+    }
 }
 
 // The init mutex is taken before the manager is read, so a close-all, which
@@ -443,6 +456,11 @@ void DDrMgrRelease()
 {
     --t_managerHolds;
     s_managerHolds.fetch_sub(1);
+}
+
+bool DDrMgrBusyOnThisThread()
+{
+    return t_managerHolds > 0 || t_initDepth > 1;
 }
 
 // A manager whose instruments are still used by other threads stays, and so

@@ -141,6 +141,11 @@ bool DDrMgrExist();
 DDrStatus DDrMgrDelete();
 DDrManager* DDrMgrHold();
 void DDrMgrRelease();
+// Whether the calling thread, which has taken the init mutex once, is inside
+// another manager call: one that holds the manager (an open, a close, a
+// count) or the init mutex (a close-all). A client's callback of a line that
+// call logs runs there.
+bool DDrMgrBusyOnThisThread();
 // The look-up of the C frame: the manager and GetDDrP of the handle, safe
 // against a close-all in another thread.
 DDrInstr* DDrMgrGetDDrP(int32_t handle, DDrManager*& manager);
