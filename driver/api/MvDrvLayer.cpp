@@ -70,6 +70,13 @@ int32_t MvDrv_CloseAll(DDrInterfaceType type, const char* callLine)
                 return int32_t{VI_SUCCESS};
             }
             DDrLogApi(-1, "%s", callLine);
+            // A manager call of this thread (an open, a close, a count, a
+            // close-all) is still at work on its instruments, boards and
+            // devices: a close-all from a callback of its log lines closes
+            // nothing.
+            if (DDrMgrBusyOnThisThread()) {
+                return DDrStatus(MORVANE_WARN_INSTRUMENT_IN_USE).DDrLogApi_status();
+            }
             DDrManager* const manager = DDrMgr();
             status.KeepWorse(manager->CloseAll(type));
             if (manager->GetNbrUsedDevices() == 0) {

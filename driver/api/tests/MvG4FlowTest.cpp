@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MorvnLogSwitches.h"
 #include "MorvnTestRig.h"
 #include "MvDrvA0SelfTests.h"
 #include "MvDrvGeneric.h"
@@ -301,18 +302,13 @@ protected:
     void SetUp() override
     {
         MvG4Fixture::SetUp();
-        for (Switch& setting : m_switches) {
-            Morvn_getAttributeLong(0, 0, setting.name, &setting.before);
-            Morvn_setAttributeLong(0, 0, setting.name, setting.during);
-        }
+        m_switches.Set();
     }
 
     void TearDown() override
     {
         Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", nullptr, nullptr);
-        for (const Switch& setting : m_switches) {
-            Morvn_setAttributeLong(0, 0, setting.name, setting.before);
-        }
+        m_switches.GiveBack();
         MvG4Fixture::TearDown();
     }
 
@@ -343,17 +339,16 @@ private:
     }
 
     // The library's log switches, set for the test and given back after it.
-    struct Switch
-    {
-        const char* name;
-        ViInt32 during;
-        ViInt32 before;
-    };
-    std::vector<Switch> m_switches = {
-        {"logMvDrv4FileEnabled", 0, 0},     {"logMvDrv4StdOutEnabled", 0, 0}, {"logIOControlEnabled", 0, 0},
-        {"logRegistersEnabled", 0, 0},      {"logCalibrationEnabled", 0, 0},  {"logErrorsEnabled", 0, 0},
-        {"logMvDrv4CallBackEnabled", 1, 0}, {"logApiEnabled", 1, 0},
-    };
+    MorvnLogSwitches m_switches{{
+        {"logMvDrv4FileEnabled", 0},
+        {"logMvDrv4StdOutEnabled", 0},
+        {"logIOControlEnabled", 0},
+        {"logRegistersEnabled", 0},
+        {"logCalibrationEnabled", 0},
+        {"logErrorsEnabled", 0},
+        {"logMvDrv4CallBackEnabled", 1},
+        {"logApiEnabled", 1},
+    }};
     std::vector<std::string> m_lines;
 };
 

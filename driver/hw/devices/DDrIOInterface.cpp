@@ -225,9 +225,14 @@ DDrStatus DDrIOInterface::SaveLog()
 
 // The manager's init mutex comes before the singleton's guard, as on every
 // path that reaches both. Devices stay while an instrument on them is still
-// used by another thread.
+// used by another thread. A thread that holds the singleton itself (a
+// client's callback of a log line) would wait for its own hold and free the
+// log that is delivering to it: it leaves the layer as it is.
 DDrStatus DDrIOInterface::Delete(bool notifyLost)
 {
+    if (t_holds > 0) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     if (notifyLost) {
         DDrVisaClient::NotifyDllLost();
     }

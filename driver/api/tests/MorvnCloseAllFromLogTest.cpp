@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DDrManager.h"
+#include "MorvnLibraryFixture.h"
+#include "MorvnLogSwitches.h"
+#include "MvDrvA0Devices.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvGeneric.h"
+#include "MvStatusCodes.h"
+
+namespace {
+
+constexpr const char* CloseAllFromLogOpenOptions = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
+
+struct CloseAllCase
+{
+    const char* name;
+    ViStatus (*closeAll)();
+    // What it answers, and the instruments left, when it runs on the call
+    // line of a count: before the count holds the manager, while the line
+    // holds the device layer and its log.
+    ViStatus onCallLine;
+    ViInt32 leftOnCallLine;
+};
+
+// A client's callback on the driver log that calls a close-all once, on the
+// first line holding a text, and keeps what it answered.
+class MorvnCloseAllFromLog : public MorvnLibraryFixture, public ::testing::WithParamInterface<CloseAllCase>
+{
+protected:
+    void SetUp() override
+    {
+        MorvnLibraryFixture::SetUp();
+        m_switches.Set();
+    }
+
+    void TearDown() override
+    {
+        Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", nullptr, nullptr);
+        m_switches.GiveBack();
+        Morvn_closeAll();
+        MorvnLibraryFixture::TearDown();
+    }
+
+    void CloseAllOnLine(const char* text)
+    {
+        m_text = text;
+        ASSERT_EQ(Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", &MorvnCloseAllFromLog::OnLine, this),
+                  VI_SUCCESS);
+    }
+
+    // The open answers and its instrument works; a close-all after it ends
+    // the manager.
+    void ExpectRefusedInsideAnOpen(const char* line)
+    {
+        CloseAllOnLine(line);
+        ViSession handle = 0;
+        ASSERT_EQ(Morvn_InitWithOptions("PCI::KX858", 0, 0, CloseAllFromLogOpenOptions, &handle), VI_SUCCESS);
+        EXPECT_EQ(m_answers, std::vector<ViStatus>{MORVANE_WARN_INSTRUMENT_IN_USE});
+        Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", nullptr, nullptr);
+        char name[32] = {};
+        ViInt32 serial = 0;
+        ViInt32 bus = 0;
+        ViInt32 slot = 0;
+        EXPECT_EQ(Morvn_getInstrumentData(handle, name, &serial, &bus, &slot), VI_SUCCESS);
+        EXPECT_STREQ(name, "KX858");
+        EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
+        EXPECT_FALSE(DDrMgrExist());
+    }
+
+    std::vector<ViStatus> m_answers;
+
+private:
+    static ViInt32 OnLine(const MvAttrDescStruct*, void* user, ViConstString line)
+    {
+        auto* const test = static_cast<MorvnCloseAllFromLog*>(user);
+        if (!test->m_closed && std::string(line).find(test->m_text) != std::string::npos) {
+            test->m_closed = true;
+            test->m_answers.push_back(test->GetParam().closeAll());
+        }
+        return 0;
+    }
+
+    MorvnLogSwitches m_switches{{
+        {"logMvDrv4FileEnabled", 0},
+        {"logMvDrv4StdOutEnabled", 0},
+        {"logIOControlEnabled", 0},
+        {"logRegistersEnabled", 1},
+        {"logCalibrationEnabled", 0},
+        {"logErrorsEnabled", 0},
+        {"logTRcManagerEnabled", 1},
+        {"logMvDrv4CallBackEnabled", 1},
+        {"logApiEnabled", 1},
+    }};
+    std::string m_text;
+    bool m_closed = false;
+};
+
+std::string Name(const ::testing::TestParamInfo<CloseAllCase>& info)
+{
+    return info.param.name;
+}
+
+// The open goes on with the manager, the boards and the device it is
+// building after the callback returns: a close-all there, on a line of the
+// manager or of a register the open writes, would free them.
+TEST_P(MorvnCloseAllFromLog, InsideAnOpenOnAManagerLineIsRefused)
+{
+    ExpectRefusedInsideAnOpen("DDrManager: ");
+}
+
+TEST_P(MorvnCloseAllFromLog, InsideAnOpenOnARegisterLineIsRefused)
+{
+    ExpectRefusedInsideAnOpen("Main Control Register 1: Write");
+}
+
+// The close-all under way goes on through the instruments and boards it is
+// destroying.
+TEST_P(MorvnCloseAllFromLog, InsideACloseAllIsRefusedAndTheOuterOneEndsTheManager)
+{
+    ViSession handle = 0;
+    ASSERT_EQ(Morvn_InitWithOptions("PCI::KX858", 0, 0, CloseAllFromLogOpenOptions, &handle), VI_SUCCESS);
+    CloseAllOnLine("Main Control Register 4: Write");
+    EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
+    EXPECT_EQ(m_answers, std::vector<ViStatus>{MORVANE_WARN_INSTRUMENT_IN_USE});
+    EXPECT_FALSE(DDrMgrExist());
+}
+
+// The device layer writing the line stays: the close-all does not wait for
+// its own thread's hold of it.
+TEST_P(MorvnCloseAllFromLog, OnTheCallLineOfACountEndsAndTheCountSeesItsResult)
+{
+    ViSession handle = 0;
+    ASSERT_EQ(Morvn_InitWithOptions("PCI::KX858", 0, 0, CloseAllFromLogOpenOptions, &handle), VI_SUCCESS);
+    CloseAllOnLine("Morvn_getNbrPhysicalInstruments(");
+    ViInt32 count = -1;
+    EXPECT_EQ(Morvn_getNbrInstruments(&count), VI_SUCCESS);
+    EXPECT_EQ(m_answers, std::vector<ViStatus>{GetParam().onCallLine});
+    EXPECT_EQ(count, GetParam().leftOnCallLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseAlls, MorvnCloseAllFromLog,
+                         ::testing::Values(CloseAllCase{"Generic", &Morvn_closeAll, VI_SUCCESS, 0},
+                                           CloseAllCase{"Digitizers", &MorvnD1_closeAll, VI_SUCCESS, 0},
+                                           CloseAllCase{"Devices", &MorvnA0_deviceCloseAll,
+                                                        MORVANE_WARN_INSTRUMENT_IN_USE, 1}),
+                         Name);
+
+} // namespace
