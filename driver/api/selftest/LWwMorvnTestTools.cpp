@@ -74,6 +74,18 @@ bool Contains(const std::vector<int32_t>& values, int32_t value)
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
+// A callback that throws has given up as one answering non-zero has: the
+// exception is the host's and leaves neither the report nor the library (a
+// report that ends hands its last piece over from a destructor).
+bool Accepted(LWwMorvnTestTools::LogCallback callback, const char* text)
+{
+    try {
+        return callback(text) == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace lww_morvn_test_tools
 
 namespace lww = lww_morvn_test_tools;
@@ -101,7 +113,7 @@ int LWwMorvnTestTools::CallbackBuf::call_back(char* end)
         return 0;
     }
     *end = '\0';
-    if (m_callback != nullptr && m_callback(pbase()) != 0) {
+    if (m_callback != nullptr && !lww::Accepted(m_callback, pbase())) {
         m_refused = true;
         return -1;
     }

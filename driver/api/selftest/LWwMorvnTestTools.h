@@ -26,9 +26,9 @@ public:
     static constexpr int32_t NoMode = -1;
 
     // Hands every flushed piece of text to the log callback: at most 255
-    // characters a piece, zero-terminated. A callback answering non-zero
-    // fails the stream, which then writes nothing more, and is not called
-    // again, not even with what is left when the report ends.
+    // characters a piece, zero-terminated. A callback answering non-zero or
+    // throwing fails the stream, which then writes nothing more, and is not
+    // called again, not even with what is left when the report ends.
     class CallbackBuf : public std::streambuf
     {
     public:

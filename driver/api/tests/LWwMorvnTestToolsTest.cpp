@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct Received
     {
         pieces.emplace_back(text);
         return answer;
+    }
+    // A host that gives up by throwing, at every piece it is handed.
+    static int Throw(const char* text)
+    {
+        pieces.emplace_back(text);
+        throw std::runtime_error("the host gave up");
     }
 };
 
@@ -90,6 +97,22 @@ TEST_F(LWwMorvnTestToolsTest, ARefusedPieceIsNotHandedOverAgainWhenTheReportEnds
         report.Stream() << std::string(300, 'z');
     }
     EXPECT_EQ(Received::pieces, (std::vector<std::string>{std::string(255, 'z')}));
+}
+
+// The callback's exception stays in the library, whose C caller could not
+// catch it: the report ends as with a refusal, the checks go on.
+TEST_F(LWwMorvnTestToolsTest, AThrowingCallbackEndsTheReportAsARefusalDoes)
+{
+    bool result = true;
+    EXPECT_NO_THROW({
+        Tools::Report report(&Received::Throw);
+        Tools::Check(result, VI_SUCCESS, VI_SUCCESS, "first", report.Stream());
+        EXPECT_TRUE(report.Stream().fail());
+        Tools::Check(result, MORVANE_ERROR_NOT_SUPPORTED, VI_SUCCESS, "second", report.Stream());
+        report.Stream() << "unflushed";
+    });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(Received::pieces, (std::vector<std::string>{"PASS: first Status -> 'VI_SUCCESS'\n"}));
 }
 
 struct CheckCase
