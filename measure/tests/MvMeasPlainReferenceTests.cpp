@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "MvMeasTestSignals.h"
@@ -387,8 +388,8 @@ void ExpectSameBits(const Measured& expected, const Measured& actual)
 
 // Each list fuses differently: the first finds the periods and their sums in
 // the pass of the extremes, the second the periods alone, the third scans the
-// periods on their own.
-TEST(MvMeasPlainReference, FusedPassesGiveThePlainResultsBitForBit)
+// periods on their own. The level and the hysteresis are chosen per record.
+template <typename Choose> void ExpectThePlainResultsBitForBit(uint32_t seed, Choose choose)
 {
     const std::vector<std::vector<ViInt32>> lists{
         {PeakPeak, StdDev, Minimum, Maximum, TMin, TMax, Average, Rms, CycleAverage, CycleRms, Base, Top,
@@ -396,12 +397,12 @@ TEST(MvMeasPlainReference, FusedPassesGiveThePlainResultsBitForBit)
         {Period, Top, Minimum, TMax, Base},
         {CycleRms, Period, CycleAverage},
     };
-    EdgeRecords records(777u);
+    EdgeRecords records(seed);
     for (int32_t record = 0; record < 600; ++record) {
         SCOPED_TRACE(record);
         const std::vector<double> samples = records.Next();
-        const double level = samples.empty() ? 0.0 : samples[samples.size() / 2];
-        const double hysteresis = std::abs(level) * records.Pick<double>({0.0, 0.01, 0.2});
+        const auto [level, hysteresis] = choose(records, samples);
+        SCOPED_TRACE(testing::Message() << "level " << level << ", hysteresis " << hysteresis);
         for (const std::vector<ViInt32>& functions : lists) {
             std::vector<double> params;
             for (const ViInt32 function : functions) {
@@ -418,4 +419,25 @@ TEST(MvMeasPlainReference, FusedPassesGiveThePlainResultsBitForBit)
             }
         }
     }
+}
+
+TEST(MvMeasPlainReference, FusedPassesGiveThePlainResultsBitForBit)
+{
+    ExpectThePlainResultsBitForBit(777u, [](EdgeRecords& records, const std::vector<double>& samples) {
+        const double level = samples.empty() ? 0.0 : samples[samples.size() / 2];
+        return std::pair{level, std::abs(level) * records.Pick<double>({0.0, 0.01, 0.2})};
+    });
+}
+
+// Levels and hystereses that are no numbers, infinite or past every sample
+// compare as the plain steps compare them.
+TEST(MvMeasPlainReference, OddLevelsAndHysteresesGiveThePlainResults)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    ExpectThePlainResultsBitForBit(779u, [=](EdgeRecords& records, const std::vector<double>& samples) {
+        const double middle = samples.empty() ? 0.0 : samples[samples.size() / 2];
+        const double level = records.Pick<double>({middle, nan, inf, -inf, 1e308, -1e308});
+        return std::pair{level, records.Pick<double>({0.0, -0.0, nan, inf, 1e308, std::abs(middle) * 0.2})};
+    });
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 TEST(IS_Waveform, RawLimitsFollowTheSampleSizeAndTheConverter)
@@ -436,6 +437,7 @@ TEST(IS_Waveform, TheDescriptorTakesTheProducersValuesAndTheRecordsReals)
 namespace {
 
 // The matrix as the accumulation's rule gives it, written plainly.
+template <typename Sample = int16_t>
 std::vector<uint8_t> ReferenceMatrix(const IS_Waveform& waveform, int32_t slot, int32_t segments,
                                      int32_t samples, double firstTime, double timeStep, double firstValue,
                                      double valueStep, bool perSegment, int64_t columns, int64_t rows,
@@ -450,8 +452,8 @@ std::vector<uint8_t> ReferenceMatrix(const IS_Waveform& waveform, int32_t slot, 
     for (int32_t k = 0; k < segments; ++k) {
         const double position = MVP_LittleEndian::Double(waveform.SegmentHeader(k, slot));
         for (int32_t i = 0; i < samples; ++i) {
-            int16_t raw = 0;
-            std::memcpy(&raw, waveform.Data(k, slot) + 2 * i, 2);
+            Sample raw = 0;
+            std::memcpy(&raw, waveform.Data(k, slot) + sizeof(Sample) * i, sizeof(Sample));
             const double value = raw * (meta.gain * factor) + (meta.offset * factor + meta.scaleOffset);
             if (!(value < firstValue && value > lastValue)) {
                 continue;
@@ -471,6 +473,15 @@ std::vector<uint8_t> ReferenceMatrix(const IS_Waveform& waveform, int32_t slot, 
         }
     }
     return matrix;
+}
+
+// A fresh matrix of the part holding slot 0 once; its length.
+int64_t AccumulatedOnce(IS_Waveform& waveform, const std::array<uint8_t, 48>& part)
+{
+    waveform.SetPersistenceParameters(part.data());
+    waveform.ResetPersistence(false);
+    waveform.AccumulatePersistence(0);
+    return waveform.MatrixLength();
 }
 
 } // namespace
@@ -498,14 +509,169 @@ TEST(IS_Waveform, TheAccumulationAgreesWithThePlainRuleOnRandomCases)
         const double timeStep = (samples * 1e-9 + 3e-8) / columns;
         const double valueStep = -2.0 / rows;
         const auto part = PersistencePart(0.0, timeStep, 1.0, valueStep, perSegment ? 1 : 0, columns, rows);
-        rig.waveform.SetPersistenceParameters(part.data());
-        rig.waveform.ResetPersistence(false);
-        rig.waveform.AccumulatePersistence(0);
-        const int64_t length = rig.waveform.MatrixLength();
+        const int64_t length = AccumulatedOnce(rig.waveform, part);
         const std::vector<uint8_t> expected =
             ReferenceMatrix(rig.waveform, 0, segments, samples, 0.0, timeStep, 1.0, valueStep, perSegment,
                             columns, rows, length);
         ASSERT_EQ(expected, std::vector<uint8_t>(rig.waveform.Matrix(), rig.waveform.Matrix() + length))
             << round;
     }
+}
+
+namespace {
+
+// Samples of the type over its whole range, its two ends among them.
+template <typename Sample> Sample RandomSample(std::mt19937& random)
+{
+    using Limits = std::numeric_limits<Sample>;
+    const Sample lowest = std::is_floating_point_v<Sample> ? -Limits::max() : Limits::min();
+    switch (random() % 6) {
+    case 0:
+        return Limits::max();
+    case 1:
+        return lowest;
+    default:
+        if constexpr (std::is_floating_point_v<Sample>) {
+            return std::uniform_real_distribution<double>(-1e3, 1e3)(random);
+        } else {
+            return static_cast<Sample>(
+                std::uniform_int_distribution<int64_t>(Limits::min(), Limits::max())(random));
+        }
+    }
+}
+
+template <typename Sample>
+void FillRandomly(WaveformRig& rig, int32_t segments, int32_t samples, std::mt19937& random)
+{
+    for (int32_t k = 0; k < segments; ++k) {
+        for (int32_t i = 0; i < samples; ++i) {
+            rig.Set<Sample>(k, 0, i, RandomSample<Sample>(random));
+        }
+    }
+}
+
+// Boundaries anywhere in the segment, repeated, falling and on its ends:
+// each interval against a scan of its samples, both ends included.
+template <typename Sample> void ExpectEnvelopesOfAPlainScan(std::mt19937& random)
+{
+    const int32_t segments = 1 + static_cast<int32_t>(random() % 3);
+    const int32_t samples = 1 + static_cast<int32_t>(random() % 40);
+    WaveformRig rig(sizeof(Sample), segments, samples);
+    FillRandomly<Sample>(rig, segments, samples, random);
+    const auto segment = static_cast<int32_t>(random() % segments);
+    std::vector<int32_t> indexes(2 + random() % 10);
+    for (int32_t& index : indexes) {
+        const uint32_t pick = random() % 4;
+        index = pick == 0 ? 0 : (pick == 1 ? samples - 1 : static_cast<int32_t>(random() % samples));
+    }
+    const auto n = static_cast<int32_t>(indexes.size());
+    std::vector<Sample> out(static_cast<size_t>(2 * (n - 1)));
+    ASSERT_TRUE(rig.waveform.Envelope(segment, 0, samples, indexes.data(), n,
+                                      reinterpret_cast<uint8_t*>(out.data())));
+    for (int32_t j = 0; j + 1 < n; ++j) {
+        using Limits = std::numeric_limits<Sample>;
+        Sample low = Limits::max();
+        Sample high = std::is_floating_point_v<Sample> ? -Limits::max() : Limits::min();
+        for (int32_t i = indexes[j]; i <= indexes[j + 1]; ++i) {
+            Sample sample = 0;
+            std::memcpy(&sample, rig.waveform.Data(segment, 0) + sizeof(Sample) * i, sizeof(Sample));
+            low = std::min(low, sample);
+            high = std::max(high, sample);
+        }
+        ASSERT_EQ(low, out[2 * j]) << "interval " << indexes[j] << ".." << indexes[j + 1];
+        ASSERT_EQ(high, out[2 * j + 1]) << "interval " << indexes[j] << ".." << indexes[j + 1];
+    }
+}
+
+// One or two bytes look their rows up in a table, wider samples work each
+// one out: every type, both layouts of the matrix, grids that cut the
+// record anywhere.
+template <typename Sample> void ExpectTheAccumulationOfThePlainRule(std::mt19937& random)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int32_t segments = 1 + static_cast<int32_t>(random() % 4);
+    const int32_t samples = 1 + static_cast<int32_t>(random() % 100);
+    WaveformRig rig(sizeof(Sample), segments, samples);
+    FillRandomly<Sample>(rig, segments, samples, random);
+    for (int32_t k = 0; k < segments; ++k) {
+        MVP_LittleEndian::PutDouble(rig.waveform.SegmentHeader(k, 0), unit(random) * 1e-8);
+    }
+    const double fullScale = std::is_floating_point_v<Sample> ? 1e3 : std::numeric_limits<Sample>::max();
+    rig.SetReal(0, 64, (0.5 + unit(random)) / fullScale);
+    rig.SetReal(0, 72, unit(random) - 0.5);
+    rig.SetReal(0, 32, unit(random) * 1e-8);
+    const bool perSegment = random() % 2 == 0;
+    const int32_t columns = 1 + static_cast<int32_t>(random() % 50);
+    const int32_t rows = 1 + static_cast<int32_t>(random() % 50);
+    const double timeStep = (samples * 1e-9 + 3e-8) / columns * (0.5 + unit(random));
+    const double valueStep = -2.0 / rows;
+    const auto part = PersistencePart(0.0, timeStep, 1.0, valueStep, perSegment ? 1 : 0, columns, rows);
+    const int64_t length = AccumulatedOnce(rig.waveform, part);
+    ASSERT_EQ(int64_t{columns} * rows * (perSegment ? segments : 1), length);
+    const std::vector<uint8_t> expected = ReferenceMatrix<Sample>(
+        rig.waveform, 0, segments, samples, 0.0, timeStep, 1.0, valueStep, perSegment, columns, rows, length);
+    ASSERT_EQ(expected, std::vector<uint8_t>(rig.waveform.Matrix(), rig.waveform.Matrix() + length));
+}
+
+// The extremes of all segments and the range status they give, against a
+// plain scan and the status rule; reals have no raw extremes.
+template <typename Sample> void ExpectExtremesAndStatusOfAPlainScan(std::mt19937& random)
+{
+    const int32_t segments = 1 + static_cast<int32_t>(random() % 3);
+    const int32_t samples =
+        static_cast<int32_t>(random() % 2 == 0 ? 10 * (1 + random() % 4) : 1 + random() % 40);
+    WaveformRig rig(sizeof(Sample), segments, samples, 10);
+    FillRandomly<Sample>(rig, segments, samples, random);
+    int64_t high = std::numeric_limits<int64_t>::min();
+    int64_t low = std::numeric_limits<int64_t>::max();
+    for (int32_t k = 0; k < segments; ++k) {
+        for (int32_t i = 0; i < samples; ++i) {
+            Sample sample = 0;
+            std::memcpy(&sample, rig.waveform.Data(k, 0) + sizeof(Sample) * i, sizeof(Sample));
+            high = std::is_floating_point_v<Sample> ? 0 : std::max(high, static_cast<int64_t>(sample));
+            low = std::is_floating_point_v<Sample> ? 0 : std::min(low, static_cast<int64_t>(sample));
+        }
+    }
+    const int64_t top = rig.waveform.MaxRawValueOfConverter();
+    const int64_t bottom = rig.waveform.MinRawValueOfConverter();
+    const int64_t share = high < top ? (high - low) * 100 / (top - bottom) : -1;
+    const int64_t status = low > bottom ? share : (share != -1 ? -2 : -3);
+    rig.SetAcquisition(0, 1);
+    rig.waveform.UpdateRangeStatus(0);
+    ASSERT_EQ(high, rig.waveform.MaxRawValue(0));
+    ASSERT_EQ(low, rig.waveform.MinRawValue(0));
+    ASSERT_EQ(status, rig.waveform.RangeStatus()) << low << ".." << high;
+}
+
+// Rounds of random cases, each round one case of every sample type listed.
+template <typename... Samples, typename Check> void RandomRounds(uint32_t seed, int rounds, Check check)
+{
+    std::mt19937 random(seed);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        (check(Samples{}, random), ...);
+    }
+}
+
+} // namespace
+
+TEST(IS_Waveform, EnvelopesOfEverySampleTypeAgreeWithAPlainScan)
+{
+    RandomRounds<int8_t, int16_t, int32_t, double>(61u, 100, [](auto type, std::mt19937& random) {
+        ExpectEnvelopesOfAPlainScan<decltype(type)>(random);
+    });
+}
+
+TEST(IS_Waveform, EverySampleTypeAccumulatesAsThePlainRuleSays)
+{
+    RandomRounds<int8_t, int32_t, double>(67u, 20, [](auto type, std::mt19937& random) {
+        ExpectTheAccumulationOfThePlainRule<decltype(type)>(random);
+    });
+}
+
+TEST(IS_Waveform, ExtremesAndRangeStatusOfEverySampleTypeAgreeWithAPlainScan)
+{
+    RandomRounds<int8_t, int16_t, int32_t, double>(71u, 100, [](auto type, std::mt19937& random) {
+        ExpectExtremesAndStatusOfAPlainScan<decltype(type)>(random);
+    });
 }
