@@ -319,6 +319,68 @@ TEST_F(SC_SystemConfigurationTest, AStateReadBetweenPollsLeavesTheChangeToTheNex
     EXPECT_EQ(updated.size(), 0);
 }
 
+// The poll's other announcements follow what the state says now, not what
+// changed since the record's last tree: a state read between two polls
+// must leave each of them to the next poll, once.
+TEST_F(SC_SystemConfigurationTest, AStateReadBetweenPollsLeavesTheOtherAnnouncementsToTheNextPoll)
+{
+    ScriptedInstrument& instrument = AddScripted(23);
+    StartLocal();
+    SC_InstrumentConfiguration* configuration = System().InstrumentConfiguration(QStringLiteral("23"));
+    ASSERT_NE(configuration, nullptr);
+    const QString resources = Resources(QStringLiteral("23")).join(QLatin1Char(','));
+    SignalOrder order(System());
+    QObject::connect(
+        &System(), &SC_SystemConfiguration::sig_enableConfigurables,
+        [&order](const QStringList& names, bool enable) {
+            order.names.append(
+                QStringLiteral("enable %1 %2").arg(names.join(QLatin1Char(','))).arg(enable ? 1 : 0));
+        });
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> change;
+        QStringList announced;
+    };
+    const std::vector<Case> cases = {
+        {"a lock",
+         [] {},
+         [&] { instrument.Machine().SetLocked(true); },
+         {QStringLiteral("enable %1 0").arg(resources)}},
+        {"an unlock",
+         [&] { instrument.Machine().SetLocked(true); },
+         [&] { instrument.Machine().SetLocked(false); },
+         {QStringLiteral("enable %1 1").arg(resources)}},
+        {"a calibration's end",
+         [&] {
+             // What a server update during the calibration leaves.
+             instrument.Machine().SetCommandName(QStringLiteral("Calibration"));
+             Options().SetCalibratingInstruments({QStringLiteral("23")});
+             Options().SetCalibrationDeselected(Resources(QStringLiteral("23")));
+         },
+         [&] { instrument.Machine().SetCommandName(QStringLiteral("Stop")); },
+         // The calibration held the attributes read-only.
+         {QStringLiteral("checked ") + resources, QStringLiteral("F5"),
+          QStringLiteral("enable %1 1").arg(resources)}},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        System().slot_instrumentsStateUpdate();
+        order.names.clear();
+        c.change();
+        SC_InstrumentState read;
+        ASSERT_EQ(configuration->RefreshState(read), SC_Status::Success) << c.name;
+        ASSERT_EQ(configuration->ReadState(), SC_Status::Success) << c.name;
+        System().slot_instrumentsStateUpdate();
+        EXPECT_EQ(order.names, c.announced) << c.name;
+        order.names.clear();
+        System().slot_instrumentsStateUpdate();
+        EXPECT_TRUE(order.names.isEmpty())
+            << c.name << ": " << order.names.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 TEST_F(SC_SystemConfigurationTest, ReadOnlyInstrumentsAreAnnouncedTogetherAndGivenBack)
 {
     ScriptedInstrument& first = AddScripted(23);
