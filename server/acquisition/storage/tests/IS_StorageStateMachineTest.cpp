@@ -683,6 +683,29 @@ protected:
         return idle ? storage->LastErrorStatus() : -1;
     }
 
+    // Empties the destination, starts a run of the format and count, switches
+    // channel 2 on or off once the run stored an acquisition and waits for
+    // the run's end; the instrument is stopped then.
+    void SwitchChannelTwoDuringARun(const char* format, int32_t count, bool on)
+    {
+        const qint64 serial = kx823->Identity().SerialNumber();
+        for (const QString& entry : QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(QDir(destination.filePath(entry)).removeRecursively());
+        }
+        kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QLatin1String(format));
+        ASSERT_TRUE(storage->SetParameters(count, 1).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+        kx823->Run(2);
+        ASSERT_TRUE(Eventually([&] { return StoredCount(storage->StateProperty(), serial) >= 1; }));
+        kx823->SetAttributeValueText(QStringLiteral("<2>channelUse"),
+                                     on ? QStringLiteral("on") : QStringLiteral("off"));
+        ASSERT_EQ(on, kx823->IsChannelValid(2));
+        kx823->ActiveStateMachine()->SettingsChanged();
+        EXPECT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+        kx823->Stop();
+        ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+    }
+
     QTemporaryDir destination;
     IS_InstrumentBase* kx823 = nullptr;
     std::unique_ptr<IS_StorageStateMachine> storage;
@@ -1710,24 +1733,10 @@ TEST_F(IS_StorageLiveRunTest, ASettingChangedDuringARunEndsItBeforeItsFileMissca
 // acquisition.
 TEST_F(IS_StorageLiveRunTest, AChannelSwitchedOffDuringARunEndsItBeforeItsFilesMixAcquisitions)
 {
-    const qint64 serial = kx823->Identity().SerialNumber();
     constexpr int32_t count = 100;
     for (const char* format : {"Single File", "1 Acq per File"}) {
         SCOPED_TRACE(format);
-        for (const QString& entry : QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            ASSERT_TRUE(QDir(destination.filePath(entry)).removeRecursively());
-        }
-        kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QLatin1String(format));
-        ASSERT_TRUE(storage->SetParameters(count, 1).startsWith(QStringLiteral("[info=")));
-        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
-        kx823->Run(2);
-        ASSERT_TRUE(Eventually([&] { return StoredCount(storage->StateProperty(), serial) >= 1; }));
-        kx823->SetAttributeValueText(QStringLiteral("<2>channelUse"), QStringLiteral("off"));
-        ASSERT_FALSE(kx823->IsChannelValid(2));
-        kx823->ActiveStateMachine()->SettingsChanged();
-        EXPECT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
-        kx823->Stop();
-        ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+        ASSERT_NO_FATAL_FAILURE(SwitchChannelTwoDuringARun(format, count, false));
         kx823->SetAttributeValueText(QStringLiteral("<2>channelUse"), QStringLiteral("on"));
         const std::vector<StoredRun> runs =
             StoredRuns({destination.path()}, QLatin1String(format) == QLatin1String("Single File"),
@@ -1738,6 +1747,55 @@ TEST_F(IS_StorageLiveRunTest, AChannelSwitchedOffDuringARunEndsItBeforeItsFilesM
         EXPECT_GT(static_cast<size_t>(count), runs.front().codes.size());
         EXPECT_EQ(MVP_StorageStatus::FileCorrupted, storage->LastErrorStatus());
     }
+}
+
+// A channel switched on during a run is not one the run stores: every file
+// of the run, those begun after the switch too, holds and counts the
+// channels enabled when the run started, each acquisition whole on them
+// and the acquisitions in order. The run goes on to its end.
+TEST_F(IS_StorageLiveRunTest, AChannelSwitchedOnDuringARunLeavesItsFilesOnTheChannelsItStartedWith)
+{
+    constexpr int32_t count = 10;
+    for (const char* format : {"Single File", "1 Acq per File"}) {
+        SCOPED_TRACE(format);
+        kx823->SetAttributeValueText(QStringLiteral("<2>channelUse"), QStringLiteral("off"));
+        ASSERT_FALSE(kx823->IsChannelValid(2));
+        ASSERT_NO_FATAL_FAILURE(SwitchChannelTwoDuringARun(format, count, true));
+        EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+        QDir run;
+        const QStringList files = RunFiles(run);
+        const bool single = QLatin1String(format) == QLatin1String("Single File");
+        ASSERT_EQ(single ? 1 : count, files.size()) << files.join(QLatin1Char(' ')).toStdString();
+        QStringList paths;
+        for (const QString& name : files) {
+            paths.append(run.filePath(name));
+            MVP_WaveformFileSummary summary;
+            ASSERT_EQ(QString(), summary.Open(paths.last())) << name.toStdString();
+            EXPECT_EQ(single ? count : 1, summary.acquisitionCount) << name.toStdString();
+            EXPECT_EQ(3, summary.channelCount) << name.toStdString();
+            EXPECT_EQ(3, summary.ChannelGroupCount()) << name.toStdString();
+        }
+        // The files in the order of their numbers, which their names do not
+        // give (_10 before _2).
+        std::sort(paths.begin(), paths.end(), [](const QString& left, const QString& right) {
+            return left.section(QLatin1Char('_'), -1).section(QLatin1Char('.'), 0, 0).toInt() <
+                   right.section(QLatin1Char('_'), -1).section(QLatin1Char('.'), 0, 0).toInt();
+        });
+        const QStringList codes = Codes(paths);
+        ASSERT_EQ(count, codes.size()) << codes.join(QLatin1Char('\n')).toStdString();
+        // The settings change restarts the acquisitions: the codes rise,
+        // not always by one.
+        int32_t last = -1;
+        for (int32_t index = 0; index < count; ++index) {
+            const QRegularExpressionMatch match =
+                QRegularExpression(QStringLiteral("^(\\d+):1=(\\d+) 3=\\2 4=\\2$")).match(codes.at(index));
+            ASSERT_TRUE(match.hasMatch()) << codes.at(index).toStdString();
+            EXPECT_EQ(single ? index + 1 : 1, match.captured(1).toInt());
+            EXPECT_LT(last, match.captured(2).toInt());
+            last = match.captured(2).toInt();
+        }
+    }
+    kx823->SetAttributeValueText(QStringLiteral("<2>channelUse"), QStringLiteral("on"));
 }
 
 // The server's instruments cleared (a new detection) from inside each call
