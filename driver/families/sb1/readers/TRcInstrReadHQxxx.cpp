@@ -598,9 +598,10 @@ DDrStatus TRcInstrReadHQxxx::ReadTDCHisto(Request& read)
     return ReadShaped(read, {samples, true, InstrHqCurrent, true}, [&](MvDataDescriptor& descriptor) {
         InstrHqSetDataSize(descriptor, samples);
         descriptor.nbrReturnedSamples = InstrHqClip(samples / request.nbrSegments / read.bytesPerSample);
+        // The histogram's round robins are those it was acquired with.
         int32_t roundRobins = 0;
         const DDrStatus status = read.avg.GetAttribute(read.params.chanDesc->GetUserChanNbr(),
-                                                       "NbrRoundRobins", &roundRobins, InstrHqCurrent);
+                                                       "NbrRoundRobins", &roundRobins, InstrHqLoaded);
         descriptor.nbrAveragedWaveforms = roundRobins;
         return status;
     });

@@ -272,6 +272,17 @@ protected:
         ScriptedHQ896::s_last->Script(0x2434, segment);
         ScriptedHQ896::s_last->Script(0x2438, roundRobin);
     }
+    // A read of 256 histogram bins into the whole array.
+    static MvReadParameters HistogramRequest(const std::vector<int32_t>& bins)
+    {
+        MvReadParameters request{};
+        request.dataType = ReadInt32;
+        request.readMode = ReadModeHistogram;
+        request.nbrSegments = 1;
+        request.nbrSamplesPerSeg = 256;
+        request.dataArraySize = static_cast<ViInt32>(bins.size() * sizeof(int32_t));
+        return request;
+    }
     static MvReadParameters AvgRequest(MvReadType type, int32_t segments, int32_t samples)
     {
         MvReadParameters request{};
@@ -851,12 +862,7 @@ TEST_F(MorvnHQ896EndToEnd, HistogramReadTakesTheSizeTheBoardReports)
 {
     const ViSession handle = PeakTdc(1);
     std::vector<int32_t> bins(1024);
-    MvReadParameters request{};
-    request.dataType = ReadInt32;
-    request.readMode = ReadModeHistogram;
-    request.nbrSegments = 1;
-    request.nbrSamplesPerSeg = 256;
-    request.dataArraySize = static_cast<ViInt32>(bins.size() * sizeof(int32_t));
+    MvReadParameters request = HistogramRequest(bins);
     MvDataDescriptor descriptor{};
     MvReadParameters asked = request;
     ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &asked, bins.data(), &descriptor, nullptr));
@@ -869,6 +875,23 @@ TEST_F(MorvnHQ896EndToEnd, HistogramReadTakesTheSizeTheBoardReports)
               MorvnD1_readData(handle, 1, &asked, bins.data(), &descriptor, nullptr));
     EXPECT_EQ(64u, descriptor.familyWords[0]);
     EXPECT_EQ(16, descriptor.nbrReturnedSamples);
+}
+
+// A histogram counts the round robins it was acquired with: a count written
+// after the acquisition holds for the next one.
+TEST_F(MorvnHQ896EndToEnd, HistogramReadCountsTheRoundRobinsItWasAcquiredWith)
+{
+    const ViSession handle = PeakTdc(1);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrRoundRobins", 3));
+    std::vector<int32_t> bins(256);
+    MvReadParameters request = HistogramRequest(bins);
+    MvDataDescriptor descriptor{};
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, bins.data(), &descriptor, nullptr));
+    EXPECT_EQ(1, descriptor.nbrAveragedWaveforms);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, bins.data(), &descriptor, nullptr));
+    EXPECT_EQ(3, descriptor.nbrAveragedWaveforms);
 }
 
 // Peak lists after a processing pass: as many peaks as the board reports,
