@@ -56,7 +56,8 @@ int32_t ReadChannel(GftHandle handle, const char* function, int32_t channel, int
     });
 }
 
-// A per-channel write of a value already checked against its range.
+// A per-channel write of a value already checked against its range. Writes
+// come after the internal pulses due before them (FireWhenDue).
 template <typename Set>
 int32_t WriteChannel(GftHandle handle, const char* function, int32_t channel, int32_t last, bool inRange,
                      Set set)
@@ -68,6 +69,7 @@ int32_t WriteChannel(GftHandle handle, const char* function, int32_t channel, in
         return GFT_ERROR_OUT_OF_RANGE;
     }
     return GftSimulation::Call(handle, function, [=](GftSimulatedDevice& device) {
+        device.FireWhenDue(GftSimulatedDevice::Clock::now());
         set(device, Index(channel));
         return GFT_SUCCESS;
     });
@@ -80,6 +82,7 @@ int32_t WriteSwitch(GftHandle handle, const char* function, int32_t value,
         return GFT_ERROR_OUT_OF_RANGE;
     }
     return GftSimulation::Call(handle, function, [value, setting](GftSimulatedDevice& device) {
+        device.FireWhenDue(GftSimulatedDevice::Clock::now());
         device.*setting = value;
         return GFT_SUCCESS;
     });
@@ -160,6 +163,8 @@ int32_t Gft1208IsArmed(GftHandle handle, int32_t* armed)
         return GFT_ERROR_INVALID_ARGUMENT;
     }
     return GftSimulation::Call(handle, "Gft1208IsArmed", [armed](GftSimulatedDevice& device) {
+        // A single shot whose internal pulse came is over, read or not.
+        device.FireWhenDue(GftSimulatedDevice::Clock::now());
         *armed = device.IsArmed() ? 1 : 0;
         return GFT_SUCCESS;
     });
@@ -238,6 +243,7 @@ int32_t Gft1208FrequencyWrite(GftHandle handle, double frequency)
         return GFT_ERROR_OUT_OF_RANGE;
     }
     return GftSimulation::Call(handle, "Gft1208FrequencyWrite", [frequency](GftSimulatedDevice& device) {
+        device.FireWhenDue(GftSimulatedDevice::Clock::now());
         device.frequency = frequency;
         return GFT_SUCCESS;
     });

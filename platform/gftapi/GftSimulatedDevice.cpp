@@ -77,7 +77,7 @@ void GftSimulatedDevice::Trigger(bool push)
     }
 }
 
-uint16_t GftSimulatedDevice::ReadStatus(Clock::time_point now)
+void GftSimulatedDevice::FireWhenDue(Clock::time_point now)
 {
     if (m_running && triggerSource == 1 && frequency > 0.0) {
         const std::chrono::duration<double> period(1.0 / frequency);
@@ -86,6 +86,11 @@ uint16_t GftSimulatedDevice::ReadStatus(Clock::time_point now)
             Fire();
         }
     }
+}
+
+uint16_t GftSimulatedDevice::ReadStatus(Clock::time_point now)
+{
+    FireWhenDue(now);
     return m_status;
 }
 

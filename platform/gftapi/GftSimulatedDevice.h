@@ -24,6 +24,10 @@ public:
 
     void Start(Clock::time_point now);
     void Stop();
+    // The internal rate's fire when one is due. A pulse fires the outputs
+    // selected when it comes, so a setting that changes the firing is
+    // written after the pulses due before it.
+    void FireWhenDue(Clock::time_point now);
     // The trigger status, with the internal rate's fire when one is due.
     uint16_t ReadStatus(Clock::time_point now);
     bool IsRunning() const { return m_running; }

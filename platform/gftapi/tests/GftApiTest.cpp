@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -41,6 +42,15 @@ protected:
         int32_t armed = -1;
         EXPECT_EQ(Gft1208IsArmed(m_handle, &armed), GFT_SUCCESS);
         return armed;
+    }
+
+    // Started at 50 kHz, the internal rate's first pulse comes 20 us after
+    // the start; the wait only ends well past it, however slow the run.
+    static void WaitPastTheFirstPulse()
+    {
+        const auto started = GftSimulatedDevice::Clock::now();
+        while (GftSimulatedDevice::Clock::now() - started < std::chrono::microseconds(100)) {
+        }
     }
 
     GftDeviceRecord* m_list = nullptr;
@@ -123,6 +133,52 @@ TEST_F(GftApiTest, HeldTriggerArrivesWithTheStartAndInternalRateFires)
     ASSERT_EQ(Gft1208Start(m_handle), GFT_SUCCESS);
     while (Status() == 0) {
     }
+    EXPECT_EQ(Status(), 1);
+}
+
+// A pulse of the internal rate fires the outputs selected when it comes: a
+// setting written after it holds for the pulses after it, and the status
+// read later still shows the outputs that pulse fired.
+TEST_F(GftApiTest, AnInternalPulseFiresTheOutputsSelectedWhenItCame)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t input;
+        int32_t selection; // of output 1
+        int32_t (*write)(GftHandle);
+    };
+    const Case cases[] = {
+        {"selection", 0, 1, [](GftHandle h) { return Gft1208TrigWrite(h, 1, 0); }},
+        {"input", 1, 3, [](GftHandle h) { return Gft1208TrigInputWrite(h, 0); }},
+        {"source", 0, 1, [](GftHandle h) { return Gft1208TrigSourceWrite(h, 0); }},
+        {"rate", 0, 1, [](GftHandle h) { return Gft1208FrequencyWrite(h, 0.05); }},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        ASSERT_EQ(Gft1208TrigInputWrite(m_handle, item.input), GFT_SUCCESS);
+        ASSERT_EQ(Gft1208TrigSourceWrite(m_handle, 1), GFT_SUCCESS);
+        ASSERT_EQ(Gft1208TrigWrite(m_handle, 1, item.selection), GFT_SUCCESS);
+        ASSERT_EQ(Gft1208FrequencyWrite(m_handle, 50000.0), GFT_SUCCESS);
+        ASSERT_EQ(Gft1208Start(m_handle), GFT_SUCCESS);
+        WaitPastTheFirstPulse();
+        ASSERT_EQ(item.write(m_handle), GFT_SUCCESS);
+        EXPECT_EQ(Status() & 1, 1) << "output 1 fired before the write";
+        ASSERT_EQ(Gft1208Stop(m_handle), GFT_SUCCESS);
+    }
+}
+
+// A single shot at the internal rate is over once its pulse came, whether
+// or not the status was read since.
+TEST_F(GftApiTest, ASingleShotAtTheInternalRateIsNotArmedAfterItsPulse)
+{
+    ASSERT_EQ(Gft1208TrigWrite(m_handle, 1, 1), GFT_SUCCESS);
+    ASSERT_EQ(Gft1208TrigModeWrite(m_handle, 1), GFT_SUCCESS);
+    ASSERT_EQ(Gft1208TrigSourceWrite(m_handle, 1), GFT_SUCCESS);
+    ASSERT_EQ(Gft1208FrequencyWrite(m_handle, 50000.0), GFT_SUCCESS);
+    ASSERT_EQ(Gft1208Start(m_handle), GFT_SUCCESS);
+    WaitPastTheFirstPulse();
+    EXPECT_EQ(Armed(), 0);
     EXPECT_EQ(Status(), 1);
 }
 
