@@ -267,6 +267,14 @@ int32_t IS_StateMachineMvD1Live::ErrorStep()
 int32_t IS_StateMachineMvD1Live::Acquire()
 {
     const std::lock_guard lock(m_instrument.Mutex());
+    // Refused by the shot's lock, the start would end the run in an error
+    // whose stop ends the shot's acquisition. Flagged as changed: the next
+    // step stops (the Unlock asked for it) or starts again, and never waits
+    // for the shot's acquisition.
+    if (LeftToAShot()) {
+        m_settingsChanged = true;
+        return 0;
+    }
     const int32_t status = MorvnD1_acquire(m_driverHandle);
     IS_ReportError(QStringLiteral("Acquire:"), status, __FILE__, __LINE__);
     if (status != 0) {
@@ -344,6 +352,12 @@ void IS_StateMachineMvD1Live::EndOfAcquisition()
 void IS_StateMachineMvD1Live::ForceTriggerWhenDue()
 {
     if (m_command == AutoMode && m_triggerWatch.Elapsed() > ForcedTriggerSeconds) {
+        // An Unlock given while the machine waited: the trigger would end
+        // the acquisition of a shot armed since.
+        const std::lock_guard lock(m_instrument.Mutex());
+        if (LeftToAShot()) {
+            return;
+        }
         MorvnD1_forceTrig(m_driverHandle);
         m_triggerWatch.Mark();
         m_forcedTrigger = true;
@@ -358,12 +372,40 @@ int32_t IS_StateMachineMvD1Live::StopAcquisition()
 
 int32_t IS_StateMachineMvD1Live::AbortAcquisition()
 {
-    const int32_t status = MorvnD1_stopAcquisition(m_driverHandle);
-    IS_ReportError(QStringLiteral("Stop Acquisition:"), status, __FILE__, __LINE__);
+    const int32_t status = StopDevice();
     if (status == 0) {
         EnterIdleAfterDeviceStop();
     }
     return status;
+}
+
+int32_t IS_StateMachineMvD1Live::StopDevice()
+{
+    // Under the mutex the shot arms under. An Unlock makes the single-shot
+    // machine the active one at once, and this machine serves the stop the
+    // Unlock asked for only at its next step: the stop would end the
+    // acquisition of a shot armed meanwhile before its trigger came, which
+    // the shot then reads and saves as taken.
+    const std::lock_guard lock(m_instrument.Mutex());
+    if (LeftToAShot()) {
+        return 0;
+    }
+    const int32_t status = MorvnD1_stopAcquisition(m_driverHandle);
+    IS_ReportError(QStringLiteral("Stop Acquisition:"), status, __FILE__, __LINE__);
+    return status;
+}
+
+bool IS_StateMachineMvD1Live::LeftToAShot() const
+{
+    if (m_instrument.ActiveStateMachine() == this) {
+        return false;
+    }
+    // This machine never locks an acquisition, and starts none while one
+    // is locked: a lock is a shot's.
+    ViInt32 state = 0;
+    ViBoolean locked = 0;
+    ViInt32 third = 0;
+    return MorvnD1_getAcqStatus(m_driverHandle, &state, &locked, &third) == 0 && locked != 0;
 }
 
 QString IS_StateMachineMvD1Live::AutoSetup(int32_t mode, int32_t channel)
@@ -411,6 +453,11 @@ int32_t IS_StateMachineMvD1Live::EnterAutoSetup(bool keepStop)
 int32_t IS_StateMachineMvD1Live::AutoSetupStep()
 {
     const std::lock_guard lock(m_instrument.Mutex());
+    // Left by an Unlock before it began: its acquisitions, reads and
+    // settings would reach the acquisition of a shot armed since.
+    if (LeftToAShot()) {
+        return 0;
+    }
     Z_Timer timer;
     timer.Mark(1);
     const int32_t channel = m_autoSetupChannel;

@@ -58,6 +58,13 @@ private:
     void ForceTriggerWhenDue();
     int32_t StopAcquisition();
     int32_t AbortAcquisition();
+    // The driver's stop; none once an Unlock left this machine and a shot
+    // holds the digitizer locked.
+    int32_t StopDevice();
+    // True when an Unlock made another machine the active one and a shot
+    // armed since holds the digitizer locked. The caller holds the
+    // instrument mutex, which the shot arms under.
+    bool LeftToAShot() const;
     // keepStop: a stop given after the auto-setup was accepted ends it.
     int32_t EnterAutoSetup(bool keepStop);
     int32_t AutoSetupStep();

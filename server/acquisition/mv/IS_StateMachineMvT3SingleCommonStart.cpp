@@ -236,6 +236,15 @@ int32_t IS_StateMachineMvT3SingleCommonStart::AcquisitionCompleteStep()
 int32_t IS_StateMachineMvT3SingleCommonStart::Acquire()
 {
     const std::lock_guard lock(m_instrument.Mutex());
+    // Left by an Unlock as the start came: the start would begin an
+    // acquisition under a shot armed since, or be refused by its lock and
+    // fail the run. Flagged as changed: the next step stops (the Unlock
+    // asked for it) or starts again, and never waits for the shot's
+    // acquisition.
+    if (LeftToAShot()) {
+        m_settingsChanged = true;
+        return 0;
+    }
     if (m_instrument.AttributeValueText(QStringLiteral("tcStartCount")) != QLatin1String("1")) {
         return IS_Status::MultiHitNotSupported;
     }
@@ -425,6 +434,11 @@ int32_t IS_StateMachineMvT3SingleCommonStart::StopAcquisition()
     return status;
 }
 
+bool IS_StateMachineMvT3SingleCommonStart::LeftToAShot() const
+{
+    return m_instrument.ActiveStateMachine() != this && HoldsLockedAcquisition(m_driverHandle);
+}
+
 int32_t IS_StateMachineMvT3SingleCommonStart::StopDriver()
 {
     // Under the mutex the shot arms under. An Unlock makes the single-shot
@@ -434,7 +448,7 @@ int32_t IS_StateMachineMvT3SingleCommonStart::StopDriver()
     // acquisition before any start came, which the shot then reads and
     // saves as taken.
     const std::lock_guard lock(m_instrument.Mutex());
-    if (m_instrument.ActiveStateMachine() != this && HoldsLockedAcquisition(m_driverHandle)) {
+    if (LeftToAShot()) {
         return 0;
     }
     int32_t status = MorvnT3_stopAcquisition(m_driverHandle);

@@ -55,6 +55,10 @@ private:
     // once an Unlock left this machine and a shot holds the converter
     // locked.
     int32_t StopDriver();
+    // True when an Unlock made another machine the active one and a shot
+    // armed since holds the converter locked. The caller holds the
+    // instrument mutex, which the shot arms under.
+    bool LeftToAShot() const;
     int32_t PrepareValues();
 
     std::vector<double> m_values;

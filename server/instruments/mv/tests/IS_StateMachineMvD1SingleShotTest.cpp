@@ -7,6 +7,7 @@
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentServer.h"
 #include "IS_MemoryManager.h"
+#include "IS_StateMachineMvD1Live.h"
 #include "IS_StateMachineMvD1SingleShot.h"
 #include "IS_Status.h"
 #include "IS_Waveform.h"
@@ -1119,4 +1120,102 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AStopBeforeTheIdleStepBeginsAnUnlockCa
     EXPECT_EQ(1, MvDriverDouble::Calls("MorvnD1_acquireExUnlock"));
     EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_acquireEx"));
     MvDriverDouble::Reset();
+}
+
+// An Unlock leaves the live machine at once; the stop it asks for is served
+// by the live machine's next step, held here as it begins (in a run, a
+// temperature reading or an auto-setup), or after the poll of an auto run's
+// wait under way, which answers as read before the trigger came. A shot
+// armed meanwhile holds the digitizer locked: the left machine's stop, or
+// its forced trigger, would end the shot's acquisition before the shot's
+// trigger came, and the shot would read and save it as taken; the start of
+// the run, refused by the lock, would fail into a stop as well, and the
+// auto-setup would acquire and read over the shot's acquisition.
+TEST_F(IS_StateMachineMvD1SingleShotTest, TheLiveMachineLeftByAnUnlockEndsNoShotArmedSince)
+{
+    using Live = IS_StateMachineMvD1Live;
+    // Passed by the live machine's poll in the auto run's case.
+    StepLatch pollLatch;
+    std::atomic<bool> holdPoll{false};
+    struct Case
+    {
+        const char* name;
+        HeldMachineMaker<Live> make;
+        std::function<QString(Live&)> start;
+        // A live acquisition was started: its trigger comes before the
+        // Unlock, so that the shot can arm.
+        bool started;
+    };
+    const auto run = [](Live& m) { return m.Run(2); };
+    const Case cases[] = {
+        {"a run's start", HeldMachineAt<Live, IS_StateMachineBase::StartingAcquisition>(), run, false},
+        {"a run's wait", HeldMachineAt<Live, IS_StateMachineBase::AcquisitionStarted>(), run, true},
+        {"a run's read", HeldMachineAt<Live, IS_StateMachineBase::AcquisitionComplete>(), run, true},
+        {"a run's reading", HeldMachineAt<Live, IS_StateMachineBase::ReadingTemperature>(), run, true},
+        {"a temperature reading", HeldMachineAt<Live, IS_StateMachineBase::ReadingTemperature>(),
+         [](Live& m) { return m.UpdateTemperature(); }, false},
+        {"an auto-setup", HeldMachineAt<Live, IS_StateMachineBase::InAutoSetup>(),
+         [](Live& m) { return m.AutoSetup(0, 0); }, false},
+        {"an auto run's poll",
+         [&](IS_InstrumentBase& instrument, StepLatch*& latch) {
+             latch = &pollLatch;
+             holdPoll = true;
+             return std::make_unique<Live>(instrument);
+         },
+         [](Live& m) { return m.Run(3); }, true}};
+    IS_StateMachineBase* const live = kx823->ActiveStateMachine();
+    ASSERT_NE(nullptr, live);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        MvDriverDouble::Reset();
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+        pollLatch.reached = false;
+        pollLatch.release = false;
+        holdPoll = false;
+        StepLatch* latch = nullptr;
+        const std::unique_ptr<Live> machine = test.make(*kx823, latch);
+        const ActiveGuard restored = ActiveUntilEnd(*kx823, *machine, *latch, live);
+        ASSERT_NE(nullptr, restored);
+        // The shot's acquisition ends when the test lets it.
+        std::atomic<bool> shotWaits{true};
+        MvDriverDouble::Replace<D1AcqDone>("MorvnD1_acqDone", 0, [&](ViSession handle, ViBoolean* done) {
+            const ViStatus status = MvDriverDouble::Driver<D1AcqDone>("MorvnD1_acqDone")(handle, done);
+            if (QThread::currentThread() == machine.get()) {
+                if (holdPoll && !pollLatch.reached) {
+                    pollLatch.Pass();
+                    *done = 0;
+                }
+            } else if (shotWaits) {
+                *done = 0;
+            }
+            return status;
+        });
+        latch->hold = true;
+        ASSERT_TRUE(test.start(*machine).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Eventually([&] { return latch->reached.load(); }));
+        if (test.started) {
+            ASSERT_TRUE(Eventually([&] {
+                ViBoolean done = 0;
+                MvDriverDouble::Driver<D1AcqDone>("MorvnD1_acqDone")(kx823->Handle(), &done);
+                return done != 0;
+            }));
+        }
+        IS_StateMachineBase* shot = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ShootPastALeftMachine(
+            *kx823, *machine, *latch,
+            {"MorvnD1_stopAcquisition", "MorvnD1_acquire", "MorvnD1_forceTrig", "MorvnD1_readData"}, shot,
+            [&] {
+                if (holdPoll) {
+                    // Past the time auto mode forces a trigger after.
+                    QThread::msleep(static_cast<unsigned long>(Live::ForcedTriggerSeconds * 1000) + 50);
+                }
+            }));
+        shotWaits = false;
+        ASSERT_TRUE(Finished(*shot));
+        EXPECT_EQ(0, ErrorStatus(*shot)) << shot->ErrorProperty().toStdString();
+        ExpectBothFilesEqual();
+        EXPECT_TRUE(shot->Unlock().startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Finished(*shot));
+    }
 }

@@ -1698,65 +1698,59 @@ TEST_F(IS_StateMachineMvT3Test, RequestsMadeInsideEachLibraryCallEndAsTheReplies
 
 // An Unlock leaves the common start at once; the stop it asks for is served
 // by the reading step that follows the acquisition read (of a normal run, or
-// of a temperature reading taken in idle), held here as it begins. A shot
-// armed meanwhile holds the converter locked: the left machine's stop would
-// end the shot's acquisition before any start came, and the shot would read
-// and save it as taken.
+// of a temperature reading taken in idle), held here as it begins, or by a
+// run's start held as it begins. A shot armed meanwhile holds the converter
+// locked: the left machine's stop would end the shot's acquisition before
+// any start came, and the shot would read and save it as taken; the left
+// run's start would start an acquisition under the shot (refused by a lock
+// the converter reports itself, it would fail the run into a stop).
 TEST_F(IS_StateMachineMvT3Test, TheCommonStartLeftByAnUnlockStopsNoShotArmedSince)
 {
     // The driver's calibration answers at once; the shots want one recorded
     // as fresh.
     MvDriverDouble::ReplaceStatus("Morvn_calibrateEx", 0, VI_SUCCESS);
     ASSERT_TRUE(Calibrate(*jr596));
-    using HeldReading = HeldAtState<IS_StateMachineMvT3SingleCommonStart,
-                                    IS_StateMachineMvT3SingleCommonStart::ReadingTemperature>;
+    using CommonStartMachine = IS_StateMachineMvT3SingleCommonStart;
+    const HeldMachineMaker<CommonStartMachine> heldReading =
+        HeldMachineAt<CommonStartMachine, IS_StateMachineBase::ReadingTemperature>();
     struct Case
     {
         const char* name;
+        HeldMachineMaker<CommonStartMachine> make;
         std::function<QString(IS_StateMachineBase&)> start;
     };
+    const auto run = [](IS_StateMachineBase& m) { return m.Run(2); };
     const Case cases[] = {
-        {"a normal run", [](IS_StateMachineBase& m) { return m.Run(2); }},
-        {"a temperature reading", [](IS_StateMachineBase& m) { return m.UpdateTemperature(); }}};
+        {"a normal run", heldReading, run},
+        {"a temperature reading", heldReading, [](IS_StateMachineBase& m) { return m.UpdateTemperature(); }},
+        {"a normal run's start",
+         HeldMachineAt<CommonStartMachine, IS_StateMachineBase::StartingAcquisition>(), run}};
     IS_StateMachineBase* const live = CommonStart(*jr596);
     ASSERT_NE(nullptr, live);
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        HeldReading machine(*jr596);
-        ASSERT_TRUE(machine.WaitForRest(10000));
-        ASSERT_TRUE(jr596->SetActiveStateMachine(&machine).startsWith(QStringLiteral("[info=")));
-        const std::unique_ptr<void, std::function<void(void*)>> restored(live, [&](void*) {
-            machine.release = true;
-            jr596->SetActiveStateMachine(live);
-        });
+        StepLatch* latch = nullptr;
+        const std::unique_ptr<CommonStartMachine> machine = test.make(*jr596, latch);
+        const ActiveGuard restored = ActiveUntilEnd(*jr596, *machine, *latch, live);
+        ASSERT_NE(nullptr, restored);
         MvDriverDouble::Reset();
         SimulateConverterLock();
         // The shot's acquisition ends when the test lets it.
         std::atomic<bool> shotWaits{true};
         MvDriverDouble::Replace<AcqDone>("MorvnT3_acqDone", 0, [&](ViSession handle, ViBoolean* done) {
             const ViStatus status = MvDriverDouble::Driver<AcqDone>("MorvnT3_acqDone")(handle, done);
-            if (QThread::currentThread() != &machine && shotWaits) {
+            if (QThread::currentThread() != machine.get() && shotWaits) {
                 *done = 0;
             }
             return status;
         });
-        machine.hold = true;
-        ASSERT_TRUE(test.start(machine).startsWith(QStringLiteral("[info=")));
-        ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
-        EXPECT_TRUE(jr596->Unlock().contains(QLatin1String("Unlocking")));
-        IS_StateMachineBase* const shot = jr596->ActiveStateMachine();
-        ASSERT_NE(shot, &machine);
-        ASSERT_TRUE(Finished(*shot));
-        ASSERT_EQ(shot, Shoot(*jr596, 5));
-        ASSERT_TRUE(Eventually([&] { return shot->StateValue() == IS_StateMachineBase::AcquisitionRunning; }))
-            << "state " << shot->StateValue() << ": " << shot->ErrorProperty().toStdString();
-        const int32_t stops = MvDriverDouble::Calls("MorvnT3_stopAcquisition");
+        latch->hold = true;
+        ASSERT_TRUE(test.start(*machine).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Eventually([&] { return latch->reached.load(); }));
         const int32_t reads = MvDriverDouble::Calls("MorvnT3_readDataReal64");
-        machine.release = true;
-        ASSERT_TRUE(Finished(machine))
-            << "state " << machine.StateValue() << ", command " << machine.CommandValue();
-        EXPECT_EQ(stops, MvDriverDouble::Calls("MorvnT3_stopAcquisition"));
-        EXPECT_EQ(IS_StateMachineBase::AcquisitionRunning, shot->StateValue());
+        IS_StateMachineBase* shot = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ShootPastALeftMachine(*jr596, *machine, *latch,
+                                                      {"MorvnT3_stopAcquisition", "MorvnT3_acquire"}, shot));
         shotWaits = false;
         ASSERT_TRUE(Finished(*shot));
         EXPECT_EQ(0, ErrorStatus(*shot)) << shot->ErrorProperty().toStdString();

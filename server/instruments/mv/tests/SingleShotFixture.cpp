@@ -9,6 +9,7 @@
 #include "MvDrvGeneric.h"
 #include "MvDrvT3.h"
 #include "MvStatusCodes.h"
+#include "StepLatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,6 +122,53 @@ QByteArray SingleShotFixture::FileContents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+SingleShotFixture::ActiveGuard SingleShotFixture::ActiveUntilEnd(IS_InstrumentBase& instrument,
+                                                                 IS_StateMachineBase& machine,
+                                                                 StepLatch& latch,
+                                                                 IS_StateMachineBase* restored)
+{
+    if (!machine.WaitForRest(static_cast<unsigned long>(PatienceMs)) ||
+        !instrument.SetActiveStateMachine(&machine).startsWith(QStringLiteral("[info="))) {
+        return nullptr;
+    }
+    return ActiveGuard(restored, [&instrument, &latch](void* previous) {
+        latch.release = true;
+        instrument.SetActiveStateMachine(static_cast<IS_StateMachineBase*>(previous));
+    });
+}
+
+void SingleShotFixture::ShootPastALeftMachine(IS_InstrumentBase& instrument, IS_StateMachineBase& left,
+                                              StepLatch& latch, const std::vector<std::string>& untouched,
+                                              IS_StateMachineBase*& shot,
+                                              const std::function<void()>& beforeRelease)
+{
+    shot = nullptr;
+    EXPECT_TRUE(instrument.Unlock().contains(QLatin1String("Unlocking")));
+    IS_StateMachineBase* const armed = instrument.ActiveStateMachine();
+    ASSERT_NE(armed, &left);
+    ASSERT_TRUE(Finished(*armed));
+    ASSERT_EQ(armed, Shoot(instrument, 5));
+    ASSERT_TRUE(Eventually([armed] {
+        return armed->StateValue() == IS_StateMachineBase::AcquisitionRunning;
+    })) << "state "
+        << armed->StateValue() << ": " << armed->ErrorProperty().toStdString();
+    shot = armed;
+    if (beforeRelease) {
+        beforeRelease();
+    }
+    std::vector<int32_t> counts;
+    for (const std::string& call : untouched) {
+        counts.push_back(MvDriverDouble::Calls(call));
+    }
+    latch.release = true;
+    ASSERT_TRUE(Finished(left)) << "state " << left.StateValue() << ", command " << left.CommandValue();
+    for (size_t index = 0; index < untouched.size(); ++index) {
+        EXPECT_EQ(counts[index], MvDriverDouble::Calls(untouched[index])) << untouched[index];
+    }
+    EXPECT_EQ(0, ErrorStatus(left)) << left.ErrorProperty().toStdString();
+    EXPECT_EQ(IS_StateMachineBase::AcquisitionRunning, armed->StateValue());
 }
 
 void SingleShotFixture::SimulateConverterLock(const std::function<void()>& beforeStatusRead)

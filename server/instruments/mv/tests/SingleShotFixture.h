@@ -6,9 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class IS_StateMachineBase;
+class StepLatch;
 
 // Single shots on simulated instruments: the local copies go to a "temp"
 // folder that TEMP names, the digitizers play a trace file (whose reads
@@ -34,6 +38,22 @@ protected:
     // A shot (mode 5) or a read (mode 4) into the run folder on the
     // instrument's single-shot machine; the machine.
     IS_StateMachineBase* Shoot(IS_InstrumentBase& instrument, int32_t mode);
+
+    // Makes the machine, once at rest, the instrument's active one until
+    // the guard given back goes: the guard opens the latch and makes
+    // `restored` active again. Null when the machine does not rest or is
+    // refused.
+    using ActiveGuard = std::unique_ptr<void, std::function<void(void*)>>;
+    static ActiveGuard ActiveUntilEnd(IS_InstrumentBase& instrument, IS_StateMachineBase& machine,
+                                      StepLatch& latch, IS_StateMachineBase* restored);
+    // An Unlock and a shot given while the instrument's active machine
+    // `left` is held on the latch; once the shot is armed, `beforeRelease`
+    // runs and the latch opens. From then on until `left` rests, none of the
+    // driver calls named is made; `left` ends without an error, and the
+    // shot, given through `shot`, still waits for its acquisition.
+    void ShootPastALeftMachine(IS_InstrumentBase& instrument, IS_StateMachineBase& left, StepLatch& latch,
+                               const std::vector<std::string>& untouched, IS_StateMachineBase*& shot,
+                               const std::function<void()>& beforeRelease = nullptr);
 
     // The simulated converter reports no lock of its own: on the driver
     // double, the lock a locked arm takes shows until the unlock. Its
