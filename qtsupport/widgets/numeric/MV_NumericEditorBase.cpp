@@ -80,7 +80,12 @@ void MV_NumericEditorBase::BuildControls()
 {
     if (m_comboBox != nullptr) {
         TakeBackLineEdit();
-        delete m_comboBox;
+        // Taken out at once and deleted later: a listener of the value its
+        // choice gives may change the form inside the combo box's own
+        // signal, after which Qt's code of the combo box goes on with it.
+        m_layout->removeWidget(m_comboBox);
+        m_comboBox->setParent(nullptr);
+        m_comboBox->deleteLater();
         m_comboBox = nullptr;
     }
     if (m_buttons[DefaultValue] != nullptr) {

@@ -376,3 +376,56 @@ TEST(MV_EditorStripTest, StripWithoutRange)
     EXPECT_EQ(editor->lineEdit()->Value(), 5);
     EXPECT_EQ(editor->StepToolTip(QStringLiteral("m_bigStepUp")), QString());
 }
+
+// A listener of the value a control gives may change the editor's form,
+// which takes that control away inside its own event or signal: the
+// strip's release, a choice in the combo box by code or by key, and a
+// value typed into it.
+TEST(MV_EditorStripTest, AControlReplacedByTheValueItGives)
+{
+    struct Case
+    {
+        const char* name;
+        Form from;
+        Form to;
+        std::function<void(MV_IntEditor&)> give;
+        int value;
+    };
+    const Case cases[] = {
+        {"strip release", Form::SpinBox, Form::LineEdit,
+         [](MV_IntEditor& editor) {
+             MV_SBProgress* strip = editor.progress();
+             PressStrip(strip, QEvent::MouseButtonPress, strip->InnerWidth(), Qt::LeftButton);
+             PressStrip(strip, QEvent::MouseButtonRelease, strip->InnerWidth(), Qt::NoButton);
+         },
+         10},
+        {"choice by code", Form::ComboBox, Form::SpinBox,
+         [](MV_IntEditor& editor) { editor.comboBox()->setCurrentIndex(2); }, 5},
+        {"choice by key", Form::ComboBox, Form::LineEdit,
+         [](MV_IntEditor& editor) { QTest::keyClick(editor.comboBox(), Qt::Key_Down); }, 5},
+        {"typed into the combo box", Form::ComboBox, Form::SpinBox,
+         [](MV_IntEditor& editor) {
+             editor.lineEdit()->selectAll();
+             QTest::keyClick(editor.lineEdit(), Qt::Key_5);
+         },
+         5},
+    };
+    for (const Case& c : cases) {
+        MV_IntEditor editor(c.from, {MV_IntRange(0, 10, 1)}, 2, nullptr);
+        editor.resize(240, 60);
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor)) << c.name;
+        editor.SetValueList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5")});
+        QSignalSpy values(&editor, &MV_IntEditor::sig_newValue);
+        QObject::connect(&editor, &MV_IntEditor::sig_newValue, &editor,
+                         [&editor, to = c.to] { editor.setWidgetType(to); });
+        c.give(editor);
+        EXPECT_EQ(editor.widgetType(), c.to) << c.name;
+        EXPECT_EQ(editor.lineEdit()->Value(), c.value) << c.name;
+        EXPECT_EQ(values.size(), 1) << c.name;
+        EXPECT_EQ(editor.comboBox() != nullptr, c.to == Form::ComboBox) << c.name;
+        EXPECT_EQ(editor.progress() != nullptr, c.to == Form::SpinBox) << c.name;
+        // What was taken away goes once the events it was in are over.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
