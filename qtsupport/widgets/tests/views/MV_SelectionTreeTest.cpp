@@ -328,3 +328,26 @@ TEST_F(MV_SelectionTreeTest, PointingAtAnEntryNamesIt)
     EXPECT_TRUE(QTest::qWaitFor([&leaves] { return leaves.count() == 2; }));
     EXPECT_EQ(leaves.last().first().toString(), QStringLiteral("c1"));
 }
+
+// A listener of an uncheck-all may check an entry again through the tree
+// (one that must stay on): the user's checks afterwards are still each
+// reported once, whether the listener's check reports or not.
+TEST_F(MV_SelectionTreeTest, ACheckByAListenerOfUncheckAllLeavesOneReportPerCheck)
+{
+    for (const bool reported : {false, true}) {
+        SCOPED_TRACE(reported);
+        tree.SetChecked({QStringLiteral("c1"), QStringLiteral("c2")}, true, false);
+        const QMetaObject::Connection keepOn =
+            QObject::connect(&tree, &MV_SelectionTree::sig_itemsUnchecked, &tree,
+                             [this, reported]() { tree.SetChecked({QStringLiteral("c1")}, true, reported); });
+        tree.slot_uncheckAll();
+        QObject::disconnect(keepOn);
+        EXPECT_EQ(Keys(tree.CheckedNames(true)), Keys({"c1"}));
+        EXPECT_TRUE(IsChecked(b));
+
+        const qsizetype before = checked.count();
+        Check(tree.FindItem(QStringLiteral("c2")), true);
+        EXPECT_EQ(checked.count(), before + 1);
+        EXPECT_EQ(LastKeys(checked), Keys({"c2"}));
+    }
+}
