@@ -9,6 +9,7 @@
 #include "IC_SegmentDescriptor.h"
 #include "IC_ServerIdentity.h"
 #include "IC_Waveform.h"
+#include "IC_WaveformManager.h"
 #include "IS_CommunicationServer.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
@@ -308,6 +309,10 @@ protected:
 
     QString Channel(int channel) const { return QStringLiteral("CHS::%1::ch%2").arg(serial).arg(channel); }
     static IC_IWaveformManager& Face() { return *IC_IWaveformManager::TheWaveformMgr(); }
+    // Asks channel 1's persistence matrix through a new live group until the
+    // server counts it, each group released the given way before its reply
+    // was handled: the server must count no longer after each release.
+    void CountThenRelease(const std::function<void(IC_IWaveformGroup&)>& release);
 
     QByteArray home;
     std::unique_ptr<IC_IServer> proxy;
@@ -676,7 +681,7 @@ TEST_F(IC_WaveformEndToEndTest, ALiveGroupReadsThePersistenceMatrixAndItsRelease
 // released before its event loop handled that reply must still turn the
 // counting off, or it goes on for every later acquisition with nobody to
 // read it.
-TEST_F(IC_WaveformEndToEndTest, AGroupReleasedBeforeItsPersistenceReplyWasHandledStopsTheCounting)
+void IC_WaveformEndToEndTest::CountThenRelease(const std::function<void(IC_IWaveformGroup&)>& release)
 {
     const std::shared_ptr<IS_Waveform> array =
         IS_MemoryManager::instance()->FindWaveform(QStringLiteral("CHS::%1::ch1").arg(serial));
@@ -696,11 +701,35 @@ TEST_F(IC_WaveformEndToEndTest, AGroupReleasedBeforeItsPersistenceReplyWasHandle
                   QString());
         ASSERT_EQ(group->SendAllRequests(), QString());
         counting = array->IsPersistenceOn();
-        Face().ReleaseWaveformGroup(group);
+        release(*group);
         EXPECT_FALSE(array->IsPersistenceOn()) << "the server still counts a released trace's persistence";
         array->StopPersistence();
     }
     EXPECT_TRUE(counting);
+}
+
+TEST_F(IC_WaveformEndToEndTest, AGroupReleasedBeforeItsPersistenceReplyWasHandledStopsTheCounting)
+{
+    CountThenRelease([](IC_IWaveformGroup& group) { Face().ReleaseWaveformGroup(&group); });
+}
+
+// A group's trace also goes when it is taken out of its group, and every
+// trace goes when the library closes its waveform manager: both ways must
+// stop a matrix the server counts before its reply was handled.
+TEST_F(IC_WaveformEndToEndTest, ATraceRemovedOrClosedBeforeItsPersistenceReplyWasHandledStopsTheCounting)
+{
+    const std::pair<const char*, std::function<void(IC_IWaveformGroup&)>> ways[] = {
+        {"removed from its group",
+         [this](IC_IWaveformGroup& group) {
+             ASSERT_EQ(group.RemoveIWaveform(Channel(1)), QString());
+             Face().ReleaseWaveformGroup(&group);
+         }},
+        {"closed with the manager", [](IC_IWaveformGroup&) { IC_WaveformManager::Close(); }},
+    };
+    for (const auto& [way, release] : ways) {
+        SCOPED_TRACE(way);
+        CountThenRelease(release);
+    }
 }
 
 // The in-process trace service answers every whole request once: the
