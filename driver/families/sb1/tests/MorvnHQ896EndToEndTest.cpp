@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -618,6 +619,52 @@ TEST_F(MorvnHQ896EndToEnd, AveragedVoltsSubtractTheVerticalOffsetAsDigitizerRead
               MorvnD1_readData(handle, 1, &digitizer, digitized.data(), &real, &digitizerSegment));
     EXPECT_EQ(averaged.vOffset, raw.vOffset);
     EXPECT_EQ(averaged.vOffset, real.vOffset);
+}
+
+// An averaged read describes and scales what was acquired: the counts,
+// vertical range and sampling written after the acquisition hold for the
+// next one.
+TEST_F(MorvnHQ896EndToEnd, AveragedReadTakesTheSettingsItWasAcquiredWith)
+{
+    constexpr int32_t Segments = 2;
+    constexpr int32_t Samples = 1024;
+    constexpr int32_t Waveforms = 10;
+    struct Later
+    {
+        const char* name;
+        std::function<ViStatus(ViSession)> write;
+    };
+    const Later writes[] = {
+        {"waveforms", [](ViSession h) { return MorvnD1_configAvgConfigInt32(h, 0, "NbrWaveforms", 20); }},
+        {"round robins", [](ViSession h) { return MorvnD1_configAvgConfigInt32(h, 0, "NbrRoundRobins", 3); }},
+        {"vertical", [](ViSession h) { return MorvnD1_configVertical(h, 1, 2.0, -0.3, 3, 0); }},
+        {"sampling", [](ViSession h) { return MorvnD1_configHorizontal(h, 4e-9, 0.0); }},
+    };
+    for (const Later& later : writes) {
+        SCOPED_TRACE(later.name);
+        const ViSession handle = Averaged(Segments, Samples, Waveforms, 0.1);
+        ScriptPosition(Waveforms - 1, Segments - 1, 0);
+        std::vector<double> before(Segments * Samples);
+        std::vector<double> after(Segments * Samples);
+        std::vector<MvSegmentDescriptorAvg> segments(Segments);
+        MvDataDescriptor acquired{};
+        MvDataDescriptor read{};
+        MvReadParameters request = AvgRequest(ReadReal64, Segments, Samples);
+        ASSERT_EQ(VI_SUCCESS,
+                  MorvnD1_readData(handle, 1, &request, before.data(), &acquired, segments.data()));
+        ASSERT_LE(VI_SUCCESS, later.write(handle));
+        request = AvgRequest(ReadReal64, Segments, Samples);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, after.data(), &read, segments.data()));
+        EXPECT_EQ(before, after);
+        EXPECT_EQ(acquired.vGain, read.vGain);
+        EXPECT_EQ(acquired.vOffset, read.vOffset);
+        EXPECT_EQ(acquired.sampInterval, read.sampInterval);
+        EXPECT_EQ(Waveforms, read.nbrAveragedWaveforms);
+        for (const MvSegmentDescriptorAvg& segment : segments) {
+            EXPECT_EQ(Waveforms, segment.nbrAveragedInSeg);
+        }
+        EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
+    }
 }
 
 // Stopped after 3 of 10 waveforms in segment 0 of 2: segment 0 holds 3
