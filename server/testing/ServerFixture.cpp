@@ -1,6 +1,7 @@
 #include "ServerFixture.h"
 
 #include "IS_Collector.h"
+#include "IS_CommunicationServer.h"
 #include "IS_InstrumentServer.h"
 #include "IS_IviScopeCalls.h"
 #include "IS_Options.h"
@@ -147,18 +148,30 @@ QStringList ServerFixture::Messages(const QStringList& lines, const QString& con
 
 quint16 ServerFixture::StartServerOnLoopback()
 {
-    QTcpServer tcpProbe;
-    QUdpSocket udpProbe;
-    EXPECT_TRUE(tcpProbe.listen(QHostAddress::LocalHost, 0));
-    EXPECT_TRUE(udpProbe.bind(QHostAddress::LocalHost, 0));
-    const quint16 tcpPort = tcpProbe.serverPort();
-    m_udpPort = udpProbe.localPort();
-    tcpProbe.close();
-    udpProbe.close();
     IS_Options* options = IS_Options::instance();
     options->SetValue(QStringLiteral("Network/BindAddress"), QStringLiteral("127.0.0.1"));
-    options->SetValue(QStringLiteral("Network/Ports/TCP"), tcpPort);
-    options->SetValue(QStringLiteral("Network/Ports/UDPBroadcast"), m_udpPort);
-    IS_InstrumentServer::instance()->Start(false);
-    return tcpPort;
+    IS_InstrumentServer* server = IS_InstrumentServer::instance();
+    // A probed port is free only until the probe closes it: another process
+    // may listen on it before the server does. The server's listen then fails
+    // (it only logs that), and the test's clients would talk to that other
+    // process, which resets them when it ends. The server starts again on
+    // other ports until it listens where the test's clients connect.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QTcpServer tcpProbe;
+        QUdpSocket udpProbe;
+        EXPECT_TRUE(tcpProbe.listen(QHostAddress::LocalHost, 0));
+        EXPECT_TRUE(udpProbe.bind(QHostAddress::LocalHost, 0));
+        const quint16 tcpPort = tcpProbe.serverPort();
+        m_udpPort = udpProbe.localPort();
+        tcpProbe.close();
+        udpProbe.close();
+        options->SetValue(QStringLiteral("Network/Ports/TCP"), tcpPort);
+        options->SetValue(QStringLiteral("Network/Ports/UDPBroadcast"), m_udpPort);
+        server->Start(false);
+        if (server->CommunicationServer()->ListeningPort() == tcpPort) {
+            return tcpPort;
+        }
+    }
+    ADD_FAILURE() << "the server found no free TCP port on loopback";
+    return 0;
 }
