@@ -346,7 +346,9 @@ private:
     Z_Property m_recoveryInfo{Z_String("RecoveryInfo")};
     std::map<int32_t, std::unique_ptr<IS_ChannelInfo>> m_channels;
     uint8_t m_hasFreshCalibration = 0;
-    uint8_t m_lastCalInError = 0;
+    // The machine's worker marks a failed calibration while the server's
+    // thread prints it in the state record and clears it at the next start.
+    std::atomic<uint8_t> m_lastCalInError{0};
     // The server's thread swaps the machines while the auto-store's thread
     // stops the active one at the end of its run.
     std::atomic<IS_StateMachineBase*> m_stateMachine{nullptr};

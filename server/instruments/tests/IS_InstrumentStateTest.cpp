@@ -135,6 +135,36 @@ TEST_F(IS_InstrumentStateTest, WorkersWriteWhileTheServerCopies)
     EXPECT_EQ(301, probe->AcquisitionCount());
 }
 
+// A machine's worker marks its failed calibration while the server thread
+// prints the calibration information a client polls and starts the next
+// calibration, which clears the mark.
+TEST_F(IS_InstrumentStateTest, AFailedCalibrationMarkedWhileTheServerPrintsTheState)
+{
+    const auto lastCalInError = [&] {
+        Z_Property tree(Z_String("calInfo"));
+        probe->CalibrationInfoAsProperty(tree);
+        return tree.ValueAsInteger(-1, "lastCalInError", -1);
+    };
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        for (int round = 0; round < 300; ++round) {
+            probe->SetCalibrationFailed();
+        }
+        done = true;
+    });
+    int prints = 0;
+    while (!done || prints == 0) {
+        EXPECT_NE(-1, lastCalInError());
+        probe->StartCalibration(false);
+        ++prints;
+    }
+    worker.join();
+    probe->SetCalibrationFailed();
+    EXPECT_EQ(1, lastCalInError());
+    probe->StartCalibration(false);
+    EXPECT_EQ(0, lastCalInError());
+}
+
 // A worker writes settings (the auto-store thread its buffer blocks, a
 // machine thread an auto-setup's results) while the server thread fills the
 // state a client asked for, which notes whether the configuration changed:
