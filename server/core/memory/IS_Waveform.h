@@ -93,7 +93,9 @@ private:
     // reuse the array for a new layout.
     std::atomic<int32_t> m_maxRaw = 0;
     std::atomic<int32_t> m_minRaw = 0;
-    int32_t m_rangeStatus = -4;
+    // Evaluated by the server's trace replies while a machine's auto-setup
+    // fits the channel from it.
+    std::atomic<int32_t> m_rangeStatus = -4;
     int32_t m_evaluatedAcquisition = 0;
     int32_t m_samplesPerSegment = 0;
     double m_samplingInterval = 0.0;

@@ -1,7 +1,15 @@
 #include "IS_AutoSetupMvD1.h"
+#include "IS_DataArrayRspConstructor.h"
+#include "IS_IdentityBase.h"
 #include "IS_InstrumentMvD1.h"
 #include "IS_InstrumentSettingsBase.h"
+#include "IS_MemoryManager.h"
 #include "IS_Status.h"
+#include "IS_Waveform.h"
+#include "MVP_TraceDataReply.h"
+#include "MVP_TraceDataReplyBuilder.h"
+#include "MVP_TraceDataRequest.h"
+#include "MVP_TraceDataRequestBuilder.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvInstrumentFixture.h"
@@ -18,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -338,6 +347,68 @@ TEST_F(IS_AutoSetupMvD1Test, AnAutoModeRunWithoutAChannelsArrayMeasuresNothing)
     EXPECT_GE(kx823->AcquisitionCount(), count + 2);
     kx823->Stop();
     EXPECT_EQ(0, setupReads.load());
+}
+
+// A client asks for the traces of the last auto-mode run while the machine's
+// worker fits the channel from them: the reply (on the server's thread)
+// evaluates the range the auto-setup reads.
+TEST_F(IS_AutoSetupMvD1Test, ATraceReplyWhileTheWorkerFitsTheChannelFromItsWaveform)
+{
+    ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[samples=200][segments=1]"))
+                    .startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(kx823->Run(3).startsWith(QStringLiteral("[info=")));
+    QElapsedTimer timer;
+    timer.start();
+    while (kx823->AcquisitionCount() < 2 && timer.elapsed() < PatienceMs) {
+        QThread::yieldCurrentThread();
+    }
+    ASSERT_GE(kx823->AcquisitionCount(), 2);
+    const auto waveform = std::dynamic_pointer_cast<IS_Waveform>(IS_MemoryManager::instance()->FindDataArray(
+        QStringLiteral("CHS::%1::ch1").arg(kx823->Identity().SerialNumber())));
+    ASSERT_NE(nullptr, waveform);
+    // A trace request with the metadata the client holds: the reply's kind
+    // and the metadata it carries.
+    MVP_TraceDataReply::TraceMetaData meta{};
+    const auto ask = [&] {
+        MVP_TraceDataRequestBuilder request;
+        request.Begin(MVP_TraceDataRequest::TraceData);
+        request.SetHeaderParameters({1, 2, 3, 4, 5, 6, 7, 8, 0, 0});
+        request.AddTraceGroup(meta.nbrSegments, meta.samplingFrequency, meta.delay, meta.timeOffset,
+                              meta.time2ndOffset, meta.time3rdOffset, meta.nbrSamples);
+        request.AddDataRange(0, 0, 10);
+        MVP_TraceDataReplyBuilder reply;
+        if (waveform->ResponseConstructor().BuildReply(MVP_TraceDataRequest(request.Data(), request.Size()),
+                                                       reply, -1) != IS_DataArrayRspConstructor::Sent) {
+            return -1;
+        }
+        const MVP_TraceDataReply view(reply.Data(), reply.Size());
+        MVP_TraceDataReply::TraceMetaData::Image image{};
+        std::memcpy(image.data(), view.Metadata(), image.size());
+        meta = MVP_TraceDataReply::TraceMetaData::FromImage(image);
+        return view.ReplyKind();
+    };
+    // The client learns the metadata first; a metadata reply leaves the
+    // range unevaluated.
+    ASSERT_EQ(MVP_TraceDataReply::MetadataOnly, ask());
+    ASSERT_EQ(-4, waveform->RangeStatus());
+    // Each auto-setup reads the range of an acquisition no reply evaluated
+    // yet; the machine goes on in auto mode after it.
+    for (int round = 0; round < 3; ++round) {
+        const int32_t acquisitions = kx823->AcquisitionCount();
+        while (kx823->AcquisitionCount() < acquisitions + 2 && timer.elapsed() < PatienceMs) {
+            QThread::yieldCurrentThread();
+        }
+        ASSERT_GE(kx823->AcquisitionCount(), acquisitions + 2);
+        EXPECT_TRUE(kx823->AutoSetup(0, 1).startsWith(QStringLiteral("[info=")));
+        // The setup may have moved the trigger delay the client holds.
+        int32_t kind = ask();
+        if (kind == MVP_TraceDataReply::MetadataOnly) {
+            kind = ask();
+        }
+        EXPECT_EQ(MVP_TraceDataReply::MetadataWithData, kind);
+        EXPECT_NE(-4, waveform->RangeStatus());
+    }
+    kx823->Stop();
 }
 
 // A waveform of the last auto-mode run spanning more than a quarter of the
