@@ -68,7 +68,7 @@ QString IC_IWaveformGroup::AddMetadataRequest(const QString& traceID, IC_Request
     IC_Waveform* trace = nullptr;
     if (QString failure = Member(traceID, trace); !failure.isEmpty())
         return failure;
-    return m_group->AddRequest(traceID, trace->MetadataRequest(), handle);
+    return m_group->AddRequest(traceID, trace->MetadataRequest(), handle, false);
 }
 
 QString IC_IWaveformGroup::AddDataRangeRequest(const QString& traceID, int32_t segment, int32_t first,
@@ -81,7 +81,7 @@ QString IC_IWaveformGroup::AddDataRangeRequest(const QString& traceID, int32_t s
     if (!IC_Waveform::RangeCount(first, last, count))
         return IC_ErrorText::Waveform("Bad sample range");
     trace->SetRaw(raw);
-    return m_group->AddRequest(traceID, trace->DataRangeRequest(segment, first, count), handle);
+    return m_group->AddRequest(traceID, trace->DataRangeRequest(segment, first, count), handle, raw);
 }
 
 QString IC_IWaveformGroup::AddEnvelopeRequest(const QString& traceID, int32_t segment, int32_t* boundaries,
@@ -93,7 +93,7 @@ QString IC_IWaveformGroup::AddEnvelopeRequest(const QString& traceID, int32_t se
     if (count < 0 || (count > 0 && boundaries == nullptr))
         return IC_ErrorText::Waveform("Bad boundary count");
     trace->SetRaw(raw);
-    return m_group->AddRequest(traceID, trace->EnvelopeRequest(segment, boundaries, count), handle);
+    return m_group->AddRequest(traceID, trace->EnvelopeRequest(segment, boundaries, count), handle, raw);
 }
 
 QString IC_IWaveformGroup::AddPersistenceMatrixRequest(const QString& traceID, double xMinimum,
@@ -107,7 +107,7 @@ QString IC_IWaveformGroup::AddPersistenceMatrixRequest(const QString& traceID, d
     request.Begin(MVP_TraceDataRequest::Persistence);
     request.AddPersistenceMatrix(0, xMinimum, xMaximum, xSize, yMinimum, yMaximum, ySize);
     request.SetHeaderParameters(trace->HeaderWords(0, trace->lastMvNum()));
-    return m_group->AddRequest(traceID, request.Bytes(), handle);
+    return m_group->AddRequest(traceID, request.Bytes(), handle, false);
 }
 
 QString IC_IWaveformGroup::SendAllRequests()
@@ -160,6 +160,10 @@ QString IC_IWaveformGroup::GetDataRangeReply(const IC_RequestHandle& handle, voi
     const auto part = IC_BlockView::FirstPart(request);
     if (!part)
         return IC_ErrorText::Waveform(UnknownRequest);
+    // The reply was delivered with the raw choice of its own request, which
+    // a later request on the trace may have changed since: it is read with
+    // that choice too.
+    trace->SetRaw(m_group->RawOfRequest(handle));
     // A last sample past 32 bits cannot match the part's count: the
     // decoding refuses it.
     const auto last = static_cast<int32_t>(std::clamp<int64_t>(int64_t{part->First()} + part->Count() - 1,
@@ -187,6 +191,7 @@ QString IC_IWaveformGroup::GetEnvelopeReply(const IC_RequestHandle& handle, void
     const auto part = IC_BlockView::FirstPart(request);
     if (!part)
         return IC_ErrorText::Waveform("IC_IWaveformGroup::GetEnvelopeReply: Null YTReqEnv");
+    trace->SetRaw(m_group->RawOfRequest(handle));
     std::vector<int32_t> boundaries;
     if (part->Kind() == MVP_TracePart::Envelope) {
         for (int32_t k = 0; k < part->IndexCount(); ++k)

@@ -50,7 +50,7 @@ bool IC_LiveWaveform::sendSyncRequest(const QByteArray& request, QByteArray& rep
     const MVP_TraceDataReply view = IC_BlockView::Reply(answer);
     if (view.IsWellFormed())
         NoteReplyKind(view.RequestKind());
-    Deliver(answer, reply);
+    Deliver(answer, reply, Raw());
     return true;
 }
 

@@ -221,7 +221,7 @@ bool IC_Waveform::TakeReplyMetadata(const QByteArray& reply)
     return true;
 }
 
-IC_Waveform::Delivery IC_Waveform::DeliveryOf(int32_t requestKind, int32_t replyType) const
+IC_Waveform::Delivery IC_Waveform::DeliveryOf(int32_t requestKind, int32_t replyType, bool raw) const
 {
     if (requestKind == MVP_TraceDataRequest::Metadata)
         return Delivery::Unchanged;
@@ -231,16 +231,16 @@ IC_Waveform::Delivery IC_Waveform::DeliveryOf(int32_t requestKind, int32_t reply
         return Delivery::Unchanged;
     if (replyType != MVP_TraceDataReply::MetadataWithData)
         return Delivery::Nothing;
-    return m_raw || requestKind == MVP_TraceDataRequest::Persistence ? Delivery::Unchanged
-                                                                     : Delivery::Converted;
+    return raw || requestKind == MVP_TraceDataRequest::Persistence ? Delivery::Unchanged
+                                                                   : Delivery::Converted;
 }
 
-bool IC_Waveform::Deliver(const QByteArray& reply, QByteArray& delivered) const
+bool IC_Waveform::Deliver(const QByteArray& reply, QByteArray& delivered, bool raw) const
 {
     const MVP_TraceDataReply view = IC_BlockView::Reply(reply);
     if (!view.IsWellFormed())
         return false;
-    switch (DeliveryOf(view.RequestKind(), view.ReplyKind())) {
+    switch (DeliveryOf(view.RequestKind(), view.ReplyKind(), raw)) {
     case Delivery::Unchanged:
         delivered = reply;
         return true;
@@ -255,6 +255,11 @@ bool IC_Waveform::Deliver(const QByteArray& reply, QByteArray& delivered) const
 
 void IC_Waveform::handleReply(IC_RequestHandle requestId, const QByteArray& reply)
 {
+    bool raw = m_raw;
+    if (const auto choice = m_rawOfRequest.find(requestId); choice != m_rawOfRequest.end()) {
+        raw = choice->second;
+        m_rawOfRequest.erase(choice);
+    }
     const MVP_TraceDataReply view = IC_BlockView::Reply(reply);
     if (!TakeReplyMetadata(reply) || !view.IsWellFormed())
         return;
@@ -267,7 +272,7 @@ void IC_Waveform::handleReply(IC_RequestHandle requestId, const QByteArray& repl
     }
     NoteReplyKind(view.RequestKind());
     QByteArray delivered;
-    if (Deliver(reply, delivered))
+    if (Deliver(reply, delivered, raw))
         forwardReply(requestId, delivered, reply.mid(view.Size(), request.Size()));
 }
 

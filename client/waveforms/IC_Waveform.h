@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 
 struct IC_SegmentDescriptor;
 class MVP_TraceDataRequestBuilder;
@@ -42,6 +43,10 @@ public:
 
     bool Raw() const { return m_raw; }
     void SetRaw(bool raw) { m_raw = raw; }
+    // The raw choice of the request sent under the handle: its reply is
+    // delivered with it, whatever the trace's flag is when the reply comes,
+    // for a batch may ask one trace for raw samples and for values at once.
+    void SetRawOfRequest(IC_RequestHandle handle, bool raw) { m_rawOfRequest[handle] = raw; }
 
     // The ten header words of a request of this trace: its identifier, its
     // owner's, then the two given.
@@ -84,10 +89,11 @@ protected:
         Converted,
         Nothing
     };
-    // How a reply of the request kind and reply type is handed on.
-    Delivery DeliveryOf(int32_t requestKind, int32_t replyType) const;
+    // How a reply of the request kind and reply type is handed on, raw or
+    // converted.
+    Delivery DeliveryOf(int32_t requestKind, int32_t replyType, bool raw) const;
     // Hands the reply on as the delivery says; false when nothing goes.
-    bool Deliver(const QByteArray& reply, QByteArray& delivered) const;
+    bool Deliver(const QByteArray& reply, QByteArray& delivered, bool raw) const;
     // Copies the first entry and count values behind it; the failure text
     // when they pass the reply.
     QString CopyValues(const QByteArray& reply, const MVP_TraceDataReply& view, int64_t count, void* buffer,
@@ -99,4 +105,6 @@ private:
     QUuid m_uuid;
     QUuid m_ownerUuid;
     bool m_raw = false;
+    // Kept from the sending of each request to the handling of its reply.
+    std::map<IC_RequestHandle, bool> m_rawOfRequest;
 };

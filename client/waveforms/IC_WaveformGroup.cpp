@@ -36,7 +36,7 @@ QString IC_WaveformGroup::RemoveIWaveform(const QString& traceID)
         return IC_ErrorText::Waveform("Waveform is not in the group");
     const QUuid uuid = trace->UuidValue();
     for (auto entry = m_requestTraces.begin(); entry != m_requestTraces.end();) {
-        if (entry->second != uuid) {
+        if (entry->second.uuid != uuid) {
             ++entry;
             continue;
         }
@@ -54,7 +54,7 @@ QString IC_WaveformGroup::RemoveIWaveform(const QString& traceID)
 }
 
 QString IC_WaveformGroup::AddRequest(const QString& traceID, const QByteArray& request,
-                                     IC_RequestHandle& handle)
+                                     IC_RequestHandle& handle, bool raw)
 {
     // The replies kept of the last batch are no longer readable once its
     // handles are dropped; kept, they would count towards the new batch,
@@ -68,7 +68,7 @@ QString IC_WaveformGroup::AddRequest(const QString& traceID, const QByteArray& r
     handle = ++m_requestCounter;
     m_requests[handle] = request;
     const IC_Waveform* member = FindWaveform(traceID);
-    m_requestTraces[handle] = member != nullptr ? member->UuidValue() : QUuid();
+    m_requestTraces[handle] = {member != nullptr ? member->UuidValue() : QUuid(), raw};
     return QString();
 }
 
@@ -103,7 +103,13 @@ IC_Waveform* IC_WaveformGroup::FindWaveform(const QUuid& uuid) const
 IC_Waveform* IC_WaveformGroup::WaveformOfRequest(IC_RequestHandle handle) const
 {
     const auto entry = m_requestTraces.find(handle);
-    return entry == m_requestTraces.end() ? nullptr : FindWaveform(entry->second);
+    return entry == m_requestTraces.end() ? nullptr : FindWaveform(entry->second.uuid);
+}
+
+bool IC_WaveformGroup::RawOfRequest(IC_RequestHandle handle) const
+{
+    const auto entry = m_requestTraces.find(handle);
+    return entry != m_requestTraces.end() && entry->second.raw;
 }
 
 QString IC_WaveformGroup::Reply(IC_RequestHandle handle, QByteArray& reply, QByteArray& request) const

@@ -29,11 +29,14 @@ public:
 
     QString AddIWaveform(const QString& traceID);
     QString RemoveIWaveform(const QString& traceID);
-    QString AddRequest(const QString& traceID, const QByteArray& request, IC_RequestHandle& handle);
+    // raw: whether a data reply to the request is delivered as raw samples.
+    QString AddRequest(const QString& traceID, const QByteArray& request, IC_RequestHandle& handle, bool raw);
     void ClearAllRequests();
     IC_Waveform* FindWaveform(const QString& traceID) const;
     IC_Waveform* FindWaveform(const QUuid& uuid) const;
     IC_Waveform* WaveformOfRequest(IC_RequestHandle handle) const;
+    // The raw choice the request of the handle was stored with.
+    bool RawOfRequest(IC_RequestHandle handle) const;
     QString Reply(IC_RequestHandle handle, QByteArray& reply, QByteArray& request) const;
     void RegisterCallbackForReply(void (*callback)());
     virtual QString SendAllRequests() = 0;
@@ -60,9 +63,15 @@ private:
     IC_RequestHandle m_requestCounter = 0;
     int32_t m_pending = 0;
     QList<IC_Waveform*> m_members;
-    // The member each request is for, by its waveform identifier: a saved
-    // member takes its file's trace identifier while its requests wait.
-    std::map<IC_RequestHandle, QUuid> m_requestTraces;
+    // The member each request is for, by its waveform identifier (a saved
+    // member takes its file's trace identifier while its requests wait),
+    // and the raw choice of the request.
+    struct RequestedTrace
+    {
+        QUuid uuid;
+        bool raw = false;
+    };
+    std::map<IC_RequestHandle, RequestedTrace> m_requestTraces;
     std::map<IC_RequestHandle, QByteArray> m_requests;
     std::map<IC_RequestHandle, std::pair<QByteArray, QByteArray>> m_replies;
 };

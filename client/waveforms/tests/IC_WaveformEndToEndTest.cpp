@@ -542,6 +542,70 @@ TEST_F(IC_WaveformEndToEndTest, ALiveGroupCompletesAMetadataAndADataBatch)
     Face().ReleaseWaveformGroup(group);
 }
 
+// Requests of one batch on one trace may each ask for raw samples or for
+// volts: every reply reaches a buffer of the size its own request implies
+// (raw samples of the trace's width, or doubles), holding the values of the
+// codes the raw one read, whichever of the two was asked last.
+TEST_F(IC_WaveformEndToEndTest, RawAndVoltsRequestsOnOneTraceOfABatchEachGetTheirOwnKind)
+{
+    // Stopped, the channel answers both requests of a batch from one
+    // acquisition.
+    instrument->Stop(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
+    IC_IWaveformGroup* group = Face().GetLiveWaveformGroup();
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->AddIWaveform(Channel(1)), QString());
+    groupCallbacks = 0;
+    group->RegisterCallbackForReply(CountGroupCallback);
+    IC_RequestHandle metadata = 0;
+    ASSERT_EQ(group->AddMetadataRequest(Channel(1), metadata), QString());
+    ASSERT_EQ(group->SendAllRequests(), QString());
+    ASSERT_TRUE(QTest::qWaitFor([] { return groupCallbacks == 1; }, 5000));
+    IC_DataDescriptor d{};
+    ASSERT_EQ(group->GetMetadataReply(metadata, d), QString());
+    ASSERT_GE(d.numSamples, 100);
+    ASSERT_TRUE(d.bytesPerSample == 1 || d.bytesPerSample == 2);
+
+    std::vector<int32_t> boundaries = {0, 25, 50, 99};
+    struct Case
+    {
+        bool envelope;
+        bool firstRaw;
+    };
+    for (const Case& c : {Case{false, true}, Case{false, false}, Case{true, true}, Case{true, false}}) {
+        SCOPED_TRACE(std::string(c.envelope ? "envelopes" : "ranges") +
+                     (c.firstRaw ? ", raw first" : ", volts first"));
+        const int32_t values = c.envelope ? 6 : 100;
+        IC_RequestHandle handles[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            const bool raw = (k == 0) == c.firstRaw;
+            ASSERT_EQ(c.envelope
+                          ? group->AddEnvelopeRequest(Channel(1), 0, boundaries.data(), 4, handles[k], raw)
+                          : group->AddDataRangeRequest(Channel(1), 0, 0, values - 1, handles[k], raw),
+                      QString());
+        }
+        const int before = groupCallbacks;
+        ASSERT_EQ(group->SendAllRequests(), QString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return groupCallbacks == before + 1; }, 5000));
+        // Buffers of the exact size, on the heap, where a write past them shows.
+        std::vector<uint8_t> raw(size_t(values) * size_t(d.bytesPerSample));
+        std::vector<double> volts(static_cast<size_t>(values));
+        IC_SegmentDescriptor segment{};
+        const auto read = [&](IC_RequestHandle handle, void* buffer) {
+            return c.envelope ? group->GetEnvelopeReply(handle, buffer, segment)
+                              : group->GetDataRangeReply(handle, buffer, segment);
+        };
+        ASSERT_EQ(read(handles[c.firstRaw ? 0 : 1], raw.data()), QString());
+        ASSERT_EQ(read(handles[c.firstRaw ? 1 : 0], volts.data()), QString());
+        for (int32_t k = 0; k < values; ++k) {
+            const double expected = VoltsOf(d, raw, k);
+            EXPECT_NEAR(volts[size_t(k)], expected, 1e-12 * std::max(1.0, std::fabs(expected)))
+                << "value " << k;
+        }
+    }
+    Face().ReleaseWaveformGroup(group);
+}
+
 // A persistence matrix asked through a live group counts every sample of the
 // acquisition in the cell of its time and its value, and the reply reaches
 // the caller's buffer with the matrix's size; releasing the group's trace
