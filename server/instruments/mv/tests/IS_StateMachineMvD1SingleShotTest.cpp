@@ -1179,6 +1179,11 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, TheLiveMachineLeftByAnUnlockEndsNoShot
         ASSERT_NE(nullptr, restored);
         // The shot's acquisition ends when the test lets it.
         std::atomic<bool> shotWaits{true};
+        // The replaced poll refers to this case's locals: it goes with them,
+        // also when a check ends the case early, before the restored live
+        // machine polls again.
+        const std::unique_ptr<void, void (*)(void*)> unreplaced(&shotWaits,
+                                                                [](void*) { MvDriverDouble::Reset(); });
         MvDriverDouble::Replace<D1AcqDone>("MorvnD1_acqDone", 0, [&](ViSession handle, ViBoolean* done) {
             const ViStatus status = MvDriverDouble::Driver<D1AcqDone>("MorvnD1_acqDone")(handle, done);
             if (QThread::currentThread() == machine.get()) {
