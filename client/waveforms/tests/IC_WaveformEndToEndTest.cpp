@@ -313,6 +313,21 @@ protected:
     // server counts it, each group released the given way before its reply
     // was handled: the server must count no longer after each release.
     void CountThenRelease(const std::function<void(IC_IWaveformGroup&)>& release);
+    // A new live group of channel 1 whose first batch read the channel's
+    // metadata into d.
+    void OpenGroupWithMetadata(IC_IWaveformGroup*& group, IC_DataDescriptor& d)
+    {
+        group = Face().GetLiveWaveformGroup();
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(group->AddIWaveform(Channel(1)), QString());
+        groupCallbacks = 0;
+        group->RegisterCallbackForReply(CountGroupCallback);
+        IC_RequestHandle metadata = 0;
+        ASSERT_EQ(group->AddMetadataRequest(Channel(1), metadata), QString());
+        ASSERT_EQ(group->SendAllRequests(), QString());
+        ASSERT_TRUE(QTest::qWaitFor([] { return groupCallbacks == 1; }, 5000));
+        ASSERT_EQ(group->GetMetadataReply(metadata, d), QString());
+    }
 
     QByteArray home;
     std::unique_ptr<IC_IServer> proxy;
@@ -552,17 +567,9 @@ TEST_F(IC_WaveformEndToEndTest, RawAndVoltsRequestsOnOneTraceOfABatchEachGetThei
     // acquisition.
     instrument->Stop(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
-    IC_IWaveformGroup* group = Face().GetLiveWaveformGroup();
-    ASSERT_NE(group, nullptr);
-    ASSERT_EQ(group->AddIWaveform(Channel(1)), QString());
-    groupCallbacks = 0;
-    group->RegisterCallbackForReply(CountGroupCallback);
-    IC_RequestHandle metadata = 0;
-    ASSERT_EQ(group->AddMetadataRequest(Channel(1), metadata), QString());
-    ASSERT_EQ(group->SendAllRequests(), QString());
-    ASSERT_TRUE(QTest::qWaitFor([] { return groupCallbacks == 1; }, 5000));
+    IC_IWaveformGroup* group = nullptr;
     IC_DataDescriptor d{};
-    ASSERT_EQ(group->GetMetadataReply(metadata, d), QString());
+    ASSERT_NO_FATAL_FAILURE(OpenGroupWithMetadata(group, d));
     ASSERT_GE(d.numSamples, 100);
     ASSERT_TRUE(d.bytesPerSample == 1 || d.bytesPerSample == 2);
 
@@ -601,6 +608,151 @@ TEST_F(IC_WaveformEndToEndTest, RawAndVoltsRequestsOnOneTraceOfABatchEachGetThei
             const double expected = VoltsOf(d, raw, k);
             EXPECT_NEAR(volts[size_t(k)], expected, 1e-12 * std::max(1.0, std::fabs(expected)))
                 << "value " << k;
+        }
+    }
+    Face().ReleaseWaveformGroup(group);
+}
+
+// Every request of a batch on one trace has parameters of its own: two data
+// ranges of other segments, starts and counts, two envelopes of other
+// segments and boundaries, two persistence matrices of other sizes, a
+// metadata request between them. Each reply is read into a buffer of exactly
+// the size its own request implies and holds what that request asked for,
+// whichever request of its kind came last.
+TEST_F(IC_WaveformEndToEndTest, EachRequestOfABatchOnOneTraceIsAnsweredAndReadWithItsOwnParameters)
+{
+    IS_InstrumentBase* kx823 = IS_InstrumentServer::instance()->InstrumentAt(0);
+    instrument->Stop(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
+    DriverReads reads;
+    ASSERT_EQ(instrument->SetAttrValues(0, {"samples", "segments"}, {"300", "3"}), QString());
+    const int32_t before = kx823->AcquisitionCount();
+    ASSERT_TRUE(instrument->Run(0, IS_Definitions::RunSingle).contains(QStringLiteral("Running")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kx823->AcquisitionCount() > before; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
+
+    IC_IWaveformGroup* group = nullptr;
+    IC_DataDescriptor d{};
+    ASSERT_NO_FATAL_FAILURE(OpenGroupWithMetadata(group, d));
+    ASSERT_EQ(d.numSegments, 3);
+    ASSERT_GE(d.numSamples, 300);
+    ASSERT_TRUE(reads.Holds(1, 3));
+
+    struct Range
+    {
+        int32_t segment, first, last;
+        bool raw;
+    };
+    struct Envelope
+    {
+        int32_t segment;
+        std::vector<int32_t> boundaries;
+        bool raw;
+    };
+    struct Matrix
+    {
+        int xSize, ySize;
+    };
+    // Each pair asks the smaller one first and then the larger, and the
+    // other way round.
+    for (const bool smallFirst : {true, false}) {
+        SCOPED_TRACE(smallFirst ? "smaller first" : "larger first");
+        std::vector<Range> ranges = {{2, 10, 59, true}, {0, 0, 249, false}};
+        std::vector<Envelope> envelopes = {{1, {0, 40, 80}, true}, {2, {5, 60, 61, 150, 299}, false}};
+        std::vector<Matrix> matrices = {{5, 4}, {40, 30}};
+        if (!smallFirst) {
+            std::swap(ranges[0], ranges[1]);
+            std::swap(envelopes[0], envelopes[1]);
+            std::swap(matrices[0], matrices[1]);
+        }
+        IC_RequestHandle rangeHandles[2] = {};
+        IC_RequestHandle envelopeHandles[2] = {};
+        IC_RequestHandle matrixHandles[2] = {};
+        IC_RequestHandle metadata = 0;
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(group->AddDataRangeRequest(Channel(1), ranges[k].segment, ranges[k].first,
+                                                 ranges[k].last, rangeHandles[k], ranges[k].raw),
+                      QString());
+            ASSERT_EQ(group->AddEnvelopeRequest(
+                          Channel(1), envelopes[k].segment, envelopes[k].boundaries.data(),
+                          int32_t(envelopes[k].boundaries.size()), envelopeHandles[k], envelopes[k].raw),
+                      QString());
+            const double period = 1.0 / d.sampFreq;
+            ASSERT_EQ(group->AddPersistenceMatrixRequest(Channel(1), -period, 300 * period, matrices[k].xSize,
+                                                         -10.0, 10.0, matrices[k].ySize, matrixHandles[k]),
+                      QString());
+            if (k == 0) {
+                ASSERT_EQ(group->AddMetadataRequest(Channel(1), metadata), QString());
+            }
+        }
+        const int callbacks = groupCallbacks;
+        ASSERT_EQ(group->SendAllRequests(), QString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return groupCallbacks == callbacks + 1; }, 5000));
+
+        IC_DataDescriptor between{};
+        ASSERT_EQ(group->GetMetadataReply(metadata, between), QString());
+        EXPECT_EQ(between.numSegments, 3);
+        const size_t width = size_t(d.bytesPerSample);
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE("request " + std::to_string(k));
+            const Range& r = ranges[k];
+            const size_t count = size_t(r.last - r.first + 1);
+            const std::vector<uint8_t> codes = reads.Segment(1, r.segment).samples;
+            IC_SegmentDescriptor segment{};
+            if (r.raw) {
+                std::vector<uint8_t> raw(count * width);
+                ASSERT_EQ(group->GetDataRangeReply(rangeHandles[k], raw.data(), segment), QString());
+                EXPECT_EQ(raw, std::vector<uint8_t>(codes.begin() + r.first * width,
+                                                    codes.begin() + (r.last + 1) * width));
+            } else {
+                std::vector<double> volts(count);
+                ASSERT_EQ(group->GetDataRangeReply(rangeHandles[k], volts.data(), segment), QString());
+                for (size_t i = 0; i < count; ++i) {
+                    const double expected = VoltsOf(d, codes, r.first + int32_t(i));
+                    ASSERT_NEAR(volts[i], expected, 1e-12 * std::max(1.0, std::fabs(expected)))
+                        << "value " << i;
+                }
+            }
+            EXPECT_EQ(segment.horPos, reads.Segment(1, r.segment).horPos);
+
+            const Envelope& e = envelopes[k];
+            const size_t values = 2 * (e.boundaries.size() - 1);
+            const std::vector<uint8_t> envelopeCodes = reads.Segment(1, e.segment).samples;
+            IC_SegmentDescriptor envelopeSegment{};
+            std::vector<uint8_t> buffer(values * (e.raw ? width : sizeof(double)));
+            ASSERT_EQ(group->GetEnvelopeReply(envelopeHandles[k], buffer.data(), envelopeSegment), QString());
+            EXPECT_EQ(envelopeSegment.horPos, reads.Segment(1, e.segment).horPos);
+            for (size_t j = 0; j + 1 < e.boundaries.size(); ++j) {
+                double lowest = 1e300;
+                double highest = -1e300;
+                for (int32_t i = e.boundaries[j]; i <= e.boundaries[j + 1]; ++i) {
+                    lowest = std::min(lowest, e.raw ? RawSample(envelopeCodes, d.bytesPerSample, i)
+                                                    : VoltsOf(d, envelopeCodes, i));
+                    highest = std::max(highest, e.raw ? RawSample(envelopeCodes, d.bytesPerSample, i)
+                                                      : VoltsOf(d, envelopeCodes, i));
+                }
+                double got[2];
+                for (int m = 0; m < 2; ++m) {
+                    if (e.raw) {
+                        std::vector<uint8_t> one(buffer.begin() + (2 * j + m) * width,
+                                                 buffer.begin() + (2 * j + m + 1) * width);
+                        got[m] = RawSample(one, d.bytesPerSample, 0);
+                    } else {
+                        std::memcpy(&got[m], buffer.data() + (2 * j + m) * sizeof(double), sizeof(double));
+                    }
+                }
+                EXPECT_NEAR(std::min(got[0], got[1]), lowest, 1e-9 * std::max(1.0, std::fabs(lowest))) << j;
+                EXPECT_NEAR(std::max(got[0], got[1]), highest, 1e-9 * std::max(1.0, std::fabs(highest))) << j;
+            }
+
+            const Matrix& m = matrices[k];
+            std::vector<uint8_t> matrix(size_t(m.xSize) * size_t(m.ySize));
+            int32_t words[4] = {};
+            ASSERT_EQ(group->GetPersistenceReply(matrixHandles[k], words[0], words[1], words[2], words[3],
+                                                 matrix.data()),
+                      QString());
+            EXPECT_EQ(words[1], m.xSize);
+            EXPECT_EQ(words[3], m.ySize);
         }
     }
     Face().ReleaseWaveformGroup(group);
