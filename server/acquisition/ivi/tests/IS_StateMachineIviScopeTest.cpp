@@ -1052,9 +1052,17 @@ TEST_F(IS_StateMachineIviScopeTest, AFrontPanelLockDuringARunStartsTheAbortedAcq
 class HeldPolls
 {
 public:
-    explicit HeldPolls(uint32_t session)
+    // Where the poller is held: as it takes the session for its next status
+    // poll, or for the read of the acquisition its poll found complete.
+    enum Point
     {
-        IviSimulation::SetCallHook([this, session](const char* function, uint32_t called) {
+        AtPoll,
+        AtRead
+    };
+
+    explicit HeldPolls(uint32_t session, Point point = AtPoll)
+    {
+        IviSimulation::SetCallHook([this, session, point](const char* function, uint32_t called) {
             if (called != session) {
                 return;
             }
@@ -1064,7 +1072,15 @@ public:
                 if (std::strcmp(function, "IviScope_AcquisitionStatus") == 0 && !m_poller) {
                     m_poller = self;
                 }
-                if (!hold || m_poller != self || std::strcmp(function, "IviScope_LockSession") != 0) {
+                if (m_poller != self) {
+                    return;
+                }
+                const bool read = m_polled;
+                if (std::strcmp(function, "IviScope_UnlockSession") != 0) {
+                    m_polled = std::strcmp(function, "IviScope_AcquisitionStatus") == 0;
+                }
+                if (!hold || std::strcmp(function, "IviScope_LockSession") != 0 ||
+                    (point == AtRead && !read)) {
                     return;
                 }
             }
@@ -1090,6 +1106,7 @@ public:
 private:
     std::mutex m_mutex;
     std::optional<std::thread::id> m_poller;
+    bool m_polled = false;
 };
 
 // The same lock under an armed shot aborts the acquisition the shot waits
@@ -1216,36 +1233,48 @@ TEST_F(IS_StateMachineIviScopeTest, AShotRefusesTheServersChangesUntilItsUnlock)
 }
 
 // Unlock under a live run only asks the live machine to stop: a shot armed
-// at once is not lost to the abort with which the live run then ends.
+// at once is not lost to the abort with which the live run then ends. The
+// live run is held before its next poll, or past its stop check with a
+// completed acquisition to read: that read fetches from the shot armed
+// since, and the abort then arms the shot again, so the shot saves an
+// acquisition of its own arming.
 TEST_F(IS_StateMachineIviScopeTest, AShotArmedRightAfterUnlockOutlivesTheLiveRunsAbort)
 {
     IS_InstrumentIviScope* scope = Scope("Scope__0101");
     ASSERT_NE(nullptr, scope);
-    IviSimulation::SetAcquisitionStatuses("Scope__0101", {0});
     const uint32_t session = IviSimulation::Session("Scope__0101");
-    // Holds the live machine before it takes the session for its next poll.
-    HeldPolls polls(session);
-    IS_StateMachineIviScopeLive& live = Live(*scope, 2);
-    ASSERT_TRUE(Eventually([] { return IviSimulation::StatusPolls("Scope__0101") > 3; }));
-    polls.hold = true;
-    ASSERT_TRUE(Eventually([&] { return polls.held.load(); }));
-    EXPECT_TRUE(scope->Unlock().startsWith(QStringLiteral("[info=")));
-    IS_StateMachineBase* shot = scope->SingleShotMachine();
-    ASSERT_TRUE(Finished(*shot));
-    ASSERT_EQ(shot, Shoot(*scope, 5));
-    ASSERT_TRUE(Eventually([&] { return shot->StateValue() == IS_StateMachineBase::AcquisitionRunning; }));
-    const int32_t acquisitions = IviSimulation::Acquisitions("Scope__0101");
-    polls.hold = false;
-    ASSERT_TRUE(Finished(live));
-    EXPECT_EQ(0, ErrorStatus(live));
-    IviSimulation::SetAcquisitionStatuses("Scope__0101", {1});
-    const bool finished = Finished(*shot);
-    polls.Remove();
-    ASSERT_TRUE(finished) << shot->StateName(IS_StateMachineBase::CurrentState).toStdString();
-    EXPECT_EQ(0, ErrorStatus(*shot)) << shot->ErrorProperty().toStdString();
-    EXPECT_FALSE(DataFile(RunPath()).isEmpty());
-    EXPECT_EQ(acquisitions + 1, IviSimulation::Acquisitions("Scope__0101"));
-    EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+    for (const HeldPolls::Point point : {HeldPolls::AtPoll, HeldPolls::AtRead}) {
+        SCOPED_TRACE(point == HeldPolls::AtPoll ? "held at the poll" : "held at the read");
+        IviSimulation::SetAcquisitionStatuses("Scope__0101", {point == HeldPolls::AtRead ? 1 : 0});
+        HeldPolls polls(session, point);
+        IS_StateMachineIviScopeLive& live = Live(*scope, 2);
+        const int32_t polled = IviSimulation::StatusPolls("Scope__0101");
+        ASSERT_TRUE(Eventually([&] { return IviSimulation::StatusPolls("Scope__0101") > polled + 3; }));
+        polls.hold = true;
+        ASSERT_TRUE(Eventually([&] { return polls.held.load(); }));
+        IviSimulation::SetAcquisitionStatuses("Scope__0101", {0});
+        EXPECT_TRUE(scope->Unlock().startsWith(QStringLiteral("[info=")));
+        IS_StateMachineBase* shot = scope->SingleShotMachine();
+        ASSERT_TRUE(Finished(*shot));
+        ASSERT_EQ(shot, Shoot(*scope, 5));
+        ASSERT_TRUE(
+            Eventually([&] { return shot->StateValue() == IS_StateMachineBase::AcquisitionRunning; }));
+        const int32_t acquisitions = IviSimulation::Acquisitions("Scope__0101");
+        polls.hold = false;
+        ASSERT_TRUE(Finished(live));
+        EXPECT_EQ(0, ErrorStatus(live));
+        IviSimulation::SetAcquisitionStatuses("Scope__0101", {1});
+        const bool finished = Finished(*shot);
+        polls.Remove();
+        ASSERT_TRUE(finished) << shot->StateName(IS_StateMachineBase::CurrentState).toStdString();
+        EXPECT_EQ(0, ErrorStatus(*shot)) << shot->ErrorProperty().toStdString();
+        EXPECT_FALSE(DataFile(RunPath()).isEmpty());
+        EXPECT_EQ(acquisitions + 1, IviSimulation::Acquisitions("Scope__0101"));
+        EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+        EXPECT_TRUE(scope->Unlock().startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Finished(*shot));
+        QFile::remove(DataFile(RunPath()));
+    }
 }
 
 // The abort of a scope's shot at a stop is where requests come while the
