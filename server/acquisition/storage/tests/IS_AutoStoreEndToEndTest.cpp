@@ -1,3 +1,4 @@
+#include "DataRangeRequest.h"
 #include "ExternalTool.h"
 #include "IS_CommunicationServer.h"
 #include "IS_Definitions.h"
@@ -351,11 +352,7 @@ TEST_F(IS_AutoStoreEndToEndTest, ATraceRequestDuringANormalRunGivesTheTraceFiles
     MVP_TraceDataReply::TraceMetaData meta{};
     ASSERT_NO_FATAL_FAILURE(ReadPublishedMeta(serial, name, meta));
     MVP_TraceDataRequestBuilder request;
-    request.Begin(MVP_TraceDataRequest::TraceData);
-    request.SetHeaderParameters({1, 2, 3, 4, 5, 6, 7, 8, 0, 0});
-    request.AddTraceGroup(meta.nbrSegments, meta.samplingFrequency, meta.delay, meta.timeOffset,
-                          meta.time2ndOffset, meta.time3rdOffset, meta.nbrSamples);
-    request.AddDataRange(0, 0, 5);
+    BuildDataRangeRequest(request, meta, 0, 0, 5);
     const QByteArray requestBytes(reinterpret_cast<const char*>(request.Data()),
                                   static_cast<qsizetype>(request.Size()));
 

@@ -1,3 +1,4 @@
+#include "DataRangeRequest.h"
 #include "IS_AutoSetupMvD1.h"
 #include "IS_DataArrayRspConstructor.h"
 #include "IS_IdentityBase.h"
@@ -371,11 +372,7 @@ TEST_F(IS_AutoSetupMvD1Test, ATraceReplyWhileTheWorkerFitsTheChannelFromItsWavef
     MVP_TraceDataReply::TraceMetaData meta{};
     const auto ask = [&] {
         MVP_TraceDataRequestBuilder request;
-        request.Begin(MVP_TraceDataRequest::TraceData);
-        request.SetHeaderParameters({1, 2, 3, 4, 5, 6, 7, 8, 0, 0});
-        request.AddTraceGroup(meta.nbrSegments, meta.samplingFrequency, meta.delay, meta.timeOffset,
-                              meta.time2ndOffset, meta.time3rdOffset, meta.nbrSamples);
-        request.AddDataRange(0, 0, 10);
+        BuildDataRangeRequest(request, meta, 0, 0, 10);
         MVP_TraceDataReplyBuilder reply;
         if (waveform->ResponseConstructor().BuildReply(MVP_TraceDataRequest(request.Data(), request.Size()),
                                                        reply, -1) != IS_DataArrayRspConstructor::Sent) {

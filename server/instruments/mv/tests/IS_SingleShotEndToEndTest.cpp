@@ -1,3 +1,4 @@
+#include "DataRangeRequest.h"
 #include "DiskSpaceHold.h"
 #include "ExternalTool.h"
 #include "IS_Definitions.h"
@@ -298,11 +299,7 @@ TEST_F(IS_SingleShotEndToEndTest, TraceRequestsReadTheCommonStartsValueOfEachCha
         published.push_back(value);
         sampleSizes.push_back(meta.sampleSize);
         MVP_TraceDataRequestBuilder request;
-        request.Begin(MVP_TraceDataRequest::TraceData);
-        request.SetHeaderParameters({1, 2, 3, 4, 5, 6, 7, 8, 0, 0});
-        request.AddTraceGroup(meta.nbrSegments, meta.samplingFrequency, meta.delay, meta.timeOffset,
-                              meta.time2ndOffset, meta.time3rdOffset, meta.nbrSamples);
-        request.AddDataRange(0, 0, 1);
+        BuildDataRangeRequest(request, meta, 0, 0, 1);
         arguments << name
                   << QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(request.Data()),
                                                     static_cast<qsizetype>(request.Size()))
