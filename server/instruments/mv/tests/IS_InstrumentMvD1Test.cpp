@@ -171,7 +171,9 @@ TEST_F(IS_InstrumentMvD1Test, UnlockIsRefusedWhileTheLiveMachineCalibratesWithAR
         MvDriverDouble::Reset();
     });
     ASSERT_TRUE(kx823->StartCalibration(false).contains(QLatin1String("\"Calibrating\"")));
-    ASSERT_TRUE(kx823->Run(IS_Definitions::RunNormal).contains(QLatin1String("Running (Normal Mode)")));
+    // Kept before the idle step begins the calibration ("Running"), or
+    // taken while it runs ("Run mode changed to"): either way it follows.
+    ASSERT_TRUE(kx823->Run(IS_Definitions::RunNormal).contains(QLatin1String("(Normal Mode)")));
     ASSERT_TRUE(MachineWaits::Eventually([&] { return inside.load(); }, 10000));
     EXPECT_EQ(QStringLiteral("[error=[status=-2146817789][msg=\"Instrument is currently Calibrating.\"]]"),
               kx823->Unlock());
