@@ -19,7 +19,7 @@ public:
     void AddForAverage(int32_t index, int32_t count)
     {
         for (int32_t i = 0; i < count; ++i) {
-            m_sum[i] += Sample(m_data[index + i]);
+            m_sum[i] = Added(m_sum[i], m_data[index + i]);
         }
     }
 
@@ -33,7 +33,7 @@ public:
         }
         for (int32_t i = 0; i < count; ++i) {
             m_data[i] = m_data[index + i];
-            m_sum[i] += Sample(m_data[i]);
+            m_sum[i] = Added(m_sum[i], m_data[i]);
         }
     }
 
@@ -49,6 +49,12 @@ public:
 private:
     // The raw sample taken as signed, whatever the signedness of char.
     static int32_t Sample(T value) { return static_cast<std::make_signed_t<T>>(value); }
+    // The caller's sums are not bounded by a count of passes: summed over
+    // enough accumulations they pass 32 bits and go on from the other end.
+    static int32_t Added(int32_t sum, T value)
+    {
+        return static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(Sample(value)));
+    }
 
     T* m_data;
     int32_t* m_sum;

@@ -34,6 +34,24 @@ TEST(UTlProcessing, AccumulateMovesTheValidSamplesToTheStart)
     EXPECT_EQ(data[2], -5);
 }
 
+// The caller keeps its sums between accumulations, without bound: past the
+// top of their 32 bits they go on from the bottom, and back.
+TEST(UTlProcessing, AccumulatedSumsWrapAtTheirLimits)
+{
+    constexpr int32_t top = std::numeric_limits<int32_t>::max();
+    constexpr int32_t bottom = std::numeric_limits<int32_t>::min();
+    std::array<short, 4> data = {32767, -32768, 1, -1};
+    std::array<int32_t, 4> sum = {top - 32766, bottom + 32767, top, bottom};
+    UTlProcessing<short> processing(data.data(), sum.data());
+    processing.AddForAccumulate(0, 4);
+    EXPECT_EQ(sum, (std::array<int32_t, 4>{bottom, top, bottom, top}));
+    std::array<char, 6> bytes = {0, 0, 127, static_cast<char>(-128), 0, 0};
+    std::array<int32_t, 2> sums = {top, bottom};
+    UTlProcessing<char> moved(bytes.data(), sums.data());
+    moved.AddForAccumulate(2, 2);
+    EXPECT_EQ(sums, (std::array<int32_t, 2>{bottom + 126, top - 127}));
+}
+
 // The mean of the sums is rounded half up (the floor of mean + 0.5), not
 // truncated toward zero.
 TEST(UTlProcessing, MeansRoundHalfUp)
