@@ -366,6 +366,11 @@ QString IS_StorageStateMachine::StateProperty()
     return QString::fromUtf8(written.Data());
 }
 
+int64_t IS_StorageStateMachine::AcquisitionsSince(int32_t startCount, int32_t count)
+{
+    return static_cast<uint32_t>(count) - static_cast<uint32_t>(startCount);
+}
+
 QString IS_StorageStateMachine::StorageStateName(int32_t state)
 {
     static const std::array<const char*, 7> names = {"stopped",           "idle",
@@ -594,11 +599,13 @@ int32_t IS_StorageStateMachine::WaitForAcquisition(bool& ready)
         bool allIn = true;
         for (const auto& configuration : m_configurations) {
             // A client's count may take all 32 bits: the sums are taken in
-            // 64. The run holds the acquisitions it stored already too: the
-            // parameters given again while it stores must not make it wait
-            // for acquisitions from the instruments it stopped.
-            if (configuration->instrument->AcquisitionCount() <
-                    int64_t{configuration->startCount} + m_acquisitionCount ||
+            // 64. An instrument that ran long may pass the top of its own
+            // count during the run. The run holds the acquisitions it stored
+            // already too: the parameters given again while it stores must
+            // not make it wait for acquisitions from the instruments it
+            // stopped.
+            if (AcquisitionsSince(configuration->startCount, configuration->instrument->AcquisitionCount()) <
+                    m_acquisitionCount ||
                 int64_t{FilledBlocks(configuration->serialText)} + configuration->stored <
                     m_acquisitionCount) {
                 allIn = false;

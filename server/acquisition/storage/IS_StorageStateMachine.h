@@ -66,6 +66,10 @@ public:
     QList<IS_InstrumentBase*> HeldInstruments();
     QString StateProperty();
     static QString StorageStateName(int32_t state);
+    // The acquisitions an instrument counted since its count read
+    // startCount. The count goes on from the bottom past the top of its 32
+    // bits, so the step is taken modulo 2^32.
+    static int64_t AcquisitionsSince(int32_t startCount, int32_t count);
 
     int32_t StateValue() const { return m_state; }
     // Waits until the worker rests idle with no activation pending; false

@@ -398,6 +398,36 @@ TEST_F(IS_StorageStateMachineTest, ACountOfThirtyTwoBitsWaitsBeyondTheInstrument
     EXPECT_EQ(QStringLiteral("off"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
 }
 
+// An instrument's count goes on from the bottom past the top of its 32
+// bits: a mode-2 run started just below the top still counts the
+// acquisitions after it, where the plain difference would stay negative and
+// the run would wait for ever.
+TEST(IS_StorageAcquisitionsSinceTest, CountsAcrossTheWrapOfTheInstrumentsCount)
+{
+    struct Case
+    {
+        int32_t start;
+        int32_t count;
+        int64_t since;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {5, 8, 3},
+        {-3, 2, 5},
+        {INT32_MAX, INT32_MAX, 0},
+        {INT32_MAX - 1, INT32_MIN + 1, 3},
+        {INT32_MAX, INT32_MIN, 1},
+        {-1, 0, 1},
+        {-2, 1, 3},
+        {1, INT32_MAX, INT32_MAX - 1},
+        {INT32_MIN, INT32_MAX, int64_t{UINT32_MAX}},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(item.since, IS_StorageStateMachine::AcquisitionsSince(item.start, item.count))
+            << item.start << " to " << item.count;
+    }
+}
+
 // Without a performance counter the start's timer measures nothing: a
 // block of the instrument's pool that a reader never gives back must still
 // end the start's tries, with the start refused. A watchdog frees the block
