@@ -743,7 +743,7 @@ bool IS_InstrumentBase::IsCalibrationFresh(bool check, bool withTemperature)
         m_hasFreshCalibration = 1;
     }
     if (m_hasFreshCalibration != 0 && withTemperature) {
-        const bool fastIsLater = m_state->LastFastCalibration() > m_state->LastCalibration();
+        const bool fastIsLater = m_state->IsFastCalibrationLatest();
         for (int32_t module = 0; module < m_state->NbrModules(); ++module) {
             const int32_t reference =
                 fastIsLater ? m_state->LastFastCalTemperature(module) : m_state->LastCalTemperature(module);

@@ -106,7 +106,16 @@ void IS_InstrumentStateBase::SetCalibrationTime(const QDateTime& time, bool fast
 
 QDateTime IS_InstrumentStateBase::LatestCalibrationTime() const
 {
-    return m_lastFastCalibration > m_lastCalibration ? m_lastFastCalibration : m_lastCalibration;
+    return IsFastCalibrationLatest() ? m_lastFastCalibration : m_lastCalibration;
+}
+
+bool IS_InstrumentStateBase::IsFastCalibrationLatest() const
+{
+    // A full calibration clears the fast one, so a fast time that is kept
+    // came after the last full one, whatever the two dates say: the wall
+    // clock set back between them (time service, the user) dates the fast
+    // one earlier.
+    return m_lastFastCalibration.isValid();
 }
 
 void IS_InstrumentStateBase::SetCalibrationTemperature(int32_t module, int32_t temperature, bool fast)

@@ -35,6 +35,8 @@ public:
     void SetCalibrationTime(const QDateTime& time, bool fast);
     void ClearFastCal() { m_lastFastCalibration = QDateTime(); }
     QDateTime LatestCalibrationTime() const;
+    // True when the fast calibration is the latest one.
+    bool IsFastCalibrationLatest() const;
     void SetCalibrationTemperature(int32_t module, int32_t temperature, bool fast);
     void ClearCalibration();
     void SetModuleTemperature(int32_t module, double temperature);

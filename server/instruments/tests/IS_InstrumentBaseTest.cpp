@@ -141,8 +141,11 @@ class IS_InstrumentFreshnessTest : public IS_InstrumentBaseTest
 protected:
     // A full calibration that old, and one later fast one when asked, with
     // the module temperatures at each; the state update stores the newest.
+    // The fast one is dated fastAfterSeconds after the full one: a negative
+    // value is a wall clock set back between the two.
     void Calibrate(int64_t ageSeconds, std::array<int32_t, 2> fullTemperatures,
-                   std::optional<std::array<int32_t, 2>> fastTemperatures = std::nullopt)
+                   std::optional<std::array<int32_t, 2>> fastTemperatures = std::nullopt,
+                   int64_t fastAfterSeconds = 1)
     {
         const QDateTime full = QDateTime::currentDateTime().addSecs(-ageSeconds);
         probe->SetCalibrationTime(full, false);
@@ -150,7 +153,7 @@ protected:
             probe->SetCalibrationTemperature(module, fullTemperatures[static_cast<size_t>(module)], false);
         }
         if (fastTemperatures) {
-            probe->SetCalibrationTime(full.addSecs(1), true);
+            probe->SetCalibrationTime(full.addSecs(fastAfterSeconds), true);
             for (int32_t module = 0; module < 2; ++module) {
                 probe->SetCalibrationTemperature(module, (*fastTemperatures)[static_cast<size_t>(module)],
                                                  true);
@@ -186,6 +189,12 @@ TEST_F(IS_InstrumentFreshnessTest, ALaterFastCalibrationGivesTheReferenceTempera
     EXPECT_TRUE(probe->IsCalibrationFresh(true, true));
     Calibrate(100, {50, 50}, std::array<int32_t, 2>{40, 40});
     EXPECT_FALSE(probe->IsCalibrationFresh(true, true));
+    // The clock set back an hour between the two: the fast one still came
+    // last, and it alone was made at today's temperatures.
+    Calibrate(100, {40, 40}, std::array<int32_t, 2>{49, 51}, -3600);
+    EXPECT_TRUE(probe->IsCalibrationFresh(true, true));
+    // The state time is the fast one's, an hour before the full one's.
+    EXPECT_GT(probe->StateTime().secsTo(QDateTime::currentDateTime()), 3600);
 }
 
 // A calibration time never set used to read as age 0: the instrument that

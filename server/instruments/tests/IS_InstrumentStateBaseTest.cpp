@@ -123,6 +123,20 @@ TEST(IS_InstrumentStateBaseTest, AFullCalibrationAfterAFastOneClearsTheFastOne)
     EXPECT_EQ(IS_InstrumentStateBase::NoTemperature, state.LastCalTemperature(0));
 }
 
+// The wall clock set back between a full calibration and the fast one after
+// it dates the fast one earlier: it is still the latest calibration.
+TEST(IS_InstrumentStateBaseTest, AFastCalibrationAfterAFullOneIsTheLatestWhateverItsDate)
+{
+    IS_InstrumentStateBase state(1);
+    const QDateTime full(QDate(2026, 3, 1), QTime(10, 0));
+    const QDateTime fast = full.addSecs(-60);
+    state.SetCalibrationTime(full, false);
+    state.SetCalibrationTime(fast, true);
+    EXPECT_EQ(fast, state.LatestCalibrationTime());
+    state.ClearFastCal();
+    EXPECT_EQ(full, state.LatestCalibrationTime());
+}
+
 TEST(IS_InstrumentStateBaseTest, CopyFromTakesEveryFieldAndTheArraysAndIgnoresItself)
 {
     IS_InstrumentStateBase source(3);

@@ -16,6 +16,7 @@
 #include "ServerSignalRecorder.h"
 #include "Z_Property.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
@@ -656,6 +657,25 @@ TEST_F(IS_InstrumentMvD1Test, ASecondCalibrationAskedWhileOneIsPendingIsServedAn
         server.Stop(id);
         ASSERT_TRUE(ActiveStateBecomes(*kx823, "idle"));
     }
+    MvDriverDouble::Reset();
+}
+
+// The wall clock set back after a full calibration dates the fast one that
+// follows before it: the fast one is still the instrument's latest, and its
+// end is announced as calibrated.
+TEST_F(IS_InstrumentMvD1Test, AFastCalibrationDatedBeforeTheFullOneIsAnnouncedCalibrated)
+{
+    IS_InstrumentServer& server = HandToServer();
+    const int32_t id = kx823->InstrumentId();
+    MvDriverDouble::Reset();
+    ASSERT_TRUE(server.SetActiveStateMachine(id, IS_Definitions::LiveStateMachine).startsWith("[info="));
+    // The clock was set back an hour after the full calibration.
+    kx823->SetCalibrationTime(QDateTime::currentDateTime().addSecs(3600), false);
+    ServerSignalRecorder recorder(server);
+    ASSERT_EQ(QString(), server.Calibrate(id, true));
+    ASSERT_TRUE(FinishCalibrations(server));
+    EXPECT_EQ(1, MvDriverDouble::Calls("Morvn_calibrateEx"));
+    EXPECT_EQ(QStringList{QStringLiteral("Calibrated")}, CalibrationOutcomes(recorder));
     MvDriverDouble::Reset();
 }
 
