@@ -66,7 +66,22 @@ MVP_DelaySettingsRecord IS_StateMachineDDGenSingleShot::DelayRecord() const
 
 int32_t IS_StateMachineDDGenSingleShot::UnlockAcquisition()
 {
-    const int32_t status = m_api->Checked("Gft1208Stop", m_api->Gft1208Stop(m_driverHandle));
+    const auto stop = [this] { return m_api->Checked("Gft1208Stop", m_api->Gft1208Stop(m_driverHandle)); };
+    int32_t status = 0;
+    if (m_instrument.ActiveStateMachine() == this) {
+        // No swap passes from here on: it waits for this machine's idle.
+        status = stop();
+    } else {
+        // A live run given while the unlock waited in idle made the live
+        // machine the active one: the stop would end the generation that
+        // run started, which the client was told runs. Under the mutex the
+        // generation starts under; a start not yet made stops the device
+        // itself first.
+        const std::lock_guard lock(m_instrument.Mutex());
+        if (!LeftToAGeneration()) {
+            status = stop();
+        }
+    }
     if (status != 0) {
         return status;
     }
@@ -74,6 +89,16 @@ int32_t IS_StateMachineDDGenSingleShot::UnlockAcquisition()
     m_acquisitionStatus = StoppedArmState;
     m_locked = false;
     return 0;
+}
+
+bool IS_StateMachineDDGenSingleShot::LeftToAGeneration() const
+{
+    const IS_StateMachineBase* const active = m_instrument.ActiveStateMachine();
+    if (active == nullptr || active == this) {
+        return false;
+    }
+    const int32_t state = active->StateValue();
+    return state == StartingGeneration || state == GenerationRunning;
 }
 
 int32_t IS_StateMachineDDGenSingleShot::ReadAcquisitionStatus()

@@ -64,6 +64,10 @@ private:
     // A poll that found the shot still running.
     int32_t Stay() { return 0; }
     int32_t StartArmed();
+    // True when another machine became the active one and has begun its
+    // generation. The caller holds the instrument mutex, which the
+    // generation starts under.
+    bool LeftToAGeneration() const;
     void SetActiveChannels(const std::vector<bool>& active);
 
     IS_GftApiMapper* m_api;

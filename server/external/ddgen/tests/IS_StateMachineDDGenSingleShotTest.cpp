@@ -558,6 +558,54 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AShotGivenRightAfterAnUnlockArmsOnceT
     EXPECT_FALSE(DelayFile().isEmpty());
 }
 
+// An Unlock taken in idle is pending while the idle step reads the device;
+// a live run given then (here from inside that read) makes the live machine
+// the active one at once (the single-shot machine rests in idle), and its
+// generation starts before the unlock is begun. The unlock's device stop
+// must not end that generation: the client was told it runs, and the live
+// machine would poll a stopped device for ever.
+TEST_F(IS_StateMachineDDGenSingleShotTest, ALiveRunGivenAsTheIdleStepBeginsAnUnlockKeepsGenerating)
+{
+    // A shot taken and unlocked: a live run is not refused for a lock.
+    ASSERT_TRUE(TakeShot()) << Shot().ErrorProperty().toStdString();
+    EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
+    ASSERT_TRUE(Eventually([&] { return !Shot().IsLocked() && Shot().ActiveMask() == 0; }));
+    ASSERT_TRUE(WaitForIdle());
+    IS_StateMachineBase* const shot = Instrument()->ActiveStateMachine();
+    std::atomic<bool> given{false};
+    std::atomic<bool> started{false};
+    QString reply;
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (QThread::currentThread() == shot && std::strcmp(function, "Gft1208CrRead") == 0 &&
+            shot->StateValue() == Machine::Idle && shot->CommandValue() == Machine::Unlocking &&
+            !given.exchange(true)) {
+            reply = m_server->Run(0, 3);
+            IS_StateMachineBase* const live = Instrument()->ActiveStateMachine();
+            started = live != shot &&
+                      Eventually([live] { return live->StateValue() == Machine::GenerationRunning; });
+        }
+    });
+    const std::unique_ptr<void, void (*)(void*)> unhook(&given,
+                                                        [](void*) { GftSimulation::SetCallHook(nullptr); });
+    EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
+    ASSERT_TRUE(Eventually([&] { return given.load(); }));
+    ASSERT_TRUE(
+        Eventually([&] { return shot->CommandValue() == Machine::NoCommand && shot->WaitForRest(1); }));
+    EXPECT_EQ(reply, QStringLiteral("[info=[status=663554][msg=\"Running (Auto Mode)\"]]"));
+    ASSERT_TRUE(started.load());
+    EXPECT_EQ(shot->ErrorProperty(), QString());
+    IS_StateMachineBase* const live = Instrument()->ActiveStateMachine();
+    const int32_t fired = Instrument()->AcquisitionCount();
+    // The auto mode fires on its own, re-armed after each firing.
+    EXPECT_TRUE(Eventually([&] { return Instrument()->AcquisitionCount() > fired + 2; }));
+    EXPECT_EQ(live->StateValue(), Machine::GenerationRunning);
+    EXPECT_EQ(live->CommandValue(), Machine::AutoMode);
+    EXPECT_TRUE(m_server->Stop(0).contains(QStringLiteral("Stopped")));
+    EXPECT_TRUE(
+        Eventually([&] { return live->CommandValue() == Machine::NoCommand && live->WaitForRest(1); }));
+    EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1);
+}
+
 // An Unlock makes the single-shot machine active without waiting for the
 // live generation, which may still be inside a library call and then has
 // its device stop or its restart to make: a shot armed right after the
