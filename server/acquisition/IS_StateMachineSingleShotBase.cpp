@@ -410,7 +410,11 @@ int32_t IS_StateMachineSingleShotBase::SaveConfiguration()
     }
     try {
         const Z_Property parsed(in);
-        if (parsed.Type() == Z_Property::Z_PropertyType::Invalid || !(parsed && configuration)) {
+        // The text form drops the quote marks around a text that a client
+        // wrote in quotes (a name 'x' reads back as x); the file must hold
+        // the tree as its text reads back, or the disk changed it.
+        const Z_Property written(configuration);
+        if (parsed.Type() == Z_Property::Z_PropertyType::Invalid || !(parsed && written)) {
             return IS_Status::ConfigurationNotVerified;
         }
     } catch (const Z_Exception&) {

@@ -242,8 +242,9 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotWritesItsFilesAndARecoveryReadsAn
 // these configurations the tree did not read back as it was written, and
 // every shot failed until another configuration: a setup left unnamed
 // (written as a number with a "."), names with a "." or surrounding spaces
-// (lost to the tree's look-ups and reader), and an infinite software value
-// (written as a text that reads back as a string).
+// (lost to the tree's look-ups and reader), an infinite software value
+// (written as a text that reads back as a string) and a name in quote marks
+// (the text form drops them).
 TEST_F(IS_StateMachineMvD1SingleShotTest, AShotSavesAConfigurationThatReadsBackWhateverAClientConfigured)
 {
     // Each case from the server's own tree, whose setup names all read back.
@@ -252,7 +253,9 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotSavesAConfigurationThatReadsBackW
          {"[channelConfig=[channel=1]]", "[channelConfig=[channel=2][channelSetup=[v1.2=[chOffset=0.]]]]",
           "[channelConfig=[channel=3][chSetupName=\" padded \"]]", "[instrumentSetup=[setup.A=[segments=2]]]",
           "[timebaseConfig=[tbSetupName=\"\"]][triggerConfig=[triggerSetup=[edge.1=[trClass=\"Edge\"]]]]",
-          "[channelConfig=[channel=4][channelSetup=[s=[chScaleFactor=1e999]]]]"}) {
+          "[channelConfig=[channel=4][channelSetup=[s=[chScaleFactor=1e999]]]]",
+          "[channelConfig=[channel=1][channelName=\"'x'\"]]",
+          "[channelConfig=[channel=2][channelName='\"x\"']]"}) {
         SCOPED_TRACE(configuration);
         ASSERT_TRUE(kx823->ConfigureFromText(own).startsWith(QStringLiteral("[info=")));
         ASSERT_FALSE(
