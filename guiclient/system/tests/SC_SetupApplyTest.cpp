@@ -523,6 +523,21 @@ protected:
         return text;
     }
 
+    // A second client of the local server.
+    struct OtherClient
+    {
+        static IC_ServerIdentity LocalServer()
+        {
+            IC_ServerIdentity identity;
+            EXPECT_EQ(MvIC_ServerID(0, &identity), 0);
+            return identity;
+        }
+
+        IC_IServer server{LocalServer()};
+        QString connected = server.Connect();
+        IC_IInstrument instrument{&server};
+    };
+
     // A copy of a part the digitizer's setup holds, with one value
     // replaced, kept by the manager; the name of the setup it holds (an
     // equal one it held before keeps its own name).
@@ -547,11 +562,9 @@ protected:
 // client or by another one, stay as written; only the part changes.
 TEST_F(SC_SetupOnADigitizerTest, APartSetupKeepsWhatWasWrittenSinceTheSetupWasRead)
 {
-    IC_ServerIdentity identity;
-    ASSERT_EQ(MvIC_ServerID(0, &identity), 0);
-    IC_IServer otherServer(identity);
-    ASSERT_EQ(otherServer.Connect(), QString());
-    IC_IInstrument otherClient(&otherServer);
+    OtherClient other;
+    ASSERT_EQ(other.connected, QString());
+    IC_IInstrument& otherClient = other.instrument;
     const std::function<void(const QString&)> writers[] = {
         [this](const QString& fullScale) {
             ASSERT_TRUE(System().SetAttributeValues({m_name + QStringLiteral("<ch1>")},
@@ -596,6 +609,29 @@ TEST_F(SC_SetupOnADigitizerTest, APartSetupKeepsWhatWasWrittenSinceTheSetupWasRe
             EXPECT_EQ(Value("<ch1>chFullScale"), fullScale);
         }
     }
+}
+
+// The texts another client wrote since the setup was read (names, units)
+// come back unchanged with a part: the letters of Latin-1, brackets and
+// quotes survive the client's 8-bit trees.
+TEST_F(SC_SetupOnADigitizerTest, APartSetupKeepsTheTextsAnotherClientWrote)
+{
+    OtherClient other;
+    ASSERT_EQ(other.connected, QString());
+    IC_IInstrument& otherClient = other.instrument;
+    const QStringList names{QStringLiteral("<ch1>channelName"), QStringLiteral("<ch1>chUnits")};
+    const QStringList written{QStringLiteral("K\u00e4nal [\"\u00e9t\u00e9\"] ; a=b"),
+                              QStringLiteral("\u00b5V")};
+    ASSERT_EQ(otherClient.SetAttrValues(m_digitizer->Index(), names, written), QString());
+    ASSERT_TRUE(m_digitizer->ReadConfiguration());
+    const double frequency = Value("samplingFreq").toDouble() == 1e8 ? 5e7 : 1e8;
+    const QString kept = KeepChanged<SC_TimebaseSetup>(*m_digitizer->Setup()->TimebaseSetup(),
+                                                       QStringLiteral("texts"), "samplingFreq", frequency);
+    System().SetSetup(QStringLiteral("SC_TimebaseSetup"), kept, {m_name});
+    EXPECT_EQ(Value("samplingFreq").toDouble(), frequency);
+    QStringList read;
+    ASSERT_EQ(otherClient.GetAttrValues(m_digitizer->Index(), names, read), QString());
+    EXPECT_EQ(read, written);
 }
 
 // A setup the digitizer takes only in part: what it holds then is its
