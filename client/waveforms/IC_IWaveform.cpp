@@ -32,6 +32,7 @@ QString IC_IWaveform::Metadata(IC_DataDescriptor& descriptor)
     if (!m_waveform->hasValidMetaData())
         return IC_ErrorText::Waveform("Waveform has no valid metadata");
     descriptor = IC_DescriptorCodec::Descriptor(m_waveform->getMetadata());
+    m_waveform->NoteWidthTold(descriptor.bytesPerSample);
     return QString();
 }
 

@@ -145,6 +145,7 @@ QString IC_IWaveformGroup::GetMetadataReply(const IC_RequestHandle& handle, IC_D
         MVP_TraceDataReply::TraceMetaData::Image image;
         std::memcpy(image.data(), view.Metadata(), image.size());
         descriptor = IC_DescriptorCodec::Descriptor(MVP_TraceDataReply::TraceMetaData::FromImage(image));
+        trace->NoteWidthTold(descriptor.bytesPerSample);
     }
     return QString();
 }
@@ -260,5 +261,6 @@ QString IC_IWaveformGroup::CurrentMetadata(const QString& traceID, IC_DataDescri
     if (QString failure = Member(traceID, trace); !failure.isEmpty())
         return failure;
     descriptor = IC_DescriptorCodec::Descriptor(trace->getMetadata());
+    trace->NoteWidthTold(descriptor.bytesPerSample);
     return QString();
 }

@@ -366,10 +366,10 @@ QString IC_Waveform::CopyValues(const QByteArray& reply, const MVP_TraceDataRepl
     // are doubles.
     const int64_t replyWidth = MVP_LittleEndian::Int32(view.Metadata() + 16);
     const int64_t width = m_raw ? replyWidth : 8;
-    // The caller sized a raw buffer by the width the trace's metadata last
-    // gave; an instrument whose data format changed since sends samples of
-    // another width, which the buffer need not hold.
-    if (m_raw && hasValidMetaData() && width != getMetadata().sampleSize)
+    // The caller sized a raw buffer by the width it was last told; an
+    // instrument whose data format changed since sends samples of another
+    // width, which the buffer need not hold.
+    if (m_raw && m_toldWidth != 0 && width != m_toldWidth)
         return IC_ErrorText::Waveform(BadCount);
     const bool copies = !m_raw || SupportedWidth(static_cast<int32_t>(width));
     if (copies && !SamplesFit(reply, view, count, width, m_raw))

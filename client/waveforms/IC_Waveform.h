@@ -43,6 +43,11 @@ public:
 
     bool Raw() const { return m_raw; }
     void SetRaw(bool raw) { m_raw = raw; }
+    // Called where metadata of the trace is handed to a caller, who sizes raw
+    // buffers by its sample width: a later raw read of another width is
+    // refused. The metadata itself cannot tell, as every reply that arrives
+    // moves it on, the data reply the caller then reads among them.
+    void NoteWidthTold(int32_t width) { m_toldWidth = width; }
     // The raw choice of the request sent under the handle: its reply is
     // delivered with it, whatever the trace's flag is when the reply comes,
     // for a batch may ask one trace for raw samples and for values at once.
@@ -105,6 +110,8 @@ private:
     QUuid m_uuid;
     QUuid m_ownerUuid;
     bool m_raw = false;
+    // The sample width last handed to a caller, 0 before any.
+    int32_t m_toldWidth = 0;
     // Kept from the sending of each request to the handling of its reply.
     std::map<IC_RequestHandle, bool> m_rawOfRequest;
 };
