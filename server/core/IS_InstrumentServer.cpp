@@ -1060,12 +1060,11 @@ QString IS_InstrumentServer::GetAccessMode(int32_t client, int32_t id)
 
 QString IS_InstrumentServer::AutoStoreActivate(const QStringList& ids)
 {
-    const int32_t client = CallingClient();
-    bool refused = false;
+    QList<int32_t> listed;
     for (const QString& text : ids) {
-        refused = !m_rights.RequestControl(client, DecimalId(text)) || refused;
+        listed.append(DecimalId(text));
     }
-    if (refused) {
+    if (!WriteCheckAll(listed)) {
         return IS_ServiceReply::Error(Signed(IS_Status::AlreadyMastered),
                                       tr("At least one instrument has already a master"));
     }
@@ -1095,19 +1094,26 @@ bool IS_InstrumentServer::MayChangeAutoStoredInstruments()
     if (!store.held) {
         return true;
     }
-    // A caller another client's instrument refuses takes none of the free
-    // ones beside it, which that client may then still take; only a caller
-    // that may change them all becomes their master.
     const QList<IS_InstrumentBase*> held = store.held();
-    const int32_t client = CallingClient();
     QList<int32_t> ids;
     for (int32_t id = 0; id < m_instruments.Size(); ++id) {
         if (held.contains(m_instruments.At(id))) {
-            const int32_t master = m_rights.MasterOf(id);
-            if (client != 0 && master != 0 && master != client) {
-                return false;
-            }
             ids.append(id);
+        }
+    }
+    return WriteCheckAll(ids);
+}
+
+bool IS_InstrumentServer::WriteCheckAll(const QList<int32_t>& ids)
+{
+    // A caller another client's instrument refuses takes none of the free
+    // ones beside it, which that client may then still take; only a caller
+    // that may change them all becomes their master.
+    const int32_t client = CallingClient();
+    for (const int32_t id : ids) {
+        const int32_t master = m_rights.MasterOf(id);
+        if (client != 0 && master != 0 && master != client) {
+            return false;
         }
     }
     bool refused = false;

@@ -175,6 +175,9 @@ private:
     IS_InstrumentBase* CheckId(int32_t id, QString& reply) const;
     // Makes the caller the master when it may change the instrument.
     bool WriteCheck(int32_t id);
+    // The write check on every instrument given, none when another client
+    // masters one of them.
+    bool WriteCheckAll(const QList<int32_t>& ids);
     // The write check on each instrument the auto-store holds: a stop or
     // new parameters change them all. True when it holds none.
     bool MayChangeAutoStoredInstruments();

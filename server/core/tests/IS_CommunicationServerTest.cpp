@@ -528,10 +528,10 @@ TEST_F(AutoStoreRightsTest, OnlyACallerThatMayChangeTheInstrumentsChangesTheAuto
     EXPECT_EQ(1, server->RightsManager().MasterOf(1));
 }
 
-// A refused caller takes nothing: the free instrument the store holds
-// beside one another client masters stays free, so that client may still
-// take it.
-TEST_F(AutoStoreRightsTest, ARefusedCallerBecomesMasterOfNoneOfTheHeldInstruments)
+// A refused caller takes nothing: the free instrument the store holds, or
+// an activation lists, beside one another client masters stays free, so
+// that client may still take it.
+TEST_F(AutoStoreRightsTest, ARefusedCallerBecomesMasterOfNoneOfTheHeldOrListedInstruments)
 {
     auto master = Client();
     auto other = Client();
@@ -540,15 +540,32 @@ TEST_F(AutoStoreRightsTest, ARefusedCallerBecomesMasterOfNoneOfTheHeldInstrument
     ASSERT_TRUE(Message(master->Command(QStringLiteral("Stop"), {QStringLiteral("0")}))
                     .contains(QLatin1String("Stopped")));
     held = {first, second};
+    struct Refusal
+    {
+        StoreChange change;
+        int32_t status;
+    };
+    std::vector<Refusal> refusals;
     for (const StoreChange& change : StoreChanges()) {
-        SCOPED_TRACE(change.function.toStdString());
-        EXPECT_EQ(-2146819580, Status(other->Command(change.function, change.params)));
+        refusals.push_back({change, -2146819580});
+    }
+    // An activation that lists the mastered instrument first or last.
+    for (const char* ids : {"0@@1", "1@@0"}) {
+        refusals.push_back({{QStringLiteral("AutoStoreActivate"), {QString::fromLatin1(ids)}}, -2146817535});
+    }
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.change.function.toStdString());
+        EXPECT_EQ(refusal.status, Status(other->Command(refusal.change.function, refusal.change.params)));
         EXPECT_EQ(0, server->RightsManager().MasterOf(1));
     }
     EXPECT_EQ(QStringList(), asked);
     EXPECT_TRUE(Message(master->Command(QStringLiteral("Stop"), {QStringLiteral("1")}))
                     .contains(QLatin1String("Stopped")));
     EXPECT_EQ(1, server->RightsManager().MasterOf(1));
+    // The master's activation of both passes the rights: the stand-in has
+    // no store to take it.
+    EXPECT_EQ(-2146818045,
+              Status(master->Command(QStringLiteral("AutoStoreActivate"), {QStringLiteral("0@@1")})));
 }
 
 // A store of instruments nobody masters (an activation in process takes
