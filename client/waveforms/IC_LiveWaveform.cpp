@@ -29,8 +29,10 @@ QByteArray IC_LiveWaveform::Ask(const QByteArray& request, bool asynchronous) co
 void IC_LiveWaveform::sendRequest(const QByteArray& request, IC_RequestHandle requestId)
 {
     const QByteArray reply = Ask(request, true);
-    if (reply.isEmpty())
+    if (reply.isEmpty()) {
+        ForgetRawOfRequest(requestId);
         return;
+    }
     // The server counts a persistence matrix from the moment it answered:
     // the trace holds it from then on, and must release it even when it goes
     // before its event loop handled the reply.

@@ -32,8 +32,11 @@ QByteArray IC_StaticWaveform::Answer(const QByteArray& request)
 void IC_StaticWaveform::sendRequest(const QByteArray& request, IC_RequestHandle requestId)
 {
     const QByteArray reply = Answer(request);
-    if (!reply.isEmpty())
-        QCoreApplication::postEvent(this, new IC_ForwardReplyEvent(requestId, reply + request));
+    if (reply.isEmpty()) {
+        ForgetRawOfRequest(requestId);
+        return;
+    }
+    QCoreApplication::postEvent(this, new IC_ForwardReplyEvent(requestId, reply + request));
 }
 
 bool IC_StaticWaveform::sendSyncRequest(const QByteArray& request, QByteArray& reply)

@@ -52,6 +52,8 @@ public:
     // delivered with it, whatever the trace's flag is when the reply comes,
     // for a batch may ask one trace for raw samples and for values at once.
     void SetRawOfRequest(IC_RequestHandle handle, bool raw) { m_rawOfRequest[handle] = raw; }
+    // The raw choices of requests still waiting for their reply.
+    size_t RawChoicesKept() const { return m_rawOfRequest.size(); }
 
     // The ten header words of a request of this trace: its identifier, its
     // owner's, then the two given.
@@ -105,6 +107,9 @@ protected:
                        IC_SegmentDescriptor& descriptor) const;
     // Told of each reply kind taken in.
     virtual void NoteReplyKind(int32_t) {}
+    // A request that posts no reply never reaches handleReply, which would
+    // drop its raw choice.
+    void ForgetRawOfRequest(IC_RequestHandle handle) { m_rawOfRequest.erase(handle); }
 
 private:
     QUuid m_uuid;
@@ -112,6 +117,7 @@ private:
     bool m_raw = false;
     // The sample width last handed to a caller, 0 before any.
     int32_t m_toldWidth = 0;
-    // Kept from the sending of each request to the handling of its reply.
+    // Kept from the sending of each request to the handling of its reply, or
+    // to the end of a sending that posted none.
     std::map<IC_RequestHandle, bool> m_rawOfRequest;
 };

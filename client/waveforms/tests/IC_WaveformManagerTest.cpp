@@ -702,3 +702,30 @@ TEST_F(IC_WaveformManagerTest, ReplyErrorsTellRefusalsAndMetadataOnlyReplies)
     EXPECT_EQ(handle->GetMetadataReply(metadata, descriptor), QString());
     EXPECT_EQ(descriptor.numSamples, 1234);
 }
+
+// A stored member of a live group answers no persistence request and no
+// range of a segment it does not hold, and a live member asks nothing while
+// there is no server: the raw choice kept for each such request must go
+// with it, or a group that asks again and again grows its members without
+// bound.
+TEST_F(IC_WaveformManagerTest, RequestsThatGetNoReplyKeepNothingInTheirMember)
+{
+    const QString live = QStringLiteral("CHS::7::ch1");
+    IC_IWaveformGroup* handle = Face().GetLiveWaveformGroup();
+    ASSERT_EQ(handle->AddIWaveform(fileId), QString());
+    ASSERT_EQ(handle->AddIWaveform(live), QString());
+    IC_WaveformGroup* group = IC_WaveformManager::TheWaveformMgr()->WaveformGroup(handle);
+    for (int batch = 0; batch < 200; ++batch) {
+        handle->ClearAllRequests();
+        for (const QString& trace : {fileId, live}) {
+            IC_RequestHandle request = 0;
+            ASSERT_EQ(handle->AddPersistenceMatrixRequest(trace, 0, 1, 10, -1, 1, 10, request), QString());
+            ASSERT_EQ(handle->AddDataRangeRequest(trace, 5, 0, 9, request, true), QString());
+            ASSERT_EQ(handle->AddDataRangeRequest(trace, 0, 0, 9, request, batch % 2 == 0), QString());
+        }
+        ASSERT_EQ(handle->SendAllRequests(), QString());
+        QCoreApplication::sendPostedEvents();
+    }
+    for (const QString& trace : {fileId, live})
+        EXPECT_EQ(group->FindWaveform(trace)->RawChoicesKept(), 0u) << trace.toStdString();
+}
