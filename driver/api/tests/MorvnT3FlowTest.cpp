@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -256,6 +257,44 @@ TEST_F(MorvnT3Flow, JR576ReadsTheHitsOfABank)
     EXPECT_EQ(MorvnT3_forceTrig(handle, 0, 0, 0), VI_SUCCESS);
     EXPECT_EQ(MorvnT3_stopAcquisition(handle), VI_SUCCESS);
     EXPECT_EQ(Morvn_calibrate(handle), VI_SUCCESS);
+}
+
+// One JR596 acquisition read in integer ticks and in seconds into rooms of
+// random sizes: every read converts the events from the first on, so each
+// is the start of the whole memory's times, and each real is its integer
+// times 50 ps (1e10 where the integer is the invalid 0).
+TEST_F(MorvnT3Flow, JR596IntegerAndRealTimesOfAnyRoomAgree)
+{
+    const ViSession handle = Open("PCI::JR596");
+    ASSERT_EQ(MorvnT3_configMode(handle, 1, 1, 0), VI_SUCCESS);
+    AcquireAndWait(handle);
+    constexpr ViUInt32 EventBytes = RecordsPerEvent * 8;
+    std::vector<ViInt32> whole(JR596Events * RecordsPerEvent * 2);
+    const MvT3ReadParameters wholeRequest = Request(nullptr, JR596Events * EventBytes, 2, 0);
+    MvT3DataDescriptor wholeDescriptor{};
+    ASSERT_EQ(MorvnT3_readDataInt32(handle, 0, &wholeRequest, whole.data(), &wholeDescriptor), VI_SUCCESS);
+    ASSERT_EQ(wholeDescriptor.nbrValues, JR596Events * Stops);
+
+    std::mt19937 random(596);
+    for (int32_t trial = 0; trial < 20; ++trial) {
+        const auto events = std::uniform_int_distribution<ViUInt32>(1, JR596Events)(random);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", room of " << events << " events");
+        std::vector<ViInt32> integers(events * RecordsPerEvent * 2);
+        const MvT3ReadParameters intRequest = Request(nullptr, events * EventBytes, 2, 0);
+        MvT3DataDescriptor intDescriptor{};
+        ASSERT_EQ(MorvnT3_readDataInt32(handle, 0, &intRequest, integers.data(), &intDescriptor), VI_SUCCESS);
+        std::vector<ViReal64> reals(events * RecordsPerEvent);
+        const MvT3ReadParameters realRequest = Request(nullptr, events * EventBytes, 3, 0);
+        MvT3DataDescriptor realDescriptor{};
+        ASSERT_EQ(MorvnT3_readDataReal64(handle, 0, &realRequest, reals.data(), &realDescriptor), VI_SUCCESS);
+        ASSERT_EQ(intDescriptor.nbrValues, static_cast<ViInt32>(events) * Stops);
+        ASSERT_EQ(realDescriptor.nbrValues, intDescriptor.nbrValues);
+        for (ViInt32 index = 0; index < intDescriptor.nbrValues; ++index) {
+            const ViInt32 ticks = integers[index];
+            ASSERT_EQ(ticks, whole[index]) << index;
+            ASSERT_EQ(reals[index], ticks == InvalidInt ? InvalidReal : ticks * TickSeconds) << index;
+        }
+    }
 }
 
 // A reset rebuilds the instrument on its module: refused while the

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,46 @@ TEST_F(MorvnGLT9066EndToEnd, EveryEngineOfEachModelReadsCodesAndVoltsThatAgree)
                 std::vector<ViReal64> volts(static_cast<size_t>(kept));
                 EXPECT_EQ(MORVANE_ERROR_DATATYPE,
                           MorvnReadRecord(m_handle, channel, ReadReal64, kept, volts, descriptor));
+            }
+        }
+    }
+}
+
+// Random full scales and offsets of the range lists: the volts of every
+// channel are its codes times the gain less the offset, and that offset is
+// the one the channel reports.
+TEST_F(MorvnGLT9066EndToEnd, CodesAndVoltsAgreeOnRandomVerticalSettings)
+{
+    const double fullScales[] = {0.05, 0.1, 0.2, 0.5, 1.0, 2.0, 5.0};
+    std::mt19937 random(9066);
+    for (const char* resource : {"PCI::FRT3066", "PCI::QNT8677"}) {
+        Close();
+        ASSERT_NO_FATAL_FAILURE(Open(resource));
+        ViInt32 channels = 0;
+        ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(m_handle, &channels));
+        for (int32_t trial = 0; trial < 10; ++trial) {
+            SCOPED_TRACE(testing::Message() << resource << " trial " << trial);
+            for (ViInt32 channel = 1; channel <= channels; ++channel) {
+                const double fullScale = fullScales[std::uniform_int_distribution<size_t>(0, 6)(random)];
+                const double offset = std::uniform_real_distribution<double>(-fullScale, fullScale)(random);
+                ASSERT_LE(MorvnD1_configVertical(m_handle, channel, fullScale, offset, 3, 0),
+                          MORVANE_WARN_SETUP_ADAPTED);
+            }
+            ViInt32 kept = 0;
+            ASSERT_NO_FATAL_FAILURE(AcquireOne(&kept));
+            for (ViInt32 channel = 1; channel <= channels; ++channel) {
+                ASSERT_NO_FATAL_FAILURE(ExpectCodesAndVoltsAgree(m_handle, channel, kept)) << channel;
+                ViReal64 fullScale = 0.0;
+                ViReal64 offset = 0.0;
+                ViInt32 coupling = 0;
+                ViInt32 bandwidth = 0;
+                ASSERT_EQ(VI_SUCCESS,
+                          MorvnD1_getVertical(m_handle, channel, &fullScale, &offset, &coupling, &bandwidth));
+                std::vector<ViReal64> volts(static_cast<size_t>(kept));
+                MvDataDescriptor descriptor{};
+                ASSERT_EQ(VI_SUCCESS,
+                          MorvnReadRecord(m_handle, channel, ReadReal64, kept, volts, descriptor));
+                EXPECT_EQ(offset, descriptor.vOffset) << channel;
             }
         }
     }
