@@ -71,6 +71,18 @@ protected:
         EXPECT_FALSE(DDrMgrExist());
     }
 
+    // The close-all from the line answers "in use"; the outer one ends the
+    // manager.
+    void ExpectRefusedInsideACloseAll(const char* line)
+    {
+        ViSession handle = 0;
+        ASSERT_EQ(Morvn_InitWithOptions("PCI::KX858", 0, 0, CloseAllFromLogOpenOptions, &handle), VI_SUCCESS);
+        CloseAllOnLine(line);
+        EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
+        EXPECT_EQ(m_answers, std::vector<ViStatus>{MORVANE_WARN_INSTRUMENT_IN_USE});
+        EXPECT_FALSE(DDrMgrExist());
+    }
+
     std::vector<ViStatus> m_answers;
 
 private:
@@ -121,12 +133,14 @@ TEST_P(MorvnCloseAllFromLog, InsideAnOpenOnARegisterLineIsRefused)
 // destroying.
 TEST_P(MorvnCloseAllFromLog, InsideACloseAllIsRefusedAndTheOuterOneEndsTheManager)
 {
-    ViSession handle = 0;
-    ASSERT_EQ(Morvn_InitWithOptions("PCI::KX858", 0, 0, CloseAllFromLogOpenOptions, &handle), VI_SUCCESS);
-    CloseAllOnLine("Main Control Register 4: Write");
-    EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
-    EXPECT_EQ(m_answers, std::vector<ViStatus>{MORVANE_WARN_INSTRUMENT_IN_USE});
-    EXPECT_FALSE(DDrMgrExist());
+    ExpectRefusedInsideACloseAll("Main Control Register 4: Write");
+}
+
+// On its call line the outer close-all holds the init mutex and has not yet
+// begun its work.
+TEST_P(MorvnCloseAllFromLog, OnTheCallLineOfACloseAllIsRefusedAndTheOuterOneEndsTheManager)
+{
+    ExpectRefusedInsideACloseAll("Morvn_closeAll()");
 }
 
 // The device layer writing the line stays: the close-all does not wait for

@@ -45,6 +45,18 @@ protected:
         return System().ChannelNames(name, true, true, false);
     }
 
+    // The next poll announces the instrument's configuration change, once;
+    // the poll after it, nothing.
+    static void ExpectAnnouncedByTheNextPollOnly(QSignalSpy& updated, const QString& name)
+    {
+        System().slot_instrumentsStateUpdate();
+        ASSERT_EQ(updated.size(), 1);
+        EXPECT_EQ(updated.first().first().toStringList(), QStringList{name});
+        updated.clear();
+        System().slot_instrumentsStateUpdate();
+        EXPECT_EQ(updated.size(), 0);
+    }
+
     // The order of the named signals of the system configuration, as they
     // were emitted.
     struct SignalOrder
@@ -295,6 +307,18 @@ TEST_F(SC_SystemConfigurationTest, AConfigurationChangedElsewhereIsAnnouncedOnce
     server.ClientDisconnected(client);
 }
 
+// A configuration changed after the client took the instrument in and
+// before its first poll is announced by that poll, once: the windows were
+// made with the values from before the change.
+TEST_F(SC_SystemConfigurationTest, AChangeBeforeTheFirstPollIsAnnouncedByIt)
+{
+    ScriptedInstrument& instrument = AddScripted(23);
+    StartLocal();
+    QSignalSpy updated(&System(), &SC_SystemConfiguration::sig_updateInstruments);
+    instrument.Settings()->NoteConfigurationChange();
+    ExpectAnnouncedByTheNextPollOnly(updated, QStringLiteral("23"));
+}
+
 // A state read between two polls (a run's lock check, the auto-store's
 // stop check) takes the change into the instrument's record first: the
 // next poll must still announce it, or the windows keep the values from
@@ -311,12 +335,7 @@ TEST_F(SC_SystemConfigurationTest, AStateReadBetweenPollsLeavesTheChangeToTheNex
     SC_InstrumentState read;
     ASSERT_EQ(configuration->RefreshState(read), SC_Status::Success);
     ASSERT_EQ(configuration->ReadState(), SC_Status::Success);
-    System().slot_instrumentsStateUpdate();
-    ASSERT_EQ(updated.size(), 1);
-    EXPECT_EQ(updated.first().first().toStringList(), QStringList{QStringLiteral("23")});
-    updated.clear();
-    System().slot_instrumentsStateUpdate();
-    EXPECT_EQ(updated.size(), 0);
+    ExpectAnnouncedByTheNextPollOnly(updated, QStringLiteral("23"));
 }
 
 // The poll's other announcements follow what the state says now, not what

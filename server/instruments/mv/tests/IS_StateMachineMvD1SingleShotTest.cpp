@@ -1227,3 +1227,23 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, TheLiveMachineLeftByAnUnlockEndsNoShot
         ASSERT_TRUE(Finished(*shot));
     }
 }
+
+// Left by an Unlock with no shot armed since, the live machine serves the
+// stop the Unlock asked for on the digitizer, held here as its start or its
+// wait begins: its acquisition must not go on under the single-shot machine.
+TEST_F(IS_StateMachineMvD1SingleShotTest, TheLiveMachineLeftByAnUnlockWithNoShotStopsTheDigitizer)
+{
+    using Live = IS_StateMachineMvD1Live;
+    const HeldMachineMaker<Live> makers[] = {HeldMachineAt<Live, IS_StateMachineBase::StartingAcquisition>(),
+                                             HeldMachineAt<Live, IS_StateMachineBase::AcquisitionStarted>()};
+    IS_StateMachineBase* const live = kx823->ActiveStateMachine();
+    ASSERT_NE(nullptr, live);
+    for (const HeldMachineMaker<Live>& make : makers) {
+        StepLatch* latch = nullptr;
+        const std::unique_ptr<Live> machine = make(*kx823, latch);
+        const ActiveGuard restored = ActiveUntilEnd(*kx823, *machine, *latch, live);
+        ASSERT_NE(nullptr, restored);
+        ASSERT_NO_FATAL_FAILURE(UnlockPastALeftMachine(
+            *kx823, *machine, *latch, [&machine] { return machine->Run(2); }, "MorvnD1_stopAcquisition"));
+    }
+}

@@ -1761,6 +1761,28 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartLeftByAnUnlockStopsNoShotArmedSinc
     }
 }
 
+// Left by an Unlock with no shot armed since, the common start serves the
+// stop the Unlock asked for on the converter, held here as a normal run's
+// start or reading begins: its acquisition must not go on under the
+// single-shot machine.
+TEST_F(IS_StateMachineMvT3Test, TheCommonStartLeftByAnUnlockWithNoShotStopsTheConverter)
+{
+    using CommonStartMachine = IS_StateMachineMvT3SingleCommonStart;
+    const HeldMachineMaker<CommonStartMachine> makers[] = {
+        HeldMachineAt<CommonStartMachine, IS_StateMachineBase::StartingAcquisition>(),
+        HeldMachineAt<CommonStartMachine, IS_StateMachineBase::ReadingTemperature>()};
+    IS_StateMachineBase* const live = CommonStart(*jr596);
+    ASSERT_NE(nullptr, live);
+    for (const HeldMachineMaker<CommonStartMachine>& make : makers) {
+        StepLatch* latch = nullptr;
+        const std::unique_ptr<CommonStartMachine> machine = make(*jr596, latch);
+        const ActiveGuard restored = ActiveUntilEnd(*jr596, *machine, *latch, live);
+        ASSERT_NE(nullptr, restored);
+        ASSERT_NO_FATAL_FAILURE(UnlockPastALeftMachine(
+            *jr596, *machine, *latch, [&machine] { return machine->Run(2); }, "MorvnT3_stopAcquisition"));
+    }
+}
+
 // A client's next requests can come while the idle step reads the status for
 // an unlock or a calibration the shot machine took a moment ago (here from
 // inside that read): neither is dropped, and each later request ends as

@@ -171,6 +171,24 @@ void SingleShotFixture::ShootPastALeftMachine(IS_InstrumentBase& instrument, IS_
     EXPECT_EQ(IS_StateMachineBase::AcquisitionRunning, armed->StateValue());
 }
 
+void SingleShotFixture::UnlockPastALeftMachine(IS_InstrumentBase& instrument, IS_StateMachineBase& left,
+                                               StepLatch& latch, const std::function<QString()>& start,
+                                               const std::string& stop)
+{
+    latch.hold = true;
+    ASSERT_TRUE(start().startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(Eventually([&latch] { return latch.reached.load(); }));
+    EXPECT_TRUE(instrument.Unlock().contains(QLatin1String("Unlocking")));
+    IS_StateMachineBase* const unlocked = instrument.ActiveStateMachine();
+    ASSERT_NE(unlocked, &left);
+    ASSERT_TRUE(Finished(*unlocked));
+    const int32_t stops = MvDriverDouble::Calls(stop);
+    latch.release = true;
+    ASSERT_TRUE(Finished(left)) << "state " << left.StateValue() << ", command " << left.CommandValue();
+    EXPECT_EQ(stops + 1, MvDriverDouble::Calls(stop));
+    EXPECT_EQ(0, ErrorStatus(left)) << left.ErrorProperty().toStdString();
+}
+
 void SingleShotFixture::SimulateConverterLock(const std::function<void()>& beforeStatusRead)
 {
     using AcquireEx = decltype(MorvnT3_acquireEx);

@@ -55,6 +55,13 @@ protected:
                                const std::vector<std::string>& untouched, IS_StateMachineBase*& shot,
                                const std::function<void()>& beforeRelease = nullptr);
 
+    // An Unlock given while the instrument's active machine `left`, started
+    // by `start`, is held on the latch, and no shot after it: once the latch
+    // opens, `left` serves the stop the Unlock asked for with one call of
+    // the driver's `stop`, and ends without an error.
+    void UnlockPastALeftMachine(IS_InstrumentBase& instrument, IS_StateMachineBase& left, StepLatch& latch,
+                                const std::function<QString()>& start, const std::string& stop);
+
     // The simulated converter reports no lock of its own: on the driver
     // double, the lock a locked arm takes shows until the unlock. Its
     // acquisition ends a millisecond after the arm: a locked arm whose
