@@ -467,6 +467,11 @@ QString ReadOnlyText()
     return QStringLiteral("Instrument is read-only, another client is the master.");
 }
 
+QString ReadOnlyError()
+{
+    return IS_ServiceReply::Error(Signed(IS_Status::ReadOnly), ReadOnlyText());
+}
+
 // A single shot armed for its one event: its configuration and recovery
 // files are written and its data will be read with the settings of the
 // moment, so nothing may change them until it ends, is stopped or unlocked.
@@ -474,6 +479,13 @@ QString ProtectedError()
 {
     return IS_ServiceReply::Error(Signed(IS_Status::InstrumentBusy),
                                   IS_InstrumentServer::tr("Instrument is protected."));
+}
+
+// The refusal of a change while the armed shot protects the instrument,
+// empty when the change may go on.
+QString ProtectedRefusal(const IS_InstrumentBase& instrument)
+{
+    return instrument.IsProtected() ? ProtectedError() : QString();
 }
 
 QString Utf8(const Z_String& text)
@@ -567,6 +579,19 @@ bool IS_InstrumentServer::WriteCheck(int32_t id)
     return m_rights.RequestControl(CallingClient(), id);
 }
 
+QString IS_InstrumentServer::WriteCheckUnless(int32_t id, const QString& readOnly,
+                                              const std::function<QString()>& refusal)
+{
+    if (!m_rights.MayControl(CallingClient(), id)) {
+        return readOnly;
+    }
+    const QString refused = refusal();
+    if (refused.isEmpty() && !WriteCheck(id)) {
+        return readOnly;
+    }
+    return refused;
+}
+
 QString IS_InstrumentServer::ReadInstrument(int32_t id,
                                             const std::function<QString(IS_InstrumentBase&)>& operation,
                                             Check check)
@@ -657,8 +682,10 @@ QString IS_InstrumentServer::Configuration(int32_t id)
 
 QString IS_InstrumentServer::Configure(int32_t id, const QString& configuration)
 {
-    return ChangeInstrument(id, [&](IS_InstrumentBase& instrument) {
-        return instrument.IsProtected() ? ProtectedError() : instrument.Configure(configuration);
+    return ReadInstrument(id, [&](IS_InstrumentBase& instrument) {
+        const QString refused =
+            WriteCheckUnless(id, ReadOnlyError(), [&] { return ProtectedRefusal(instrument); });
+        return refused.isEmpty() ? instrument.Configure(configuration) : refused;
     });
 }
 
@@ -717,14 +744,17 @@ QString IS_InstrumentServer::GetAttrValues(int32_t id, const QStringList& names,
 
 QString IS_InstrumentServer::SetAttrValues(int32_t id, const QStringList& names, const QStringList& values)
 {
-    return ChangeInstrument(id, [&](IS_InstrumentBase& instrument) {
-        if (values.size() < names.size()) {
-            return IS_ServiceReply::Error(
-                Signed(IS_Status::InvalidRequest),
-                tr("The request '%1' is invalid.").arg(QStringLiteral("SetAttrValues")));
-        }
-        if (instrument.IsProtected()) {
-            return ProtectedError();
+    return ReadInstrument(id, [&](IS_InstrumentBase& instrument) {
+        const QString refused = WriteCheckUnless(id, ReadOnlyError(), [&] {
+            if (values.size() < names.size()) {
+                return IS_ServiceReply::Error(
+                    Signed(IS_Status::InvalidRequest),
+                    tr("The request '%1' is invalid.").arg(QStringLiteral("SetAttrValues")));
+            }
+            return ProtectedRefusal(instrument);
+        });
+        if (!refused.isEmpty()) {
+            return refused;
         }
         for (qsizetype index = 0; index < names.size(); ++index) {
             instrument.SetAttributeValueText(names[index], values[index]);
@@ -759,11 +789,11 @@ QString IS_InstrumentServer::GetAttribute(int32_t id, const QString& name)
 QString IS_InstrumentServer::SetAttribute(int32_t id, const QString& name, const QString& value)
 {
     return ReadInstrument(id, [&](IS_InstrumentBase& instrument) {
-        if (!WriteCheck(id)) {
-            return IS_ServiceReply::Warning(Signed(IS_Status::ReadOnly), ReadOnlyText());
-        }
-        if (instrument.IsProtected()) {
-            return ProtectedError();
+        const QString refused =
+            WriteCheckUnless(id, IS_ServiceReply::Warning(Signed(IS_Status::ReadOnly), ReadOnlyText()),
+                             [&] { return ProtectedRefusal(instrument); });
+        if (!refused.isEmpty()) {
+            return refused;
         }
         const int32_t status = instrument.SetAttributeValueText(name, value);
         const QString message = QStringLiteral("Failed to set value %1 to attribute %2").arg(value, name);
@@ -898,14 +928,15 @@ QString IS_InstrumentServer::Calibrate(int32_t id, bool fast)
                                                 .arg(instrument.Identity().SerialNumber()));
         }
         // The calibration on start is every instrument's: only a caller
-        // that may calibrate this one gives it up.
+        // that may calibrate this one gives it up, and not for an
+        // instrument that refuses to be calibrated.
         if (!WriteCheck(id)) {
             return IS_ServiceReply::Error(Signed(IS_Status::ReadOnly), ReadOnlyText());
         }
-        CancelCalibrationOnStart();
         if (instrument.IsProtected()) {
             return ProtectedError();
         }
+        CancelCalibrationOnStart();
         const QString previous = instrument.CommandName();
         if (previous != QLatin1String("Stop") && !StopAndWait(instrument)) {
             return IS_ServiceReply::Error(Signed(IS_Status::CannotExitMode),
@@ -1109,10 +1140,8 @@ bool IS_InstrumentServer::WriteCheckAll(const QList<int32_t>& ids)
     // A caller another client's instrument refuses takes none of the free
     // ones beside it, which that client may then still take; only a caller
     // that may change them all becomes their master.
-    const int32_t client = CallingClient();
     for (const int32_t id : ids) {
-        const int32_t master = m_rights.MasterOf(id);
-        if (client != 0 && master != 0 && master != client) {
+        if (!m_rights.MayControl(CallingClient(), id)) {
             return false;
         }
     }

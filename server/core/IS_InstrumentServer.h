@@ -178,6 +178,11 @@ private:
     // The write check on every instrument given, none when another client
     // masters one of them.
     bool WriteCheckAll(const QList<int32_t>& ids);
+    // The write check of a change its own checks may still refuse: the
+    // caller's right is judged first (refused with the read-only reply),
+    // then the refusal (empty when the change goes on); only a change that
+    // goes on makes its caller the master.
+    QString WriteCheckUnless(int32_t id, const QString& readOnly, const std::function<QString()>& refusal);
     // The write check on each instrument the auto-store holds: a stop or
     // new parameters change them all. True when it holds none.
     bool MayChangeAutoStoredInstruments();

@@ -52,6 +52,21 @@ void IS_RightsManager::UnregisterClient(int32_t client)
 
 bool IS_RightsManager::RequestControl(int32_t client, int32_t instrument)
 {
+    if (!MayControl(client, instrument)) {
+        // Stores nothing for a client that is not registered.
+        Store(client, instrument, readOnly);
+        return false;
+    }
+    if (client == 0 || StoredRight(client, instrument) == readWrite) {
+        return true;
+    }
+    EmitMaster(instrument, client, true);
+    Store(client, instrument, readWrite);
+    return true;
+}
+
+bool IS_RightsManager::MayControl(int32_t client, int32_t instrument) const
+{
     if (client == 0) {
         return true;
     }
@@ -62,13 +77,7 @@ bool IS_RightsManager::RequestControl(int32_t client, int32_t instrument)
         return true;
     }
     const int32_t master = MasterOf(instrument);
-    if (master != 0 && master != client) {
-        Store(client, instrument, readOnly);
-        return false;
-    }
-    EmitMaster(instrument, client, true);
-    Store(client, instrument, readWrite);
-    return true;
+    return master == 0 || master == client;
 }
 
 QString IS_RightsManager::AccessMode(int32_t client, int32_t instrument) const

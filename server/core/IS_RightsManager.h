@@ -36,6 +36,9 @@ public:
     int32_t RegisterClient();
     void UnregisterClient(int32_t client);
     bool RequestControl(int32_t client, int32_t instrument);
+    // What RequestControl would answer, with nothing stored or emitted: a
+    // request that may still be refused for another reason asks this first.
+    bool MayControl(int32_t client, int32_t instrument) const;
     QString AccessMode(int32_t client, int32_t instrument) const;
     bool SetAccessMode(int32_t client, int32_t instrument, int32_t mode, bool force);
     int32_t MasterOf(int32_t instrument) const;

@@ -463,6 +463,24 @@ TEST_F(CalibrationQueueTest, CalibrationOnStartAsksEveryInstrumentOnceAndACalibr
     EXPECT_EQ(3, server->PendingCalibrations());
 }
 
+// The calibration on start is every instrument's: a calibration the
+// protected instrument refuses calibrates nothing and gives it up for none.
+TEST_F(CalibrationQueueTest, ACalibrationTheProtectedInstrumentRefusesKeepsTheCalibrationOnStart)
+{
+    IS_Options::instance()->SetValue(QStringLiteral("StartUp/CalOnStartDelay"), 2);
+    server->ScheduleCalibrationOnStart();
+    TakeLines();
+    second->Scripted().isProtected = true;
+    EXPECT_EQ(QStringLiteral("[error=[status=-2146817783][msg=\"Instrument is protected.\"]]"),
+              server->Calibrate(1, false));
+    EXPECT_NE(nullptr, OnStartTimer());
+    EXPECT_TRUE(
+        Messages(TakeLines(), QStringLiteral("Calibration on start has been cancelled by Calibrate/FastCal"))
+            .isEmpty());
+    EXPECT_EQ(0, server->PendingCalibrations());
+    IS_Options::instance()->SetValue(QStringLiteral("StartUp/CalOnStartDelay"), 0);
+}
+
 TEST_F(CalibrationQueueTest, ACalibrationOnStartDelayPastTheTimersRangeWaitsTheLongestInterval)
 {
     struct Case

@@ -397,6 +397,52 @@ TEST_F(CommunicationServerTest, ASocketWithoutClientIdMayReadButNeverBecomesMast
     EXPECT_EQ(QStringLiteral("[value=\"two\"]"), Text(value));
 }
 
+// A change refused for its own arguments, or because the armed shot
+// protects the instrument, changes nothing: its caller does not become the
+// master of the free instrument either, so another client may still take
+// it once the shot has ended.
+TEST_F(CommunicationServerTest, AChangeRefusedAfterTheRightsCheckLeavesTheInstrumentFree)
+{
+    auto refused = Client();
+    auto other = Client();
+    ASSERT_EQ(1, refused->Register());
+    ASSERT_EQ(2, other->Register());
+    const int32_t invalid = -2146819582;
+    const int32_t isProtected = -2146817783;
+    const auto command = [](const char* function, const QStringList& params) {
+        return ServerTestClient::CommandText(
+            QLatin1String(function), std::vector<std::optional<QString>>(params.begin(), params.end()));
+    };
+    struct Case
+    {
+        const char* what;
+        bool shotArmed;
+        QByteArray request;
+        int32_t status;
+    };
+    for (const Case& c : {
+             Case{"fewer values than names", false, command("SetAttrValues", {"0", "a@@b", "5"}), invalid},
+             Case{"one attribute", true, command("SetAttributeValue", {"0", "a", "5"}), isProtected},
+             Case{"attributes", true, command("SetAttrValues", {"0", "a", "5"}), isProtected},
+             Case{"configuration", true, "[request=[Function=\"Configure\"][Param1=\"0\"][Param2=[a=5]]]",
+                  isProtected},
+         }) {
+        SCOPED_TRACE(c.what);
+        first->Scripted().isProtected = c.shotArmed;
+        refused->SendFrame(IS_FrameHeader::CommandKind, 0, 0, c.request);
+        const auto frame = refused->NextReply();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(c.status, Status(Z_Property::FromCStringPrivate(frame->second.constData(), nullptr)))
+            << frame->second.toStdString();
+        EXPECT_EQ(0, server->RightsManager().MasterOf(0));
+    }
+    first->Scripted().isProtected = false;
+    EXPECT_EQ(QStringLiteral("1"), first->Scripted().attributes[QStringLiteral("a")]);
+    EXPECT_TRUE(Message(other->Command(QStringLiteral("Stop"), {QStringLiteral("0")}))
+                    .contains(QLatin1String("Stopped")));
+    EXPECT_EQ(2, server->RightsManager().MasterOf(0));
+}
+
 // The server's auto-store table filled by a stand-in that holds the
 // instruments the test names and records what it is asked.
 class AutoStoreRightsTest : public CommunicationServerTest
