@@ -63,6 +63,9 @@ template <typename T> void MV_NumericEditor<T>::SetValueList(const QStringList& 
     }
     combo->SetValidationMode(false);
     disconnect(m_valueListConnection);
+    for (const QMetaObject::Connection& connection : m_shownItemConnections) {
+        disconnect(connection);
+    }
     const QString shown = field->text();
     combo->clear();
     bool current = false;
@@ -87,6 +90,24 @@ template <typename T> void MV_NumericEditor<T>::SetValueList(const QStringList& 
             field->slot_setAndValidateTextValue(combo->itemText(index));
         }
     });
+    // Picking the current item again from the list, and Enter on a text that
+    // completes to it, change no index, yet the combo box writes the item's
+    // text into the field: the field takes it then, or it would show an item
+    // that is not its value.
+    const auto takeShownItem = [combo, field](int index) {
+        const auto* validator = field->Validator();
+        const QString item = combo->itemText(index);
+        if (index >= 0 && validator != nullptr && field->text() == item &&
+            item != validator->FormatValue(field->Value())) {
+            field->slot_setAndValidateTextValue(item);
+        }
+    };
+    m_shownItemConnections = {
+        connect(combo, &QComboBox::activated, field, takeShownItem),
+        // Held by the combo box, which the field outlives.
+        connect(field, &QLineEdit::returnPressed, combo,
+                [combo, takeShownItem]() { takeShownItem(combo->currentIndex()); }),
+    };
 }
 
 template <typename T> void MV_NumericEditor<T>::SetToolTipEnabled(bool on)

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QMetaObject>
 
+#include <array>
+
 class Z_Property;
 
 // The numeric editor around a line edit of type T (MV_IntLineEdit or
@@ -43,4 +45,5 @@ protected:
 
 private:
     QMetaObject::Connection m_valueListConnection;
+    std::array<QMetaObject::Connection, 2> m_shownItemConnections;
 };

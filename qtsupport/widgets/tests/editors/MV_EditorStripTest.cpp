@@ -7,6 +7,7 @@
 #include "QtPrinters.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -175,6 +176,59 @@ TEST(MV_EditorStripTest, ValueList)
     MV_IntEditor plain;
     plain.SetValueList({QStringLiteral("1")});
     EXPECT_EQ(plain.comboBox(), nullptr);
+}
+
+// A pick from the list, and Enter on a text that completes to an item, set
+// the item's value once, also when the item is the current one (Qt tells no
+// index change then, yet shows the item) and when it lies beyond the range.
+TEST(MV_EditorStripTest, PickedItemSetsTheValue)
+{
+    const auto fromList = [](int row) {
+        return [row](MV_IntEditor& editor) {
+            MV_ComboBox* combo = editor.comboBox();
+            combo->showPopup();
+            QAbstractItemView* list = combo->view();
+            list->setCurrentIndex(list->model()->index(row, 0));
+            QTest::keyClick(list, Qt::Key_Return);
+        };
+    };
+    const auto byEnter = [](MV_IntEditor& editor) {
+        QTest::keyClick(editor.lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor.lineEdit(), Qt::Key_Return);
+    };
+    struct Case
+    {
+        const char* name;
+        int current;
+        std::function<void(MV_IntEditor&)> pick;
+        int index;
+        int value;
+    };
+    const Case cases[] = {
+        {"the current item from the list", 1, fromList(1), 1, 2},
+        {"the current item by Enter", 1, byEnter, 1, 2},
+        {"another item from the list", 1, fromList(0), 0, 1},
+        {"an item beyond the range from the list", 1, fromList(2), 2, 10},
+    };
+    for (const Case& c : cases) {
+        MV_IntEditor editor(Form::ComboBox, {MV_IntRange(0, 10, 1)}, 2, nullptr);
+        editor.lineEdit()->Validator()->SetUnit(QStringLiteral("V"));
+        editor.lineEdit()->setValue(2, false);
+        editor.SetValueList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("50")});
+        editor.comboBox()->setCurrentIndex(c.current);
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor)) << c.name;
+        // The value leaves the current item.
+        editor.lineEdit()->setValue(3, false);
+        QSignalSpy values(&editor, &MV_IntEditor::sig_newValue);
+        c.pick(editor);
+        EXPECT_EQ(editor.comboBox()->currentIndex(), c.index) << c.name;
+        EXPECT_EQ(editor.lineEdit()->Value(), c.value) << c.name;
+        EXPECT_EQ(editor.lineEdit()->text(), editor.lineEdit()->Validator()->FormatValue(c.value)) << c.name;
+        EXPECT_EQ(values.size(), 1) << c.name;
+        EXPECT_EQ(values.isEmpty() ? -1 : values.last().first().toInt(), c.value) << c.name;
+        EXPECT_EQ(editor.lineEdit()->PreviousValue(), 3) << c.name;
+    }
 }
 
 // The four step buttons repeat while held; default and previous do not.
@@ -379,8 +433,8 @@ TEST(MV_EditorStripTest, StripWithoutRange)
 
 // A listener of the value a control gives may change the editor's form,
 // which takes that control away inside its own event or signal: the
-// strip's release, a choice in the combo box by code or by key, and a
-// value typed into it.
+// strip's release, a choice in the combo box by code or by key (also of
+// the current item), and a value typed into it.
 TEST(MV_EditorStripTest, AControlReplacedByTheValueItGives)
 {
     struct Case
@@ -403,6 +457,13 @@ TEST(MV_EditorStripTest, AControlReplacedByTheValueItGives)
          [](MV_IntEditor& editor) { editor.comboBox()->setCurrentIndex(2); }, 5},
         {"choice by key", Form::ComboBox, Form::LineEdit,
          [](MV_IntEditor& editor) { QTest::keyClick(editor.comboBox(), Qt::Key_Down); }, 5},
+        {"the current item again by Enter", Form::ComboBox, Form::LineEdit,
+         [](MV_IntEditor& editor) {
+             editor.lineEdit()->setValue(3, false);
+             QTest::keyClick(editor.lineEdit(), Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(editor.lineEdit(), Qt::Key_Return);
+         },
+         2},
         {"typed into the combo box", Form::ComboBox, Form::SpinBox,
          [](MV_IntEditor& editor) {
              editor.lineEdit()->selectAll();
