@@ -16,6 +16,8 @@
 #include <QTcpServer>
 #include <QUdpSocket>
 
+#include <utility>
+
 namespace {
 
 std::optional<QByteArray> Swap(const char* variable, const QString& value)
@@ -121,18 +123,38 @@ void ServerFixture::StoreOption(const QString& key, const QVariant& value)
     settings.sync();
 }
 
-QStringList ServerFixture::TakeLines()
+QList<QStringList> ServerFixture::TakeEntries()
 {
     QStringList raw;
     IS_Collector::instance()->TakeMessages(raw);
-    QStringList lines;
+    QList<QStringList> entries;
     for (const QString& line : raw) {
-        const QStringList fields = line.split(QLatin1Char('\t'));
+        QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() >= 4) {
-            lines.append(fields[2] + QLatin1Char('\t') + fields[3]);
+            entries.append(std::move(fields));
         }
     }
+    return entries;
+}
+
+QStringList ServerFixture::TakeLines()
+{
+    QStringList lines;
+    for (const QStringList& fields : TakeEntries()) {
+        lines.append(fields[2] + QLatin1Char('\t') + fields[3]);
+    }
     return lines;
+}
+
+QStringList ServerFixture::TakeMessagesOf(QChar severity)
+{
+    QStringList messages;
+    for (const QStringList& fields : TakeEntries()) {
+        if (fields[0] == severity) {
+            messages.append(fields[2]);
+        }
+    }
+    return messages;
 }
 
 QStringList ServerFixture::Messages(const QStringList& lines, const QString& containing)

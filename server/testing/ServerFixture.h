@@ -39,10 +39,17 @@ protected:
     // The collector's lines since the test began (or the last call): the
     // message and the emitter's name of each, "message\temitter".
     static QStringList TakeLines();
+    // The messages of the collector's entries of one severity ('E', 'W',
+    // 'I') since the test began (or the last take); the others are dropped.
+    static QStringList TakeMessagesOf(QChar severity);
     // The messages of the lines that contain the text.
     static QStringList Messages(const QStringList& lines, const QString& containing);
 
 private:
+    // The collector's entries since the last take, split into their fields:
+    // severity, time, message, emitter.
+    static QList<QStringList> TakeEntries();
+
     HostLookupHold m_hosts{"bench-host", {{"bench-host", {"10.1.2.3", "127.0.0.1"}}}};
     QTemporaryDir m_folder;
     std::optional<QByteArray> m_keptHome;

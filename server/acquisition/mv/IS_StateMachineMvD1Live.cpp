@@ -277,7 +277,10 @@ int32_t IS_StateMachineMvD1Live::Acquire()
     }
     const int32_t status = MorvnD1_acquire(m_driverHandle);
     IS_ReportError(QStringLiteral("Acquire:"), status, __FILE__, __LINE__);
-    if (status != 0) {
+    // A warning comes with the acquisition started (a module without its
+    // offset calibration codes its setups all the same): reported, and the
+    // run goes on with it.
+    if (status < 0) {
         return status;
     }
     m_triggerWatch.Mark();

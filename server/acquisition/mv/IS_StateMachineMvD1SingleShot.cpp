@@ -117,7 +117,9 @@ int32_t IS_StateMachineMvD1SingleShot::AcquireLocked()
     }
     int32_t status = MorvnD1_acquireEx(m_driverHandle, 1, 1, 0, 0);
     IS_ReportError(QStringLiteral("AcquireEx:"), status, __FILE__, __LINE__);
-    if (status != 0) {
+    // A warning comes with the acquisition armed and locked (setups coded
+    // without an offset calibration): reported, and the shot goes on.
+    if (status < 0) {
         return status;
     }
     FlagValidChannels();

@@ -168,7 +168,10 @@ int32_t IS_StateMachineMvT3SingleShot::AcquireLocked()
     const std::lock_guard lock(m_instrument.Mutex());
     int32_t status = MorvnT3_acquireEx(m_driverHandle, 1, 1, 0, 0);
     IS_ReportError(QStringLiteral("AcquireEx:"), status, __FILE__, __LINE__);
-    if (status != 0 || (status = SaveConfiguration()) != 0 || (status = PrepareReadout()) != 0 ||
+    // A warning comes with the acquisition started and locked (a converter
+    // that triggered or ended before the driver saw it armed): reported,
+    // and the shot goes on to read what it measured.
+    if (status < 0 || (status = SaveConfiguration()) != 0 || (status = PrepareReadout()) != 0 ||
         (status = SaveRecoveryInfo()) != 0) {
         return status;
     }

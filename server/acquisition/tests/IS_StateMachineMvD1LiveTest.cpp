@@ -14,6 +14,7 @@
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvStatusCodes.h"
 #include "PerformanceCounterHold.h"
 #include "ScriptedInstrument.h"
 #include "StepLatch.h"
@@ -439,6 +440,55 @@ TEST_F(IS_StateMachineMvD1LiveTest, AnOverloadEndsTheRunWithTheDriversError)
     EXPECT_TRUE(IS_Collector::instance()->LastMessage().contains(QLatin1String("Overload")))
         << IS_Collector::instance()->LastMessage().toStdString();
     EXPECT_EQ(1, kx823->AcquisitionCount());
+}
+
+// A start the driver answers with a warning has started the acquisition all
+// the same (a module without its offset calibration codes its setups
+// anyway): the run reports the warning and goes on acquiring. A start the
+// driver refuses ends the run with its error.
+TEST_F(IS_StateMachineMvD1LiveTest, AStartThatWarnsGoesOnAndOneRefusedEndsTheRun)
+{
+    using Acquire = decltype(MorvnD1_acquire);
+    struct Case
+    {
+        const char* name;
+        ViStatus status;
+        QChar severity;
+        const char* reported;
+    };
+    for (const Case& c :
+         {Case{"warned", MORVANE_WARN_NOT_CALIBRATED, QLatin1Char('W'), "Acquire: WARNING: Not calibrated"},
+          Case{"refused", MORVANE_ERROR_INSTRUMENT_RUNNING, QLatin1Char('E'),
+               "Acquire: ERROR: Instrument running"}}) {
+        SCOPED_TRACE(c.name);
+        MvDriverDouble::Reset();
+        TakeMessagesOf(c.severity);
+        // Every start answers the case's status, a warned one once the
+        // driver started the acquisition.
+        const ViStatus answer = c.status;
+        MvDriverDouble::Replace<Acquire>("MorvnD1_acquire", 0, [answer](ViSession handle) {
+            if (answer < 0) {
+                return answer;
+            }
+            const ViStatus started = MvDriverDouble::Driver<Acquire>("MorvnD1_acquire")(handle);
+            return started == VI_SUCCESS ? answer : started;
+        });
+        const int32_t count = kx823->AcquisitionCount();
+        machine->Run(2);
+        if (answer > 0) {
+            EXPECT_TRUE(AcquiresFrom(count))
+                << "state " << machine->StateValue() << ", command " << machine->CommandValue();
+            EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+            EXPECT_TRUE(PoolIs([](const auto& pool) { return pool.IsCurrentBlockFilled(); }));
+            StopAndRest();
+        } else {
+            ASSERT_TRUE(
+                Eventually([&] { return machine->CommandValue() == IS_StateMachineBase::NoCommand; }));
+            ASSERT_TRUE(machine->WaitForRest(RestMs));
+            EXPECT_EQ(count, kx823->AcquisitionCount());
+        }
+        EXPECT_TRUE(TakeMessagesOf(c.severity).contains(QString::fromLatin1(c.reported)));
+    }
 }
 
 TEST_F(IS_StateMachineMvD1LiveTest, ASettingsChangeStopsPreparesAgainAndGoesOnInTheSameMode)

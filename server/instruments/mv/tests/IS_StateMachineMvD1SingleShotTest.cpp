@@ -238,6 +238,29 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotWritesItsFilesAndARecoveryReadsAn
     EXPECT_EQ(IS_StateMachineMvD1SingleShot::RecoveryPad, digitizer->Readout().SegmentPad());
 }
 
+// An arm the driver answers with a warning has armed and locked the
+// acquisition all the same (a module without its offset calibration codes
+// its setups anyway): the shot reports the warning and saves its files.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AnArmThatWarnsIsReportedAndSaved)
+{
+    using AcquireEx = decltype(MorvnD1_acquireEx);
+    MvDriverDouble::Replace<AcquireEx>(
+        "MorvnD1_acquireEx", 0,
+        [](ViSession handle, ViInt32 mode, ViInt32 flags, ViInt32 parameters, ViInt32 reserved) {
+            const ViStatus armed = MvDriverDouble::Driver<AcquireEx>("MorvnD1_acquireEx")(
+                handle, mode, flags, parameters, reserved);
+            return armed == VI_SUCCESS ? MORVANE_WARN_NOT_CALIBRATED : armed;
+        });
+    TakeMessagesOf(QLatin1Char('W'));
+    IS_StateMachineBase* machine = Shoot(*kx823, 5);
+    ASSERT_NE(nullptr, machine);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    ExpectBothFilesEqual();
+    EXPECT_TRUE(
+        TakeMessagesOf(QLatin1Char('W')).contains(QStringLiteral("AcquireEx: WARNING: Not calibrated")));
+}
+
 // A shot writes the settings tree and reads it back before it arms. After
 // these configurations the tree did not read back as it was written, and
 // every shot failed until another configuration: a setup left unnamed

@@ -784,6 +784,55 @@ TEST_F(IS_StateMachineMvT3Test, AShotOfThreeStartsOnTwoChannelsWritesEqualFiles)
     EXPECT_EQ(FileContents(recovered), FileContents(DataFile(TempPath())));
 }
 
+// An arm the driver answers with the warning of an unexpected trigger has
+// started and locked the acquisition all the same (the converter ended
+// before the driver saw it armed): the shot reports the warning, reads what
+// the converter measured and saves it. An arm the driver refuses fails the
+// shot before anything is read.
+TEST_F(IS_StateMachineMvT3Test, AnArmThatWarnsIsSavedAndOneRefusedFailsTheShot)
+{
+    ASSERT_TRUE(Calibrate(*jr596));
+    Activate({1, 2});
+    struct Case
+    {
+        const char* name;
+        ViStatus status;
+        QChar severity;
+        const char* reported;
+    };
+    for (const Case& c : {Case{"warned", MORVANE_WARN_UNEXPECTED_TRIGGER, QLatin1Char('W'),
+                               "AcquireEx: WARNING: An unexpected trigger has occurred"},
+                          Case{"refused", MORVANE_ERROR_ACQ_TIMEOUT, QLatin1Char('E'),
+                               "AcquireEx: ERROR: Acquisition timeout"}}) {
+        SCOPED_TRACE(c.name);
+        const bool warned = c.status > 0;
+        MvDriverDouble::Reset();
+        SimulateConverterLock(nullptr, warned ? c.status : VI_SUCCESS);
+        if (!warned) {
+            MvDriverDouble::ReplaceStatus("MorvnT3_acquireEx", 1, c.status);
+        }
+        AnswerStartCount(3);
+        AnswerIndexes();
+        TakeMessagesOf(c.severity);
+        IS_StateMachineBase* machine = Shoot(*jr596, 5);
+        ASSERT_NE(nullptr, machine);
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(warned ? 0 : c.status, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(warned ? 2 : 0, MvDriverDouble::Calls("MorvnT3_readDataReal64"));
+        EXPECT_TRUE(TakeMessagesOf(c.severity).contains(QString::fromLatin1(c.reported)));
+        const QString destination = DataFile(RunPath());
+        EXPECT_EQ(warned, !destination.isEmpty());
+        if (!destination.isEmpty()) {
+            EXPECT_EQ(FileContents(destination), FileContents(DataFile(TempPath())));
+            QFile::remove(destination);
+            QFile::remove(DataFile(TempPath()));
+        }
+        MvDriverDouble::Reset();
+        machine->Unlock();
+        ASSERT_TRUE(Finished(*machine));
+    }
+}
+
 // The converter goes (the server's instruments go at a restart or the
 // exit) while its shot is read, at the first reading or at the second: the
 // worker ends once both files of the shot are written whole and equal.

@@ -8,7 +8,6 @@
 #include "MvDriverDouble.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvT3.h"
-#include "MvStatusCodes.h"
 #include "StepLatch.h"
 
 #include <QDir>
@@ -25,17 +24,6 @@ void AppendToDriverIni(const QString& path, const QByteArray& lines)
     QFile ini(path);
     ASSERT_TRUE(ini.open(QIODevice::Append));
     ini.write(lines);
-}
-
-// The converter's acquisition has ended: it reads as done.
-bool EndedOnItsOwnClock(ViSession handle)
-{
-    ViInt32 state = -1;
-    ViBoolean locked = 0;
-    ViInt32 reserved = 0;
-    return MvDriverDouble::Driver<decltype(MorvnT3_getAcqStatus)>("MorvnT3_getAcqStatus")(
-               handle, &state, &locked, &reserved) == VI_SUCCESS &&
-           state == 0;
 }
 
 } // namespace
@@ -189,29 +177,24 @@ void SingleShotFixture::UnlockPastALeftMachine(IS_InstrumentBase& instrument, IS
     EXPECT_EQ(0, ErrorStatus(left)) << left.ErrorProperty().toStdString();
 }
 
-void SingleShotFixture::SimulateConverterLock(const std::function<void()>& beforeStatusRead)
+void SingleShotFixture::SimulateConverterLock(const std::function<void()>& beforeStatusRead,
+                                              ViStatus armWarning)
 {
     using AcquireEx = decltype(MorvnT3_acquireEx);
     using Unlock = decltype(MorvnT3_acquireExUnlock);
     using GetAcqStatus = decltype(MorvnT3_getAcqStatus);
     auto locked = std::make_shared<std::atomic<bool>>(false);
-    MvDriverDouble::Replace<AcquireEx>(
-        "MorvnT3_acquireEx", 0,
-        [locked](ViSession handle, ViInt32 mode, ViInt32 flags, ViInt32 parameters, ViInt32 reserved) {
-            ViStatus status = MvDriverDouble::Driver<AcquireEx>("MorvnT3_acquireEx")(handle, mode, flags,
-                                                                                     parameters, reserved);
-            // The simulated converter ends its acquisition a millisecond
-            // after the arm, with no trigger input: a wait for the armed
-            // state whose first poll comes later than that (a loaded
-            // machine) finds it done and warns of an unexpected trigger.
-            // The shot under test was armed; it goes on as after a poll in
-            // time, with the acquisition and the lock the driver holds.
-            if (status == MORVANE_WARN_UNEXPECTED_TRIGGER && mode == 1 && EndedOnItsOwnClock(handle)) {
-                status = VI_SUCCESS;
-            }
-            *locked = *locked || (status >= 0 && (flags & 1) != 0);
-            return status;
-        });
+    const auto arm = [locked, armWarning](ViSession handle, ViInt32 mode, ViInt32 flags, ViInt32 parameters,
+                                          ViInt32 reserved) {
+        ViStatus status =
+            MvDriverDouble::Driver<AcquireEx>("MorvnT3_acquireEx")(handle, mode, flags, parameters, reserved);
+        if (status == VI_SUCCESS && mode == 1) {
+            status = armWarning;
+        }
+        *locked = *locked || (status >= 0 && (flags & 1) != 0);
+        return status;
+    };
+    MvDriverDouble::Replace<AcquireEx>("MorvnT3_acquireEx", 0, arm);
     MvDriverDouble::Replace<Unlock>("MorvnT3_acquireExUnlock", 0, [locked](ViSession handle) {
         *locked = false;
         return MvDriverDouble::Driver<Unlock>("MorvnT3_acquireExUnlock")(handle);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MvInstrumentFixture.h"
+#include "MvVisaTypes.h"
 
 #include <QString>
 
@@ -63,12 +64,14 @@ protected:
                                 const std::function<QString()>& start, const std::string& stop);
 
     // The simulated converter reports no lock of its own: on the driver
-    // double, the lock a locked arm takes shows until the unlock. Its
-    // acquisition ends a millisecond after the arm: a locked arm whose
-    // driver polled for the armed state only after that end (a loaded
-    // machine) answers as an arm polled in time. `beforeStatusRead` runs
-    // before each status read reaches the driver.
-    static void SimulateConverterLock(const std::function<void()>& beforeStatusRead = nullptr);
+    // double, the lock a locked arm takes shows until the unlock (a loaded
+    // machine, whose driver polls for the armed state only after the
+    // converter ended, a millisecond after the arm, warns of an unexpected
+    // trigger and keeps the lock too). `beforeStatusRead` runs before each
+    // status read reaches the driver; every arm the driver made answers
+    // `armWarning` in place of its success.
+    static void SimulateConverterLock(const std::function<void()>& beforeStatusRead = nullptr,
+                                      ViStatus armWarning = VI_SUCCESS);
     // "tcStartCount" reads as the count given (the simulated JR596 takes 1
     // or 512 only).
     static void AnswerStartCount(int32_t count);
