@@ -970,6 +970,51 @@ TEST_F(IS_StorageLiveRunTest, AFileThatDoesNotReachTheDiskEndsTheRunWithTheStora
     }
 }
 
+// A run that filled the disk leaves nothing behind that the instrument's
+// next runs trip over (the instrument in the store, its pool, a file or the
+// run's folder held): a live run acquires on, and once there is room the
+// next store holds its count whole. In a child process, as HDF5 crashes at the exit of a process in
+// which the close of a file failed.
+TEST_F(IS_StorageLiveRunTest, TheRunAfterOneThatFilledTheDiskStoresWhole)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    const auto storedAfterAFullDisk = [this] {
+        if (StatusOfARunUnderLimit(8000) != static_cast<int32_t>(0x800A7001u)) {
+            return -1;
+        }
+        // Out of the store: a live run without it acquires on.
+        const int32_t before = kx823->AcquisitionCount();
+        kx823->Run(2);
+        const bool acquires = Eventually([&] { return kx823->AcquisitionCount() >= before + 8; });
+        kx823->Stop();
+        if (!acquires || !kx823->ActiveStateMachine()->WaitForRest(IdleMs)) {
+            return -1;
+        }
+        for (const QString& entry : QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QDir(destination.filePath(entry)).removeRecursively();
+        }
+        kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+        if (!storage->SetParameters(3, 1).startsWith(QStringLiteral("[info=")) ||
+            !storage->Activate({kx823}).startsWith(QStringLiteral("[info="))) {
+            return -1;
+        }
+        kx823->Run(2);
+        if (!storage->WaitForIdle(IdleMs)) {
+            return -1;
+        }
+        QDir run;
+        const QStringList files = RunFiles(run);
+        MVP_WaveformFileSummary summary;
+        if (files.size() != 1 || !summary.Open(run.filePath(files.first())).isEmpty()) {
+            return -1;
+        }
+        return static_cast<int>(summary.acquisitionCount);
+    };
+    EXPECT_EXIT(std::_Exit(storedAfterAFullDisk() == 3 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
 // The experiment's name comes from a client: separators and dot names do
 // not lead the run's folder out of the destination.
 TEST_F(IS_StorageLiveRunTest, TheRunFolderStaysInTheDestination)

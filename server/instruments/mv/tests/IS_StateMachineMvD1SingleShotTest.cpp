@@ -1,3 +1,4 @@
+#include "ChildTempFolder.h"
 #include "DiskSpaceHold.h"
 #include "FileSizeLimit.h"
 #include "HeldAtState.h"
@@ -402,6 +403,47 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AFailedRewriteOfTheShotsFilesKeepsTheF
     EXPECT_EQ(formerRecovery, FileContents(recovery));
     EXPECT_EQ(QStringList({QFileInfo(configuration).fileName(), QFileInfo(recovery).fileName()}),
               run.entryList(QDir::Files, QDir::Name));
+}
+
+// A shot whose waveforms do not reach the disk keeps its acquisition locked
+// and closes its files: once there is room, a read stores that acquisition
+// in both files, and after an unlock the next shot goes through whole. In a
+// child process, as HDF5 crashes at the exit of a process in which the close
+// of a file failed.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AShotThatFilledTheDiskIsReadAgainAndTheNextShotGoesThrough)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    const auto recovered = [this] {
+        const auto machine = OwnMachine();
+        if (!machine->WaitForRest(PatienceMs)) {
+            return 1;
+        }
+        const int32_t failed = UnderFileSizeLimit(9000, [&] {
+            machine->Run(5);
+            return Finished(*machine) ? ErrorStatus(*machine) : 0;
+        });
+        if (failed != IS_Status::HeaderNotStored && failed != IS_Status::DataNotStored) {
+            return 2;
+        }
+        const auto stored = [&](int32_t mode) {
+            QFile::remove(DataFile(RunPath()));
+            QFile::remove(DataFile(TempPath()));
+            machine->Run(mode);
+            if (!Finished(*machine) || ErrorStatus(*machine) != 0) {
+                return false;
+            }
+            const QString destination = DataFile(RunPath());
+            return !destination.isEmpty() && FileContents(destination) == FileContents(DataFile(TempPath()));
+        };
+        if (!stored(4)) {
+            return 3;
+        }
+        machine->Unlock();
+        return Finished(*machine) && stored(5) ? 0 : 4;
+    };
+    EXPECT_EXIT(std::_Exit(recovered()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(IS_StateMachineMvD1SingleShotTest, AnArmEndedBeforeItsCheckIsAnUnexpectedTrigger)
