@@ -109,6 +109,12 @@ void MVP_TLineEditProperties<Dialog, Form, LineEdit>::LoadControls()
     this->m_sDefault->lineEdit()->setValue(validator->StepDefault(false), true);
     this->m_bFactor->lineEdit()->setValue(validator->StepFactor(true), true);
     this->m_sFactor->lineEdit()->setValue(validator->StepFactor(false), true);
+    // An Engineer entry still shown from before the settings were read is
+    // not the format they hold: judged as selected, it would be replaced by
+    // entry 0 over the format just read.
+    if (validator->NumberFormat() != Validator::EngineeringFormat) {
+        this->m_numberFormat->setCurrentIndex(validator->NumberFormat());
+    }
     UpdateEngineerItem();
     this->m_numberFormat->setCurrentIndex(validator->NumberFormat());
     this->m_unit->setText(validator->Unit());

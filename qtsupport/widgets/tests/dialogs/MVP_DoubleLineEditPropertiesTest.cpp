@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 // A target field 'Delay' in seconds with prefixes.
 class MVP_DoubleLineEditPropertiesTest : public testing::Test
@@ -68,6 +69,26 @@ TEST_F(MVP_DoubleLineEditPropertiesTest, PercentUnitsTakeTheGFormat)
     EXPECT_FALSE(dialog.m_numberFormat->IsItemEnabled(5));
     dialog.m_unit->setText(QStringLiteral("V"));
     EXPECT_TRUE(dialog.m_numberFormat->IsItemEnabled(5));
+}
+
+// Restoring percentage factory settings gives their format whichever format
+// was shown before: the Engineer entry shown until then is no choice of the
+// user's that the percentage unit has to undo.
+TEST_F(MVP_DoubleLineEditPropertiesTest, RestoreToAPercentageKeepsItsFormat)
+{
+    const std::unique_ptr<Z_Property> factory = Z_Property::FromText("[factory=[numberFormat=2][unit='%']]");
+    // Engineer has raised the precision to 3.
+    const std::pair<int, const char*> cases[] = {{3, "0.2 %"}, {5, "0.250 %"}};
+    for (const auto& [shown, text] : cases) {
+        MVP_DoubleLineEditProperties dialog(target, factory.get());
+        dialog.m_numberFormat->setCurrentIndex(shown);
+        emit dialog.m_numberFormat->activated(shown);
+        dialog.m_restore->click();
+        EXPECT_EQ(dialog.m_edit->lineEdit()->Validator()->NumberFormat(), 2) << shown;
+        EXPECT_EQ(dialog.m_numberFormat->currentIndex(), 2) << shown;
+        EXPECT_FALSE(dialog.m_numberFormat->IsItemEnabled(5)) << shown;
+        EXPECT_EQ(dialog.m_edit->lineEdit()->text(), QString::fromUtf8(text)) << shown;
+    }
 }
 
 TEST_F(MVP_DoubleLineEditPropertiesTest, AcceptAppliesAndCancelLeaves)
