@@ -930,11 +930,10 @@ QString IS_InstrumentServer::Calibrate(int32_t id, bool fast)
         // The calibration on start is every instrument's: only a caller
         // that may calibrate this one gives it up, and not for an
         // instrument that refuses to be calibrated.
-        if (!WriteCheck(id)) {
-            return IS_ServiceReply::Error(Signed(IS_Status::ReadOnly), ReadOnlyText());
-        }
-        if (instrument.IsProtected()) {
-            return ProtectedError();
+        if (const QString refused =
+                WriteCheckUnless(id, ReadOnlyError(), [&] { return ProtectedRefusal(instrument); });
+            !refused.isEmpty()) {
+            return refused;
         }
         CancelCalibrationOnStart();
         const QString previous = instrument.CommandName();
@@ -1057,19 +1056,23 @@ QString IS_InstrumentServer::GetRecoveryInfo(int32_t id)
 
 QString IS_InstrumentServer::SetRecoveryInfo(int32_t id, const QString& text)
 {
-    return ChangeInstrument(
+    return ReadInstrument(
         id,
         [&](IS_InstrumentBase& instrument) {
             std::unique_ptr<Z_Property> tree;
-            try {
-                tree = Z_Property::FromCStringPrivate(text.toUtf8().constData(), nullptr);
-            } catch (const Z_Exception&) {
-                tree.reset();
-            }
-            if (!tree) {
-                return IS_ServiceReply::Error(Signed(IS_Status::RecoveryInfoRefused),
-                                              tr("Unable to load recovery info for instrument %1.")
-                                                  .arg(instrument.Identity().SerialNumber()));
+            const QString refused = WriteCheckUnless(id, ReadOnlyError(), [&] {
+                try {
+                    tree = Z_Property::FromCStringPrivate(text.toUtf8().constData(), nullptr);
+                } catch (const Z_Exception&) {
+                    tree.reset();
+                }
+                return tree ? QString()
+                            : IS_ServiceReply::Error(Signed(IS_Status::RecoveryInfoRefused),
+                                                     tr("Unable to load recovery info for instrument %1.")
+                                                         .arg(instrument.Identity().SerialNumber()));
+            });
+            if (!refused.isEmpty()) {
+                return refused;
             }
             instrument.SetRecoveryInfo(*tree);
             return QString();

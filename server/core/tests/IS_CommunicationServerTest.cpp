@@ -400,7 +400,8 @@ TEST_F(CommunicationServerTest, ASocketWithoutClientIdMayReadButNeverBecomesMast
 // A change refused for its own arguments, or because the armed shot
 // protects the instrument, changes nothing: its caller does not become the
 // master of the free instrument either, so another client may still take
-// it once the shot has ended.
+// it once the shot has ended. The calibration and the recovery information
+// are changes too.
 TEST_F(CommunicationServerTest, AChangeRefusedAfterTheRightsCheckLeavesTheInstrumentFree)
 {
     auto refused = Client();
@@ -409,6 +410,8 @@ TEST_F(CommunicationServerTest, AChangeRefusedAfterTheRightsCheckLeavesTheInstru
     ASSERT_EQ(2, other->Register());
     const int32_t invalid = -2146819582;
     const int32_t isProtected = -2146817783;
+    const int32_t recoveryRefused = -2146819067;
+    first->Scripted().supportsCalibration = true;
     const auto command = [](const char* function, const QStringList& params) {
         return ServerTestClient::CommandText(
             QLatin1String(function), std::vector<std::optional<QString>>(params.begin(), params.end()));
@@ -426,6 +429,9 @@ TEST_F(CommunicationServerTest, AChangeRefusedAfterTheRightsCheckLeavesTheInstru
              Case{"attributes", true, command("SetAttrValues", {"0", "a", "5"}), isProtected},
              Case{"configuration", true, "[request=[Function=\"Configure\"][Param1=\"0\"][Param2=[a=5]]]",
                   isProtected},
+             Case{"calibration", true, command("CalibrateInstrument", {"0", "0"}), isProtected},
+             Case{"recovery information that is no tree", false,
+                  command("InstrumentLoadRecoveryInfo", {"0", "no tree"}), recoveryRefused},
          }) {
         SCOPED_TRACE(c.what);
         first->Scripted().isProtected = c.shotArmed;
