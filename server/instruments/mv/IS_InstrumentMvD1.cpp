@@ -263,8 +263,10 @@ int32_t IS_InstrumentMvD1::SetNbrBufferBlocks(int32_t, double* value, Z_String*)
 
 int32_t IS_InstrumentMvD1::SetSamplingInterval(int32_t, double* value, Z_String*)
 {
-    SetAttributeText("samplingFreq", 1.0 / *value, Z_String());
-    return 0;
+    // A warning (a frequency adapted) is a write that went through; a
+    // refused write is the setting's failure, not a success.
+    const int32_t status = SetAttributeText("samplingFreq", 1.0 / *value, Z_String());
+    return status < 0 ? status : 0;
 }
 
 int32_t IS_InstrumentMvD1::SamplingInterval(int32_t channel, double* value, Z_String* text)
@@ -294,8 +296,8 @@ double IS_InstrumentMvD1::ExternalClockProduct()
 
 int32_t IS_InstrumentMvD1::SetExtSamplingRate(int32_t, double* value, Z_String*)
 {
-    SetAttributeText("extSparsing", ExternalClockProduct() / *value, Z_String());
-    return 0;
+    const int32_t status = SetAttributeText("extSparsing", ExternalClockProduct() / *value, Z_String());
+    return status < 0 ? status : 0;
 }
 
 int32_t IS_InstrumentMvD1::ExtSamplingRate(int32_t channel, double* value, Z_String*)
@@ -321,9 +323,12 @@ int32_t IS_InstrumentMvD1::SetTimeWindow(int32_t, double* value, Z_String*)
     if (status < 0 || interval <= 0.0) {
         return status;
     }
-    SetAttributeText("samplingFreq", 1.0 / interval, Z_String());
-    SetAttributeText("samples", samples, Z_String());
-    return status;
+    const int32_t frequency = SetAttributeText("samplingFreq", 1.0 / interval, Z_String());
+    const int32_t count = SetAttributeText("samples", samples, Z_String());
+    if (frequency < 0) {
+        return frequency;
+    }
+    return count < 0 ? count : status;
 }
 
 int32_t IS_InstrumentMvD1::GetTimeWindow(int32_t channel, double* value, Z_String* text)

@@ -12,6 +12,7 @@
 #include "MvDrvGeneric.h"
 #include "MvDriverDouble.h"
 #include "MvInstrumentFixture.h"
+#include "MvStatusCodes.h"
 #include "ScriptedStateMachine.h"
 #include "ServerSignalRecorder.h"
 #include "Z_Property.h"
@@ -418,6 +419,34 @@ TEST_F(IS_InstrumentMvD1Test, ATimeWindowWriteGivesTheDriversStatus)
     const ViInt32 before = kx823->AttributeLong("samples", 0);
     EXPECT_EQ(static_cast<int32_t>(0xBFFC0003u), kx823->SetTimeWindow(0, &value, &text));
     EXPECT_EQ(before, kx823->AttributeLong("samples", 0));
+}
+
+// The settings that write other attributes answer the failure of those
+// writes: a refused driver write is no success, and the instrument keeps
+// its former sampling.
+TEST_F(IS_InstrumentMvD1Test, ASettingWhoseDriverWriteFailsAnswersTheFailure)
+{
+    struct Case
+    {
+        const char* name;
+        const char* value;
+    };
+    for (const Case& item :
+         {Case{"samplingIntv", "2e-9"}, Case{"extSamplingRate", "1e8"}, Case{"timeWindow", "4e-6"}}) {
+        SCOPED_TRACE(item.name);
+        const double frequency = kx823->AttributeDouble("samplingFreq", 0);
+        const ViInt32 samples = kx823->AttributeLong("samples", 0);
+        const double sparsing = kx823->AttributeDouble("extSparsing", 0);
+        MvDriverDouble::Reset();
+        MvDriverDouble::ReplaceStatus("Morvn_setAttributeDouble", 0, MORVANE_ERROR_IO_WRITE);
+        MvDriverDouble::ReplaceStatus("Morvn_setAttributeLong", 0, MORVANE_ERROR_IO_WRITE);
+        EXPECT_GT(
+            0, kx823->SetAttributeValueText(QString::fromLatin1(item.name), QString::fromLatin1(item.value)));
+        MvDriverDouble::Reset();
+        EXPECT_EQ(frequency, kx823->AttributeDouble("samplingFreq", 0));
+        EXPECT_EQ(samples, kx823->AttributeLong("samples", 0));
+        EXPECT_EQ(sparsing, kx823->AttributeDouble("extSparsing", 0));
+    }
 }
 
 TEST_F(IS_InstrumentMvD1Test, AFailedTemperatureQueryStoresNoTemperature)
