@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <map>
@@ -27,16 +28,13 @@ protected:
     void SetUp() override
     {
         ServerFixture::SetUp();
-        WriteHQ896BitFiles();
+        WriteHQBitFiles();
         InstallQuickFactories();
         const QString file = HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig");
         QDir().mkpath(QFileInfo(file).absolutePath());
         QFile simulation(file);
         ASSERT_TRUE(simulation.open(QIODevice::WriteOnly));
-        simulation.write("[IS_Simulation=[n=10][instr1=\"KX823\"][instr2=\"KX823\"][instr3=\"KX823\"]"
-                         "[instr4=[model=\"KX996\"][nbModules=1]][instr5=\"HQ896\"][instr6=\"KX858\"]"
-                         "[instr7=[model=\"KX823\"][nbModules=3]][instr8=\"JR596\"][instr9=\"JR598\"]"
-                         "[instr10=\"JR576\"]]");
+        simulation.write(simulationText);
         simulation.close();
         StoreOption(QStringLiteral("StartUp/SimulationMode"), 1);
         port = StartServerOnLoopback();
@@ -52,19 +50,28 @@ protected:
         ServerFixture::TearDown();
     }
 
-    // The HQ896's FPGAs take one bit file per acquisition mode.
-    void WriteHQ896BitFiles()
+    // The HQ896's FPGAs take one bit file per acquisition mode; the HQ866's
+    // two FPGAs one each.
+    void WriteHQBitFiles()
     {
         QByteArray stream(1000, '\x5A');
         stream.replace(0, 4, QByteArray(4, '\xFF'));
+        QStringList files;
         for (const char* suffix : {"", "_Averager", "_SSR", "_AdvTDC"}) {
-            QFile bits(PathOf(
-                QStringLiteral("driver/firmware/HQ896_HQ810_HQ836_HQ860%1.bit").arg(QLatin1String(suffix))));
+            files.append(QStringLiteral("HQ896_HQ810_HQ836_HQ860%1").arg(QLatin1String(suffix)));
+        }
+        files << QStringLiteral("HQ366FPGA1_HQ866FPGA1and3") << QStringLiteral("HQ366FPGA2_HQ866FPGA2and4");
+        for (const QString& file : files) {
+            QFile bits(PathOf(QStringLiteral("driver/firmware/%1.bit").arg(file)));
             ASSERT_TRUE(bits.open(QIODevice::WriteOnly));
             bits.write(stream);
         }
     }
 
+    QByteArray simulationText = "[IS_Simulation=[n=10][instr1=\"KX823\"][instr2=\"KX823\"][instr3=\"KX823\"]"
+                                "[instr4=[model=\"KX996\"][nbModules=1]][instr5=\"HQ896\"][instr6=\"KX858\"]"
+                                "[instr7=[model=\"KX823\"][nbModules=3]][instr8=\"JR596\"][instr9=\"JR598\"]"
+                                "[instr10=\"JR576\"]]";
     quint16 port = 0;
     IS_InstrumentServer* server = nullptr;
     std::unique_ptr<ServerTestClient> client;
@@ -203,6 +210,72 @@ TEST_F(IS_InstrumentMvEndToEndTest, EveryFamilysConfigurationConfiguresItBackCle
         const QString reply = QString::fromUtf8(frame->second);
         EXPECT_TRUE(reply.contains(QStringLiteral("[info="))) << id << ": " << reply.toStdString();
         EXPECT_FALSE(reply.contains(QStringLiteral("failed"))) << id << ": " << reply.toStdString();
+    }
+}
+
+// An HQ866 alone: its averager's four peak levels are instrument settings.
+class IS_InstrumentMvHQ866Test : public IS_InstrumentMvEndToEndTest
+{
+protected:
+    IS_InstrumentMvHQ866Test() { simulationText = "[IS_Simulation=[n=1][instr1=\"HQ866\"]]"; }
+};
+
+// The averager's peak levels are part of what a configuration restores: a
+// configuration taken, the levels changed, the configuration sent back puts
+// the levels back as they were taken.
+TEST_F(IS_InstrumentMvHQ866Test, ItsConfigurationRestoresItsPeakLevels)
+{
+    const QString id = QStringLiteral("0");
+    const auto value = [&](const QString& name) {
+        const std::unique_ptr<Z_Property> reply =
+            client->Command(QStringLiteral("GetAttributeValue"), {id, name});
+        return reply ? QString::fromLatin1(reply->ValueAsString(Z_String(), Z_String("value"), -1).Data())
+                     : QStringLiteral("<none>");
+    };
+    const auto set = [&](const QString& name, int32_t code) {
+        client->Command(QStringLiteral("SetAttributeValue"), {id, name, QString::number(code)});
+    };
+    const QStringList levels{"axValidDeltaPosPeakV", "axStartDeltaPosPeakV", "axValidDeltaNegPeakV",
+                             "axStartDeltaNegPeakV"};
+    for (qsizetype index = 0; index < levels.size(); ++index) {
+        set(levels[index], 40 + 10 * static_cast<int32_t>(index));
+        ASSERT_EQ(QString::number(40 + 10 * index), value(levels[index])) << levels[index].toStdString();
+    }
+    const std::unique_ptr<Z_Property> configuration =
+        client->Command(QStringLiteral("InstrumentConfiguration"), {id});
+    ASSERT_NE(nullptr, configuration);
+    const Z_Property* setup = configuration->MetaProperty(Z_String("instrumentSetup"), -1);
+    ASSERT_NE(nullptr, setup);
+    Z_String text;
+    setup->AsString(text);
+    // A configuration written before the levels were part of it still
+    // configures clean and leaves them as they are.
+    QString older = QString::fromUtf8(text.Data());
+    for (const QString& level : levels) {
+        older.remove(QRegularExpression(QStringLiteral("\\[%1=[^\\]]*\\]").arg(level)));
+    }
+    ASSERT_FALSE(older.contains(QStringLiteral("Peak")));
+    const auto configure = [&](const QString& tree) {
+        client->SendFrame(
+            IS_FrameHeader::CommandKind, 0, 0,
+            QStringLiteral("[request=[Function=\"Configure\"][ClientID=0][Param1=\"%1\"][Param2=%2]]")
+                .arg(id, tree)
+                .toUtf8());
+        const auto frame = client->NextReply(20000);
+        return frame ? Flat(QString::fromUtf8(frame->second)) : QString();
+    };
+    for (const QString& level : levels) {
+        set(level, 3);
+    }
+    for (const QString& tree : {older, QString::fromUtf8(text.Data())}) {
+        const QString reply = configure(tree);
+        EXPECT_TRUE(reply.contains(QStringLiteral("[info=[status=0]"))) << reply.toStdString();
+        EXPECT_FALSE(reply.contains(QStringLiteral("failed"))) << reply.toStdString();
+        for (qsizetype index = 0; index < levels.size(); ++index) {
+            EXPECT_EQ(tree == older ? QStringLiteral("3") : QString::number(40 + 10 * index),
+                      value(levels[index]))
+                << levels[index].toStdString();
+        }
     }
 }
 
