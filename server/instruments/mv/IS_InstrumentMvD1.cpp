@@ -433,7 +433,6 @@ int32_t IS_InstrumentMvD1::SetThreshold(int32_t levelNumber, int32_t channel, do
         return IS_Status::NoRecord;
     }
     const double volts = Volts(value);
-    (source->*level.store)(volts);
     double driverLevel = 0.0;
     if (channel <= 0) {
         driverLevel = volts * 1000.0;
@@ -443,7 +442,14 @@ int32_t IS_InstrumentMvD1::SetThreshold(int32_t levelNumber, int32_t channel, do
         driverLevel = fullScale > 0.0 ? (volts - offset) * 100.0 / fullScale : 0.0;
         driverLevel = IS_RoundToDigits(driverLevel, ThresholdDigits);
     }
-    SetChannelAttribute(channel, level.attribute, driverLevel, Z_String());
+    // A refused level is the setting's failure, and the record keeps the
+    // former threshold: a later full-scale change writes the level again
+    // from it. A warning is a level that went through.
+    const int32_t status = SetChannelAttribute(channel, level.attribute, driverLevel, Z_String());
+    if (status < 0) {
+        return status;
+    }
+    (source->*level.store)(volts);
     return 0;
 }
 
@@ -478,9 +484,13 @@ int32_t IS_InstrumentMvD1::SetRelThreshold(int32_t levelNumber, int32_t channel,
     }
     const Level& level = LevelOf(levelNumber);
     const double percent = IS_RoundToDigits(value, ThresholdDigits, PercentDecimals);
-    (source->*level.store)(Volts(percent / 100.0 * AttributeDouble("chFullScale", channel) +
-                                 AttributeDouble("chOffset", channel)));
-    SetChannelAttribute(channel, level.attribute, percent, Z_String());
+    const double volts = Volts(percent / 100.0 * AttributeDouble("chFullScale", channel) +
+                               AttributeDouble("chOffset", channel));
+    const int32_t status = SetChannelAttribute(channel, level.attribute, percent, Z_String());
+    if (status < 0) {
+        return status;
+    }
+    (source->*level.store)(volts);
     return 0;
 }
 

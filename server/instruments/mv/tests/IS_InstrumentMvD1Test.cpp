@@ -449,6 +449,32 @@ TEST_F(IS_InstrumentMvD1Test, ASettingWhoseDriverWriteFailsAnswersTheFailure)
     }
 }
 
+// The thresholds write a driver level of their own: refused, they answer
+// the failure, and a refused threshold stays out of the level written again
+// when the full scale changes later.
+TEST_F(IS_InstrumentMvD1Test, AThresholdWhoseDriverWriteFailsAnswersTheFailure)
+{
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres1"), QStringLiteral("0.25")));
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres2"), QStringLiteral("0.2")));
+    for (const char* name : {"<ch2>trThres1", "<ch2>trThres2", "<ch2>trRelThres1", "<ch2>trRelThres2"}) {
+        SCOPED_TRACE(name);
+        const double level1 = kx823->AttributeDouble("trLevel1", 2);
+        const double level2 = kx823->AttributeDouble("trLevel2", 2);
+        const double fullScale = kx823->AttributeDouble("chFullScale", 2);
+        MvDriverDouble::Reset();
+        MvDriverDouble::ReplaceStatus("Morvn_setAttributeDouble", 0, MORVANE_ERROR_IO_WRITE);
+        EXPECT_GT(0, kx823->SetAttributeValueText(QString::fromLatin1(name), QStringLiteral("0.1")));
+        MvDriverDouble::Reset();
+        EXPECT_EQ(level1, kx823->AttributeDouble("trLevel1", 2));
+        EXPECT_EQ(level2, kx823->AttributeDouble("trLevel2", 2));
+        EXPECT_EQ(fullScale, kx823->AttributeDouble("chFullScale", 2));
+    }
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("0.5")));
+    EXPECT_EQ(0.25, Read("<ch2>trThres1"));
+    EXPECT_EQ(0.2, Read("<ch2>trThres2"));
+}
+
 TEST_F(IS_InstrumentMvD1Test, AFailedTemperatureQueryStoresNoTemperature)
 {
     IS_InstrumentStateBase state(1);
