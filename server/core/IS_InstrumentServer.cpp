@@ -609,7 +609,7 @@ QString IS_InstrumentServer::ChangeInstrument(int32_t id,
         id,
         [&](IS_InstrumentBase& instrument) {
             if (!WriteCheck(id)) {
-                return IS_ServiceReply::Error(Signed(IS_Status::ReadOnly), ReadOnlyText());
+                return ReadOnlyError();
             }
             return operation(instrument);
         },
@@ -908,7 +908,7 @@ QString IS_InstrumentServer::AutoSetup(int32_t id, int32_t mode, int32_t channel
             return tr("Instrument locked");
         }
         if (!WriteCheck(id)) {
-            return IS_ServiceReply::Error(Signed(IS_Status::ReadOnly), ReadOnlyText());
+            return ReadOnlyError();
         }
         // As a finder: the auto mode the auto-setup goes on in stands.
         const QString reply = instrument.AutoSetup(mode, channel);
@@ -1162,7 +1162,7 @@ QString IS_InstrumentServer::AutoStoreDesactivate()
         return AutoStoreNotReady();
     }
     if (!MayChangeAutoStoredInstruments()) {
-        return IS_ServiceReply::Error(Signed(IS_Status::ReadOnly), ReadOnlyText());
+        return ReadOnlyError();
     }
     return store.deactivate();
 }
@@ -1180,7 +1180,7 @@ QString IS_InstrumentServer::AutoStoreSetParameters(int32_t count, int32_t mode)
         return AutoStoreNotReady();
     }
     if (!MayChangeAutoStoredInstruments()) {
-        return IS_ServiceReply::Error(Signed(IS_Status::ReadOnly), ReadOnlyText());
+        return ReadOnlyError();
     }
     return store.setParameters(count, mode);
 }
