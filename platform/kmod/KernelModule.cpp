@@ -184,14 +184,12 @@ int KernelModule::Close(int descriptor)
     if (node == m_nodes.end()) {
         return Fail(EBADF);
     }
-    if (m_closeFailure != 0) {
-        return Fail(std::exchange(m_closeFailure, 0));
-    }
     if (!node->second.control) {
         m_devices[node->second.index]->open = false;
     }
     m_nodes.erase(node);
-    return 0;
+    // As the system's close: the descriptor is gone even when the close fails.
+    return m_closeFailure != 0 ? Fail(std::exchange(m_closeFailure, 0)) : 0;
 }
 
 int KernelModule::Stat(const char* path, struct stat* status)

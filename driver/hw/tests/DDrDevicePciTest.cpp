@@ -100,15 +100,16 @@ TEST_P(DDrDevicePciTest, OpenTwiceFromTwoObjectsIsRefusedAndCloseOfANeverOpenedD
     EXPECT_EQ(pci->Close().GetCode(), VI_SUCCESS);
     EXPECT_FALSE(pci->IsOpen());
 
-    // With a node per device, a close the kernel refuses is reported and
-    // leaves the device open (the single node is not closed per device).
+    // With a node per device, a close the kernel fails is reported, and the
+    // device is closed all the same, as the system has released its
+    // descriptor (the single node is not closed per device).
     if (GetParam() == Layout::PerDeviceNodes) {
         ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
         rig.kernel.FailClose(EIO);
         EXPECT_NE(pci->Close().GetCode(), VI_SUCCESS);
-        EXPECT_TRUE(pci->IsOpen());
-        EXPECT_EQ(pci->Close().GetCode(), VI_SUCCESS);
         EXPECT_FALSE(pci->IsOpen());
+        EXPECT_EQ(pci->Close().GetCode(), VI_SUCCESS);
+        EXPECT_EQ(pci->Open().GetCode(), VI_SUCCESS) << "opens again";
     }
 }
 

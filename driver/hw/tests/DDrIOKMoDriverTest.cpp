@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -222,6 +223,87 @@ TEST(DDrIOKMoDriver, AFailedOpenOfADeviceNodeIsReportedAsBusy)
     rig.kernel.FailOpen("/dev/morvn0", EACCES);
     EXPECT_EQ(rig.driver.OpenDevice(0).GetCode(), MORVANE_ERROR_DEVICE_ALREADY_OPEN);
     EXPECT_FALSE(rig.driver.IsOpen(0));
+}
+
+// Numbers descriptors as the system does, the lowest free one first, and
+// frees a number at every close, even one that fails.
+class SystemNumberedPort : public TestKmodPort
+{
+public:
+    using TestKmodPort::TestKmodPort;
+
+    int Open(const char* path, int flags) override
+    {
+        const int descriptor = TestKmodPort::Open(path, flags);
+        if (descriptor < 0) {
+            return descriptor;
+        }
+        int number = 3;
+        while (m_numbers.count(number) != 0) {
+            ++number;
+        }
+        m_numbers[number] = descriptor;
+        return number;
+    }
+    int Close(int number) override
+    {
+        const auto found = m_numbers.find(number);
+        if (found == m_numbers.end()) {
+            errno = EBADF;
+            return -1;
+        }
+        const int descriptor = found->second;
+        m_numbers.erase(found);
+        return TestKmodPort::Close(descriptor);
+    }
+    int Ioctl(int number, unsigned long request, void* argument) override
+    {
+        const auto found = m_numbers.find(number);
+        if (found == m_numbers.end()) {
+            errno = EBADF;
+            return -1;
+        }
+        return TestKmodPort::Ioctl(found->second, request, argument);
+    }
+
+private:
+    std::map<int, int> m_numbers;
+};
+
+// A close a signal interrupts has released the descriptor all the same, and
+// the next open may be given its number: the closed device reaches no other
+// device's node, and closing it again closes nothing another holds.
+TEST(DDrIOKMoDriver, ACloseThatFailsForgetsTheDescriptorTheSystemReleased)
+{
+    TestKmodRig rig(Layout::PerDeviceNodes, 2);
+    SystemNumberedPort port(rig.kernel);
+    Driver driver(port, nullptr);
+    TestDeviceSink sink;
+    ASSERT_EQ(driver.FindDevices(0, sink).GetCode(), VI_SUCCESS);
+    for (uint32_t m = 0; m < 2; ++m) {
+        rig.modules[m]->WriteDirect(0x20, 0x100 + m);
+    }
+    const auto readRegister = [&driver](int32_t index, uint32_t& value) {
+        const uint32_t list[] = {1, 1, DDR_READ_DEV_FIXED | 0x20, 1};
+        value = 0;
+        return driver.DeviceControl(index, IOCTL_READ_WRITE, list, sizeof list, &value, 4, nullptr).GetCode();
+    };
+
+    ASSERT_EQ(driver.OpenDevice(0).GetCode(), VI_SUCCESS);
+    rig.kernel.FailClose(EINTR);
+    EXPECT_EQ(driver.CloseDevice(0).GetCode(), MORVANE_ERROR_INTERRUPTED) << "the failure is reported";
+    EXPECT_FALSE(driver.IsOpen(0));
+    ASSERT_EQ(driver.OpenDevice(1).GetCode(), VI_SUCCESS) << "given the number the failed close released";
+
+    uint32_t value = 0;
+    EXPECT_EQ(readRegister(0, value), MORVANE_ERROR_INVALID_HANDLE);
+    EXPECT_NE(value, 0x101u) << "the closed device read the other module";
+    EXPECT_EQ(driver.CloseDevice(0).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(readRegister(1, value), VI_SUCCESS) << "the other device's descriptor was closed under it";
+    EXPECT_EQ(value, 0x101u);
+    EXPECT_EQ(driver.OpenDevice(0).GetCode(), VI_SUCCESS) << "opens again";
+    EXPECT_EQ(readRegister(0, value), VI_SUCCESS);
+    EXPECT_EQ(value, 0x100u);
 }
 
 namespace kmo_driver_request_log {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 template <class Library>
@@ -90,11 +91,10 @@ template <class Library> DDrStatus DDrIOKMoDriverT<Library>::CloseDevice(int32_t
     if (m_descriptors[index] == -1) {
         return DDrStatus();
     }
-    DDrStatus status = m_library->CloseDevice(m_descriptors[index]);
-    if (status.GetSeverity() <= 1) {
-        m_descriptors[index] = -1;
-    }
-    return status;
+    // The system releases the descriptor even when its close fails (a signal,
+    // an I/O error): kept, its number would later reach, or close again, a
+    // file another thread has opened under it meanwhile.
+    return m_library->CloseDevice(std::exchange(m_descriptors[index], -1));
 }
 
 template <class Library> bool DDrIOKMoDriverT<Library>::IsOpen(int32_t index) const

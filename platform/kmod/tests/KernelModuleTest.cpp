@@ -170,7 +170,8 @@ TEST_F(KernelModuleTest, InjectedOpenStatAndCloseFailuresCarryTheirErrno)
     kernel.FailClose(EINTR);
     EXPECT_EQ(kernel.Close(control), -1);
     EXPECT_EQ(errno, EINTR);
-    EXPECT_EQ(kernel.Close(control), 0);
+    EXPECT_EQ(kernel.Close(control), -1) << "a failed close has released the descriptor all the same";
+    EXPECT_EQ(errno, EBADF);
     EXPECT_EQ(kernel.Mmap(nullptr, 4096, PROT_READ, MAP_SHARED, control, 0), MAP_FAILED);
     EXPECT_EQ(errno, ENODEV);
 }
