@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <pthread.h>
@@ -235,6 +236,44 @@ TEST_F(MvVmeBridgeTest, AWaitEndedByAnotherSignalIsAFailureAndTwoWaitsEndAsTheir
     waiter.join();
     sigaction(SIGUSR1, &previous, nullptr);
     EXPECT_EQ(interrupted.load(), UD_ERROR_VME_INTERRUPT_FAILURE);
+}
+
+std::atomic<int> g_hostAlarms{0};
+void CountHostAlarm(int /*signal*/)
+{
+    ++g_hostAlarms;
+}
+
+// A wait takes SIGALRM over for its own timer only: a host program's alarm
+// that comes while a wait runs reaches the host's handler, and the wait's
+// timer does not.
+TEST(DDrVmeAlarm, AHostsAlarmDuringAWaitReachesTheHostsHandler)
+{
+    struct sigaction host
+    {
+    };
+    struct sigaction previous
+    {
+    };
+    host.sa_handler = &CountHostAlarm;
+    sigemptyset(&host.sa_mask);
+    sigaction(SIGALRM, &host, &previous);
+    g_hostAlarms = 0;
+    {
+        const DDrVmeAlarm alarm({0, 1000});
+        ASSERT_FALSE(alarm.Failed());
+        raise(SIGALRM);
+        EXPECT_EQ(g_hostAlarms.load(), 1) << "the host's alarm was lost to the wait";
+        EXPECT_FALSE(alarm.Expired()) << "the host's alarm is not the wait's timer";
+        for (int i = 0; i < 10000 && !alarm.Expired(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(alarm.Expired());
+        EXPECT_EQ(g_hostAlarms.load(), 1) << "the wait's timer reached the host's handler";
+    }
+    raise(SIGALRM);
+    EXPECT_EQ(g_hostAlarms.load(), 2) << "the host's handler is back after the wait";
+    sigaction(SIGALRM, &previous, nullptr);
 }
 
 TEST(MvVmeBridgeSbs, NothingIsLoadedAndUnsetEntryPointsFail)

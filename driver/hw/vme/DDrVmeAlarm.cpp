@@ -19,10 +19,20 @@ struct sigaction g_previous
 
 thread_local volatile sig_atomic_t t_expired = 0;
 
-void OnAlarm(int /*signal*/, siginfo_t* info, void* /*context*/)
+void OnAlarm(int signal, siginfo_t* info, void* context)
 {
     if (info != nullptr && info->si_code == SI_TIMER && info->si_value.sival_int == AlarmTag) {
         t_expired = 1;
+        return;
+    }
+    // Not a wait's timer: the host's own alarm, which its handler must see
+    // as if no wait were running, or it is lost.
+    if ((g_previous.sa_flags & SA_SIGINFO) != 0) {
+        if (g_previous.sa_sigaction != nullptr) {
+            g_previous.sa_sigaction(signal, info, context);
+        }
+    } else if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
+        g_previous.sa_handler(signal);
     }
 }
 
