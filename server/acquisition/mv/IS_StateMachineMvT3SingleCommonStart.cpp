@@ -299,7 +299,11 @@ int32_t IS_StateMachineMvT3SingleCommonStart::WaitForEndOfAcquisition()
     if (status != MORVANE_ERROR_ACQ_TIMEOUT) {
         IS_ReportError(QStringLiteral("MorvnT3_waitForEndOfAcquisition"), status, __FILE__, __LINE__);
     }
-    if (status == 0 || status == MORVANE_ERROR_INSTRUMENT_STOPPED) {
+    // The converter's own time-out ended the acquisition: it is read as any
+    // other end is (a poll sees the same end as a plain one at its next
+    // call), the warning being reported above.
+    if (status == 0 || status == MORVANE_ERROR_INSTRUMENT_STOPPED ||
+        status == MORVANE_WARN_HARDWARE_TIMEOUT) {
         EndOfAcquisition();
         return 0;
     }

@@ -8,6 +8,7 @@
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentStateBase.h"
 #include "IS_MemoryManager.h"
+#include "IS_Options.h"
 #include "IS_StateMachineMvT3SingleCommonStart.h"
 #include "IS_StateMachineMvT3SingleShot.h"
 #include "IS_Status.h"
@@ -928,7 +929,15 @@ TEST_F(IS_StateMachineMvT3Test, AShotRefusesNoChannelAndAStartCountBelowOne)
 TEST_F(IS_StateMachineMvT3Test, AHardwareTimeOutWaitsForContinueOrStop)
 {
     ASSERT_TRUE(Calibrate(*jr596));
-    for (const bool goOn : {true, false}) {
+    // A converter whose shot waits for its interrupt, not polling for the end.
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), 1);
+    IS_InstrumentBase* interrupted = Open("JR596", IS_Definitions::T3Class);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), 0);
+    ASSERT_NE(nullptr, interrupted);
+    ASSERT_TRUE(Calibrate(*interrupted));
+    for (const auto& [converter, goOn] : {std::pair{jr596, true}, std::pair{jr596, false},
+                                          std::pair{interrupted, true}, std::pair{interrupted, false}}) {
+        SCOPED_TRACE(converter == interrupted ? "interrupt" : "polling");
         SCOPED_TRACE(goOn);
         MvDriverDouble::Reset();
         // The converter's own end of the acquisition, as its time-out.
@@ -945,7 +954,7 @@ TEST_F(IS_StateMachineMvT3Test, AHardwareTimeOutWaitsForContinueOrStop)
             });
         SimulateConverterLock();
         QFile::remove(DataFile(RunPath()));
-        IS_StateMachineBase* machine = Shoot(*jr596, 5);
+        IS_StateMachineBase* machine = Shoot(*converter, 5);
         ASSERT_TRUE(Eventually(
             [machine] { return machine->StateValue() == IS_StateMachineBase::AcquisitionIncompleteAck; }));
         if (goOn) {
@@ -957,9 +966,57 @@ TEST_F(IS_StateMachineMvT3Test, AHardwareTimeOutWaitsForContinueOrStop)
         EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
         EXPECT_EQ(goOn ? 2 : 0, MvDriverDouble::Calls("MorvnT3_readDataReal64"));
         EXPECT_EQ(goOn ? 0 : 1, MvDriverDouble::Calls("MorvnT3_stopAcquisition"));
+        EXPECT_EQ(converter == interrupted, MvDriverDouble::Calls("MorvnT3_waitForEndOfAcquisition") > 0);
         MvDriverDouble::Reset();
         machine->Unlock();
         ASSERT_TRUE(Finished(*machine));
+    }
+}
+
+// A converter whose own time-out ended an acquisition says so once, with a
+// warning beside the end: the common start reads the values and goes on,
+// whether it polls for the end or waits for the converter's interrupt.
+TEST_F(IS_StateMachineMvT3Test, TheCommonStartReadsAnAcquisitionItsConverterEndedByItsTimeOut)
+{
+    for (const bool interrupt : {false, true}) {
+        SCOPED_TRACE(interrupt);
+        MvDriverDouble::Reset();
+        // The end is told once: the converter has left its armed state then.
+        const auto told = std::make_shared<std::atomic<bool>>(false);
+        using Acquire = decltype(MorvnT3_acquire);
+        MvDriverDouble::Replace<Acquire>("MorvnT3_acquire", 0, [told](ViSession handle) {
+            *told = false;
+            return MvDriverDouble::Driver<Acquire>("MorvnT3_acquire")(handle);
+        });
+        MvDriverDouble::Replace<AcqDone>("MorvnT3_acqDone", 0, [told](ViSession handle, ViBoolean* done) {
+            const ViStatus status = MvDriverDouble::Driver<AcqDone>("MorvnT3_acqDone")(handle, done);
+            return status == VI_SUCCESS && *done != 0 && !told->exchange(true) ? MORVANE_WARN_HARDWARE_TIMEOUT
+                                                                               : status;
+        });
+        using Wait = decltype(MorvnT3_waitForEndOfAcquisition);
+        MvDriverDouble::Replace<Wait>(
+            "MorvnT3_waitForEndOfAcquisition", 0, [told](ViSession handle, ViInt32 timeout) {
+                const ViStatus status =
+                    MvDriverDouble::Driver<Wait>("MorvnT3_waitForEndOfAcquisition")(handle, timeout);
+                return status == VI_SUCCESS && !told->exchange(true) ? MORVANE_WARN_HARDWARE_TIMEOUT : status;
+            });
+        // The machine takes its way of waiting as it is made.
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), interrupt ? 1 : 0);
+        IS_InstrumentBase* converter = Open("JR596", IS_Definitions::T3Class);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), 0);
+        ASSERT_NE(nullptr, converter);
+        IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*converter);
+        ASSERT_NE(nullptr, machine);
+        const int32_t before = converter->AcquisitionCount();
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (Normal Mode)\"]]"), machine->Run(2));
+        EXPECT_TRUE(Eventually([&] { return converter->AcquisitionCount() >= before + 3; }))
+            << converter->AcquisitionCount() - before << " acquisitions, "
+            << MvDriverDouble::Calls("MorvnT3_readDataReal64") << " reads";
+        machine->RequestStop();
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        EXPECT_LE(3, MvDriverDouble::Calls("MorvnT3_readDataReal64"));
+        MvDriverDouble::Reset();
     }
 }
 
