@@ -141,6 +141,59 @@ TEST_F(MorvnBrisaInstrEndToEnd, KeywordsAreSetAdaptedAndReadBack)
     EXPECT_EQ(real == VI_SUCCESS, readBack == threshold);
 }
 
+// Every keyword reaches a setting of its own: values given one after the
+// other still read back as each was held after its own write, and a real
+// read back is on its scale, so writing it again is taken as it is.
+TEST_F(MorvnBrisaInstrEndToEnd, EachKeywordKeepsItsOwnSetting)
+{
+    // The settings a value of their range is always taken by, and those
+    // whose range depends on the others.
+    struct Case
+    {
+        const char* name;
+        ViInt32 channel;
+        ViInt32 value;
+        bool taken;
+    };
+    const Case longs[] = {{"NBRSEGMENTS", 1, 3, false},       {"NBRWAVEFORMS", 1, 16, true},
+                          {"STARTDELAY", 1, 256, false},      {"STOPDELAY", 1, 512, false},
+                          {"TRIGALWAYS", 1, 1, true},         {"TDCHISTOGRAMINCREMENT", 1, 1, false},
+                          {"INVERTDATA", 2, 1, true},         {"THRESHOLDENABLE", 1, 1, true},
+                          {"DITHERENABLE", 1, 1, true},       {"DITHERFORCE", 1, 1, true},
+                          {"DITHERRANGE", 1, 7, true},        {"SYNCONTRIGOUTSYNC", 1, 1, true},
+                          {"INTERPENABLE", 1, 1, true},       {"TDCHISTOGRAMHORZRES", 1, 2, true},
+                          {"TDCHISTOGRAMVERTRES", 1, 3, true}};
+    std::vector<ViInt32> held;
+    for (const Case& row : longs) {
+        const ViStatus set = MorvnD1_configAvgConfigInt32(m_handle, row.channel, row.name, row.value);
+        ASSERT_TRUE(set == VI_SUCCESS || (!row.taken && set == MORVANE_WARN_SETUP_ADAPTED))
+            << row.name << std::hex << set;
+        ViInt32 back = -1;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, row.channel, row.name, &back)) << row.name;
+        EXPECT_EQ(set == VI_SUCCESS, back == row.value) << row.name << " read " << back;
+        held.push_back(back);
+    }
+    for (size_t index = 0; index < std::size(longs); ++index) {
+        ViInt32 back = -1;
+        ASSERT_EQ(VI_SUCCESS,
+                  MorvnD1_getAvgConfigInt32(m_handle, longs[index].channel, longs[index].name, &back));
+        EXPECT_EQ(back, held[index]) << longs[index].name << " changed by a later keyword";
+    }
+    for (const char* name : {"STARTDELTAPOSPEAKV", "VALIDDELTAPOSPEAKV", "THRESHOLD", "NOISEBASE"}) {
+        for (ViInt32 channel : {1, 2}) {
+            double value = 0.1;
+            const ViStatus set = MorvnD1_configAvgConfigReal64(m_handle, channel, name, value);
+            ASSERT_TRUE(set == VI_SUCCESS || set == MORVANE_WARN_SETUP_ADAPTED) << name << std::hex << set;
+            double back = -1.0;
+            ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigReal64(m_handle, channel, name, &back)) << name;
+            EXPECT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigReal64(m_handle, channel, name, back)) << name;
+            double again = -1.0;
+            ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigReal64(m_handle, channel, name, &again)) << name;
+            EXPECT_EQ(again, back) << name;
+        }
+    }
+}
+
 TEST_F(MorvnBrisaInstrEndToEnd, NamesChannelsAndStorageTypes)
 {
     ViInt32 word = 0;

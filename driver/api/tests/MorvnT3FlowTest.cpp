@@ -259,6 +259,120 @@ TEST_F(MorvnT3Flow, JR576ReadsTheHitsOfABank)
     EXPECT_EQ(Morvn_calibrate(handle), VI_SUCCESS);
 }
 
+// A JR576 whose banks switch on their memory size (switch 4) fills a bank
+// with the whole events that fit in the size given, less one word kept for
+// the trailer, which reports a full memory; switching on events (2) or on
+// the auxiliary connector (1) leaves the hit count at its largest and ends
+// the bank after the events counted.
+TEST_F(MorvnT3Flow, JR576BanksSwitchedOnTheirSizeHoldTheEventsThatFit)
+{
+    constexpr ViInt32 JR576RecordsPerEvent = 7;
+    constexpr ViInt32 Events = 30;
+    struct Row
+    {
+        ViInt32 switchEnable;
+        ViInt32 sizeMemory;
+        ViStatus configured;
+        ViInt32 sizeHeld;
+        ViUInt32 control;
+        ViUInt32 hitCount;
+        ViInt32 values;
+        ViUInt32 trailer;
+    };
+    const Row rows[] = {
+        {4, 50 * JR576RecordsPerEvent * 4 + 4, VI_SUCCESS, 1404, 0x2000, 350, 50 * 7 + 1, 0xF0000002},
+        {4, 1000, VI_SUCCESS, 1000, 0x2000, 249, 35 * 7 + 1, 0xF0000002},
+        {4, 191, MORVANE_WARN_SETUP_ADAPTED, 192, 0x2000, 47, 6 * 7 + 1, 0xF0000002},
+        {2, 1000, VI_SUCCESS, 1000, 0x4000, 0x1FFFFF, Events * 7 + 1, 0xF0000001},
+        {1, 1000, VI_SUCCESS, 1000, 0x1000, 0x1FFFFF, Events * 7 + 1, 0xF0000001},
+    };
+    const ViSession handle = Open("PCI::JR576");
+    ASSERT_EQ(MorvnT3_configMode(handle, 2, 1, 0), VI_SUCCESS);
+    std::vector<uint32_t> hits(4096);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "switch " << row.switchEnable << ", size " << row.sizeMemory);
+        ASSERT_EQ(MorvnT3_configMemorySwitch(handle, row.switchEnable, Events, row.sizeMemory, 0),
+                  row.configured);
+        ViInt32 switchEnable = 0;
+        ViInt32 countEvent = 0;
+        ViInt32 sizeMemory = 0;
+        ViInt32 reserved = 0;
+        ASSERT_EQ(MorvnT3_getMemorySwitch(handle, &switchEnable, &countEvent, &sizeMemory, &reserved),
+                  VI_SUCCESS);
+        EXPECT_EQ(switchEnable, row.switchEnable);
+        EXPECT_EQ(countEvent, Events);
+        EXPECT_EQ(sizeMemory, row.sizeHeld);
+        ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
+        ASSERT_EQ(MorvnT3_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        ViUInt32 word = 0;
+        ViBoolean flags = 0;
+        ASSERT_EQ(Morvn_getRegister(handle, 0, "ExtMemControl", 0, &word, &flags), VI_SUCCESS);
+        EXPECT_EQ(word & 0x7000u, row.control);
+        ASSERT_EQ(Morvn_getRegister(handle, 0, "MaxHitCount", 0, &word, &flags), VI_SUCCESS);
+        EXPECT_EQ(word, row.hitCount);
+
+        const MvT3ReadParameters request =
+            Request(hits.data(), static_cast<ViUInt32>(hits.size() * sizeof(uint32_t)), 2, 1);
+        MvT3DataDescriptor descriptor{};
+        ASSERT_EQ(MorvnT3_readData(handle, 0, &request, &descriptor), VI_SUCCESS);
+        ASSERT_EQ(descriptor.nbrValues, row.values);
+        EXPECT_EQ(hits[static_cast<size_t>(row.values) - 1], row.trailer);
+        EXPECT_EQ(MorvnT3_stopAcquisition(handle), VI_SUCCESS);
+    }
+}
+
+// The acquisition conditions read back as the converter holds them and
+// reach its time-out register at the next acquisition: the time in ticks of
+// 30 ns, bit 30 for a time counted from the arming, bit 31 from the first
+// hit; a time shorter than one tick, like 0, leaves the converter without a
+// time-out, and a time out of range is adapted. Only bit 0 of the flags
+// counts.
+TEST_F(MorvnT3Flow, AcquisitionConditionsReachTheTimeOutRegister)
+{
+    struct Row
+    {
+        double timeout;
+        ViInt32 flags;
+        ViStatus configured;
+        double timeoutHeld;
+        ViInt32 flagsHeld;
+        ViUInt32 word;
+    };
+    const Row rows[] = {
+        {0.001, 0, VI_SUCCESS, 0.001, 0, 0x40008235},
+        {2.5, 1, VI_SUCCESS, 2.5, 1, 0x84F790D5},
+        {2.5, 3, VI_SUCCESS, 2.5, 1, 0x84F790D5},
+        {3e-8, 0, VI_SUCCESS, 3e-8, 0, 0x40000001},
+        {20.0, 0, MORVANE_WARN_SETUP_ADAPTED, 16.10612733, 0, 0x5FFFFFFE},
+        {-1.0, 1, MORVANE_WARN_SETUP_ADAPTED, 0.0, 1, 0},
+        {1e-9, 1, VI_SUCCESS, 1e-9, 1, 0},
+    };
+    for (const char* model : {"PCI::JR596", "PCI::JR576", "PCI::JR598"}) {
+        const ViSession handle = Open(model);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << model << ", " << row.timeout << " s, flags " << row.flags);
+            ASSERT_EQ(MorvnT3_configAcqConditions(handle, row.timeout, row.flags, 0), row.configured);
+            ViReal64 timeout = -5.0;
+            ViInt32 flags = -5;
+            ViInt32 reserved = 77;
+            ASSERT_EQ(MorvnT3_getAcqConditions(handle, &timeout, &flags, &reserved), VI_SUCCESS);
+            EXPECT_EQ(timeout, row.timeoutHeld);
+            EXPECT_EQ(flags, row.flagsHeld);
+            EXPECT_EQ(reserved, 77);
+            AcquireAndWait(handle);
+            ViUInt32 word = 0;
+            ViBoolean locked = 0;
+            ASSERT_EQ(Morvn_getRegister(handle, 0, "TdcTimeout", 0, &word, &locked), VI_SUCCESS);
+            EXPECT_EQ(word, row.word);
+            // A JR576 goes on into its other bank: a new setting reaches it
+            // after a stop.
+            EXPECT_EQ(MorvnT3_stopAcquisition(handle), VI_SUCCESS);
+        }
+        EXPECT_EQ(MorvnT3_configAcqConditions(handle, std::nan(""), 0, 0), VI_ERROR_PARAMETER2);
+        Morvn_close(handle);
+    }
+}
+
 // One JR596 acquisition read in integer ticks and in seconds into rooms of
 // random sizes: every read converts the events from the first on, so each
 // is the start of the whole memory's times, and each real is its integer
