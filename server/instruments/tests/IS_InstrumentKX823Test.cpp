@@ -128,3 +128,30 @@ TEST_F(IS_InstrumentKX823Test, AValueSetAsTextIsTheValueItsTreeConfiguresBack)
         EXPECT_EQ(written, driverValue(item.name, item.channel));
     }
 }
+
+// A tree holds settings that depend on each other: one channel on four
+// converters at a rate only they reach, taken with the internal clock. Sent
+// back while the start-stop clock allows only all channels at one converter
+// each, it restores the combination, the rate and the clock together, and
+// the tree reads back as it was taken.
+TEST_F(IS_InstrumentKX823Test, ATreeRestoresTheCombinationAndRateItHeldWhateverTheClockInForce)
+{
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("input"), QStringLiteral("Ch1")));
+    ASSERT_LE(0, kx823->SetAttributeValueText(QStringLiteral("samplingFreq"), QStringLiteral("4e9")));
+    ASSERT_EQ(4e9, kx823->AttributeDouble("samplingFreq", 0));
+    const QString taken = kx823->SettingsText();
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("ckType"), QStringLiteral("ExtCkStartStop")));
+    ASSERT_EQ(QStringLiteral("Ch1Ch2Ch3Ch4"), kx823->AttributeValueText(QStringLiteral("input")));
+    ASSERT_EQ(1, kx823->AttributeLong("convertersPerChan", 0));
+
+    EXPECT_TRUE(kx823->ConfigureFromText(taken).startsWith(QStringLiteral("[info=[status=0]")));
+    EXPECT_EQ(QStringLiteral("Internal"), kx823->AttributeValueText(QStringLiteral("ckType")));
+    EXPECT_EQ(QStringLiteral("Ch1"), kx823->AttributeValueText(QStringLiteral("input")));
+    EXPECT_EQ(4, kx823->AttributeLong("convertersPerChan", 0));
+    EXPECT_EQ(4e9, kx823->AttributeDouble("samplingFreq", 0));
+    // The setup nodes' names aside, the tree is the one taken.
+    const QRegularExpression names(QStringLiteral("\\[(n/a|[A-Za-z]+ \\d+)="));
+    const QString setup = QStringLiteral("[setup=");
+    EXPECT_EQ(QString(taken).replace(names, setup).toStdString(),
+              kx823->SettingsText().replace(names, setup).toStdString());
+}

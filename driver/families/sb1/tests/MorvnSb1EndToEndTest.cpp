@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DDrIOInterface.h"
@@ -394,6 +399,110 @@ TEST_P(MorvnSb1Models, AveragesAndAccumulationsSumTheTraceFile)
     }
     for (int32_t i = 0; i < Samples; ++i) {
         ASSERT_EQ(2 * code(descriptor.indexFirstPoint + i), sums[i]) << i;
+    }
+}
+
+// The configuration functions store what they are asked and adapt it at
+// each update, so two settings given one after the other end the same in
+// either order: random pairs of memory, horizontal, channel combination,
+// vertical and trigger settings, each pair on two fresh instruments.
+TEST_P(MorvnSb1Models, SettingsGivenInEitherOrderEndTheSame)
+{
+    ViInt32 channels = 0;
+    {
+        const ViSession handle = Open();
+        ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(handle, &channels));
+        ASSERT_EQ(VI_SUCCESS, Morvn_close(handle));
+    }
+    ASSERT_GT(channels, 0);
+    // Everything the reading functions give back, with their statuses.
+    const auto state = [channels](ViSession handle) {
+        std::string text;
+        const auto add = [&text](ViStatus status, std::initializer_list<double> values) {
+            text += std::to_string(status);
+            for (const double value : values) {
+                char number[32];
+                std::snprintf(number, sizeof number, " %.12g", value);
+                text += number;
+            }
+            text += "\n";
+        };
+        ViInt32 a = 0;
+        ViInt32 b = 0;
+        ViInt32 c = 0;
+        ViInt32 d = 0;
+        ViReal64 x = 0.0;
+        ViReal64 y = 0.0;
+        ViReal64 z = 0.0;
+        ViStatus status = MorvnD1_getMemory(handle, &a, &b);
+        add(status, {double(a), double(b)});
+        status = MorvnD1_getHorizontal(handle, &x, &y);
+        add(status, {x, y});
+        status = MorvnD1_getChannelCombination(handle, &a, &b);
+        add(status, {double(a), double(b)});
+        status = MorvnD1_getMode(handle, &a, &b, &c);
+        add(status, {double(a), double(b), double(c)});
+        for (ViInt32 channel = 1; channel <= channels; ++channel) {
+            status = MorvnD1_getVertical(handle, channel, &x, &y, &a, &b);
+            add(status, {x, y, double(a), double(b)});
+            status = MorvnD1_getTrigSource(handle, channel, &a, &b, &x, &y);
+            add(status, {double(a), double(b), x, y});
+        }
+        status = MorvnD1_getTrigClass(handle, &a, &b, &c, &d, &x, &z);
+        add(status, {double(a), double(b), double(c), double(d), x, z});
+        return text;
+    };
+    using Setting = std::function<ViStatus(ViSession)>;
+    std::mt19937 random(20261228);
+    const auto pick = [&random](int32_t low, int32_t high) {
+        return std::uniform_int_distribution<int32_t>(low, high)(random);
+    };
+    // The shortest intervals need converters combined: the pairs meet each
+    // interval once and every number of converters.
+    const double intervals[] = {2.5e-10, 5e-10, 1e-9, 1e-7};
+    const double fullScales[] = {0.05, 0.1, 0.2, 0.5, 1.0, 2.0, 5.0};
+    // Every pair of settings four times, with random values.
+    for (int round = 0; round < 60; ++round) {
+        const ViInt32 samples = pick(1, 2000000);
+        const ViInt32 segments = pick(0, 1) == 0 ? pick(1, 4) : pick(1, 2000);
+        const ViReal64 interval = intervals[round % 4];
+        const ViReal64 delay = pick(-1000, 1000) * 1e-9;
+        const ViInt32 converters = 1 << (round % 3);
+        const ViInt32 used = pick(1, 15);
+        const ViInt32 channel = pick(1, channels);
+        const ViReal64 fullScale = fullScales[pick(0, 6)];
+        const ViReal64 offset = fullScale * pick(-100, 100) / 100.0;
+        const ViInt32 source = pick(1, channels);
+        const ViReal64 level = pick(-100, 100);
+        const std::vector<std::pair<std::string, Setting>> settings = {
+            {"memory", [=](ViSession h) { return MorvnD1_configMemory(h, samples, segments); }},
+            {"horizontal", [=](ViSession h) { return MorvnD1_configHorizontal(h, interval, delay); }},
+            {"combination",
+             [=](ViSession h) { return MorvnD1_configChannelCombination(h, converters, used); }},
+            {"vertical",
+             [=](ViSession h) { return MorvnD1_configVertical(h, channel, fullScale, offset, 3, 0); }},
+            {"trigger level",
+             [=](ViSession h) { return MorvnD1_configTrigSource(h, source, 0, 0, level, 0.0); }},
+            {"trigger source",
+             [=](ViSession h) { return MorvnD1_configTrigClass(h, 0, 1 << (source - 1), 0, 0, 0.0, 0.0); }},
+        };
+        size_t first = 0;
+        size_t second = 1;
+        for (int pair = 0; pair < round / 4; ++pair) {
+            second = second + 1 < settings.size() ? second + 1 : ++first + 1;
+        }
+        std::string ends[2];
+        for (int order = 0; order < 2; ++order) {
+            const ViSession handle = Open();
+            const size_t earlier = order == 0 ? first : second;
+            const size_t later = order == 0 ? second : first;
+            EXPECT_LE(0, settings[earlier].second(handle));
+            EXPECT_LE(0, settings[later].second(handle));
+            ends[order] = state(handle);
+            ASSERT_EQ(VI_SUCCESS, Morvn_close(handle));
+        }
+        EXPECT_EQ(ends[0], ends[1]) << round << ": " << settings[first].first << " and "
+                                    << settings[second].first;
     }
 }
 
