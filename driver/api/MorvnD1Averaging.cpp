@@ -116,7 +116,9 @@ DDrStatus AveragingPasses(TRcInstr& digitizer, int32_t channel, MvReadParameters
     DDrStatus status;
     while (passes < nbrAcquisitions) {
         status = digitizer.MvDrvD1_acquireEx(0, 0, 0, 0);
-        if (status.GetCode() != VI_SUCCESS) {
+        // A warning comes with the acquisition started (setups coded without
+        // an offset calibration): the pass goes on with it.
+        if (status.GetSeverity() >= ErrorSeverity) {
             return status;
         }
         const PassClock clock(timeout);
@@ -307,10 +309,13 @@ ViStatus MorvnD1_averagedWform(ViSession handle, ViInt32 channel, ViInt32 segmen
         }
         std::fill_n(sums, memory->SamplesAfter(firstSample, nbrSamples), 0);
         DDrStatus status;
-        for (int32_t pass = 0; pass < nbrWaveforms && status.GetCode() == VI_SUCCESS; ++pass) {
+        // A warning of the start comes with the acquisition started: it is
+        // waited for and read as after a plain start.
+        const auto goesOn = [&status] { return status.GetSeverity() < ErrorSeverity; };
+        for (int32_t pass = 0; pass < nbrWaveforms && goesOn(); ++pass) {
             status.KeepWorse(digitizer->AcquisitionStart(0, 0, 0, 0, false));
             const PassClock clock(timeout);
-            for (bool running = true; running && status.GetCode() == VI_SUCCESS;) {
+            for (bool running = true; running && goesOn();) {
                 status.KeepWorse(digitizer->AcqRunning(TRcInstr::SetupUser, true, &running));
                 if (running && clock.Expired()) {
                     return DDrStatus(MORVANE_ERROR_ACQ_TIMEOUT);
@@ -319,7 +324,7 @@ ViStatus MorvnD1_averagedWform(ViSession handle, ViInt32 channel, ViInt32 segmen
                     PassClock::Pause();
                 }
             }
-            if (status.GetCode() == VI_SUCCESS) {
+            if (goesOn()) {
                 status.KeepWorse(digitizer->ReadWform());
             }
         }

@@ -399,6 +399,61 @@ TEST_F(MorvnBrisaInstrEndToEnd, PreAccumulatedIntegersAndRealsAgreeOnRandomReque
     }
 }
 
+// The host averaging starts an acquisition for each pass. The first start
+// after a settings change answers that the module has no offset calibration,
+// with the setups coded and the acquisition started all the same: the
+// averaging sums every pass of it, as it does when no setting changed.
+TEST_F(MorvnBrisaInstrEndToEnd, AHostAveragingAfterASettingsChangeSumsEveryPass)
+{
+    constexpr ViInt32 Samples = 200;
+    constexpr ViInt32 Passes = 4;
+    ASSERT_TRUE(Accepted(MorvnD1_configMode(m_handle, 0, 0, 0)));
+    std::vector<ViInt8> data(1000);
+    MvReadParameters request{};
+    request.dataType = ReadInt8;
+    request.readMode = ReadModeStdW;
+    request.nbrSegments = 1;
+    request.nbrSamplesPerSeg = Samples;
+    request.dataArraySize = static_cast<ViInt32>(data.size());
+    request.segDescArraySize = sizeof(MvSegmentDescriptor);
+    MvSegmentDescriptor segment{};
+    const auto average = [&](std::vector<ViInt32>& sums, MvDataDescriptor& descriptor) {
+        sums.assign(Samples, 77);
+        descriptor = MvDataDescriptor{};
+        return MorvnD1_averagedData(m_handle, 1, &request, Passes, 0, 1.0, data.data(), sums.data(),
+                                    &descriptor, &segment);
+    };
+    ASSERT_TRUE(Accepted(MorvnD1_configHorizontal(m_handle, 1e-9, 0.0)));
+    ASSERT_TRUE(Accepted(MorvnD1_acquire(m_handle)));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
+    std::vector<ViInt32> unchanged;
+    MvDataDescriptor descriptor{};
+    ASSERT_EQ(VI_SUCCESS, average(unchanged, descriptor));
+    ASSERT_EQ(Samples, descriptor.nbrReturnedSamples);
+    ASSERT_NE(std::vector<ViInt32>(Samples, 0), unchanged);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(Accepted(MorvnD1_configHorizontal(m_handle, 1e-9, 0.0)));
+        std::vector<ViInt32> changed;
+        const ViStatus status = average(changed, descriptor);
+        EXPECT_LE(0, status) << std::hex << status;
+        EXPECT_EQ(Samples, descriptor.nbrReturnedSamples);
+        EXPECT_EQ(unchanged, changed);
+        // Each pass waited for its acquisition: none is left running.
+        EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_waitForEndOfAcquisition(m_handle, 10));
+        // The older single-waveform form, whose read the module does not
+        // support, answers that after its first acquisition all the same.
+        ASSERT_TRUE(Accepted(MorvnD1_configHorizontal(m_handle, 1e-9, 0.0)));
+        ViInt32 returned = 0;
+        ViReal64 interval = 0.0;
+        ViReal64 gain = 0.0;
+        ViReal64 offset = 0.0;
+        EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
+                  MorvnD1_averagedWform(m_handle, 1, 0, 0, Samples, Passes, 1.0, data.data(), changed.data(),
+                                        &returned, &interval, &gain, &offset));
+    }
+}
+
 TEST_F(MorvnBrisaInstrEndToEnd, PeakTdcHistogramAndLastTrace)
 {
     ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSAMPLES", 256)));
