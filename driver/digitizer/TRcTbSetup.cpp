@@ -74,9 +74,13 @@ int32_t TbClipSum(int64_t value)
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), TbLargestCount));
 }
 
+// The nearest whole count, halves up, taken from the fraction: adding 0.5
+// first rounds the largest quotient below one half up to 1.
 uint64_t TbNominalSamples(double window, double interval)
 {
-    const double samples = std::floor(window / interval + 0.5);
+    const double quotient = window / interval;
+    const double whole = std::floor(quotient);
+    const double samples = quotient - whole >= 0.5 ? whole + 1.0 : whole;
     if (!(samples > 0.0)) {
         return 0;
     }

@@ -374,6 +374,51 @@ TEST(TRcTbSetupMemory, BestIntervalEdges)
     EXPECT_EQ(MvCkExtContinuous, rig.client.Long("ckType"));
 }
 
+// The nominal count is the window over the interval to the nearest integer,
+// halves up: a quotient one unit of the last place below a half is 0, though
+// adding 0.5 to it in doubles gives 1.
+TEST(TRcTbSetupMemory, BestIntervalRoundsTheNominalCountToTheNearest)
+{
+    // A module of 100 MS/s at most: a quotient just below a half is reached
+    // by a window only at intervals whose mantissa exceeds 4/3 (1e-8 has
+    // 1.34, 1e-9 1.07).
+    auto desc = std::make_unique<RcDesc>();
+    desc->BuildNewFrontend(2, 4);
+    desc->BuildNewDigitizer(0, 1);
+    desc->BuildNewTimebase(0, 98, 0);
+    desc->BuildNewTrigger(0, 1);
+    desc->BuildNewSupport(0);
+    desc->Recode();
+    desc->Field("memory", 10000).Field("digDmxFact", 16);
+    MemRig rig(*desc);
+    rig.setups.Update();
+    double shortest = 0.0;
+    uint64_t nominal = 0;
+    ASSERT_EQ(0, TRcTbSetup::BestSampInterval(rig.tb(), 1 << 20, 1e-15, &shortest, &nominal).GetCode());
+    ASSERT_EQ(1e-8, shortest);
+    const double belowHalf = std::nextafter(0.5, 0.0);
+    struct Case
+    {
+        double quotient;
+        uint64_t expected;
+    };
+    for (const Case& c : {Case{belowHalf, 0}, Case{0.5, 1}}) {
+        // The window whose quotient by the shortest interval is exactly the case's.
+        double window = c.quotient * shortest;
+        while (window / shortest > c.quotient) {
+            window = std::nextafter(window, 0.0);
+        }
+        while (window / shortest < c.quotient) {
+            window = std::nextafter(window, 1.0);
+        }
+        ASSERT_EQ(c.quotient, window / shortest);
+        double interval = 0.0;
+        EXPECT_EQ(0, TRcTbSetup::BestSampInterval(rig.tb(), 1 << 20, window, &interval, &nominal).GetCode());
+        EXPECT_EQ(shortest, interval) << c.quotient;
+        EXPECT_EQ(c.expected, nominal) << c.quotient;
+    }
+}
+
 // The search is a question: requests the setup could not grant are still
 // there afterwards, so the record and the interval asked for come back once
 // the setup allows them again.
