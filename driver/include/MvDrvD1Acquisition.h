@@ -107,7 +107,11 @@ MV_EXPORT ViStatus MorvnD1_readRealWformW(ViSession handle, ViInt32 channel, ViI
 
 /* The older reads of a sequence of segments, one segment offset apart in
  * the array, which holds one segment offset more than the segments (array
- * size in samples). The W forms read through MorvnD1_readData and need
+ * size in samples). The plain forms place the raw segment images at the
+ * array's end first, so it must also hold one image more than the segments,
+ * else MORVANE_ERROR_BUFFER_OVERFLOW; an image may be longer than the
+ * segment offset (a simulated KX823 at 1 ns stores a segment of 1000
+ * samples in 1408). The W forms read through MorvnD1_readData and need
  * every output array. */
 MV_EXPORT ViStatus MorvnD1_readCharSequence(ViSession handle, ViInt32 channel, ViInt32 firstSegment,
                                             ViInt32 nbrSegments, ViInt32 firstSample, ViInt32 nbrSamples,
