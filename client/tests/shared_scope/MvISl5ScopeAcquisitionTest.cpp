@@ -273,49 +273,64 @@ TEST_F(MvISl5ScopeAcquisitionTest, ARawReadWiderThanTheLastMetadataIsRefused)
     IC_IWaveformManager::TheWaveformMgr()->ReleaseWaveform(handle);
 }
 
-// The same in a group: its caller sized the buffers by the metadata reply of
-// an earlier batch, while each reply that arrives (the data reply itself
-// among them) moves the member trace's metadata on to the new width. Both a
-// data range and an envelope read of the wider samples are refused.
+// The same in a group: its caller sized the buffers by the metadata of an
+// earlier batch, read from its reply or as the member's current metadata,
+// while each reply that arrives (the data reply itself among them) moves the
+// member trace's metadata on to the new width. Both a data range and an
+// envelope read of samples of another width are refused: wider ones would
+// not fit, narrower ones would be read as wide.
 TEST_F(MvISl5ScopeAcquisitionTest, AGroupsRawReadWiderThanItsMetadataReplyIsRefused)
 {
     const int32_t id = Id(101);
     ASSERT_GE(id, 0);
-    ASSERT_NO_FATAL_FAILURE(AcquireInDataFormat(id, 8));
     const QString trace = QStringLiteral("CHS::101::ch1");
-    IC_IWaveformGroup* group = IC_IWaveformManager::TheWaveformMgr()->GetLiveWaveformGroup();
-    ASSERT_NE(group, nullptr);
-    ASSERT_EQ(group->AddIWaveform(trace), QString());
-    static int batches = 0;
-    batches = 0;
-    group->RegisterCallbackForReply([] { ++batches; });
-    IC_RequestHandle metadata = 0;
-    ASSERT_EQ(group->AddMetadataRequest(trace, metadata), QString());
-    ASSERT_EQ(group->SendAllRequests(), QString());
-    ASSERT_TRUE(Eventually([] { return batches == 1; }));
-    IC_DataDescriptor descriptor{};
-    ASSERT_EQ(group->GetMetadataReply(metadata, descriptor), QString());
-    ASSERT_EQ(descriptor.bytesPerSample, 1);
-    const int32_t count = descriptor.numSamples;
-    ASSERT_GT(count, 1);
-    ASSERT_NO_FATAL_FAILURE(AcquireInDataFormat(id, 64));
-    IC_RequestHandle range = 0;
-    IC_RequestHandle envelope = 0;
-    int32_t boundaries[] = {0, count - 1};
-    ASSERT_EQ(group->AddDataRangeRequest(trace, 0, 0, count - 1, range, true), QString());
-    ASSERT_EQ(group->AddEnvelopeRequest(trace, 0, boundaries, 2, envelope, true), QString());
-    ASSERT_EQ(group->SendAllRequests(), QString());
-    ASSERT_TRUE(Eventually([] { return batches == 2; }));
-    const QString refused = QStringLiteral(
-        "[error=[status=-2146807787][msg=\"Waveform response structure error( bad count field)\"]]");
-    std::vector<uint8_t> raw(static_cast<size_t>(count), 0x5A);
-    IC_SegmentDescriptor segment{};
-    EXPECT_EQ(group->GetDataRangeReply(range, raw.data(), segment), refused);
-    EXPECT_EQ(raw, std::vector<uint8_t>(static_cast<size_t>(count), 0x5A));
-    std::vector<uint8_t> pair(2, 0x5A);
-    EXPECT_EQ(group->GetEnvelopeReply(envelope, pair.data(), segment), refused);
-    EXPECT_EQ(pair, std::vector<uint8_t>(2, 0x5A));
-    IC_IWaveformManager::TheWaveformMgr()->ReleaseWaveformGroup(group);
+    struct Case
+    {
+        bool fromReply;
+        int32_t told;
+        int32_t read;
+    };
+    for (const Case& c : {Case{false, 8, 64}, Case{true, 8, 64}, Case{true, 64, 8}}) {
+        SCOPED_TRACE(c.fromReply ? "metadata reply" : "current metadata");
+        SCOPED_TRACE(c.read);
+        ASSERT_NO_FATAL_FAILURE(AcquireInDataFormat(id, c.told));
+        IC_IWaveformGroup* group = IC_IWaveformManager::TheWaveformMgr()->GetLiveWaveformGroup();
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(group->AddIWaveform(trace), QString());
+        static int batches = 0;
+        batches = 0;
+        group->RegisterCallbackForReply([] { ++batches; });
+        IC_RequestHandle metadata = 0;
+        ASSERT_EQ(group->AddMetadataRequest(trace, metadata), QString());
+        ASSERT_EQ(group->SendAllRequests(), QString());
+        ASSERT_TRUE(Eventually([] { return batches == 1; }));
+        IC_DataDescriptor descriptor{};
+        ASSERT_EQ(c.fromReply ? group->GetMetadataReply(metadata, descriptor)
+                              : group->CurrentMetadata(trace, descriptor),
+                  QString());
+        ASSERT_EQ(descriptor.bytesPerSample, c.told / 8);
+        const int32_t count = descriptor.numSamples;
+        ASSERT_GT(count, 1);
+        ASSERT_NO_FATAL_FAILURE(AcquireInDataFormat(id, c.read));
+        IC_RequestHandle range = 0;
+        IC_RequestHandle envelope = 0;
+        int32_t boundaries[] = {0, count - 1};
+        ASSERT_EQ(group->AddDataRangeRequest(trace, 0, 0, count - 1, range, true), QString());
+        ASSERT_EQ(group->AddEnvelopeRequest(trace, 0, boundaries, 2, envelope, true), QString());
+        ASSERT_EQ(group->SendAllRequests(), QString());
+        ASSERT_TRUE(Eventually([] { return batches == 2; }));
+        const QString refused = QStringLiteral(
+            "[error=[status=-2146807787][msg=\"Waveform response structure error( bad count field)\"]]");
+        const auto bytes = static_cast<size_t>(count) * static_cast<size_t>(c.told / 8);
+        std::vector<uint8_t> raw(bytes, 0x5A);
+        IC_SegmentDescriptor segment{};
+        EXPECT_EQ(group->GetDataRangeReply(range, raw.data(), segment), refused);
+        EXPECT_EQ(raw, std::vector<uint8_t>(bytes, 0x5A));
+        std::vector<uint8_t> pair(2 * static_cast<size_t>(c.told / 8), 0x5A);
+        EXPECT_EQ(group->GetEnvelopeReply(envelope, pair.data(), segment), refused);
+        EXPECT_EQ(pair, std::vector<uint8_t>(2 * static_cast<size_t>(c.told / 8), 0x5A));
+        IC_IWaveformManager::TheWaveformMgr()->ReleaseWaveformGroup(group);
+    }
 }
 
 TEST_F(MvISl5ScopeAcquisitionTest, ATektronixShotKeepsBothFilesReferencesAndItsOwnFiles)

@@ -1,5 +1,6 @@
 #include "DescriptorTemplate.h"
 #include "IS_CommunicationServer.h"
+#include "IS_Definitions.h"
 #include "IS_FrameHeader.h"
 #include "IS_InstrumentServer.h"
 #include "IS_MemoryManager.h"
@@ -447,6 +448,64 @@ TEST_F(CommunicationServerTest, AChangeRefusedAfterTheRightsCheckLeavesTheInstru
     EXPECT_TRUE(Message(other->Command(QStringLiteral("Stop"), {QStringLiteral("0")}))
                     .contains(QLatin1String("Stopped")));
     EXPECT_EQ(2, server->RightsManager().MasterOf(0));
+}
+
+// The rights of a change its own checks may still refuse are judged first:
+// a client another client masters is told so whatever else the change
+// lacks, and a change that goes on makes its caller the master.
+TEST_F(CommunicationServerTest, AChangeJudgesTheRightFirstAndTakesItWhenItGoesOn)
+{
+    auto caller = Client();
+    auto other = Client();
+    ASSERT_EQ(1, caller->Register());
+    ASSERT_EQ(2, other->Register());
+    const int32_t readOnly = -2146819580;
+    first->Scripted().supportsCalibration = true;
+    const auto command = [](const char* function, const QStringList& params) {
+        return ServerTestClient::CommandText(
+            QLatin1String(function), std::vector<std::optional<QString>>(params.begin(), params.end()));
+    };
+    struct Case
+    {
+        const char* what;
+        // Refused for itself too: protected, its list too short, its text no tree.
+        QByteArray refused;
+        QByteArray goesOn;
+    };
+    const std::vector<Case> cases = {
+        {"one attribute", command("SetAttributeValue", {"0", "a", "5"}),
+         command("SetAttributeValue", {"0", "a", "5"})},
+        {"fewer values than names", command("SetAttrValues", {"0", "a@@b", "5"}),
+         command("SetAttrValues", {"0", "a", "5"})},
+        {"configuration", "[request=[Function=\"Configure\"][Param1=\"0\"][Param2=[a=5]]]",
+         "[request=[Function=\"Configure\"][Param1=\"0\"][Param2=[a=5]]]"},
+        {"recovery information", command("InstrumentLoadRecoveryInfo", {"0", "no tree"}),
+         command("InstrumentLoadRecoveryInfo", {"0", "[x=1]"})},
+        {"calibration", command("CalibrateInstrument", {"0", "0"}),
+         command("CalibrateInstrument", {"0", "0"})},
+    };
+    const auto status = [](std::unique_ptr<ServerTestClient>& client, const QByteArray& request) {
+        client->SendFrame(IS_FrameHeader::CommandKind, 0, 0, request);
+        const auto frame = client->NextReply();
+        return frame ? Status(Z_Property::FromCStringPrivate(frame->second.constData(), nullptr)) : 1;
+    };
+    ASSERT_TRUE(Message(other->Command(QStringLiteral("Stop"), {QStringLiteral("0")}))
+                    .contains(QLatin1String("Stopped")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        first->Scripted().isProtected = true;
+        EXPECT_EQ(readOnly, status(caller, c.refused));
+        first->Scripted().isProtected = false;
+        EXPECT_EQ(2, server->RightsManager().MasterOf(0));
+    }
+    ASSERT_TRUE(server->RightsManager().SetAccessMode(2, 0, IS_Definitions::AccessReadOnly, false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(0, server->RightsManager().MasterOf(0));
+        EXPECT_GE(status(caller, c.goesOn), 0);
+        EXPECT_EQ(1, server->RightsManager().MasterOf(0));
+        ASSERT_TRUE(server->RightsManager().SetAccessMode(1, 0, IS_Definitions::AccessReadOnly, false));
+    }
 }
 
 // The server's auto-store table filled by a stand-in that holds the

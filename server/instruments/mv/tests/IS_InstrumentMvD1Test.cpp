@@ -449,6 +449,19 @@ TEST_F(IS_InstrumentMvD1Test, ASettingWhoseDriverWriteFailsAnswersTheFailure)
     }
 }
 
+// The time window writes the sampling frequency and the samples: either
+// write refused alone is the setting's failure too.
+TEST_F(IS_InstrumentMvD1Test, ATimeWindowWithOneOfItsWritesRefusedAnswersTheFailure)
+{
+    for (const char* function : {"Morvn_setAttributeDouble", "Morvn_setAttributeLong"}) {
+        SCOPED_TRACE(function);
+        MvDriverDouble::Reset();
+        MvDriverDouble::ReplaceStatus(function, 0, MORVANE_ERROR_IO_WRITE);
+        EXPECT_GT(0, kx823->SetAttributeValueText(QStringLiteral("timeWindow"), QStringLiteral("4e-6")));
+        MvDriverDouble::Reset();
+    }
+}
+
 // The thresholds write a driver level of their own: refused, they answer
 // the failure, and a refused threshold stays out of the level written again
 // when the full scale changes later.
@@ -473,6 +486,49 @@ TEST_F(IS_InstrumentMvD1Test, AThresholdWhoseDriverWriteFailsAnswersTheFailure)
     ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("0.5")));
     EXPECT_EQ(0.25, Read("<ch2>trThres1"));
     EXPECT_EQ(0.2, Read("<ch2>trThres2"));
+}
+
+// A driver write that went through with a warning (a value adapted) is the
+// setting's success: the setting answers as it did, and a threshold's record
+// takes the level the full scale later writes again.
+TEST_F(IS_InstrumentMvD1Test, ASettingWhoseDriverWriteWarnsAnswersSuccess)
+{
+    const auto warnAfterWriting = [] {
+        MvDriverDouble::Reset();
+        MvDriverDouble::Replace<decltype(Morvn_setAttributeDouble)>(
+            "Morvn_setAttributeDouble", 0,
+            [](ViSession handle, ViInt32 channel, ViConstString name, ViReal64 value) {
+                const ViStatus status = MvDriverDouble::Driver<decltype(Morvn_setAttributeDouble)>(
+                    "Morvn_setAttributeDouble")(handle, channel, name, value);
+                return status < 0 ? status : MORVANE_WARN_SETUP_ADAPTED;
+            });
+        MvDriverDouble::Replace<decltype(Morvn_setAttributeLong)>(
+            "Morvn_setAttributeLong", 0,
+            [](ViSession handle, ViInt32 channel, ViConstString name, ViInt32 value) {
+                const ViStatus status = MvDriverDouble::Driver<decltype(Morvn_setAttributeLong)>(
+                    "Morvn_setAttributeLong")(handle, channel, name, value);
+                return status < 0 ? status : MORVANE_WARN_SETUP_ADAPTED;
+            });
+    };
+    struct Case
+    {
+        const char* name;
+        const char* value;
+    };
+    for (const Case& item :
+         {Case{"samplingIntv", "2e-9"}, Case{"extSamplingRate", "1e8"}, Case{"timeWindow", "4e-6"},
+          Case{"<ch2>trThres1", "0.25"}, Case{"<ch2>trThres2", "0.2"}, Case{"<ch2>trRelThres1", "10"},
+          Case{"<ch2>trRelThres2", "15"}}) {
+        SCOPED_TRACE(item.name);
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
+        warnAfterWriting();
+        EXPECT_EQ(
+            0, kx823->SetAttributeValueText(QString::fromLatin1(item.name), QString::fromLatin1(item.value)));
+        MvDriverDouble::Reset();
+    }
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("0.5")));
+    EXPECT_DOUBLE_EQ(0.1, Read("<ch2>trThres1"));
+    EXPECT_DOUBLE_EQ(0.15, Read("<ch2>trThres2"));
 }
 
 TEST_F(IS_InstrumentMvD1Test, AFailedTemperatureQueryStoresNoTemperature)
