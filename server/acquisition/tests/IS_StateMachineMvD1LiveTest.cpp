@@ -442,6 +442,41 @@ TEST_F(IS_StateMachineMvD1LiveTest, AnOverloadEndsTheRunWithTheDriversError)
     EXPECT_EQ(1, kx823->AcquisitionCount());
 }
 
+// Waiting for the digitizer's interrupt, the live machine waits again after
+// each time-out of the wait, as it polls again while no end has come: the
+// run goes on with nothing counted or read, a stop given meanwhile ends it,
+// and the next run counts and reads the acquisitions its triggers end.
+TEST_F(IS_StateMachineMvD1LiveTest, ARunWaitsAgainAfterEachTimeOutOfItsWaitAndEndsAtAStop)
+{
+    for (const bool interrupt : {false, true}) {
+        SCOPED_TRACE(interrupt ? "interrupt" : "polling");
+        machine.reset();
+        MvDriverDouble::Reset();
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), interrupt ? 1 : 0);
+        machine = std::make_unique<IS_StateMachineMvD1Live>(*kx823);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), 0);
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        ASSERT_TRUE(
+            kx823->ConfigureFromText(QStringLiteral("[simTrigRate=0]")).startsWith(QStringLiteral("[info=")));
+        const char* const wait = interrupt ? "MorvnD1_waitForEndOfAcquisition" : "MorvnD1_acqDone";
+        const int32_t counted = kx823->AcquisitionCount();
+        machine->Run(2);
+        ASSERT_TRUE(Eventually([&] { return MvDriverDouble::Calls(wait) >= 3; }));
+        EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+        StopAndRest();
+        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+        EXPECT_EQ(counted, kx823->AcquisitionCount());
+        EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_readData"));
+        ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[simTrigRate=1000]"))
+                        .startsWith(QStringLiteral("[info=")));
+        machine->Run(2);
+        EXPECT_TRUE(AcquiresFrom(counted));
+        StopAndRest();
+        EXPECT_LT(0, MvDriverDouble::Calls("MorvnD1_readData"));
+        EXPECT_TRUE(PoolIs([](const auto& pool) { return pool.IsCurrentBlockFilled(); }));
+    }
+}
+
 // A start the driver answers with a warning has started the acquisition all
 // the same (a module without its offset calibration codes its setups
 // anyway): the run reports the warning and goes on acquiring. A start the
