@@ -926,7 +926,9 @@ DDrStatus TRcInstr::AcquisitionStart(int32_t mode, int32_t flags, int32_t parame
             if (calibration.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {
                 calibration = DDrStatus();
             }
-            if (calibration.GetCode() != 0 && calibration.GetCode() != MORVANE_ERROR_CALIBRATION_FAILED) {
+            // A warning comes with the calibration done and the setups
+            // coded (as without an offset calibration): the start goes on.
+            if (InstrIsError(calibration) && calibration.GetCode() != MORVANE_ERROR_CALIBRATION_FAILED) {
                 return calibration;
             }
             status = calibration;

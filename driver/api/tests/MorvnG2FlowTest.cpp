@@ -257,3 +257,23 @@ TEST_F(MorvnG2Flow, CalibrateResetAndKeys)
     EXPECT_STREQ(message, "ERROR: Parameter 3 out of range");
     EXPECT_EQ(MorvnG2_restoreAfterPowerOff(handle, 1), VI_SUCCESS);
 }
+
+// A start asking for the automatic calibration first: with its calibration
+// simulated, the generators' digitizer answers a fast calibration with the
+// warning that it holds no calibration, which the setups are coded without.
+// A start that answers no error has started its acquisition, and it ends.
+TEST_F(MorvnG2Flow, AStartWhoseAutomaticCalibrationWarnsAcquires)
+{
+    constexpr ViInt32 CalibrateFirst = 2;
+    for (const char* model : {"NF866", "NF863"}) {
+        const ViSession handle = Open(model, "simulate=1,CalSim=1,Cal=0,NoSleep=1");
+        for (int start = 0; start < 3; ++start) {
+            SCOPED_TRACE(testing::Message() << model << " start " << start);
+            const ViStatus started = MorvnD1_acquireEx(handle, 0, CalibrateFirst, 0, 0);
+            ASSERT_GE(started, VI_SUCCESS) << std::hex << started;
+            // A stopped instrument would answer 0xBFFA48C6 here.
+            EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        }
+        EXPECT_EQ(Morvn_close(handle), VI_SUCCESS);
+    }
+}
