@@ -68,8 +68,8 @@ uint32_t DDrLogicDevFlashFPGA::DataToObject(const uint8_t* buffer, uint32_t byte
         return DDrLogicDevFlashStorage::DataToObject(buffer, bytes);
     }
     const uint32_t count = std::min(bytes, m_fileRemaining);
-    if (count > 0) {
-        m_file->fwrite(buffer, 1, count);
+    if (count > 0 && m_file->fwrite(buffer, 1, count) != count) {
+        m_fileWriteFailed = true;
     }
     m_fileRemaining -= count;
     return m_fileRemaining;
@@ -145,8 +145,13 @@ DDrStatus DDrLogicDevFlashFPGA::ReadZone(int32_t fpga, int32_t configuration, UT
         return status;
     }
     SetDataObject(file, size);
+    m_fileWriteFailed = false;
     const int32_t code = InternalReadZone(LocationToZone(configuration, static_cast<uint32_t>(fpga)));
     m_file = nullptr;
+    // A zone that did not reach the file (a full disk) is not read into it.
+    if (m_fileWriteFailed && !IsErrorCode(code)) {
+        return file.GetFailureAsMorvaneError();
+    }
     return code;
 }
 
@@ -207,9 +212,12 @@ DDrStatus DDrLogicDevFlashFPGA::LoadFlash(const char* fileName, uint32_t fpga, u
     if (!copy.fopen(copyName, "wb")) {
         return code;
     }
-    const int32_t read =
-        ReadZone(static_cast<int32_t>(fpga), static_cast<int32_t>(configuration), copy).GetCode();
-    copy.fclose();
+    int32_t read = ReadZone(static_cast<int32_t>(fpga), static_cast<int32_t>(configuration), copy).GetCode();
+    // The last of the copy goes out at its close, which a full disk may
+    // refuse alone: a copy cut short is no copy of the zone.
+    if (copy.fclose() != 0 && !IsErrorCode(read)) {
+        read = copy.GetFailureAsMorvaneError();
+    }
     return IsErrorCode(read) ? read : code;
 }
 

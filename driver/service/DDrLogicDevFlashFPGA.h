@@ -41,4 +41,6 @@ protected:
 private:
     UTlFile* m_file = nullptr;
     uint32_t m_fileRemaining = 0;
+    // A write to the data file that did not go out whole.
+    bool m_fileWriteFailed = false;
 };

@@ -2,6 +2,7 @@
 
 #include "DDrDevProgress.h"
 #include "DDrLogicDevFlashRegisters.h"
+#include "FileSizeLimit.h"
 #include "FlashTestDevice.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
@@ -176,6 +177,38 @@ TEST_F(FlashFpgaTest, AnImageReadBackDifferentIsAWriteFailure)
     EXPECT_FALSE(std::filesystem::exists("FPGA1Configuration1.bin")) << "no copy of a failed image";
     device.flash.CorruptByte(40);
     EXPECT_EQ(fpga.LoadFlash("image.bit", 1, 1).GetCode(), VI_SUCCESS) << "the padding is not compared";
+}
+
+// The read-back copy is the user's record of what the zone holds: one the
+// disk took only in part (refused at a buffered write's flush at the close,
+// or at a write of a zone larger than the stream's buffer) is a failure.
+TEST_F(FlashFpgaTest, ACopyTheDiskTakesOnlyInPartIsAFailure)
+{
+    device.flash.SetZoneSize(1, 64 * 1024);
+    struct Case
+    {
+        uint32_t configuration;
+        const char* copy;
+    };
+    for (const Case c : {Case{1, "FPGA1Configuration1.bin"}, Case{2, "FPGA1Configuration2.bin"}}) {
+        SCOPED_TRACE(c.copy);
+        const std::vector<uint8_t> image = Configuration(20);
+        WriteFile("image.bit", image);
+        const DDrStatus status =
+            UnderFileSizeLimit(32, [&] { return fpga.LoadFlash("image.bit", 1, c.configuration); });
+        EXPECT_GE(status.GetSeverity(), 2) << "a copy of " << std::filesystem::file_size(c.copy) << " bytes";
+        const std::vector<uint8_t>& zone = device.flash.Zone(c.configuration - 1);
+        ASSERT_GE(zone.size(), 20u);
+        EXPECT_EQ(std::vector<uint8_t>(zone.begin(), zone.begin() + 20),
+                  std::vector<uint8_t>(image.begin() + 8, image.end()))
+            << "the image itself is stored";
+    }
+    // A zone read into a file that did not take it answers the failure by
+    // itself, whatever its close gives later.
+    UTlFile file(false);
+    ASSERT_TRUE(file.fopen("zone.bin", "wb"));
+    EXPECT_GE(UnderFileSizeLimit(32, [&] { return fpga.ReadZone(1, 2, file); }).GetSeverity(), 2);
+    file.fclose();
 }
 
 } // namespace flash_fpga_test
