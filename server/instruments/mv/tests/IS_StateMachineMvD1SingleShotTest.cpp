@@ -8,6 +8,7 @@
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentServer.h"
 #include "IS_MemoryManager.h"
+#include "IS_Options.h"
 #include "IS_StateMachineMvD1Live.h"
 #include "IS_StateMachineMvD1SingleShot.h"
 #include "IS_Status.h"
@@ -1310,5 +1311,29 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, TheLiveMachineLeftByAnUnlockWithNoShot
         ASSERT_NE(nullptr, restored);
         ASSERT_NO_FATAL_FAILURE(UnlockPastALeftMachine(
             *kx823, *machine, *latch, [&machine] { return machine->Run(2); }, "MorvnD1_stopAcquisition"));
+    }
+}
+
+// With the interrupt option the shot waits in the driver's interrupt wait
+// and never polls, with or without the sleep before each wait, and saves
+// its files as a polling shot does.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AShotThatWaitsForItsInterruptIsSaved)
+{
+    IS_Options* options = IS_Options::instance();
+    for (const bool sleep : {false, true}) {
+        SCOPED_TRACE(sleep ? "sleeping" : "not sleeping");
+        // The machine takes its way of waiting as it is made.
+        options->SetValue(QStringLiteral("Performance/EnableIRQ"), 1);
+        options->SetValue(QStringLiteral("Performance/EnableSleep"), sleep ? 1 : 0);
+        auto machine = FreshMachine();
+        options->SetValue(QStringLiteral("Performance/EnableIRQ"), 0);
+        options->SetValue(QStringLiteral("Performance/EnableSleep"), 0);
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"), machine->Run(5));
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(1, MvDriverDouble::Calls("MorvnD1_acquireEx"));
+        EXPECT_LE(1, MvDriverDouble::Calls("MorvnD1_waitForEndOfAcquisition"));
+        EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_acqDone"));
+        ExpectBothFilesEqual();
     }
 }
