@@ -130,7 +130,8 @@ QString FreeRunName(const QDir& destination, const QString& runName)
 {
     QString name = runName;
     for (int32_t number = 2; destination.exists(name); ++number) {
-        name = QStringLiteral("%1_%2").arg(runName).arg(number);
+        // One substitution: a marker in the client's name stays text.
+        name = QStringLiteral("%1_%2").arg(runName, QString::number(number));
     }
     return name;
 }
@@ -770,14 +771,13 @@ int32_t IS_StorageStateMachine::WriteChannel(IS_InstrumentStorageConfiguration& 
     if (!configuration.file) {
         return IS_Status::NullPointer;
     }
+    // One substitution: a marker in the client's channel name stays text.
     m_emitter->Debug(QStringLiteral("Store the Acquisition %1 for ch %2 of instr sn%3 (time: %4:%5:%6.%7)")
-                         .arg(configuration.stored)
-                         .arg(MVP_FileStorageHDF5::TraceMetaData::TextOf(metadata.channelName))
-                         .arg(configuration.serialText)
-                         .arg(metadata.hour)
-                         .arg(metadata.minute)
-                         .arg(metadata.second)
-                         .arg(metadata.millisecond));
+                         .arg(QString::number(configuration.stored),
+                              MVP_FileStorageHDF5::TraceMetaData::TextOf(metadata.channelName),
+                              configuration.serialText, QString::number(metadata.hour),
+                              QString::number(metadata.minute), QString::number(metadata.second),
+                              QString::number(metadata.millisecond)));
     const int32_t channel = IS_InstrumentStorageConfiguration::ChannelOfKey(key);
     if (configuration.newFile) {
         const QString failure = configuration.file->WriteChannelHeader(channel, metadata);

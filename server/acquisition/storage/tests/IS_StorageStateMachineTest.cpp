@@ -1326,6 +1326,56 @@ TEST_F(IS_StorageLiveRunTest, ARunWhoseNameIsTakenKeepsItsFilesInAFolderOfItsOwn
     }
 }
 
+// A channel name that holds Qt's place markers ("%1" ...) is traced as the
+// client wrote it in the line of every stored block, instead of a marker
+// taking the serial number or a time field and the fields after it moving.
+TEST_F(IS_StorageLiveRunTest, AChannelNameHoldingPlaceMarkersIsTracedAsWritten)
+{
+    const QString channelName = QStringLiteral("gain %1 %5");
+    kx823->SetAttributeValueText(QStringLiteral("<1>channelName"), channelName);
+    QCoreApplication::sendPostedEvents();
+    TakeLines();
+    StoreRun(1, 1, "1 Acquisition/File");
+    QCoreApplication::sendPostedEvents();
+    QStringList traced;
+    for (const QString& message : TakeMessagesOf(QLatin1Char('D'))) {
+        if (message.startsWith(QLatin1String("Store the Acquisition 0 for ch gain"))) {
+            traced.append(message.section(QLatin1String(" (time: "), 0, 0));
+        }
+    }
+    const QString serial = QString::number(kx823->Identity().SerialNumber());
+    EXPECT_EQ(
+        QStringList{
+            QStringLiteral("Store the Acquisition 0 for ch %1 of instr sn%2").arg(channelName, serial)},
+        traced);
+}
+
+// A run whose folder name was taken is numbered after the experiment name a
+// client wrote, also when that name holds a place marker: "exp%1_<start>_2",
+// not "exp2_<start>_%2".
+TEST_F(IS_StorageLiveRunTest, ARunNumberedForATakenNameKeepsAnExperimentNameHoldingAPlaceMarker)
+{
+    const QString experiment = QStringLiteral("exp%1");
+    kx823->SetAttributeValueText(QStringLiteral("rnExpName"), experiment);
+    QDir root(destination.path());
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int32_t second = -1; second <= 20; ++second) {
+        ASSERT_TRUE(root.mkdir(
+            experiment + QLatin1Char('_') +
+            now.addSecs(second).toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('_'))));
+    }
+    StoreRun(1, 1, "1 Acquisition/File");
+    QStringList numbered;
+    for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (QDir(root.filePath(folder)).entryList(QDir::Files) == QStringList{FileName(0)}) {
+            numbered.append(folder);
+        }
+    }
+    ASSERT_EQ(1, numbered.size()) << numbered.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(numbered.first().startsWith(experiment + QLatin1Char('_'))) << numbered.first().toStdString();
+    EXPECT_TRUE(numbered.first().endsWith(QLatin1String("_2"))) << numbered.first().toStdString();
+}
+
 // An instrument a client names twice is stored once: its run holds the
 // count, in either format, instead of ending in a storage error at the
 // file the first naming holds open.
