@@ -80,9 +80,9 @@ void IS_SearchListener::Answer(const QByteArray& datagram, const QHostAddress& s
     }
     const bool log = LogRequests();
     if (log) {
+        // One substitution: a marker in the sender's text stays text.
         emitter->Info(QStringLiteral("Received valid incoming request from %1 (port to reply %2)")
-                          .arg(addresses)
-                          .arg(replyPort));
+                          .arg(addresses, QString::number(replyPort)));
     }
     QUdpSocket replySocket;
     const QByteArray reply = Reply();

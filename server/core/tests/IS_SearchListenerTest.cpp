@@ -153,3 +153,19 @@ TEST_F(SearchListenerTest, ValidRequestsAreLoggedOnlyWhenTheOptionAsks)
         EXPECT_TRUE(Messages(lines, QStringLiteral("Failed to send")).isEmpty());
     }
 }
+
+// The address list is the sender's text: a place marker in it ("%1") stays
+// in the logged line as sent, instead of taking the reply port, which then
+// leaves the line's own port field as "%2".
+TEST_F(SearchListenerTest, AnAddressListHoldingAPlaceMarkerIsLoggedAsSent)
+{
+    StoreOption(QStringLiteral("Network/LogIncomingRequest"), 1);
+    IS_Options::instance()->Load();
+    (void)TakeLines();
+    Send(Request(QStringLiteral("host%1,")));
+    ASSERT_EQ(Replies(1).size(), 1u);
+    const QString port = QString::number(client.localPort());
+    EXPECT_EQ(Messages(TakeLines(), QStringLiteral("Received valid incoming request from")),
+              QStringList{QStringLiteral("Received valid incoming request from host%1, (port to reply ") +
+                          port + QLatin1Char(')')});
+}
