@@ -77,12 +77,20 @@ NTSTATUS KMoWaitForBoard(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, 
     const bool timedOut = waited == STATUS_TIMEOUT || KMoDeviceRemoving(Ext);
     KMoWriteFenced(KMoBoardWord(Ext, 0), 0);
     ULONG value = READ_REGISTER_ULONG(KMoBoardWord(Ext, 0));
-    if (timedOut && Ext->armedIntrpt == Cause) {
+    const bool claimed = Ext->armedIntrpt != Cause;
+    if (timedOut && !claimed) {
         value |= KMoWaitTimedOut;
     } else {
         value &= ~KMoWaitTimedOut;
     }
     Ext->armedIntrpt = 0;
+    // The interrupt routine took the end while the wait was running out: its
+    // deferred procedure may still be queued, and the event it sets would
+    // end the next wait at once, before that wait's interrupt.
+    if (claimed && waited != STATUS_SUCCESS) {
+        KeFlushQueuedDpcs();
+        KeResetEvent(Event);
+    }
     DDrIOWire::Store32(Block, value);
     *ReplyLength = sizeof(ULONG);
     return STATUS_SUCCESS;

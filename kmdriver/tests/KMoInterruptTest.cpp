@@ -181,3 +181,36 @@ TEST_F(KMoInterrupt, AHandleClosedDuringItsWaitKeepsTheDeviceUntilTheWaitEnds)
     EXPECT_EQ(rig.Extension()->openCount, 0);
     EXPECT_EQ(rig.Open(), STATUS_SUCCESS);
 }
+
+// The interrupt comes as the wait's time runs out: its routine claims it
+// while its deferred procedure waits on a busy processor, and the wait
+// reports the end. The event that procedure sets once the processor is free
+// belongs to that end: the next wait, whose interrupt never comes, runs to
+// its time-out.
+TEST_F(KMoInterrupt, AnEndClaimedAsTheWaitTimesOutDoesNotEndTheNextWait)
+{
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    auto& controller = wdm::InterruptController::Instance();
+    controller.HoldDpcs(true);
+    std::thread board([this, &controller] {
+        rig.clock.WaitForTimedWaiters(1);
+        rig.module.SignalAcquisitionEnd();
+        controller.WaitIdle();
+        rig.clock.Advance(std::chrono::milliseconds(20));
+    });
+    uint32_t word = 0;
+    EXPECT_EQ(Wait(IOCTL_ACQEND_WAITFOR, 20, word), STATUS_SUCCESS);
+    board.join();
+    EXPECT_EQ(word, 0u) << "the interrupt came";
+
+    std::thread busy([this, &controller] {
+        rig.clock.WaitForTimedWaiters(1);
+        controller.HoldDpcs(false);
+        controller.WaitIdle();
+        EXPECT_EQ(rig.clock.TimedWaiters(), 1u) << "the second wait ended before its time-out";
+        rig.clock.Advance(std::chrono::milliseconds(20));
+    });
+    EXPECT_EQ(Wait(IOCTL_ACQEND_WAITFOR, 20, word), STATUS_SUCCESS);
+    busy.join();
+    EXPECT_EQ(word, KMoWaitTimedOut) << "no second interrupt came";
+}
