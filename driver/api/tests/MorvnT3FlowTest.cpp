@@ -5,6 +5,7 @@
 #include "DTmSample.h"
 #include "MissingTool.h"
 #include "MorvnT3Fixture.h"
+#include "TestGatedWaitClock.h"
 
 #include <array>
 #include <clocale>
@@ -257,6 +258,40 @@ TEST_F(MorvnT3Flow, JR576ReadsTheHitsOfABank)
     EXPECT_EQ(MorvnT3_forceTrig(handle, 0, 0, 0), VI_SUCCESS);
     EXPECT_EQ(MorvnT3_stopAcquisition(handle), VI_SUCCESS);
     EXPECT_EQ(Morvn_calibrate(handle), VI_SUCCESS);
+}
+
+// A JR576 polled from its start: no bank is ready before its acquisition
+// has ended, so the poll that first answers done is followed by a read of
+// this acquisition's events, and not of those of the one before (or of none).
+TEST_F(MorvnT3Flow, JR576PolledFromItsStartReadsItsOwnEvents)
+{
+    const TestGatedWaitClock clock(true);
+    const ViSession handle = Open("PCI::JR576");
+    ASSERT_EQ(MorvnT3_configMode(handle, 2, 1, 0), VI_SUCCESS);
+    ViInt32 sizeMemory = 0;
+    ViInt32 reserved = 0;
+    ASSERT_EQ(MorvnT3_getMemorySwitch(handle, nullptr, nullptr, &sizeMemory, &reserved), VI_SUCCESS);
+    std::vector<uint32_t> hits(1024);
+    for (const ViInt32 events : {100, 50}) {
+        SCOPED_TRACE(testing::Message() << events << " events");
+        ASSERT_EQ(MorvnT3_configMemorySwitch(handle, 2, events, sizeMemory, 0), VI_SUCCESS);
+        ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
+        ViBoolean done = 0;
+        ASSERT_EQ(MorvnT3_acqDone(handle, &done), VI_SUCCESS);
+        EXPECT_EQ(done, 0) << "done before its time";
+        // The simulated acquisition lasts a millisecond.
+        for (int32_t poll = 0; poll < 20 && done == 0; ++poll) {
+            DDrIOInterface::SleepAWhile(100);
+            ASSERT_EQ(MorvnT3_acqDone(handle, &done), VI_SUCCESS);
+        }
+        ASSERT_EQ(done, 1);
+        const MvT3ReadParameters request =
+            Request(hits.data(), static_cast<ViUInt32>(hits.size() * sizeof(uint32_t)), 2, 1);
+        MvT3DataDescriptor descriptor{};
+        EXPECT_EQ(MorvnT3_readData(handle, 0, &request, &descriptor), VI_SUCCESS);
+        ASSERT_EQ(descriptor.nbrValues, events * 7 + 1);
+        EXPECT_EQ(hits[static_cast<size_t>(events) * 7], 0xF0000001u);
+    }
 }
 
 // A JR576 whose banks switch on their memory size (switch 4) fills a bank

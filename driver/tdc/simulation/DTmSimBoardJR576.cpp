@@ -14,6 +14,13 @@ void DTmSimBoardJR576::PreWriteReg(uint32_t address, uint32_t value)
     if (address == RegExtMemControl && (value & 0x10) != 0) {
         SetRegister(RegExtMemStatus1, 0);
     }
+    // No bank is full before the acquisition that starts here has ended, or
+    // a poll would take the bank of the one before for its end.
+    if (address == RegTdcAcquire && (value & 1) == 0 && (Register(RegTdcAcquire) & 1) != 0 &&
+        (Register(RegExtMemStatus2) & NoBankReady) == 0) {
+        SetRegister(RegExtMemStatus2, Register(RegExtMemStatus2) | NoBankReady);
+        m_bankPending = true;
+    }
     DTmSimBoardTDC::PreWriteReg(address, value);
 }
 
@@ -35,5 +42,10 @@ void DTmSimBoardJR576::CreateData()
     }
     *words = Trailer + reason;
     const uint32_t bytes = events * RecordsPerEvent * 4 + 4;
-    SetRegister(RegExtMemStatus2, (Register(RegExtMemStatus2) & ~0x7FFFFFu) | (bytes & 0x7FFFFF));
+    uint32_t status = Register(RegExtMemStatus2);
+    if (m_bankPending) {
+        status &= ~NoBankReady;
+        m_bankPending = false;
+    }
+    SetRegister(RegExtMemStatus2, (status & ~0x7FFFFFu) | (bytes & 0x7FFFFF));
 }

@@ -5,7 +5,8 @@
 // The simulated JR576: events of seven hits (or calibration samples when
 // "Calibration" bit 2 is set) in the external memory, ended by a trailer
 // word; the event and hit limits choose their number, and "ExtMemStatus2*"
-// gives their size in bytes. It also answers the memory self-test.
+// gives their size in bytes, and tells that no bank is ready while the
+// acquisition runs. It also answers the memory self-test.
 class DTmSimBoardJR576 : public DTmSimBoardTDC
 {
 public:
@@ -14,6 +15,8 @@ public:
     static constexpr uint32_t RegExtMemStatus2 = 0x21AC;
     static constexpr uint32_t RegMaxEventCount = 0x21B8;
     static constexpr uint32_t RegMaxHitCount = 0x21BC;
+    // "ExtMemStatus2*": set while no full bank is ready.
+    static constexpr uint32_t NoBankReady = 1u << 24;
     static constexpr uint32_t RecordsPerEvent = 7;
     // The most events whose bytes the 23-bit size field still holds.
     static constexpr uint32_t MaxEvents = 299592;
@@ -23,4 +26,9 @@ protected:
     void PostReadReg(uint32_t address) override;
     void PreWriteReg(uint32_t address, uint32_t value) override;
     void CreateData() override;
+
+private:
+    // The running acquisition's start set "no bank ready", which its end
+    // clears.
+    bool m_bankPending = false;
 };
