@@ -276,6 +276,64 @@ TEST(DDrVmeAlarm, AHostsAlarmDuringAWaitReachesTheHostsHandler)
     sigaction(SIGALRM, &previous, nullptr);
 }
 
+// Whether SIGUSR2, which the host's action asks to block, was blocked while
+// its handler ran.
+std::atomic<int> g_hostSawItsMask{-1};
+void NoteHostMask(int /*signal*/)
+{
+    sigset_t current;
+    pthread_sigmask(SIG_BLOCK, nullptr, &current);
+    g_hostSawItsMask = sigismember(&current, SIGUSR2);
+}
+void NoteHostMaskWithInfo(int signal, siginfo_t* /*info*/, void* /*context*/)
+{
+    NoteHostMask(signal);
+}
+
+// The host's own alarm during a wait is handled as the host's action says:
+// its handler runs with the signals the action blocks, and an action that
+// ignores the signal ignores it, whichever form of handler its record holds.
+TEST(DDrVmeAlarm, AHostsAlarmDuringAWaitMeetsTheHostsWholeAction)
+{
+    struct Case
+    {
+        const char* name;
+        bool withInfo;
+        bool ignored;
+    };
+    for (const Case& c :
+         {Case{"plain handler", false, false}, Case{"handler with information", true, false},
+          Case{"ignored", false, true}, Case{"ignored by a record with information", true, true}}) {
+        SCOPED_TRACE(c.name);
+        struct sigaction host
+        {
+        };
+        struct sigaction previous
+        {
+        };
+        if (c.ignored) {
+            host.sa_handler = SIG_IGN;
+        } else if (c.withInfo) {
+            host.sa_sigaction = &NoteHostMaskWithInfo;
+        } else {
+            host.sa_handler = &NoteHostMask;
+        }
+        host.sa_flags = c.withInfo ? SA_SIGINFO : 0;
+        sigemptyset(&host.sa_mask);
+        sigaddset(&host.sa_mask, SIGUSR2);
+        sigaction(SIGALRM, &host, &previous);
+        g_hostSawItsMask = -1;
+        {
+            const DDrVmeAlarm alarm({0, 200000});
+            ASSERT_FALSE(alarm.Failed());
+            raise(SIGALRM);
+            EXPECT_FALSE(alarm.Expired());
+        }
+        EXPECT_EQ(g_hostSawItsMask.load(), c.ignored ? -1 : 1) << "1: SIGUSR2 blocked in the host's handler";
+        sigaction(SIGALRM, &previous, nullptr);
+    }
+}
+
 TEST(MvVmeBridgeSbs, NothingIsLoadedAndUnsetEntryPointsFail)
 {
     EXPECT_EQ(io_sbs_init(), 1);

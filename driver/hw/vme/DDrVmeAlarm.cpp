@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <mutex>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -26,14 +27,21 @@ void OnAlarm(int signal, siginfo_t* info, void* context)
         return;
     }
     // Not a wait's timer: the host's own alarm, which its handler must see
-    // as if no wait were running, or it is lost.
+    // as if no wait were running, or it is lost. An ignored or default
+    // disposition is told by the handler field whatever the flags say (both
+    // forms share it), and the host's handler runs with the signals its
+    // action blocks.
+    if (g_previous.sa_handler == SIG_DFL || g_previous.sa_handler == SIG_IGN) {
+        return;
+    }
+    sigset_t kept;
+    pthread_sigmask(SIG_BLOCK, &g_previous.sa_mask, &kept);
     if ((g_previous.sa_flags & SA_SIGINFO) != 0) {
-        if (g_previous.sa_sigaction != nullptr) {
-            g_previous.sa_sigaction(signal, info, context);
-        }
-    } else if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
+        g_previous.sa_sigaction(signal, info, context);
+    } else {
         g_previous.sa_handler(signal);
     }
+    pthread_sigmask(SIG_SETMASK, &kept, nullptr);
 }
 
 void InstallHandler()
