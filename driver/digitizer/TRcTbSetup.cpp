@@ -76,11 +76,15 @@ int32_t TbClipSum(int64_t value)
 
 // The nearest whole count, halves up, taken from the fraction: adding 0.5
 // first rounds the largest quotient below one half up to 1.
+double TbRoundHalfUp(double quotient)
+{
+    const double whole = std::floor(quotient);
+    return quotient - whole >= 0.5 ? whole + 1.0 : whole;
+}
+
 uint64_t TbNominalSamples(double window, double interval)
 {
-    const double quotient = window / interval;
-    const double whole = std::floor(quotient);
-    const double samples = quotient - whole >= 0.5 ? whole + 1.0 : whole;
+    const double samples = TbRoundHalfUp(window / interval);
     if (!(samples > 0.0)) {
         return 0;
     }
@@ -502,7 +506,7 @@ uint32_t TRcTbSetup::GetTrigHoldByTimeCount() const
     if (!(holdOff > 0.0) || !(resolution > 0.0)) {
         return 0;
     }
-    const double steps = std::floor(holdOff / resolution + 0.5);
+    const double steps = TbRoundHalfUp(holdOff / resolution);
     constexpr uint32_t largest = std::numeric_limits<uint32_t>::max();
     return steps >= largest ? largest : static_cast<uint32_t>(steps);
 }

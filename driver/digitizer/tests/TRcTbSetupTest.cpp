@@ -195,9 +195,27 @@ TEST(TRcTbSetup, HoldOffInWholeResolutionSteps)
         uint32_t count;
     };
     constexpr uint32_t largest = std::numeric_limits<uint32_t>::max();
+    // The hold-off whose quotient by the resolution is exactly the one given.
+    const auto steps = [](double quotient, double resolution) {
+        double holdOff = quotient * resolution;
+        while (holdOff / resolution > quotient) {
+            holdOff = std::nextafter(holdOff, 0.0);
+        }
+        while (holdOff / resolution < quotient) {
+            holdOff = std::nextafter(holdOff, 1.0);
+        }
+        return holdOff;
+    };
+    const double belowHalf = std::nextafter(0.5, 0.0);
+    ASSERT_EQ(belowHalf, steps(belowHalf, 1e-7) / 1e-7);
+    ASSERT_EQ(0.5, steps(0.5, 1e-7) / 1e-7);
     const Case cases[] = {
         {1, 1, 1e-7, 2.6e-7, 3e-7, 3},
         {1, 1, 1e-7, 2.4e-7, 2e-7, 2},
+        // Half a step goes up; one unit of the last place below it does
+        // not, though adding 0.5 to it in doubles gives 1.
+        {1, 1, 1e-7, steps(0.5, 1e-7), 1e-7, 1},
+        {1, 1, 1e-7, steps(belowHalf, 1e-7), 0.0, 0},
         {1, 1, 1e-7, -1.0, 0.0, 0},
         {1, 1, 1e-7, 1.0, 0.0065535, 65535},
         {1, 1, 0.0, 1e-3, 0.0, 0},
