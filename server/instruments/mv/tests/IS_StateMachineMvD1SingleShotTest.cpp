@@ -1337,3 +1337,59 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotThatWaitsForItsInterruptIsSaved)
         ExpectBothFilesEqual();
     }
 }
+
+// An Unlock and a shot, or a stop, given while the auto-setup waits for one
+// of its acquisitions (it always waits for the digitizer's interrupt; held
+// here): the auto-setup measures on to its end under the instrument's mutex,
+// then the left machine rests without an error and stops no shot armed
+// since, and the shot arms; or the machine rests with no command.
+TEST_F(IS_StateMachineMvD1SingleShotTest, RequestsGivenWhileTheAutoSetupWaitsEndAsAnswered)
+{
+    using Wait = decltype(MorvnD1_waitForEndOfAcquisition);
+    IS_StateMachineBase* const live = kx823->ActiveStateMachine();
+    ASSERT_NE(nullptr, live);
+    for (const bool shoot : {false, true}) {
+        SCOPED_TRACE(shoot ? "an unlock and a shot" : "a stop");
+        MvDriverDouble::Reset();
+        QFile::remove(DataFile(RunPath()));
+        std::atomic<bool> held{true};
+        std::atomic<bool> inside{false};
+        MvDriverDouble::Replace<Wait>(
+            "MorvnD1_waitForEndOfAcquisition", 0, [&](ViSession handle, ViInt32 timeout) {
+                while (QThread::currentThread() == live && held) {
+                    inside = true;
+                    QThread::msleep(1);
+                }
+                return MvDriverDouble::Driver<Wait>("MorvnD1_waitForEndOfAcquisition")(handle, timeout);
+            });
+        ASSERT_TRUE(kx823->AutoSetup(0, 0).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Eventually([&] { return inside.load(); }));
+        if (shoot) {
+            EXPECT_TRUE(kx823->Unlock().contains(QLatin1String("Unlocking")));
+            IS_StateMachineBase* const shot = kx823->ActiveStateMachine();
+            ASSERT_NE(shot, live);
+            ASSERT_EQ(shot, Shoot(*kx823, 5));
+            held = false;
+            EXPECT_TRUE(Eventually([shot] {
+                return shot->StateValue() == IS_StateMachineBase::AcquisitionRunning ||
+                       shot->CommandValue() == IS_StateMachineBase::NoCommand;
+            }));
+            ASSERT_TRUE(Finished(*live));
+            EXPECT_EQ(0, ErrorStatus(*live)) << live->ErrorProperty().toStdString();
+            EXPECT_EQ(0, ErrorStatus(*shot)) << shot->ErrorProperty().toStdString();
+            ASSERT_TRUE(Finished(*shot));
+            EXPECT_FALSE(DataFile(RunPath()).isEmpty());
+            EXPECT_TRUE(shot->Unlock().startsWith(QStringLiteral("[info=")));
+            ASSERT_TRUE(Finished(*shot));
+            ASSERT_TRUE(kx823->ActivateStateMachine(0).startsWith(QStringLiteral("[info=")));
+        } else {
+            EXPECT_TRUE(kx823->Stop().contains(QLatin1String("Stopped")));
+            held = false;
+            ASSERT_TRUE(Finished(*live));
+            EXPECT_EQ(0, ErrorStatus(*live)) << live->ErrorProperty().toStdString();
+            EXPECT_EQ(IS_StateMachineBase::NoCommand, live->CommandValue());
+            EXPECT_EQ(QStringLiteral("idle"), live->StateName(IS_StateMachineBase::CurrentState));
+        }
+        MvDriverDouble::Reset();
+    }
+}

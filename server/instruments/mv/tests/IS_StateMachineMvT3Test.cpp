@@ -129,6 +129,15 @@ protected:
     // on; stops the run.
     void APoolStoppedUnderTheCommonStart(bool givenUp);
 
+    // A converter (made to poll for the end, or to wait for its interrupt)
+    // whose common start runs in normal mode and is held in its poll or wait
+    // while `held` stays set, as when no start comes (the held wait then ends
+    // by its time-out), then left there by an Unlock: the converter, the
+    // machine left and the single-shot machine made active, at rest.
+    void LeaveAWaitingCommonStart(bool interrupt, const std::atomic<bool>& held,
+                                  IS_InstrumentBase*& converter, IS_StateMachineBase*& left,
+                                  IS_StateMachineBase*& unlocked);
+
     // Only the channels given take part.
     void Activate(std::initializer_list<int32_t> active)
     {
@@ -144,6 +153,50 @@ protected:
     int32_t channels = 0;
     QString serial;
 };
+
+void IS_StateMachineMvT3Test::LeaveAWaitingCommonStart(bool interrupt, const std::atomic<bool>& held,
+                                                       IS_InstrumentBase*& converter,
+                                                       IS_StateMachineBase*& left,
+                                                       IS_StateMachineBase*& unlocked)
+{
+    using Wait = decltype(MorvnT3_waitForEndOfAcquisition);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), interrupt ? 1 : 0);
+    converter = Open("JR596", IS_Definitions::T3Class);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), 0);
+    ASSERT_NE(nullptr, converter);
+    ASSERT_TRUE(Calibrate(*converter));
+    IS_StateMachineBase* const live = CommonStart(*converter);
+    ASSERT_NE(nullptr, live);
+    left = live;
+    SimulateConverterLock();
+    const auto inside = std::make_shared<std::atomic<bool>>(false);
+    MvDriverDouble::Replace<AcqDone>(
+        "MorvnT3_acqDone", 0, [&held, live, inside](ViSession handle, ViBoolean* done) {
+            if (QThread::currentThread() == live && held) {
+                *inside = true;
+                *done = 0;
+                return VI_SUCCESS;
+            }
+            return MvDriverDouble::Driver<AcqDone>("MorvnT3_acqDone")(handle, done);
+        });
+    MvDriverDouble::Replace<Wait>(
+        "MorvnT3_waitForEndOfAcquisition", 0, [&held, live, inside](ViSession handle, ViInt32 timeout) {
+            if (QThread::currentThread() != live || !held) {
+                return MvDriverDouble::Driver<Wait>("MorvnT3_waitForEndOfAcquisition")(handle, timeout);
+            }
+            *inside = true;
+            while (held) {
+                QThread::msleep(1);
+            }
+            return MORVANE_ERROR_ACQ_TIMEOUT;
+        });
+    ASSERT_TRUE(live->Run(2).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(Eventually([inside] { return inside->load(); }));
+    EXPECT_TRUE(converter->Unlock().contains(QLatin1String("Unlocking")));
+    unlocked = converter->ActiveStateMachine();
+    ASSERT_NE(unlocked, live);
+    ASSERT_TRUE(Finished(*unlocked));
+}
 
 TEST_F(IS_StateMachineMvT3Test, TheCommonStartPublishesEveryChannelsValueOfEachAcquisition)
 {
@@ -2002,5 +2055,53 @@ TEST_F(IS_StateMachineMvT3Test, RequestsWhileTheIdleStepBeginsAShotMachinesComma
         MvDriverDouble::Reset();
         EXPECT_TRUE(shot->Unlock().startsWith(QStringLiteral("[info=")));
         ASSERT_TRUE(Finished(*shot));
+    }
+}
+
+// An Unlock given while the common start waits for a start that does not
+// come (in a converter waiting for its interrupt, for the whole time-out),
+// then the live machine made active and run again, or a stop: each goes
+// through as when the machine polls for the end. The run goes on acquiring;
+// the stop ends the left machine, which stops the converter once.
+TEST_F(IS_StateMachineMvT3Test, ALiveRunOrAStopAfterAnUnlockWhileTheCommonStartWaitsGoesThrough)
+{
+    for (const bool runAgain : {true, false}) {
+        for (const bool interrupt : {false, true}) {
+            SCOPED_TRACE(interrupt ? "interrupt" : "polling");
+            SCOPED_TRACE(runAgain ? "live run" : "stop");
+            MvDriverDouble::Reset();
+            std::atomic<bool> held{true};
+            IS_InstrumentBase* converter = nullptr;
+            IS_StateMachineBase* live = nullptr;
+            IS_StateMachineBase* unlocked = nullptr;
+            const int32_t stops = MvDriverDouble::Calls("MorvnT3_stopAcquisition");
+            ASSERT_NO_FATAL_FAILURE(LeaveAWaitingCommonStart(interrupt, held, converter, live, unlocked));
+            const int32_t counted = converter->AcquisitionCount();
+            if (runAgain) {
+                ASSERT_TRUE(converter->ActivateStateMachine(0).startsWith(QStringLiteral("[info=")));
+                ASSERT_EQ(live, converter->ActiveStateMachine());
+                EXPECT_TRUE(live->Run(2).startsWith(QStringLiteral("[info=")));
+                held = false;
+                EXPECT_TRUE(Eventually([&] { return converter->AcquisitionCount() >= counted + 3; }))
+                    << converter->AcquisitionCount() - counted << " acquisitions";
+                EXPECT_EQ(IS_StateMachineBase::NormalMode, live->CommandValue());
+                live->RequestStop();
+                ASSERT_TRUE(Finished(*live));
+                EXPECT_EQ(0, ErrorStatus(*live)) << live->ErrorProperty().toStdString();
+                EXPECT_LE(3, MvDriverDouble::Calls("MorvnT3_readDataReal64"));
+            } else {
+                EXPECT_TRUE(converter->Stop().contains(QLatin1String("Stopped")));
+                held = false;
+                ASSERT_TRUE(Finished(*live));
+                EXPECT_EQ(0, ErrorStatus(*live)) << live->ErrorProperty().toStdString();
+                EXPECT_EQ(stops + 1, MvDriverDouble::Calls("MorvnT3_stopAcquisition"));
+                EXPECT_EQ(0, MvDriverDouble::Calls("MorvnT3_readDataReal64"));
+                EXPECT_EQ(counted, converter->AcquisitionCount());
+                ViBoolean done = 0;
+                EXPECT_EQ(VI_SUCCESS, MorvnT3_acqDone(converter->Handle(), &done));
+                EXPECT_NE(0, done);
+            }
+            MvDriverDouble::Reset();
+        }
     }
 }
