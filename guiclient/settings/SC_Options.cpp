@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QSaveFile>
 
 #include <new>
 
@@ -180,8 +181,16 @@ QString SC_Options::UserIconFilepath() const
 void SC_Options::WriteUserIcon() const
 {
     const QString path = UserIconFilepath();
-    if (!QFileInfo::exists(path)) {
-        UserIcon().save(path);
+    if (QFileInfo::exists(path)) {
+        return;
+    }
+    // A cut icon (a full disk) would stand for the image at every later
+    // start: it appears whole or not at all. The commit sees no failure of
+    // the last buffered write, so the buffer goes out before it.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) &&
+        UserIcon().save(&file, QFileInfo(path).suffix().toLatin1().constData()) && file.flush()) {
+        file.commit();
     }
 }
 

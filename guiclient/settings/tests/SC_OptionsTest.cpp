@@ -1,5 +1,6 @@
 #include "SC_Options.h"
 
+#include "FileSizeLimit.h"
 #include "MV_Table.h"
 #include "QtPrinters.h"
 #include "QtTestEnvironment.h"
@@ -145,6 +146,17 @@ TEST_F(SC_OptionsTest, AnExistingIconIsNotRewritten)
     QFile reread(path);
     ASSERT_TRUE(reread.open(QIODevice::ReadOnly));
     EXPECT_EQ(reread.readAll(), QByteArray("mine"));
+}
+
+// An icon the disk took only in part would stand for the image at every
+// later start, which writes none where a file is: it is whole or not there.
+TEST_F(SC_OptionsTest, AnIconTheDiskTookOnlyInPartIsWrittenAgainAtTheNextStart)
+{
+    const QString path = m_folder.PathOf(QStringLiteral("CustomCounterDisplay_22x22.xpm"));
+    UnderFileSizeLimit(64, [] { return Store(); });
+    EXPECT_TRUE(QImage(path).isNull()) << "a cut icon reads as no image";
+    Restart();
+    EXPECT_EQ(QImage(path).size(), QSize(22, 22));
 }
 
 TEST_F(SC_OptionsTest, FactorySettingsFileLiesInTheDriverFolder)
