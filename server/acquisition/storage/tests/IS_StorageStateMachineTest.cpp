@@ -1578,7 +1578,14 @@ std::vector<StoredRun> StoredRuns(const QStringList& roots, bool single, const Q
             StoredRun run;
             run.folder = entry;
             const QDir dir(root.filePath(entry));
-            const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+            // In the order of their numbers: by name, "_10" comes before "_2".
+            QStringList files = dir.entryList(QDir::Files, QDir::Name);
+            const auto fileNumber = [](const QString& file) {
+                return file.section(QLatin1Char('_'), -1).section(QLatin1Char('.'), 0, 0).toInt();
+            };
+            std::stable_sort(files.begin(), files.end(), [&fileNumber](const QString& a, const QString& b) {
+                return fileNumber(a) < fileNumber(b);
+            });
             QStringList expected;
             for (int32_t number = 0; number < (single ? 1 : files.size()); ++number) {
                 expected.append(QStringLiteral("%1_%2.h5").arg(generatedName).arg(number));
