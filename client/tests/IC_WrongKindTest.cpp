@@ -1,0 +1,172 @@
+#include "GftSimulation.h"
+#include "IC_IInstrument.h"
+#include "IC_IServer.h"
+#include "IC_Library.h"
+#include "IC_ServerIdentity.h"
+#include "IS_IdentityBase.h"
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentServer.h"
+#include "IS_MemoryManager.h"
+#include "IS_RightsManager.h"
+#include "MvISl5.h"
+#include "QuickFactory.h"
+#include "ServerFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The ids of the instruments in the order the server detects them.
+constexpr int32_t DelayGenerator = 0;
+constexpr int32_t Digitizer = 1;
+constexpr int32_t Converter = 2;
+
+} // namespace
+
+// The client library over the in-process server holding one instrument of
+// each kind it detects: the GFT1208 of the GftApi stand-in, a simulated
+// KX823 and a simulated JR596.
+class IC_WrongKindTest : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        qputenv(GftSimulation::DevicesVariable, "5150");
+        GftSimulation::Reset();
+        IC_Library::Register();
+        InstallQuickFactories();
+        const QString file = HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile simulation(file);
+        ASSERT_TRUE(simulation.open(QIODevice::WriteOnly));
+        simulation.write("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]");
+        simulation.close();
+        home = HomePath().toLatin1();
+        ASSERT_EQ(MvIC_SetStringOptions(0, "MvServer"), 0);
+        ASSERT_EQ(MvIC_Initialize(home.constData()), 0);
+        ASSERT_EQ(MvIC_StartLocalServer("[o=[simulation=1]]"), 0);
+        IC_ServerIdentity identity(nullptr);
+        ASSERT_EQ(MvIC_ServerID(0, &identity), 0);
+        server = std::make_unique<IC_IServer>(identity);
+        ASSERT_EQ(server->Connect(), QString());
+        instrument = std::make_unique<IC_IInstrument>(server.get());
+    }
+    void TearDown() override
+    {
+        instrument.reset();
+        server.reset();
+        MvIC_Exit();
+        ServerFixture::TearDown();
+        qunsetenv(GftSimulation::DevicesVariable);
+        GftSimulation::Reset();
+    }
+
+    QByteArray home;
+    std::unique_ptr<IC_IServer> server;
+    std::unique_ptr<IC_IInstrument> instrument;
+};
+
+// Each request a kind of instrument does not serve answers its refusal and
+// leaves the instrument where it was: no machine started or switched, no
+// master, no waveform array, every attribute as it was.
+TEST_F(IC_WrongKindTest, RequestsAKindDoesNotServeAreRefusedAndLeaveNothingBehind)
+{
+    IS_InstrumentServer& local = *IS_InstrumentServer::instance();
+    ASSERT_EQ(local.NbrInstruments(IS_Definitions::AllClasses), 3);
+    ASSERT_EQ(local.InstrumentAt(DelayGenerator)->Identity().Class(), IS_Definitions::DDGenClass);
+    ASSERT_EQ(local.InstrumentAt(Digitizer)->Identity().Class(), IS_Definitions::D1Class);
+    ASSERT_EQ(local.InstrumentAt(Converter)->Identity().Class(), IS_Definitions::T3Class);
+    const auto setAttribute = [&](int32_t id, const char* name) {
+        return
+            [&local, id, name] { return local.SetAttribute(id, QLatin1String(name), QStringLiteral("0.5")); };
+    };
+    const QString unknownName = QStringLiteral("[error=[status=-2146818815][msg=\"Failed to set value 0.5 to "
+                                               "attribute %1\"]]");
+    struct Case
+    {
+        const char* what;
+        int32_t id;
+        std::function<QString()> call;
+        QString reply;
+    };
+    const std::vector<Case> cases = {
+        {"delay generator auto-setup", DelayGenerator,
+         [&] { return instrument->AutoSetup(DelayGenerator, IS_Definitions::AutoSetupStandard, 0); },
+         QStringLiteral("Not supported")},
+        {"delay generator finder", DelayGenerator,
+         [&] { return instrument->InstrumentFinder(DelayGenerator, 1); },
+         QStringLiteral(
+             "[warning=[status=663555][msg=\"Instrument Finder command not supported for DDGen\"]]")},
+        {"delay generator calibration", DelayGenerator,
+         [&] { return instrument->Calibrate(DelayGenerator, false); },
+         QStringLiteral(
+             "[warning=[status=663557][msg=\"Calibration not supported on instrument s/n 5150\"]]")},
+        {"delay generator mode 6", DelayGenerator,
+         [&] { return instrument->Run(DelayGenerator, IS_Definitions::RunMode(6)); },
+         QStringLiteral("[error=[status=-2146819830][msg=\"Unsupported mode '6'\"]]")},
+        {"digitizer's full scale on the delay generator", DelayGenerator,
+         setAttribute(DelayGenerator, "<ch1>chFullScale"),
+         unknownName.arg(QStringLiteral("<ch1>chFullScale"))},
+        {"converter's activation on the delay generator", DelayGenerator,
+         setAttribute(DelayGenerator, "<ch1>trActivated"),
+         unknownName.arg(QStringLiteral("<ch1>trActivated"))},
+        {"delay generator's delay on the digitizer", Digitizer, setAttribute(Digitizer, "<ch4>gft_delay"),
+         unknownName.arg(QStringLiteral("<ch4>gft_delay"))},
+        {"digitizer default machine", Digitizer,
+         [&] { return instrument->SetActiveStateMachine(Digitizer, IS_Definitions::DefaultStateMachine); },
+         QStringLiteral("[info=[status=663554][msg=\"No need to change the State Machine\"]]")},
+        {"digitizer mode 0", Digitizer,
+         [&] { return instrument->Run(Digitizer, IS_Definitions::RunMode(0)); },
+         QStringLiteral("[error=[status=-2146819830][msg=\"Unsupported mode '0'\"]]")},
+        {"converter auto-setup", Converter,
+         [&] { return instrument->AutoSetup(Converter, IS_Definitions::AutoSetupStandard, 1); },
+         QStringLiteral("Not supported")},
+        {"converter default machine", Converter,
+         [&] { return instrument->SetActiveStateMachine(Converter, IS_Definitions::DefaultStateMachine); },
+         QStringLiteral("[error=[status=-2146819831][msg=\"Cannot change to an invalid State Machine\"]]")},
+        {"converter machine of no kind", Converter,
+         [&] { return instrument->SetActiveStateMachine(Converter, IS_Definitions::StateMachine(7)); },
+         QStringLiteral("[error=[status=-2146819832][msg=\"'Default' State Machine not supported for JR596 "
+                        "model\"]]")},
+        {"digitizer's full scale on the converter", Converter, setAttribute(Converter, "<ch1>chFullScale"),
+         unknownName.arg(QStringLiteral("<ch1>chFullScale"))},
+        {"delay generator's delay on the converter", Converter, setAttribute(Converter, "<ch4>gft_delay"),
+         unknownName.arg(QStringLiteral("<ch4>gft_delay"))},
+    };
+    // The values of every attribute an instrument lists (its configuration
+    // text names its setups afresh at each read).
+    const auto values = [&](int32_t id) {
+        QStringList names;
+        QStringList read;
+        instrument->AttributesList(id, names);
+        instrument->GetAttrValues(id, names, read);
+        return read;
+    };
+    for (const Case& each : cases) {
+        IS_InstrumentBase& target = *local.InstrumentAt(each.id);
+        const QStringList before = values(each.id);
+        const IS_StateMachineBase* machine = target.ActiveStateMachine();
+        EXPECT_EQ(each.call(), each.reply) << each.what;
+        EXPECT_EQ(target.CommandName(), QStringLiteral("Stop")) << each.what;
+        EXPECT_EQ(target.ActiveStateMachine(), machine) << each.what;
+        EXPECT_FALSE(target.IsMachineBusy()) << each.what;
+        EXPECT_EQ(values(each.id), before) << each.what;
+    }
+    for (int32_t id = 0; id < local.NbrInstruments(IS_Definitions::AllClasses); ++id) {
+        EXPECT_EQ(local.RightsManager().MasterOf(id), 0) << id;
+        const IS_IdentityBase& identity = local.InstrumentAt(id)->Identity();
+        for (int32_t channel = 1; channel <= identity.NbrChannels(); ++channel) {
+            EXPECT_EQ(IS_MemoryManager::instance()->FindDataArray(
+                          QStringLiteral("CHS::%1::ch%2").arg(identity.SerialNumber()).arg(channel)),
+                      nullptr)
+                << id << " " << channel;
+        }
+    }
+}
