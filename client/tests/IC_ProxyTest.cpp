@@ -40,12 +40,7 @@ protected:
         ServerFixture::SetUp();
         IC_Library::Register();
         InstallQuickFactories();
-        const QString file = HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig");
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile simulation(file);
-        ASSERT_TRUE(simulation.open(QIODevice::WriteOnly));
-        simulation.write("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]");
-        simulation.close();
+        ASSERT_TRUE(WriteSimulationFile("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]"));
         home = HomePath().toLatin1();
         ASSERT_EQ(MvIC_SetStringOptions(0, "MvServer"), 0);
         ASSERT_EQ(MvIC_Initialize(home.constData()), 0);

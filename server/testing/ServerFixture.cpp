@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QSettings>
 #include <QTcpServer>
@@ -107,6 +108,14 @@ void ServerFixture::TearDown()
     ClearSettings();
     Restore("HOME", m_keptHome);
     Restore("MorvaneDxDir", m_keptDriverFolder);
+}
+
+bool ServerFixture::WriteSimulationFile(const QByteArray& text) const
+{
+    const QString path = HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
 void ServerFixture::StoreOption(const QString& key, const QVariant& value)

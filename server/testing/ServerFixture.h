@@ -30,6 +30,10 @@ protected:
     // read it, before the option store is made; an invalid value removes
     // the key, so that its default holds.
     static void StoreOption(const QString& key, const QVariant& value);
+    // Writes the list of simulated instruments the server reads at its
+    // start from the home folder ("MvServer/IS_simulation.MvConfig");
+    // false when the file could not be written.
+    bool WriteSimulationFile(const QByteArray& text) const;
     // Starts the server with both listeners on 127.0.0.1 at free ports
     // (never the defaults) and gives the TCP port; the UDP port is kept in
     // UdpPort.

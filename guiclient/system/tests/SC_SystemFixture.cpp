@@ -54,12 +54,7 @@ void SC_SystemFixture::SetUp()
     ServerFixture::SetUp();
     IC_Library::Register();
     InstallQuickFactories();
-    const QString file = HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig");
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile simulation(file);
-    ASSERT_TRUE(simulation.open(QIODevice::WriteOnly));
-    simulation.write(SimulationText());
-    simulation.close();
+    ASSERT_TRUE(WriteSimulationFile(SimulationText()));
     m_home = HomePath().toLatin1();
     ASSERT_EQ(MvIC_SetStringOptions(0, "MvServer"), 0);
     ASSERT_EQ(MvIC_Initialize(m_home.constData()), 0);

@@ -70,12 +70,8 @@ protected:
         IS_ServerHooks::SetFactoryMaker(IS_Definitions::D1Class, [] {
             return std::make_unique<DriverTestFactory>(IS_Definitions::D1Class);
         });
-        const QString file = HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig");
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile simulation(file);
-        ASSERT_TRUE(simulation.open(QIODevice::WriteOnly));
-        simulation.write("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=[model=\"KX996\"][nbModules=1]]]");
-        simulation.close();
+        ASSERT_TRUE(WriteSimulationFile(
+            "[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=[model=\"KX996\"][nbModules=1]]]"));
         StoreOption(QStringLiteral("StartUp/SimulationMode"), 1);
         tcpPort = StartServerOnLoopback();
         server = IS_InstrumentServer::instance();

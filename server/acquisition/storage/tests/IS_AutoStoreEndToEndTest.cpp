@@ -137,12 +137,7 @@ protected:
             return std::make_unique<QuickFactory<IS_InstrumentFactoryMvD1>>();
         });
         IS_StorageStateMachine::RegisterWithServer();
-        const QString file = HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig");
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile simulation(file);
-        ASSERT_TRUE(simulation.open(QIODevice::WriteOnly));
-        simulation.write("[IS_Simulation=[n=1][instr1=\"KX823\"]]");
-        simulation.close();
+        ASSERT_TRUE(WriteSimulationFile("[IS_Simulation=[n=1][instr1=\"KX823\"]]"));
         StoreOption(QStringLiteral("StartUp/SimulationMode"), 1);
         port = StartServerOnLoopback();
         ASSERT_EQ(1, IS_InstrumentServer::instance()->NbrInstruments(IS_Definitions::AllClasses));

@@ -30,12 +30,7 @@ protected:
         ServerFixture::SetUp();
         WriteHQBitFiles();
         InstallQuickFactories();
-        const QString file = HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig");
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile simulation(file);
-        ASSERT_TRUE(simulation.open(QIODevice::WriteOnly));
-        simulation.write(simulationText);
-        simulation.close();
+        ASSERT_TRUE(WriteSimulationFile(simulationText));
         StoreOption(QStringLiteral("StartUp/SimulationMode"), 1);
         port = StartServerOnLoopback();
         server = IS_InstrumentServer::instance();

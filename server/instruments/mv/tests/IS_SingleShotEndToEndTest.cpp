@@ -198,12 +198,7 @@ protected:
         IS_ServerHooks::SetFactoryMaker(IS_Definitions::T3Class, [] {
             return std::make_unique<QuickFactory<IS_InstrumentFactoryMvT3>>();
         });
-        const QString file = HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig");
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile simulation(file);
-        ASSERT_TRUE(simulation.open(QIODevice::WriteOnly));
-        simulation.write("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]");
-        simulation.close();
+        ASSERT_TRUE(WriteSimulationFile("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]"));
         StoreOption(QStringLiteral("StartUp/SimulationMode"), 1);
         port = StartServerOnLoopback();
         IS_InstrumentServer* server = IS_InstrumentServer::instance();
