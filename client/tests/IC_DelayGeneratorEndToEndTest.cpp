@@ -4,14 +4,14 @@
 #include "IC_IServer.h"
 #include "IC_Library.h"
 #include "IC_ServerIdentity.h"
+#include "LocalServerFixture.h"
 #include "MvISl5.h"
-#include "ServerFixture.h"
 
 #include <memory>
 
 // The client library with the delay generators its server finds through
 // the GftApi stand-in, named by the environment as a user names them.
-class IC_DelayGeneratorEndToEndTest : public ServerFixture
+class IC_DelayGeneratorEndToEndTest : public LocalServerFixture
 {
 protected:
     void Start(const char* devices)
@@ -25,29 +25,14 @@ protected:
         StoreOption(QStringLiteral("Performance/EnableSleep"), 1);
         StoreOption(QStringLiteral("Performance/SleepValue"), 1);
         IC_Library::Register();
-        home = HomePath().toLatin1();
-        ASSERT_EQ(MvIC_SetStringOptions(0, "MvServer"), 0);
-        ASSERT_EQ(MvIC_Initialize(home.constData()), 0);
-        ASSERT_EQ(MvIC_StartLocalServer("[o=[simulation=0]]"), 0);
-        IC_ServerIdentity identity(nullptr);
-        ASSERT_EQ(MvIC_ServerID(0, &identity), 0);
-        server = std::make_unique<IC_IServer>(identity);
-        ASSERT_EQ(server->Connect(), QString());
-        instrument = std::make_unique<IC_IInstrument>(server.get());
+        ASSERT_NO_FATAL_FAILURE(ConnectToLocalServer("[o=[simulation=0]]"));
     }
     void TearDown() override
     {
-        instrument.reset();
-        server.reset();
-        MvIC_Exit();
-        ServerFixture::TearDown();
+        LocalServerFixture::TearDown();
         qunsetenv(GftSimulation::DevicesVariable);
         GftSimulation::Reset();
     }
-
-    QByteArray home;
-    std::unique_ptr<IC_IServer> server;
-    std::unique_ptr<IC_IInstrument> instrument;
 };
 
 TEST_F(IC_DelayGeneratorEndToEndTest, ANamedGft1208GeneratesAndTakesASingleShot)

@@ -8,9 +8,9 @@
 #include "IS_InstrumentServer.h"
 #include "IS_MemoryManager.h"
 #include "IS_RightsManager.h"
+#include "LocalServerFixture.h"
 #include "MvISl5.h"
 #include "QuickFactory.h"
-#include "ServerFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,40 +32,25 @@ constexpr int32_t Converter = 2;
 // The client library over the in-process server holding one instrument of
 // each kind it detects: the GFT1208 of the GftApi stand-in, a simulated
 // KX823 and a simulated JR596.
-class IC_WrongKindTest : public ServerFixture
+class IC_WrongKindTest : public LocalServerFixture
 {
 protected:
     void SetUp() override
     {
-        ServerFixture::SetUp();
+        LocalServerFixture::SetUp();
         qputenv(GftSimulation::DevicesVariable, "5150");
         GftSimulation::Reset();
         IC_Library::Register();
         InstallQuickFactories();
         ASSERT_TRUE(WriteSimulationFile("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]"));
-        home = HomePath().toLatin1();
-        ASSERT_EQ(MvIC_SetStringOptions(0, "MvServer"), 0);
-        ASSERT_EQ(MvIC_Initialize(home.constData()), 0);
-        ASSERT_EQ(MvIC_StartLocalServer("[o=[simulation=1]]"), 0);
-        IC_ServerIdentity identity(nullptr);
-        ASSERT_EQ(MvIC_ServerID(0, &identity), 0);
-        server = std::make_unique<IC_IServer>(identity);
-        ASSERT_EQ(server->Connect(), QString());
-        instrument = std::make_unique<IC_IInstrument>(server.get());
+        ASSERT_NO_FATAL_FAILURE(ConnectToLocalServer("[o=[simulation=1]]"));
     }
     void TearDown() override
     {
-        instrument.reset();
-        server.reset();
-        MvIC_Exit();
-        ServerFixture::TearDown();
+        LocalServerFixture::TearDown();
         qunsetenv(GftSimulation::DevicesVariable);
         GftSimulation::Reset();
     }
-
-    QByteArray home;
-    std::unique_ptr<IC_IServer> server;
-    std::unique_ptr<IC_IInstrument> instrument;
 };
 
 // Each request a kind of instrument does not serve answers its refusal and
