@@ -398,6 +398,15 @@ TEST_F(CommunicationServerTest, ASocketWithoutClientIdMayReadButNeverBecomesMast
     EXPECT_EQ(QStringLiteral("[value=\"two\"]"), Text(value));
 }
 
+namespace {
+// The command frame's text of a function with its parameters.
+QByteArray CommandOf(const char* function, const QStringList& params)
+{
+    return ServerTestClient::CommandText(QLatin1String(function),
+                                         std::vector<std::optional<QString>>(params.begin(), params.end()));
+}
+} // namespace
+
 // A change refused for its own arguments, or because the armed shot
 // protects the instrument, changes nothing: its caller does not become the
 // master of the free instrument either, so another client may still take
@@ -413,10 +422,6 @@ TEST_F(CommunicationServerTest, AChangeRefusedAfterTheRightsCheckLeavesTheInstru
     const int32_t isProtected = -2146817783;
     const int32_t recoveryRefused = -2146819067;
     first->Scripted().supportsCalibration = true;
-    const auto command = [](const char* function, const QStringList& params) {
-        return ServerTestClient::CommandText(
-            QLatin1String(function), std::vector<std::optional<QString>>(params.begin(), params.end()));
-    };
     struct Case
     {
         const char* what;
@@ -425,14 +430,14 @@ TEST_F(CommunicationServerTest, AChangeRefusedAfterTheRightsCheckLeavesTheInstru
         int32_t status;
     };
     for (const Case& c : {
-             Case{"fewer values than names", false, command("SetAttrValues", {"0", "a@@b", "5"}), invalid},
-             Case{"one attribute", true, command("SetAttributeValue", {"0", "a", "5"}), isProtected},
-             Case{"attributes", true, command("SetAttrValues", {"0", "a", "5"}), isProtected},
+             Case{"fewer values than names", false, CommandOf("SetAttrValues", {"0", "a@@b", "5"}), invalid},
+             Case{"one attribute", true, CommandOf("SetAttributeValue", {"0", "a", "5"}), isProtected},
+             Case{"attributes", true, CommandOf("SetAttrValues", {"0", "a", "5"}), isProtected},
              Case{"configuration", true, "[request=[Function=\"Configure\"][Param1=\"0\"][Param2=[a=5]]]",
                   isProtected},
-             Case{"calibration", true, command("CalibrateInstrument", {"0", "0"}), isProtected},
+             Case{"calibration", true, CommandOf("CalibrateInstrument", {"0", "0"}), isProtected},
              Case{"recovery information that is no tree", false,
-                  command("InstrumentLoadRecoveryInfo", {"0", "no tree"}), recoveryRefused},
+                  CommandOf("InstrumentLoadRecoveryInfo", {"0", "no tree"}), recoveryRefused},
          }) {
         SCOPED_TRACE(c.what);
         first->Scripted().isProtected = c.shotArmed;
@@ -461,10 +466,6 @@ TEST_F(CommunicationServerTest, AChangeJudgesTheRightFirstAndTakesItWhenItGoesOn
     ASSERT_EQ(2, other->Register());
     const int32_t readOnly = -2146819580;
     first->Scripted().supportsCalibration = true;
-    const auto command = [](const char* function, const QStringList& params) {
-        return ServerTestClient::CommandText(
-            QLatin1String(function), std::vector<std::optional<QString>>(params.begin(), params.end()));
-    };
     struct Case
     {
         const char* what;
@@ -473,16 +474,16 @@ TEST_F(CommunicationServerTest, AChangeJudgesTheRightFirstAndTakesItWhenItGoesOn
         QByteArray goesOn;
     };
     const std::vector<Case> cases = {
-        {"one attribute", command("SetAttributeValue", {"0", "a", "5"}),
-         command("SetAttributeValue", {"0", "a", "5"})},
-        {"fewer values than names", command("SetAttrValues", {"0", "a@@b", "5"}),
-         command("SetAttrValues", {"0", "a", "5"})},
+        {"one attribute", CommandOf("SetAttributeValue", {"0", "a", "5"}),
+         CommandOf("SetAttributeValue", {"0", "a", "5"})},
+        {"fewer values than names", CommandOf("SetAttrValues", {"0", "a@@b", "5"}),
+         CommandOf("SetAttrValues", {"0", "a", "5"})},
         {"configuration", "[request=[Function=\"Configure\"][Param1=\"0\"][Param2=[a=5]]]",
          "[request=[Function=\"Configure\"][Param1=\"0\"][Param2=[a=5]]]"},
-        {"recovery information", command("InstrumentLoadRecoveryInfo", {"0", "no tree"}),
-         command("InstrumentLoadRecoveryInfo", {"0", "[x=1]"})},
-        {"calibration", command("CalibrateInstrument", {"0", "0"}),
-         command("CalibrateInstrument", {"0", "0"})},
+        {"recovery information", CommandOf("InstrumentLoadRecoveryInfo", {"0", "no tree"}),
+         CommandOf("InstrumentLoadRecoveryInfo", {"0", "[x=1]"})},
+        {"calibration", CommandOf("CalibrateInstrument", {"0", "0"}),
+         CommandOf("CalibrateInstrument", {"0", "0"})},
     };
     const auto status = [](std::unique_ptr<ServerTestClient>& client, const QByteArray& request) {
         client->SendFrame(IS_FrameHeader::CommandKind, 0, 0, request);
