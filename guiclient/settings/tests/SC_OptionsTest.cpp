@@ -159,6 +159,24 @@ TEST_F(SC_OptionsTest, AnIconTheDiskTookOnlyInPartIsWrittenAgainAtTheNextStart)
     EXPECT_EQ(QImage(path).size(), QSize(22, 22));
 }
 
+// The whole-or-nothing write leaves no temporary file beside the icon, and
+// the icon it writes gets the permissions any new file of the folder gets.
+TEST_F(SC_OptionsTest, AnIconWrittenWholeOrNotAtAllLeavesNoOtherFileAndKeepsTheUsualPermissions)
+{
+    const QString name = QStringLiteral("CustomCounterDisplay_22x22.xpm");
+    UnderFileSizeLimit(64, [] { return Store(); });
+    SC_Options::Destroy();
+    const QDir folder(m_folder.Path());
+    const QStringList files = folder.entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(files.filter(name).isEmpty()) << files.join(QLatin1Char(' ')).toStdString();
+    Store();
+    QFile plain(m_folder.PathOf(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_EQ(QFileInfo(m_folder.PathOf(name)).permissions(), plain.permissions());
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).filter(name), QStringList{name});
+}
+
 TEST_F(SC_OptionsTest, FactorySettingsFileLiesInTheDriverFolder)
 {
     EXPECT_EQ(Store()->FactorySettingsFilepath(),
