@@ -52,88 +52,82 @@ struct Case
     std::function<ViStatus(ViSession, Outputs&)> call;
 };
 
-const std::set<std::string> Digitizing = {"KX823", "HQ896", "R3659E663", "KX858", "NF866"};
-const std::set<std::string> DigitizerModel = {"KX823", "HQ896", "R3659E663", "KX858", "NF866", "QNT9066"};
+const std::set<std::string> Converters = {"JR596", "JR576", "JR598"};
+const std::set<std::string> SecondGeneration = {"NF866", "NF863"};
+const std::set<std::string> ThirdGeneration = {"QNT9066", "ZNT8966", "XNT9966"};
+// The XNT9966 repeats: it digitizes as well as it generates.
+const std::set<std::string> Digitizing = {"KX823",   "KX996", "HQ896", "R3659E663", "KX858",
+                                          "FRT3066", "NF866", "NF863", "XNT9966"};
+const std::set<std::string> DigitizerModel = {"KX823", "KX996", "HQ896",   "R3659E663", "KX858",  "FRT3066",
+                                              "NF866", "NF863", "QNT9066", "ZNT8966",   "XNT9966"};
 
 std::vector<Case> Cases()
 {
     return {
         // Time-to-digital converters.
-        {"T3 acquire", {"JR596"}, [](ViSession h, Outputs&) { return MorvnT3_acquire(h); }},
-        {"T3 acqDone", {"JR596"}, [](ViSession h, Outputs& o) { return MorvnT3_acqDone(h, &o.flag); }},
-        {"T3 stop", {"JR596"}, [](ViSession h, Outputs&) { return MorvnT3_stopAcquisition(h); }},
-        {"T3 wait", {"JR596"}, [](ViSession h, Outputs&) { return MorvnT3_waitForEndOfAcquisition(h, 1); }},
-        {"T3 configMode", {"JR596"}, [](ViSession h, Outputs&) { return MorvnT3_configMode(h, 1, 0, 0); }},
-        {"T3 getMode",
-         {"JR596"},
+        {"T3 acquire", Converters, [](ViSession h, Outputs&) { return MorvnT3_acquire(h); }},
+        {"T3 acqDone", Converters, [](ViSession h, Outputs& o) { return MorvnT3_acqDone(h, &o.flag); }},
+        {"T3 stop", Converters, [](ViSession h, Outputs&) { return MorvnT3_stopAcquisition(h); }},
+        {"T3 wait", Converters, [](ViSession h, Outputs&) { return MorvnT3_waitForEndOfAcquisition(h, 1); }},
+        {"T3 configMode", Converters, [](ViSession h, Outputs&) { return MorvnT3_configMode(h, 1, 0, 0); }},
+        {"T3 getMode", Converters,
          [](ViSession h, Outputs& o) { return MorvnT3_getMode(h, &o.words[0], &o.words[1], &o.words[2]); }},
-        {"T3 configChannel",
-         {"JR596"},
+        {"T3 configChannel", Converters,
          [](ViSession h, Outputs&) { return MorvnT3_configChannel(h, 1, 0, 0.5, 0); }},
-        {"T3 getChannel",
-         {"JR596"},
+        {"T3 getChannel", Converters,
          [](ViSession h, Outputs& o) {
              return MorvnT3_getChannel(h, 1, &o.words[0], &o.reals[0], &o.words[1]);
          }},
-        {"T3 getAcqConditions",
-         {"JR596"},
+        {"T3 getAcqConditions", Converters,
          [](ViSession h, Outputs& o) {
              return MorvnT3_getAcqConditions(h, &o.reals[0], &o.words[0], &o.words[1]);
          }},
         // Second-generation generators.
-        {"G2 startGeneration", {"NF866"}, [](ViSession h, Outputs&) { return MorvnG2_startGeneration(h); }},
-        {"G2 stopGeneration", {"NF866"}, [](ViSession h, Outputs&) { return MorvnG2_stopGeneration(h); }},
-        {"G2 genDone", {"NF866"}, [](ViSession h, Outputs& o) { return MorvnG2_genDone(h, &o.flag); }},
-        {"G2 wait", {"NF866"}, [](ViSession h, Outputs&) { return MorvnG2_waitForEndOfGeneration(h, 1); }},
-        {"G2 configHorizontal",
-         {"NF866"},
+        {"G2 startGeneration", SecondGeneration,
+         [](ViSession h, Outputs&) { return MorvnG2_startGeneration(h); }},
+        {"G2 stopGeneration", SecondGeneration,
+         [](ViSession h, Outputs&) { return MorvnG2_stopGeneration(h); }},
+        {"G2 genDone", SecondGeneration, [](ViSession h, Outputs& o) { return MorvnG2_genDone(h, &o.flag); }},
+        {"G2 wait", SecondGeneration,
+         [](ViSession h, Outputs&) { return MorvnG2_waitForEndOfGeneration(h, 1); }},
+        {"G2 configHorizontal", SecondGeneration,
          [](ViSession h, Outputs&) { return MorvnG2_configHorizontal(h, 1e-8, 0.0, 0.0); }},
-        {"G2 getHorizontal",
-         {"NF866"},
+        {"G2 getHorizontal", SecondGeneration,
          [](ViSession h, Outputs& o) {
              return MorvnG2_getHorizontal(h, &o.reals[0], &o.reals[1], &o.reals[2]);
          }},
-        {"G2 configMemory",
-         {"NF866"},
+        {"G2 configMemory", SecondGeneration,
          [](ViSession h, Outputs&) { return MorvnG2_configMemory(h, 1000, 1); }},
-        {"G2 getMemory",
-         {"NF866"},
+        {"G2 getMemory", SecondGeneration,
          [](ViSession h, Outputs& o) { return MorvnG2_getMemory(h, &o.words[0], &o.words[1]); }},
-        {"G2 getMode",
-         {"NF866"},
+        {"G2 getMode", SecondGeneration,
          [](ViSession h, Outputs& o) { return MorvnG2_getMode(h, &o.words[0], &o.words[1], &o.words[2]); }},
-        {"G2 getVertical",
-         {"NF866"},
+        {"G2 getVertical", SecondGeneration,
          [](ViSession h, Outputs& o) {
              return MorvnG2_getVertical(h, 1, &o.reals[0], &o.reals[1], &o.words[0], &o.words[1]);
          }},
-        {"G2 getNbrChannels",
-         {"NF866"},
+        {"G2 getNbrChannels", SecondGeneration,
          [](ViSession h, Outputs& o) { return MorvnG2_getNbrChannels(h, &o.words[0]); }},
         // Third-generation generators.
-        {"G4 InitiateGeneration",
-         {"QNT9066"},
+        {"G4 InitiateGeneration", ThirdGeneration,
          [](ViSession h, Outputs&) { return MvG4_InitiateGeneration(h); }},
-        {"G4 AbortGeneration", {"QNT9066"}, [](ViSession h, Outputs&) { return MvG4_AbortGeneration(h); }},
-        {"G4 SendSoftwareTrigger",
-         {"QNT9066"},
+        {"G4 AbortGeneration", ThirdGeneration,
+         [](ViSession h, Outputs&) { return MvG4_AbortGeneration(h); }},
+        {"G4 SendSoftwareTrigger", ThirdGeneration,
          [](ViSession h, Outputs&) { return MvG4_SendSoftwareTrigger(h); }},
-        {"G4 ConfigureOutputEnabled",
-         {"QNT9066"},
+        {"G4 ConfigureOutputEnabled", ThirdGeneration,
          [](ViSession h, Outputs&) { return MvG4_ConfigureOutputEnabled(h, "OUTPUT 1", VI_TRUE); }},
         // Session 0 names the library's own attributes.
         {"G4 GetAttributeViInt32",
-         {"QNT9066", "0"},
+         {"QNT9066", "ZNT8966", "XNT9966", "0"},
          [](ViSession h, Outputs& o) {
              return MvG4_GetAttributeViInt32(h, "", MVG4_ATTR_GEN_CHANNEL_COUNT, &o.words[0]);
          }},
-        {"G4 QueryArbWfmCapabilities",
-         {"QNT9066"},
+        {"G4 QueryArbWfmCapabilities", ThirdGeneration,
          [](ViSession h, Outputs& o) {
              return MvG4_QueryArbWfmCapabilities(h, &o.words[0], &o.words[1], &o.words[2], &o.words[3]);
          }},
-        {"G4 GetChannelName",
-         {"QNT9066"},
+        {"G4 GetChannelName", ThirdGeneration,
          [](ViSession h, Outputs& o) { return MvG4_GetChannelName(h, 1, sizeof o.text, o.text); }},
         // Digitizer functions that need an instrument able to digitize.
         {"D1 stopAcquisition", Digitizing, [](ViSession h, Outputs&) { return MorvnD1_stopAcquisition(h); }},
@@ -168,10 +162,10 @@ std::vector<Case> Cases()
         {"D1 procDone", {"HQ896"}, [](ViSession h, Outputs& o) { return MorvnD1_procDone(h, &o.flag); }},
         {"D1 processData", {"HQ896"}, [](ViSession h, Outputs&) { return MorvnD1_processData(h, 1, 0); }},
         {"D1 readFCounter",
-         {"KX823", "HQ896", "NF866"},
+         {"KX823", "HQ896", "NF866", "NF863"},
          [](ViSession h, Outputs& o) { return MorvnD1_readFCounter(h, &o.reals[0]); }},
         {"D1 writeLookUpTable",
-         {"KX858", "QNT9066"},
+         {"KX858", "FRT3066", "QNT9066", "ZNT8966", "XNT9966"},
          [](ViSession h, Outputs& o) { return MorvnD1_writeLookUpTable(h, 0, 0.0, 0, 1024, o.table); }},
     };
 }
@@ -181,10 +175,14 @@ class MorvnCrossFamily : public MvG4Fixture
 protected:
     void SetUp() override
     {
-        std::vector<std::string> files = {"NF866DefaultFPGA1"};
+        std::vector<std::string> files = {"NF866DefaultFPGA1", "NF863DefaultFPGA1"};
         for (const char* fpga : {"FPGA1", "FPGA2", "FPGA2EnhDPU", "FPGA2L25", "FPGA3"}) {
-            files.push_back(std::string("QNT9066") + fpga);
-            files.push_back(std::string("KX858") + fpga);
+            for (const char* family : {"QNT9066", "ZNT8966", "XNT9966", "KX858", "FRT3066_FRT1066_FRT9566"}) {
+                files.push_back(std::string(family) + fpga);
+            }
+        }
+        for (const char* variant : {"", "_RevD", "_F1M", "_RevD_F1M"}) {
+            files.push_back(std::string("KX996_KX915_KX914") + variant);
         }
         EnterFolder(files);
         MvDrvLibrary::Register();
@@ -220,12 +218,12 @@ protected:
         ViReal64 y = 0.0;
         ViReal64 z = 0.0;
         std::vector<double> values;
-        if (model == "JR596") {
+        if (Converters.count(model) != 0) {
             EXPECT_EQ(MorvnT3_getMode(h, &a, &b, &c), VI_SUCCESS);
             values = {double(a), double(b), double(c)};
             EXPECT_EQ(MorvnT3_getAcqConditions(h, &x, &a, &b), VI_SUCCESS);
             values.insert(values.end(), {x, double(a), double(b)});
-        } else if (model == "QNT9066") {
+        } else if (ThirdGeneration.count(model) != 0) {
             EXPECT_EQ(MorvnD1_getMode(h, &a, &b, &c), VI_SUCCESS);
             values = {double(a), double(b), double(c)};
         } else {
@@ -247,7 +245,8 @@ protected:
 TEST_F(MorvnCrossFamily, EachFamilyRefusesTheOthersHandlesWritingAndChangingNothing)
 {
     std::map<std::string, ViSession> handles;
-    for (const char* model : {"KX823", "HQ896", "R3659E663", "KX858", "JR596", "NF866", "QNT9066"}) {
+    for (const char* model : {"KX823", "KX996", "HQ896", "R3659E663", "KX858", "FRT3066", "JR596", "JR576",
+                              "JR598", "NF866", "NF863", "QNT9066", "ZNT8966", "XNT9966"}) {
         handles[model] = OpenModel(model);
     }
     std::map<std::string, std::vector<double>> before;

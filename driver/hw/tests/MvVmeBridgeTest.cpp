@@ -192,6 +192,60 @@ TEST_F(MvVmeBridgeTest, AnExistingDeviceChannelIsUsedAndLeftAllocated)
     EXPECT_EQ(channels, 1);
 }
 
+// Handles the bridge never gave, gave back, or gave on a node closed since:
+// each request is refused at once (no wait blocks), and no output is
+// written.
+TEST_F(MvVmeBridgeTest, StaleOrClosedHandlesAreRefusedAndWriteNothing)
+{
+    SetUpModule();
+    const ViInt32 interrupt = alma_vme_intr_set(0x10);
+    ASSERT_GE(interrupt, 0);
+    ASSERT_EQ(alma_vme_intr_clr(interrupt), 0);
+    EXPECT_EQ(alma_vme_intr_clr(interrupt), -1) << "cleared already";
+    EXPECT_EQ(alma_vme_intr_wait(interrupt), -1) << "cleared already";
+    EXPECT_EQ(alma_vme_intr_wait(-1), -1);
+    EXPECT_EQ(alma_vme_channel_free(0x7FFF0000), -1) << "never allocated";
+    EXPECT_EQ(io_alma_free_crcsr(), 0);
+    EXPECT_EQ(io_alma_free_crcsr(), -1) << "freed already";
+    EXPECT_EQ(io_alma_free_pciconfig(), 0);
+    EXPECT_EQ(io_alma_free_device(), 0);
+    void* const untouched = reinterpret_cast<void*>(uintptr_t{0x5A5A5A5A});
+    void* window = untouched;
+    EXPECT_EQ(io_alma_mmap_crcsr(3, &window), 1);
+    EXPECT_EQ(io_alma_mmap_pciconfig(18, &window), 1);
+    EXPECT_EQ(io_alma_mmap_device(Registers, &window), 1);
+    EXPECT_EQ(window, untouched);
+    EXPECT_EQ(rig.node.Channels(), 0u);
+
+    ASSERT_EQ(io_alma_alloc_crcsr(), 0);
+    ASSERT_EQ(io_alma_alloc_device(Data), 0);
+    ASSERT_EQ(io_alma_term(), 0);
+    ViInt32 channels = 0x5A5A;
+    ViInt32 second = 0x5A5A;
+    EXPECT_EQ(alma_vme_channel_getnb(&channels, &second), -1);
+    EXPECT_EQ(channels, 0x5A5A);
+    EXPECT_EQ(second, 0x5A5A);
+    std::vector<uint8_t> table(8 * 36, 0x5A);
+    EXPECT_EQ(alma_vme_channel_getmem(table.data()), -1);
+    EXPECT_EQ(table, std::vector<uint8_t>(8 * 36, 0x5A));
+    EXPECT_EQ(alma_vme_intr_set(0x10), -1);
+    EXPECT_EQ(alma_vme_intr_wait(interrupt), -1);
+    EXPECT_EQ(alma_vme_channel_free(0), -1);
+    EXPECT_EQ(alma_pci_channel_free(0), -1);
+    EXPECT_EQ(alma_mmap(0, 4096), nullptr);
+    EXPECT_EQ(io_alma_mmap_crcsr(3, &window), 1) << "the handle went with the node";
+    EXPECT_EQ(io_alma_mmap_device(Registers, &window), 1);
+    EXPECT_EQ(window, untouched);
+    EXPECT_EQ(io_alma_intr_wait(0x10, 1), UD_ERROR_VME_INTERRUPT_FAILURE);
+    EXPECT_EQ(io_alma_intr_enable(2), UD_ERROR_VME_INTERRUPT_FAILURE);
+    std::vector<uint32_t> words(4, 0x5A5A5A5A);
+    EXPECT_EQ(io_alma_dma_read(Data, words.data(), 4), -1);
+    EXPECT_EQ(words, std::vector<uint32_t>(4, 0x5A5A5A5A));
+    EXPECT_EQ(io_alma_free_crcsr(), -1);
+    EXPECT_EQ(io_alma_free_device(), 0);
+    EXPECT_EQ(rig.node.Channels(), 2u) << "a closed node frees nothing";
+}
+
 TEST_F(MvVmeBridgeTest, InterruptWaitsAnswerHowTheyEnded)
 {
     SetUpModule();
