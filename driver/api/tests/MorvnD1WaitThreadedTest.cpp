@@ -25,6 +25,7 @@
 #include "MvDrvD1Trigger.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
+#include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "TestTraceFile.h"
 
@@ -214,6 +215,114 @@ TEST_P(MorvnD1WaitThreaded, CallsFromAnotherThreadDuringTheWaitLeaveTheInstrumen
     // The instrument the close-alls kept closes once no other call is in it.
     EXPECT_EQ(Morvn_close(m_handle), VI_SUCCESS);
     EXPECT_EQ(MorvnD1_stopAcquisition(m_handle), VI_ERROR_PARAMETER1);
+}
+
+// What a read of channel 1 tells of one acquisition: its descriptors, its
+// codes and its volts.
+struct Reading
+{
+    MvDataDescriptor codesDesc{};
+    MvDataDescriptor voltsDesc{};
+    MvSegmentDescriptor codesSeg{};
+    MvSegmentDescriptor voltsSeg{};
+    std::vector<ViInt8> codes;
+    std::vector<ViReal64> volts;
+};
+
+Reading ReadChannel1(ViSession handle, ViInt32 samples)
+{
+    Reading r;
+    r.codes.resize(static_cast<size_t>(samples) + 64);
+    r.volts.resize(static_cast<size_t>(samples) + 64);
+    MvReadParameters request{};
+    request.dataType = ReadInt8;
+    request.readMode = ReadModeStdW;
+    request.nbrSegments = 1;
+    request.nbrSamplesPerSeg = samples;
+    request.dataArraySize = static_cast<ViInt32>(r.codes.size());
+    request.segDescArraySize = sizeof(MvSegmentDescriptor);
+    EXPECT_EQ(MorvnD1_readData(handle, 1, &request, r.codes.data(), &r.codesDesc, &r.codesSeg), VI_SUCCESS);
+    request.dataType = ReadReal64;
+    request.dataArraySize = static_cast<ViInt32>(r.volts.size() * sizeof(ViReal64));
+    EXPECT_EQ(MorvnD1_readData(handle, 1, &request, r.volts.data(), &r.voltsDesc, &r.voltsSeg), VI_SUCCESS);
+    return r;
+}
+
+// Settings written while the wait sleeps, before the trigger, reach the
+// hardware at the next start: the acquisition the wait ends on reads with
+// the descriptors, samples and volts it was acquired with.
+TEST_P(MorvnD1WaitThreaded, SettingsWrittenDuringTheWaitLeaveTheReadDescribingTheAcquisition)
+{
+    constexpr ViInt32 samples = 2000;
+    ASSERT_EQ(MorvnD1_configVertical(m_handle, 1, 1.0, 0.0, 3, 0), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_configHorizontal(m_handle, 1e-9, 0.0), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_configMemory(m_handle, samples, 1), VI_SUCCESS);
+    // The same acquisition with nothing written during it.
+    Start();
+    ASSERT_EQ(MorvnD1_forceTrigEx(m_handle, 0, 0, 0), VI_SUCCESS);
+    const Reading before = ReadChannel1(m_handle, samples);
+    ASSERT_EQ(before.codesDesc.nbrReturnedSamples, samples);
+
+    Start();
+    HeldThreadClock::Prepare();
+    ViStatus waited = VI_ERROR_PARAMETER1;
+    std::thread waiter([this, &waited] {
+        HeldThreadClock::HoldThisThread();
+        waited = MorvnD1_waitForEndOfAcquisition(m_handle, 10000);
+    });
+    const bool asleep = HeldThreadClock::WaitUntilAsleep();
+    EXPECT_TRUE(asleep) << "the wait never slept";
+    if (asleep) {
+        EXPECT_EQ(MorvnD1_configVertical(m_handle, 1, 0.5, 0.1, 3, 0), VI_SUCCESS);
+        EXPECT_EQ(MorvnD1_configHorizontal(m_handle, 2e-9, 1e-7), VI_SUCCESS);
+        EXPECT_EQ(MorvnD1_configMemory(m_handle, 500, 1), VI_SUCCESS);
+        const ViStatus combined = MorvnD1_configChannelCombination(m_handle, 2, 1);
+        EXPECT_TRUE(combined == VI_SUCCESS || combined == MORVANE_WARN_SETUP_ADAPTED) << std::hex << combined;
+        EXPECT_EQ(MorvnD1_forceTrigEx(m_handle, 0, 0, 0), VI_SUCCESS);
+    }
+    HeldThreadClock::LetGo();
+    waiter.join();
+    EXPECT_EQ(waited, VI_SUCCESS) << std::hex << waited;
+
+    const Reading after = ReadChannel1(m_handle, samples);
+    for (const MvDataDescriptor* d : {&after.codesDesc, &after.voltsDesc}) {
+        EXPECT_EQ(d->nbrReturnedSamples, samples);
+        EXPECT_EQ(d->sampInterval, before.codesDesc.sampInterval);
+    }
+    EXPECT_EQ(after.codesDesc.vGain, before.codesDesc.vGain);
+    EXPECT_EQ(after.codesDesc.vOffset, before.codesDesc.vOffset);
+    EXPECT_EQ(after.voltsDesc.vGain, before.voltsDesc.vGain);
+    EXPECT_EQ(after.voltsDesc.vOffset, before.voltsDesc.vOffset);
+    EXPECT_EQ(after.codesSeg.horPos, before.codesSeg.horPos);
+    EXPECT_EQ(after.voltsSeg.horPos, before.voltsSeg.horPos);
+    for (ViInt32 i = 0; i < samples; ++i) {
+        const ViInt8 code = after.codes[static_cast<size_t>(after.codesDesc.indexFirstPoint + i)];
+        ASSERT_EQ(code, before.codes[static_cast<size_t>(before.codesDesc.indexFirstPoint + i)])
+            << "sample " << i;
+        ASSERT_EQ(after.volts[static_cast<size_t>(after.voltsDesc.indexFirstPoint + i)],
+                  before.codesDesc.vGain * code - before.codesDesc.vOffset)
+            << "sample " << i;
+    }
+    std::vector<ViReal64> wave(1 << 16);
+    ViReal64 horPos = -1.0;
+    ViReal64 sampInterval = 0.0;
+    ViUInt32 stampLo = 0;
+    ViUInt32 stampHi = 0;
+    EXPECT_EQ(MorvnD1_readRealSequence(m_handle, 1, 0, 1, 0, samples, samples,
+                                       static_cast<ViInt32>(wave.size()), wave.data(), &horPos, &sampInterval,
+                                       &stampLo, &stampHi),
+              VI_SUCCESS);
+    EXPECT_EQ(sampInterval, before.voltsDesc.sampInterval);
+    EXPECT_EQ(horPos, before.voltsSeg.horPos);
+
+    // The next start takes what was written.
+    Start();
+    EXPECT_EQ(MorvnD1_forceTrigEx(m_handle, 0, 0, 0), VI_SUCCESS);
+    const Reading next = ReadChannel1(m_handle, 500);
+    EXPECT_EQ(next.voltsDesc.nbrReturnedSamples, 500);
+    EXPECT_EQ(next.voltsDesc.sampInterval, 2e-9);
+    EXPECT_EQ(next.voltsDesc.vGain, before.voltsDesc.vGain / 2.0);
+    EXPECT_NE(next.voltsDesc.vOffset, before.voltsDesc.vOffset);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MorvnD1WaitThreaded, testing::Values("PCI::KX823", "PCI::R3659E663"));
