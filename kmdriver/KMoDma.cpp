@@ -35,12 +35,17 @@ VOID KMoWriteDescriptor(KMoDeviceExtension* ext, ULONG index, ULONGLONG host, UL
     }
 }
 
-VOID KMoStopTimedOutChannel(KMoDeviceExtension* ext)
+// Runs holding the interrupt's lock: once the channel's interrupt is
+// cleared here, the interrupt routine queues no deferred procedure for this
+// transfer that it has not queued already.
+BOOLEAN KMoStopTimedOutChannel(PVOID context)
 {
+    auto* ext = static_cast<KMoDeviceExtension*>(context);
     volatile ULONG* csr = KMoControlRegister(ext, KMoRegDmaCsr0);
     KMoWriteFenced(csr, 0);
     const ULONG status = READ_REGISTER_ULONG(csr);
     KMoWriteFenced(csr, (status & KMoDmaCsrDone) != 0 ? KMoDmaCsrClearInterrupt : KMoDmaCsrAbortClear);
+    return TRUE;
 }
 
 // The adapter may call back after GetScatterGatherList has returned, when
@@ -157,7 +162,12 @@ NTSTATUS KMoDMARead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG
     KMoWriteFenced(KMoControlRegister(Ext, KMoRegDmaCsr0), KMoDmaCsrEnableStart);
     LARGE_INTEGER timeout = KMoDmaTimeout();
     if (KeWaitForSingleObject(&Ext->dmaDoneEvent, Executive, KernelMode, FALSE, &timeout) == STATUS_TIMEOUT) {
-        KMoStopTimedOutChannel(Ext);
+        KeSynchronizeExecution(Ext->intrptObject, KMoStopTimedOutChannel, Ext);
+        // The channel may have ended as the wait ran out: the deferred
+        // procedure of its interrupt may still be queued, and the event it
+        // sets would end the next read at once, before that read's transfer.
+        KeFlushQueuedDpcs();
+        KeResetEvent(&Ext->dmaDoneEvent);
         Ext->dmaTimedOut = TRUE;
     } else {
         Ext->dmaTimedOut = FALSE;

@@ -27,6 +27,28 @@ bool KMoClaimCause(KMoDeviceExtension* ext, ULONG pending, ULONG cause, ULONG ac
     return true;
 }
 
+struct KMoDisarming
+{
+    KMoDeviceExtension* ext;
+    ULONG cause;
+    ULONG value;
+    bool claimed;
+};
+
+// Runs holding the interrupt's lock: the interrupt routine has either
+// claimed the cause and queued its deferred procedure, or it finds the cause
+// disarmed and leaves it pending on the board.
+BOOLEAN KMoDisarmCause(PVOID context)
+{
+    auto* disarming = static_cast<KMoDisarming*>(context);
+    KMoDeviceExtension* ext = disarming->ext;
+    KMoWriteFenced(KMoBoardWord(ext, 0), 0);
+    disarming->value = READ_REGISTER_ULONG(KMoBoardWord(ext, 0));
+    disarming->claimed = ext->armedIntrpt != disarming->cause;
+    ext->armedIntrpt = 0;
+    return TRUE;
+}
+
 } // namespace
 
 NTSTATUS KMoInitDevice(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength)
@@ -75,15 +97,15 @@ NTSTATUS KMoWaitForBoard(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, 
         waited = KeWaitForSingleObject(Event, Executive, KernelMode, FALSE, &interval);
     }
     const bool timedOut = waited == STATUS_TIMEOUT || KMoDeviceRemoving(Ext);
-    KMoWriteFenced(KMoBoardWord(Ext, 0), 0);
-    ULONG value = READ_REGISTER_ULONG(KMoBoardWord(Ext, 0));
-    const bool claimed = Ext->armedIntrpt != Cause;
+    KMoDisarming disarming{Ext, Cause, 0, false};
+    KeSynchronizeExecution(Ext->intrptObject, KMoDisarmCause, &disarming);
+    ULONG value = disarming.value;
+    const bool claimed = disarming.claimed;
     if (timedOut && !claimed) {
         value |= KMoWaitTimedOut;
     } else {
         value &= ~KMoWaitTimedOut;
     }
-    Ext->armedIntrpt = 0;
     // The interrupt routine took the end while the wait was running out: its
     // deferred procedure may still be queued, and the event it sets would
     // end the next wait at once, before that wait's interrupt.

@@ -1,5 +1,6 @@
 #include "DDrIOCtl.h"
 #include "DDrIOWire.h"
+#include "InterruptController.h"
 #include "KMoDriver.h"
 #include "KMoTestRig.h"
 #include "KernelProbe.h"
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -255,6 +257,61 @@ TEST(KMoDmaFaults, APowerDownDuringATransferFailsItAsTheLaterRequests)
     EXPECT_EQ(rig.ReadDma(arena.At(0), 64), STATUS_SUCCESS);
     EXPECT_TRUE(rig.MatchesMemory(arena.At(0), 64));
     EXPECT_EQ(wdm::KernelProbe::ScatterGatherLists(), lists) << "a list was not given back";
+}
+
+// The transfer ends as its wait runs out: the interrupt routine takes the
+// channel's interrupt while its deferred procedure waits on a busy processor
+// (or while the routine itself is held before it queues the procedure), and
+// the read reports its time-out. The event that procedure sets later belongs
+// to that transfer: the next read, whose channel never ends, runs to its own
+// time-out instead of answering success over a buffer nothing was moved into.
+TEST(KMoDmaFaults, ATransferEndingAsItsWaitRunsOutDoesNotEndTheNextRead)
+{
+    auto& controller = wdm::InterruptController::Instance();
+    for (bool routineHeld : {false, true}) {
+        SCOPED_TRACE(routineHeld ? "the interrupt routine held" : "its deferred procedure held");
+        DmaRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.StartOpenAndInit());
+        controller.HoldDpcs(true);
+        controller.HoldDpcRequests(routineHeld);
+        DmaArena first(PAGE_SIZE);
+        auto timedOut =
+            std::async(std::launch::async, [&rig, &first] { return rig.ReadDma(first.At(0), 64); });
+        rig.clock.WaitForTimedWaiters(1);
+        if (routineHeld) {
+            controller.WaitForHeldDpcRequest();
+        } else {
+            controller.WaitIdle();
+        }
+        rig.clock.Advance(std::chrono::milliseconds(KMoDmaTimeoutMs));
+        while (timedOut.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+               controller.SynchronizeWaiters() == 0) {
+            std::this_thread::yield();
+        }
+        controller.HoldDpcRequests(false);
+        EXPECT_EQ(timedOut.get(), STATUS_IO_TIMEOUT);
+        EXPECT_EQ(rig.module.DmaTransfers(), 1u);
+
+        rig.module.StallDma(true);
+        DmaArena second(PAGE_SIZE);
+        std::thread busy([&rig, &controller] {
+            rig.clock.WaitForTimedWaiters(1);
+            controller.HoldDpcs(false);
+            controller.WaitIdle();
+            EXPECT_EQ(rig.clock.TimedWaiters(), 1u) << "the second read ended before its time-out";
+            rig.clock.Advance(std::chrono::milliseconds(KMoDmaTimeoutMs));
+        });
+        uint32_t returned = 1;
+        EXPECT_EQ(rig.ReadDma(second.At(0), 64, &returned), STATUS_IO_TIMEOUT);
+        busy.join();
+        controller.HoldDpcs(false);
+        EXPECT_EQ(returned, 0u);
+        EXPECT_TRUE(rig.module.DmaAborted()) << "the stalled channel was left running";
+        EXPECT_TRUE(second.GuardsIntact(0, 0));
+        rig.module.StallDma(false);
+        EXPECT_EQ(rig.ReadDma(second.At(0), 64), STATUS_SUCCESS);
+        EXPECT_TRUE(rig.MatchesMemory(second.At(0), 64));
+    }
 }
 
 TEST(KMoDmaFaults, AScatterGatherListThatIsNotObtainedEndsTheRequestWithItsStatus)

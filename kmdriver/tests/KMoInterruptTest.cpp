@@ -214,3 +214,43 @@ TEST_F(KMoInterrupt, AnEndClaimedAsTheWaitTimesOutDoesNotEndTheNextWait)
     busy.join();
     EXPECT_EQ(word, KMoWaitTimedOut) << "no second interrupt came";
 }
+
+// The interrupt routine has found the cause armed and pending and taken it
+// off the board when the wait's time runs out, and is held before it hands
+// the end over. The wait disarms only once the routine is through: it reports
+// the end the routine took, not a time-out that loses it, and the event the
+// routine's deferred procedure sets does not end the next wait.
+TEST_F(KMoInterrupt, AnEndTakenWhileTheWaitDisarmsIsReportedAndDoesNotEndTheNextWait)
+{
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    auto& controller = wdm::InterruptController::Instance();
+    controller.HoldDpcs(true);
+    controller.HoldDpcRequests(true);
+    auto first = std::async(std::launch::async, [this] {
+        uint32_t word = 0;
+        EXPECT_EQ(Wait(IOCTL_ACQEND_WAITFOR, 20, word), STATUS_SUCCESS);
+        return word;
+    });
+    rig.clock.WaitForTimedWaiters(1);
+    rig.module.SignalAcquisitionEnd();
+    controller.WaitForHeldDpcRequest();
+    rig.clock.Advance(std::chrono::milliseconds(20));
+    while (first.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+           controller.SynchronizeWaiters() == 0) {
+        std::this_thread::yield();
+    }
+    controller.HoldDpcRequests(false);
+    EXPECT_EQ(first.get(), 0u) << "the interrupt routine took the end";
+
+    std::thread busy([this, &controller] {
+        rig.clock.WaitForTimedWaiters(1);
+        controller.HoldDpcs(false);
+        controller.WaitIdle();
+        EXPECT_EQ(rig.clock.TimedWaiters(), 1u) << "the second wait ended before its time-out";
+        rig.clock.Advance(std::chrono::milliseconds(20));
+    });
+    uint32_t word = 0;
+    EXPECT_EQ(Wait(IOCTL_ACQEND_WAITFOR, 20, word), STATUS_SUCCESS);
+    busy.join();
+    EXPECT_EQ(word, KMoWaitTimedOut) << "no second interrupt came";
+}

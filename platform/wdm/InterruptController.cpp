@@ -5,6 +5,7 @@
 #include "WdmKernel.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace wdm {
 
@@ -73,7 +74,8 @@ void InterruptController::Raise(ULONG vector)
 bool InterruptController::QueueDpc(PKDPC dpc, PVOID argument1, PVOID argument2)
 {
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        HoldRequest(lock);
         if (dpc->Inserted != 0) {
             return false;
         }
@@ -103,6 +105,71 @@ void InterruptController::HoldDpcs(bool held)
         m_holdingDpcs = held;
     }
     m_changed.notify_all();
+}
+
+// Only the service routines stop: they run on the controller's thread.
+void InterruptController::HoldRequest(std::unique_lock<std::mutex>& lock)
+{
+    if (!m_holdingRequests || !m_serving || std::this_thread::get_id() != m_thread.get_id()) {
+        return;
+    }
+    m_requestHeld = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return !m_holdingRequests; });
+    m_requestHeld = false;
+}
+
+void InterruptController::HoldDpcRequests(bool held)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_holdingRequests = held;
+    }
+    m_changed.notify_all();
+}
+
+void InterruptController::WaitForHeldDpcRequest()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_requestHeld; });
+}
+
+bool InterruptController::TryLock(PKINTERRUPT interrupt)
+{
+    KSPIN_LOCK expected = 0;
+    return std::atomic_ref(interrupt->Lock).compare_exchange_strong(expected, 1, std::memory_order_acquire);
+}
+
+void InterruptController::Unlock(PKINTERRUPT interrupt)
+{
+    std::atomic_ref(interrupt->Lock).store(0, std::memory_order_release);
+}
+
+BOOLEAN InterruptController::Synchronize(PKINTERRUPT interrupt, PKSYNCHRONIZE_ROUTINE routine, PVOID context)
+{
+    KIRQL oldIrql;
+    KeRaiseIrql(interrupt->Irql, &oldIrql);
+    if (!TryLock(interrupt)) {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_synchronizeWaiters;
+        }
+        while (!TryLock(interrupt)) {
+            std::this_thread::yield();
+        }
+        std::lock_guard lock(m_mutex);
+        --m_synchronizeWaiters;
+    }
+    const BOOLEAN result = routine(context);
+    Unlock(interrupt);
+    KeLowerIrql(oldIrql);
+    return result;
+}
+
+unsigned InterruptController::SynchronizeWaiters()
+{
+    std::lock_guard lock(m_mutex);
+    return m_synchronizeWaiters;
 }
 
 bool InterruptController::DpcPending(PKDPC dpc)
@@ -170,9 +237,13 @@ void InterruptController::Serve(ULONG vector)
     }
     bool claimed = false;
     for (PKINTERRUPT interrupt : sharing) {
+        while (!TryLock(interrupt)) {
+            std::this_thread::yield();
+        }
         SetCurrentIrql(interrupt->Irql);
         claimed = interrupt->ServiceRoutine(interrupt, interrupt->ServiceContext) != FALSE;
         SetCurrentIrql(PASSIVE_LEVEL);
+        Unlock(interrupt);
         if (claimed) {
             break;
         }
@@ -216,6 +287,16 @@ NTSTATUS IoConnectInterrupt(PKINTERRUPT* InterruptObject, PKSERVICE_ROUTINE Serv
 VOID IoDisconnectInterrupt(PKINTERRUPT InterruptObject)
 {
     wdm::InterruptController::Instance().Disconnect(InterruptObject);
+}
+
+BOOLEAN KeSynchronizeExecution(PKINTERRUPT Interrupt, PKSYNCHRONIZE_ROUTINE SynchronizeRoutine,
+                               PVOID SynchronizeContext)
+{
+    if (Interrupt == nullptr || SynchronizeRoutine == nullptr) {
+        wdm::BugCheck("KeSynchronizeExecution without an interrupt or a routine");
+    }
+    return wdm::InterruptController::Instance().Synchronize(Interrupt, SynchronizeRoutine,
+                                                            SynchronizeContext);
 }
 
 VOID IoInitializeDpcRequest(PDEVICE_OBJECT DeviceObject, PIO_DPC_ROUTINE DpcRoutine)

@@ -44,6 +44,17 @@ public:
     // While held, queued deferred procedures wait, as on a processor busy
     // with other work; a flush still runs them.
     void HoldDpcs(bool held);
+    // While held, a service routine that requests its deferred procedure
+    // stops in the request, its interrupt's lock held, as on a processor
+    // that a higher interrupt takes between two of the routine's steps;
+    // released, it goes on.
+    void HoldDpcRequests(bool held);
+    // Returns once a service routine has stopped in a held request.
+    void WaitForHeldDpcRequest();
+    // Runs the routine holding the interrupt's lock.
+    BOOLEAN Synchronize(PKINTERRUPT interrupt, PKSYNCHRONIZE_ROUTINE routine, PVOID context);
+    // Threads waiting in Synchronize for an interrupt's lock.
+    unsigned SynchronizeWaiters();
     // Queued or running.
     bool DpcPending(PKDPC dpc);
     // Waits until every raised vector has been served and every deferred
@@ -59,6 +70,9 @@ private:
     bool DpcsMayRun() const;
     void RunDpcs(std::unique_lock<std::mutex>& lock);
     void StartThread();
+    void HoldRequest(std::unique_lock<std::mutex>& lock);
+    static bool TryLock(PKINTERRUPT interrupt);
+    static void Unlock(PKINTERRUPT interrupt);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -66,6 +80,9 @@ private:
     bool m_stopping = false;
     bool m_serving = false;
     bool m_holdingDpcs = false;
+    bool m_holdingRequests = false;
+    bool m_requestHeld = false;
+    unsigned m_synchronizeWaiters = 0;
     unsigned m_flushes = 0;
     PKDPC m_runningDpc = nullptr;
     std::deque<ULONG> m_raised;

@@ -365,6 +365,49 @@ TEST(WdmInterrupts, AClaimedInterruptRunsItsDeferredProcedureAtDispatchLevel)
     EXPECT_EQ(controller.Declined(0x70), declined + 1) << "nothing connected";
 }
 
+// A routine synchronised with the interrupt never runs beside its service
+// routine, even one held between two of its steps.
+TEST(WdmInterrupts, ASynchronisedRoutineWaitsForTheServiceRoutineItHolds)
+{
+    static std::atomic<int> steps;
+    steps = 0;
+    DEVICE_OBJECT device{};
+    IoInitializeDpcRequest(&device, [](PKDPC, PDEVICE_OBJECT, PIRP, PVOID) {});
+    PKINTERRUPT interrupt = nullptr;
+    ASSERT_EQ(IoConnectInterrupt(
+                  &interrupt,
+                  [](PKINTERRUPT, PVOID context) -> BOOLEAN {
+                      ++steps;
+                      IoRequestDpc(static_cast<PDEVICE_OBJECT>(context), nullptr, nullptr);
+                      ++steps;
+                      return TRUE;
+                  },
+                  &device, nullptr, 0x72, 9, 9, LevelSensitive, TRUE, 1, FALSE),
+              STATUS_SUCCESS);
+    auto& controller = wdm::InterruptController::Instance();
+    controller.HoldDpcRequests(true);
+    controller.Raise(0x72);
+    controller.WaitForHeldDpcRequest();
+    std::thread synchronised([interrupt] {
+        EXPECT_TRUE(KeSynchronizeExecution(
+            interrupt,
+            [](PVOID) -> BOOLEAN {
+                EXPECT_EQ(KeGetCurrentIrql(), 9);
+                return steps == 2;
+            },
+            nullptr));
+        EXPECT_EQ(KeGetCurrentIrql(), PASSIVE_LEVEL);
+    });
+    while (controller.SynchronizeWaiters() == 0) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(steps, 1);
+    controller.HoldDpcRequests(false);
+    synchronised.join();
+    controller.WaitIdle();
+    IoDisconnectInterrupt(interrupt);
+}
+
 TEST(WdmInterrupts, ADeferredProcedureOutlivesItsInterruptUntilAFlush)
 {
     static std::atomic<int> ran;
