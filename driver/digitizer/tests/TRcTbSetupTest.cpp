@@ -167,6 +167,27 @@ TEST(TRcTbSetup, ExternalClockDelayInWholeSamples)
         EXPECT_EQ(samples + c.samples, rig.tb().GetExtClkDelay(RcView::Requested))
             << c.interval << ' ' << c.delay;
     }
+    // One unit of the last place short of half a sample, either way, is
+    // nearer no sample than one, though adding the half in doubles gives 1.
+    const double belowHalf = std::nextafter(0.5, 0.0);
+    for (const double wanted : {4e-7, 4e-8}) {
+        rig.tb().SetSampInterval(wanted);
+        rig.setups.Update();
+        const double interval = rig.tb().GetSampInterval(RcView::Coherent);
+        double delay = belowHalf * interval;
+        while (delay / interval > belowHalf) {
+            delay = std::nextafter(delay, 0.0);
+        }
+        while (delay / interval < belowHalf) {
+            delay = std::nextafter(delay, 1.0);
+        }
+        ASSERT_EQ(belowHalf, delay / interval) << interval;
+        const int32_t samples = rig.client.Long("samples");
+        for (const double signedDelay : {delay, -delay}) {
+            EXPECT_EQ(0, rig.tb().SetDelay(signedDelay).GetCode());
+            EXPECT_EQ(samples, rig.tb().GetExtClkDelay(RcView::Requested)) << interval << ' ' << signedDelay;
+        }
+    }
     std::mt19937 random(11);
     std::uniform_real_distribution<double> exponent(-9.0, -3.0);
     std::uniform_int_distribution<int32_t> halves(-2000, 2000);

@@ -80,8 +80,9 @@ int32_t UTlFunc::RoundClip_f64Tos32(double value)
         return rounded > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
     }
     // A not-a-number passes both bound tests; its truncation has no defined
-    // value, so it reads as 0.
-    if (std::isnan(rounded)) {
+    // value, so it reads as 0. A value within a half of 0 is 0: the largest
+    // one below the half, plus 0.5, rounds up to 1 in doubles.
+    if (std::isnan(rounded) || std::fabs(value) < 0.5) {
         return 0;
     }
     return static_cast<int32_t>(rounded);
@@ -108,7 +109,8 @@ int8_t UTlFunc::RoundClip_f64Tos8(double value)
         WarnClip("RoundClip_f64Tos8");
         return std::numeric_limits<int8_t>::min();
     }
-    if (std::isnan(rounded)) {
+    // A value within a half of 0 is 0, as in the 32-bit form.
+    if (std::isnan(rounded) || std::fabs(value) < 0.5) {
         return 0;
     }
     return static_cast<int8_t>(rounded);

@@ -52,7 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
                     UTlFuncRoundCase{-0.5, -1}, UTlFuncRoundCase{2.5, 3}, UTlFuncRoundCase{-2.5, -3},
                     // Values from 0 up to 1 take the upward half as well.
                     UTlFuncRoundCase{0.5, 1}, UTlFuncRoundCase{0.7, 1}, UTlFuncRoundCase{0.0, 0},
-                    UTlFuncRoundCase{1e300, 2147483647}, UTlFuncRoundCase{-1e300, -2147483647 - 1},
+                    // One unit of the last place within a half of 0: adding
+                    // the half in doubles would give 1.
+                    UTlFuncRoundCase{std::nextafter(0.5, 0.0), 0},
+                    UTlFuncRoundCase{-std::nextafter(0.5, 0.0), 0}, UTlFuncRoundCase{1e300, 2147483647},
+                    UTlFuncRoundCase{-1e300, -2147483647 - 1},
                     UTlFuncRoundCase{-2147483648.4, -2147483647 - 1},
                     UTlFuncRoundCase{std::numeric_limits<double>::infinity(), 2147483647},
                     UTlFuncRoundCase{std::numeric_limits<double>::quiet_NaN(), 0}));
@@ -72,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Values, UTlFuncRoundClipS8,
                                          UTlFuncRoundCase{-127.6, -128}, UTlFuncRoundCase{-3.5, -4},
                                          UTlFuncRoundCase{1000.0, 127}, UTlFuncRoundCase{-1000.0, -128},
                                          UTlFuncRoundCase{0.49, 0}, UTlFuncRoundCase{0.5, 1},
+                                         UTlFuncRoundCase{std::nextafter(0.5, 0.0), 0},
+                                         UTlFuncRoundCase{-std::nextafter(0.5, 0.0), 0},
                                          UTlFuncRoundCase{0.7, 1},
                                          UTlFuncRoundCase{std::numeric_limits<double>::quiet_NaN(), 0}));
 
