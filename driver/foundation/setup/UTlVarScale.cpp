@@ -29,15 +29,19 @@ int32_t IndexFromBottom(const UTlScale& scale, double value)
     if (value > scale.GetLast()) {
         return lastIndex;
     }
-    // Halfway between two points goes to the upper one.
-    const double index = (value - scale.GetFirst()) / scale.GetStep() + 0.5;
+    // Halfway between two points goes to the upper one. The nearest point is
+    // taken from the fraction of a step: adding 0.5 first carries the largest
+    // quotient below one half up to the next point.
+    const double steps = (value - scale.GetFirst()) / scale.GetStep();
+    const double below = std::floor(steps);
+    const double index = steps - below >= 0.5 ? below + 1.0 : below;
     if (!(index >= 0.0)) {
         return 0;
     }
     if (index >= lastIndex) {
         return lastIndex;
     }
-    return UTlFunc::RoundClip_f64Tos32(std::floor(index));
+    return UTlFunc::RoundClip_f64Tos32(index);
 }
 
 } // namespace

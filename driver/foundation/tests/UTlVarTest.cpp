@@ -158,6 +158,11 @@ TEST_F(UTlVarScaleTest, AdaptsToTheNearestPoint)
     }
     EXPECT_EQ(m_variable.Adapt(NotANumber).GetCode(), MORVANE_ERROR_ATTR_INVALID_VALUE);
     EXPECT_DOUBLE_EQ(m_variable.Get(), 7.0);
+    // One unit of the last place short of half a step is nearer the lower
+    // point, though adding the half in doubles gives the upper one.
+    EXPECT_EQ(m_variable.Adapt(std::nextafter(0.5, 0.0)).GetCode(), Adapted);
+    EXPECT_EQ(m_variable.Get(), 0.0);
+    EXPECT_EQ(m_variable.Move(std::nextafter(0.5, 0.0), 0), 0.0);
 }
 
 TEST_F(UTlVarScaleTest, IndicesCountFromBothEnds)
