@@ -1,15 +1,26 @@
 #include "IS_Definitions.h"
+#include "IS_FrameHeader.h"
 #include "IS_IdentityBase.h"
+#include "IS_InstrumentDefinition.h"
+#include "IS_InstrumentFactoryMvBase.h"
 #include "IS_InstrumentFactoryMvD1.h"
 #include "IS_InstrumentFactoryMvG4.h"
 #include "IS_InstrumentMvG4.h"
+#include "IS_InstrumentServer.h"
 #include "IS_InstrumentSimulatedList.h"
+#include "IS_MemoryManager.h"
 #include "IS_RoundToDigits.h"
+#include "IS_ServiceReply.h"
+#include "IS_Status.h"
+#include "IS_StateMachineBase.h"
+#include "MVP_TraceDataRequest.h"
+#include "MVP_TraceDataRequestBuilder.h"
 #include "MvDrvG4.h"
 #include "MvDrvGeneric.h"
 #include "MvInstrumentFixture.h"
 #include "MvStatusCodes.h"
 #include "QuickFactory.h"
+#include "ServerTestClient.h"
 #include "Z_Property.h"
 
 #include <QDir>
@@ -18,6 +29,7 @@
 
 #include <array>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -283,4 +295,170 @@ TEST_F(IS_InstrumentMvG4Test, ItCalibratesThroughItsDefaultMachine)
     EXPECT_FALSE(generator->HasLastCalibrationError());
     EXPECT_EQ(1, Messages(TakeLines(), QStringLiteral("Calibration done!")).size());
     EXPECT_EQ(machine, generator->ActiveStateMachine());
+}
+
+// A generator the server's add slot took after its start, and a converter
+// of the detection, driven over the network with what a digitizer serves:
+// each request is answered with its refusal and leaves the instrument as it
+// was (machine, command, every attribute), with no waveform array made;
+// trace frames naming the generator's channels, or the converter's channel
+// numbers under the generator's serial, are answered empty; a multi-packet
+// frame carrying a run is refused.
+TEST_F(IS_InstrumentMvG4Test, DigitizerRequestsOverTheNetworkAreRefusedAndLeaveNothingBehind)
+{
+    ASSERT_TRUE(WriteSimulationFile("[IS_Simulation=[n=1][instr1=\"JR598\"]]"));
+    StoreOption(QStringLiteral("StartUp/SimulationMode"), 1);
+    IS_InstrumentFactoryMvBase::RegisterFactories();
+    const quint16 port = StartServerOnLoopback();
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    server.slot_AddSimulatedInstrument(IS_InstrumentDefinition(QStringLiteral("ZNT8966"), {}, 1));
+    ASSERT_EQ(2, server.NbrInstruments(IS_Definitions::AllClasses));
+    constexpr int32_t Converter = 0;
+    constexpr int32_t Generator = 1;
+    ASSERT_EQ(IS_Definitions::T3Class, server.InstrumentAt(Converter)->Identity().Class());
+    ASSERT_NE(nullptr, dynamic_cast<IS_InstrumentMvG4*>(server.InstrumentAt(Generator)));
+    const IS_IdentityBase& generator = server.InstrumentAt(Generator)->Identity();
+    ServerTestClient client(port);
+    ASSERT_TRUE(client.IsConnected());
+    ASSERT_LT(0, client.Register());
+
+    const auto reply = [&client](int32_t packetCode, const QString& function,
+                                 const std::vector<std::optional<QString>>& params) {
+        client.SendFrame(IS_FrameHeader::CommandKind, packetCode, 0,
+                         ServerTestClient::CommandText(function, params));
+        const auto frame = client.NextReply();
+        return frame ? QString::fromUtf8(frame->second).simplified() : QStringLiteral("<no reply>");
+    };
+    const auto answer = [](const char* form) {
+        return QStringLiteral("[Param1= %1]").arg(QLatin1String(form));
+    };
+    const QString notSupported = answer("[error= [status=-2146819581] [msg=\"Not supported\"]]");
+    const QString noChange = answer("[info= [status=663554] [msg=\"No need to change the State Machine\"]]");
+    const QString unknownName = QStringLiteral(
+        "[Param1= [error= [status=-2146818815] [msg=\"Failed to set value 0.5 to attribute %1\"]]]");
+    const QString noSingleShot = answer("[error= [status=-2146819832] [msg=\"'Single Shot' State Machine not "
+                                        "supported for JR598 model\"]]");
+    struct Case
+    {
+        const char* what;
+        int32_t id;
+        int32_t packetCode;
+        QString function;
+        std::vector<std::optional<QString>> params;
+        QString reply;
+    };
+    const QString g = QString::number(Generator);
+    const QString c = QString::number(Converter);
+    const std::vector<Case> cases = {
+        {"generator live run", Generator, 0, "Run", {g, "2"}, notSupported},
+        {"generator auto mode", Generator, 0, "Run", {g, "3"}, notSupported},
+        {"generator shot", Generator, 0, "Run", {g, "5"}, notSupported},
+        {"generator mode 0", Generator, 0, "Run", {g, "0"}, notSupported},
+        {"generator auto-setup",
+         Generator,
+         0,
+         "AutoSetupInstrument",
+         {g, "0", "1"},
+         answer("[value= [msg=\"Not supported\"]]")},
+        {"generator finder",
+         Generator,
+         0,
+         "InstrumentFinder",
+         {g, "2"},
+         answer("[value= [msg=\"Not implemented\"]]")},
+        {"generator unlock",
+         Generator,
+         0,
+         "UnlockInstrument",
+         {g},
+         answer(qPrintable(
+             QStringLiteral("[value= [msg=\"ZNT8966 %1: Not supported\"]]").arg(generator.SerialNumber())))},
+        {"generator live machine", Generator, 0, "SetActiveStateMachine", {g, "0"}, noChange},
+        {"generator single-shot machine", Generator, 0, "SetActiveStateMachine", {g, "1"}, noChange},
+        {"digitizer's full scale on the generator",
+         Generator,
+         0,
+         "SetAttributeValue",
+         {g, "<ch1>chFullScale", "0.5"},
+         unknownName.arg(QStringLiteral("<ch1>chFullScale"))},
+        {"digitizer's sampling on the generator",
+         Generator,
+         0,
+         "SetAttributeValue",
+         {g, "samplingFreq", "0.5"},
+         unknownName.arg(QStringLiteral("samplingFreq"))},
+        {"converter's activation on the generator",
+         Generator,
+         0,
+         "SetAttributeValue",
+         {g, "<ch1>trActivated", "0.5"},
+         unknownName.arg(QStringLiteral("<ch1>trActivated"))},
+        {"generator run in several packets",
+         Generator,
+         2,
+         "Run",
+         {g, "2"},
+         IS_ServiceReply::Error(static_cast<int32_t>(IS_Status::MultiPacketRefused),
+                                QStringLiteral("Server can't Receive Multi-Packet in a Request"))},
+        {"converter shot", Converter, 0, "Run", {c, "5"}, noSingleShot},
+        {"converter read mode", Converter, 0, "Run", {c, "4"}, noSingleShot},
+        {"converter single-shot machine", Converter, 0, "SetActiveStateMachine", {c, "1"}, noSingleShot},
+        {"converter auto-setup",
+         Converter,
+         0,
+         "AutoSetupInstrument",
+         {c, "0", "1"},
+         answer("[value= [msg=\"Not supported\"]]")},
+        {"generator's amplitude on the converter",
+         Converter,
+         0,
+         "SetAttributeValue",
+         {c, "<ch1>chFuncAmplitude", "0.5"},
+         unknownName.arg(QStringLiteral("<ch1>chFuncAmplitude"))},
+    };
+    // The values of every attribute the instrument lists.
+    const auto values = [&server](int32_t id) {
+        QStringList names;
+        QStringList read;
+        server.AttributesList(id, names);
+        server.GetAttrValues(id, names, read);
+        return read;
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        IS_InstrumentBase& target = *server.InstrumentAt(each.id);
+        const QStringList before = values(each.id);
+        const IS_StateMachineBase* machine = target.ActiveStateMachine();
+        const QString command = target.CommandName();
+        const QString text = reply(each.packetCode, each.function, each.params);
+        EXPECT_EQ(each.reply, text);
+        EXPECT_EQ(machine, target.ActiveStateMachine());
+        EXPECT_EQ(command, target.CommandName());
+        EXPECT_FALSE(target.IsMachineBusy());
+        EXPECT_EQ(before, values(each.id));
+    }
+    EXPECT_EQ(2, server.NbrInstruments(IS_Definitions::AllClasses));
+    for (int32_t channel = 1; channel <= 12; ++channel) {
+        const QString name = QStringLiteral("CHS::%1::ch%2").arg(generator.SerialNumber()).arg(channel);
+        EXPECT_EQ(nullptr, IS_MemoryManager::instance()->FindDataArray(name)) << channel;
+        for (const int32_t kind :
+             {MVP_TraceDataRequest::Metadata, MVP_TraceDataRequest::TraceData,
+              MVP_TraceDataRequest::TraceDataTwoDescriptors, MVP_TraceDataRequest::Persistence}) {
+            MVP_TraceDataRequestBuilder builder;
+            builder.Begin(kind);
+            builder.SetHeaderParameters({1, 2, 3, 4, 5, 6, 7, 8, 0, 0});
+            if (kind == MVP_TraceDataRequest::Persistence) {
+                builder.AddPersistenceMatrix(1, 0.0, 1e-9, 10, -1.0, 0.1, 10);
+            } else if (kind != MVP_TraceDataRequest::Metadata) {
+                builder.AddTraceGroup(1, 1e9, 0.0, 0.0, 0.0, 0.0, 100);
+                builder.AddDataRange(0, 0, 10);
+            }
+            const auto frame =
+                client.TraceRequest(name, QByteArray(reinterpret_cast<const char*>(builder.Data()),
+                                                     static_cast<qsizetype>(builder.Size())));
+            ASSERT_TRUE(frame) << channel << " " << kind;
+            EXPECT_EQ(IS_FrameHeader::TraceRequestKind, frame->first.word0);
+            EXPECT_TRUE(frame->second.isEmpty()) << channel << " " << kind;
+        }
+    }
 }
