@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +53,45 @@ std::string ResolvedTarget(const std::string& path)
     const std::filesystem::path resolved = std::filesystem::canonical(path, error);
     return error ? path : resolved.string();
 }
+
+// Appending saves into one folder, in this process and in others, take
+// turns: each copies the former content and puts its file in place before
+// the next one looks, so that none puts back a copy that misses what the
+// other just added (two programs ending together, each saving its log to
+// the same file). The lock is the folder's, which the rename of the file
+// leaves in place; where the folder cannot be locked the save goes on
+// without a turn.
+class FolderTurn
+{
+public:
+    FolderTurn(const std::string& target, bool taken)
+    {
+        if (!taken) {
+            return;
+        }
+        const size_t separator = target.rfind('/');
+        const std::string folder = separator == std::string::npos ? std::string(".")
+                                   : separator == 0               ? std::string("/")
+                                                                  : target.substr(0, separator);
+        m_descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (m_descriptor >= 0 && ::flock(m_descriptor, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    // Given back before the close: a child forked meanwhile holds the same
+    // descriptor, and with it the lock, for as long as it lives.
+    ~FolderTurn()
+    {
+        if (m_descriptor >= 0) {
+            ::flock(m_descriptor, LOCK_UN);
+            ::close(m_descriptor);
+        }
+    }
+    FolderTurn(const FolderTurn&) = delete;
+    FolderTurn& operator=(const FolderTurn&) = delete;
+
+private:
+    int m_descriptor = -1;
+};
 
 DDrStatus WriteInPlace(const std::string& target, const void* content, uint64_t size, bool keepFormerContent,
                        bool recordErrors)
@@ -131,6 +172,8 @@ DDrStatus UTlAtomicFile::Save(const std::string& path, const void* content, uint
                               bool keepFormerContent, bool recordErrors)
 {
     const std::string target = ResolvedTarget(path);
+    // Before the former file is looked at: whether it exists is part of it.
+    const FolderTurn turn(target, keepFormerContent);
     std::error_code error;
     const std::filesystem::file_status former = std::filesystem::status(target, error);
     const bool exists = std::filesystem::exists(former);

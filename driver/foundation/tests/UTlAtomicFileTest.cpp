@@ -10,13 +10,173 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sched.h>
 #include <string>
 #include <vector>
+
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace atomic_file_test {
 
 namespace fs = std::filesystem;
+
+// An appending save in a child process, which the test holds at the system
+// call renaming its temporary file over the target: by then the save has
+// copied the former content, and another save may run meanwhile.
+class SaveHeldAtRename
+{
+public:
+    SaveHeldAtRename(const std::string& path, const std::string& content)
+    {
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+            ::raise(SIGSTOP);
+            const bool saved =
+                UTlAtomicFile::Save(path, content.data(), content.size(), true, false).GetCode() ==
+                VI_SUCCESS;
+            ::_exit(saved ? 0 : 1);
+        }
+    }
+
+    ~SaveHeldAtRename()
+    {
+        if (m_child > 0) {
+            ::kill(m_child, SIGKILL);
+            ::waitpid(m_child, nullptr, 0);
+        }
+    }
+
+    SaveHeldAtRename(const SaveHeldAtRename&) = delete;
+    SaveHeldAtRename& operator=(const SaveHeldAtRename&) = delete;
+
+    // True once the child stands at the entry of its rename.
+    bool RunToRename()
+    {
+        int status = 0;
+        if (m_child <= 0 || ::waitpid(m_child, &status, 0) != m_child || !WIFSTOPPED(status) ||
+            ::ptrace(PTRACE_SETOPTIONS, m_child, nullptr, Data(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL)) !=
+                0) {
+            return false;
+        }
+        int signal = 0;
+        for (;;) {
+            if (::ptrace(PTRACE_SYSCALL, m_child, nullptr, Data(signal)) != 0 ||
+                ::waitpid(m_child, &status, 0) != m_child || !WIFSTOPPED(status)) {
+                return false;
+            }
+            signal = 0;
+            if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+                signal = WSTOPSIG(status);
+                continue;
+            }
+            __ptrace_syscall_info info{};
+            if (::ptrace(PTRACE_GET_SYSCALL_INFO, m_child, Data(sizeof info), &info) <= 0) {
+                return false;
+            }
+            if (info.op == PTRACE_SYSCALL_INFO_ENTRY && IsRename(info.entry.nr)) {
+                return true;
+            }
+        }
+    }
+
+    // Lets the child go on; its exit code, or -1.
+    int Finish()
+    {
+        int status = 0;
+        ::ptrace(PTRACE_DETACH, m_child, nullptr, nullptr);
+        const bool ended = ::waitpid(m_child, &status, 0) == m_child;
+        m_child = 0;
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    // The request's word, where the call takes a pointer's width.
+    static void* Data(uintptr_t value) { return reinterpret_cast<void*>(value); }
+
+    static bool IsRename(uint64_t call)
+    {
+#ifdef SYS_rename
+        if (call == SYS_rename) {
+            return true;
+        }
+#endif
+        return call == SYS_renameat || call == SYS_renameat2;
+    }
+
+    pid_t m_child = 0;
+};
+
+// An appending save in a plain child process.
+class SaveInChild
+{
+public:
+    SaveInChild(const std::string& path, const std::string& content)
+    {
+        m_child = ::fork();
+        if (m_child == 0) {
+            const bool saved =
+                UTlAtomicFile::Save(path, content.data(), content.size(), true, false).GetCode() ==
+                VI_SUCCESS;
+            ::_exit(saved ? 0 : 1);
+        }
+    }
+
+    ~SaveInChild()
+    {
+        if (m_child > 0) {
+            ::kill(m_child, SIGKILL);
+            ::waitpid(m_child, nullptr, 0);
+        }
+    }
+
+    SaveInChild(const SaveInChild&) = delete;
+    SaveInChild& operator=(const SaveInChild&) = delete;
+
+    // Waits until the save has ended or waits for a file lock; false when
+    // neither came within a generous limit.
+    bool EndedOrWaitingForLock()
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < limit) {
+            int status = 0;
+            if (::waitpid(m_child, &status, WNOHANG) == m_child) {
+                m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                m_child = 0;
+                return true;
+            }
+            std::ifstream call("/proc/" + std::to_string(m_child) + "/syscall");
+            long number = -1;
+            if (call >> number && (number == SYS_flock || number == SYS_fcntl)) {
+                return true;
+            }
+            ::sched_yield();
+        }
+        return false;
+    }
+
+    int Finish()
+    {
+        if (m_child > 0) {
+            int status = 0;
+            m_exitCode =
+                ::waitpid(m_child, &status, 0) == m_child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            m_child = 0;
+        }
+        return m_exitCode;
+    }
+
+private:
+    pid_t m_child = 0;
+    int m_exitCode = -1;
+};
 
 class UTlAtomicFileTest : public testing::Test
 {
@@ -152,6 +312,28 @@ TEST_F(UTlAtomicFileTest, DevicesAreWrittenInPlaceNeverReplaced)
               MORVANE_ERROR_OTHER_WINDOWS_ERROR);
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// Two programs ending at the same time append their logs to one file: the
+// second save runs while the first one, its copy of the file taken, has not
+// yet put its own in place.
+TEST_F(UTlAtomicFileTest, TwoProcessesAppendingAtOnceKeepBothContents)
+{
+    for (const char* former : {"former\n", ""}) {
+        SCOPED_TRACE(*former != '\0' ? "a former file" : "no former file");
+        fs::remove(m_folder.PathOf("a.log"));
+        if (*former != '\0') {
+            m_folder.Write("a.log", former);
+        }
+        SaveHeldAtRename first(m_folder.PathOf("a.log"), "first\n");
+        ASSERT_TRUE(first.RunToRename());
+        SaveInChild second(m_folder.PathOf("a.log"), "second\n");
+        ASSERT_TRUE(second.EndedOrWaitingForLock());
+        EXPECT_EQ(first.Finish(), 0);
+        EXPECT_EQ(second.Finish(), 0);
+        EXPECT_EQ(m_folder.Read("a.log"), std::string(former) + "first\nsecond\n");
+        EXPECT_EQ(Names(), std::vector<std::string>{"a.log"});
+    }
 }
 
 } // namespace atomic_file_test
