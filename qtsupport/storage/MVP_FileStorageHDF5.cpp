@@ -17,9 +17,14 @@
 #include <hdf5.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -277,6 +282,22 @@ bool HasShapeOf(hid_t dataset, hid_t type, const TraceMetaData& descriptor)
            H5Tget_size(type) == static_cast<size_t>(descriptor.sampleSize);
 }
 
+// HDF5 empties a file it creates over before it takes its lock on it: over
+// a file that another program writes or reads, whose lock that program
+// holds, the create fails all the same, but only once the other program's
+// file is lost. Such a file is left as it is. Without locks on the file
+// (HDF5's locking turned off) nothing is held, and the file is replaced.
+bool HeldByAnotherOpen(const QByteArray& name)
+{
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool held = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(descriptor);
+    return held;
+}
+
 } // namespace
 
 MVP_FileStorageHDF5::MVP_FileStorageHDF5(const QString& path, bool create)
@@ -286,8 +307,11 @@ MVP_FileStorageHDF5::MVP_FileStorageHDF5(const QString& path, bool create)
     if (create) {
         const MVP_Hdf5Handle creation = WritingCreation();
         const MVP_Hdf5Handle access = WritingAccess();
-        m_file = H5Fcreate(name.constData(), H5F_ACC_TRUNC, creation.IsValid() ? creation.Id() : H5P_DEFAULT,
-                           access.IsValid() ? access.Id() : H5P_DEFAULT);
+        if (!HeldByAnotherOpen(name)) {
+            m_file =
+                H5Fcreate(name.constData(), H5F_ACC_TRUNC, creation.IsValid() ? creation.Id() : H5P_DEFAULT,
+                          access.IsValid() ? access.Id() : H5P_DEFAULT);
+        }
     } else {
         m_file = H5Fopen(name.constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
     }

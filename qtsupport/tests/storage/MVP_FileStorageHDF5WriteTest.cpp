@@ -22,6 +22,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -763,4 +764,46 @@ TEST(MVP_FileStorageHDF5, HDF5EndsCleanlyAfterTheCloseOfAFileFailed)
             std::_Exit(H5close() >= 0 && unreported == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Another program writing or reading a file of the same name (a second
+// server shooting the same instrument into the same folder) holds HDF5's
+// lock on it: a writer made over it fails and leaves that file as it was.
+// The other program is a child process, which runs this test again up to
+// its exit and there makes its writer over the file this process writes.
+TEST(MVP_FileStorageHDF5, AWriterOverAFileAnotherProgramHoldsLeavesThatFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    const char* const heldFile = "MV_TEST_HELD_HDF5_FILE";
+    const bool inChild = qEnvironmentVariableIsSet(heldFile);
+    const TestFolder folder;
+    const QString path = inChild ? qEnvironmentVariable(heldFile) : folder.PathOf(QStringLiteral("shot.h5"));
+    DigitizerTestFile file;
+    file.acquisitions = 1;
+    std::optional<MVP_FileStorageHDF5> storage;
+    if (!inChild) {
+        storage.emplace(path, true);
+        ASSERT_EQ(storage->WriteHeader(QStringLiteral("SN1234"), static_cast<int>(file.channels.size()), 1,
+                                       file.Descriptor(file.channels.front(), 1)),
+                  QString());
+        for (const int channel : file.channels) {
+            ASSERT_EQ(storage->WriteChannelHeader(channel, file.Descriptor(channel, 1)), QString());
+            ASSERT_EQ(file.WriteChannel(*storage, 1, channel), QString());
+        }
+        qputenv(heldFile, QFile::encodeName(path));
+    }
+    const qint64 written = QFileInfo(path).size();
+    EXPECT_EXIT(std::_Exit(MVP_FileStorageHDF5(path, true).IsOpen() ? 1 : 0), ::testing::ExitedWithCode(0),
+                "");
+    qunsetenv(heldFile);
+    EXPECT_EQ(QFileInfo(path).size(), written);
+    ASSERT_EQ(storage->Finish(), QString());
+    storage.reset();
+    MVP_FileStorageHDF5 reread(path, false);
+    ASSERT_TRUE(reread.IsOpen());
+    for (const int channel : file.channels) {
+        CheckTrace(file, reread, channel, 1);
+    }
 }
