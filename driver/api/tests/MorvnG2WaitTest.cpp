@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -156,4 +157,109 @@ TEST_F(MorvnG2Wait, AFailingAcquisitionStartMakesTheGenerationStartAnError)
     EXPECT_EQ(MorvnD1_acquireExUnlock(handle), VI_SUCCESS);
     m_held.Release();
     EXPECT_EQ(MorvnG2_stopGeneration(handle), VI_SUCCESS);
+}
+
+namespace {
+
+// A simulated generator that generates from a write of the start bit into
+// its Main Control until a write of the stop bit, as its Main Status shows;
+// its wait for the end holds until the test lets it go, then answers that a
+// generation ended.
+class GeneratingModule : public AWgSimulatedAW
+{
+public:
+    using AWgSimulatedAW::AWgSimulatedAW;
+
+    static std::unique_ptr<DDrDeviceSim> Make(DDrLogFile& logFile, const DDrModel& model,
+                                              const DDrSimOptions& options, const UTlIniFile& iniFile)
+    {
+        auto module = std::make_unique<GeneratingModule>(logFile, model, options, iniFile);
+        s_last = module.get();
+        return module;
+    }
+    static GeneratingModule* Last() { return s_last; }
+
+    uint32_t WaitForAcqEnd(uint32_t) override
+    {
+        g_held->Hold();
+        return 0;
+    }
+    bool Generating() const { return m_generating; }
+
+protected:
+    void ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count, bool advancing) override
+    {
+        AWgSimulatedAW::ReadFromControlRegister(out, address, count, advancing);
+        if (address == MainRegister) {
+            out[0] = m_generating ? out[0] | RunningBit : out[0] & ~RunningBit;
+        }
+    }
+    void WriteToControlRegister(uint32_t address, uint32_t value) override
+    {
+        AWgSimulatedAW::WriteToControlRegister(address, value);
+        if (address == MainRegister && (value & StopBit) != 0) {
+            m_generating = false;
+        } else if (address == MainRegister && (value & StartBit) != 0) {
+            m_generating = true;
+        }
+    }
+
+private:
+    static constexpr uint32_t MainRegister = 0x340;
+    static constexpr uint32_t RunningBit = 0x10000;
+    static constexpr uint32_t StartBit = 0x10000;
+    static constexpr uint32_t StopBit = 0x800000;
+    static inline GeneratingModule* s_last = nullptr;
+    std::atomic<bool> m_generating{false};
+};
+
+} // namespace
+
+class MorvnG2GeneratingWait : public MorvnG2Fixture
+{
+protected:
+    void SetUp() override
+    {
+        MorvnG2Fixture::SetUp();
+        g_held = &m_held;
+        DDrDeviceSim::RegisterSimBoard(AWgFamily::DescKindAWg, &GeneratingModule::Make);
+    }
+
+    void TearDown() override
+    {
+        m_held.Release();
+        MorvnG2Fixture::TearDown();
+        DDrDeviceSim::RegisterSimBoard(AWgFamily::DescKindAWg, &AWgSimulatedAW::Make);
+        g_held = nullptr;
+    }
+
+    HeldGeneration m_held;
+};
+
+// Another thread starts the generation again while one waits: the start
+// stops the running generation, whose end the wait then sees, and begins
+// the next one, which the end of the wait leaves running and a stop ends.
+TEST_F(MorvnG2GeneratingWait, AGenerationStartedAgainDuringTheWaitKeepsRunningTillItsStop)
+{
+    const ViSession handle = Open("NF866");
+    GeneratingModule* const module = GeneratingModule::Last();
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(MorvnG2_startGeneration(handle), VI_SUCCESS);
+    ASSERT_TRUE(module->Generating());
+    ViStatus waited = -1;
+    std::thread waiter([&] { waited = MorvnG2_waitForEndOfGeneration(handle, 5000); });
+    m_held.WaitUntilHeld();
+    EXPECT_EQ(MorvnG2_startGeneration(handle), VI_SUCCESS);
+    m_held.Release();
+    waiter.join();
+    EXPECT_EQ(waited, VI_SUCCESS);
+
+    EXPECT_TRUE(module->Generating());
+    ViBoolean done = 1;
+    EXPECT_EQ(MorvnG2_genDone(handle, &done), VI_SUCCESS);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(MorvnG2_stopGeneration(handle), VI_SUCCESS);
+    EXPECT_FALSE(module->Generating());
+    EXPECT_EQ(MorvnG2_genDone(handle, &done), VI_SUCCESS);
+    EXPECT_EQ(done, 1);
 }

@@ -296,6 +296,7 @@ DDrStatus AWgBoardNF86x::GenPreStart(int32_t& settling)
     if (!IsBoardError(status)) {
         m_running = true;
         m_stopped = false;
+        ++m_generationsBegun;
     }
     return status;
 }
@@ -346,6 +347,7 @@ DDrStatus AWgBoardNF86x::GenerationForceTrigger()
 DDrStatus AWgBoardNF86x::WaitForGenerationEnd(DDrInstrMutex& lock, int32_t timeoutMs)
 {
     const int32_t timeout = std::clamp(timeoutMs, 0, MaxWaitMs);
+    const uint32_t begun = m_generationsBegun;
     lock.UnlockBeforeInterrupt();
     uint32_t word = 0;
     const DDrStatus status = GetDevice().WaitForAcquisitionEnd(static_cast<uint32_t>(timeout), &word);
@@ -353,7 +355,10 @@ DDrStatus AWgBoardNF86x::WaitForGenerationEnd(DDrInstrMutex& lock, int32_t timeo
     if (IsBoardError(status)) {
         return status;
     }
-    if ((word & WaitTimeoutBit) == 0) {
+    // Another thread may have started a generation while the lock was
+    // given up (a start stops the running one first): the end the wait saw
+    // is the earlier generation's, and the new one runs on.
+    if ((word & WaitTimeoutBit) == 0 && begun == m_generationsBegun) {
         m_running = false;
     }
     if ((word & WaitOverloadBits) != 0) {

@@ -121,6 +121,9 @@ private:
     const AWgDesc* m_desc;
     bool m_running = false;
     bool m_stopped = false;
+    // Counts the generations begun, so that a wait tells the end of the
+    // generation it waited for from one started while it waited.
+    uint32_t m_generationsBegun = 0;
     std::unique_ptr<AWgCalibratorStd> m_calibrator;
     std::unique_ptr<AWgCommonCntrlStd> m_common;
     std::vector<std::unique_ptr<AWgChannelCntrlStd>> m_channelCntrls;
