@@ -5,6 +5,7 @@
 
 #include <future>
 #include <thread>
+#include <vector>
 
 // The end-of-acquisition wait gives up the instrument's lock: another thread
 // polls and stops the acquisition meanwhile, and the waiting call then
@@ -52,6 +53,46 @@ TEST_F(MorvnT3Threaded, AStopFromAnotherThreadEndsTheWait)
     EXPECT_EQ(MorvnT3_acqDone(handle, &done), VI_SUCCESS);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(MorvnT3_waitForEndOfAcquisition(handle, 1), MORVANE_ERROR_INSTRUMENT_STOPPED);
+}
+
+// Another thread stops the acquisition and starts the next one while the
+// wait has the lock given up: the wait reports the stop of the acquisition
+// it waited for, and the next one runs on until a stop.
+TEST_F(MorvnT3Threaded, AWaitOverAStopAndAStartLeavesTheNextAcquisitionRunning)
+{
+    const TestTdcModuleEntry entry;
+    const ViSession handle = Open("PCI::JR596");
+    TestTdcModule* const module = TestTdcModule::Last();
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
+
+    std::promise<void> waiting;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    module->duringWait = [&waiting, released] {
+        waiting.set_value();
+        released.wait();
+    };
+    std::future<ViStatus> waited =
+        std::async(std::launch::async, [handle] { return MorvnT3_waitForEndOfAcquisition(handle, 1000); });
+    waiting.get_future().wait();
+    EXPECT_EQ(MorvnT3_stopAcquisition(handle), VI_SUCCESS);
+    EXPECT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
+    // The converter reports the next acquisition in progress.
+    module->Script(0x2118, {1});
+    release.set_value();
+    EXPECT_EQ(waited.get(), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    module->duringWait = nullptr;
+
+    ViBoolean done = 1;
+    EXPECT_EQ(MorvnT3_acqDone(handle, &done), VI_SUCCESS);
+    EXPECT_EQ(done, 0);
+    std::vector<ViInt32> hits(64);
+    MvT3ReadParameters request =
+        Request(hits.data(), static_cast<ViUInt32>(hits.size() * sizeof(ViInt32)), 0, 0);
+    MvT3DataDescriptor descriptor{};
+    EXPECT_EQ(MorvnT3_readData(handle, 0, &request, &descriptor), MORVANE_ERROR_INSTRUMENT_RUNNING);
+    EXPECT_EQ(MorvnT3_stopAcquisition(handle), VI_SUCCESS);
 }
 
 // Two threads acquire, wait, poll and read the simulated converter at once:

@@ -354,6 +354,7 @@ DDrStatus DTmBoardTDC::Rearm()
         status = Load("Rearm");
     }
     m_state = StateArmed;
+    ++m_arms;
     return status;
 }
 
@@ -492,6 +493,7 @@ DDrStatus DTmBoardTDC::WaitForEndOfAcq(DDrInstrMutex* mutex, DTmBoardState* stat
     if (StateRule(OpWait, m_state) != 0) {
         status = DDrStatus(MORVANE_ERROR_INSTRUMENT_STOPPED);
     } else {
+        const uint32_t arms = m_arms;
         if (mutex != nullptr) {
             mutex->UnlockBeforeInterrupt();
         }
@@ -499,6 +501,15 @@ DDrStatus DTmBoardTDC::WaitForEndOfAcq(DDrInstrMutex* mutex, DTmBoardState* stat
         const DDrStatus waited = GetDevice().WaitForAcquisitionEnd(timeoutMs, &result);
         if (mutex != nullptr) {
             mutex->LockAfterInterrupt();
+        }
+        // Another thread stopped the acquisition and armed the next one
+        // meanwhile: the end the wait saw is not that one's.
+        if (arms != m_arms) {
+            status = DDrStatus(MORVANE_ERROR_INSTRUMENT_STOPPED);
+            if (state != nullptr) {
+                *state = m_state;
+            }
+            return status;
         }
         HW_KeepLargerCode(status, waited);
         if (result == WordReadFailed && static_cast<uint32_t>(status.GetCode()) <= 0xBFFA48A0u) {

@@ -149,6 +149,9 @@ private:
 
     DTmDesc* m_desc;
     DTmBoardState m_state = StateOff;
+    // Counts the arms, so that a wait tells the end of the acquisition it
+    // waited for from one armed while it waited.
+    uint32_t m_arms = 0;
     std::unique_ptr<DTmOperationCntrlTDC> m_operation;
     std::unique_ptr<DTmMemoryCntrlTDC> m_memory;
     std::unique_ptr<DTmReadoutTDC> m_readout;

@@ -913,6 +913,7 @@ DDrStatus DTmInstrTDC::OperationStart(int32_t mode, int32_t flags, int32_t param
     }
     if (!InstrIsError(status) || status.GetCode() == MORVANE_ERROR_INSTRUMENT_RUNNING) {
         m_operationState = StateRunning;
+        ++m_operationsStarted;
         return status;
     }
     if (lock) {
@@ -950,8 +951,11 @@ DDrStatus DTmInstrTDC::WaitForOperationEnd(int32_t timeoutMs)
         return MORVANE_ERROR_INSTRUMENT_STOPPED;
     }
     DTmBoardTDC::DTmBoardState state = DTmBoardTDC::StateOff;
+    const uint32_t started = m_operationsStarted;
     DDrStatus status = m_board->WaitForEndOfAcq(&GetMutex(), &state, static_cast<uint32_t>(timeoutMs));
-    if (m_operationState != StateRunning) {
+    // Another thread stopped the operation meanwhile, and may have started
+    // the next one, which this wait did not see end.
+    if (m_operationState != StateRunning || started != m_operationsStarted) {
         return MORVANE_ERROR_INSTRUMENT_STOPPED;
     }
     if (status.GetCode() != MORVANE_ERROR_ACQ_TIMEOUT) {

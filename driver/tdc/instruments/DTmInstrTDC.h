@@ -137,6 +137,9 @@ private:
     DDrStatus CalibrateBoard(int32_t type, int32_t flags);
 
     OperationState m_operationState = StateIdle;
+    // Counts the operations started, so that a wait tells the end of the
+    // operation it waited for from one started while it waited.
+    uint32_t m_operationsStarted = 0;
     DTmBoardTDC* m_board = nullptr;
     std::array<std::unique_ptr<DTmChannelSetupStd>, MaxInputs> m_channelSetups;
     std::unique_ptr<DTmChannelSetupVeto> m_vetoSetup;
