@@ -444,7 +444,8 @@ DDrStatus TRcInstrReadHQxxx::ReadAvgWform(Request& read)
     // The user's vertical offset, which volts = raw x vGain - vOffset
     // subtracts; the setup keeps it negated.
     const double offset = ChannelOffsetVolts(setup, chanDesc);
-    const bool inverted = InstrHqValue(avg, channel, "InvertData", InstrHqCurrent) > 0;
+    // The sums were inverted, or not, as the acquisition was loaded.
+    const bool inverted = InstrHqValue(avg, channel, "InvertData", InstrHqLoaded) > 0;
     if (inverted) {
         fullScale = -fullScale;
     }
@@ -574,7 +575,7 @@ DDrStatus TRcInstrReadHQxxx::ReadSSRWform(Request& read)
     const MvReadParameters& request = read.request;
     const int64_t samples = request.nbrSamplesPerSeg;
     const int64_t count = read.gateType == 2 ? samples : samples * request.nbrSegments;
-    return ReadShaped(read, {count, false, InstrHqCurrent, true}, [&](MvDataDescriptor& descriptor) {
+    return ReadShaped(read, {count, false, InstrHqLoaded, true}, [&](MvDataDescriptor& descriptor) {
         descriptor.nbrReturnedSamples = read.gateType == 0 ? InstrHqClip(count) : 0;
         InstrHqSetDataSize(descriptor, count);
         return ActualTriggers(read, descriptor);
@@ -584,7 +585,7 @@ DDrStatus TRcInstrReadHQxxx::ReadSSRWform(Request& read)
 DDrStatus TRcInstrReadHQxxx::ReadTDCSSRWform(Request& read)
 {
     const int64_t samples = read.request.nbrSamplesPerSeg;
-    return ReadShaped(read, {samples, true, InstrHqCurrent, false}, [&](MvDataDescriptor& descriptor) {
+    return ReadShaped(read, {samples, true, InstrHqLoaded, false}, [&](MvDataDescriptor& descriptor) {
         descriptor.nbrReturnedSamples = InstrHqClip(samples);
         InstrHqSetDataSize(descriptor, samples);
         return DDrStatus();
@@ -595,7 +596,7 @@ DDrStatus TRcInstrReadHQxxx::ReadTDCHisto(Request& read)
 {
     const MvReadParameters& request = read.request;
     const int64_t samples = request.nbrSamplesPerSeg;
-    return ReadShaped(read, {samples, true, InstrHqCurrent, true}, [&](MvDataDescriptor& descriptor) {
+    return ReadShaped(read, {samples, true, InstrHqLoaded, true}, [&](MvDataDescriptor& descriptor) {
         InstrHqSetDataSize(descriptor, samples);
         descriptor.nbrReturnedSamples = InstrHqClip(samples / request.nbrSegments / read.bytesPerSample);
         // The histogram's round robins are those it was acquired with.

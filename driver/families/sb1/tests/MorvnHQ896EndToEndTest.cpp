@@ -1019,4 +1019,118 @@ TEST_F(MorvnHQ896EndToEnd, PingPongReadsZeroTheCallersSegmentRecords)
     }
 }
 
+// Inverting the data is a setting the averager acquires with: written
+// after an acquisition, it leaves that acquisition's reads (the averaged
+// volts, a histogram, gated data, peaks) as they were acquired, and holds
+// for the next acquisition.
+TEST_F(MorvnHQ896EndToEnd, DataInvertedAfterTheAcquisitionHoldsForTheNextOne)
+{
+    constexpr int32_t Samples = 1024;
+    constexpr int32_t Waveforms = 10;
+    std::vector<double> volts(Samples);
+    std::vector<int32_t> bins(256);
+    // One gate of 16 samples with its 8 bytes of header, and 8 more.
+    std::vector<int8_t> gated(16 + 8 + 8);
+    MvSegmentDescriptorAvg segment{};
+    const auto acquire = [](ViSession handle) {
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    };
+    const auto processed = [acquire](ViSession handle) {
+        acquire(handle);
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_processData(handle, 1, 0));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfProcessing(handle, 1000));
+    };
+    const auto inMode = [this](int32_t mode) {
+        const ViSession handle = Open();
+        EXPECT_LE(VI_SUCCESS, MorvnD1_configMode(handle, mode, 0, 0));
+        return handle;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<ViSession()> open;
+        std::function<void(ViSession)> acquire;
+        std::function<ViStatus(ViSession, MvDataDescriptor&)> read;
+    } cases[] = {
+        {"averaged volts",
+         [&] {
+             const ViSession handle = inMode(2);
+             EXPECT_LE(VI_SUCCESS, MorvnD1_configVertical(handle, 1, 1.0, 0.0, 3, 0));
+             EXPECT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrSamples", Samples));
+             EXPECT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrWaveforms", Waveforms));
+             ScriptPosition(Waveforms - 1, 0, 0);
+             return handle;
+         },
+         acquire,
+         [&](ViSession handle, MvDataDescriptor& descriptor) {
+             MvReadParameters request = AvgRequest(ReadReal64, 1, Samples);
+             return MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, &segment);
+         }},
+        {"histogram",
+         [&] {
+             const ViSession handle = inMode(5);
+             EXPECT_LE(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "TdcHistogramMode", 1));
+             return handle;
+         },
+         acquire,
+         [&](ViSession handle, MvDataDescriptor& descriptor) {
+             MvReadParameters request = HistogramRequest(bins);
+             return MorvnD1_readData(handle, 1, &request, bins.data(), &descriptor, nullptr);
+         }},
+        {"gated",
+         [&] {
+             const ViSession handle = inMode(7);
+             int32_t gate[2] = {0, 16};
+             EXPECT_EQ(VI_SUCCESS, MorvnD1_configSetupArray(handle, 1, 0, 1, gate));
+             return handle;
+         },
+         acquire,
+         [&](ViSession handle, MvDataDescriptor& descriptor) {
+             MvReadParameters request{};
+             request.dataType = ReadInt8;
+             request.readMode = ReadModeSSRW;
+             request.nbrSegments = 1;
+             request.dataArraySize = static_cast<ViInt32>(gated.size());
+             return MorvnD1_readData(handle, 1, &request, gated.data(), &descriptor, nullptr);
+         }},
+        {"peaks",
+         [&] {
+             const ViSession handle = inMode(5);
+             // Register 44 of both FPGAs: the peaks found.
+             ScriptedHQ896::s_last->Script(0x20B0, 100);
+             ScriptedHQ896::s_last->Script(0x24B0, 100);
+             return handle;
+         },
+         processed,
+         [&](ViSession handle, MvDataDescriptor& descriptor) {
+             MvReadParameters request{};
+             request.dataType = ReadInt32;
+             request.readMode = ReadModePeak;
+             request.nbrSegments = 1;
+             request.dataArraySize = static_cast<ViInt32>(bins.size() * sizeof(int32_t));
+             return MorvnD1_readData(handle, 1, &request, bins.data(), &descriptor, nullptr);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ViSession handle = c.open();
+        c.acquire(handle);
+        MvDataDescriptor acquired{};
+        ASSERT_LE(VI_SUCCESS, c.read(handle, acquired));
+        ASSERT_GT(acquired.vGain, 0.0);
+        const std::vector<double> acquiredVolts = volts;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 1, "InvertData", 1));
+        MvDataDescriptor again{};
+        ASSERT_LE(VI_SUCCESS, c.read(handle, again));
+        EXPECT_EQ(again.vGain, acquired.vGain);
+        EXPECT_EQ(again.vOffset, acquired.vOffset);
+        EXPECT_EQ(volts, acquiredVolts);
+        c.acquire(handle);
+        MvDataDescriptor next{};
+        ASSERT_LE(VI_SUCCESS, c.read(handle, next));
+        EXPECT_EQ(next.vGain, -acquired.vGain);
+        Morvn_closeAll();
+    }
+}
 } // namespace
