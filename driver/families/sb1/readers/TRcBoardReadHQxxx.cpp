@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr UTlVar::Status HqCurrent = UTlVar::Status::Coherent;
 constexpr UTlVar::Status HqLoaded = UTlVar::Status::Saved;
 // Flag bit 2 of a histogram read leaves the histogram running.
 constexpr int32_t HqHistogramLiveFlag = 0x4;
@@ -52,7 +51,9 @@ TRcAveragerCntrlA* TRcBoardReadHQxxx::GetAvgCntrlP(const TRcAcqSetup& acq) const
     if (m_processing == nullptr) {
         return m_averager;
     }
-    return UsesProcessingControl(acq.GetAcqMode(HqCurrent)) ? m_processing : m_averager;
+    // The data lie in the control the acquisition was loaded for, whatever
+    // mode was written since.
+    return UsesProcessingControl(acq.GetAcqMode(HqLoaded)) ? m_processing : m_averager;
 }
 
 TRcAveragerCntrlA* TRcBoardReadHQxxx::Control(const TRcInstrSetup& setup) const

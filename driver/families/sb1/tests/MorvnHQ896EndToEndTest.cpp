@@ -1133,4 +1133,35 @@ TEST_F(MorvnHQ896EndToEnd, DataInvertedAfterTheAcquisitionHoldsForTheNextOne)
         Morvn_closeAll();
     }
 }
+
+// The averaged sums lie in the control the acquisition averaged with: a mode
+// written after it leaves its read whole, and stays written for the next
+// start.
+TEST_F(MorvnHQ896EndToEnd, AModeWrittenAfterAnAveragedAcquisitionLeavesItsReadWhole)
+{
+    constexpr int32_t Samples = 1024;
+    constexpr int32_t Waveforms = 10;
+    for (const ViInt32 mode : {5, 7}) {
+        SCOPED_TRACE(mode);
+        const ViSession handle = Averaged(1, Samples, Waveforms);
+        ScriptPosition(Waveforms - 1, 0, 0);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, mode, 0, 0));
+        std::vector<int32_t> sums(Samples, -1);
+        MvSegmentDescriptorAvg segment{};
+        MvReadParameters request = AvgRequest(ReadInt32, 1, Samples);
+        MvDataDescriptor descriptor{};
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, sums.data(), &descriptor, &segment));
+        EXPECT_EQ(Samples, descriptor.nbrReturnedSamples);
+        EXPECT_EQ(Waveforms, descriptor.nbrAveragedWaveforms);
+        for (int32_t i = 0; i < Samples; ++i) {
+            ASSERT_EQ(i, sums[static_cast<size_t>(i)]) << "each sum is its sample's address";
+        }
+        ViInt32 written = -1;
+        ViInt32 modifier = -1;
+        ViInt32 flags = -1;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getMode(handle, &written, &modifier, &flags));
+        EXPECT_EQ(mode, written);
+        Morvn_closeAll();
+    }
+}
 } // namespace
