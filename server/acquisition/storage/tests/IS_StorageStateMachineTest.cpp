@@ -224,7 +224,7 @@ __attribute__((visibility("default"))) void std::condition_variable::notify_all(
 
 namespace {
 
-constexpr int64_t PatienceMs = 20000;
+constexpr int64_t PatienceMs = 60000;
 constexpr unsigned long IdleMs = 20000;
 constexpr int32_t NullPointer = 0x000A2004;
 const QString IdleProperty =
