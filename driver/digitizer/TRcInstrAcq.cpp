@@ -89,6 +89,11 @@ DDrStatus TRcInstrAcq::AcqUnlock()
     return status;
 }
 
+bool TRcInstrAcq::WaitAnsweredEnd(const DDrStatus& status)
+{
+    return status.GetSeverity() <= 1 || status.GetCode() == MORVANE_ERROR_OVERLOAD;
+}
+
 bool TRcInstrAcq::AcqIsLocked()
 {
     bool locked = false;

@@ -117,6 +117,11 @@ protected:
     // Triggers the master unless the acquisition stopped or, without start
     // on trigger, still fills its pre-trigger.
     DDrStatus ForceTriggerOfMaster(const TRcAcqSetup& acq, int32_t type, int32_t modifier, int32_t flags);
+    // Whether a wait's answer tells that the acquisition ended: success, a
+    // warning, or the overload the master found in the end's word. A wait
+    // whose request failed (a signal, a device put off or gone) tells
+    // nothing of the acquisition, which is left as it was.
+    static bool WaitAnsweredEnd(const DDrStatus& status);
     TRcBoardConfA* GetBoardConf() const { return m_boardConf; }
     UTlAttrList& GetAttrList() const { return m_attrList; }
     const UTlIniFile& GetIniFile() const { return m_iniFile; }

@@ -156,7 +156,7 @@ DDrStatus TRcInstrAcqSar::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& ac
     }
     if (status.GetCode() == MORVANE_ERROR_IO_READ) {
         GetStateMachine().SetIOError();
-    } else if (status.GetCode() != MORVANE_ERROR_ACQ_TIMEOUT) {
+    } else if (WaitAnsweredEnd(status)) {
         // The acquisition goes on into the next bank.
         GetStateMachine().SetDataReady(true);
     }

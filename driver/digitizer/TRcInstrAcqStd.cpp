@@ -123,7 +123,7 @@ DDrStatus TRcInstrAcqStd::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& ac
     }
     if (status.GetCode() == MORVANE_ERROR_IO_READ) {
         stateMachine.SetIOError();
-    } else if (status.GetCode() != MORVANE_ERROR_ACQ_TIMEOUT) {
+    } else if (WaitAnsweredEnd(status)) {
         stateMachine.Done();
         stateMachine.SetDataReady(true);
     }

@@ -300,6 +300,41 @@ TEST_F(TRcInstrAcqTest, AStopDuringTheWaitLeavesTheStateStopped)
     EXPECT_TRUE(stateMachine.IsStoppedByUser());
 }
 
+// What the master's answer to the wait makes of the acquisition: an end
+// (with a warning or the overload the board read) is done with data ready,
+// a time-out goes on, an unreadable word is an I/O error, and a request that
+// failed tells nothing, so the acquisition still runs with no data ready.
+TEST_F(TRcInstrAcqTest, TheWaitsAnswerDecidesWhetherTheAcquisitionEnded)
+{
+    struct Case
+    {
+        ViStatus answer;
+        bool running;
+        bool ready;
+        MvAcqStatus state;
+    };
+    TRcInstrAcqStd engine(list, ini, stateMachine, boards, &master, &setup.conf, visibility);
+    DDrInstrMutex mutex;
+    mutex.LockAPI();
+    for (const Case c : {Case{VI_SUCCESS, false, true, MvAcqDone},
+                         Case{MORVANE_WARN_HARDWARE_TIMEOUT, false, true, MvAcqDone},
+                         Case{MORVANE_ERROR_OVERLOAD, false, true, MvAcqDone},
+                         Case{MORVANE_ERROR_ACQ_TIMEOUT, true, false, MvAcqStarted},
+                         Case{MORVANE_ERROR_IO_READ, true, false, MvAcqIOError},
+                         Case{MORVANE_ERROR_INTERRUPTED, true, false, MvAcqStarted},
+                         Case{MORVANE_ERROR_IO_DEVICE_OFF, true, false, MvAcqStarted},
+                         Case{MORVANE_ERROR_INVALID_HANDLE, true, false, MvAcqStarted}}) {
+        TRcInstrAcq::AfterStartType after = 0;
+        ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
+        master.m_waitStatus = DDrStatus(c.answer);
+        EXPECT_EQ(c.answer, engine.WaitForEnd(&mutex, setup.acq, 100).GetCode()) << std::hex << c.answer;
+        EXPECT_EQ(c.running, stateMachine.IsRunning()) << std::hex << c.answer;
+        EXPECT_EQ(c.ready, stateMachine.IsDataReady()) << std::hex << c.answer;
+        EXPECT_EQ(c.state, stateMachine.GetState()) << std::hex << c.answer;
+    }
+    mutex.UnlockAPI();
+}
+
 TEST_F(TRcInstrAcqTest, TheSimulatedEngineWaitsForItsTriggerRate)
 {
     RcSimEngine sim(*this, 10.0);

@@ -479,7 +479,7 @@ DDrStatus TRcInstrAcqBrisa::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& 
     }
     if (status.GetCode() == MORVANE_ERROR_IO_READ) {
         stateMachine.SetIOError();
-    } else if (status.GetCode() != MORVANE_ERROR_ACQ_TIMEOUT) {
+    } else if (WaitAnsweredEnd(status)) {
         if (!acq.GetIsContinuous(UTlVar::Status::Saved)) {
             stateMachine.Done();
         }

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "DDrIOCtl.h"
 #include "DDrInstrMutex.h"
+#include "KernelModule.h"
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
 #include "TRcBoardConfBrisa.h"
@@ -353,6 +356,43 @@ TEST_F(TRcInstrAcqBrisaTest, AForcedTriggerWaitsForThePreTrigger)
     board.TakeCalls();
     EXPECT_EQ(engine->ForceTrigger(Acq(), 0, 0, 0).GetCode(), MORVANE_ERROR_INSTRUMENT_STOPPED);
     EXPECT_TRUE(board.TakeCalls().empty());
+}
+
+// A wait whose request the kernel module fails (a signal, a device put off
+// or gone) tells nothing of the acquisition: it stays running, with no data
+// ready, so that the next wait waits for its end and a read does not take
+// the memory of an acquisition that has not ended.
+TEST_F(TRcInstrAcqBrisaTest, AWaitWhoseRequestFailsLeavesTheAcquisitionRunning)
+{
+    struct Case
+    {
+        int error;
+        ViStatus code;
+    };
+    DDrInstrMutex mutex;
+    mutex.LockAPI();
+    for (const Case c : {Case{EINTR, MORVANE_ERROR_INTERRUPTED}, Case{EIO, MORVANE_ERROR_IO_DEVICE_OFF},
+                         Case{ENODEV, MORVANE_ERROR_INVALID_HANDLE}}) {
+        board.pollsAfterStart = TestBrisaEngineBoard::Forever;
+        ASSERT_LT(Start(*engine, TRcInstrAcq::StartNormal).GetSeverity(), 2) << c.error;
+        rig.rig.kernel.InjectFault({IOCTL_ACQEND_WAITFOR, c.error});
+        EXPECT_EQ(engine->WaitForEnd(&mutex, Acq(), 0).GetCode(), c.code) << c.error;
+        EXPECT_TRUE(stateMachine.IsRunning()) << c.error;
+        EXPECT_FALSE(stateMachine.IsDataReady()) << c.error;
+        EXPECT_NE(stateMachine.GetState(), MvAcqDone) << c.error;
+        bool ready = true;
+        EXPECT_LT(engine->DataReady(Acq(), &ready).GetSeverity(), 2) << c.error;
+        EXPECT_FALSE(ready) << c.error;
+
+        // The request answered again, the wait is the acquisition's.
+        EXPECT_EQ(engine->WaitForEnd(&mutex, Acq(), 0).GetCode(), MORVANE_ERROR_ACQ_TIMEOUT) << c.error;
+        EXPECT_TRUE(stateMachine.IsRunning()) << c.error;
+        rig.logic.EndAcquisition();
+        EXPECT_EQ(engine->WaitForEnd(&mutex, Acq(), 0).GetCode(), VI_SUCCESS) << c.error;
+        EXPECT_EQ(stateMachine.GetState(), MvAcqDone) << c.error;
+        EXPECT_TRUE(stateMachine.IsDataReady()) << c.error;
+    }
+    mutex.UnlockAPI();
 }
 
 // At 10 triggers a second the simulated acquisition runs 100 ms, whatever
