@@ -26,6 +26,7 @@ namespace {
 
 constexpr ViStatus AcquisitionTimeout = static_cast<ViStatus>(0xBFFA4900u);
 constexpr ViStatus InstrumentAlreadyStopped = static_cast<ViStatus>(0xBFFA48C6u);
+constexpr ViStatus IoReadFailed = static_cast<ViStatus>(0xBFFA48A1u);
 
 } // namespace
 
@@ -319,12 +320,20 @@ int32_t IS_StateMachineMvD1Live::WaitForEndOfAcquisition()
     }
     if (m_enableIrq == 0) {
         ViBoolean done = 0;
-        if (MorvnD1_acqDone(m_driverHandle, &done) == 0) {
+        const int32_t polled = MorvnD1_acqDone(m_driverHandle, &done);
+        if (polled == 0) {
             if (done != 0) {
                 EndOfAcquisition();
             } else {
                 ForceTriggerWhenDue();
             }
+        }
+        // A digitizer that no longer answers (taken off its bus, powered
+        // down) would be polled for ever: the run ends with the error, as
+        // when the interrupt wait answers it and as a shot's poll does.
+        if (polled == IoReadFailed) {
+            IS_ReportError(QStringLiteral("MorvnD1_acqDone:"), polled, __FILE__, __LINE__);
+            return Fail(polled);
         }
         return 0;
     }

@@ -293,7 +293,9 @@ int32_t IS_StateMachineMvT3SingleCommonStart::WaitForEndOfAcquisition()
         if (status == 0 && done != 0) {
             EndOfAcquisition();
         }
-        return 0;
+        // A converter that no longer answers would be polled for ever: the
+        // run ends with the error, as when the interrupt wait answers it.
+        return status == MORVANE_ERROR_IO_READ ? Fail(status) : 0;
     }
     const int32_t status = MorvnT3_waitForEndOfAcquisition(m_driverHandle, m_irqTimeout);
     if (status != MORVANE_ERROR_ACQ_TIMEOUT) {

@@ -1741,3 +1741,31 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopBeforeTheIdleStepBeginsACalibrationCanc
     EXPECT_EQ(1, MvDriverDouble::Calls("Morvn_calibrateEx"));
     StopAndRest();
 }
+
+// A digitizer that no longer answers (every poll or wait answers that the
+// read failed, as a module taken off its bus does) ends the run with the
+// driver's error at its first poll, polling as waiting for the interrupt,
+// instead of being polled for ever.
+TEST_F(IS_StateMachineMvD1LiveTest, ADigitizerThatNoLongerAnswersEndsTheRunPollingOrWaiting)
+{
+    for (const bool interrupt : {false, true}) {
+        SCOPED_TRACE(interrupt ? "interrupt" : "polling");
+        machine.reset();
+        MvDriverDouble::Reset();
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), interrupt ? 1 : 0);
+        machine = std::make_unique<IS_StateMachineMvD1Live>(*kx823);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), 0);
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        const char* const wait = interrupt ? "MorvnD1_waitForEndOfAcquisition" : "MorvnD1_acqDone";
+        MvDriverDouble::ReplaceStatus(wait, 0, MORVANE_ERROR_IO_READ);
+        const int32_t counted = kx823->AcquisitionCount();
+        machine->Run(2);
+        ASSERT_TRUE(Eventually([&] { return machine->CommandValue() == IS_StateMachineBase::NoCommand; }))
+            << MvDriverDouble::Calls(wait) << " calls of " << wait;
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        EXPECT_EQ(1, MvDriverDouble::Calls(wait));
+        EXPECT_EQ(counted, kx823->AcquisitionCount());
+        EXPECT_TRUE(IS_Collector::instance()->LastMessage().contains(QLatin1String("I/O read")))
+            << IS_Collector::instance()->LastMessage().toStdString();
+    }
+}

@@ -1073,6 +1073,36 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartReadsAnAcquisitionItsConverterEnde
     }
 }
 
+// A converter that no longer answers (every poll or wait answers that the
+// read failed, as a module taken off its bus does) is a lost instrument: the
+// common start's run ends in "hardware failure" with the driver's error at
+// its first poll, polling as waiting for the interrupt, instead of being
+// polled for ever.
+TEST_F(IS_StateMachineMvT3Test, TheCommonStartOfAConverterThatNoLongerAnswersEndsItsRun)
+{
+    for (const bool interrupt : {false, true}) {
+        SCOPED_TRACE(interrupt ? "interrupt" : "polling");
+        MvDriverDouble::Reset();
+        const char* const wait = interrupt ? "MorvnT3_waitForEndOfAcquisition" : "MorvnT3_acqDone";
+        MvDriverDouble::ReplaceStatus(wait, 0, MORVANE_ERROR_IO_READ);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), interrupt ? 1 : 0);
+        IS_InstrumentBase* converter = Open("JR596", IS_Definitions::T3Class);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), 0);
+        ASSERT_NE(nullptr, converter);
+        IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*converter);
+        ASSERT_NE(nullptr, machine);
+        const int32_t before = converter->AcquisitionCount();
+        machine->Run(2);
+        ASSERT_TRUE(Eventually([&] { return machine->CommandValue() == IS_StateMachineBase::NoCommand; }))
+            << MvDriverDouble::Calls(wait) << " calls of " << wait;
+        EXPECT_EQ(IS_StateMachineBase::HardwareFailure, machine->StateValue());
+        EXPECT_EQ(MORVANE_ERROR_IO_READ, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(1, MvDriverDouble::Calls(wait));
+        EXPECT_EQ(before, converter->AcquisitionCount());
+        MvDriverDouble::Reset();
+    }
+}
+
 // Two instruments' shots at once share the one file lock.
 TEST_F(IS_StateMachineMvT3Test, TwoInstrumentsShootAtOnce)
 {
