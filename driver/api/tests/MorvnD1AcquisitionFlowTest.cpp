@@ -656,4 +656,27 @@ TEST_F(MorvnD1AveragingTimeout, AnAcquisitionThatNeverEnds)
     EXPECT_EQ(MorvnD1_stopAcquisition(m_handle), VI_SUCCESS);
 }
 
+// A start refused as an error (the caller's own acquisition still runs) ends
+// either averaging with that refusal: no pass waits for an acquisition it did
+// not start, and the caller's acquisition is left running.
+TEST_F(MorvnD1AveragingTimeout, AStartRefusedAsAnErrorEndsTheAveragingWithIt)
+{
+    ASSERT_EQ(MorvnD1_setAttrDouble(m_handle, 0, "simTrigRate", 0.0, 0), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_acquire(m_handle), VI_SUCCESS);
+    EXPECT_EQ(Average(2, 0.05), MORVANE_ERROR_INSTRUMENT_RUNNING);
+    EXPECT_EQ(m_sums, std::vector<ViInt32>(Samples, 0));
+
+    ViInt32 returned = 0;
+    ViReal64 interval = 0.0;
+    ViReal64 gain = 0.0;
+    ViReal64 offset = 0.0;
+    EXPECT_EQ(MorvnD1_averagedWform(m_handle, 1, 0, 0, Samples, 2, 0.05, m_data.data(), m_sums.data(),
+                                    &returned, &interval, &gain, &offset),
+              MORVANE_ERROR_INSTRUMENT_RUNNING);
+    ViBoolean done = 1;
+    ASSERT_EQ(MorvnD1_acqDone(m_handle, &done), VI_SUCCESS);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(MorvnD1_stopAcquisition(m_handle), VI_SUCCESS);
+}
+
 } // namespace morvn_d1_acquisition_flow_test

@@ -271,6 +271,11 @@ TEST_F(MorvnG2Flow, AStartWhoseAutomaticCalibrationWarnsAcquires)
             SCOPED_TRACE(testing::Message() << model << " start " << start);
             const ViStatus started = MorvnD1_acquireEx(handle, 0, CalibrateFirst, 0, 0);
             ASSERT_GE(started, VI_SUCCESS) << std::hex << started;
+            // The calibrations after the first warn, and the start answers
+            // the warning it went on with.
+            if (start > 0) {
+                EXPECT_EQ(started, MORVANE_WARN_NOT_CALIBRATED) << std::hex << started;
+            }
             // A stopped instrument would answer 0xBFFA48C6 here.
             EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
         }

@@ -339,14 +339,20 @@ void NoteHostMask(int /*signal*/)
     pthread_sigmask(SIG_BLOCK, nullptr, &current);
     g_hostSawItsMask = sigismember(&current, SIGUSR2);
 }
-void NoteHostMaskWithInfo(int signal, siginfo_t* /*info*/, void* /*context*/)
+// The signal number the information a handler with information was given
+// holds (0: none given).
+std::atomic<int> g_hostInfoSignal{-1};
+void NoteHostMaskWithInfo(int signal, siginfo_t* info, void* /*context*/)
 {
+    g_hostInfoSignal = info != nullptr ? info->si_signo : 0;
     NoteHostMask(signal);
 }
 
 // The host's own alarm during a wait is handled as the host's action says:
 // its handler runs with the signals the action blocks, and an action that
 // ignores the signal ignores it, whichever form of handler its record holds.
+// One that leaves it to the default action gets none: the wait's handler
+// stands in for no handler, and the process is not ended.
 TEST(DDrVmeAlarm, AHostsAlarmDuringAWaitMeetsTheHostsWholeAction)
 {
     struct Case
@@ -354,10 +360,14 @@ TEST(DDrVmeAlarm, AHostsAlarmDuringAWaitMeetsTheHostsWholeAction)
         const char* name;
         bool withInfo;
         bool ignored;
+        bool byDefault;
     };
     for (const Case& c :
-         {Case{"plain handler", false, false}, Case{"handler with information", true, false},
-          Case{"ignored", false, true}, Case{"ignored by a record with information", true, true}}) {
+         {Case{"plain handler", false, false, false}, Case{"handler with information", true, false, false},
+          Case{"ignored", false, true, false},
+          Case{"ignored by a record with information", true, true, false},
+          Case{"default action", false, true, true},
+          Case{"default action by a record with information", true, true, true}}) {
         SCOPED_TRACE(c.name);
         struct sigaction host
         {
@@ -366,7 +376,7 @@ TEST(DDrVmeAlarm, AHostsAlarmDuringAWaitMeetsTheHostsWholeAction)
         {
         };
         if (c.ignored) {
-            host.sa_handler = SIG_IGN;
+            host.sa_handler = c.byDefault ? SIG_DFL : SIG_IGN;
         } else if (c.withInfo) {
             host.sa_sigaction = &NoteHostMaskWithInfo;
         } else {
@@ -377,6 +387,7 @@ TEST(DDrVmeAlarm, AHostsAlarmDuringAWaitMeetsTheHostsWholeAction)
         sigaddset(&host.sa_mask, SIGUSR2);
         sigaction(SIGALRM, &host, &previous);
         g_hostSawItsMask = -1;
+        g_hostInfoSignal = -1;
         {
             const DDrVmeAlarm alarm({0, 200000});
             ASSERT_FALSE(alarm.Failed());
@@ -384,6 +395,8 @@ TEST(DDrVmeAlarm, AHostsAlarmDuringAWaitMeetsTheHostsWholeAction)
             EXPECT_FALSE(alarm.Expired());
         }
         EXPECT_EQ(g_hostSawItsMask.load(), c.ignored ? -1 : 1) << "1: SIGUSR2 blocked in the host's handler";
+        EXPECT_EQ(g_hostInfoSignal.load(), c.withInfo && !c.ignored ? SIGALRM : -1)
+            << "0: the handler with information was given none";
         sigaction(SIGALRM, &previous, nullptr);
     }
 }

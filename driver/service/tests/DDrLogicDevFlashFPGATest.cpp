@@ -203,12 +203,17 @@ TEST_F(FlashFpgaTest, ACopyTheDiskTakesOnlyInPartIsAFailure)
                   std::vector<uint8_t>(image.begin() + 8, image.end()))
             << "the image itself is stored";
     }
-    // A zone read into a file that did not take it answers the failure by
-    // itself, whatever its close gives later.
+    // A zone read into a file that did not take it answers the file's own
+    // failure by itself, whatever its close gives later.
     UTlFile file(false);
     ASSERT_TRUE(file.fopen("zone.bin", "wb"));
-    EXPECT_GE(UnderFileSizeLimit(32, [&] { return fpga.ReadZone(1, 2, file); }).GetSeverity(), 2);
+    const DDrStatus read = UnderFileSizeLimit(32, [&] { return fpga.ReadZone(1, 2, file); });
+    EXPECT_GE(read.GetSeverity(), 2);
+    EXPECT_EQ(read.GetCode(), file.GetFailureAsMorvaneError()) << std::hex << read.GetCode();
     file.fclose();
+    // A failure is the one read's: the next copy the disk takes whole is a
+    // success again.
+    EXPECT_EQ(fpga.LoadFlash("image.bit", 1, 2).GetCode(), VI_SUCCESS);
 }
 
 } // namespace flash_fpga_test

@@ -260,6 +260,31 @@ TEST_F(DTmSimulationTest, JR576EventsByLimitsWithTrailerAndSize)
     }
 }
 
+// "No bank ready" (bit 24 of the memory status) is set from a start to the
+// end of its acquisition, and by a start only: a write of the acquire
+// register that starts nothing leaves it clear, and the bits 23-31 a host
+// wrote itself are kept through an acquisition, also after one that the
+// start marked.
+TEST_F(DTmSimulationTest, JR576TellsNoBankReadyFromItsStartToItsEnd)
+{
+    constexpr uint32_t NoBankReady = 1u << 24;
+    DTmSimBoardJR576 board;
+    Write(board, DTmSimBoardTDC::RegTdcAcquire, 0);
+    EXPECT_EQ(Read(board, DTmSimBoardJR576::RegExtMemStatus2) & NoBankReady, 0u) << "no start was made";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Start(board);
+        EXPECT_NE(Read(board, DTmSimBoardJR576::RegExtMemStatus2) & NoBankReady, 0u)
+            << "a bank while running";
+        ASSERT_EQ(board.WaitForAcqEnd(5), 0u);
+        EXPECT_EQ(Read(board, DTmSimBoardJR576::RegExtMemStatus2) & NoBankReady, 0u) << "no bank at the end";
+    }
+    Write(board, DTmSimBoardJR576::RegExtMemStatus2, 0xFF800000);
+    Start(board);
+    ASSERT_EQ(board.WaitForAcqEnd(5), 0u);
+    EXPECT_EQ(Read(board, DTmSimBoardJR576::RegExtMemStatus2) & 0xFF800000, 0xFF800000u);
+}
+
 TEST_F(DTmSimulationTest, JR576MemorySelfTestAnswersZeroThenPassed)
 {
     DTmSimBoardJR576 board;

@@ -115,6 +115,10 @@ TEST_F(SC_OptionsTest, LogFileAndIconInTheBaseFolder)
     EXPECT_TRUE(QFileInfo::exists(m_folder.PathOf(QStringLiteral("MvSC_.MvLog"))));
     const QImage icon(m_folder.PathOf(QStringLiteral("CustomCounterDisplay_22x22.xpm")));
     EXPECT_EQ(icon.size(), QSize(22, 22));
+    // The image format follows the file's suffix.
+    QFile file(m_folder.PathOf(QStringLiteral("CustomCounterDisplay_22x22.xpm")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readLine().startsWith("/* XPM */"));
 }
 
 // The store's own lines, those of its load as well as its warnings, name

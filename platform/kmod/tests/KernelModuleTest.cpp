@@ -172,6 +172,7 @@ TEST_F(KernelModuleTest, InjectedOpenStatAndCloseFailuresCarryTheirErrno)
     EXPECT_EQ(errno, EINTR);
     EXPECT_EQ(kernel.Close(control), -1) << "a failed close has released the descriptor all the same";
     EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(kernel.Close(kernel.Open("/dev/morvnPCI", 2)), 0) << "the failure was injected into one close";
     EXPECT_EQ(kernel.Mmap(nullptr, 4096, PROT_READ, MAP_SHARED, control, 0), MAP_FAILED);
     EXPECT_EQ(errno, ENODEV);
 }

@@ -1338,9 +1338,11 @@ TEST_F(IS_StorageLiveRunTest, AChannelNameHoldingPlaceMarkersIsTracedAsWritten)
     StoreRun(1, 1, "1 Acquisition/File");
     QCoreApplication::sendPostedEvents();
     QStringList traced;
+    QStringList times;
     for (const QString& message : TakeMessagesOf(QLatin1Char('D'))) {
         if (message.startsWith(QLatin1String("Store the Acquisition 0 for ch gain"))) {
             traced.append(message.section(QLatin1String(" (time: "), 0, 0));
+            times.append(message.section(QLatin1String(" (time: "), 1));
         }
     }
     const QString serial = QString::number(kx823->Identity().SerialNumber());
@@ -1348,6 +1350,28 @@ TEST_F(IS_StorageLiveRunTest, AChannelNameHoldingPlaceMarkersIsTracedAsWritten)
         QStringList{
             QStringLiteral("Store the Acquisition 0 for ch %1 of instr sn%2").arg(channelName, serial)},
         traced);
+    // The time traced is the acquisition's, in its order.
+    QDir run;
+    const QStringList files = RunFiles(run);
+    ASSERT_EQ(1, files.size());
+    MVP_FileStorageHDF5 file(run.filePath(files.first()), false);
+    QString traceId;
+    MVP_FileStorageHDF5::TraceMetaData descriptor{};
+    ASSERT_EQ(QString(), file.ReadChannelHeader(1, false, traceId, descriptor, 1));
+    std::vector<MVP_SegmentEntry> entries(static_cast<size_t>(descriptor.nbrSegments));
+    std::vector<std::vector<uint8_t>> samples(
+        entries.size(),
+        std::vector<uint8_t>(static_cast<size_t>(descriptor.nbrSamples * descriptor.sampleSize)));
+    std::vector<void*> buffers;
+    for (std::vector<uint8_t>& segment : samples) {
+        buffers.push_back(segment.data());
+    }
+    ASSERT_EQ(QString(), file.ReadAcquisition(1, 1, descriptor, entries.data(), buffers.data()));
+    EXPECT_EQ(
+        QStringList{QStringLiteral("%1:%2:%3.%4)")
+                        .arg(QString::number(descriptor.hour), QString::number(descriptor.minute),
+                             QString::number(descriptor.second), QString::number(descriptor.millisecond))},
+        times);
 }
 
 // A run whose folder name was taken is numbered after the experiment name a

@@ -1061,12 +1061,19 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartReadsAnAcquisitionItsConverterEnde
         IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*converter);
         ASSERT_NE(nullptr, machine);
         const int32_t before = converter->AcquisitionCount();
+        TakeMessagesOf(QLatin1Char('W'));
         EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (Normal Mode)\"]]"), machine->Run(2));
         EXPECT_TRUE(Eventually([&] { return converter->AcquisitionCount() >= before + 3; }))
             << converter->AcquisitionCount() - before << " acquisitions, "
             << MvDriverDouble::Calls("MorvnT3_readDataReal64") << " reads";
         machine->RequestStop();
         ASSERT_TRUE(Finished(*machine));
+        // The time-out is still reported, as a warning of the call that met it.
+        const QLatin1String call(interrupt ? "MorvnT3_waitForEndOfAcquisition" : "MorvnT3_acqDone");
+        const QStringList warnings = TakeMessagesOf(QLatin1Char('W'));
+        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [call](const QString& message) {
+            return message.contains(call) && message.contains(QLatin1String("hardware timeout"));
+        })) << warnings.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
         EXPECT_LE(3, MvDriverDouble::Calls("MorvnT3_readDataReal64"));
         MvDriverDouble::Reset();
