@@ -267,6 +267,11 @@ DDrStatus TRcInstrAcqGLT::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& ac
         status.KeepWorse(MORVANE_ERROR_ACQ_TIMEOUT);
     }
     TRcInstrStateMachine& stateMachine = GetStateMachine();
+    // Another thread may have stopped the acquisition between two polls:
+    // then its state stands.
+    if (stateMachine.IsStoppedByUser()) {
+        return status;
+    }
     if (status.GetCode() == MORVANE_ERROR_IO_READ) {
         stateMachine.SetIOError();
     } else if (status.GetCode() != MORVANE_ERROR_ACQ_TIMEOUT) {

@@ -415,6 +415,9 @@ TEST(GltEngine, AStopFromAnotherThreadEndsTheWait)
     EXPECT_EQ(waited.GetCode(), VI_SUCCESS);
     EXPECT_FALSE(rig.stateMachine.IsRunning());
     EXPECT_EQ(StopGate::now.load(), 100 * Millisecond) << "one poll's sleep";
+    // The stop's state stands, as after a stop with no wait.
+    EXPECT_EQ(rig.stateMachine.GetState(), MvAcqStopped);
+    EXPECT_TRUE(rig.stateMachine.IsStoppedByUser());
 }
 
 } // namespace glt_engine_test
