@@ -87,6 +87,7 @@ DDrStatus TRcInstrAcqSar::LoadFreeBank(const TRcAcqSetup&)
         }
     }
     status.KeepWorse(m_master->LoadFreeBank());
+    ++m_banksFreed;
     GetStateMachine().SetDataReady(false);
     return status;
 }
@@ -146,12 +147,14 @@ DDrStatus TRcInstrAcqSar::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& ac
         }
         return status;
     }
+    const uint32_t freed = m_banksFreed;
     mutex->UnlockBeforeInterrupt();
     status.KeepWorse(m_master->WaitForAcquisitionEnd(acq, timeoutMs));
     mutex->LockAfterInterrupt();
-    // Another thread may have stopped the acquisition meanwhile: then its
-    // state stands.
-    if (!GetStateMachine().IsRunning()) {
+    // Another thread may have stopped the acquisition meanwhile, or found
+    // the bank the wait saw end, read it and freed it: then its state
+    // stands, and the next bank is not ready till it fills.
+    if (!GetStateMachine().IsRunning() || freed != m_banksFreed) {
         return status;
     }
     if (status.GetCode() == MORVANE_ERROR_IO_READ) {

@@ -42,4 +42,7 @@ public:
 private:
     TRcBoardZkbus2* m_master = nullptr;
     std::array<TRcBoardZkbus2*, MaxSlaves> m_slaves{};
+    // Counts the banks handed back, so that a wait tells the end of the
+    // bank it waited for from one freed while it waited.
+    uint32_t m_banksFreed = 0;
 };

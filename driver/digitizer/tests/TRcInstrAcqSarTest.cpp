@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DDrInstrMutex.h"
@@ -67,10 +69,16 @@ public:
     DDrStatus WaitForAcquisitionEnd(const TRcAcqSetup&, int32_t timeoutMs) override
     {
         Note("Wait" + std::to_string(timeoutMs));
+        if (m_duringWait) {
+            std::exchange(m_duringWait, nullptr)();
+        }
         return m_waitStatus;
     }
 
     bool m_running = false;
+    // What other threads do while the wait has the instrument's lock given
+    // up; once.
+    std::function<void()> m_duringWait;
     bool m_neverStops = false;
     DDrStatus m_waitStatus;
 
@@ -176,6 +184,29 @@ TEST_F(TRcInstrAcqSarTest, AnEndedWaitMakesDataReadyAndTheAcquisitionGoesOn)
     master.m_waitStatus = MORVANE_ERROR_IO_READ;
     stateMachine.SetDataReady(false);
     EXPECT_EQ(MORVANE_ERROR_IO_READ, engine.WaitForEnd(&mutex, setup.acq, 30).GetCode());
+    mutex.UnlockAPI();
+}
+
+// Another thread finds the bank the wait waits for ended, reads it and
+// frees it while the wait has the lock given up: the end the wait then
+// takes is that bank's, and the next one is not ready till it fills.
+TEST_F(TRcInstrAcqSarTest, ABankFreedDuringTheWaitLeavesTheNextOneFilling)
+{
+    ASSERT_EQ(0, Start(TRcInstrAcq::StartNormal).GetCode());
+    DDrInstrMutex mutex;
+    mutex.LockAPI();
+    master.m_duringWait = [this] {
+        stateMachine.SetDataReady(true);
+        EXPECT_EQ(0, Start(TRcInstrAcq::StartFreeBank).GetCode());
+        EXPECT_FALSE(stateMachine.IsDataReady());
+    };
+    EXPECT_EQ(0, engine.WaitForEnd(&mutex, setup.acq, 30).GetCode());
+    EXPECT_FALSE(stateMachine.IsDataReady()) << "the bank freed is not the next one";
+    EXPECT_TRUE(stateMachine.IsRunning());
+
+    // The next bank's end makes it ready.
+    EXPECT_EQ(0, engine.WaitForEnd(&mutex, setup.acq, 30).GetCode());
+    EXPECT_TRUE(stateMachine.IsDataReady());
     mutex.UnlockAPI();
 }
 
