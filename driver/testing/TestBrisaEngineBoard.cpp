@@ -12,6 +12,15 @@ DDrStatus TestBrisaEngineBoard::AcqRunning(bool* running)
     return DDrStatus();
 }
 
+DDrStatus TestBrisaEngineBoard::WaitForAcquisitionEnd(const TRcAcqSetup& acq, int32_t timeoutMs)
+{
+    if (!duringWait) {
+        return TRcBoardBrisa::WaitForAcquisitionEnd(acq, timeoutMs);
+    }
+    std::exchange(duringWait, nullptr)();
+    return DDrStatus();
+}
+
 DDrStatus TestBrisaEngineBoard::AcqStop()
 {
     calls.emplace_back("AcqStop");

@@ -3,6 +3,7 @@
 #include "TRcBoardBrisa.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     DDrStatus Reset(const TRcInstrSetup& setup, const TRcBaseCntrl::ResetType& type) override;
     TRcBoardRead* GetBoardReadP(const TRcAcqSetup* acq) override;
     bool HasSARSupport(bool) const override { return true; }
+    // With a call during the wait, that call and an end; else the module's
+    // own wait.
+    DDrStatus WaitForAcquisitionEnd(const TRcAcqSetup& acq, int32_t timeoutMs) override;
     // Running while polls are left, in its pre-trigger when preTrigger.
     DDrStatus ReadState(bool& running, bool& preTriggerRunning, bool& postTrigger) override;
 
@@ -50,6 +54,9 @@ public:
     int32_t runningPolls = 0;
     // Null: the board's own reader.
     TRcBoardRead* reader = nullptr;
+    // What other threads do while a wait has the instrument's lock given
+    // up; once.
+    std::function<void()> duringWait;
 
 private:
     int32_t m_pollsLeft = 0;

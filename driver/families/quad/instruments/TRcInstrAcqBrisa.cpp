@@ -227,6 +227,7 @@ DDrStatus TRcInstrAcqBrisa::LoadFreeBank(const TRcInstrSetup& setup)
         status.KeepWorse(m_slaves[i]->LoadFreeBank(setup));
     }
     status.KeepWorse(m_master->LoadFreeBank(setup));
+    ++m_banksFreed;
     GetStateMachine().SetDataReady(false);
     return status;
 }
@@ -470,11 +471,15 @@ DDrStatus TRcInstrAcqBrisa::DataReady(const TRcAcqSetup& acq, bool* ready)
 
 DDrStatus TRcInstrAcqBrisa::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& acq, int32_t timeoutMs)
 {
+    const uint32_t freed = m_banksFreed;
     mutex->UnlockBeforeInterrupt();
     const DDrStatus status = m_master->WaitForAcquisitionEnd(acq, timeoutMs);
     mutex->LockAfterInterrupt();
     TRcInstrStateMachine& stateMachine = GetStateMachine();
-    if (!stateMachine.IsRunning()) {
+    // Another thread may have stopped the acquisition meanwhile, or found
+    // the bank the wait saw end, read it and freed it: then its state
+    // stands, and the next bank is not ready till it fills.
+    if (!stateMachine.IsRunning() || freed != m_banksFreed) {
         return status;
     }
     if (status.GetCode() == MORVANE_ERROR_IO_READ) {

@@ -72,4 +72,7 @@ private:
     TRcBoardBrisa* m_master = nullptr;
     std::array<TRcBoardBrisa*, MaxSlaves> m_slaves{};
     std::array<int8_t, DelayBufferBytes> m_delayBuffer{};
+    // Counts the banks handed back, so that a wait tells the end of the
+    // bank it waited for from one freed while it waited.
+    uint32_t m_banksFreed = 0;
 };

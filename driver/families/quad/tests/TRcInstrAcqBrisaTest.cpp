@@ -336,6 +336,40 @@ TEST_F(TRcInstrAcqBrisaTest, AContinuousAcquisitionRunsWithoutAskingTheBoard)
     EXPECT_EQ(board.TakeCalls(), (Calls{"AcqStop", "Reset 2"}));
 }
 
+// Another thread finds the bank a continuous acquisition's wait waits for
+// ended, reads it and frees it while the wait has the lock given up: the
+// end the wait then takes is that bank's, and the next one is not ready
+// till it fills.
+TEST_F(TRcInstrAcqBrisaTest, ABankFreedDuringTheWaitLeavesTheNextOneFilling)
+{
+    TRcAcqSetup& acq = User().GetAcqSetup();
+    acq.SetAcqMode(TRcDescBoardA::AcqAverager);
+    acq.SetAcqModeFlags(TRcDescBoardA::FlagSAR);
+    TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyNow;
+    User().Update(false, false, true, apply);
+    acq.SaveSetup();
+    ASSERT_TRUE(acq.GetIsContinuous(UTlVar::Status::Saved));
+    board.pollsAfterStart = TestBrisaEngineBoard::Forever;
+    ASSERT_LT(Start(*engine, TRcInstrAcq::StartContinuous).GetSeverity(), 2);
+    ASSERT_TRUE(stateMachine.IsRunning());
+    DDrInstrMutex mutex;
+    mutex.LockAPI();
+    board.duringWait = [this] {
+        stateMachine.SetDataReady(true);
+        EXPECT_LT(Start(*engine, TRcInstrAcq::StartFreeBank).GetSeverity(), 2);
+        EXPECT_FALSE(stateMachine.IsDataReady());
+    };
+    EXPECT_EQ(engine->WaitForEnd(&mutex, Acq(), 30).GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(stateMachine.IsDataReady()) << "the bank freed is not the next one";
+    EXPECT_TRUE(stateMachine.IsRunning());
+
+    // The next bank's end makes it ready.
+    board.duringWait = [] {};
+    EXPECT_EQ(engine->WaitForEnd(&mutex, Acq(), 30).GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(stateMachine.IsDataReady());
+    mutex.UnlockAPI();
+}
+
 // A forced trigger reaches the master only once the acquisition left its
 // pre-trigger (unless it starts on the trigger) and before it stopped.
 TEST_F(TRcInstrAcqBrisaTest, AForcedTriggerWaitsForThePreTrigger)
