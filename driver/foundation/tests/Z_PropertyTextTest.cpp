@@ -667,4 +667,38 @@ TEST(Z_PropertyTextTest, ReadersSurviveRandomInput)
     }
 }
 
+// Property files are read back by the stream reader, requests and replies by
+// the text reader: whatever the writer wrote, both read it as the same tree.
+TEST(Z_PropertyTextTest, BothReadersReadWrittenTextAlikeOnRandomTrees)
+{
+    std::mt19937 generator(20261228);
+    const char alphabet[] = "[]=\\'\" \n\tab0x1.e-9";
+    std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 2);
+    std::uniform_int_distribution<int> length(0, 80);
+    int compared = 0;
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        for (int index = length(generator); index > 0; --index) {
+            text.push_back(alphabet[pick(generator)]);
+        }
+        std::unique_ptr<Z_Property> read;
+        try {
+            read = ParsedProperty(text);
+        } catch (const Z_ErrorException&) {
+            continue;
+        }
+        if (read == nullptr || read->Type() == TextPropertyType::Invalid) {
+            continue;
+        }
+        const std::string written = WrittenProperty(*read);
+        const std::unique_ptr<Z_Property> fromText = ParsedProperty(written);
+        ASSERT_NE(fromText, nullptr) << written;
+        std::istringstream in(written);
+        const Z_Property fromStream(in);
+        EXPECT_EQ(WrittenProperty(fromStream), WrittenProperty(*fromText)) << written;
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+}
+
 } // namespace
