@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -173,12 +174,16 @@ DDrStatus UTlAtomicFile::Save(const std::string& path, const void* content, uint
 {
     const std::string target = ResolvedTarget(path);
     // Before the former file is looked at: whether it exists is part of it.
-    const FolderTurn turn(target, keepFormerContent);
+    std::optional<FolderTurn> turn(std::in_place, target, keepFormerContent);
     std::error_code error;
     const std::filesystem::file_status former = std::filesystem::status(target, error);
     const bool exists = std::filesystem::exists(former);
     if (std::filesystem::path(target).filename().empty() ||
         (exists && !std::filesystem::is_regular_file(former))) {
+        // Nothing is copied or put in place here, and the open of a pipe
+        // waits for its reader as long as none comes: the other saves into
+        // the folder do not wait with it.
+        turn.reset();
         return WriteInPlace(target, content, size, keepFormerContent, recordErrors);
     }
     UTlFile file(recordErrors);

@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,6 +163,28 @@ public:
         }
         return false;
     }
+
+    // Waits until the save stands in the open of its target for appending;
+    // false when it did not come there within a generous limit.
+    bool OpeningToAppend() const
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < limit) {
+            std::ifstream call("/proc/" + std::to_string(m_child) + "/syscall");
+            long number = -1;
+            std::string directory;
+            std::string name;
+            std::string flags;
+            if (call >> number >> directory >> name >> flags && number == SYS_openat &&
+                (std::stoul(flags, nullptr, 16) & O_APPEND) != 0) {
+                return true;
+            }
+            ::sched_yield();
+        }
+        return false;
+    }
+
+    bool Ended() const { return m_child == 0; }
 
     int Finish()
     {
@@ -334,6 +358,41 @@ TEST_F(UTlAtomicFileTest, TwoProcessesAppendingAtOnceKeepBothContents)
         EXPECT_EQ(m_folder.Read("a.log"), std::string(former) + "first\nsecond\n");
         EXPECT_EQ(Names(), std::vector<std::string>{"a.log"});
     }
+}
+
+// A log saved to a pipe, for a viewer to show: until the viewer comes, the
+// save waits in the open of the pipe, and the other programs' saves into
+// the folder go on meanwhile.
+TEST_F(UTlAtomicFileTest, AnAppendWaitingForAPipesReaderLeavesTheFolderToOtherSaves)
+{
+    const std::string pipe = m_folder.PathOf("viewer.log");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string shown = "to the viewer\n";
+    SaveInChild waiting(pipe, shown);
+    ASSERT_TRUE(waiting.OpeningToAppend());
+    SaveInChild other(m_folder.PathOf("a.log"), "other\n");
+    ASSERT_TRUE(other.EndedOrWaitingForLock());
+    EXPECT_TRUE(other.Ended()) << "the other save waits for the one on the pipe";
+    // The viewer comes. Until the save's open has returned, the pipe reads
+    // as ended: what it takes is read until it is all there.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string read;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (read.size() < shown.size() && std::chrono::steady_clock::now() < limit) {
+        char piece[64];
+        const ssize_t count = ::read(reader, piece, sizeof piece);
+        if (count > 0) {
+            read.append(piece, static_cast<size_t>(count));
+        } else {
+            ::sched_yield();
+        }
+    }
+    ::close(reader);
+    EXPECT_EQ(read, shown);
+    EXPECT_EQ(waiting.Finish(), 0);
+    EXPECT_EQ(other.Finish(), 0);
+    EXPECT_EQ(m_folder.Read("a.log"), "other\n");
 }
 
 } // namespace atomic_file_test
