@@ -29,7 +29,13 @@ void TRcQW1066LookUpTable::Calculate(const float* coefficients, int32_t count)
             for (int32_t k = 0; k < terms; ++k) {
                 sum += static_cast<double>(coefficients[k]) * std::pow(x, k);
             }
-            y = sum < 0.0 ? sum - 0.5 : sum + 0.5;
+            // A sum within a half of 0 is 0: the largest one below the
+            // half, plus 0.5, rounds up to 1 in doubles.
+            if (std::fabs(sum) < 0.5) {
+                y = 0.0;
+            } else {
+                y = sum < 0.0 ? sum - 0.5 : sum + 0.5;
+            }
         }
         // A sum that is not a number (a broken polynomial, or terms whose
         // infinities cancel) has no code: its entry is the empty polynomial's.

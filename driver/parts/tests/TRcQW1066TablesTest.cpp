@@ -48,6 +48,9 @@ TEST(TRcQW1066LookUpTableTest, PolynomialsAreRoundedHalfAwayFromZeroAndSaturateA
         {{0.0f, 0.0f, 1.0f}, 100, 2047},
         {{0.0f, 0.0f, -1.0f}, -100, -2048},
         {{3.0f, 0.0f, 0.0f, 0.5f}, 0, 3},
+        // One unit of the last place within a half of 0, either side.
+        {{0.5f, -0x1p-54f}, 1, 0},
+        {{-0.5f, 0x1p-54f}, 1, 0},
         // Coefficients read from a module's EEPROM may be any bit pattern.
         {{std::numeric_limits<float>::quiet_NaN()}, 100, 0},
         {{0.0f, std::numeric_limits<float>::infinity()}, 0, 0},
