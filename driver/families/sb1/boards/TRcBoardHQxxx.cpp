@@ -80,9 +80,9 @@ DDrStatus TRcBoardHQxxx::Clean_Child()
     return TRcBoardKX823::Clean_Child();
 }
 
-TRcAveragerCntrlA* TRcBoardHQxxx::GetAvgCntrlP(const TRcAcqSetup& acq) const
+TRcAveragerCntrlA* TRcBoardHQxxx::GetAvgCntrlP(const TRcAcqSetup& acq, UTlVar::Status status) const
 {
-    if (m_processing && TRcBoardReadHQxxx::UsesProcessingControl(acq.GetAcqMode(UTlVar::Status::Coherent))) {
+    if (m_processing && TRcBoardReadHQxxx::UsesProcessingControl(acq.GetAcqMode(status))) {
         return m_processing.get();
     }
     return m_averager.get();

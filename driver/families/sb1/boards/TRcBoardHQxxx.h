@@ -46,10 +46,12 @@ public:
                        const TRcBoardDelay* delay, AfterLoadType* afterLoad) override;
     DDrStatus ResetTimeStamps() override;
 
-    // The control of the setup's acquisition mode (current value): the
-    // processing control for ping-pong, SSR and peak TDC when the board has
-    // one, else the averager control; null when the board has neither.
-    TRcAveragerCntrlA* GetAvgCntrlP(const TRcAcqSetup& acq) const;
+    // The control of the setup's acquisition mode (current value, or the
+    // one of the given status): the processing control for ping-pong, SSR
+    // and peak TDC when the board has one, else the averager control; null
+    // when the board has neither.
+    TRcAveragerCntrlA* GetAvgCntrlP(const TRcAcqSetup& acq,
+                                    UTlVar::Status status = UTlVar::Status::Coherent) const;
     TRcBoardReadHQxxx* GetBoardReadHQxxx() const { return m_avgReader.get(); }
     TRcAveragerCntrlA* GetAveragerCntrl() const { return m_averager.get(); }
     TRcAveragerCntrlLikeHQ896SSR* GetProcessingCntrl() const { return m_processing.get(); }

@@ -42,9 +42,12 @@ TRcTimebaseCntrlA* TRcInstrAcqProc::Timebase() const
     return m_master != nullptr ? m_master->GetTimebaseCntrl() : nullptr;
 }
 
+// Processing works on the data acquired: their control is that of the mode
+// the acquisition was loaded for, as for the reads, whatever mode was
+// written since.
 TRcAveragerCntrlA* TRcInstrAcqProc::AvgCntrl(const TRcAcqSetup& acq) const
 {
-    return m_master != nullptr ? m_master->GetAvgCntrlP(acq) : nullptr;
+    return m_master != nullptr ? m_master->GetAvgCntrlP(acq, UTlVar::Status::Saved) : nullptr;
 }
 
 void TRcInstrAcqProc::ResetProcessTypeOf(const TRcAcqSetup& acq) const

@@ -611,7 +611,7 @@ DDrStatus TRcInstrReadHQxxx::ReadTDCHisto(Request& read)
 DDrStatus TRcInstrReadHQxxx::ReadTDCPeakPic(Request& read)
 {
     const int64_t samples = read.request.nbrSamplesPerSeg;
-    return ReadShaped(read, {samples, true, InstrHqCurrent, true}, [&](MvDataDescriptor& descriptor) {
+    return ReadShaped(read, {samples, true, InstrHqLoaded, true}, [&](MvDataDescriptor& descriptor) {
         descriptor.nbrReturnedSamples = 0;
         InstrHqSetDataSize(descriptor, samples);
         return DDrStatus();

@@ -1021,8 +1021,8 @@ TEST_F(MorvnHQ896EndToEnd, PingPongReadsZeroTheCallersSegmentRecords)
 
 // Inverting the data is a setting the averager acquires with: written
 // after an acquisition, it leaves that acquisition's reads (the averaged
-// volts, a histogram, gated data, peaks) as they were acquired, and holds
-// for the next acquisition.
+// volts, a histogram, gated data, peaks, peak pictures) as they were
+// acquired, and holds for the next acquisition.
 TEST_F(MorvnHQ896EndToEnd, DataInvertedAfterTheAcquisitionHoldsForTheNextOne)
 {
     constexpr int32_t Samples = 1024;
@@ -1039,6 +1039,11 @@ TEST_F(MorvnHQ896EndToEnd, DataInvertedAfterTheAcquisitionHoldsForTheNextOne)
     const auto processed = [acquire](ViSession handle) {
         acquire(handle);
         EXPECT_EQ(VI_SUCCESS, MorvnD1_processData(handle, 1, 0));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfProcessing(handle, 1000));
+    };
+    const auto interpolated = [acquire](ViSession handle) {
+        acquire(handle);
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_processData(handle, 3, 0));
         EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfProcessing(handle, 1000));
     };
     const auto inMode = [this](int32_t mode) {
@@ -1111,6 +1116,22 @@ TEST_F(MorvnHQ896EndToEnd, DataInvertedAfterTheAcquisitionHoldsForTheNextOne)
              request.dataArraySize = static_cast<ViInt32>(bins.size() * sizeof(int32_t));
              return MorvnD1_readData(handle, 1, &request, bins.data(), &descriptor, nullptr);
          }},
+        {"peak pictures",
+         [&] {
+             const ViSession handle = inMode(5);
+             ScriptedHQ896::s_last->Script(0x20B0, 100);
+             ScriptedHQ896::s_last->Script(0x24B0, 100);
+             return handle;
+         },
+         interpolated,
+         [&](ViSession handle, MvDataDescriptor& descriptor) {
+             MvReadParameters request{};
+             request.dataType = ReadInt8;
+             request.readMode = ReadModePeakPic;
+             request.nbrSegments = 1;
+             request.dataArraySize = static_cast<ViInt32>(bins.size() * sizeof(int32_t));
+             return MorvnD1_readData(handle, 1, &request, bins.data(), &descriptor, nullptr);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1164,4 +1185,34 @@ TEST_F(MorvnHQ896EndToEnd, AModeWrittenAfterAnAveragedAcquisitionLeavesItsReadWh
         Morvn_closeAll();
     }
 }
+
+// Processing works on the data of the acquisition: a mode written after it
+// leaves the processing set up in the control that holds them, and the
+// processed read finds what the processing made.
+TEST_F(MorvnHQ896EndToEnd, AModeWrittenAfterTheAcquisitionLeavesItsProcessingReadable)
+{
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "a mode written after the acquisition" : "no mode written");
+        const ViSession handle = PeakTdc(0);
+        if (written) {
+            ASSERT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 2, 0, 0));
+        }
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_processData(handle, 1, 0));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfProcessing(handle, 1000));
+        // Register 44 of both FPGAs: the peaks found.
+        ScriptedHQ896::s_last->Script(0x20B0, 100);
+        ScriptedHQ896::s_last->Script(0x24B0, 100);
+        std::vector<int32_t> peaks(512);
+        MvReadParameters request{};
+        request.dataType = ReadInt32;
+        request.readMode = ReadModePeak;
+        request.nbrSegments = 1;
+        request.dataArraySize = 2048;
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, peaks.data(), &descriptor, nullptr));
+        EXPECT_EQ(100, descriptor.nbrReturnedSamples);
+        Morvn_closeAll();
+    }
+}
+
 } // namespace
