@@ -572,6 +572,17 @@ protected:
                                     &m_descriptor, nullptr);
     }
 
+    // The older form, over the same arrays.
+    ViStatus AverageWform(ViInt32 passes, ViReal64 timeout)
+    {
+        ViInt32 returned = 0;
+        ViReal64 interval = 0.0;
+        ViReal64 gain = 0.0;
+        ViReal64 offset = 0.0;
+        return MorvnD1_averagedWform(m_handle, 1, 0, 0, Samples, passes, timeout, m_data.data(),
+                                     m_sums.data(), &returned, &interval, &gain, &offset);
+    }
+
     // The triggers stop the given time from now.
     void StopTriggersIn(int64_t microseconds) const
     {
@@ -643,13 +654,7 @@ TEST_F(MorvnD1AveragingTimeout, AnAcquisitionThatNeverEnds)
     EXPECT_EQ(m_sums, std::vector<ViInt32>(Samples, 0));
     ExpectStopped();
 
-    ViInt32 returned = 0;
-    ViReal64 interval = 0.0;
-    ViReal64 gain = 0.0;
-    ViReal64 offset = 0.0;
-    EXPECT_EQ(MorvnD1_averagedWform(m_handle, 1, 0, 0, Samples, 2, 0.05, m_data.data(), m_sums.data(),
-                                    &returned, &interval, &gain, &offset),
-              MORVANE_ERROR_ACQ_TIMEOUT);
+    EXPECT_EQ(AverageWform(2, 0.05), MORVANE_ERROR_ACQ_TIMEOUT);
     ViBoolean done = 1;
     ASSERT_EQ(MorvnD1_acqDone(m_handle, &done), VI_SUCCESS);
     EXPECT_EQ(done, 0);
@@ -666,13 +671,7 @@ TEST_F(MorvnD1AveragingTimeout, AStartRefusedAsAnErrorEndsTheAveragingWithIt)
     EXPECT_EQ(Average(2, 0.05), MORVANE_ERROR_INSTRUMENT_RUNNING);
     EXPECT_EQ(m_sums, std::vector<ViInt32>(Samples, 0));
 
-    ViInt32 returned = 0;
-    ViReal64 interval = 0.0;
-    ViReal64 gain = 0.0;
-    ViReal64 offset = 0.0;
-    EXPECT_EQ(MorvnD1_averagedWform(m_handle, 1, 0, 0, Samples, 2, 0.05, m_data.data(), m_sums.data(),
-                                    &returned, &interval, &gain, &offset),
-              MORVANE_ERROR_INSTRUMENT_RUNNING);
+    EXPECT_EQ(AverageWform(2, 0.05), MORVANE_ERROR_INSTRUMENT_RUNNING);
     ViBoolean done = 1;
     ASSERT_EQ(MorvnD1_acqDone(m_handle, &done), VI_SUCCESS);
     EXPECT_EQ(done, 0);

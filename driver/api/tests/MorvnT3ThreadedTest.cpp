@@ -14,6 +14,50 @@ namespace {
 
 using MorvnT3Threaded = MorvnT3Fixture;
 
+// A wait for the end of the acquisition on the recording module, running on
+// another thread and held inside the module's wait until released.
+class HeldWait
+{
+public:
+    HeldWait(TestTdcModule* module, ViSession handle) : m_module(module)
+    {
+        std::shared_future<void> released = m_release.get_future().share();
+        m_module->duringWait = [this, released] {
+            m_waiting.set_value();
+            released.wait();
+        };
+        m_waited = std::async(std::launch::async,
+                              [handle] { return MorvnT3_waitForEndOfAcquisition(handle, 1000); });
+        m_waiting.get_future().wait();
+    }
+
+    // A test that ended early still lets the wait end.
+    ~HeldWait()
+    {
+        if (m_waited.valid()) {
+            Release();
+        }
+    }
+
+    HeldWait(const HeldWait&) = delete;
+    HeldWait& operator=(const HeldWait&) = delete;
+
+    // Lets the wait go on; what it answered.
+    ViStatus Release()
+    {
+        m_release.set_value();
+        const ViStatus status = m_waited.get();
+        m_module->duringWait = nullptr;
+        return status;
+    }
+
+private:
+    TestTdcModule* m_module;
+    std::promise<void> m_waiting;
+    std::promise<void> m_release;
+    std::future<ViStatus> m_waited;
+};
+
 // A JR596 on the recording module, whose wait blocks until the test releases
 // it.
 TEST_F(MorvnT3Threaded, AStopFromAnotherThreadEndsTheWait)
@@ -24,16 +68,7 @@ TEST_F(MorvnT3Threaded, AStopFromAnotherThreadEndsTheWait)
     ASSERT_NE(module, nullptr);
     ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
 
-    std::promise<void> waiting;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    module->duringWait = [&waiting, released] {
-        waiting.set_value();
-        released.wait();
-    };
-    std::future<ViStatus> waited =
-        std::async(std::launch::async, [handle] { return MorvnT3_waitForEndOfAcquisition(handle, 1000); });
-    waiting.get_future().wait();
+    HeldWait wait(module, handle);
 
     ViInt32 state = -1;
     ViBoolean locked = 1;
@@ -45,9 +80,7 @@ TEST_F(MorvnT3Threaded, AStopFromAnotherThreadEndsTheWait)
     EXPECT_EQ(MorvnT3_acqDone(handle, &doneWhileWaiting), VI_SUCCESS);
     EXPECT_EQ(doneWhileWaiting, 0);
     EXPECT_EQ(MorvnT3_stopAcquisition(handle), VI_SUCCESS);
-    release.set_value();
-    EXPECT_EQ(waited.get(), MORVANE_ERROR_INSTRUMENT_STOPPED);
-    module->duringWait = nullptr;
+    EXPECT_EQ(wait.Release(), MORVANE_ERROR_INSTRUMENT_STOPPED);
 
     ViBoolean done = 0;
     EXPECT_EQ(MorvnT3_acqDone(handle, &done), VI_SUCCESS);
@@ -66,23 +99,12 @@ TEST_F(MorvnT3Threaded, AWaitOverAStopAndAStartLeavesTheNextAcquisitionRunning)
     ASSERT_NE(module, nullptr);
     ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
 
-    std::promise<void> waiting;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    module->duringWait = [&waiting, released] {
-        waiting.set_value();
-        released.wait();
-    };
-    std::future<ViStatus> waited =
-        std::async(std::launch::async, [handle] { return MorvnT3_waitForEndOfAcquisition(handle, 1000); });
-    waiting.get_future().wait();
+    HeldWait wait(module, handle);
     EXPECT_EQ(MorvnT3_stopAcquisition(handle), VI_SUCCESS);
     EXPECT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
     // The converter reports the next acquisition in progress.
     module->Script(0x2118, {1});
-    release.set_value();
-    EXPECT_EQ(waited.get(), MORVANE_ERROR_INSTRUMENT_STOPPED);
-    module->duringWait = nullptr;
+    EXPECT_EQ(wait.Release(), MORVANE_ERROR_INSTRUMENT_STOPPED);
 
     ViBoolean done = 1;
     EXPECT_EQ(MorvnT3_acqDone(handle, &done), VI_SUCCESS);

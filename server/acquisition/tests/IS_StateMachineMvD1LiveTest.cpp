@@ -122,6 +122,19 @@ protected:
         DriverInstrumentFixture::TearDown();
     }
 
+    // A new machine on a fresh driver double, which waits for the
+    // digitizer's interrupt or polls it; the option is put back at once, as
+    // the machine reads it only as it is made.
+    void MakeMachineWaiting(bool interrupt)
+    {
+        machine.reset();
+        MvDriverDouble::Reset();
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), interrupt ? 1 : 0);
+        machine = std::make_unique<IS_StateMachineMvD1Live>(*kx823);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), 0);
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+    }
+
     // The driver's stop call held while holdStops is set; heldStops counts
     // the calls held. The latch opens before the machine goes at the end of
     // the test, whose worker may be waiting in it.
@@ -450,12 +463,7 @@ TEST_F(IS_StateMachineMvD1LiveTest, ARunWaitsAgainAfterEachTimeOutOfItsWaitAndEn
 {
     for (const bool interrupt : {false, true}) {
         SCOPED_TRACE(interrupt ? "interrupt" : "polling");
-        machine.reset();
-        MvDriverDouble::Reset();
-        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), interrupt ? 1 : 0);
-        machine = std::make_unique<IS_StateMachineMvD1Live>(*kx823);
-        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), 0);
-        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        ASSERT_NO_FATAL_FAILURE(MakeMachineWaiting(interrupt));
         ASSERT_TRUE(
             kx823->ConfigureFromText(QStringLiteral("[simTrigRate=0]")).startsWith(QStringLiteral("[info=")));
         const char* const wait = interrupt ? "MorvnD1_waitForEndOfAcquisition" : "MorvnD1_acqDone";
@@ -1750,12 +1758,7 @@ TEST_F(IS_StateMachineMvD1LiveTest, ADigitizerThatNoLongerAnswersEndsTheRunPolli
 {
     for (const bool interrupt : {false, true}) {
         SCOPED_TRACE(interrupt ? "interrupt" : "polling");
-        machine.reset();
-        MvDriverDouble::Reset();
-        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), interrupt ? 1 : 0);
-        machine = std::make_unique<IS_StateMachineMvD1Live>(*kx823);
-        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), 0);
-        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        ASSERT_NO_FATAL_FAILURE(MakeMachineWaiting(interrupt));
         const char* const wait = interrupt ? "MorvnD1_waitForEndOfAcquisition" : "MorvnD1_acqDone";
         MvDriverDouble::ReplaceStatus(wait, 0, MORVANE_ERROR_IO_READ);
         const int32_t counted = kx823->AcquisitionCount();

@@ -1051,6 +1051,24 @@ TEST_F(MorvnHQ896EndToEnd, DataInvertedAfterTheAcquisitionHoldsForTheNextOne)
         EXPECT_LE(VI_SUCCESS, MorvnD1_configMode(handle, mode, 0, 0));
         return handle;
     };
+    const auto withPeaks = [&inMode] {
+        const ViSession handle = inMode(5);
+        // Register 44 of both FPGAs: the peaks found.
+        ScriptedHQ896::s_last->Script(0x20B0, 100);
+        ScriptedHQ896::s_last->Script(0x24B0, 100);
+        return handle;
+    };
+    // A read of one segment of the given kind into the given bytes.
+    const auto readInto = [](ViInt32 dataType, ViInt32 readMode, void* data, size_t bytes) {
+        return [=](ViSession handle, MvDataDescriptor& descriptor) {
+            MvReadParameters request{};
+            request.dataType = dataType;
+            request.readMode = readMode;
+            request.nbrSegments = 1;
+            request.dataArraySize = static_cast<ViInt32>(bytes);
+            return MorvnD1_readData(handle, 1, &request, data, &descriptor, nullptr);
+        };
+    };
     const struct
     {
         const char* name;
@@ -1090,48 +1108,11 @@ TEST_F(MorvnHQ896EndToEnd, DataInvertedAfterTheAcquisitionHoldsForTheNextOne)
              EXPECT_EQ(VI_SUCCESS, MorvnD1_configSetupArray(handle, 1, 0, 1, gate));
              return handle;
          },
-         acquire,
-         [&](ViSession handle, MvDataDescriptor& descriptor) {
-             MvReadParameters request{};
-             request.dataType = ReadInt8;
-             request.readMode = ReadModeSSRW;
-             request.nbrSegments = 1;
-             request.dataArraySize = static_cast<ViInt32>(gated.size());
-             return MorvnD1_readData(handle, 1, &request, gated.data(), &descriptor, nullptr);
-         }},
-        {"peaks",
-         [&] {
-             const ViSession handle = inMode(5);
-             // Register 44 of both FPGAs: the peaks found.
-             ScriptedHQ896::s_last->Script(0x20B0, 100);
-             ScriptedHQ896::s_last->Script(0x24B0, 100);
-             return handle;
-         },
-         processed,
-         [&](ViSession handle, MvDataDescriptor& descriptor) {
-             MvReadParameters request{};
-             request.dataType = ReadInt32;
-             request.readMode = ReadModePeak;
-             request.nbrSegments = 1;
-             request.dataArraySize = static_cast<ViInt32>(bins.size() * sizeof(int32_t));
-             return MorvnD1_readData(handle, 1, &request, bins.data(), &descriptor, nullptr);
-         }},
-        {"peak pictures",
-         [&] {
-             const ViSession handle = inMode(5);
-             ScriptedHQ896::s_last->Script(0x20B0, 100);
-             ScriptedHQ896::s_last->Script(0x24B0, 100);
-             return handle;
-         },
-         interpolated,
-         [&](ViSession handle, MvDataDescriptor& descriptor) {
-             MvReadParameters request{};
-             request.dataType = ReadInt8;
-             request.readMode = ReadModePeakPic;
-             request.nbrSegments = 1;
-             request.dataArraySize = static_cast<ViInt32>(bins.size() * sizeof(int32_t));
-             return MorvnD1_readData(handle, 1, &request, bins.data(), &descriptor, nullptr);
-         }},
+         acquire, readInto(ReadInt8, ReadModeSSRW, gated.data(), gated.size())},
+        {"peaks", withPeaks, processed,
+         readInto(ReadInt32, ReadModePeak, bins.data(), bins.size() * sizeof(int32_t))},
+        {"peak pictures", withPeaks, interpolated,
+         readInto(ReadInt8, ReadModePeakPic, bins.data(), bins.size() * sizeof(int32_t))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -113,6 +113,17 @@ protected:
         serial = QString::number(jr596->Identity().SerialNumber());
     }
 
+    // A JR596 whose machines wait for its interrupt or poll it: they take
+    // their way of waiting as they are made, so the option is put back at
+    // once.
+    IS_InstrumentBase* OpenJR596Waiting(bool interrupt)
+    {
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), interrupt ? 1 : 0);
+        IS_InstrumentBase* const converter = Open("JR596", IS_Definitions::T3Class);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), 0);
+        return converter;
+    }
+
     IS_StateMachineMvT3SingleCommonStart* CommonStart(IS_InstrumentBase& instrument)
     {
         EXPECT_TRUE(instrument.ActivateStateMachine(0).startsWith(QStringLiteral("[info=")));
@@ -160,9 +171,7 @@ void IS_StateMachineMvT3Test::LeaveAWaitingCommonStart(bool interrupt, const std
                                                        IS_StateMachineBase*& unlocked)
 {
     using Wait = decltype(MorvnT3_waitForEndOfAcquisition);
-    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), interrupt ? 1 : 0);
-    converter = Open("JR596", IS_Definitions::T3Class);
-    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), 0);
+    converter = OpenJR596Waiting(interrupt);
     ASSERT_NE(nullptr, converter);
     ASSERT_TRUE(Calibrate(*converter));
     IS_StateMachineBase* const live = CommonStart(*converter);
@@ -1053,10 +1062,7 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartReadsAnAcquisitionItsConverterEnde
                     MvDriverDouble::Driver<Wait>("MorvnT3_waitForEndOfAcquisition")(handle, timeout);
                 return status == VI_SUCCESS && !told->exchange(true) ? MORVANE_WARN_HARDWARE_TIMEOUT : status;
             });
-        // The machine takes its way of waiting as it is made.
-        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), interrupt ? 1 : 0);
-        IS_InstrumentBase* converter = Open("JR596", IS_Definitions::T3Class);
-        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), 0);
+        IS_InstrumentBase* converter = OpenJR596Waiting(interrupt);
         ASSERT_NE(nullptr, converter);
         IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*converter);
         ASSERT_NE(nullptr, machine);
@@ -1092,9 +1098,7 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartOfAConverterThatNoLongerAnswersEnd
         MvDriverDouble::Reset();
         const char* const wait = interrupt ? "MorvnT3_waitForEndOfAcquisition" : "MorvnT3_acqDone";
         MvDriverDouble::ReplaceStatus(wait, 0, MORVANE_ERROR_IO_READ);
-        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), interrupt ? 1 : 0);
-        IS_InstrumentBase* converter = Open("JR596", IS_Definitions::T3Class);
-        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), 0);
+        IS_InstrumentBase* converter = OpenJR596Waiting(interrupt);
         ASSERT_NE(nullptr, converter);
         IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*converter);
         ASSERT_NE(nullptr, machine);
