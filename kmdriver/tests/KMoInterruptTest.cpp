@@ -56,6 +56,25 @@ protected:
         });
     }
 
+    // With the deferred procedures held so far let go once the next wait
+    // runs: the event an earlier end left does not end that wait, which
+    // runs through its time-out.
+    void ExpectTheNextWaitToRunOut()
+    {
+        auto& controller = wdm::InterruptController::Instance();
+        std::thread busy([this, &controller] {
+            rig.clock.WaitForTimedWaiters(1);
+            controller.HoldDpcs(false);
+            controller.WaitIdle();
+            EXPECT_EQ(rig.clock.TimedWaiters(), 1u) << "the second wait ended before its time-out";
+            rig.clock.Advance(std::chrono::milliseconds(20));
+        });
+        uint32_t word = 0;
+        EXPECT_EQ(Wait(IOCTL_ACQEND_WAITFOR, 20, word), STATUS_SUCCESS);
+        busy.join();
+        EXPECT_EQ(word, KMoWaitTimedOut) << "no second interrupt came";
+    }
+
     KMoTestRig rig;
 };
 
@@ -203,16 +222,7 @@ TEST_F(KMoInterrupt, AnEndClaimedAsTheWaitTimesOutDoesNotEndTheNextWait)
     board.join();
     EXPECT_EQ(word, 0u) << "the interrupt came";
 
-    std::thread busy([this, &controller] {
-        rig.clock.WaitForTimedWaiters(1);
-        controller.HoldDpcs(false);
-        controller.WaitIdle();
-        EXPECT_EQ(rig.clock.TimedWaiters(), 1u) << "the second wait ended before its time-out";
-        rig.clock.Advance(std::chrono::milliseconds(20));
-    });
-    EXPECT_EQ(Wait(IOCTL_ACQEND_WAITFOR, 20, word), STATUS_SUCCESS);
-    busy.join();
-    EXPECT_EQ(word, KMoWaitTimedOut) << "no second interrupt came";
+    ExpectTheNextWaitToRunOut();
 }
 
 // The interrupt routine has found the cause armed and pending and taken it
@@ -242,15 +252,5 @@ TEST_F(KMoInterrupt, AnEndTakenWhileTheWaitDisarmsIsReportedAndDoesNotEndTheNext
     controller.HoldDpcRequests(false);
     EXPECT_EQ(first.get(), 0u) << "the interrupt routine took the end";
 
-    std::thread busy([this, &controller] {
-        rig.clock.WaitForTimedWaiters(1);
-        controller.HoldDpcs(false);
-        controller.WaitIdle();
-        EXPECT_EQ(rig.clock.TimedWaiters(), 1u) << "the second wait ended before its time-out";
-        rig.clock.Advance(std::chrono::milliseconds(20));
-    });
-    uint32_t word = 0;
-    EXPECT_EQ(Wait(IOCTL_ACQEND_WAITFOR, 20, word), STATUS_SUCCESS);
-    busy.join();
-    EXPECT_EQ(word, KMoWaitTimedOut) << "no second interrupt came";
+    ExpectTheNextWaitToRunOut();
 }
