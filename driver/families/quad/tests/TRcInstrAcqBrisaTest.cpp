@@ -161,6 +161,18 @@ protected:
     }
 
     TRcInstrSetup& User() const { return *rig.setup; }
+    // The averager's continuous (bank) mode, applied and saved as a start
+    // loads it.
+    void SetUpContinuous() const
+    {
+        TRcAcqSetup& acq = User().GetAcqSetup();
+        acq.SetAcqMode(TRcDescBoardA::AcqAverager);
+        acq.SetAcqModeFlags(TRcDescBoardA::FlagSAR);
+        TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyNow;
+        User().Update(false, false, true, apply);
+        acq.SaveSetup();
+        ASSERT_TRUE(acq.GetIsContinuous(UTlVar::Status::Saved));
+    }
     const TRcAcqSetup& Acq() const { return User().GetAcqSetup(); }
     DDrStatus Start(TRcInstrAcq& acq, TRcInstrAcq::StartType type,
                     TRcInstrAcq::AfterStartType* after = nullptr)
@@ -312,13 +324,7 @@ TEST_F(TRcInstrAcqBrisaTest, AStopThatNeverEndsResetsTheBoards)
 // machine, and its stop gives up the master's banks.
 TEST_F(TRcInstrAcqBrisaTest, AContinuousAcquisitionRunsWithoutAskingTheBoard)
 {
-    TRcAcqSetup& acq = User().GetAcqSetup();
-    acq.SetAcqMode(TRcDescBoardA::AcqAverager);
-    acq.SetAcqModeFlags(TRcDescBoardA::FlagSAR);
-    TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyNow;
-    User().Update(false, false, true, apply);
-    acq.SaveSetup();
-    ASSERT_TRUE(acq.GetIsContinuous(UTlVar::Status::Saved));
+    ASSERT_NO_FATAL_FAILURE(SetUpContinuous());
     board.pollsAfterStart = 0;
     ASSERT_LT(Start(*engine, TRcInstrAcq::StartContinuous).GetSeverity(), 2);
     board.runningPolls = 0;
@@ -342,13 +348,7 @@ TEST_F(TRcInstrAcqBrisaTest, AContinuousAcquisitionRunsWithoutAskingTheBoard)
 // till it fills.
 TEST_F(TRcInstrAcqBrisaTest, ABankFreedDuringTheWaitLeavesTheNextOneFilling)
 {
-    TRcAcqSetup& acq = User().GetAcqSetup();
-    acq.SetAcqMode(TRcDescBoardA::AcqAverager);
-    acq.SetAcqModeFlags(TRcDescBoardA::FlagSAR);
-    TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyNow;
-    User().Update(false, false, true, apply);
-    acq.SaveSetup();
-    ASSERT_TRUE(acq.GetIsContinuous(UTlVar::Status::Saved));
+    ASSERT_NO_FATAL_FAILURE(SetUpContinuous());
     board.pollsAfterStart = TestBrisaEngineBoard::Forever;
     ASSERT_LT(Start(*engine, TRcInstrAcq::StartContinuous).GetSeverity(), 2);
     ASSERT_TRUE(stateMachine.IsRunning());
