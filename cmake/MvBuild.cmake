@@ -141,6 +141,28 @@ function(mv_relative_unity target batch_size)
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF SOURCES "${kept}")
 endfunction()
 
+# mv_optimise_sources(<target> <source>...)
+# Compiles the named sources of <target> at -O2 in the builds that otherwise
+# do not optimise (the dev and tsan presets, Debug), each on its own rather
+# than in a unity batch. Meant for the simulated instruments' loops over
+# every simulated hit or sample: unoptimised and under the sanitizers they
+# took most of the test phases' CPU, and optimised they keep every
+# sanitizer check. Paths are taken from the target's folder.
+function(mv_optimise_sources target)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    return()
+  endif()
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+    if(NOT EXISTS ${path})
+      message(FATAL_ERROR "mv_optimise_sources: no source ${path}")
+    endif()
+    set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES
+      COMPILE_OPTIONS -O2 SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
 # mv_relative_unity_everywhere()
 # Called once, after every folder is added: gives every other target that is
 # built in unity batches (the libraries, the driver's folders, benchmarks)
