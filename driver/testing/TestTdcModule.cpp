@@ -4,6 +4,7 @@
 #include "DTmFamily.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,15 @@ std::unique_ptr<DDrDeviceSim> TestTdcModule::Make(DDrLogFile& logFile, const DDr
 TestTdcModule* TestTdcModule::Last()
 {
     return s_last;
+}
+
+DDrStatus TestTdcModule::DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out,
+                                         uint32_t outLength, uint32_t* returned)
+{
+    if (waitFailure != 0 && DDrIOCtl::RequestOf(code) == IOCTL_ACQEND_WAITFOR) {
+        return std::exchange(waitFailure, 0);
+    }
+    return DDrDeviceSim::DeviceIOControl(code, in, inLength, out, outLength, returned);
 }
 
 void TestTdcModule::Line(const char* format, uint32_t address, uint32_t value)

@@ -14,7 +14,8 @@
 // ("read 2000 26") while it records. Registers read back what was last
 // written unless the test scripts their reads (the values in turn, then the
 // last one again); data reads answer the words of `data` from its start (0 past its end),
-// and the end-of-acquisition wait answers `waitWord`.
+// and the end-of-acquisition wait answers `waitWord`, unless its request is
+// made to fail.
 class TestTdcModule : public DDrDeviceSim
 {
 public:
@@ -27,6 +28,8 @@ public:
     // The module of the last Make, null before any.
     static TestTdcModule* Last();
 
+    DDrStatus DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
+                              uint32_t* returned) override;
     uint32_t ReadData(const uint32_t* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
                       uint32_t* returned) override;
     uint32_t ReadWriteRegs(const uint32_t* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
@@ -42,6 +45,9 @@ public:
 
     std::vector<uint32_t> data;
     uint32_t waitWord = 0;
+    // Not 0: the next end-of-acquisition wait request fails with this code,
+    // as the kernel module fails it (a signal, a device put off or gone).
+    int32_t waitFailure = 0;
     // Runs inside the end-of-acquisition wait.
     std::function<void()> duringWait;
     uint32_t lastTimeout = 0;

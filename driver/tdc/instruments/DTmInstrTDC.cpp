@@ -958,6 +958,13 @@ DDrStatus DTmInstrTDC::WaitForOperationEnd(int32_t timeoutMs)
     if (m_operationState != StateRunning || started != m_operationsStarted) {
         return MORVANE_ERROR_INSTRUMENT_STOPPED;
     }
+    // A wait whose request failed (a signal, a device put off or gone)
+    // tells nothing of the acquisition, which the board still has armed: it
+    // runs on. A word read as all ones still ends it.
+    if (InstrIsError(status) && state == DTmBoardTDC::StateArmed &&
+        status.GetCode() != MORVANE_ERROR_IO_READ) {
+        return status;
+    }
     if (status.GetCode() != MORVANE_ERROR_ACQ_TIMEOUT) {
         m_operationState = StateEnded;
         return status;

@@ -303,6 +303,43 @@ TEST(DTmInstrTDC, AWaitThatTimesOutLeavesTheOperationRunning)
     EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateEnded);
 }
 
+// A wait whose request the kernel module fails (a signal, a device put off
+// or gone) tells nothing of the acquisition, which the module still has
+// armed: the operation runs on, so that a poll asks the converter instead
+// of reporting an end that has not come, and the next wait waits for it
+// instead of answering "stopped".
+TEST(DTmInstrTDC, AWaitWhoseRequestFailsLeavesTheOperationRunning)
+{
+    constexpr uint32_t WaitTimedOut = 1u << 15;
+    DTmInstrRig rig("JR596", true);
+    ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+    TestTdcModule* const module = TestTdcModule::Last();
+    for (const ViStatus failure :
+         {MORVANE_ERROR_INTERRUPTED, MORVANE_ERROR_IO_DEVICE_OFF, MORVANE_ERROR_INVALID_HANDLE}) {
+        SCOPED_TRACE(failure);
+        ASSERT_LT(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 2);
+        ASSERT_EQ(rig.board->GetState(), DTmBoardTDC::StateArmed);
+        module->waitFailure = failure;
+        EXPECT_EQ(rig.instr->WaitForOperationEnd(5).GetCode(), failure);
+        EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateRunning);
+        EXPECT_EQ(rig.board->GetState(), DTmBoardTDC::StateArmed);
+        // The converter reports its acquisition in progress.
+        module->Script(0x2118, {1});
+        bool running = false;
+        EXPECT_LT(rig.instr->OperationRunning(&running).GetSeverity(), 2);
+        EXPECT_TRUE(running);
+
+        // The request answered again, the wait is the acquisition's.
+        module->waitWord = WaitTimedOut;
+        EXPECT_EQ(rig.instr->WaitForOperationEnd(5).GetCode(), MORVANE_ERROR_ACQ_TIMEOUT);
+        EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateRunning);
+        module->waitWord = 0;
+        EXPECT_LT(rig.instr->WaitForOperationEnd(5).GetSeverity(), 2);
+        EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateEnded);
+        EXPECT_LT(rig.instr->OperationStop().GetSeverity(), 2);
+    }
+}
+
 // The settings are loaded into the module only when they changed since the
 // last start.
 TEST(DTmInstrTDC, ASecondStartWithoutChangesLoadsNothing)
