@@ -274,9 +274,11 @@ int32_t IS_StateMachineDDGenSingleShot::WaitForEndOfAcquisition()
     }
     m_triggerStatus = triggerStatus;
     const uint16_t mask = m_mask;
+    // The shot stays protected until its delays are read: the device keeps
+    // no record of the delays it fired with, and a change taken in between
+    // would be stored as the shot's.
     if ((triggerStatus & mask) == mask) {
         m_acquisitionDone = true;
-        m_acquisitionRunning = false;
         m_instrument.CountAcquisition();
     }
     return 0;
@@ -397,8 +399,11 @@ int32_t IS_StateMachineDDGenSingleShot::Step()
     }
     case ReadyForRecovery:
         return then(Recover(), &Self::EnterAcquisitionComplete);
-    case AcquisitionComplete:
-        return then(ReadBlock(), &Self::EnterAcquisitionSaved);
+    case AcquisitionComplete: {
+        const int32_t status = ReadBlock();
+        m_acquisitionRunning = false;
+        return then(status, &Self::EnterAcquisitionSaved);
+    }
     case AcquisitionSaved:
         return EnterForceSecondReading();
     case ForceSecondReading:

@@ -525,6 +525,62 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AStopFromInsideEachCallOfTheShotEndsI
     }
 }
 
+// Changes given once every output fired, while the shot reads the delays it
+// stores, are refused as during the wait: the stored delays and names are
+// those the outputs fired with, and the generator takes the changes once the
+// shot is over.
+TEST_F(IS_StateMachineDDGenSingleShotTest, ChangesGivenAsTheFiredShotReadsItsDelaysAreRefused)
+{
+    ASSERT_TRUE(Instrument()
+                    ->ActivateStateMachine(IS_Definitions::SingleShotStateMachine)
+                    .startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(WaitForIdle());
+    std::atomic<bool> given{false};
+    std::atomic<bool> answered{false};
+    const QStringList names{QStringLiteral("<ch3>gft_delay"), QStringLiteral("<ch3>channelName")};
+    const QStringList values{QStringLiteral("1.5"), QStringLiteral("late")};
+    QStringList replies;
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (std::strcmp(function, "Gft1208DelayRead") == 0 &&
+            Shot().StateValue() == Machine::AcquisitionComplete && !given.exchange(true)) {
+            for (qsizetype index = 0; index < names.size(); ++index) {
+                replies << m_server->SetAttribute(0, names[index], values[index]);
+            }
+            answered = true;
+        }
+    });
+    const std::unique_ptr<void, void (*)(void*)> unhook(&given,
+                                                        [](void*) { GftSimulation::SetCallHook(nullptr); });
+    m_server->Run(0, 5);
+    ASSERT_TRUE(WaitForArmed());
+    GftSimulation::Trigger(Serial);
+    ASSERT_TRUE(Eventually([&] { return answered.load(); })) << "the read did not come";
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Shot().ErrorProperty(), QString());
+    const QString protectedError =
+        QStringLiteral("[error=[status=-2146817783][msg=\"Instrument is protected.\"]]");
+    EXPECT_EQ(replies, (QStringList{protectedError, protectedError}));
+    EXPECT_DOUBLE_EQ(Shot().DelayRecord().channels[2].delay, 0.375);
+    const QString destination = DelayFile();
+    ASSERT_FALSE(destination.isEmpty());
+    EXPECT_EQ(TextAttribute(destination, "/Header/Instrument/Channel.ch3", "channelName"),
+              QStringLiteral("ch3"));
+    const hid_t file = H5Fopen(QFile::encodeName(destination).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_LE(0, file);
+    const hid_t group = H5Gopen2(file, "/Header/Instrument/Channel.ch3", H5P_DEFAULT);
+    double stored = -1.0;
+    EXPECT_EQ(0, MVP_FileStorageHDF5::ReadDoubleAttribute(group, "delay", stored));
+    H5Gclose(group);
+    H5Fclose(file);
+    EXPECT_EQ(0.375, stored);
+
+    EXPECT_FALSE(Instrument()->IsProtected());
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        EXPECT_EQ(m_server->SetAttribute(0, names[index], values[index]), QString())
+            << names[index].toStdString();
+    }
+}
+
 // A client's unlock after a shot and its next shot, the shot given while the
 // idle step reads the status for the unlock: the unlock stops the generator
 // first (clearing the outputs that fired and the mask), then the shot arms.
