@@ -187,6 +187,34 @@ TEST_F(TRcInstrAcqSarTest, AnEndedWaitMakesDataReadyAndTheAcquisitionGoesOn)
     mutex.UnlockAPI();
 }
 
+// Only an end, a warning or the overload the master found make the bank
+// ready; a time-out or a wait whose request failed (a signal, a device put
+// off or gone) leaves the bank filling, and the acquisition goes on either
+// way.
+TEST_F(TRcInstrAcqSarTest, TheWaitsAnswerDecidesWhetherTheBankIsReady)
+{
+    struct Case
+    {
+        ViStatus answer;
+        bool ready;
+    };
+    ASSERT_EQ(0, Start(TRcInstrAcq::StartNormal).GetCode());
+    DDrInstrMutex mutex;
+    mutex.LockAPI();
+    for (const Case c : {Case{VI_SUCCESS, true}, Case{MORVANE_WARN_HARDWARE_TIMEOUT, true},
+                         Case{MORVANE_ERROR_OVERLOAD, true}, Case{MORVANE_ERROR_ACQ_TIMEOUT, false},
+                         Case{MORVANE_ERROR_INTERRUPTED, false}, Case{MORVANE_ERROR_IO_DEVICE_OFF, false},
+                         Case{MORVANE_ERROR_INVALID_HANDLE, false}}) {
+        stateMachine.SetDataReady(false);
+        master.m_waitStatus = DDrStatus(c.answer);
+        EXPECT_EQ(c.answer, engine.WaitForEnd(&mutex, setup.acq, 30).GetCode()) << std::hex << c.answer;
+        EXPECT_EQ(c.ready, stateMachine.IsDataReady()) << std::hex << c.answer;
+        EXPECT_TRUE(stateMachine.IsRunning()) << std::hex << c.answer;
+        EXPECT_NE(MvAcqDone, stateMachine.GetState()) << std::hex << c.answer;
+    }
+    mutex.UnlockAPI();
+}
+
 // Another thread finds the bank the wait waits for ended, reads it and
 // frees it while the wait has the lock given up: the end the wait then
 // takes is that bank's, and the next one is not ready till it fills.

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sched.h>
 #include <string>
 #include <vector>
@@ -35,10 +36,15 @@ namespace fs = std::filesystem;
 class SaveHeldAtRename
 {
 public:
-    SaveHeldAtRename(const std::string& path, const std::string& content)
+    // prepare runs first in the child.
+    SaveHeldAtRename(const std::string& path, const std::string& content,
+                     const std::function<void()>& prepare = {})
     {
         m_child = ::fork();
         if (m_child == 0) {
+            if (prepare) {
+                prepare();
+            }
             ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
             ::raise(SIGSTOP);
             const bool saved =
@@ -89,6 +95,8 @@ public:
         }
     }
 
+    pid_t Pid() const { return m_child; }
+
     // Lets the child go on; its exit code, or -1.
     int Finish()
     {
@@ -120,10 +128,15 @@ private:
 class SaveInChild
 {
 public:
-    SaveInChild(const std::string& path, const std::string& content)
+    // prepare runs first in the child.
+    SaveInChild(const std::string& path, const std::string& content,
+                const std::function<void()>& prepare = {})
     {
         m_child = ::fork();
         if (m_child == 0) {
+            if (prepare) {
+                prepare();
+            }
             const bool saved =
                 UTlAtomicFile::Save(path, content.data(), content.size(), true, false).GetCode() ==
                 VI_SUCCESS;
@@ -186,6 +199,8 @@ public:
 
     bool Ended() const { return m_child == 0; }
 
+    pid_t Pid() const { return m_child; }
+
     int Finish()
     {
         if (m_child > 0) {
@@ -200,6 +215,49 @@ public:
 private:
     pid_t m_child = 0;
     int m_exitCode = -1;
+};
+
+// The saving child's handler of SIGUSR1 forks a child that lives, holding
+// every descriptor the save had open, till the test kills it, and writes
+// that child's process id to a pipe.
+int g_forkedHolders = -1;
+
+void ForkAHolder(int)
+{
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        for (;;) {
+            ::pause();
+        }
+    }
+    const ssize_t written = ::write(g_forkedHolders, &holder, sizeof holder);
+    static_cast<void>(written);
+}
+
+// The waiting child's handler of SIGUSR1 writes a byte to a pipe once it
+// has taken the signal.
+int g_signalsTaken = -1;
+
+void TellTheSignalTaken(int)
+{
+    const char taken = 's';
+    const ssize_t written = ::write(g_signalsTaken, &taken, 1);
+    static_cast<void>(written);
+}
+
+// Kills the forked holder at the end of the test, whatever its outcome.
+struct ForkedHolder
+{
+    ForkedHolder() = default;
+    ForkedHolder(const ForkedHolder&) = delete;
+    ForkedHolder& operator=(const ForkedHolder&) = delete;
+    ~ForkedHolder()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+        }
+    }
+    pid_t pid = 0;
 };
 
 class UTlAtomicFileTest : public testing::Test
@@ -340,24 +398,51 @@ TEST_F(UTlAtomicFileTest, DevicesAreWrittenInPlaceNeverReplaced)
 
 // Two programs ending at the same time append their logs to one file: the
 // second save runs while the first one, its copy of the file taken, has not
-// yet put its own in place.
+// yet put its own in place. The file is named by its path, or by its name
+// alone in the programs' current folder, as the driver names its own log.
 TEST_F(UTlAtomicFileTest, TwoProcessesAppendingAtOnceKeepBothContents)
 {
-    for (const char* former : {"former\n", ""}) {
-        SCOPED_TRACE(*former != '\0' ? "a former file" : "no former file");
-        fs::remove(m_folder.PathOf("a.log"));
-        if (*former != '\0') {
-            m_folder.Write("a.log", former);
+    const std::string folder = m_folder.Path().string();
+    const auto inFolder = [folder] {
+        if (::chdir(folder.c_str()) != 0) {
+            ::_exit(2);
         }
-        SaveHeldAtRename first(m_folder.PathOf("a.log"), "first\n");
-        ASSERT_TRUE(first.RunToRename());
-        SaveInChild second(m_folder.PathOf("a.log"), "second\n");
-        ASSERT_TRUE(second.EndedOrWaitingForLock());
-        EXPECT_EQ(first.Finish(), 0);
-        EXPECT_EQ(second.Finish(), 0);
-        EXPECT_EQ(m_folder.Read("a.log"), std::string(former) + "first\nsecond\n");
-        EXPECT_EQ(Names(), std::vector<std::string>{"a.log"});
+    };
+    for (const bool byName : {false, true}) {
+        const std::string target = byName ? std::string("a.log") : m_folder.PathOf("a.log");
+        const std::function<void()> prepare = byName ? std::function<void()>(inFolder) : nullptr;
+        for (const char* former : {"former\n", ""}) {
+            SCOPED_TRACE(target + (*former != '\0' ? ", a former file" : ", no former file"));
+            fs::remove(m_folder.PathOf("a.log"));
+            if (*former != '\0') {
+                m_folder.Write("a.log", former);
+            }
+            SaveHeldAtRename first(target, "first\n", prepare);
+            ASSERT_TRUE(first.RunToRename());
+            SaveInChild second(target, "second\n", prepare);
+            ASSERT_TRUE(second.EndedOrWaitingForLock());
+            EXPECT_EQ(first.Finish(), 0);
+            EXPECT_EQ(second.Finish(), 0);
+            EXPECT_EQ(m_folder.Read("a.log"), std::string(former) + "first\nsecond\n");
+            EXPECT_EQ(Names(), std::vector<std::string>{"a.log"});
+        }
     }
+}
+
+// A program making its log private (umask 077) creates the file while a
+// second program's append waits for its turn: the second save finds the
+// file made meanwhile and keeps its mode, as with any former file.
+TEST_F(UTlAtomicFileTest, AnAppendWaitingForItsTurnKeepsTheModeOfTheFileMadeMeanwhile)
+{
+    SaveHeldAtRename first(m_folder.PathOf("a.log"), "first\n", [] { ::umask(077); });
+    ASSERT_TRUE(first.RunToRename());
+    SaveInChild second(m_folder.PathOf("a.log"), "second\n", [] { ::umask(022); });
+    ASSERT_TRUE(second.EndedOrWaitingForLock());
+    EXPECT_EQ(first.Finish(), 0);
+    EXPECT_EQ(second.Finish(), 0);
+    EXPECT_EQ(m_folder.Read("a.log"), "first\nsecond\n");
+    EXPECT_EQ(fs::status(m_folder.PathOf("a.log")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // A log saved to a pipe, for a viewer to show: until the viewer comes, the
@@ -393,6 +478,82 @@ TEST_F(UTlAtomicFileTest, AnAppendWaitingForAPipesReaderLeavesTheFolderToOtherSa
     EXPECT_EQ(waiting.Finish(), 0);
     EXPECT_EQ(other.Finish(), 0);
     EXPECT_EQ(m_folder.Read("a.log"), "other\n");
+}
+
+// A program forks while its appending save holds the folder's turn (a
+// signal's handler starts a helper, as a host may at any time): the forked
+// child holds the turn's descriptor as long as it lives, and the turn is
+// given back all the same when the save ends, so that the next save into
+// the folder does not wait for that child.
+TEST_F(UTlAtomicFileTest, AChildForkedDuringAnAppendLeavesTheFolderToOtherSaves)
+{
+    int forked[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(forked, O_CLOEXEC), 0);
+    m_folder.Write("a.log", "former\n");
+    ForkedHolder holder;
+    {
+        SaveHeldAtRename first(m_folder.PathOf("a.log"), "first\n", [&forked] {
+            ::close(forked[0]);
+            g_forkedHolders = forked[1];
+            struct sigaction action
+            {
+            };
+            action.sa_handler = ForkAHolder;
+            action.sa_flags = SA_RESTART;
+            ::sigaction(SIGUSR1, &action, nullptr);
+        });
+        ::close(forked[1]);
+        ASSERT_TRUE(first.RunToRename());
+        // Delivered as the rename returns, before the save ends.
+        ASSERT_EQ(::kill(first.Pid(), SIGUSR1), 0);
+        EXPECT_EQ(first.Finish(), 0);
+    }
+    const ssize_t got = ::read(forked[0], &holder.pid, sizeof holder.pid);
+    ::close(forked[0]);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof holder.pid));
+    ASSERT_GT(holder.pid, 0);
+
+    SaveInChild second(m_folder.PathOf("a.log"), "second\n");
+    ASSERT_TRUE(second.EndedOrWaitingForLock());
+    EXPECT_TRUE(second.Ended()) << "the next save waits for the forked child";
+    ::kill(holder.pid, SIGKILL);
+    EXPECT_EQ(second.Finish(), 0);
+    EXPECT_EQ(m_folder.Read("a.log"), "former\nfirst\nsecond\n");
+}
+
+// A signal whose handler does not restart system calls meets a save
+// waiting for the folder's turn: the save waits on for its turn, and then
+// keeps what the other save added.
+TEST_F(UTlAtomicFileTest, ASignalDuringTheWaitForTheTurnLeavesTheSaveWaiting)
+{
+    m_folder.Write("a.log", "former\n");
+    SaveHeldAtRename first(m_folder.PathOf("a.log"), "first\n");
+    ASSERT_TRUE(first.RunToRename());
+    // Made after the held save, which does not hold it open.
+    int taken[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(taken, O_CLOEXEC), 0);
+    SaveInChild second(m_folder.PathOf("a.log"), "second\n", [&taken] {
+        ::close(taken[0]);
+        g_signalsTaken = taken[1];
+        struct sigaction action
+        {
+        };
+        action.sa_handler = TellTheSignalTaken;
+        ::sigaction(SIGUSR1, &action, nullptr);
+    });
+    ::close(taken[1]);
+    ASSERT_TRUE(second.EndedOrWaitingForLock());
+    ASSERT_FALSE(second.Ended());
+    ASSERT_EQ(::kill(second.Pid(), SIGUSR1), 0);
+    char byte = 0;
+    const ssize_t got = ::read(taken[0], &byte, 1);
+    ::close(taken[0]);
+    ASSERT_EQ(got, 1);
+    ASSERT_TRUE(second.EndedOrWaitingForLock());
+    EXPECT_FALSE(second.Ended()) << "the signal ended the wait for the turn";
+    EXPECT_EQ(first.Finish(), 0);
+    EXPECT_EQ(second.Finish(), 0);
+    EXPECT_EQ(m_folder.Read("a.log"), "former\nfirst\nsecond\n");
 }
 
 } // namespace atomic_file_test

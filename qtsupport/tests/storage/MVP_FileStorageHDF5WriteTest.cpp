@@ -807,3 +807,34 @@ TEST(MVP_FileStorageHDF5, AWriterOverAFileAnotherProgramHoldsLeavesThatFile)
         CheckTrace(file, reread, channel, 1);
     }
 }
+
+// A program reading a finished file holds HDF5's shared lock on it: a
+// writer of the same name in another program fails and leaves the file as
+// the reader reads it. The other program is a child process, as above.
+TEST(MVP_FileStorageHDF5, AWriterOverAFileAnotherProgramReadsLeavesThatFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    const char* const readFile = "MV_TEST_READ_HDF5_FILE";
+    const bool inChild = qEnvironmentVariableIsSet(readFile);
+    const TestFolder folder;
+    const QString path = inChild ? qEnvironmentVariable(readFile) : folder.PathOf(QStringLiteral("shot.h5"));
+    DigitizerTestFile file;
+    file.acquisitions = 1;
+    std::optional<MVP_FileStorageHDF5> reader;
+    if (!inChild) {
+        ASSERT_NO_FATAL_FAILURE(file.Write(path));
+        reader.emplace(path, false);
+        ASSERT_TRUE(reader->IsOpen());
+        qputenv(readFile, QFile::encodeName(path));
+    }
+    const qint64 written = QFileInfo(path).size();
+    EXPECT_EXIT(std::_Exit(MVP_FileStorageHDF5(path, true).IsOpen() ? 1 : 0), ::testing::ExitedWithCode(0),
+                "");
+    qunsetenv(readFile);
+    EXPECT_EQ(QFileInfo(path).size(), written);
+    for (const int channel : file.channels) {
+        CheckTrace(file, *reader, channel, 1);
+    }
+}

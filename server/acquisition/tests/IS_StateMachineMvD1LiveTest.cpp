@@ -1772,3 +1772,21 @@ TEST_F(IS_StateMachineMvD1LiveTest, ADigitizerThatNoLongerAnswersEndsTheRunPolli
             << IS_Collector::instance()->LastMessage().toStdString();
     }
 }
+
+// A poll that fails otherwise (a signal met the call) says nothing of the
+// digitizer: the run polls on and acquires.
+TEST_F(IS_StateMachineMvD1LiveTest, APollThatFailsOtherwiseLeavesTheRunPolling)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeMachineWaiting(false));
+    ASSERT_TRUE(
+        kx823->ConfigureFromText(QStringLiteral("[simTrigRate=1000]")).startsWith(QStringLiteral("[info=")));
+    // The run's first poll fails.
+    MvDriverDouble::ReplaceStatus("MorvnD1_acqDone", MvDriverDouble::Calls("MorvnD1_acqDone") + 1,
+                                  MORVANE_ERROR_INTERRUPTED);
+    const int32_t counted = kx823->AcquisitionCount();
+    machine->Run(2);
+    EXPECT_TRUE(AcquiresFrom(counted)) << MvDriverDouble::Calls("MorvnD1_acqDone") << " polls";
+    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+    StopAndRest();
+    EXPECT_LT(0, MvDriverDouble::Calls("MorvnD1_readData"));
+}

@@ -1114,6 +1114,30 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartOfAConverterThatNoLongerAnswersEnd
     }
 }
 
+// A poll that fails otherwise (a signal met the call) says nothing of the
+// converter: the common start polls on and acquires.
+TEST_F(IS_StateMachineMvT3Test, APollThatFailsOtherwiseLeavesTheCommonStartPolling)
+{
+    MvDriverDouble::Reset();
+    IS_InstrumentBase* converter = OpenJR596Waiting(false);
+    ASSERT_NE(nullptr, converter);
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*converter);
+    ASSERT_NE(nullptr, machine);
+    // The run's first poll fails.
+    MvDriverDouble::ReplaceStatus("MorvnT3_acqDone", MvDriverDouble::Calls("MorvnT3_acqDone") + 1,
+                                  MORVANE_ERROR_INTERRUPTED);
+    const int32_t before = converter->AcquisitionCount();
+    machine->Run(2);
+    EXPECT_TRUE(Eventually([&] { return converter->AcquisitionCount() >= before + 2; }))
+        << MvDriverDouble::Calls("MorvnT3_acqDone") << " polls";
+    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+    machine->RequestStop();
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_NE(IS_StateMachineBase::HardwareFailure, machine->StateValue());
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    MvDriverDouble::Reset();
+}
+
 // Two instruments' shots at once share the one file lock.
 TEST_F(IS_StateMachineMvT3Test, TwoInstrumentsShootAtOnce)
 {
