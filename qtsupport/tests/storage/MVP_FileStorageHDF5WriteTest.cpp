@@ -766,6 +766,22 @@ TEST(MVP_FileStorageHDF5, HDF5EndsCleanlyAfterTheCloseOfAFileFailed)
         ::testing::ExitedWithCode(0), "");
 }
 
+namespace {
+
+// The child process, given the file's path in <variable>, runs the test
+// again up to here and makes a writer over the file, which must fail; the
+// file keeps its size.
+void ExpectAWriterInAChildToFail(const char* variable, const QString& path)
+{
+    const qint64 written = QFileInfo(path).size();
+    EXPECT_EXIT(std::_Exit(MVP_FileStorageHDF5(path, true).IsOpen() ? 1 : 0), ::testing::ExitedWithCode(0),
+                "");
+    qunsetenv(variable);
+    EXPECT_EQ(QFileInfo(path).size(), written);
+}
+
+} // namespace
+
 // Another program writing or reading a file of the same name (a second
 // server shooting the same instrument into the same folder) holds HDF5's
 // lock on it: a writer made over it fails and leaves that file as it was.
@@ -794,11 +810,7 @@ TEST(MVP_FileStorageHDF5, AWriterOverAFileAnotherProgramHoldsLeavesThatFile)
         }
         qputenv(heldFile, QFile::encodeName(path));
     }
-    const qint64 written = QFileInfo(path).size();
-    EXPECT_EXIT(std::_Exit(MVP_FileStorageHDF5(path, true).IsOpen() ? 1 : 0), ::testing::ExitedWithCode(0),
-                "");
-    qunsetenv(heldFile);
-    EXPECT_EQ(QFileInfo(path).size(), written);
+    ExpectAWriterInAChildToFail(heldFile, path);
     ASSERT_EQ(storage->Finish(), QString());
     storage.reset();
     MVP_FileStorageHDF5 reread(path, false);
@@ -829,11 +841,7 @@ TEST(MVP_FileStorageHDF5, AWriterOverAFileAnotherProgramReadsLeavesThatFile)
         ASSERT_TRUE(reader->IsOpen());
         qputenv(readFile, QFile::encodeName(path));
     }
-    const qint64 written = QFileInfo(path).size();
-    EXPECT_EXIT(std::_Exit(MVP_FileStorageHDF5(path, true).IsOpen() ? 1 : 0), ::testing::ExitedWithCode(0),
-                "");
-    qunsetenv(readFile);
-    EXPECT_EQ(QFileInfo(path).size(), written);
+    ExpectAWriterInAChildToFail(readFile, path);
     for (const int channel : file.channels) {
         CheckTrace(file, *reader, channel, 1);
     }
