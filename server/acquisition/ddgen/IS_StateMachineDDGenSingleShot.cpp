@@ -206,8 +206,19 @@ int32_t IS_StateMachineDDGenSingleShot::CheckChannels()
     return any ? 0 : IS_Status::NoActiveChannel;
 }
 
+void IS_StateMachineDDGenSingleShot::TakeShotRunMode()
+{
+    // A run is taken in any state: one given while the shot waits or once it
+    // fired (answered as taken, then ended with the shot) must not name the
+    // shot's file after it.
+    const QString runMode = CommandName();
+    const std::lock_guard lock(m_recordMutex);
+    m_record.runMode = runMode;
+}
+
 int32_t IS_StateMachineDDGenSingleShot::AcquireLocked()
 {
+    TakeShotRunMode();
     {
         const std::lock_guard files(IS_SingleShotFileMutex());
         const std::lock_guard instrument(m_instrument.Mutex());
@@ -288,7 +299,6 @@ int32_t IS_StateMachineDDGenSingleShot::ReadBlock()
 {
     const std::lock_guard lock(m_recordMutex);
     m_record.instrumentName = FromZ(m_instrument.Identity().Name());
-    m_record.runMode = CommandName();
     m_record.triggerStatus = m_triggerStatus;
     for (int32_t index = 0; index < DelayChannels; ++index) {
         const IS_ChannelInfo* info = m_instrument.ChannelInfo(index + 1);
@@ -334,6 +344,7 @@ int32_t IS_StateMachineDDGenSingleShot::SaveAcquisition(bool)
 
 int32_t IS_StateMachineDDGenSingleShot::Recover()
 {
+    TakeShotRunMode();
     {
         const std::lock_guard files(IS_SingleShotFileMutex());
         const std::lock_guard instrument(m_instrument.Mutex());

@@ -69,6 +69,8 @@ private:
     // generation starts under.
     bool LeftToAGeneration() const;
     void SetActiveChannels(const std::vector<bool>& active);
+    // The record's run mode, as a shot or a recovery is prepared.
+    void TakeShotRunMode();
 
     IS_GftApiMapper* m_api;
     mutable std::mutex m_recordMutex;

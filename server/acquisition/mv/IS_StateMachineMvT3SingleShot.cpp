@@ -89,17 +89,6 @@ void IS_StateMachineMvT3SingleShot::InitChannelHeader(int32_t index)
     SetHeaderText(header.channelName, TimeCounterText(info->Name()));
 }
 
-void IS_StateMachineMvT3SingleShot::UpdateChannelHeader(int32_t channel)
-{
-    IS_D1ReadoutDescriptor& header = m_headers[static_cast<size_t>(channel - 1)];
-    SetHeaderText(header.runMode, m_instrument.CommandName());
-    if (const IS_ChannelInfo* const info = m_instrument.ChannelInfo(channel)) {
-        header.timeOffset = info->TimeOffset();
-        header.time2ndOffset = info->Time2ndOffset();
-        header.time3rdOffset = info->Time3rdOffset();
-    }
-}
-
 const IS_D1ReadoutDescriptor& IS_StateMachineMvT3SingleShot::ChannelHeader(int32_t channel) const
 {
     return m_headers.at(static_cast<size_t>(channel - 1));
@@ -198,6 +187,11 @@ int32_t IS_StateMachineMvT3SingleShot::PrepareReadout()
     m_readParameters.dataSizeInBytes = static_cast<ViUInt32>(bytes);
     m_readParameters.reserved1 = m_channelCount * startCount;
     m_run.instrumentName = TimeCounterText(m_instrument.Identity().Name());
+    // The shot's run mode is the one it is prepared in: a run is taken in
+    // any state, and one given while the shot waits or once its acquisition
+    // ended (answered as taken, then ended with the shot) must not name the
+    // shot's files after it.
+    m_run.runMode = CommandName();
     m_run.nbrAcquisitions = startCount;
     m_run.startCount = startCount;
     for (int32_t channel = 1; channel <= m_channelCount; ++channel) {
@@ -229,6 +223,14 @@ int32_t IS_StateMachineMvT3SingleShot::PrepareChannel(int32_t channel, int32_t s
         record.time3rdOffset = info->Time3rdOffset();
         record.values.assign(static_cast<size_t>(startCount), 0.0);
     }
+    // The header each read publishes describes the shot the files store: a
+    // time offset written once the acquisition ended (the shot no longer
+    // protected) belongs to the next shot, as it does in the files.
+    IS_D1ReadoutDescriptor& header = m_headers[static_cast<size_t>(channel - 1)];
+    SetHeaderText(header.runMode, m_run.runMode);
+    header.timeOffset = info->TimeOffset();
+    header.time2ndOffset = info->Time2ndOffset();
+    header.time3rdOffset = info->Time3rdOffset();
     IS_InstrumentBase::TraceMetaData metadata = {};
     m_instrument.ChannelMetadata(metadata, channel);
     IS_InstrumentBase::TraceMetaData::Image image = {};
@@ -283,7 +285,6 @@ int32_t IS_StateMachineMvT3SingleShot::ReadBlock()
         if (array == nullptr) {
             return IS_Status::NullPointer;
         }
-        UpdateChannelHeader(channel);
         array->SetTime(m_instrument.LastAcquisitionTime());
         uint8_t* const data = array->Allocate(1, m_sampleSize, 1, 0, block) ? array->Data(0, block) : nullptr;
         if (data == nullptr) {
@@ -295,11 +296,9 @@ int32_t IS_StateMachineMvT3SingleShot::ReadBlock()
                               m_headers[static_cast<size_t>(channel - 1)].ToAcquisitionRecord().data());
     }
     pool->Publish(block);
-    // The second reading keeps the first one's date and run mode: both
-    // files must be equal in bytes, and a run given between the readings
-    // (answered as taken) changes the command.
+    // The second reading keeps the first one's date: both files must be
+    // equal in bytes.
     if (m_state != ForceSecondReading) {
-        m_run.runMode = CommandName();
         m_run.date = DateText(QDateTime::currentDateTime());
     }
     return 0;

@@ -62,7 +62,6 @@ protected:
 
 private:
     void InitChannelHeader(int32_t index);
-    void UpdateChannelHeader(int32_t channel);
     int32_t PrepareReadout();
     int32_t PrepareChannel(int32_t channel, int32_t startCount);
 

@@ -581,6 +581,53 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, ChangesGivenAsTheFiredShotReadsItsDel
     }
 }
 
+// A read asked for while the shot waits for its trigger, or in the poll that
+// sees every output fired, is answered as taken (a run is accepted in any
+// state) and ends with the shot: the shot's file still names the run mode the
+// shot was prepared in.
+TEST_F(IS_StateMachineDDGenSingleShotTest, AReadAskedForBeforeTheFiredShotIsStoredLeavesItsRunMode)
+{
+    ASSERT_TRUE(Instrument()
+                    ->ActivateStateMachine(IS_Definitions::SingleShotStateMachine)
+                    .startsWith(QStringLiteral("[info=")));
+    for (const bool inTheFiringPoll : {false, true}) {
+        SCOPED_TRACE(inTheFiringPoll ? "in the poll that sees the firing" : "while armed");
+        ASSERT_TRUE(WaitForIdle());
+        QFile::remove(DelayFile());
+        std::atomic<bool> fired{false};
+        std::atomic<bool> given{false};
+        QString reply;
+        if (inTheFiringPoll) {
+            GftSimulation::SetCallHook([&](const char* function) {
+                if (std::strcmp(function, "Gft1208CrRead") == 0 && fired &&
+                    Shot().StateValue() == Machine::AcquisitionRunning && !given.exchange(true)) {
+                    reply = m_server->Run(0, IS_Definitions::RunRead);
+                }
+            });
+        }
+        const std::unique_ptr<void, void (*)(void*)> unhook(
+            &given, [](void*) { GftSimulation::SetCallHook(nullptr); });
+        m_server->Run(0, IS_Definitions::RunSingleShot);
+        ASSERT_TRUE(WaitForArmed());
+        if (!inTheFiringPoll) {
+            reply = m_server->Run(0, IS_Definitions::RunRead);
+            given = true;
+        }
+        GftSimulation::Trigger(Serial);
+        fired = true;
+        ASSERT_TRUE(Eventually([&] { return given.load(); }));
+        ASSERT_TRUE(WaitForIdle());
+        EXPECT_EQ(reply, QStringLiteral("[info=[status=663554][msg=\"Running (Read Mode)\"]]"));
+        EXPECT_EQ(Shot().ErrorProperty(), QString());
+        const QString destination = DelayFile();
+        ASSERT_FALSE(destination.isEmpty());
+        EXPECT_EQ(RunParameter(destination, "runMode"), QStringLiteral("SingleShot"));
+        EXPECT_EQ(Shot().DelayRecord().runMode, QStringLiteral("SingleShot"));
+        EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
+        ASSERT_TRUE(Eventually([&] { return !Shot().IsLocked(); }));
+    }
+}
+
 // A client's unlock after a shot and its next shot, the shot given while the
 // idle step reads the status for the unlock: the unlock stops the generator
 // first (clearing the outputs that fired and the mask), then the shot arms.

@@ -1393,3 +1393,104 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, RequestsGivenWhileTheAutoSetupWaitsEnd
         MvDriverDouble::Reset();
     }
 }
+
+// A digitizer's shot is no longer protected once its acquisition ended, and
+// clients may change its settings while it reads and saves: the driver
+// reads with the settings the acquisition was made with, so both files
+// still hold the shot as it was acquired (its record length, gain and
+// offsets), and the changes describe the next shot.
+TEST_F(IS_StateMachineMvD1SingleShotTest, SettingsWrittenOnceAShotEndedLeaveItsStoredDataAsAcquired)
+{
+    IS_InstrumentServer& server = HandToServer();
+    const int32_t id = kx823->InstrumentId();
+    // The first channel's header in the destination file of the last shot,
+    // once both files are equal.
+    const auto stored = [this]() -> std::optional<MVP_FileStorageHDF5::TraceMetaData> {
+        const QString destination = DataFile(RunPath());
+        if (destination.isEmpty() || FileContents(destination) != FileContents(DataFile(TempPath()))) {
+            return std::nullopt;
+        }
+        MVP_FileStorageHDF5 file(destination, false);
+        QString traceId;
+        MVP_FileStorageHDF5::TraceMetaData header{};
+        if (!file.IsOpen() || !file.ReadChannelHeader(1, false, traceId, header, 1).isEmpty()) {
+            return std::nullopt;
+        }
+        return header;
+    };
+    const QString arm = QStringLiteral("[samples=200][segments=2]");
+    const QString fullScale = kx823->AttributeValueText(QStringLiteral("<ch1>chFullScale"));
+    const auto shoot = [&](const std::function<void()>& inReading, int32_t reading) {
+        MvDriverDouble::Reset();
+        MvDriverDouble::Driver<decltype(MorvnD1_acquireExUnlock)>("MorvnD1_acquireExUnlock")(kx823->Handle());
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+        std::atomic<bool> given{!inReading};
+        ASSERT_TRUE(kx823->ActivateStateMachine(1).startsWith(QStringLiteral("[info=")));
+        IS_StateMachineBase* const shooting = kx823->ActiveStateMachine();
+        MvDriverDouble::Replace<ReadData>(
+            "MorvnD1_readData", 0,
+            [&](ViSession handle, ViInt32 channel, MvReadParameters* parameters, ViAddr data,
+                MvDataDescriptor* descriptor, ViAddr segments) {
+                if (shooting->StateValue() == reading && !given.exchange(true)) {
+                    inReading();
+                }
+                return MvDriverDouble::Driver<ReadData>("MorvnD1_readData")(handle, channel, parameters, data,
+                                                                            descriptor, segments);
+            });
+        IS_StateMachineBase* const machine = Shoot(*kx823, 5);
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_TRUE(given);
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        MvDriverDouble::Reset();
+    };
+    ASSERT_NO_FATAL_FAILURE(shoot(nullptr, 0));
+    const std::optional<MVP_FileStorageHDF5::TraceMetaData> acquired = stored();
+    ASSERT_TRUE(acquired.has_value());
+    ASSERT_EQ(200, acquired->nbrSamples);
+    ASSERT_EQ(2, acquired->nbrSegments);
+    struct Change
+    {
+        const char* name;
+        const char* value;
+    };
+    for (const Change change :
+         {Change{"<ch1>chFullScale", "0.5"}, Change{"<ch1>chOffset", "0.1"}, Change{"samples", "100"},
+          Change{"segments", "1"}, Change{"<ch1>chTimeOffset", "3.5"}}) {
+        for (const int32_t reading :
+             {IS_StateMachineBase::AcquisitionComplete, IS_StateMachineBase::ForceSecondReading}) {
+            SCOPED_TRACE(testing::Message() << change.name << " written in the reading of state " << reading);
+            ASSERT_TRUE(kx823->ConfigureFromText(arm).startsWith(QStringLiteral("[info=")));
+            ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch1>chFullScale"), fullScale));
+            ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch1>chOffset"), QStringLiteral("0")));
+            ASSERT_EQ(0,
+                      kx823->SetAttributeValueText(QStringLiteral("<ch1>chTimeOffset"), QStringLiteral("0")));
+            QString reply = QStringLiteral("none");
+            ASSERT_NO_FATAL_FAILURE(shoot(
+                [&] {
+                    reply = server.SetAttribute(id, QString::fromLatin1(change.name),
+                                                QString::fromLatin1(change.value));
+                },
+                reading));
+            EXPECT_EQ(QString(), reply);
+            const std::optional<MVP_FileStorageHDF5::TraceMetaData> shot = stored();
+            ASSERT_TRUE(shot.has_value()) << "no equal files";
+            EXPECT_EQ(acquired->nbrSamples, shot->nbrSamples);
+            EXPECT_EQ(acquired->nbrSegments, shot->nbrSegments);
+            EXPECT_EQ(acquired->gain, shot->gain);
+            EXPECT_EQ(acquired->offset, shot->offset);
+            EXPECT_EQ(acquired->timeOffset, shot->timeOffset);
+            ASSERT_TRUE(kx823->ActiveStateMachine()->Unlock().startsWith(QStringLiteral("[info=")));
+            ASSERT_TRUE(Finished(*kx823->ActiveStateMachine()));
+            // The change stands for the next shot.
+            ASSERT_NO_FATAL_FAILURE(shoot(nullptr, 0));
+            const std::optional<MVP_FileStorageHDF5::TraceMetaData> next = stored();
+            ASSERT_TRUE(next.has_value());
+            EXPECT_TRUE(next->nbrSamples != acquired->nbrSamples ||
+                        next->nbrSegments != acquired->nbrSegments || next->gain != acquired->gain ||
+                        next->offset != acquired->offset || next->timeOffset != acquired->timeOffset);
+            ASSERT_TRUE(kx823->ActiveStateMachine()->Unlock().startsWith(QStringLiteral("[info=")));
+            ASSERT_TRUE(Finished(*kx823->ActiveStateMachine()));
+        }
+    }
+}

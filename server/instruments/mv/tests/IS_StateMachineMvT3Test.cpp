@@ -6,6 +6,7 @@
 #include "IS_Definitions.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
+#include "IS_InstrumentServer.h"
 #include "IS_InstrumentStateBase.h"
 #include "IS_MemoryManager.h"
 #include "IS_Options.h"
@@ -32,10 +33,12 @@
 #include <hdf5.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -2167,6 +2170,156 @@ TEST_F(IS_StateMachineMvT3Test, ALiveRunOrAStopAfterAnUnlockWhileTheCommonStartW
                 EXPECT_NE(0, done);
             }
             MvDriverDouble::Reset();
+        }
+    }
+}
+
+// Requests given once a shot's acquisition ended, before its values are
+// stored (from inside either reading, or while an acquisition the converter
+// ended by its time-out waits for Continue): the shot is no longer
+// protected, so a client's time offsets are taken, and a read asked for is
+// answered as taken. Neither is the shot's: its files and the header each
+// reading publishes to the clients keep the offsets and the run mode the
+// shot was prepared with, and the offsets go to the next shot.
+TEST_F(IS_StateMachineMvT3Test, RequestsGivenAfterTheEndOfAShotDescribeTheNextOne)
+{
+    ASSERT_TRUE(Calibrate(*jr596));
+    Activate({1, 2});
+    IS_InstrumentServer& server = HandToServer();
+    const int32_t id = jr596->InstrumentId();
+    const QStringList offsetNames{QStringLiteral("<ch1>chTimeOffset"), QStringLiteral("<ch1>chTime2ndOffset"),
+                                  QStringLiteral("<ch1>chTime3rdOffset")};
+    const QStringList lateOffsets{QStringLiteral("2.5"), QStringLiteral("-1.5"), QStringLiteral("0.75")};
+    using Offsets = std::array<double, 3>;
+    using ReadTimes = decltype(MorvnT3_readDataReal64);
+    using PollDone = decltype(MorvnT3_acqDone);
+    struct Request
+    {
+        const char* name;
+        std::function<QString()> give;
+        const char* reply;
+    };
+    const Request requests[] = {
+        {"time offsets", [&] { return server.SetAttrValues(id, offsetNames, lateOffsets); }, ""},
+        {"read", [&] { return server.Run(id, IS_Definitions::RunRead); },
+         "[info=[status=663554][msg=\"Running (Read Mode)\"]]"}};
+    enum class Moment
+    {
+        FirstReading,
+        SecondReading,
+        AwaitingContinue
+    };
+    // What the shot stored and what the clients' array of channel 1 shows.
+    struct Described
+    {
+        Offsets fileOffsets;
+        QString fileRunMode;
+        Offsets liveOffsets;
+        QString liveRunMode;
+    };
+    const auto described = [&]() -> std::optional<Described> {
+        const QString destination = DataFile(RunPath());
+        if (destination.isEmpty() || FileContents(destination) != FileContents(DataFile(TempPath()))) {
+            return std::nullopt;
+        }
+        MVP_FileStorageHDF5 reader(destination, false);
+        MVP_TimeDataRecord record;
+        const auto array =
+            IS_MemoryManager::instance()->FindDataArray(QStringLiteral("CHS::%1::ch1").arg(serial));
+        const int32_t block = Pool()->AcquireForRead(false);
+        MVP_FileStorageHDF5::TraceMetaData::Image image = {};
+        const bool copied =
+            array != nullptr && block >= 0 && array->CopySegmentDescriptor(image.data(), block);
+        if (block >= 0) {
+            Pool()->ReleaseRead(block, false);
+        }
+        if (reader.ReadTimeData(record) != 0 || !copied) {
+            return std::nullopt;
+        }
+        const MVP_TimeDataChannel& stored = record.channels[0];
+        const auto live = MVP_FileStorageHDF5::TraceMetaData::FromImage(image);
+        return Described{{stored.timeOffset, stored.time2ndOffset, stored.time3rdOffset},
+                         record.runMode,
+                         {live.timeOffset, live.time2ndOffset, live.time3rdOffset},
+                         MVP_FileStorageHDF5::TraceMetaData::TextOf(live.runMode)};
+    };
+    for (const Request& request : requests) {
+        for (const Moment moment : {Moment::FirstReading, Moment::SecondReading, Moment::AwaitingContinue}) {
+            SCOPED_TRACE(testing::Message()
+                         << request.name << " given at moment " << static_cast<int>(moment));
+            for (const QString& name : offsetNames) {
+                ASSERT_EQ(0, jr596->SetAttributeValueText(name, QStringLiteral("0")));
+            }
+            MvDriverDouble::Reset();
+            QFile::remove(DataFile(RunPath()));
+            QFile::remove(DataFile(TempPath()));
+            SimulateConverterLock();
+            AnswerStartCount(1);
+            ASSERT_TRUE(jr596->ActivateStateMachine(1).startsWith(QStringLiteral("[info=")));
+            IS_StateMachineBase* const shooting = jr596->ActiveStateMachine();
+            std::atomic<bool> given{false};
+            QString reply;
+            if (moment == Moment::AwaitingContinue) {
+                // The converter's own end of the acquisition, as its time-out.
+                MvDriverDouble::Replace<PollDone>(
+                    "MorvnT3_acqDone", 0, [](ViSession handle, ViBoolean* done) {
+                        const ViStatus status =
+                            MvDriverDouble::Driver<PollDone>("MorvnT3_acqDone")(handle, done);
+                        return status == VI_SUCCESS && *done != 0 ? MORVANE_WARN_HARDWARE_TIMEOUT : status;
+                    });
+            } else {
+                const int32_t reading = moment == Moment::FirstReading
+                                            ? IS_StateMachineBase::AcquisitionComplete
+                                            : IS_StateMachineBase::ForceSecondReading;
+                MvDriverDouble::Replace<ReadTimes>(
+                    "MorvnT3_readDataReal64", 0,
+                    [&, reading](ViSession handle, ViInt32 channel, const MvT3ReadParameters* parameters,
+                                 ViReal64* data, MvT3DataDescriptor* read) {
+                        if (shooting->StateValue() == reading && !given.exchange(true)) {
+                            reply = request.give();
+                        }
+                        return MvDriverDouble::Driver<ReadTimes>("MorvnT3_readDataReal64")(
+                            handle, channel, parameters, data, read);
+                    });
+            }
+            IS_StateMachineBase* const machine = Shoot(*jr596, 5);
+            if (moment == Moment::AwaitingContinue) {
+                ASSERT_TRUE(Eventually([machine] {
+                    return machine->StateValue() == IS_StateMachineBase::AcquisitionIncompleteAck;
+                }));
+                reply = request.give();
+                given = true;
+                machine->Continue();
+            }
+            ASSERT_TRUE(Finished(*machine));
+            ASSERT_TRUE(given);
+            EXPECT_EQ(QString::fromLatin1(request.reply), reply);
+            EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+            const std::optional<Described> shot = described();
+            ASSERT_TRUE(shot.has_value()) << "no equal files, or no block published";
+            EXPECT_EQ((Offsets{0.0, 0.0, 0.0}), shot->fileOffsets);
+            EXPECT_EQ(shot->fileOffsets, shot->liveOffsets);
+            EXPECT_EQ(QStringLiteral("SingleShot"), shot->fileRunMode);
+            EXPECT_EQ(shot->fileRunMode, shot->liveRunMode);
+            MvDriverDouble::Reset();
+            ASSERT_TRUE(machine->Unlock().startsWith(QStringLiteral("[info=")));
+            ASSERT_TRUE(Finished(*machine));
+
+            // Offsets taken after the end describe the next shot.
+            if (std::string(request.name) == "time offsets") {
+                QFile::remove(DataFile(RunPath()));
+                QFile::remove(DataFile(TempPath()));
+                SimulateConverterLock();
+                AnswerStartCount(1);
+                ASSERT_TRUE(Finished(*Shoot(*jr596, 5)));
+                const std::optional<Described> next = described();
+                ASSERT_TRUE(next.has_value());
+                EXPECT_EQ((Offsets{2.5, -1.5, 0.75}), next->fileOffsets);
+                EXPECT_EQ(next->fileOffsets, next->liveOffsets);
+                MvDriverDouble::Reset();
+                ASSERT_TRUE(machine->Unlock().startsWith(QStringLiteral("[info=")));
+                ASSERT_TRUE(Finished(*machine));
+            }
         }
     }
 }
