@@ -545,8 +545,9 @@ std::shared_ptr<IS_WaveformProducerConsumerBase> IS_StateMachineBase::FindPool()
 
 void IS_StateMachineBase::ReleaseCurrentBlock()
 {
+    const int32_t block = m_currentBlock.exchange(-1);
     if (const auto pool = FindPool()) {
-        pool->ReleaseBlock(m_currentBlock);
+        pool->ReleaseBlock(block);
     }
 }
 

@@ -273,7 +273,10 @@ protected:
     std::atomic<int32_t> m_command{NoCommand};
     std::atomic<int32_t> m_state{Stopped};
     std::vector<uint8_t> m_channelFlags;
-    std::atomic<int32_t> m_currentBlock{0};
+    // The pool block the machine holds for writing, -1 when none. A block
+    // it published or gave back is the readers' (a client's trace read, the
+    // auto-store may hold it): the error step must not free it under them.
+    std::atomic<int32_t> m_currentBlock{-1};
     std::atomic<bool> m_settingsChanged{false};
     std::atomic<bool> m_stopRequested{true};
     // Guarded by the wait mutex: a run given while a calibration,

@@ -588,7 +588,7 @@ int32_t IS_StateMachineSingleShotBase::SaveWaveforms(bool local)
     if (!file->Finish().isEmpty()) {
         return IS_Status::DataNotStored;
     }
-    pool->Publish(m_currentBlock);
+    pool->Publish(m_currentBlock.exchange(-1));
     const QString path = QDir::toNativeSeparators(file->FileName());
     IS_Collector::instance()->Info(
         FormatMessage(local ? QObject::tr("Saved waveforms to local file %1").arg(path)

@@ -289,7 +289,8 @@ int32_t IS_StateMachineIviScopeLive::ReadBlock(bool& blockRead)
         if (status == 0 && block < 0) {
             blockRead = false;
         } else if (status == 0) {
-            m_currentBlock = block;
+            // Published or given back below: the machine holds no block
+            // after the read.
             for (int32_t channel = 1; channel <= m_channelCount && status == 0; ++channel) {
                 if (m_channelFlags[static_cast<size_t>(channel - 1)] != 0) {
                     status = m_readout.ReadChannel(channel, block, true);

@@ -238,8 +238,9 @@ int32_t IS_StateMachineMvD1Live::AcquisitionCompleteStep()
         return AbortAcquisition();
     }
     bool blockTaken = true;
+    // The live read-out publishes the block it filled or gives it back: the
+    // machine holds none after it.
     const int32_t status = m_readout.ReadBlock(blockTaken, m_forcedTrigger);
-    m_currentBlock = m_readout.CurrentBlock();
     if (status != 0) {
         return Fail(status);
     }

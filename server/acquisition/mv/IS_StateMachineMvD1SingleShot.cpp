@@ -166,7 +166,9 @@ int32_t IS_StateMachineMvD1SingleShot::ReadBlock()
 {
     bool blockTaken = false;
     const int32_t status = m_readout.ReadBlock(blockTaken, false);
-    m_currentBlock = m_readout.CurrentBlock();
+    // Held until the shot is saved; without a block taken the read-out's
+    // last block is one published before.
+    m_currentBlock = blockTaken ? m_readout.CurrentBlock() : -1;
     if (status != 0) {
         return status;
     }

@@ -149,10 +149,9 @@ int32_t IS_StateMachineMvT3SingleCommonStart::Step()
     case DataReady:
         return EnterReadingTemperature();
     case Blinking:
-        if (BlinkEnds()) {
-            EndBlinkKeepingRun();
-        }
-        return BlinkStep();
+        // Ended, the blink takes no further step: a spell running out in it
+        // would light the LED again after it went off for the stop.
+        return BlinkEnds() ? EndBlinkKeepingRun() : BlinkStep();
     default:
         return 0;
     }
@@ -331,7 +330,8 @@ int32_t IS_StateMachineMvT3SingleCommonStart::ReadValues(bool& blockWritten)
         blockWritten = false;
         return 0;
     }
-    m_currentBlock = block;
+    // Published or given back below: the machine holds no block after the
+    // read.
     const int32_t status = PublishValues(block);
     // A block not filled whole must not reach the clients as the newest.
     if (status != 0) {

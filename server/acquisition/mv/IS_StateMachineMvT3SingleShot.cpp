@@ -296,6 +296,7 @@ int32_t IS_StateMachineMvT3SingleShot::ReadBlock()
                               m_headers[static_cast<size_t>(channel - 1)].ToAcquisitionRecord().data());
     }
     pool->Publish(block);
+    m_currentBlock = -1;
     // The second reading keeps the first one's date: both files must be
     // equal in bytes.
     if (m_state != ForceSecondReading) {

@@ -12,6 +12,7 @@
 #include "IS_Waveform.h"
 #include "HeldCalibration.h"
 #include "IS_WaveformProducerConsumerBase.h"
+#include "MVP_LittleEndian.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvStatusCodes.h"
@@ -1789,4 +1790,71 @@ TEST_F(IS_StateMachineMvD1LiveTest, APollThatFailsOtherwiseLeavesTheRunPolling)
     EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
     StopAndRest();
     EXPECT_LT(0, MvDriverDouble::Calls("MorvnD1_readData"));
+}
+
+// A command that fails (a calibration the driver refuses, a start it
+// refuses) passes the error step, which gives back a block the machine
+// holds. The last block a run published is no longer the machine's, nor is
+// any block the machine of a newer one that never held a block: a reader (a
+// client's trace read, the auto-store) that holds it keeps it, and the next
+// acquisitions write into the other block instead of into the one being
+// read.
+TEST_F(IS_StateMachineMvD1LiveTest, AFailedCommandLeavesTheBlockAReaderHoldsToIt)
+{
+    struct Case
+    {
+        const char* name;
+        const char* refused;
+        bool newMachine;
+        std::function<QString()> give;
+    };
+    const Case cases[] = {
+        {"calibration of a new machine", "Morvn_calibrateEx", true,
+         [this] { return machine->Calibrate(false); }},
+        {"calibration", "Morvn_calibrateEx", false, [this] { return machine->Calibrate(false); }},
+        {"start", "MorvnD1_acquire", false, [this] { return machine->Run(1); }},
+    };
+    const auto singleAcquisition = [this] {
+        const int32_t count = kx823->AcquisitionCount();
+        ASSERT_TRUE(machine->Run(1).startsWith(QLatin1String("[info=")));
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        ASSERT_EQ(count + 1, kx823->AcquisitionCount());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(singleAcquisition());
+        const auto pool = Pool();
+        ASSERT_NE(nullptr, pool);
+        const auto array = IS_MemoryManager::instance()->FindDataArray(
+            QStringLiteral("CHS::%1::ch1").arg(kx823->Identity().SerialNumber()));
+        ASSERT_NE(nullptr, array);
+        const int32_t held = pool->AcquireForRead(false);
+        ASSERT_LE(0, held);
+        const auto acquisitionRead = [&] {
+            return MVP_LittleEndian::UInt32(array->SlotDescriptor(held) + 4);
+        };
+        const uint32_t read = acquisitionRead();
+        ASSERT_LT(0u, read);
+        if (c.newMachine) {
+            machine.reset();
+            machine = std::make_unique<IS_StateMachineMvD1Live>(*kx823);
+            ASSERT_TRUE(machine->WaitForRest(RestMs));
+        }
+        MvDriverDouble::ReplaceStatus(c.refused, MvDriverDouble::Calls(c.refused) + 1,
+                                      MORVANE_ERROR_INSTRUMENT_RUNNING);
+        ASSERT_TRUE(c.give().startsWith(QLatin1String("[info=")));
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+        EXPECT_EQ(IS_WaveformProducerConsumerBase::InUse, pool->StateOf(held));
+        // The first acquisition fills the other block; the second would
+        // reach the held one were it free. (A new machine's first
+        // acquisition prepares its read-out, which waits for the reader.)
+        if (!c.newMachine) {
+            ASSERT_NO_FATAL_FAILURE(singleAcquisition());
+            ASSERT_NO_FATAL_FAILURE(singleAcquisition());
+            EXPECT_EQ(IS_WaveformProducerConsumerBase::InUse, pool->StateOf(held));
+        }
+        EXPECT_EQ(read, acquisitionRead());
+        pool->ReleaseRead(held, false);
+    }
 }

@@ -266,6 +266,29 @@ TEST_F(IS_StateMachineIviScopeTest, LiveRunsEndAsTheirStatusesSay)
     }
 }
 
+// A start that fails after a run passes the error step, which gives back a
+// block the machine holds: the block the run published is the reader's (a
+// client's trace read) that holds it, and stays so.
+TEST_F(IS_StateMachineIviScopeTest, AFailedStartLeavesTheBlockAReaderHoldsToIt)
+{
+    IviSimulation::ClearFailures();
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    IS_StateMachineIviScopeLive& machine = Live(*scope, 1);
+    ASSERT_TRUE(Finished(machine));
+    ASSERT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+    const auto pool = Pool(*scope);
+    ASSERT_NE(nullptr, pool);
+    const int32_t held = pool->AcquireForRead(false);
+    ASSERT_LE(0, held);
+    IviSimulation::SetFailure("Scope__0101", "IviScope_InitiateAcquisition", Failure, 0, 1);
+    machine.Run(1);
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_EQ(Failure, ErrorStatus(machine));
+    EXPECT_EQ(IS_WaveformProducerConsumerBase::InUse, pool->StateOf(held));
+    pool->ReleaseRead(held, false);
+}
+
 TEST_F(IS_StateMachineIviScopeTest, ARecordLengthChangeReallocatesAndFewBufferBlocksStillGiveTwo)
 {
     IS_InstrumentIviScope* scope = Scope("Scope__0101");

@@ -1494,3 +1494,30 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, SettingsWrittenOnceAShotEndedLeaveItsS
         }
     }
 }
+
+// The blocks a shot saved are published: a calibration that fails after
+// the shot (once unlocked: a locked digitizer is not calibrated) passes the
+// error step, which must leave the newest block to the reader (a client's
+// trace read) that holds it.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AFailedCalibrationAfterAShotLeavesTheBlockAReaderHoldsToIt)
+{
+    IS_StateMachineBase* machine = Shoot(*kx823, 5);
+    ASSERT_NE(nullptr, machine);
+    ASSERT_TRUE(Finished(*machine));
+    ASSERT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    ASSERT_TRUE(machine->Unlock().startsWith(QLatin1String("[info=")));
+    ASSERT_TRUE(Finished(*machine));
+    ASSERT_FALSE(machine->IsLocked());
+    const auto pool = IS_MemoryManager::instance()->FindPool(serial);
+    ASSERT_NE(nullptr, pool);
+    const int32_t held = pool->AcquireForRead(false);
+    ASSERT_LE(0, held);
+    MvDriverDouble::ReplaceStatus("Morvn_calibrateEx", MvDriverDouble::Calls("Morvn_calibrateEx") + 1,
+                                  MORVANE_ERROR_INSTRUMENT_RUNNING);
+    ASSERT_TRUE(machine->Calibrate(false).startsWith(QLatin1String("[info=")));
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_RUNNING, ErrorStatus(*machine))
+        << machine->ErrorProperty().toStdString();
+    EXPECT_EQ(IS_WaveformProducerConsumerBase::InUse, pool->StateOf(held));
+    pool->ReleaseRead(held, false);
+}

@@ -20,6 +20,7 @@
 #include "MvDrvGeneric.h"
 #include "MvDrvT3.h"
 #include "MvStatusCodes.h"
+#include "PerformanceCounterHold.h"
 #include "ShotRequestSequence.h"
 #include "SingleShotFixture.h"
 #include "StepLatch.h"
@@ -288,6 +289,30 @@ TEST_F(IS_StateMachineMvT3Test, AFailedReadGivesItsBlockBack)
     ASSERT_NE(nullptr, Pool());
     EXPECT_FALSE(Pool()->IsCurrentBlockFilled());
     EXPECT_GT(0, Pool()->AcquireForRead(false));
+}
+
+// The values a run read are published: a calibration that fails after the
+// run passes the error step, which must leave the newest block to the
+// reader (a client's trace read) that holds it.
+TEST_F(IS_StateMachineMvT3Test, AFailedCalibrationAfterARunLeavesTheBlockAReaderHoldsToIt)
+{
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+    ASSERT_NE(nullptr, machine);
+    machine->Run(1);
+    ASSERT_TRUE(Finished(*machine));
+    ASSERT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    const auto pool = Pool();
+    ASSERT_NE(nullptr, pool);
+    const int32_t held = pool->AcquireForRead(false);
+    ASSERT_LE(0, held);
+    MvDriverDouble::ReplaceStatus("Morvn_calibrateEx", MvDriverDouble::Calls("Morvn_calibrateEx") + 1,
+                                  MORVANE_ERROR_INSTRUMENT_RUNNING);
+    ASSERT_TRUE(machine->Calibrate(false).startsWith(QLatin1String("[info=")));
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_RUNNING, ErrorStatus(*machine))
+        << machine->ErrorProperty().toStdString();
+    EXPECT_EQ(IS_WaveformProducerConsumerBase::InUse, pool->StateOf(held));
+    pool->ReleaseRead(held, false);
 }
 
 // A run asked for after a stop that the common start has not acted on yet
@@ -766,6 +791,52 @@ TEST_F(IS_StateMachineMvT3Test, AFinderGivenWhileTheBlinkEndsBlinksAgain)
         EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
         MvDriverDouble::Reset();
     }
+}
+
+// A stop ends the common start's finder with the LED off wherever the
+// blink was in its cycle: a pulse whose spell runs out as the stop switches
+// the LED off must not light it again (in the pause colour) once the
+// machine rests. The counter stands still but where the test moves it on.
+TEST_F(IS_StateMachineMvT3Test, AStopEndsTheFinderWithTheLedOffAsASpellRunsOut)
+{
+    // Counts the blink steps done, each with its spell's mark set.
+    class CountedBlink : public IS_StateMachineMvT3SingleCommonStart
+    {
+    public:
+        using IS_StateMachineMvT3SingleCommonStart::IS_StateMachineMvT3SingleCommonStart;
+
+        int32_t BlinkStep() override
+        {
+            const int32_t status = IS_StateMachineMvT3SingleCommonStart::BlinkStep();
+            ++steps;
+            return status;
+        }
+
+        std::atomic<int32_t> steps{0};
+    };
+    using SetLed = decltype(Morvn_setLEDColor);
+    PerformanceCounterHold counter(PerformanceCounterHold::TicksPerSecond);
+    MvDriverDouble::Reset();
+    CountedBlink machine(*jr596);
+    ASSERT_TRUE(machine.WaitForRest(10000));
+    ASSERT_EQ(QStringLiteral("[info=[status=663554][msg=\"Blinking\"]]"), machine.InstrumentFinder(0));
+    // The cycle begins dark; once the dark spell is over the pulse lights.
+    ASSERT_TRUE(Eventually([&] { return machine.steps.load() >= 1; }));
+    counter.AdvanceSeconds(0.5);
+    ASSERT_TRUE(Eventually([&] { return jr596->LEDColor() == 1; }));
+    std::atomic<bool> ranOut{false};
+    MvDriverDouble::Replace<SetLed>("Morvn_setLEDColor", 0, [&](ViSession handle, ViInt32 colour) {
+        if (colour == 0 && !ranOut.exchange(true)) {
+            counter.AdvanceSeconds(0.5);
+        }
+        return MvDriverDouble::Driver<SetLed>("Morvn_setLEDColor")(handle, colour);
+    });
+    machine.RequestStop();
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_TRUE(ranOut);
+    EXPECT_EQ(IS_StateMachineBase::Idle, machine.StateValue());
+    EXPECT_EQ(0, jr596->LEDColor());
+    MvDriverDouble::Reset();
 }
 
 // A run given while the common start calibrates (here: in the driver's
