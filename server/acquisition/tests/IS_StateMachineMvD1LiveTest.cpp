@@ -1305,6 +1305,9 @@ TEST_F(IS_StateMachineMvD1LiveTest, RequestsMadeInsideEachLibraryCallEndAsTheRep
                 std::atomic<bool> fired{false};
                 std::vector<QString> replies;
                 std::thread requester;
+                // Set once the hook's thread has stored the requester: the
+                // requester can answer before that store is done.
+                std::atomic<bool> launched{false};
                 const auto request = [&] {
                     for (const Ask ask : sequence) {
                         QString reply;
@@ -1364,6 +1367,7 @@ TEST_F(IS_StateMachineMvD1LiveTest, RequestsMadeInsideEachLibraryCallEndAsTheRep
                         request();
                         answered = true;
                     });
+                    launched = true;
                     // Long enough for requests that do not wait for the call.
                     QElapsedTimer timer;
                     timer.start();
@@ -1389,6 +1393,9 @@ TEST_F(IS_StateMachineMvD1LiveTest, RequestsMadeInsideEachLibraryCallEndAsTheRep
                                      call.provoke != Call::TemperatureFromIdle &&
                                      call.provoke != Call::FinderFromIdle;
                 const auto joinRequester = [&] {
+                    while (fired && !launched) {
+                        QThread::msleep(1);
+                    }
                     if (requester.joinable()) {
                         requester.join();
                     }
