@@ -17,7 +17,7 @@ public:
     explicit IC_ServerIdentity(const Z_Property* property);
     IC_ServerIdentity(const IC_ServerIdentity& other) = default;
     IC_ServerIdentity& operator=(const IC_ServerIdentity& other) = default;
-    ~IC_ServerIdentity() = default;
+    virtual ~IC_ServerIdentity() = default;
 
     // Equal names and ports name the same server; nothing else counts.
     bool operator==(const IC_ServerIdentity& other) const;

@@ -12,7 +12,14 @@
 // under ThreadSanitizer, which instruments the resolver that chooses, run by
 // the loader before the sanitizer's runtime is up; once on processors other
 // than x86, which know no AVX2 target.
-#if defined(__SANITIZE_THREAD__) || !(defined(__x86_64__) || defined(__i386__))
+// GCC names ThreadSanitizer by a macro, clang by a feature.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MV_MEAS_THREAD_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(MV_MEAS_THREAD_SANITIZER) ||                                     \
+    !(defined(__x86_64__) || defined(__i386__))
 #define MV_MEAS_CPU_CLONES
 #else
 #define MV_MEAS_CPU_CLONES [[gnu::target_clones("avx2", "default")]]

@@ -114,7 +114,7 @@ ViStatus MorvnD1_getTrigClassEx(ViSession handle, ViInt32* trigClass, ViInt32* s
         *sourcePattern = static_cast<int32_t>(trigger.GetTrigSourcePattern());
         *sourcePattern2 = 0;
         *holdOffType = attributes.Long("trHoldOffType");
-        if (const TRcTbSetup* const timebase = setup.GetTbSetup()) {
+        if (setup.GetTbSetup() != nullptr) {
             *holdOffTime = attributes.Real("trHoldOffTime");
         }
         *holdOffEvents = attributes.Long("trHoldOffEvents");

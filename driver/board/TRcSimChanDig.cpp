@@ -267,10 +267,9 @@ UTL_CPU_CLONES int64_t Convert(const Converter& converter, const double* __restr
         const Quantised positionB = local.Quantise(local.Position(values[i], randomsB[i]));
         a[i] = local.Sample(positionA);
         b[i] = local.Sample(positionB);
-        near |= Converter::NearCodeEdge(positionA, error, farEdge) |
-                        Converter::NearCodeEdge(positionB, error, farEdge)
-                    ? 1
-                    : 0;
+        // Both tested, without a branch: the loop stays free of jumps.
+        near |= static_cast<int64_t>(Converter::NearCodeEdge(positionA, error, farEdge)) |
+                static_cast<int64_t>(Converter::NearCodeEdge(positionB, error, farEdge));
     }
     return error > 0.0 ? near : 0;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "TRcDesc.h"
@@ -116,6 +117,13 @@ private:
 };
 
 using TestDescImage = std::array<int32_t, 128>;
+
+// The class a descriptor was made as; taking it through a reference keeps
+// the pointer's dereference out of typeid's operand.
+inline const std::type_info& TestDescClassOf(const DDrDesc& desc)
+{
+    return typeid(desc);
+}
 
 inline TestDescImage TestDescImageOf(const DDrDesc& desc)
 {

@@ -323,9 +323,7 @@ std::vector<Case> InstrumentCalls(ViInt32& number, ViUInt32& unsignedNumber, ViB
         {"calibrateCancel", [](ViSession h) { return Morvn_calibrateCancel(h); }, 0},
         {"calLoad", [](ViSession h) { return Morvn_calLoad(h, "f", 0); }, 0},
         {"calSave", [](ViSession h) { return Morvn_calSave(h, "f", 0); }, 0},
-        {"calRequired",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) { return Morvn_calRequired(h, 0, &flag); },
-         0},
+        {"calRequired", [&flag](ViSession h) { return Morvn_calRequired(h, 0, &flag); }, 0},
         {"reset", [](ViSession h) { return Morvn_reset(h); }, 0},
         {"resetMemory", [](ViSession h) { return Morvn_resetMemory(h); }, 0},
         {"suspendControl", [](ViSession h) { return Morvn_suspendControl(h); }, 0},
@@ -333,97 +331,55 @@ std::vector<Case> InstrumentCalls(ViInt32& number, ViUInt32& unsignedNumber, ViB
         {"powerInstr", [](ViSession h) { return Morvn_powerInstr(h, 1, 0); }, 0},
         {"restoreAfterPowerOff", [](ViSession h) { return Morvn_restoreAfterPowerOff(h, 1); }, 0},
         {"setLEDColor", [](ViSession h) { return Morvn_setLEDColor(h, 1); }, 0},
-        {"getState",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) {
-             return Morvn_getState(h, &number, &flag, &number);
-         },
-         0},
-        {"getNbrChannels",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) {
-             return Morvn_getNbrChannels(h, &number);
-         },
-         0},
-        {"getChanDevType",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) {
-             return Morvn_getChanDevType(h, 1, &number);
-         },
-         0},
-        {"getDevType",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) { return Morvn_getDevType(h, &number); },
-         0},
-        {"getVersion",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) { return Morvn_getVersion(h, 1, &number); },
-         0},
-        {"getInstrumentInfo",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) {
-             return Morvn_getInstrumentInfo(h, "q", text);
-         },
-         0},
+        {"getState", [&number, &flag](ViSession h) { return Morvn_getState(h, &number, &flag, &number); }, 0},
+        {"getNbrChannels", [&number](ViSession h) { return Morvn_getNbrChannels(h, &number); }, 0},
+        {"getChanDevType", [&number](ViSession h) { return Morvn_getChanDevType(h, 1, &number); }, 0},
+        {"getDevType", [&number](ViSession h) { return Morvn_getDevType(h, &number); }, 0},
+        {"getVersion", [&number](ViSession h) { return Morvn_getVersion(h, 1, &number); }, 0},
+        {"getInstrumentInfo", [=](ViSession h) { return Morvn_getInstrumentInfo(h, "q", text); }, 0},
         {"getInstrumentData",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) {
-             return Morvn_getInstrumentData(h, text, &number, &number, &number);
-         },
+         [=, &number](ViSession h) { return Morvn_getInstrumentData(h, text, &number, &number, &number); },
          0},
         {"getInstrumentDataEx",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) {
+         [=, &unsignedNumber](ViSession h) {
              return Morvn_getInstrumentDataEx(h, text, 32, text + 64, 32, &unsignedNumber, &unsignedNumber,
                                               &unsignedNumber, &unsignedNumber);
          },
          0},
-        {"getHWControl",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) {
-             return Morvn_getHWControl(h, &unsignedNumber);
-         },
+        {"getHWControl", [&unsignedNumber](ViSession h) { return Morvn_getHWControl(h, &unsignedNumber); },
          0},
         {"getRegister",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) {
+         [&unsignedNumber, &flag](ViSession h) {
              return Morvn_getRegister(h, -1, "r", 0, &unsignedNumber, &flag);
          },
          0},
         {"setRegister", [](ViSession h) { return Morvn_setRegister(h, -1, "r", 0, 0, 0); }, 0},
         {"getRegisterByAddr",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) {
+         [&unsignedNumber, &flag](ViSession h) {
              return Morvn_getRegisterByAddr(h, -1, 0, 0, 0, &unsignedNumber, &flag);
          },
          0},
         {"getRegisterByAddrMulti",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) {
+         [&unsignedNumber, &flag](ViSession h) {
              return Morvn_getRegisterByAddrMulti(h, -1, 0, 0, 0, 1, &unsignedNumber, &flag);
          },
          0},
         {"setRegisterByAddr", [](ViSession h) { return Morvn_setRegisterByAddr(h, -1, 0, 0, 0, 0, 0); }, 0},
-        {"hardwareRegister",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) {
-             return Morvn_hardwareRegister(h, 0, 0, &number);
-         },
-         0},
-        {"configLogicDevice",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) {
-             return Morvn_configLogicDevice(h, device, device, 0);
-         },
-         0},
+        {"hardwareRegister", [&number](ViSession h) { return Morvn_hardwareRegister(h, 0, 0, &number); }, 0},
+        {"configLogicDevice", [=](ViSession h) { return Morvn_configLogicDevice(h, device, device, 0); }, 0},
         {"logicDeviceIO",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) {
-             return Morvn_logicDeviceIO(h, device, 0, 1, &number, 0, 0);
-         },
-         0},
+         [=, &number](ViSession h) { return Morvn_logicDeviceIO(h, device, 0, 1, &number, 0, 0); }, 0},
         {"internalDeviceIO",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) {
-             return Morvn_internalDeviceIO(h, device, 0, 1, &number, 0, 0);
-         },
-         0},
+         [=, &number](ViSession h) { return Morvn_internalDeviceIO(h, device, 0, 1, &number, 0, 0); }, 0},
         {"internalDeviceIoReal32",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) {
+         [=](ViSession h) {
              ViReal32 value = 0.0f;
              return Morvn_internalDeviceIoReal32(h, device, 0, 1, &value, 0, 0, 0);
          },
          0},
         {"setAttrLock", [](ViSession h) { return Morvn_setAttrLock(h, 0, "a", 1); }, 0},
         {"setAttrOption", [](ViSession h) { return Morvn_setAttrOption(h, "disableUpdate", 0); }, 0},
-        {"getAttributeDouble",
-         [=, &number, &unsignedNumber, &flag, &real](ViSession h) {
-             return Morvn_getAttributeDouble(h, 0, "a", &real);
-         },
+        {"getAttributeDouble", [&real](ViSession h) { return Morvn_getAttributeDouble(h, 0, "a", &real); },
          0},
         {"getAllAttrDescriptors",
          [](ViSession h) {

@@ -6,7 +6,14 @@
 // that makes the choice, and the loader runs that resolver before the
 // sanitizer's runtime is up, which crashes every program at start. Other
 // processors than x86 know no AVX2 target and get the one build too.
-#if defined(__SANITIZE_THREAD__) || !(defined(__x86_64__) || defined(__i386__))
+// GCC names ThreadSanitizer by a macro, clang by a feature.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define UTL_CPU_CLONES_THREAD_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(UTL_CPU_CLONES_THREAD_SANITIZER) ||                              \
+    !(defined(__x86_64__) || defined(__i386__))
 #define UTL_CPU_CLONES
 #else
 #define UTL_CPU_CLONES [[gnu::target_clones("avx2", "default")]]

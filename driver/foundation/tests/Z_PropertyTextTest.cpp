@@ -481,7 +481,8 @@ TEST(Z_PropertyTextTest, CopiesKeepRealsExactAndTheOtherEffectsOfCopying)
     Z_Property assigned(Z_String("old"), int32_t{1});
     assigned = source;
     EXPECT_EQ(WrittenProperty(assigned), WrittenProperty(copy));
-    assigned = assigned;
+    Z_Property& same = assigned;
+    assigned = same;
     EXPECT_EQ(WrittenProperty(assigned), WrittenProperty(copy));
     assigned = *assigned.MetaProperty("list", 1);
     EXPECT_EQ(WrittenProperty(assigned), "[list=\n [tiny=0.3]]");

@@ -39,7 +39,8 @@ TEST(Z_StringTest, CopiesMovesAndSelfAssignmentKeepTheText)
     Z_String copy(original);
     EXPECT_NE(copy.Data(), original.Data());
     EXPECT_EQ(copy, original);
-    copy = copy;
+    Z_String& same = copy;
+    copy = same;
     EXPECT_EQ(copy, original);
     copy = copy.Data();
     EXPECT_EQ(copy, original);

@@ -371,8 +371,9 @@ TEST(MVP_AttributeRangeTest, ListsReadInOnePassAgreeWithSingleLookUps)
 
     const char* const limits[] = {
         "[attrType='long'][rangeType='ranges'][count=2][1=[min=1][max=2]][a=[1=[min=3][max=4]][2=[min=5]]]",
-        "[attrType='long'][rangeType='ranges'][count=2][a=[1='x'][1=[min=3][max=4]]][b=[1=[min=7]][2=[max=8]]"
-        "]",
+        ("[attrType='long'][rangeType='ranges'][count=2][a=[1='x'][1=[min=3][max=4]]][b=[1=[min=7]][2=[max=8]"
+         "]"
+         "]"),
         "[r=[attrType='long'][rangeType='ranges'][count=2][2=[step=3][min=1][max=9]]][s=[1=[max=6][max=7]]]",
     };
     for (const char* text : limits) {

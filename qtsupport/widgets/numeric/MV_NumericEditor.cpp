@@ -1,7 +1,12 @@
 #include "MV_NumericEditor.h"
 
 #include "MV_ComboBox.h"
+// The editors' headers declare the two instantiations made at the end of
+// this file; declared before they are made, as in a batch that compiles this
+// file with the editors' own.
+#include "MV_DoubleEditor.h"
 #include "MV_DoubleLineEdit.h"
+#include "MV_IntEditor.h"
 #include "MV_IntLineEdit.h"
 #include "MV_SBProgress.h"
 

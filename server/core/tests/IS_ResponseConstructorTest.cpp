@@ -20,6 +20,13 @@
 #include <memory>
 #include <numeric>
 #include <thread>
+
+// GCC names ThreadSanitizer by a macro, clang by a feature.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define IS_TEST_THREAD_SANITIZER
+#endif
+#endif
 #include <vector>
 
 using LE = MVP_LittleEndian;
@@ -276,7 +283,7 @@ TEST_F(ResponseConstructorTest, APersistenceReplyCopiesAMatrixReplacedMeanwhileW
     });
     // ThreadSanitizer tells a copy that meets a replacement at the first
     // one; the address sanitizer needs the copy to meet the free.
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) || defined(IS_TEST_THREAD_SANITIZER)
     constexpr int32_t rounds = 10;
 #else
     constexpr int32_t rounds = 200;
@@ -411,7 +418,7 @@ TEST_F(ResponseConstructorTest, APerSegmentPersistenceReplySizesItsMatrixByTheSl
 // is read as a wrong image, even under the same header).
 TEST_F(ResponseConstructorTest, APersistenceReplyCarriesTheMatrixOfItsOwnRequest)
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) || defined(IS_TEST_THREAD_SANITIZER)
     constexpr int32_t rounds = 100;
 #else
     constexpr int32_t rounds = 200;

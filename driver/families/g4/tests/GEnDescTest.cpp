@@ -189,11 +189,11 @@ TEST_F(GEnDescTest, TheFactoryMakesGeneratorDescriptorsForTheGeneratorModels)
         const std::unique_ptr<DDrDesc> built =
             DDrDescManager::new_DDrDesc("GQ", 12, 0, model, nullptr, nullptr);
         ASSERT_NE(nullptr, built) << name;
-        EXPECT_EQ(typeid(GEnDesc), typeid(*built)) << name;
+        EXPECT_EQ(typeid(GEnDesc), TestDescClassOf(*built)) << name;
         const TestDescImage image = TestDescImageOf(*built);
         const std::unique_ptr<DDrDesc> decoded = DDrDescManager::new_DDrDesc(image.data());
         ASSERT_NE(nullptr, decoded) << name;
-        EXPECT_EQ(typeid(GEnDesc), typeid(*decoded)) << name;
+        EXPECT_EQ(typeid(GEnDesc), TestDescClassOf(*decoded)) << name;
         EXPECT_EQ(image, TestDescImageOf(*decoded)) << name;
         EXPECT_EQ(-9, decoded->GetBoardType()) << name;
     }

@@ -236,8 +236,8 @@ TEST_F(TRcDescSb1, TheFactoryBuildsAndDecodesEachModelInItsFamilyClassUnchanged)
             DDrDescManager::new_DDrDesc("CH", 7, 0, model, nullptr, nullptr);
         const TestDescImage image = TestDescImageOf(*built);
         const std::unique_ptr<DDrDesc> decoded = DDrDescManager::new_DDrDesc(image.data());
-        EXPECT_EQ(typeid(*built), typeid(*decoded)) << row.model;
-        EXPECT_EQ(typeid(*Sb1Make(model)), typeid(*built)) << row.model;
+        EXPECT_EQ(TestDescClassOf(*built), TestDescClassOf(*decoded)) << row.model;
+        EXPECT_EQ(TestDescClassOf(*Sb1Make(model)), TestDescClassOf(*built)) << row.model;
         EXPECT_EQ(image, TestDescImageOf(*decoded)) << row.model;
         EXPECT_TRUE(built->IsSameVersion(*decoded)) << row.model;
         EXPECT_EQ(TestDescSupportedSince(*built), TestDescSupportedSince(*decoded)) << row.model;

@@ -113,11 +113,11 @@ TEST_F(TRcDescGLT9066Test, TheDigitizerModelsComeFromTheFactoryInTheClassAndDeco
         const std::unique_ptr<DDrDesc> built =
             DDrDescManager::new_DDrDesc("GL", 9, 0, model, nullptr, nullptr);
         ASSERT_NE(nullptr, built) << name;
-        EXPECT_EQ(typeid(TRcDescGLT9066), typeid(*built)) << name;
+        EXPECT_EQ(typeid(TRcDescGLT9066), TestDescClassOf(*built)) << name;
         const TestDescImage image = TestDescImageOf(*built);
         const std::unique_ptr<DDrDesc> decoded = DDrDescManager::new_DDrDesc(image.data());
         ASSERT_NE(nullptr, decoded) << name;
-        EXPECT_EQ(typeid(TRcDescGLT9066), typeid(*decoded)) << name;
+        EXPECT_EQ(typeid(TRcDescGLT9066), TestDescClassOf(*decoded)) << name;
         EXPECT_EQ(image, TestDescImageOf(*decoded)) << name;
     }
 }

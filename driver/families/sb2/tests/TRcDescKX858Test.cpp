@@ -121,11 +121,11 @@ TEST_F(TRcDescKX858Test, TheFactoryBuildsEveryRowInTheClassAndDecodesItsImageUnc
         const std::unique_ptr<DDrDesc> built =
             DDrDescManager::new_DDrDesc("CH", 7, 0, model, nullptr, nullptr);
         ASSERT_NE(nullptr, built) << row.model;
-        EXPECT_EQ(typeid(TRcDescKX858), typeid(*built)) << row.model;
+        EXPECT_EQ(typeid(TRcDescKX858), TestDescClassOf(*built)) << row.model;
         const TestDescImage image = TestDescImageOf(*built);
         const std::unique_ptr<DDrDesc> decoded = DDrDescManager::new_DDrDesc(image.data());
         ASSERT_NE(nullptr, decoded) << row.model;
-        EXPECT_EQ(typeid(TRcDescKX858), typeid(*decoded)) << row.model;
+        EXPECT_EQ(typeid(TRcDescKX858), TestDescClassOf(*decoded)) << row.model;
         EXPECT_EQ(image, TestDescImageOf(*decoded)) << row.model;
         EXPECT_EQ(TestDescSupportedSince(*built), TestDescSupportedSince(*decoded)) << row.model;
     }
