@@ -34,6 +34,19 @@ endif()
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
 add_compile_options(-Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The checking builds compile with clang, the release build with GCC.
+  # Four of clang's warnings that GCC does not give are about style the
+  # code keeps: a class declared ahead as a struct (or the reverse), a
+  # member function that hides a base's overloads of its name, a member kept
+  # for a layout or a later use, and "&" or "|" between truth values where
+  # every operand is to be evaluated. And the C++ library of GCC 12
+  # calls a deprecated function of its own inside std::stable_sort, which
+  # clang reports at every sort; GCC still reports the package's own uses of
+  # deprecated declarations.
+  add_compile_options(-Wno-mismatched-tags -Wno-overloaded-virtual -Wno-unused-private-field
+    -Wno-bitwise-instead-of-logical -Wno-deprecated-declarations)
+endif()
 if(MV_WARNINGS_AS_ERRORS)
   add_compile_options(-Werror)
 endif()
@@ -48,6 +61,7 @@ string(TOUPPER "${MV_SANITIZE}" sanitize_upper)
 if(sanitize_upper MATCHES "^(ON|YES|TRUE|Y|1)$")
   message(FATAL_ERROR "MV_SANITIZE takes the sanitizers' names (address,undefined or thread), not '${MV_SANITIZE}'")
 endif()
+set(MV_SANITIZER_RUNTIME_FLAGS)
 if(MV_SANITIZE)
   set(MV_SANITIZER_FLAGS -fsanitize=${MV_SANITIZE} -fno-omit-frame-pointer)
   if(MV_SANITIZE MATCHES "undefined")
@@ -56,6 +70,19 @@ if(MV_SANITIZE)
   endif()
   add_compile_options(${MV_SANITIZER_FLAGS})
   add_link_options(-fsanitize=${MV_SANITIZE})
+  # GCC links every program and library against the sanitizers' shared run
+  # times; clang by default puts a static copy into each program and none
+  # into a shared library, whose links then fail on the run time's symbols
+  # (-Wl,--no-undefined). With clang, everything takes the shared run time
+  # too, found through the program's run path.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+      OUTPUT_VARIABLE mv_sanitizer_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(mv_sanitizer_runtime_dir "${mv_sanitizer_runtime}" DIRECTORY)
+    # No commas: the install tests receive these flags joined by commas.
+    set(MV_SANITIZER_RUNTIME_FLAGS -shared-libsan -Xlinker -rpath -Xlinker ${mv_sanitizer_runtime_dir})
+    add_link_options(${MV_SANITIZER_RUNTIME_FLAGS})
+  endif()
   # Under AddressSanitizer and UndefinedBehaviorSanitizer the programs (tests,
   # benchmarks run once, tools) are linked at a fixed address: as
   # position-independent executables their check data needs millions of
@@ -406,5 +433,5 @@ function(mv_add_layer_probe name)
     COMMAND_EXPAND_LISTS)
   string(REPLACE "." "\\." escaped ${ARG_INCLUDE})
   set_tests_properties(LayerProbe_${name} PROPERTIES
-    LABELS layers PASS_REGULAR_EXPRESSION "${escaped}: No such file")
+    LABELS layers PASS_REGULAR_EXPRESSION "${escaped}: No such file|'${escaped}' file not found")
 endfunction()

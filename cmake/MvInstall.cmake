@@ -124,6 +124,10 @@ function(mv_add_install_tests)
     -DMV_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
     -DMV_C_COMPILER=${CMAKE_C_COMPILER}
     "-DMV_SANITIZE=${MV_SANITIZE}")
+  # The link flags that find the sanitizers' shared run time, if the
+  # compiler needs them (clang); joined by commas like the lists above.
+  list(JOIN MV_SANITIZER_RUNTIME_FLAGS "," runtime_flags)
+  list(APPEND arguments "-DMV_SANITIZER_RUNTIME_FLAGS=${runtime_flags}")
   add_test(NAME InstallTree COMMAND ${CMAKE_COMMAND} -DMV_MODE=install ${arguments} -P ${script})
   set_tests_properties(InstallTree PROPERTIES LABELS install FIXTURES_SETUP MvInstalledTree)
   mv_add_install_consumer(MvMeasStd ${PROJECT_SOURCE_DIR}/examples/mv_example_measure.c)

@@ -10,6 +10,7 @@ set(prefix ${MV_WORK_DIR}/prefix)
 string(REPLACE "," ";" MV_LIBRARIES "${MV_LIBRARIES}")
 string(REPLACE "," ";" MV_HEADERS "${MV_HEADERS}")
 set(sanitizer_flags)
+string(REPLACE "," ";" runtime_flags "${MV_SANITIZER_RUNTIME_FLAGS}")
 if(MV_SANITIZE)
   set(sanitizer_flags -fsanitize=${MV_SANITIZE} -fno-omit-frame-pointer)
 endif()
@@ -44,8 +45,10 @@ elseif(MV_MODE STREQUAL "find_package")
   set(build ${MV_WORK_DIR}/find_package-${MV_CONSUMER_LIBRARY})
   file(REMOVE_RECURSE ${build})
   list(JOIN sanitizer_flags " " flags)
+  list(JOIN runtime_flags " " link_flags)
   mv_run(${CMAKE_COMMAND} -S ${MV_CONSUMER_PROJECT} -B ${build} -G "${MV_GENERATOR}"
     -DCMAKE_MAKE_PROGRAM=${MV_MAKE_PROGRAM} -DCMAKE_C_COMPILER=${MV_C_COMPILER} "-DCMAKE_C_FLAGS=${flags}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${link_flags}"
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON
     -DMV_CONSUMER=${MV_CONSUMER} -DMV_CONSUMER_LIBRARY=${MV_CONSUMER_LIBRARY})
   mv_run(${CMAKE_COMMAND} --build ${build})
@@ -62,7 +65,7 @@ elseif(MV_MODE STREQUAL "pkg-config")
   execute_process(COMMAND pkg-config --variable=libdir ${MV_CONSUMER_LIBRARY}
     OUTPUT_VARIABLE libdir OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   separate_arguments(package_flags UNIX_COMMAND "${package_flags}")
-  mv_run(${MV_C_COMPILER} -std=c99 -Wall -Wextra -Werror -pedantic ${sanitizer_flags} ${MV_CONSUMER}
+  mv_run(${MV_C_COMPILER} -std=c99 -Wall -Wextra -Werror -pedantic ${sanitizer_flags} ${runtime_flags} ${MV_CONSUMER}
     ${package_flags} -Wl,-rpath,${libdir} -o ${build}/mv_consumer)
   mv_run(${build}/mv_consumer)
 else()
