@@ -36,6 +36,9 @@ DDrStatus TestTdcModule::DeviceIOControl(uint32_t code, const void* in, uint32_t
     if (waitFailure != 0 && DDrIOCtl::RequestOf(code) == IOCTL_ACQEND_WAITFOR) {
         return std::exchange(waitFailure, 0);
     }
+    if (registerFailure != 0 && DDrIOCtl::RequestOf(code) == IOCTL_READ_WRITE) {
+        return std::exchange(registerFailure, 0);
+    }
     return DDrDeviceSim::DeviceIOControl(code, in, inLength, out, outLength, returned);
 }
 

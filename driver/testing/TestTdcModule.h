@@ -15,7 +15,7 @@
 // written unless the test scripts their reads (the values in turn, then the
 // last one again); data reads answer the words of `data` from its start (0 past its end),
 // and the end-of-acquisition wait answers `waitWord`, unless its request is
-// made to fail.
+// made to fail (as a register request can be).
 class TestTdcModule : public DDrDeviceSim
 {
 public:
@@ -48,6 +48,9 @@ public:
     // Not 0: the next end-of-acquisition wait request fails with this code,
     // as the kernel module fails it (a signal, a device put off or gone).
     int32_t waitFailure = 0;
+    // Not 0: the next register request fails with this code, as the kernel
+    // module fails it.
+    int32_t registerFailure = 0;
     // Runs inside the end-of-acquisition wait.
     std::function<void()> duringWait;
     uint32_t lastTimeout = 0;

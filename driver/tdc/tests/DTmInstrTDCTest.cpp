@@ -340,6 +340,55 @@ TEST(DTmInstrTDC, AWaitWhoseRequestFailsLeavesTheOperationRunning)
     }
 }
 
+// An end-of-acquisition word read as all ones is a module that no longer
+// answers: the wait answers the read error and ends the operation, so that a
+// poll reports it ended instead of asking that module again, and a later
+// wait answers "stopped" without waiting on it.
+TEST(DTmInstrTDC, AWaitWhoseWordReadsAllOnesEndsTheOperation)
+{
+    constexpr uint32_t WordReadFailed = 0xFFFFFFFFu;
+    DTmInstrRig rig("JR596", true);
+    ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+    TestTdcModule* const module = TestTdcModule::Last();
+    ASSERT_LT(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 2);
+    ASSERT_EQ(rig.board->GetState(), DTmBoardTDC::StateArmed);
+    module->waitWord = WordReadFailed;
+    EXPECT_EQ(rig.instr->WaitForOperationEnd(5).GetCode(), MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateEnded);
+    // Asked, the converter would report its acquisition in progress.
+    module->Script(0x2118, {1});
+    bool running = true;
+    EXPECT_LT(rig.instr->OperationRunning(&running).GetSeverity(), 2);
+    EXPECT_FALSE(running);
+    module->lastTimeout = 0;
+    EXPECT_EQ(rig.instr->WaitForOperationEnd(7).GetCode(), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    EXPECT_EQ(module->lastTimeout, 0u);
+    EXPECT_LT(rig.instr->OperationStop().GetSeverity(), 2);
+}
+
+// A wait that saw the end of the acquisition keeps it when the status read
+// that follows fails (the module put off just then): the operation ends with
+// the failure and its data may be read, instead of running on over a board
+// that has ended.
+TEST(DTmInstrTDC, AWaitThatSawTheEndEndsTheOperationWhenTheStatusReadFails)
+{
+    DTmInstrRig rig("JR596", true);
+    ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+    TestTdcModule* const module = TestTdcModule::Last();
+    ASSERT_LT(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 2);
+    ASSERT_EQ(rig.board->GetState(), DTmBoardTDC::StateArmed);
+    module->waitWord = 0;
+    module->duringWait = [module] { module->registerFailure = MORVANE_ERROR_IO_DEVICE_OFF; };
+    EXPECT_EQ(rig.instr->WaitForOperationEnd(5).GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+    module->duringWait = nullptr;
+    EXPECT_NE(rig.board->GetState(), DTmBoardTDC::StateArmed);
+    EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateEnded);
+    std::vector<uint32_t> words(64);
+    MvT3ReadParameters request{words.data(), 256, 0, 2, 30, 0, 0, 0};
+    MvT3DataDescriptor descriptor{};
+    EXPECT_NE(rig.instr->ReadData(0, &request, &descriptor).GetCode(), MORVANE_ERROR_INSTRUMENT_RUNNING);
+}
+
 // The settings are loaded into the module only when they changed since the
 // last start.
 TEST(DTmInstrTDC, ASecondStartWithoutChangesLoadsNothing)

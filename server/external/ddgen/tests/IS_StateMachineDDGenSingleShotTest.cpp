@@ -197,6 +197,37 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, RecoveryExtrasAreChecked)
     }
 }
 
+// A trigger that fires only some of the shot's outputs (output 3 left
+// unselected on the device, so that only output 1 fires) does not end the
+// shot: it keeps waiting for every active output, protected, and counts no
+// acquisition.
+TEST_F(IS_StateMachineDDGenSingleShotTest, AShotWaitsUntilEveryActiveOutputFired)
+{
+    m_server->Run(0, 5);
+    ASSERT_TRUE(WaitForArmed());
+    const int32_t counted = Instrument()->AcquisitionCount();
+    GftSimulation::WithDevice(Serial, [](GftSimulatedDevice& device) { device.selections[2] = 0; });
+    std::atomic<int32_t> polls{0};
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (std::strcmp(function, "Gft1208CrRead") == 0) {
+            ++polls;
+        }
+    });
+    const std::unique_ptr<void, void (*)(void*)> unhook(&polls,
+                                                        [](void*) { GftSimulation::SetCallHook(nullptr); });
+    GftSimulation::Trigger(Serial);
+    // Two polls that both began after the trigger.
+    const int32_t before = polls;
+    ASSERT_TRUE(Eventually([&] { return polls >= before + 3; }));
+    EXPECT_EQ(Shot().StateValue(), Machine::AcquisitionRunning);
+    EXPECT_TRUE(Instrument()->IsProtected());
+    EXPECT_EQ(Instrument()->AcquisitionCount(), counted);
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Shot().ErrorProperty(), QString());
+    EXPECT_FALSE(Instrument()->IsProtected());
+}
+
 TEST_F(IS_StateMachineDDGenSingleShotTest, ATriggerBeforeArmingIsUnexpected)
 {
     GftSimulation::TriggerAtNextStart(Serial);
@@ -223,6 +254,34 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, UnlockWhileWaitingStopsTheDevice)
     ASSERT_TRUE(WaitForIdle());
     // A stop and unlock that succeed leave no error behind.
     EXPECT_EQ(Shot().ErrorProperty(), QString());
+    EXPECT_EQ(Shot().ActiveMask(), 0);
+    EXPECT_FALSE(Instrument()
+                     ->ActivateStateMachine(IS_Definitions::LiveStateMachine)
+                     .contains(QStringLiteral("unlocked")));
+}
+
+// An unlock that stopped the generator leaves it unlocked even when the
+// status read that follows the stop fails: the armed flag does not wait for
+// a later read to drop, and a machine switch is not refused meanwhile.
+TEST_F(IS_StateMachineDDGenSingleShotTest, AnUnlockWhoseStatusReadFailsLeavesTheGeneratorUnlocked)
+{
+    m_server->Run(0, 5);
+    ASSERT_TRUE(WaitForArmed());
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+    ASSERT_TRUE(Shot().IsLocked());
+    GftSimulation::SetCallHook([](const char* function) {
+        if (std::strcmp(function, "Gft1208Stop") == 0) {
+            GftSimulation::SetFailure(Serial, "Gft1208CrRead", 1005);
+        }
+    });
+    const std::unique_ptr<void, void (*)(void*)> unhook(this,
+                                                        [](void*) { GftSimulation::SetCallHook(nullptr); });
+    EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
+    ASSERT_TRUE(Eventually([&] { return Device(&GftSimulatedDevice::mode) == 1; }));
+    ASSERT_TRUE(WaitForIdle());
+    GftSimulation::ClearFailures();
+    EXPECT_FALSE(Shot().IsLocked());
     EXPECT_EQ(Shot().ActiveMask(), 0);
     EXPECT_FALSE(Instrument()
                      ->ActivateStateMachine(IS_Definitions::LiveStateMachine)
