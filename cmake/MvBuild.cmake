@@ -82,6 +82,12 @@ if(MV_SANITIZE)
     # No commas: the install tests receive these flags joined by commas.
     set(MV_SANITIZER_RUNTIME_FLAGS -shared-libsan -Xlinker -rpath -Xlinker ${mv_sanitizer_runtime_dir})
     add_link_options(${MV_SANITIZER_RUNTIME_FLAGS})
+    # Clang's AddressSanitizer also moves locals to the heap to catch their
+    # use after their function returned, a check GCC's leaves off unless
+    # asked for at run time; it cost the tests up to a sixth of their time.
+    if(MV_SANITIZE MATCHES "address")
+      add_compile_options(-fsanitize-address-use-after-return=never)
+    endif()
   endif()
   # Under AddressSanitizer and UndefinedBehaviorSanitizer the programs (tests,
   # benchmarks run once, tools) are linked at a fixed address: as
