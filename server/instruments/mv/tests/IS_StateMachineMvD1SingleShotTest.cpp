@@ -1510,14 +1510,5 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AFailedCalibrationAfterAShotLeavesTheB
     ASSERT_FALSE(machine->IsLocked());
     const auto pool = IS_MemoryManager::instance()->FindPool(serial);
     ASSERT_NE(nullptr, pool);
-    const int32_t held = pool->AcquireForRead(false);
-    ASSERT_LE(0, held);
-    MvDriverDouble::ReplaceStatus("Morvn_calibrateEx", MvDriverDouble::Calls("Morvn_calibrateEx") + 1,
-                                  MORVANE_ERROR_INSTRUMENT_RUNNING);
-    ASSERT_TRUE(machine->Calibrate(false).startsWith(QLatin1String("[info=")));
-    ASSERT_TRUE(Finished(*machine));
-    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_RUNNING, ErrorStatus(*machine))
-        << machine->ErrorProperty().toStdString();
-    EXPECT_EQ(IS_WaveformProducerConsumerBase::InUse, pool->StateOf(held));
-    pool->ReleaseRead(held, false);
+    ExpectARefusedCalibrationToLeaveTheHeldBlock(*machine, *pool);
 }

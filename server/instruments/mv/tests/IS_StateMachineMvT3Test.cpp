@@ -303,16 +303,7 @@ TEST_F(IS_StateMachineMvT3Test, AFailedCalibrationAfterARunLeavesTheBlockAReader
     ASSERT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
     const auto pool = Pool();
     ASSERT_NE(nullptr, pool);
-    const int32_t held = pool->AcquireForRead(false);
-    ASSERT_LE(0, held);
-    MvDriverDouble::ReplaceStatus("Morvn_calibrateEx", MvDriverDouble::Calls("Morvn_calibrateEx") + 1,
-                                  MORVANE_ERROR_INSTRUMENT_RUNNING);
-    ASSERT_TRUE(machine->Calibrate(false).startsWith(QLatin1String("[info=")));
-    ASSERT_TRUE(Finished(*machine));
-    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_RUNNING, ErrorStatus(*machine))
-        << machine->ErrorProperty().toStdString();
-    EXPECT_EQ(IS_WaveformProducerConsumerBase::InUse, pool->StateOf(held));
-    pool->ReleaseRead(held, false);
+    ExpectARefusedCalibrationToLeaveTheHeldBlock(*machine, *pool);
 }
 
 // A run asked for after a stop that the common start has not acted on yet

@@ -4,11 +4,15 @@
 #include "IS_InstrumentServer.h"
 #include "IS_Options.h"
 #include "IS_StateMachineBase.h"
+#include "IS_WaveformProducerConsumerBase.h"
 #include "MachineWaits.h"
 #include "MvDriverDouble.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvT3.h"
+#include "MvStatusCodes.h"
 #include "StepLatch.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +90,21 @@ bool SingleShotFixture::Calibrate(IS_InstrumentBase& instrument)
 int32_t SingleShotFixture::ErrorStatus(const IS_StateMachineBase& machine)
 {
     return MachineWaits::ErrorStatus(machine);
+}
+
+void SingleShotFixture::ExpectARefusedCalibrationToLeaveTheHeldBlock(IS_StateMachineBase& machine,
+                                                                     IS_WaveformProducerConsumerBase& pool)
+{
+    const int32_t held = pool.AcquireForRead(false);
+    ASSERT_LE(0, held);
+    MvDriverDouble::ReplaceStatus("Morvn_calibrateEx", MvDriverDouble::Calls("Morvn_calibrateEx") + 1,
+                                  MORVANE_ERROR_INSTRUMENT_RUNNING);
+    ASSERT_TRUE(machine.Calibrate(false).startsWith(QLatin1String("[info=")));
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_RUNNING, ErrorStatus(machine))
+        << machine.ErrorProperty().toStdString();
+    EXPECT_EQ(IS_WaveformProducerConsumerBase::InUse, pool.StateOf(held));
+    pool.ReleaseRead(held, false);
 }
 
 IS_StateMachineBase* SingleShotFixture::Shoot(IS_InstrumentBase& instrument, int32_t mode)

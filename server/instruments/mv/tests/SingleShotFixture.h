@@ -13,6 +13,7 @@
 #include <vector>
 
 class IS_StateMachineBase;
+class IS_WaveformProducerConsumerBase;
 class StepLatch;
 
 // Single shots on simulated instruments: the local copies go to a "temp"
@@ -36,6 +37,11 @@ protected:
     static bool Finished(IS_StateMachineBase& machine);
     // The status of the machine's last error, 0 without one.
     static int32_t ErrorStatus(const IS_StateMachineBase& machine);
+    // A reader (a client's trace read) holds the newest block of the pool,
+    // then the driver refuses the machine's calibration: the error step
+    // that follows must leave that block to the reader.
+    static void ExpectARefusedCalibrationToLeaveTheHeldBlock(IS_StateMachineBase& machine,
+                                                             IS_WaveformProducerConsumerBase& pool);
     // A shot (mode 5) or a read (mode 4) into the run folder on the
     // instrument's single-shot machine; the machine.
     IS_StateMachineBase* Shoot(IS_InstrumentBase& instrument, int32_t mode);
