@@ -35,7 +35,7 @@ add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
 add_compile_options(-Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  # The checking builds compile with clang, the release build with GCC.
+  # The dev build compiles with clang, the release and tsan builds with GCC.
   # Four of clang's warnings that GCC does not give are about style the
   # code keeps: a class declared ahead as a struct (or the reverse), a
   # member function that hides a base's overloads of its name, a member kept
