@@ -3,9 +3,12 @@
 find_program(MV_CCACHE ccache)
 if(MV_CCACHE)
   # The base directory makes cached objects reusable from a fresh clone in
-  # another folder; hashing the working directory would defeat that.
+  # another folder; hashing the working directory would defeat that. The
+  # test batches' precompiled headers (below) are hashed by their sums, and
+  # nothing compiled reads __DATE__ or __TIME__.
   set(MV_LAUNCHER ${CMAKE_COMMAND} -E env
-      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${MV_CCACHE})
+      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
+      CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_PCH_EXTSUM=1 ${MV_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${MV_LAUNCHER})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${MV_LAUNCHER})
 endif()
@@ -101,7 +104,97 @@ endif()
 
 if(MV_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  # Qt's test library defines the test's source and build folders in every
+  # file that links it (for QFINDTESTDATA, which no test uses): such a
+  # compile depends on where the checkout lies, and a second clone misses
+  # the compiler cache for it. Found here, its targets serve every folder.
+  find_package(Qt6 REQUIRED COMPONENTS Core Test)
+  get_target_property(mv_qt_test_macros Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+  list(FILTER mv_qt_test_macros EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+  set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${mv_qt_test_macros}")
 endif()
+
+# Under clang every test executable compiles against one of two precompiled
+# headers, the C++ library and GoogleTest, with Qt's core classes for the
+# executables that link Qt: parsing them took a third of the test batches'
+# compile time.
+# Each is built once, with every option the batches share (position-
+# independent code, which Qt asks for, is given to all of them); a batch
+# defines no macro those headers read. The compiler cache hashes a sum of
+# the text the headers preprocess to in place of the precompiled header,
+# which names the folder it was built in, so that a second clone's batches
+# still hit; the precompiled header itself is built outside the cache, which
+# would otherwise hand a clone another clone's. GCC's precompiled headers
+# saved nothing over the unity batches, so GCC builds do without.
+set(MV_TEST_PCH OFF)
+if(MV_BUILD_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(MV_TEST_PCH ON)
+endif()
+
+# mv_test_pch(<name> HEADERS <header>... [LIBRARIES <lib>...])
+function(mv_test_pch name)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBRARIES" ${ARGN})
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "")
+  add_library(${name} OBJECT ${source})
+  target_link_libraries(${name} PRIVATE GTest::gtest ${ARG_LIBRARIES})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF CXX_COMPILER_LAUNCHER "")
+  target_compile_options(${name} PRIVATE -fPIC -Xclang -fno-pch-timestamp)
+  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+  set(pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.pch)
+  add_custom_command(OUTPUT ${pch}.sum
+    COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER}
+      "-DINCLUDES=$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>"
+      "-DDEFINES=$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>"
+      -DHEADER=${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx -DPCH=${pch}
+      -P ${CMAKE_SOURCE_DIR}/cmake/MvPchSum.cmake
+    DEPENDS ${pch} ${CMAKE_SOURCE_DIR}/cmake/MvPchSum.cmake VERBATIM)
+  add_custom_target(${name}Sum DEPENDS ${pch}.sum)
+  add_dependencies(${name}Sum ${name})
+  set_property(GLOBAL PROPERTY ${name}_FILE ${pch})
+endfunction()
+
+if(MV_TEST_PCH)
+  set(mv_test_pch_headers <gtest/gtest.h> <vector> <string> <memory> <cstdint> <algorithm>
+    <cstring> <functional> <array> <cmath> <thread> <atomic> <cstdio> <optional> <cstdlib>
+    <map> <random> <limits> <utility> <fstream> <filesystem> <chrono> <sstream> <set>
+    <iterator> <mutex>)
+  mv_test_pch(MvTestPch HEADERS ${mv_test_pch_headers})
+  mv_test_pch(MvTestPchQt HEADERS ${mv_test_pch_headers} <QByteArray> <QCoreApplication>
+    <QDateTime> <QDir> <QElapsedTimer> <QFile> <QFileInfo> <QObject> <QRegularExpression>
+    <QSettings> <QString> <QStringList> <QTemporaryDir> <QThread> <QTimer> <QVariant>
+    LIBRARIES Qt6::Core)
+endif()
+
+# mv_links_qt(<result> <lib>...): whether any of the libraries, or what they
+# link, is one of Qt's. A library not defined yet counts as not linking Qt.
+function(mv_links_qt result)
+  set(seen)
+  set(todo ${ARGN})
+  while(todo)
+    list(POP_FRONT todo lib)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+    if(lib MATCHES "^Qt6?::")
+      set(${result} ON PARENT_SCOPE)
+      return()
+    endif()
+    if(lib IN_LIST seen OR NOT TARGET ${lib})
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    get_target_property(imported ${lib} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(libs ${lib} ${property})
+      if(libs)
+        list(APPEND todo ${libs})
+      endif()
+    endforeach()
+  endwhile()
+  set(${result} OFF PARENT_SCOPE)
+endfunction()
 
 # Test files that start threads of their own; their tests are the ones
 # ThreadSanitizer has to see.
@@ -284,6 +377,17 @@ function(mv_add_test_executable name labels environment shards)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main)
   mv_relative_unity(${name} ${MV_TEST_UNITY_BATCH_SIZE})
+  if(MV_TEST_PCH)
+    mv_links_qt(qt ${ARG_LIBRARIES})
+    set(pch MvTestPch)
+    if(qt)
+      set(pch MvTestPchQt)
+    endif()
+    get_property(pch_file GLOBAL PROPERTY ${pch}_FILE)
+    target_compile_options(${name} PRIVATE -fPIC
+      "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include-pch ${pch_file}>")
+    add_dependencies(${name} ${pch}Sum)
+  endif()
   # ThreadSanitizer builds only what threaded-tests names: an executable a
   # module labels threaded by hand belongs there too.
   if("threaded" IN_LIST labels)
