@@ -114,56 +114,71 @@ if(MV_BUILD_TESTS)
   set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${mv_qt_test_macros}")
 endif()
 
-# Under clang every test executable compiles against one of two precompiled
-# headers, the C++ library and GoogleTest, with Qt's core classes for the
-# executables that link Qt: parsing them took a third of the test batches'
-# compile time.
-# Each is built once, with every option the batches share (position-
-# independent code, which Qt asks for, is given to all of them); a batch
-# defines no macro those headers read. The compiler cache hashes a sum of
-# the text the headers preprocess to in place of the precompiled header,
-# which names the folder it was built in, so that a second clone's batches
-# still hit; the precompiled header itself is built outside the cache, which
-# would otherwise hand a clone another clone's. GCC's precompiled headers
-# saved nothing over the unity batches, so GCC builds do without.
-set(MV_TEST_PCH OFF)
-if(MV_BUILD_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  set(MV_TEST_PCH ON)
+# Under clang the libraries, test executables and benchmark programs compile
+# against precompiled headers of the C++ library (with GoogleTest for the
+# tests, Google Benchmark for the benchmarks, and Qt's core classes where a
+# target links Qt): parsing those headers took a third of the test batches'
+# compile time. Each header is built once, with every option its users
+# share (position-independent code, which Qt asks for, is given to the
+# programs too); none of them defines a macro those headers read. The
+# compiler cache hashes a sum of the text a header preprocesses to in place
+# of the precompiled header, which names the folder it was built in, so
+# that a second clone still hits; the precompiled headers themselves are
+# built outside the cache, which would otherwise hand a clone another
+# clone's. GCC's precompiled headers saved nothing over the unity batches,
+# so GCC builds do without.
+set(MV_CLANG_PCH OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(MV_CLANG_PCH ON)
 endif()
+set(MV_PCH_STD_HEADERS <vector> <string> <memory> <cstdint> <algorithm> <cstring> <functional>
+  <array> <cmath> <thread> <atomic> <cstdio> <optional> <cstdlib> <map> <random> <limits>
+  <utility> <fstream> <filesystem> <chrono> <sstream> <set> <iterator> <mutex>)
+set(MV_PCH_QT_HEADERS <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QElapsedTimer> <QFile>
+  <QFileInfo> <QList> <QObject> <QRegularExpression> <QSettings> <QString> <QStringList>
+  <QTemporaryDir> <QThread> <QTimer> <QVariant>)
 
-# mv_test_pch(<name> HEADERS <header>... [LIBRARIES <lib>...])
-function(mv_test_pch name)
+# mv_pch(<name> HEADERS <header>... [LIBRARIES <lib>...]): a precompiled
+# header of the headers, which the targets given it by mv_use_pch include.
+function(mv_pch name)
   cmake_parse_arguments(ARG "" "" "HEADERS;LIBRARIES" ${ARGN})
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "")
   add_library(${name} OBJECT ${source})
-  target_link_libraries(${name} PRIVATE GTest::gtest ${ARG_LIBRARIES})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF CXX_COMPILER_LAUNCHER "")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF CXX_COMPILER_LAUNCHER "" MV_NO_PCH ON)
   target_compile_options(${name} PRIVATE -fPIC -Xclang -fno-pch-timestamp)
   target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
-  set(pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.pch)
-  add_custom_command(OUTPUT ${pch}.sum
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir)
+  add_custom_command(OUTPUT ${folder}/cmake_pch.hxx.pch.sum
     COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER}
       "-DINCLUDES=$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>"
       "-DDEFINES=$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>"
-      -DHEADER=${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx -DPCH=${pch}
+      -DHEADER=${folder}/cmake_pch.hxx -DPCH=${folder}/cmake_pch.hxx.pch
       -P ${CMAKE_SOURCE_DIR}/cmake/MvPchSum.cmake
-    DEPENDS ${pch} ${CMAKE_SOURCE_DIR}/cmake/MvPchSum.cmake VERBATIM)
-  add_custom_target(${name}Sum DEPENDS ${pch}.sum)
+    DEPENDS ${folder}/cmake_pch.hxx.pch ${CMAKE_SOURCE_DIR}/cmake/MvPchSum.cmake VERBATIM)
+  add_custom_target(${name}Sum DEPENDS ${folder}/cmake_pch.hxx.pch.sum)
   add_dependencies(${name}Sum ${name})
-  set_property(GLOBAL PROPERTY ${name}_FILE ${pch})
+  set_property(GLOBAL PROPERTY MV_PCH_FILE_${name} ${folder}/cmake_pch.hxx.pch)
 endfunction()
 
-if(MV_TEST_PCH)
-  set(mv_test_pch_headers <gtest/gtest.h> <vector> <string> <memory> <cstdint> <algorithm>
-    <cstring> <functional> <array> <cmath> <thread> <atomic> <cstdio> <optional> <cstdlib>
-    <map> <random> <limits> <utility> <fstream> <filesystem> <chrono> <sstream> <set>
-    <iterator> <mutex>)
-  mv_test_pch(MvTestPch HEADERS ${mv_test_pch_headers})
-  mv_test_pch(MvTestPchQt HEADERS ${mv_test_pch_headers} <QByteArray> <QCoreApplication>
-    <QDateTime> <QDir> <QElapsedTimer> <QFile> <QFileInfo> <QObject> <QRegularExpression>
-    <QSettings> <QString> <QStringList> <QTemporaryDir> <QThread> <QTimer> <QVariant>
-    LIBRARIES Qt6::Core)
+# mv_use_pch(<target> <pch>): the target's C++ files include the precompiled
+# header made by mv_pch(<pch>).
+function(mv_use_pch target pch)
+  get_property(file GLOBAL PROPERTY MV_PCH_FILE_${pch})
+  target_compile_options(${target} PRIVATE -fPIC "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include-pch ${file}>")
+  add_dependencies(${target} ${pch}Sum)
+endfunction()
+
+if(MV_CLANG_PCH)
+  find_package(Qt6 REQUIRED COMPONENTS Core)
+  mv_pch(MvPch HEADERS ${MV_PCH_STD_HEADERS})
+  mv_pch(MvPchQt HEADERS ${MV_PCH_STD_HEADERS} ${MV_PCH_QT_HEADERS} LIBRARIES Qt6::Core)
+  if(MV_BUILD_TESTS)
+    mv_pch(MvTestPch HEADERS <gtest/gtest.h> ${MV_PCH_STD_HEADERS} LIBRARIES GTest::gtest)
+    mv_pch(MvTestPchQt HEADERS <gtest/gtest.h> ${MV_PCH_STD_HEADERS} ${MV_PCH_QT_HEADERS}
+      LIBRARIES GTest::gtest Qt6::Core)
+  endif()
 endif()
 
 # mv_links_qt(<result> <lib>...): whether any of the libraries, or what they
@@ -287,6 +302,8 @@ function(mv_optimise_sources target)
     set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES
       COMPILE_OPTIONS -O2 SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
+  # An optimised file cannot take the unoptimised precompiled headers.
+  set_target_properties(${target} PROPERTIES MV_NO_PCH ON)
 endfunction()
 
 # mv_relative_unity_everywhere()
@@ -314,6 +331,48 @@ function(mv_relative_unity_everywhere)
       endif()
       get_target_property(batch_size ${target} UNITY_BUILD_BATCH_SIZE)
       mv_relative_unity(${target} "${batch_size}")
+    endforeach()
+  endwhile()
+endfunction()
+
+# mv_pch_everywhere()
+# Called once, after every folder is added: gives every library the
+# precompiled header of the C++ library, with Qt's where the library links
+# Qt. Left out are libraries whose code is built with other options than the
+# headers were (default visibility, files compiled optimised) and those
+# marked MV_NO_PCH (the headers themselves, the check that each installed
+# header compiles alone).
+function(mv_pch_everywhere)
+  if(NOT MV_CLANG_PCH)
+    return()
+  endif()
+  set(folders ${CMAKE_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${children})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+        continue()
+      endif()
+      get_target_property(skip ${target} MV_NO_PCH)
+      get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+      get_target_property(pic ${target} POSITION_INDEPENDENT_CODE)
+      if(skip OR NOT visibility STREQUAL "hidden" OR NOT pic)
+        continue()
+      endif()
+      get_target_property(libraries ${target} LINK_LIBRARIES)
+      if(NOT libraries)
+        set(libraries)
+      endif()
+      mv_links_qt(qt ${libraries})
+      if(qt)
+        mv_use_pch(${target} MvPchQt)
+      else()
+        mv_use_pch(${target} MvPch)
+      endif()
     endforeach()
   endwhile()
 endfunction()
@@ -377,16 +436,13 @@ function(mv_add_test_executable name labels environment shards)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main)
   mv_relative_unity(${name} ${MV_TEST_UNITY_BATCH_SIZE})
-  if(MV_TEST_PCH)
+  if(MV_CLANG_PCH)
     mv_links_qt(qt ${ARG_LIBRARIES})
-    set(pch MvTestPch)
     if(qt)
-      set(pch MvTestPchQt)
+      mv_use_pch(${name} MvTestPchQt)
+    else()
+      mv_use_pch(${name} MvTestPch)
     endif()
-    get_property(pch_file GLOBAL PROPERTY ${pch}_FILE)
-    target_compile_options(${name} PRIVATE -fPIC
-      "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include-pch ${pch_file}>")
-    add_dependencies(${name} ${pch}Sum)
   endif()
   # ThreadSanitizer builds only what threaded-tests names: an executable a
   # module labels threaded by hand belongs there too.

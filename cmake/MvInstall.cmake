@@ -91,7 +91,8 @@ function(mv_add_headers_alone_check)
   list(REMOVE_DUPLICATES folders)
   add_library(MvHeadersAlone OBJECT ${sources})
   target_include_directories(MvHeadersAlone PRIVATE ${folders})
-  set_target_properties(MvHeadersAlone PROPERTIES UNITY_BUILD OFF C_STANDARD 99 C_EXTENSIONS OFF)
+  set_target_properties(MvHeadersAlone PROPERTIES UNITY_BUILD OFF C_STANDARD 99 C_EXTENSIONS OFF
+    MV_NO_PCH ON)
   target_compile_options(MvHeadersAlone PRIVATE -Wall -Wextra -Werror -pedantic-errors)
 endfunction()
 
