@@ -4,8 +4,8 @@ find_program(MV_CCACHE ccache)
 if(MV_CCACHE)
   # The base directory makes cached objects reusable from a fresh clone in
   # another folder; hashing the working directory would defeat that. The
-  # test batches' precompiled headers (below) are hashed by their sums, and
-  # nothing compiled reads __DATE__ or __TIME__.
+  # precompiled headers (below) are hashed by their sums, and nothing
+  # compiled reads __DATE__ or __TIME__.
   set(MV_LAUNCHER ${CMAKE_COMMAND} -E env
       CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
       CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_PCH_EXTSUM=1 ${MV_CCACHE})
