@@ -1,3 +1,4 @@
+#include "ExternalTool.h"
 #include "IC_ServerList.h"
 #include "ModalAnswer.h"
 #include "MvDrvGeneric.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QProcess>
 #include <QSettings>
 
 #include <cstring>
@@ -31,13 +31,11 @@ QByteArray Contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Runs the system's Python on a script with arguments; its output.
+// Runs the system's Python on a script with arguments; its output. Not
+// QProcess, whose clone(CLONE_VM) start ThreadSanitizer cannot follow.
 QString Python(const QString& script, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + arguments);
-    process.waitForFinished(30000);
-    return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
+    return ExternalTool::RunPython(QStringLiteral("/usr/bin/python3"), script, arguments).output.trimmed();
 }
 
 void ViewerStart()
