@@ -1060,11 +1060,13 @@ TEST_F(IS_StorageLiveRunTest, ModeTwoTakesThePoolOverFromARunningInstrument)
     kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
     kx823->Run(2);
     ASSERT_TRUE(Eventually([&] { return kx823->AcquisitionCount() >= 3; }));
-    // Slow acquisitions, so that the store's start lands in one.
-    std::atomic<bool> slow{true};
+    // Slow acquisitions, so that the store's start lands in one. The flag
+    // belongs to the replacement, which the instrument still calls after
+    // the test's body, until the fixture stops it.
+    const auto slow = std::make_shared<std::atomic<bool>>(true);
     MvDriverDouble::Replace<decltype(MorvnD1_acqDone)>(
-        "MorvnD1_acqDone", 0, [&slow](ViSession handle, ViBoolean* done) {
-            if (slow) {
+        "MorvnD1_acqDone", 0, [slow](ViSession handle, ViBoolean* done) {
+            if (*slow) {
                 QThread::msleep(20);
             }
             return MvDriverDouble::Driver<decltype(MorvnD1_acqDone)>("MorvnD1_acqDone")(handle, done);
@@ -1072,7 +1074,7 @@ TEST_F(IS_StorageLiveRunTest, ModeTwoTakesThePoolOverFromARunningInstrument)
     ASSERT_TRUE(storage->SetParameters(3, 2).startsWith(QStringLiteral("[info=")));
     ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
     ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
-    slow = false;
+    *slow = false;
     EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
     QDir run;
     const QStringList files = RunFiles(run);
