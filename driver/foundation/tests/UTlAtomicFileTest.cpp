@@ -5,6 +5,7 @@
 #include "LogTestFolder.h"
 #include "MvStatusCodes.h"
 #include "UTlFile.h"
+#include "UnderThreadSanitizer.h"
 #include "UnprivilegedFileAccess.h"
 
 #include <gtest/gtest.h>
@@ -526,6 +527,12 @@ TEST_F(UTlAtomicFileTest, AChildForkedDuringAnAppendLeavesTheFolderToOtherSaves)
 // keeps what the other save added.
 TEST_F(UTlAtomicFileTest, ASignalDuringTheWaitForTheTurnLeavesTheSaveWaiting)
 {
+    if (underThreadSanitizer) {
+        GTEST_SKIP()
+            << "ThreadSanitizer runs a signal's handler at the next call it intercepts, which the wait "
+               "for the turn (flock, again after each interruption) never makes: the child would not "
+               "tell that it took the signal";
+    }
     m_folder.Write("a.log", "former\n");
     SaveHeldAtRename first(m_folder.PathOf("a.log"), "first\n");
     ASSERT_TRUE(first.RunToRename());

@@ -1,25 +1,13 @@
 #include "UTlDebug.h"
 #include "UTlMutex.h"
 #include "UTlMutexLocker.h"
+#include "UnderThreadSanitizer.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 namespace {
-
-// GCC and Clang name a ThreadSanitizer build differently.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool underThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool underThreadSanitizer = true;
-#else
-constexpr bool underThreadSanitizer = false;
-#endif
-#else
-constexpr bool underThreadSanitizer = false;
-#endif
 
 bool TryLockFromOtherThread(UTlMutex& mutex)
 {
