@@ -65,6 +65,10 @@ if(sanitize_upper MATCHES "^(ON|YES|TRUE|Y|1)$")
   message(FATAL_ERROR "MV_SANITIZE takes the sanitizers' names (address,undefined or thread), not '${MV_SANITIZE}'")
 endif()
 set(MV_SANITIZER_RUNTIME_FLAGS)
+# The link option of the installed shared libraries that refuses a symbol
+# nothing they link defines.
+set(MV_NO_UNDEFINED -Wl,--no-undefined)
+set(MV_TSAN_SHARED_RUNTIME_FLAGS)
 if(MV_SANITIZE)
   set(MV_SANITIZER_FLAGS -fsanitize=${MV_SANITIZE} -fno-omit-frame-pointer)
   if(MV_SANITIZE MATCHES "undefined")
@@ -76,14 +80,28 @@ if(MV_SANITIZE)
   # GCC links every program and library against the sanitizers' shared run
   # times; clang by default puts a static copy into each program and none
   # into a shared library, whose links then fail on the run time's symbols
-  # (-Wl,--no-undefined). With clang, everything takes the shared run time
-  # too, found through the program's run path.
+  # (MV_NO_UNDEFINED). With clang, everything takes the shared run time
+  # too, found through the program's run path; but ThreadSanitizer's lacks
+  # the operator new and delete of its static one, so an allocation Qt
+  # makes (the event carrying a queued signal's arguments) would reach
+  # malloc through the C++ library, whose calls the suppressions do not
+  # ignore, and every queued signal would show as a race. Under clang's
+  # ThreadSanitizer each program takes the static run time and exports it,
+  # and the shared libraries find its symbols there when they are loaded;
+  # only a test that replaces operator new (mv_keep_replaced_new) takes the
+  # shared one.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
       OUTPUT_VARIABLE mv_sanitizer_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
     get_filename_component(mv_sanitizer_runtime_dir "${mv_sanitizer_runtime}" DIRECTORY)
+    set(mv_shared_runtime_flags -shared-libsan -Xlinker -rpath -Xlinker ${mv_sanitizer_runtime_dir})
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND MV_SANITIZE MATCHES "thread")
+    set(MV_NO_UNDEFINED)
+    set(MV_TSAN_SHARED_RUNTIME_FLAGS ${mv_shared_runtime_flags})
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # No commas: the install tests receive these flags joined by commas.
-    set(MV_SANITIZER_RUNTIME_FLAGS -shared-libsan -Xlinker -rpath -Xlinker ${mv_sanitizer_runtime_dir})
+    set(MV_SANITIZER_RUNTIME_FLAGS ${mv_shared_runtime_flags})
     add_link_options(${MV_SANITIZER_RUNTIME_FLAGS})
     # Clang's AddressSanitizer also moves locals to the heap to catch their
     # use after their function returned, a check GCC's leaves off unless
@@ -351,7 +369,11 @@ endfunction()
 # marked MV_NO_PCH (the headers themselves, the check that each installed
 # header compiles alone).
 function(mv_pch_everywhere)
-  if(NOT MV_CLANG_PCH)
+  # The thread-checked build compiles the libraries with their own includes
+  # alone: with the headers in every file, a source that uses a standard
+  # header it does not include would compile in every checking build and
+  # fail only in the release build.
+  if(NOT MV_CLANG_PCH OR MV_SANITIZE MATCHES "thread")
     return()
   endif()
   mv_tree_targets(targets)
@@ -430,6 +452,26 @@ function(mv_add_test_module name)
   endif()
 endfunction()
 
+# mv_keep_replaced_new(<target> <source>...): under clang's ThreadSanitizer,
+# the shared run time for a program with a source that replaces operator
+# new (FailingAllocations.h), since the static run time's own comes first
+# in the link and would be the one called.
+function(mv_keep_replaced_new target)
+  if(NOT MV_TSAN_SHARED_RUNTIME_FLAGS)
+    return()
+  endif()
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE)
+    if(EXISTS ${path})
+      file(STRINGS ${path} replaces REGEX "#include \"FailingAllocations.h\"" LIMIT_COUNT 1)
+      if(replaces)
+        target_link_options(${target} PRIVATE ${MV_TSAN_SHARED_RUNTIME_FLAGS})
+        return()
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # mv_add_test_executable(<name> <labels> <environment> <shards> SOURCES <file>...
 #                        LIBRARIES <lib>...): one test executable of a module
 # and its ctest entries.
@@ -438,6 +480,7 @@ function(mv_add_test_executable name labels environment shards)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main)
   mv_relative_unity(${name} ${MV_TEST_UNITY_BATCH_SIZE})
+  mv_keep_replaced_new(${name} ${ARG_SOURCES})
   if(MV_CLANG_PCH)
     mv_links_qt(qt ${ARG_LIBRARIES})
     if(qt)

@@ -72,7 +72,7 @@ add_library(MvDrv4 SHARED ${objects})
 # Templates of the standard library keep default visibility; the version
 # script leaves only the C interface in the dynamic symbol table.
 target_link_libraries(MvDrv4 PUBLIC MvDrvHeaders PRIVATE MvFoundation)
-target_link_options(MvDrv4 PRIVATE -Wl,--no-undefined -Wl,--version-script=${MV_DRV4_VERSION_SCRIPT})
+target_link_options(MvDrv4 PRIVATE ${MV_NO_UNDEFINED} -Wl,--version-script=${MV_DRV4_VERSION_SCRIPT})
 set_target_properties(MvDrv4 PROPERTIES LINK_DEPENDS ${MV_DRV4_VERSION_SCRIPT})
 mv_install_library(MvDrv4)
 mv_add_install_consumer(MvDrv4 ${CMAKE_CURRENT_SOURCE_DIR}/api/tests/MvDrv4Consumer.c)
