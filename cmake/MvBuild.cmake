@@ -66,7 +66,8 @@ if(sanitize_upper MATCHES "^(ON|YES|TRUE|Y|1)$")
 endif()
 set(MV_SANITIZER_RUNTIME_FLAGS)
 # The link option of the installed shared libraries that refuses a symbol
-# nothing they link defines.
+# nothing they link defines; none under clang's ThreadSanitizer, whose run
+# time the programs bring (below).
 set(MV_NO_UNDEFINED -Wl,--no-undefined)
 set(MV_TSAN_SHARED_RUNTIME_FLAGS)
 if(MV_SANITIZE)
