@@ -150,6 +150,14 @@ set(MV_CLANG_PCH OFF)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(MV_CLANG_PCH ON)
 endif()
+# The thread-checked build compiles the libraries with their own includes
+# alone: with the headers in every file, a source that uses a standard
+# header it does not include would compile in every checking build and
+# fail only in the release build.
+set(MV_LIBRARY_PCH ${MV_CLANG_PCH})
+if(MV_SANITIZE MATCHES "thread")
+  set(MV_LIBRARY_PCH OFF)
+endif()
 set(MV_PCH_STD_HEADERS <vector> <string> <memory> <cstdint> <algorithm> <cstring> <functional>
   <array> <cmath> <thread> <atomic> <cstdio> <optional> <cstdlib> <map> <random> <limits>
   <utility> <fstream> <filesystem> <chrono> <sstream> <set> <iterator> <mutex>)
@@ -191,8 +199,10 @@ endfunction()
 
 if(MV_CLANG_PCH)
   find_package(Qt6 REQUIRED COMPONENTS Core)
-  mv_pch(MvPch HEADERS ${MV_PCH_STD_HEADERS})
-  mv_pch(MvPchQt HEADERS ${MV_PCH_STD_HEADERS} ${MV_PCH_QT_HEADERS} LIBRARIES Qt6::Core)
+  if(MV_LIBRARY_PCH)
+    mv_pch(MvPch HEADERS ${MV_PCH_STD_HEADERS})
+    mv_pch(MvPchQt HEADERS ${MV_PCH_STD_HEADERS} ${MV_PCH_QT_HEADERS} LIBRARIES Qt6::Core)
+  endif()
   if(MV_BUILD_TESTS)
     mv_pch(MvTestPch HEADERS <gtest/gtest.h> ${MV_PCH_STD_HEADERS} LIBRARIES GTest::gtest)
     mv_pch(MvTestPchQt HEADERS <gtest/gtest.h> ${MV_PCH_STD_HEADERS} ${MV_PCH_QT_HEADERS}
@@ -325,7 +335,8 @@ function(mv_optimise_sources target)
   set_target_properties(${target} PROPERTIES MV_NO_PCH ON)
 endfunction()
 
-# mv_tree_targets(<result>): every target the tree's folders define.
+# mv_tree_targets(<result> <type>...): every target of those types
+# (EXECUTABLE, SHARED_LIBRARY, ...) the tree's folders define.
 function(mv_tree_targets result)
   set(all)
   set(folders ${CMAKE_SOURCE_DIR})
@@ -334,7 +345,12 @@ function(mv_tree_targets result)
     get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
     list(APPEND folders ${children})
     get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
-    list(APPEND all ${targets})
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type IN_LIST ARGN)
+        list(APPEND all ${target})
+      endif()
+    endforeach()
   endwhile()
   set(${result} ${all} PARENT_SCOPE)
 endfunction()
@@ -346,12 +362,8 @@ endfunction()
 # moc or uic reads its sources keeps CMake's batches, since moc finds a
 # class's header through the class's source.
 function(mv_relative_unity_everywhere)
-  mv_tree_targets(targets)
+  mv_tree_targets(targets STATIC_LIBRARY SHARED_LIBRARY MODULE_LIBRARY OBJECT_LIBRARY EXECUTABLE)
   foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
-      continue()
-    endif()
     get_target_property(moc ${target} AUTOMOC)
     get_target_property(uic ${target} AUTOUIC)
     if(moc OR uic)
@@ -370,19 +382,11 @@ endfunction()
 # marked MV_NO_PCH (the headers themselves, the check that each installed
 # header compiles alone).
 function(mv_pch_everywhere)
-  # The thread-checked build compiles the libraries with their own includes
-  # alone: with the headers in every file, a source that uses a standard
-  # header it does not include would compile in every checking build and
-  # fail only in the release build.
-  if(NOT MV_CLANG_PCH OR MV_SANITIZE MATCHES "thread")
+  if(NOT MV_LIBRARY_PCH)
     return()
   endif()
-  mv_tree_targets(targets)
+  mv_tree_targets(targets STATIC_LIBRARY SHARED_LIBRARY MODULE_LIBRARY OBJECT_LIBRARY)
   foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-      continue()
-    endif()
     get_target_property(skip ${target} MV_NO_PCH)
     get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
     get_target_property(pic ${target} POSITION_INDEPENDENT_CODE)
