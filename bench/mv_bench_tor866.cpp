@@ -27,7 +27,10 @@ double SecondsSince(std::chrono::steady_clock::time_point start, std::chrono::st
     return std::chrono::duration<double>(end - start).count();
 }
 
-// A recording device whose block reads copy the descriptor image.
+// A recording device whose block reads copy the descriptor image: a fixed
+// read, or a list of one command that reads many words (the controller's
+// port read), so that the recording double's own copies and trace stay out
+// of the read's time.
 class DescriptorImageDevice : public TestTraceDevice
 {
 public:
@@ -35,12 +38,17 @@ public:
                               uint32_t* returned) override
     {
         const uint32_t request = DDrIOCtl::RequestOf(code);
-        if ((request != IOCTL_READ_FIXED && request != IOCTL_READ_DMA) || inLength < 8 || out == nullptr) {
+        uint32_t header[2] = {};
+        if (inLength >= 8) {
+            std::memcpy(header, in, sizeof header);
+            DDrIOWire::FromWire(header, 2);
+        }
+        const bool blockRead = request == IOCTL_READ_FIXED || request == IOCTL_READ_DMA;
+        const bool portRead =
+            request == IOCTL_READ_WRITE && inLength == 16 && header[0] == 1 && header[1] > 1;
+        if ((!blockRead && !portRead) || out == nullptr) {
             return TestTraceDevice::DeviceIOControl(code, in, inLength, out, outLength, returned);
         }
-        uint32_t header[2];
-        std::memcpy(header, in, sizeof header);
-        DDrIOWire::FromWire(header, 2);
         const size_t count = std::min<size_t>({header[1], outLength / 4, image.size()});
         auto* words = static_cast<uint32_t*>(out);
         std::memcpy(words, image.data(), 4 * count);

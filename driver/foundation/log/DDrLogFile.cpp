@@ -62,7 +62,7 @@ template <size_t Count> bool ContainsAny(const std::string& text, const char* co
 
 } // namespace
 
-std::atomic<int32_t> DDrLogFile::s_apiCallLogsOn{0};
+std::array<std::atomic<int32_t>, static_cast<size_t>(DDrLogFile::Category::Count)> DDrLogFile::s_logsOn{};
 
 DDrLogFile::DDrLogFile(UTlAttrList& list)
     : m_list(list), m_logFile("m_logFile", "logMvDrv4File", GetFlagsAppend() | UTlLogFile::OptionTimeStamp, 0,
@@ -70,16 +70,17 @@ DDrLogFile::DDrLogFile(UTlAttrList& list)
       m_isFileEnabled("m_isFileEnabled", "logMvDrv4FileEnabled"),
       m_isStdOutEnabled("m_isStdOutEnabled", "logMvDrv4StdOutEnabled"),
       m_isCallBackEnabled("m_isCallBackEnabled", "logMvDrv4CallBackEnabled"),
-      m_isIOCtrlLog("m_isIOCtrlLog", "logIOControlEnabled"),
-      m_isRegistersLog("m_isRegistersLog", "logRegistersEnabled"),
-      m_isApiCallLog("m_isApiCallLog", "logApiEnabled", &s_apiCallLogsOn),
-      m_isCalibrationLog("m_isCalibrationLog", "logCalibrationEnabled"),
-      m_isTorCallLog("m_isTorCallLog", "logTOR866Enabled"),
-      m_isErrCallLog("m_isErrCallLog", "logErrorsEnabled"),
-      m_isInstrLog("m_isInstrLog", "logTRcInstrEnabled"),
-      m_isDDrManagerLogEnabled("m_isDDrManagerLogEnabled", "logTRcManagerEnabled"),
-      m_isVmeLogEnabled("m_isVmeLogEnabled", "logVmeEnabled"),
-      m_isUserLogEnabled("m_isUserLogEnabled", "logUserEnabled")
+      m_isIOCtrlLog("m_isIOCtrlLog", "logIOControlEnabled", OnCount(Category::IOCtrl)),
+      m_isRegistersLog("m_isRegistersLog", "logRegistersEnabled", OnCount(Category::Registers)),
+      m_isApiCallLog("m_isApiCallLog", "logApiEnabled", OnCount(Category::ApiCall)),
+      m_isCalibrationLog("m_isCalibrationLog", "logCalibrationEnabled", OnCount(Category::Calibration)),
+      m_isTorCallLog("m_isTorCallLog", "logTOR866Enabled", OnCount(Category::Tor)),
+      m_isErrCallLog("m_isErrCallLog", "logErrorsEnabled", OnCount(Category::Err)),
+      m_isInstrLog("m_isInstrLog", "logTRcInstrEnabled", OnCount(Category::Instr)),
+      m_isDDrManagerLogEnabled("m_isDDrManagerLogEnabled", "logTRcManagerEnabled",
+                               OnCount(Category::Manager)),
+      m_isVmeLogEnabled("m_isVmeLogEnabled", "logVmeEnabled", OnCount(Category::Vme)),
+      m_isUserLogEnabled("m_isUserLogEnabled", "logUserEnabled", OnCount(Category::User))
 {
     ReadEnvironmentSwitches();
     Register();

@@ -91,10 +91,30 @@ public:
     // 8, auto write 2, auto flush 6.
     static int32_t GetFlagsAppend();
 
+    // The categories of lines, each counted process-wide over the live logs
+    // that have it on.
+    enum class Category : size_t
+    {
+        ApiCall,
+        IOCtrl,
+        Registers,
+        Calibration,
+        Tor,
+        Err,
+        Instr,
+        Manager,
+        Vme,
+        User,
+        Count
+    };
+    // Whether any log alive in the process has the category on: while none
+    // has, a line of it need not reach a log.
+    static bool IsAnyOn(Category category)
+    {
+        return s_logsOn[static_cast<size_t>(category)].load(std::memory_order_relaxed) > 0;
+    }
+
     bool IsApiCallLogEnabled() const { return IsOn(m_isApiCallLog); }
-    // Whether the call log of any log alive in the process is on: while
-    // none is, a call line need not reach a log.
-    static bool IsAnyApiCallLogOn() { return s_apiCallLogsOn.load(std::memory_order_relaxed) > 0; }
     bool IsIOCtrlLogEnabled() const { return IsOn(m_isIOCtrlLog); }
     bool IsRegistersLogEnabled() const { return IsOn(m_isRegistersLog); }
     bool IsCalibrationLogEnabled() const { return IsOn(m_isCalibrationLog); }
@@ -116,7 +136,11 @@ private:
     static constexpr size_t AttributeCount = 14;
     std::array<UTlAttrA*, AttributeCount> Attributes();
 
-    static std::atomic<int32_t> s_apiCallLogsOn;
+    static std::array<std::atomic<int32_t>, static_cast<size_t>(Category::Count)> s_logsOn;
+    static std::atomic<int32_t>* OnCount(Category category)
+    {
+        return &s_logsOn[static_cast<size_t>(category)];
+    }
 
     UTlAttrList& m_list;
     // Built before the file log, which takes it as its guard.

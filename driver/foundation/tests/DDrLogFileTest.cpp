@@ -183,36 +183,71 @@ TEST_F(DDrLogFileTest, PrefixTableHasAFallback)
     EXPECT_STREQ(DDrLogFile::GetPrefix(1, 0), "CalDevNbr");
 }
 
-// The process-wide "any call log on" follows every live log's switch: each
-// log counts once however often it is switched on, a value other than one
-// is off, and a log destroyed while on no longer counts.
-TEST(DDrLogFileLifeTest, AnyCallLogOnFollowsEveryLogsSwitchAndLife)
+// The process-wide "any log has it on" of each category follows every live
+// log's switch: each log counts once however often it is switched on, a
+// value other than one is off, a log destroyed while on no longer counts,
+// and no category's switch moves another's count.
+TEST(DDrLogFileLifeTest, AnyLogOnFollowsEveryLogsSwitchAndLife)
 {
+    using Category = DDrLogFile::Category;
+    const struct
+    {
+        const char* alias;
+        Category category;
+    } categories[] = {
+        {"logApiEnabled", Category::ApiCall},
+        {"logIOControlEnabled", Category::IOCtrl},
+        {"logRegistersEnabled", Category::Registers},
+        {"logCalibrationEnabled", Category::Calibration},
+        {"logTOR866Enabled", Category::Tor},
+        {"logErrorsEnabled", Category::Err},
+        {"logTRcInstrEnabled", Category::Instr},
+        {"logTRcManagerEnabled", Category::Manager},
+        {"logVmeEnabled", Category::Vme},
+        {"logUserEnabled", Category::User},
+    };
     UTlAttrList firstList(0);
     UTlAttrList secondList(0);
     DDrLogFile first(firstList);
     auto second = std::make_unique<DDrLogFile>(secondList);
-    const auto set = [](UTlAttrList& list, int32_t value) {
-        ASSERT_EQ(list.SetAttrLong(0, "logApiEnabled", value, false).GetCode(), VI_SUCCESS);
+    const auto set = [](UTlAttrList& list, const char* alias, int32_t value) {
+        ASSERT_EQ(list.SetAttrLong(0, alias, value, false).GetCode(), VI_SUCCESS);
     };
-    set(firstList, 0);
-    set(secondList, 0);
-    EXPECT_FALSE(DDrLogFile::IsAnyApiCallLogOn());
-    set(firstList, 1);
-    set(firstList, 1);
-    EXPECT_TRUE(DDrLogFile::IsAnyApiCallLogOn());
-    set(firstList, 2);
-    EXPECT_FALSE(DDrLogFile::IsAnyApiCallLogOn());
-    set(firstList, 1);
-    set(secondList, 1);
-    set(firstList, 0);
-    EXPECT_TRUE(DDrLogFile::IsAnyApiCallLogOn());
-    second.reset();
-    EXPECT_FALSE(DDrLogFile::IsAnyApiCallLogOn());
-    set(firstList, 1);
-    EXPECT_TRUE(DDrLogFile::IsAnyApiCallLogOn());
-    set(firstList, 0);
-    EXPECT_FALSE(DDrLogFile::IsAnyApiCallLogOn());
+    for (const auto& c : categories) {
+        set(firstList, c.alias, 0);
+        set(secondList, c.alias, 0);
+    }
+    const auto onlyOn = [&](Category on) {
+        for (const auto& c : categories) {
+            if (DDrLogFile::IsAnyOn(c.category) != (c.category == on)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const auto& c : categories) {
+        SCOPED_TRACE(c.alias);
+        if (!second) {
+            second = std::make_unique<DDrLogFile>(secondList);
+            set(secondList, c.alias, 0);
+        }
+        EXPECT_FALSE(DDrLogFile::IsAnyOn(c.category));
+        set(firstList, c.alias, 1);
+        set(firstList, c.alias, 1);
+        EXPECT_TRUE(onlyOn(c.category));
+        set(firstList, c.alias, 2);
+        EXPECT_FALSE(DDrLogFile::IsAnyOn(c.category));
+        set(firstList, c.alias, 1);
+        set(secondList, c.alias, 1);
+        set(firstList, c.alias, 0);
+        EXPECT_TRUE(onlyOn(c.category));
+        second.reset();
+        EXPECT_FALSE(DDrLogFile::IsAnyOn(c.category));
+        set(firstList, c.alias, 1);
+        EXPECT_TRUE(DDrLogFile::IsAnyOn(c.category));
+        set(firstList, c.alias, 0);
+        EXPECT_FALSE(DDrLogFile::IsAnyOn(c.category));
+    }
 }
 
 TEST_F(DDrLogFileTest, OnlyTheValueOneSwitchesOn)

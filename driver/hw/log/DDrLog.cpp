@@ -14,10 +14,21 @@ int32_t NumberOf(const DDrDevice* device)
     return device != nullptr ? device->GetDeviceNb() : DDrLogFile::NoDevice;
 }
 
+// A line of a category that no live log has on passes over the device
+// layer's hold; before the layer exists it takes the hold, which builds the
+// layer and so reads the environment's switches.
+bool PassesOver(DDrLogFile::Category category)
+{
+    return !DDrLogFile::IsAnyOn(category) && DDrIOInterface::GetButDontAllocate() != nullptr;
+}
+
 } // namespace
 
 // Every writer checks its switch before it touches the arguments.
-#define MV_LOG_CATEGORY(IS_ON, WRITE, LAST_FIXED)                                                            \
+#define MV_LOG_CATEGORY(CATEGORY, IS_ON, WRITE, LAST_FIXED)                                                  \
+    if (PassesOver(DDrLogFile::Category::CATEGORY)) {                                                        \
+        return;                                                                                              \
+    }                                                                                                        \
     const DDrIOInterface::Hold layer;                                                                        \
     DDrLogFile& log = layer->GetLogFile();                                                                   \
     if (!log.IS_ON()) {                                                                                      \
@@ -28,14 +39,11 @@ int32_t NumberOf(const DDrDevice* device)
     log.WRITE;                                                                                               \
     va_end(arguments)
 
-// A call line passes over the device layer's hold while no call log is on;
-// before the layer exists it takes the hold, which builds the layer and so
-// reads the environment's switches.
 // The call line comes before the call's own guard against running out of
 // memory: a line that finds none is left out, and the call answers for it.
 void DDrLogApi(int32_t number, const char* format, ...)
 {
-    if (!DDrLogFile::IsAnyApiCallLogOn() && DDrIOInterface::GetButDontAllocate() != nullptr) {
+    if (PassesOver(DDrLogFile::Category::ApiCall)) {
         return;
     }
     va_list arguments;
@@ -53,95 +61,104 @@ void DDrLogApi(int32_t number, const char* format, ...)
 
 void DDrLogIOCtrl(int32_t number, const char* format, ...)
 {
-    MV_LOG_CATEGORY(IsIOCtrlLogEnabled, AddIOCtrl(number, format, arguments), format);
+    MV_LOG_CATEGORY(IOCtrl, IsIOCtrlLogEnabled, AddIOCtrl(number, format, arguments), format);
 }
 
 void DDrLogReg(const DDrDevice* device, const char* format, ...)
 {
-    MV_LOG_CATEGORY(IsRegistersLogEnabled, AddReg(NumberOf(device), format, arguments), format);
+    MV_LOG_CATEGORY(Registers, IsRegistersLogEnabled, AddReg(NumberOf(device), format, arguments), format);
 }
 
 void rw_log(const char* format, ...)
 {
-    MV_LOG_CATEGORY(IsRegistersLogEnabled, AddReg(DDrLogFile::NoDevice, format, arguments), format);
+    MV_LOG_CATEGORY(Registers, IsRegistersLogEnabled, AddReg(DDrLogFile::NoDevice, format, arguments),
+                    format);
 }
 
 void DDrLogCal(const DDrDevice* device, const char* format, ...)
 {
-    MV_LOG_CATEGORY(IsCalibrationLogEnabled, AddCal(NumberOf(device), format, arguments), format);
+    MV_LOG_CATEGORY(Calibration, IsCalibrationLogEnabled, AddCal(NumberOf(device), format, arguments),
+                    format);
 }
 
 void DDrLogTOR(const DDrDevice* device, const char* format, ...)
 {
-    MV_LOG_CATEGORY(IsTorLogEnabled, AddTOR(NumberOf(device), format, arguments), format);
+    MV_LOG_CATEGORY(Tor, IsTorLogEnabled, AddTOR(NumberOf(device), format, arguments), format);
 }
 
 void DDrLogErr(const DDrDevice* device, const char* format, ...)
 {
-    MV_LOG_CATEGORY(IsErrLogEnabled, AddErr(NumberOf(device), format, arguments), format);
+    MV_LOG_CATEGORY(Err, IsErrLogEnabled, AddErr(NumberOf(device), format, arguments), format);
 }
 
 void DDrTRcInstr(const DDrDevice& device, const char* format, ...)
 {
-    MV_LOG_CATEGORY(IsTRcInstrLogEnabled, AddTRcInstr(device.GetDeviceNb(), format, arguments), format);
+    MV_LOG_CATEGORY(Instr, IsTRcInstrLogEnabled, AddTRcInstr(device.GetDeviceNb(), format, arguments),
+                    format);
 }
 
 void DDrLogDDrManager(const char* format, ...)
 {
-    MV_LOG_CATEGORY(IsDDrManagerLogEnabled, AddDDrManager(format, arguments), format);
+    MV_LOG_CATEGORY(Manager, IsDDrManagerLogEnabled, AddDDrManager(format, arguments), format);
 }
 
 void DDrLogVme(const char* format, ...)
 {
-    MV_LOG_CATEGORY(IsVmeLogEnabled, AddVme(format, arguments), format);
+    MV_LOG_CATEGORY(Vme, IsVmeLogEnabled, AddVme(format, arguments), format);
 }
 
 void DDrLogUser(const char* format, ...)
 {
-    MV_LOG_CATEGORY(IsUserLogEnabled, AddUser(format, arguments), format);
+    MV_LOG_CATEGORY(User, IsUserLogEnabled, AddUser(format, arguments), format);
 }
 
 #undef MV_LOG_CATEGORY
 
 bool DDrLog::IsApiCallLogEnabled()
 {
-    return DDrIOInterface::Hold()->GetLogFile().IsApiCallLogEnabled();
+    return !PassesOver(DDrLogFile::Category::ApiCall) &&
+           DDrIOInterface::Hold()->GetLogFile().IsApiCallLogEnabled();
 }
 bool DDrLog::IsIOCtrlLogEnabled()
 {
-    return DDrIOInterface::Hold()->GetLogFile().IsIOCtrlLogEnabled();
+    return !PassesOver(DDrLogFile::Category::IOCtrl) &&
+           DDrIOInterface::Hold()->GetLogFile().IsIOCtrlLogEnabled();
 }
 bool DDrLog::IsRegistersLogEnabled()
 {
-    return DDrIOInterface::Hold()->GetLogFile().IsRegistersLogEnabled();
+    return !PassesOver(DDrLogFile::Category::Registers) &&
+           DDrIOInterface::Hold()->GetLogFile().IsRegistersLogEnabled();
 }
 bool DDrLog::IsCalibrationLogEnabled()
 {
-    return DDrIOInterface::Hold()->GetLogFile().IsCalibrationLogEnabled();
+    return !PassesOver(DDrLogFile::Category::Calibration) &&
+           DDrIOInterface::Hold()->GetLogFile().IsCalibrationLogEnabled();
 }
 bool DDrLog::IsTorLogEnabled()
 {
-    return DDrIOInterface::Hold()->GetLogFile().IsTorLogEnabled();
+    return !PassesOver(DDrLogFile::Category::Tor) && DDrIOInterface::Hold()->GetLogFile().IsTorLogEnabled();
 }
 bool DDrLog::IsErrLogEnabled()
 {
-    return DDrIOInterface::Hold()->GetLogFile().IsErrLogEnabled();
+    return !PassesOver(DDrLogFile::Category::Err) && DDrIOInterface::Hold()->GetLogFile().IsErrLogEnabled();
 }
 bool DDrLog::IsTRcInstrLogEnabled()
 {
-    return DDrIOInterface::Hold()->GetLogFile().IsTRcInstrLogEnabled();
+    return !PassesOver(DDrLogFile::Category::Instr) &&
+           DDrIOInterface::Hold()->GetLogFile().IsTRcInstrLogEnabled();
 }
 bool DDrLog::IsDDrManagerLogEnabled()
 {
-    return DDrIOInterface::Hold()->GetLogFile().IsDDrManagerLogEnabled();
+    return !PassesOver(DDrLogFile::Category::Manager) &&
+           DDrIOInterface::Hold()->GetLogFile().IsDDrManagerLogEnabled();
 }
 bool DDrLog::IsVmeLogEnabled()
 {
-    return DDrIOInterface::Hold()->GetLogFile().IsVmeLogEnabled();
+    return !PassesOver(DDrLogFile::Category::Vme) && DDrIOInterface::Hold()->GetLogFile().IsVmeLogEnabled();
 }
 bool DDrLog::IsUserLogEnabled()
 {
-    return DDrIOInterface::Hold()->GetLogFile().IsUserLogEnabled();
+    return !PassesOver(DDrLogFile::Category::User) && DDrIOInterface::Hold()->GetLogFile().IsUserLogEnabled();
 }
 void DDrLog::SetIsRegLogEnabled(bool enabled)
 {

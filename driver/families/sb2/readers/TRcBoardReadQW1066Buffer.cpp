@@ -3,7 +3,6 @@
 #include "MvStatusCodes.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -14,6 +13,13 @@ constexpr int32_t Frt9566Channels = TRcBoardReadQW1066Buffer::EightChannelBoard;
 int16_t SampleOf(uint32_t word)
 {
     return static_cast<int16_t>(static_cast<uint16_t>(word >> 16));
+}
+
+template <int64_t Step> void CopyRun(const uint32_t* words, int64_t run, int16_t* samples)
+{
+    for (int64_t k = 0; k < run; ++k) {
+        samples[k] = SampleOf(words[k * Step]);
+    }
 }
 
 } // namespace
@@ -35,8 +41,17 @@ const uint32_t* TRcBoardReadQW1066Buffer::GetDataP(Buffer buffer) const
     return m_buffers[buffer == Buffer1 ? 1 : 0].data();
 }
 
-template <class WordOf>
-DDrStatus TRcBoardReadQW1066Buffer::Fill(int32_t count, uint32_t length, WordOf wordOf, int16_t* out) const
+int64_t TRcBoardReadQW1066Buffer::Walk::WordOf(int64_t i) const
+{
+    return first + step * (i / lanes);
+}
+
+TRcBoardReadQW1066Buffer::Buffer TRcBoardReadQW1066Buffer::Walk::BufferOf(int64_t i) const
+{
+    return lanes == 1 || i % 2 == 0 ? buffer : Buffer1;
+}
+
+DDrStatus TRcBoardReadQW1066Buffer::Fill(int32_t count, uint32_t length, const Walk& walk, int16_t* out) const
 {
     if (count <= 0) {
         return VI_SUCCESS;
@@ -44,24 +59,89 @@ DDrStatus TRcBoardReadQW1066Buffer::Fill(int32_t count, uint32_t length, WordOf 
     if (out == nullptr) {
         return MORVANE_ERROR_DATA_ARRAY;
     }
-    const auto indexOf = [length](int64_t word) {
-        const int64_t reduced = word % static_cast<int64_t>(length);
-        return std::clamp<int64_t>(reduced, std::numeric_limits<int32_t>::min(),
-                                   std::numeric_limits<int32_t>::max());
-    };
     // The whole fill is checked first: a refused fill leaves the array as it was.
     if (length == 0) {
         return MORVANE_ERROR_BUFFER_OVERFLOW;
     }
+    if (walk.first < 0) {
+        return FillFromNegativeWords(count, length, walk, out);
+    }
+    // The words only grow, so their remainders rise by the step's and fall
+    // back by the length at each wrap: the walk goes in runs that stay
+    // within one pass of the image, each checked by its last index alone.
+    const auto image = static_cast<int64_t>(length);
+    const int64_t step = walk.step % image;
+    const int64_t positions = (int64_t{count} + walk.lanes - 1) / walk.lanes;
+    const auto runFrom = [&](int64_t index, int64_t done) {
+        const int64_t left = positions - done;
+        return step == 0 ? left : std::min(left, (image - 1 - index) / step + 1);
+    };
+    const auto nextIndex = [&](int64_t index, int64_t run) {
+        const int64_t next = index + step * run;
+        return next >= image ? next - image : next;
+    };
+    int64_t index = walk.first % image;
+    for (int64_t done = 0; done < positions;) {
+        const int64_t run = runFrom(index, done);
+        if (index + step * (run - 1) >= m_words) {
+            return MORVANE_ERROR_BUFFER_OVERFLOW;
+        }
+        index = nextIndex(index, run);
+        done += run;
+    }
+    const uint32_t* first = m_buffers[walk.buffer].data();
+    const uint32_t* second = m_buffers[Buffer1].data();
+    index = walk.first % image;
+    for (int64_t done = 0; done < positions;) {
+        const int64_t run = runFrom(index, done);
+        if (walk.lanes == 1) {
+            // The routines' own steps as constants, so the copies vectorise.
+            switch (step) {
+            case 1:
+                CopyRun<1>(first + index, run, out + done);
+                break;
+            case 2:
+                CopyRun<2>(first + index, run, out + done);
+                break;
+            case 4:
+                CopyRun<4>(first + index, run, out + done);
+                break;
+            default:
+                for (int64_t k = 0; k < run; ++k) {
+                    out[done + k] = SampleOf(first[index + k * step]);
+                }
+            }
+        } else {
+            for (int64_t k = 0; k < run; ++k) {
+                const int64_t sample = 2 * (done + k);
+                const auto word = static_cast<size_t>(index + k * step);
+                out[sample] = SampleOf(first[word]);
+                if (sample + 1 < count) {
+                    out[sample + 1] = SampleOf(second[word]);
+                }
+            }
+        }
+        index = nextIndex(index, run);
+        done += run;
+    }
+    return VI_SUCCESS;
+}
+
+DDrStatus TRcBoardReadQW1066Buffer::FillFromNegativeWords(int32_t count, uint32_t length, const Walk& walk,
+                                                          int16_t* out) const
+{
+    // A negative word's remainder is negative unless the word is a multiple
+    // of the length, so such a fill almost always fails; each word is
+    // reduced as it stands.
+    const auto indexOf = [length](int64_t word) { return word % static_cast<int64_t>(length); };
     for (int32_t i = 0; i < count; ++i) {
-        const int64_t index = indexOf(wordOf(i).word);
+        const int64_t index = indexOf(walk.WordOf(i));
         if (index < 0 || index >= m_words) {
             return MORVANE_ERROR_BUFFER_OVERFLOW;
         }
     }
     for (int32_t i = 0; i < count; ++i) {
-        const Source source = wordOf(i);
-        out[i] = SampleOf(m_buffers[source.buffer][static_cast<size_t>(indexOf(source.word))]);
+        out[i] = SampleOf(m_buffers[walk.BufferOf(i)][static_cast<size_t>(indexOf(walk.WordOf(i)))]);
     }
     return VI_SUCCESS;
 }
@@ -73,12 +153,7 @@ DDrStatus TRcBoardReadQW1066Buffer::Combine1_FRT1066Fill(int32_t internalChannel
     // the even words of buffer 1; any other as channel 0.
     const Buffer buffer = internalChannel == 2 || internalChannel == 3 ? Buffer1 : Buffer0;
     const int64_t phase = internalChannel == 1 || internalChannel == 2 ? 1 : 0;
-    return Fill(
-        count, length,
-        [&](int32_t i) {
-            return Source{buffer, 2 * int64_t{i} + phase + 2 * start};
-        },
-        out);
+    return Fill(count, length, Walk{buffer, phase + 2 * start, 2, 1}, out);
 }
 
 DDrStatus TRcBoardReadQW1066Buffer::Combine2_FRT1066Fill(int32_t internalChannel, MvPath path, int64_t start,
@@ -88,23 +163,14 @@ DDrStatus TRcBoardReadQW1066Buffer::Combine2_FRT1066Fill(int32_t internalChannel
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     const Buffer buffer = internalChannel == PairFirstChannel[path - 1] ? Buffer0 : Buffer1;
-    return Fill(
-        count, length,
-        [&](int32_t i) {
-            return Source{buffer, int64_t{i} + start};
-        },
-        out);
+    return Fill(count, length, Walk{buffer, start, 1, 1}, out);
 }
 
 DDrStatus TRcBoardReadQW1066Buffer::Combine4_FRT1066Fill(int64_t start, int32_t count, uint32_t length,
                                                          int16_t* out) const
 {
-    return Fill(
-        count, length,
-        [&](int32_t i) {
-            return Source{i % 2 == 0 ? Buffer0 : Buffer1, int64_t{i / 2} + start / 2};
-        },
-        out);
+    // Even samples from buffer 0, odd ones from the same word of buffer 1.
+    return Fill(count, length, Walk{Buffer0, start / 2, 1, 2}, out);
 }
 
 DDrStatus TRcBoardReadQW1066Buffer::Combine1_FRT9566Fill(int32_t internalChannel, int64_t start,
@@ -116,12 +182,7 @@ DDrStatus TRcBoardReadQW1066Buffer::Combine1_FRT9566Fill(int32_t internalChannel
     const int32_t channel = known ? internalChannel : Frt9566Channels - 1;
     const Buffer buffer = channel % 2 == 0 ? Buffer1 : Buffer0;
     const int64_t phase = 3 - channel / 2;
-    return Fill(
-        count, length,
-        [&](int32_t i) {
-            return Source{buffer, 4 * int64_t{i} + phase + 4 * start};
-        },
-        out);
+    return Fill(count, length, Walk{buffer, phase + 4 * start, 4, 1}, out);
 }
 
 DDrStatus TRcBoardReadQW1066Buffer::FillLinear(bool eightChannels, int32_t internalChannel, MvPath path,

@@ -56,13 +56,21 @@ public:
     static int64_t WordsOfLinearFill(bool eightChannels, MvPath path, int64_t count);
 
 private:
-    struct Source
+    // Sample i takes word first + step * (i / lanes) of the buffer, or with
+    // two lanes of buffer 0 for even i and buffer 1 for odd i.
+    struct Walk
     {
         Buffer buffer;
-        int64_t word;
+        int64_t first;
+        int64_t step;
+        int64_t lanes;
+
+        int64_t WordOf(int64_t i) const;
+        Buffer BufferOf(int64_t i) const;
     };
 
-    template <class WordOf> DDrStatus Fill(int32_t count, uint32_t length, WordOf wordOf, int16_t* out) const;
+    DDrStatus Fill(int32_t count, uint32_t length, const Walk& walk, int16_t* out) const;
+    DDrStatus FillFromNegativeWords(int32_t count, uint32_t length, const Walk& walk, int16_t* out) const;
 
     int32_t m_words;
     std::vector<uint32_t> m_buffers[2];

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <numeric>
+#include <random>
 #include <vector>
 
 namespace qw1066buffer_test {
@@ -213,6 +214,88 @@ TEST(TRcBoardReadQW1066Buffer, AFillOutsideTheBufferIsRefusedBeforeWriting)
     EXPECT_EQ(buffer.Combine1_FRT9566Fill(6, 0, Words / 4, 100u * Words, out.data()).GetCode(), VI_SUCCESS);
     EXPECT_EQ(buffer.Combine4_FRT1066Fill(0, 0, 0u, nullptr).GetCode(), VI_SUCCESS) << "nothing to fill";
     EXPECT_EQ(buffer.Combine4_FRT1066Fill(0, 2, Words, nullptr).GetCode(), MORVANE_ERROR_DATA_ARRAY);
+}
+
+// The routines' word maps as plain per-sample formulas: the index of sample i
+// in its buffer before reduction, and the buffer.
+struct PlainWord
+{
+    int32_t buffer;
+    int64_t word;
+};
+
+PlainWord PlainWordOf(Routine routine, int32_t channel, MvPath path, int64_t start, int64_t i)
+{
+    constexpr int32_t pairFirst[] = {2, 1, 0, 1, 0, 0};
+    switch (routine) {
+    case Routine::Combine1:
+        return {channel == 2 || channel == 3 ? 1 : 0,
+                2 * i + (channel == 1 || channel == 2 ? 1 : 0) + 2 * start};
+    case Routine::Combine2:
+        return {channel == pairFirst[path - 1] ? 0 : 1, i + start};
+    case Routine::Combine4:
+        return {i % 2 == 0 ? 0 : 1, i / 2 + start / 2};
+    case Routine::Frt9566: {
+        const int32_t known = channel >= 0 && channel < 8 ? channel : 7;
+        return {known % 2 == 0 ? 1 : 0, 4 * i + (3 - known / 2) + 4 * start};
+    }
+    }
+    return {0, 0};
+}
+
+// Random fills, wrapping or not, across every routine and image length
+// (shorter than a step, shorter than the buffer, longer), give what the
+// plain formulas reduced word by word give, and refuse where they leave the
+// buffer, before writing anything.
+TEST(TRcBoardReadQW1066Buffer, RandomFillsAgreeWithThePlainWordFormulas)
+{
+    constexpr int32_t words = 1000;
+    Buffer buffer(words);
+    for (int32_t b = 0; b < 2; ++b) {
+        uint32_t* data = buffer.GetDataP(static_cast<Buffer::Buffer>(b));
+        for (int32_t k = 0; k < words; ++k) {
+            data[k] = (static_cast<uint32_t>(b * 20000 + k) << 16) | 0xBEEFu;
+        }
+    }
+    std::mt19937 random(20261230);
+    const auto uniform = [&](int64_t low, int64_t high) {
+        return std::uniform_int_distribution<int64_t>(low, high)(random);
+    };
+    const Routine routines[] = {Routine::Combine1, Routine::Combine2, Routine::Combine4, Routine::Frt9566};
+    int32_t accepted = 0;
+    for (int32_t trial = 0; trial < 4000; ++trial) {
+        const Routine routine = routines[uniform(0, 3)];
+        const auto channel = static_cast<int32_t>(uniform(-1, 9));
+        const auto path = static_cast<MvPath>(routine == Routine::Combine2 ? uniform(1, 6) : 0);
+        const int64_t start = uniform(0, 9) == 0 ? uniform(-5, -1) : uniform(0, 3 * words);
+        const auto count = static_cast<int32_t>(uniform(1, 1500));
+        const int64_t lengths[] = {uniform(1, 5), uniform(6, words), uniform(words + 1, 3 * words)};
+        const auto length = static_cast<uint32_t>(lengths[uniform(0, 2)]);
+        SCOPED_TRACE(::testing::Message()
+                     << "routine " << static_cast<int>(routine) << " channel " << channel << " path " << path
+                     << " start " << start << " count " << count << " length " << length);
+        std::vector<int16_t> expected(static_cast<size_t>(count), 0x5A5A);
+        bool fits = true;
+        for (int64_t i = 0; i < count && fits; ++i) {
+            const PlainWord plain = PlainWordOf(routine, channel, path, start, i);
+            const int64_t index = plain.word % int64_t{length};
+            fits = index >= 0 && index < words;
+            if (fits) {
+                expected[static_cast<size_t>(i)] = static_cast<int16_t>(plain.buffer * 20000 + index);
+            }
+        }
+        if (!fits) {
+            expected.assign(static_cast<size_t>(count), 0x5A5A);
+        }
+        std::vector<int16_t> out(static_cast<size_t>(count), 0x5A5A);
+        const DDrStatus status = FillWith(buffer, routine, channel, path, start, count, length, out.data());
+        ASSERT_EQ(status.GetCode(), fits ? VI_SUCCESS : MORVANE_ERROR_BUFFER_OVERFLOW);
+        ASSERT_EQ(out, expected);
+        accepted += fits ? 1 : 0;
+    }
+    // Both outcomes are well represented.
+    EXPECT_GT(accepted, 400);
+    EXPECT_LT(accepted, 3600);
 }
 
 } // namespace qw1066buffer_test
