@@ -350,30 +350,71 @@ void IS_Waveform::AccumulatePersistenceHeld(int32_t slot)
             if (plane >= length) {
                 continue;
             }
-            for (int32_t i = 0; i < layout.samples; ++i) {
+            const auto rowAt = [&](int32_t i) -> int64_t {
                 const Sample raw = SampleAt<Sample>(data, i);
-                int64_t row = 0;
                 if constexpr (tabled) {
-                    row = rowTable[static_cast<size_t>(raw - std::numeric_limits<Sample>::min())];
+                    return rowTable[static_cast<size_t>(raw - std::numeric_limits<Sample>::min())];
                 } else {
-                    row = rowOf(static_cast<double>(raw) * gain + offset);
+                    return rowOf(static_cast<double>(raw) * gain + offset);
                 }
-                if (row < 0) {
-                    continue;
-                }
-                const double time = i / meta.samplingFrequency + position + baseTime;
-                const double column = std::trunc((time - m_firstColumnTime) / m_columnStep);
+            };
+            const auto timeAt = [&](int32_t i) { return i / meta.samplingFrequency + position + baseTime; };
+            const auto columnAt = [&](int32_t i) {
+                return std::trunc((timeAt(i) - m_firstColumnTime) / m_columnStep);
+            };
+            // Counts samples first to end - 1, all of the given column.
+            const auto count = [&](int32_t first, int32_t end, double column) {
                 // Also false for a position that is not a finite number. A
                 // time past the last column is outside the matrix: in a
                 // plane per segment its cell would lie in the next segment's
                 // plane.
                 if (!(column >= 0.0 && column < m_columns)) {
-                    continue;
+                    return;
                 }
-                const int64_t cell = static_cast<int64_t>(column) * rows + row + static_cast<int64_t>(plane);
-                if (cell >= 0 && cell < m_matrixLength && m_matrix[static_cast<size_t>(cell)] != 255) {
-                    ++m_matrix[static_cast<size_t>(cell)];
+                const int64_t base = static_cast<int64_t>(column) * rows + static_cast<int64_t>(plane);
+                for (int32_t i = first; i < end; ++i) {
+                    const int64_t row = rowAt(i);
+                    const int64_t cell = base + row;
+                    if (row >= 0 && cell >= 0 && cell < m_matrixLength &&
+                        m_matrix[static_cast<size_t>(cell)] != 255) {
+                        ++m_matrix[static_cast<size_t>(cell)];
+                    }
                 }
+            };
+            const int32_t samples = layout.samples;
+            // With a positive frequency and finite times at both ends every
+            // step of a sample's column is monotonic in its index, so a
+            // column's samples are one run: its end is found by doubling
+            // and halving the distance, each probe by the same formula, and
+            // only those probes divide.
+            const bool runs = samples > 0 && meta.samplingFrequency > 0.0 && std::isfinite(timeAt(0)) &&
+                              std::isfinite(timeAt(samples - 1));
+            if (!runs) {
+                for (int32_t i = 0; i < samples; ++i) {
+                    count(i, i + 1, columnAt(i));
+                }
+                continue;
+            }
+            for (int32_t first = 0; first < samples;) {
+                const double column = columnAt(first);
+                int32_t same = first;
+                int64_t distance = 1;
+                while (same + distance < samples &&
+                       columnAt(static_cast<int32_t>(same + distance)) == column) {
+                    same = static_cast<int32_t>(same + distance);
+                    distance *= 2;
+                }
+                int64_t differs = std::min<int64_t>(same + distance, samples);
+                while (differs - same > 1) {
+                    const auto middle = static_cast<int32_t>(same + (differs - same) / 2);
+                    if (columnAt(middle) == column) {
+                        same = middle;
+                    } else {
+                        differs = middle;
+                    }
+                }
+                count(first, same + 1, column);
+                first = same + 1;
             }
         }
         return 0;

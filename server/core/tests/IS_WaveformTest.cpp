@@ -486,13 +486,14 @@ int64_t AccumulatedOnce(IS_Waveform& waveform, const std::array<uint8_t, 48>& pa
 
 } // namespace
 
+// Columns rising and falling, wider than a sample and narrower.
 TEST(IS_Waveform, TheAccumulationAgreesWithThePlainRuleOnRandomCases)
 {
     std::mt19937 random(53u);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 40; ++round) {
         const int32_t segments = 1 + static_cast<int32_t>(random() % 4);
-        const int32_t samples = 50 + static_cast<int32_t>(random() % 200);
+        const int32_t samples = 50 + static_cast<int32_t>(random() % (round % 2 == 0 ? 200 : 3000));
         WaveformRig rig(2, segments, samples);
         for (int32_t k = 0; k < segments; ++k) {
             MVP_LittleEndian::PutDouble(rig.waveform.SegmentHeader(k, 0), unit(random) * 1e-8);
@@ -504,15 +505,21 @@ TEST(IS_Waveform, TheAccumulationAgreesWithThePlainRuleOnRandomCases)
         rig.SetReal(0, 72, unit(random) - 0.5);
         rig.SetReal(0, 32, unit(random) * 1e-8);
         const bool perSegment = random() % 2 == 0;
-        const int32_t columns = 10 + static_cast<int32_t>(random() % 100);
+        const bool narrow = round % 3 == 0;
+        const int32_t columns = narrow ? samples + 1 + static_cast<int32_t>(random() % samples)
+                                       : 10 + static_cast<int32_t>(random() % 100);
         const int32_t rows = 10 + static_cast<int32_t>(random() % 100);
-        const double timeStep = (samples * 1e-9 + 3e-8) / columns;
+        const double span = samples * 1e-9 + 3e-8;
+        const bool falling = round % 4 == 1;
+        const double timeStep = (falling ? -span : span) / columns;
+        const double firstTime = falling ? span : 0.0;
         const double valueStep = -2.0 / rows;
-        const auto part = PersistencePart(0.0, timeStep, 1.0, valueStep, perSegment ? 1 : 0, columns, rows);
+        const auto part =
+            PersistencePart(firstTime, timeStep, 1.0, valueStep, perSegment ? 1 : 0, columns, rows);
         const int64_t length = AccumulatedOnce(rig.waveform, part);
         const std::vector<uint8_t> expected =
-            ReferenceMatrix(rig.waveform, 0, segments, samples, 0.0, timeStep, 1.0, valueStep, perSegment,
-                            columns, rows, length);
+            ReferenceMatrix(rig.waveform, 0, segments, samples, firstTime, timeStep, 1.0, valueStep,
+                            perSegment, columns, rows, length);
         ASSERT_EQ(expected, std::vector<uint8_t>(rig.waveform.Matrix(), rig.waveform.Matrix() + length))
             << round;
     }
