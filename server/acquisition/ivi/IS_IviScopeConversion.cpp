@@ -20,7 +20,19 @@ int32_t IntegerDigits(double value)
     return static_cast<int32_t>(std::floor(std::log10(std::fabs(value)))) + 1;
 }
 
-template <typename Code> Code CodeOf(double volts, double offset, double gain, int32_t significant)
+// 0.999 × 10^significant: below it the logarithm lies far more than its
+// error below the next integer, so a value's integer digits are at most
+// `significant` and the position is the units without asking log10.
+constexpr double UnitsBound(int32_t significant)
+{
+    double bound = 0.999;
+    for (int32_t k = 0; k < significant; ++k) {
+        bound *= 10.0;
+    }
+    return bound;
+}
+
+template <typename Code, int32_t Significant> Code CodeOf(double volts, double offset, double gain)
 {
     constexpr double lowest = std::numeric_limits<Code>::min();
     constexpr double highest = std::numeric_limits<Code>::max();
@@ -28,9 +40,11 @@ template <typename Code> Code CodeOf(double volts, double offset, double gain, i
     if (std::isnan(value)) {
         return std::numeric_limits<Code>::min();
     }
-    if (std::isfinite(value) && value != 0.0) {
+    if (std::fabs(value) < UnitsBound(Significant)) {
+        value = HalfUpToInteger(value);
+    } else if (std::isfinite(value)) {
         // Below 10^significant the position is the units: the integer path.
-        const int32_t digits = std::min(0, significant - IntegerDigits(value));
+        const int32_t digits = std::min(0, Significant - IntegerDigits(value));
         value = digits == 0 ? HalfUpToInteger(value) : IS_IviScopeConversion::RoundHalfUp(value, digits);
     }
     return static_cast<Code>(std::clamp(value, lowest, highest));
@@ -55,12 +69,12 @@ double IS_IviScopeConversion::RoundHalfUp(double value, int32_t digits)
 
 int8_t IS_IviScopeConversion::Code8(double volts, double offset, double gain)
 {
-    return CodeOf<int8_t>(volts, offset, gain, 3);
+    return CodeOf<int8_t, 3>(volts, offset, gain);
 }
 
 int16_t IS_IviScopeConversion::Code16(double volts, double offset, double gain)
 {
-    return CodeOf<int16_t>(volts, offset, gain, 5);
+    return CodeOf<int16_t, 5>(volts, offset, gain);
 }
 
 void IS_IviScopeConversion::Convert(const double* volts, int32_t count, double offset, double gain,

@@ -71,6 +71,8 @@ TEST(IS_IviScopeConversionTest, CodesAgreeWithAnExactFloorOnRandomValues)
     std::mt19937_64 random(20261218);
     std::uniform_real_distribution<double> values(-40000.0, 40000.0);
     std::uniform_int_distribution<int32_t> ties(-40000, 40000);
+    // Past 10^5 the 16-bit codes round at the tens before they saturate.
+    std::uniform_real_distribution<double> wide(-300000.0, 300000.0);
     const auto oracle = [](double x, long double lowest, long double highest) {
         const long double floored = std::floor(static_cast<long double>(x) + 0.5L);
         return static_cast<int32_t>(std::fmin(std::fmax(floored, lowest), highest));
@@ -78,6 +80,7 @@ TEST(IS_IviScopeConversionTest, CodesAgreeWithAnExactFloorOnRandomValues)
     for (int k = 0; k < 20000; ++k) {
         const double x = k % 4 == 0   ? ties(random) + 0.5
                          : k % 4 == 1 ? values(random) / 256.0
+                         : k % 4 == 2 ? wide(random)
                                       : values(random);
         ASSERT_EQ(oracle(x, -128.0L, 127.0L), IS_IviScopeConversion::Code8(x, 0.0, 1.0)) << x;
         ASSERT_EQ(oracle(x, -32768.0L, 32767.0L), IS_IviScopeConversion::Code16(x, 0.0, 1.0)) << x;
