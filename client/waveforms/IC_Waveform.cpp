@@ -11,6 +11,7 @@
 #include "Z_String.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <cstring>
 #include <optional>
@@ -344,18 +345,22 @@ void IC_Waveform::ConvertReply(QByteArray& output, const QByteArray& input)
     const int64_t start = samples - IC_BlockView::Bytes(input);
     const int64_t rawBytes = reply.Size() - start;
     output.resize(static_cast<qsizetype>(input.size() * 8 / width));
-    std::vector<double> values;
+    // The values go through a block that stays in the cache on their way
+    // into the reply, which need not hold a double at an aligned place.
+    constexpr int64_t Block = 512;
+    std::array<double, Block> values;
     int64_t converted = 0;
     for (const MVP_TracePart& part : *parts) {
         const int64_t count = std::min(ValueCount(part), rawBytes / width - converted);
         // A part without samples, or a reply that ran out of them, leaves
-        // nothing to convert: an empty buffer has no address to copy from.
-        if (count <= 0)
-            continue;
-        values.resize(static_cast<size_t>(count));
-        ConvertSamples(values.data(), samples + converted * width, count, metadata);
-        std::memcpy(output.data() + start + converted * 8, values.data(), static_cast<size_t>(count) * 8);
-        converted += count;
+        // nothing to convert.
+        for (int64_t done = 0; done < count; done += Block) {
+            const int64_t size = std::min(Block, count - done);
+            ConvertSamples(values.data(), samples + (converted + done) * width, size, metadata);
+            std::memcpy(output.data() + start + (converted + done) * 8, values.data(),
+                        static_cast<size_t>(size) * 8);
+        }
+        converted += std::max<int64_t>(count, 0);
     }
 }
 
