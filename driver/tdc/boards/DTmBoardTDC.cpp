@@ -583,13 +583,17 @@ DDrStatus DTmBoardTDC::ReadGroups(Record* records, uint32_t* count, uint32_t gro
     const DDrStatus status = ReadData(words.data(), &delivered, granularity, flags);
     delivered = std::min(delivered, groups);
     const uint32_t recordsRead = delivered * EventTimings;
-    std::vector<uint8_t> bytes(Record::Size);
+    // Through plain pointers: the hit loops run over every simulated hit,
+    // and a checking build does not inline a vector's checked subscript.
+    std::array<uint8_t, Record::Size> record{};
+    uint8_t* const bytes = record.data();
+    const uint32_t* const source = words.data();
     for (uint32_t k = 0; k < recordsRead; ++k) {
         for (uint32_t b = 0; b < Record::Size; ++b) {
             const uint32_t at = k * Record::Size + b;
-            bytes[b] = static_cast<uint8_t>(words[at / 4] >> (8 * (at % 4)));
+            bytes[b] = static_cast<uint8_t>(source[at / 4] >> (8 * (at % 4)));
         }
-        records[k] = Record::FromBytes(bytes.data());
+        records[k] = Record::FromBytes(bytes);
     }
     *count = recordsRead;
     return status;
