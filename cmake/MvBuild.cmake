@@ -36,6 +36,11 @@ endif()
 # the same cache entries.
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
+# Multiplies and adds are never fused into one instruction: a loop built for
+# several processors (some of which have fused multiply-adds) gives the same
+# values on each.
+add_compile_options(-ffp-contract=off)
+
 add_compile_options(-Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # The dev build compiles with clang, the release and tsan builds with GCC.

@@ -130,9 +130,9 @@ constexpr double RoundingShift = 0x1.8p52;
 // is as wide as a double so that the loop vectorises; the processor's wider
 // vectors are used where it has them (no contraction into fused
 // multiply-adds, so every clone gives the same values).
-UTL_CPU_CLONES int64_t FastSineValues(const double* __restrict times, uint32_t size, double amplitude,
-                                      double angularFrequency, double offset, double inverse,
-                                      double* __restrict values)
+UTL_CPU_CLONES_WIDE int64_t FastSineValues(const double* __restrict times, uint32_t size, double amplitude,
+                                           double angularFrequency, double offset, double inverse,
+                                           double* __restrict values)
 {
     int64_t outside = 0;
     for (uint32_t i = 0; i < size; ++i) {
@@ -274,6 +274,68 @@ UTL_CPU_CLONES int64_t Convert(const Converter& converter, const double* __restr
     return error > 0.0 ? near : 0;
 }
 
+// The times of a block as a running sum gives them: each the one before
+// plus the interval, rounded; returns the time after the block. Within a
+// binade every such sum adds the same rounded step, so a run of times is
+// mostly its first plus multiples of that step, which a loop in vector
+// registers computes. Each run is then checked by the running sum's own
+// rule (every time is the one before plus the interval, rounded), which
+// fixes every time by the first; a run that fails it (one crossing a
+// binade, or whose multiples of the step round) is summed one by one.
+UTL_CPU_CLONES double RunningTimes(double t, double interval, uint32_t size, double* __restrict times)
+{
+    constexpr uint32_t Run = 64;
+    for (uint32_t first = 0; first < size; first += Run) {
+        const uint32_t count = std::min(Run, size - first);
+        double* run = times + first;
+        const double step = (t + interval) - t;
+        run[0] = t;
+        for (uint32_t i = 1; i < count; ++i) {
+            run[i] = t + static_cast<double>(i) * step;
+        }
+        int64_t wrong = 0;
+        for (uint32_t i = 1; i < count; ++i) {
+            wrong |= run[i] != run[i - 1] + interval ? 1 : 0;
+        }
+        if (wrong == 0) [[likely]] {
+            t = run[count - 1] + interval;
+            continue;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            run[i] = t;
+            t += interval;
+        }
+    }
+    return t;
+}
+
+// SplitMix64: the state only steps by a constant, and the mix of each step
+// gives its upper 31 bits, a value from 0 to 0x7FFFFFFF as rand() gives.
+constexpr uint64_t RandomStep = 0x9E3779B97F4A7C15ull;
+
+[[gnu::always_inline]] inline int32_t MixedRandom(uint64_t state)
+{
+    uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<int32_t>((z ^ (z >> 31)) >> 33);
+}
+
+// A block of a channel's draws, for the first and the second buffer in
+// turn, as successive draws give them; returns the state after the block.
+// The state of each draw is the first plus a multiple of the step, so the
+// draws do not wait for each other and the loop runs in vector registers.
+UTL_CPU_CLONES_WIDE uint64_t DrawBlock(uint64_t state, uint32_t size, int32_t* __restrict a,
+                                       int32_t* __restrict b)
+{
+    for (uint32_t i = 0; i < size; ++i) {
+        const uint64_t stateA = state + (2 * uint64_t{i} + 1) * RandomStep;
+        a[i] = MixedRandom(stateA);
+        b[i] = MixedRandom(stateA + RandomStep);
+    }
+    return state + 2 * uint64_t{size} * RandomStep;
+}
+
 bool Near(double value, double target)
 {
     return std::fabs(value - target) <= 0.001;
@@ -379,17 +441,6 @@ int TRcSimChanDig::Random()
 {
     const RandomSource source = RandomSourceInForce().load();
     return source != nullptr ? source() : std::rand();
-}
-
-// SplitMix64: the state only steps by a constant, so successive draws do
-// not wait for each other, and the mix of each step gives its upper 31 bits.
-int32_t TRcSimChanDig::NextRandom()
-{
-    m_randomState += 0x9E3779B97F4A7C15ull;
-    uint64_t z = m_randomState;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return static_cast<int32_t>((z ^ (z >> 31)) >> 33);
 }
 
 int32_t TRcSimChanDig::GetFileMode()
@@ -589,13 +640,9 @@ void TRcSimChanDig::Synthesise(uint32_t count, double samplingInterval, double d
     double t = delay;
     for (uint32_t first = 0; first < count; first += Block) {
         const uint32_t size = std::min(Block, count - first);
-        for (uint32_t i = 0; i < size; ++i) {
-            times[i] = t;
-            t += samplingInterval;
-            if (converter.noise > 0.0) {
-                randomsA[i] = draw();
-                randomsB[i] = draw();
-            }
+        t = RunningTimes(t, samplingInterval, size, times.data());
+        if (converter.noise > 0.0) {
+            draw(size, randomsA.data(), randomsB.data());
         }
         wave.Values(times.data(), size, m_offset, inverse, values.data());
         if (Convert(converter, values.data(), randomsA.data(), randomsB.data(), size, error, a + first,
@@ -632,10 +679,20 @@ void TRcSimChanDig::SynthesiseWith(uint32_t count, double samplingInterval, doub
 void TRcSimChanDig::GenWave(uint32_t count, double samplingInterval, double delay, int16_t* a, int16_t* b)
 {
     const RandomSource source = RandomSourceInForce().load();
+    // The draws of a block, for the first and the second buffer in turn.
     if (source != nullptr) {
-        SynthesiseWith(count, samplingInterval, delay, a, b, source);
+        SynthesiseWith(count, samplingInterval, delay, a, b,
+                       [source](uint32_t size, int32_t* randomsA, int32_t* randomsB) {
+                           for (uint32_t i = 0; i < size; ++i) {
+                               randomsA[i] = source();
+                               randomsB[i] = source();
+                           }
+                       });
     } else {
-        SynthesiseWith(count, samplingInterval, delay, a, b, [this] { return NextRandom(); });
+        SynthesiseWith(count, samplingInterval, delay, a, b,
+                       [this](uint32_t size, int32_t* randomsA, int32_t* randomsB) {
+                           m_randomState = DrawBlock(m_randomState, size, randomsA, randomsB);
+                       });
     }
 }
 

@@ -86,9 +86,6 @@ public:
     bool IsChanged() const { return m_changed; }
 
 private:
-    // A value from 0 to 0x7FFFFFFF, as rand() gives, from the channel's own
-    // generator.
-    int32_t NextRandom();
     template <typename Wave, typename Draw>
     void Synthesise(uint32_t count, double samplingInterval, double delay, int16_t* a, int16_t* b,
                     const Wave& wave, Draw draw) const;

@@ -263,8 +263,11 @@ TEST_F(TRcSimChanDigTest, SynthesisGivesTheSamplesOfThePlainFormulas)
         const double fullScale = pick({0.05, 0.1, 0.2, 0.5, 1.0, 2.0, 0.0, 0.013, 1e-4});
         const double offset = fullScale * std::uniform_real_distribution<double>(-0.6, 0.6)(random);
         channel.SetVertical(fullScale, offset);
-        const double dt = pick({1e-9, 2.5e-10, 3.3e-8, 1e-6, 1e-3});
-        const double t0 = dt * std::uniform_real_distribution<double>(-100.0, 100.0)(random);
+        // A power of two as the interval makes sums that tie; a delay far
+        // from 0 makes long runs of times within one binade.
+        const double dt = pick({1e-9, 2.5e-10, 3.3e-8, 1e-6, 1e-3, 0x1p-30});
+        const double delays = pick({100.0, 1e7});
+        const double t0 = dt * std::uniform_real_distribution<double>(-delays, delays)(random);
         const uint32_t count = 1500;
         SCOPED_TRACE(testing::Message() << "bits " << bits << " seed " << seed << " full scale " << fullScale
                                         << " offset " << offset << " dt " << dt << " t0 " << t0);
@@ -275,6 +278,40 @@ TEST_F(TRcSimChanDigTest, SynthesisGivesTheSamplesOfThePlainFormulas)
             channel.GenWave(count, dt, t0, synthesised.a.data(), synthesised.b.data());
             sourceState = static_cast<uint32_t>(trial);
             ASSERT_TRUE(PlainSynthesis(channel, count, dt, t0) == synthesised);
+        }
+    }
+}
+
+// SplitMix64 from the first state of a channel of this seed, as a source a
+// test can put in place.
+uint64_t splitMixState = 0;
+int SplitMixSource()
+{
+    splitMixState += 0x9E3779B97F4A7C15ull;
+    uint64_t z = splitMixState;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<int>((z ^ (z >> 31)) >> 33);
+}
+
+// A channel's own generator draws a block at a time: its noise is that of
+// the draws one at a time, for the first and the second buffer in turn, and
+// goes on from one synthesis to the next, over lengths that end within a
+// block.
+TEST_F(TRcSimChanDigTest, TheOwnGeneratorGivesTheDrawsOneAtATime)
+{
+    const TestIniFile ini;
+    for (const int32_t seed : {0, SineSeed, 47}) {
+        TRcSimChanDig channel(12, seed, ini);
+        channel.SetVertical(0.1, 0.0);
+        splitMixState = static_cast<uint64_t>(static_cast<uint32_t>(seed)) * 0xD1342543DE82EF95ull;
+        for (const uint32_t count : {1000u, 777u, 256u}) {
+            TRcSimChanDig::SetRandomSource(nullptr);
+            Synthesis own{std::vector<int16_t>(count), std::vector<int16_t>(count)};
+            channel.GenWave(count, 1e-9, 2e-6, own.a.data(), own.b.data());
+            TRcSimChanDig::SetRandomSource(&SplitMixSource);
+            ASSERT_TRUE(PlainSynthesis(channel, count, 1e-9, 2e-6) == own)
+                << "seed " << seed << " count " << count;
         }
     }
 }
