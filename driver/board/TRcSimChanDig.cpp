@@ -254,22 +254,23 @@ struct Converter
 
 // The codes of a block of values with their random values; returns non-zero
 // when a position lies near a code edge, whose codes must then come from
-// the exact value.
-UTL_CPU_CLONES int64_t Convert(const Converter& converter, const double* __restrict values,
-                               const int32_t* __restrict randomsA, const int32_t* __restrict randomsB,
-                               uint32_t size, double error, int16_t* __restrict a, int16_t* __restrict b)
+// the exact value. The flag is as wide as a random value: a flag as wide as
+// a double made the AVX-512 build slower than the AVX2 one.
+UTL_CPU_CLONES_WIDE int32_t Convert(const Converter& converter, const double* __restrict values,
+                                    const int32_t* __restrict randomsA, const int32_t* __restrict randomsB,
+                                    uint32_t size, double error, int16_t* __restrict a, int16_t* __restrict b)
 {
     const Converter local = converter;
     const double farEdge = 1.0 - error;
-    int64_t near = 0;
+    int32_t near = 0;
     for (uint32_t i = 0; i < size; ++i) {
         const Quantised positionA = local.Quantise(local.Position(values[i], randomsA[i]));
         const Quantised positionB = local.Quantise(local.Position(values[i], randomsB[i]));
         a[i] = local.Sample(positionA);
         b[i] = local.Sample(positionB);
         // Both tested, without a branch: the loop stays free of jumps.
-        near |= static_cast<int64_t>(Converter::NearCodeEdge(positionA, error, farEdge)) |
-                static_cast<int64_t>(Converter::NearCodeEdge(positionB, error, farEdge));
+        near |= static_cast<int32_t>(Converter::NearCodeEdge(positionA, error, farEdge)) |
+                static_cast<int32_t>(Converter::NearCodeEdge(positionB, error, farEdge));
     }
     return error > 0.0 ? near : 0;
 }

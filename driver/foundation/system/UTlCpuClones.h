@@ -19,8 +19,8 @@
 #else
 #define UTL_CPU_CLONES [[gnu::target_clones("avx2", "default")]]
 // Built a third time for the processors with AVX-512 (x86-64-v4), for the
-// loops that run faster in its wider registers; not all do (a loop that
-// narrows doubles to 16-bit codes runs slower there). The build never fuses
-// multiplies and adds, so every clone gives the same values.
+// loops measured to run faster in its wider registers (not every loop does).
+// The build never fuses multiplies and adds, so every clone gives the same
+// values.
 #define UTL_CPU_CLONES_WIDE [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]]
 #endif
