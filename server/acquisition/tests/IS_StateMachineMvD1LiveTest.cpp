@@ -594,12 +594,18 @@ TEST_F(IS_StateMachineMvD1LiveTest, ASettingWrittenWhileAnAcquisitionStartsResta
         machine->SettingsChanged();
         ASSERT_TRUE(Eventually([&] { return started.load(); }));
         const int32_t stops = MvDriverDouble::Calls("MorvnD1_stopAcquisition");
+        const int32_t starts = MvDriverDouble::Calls("MorvnD1_acquire");
         {
             // An attribute write: under the instrument mutex.
             const std::lock_guard lock(kx823->Mutex());
             machine->SettingsChanged();
         }
         ASSERT_TRUE(Eventually([&] { return MvDriverDouble::Calls("MorvnD1_stopAcquisition") > stops; }));
+        // The machine still shows the stopped acquisition's state for a
+        // moment after the stop: the round ends once the restart's start
+        // was asked for and has armed, or the next round's change would race
+        // with that start.
+        ASSERT_TRUE(Eventually([&] { return MvDriverDouble::Calls("MorvnD1_acquire") > starts; }));
         ASSERT_TRUE(Eventually(waiting));
     }
     EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
