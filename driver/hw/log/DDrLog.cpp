@@ -22,6 +22,13 @@ bool PassesOver(DDrLogFile::Category category)
     return !DDrLogFile::IsAnyOn(category) && DDrIOInterface::GetButDontAllocate() != nullptr;
 }
 
+// A category's switch of the process's log, asked under the hold only while
+// some live log has the category on.
+bool IsEnabled(DDrLogFile::Category category, bool (DDrLogFile::*isOn)() const)
+{
+    return !PassesOver(category) && (DDrIOInterface::Hold()->GetLogFile().*isOn)();
+}
+
 } // namespace
 
 // Every writer checks its switch before it touches the arguments.
@@ -116,49 +123,43 @@ void DDrLogUser(const char* format, ...)
 
 bool DDrLog::IsApiCallLogEnabled()
 {
-    return !PassesOver(DDrLogFile::Category::ApiCall) &&
-           DDrIOInterface::Hold()->GetLogFile().IsApiCallLogEnabled();
+    return IsEnabled(DDrLogFile::Category::ApiCall, &DDrLogFile::IsApiCallLogEnabled);
 }
 bool DDrLog::IsIOCtrlLogEnabled()
 {
-    return !PassesOver(DDrLogFile::Category::IOCtrl) &&
-           DDrIOInterface::Hold()->GetLogFile().IsIOCtrlLogEnabled();
+    return IsEnabled(DDrLogFile::Category::IOCtrl, &DDrLogFile::IsIOCtrlLogEnabled);
 }
 bool DDrLog::IsRegistersLogEnabled()
 {
-    return !PassesOver(DDrLogFile::Category::Registers) &&
-           DDrIOInterface::Hold()->GetLogFile().IsRegistersLogEnabled();
+    return IsEnabled(DDrLogFile::Category::Registers, &DDrLogFile::IsRegistersLogEnabled);
 }
 bool DDrLog::IsCalibrationLogEnabled()
 {
-    return !PassesOver(DDrLogFile::Category::Calibration) &&
-           DDrIOInterface::Hold()->GetLogFile().IsCalibrationLogEnabled();
+    return IsEnabled(DDrLogFile::Category::Calibration, &DDrLogFile::IsCalibrationLogEnabled);
 }
 bool DDrLog::IsTorLogEnabled()
 {
-    return !PassesOver(DDrLogFile::Category::Tor) && DDrIOInterface::Hold()->GetLogFile().IsTorLogEnabled();
+    return IsEnabled(DDrLogFile::Category::Tor, &DDrLogFile::IsTorLogEnabled);
 }
 bool DDrLog::IsErrLogEnabled()
 {
-    return !PassesOver(DDrLogFile::Category::Err) && DDrIOInterface::Hold()->GetLogFile().IsErrLogEnabled();
+    return IsEnabled(DDrLogFile::Category::Err, &DDrLogFile::IsErrLogEnabled);
 }
 bool DDrLog::IsTRcInstrLogEnabled()
 {
-    return !PassesOver(DDrLogFile::Category::Instr) &&
-           DDrIOInterface::Hold()->GetLogFile().IsTRcInstrLogEnabled();
+    return IsEnabled(DDrLogFile::Category::Instr, &DDrLogFile::IsTRcInstrLogEnabled);
 }
 bool DDrLog::IsDDrManagerLogEnabled()
 {
-    return !PassesOver(DDrLogFile::Category::Manager) &&
-           DDrIOInterface::Hold()->GetLogFile().IsDDrManagerLogEnabled();
+    return IsEnabled(DDrLogFile::Category::Manager, &DDrLogFile::IsDDrManagerLogEnabled);
 }
 bool DDrLog::IsVmeLogEnabled()
 {
-    return !PassesOver(DDrLogFile::Category::Vme) && DDrIOInterface::Hold()->GetLogFile().IsVmeLogEnabled();
+    return IsEnabled(DDrLogFile::Category::Vme, &DDrLogFile::IsVmeLogEnabled);
 }
 bool DDrLog::IsUserLogEnabled()
 {
-    return !PassesOver(DDrLogFile::Category::User) && DDrIOInterface::Hold()->GetLogFile().IsUserLogEnabled();
+    return IsEnabled(DDrLogFile::Category::User, &DDrLogFile::IsUserLogEnabled);
 }
 void DDrLog::SetIsRegLogEnabled(bool enabled)
 {
