@@ -197,17 +197,34 @@ DDrStatus TRcAcqSetup::MaskAcqModes(uint32_t mask)
 
 DDrStatus TRcAcqSetup::Update(bool acquisitionRunning)
 {
-    if (acquisitionRunning) {
-        const AcqView saved = AcqView::Saved;
-        if (m_acqMode.GetVar().Get(saved) != m_acqMode.Get() ||
-            m_acqModeModif.Get(saved) != m_acqModeModif.Get() ||
-            m_acqModeFlags.GetVar().Get(saved) != m_acqModeFlags.Get()) {
-            m_acqMode.Set(m_acqMode.GetVar().Get(saved), UTlAttrA::Consistency::SetOnly);
-            m_acqModeModif.Set(m_acqModeModif.Get(saved), UTlAttrA::Consistency::SetOnly);
-            m_acqModeFlags.Set(m_acqModeFlags.GetVar().Get(saved), UTlAttrA::Consistency::SetOnly);
-            return MORVANE_ERROR_INSTRUMENT_RUNNING;
-        }
+    const DDrStatus status = UpdateCoherent();
+    if (!acquisitionRunning || !DiffersFromLoaded()) {
+        return status;
     }
+    // Compared once coherent: a change requested with the updates suspended
+    // (as a configuration writes) is not coherent before this update and
+    // would otherwise pass. The refused change is undone in the coherent
+    // view too, so that it reads back as it runs and does not refuse every
+    // later update of the acquisition; at the next stop the requests would
+    // silently drop it.
+    const AcqView saved = AcqView::Saved;
+    m_acqMode.Set(m_acqMode.GetVar().Get(saved), UTlAttrA::Consistency::SetOnly);
+    m_acqModeModif.Set(m_acqModeModif.Get(saved), UTlAttrA::Consistency::SetOnly);
+    m_acqModeFlags.Set(m_acqModeFlags.GetVar().Get(saved), UTlAttrA::Consistency::SetOnly);
+    UpdateCoherent();
+    return MORVANE_ERROR_INSTRUMENT_RUNNING;
+}
+
+bool TRcAcqSetup::DiffersFromLoaded() const
+{
+    const AcqView saved = AcqView::Saved;
+    return m_acqMode.GetVar().Get(saved) != m_acqMode.Get() ||
+           m_acqModeModif.Get(saved) != m_acqModeModif.Get() ||
+           m_acqModeFlags.GetVar().Get(saved) != m_acqModeFlags.Get();
+}
+
+DDrStatus TRcAcqSetup::UpdateCoherent()
+{
     m_acqMode.Update();
     m_acqModeModif.Update();
     const int32_t mode = m_acqMode.Get();

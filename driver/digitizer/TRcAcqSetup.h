@@ -47,7 +47,7 @@ public:
     DDrStatus MaskAcqModes(uint32_t mask);
 
     // While an acquisition runs, a change of mode, modifier or flag since the
-    // last load is refused and its requests are set back.
+    // last load is refused and undone, requests and coherent values.
     DDrStatus Update(bool acquisitionRunning);
     void SaveSetup();
     void BackAnnotate();
@@ -70,6 +70,8 @@ public:
     DDrStatus GetInfo(const char* name, void* value) const;
 
 private:
+    DDrStatus UpdateCoherent();
+    bool DiffersFromLoaded() const;
     bool* FlagRow(int32_t mode);
     bool IsFlagAvailable(int32_t mode, int32_t flag) const;
 

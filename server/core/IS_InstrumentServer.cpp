@@ -642,6 +642,18 @@ bool PollUntil(const std::function<bool()>& done, double seconds, unsigned long 
     return true;
 }
 
+// The run mode of a machine's command name; 0 for a command that is no run.
+int32_t RunModeOf(const QString& command)
+{
+    if (command == QLatin1String("Single Mode")) {
+        return IS_Definitions::RunSingle;
+    }
+    if (command == QLatin1String("Normal Mode")) {
+        return IS_Definitions::RunNormal;
+    }
+    return command == QLatin1String("Auto Mode") ? IS_Definitions::RunAuto : 0;
+}
+
 } // namespace
 
 bool IS_InstrumentServer::StopAndWait(IS_InstrumentBase& instrument)
@@ -685,8 +697,37 @@ QString IS_InstrumentServer::Configure(int32_t id, const QString& configuration)
     return ReadInstrument(id, [&](IS_InstrumentBase& instrument) {
         const QString refused =
             WriteCheckUnless(id, ReadOnlyError(), [&] { return ProtectedRefusal(instrument); });
-        return refused.isEmpty() ? instrument.Configure(configuration) : refused;
+        if (!refused.isEmpty()) {
+            return refused;
+        }
+        const QString reply = instrument.Configure(configuration);
+        return instrument.ConfigurationRefusedByARun() ? ConfigureStopped(instrument, configuration, reply)
+                                                       : reply;
     });
+}
+
+QString IS_InstrumentServer::ConfigureStopped(IS_InstrumentBase& instrument, const QString& configuration,
+                                              const QString& reply)
+{
+    // The configuration holds the instrument for all its writes, so a live
+    // run cannot stop its acquisition for them, and the driver keeps the
+    // acquisition mode while one runs: the run is stopped, the
+    // configuration given again, and the run goes on with it. An armed shot
+    // is the client's to end.
+    const int32_t mode = RunModeOf(instrument.CommandName());
+    if (mode == 0 || instrument.IsAcquisitionArmed()) {
+        return reply;
+    }
+    if (!StopAndWait(instrument)) {
+        // Still inside a driver call: the run, asked for again, withdraws
+        // the stop.
+        instrument.Run(mode);
+        return reply;
+    }
+    WaitForIdle(instrument);
+    const QString again = instrument.Configure(configuration);
+    instrument.Run(mode);
+    return again;
 }
 
 QString IS_InstrumentServer::SystemConfiguration()
@@ -1303,12 +1344,8 @@ void IS_InstrumentServer::EndCalibration(IS_InstrumentBase& instrument, const Ca
                             ? m_calibrationQueue.front().resume
                             : request.resume;
     if (resume) {
-        if (request.previousCommand == QLatin1String("Single Mode")) {
-            instrument.Run(1);
-        } else if (request.previousCommand == QLatin1String("Normal Mode")) {
-            instrument.Run(2);
-        } else if (request.previousCommand == QLatin1String("Auto Mode")) {
-            instrument.Run(3);
+        if (const int32_t mode = RunModeOf(request.previousCommand); mode != 0) {
+            instrument.Run(mode);
         } else {
             instrument.Stop();
         }

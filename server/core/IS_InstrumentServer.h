@@ -203,6 +203,10 @@ private:
     // Waits, as long as StopAndWait at most, until the instrument's machine
     // reads "idle" (or "hardware failure", where it rests).
     void WaitForIdle(IS_InstrumentBase& instrument);
+    // A configuration that a running acquisition refused, given again with
+    // the run stopped, which then goes on; else the first reply.
+    QString ConfigureStopped(IS_InstrumentBase& instrument, const QString& configuration,
+                             const QString& reply);
     void CancelCalibrationOnStart();
     void StartCalibrationTimer(int milliseconds);
     void EndCalibration(IS_InstrumentBase& instrument, const CalibrationRequest& request);

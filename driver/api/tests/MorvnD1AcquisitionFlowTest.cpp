@@ -454,6 +454,41 @@ TEST_F(MorvnD1AcquisitionFlow, StopEndsARunningAcquisition)
     EXPECT_EQ(MorvnD1_acquireExUnlock(m_handle), VI_SUCCESS);
 }
 
+// The mode flag is not changed under a running acquisition: the long write
+// that changes it is refused, also with the updates suspended (a long write
+// updates all the same), and the flag reads back as it runs. The refusal
+// leaves nothing behind: the other settings are taken for the next start.
+TEST_F(MorvnD1AcquisitionFlow, AModeChangeIsRefusedWhileRunningAndNothingElse)
+{
+    ASSERT_EQ(Morvn_setAttributeLong(m_handle, 0, "modeOption", 6), VI_SUCCESS);
+    ASSERT_EQ(Morvn_setAttributeLong(m_handle, 0, "modeOption", 4), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_setAttrDouble(m_handle, 0, "simTrigRate", 0.0, 0), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_acquire(m_handle), VI_SUCCESS);
+    const auto flag = [this] {
+        ViInt32 value = -1;
+        EXPECT_EQ(Morvn_getAttributeLong(m_handle, 0, "modeOption", &value), VI_SUCCESS);
+        return value;
+    };
+    for (const bool suspended : {false, true}) {
+        SCOPED_TRACE(suspended ? "suspended" : "at once");
+        if (suspended) {
+            ASSERT_EQ(Morvn_setAttrOption(m_handle, "disableUpdate", 1), VI_SUCCESS);
+        }
+        EXPECT_EQ(Morvn_setAttributeLong(m_handle, 0, "modeOption", 6), MORVANE_ERROR_INSTRUMENT_RUNNING);
+        EXPECT_EQ(flag(), 4);
+        EXPECT_EQ(Morvn_setAttributeLong(m_handle, 0, "samples", 128), VI_SUCCESS);
+        if (suspended) {
+            EXPECT_EQ(Morvn_setAttrOption(m_handle, "disableUpdate", 0), VI_SUCCESS);
+        }
+        EXPECT_EQ(Morvn_setAttributeLong(m_handle, 0, "samples", Samples), VI_SUCCESS);
+        EXPECT_EQ(flag(), 4);
+    }
+    EXPECT_EQ(MorvnD1_stopAcquisition(m_handle), VI_SUCCESS);
+    EXPECT_EQ(flag(), 4);
+    EXPECT_EQ(Morvn_setAttributeLong(m_handle, 0, "modeOption", 6), VI_SUCCESS);
+    EXPECT_EQ(flag(), 6);
+}
+
 // Another thread inside a call on the instrument, waiting with the API lock
 // given up as a wait for the end of an acquisition does: the reset refuses
 // at once; with no other call it reinitialises the instrument.

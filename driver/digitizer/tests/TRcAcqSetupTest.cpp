@@ -191,9 +191,23 @@ TEST(TRcAcqSetup, ChangeWhileRunningIsRefusedAndSetBack)
     EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_RUNNING, acq.Update(true).GetCode());
     EXPECT_EQ(0, acq.GetAcqMode(RcView::Requested));
     EXPECT_EQ(TRcDescBoardA::FlagNormal, acq.GetAcqModeFlags(RcView::Requested));
+    // Undone in the coherent view as well: it reads back as it runs, and the
+    // next running update has nothing to refuse.
+    EXPECT_EQ(0, acq.GetAcqMode(RcView::Coherent));
+    EXPECT_EQ(0, acq.Update(true).GetCode());
     acq.Update(false);
     EXPECT_EQ(0, acq.GetAcqMode(RcView::Coherent));
-    // Unchanged since the load, a running update goes through.
+
+    // A change only requested when the running update comes (the updates
+    // were suspended while it was written) is refused all the same, and so
+    // is a change of the flag alone.
+    acq.SetAcqMode(2);
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_RUNNING, acq.Update(true).GetCode());
+    EXPECT_EQ(0, acq.GetAcqMode(RcView::Coherent));
+    EXPECT_EQ(0, acq.GetAcqMode(RcView::Requested));
+    acq.SetAcqModeFlags(TRcDescBoardA::FlagSequenceWrap);
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_RUNNING, acq.Update(true).GetCode());
+    EXPECT_EQ(TRcDescBoardA::FlagNormal, acq.GetAcqModeFlags(RcView::Coherent));
     EXPECT_EQ(0, acq.Update(true).GetCode());
 }
 

@@ -997,12 +997,21 @@ QString IS_InstrumentBase::ConfigureSuspended(const Z_Property* property)
         Morvn_setAttrOption(m_handle, "disableUpdate", 1);
     }
     SetUpdatesEnabled(false);
+    m_driverUpdatesSuspended = driverInstrument;
     const QString reply = Configure(property);
-    if (driverInstrument) {
-        Morvn_setAttrOption(m_handle, "disableUpdate", 0);
+    // Still suspended when the configuration gave up before its walk.
+    if (m_driverUpdatesSuspended) {
+        ResumeDriverUpdates();
     }
     SetUpdatesEnabled(true);
     return reply;
+}
+
+bool IS_InstrumentBase::ResumeDriverUpdates()
+{
+    m_driverUpdatesSuspended = false;
+    return Morvn_setAttrOption(m_handle, "disableUpdate", 0) ==
+           static_cast<ViStatus>(MORVANE_ERROR_INSTRUMENT_RUNNING);
 }
 
 bool IS_InstrumentBase::UsesDriverLibrary() const
@@ -1068,6 +1077,9 @@ void IS_InstrumentBase::WriteCounted(const Z_Property* property, const Z_String&
         m_readOnlyChecks.emplace_back(property, prefix);
         return;
     }
+    if (status == static_cast<int32_t>(MORVANE_ERROR_INSTRUMENT_RUNNING)) {
+        m_configureRefusedByARun = true;
+    }
     ++m_configureFailures;
 }
 
@@ -1091,6 +1103,7 @@ void IS_InstrumentBase::WalkConfiguration(const Z_Property* property, int32_t& a
     attributes = 0;
     channels = 0;
     m_configureFailures = 0;
+    m_configureRefusedByARun = false;
     m_readOnlyChecks.clear();
     m_writtenItems.clear();
     const Z_Property* entries = property;
@@ -1162,6 +1175,13 @@ QString IS_InstrumentBase::Configure(const Z_Property* property)
         }
     }
     m_readOnlyChecks.clear();
+    // The driver's suspended updates apply before the reply is made: a
+    // change that a running acquisition refuses there (the driver keeps the
+    // acquisition mode while one runs) fails the configuration.
+    if (m_driverUpdatesSuspended && ResumeDriverUpdates()) {
+        m_configureRefusedByARun = true;
+        ++m_configureFailures;
+    }
     m_settings->MarkUnchanged();
     const QString elapsed = QString::number(timer.Elapsed(0) * 1000.0, 'g', 6);
     // One substitution each: the model and the name are the instrument's

@@ -216,6 +216,10 @@ public:
     // the caller holds Mutex(). Gives the number of attributes written.
     int32_t ConfigureTimebase(const Z_Property* block, const Z_Property& whole);
     QString Configure(const Z_Property* property);
+    // Whether the last configuration's last walk had writes refused because
+    // an acquisition or a generation ran (the driver keeps the acquisition
+    // mode while one runs).
+    bool ConfigurationRefusedByARun() const { return m_configureRefusedByARun; }
     int32_t SetAttributeFromProperty(const Z_Property* property, const Z_String& prefix);
     virtual int32_t SetAttributeValueText(const QString& name, const QString& value);
     int32_t SetAttributeText(const Z_String& name, double value, const Z_String& text);
@@ -322,6 +326,9 @@ private:
     int32_t ConfigureTrigger(const Z_Property* block, const Z_Property& whole);
     int32_t ConfigureTriggerSource(const Z_Property* block, const Z_Property& whole);
     QString ConfigureSuspended(const Z_Property* property);
+    // Ends the driver's suspension of its updates; true when the update
+    // that follows was refused because an acquisition runs.
+    bool ResumeDriverUpdates();
     // Writes one configuration item and counts it as failed unless it
     // succeeded, was a driver warning or a write the server's own tree
     // carries that cannot apply.
@@ -377,6 +384,10 @@ private:
     std::unique_ptr<MV_StatusEmitter> m_emitter;
     // Failed writes of the configuration being applied.
     int32_t m_configureFailures = 0;
+    // Some of them refused because an acquisition runs.
+    bool m_configureRefusedByARun = false;
+    // The driver's updates are suspended for the configuration being applied.
+    bool m_driverUpdatesSuspended = false;
     // Read-only items of the configuration being applied, with their
     // prefixes, compared after the whole configuration is written.
     std::vector<std::pair<const Z_Property*, Z_String>> m_readOnlyChecks;

@@ -556,6 +556,62 @@ TEST_F(IS_InstrumentMvD1Test, TheServerCalibratesARunningDigitizerOnceItsDeviceS
     MvDriverDouble::Reset();
 }
 
+// A configuration reaching a digitizer whose live acquisition runs (without
+// triggers it never ends) while it changes the acquisition mode, which the
+// driver keeps as an acquisition runs: the server stops the run, configures
+// it whole and lets it go on. A configuration that keeps the mode goes in
+// without a stop.
+TEST_F(IS_InstrumentMvD1Test, AConfigurationChangingTheModeOfARunningDigitizerReachesItAndTheRunGoesOn)
+{
+    IS_InstrumentServer& server = HandToServer();
+    const int32_t id = kx823->InstrumentId();
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(kx823->Handle(), 0, "simTrigRate", 0.0));
+    ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[modeOption=\"Normal\"][samples=1000]"))
+                    .startsWith(QStringLiteral("[info=")));
+    // Started since the count: the machine shows a stopped acquisition's
+    // state for a while after the stop.
+    const auto acquiringSince = [&](int32_t starts) {
+        return MachineWaits::Eventually([&] { return MvDriverDouble::Calls("MorvnD1_acquire") > starts; },
+                                        10000) &&
+               ActiveStateBecomes(*kx823, "acq started");
+    };
+    int32_t starts = MvDriverDouble::Calls("MorvnD1_acquire");
+    ASSERT_FALSE(server.Run(id, IS_Definitions::RunNormal).contains(QLatin1String("error")));
+    ASSERT_TRUE(acquiringSince(starts));
+
+    // The live run starts again with the settings by itself.
+    starts = MvDriverDouble::Calls("MorvnD1_acquire");
+    const QString kept = server.Configure(id, QStringLiteral("[modeOption=\"Normal\"][samples=2000]"));
+    EXPECT_TRUE(kept.startsWith(QStringLiteral("[info="))) << kept.toStdString();
+    EXPECT_EQ(2000, Read("samples"));
+    ASSERT_TRUE(acquiringSince(starts));
+
+    // The mode flag written last, as text, whose write does not update: the
+    // updates after it refuse it; then written before a number, whose
+    // write's update refuses it.
+    struct Case
+    {
+        const char* text;
+        const char* flag;
+        double samples;
+    };
+    for (const Case& c : {Case{"[samples=3000][modeOption=\"SequenceWrap\"]", "SequenceWrap", 3000},
+                          Case{"[modeOption=\"StartOnTrig\"][samples=4000]", "StartOnTrig", 4000}}) {
+        SCOPED_TRACE(c.text);
+        const int32_t stops = MvDriverDouble::Calls("MorvnD1_stopAcquisition");
+        starts = MvDriverDouble::Calls("MorvnD1_acquire");
+        const QString changed = server.Configure(id, QLatin1String(c.text));
+        EXPECT_TRUE(changed.startsWith(QStringLiteral("[info="))) << changed.toStdString();
+        EXPECT_EQ(QLatin1String(c.flag), kx823->AttributeValueText(QStringLiteral("modeOption")));
+        EXPECT_EQ(c.samples, Read("samples"));
+        EXPECT_EQ(QStringLiteral("Normal Mode"), kx823->CommandName());
+        EXPECT_LT(stops, MvDriverDouble::Calls("MorvnD1_stopAcquisition"));
+        ASSERT_TRUE(acquiringSince(starts));
+    }
+    server.Stop(id);
+    EXPECT_TRUE(ActiveStateBecomes(*kx823, "idle"));
+}
+
 namespace {
 
 // One driver call of the double held for a while each time it comes, once
