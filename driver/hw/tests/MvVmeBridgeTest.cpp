@@ -330,6 +330,47 @@ TEST(DDrVmeAlarm, AHostsAlarmDuringAWaitReachesTheHostsHandler)
     sigaction(SIGALRM, &previous, nullptr);
 }
 
+// What the host does to SIGALRM while a wait runs stands after it: a handler
+// it installs meanwhile is kept, and a one-shot handler found runs once and
+// leaves the default action, as without the wait.
+TEST(DDrVmeAlarm, TheHostsOwnChangesDuringAWaitStand)
+{
+    struct sigaction host
+    {
+    };
+    struct sigaction previous
+    {
+    };
+    struct sigaction current
+    {
+    };
+    host.sa_handler = SIG_IGN;
+    sigemptyset(&host.sa_mask);
+    sigaction(SIGALRM, &host, &previous);
+    {
+        const DDrVmeAlarm alarm({0, 200000});
+        ASSERT_FALSE(alarm.Failed());
+        host.sa_handler = &CountHostAlarm;
+        sigaction(SIGALRM, &host, nullptr);
+    }
+    sigaction(SIGALRM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, &CountHostAlarm) << "the wait put back the handler it had found";
+
+    host.sa_flags = SA_RESETHAND;
+    sigaction(SIGALRM, &host, nullptr);
+    g_hostAlarms = 0;
+    {
+        const DDrVmeAlarm alarm({0, 200000});
+        ASSERT_FALSE(alarm.Failed());
+        raise(SIGALRM);
+        raise(SIGALRM);
+        EXPECT_EQ(g_hostAlarms.load(), 1) << "a one-shot handler ran again";
+    }
+    sigaction(SIGALRM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL) << "the spent one-shot handler came back";
+    sigaction(SIGALRM, &previous, nullptr);
+}
+
 // Whether SIGUSR2, which the host's action asks to block, was blocked while
 // its handler ran.
 std::atomic<int> g_hostSawItsMask{-1};

@@ -18,6 +18,10 @@ struct sigaction g_previous
 {
 };
 
+// Set when the host's one-shot handler (SA_RESETHAND) has run during the
+// waits: its action is then the default one, as without a wait.
+volatile sig_atomic_t g_previousSpent = 0;
+
 thread_local volatile sig_atomic_t t_expired = 0;
 
 void OnAlarm(int signal, siginfo_t* info, void* context)
@@ -31,8 +35,11 @@ void OnAlarm(int signal, siginfo_t* info, void* context)
     // disposition is told by the handler field whatever the flags say (both
     // forms share it), and the host's handler runs with the signals its
     // action blocks.
-    if (g_previous.sa_handler == SIG_DFL || g_previous.sa_handler == SIG_IGN) {
+    if (g_previousSpent != 0 || g_previous.sa_handler == SIG_DFL || g_previous.sa_handler == SIG_IGN) {
         return;
+    }
+    if ((g_previous.sa_flags & SA_RESETHAND) != 0) {
+        g_previousSpent = 1;
     }
     sigset_t kept;
     pthread_sigmask(SIG_BLOCK, &g_previous.sa_mask, &kept);
@@ -56,15 +63,35 @@ void InstallHandler()
     action.sa_sigaction = &OnAlarm;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
+    g_previousSpent = 0;
     sigaction(SIGALRM, &action, &g_previous);
 }
 
 void RemoveHandler()
 {
     const std::lock_guard lock(g_handlerMutex);
-    if (--g_waits == 0) {
-        sigaction(SIGALRM, &g_previous, nullptr);
+    if (--g_waits != 0) {
+        return;
     }
+    // An action the host installed while the waits ran is its own to keep:
+    // the one found is put back only over the waits' handler.
+    struct sigaction current
+    {
+    };
+    sigaction(SIGALRM, nullptr, &current);
+    if ((current.sa_flags & SA_SIGINFO) == 0 || current.sa_sigaction != &OnAlarm) {
+        return;
+    }
+    if (g_previousSpent != 0) {
+        struct sigaction spent
+        {
+        };
+        spent.sa_handler = SIG_DFL;
+        sigemptyset(&spent.sa_mask);
+        sigaction(SIGALRM, &spent, nullptr);
+        return;
+    }
+    sigaction(SIGALRM, &g_previous, nullptr);
 }
 
 } // namespace

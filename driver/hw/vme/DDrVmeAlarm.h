@@ -7,7 +7,9 @@
 // aimed at the waiting thread with SIGALRM, whose delivery ends the bridge's
 // blocking wait. Several waits may run at once in several threads: each
 // arms its own timer, and the process's SIGALRM handler is installed while
-// any wait runs and the previous one put back after the last. The timer
+// any wait runs and the previous one put back after the last, unless the
+// host installed another meanwhile (a one-shot handler that ran during the
+// waits leaves the default action, as it would without them). The timer
 // repeats its interval after the first expiry, so that a signal that comes
 // before the wait has blocked is followed by another.
 class DDrVmeAlarm
