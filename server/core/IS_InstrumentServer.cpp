@@ -443,9 +443,19 @@ void IS_InstrumentServer::slot_AddSimulatedInstrument(IS_InstrumentDefinition de
     if (factory->CreateSimulatedModule(definition, &handle) < 0) {
         return;
     }
+    // The factory appends every module of its class it finds open: one an
+    // earlier add opened and another factory left (its model's name did not
+    // tell its class) comes in with this one, and is announced as well.
     const int32_t before = m_instruments.Size();
-    if (factory->Detect(m_instruments) == 0 && m_instruments.Size() > before) {
-        Announce(*m_instruments.At(m_instruments.Size() - 1));
+    if (factory->Detect(m_instruments) != 0) {
+        return;
+    }
+    std::vector<const IS_InstrumentBase*> appended;
+    for (int32_t index = before; index < m_instruments.Size(); ++index) {
+        appended.push_back(m_instruments.At(index));
+    }
+    for (const IS_InstrumentBase* instrument : appended) {
+        Announce(*instrument);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "MvInstrumentFixture.h"
 #include "MvStatusCodes.h"
 #include "QuickFactory.h"
+#include "ServerSignalRecorder.h"
 #include "ServerTestClient.h"
 #include "Z_Property.h"
 
@@ -65,13 +66,19 @@ protected:
     void SetUp() override
     {
         MvInstrumentFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(WriteFirmware("ZNT8966"));
+    }
+
+    void WriteFirmware(const char* model)
+    {
         const QString firmware = PathOf(QStringLiteral("driver/firmware"));
         ASSERT_TRUE(QDir().mkpath(firmware));
         // A simulated FPGA takes a stream that starts with four 0xFF bytes.
         QByteArray stream(1000, '\x5a');
         stream.replace(0, 4, QByteArray(4, '\xff'));
         for (const char* fpga : {"FPGA1", "FPGA2", "FPGA2EnhDPU", "FPGA2L25"}) {
-            QFile file(QStringLiteral("%1/ZNT8966%2.bit").arg(firmware, QLatin1String(fpga)));
+            QFile file(
+                QStringLiteral("%1/%2%3.bit").arg(firmware, QLatin1String(model), QLatin1String(fpga)));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(stream);
         }
@@ -295,6 +302,28 @@ TEST_F(IS_InstrumentMvG4Test, ItCalibratesThroughItsDefaultMachine)
     EXPECT_FALSE(generator->HasLastCalibrationError());
     EXPECT_EQ(1, Messages(TakeLines(), QStringLiteral("Calibration done!")).size());
     EXPECT_EQ(machine, generator->ActiveStateMachine());
+}
+
+// A generator model whose name does not begin as the generators' do goes to
+// the digitizer factory, which leaves it; the next generator added brings it
+// in with itself, and every instrument an add appends is announced.
+TEST_F(IS_InstrumentMvG4Test, EveryInstrumentAnAddAppendsIsAnnounced)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteFirmware("QNT9066"));
+    IS_InstrumentFactoryMvBase::RegisterFactories();
+    StartServerOnLoopback();
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    ServerSignalRecorder recorder(server);
+    server.slot_AddSimulatedInstrument(IS_InstrumentDefinition(QStringLiteral("QNT9066"), {}, 1));
+    EXPECT_EQ(0, server.NbrInstruments(IS_Definitions::AllClasses));
+    server.slot_AddSimulatedInstrument(IS_InstrumentDefinition(QStringLiteral("ZNT8966"), {}, 1));
+    ASSERT_EQ(2, server.NbrInstruments(IS_Definitions::AllClasses));
+    const QStringList lines = recorder.Take();
+    for (int32_t index = 0; index < 2; ++index) {
+        const IS_IdentityBase& identity = server.InstrumentAt(index)->Identity();
+        EXPECT_TRUE(lines.contains(QStringLiteral("sig_AddInstrument(%1)").arg(identity.SerialNumber())))
+            << identity.Model().Data() << ": " << lines.join(' ').toStdString();
+    }
 }
 
 // A generator the server's add slot took after its start, and a converter
