@@ -145,7 +145,7 @@ MVP_Options::Entry* MVP_Options::Find(const QString& key, int scope, const char*
     return &found.value();
 }
 
-void MVP_Options::SaveTable(const Table& table, bool global, bool unread)
+void MVP_Options::SaveTable(Table& table, bool global, bool unread)
 {
     if (table.isEmpty()) {
         return;
@@ -153,19 +153,24 @@ void MVP_Options::SaveTable(const Table& table, bool global, bool unread)
     QSettings settings(QSettings::NativeFormat, global ? QSettings::SystemScope : QSettings::UserScope,
                        QString::fromLatin1(organisation), QString::fromLatin1(application));
     EnterGroups(settings);
-    for (auto entry = table.cbegin(); entry != table.cend(); ++entry) {
+    for (auto entry = table.begin(); entry != table.end(); ++entry) {
         if (StoredTypeOf(entry->value) == StoredType::None) {
             m_emitter->Error(QStringLiteral("Settings: cannot write to key '%1'").arg(entry.key()));
             continue;
         }
         // A value that only stood in for a stored one that could not be
-        // read must not replace it.
-        if (unread && entry->value == entry->loaded) {
+        // read must not replace it; nor may one left as it was read or last
+        // written replace what another program of the user stored since.
+        // An option the store lacks is written all the same.
+        if (entry->value == entry->loaded && (unread || settings.contains(entry.key()))) {
             continue;
         }
         settings.setValue(entry.key(), entry->value);
         settings.sync();
         ReportSettingsStatus(settings);
+        if (settings.status() == QSettings::NoError) {
+            entry->loaded = entry->value;
+        }
     }
 }
 

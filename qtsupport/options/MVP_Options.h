@@ -56,14 +56,15 @@ private:
     {
         QVariant defaultValue;
         QVariant value;
-        // The value as the store last read it (the default until then).
+        // The value as the store last read it or was written with it (the
+        // default until then).
         QVariant loaded;
     };
     using Table = QHash<QString, Entry>;
 
     Table& TableOf(int scope) { return scope == GlobalScope ? m_global : m_user; }
     Entry* Find(const QString& key, int scope, const char* warning);
-    void SaveTable(const Table& table, bool global, bool unread);
+    void SaveTable(Table& table, bool global, bool unread);
     bool LoadTable(Table& table, bool global);
     void EnterGroups(QSettings& settings) const;
     void ReportSettingsStatus(const QSettings& settings);

@@ -211,6 +211,40 @@ TEST_F(MVP_OptionsTest, AStoreThatCouldNotBeReadKeepsItsValuesAndTakesOnlyTheSes
     EXPECT_EQ(user.value(QStringLiteral("MorvaneStelvo/MvSCl/Gain")).toDouble(), 2.5);
 }
 
+// Two programs of one user with the same options, one started while the
+// other runs: each writes what it changed, and an option it left as it read
+// or last wrote it keeps what the other stored since. What the store lacks
+// is written, changed or not.
+TEST_F(MVP_OptionsTest, TwoProgramsOfOneUserKeepEachOthersChanges)
+{
+    QSettings user(StoredFile(QtTestEnvironment::UserSettingsFolder()), QSettings::IniFormat);
+    const auto stored = [&user](const char* key) {
+        user.sync();
+        return user.value(QStringLiteral("MorvaneStelvo/MvSCl/") + QLatin1String(key));
+    };
+    auto first = std::make_unique<TestOptions>();
+    first->Save();
+    EXPECT_EQ(stored("Gain").toDouble(), 1.5);
+    EXPECT_EQ(stored("Folders").toStringList(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    {
+        TestOptions second;
+        second.SetValue(QStringLiteral("Language"), QStringLiteral("fr"));
+    }
+    first->SetValue(QStringLiteral("Gain"), 2.5);
+    first->Save();
+    EXPECT_EQ(stored("Language").toString(), QStringLiteral("fr"));
+    EXPECT_EQ(stored("Gain").toDouble(), 2.5);
+    {
+        TestOptions third;
+        EXPECT_EQ(third.Value(QStringLiteral("Language")), QVariant(QStringLiteral("fr")));
+        third.SetValue(QStringLiteral("Gain"), 3.5);
+    }
+    first.reset();
+    EXPECT_EQ(stored("Gain").toDouble(), 3.5) << "the first program wrote back the value it had left";
+    EXPECT_EQ(stored("Language").toString(), QStringLiteral("fr"));
+    EXPECT_EQ(stored("Network/Ports/TCP").toInt(), 6544);
+}
+
 TEST_F(MVP_OptionsTest, ListingShowsBothTables)
 {
     TestOptions options;
