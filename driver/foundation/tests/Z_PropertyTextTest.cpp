@@ -454,8 +454,13 @@ TEST(Z_PropertyTextTest, CStringBufferOfExactlyTheTextFits)
     EXPECT_EQ(chain->Next()->MaxSizeNoSibling(), 13u);
     // A properly quoted string is written between its own marks: no 2 added.
     EXPECT_EQ(Z_Property(Z_String("q"), Z_String("'abc'")).MaxSizeNoSibling(), 10u);
-    // An invalid property: the name, 4 and nothing for the value.
-    EXPECT_EQ(Z_Property().MaxSizeNoSibling(), 4u);
+    // An invalid property: the name, 4 and the byte the writer asks for
+    // before a property whatever its value; a buffer of that size takes it.
+    const Z_Property invalid;
+    EXPECT_EQ(invalid.MaxSizeNoSibling(), 5u);
+    std::vector<char> sized(invalid.MaxSizeOfStringRep(), 'z');
+    EXPECT_EQ(invalid.AsCString(sized.data(), sized.size(), false), 0u);
+    EXPECT_EQ(std::string(sized.data()), WrittenProperty(invalid));
 }
 
 TEST(Z_PropertyTextTest, CopiesKeepRealsExactAndTheOtherEffectsOfCopying)

@@ -234,7 +234,10 @@ size_t Z_PropertyWriter::ValueSize(const Z_Property& node)
     case WrittenType::Real:
         return PropertyNumberRoom;
     case WrittenType::Invalid:
-        break;
+        // Nothing is written for the value, but the writer asks for the
+        // name and five bytes before any property, as for an empty list: a
+        // bound without this byte would be refused by the writer it sizes.
+        return 1;
     }
     return 0;
 }
