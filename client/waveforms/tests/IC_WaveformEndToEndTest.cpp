@@ -15,6 +15,7 @@
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentServer.h"
 #include "IS_MemoryManager.h"
+#include "IS_StateMachineBase.h"
 #include "IS_StorageStateMachine.h"
 #include "IS_Waveform.h"
 #include "LiveRequests.h"
@@ -259,6 +260,22 @@ int groupCallbacks = 0;
 void CountGroupCallback()
 {
     ++groupCallbacks;
+}
+
+// Whether the first instrument comes to rest within 10 s: its command reads
+// "Stop" (a stop given, or a single run ended) a moment before its machine
+// rests in idle, where the next run is answered "Running" and not "Run mode
+// changed".
+bool Rests(IC_IInstrument& instrument)
+{
+    const IS_InstrumentBase* kx823 = IS_InstrumentServer::instance()->InstrumentAt(0);
+    return QTest::qWaitFor(
+        [&] {
+            const IS_StateMachineBase* machine = kx823->ActiveStateMachine();
+            return instrument.State(0).contains("[runMode=\"Stop\"]") && machine != nullptr &&
+                   machine->StateName(IS_StateMachineBase::CurrentState) == QLatin1String("idle");
+        },
+        10000);
 }
 } // namespace
 
@@ -561,7 +578,7 @@ TEST_F(IC_WaveformEndToEndTest, RawAndVoltsRequestsOnOneTraceOfABatchEachGetThei
     // Stopped, the channel answers both requests of a batch from one
     // acquisition.
     instrument->Stop(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
+    ASSERT_TRUE(Rests(*instrument));
     IC_IWaveformGroup* group = nullptr;
     IC_DataDescriptor d{};
     ASSERT_NO_FATAL_FAILURE(OpenGroupWithMetadata(group, d));
@@ -618,13 +635,13 @@ TEST_F(IC_WaveformEndToEndTest, EachRequestOfABatchOnOneTraceIsAnsweredAndReadWi
 {
     IS_InstrumentBase* kx823 = IS_InstrumentServer::instance()->InstrumentAt(0);
     instrument->Stop(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
+    ASSERT_TRUE(Rests(*instrument));
     DriverReads reads;
     ASSERT_EQ(instrument->SetAttrValues(0, {"samples", "segments"}, {"300", "3"}), QString());
     const int32_t before = kx823->AcquisitionCount();
     ASSERT_TRUE(instrument->Run(0, IS_Definitions::RunSingle).contains(QStringLiteral("Running")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return kx823->AcquisitionCount() > before; }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
+    ASSERT_TRUE(Rests(*instrument));
 
     IC_IWaveformGroup* group = nullptr;
     IC_DataDescriptor d{};
@@ -762,7 +779,7 @@ TEST_F(IC_WaveformEndToEndTest, ALiveGroupReadsThePersistenceMatrixAndItsRelease
 {
     IS_InstrumentBase* kx823 = IS_InstrumentServer::instance()->InstrumentAt(0);
     instrument->Stop(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
+    ASSERT_TRUE(Rests(*instrument));
     DriverReads reads;
     struct Case
     {
@@ -786,8 +803,7 @@ TEST_F(IC_WaveformEndToEndTest, ALiveGroupReadsThePersistenceMatrixAndItsRelease
         const int32_t before = kx823->AcquisitionCount();
         ASSERT_TRUE(instrument->Run(0, IS_Definitions::RunSingle).contains(QStringLiteral("Running")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return kx823->AcquisitionCount() > before; }, 20000));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
+        ASSERT_TRUE(Rests(*instrument));
 
         IC_IWaveformGroup* group = Face().GetLiveWaveformGroup();
         ASSERT_NE(group, nullptr);
@@ -989,7 +1005,7 @@ TEST_F(IC_WaveformEndToEndTest, WhatTheDriverReadReachesTheTraceItsCopiesAndItsF
 {
     IS_InstrumentBase* kx823 = IS_InstrumentServer::instance()->InstrumentAt(0);
     instrument->Stop(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
+    ASSERT_TRUE(Rests(*instrument));
     DriverReads reads;
     const QString python = ExternalTool::Python({QStringLiteral("h5py"), QStringLiteral("numpy")});
     if (python.isEmpty()) {
@@ -1140,8 +1156,7 @@ with h5py.File(sys.argv[1], "r") as f:
             EXPECT_EQ(Face().ReleaseInstantWaveform(saved), QString());
         }
         instrument->Stop(0);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
+        ASSERT_TRUE(Rests(*instrument));
     }
 }
 
@@ -1291,8 +1306,7 @@ TEST_P(IC_WaveformFamilyEndToEndTest, EveryStageCarriesWhatTheDriverReadOnRandom
             20000))
             << proxy->AutoStoreState().toStdString();
         instrument->Stop(0);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
+        ASSERT_TRUE(Rests(*instrument));
         proxy->AutoStoreDesactivate({QStringLiteral("0")});
         const int32_t segments = digitizer->AttributeLong(Z_String("segments"), 0);
 
