@@ -51,6 +51,11 @@ void DelayGeneratorScenario(IC_IServer* server, IC_IInstrument* instrument, cons
         return values.value(0);
     };
     const auto Acquisitions = [instrument] { return Value(instrument->State(0), "acq").toInt(); };
+    const auto Rests = [instrument] {
+        const QString state = instrument->State(0);
+        return Value(state, "CurrentState") == QLatin1String("idle") &&
+               Value(state, "runMode") == QLatin1String("Stop");
+    };
     int32_t count = 0;
     EXPECT_EQ(server->NbrInstruments(count, IS_Definitions::DDGenClass), QString());
     ASSERT_EQ(count, 1);
@@ -87,8 +92,10 @@ void DelayGeneratorScenario(IC_IServer* server, IC_IInstrument* instrument, cons
     const QString state = instrument->State(0);
     EXPECT_TRUE(state.contains(QStringLiteral("[GFT1208=")));
     EXPECT_EQ(Value(state, "temp"), QStringLiteral("251"));
+    // The command reads "Stop" a moment before the machine rests in idle,
+    // where the shot's run is taken.
     instrument->Stop(0);
-    ASSERT_TRUE(Eventually([&] { return Value(instrument->State(0), "runMode") == QLatin1String("Stop"); }));
+    ASSERT_TRUE(Eventually(Rests));
 
     // One single shot into the run folder.
     instrument->SetAttrValues(0, {QStringLiteral("rnDestination"), QStringLiteral("rnExpName")},
@@ -96,10 +103,7 @@ void DelayGeneratorScenario(IC_IServer* server, IC_IInstrument* instrument, cons
     instrument->Run(0, IS_Definitions::RunMode(5));
     ASSERT_TRUE(Eventually([&] { return Value(instrument->State(0), "Locked") == QLatin1String("1"); }));
     GftSimulation::Trigger(Serial);
-    ASSERT_TRUE(Eventually([&] {
-        return Value(instrument->State(0), "CurrentState") == QLatin1String("idle") &&
-               Value(instrument->State(0), "runMode") == QLatin1String("Stop");
-    }));
+    ASSERT_TRUE(Eventually(Rests));
     const QDir run(destination + QStringLiteral("/Shot1"));
     EXPECT_TRUE(run.exists(QStringLiteral("InstrConf_5150.MvConfig")));
     EXPECT_TRUE(run.exists(QStringLiteral("InstrRecoveryInfo_5150.txt")));
