@@ -723,9 +723,11 @@ QString IS_InstrumentServer::ConfigureStopped(IS_InstrumentBase& instrument, con
     // run cannot stop its acquisition for them, and the driver keeps the
     // acquisition mode while one runs: the run is stopped, the
     // configuration given again, and the run goes on with it. An armed shot
-    // is the client's to end.
+    // is the client's to end, and an auto-store run the auto-store's.
     const int32_t mode = RunModeOf(instrument.CommandName());
-    if (mode == 0 || instrument.IsAcquisitionArmed()) {
+    const auto& store = IS_ServerHooks::AutoStore();
+    const bool autoStored = store.held && store.held().contains(&instrument);
+    if (mode == 0 || instrument.IsAcquisitionArmed() || autoStored) {
         return reply;
     }
     if (!StopAndWait(instrument)) {

@@ -3,6 +3,7 @@
 #include "IS_IdentityMv.h"
 #include "IS_InstrumentMvD1.h"
 #include "IS_InstrumentServer.h"
+#include "IS_ServerHooks.h"
 #include "IS_InstrumentStateBase.h"
 #include "IS_StateMachineBase.h"
 #include "IS_Status.h"
@@ -560,7 +561,7 @@ TEST_F(IS_InstrumentMvD1Test, TheServerCalibratesARunningDigitizerOnceItsDeviceS
 // triggers it never ends) while it changes the acquisition mode, which the
 // driver keeps as an acquisition runs: the server stops the run, configures
 // it whole and lets it go on. A configuration that keeps the mode goes in
-// without a stop.
+// without a stop, and one refused under an auto-store run stays refused.
 TEST_F(IS_InstrumentMvD1Test, AConfigurationChangingTheModeOfARunningDigitizerReachesItAndTheRunGoesOn)
 {
     IS_InstrumentServer& server = HandToServer();
@@ -608,6 +609,17 @@ TEST_F(IS_InstrumentMvD1Test, AConfigurationChangingTheModeOfARunningDigitizerRe
         EXPECT_LT(stops, MvDriverDouble::Calls("MorvnD1_stopAcquisition"));
         ASSERT_TRUE(acquiringSince(starts));
     }
+
+    // A run the auto-store holds is the auto-store's: the refusal stands.
+    const IS_ServerHooks::AutoStoreOperations before = IS_ServerHooks::AutoStore();
+    IS_ServerHooks::AutoStoreOperations holding = before;
+    holding.held = [this] { return QList<IS_InstrumentBase*>{kx823}; };
+    IS_ServerHooks::SetAutoStoreOperations(holding);
+    const QString refused = server.Configure(id, QStringLiteral("[modeOption=\"Normal\"][samples=5000]"));
+    IS_ServerHooks::SetAutoStoreOperations(before);
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("[warning="))) << refused.toStdString();
+    EXPECT_EQ(QStringLiteral("StartOnTrig"), kx823->AttributeValueText(QStringLiteral("modeOption")));
+    EXPECT_EQ(QStringLiteral("Normal Mode"), kx823->CommandName());
     server.Stop(id);
     EXPECT_TRUE(ActiveStateBecomes(*kx823, "idle"));
 }
