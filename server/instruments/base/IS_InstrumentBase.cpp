@@ -1146,6 +1146,7 @@ void IS_InstrumentBase::WalkConfiguration(const Z_Property* property, int32_t& a
 
 QString IS_InstrumentBase::Configure(const Z_Property* property)
 {
+    m_configureRefusedByARun = false;
     if (property == nullptr || property->Type() == Z_Property::Z_PropertyType::Invalid) {
         return Reply("error", IS_Status::ConfigurationInvalid, QStringLiteral("Configuration invalid!"));
     }

@@ -620,6 +620,10 @@ TEST_F(IS_InstrumentMvD1Test, AConfigurationChangingTheModeOfARunningDigitizerRe
     EXPECT_TRUE(refused.startsWith(QStringLiteral("[warning="))) << refused.toStdString();
     EXPECT_EQ(QStringLiteral("StartOnTrig"), kx823->AttributeValueText(QStringLiteral("modeOption")));
     EXPECT_EQ(QStringLiteral("Normal Mode"), kx823->CommandName());
+    // An invalid configuration after it is no refusal by the run.
+    EXPECT_TRUE(server.Configure(id, QStringLiteral("")).startsWith(QStringLiteral("[error=")));
+    EXPECT_FALSE(kx823->ConfigurationRefusedByARun());
+    EXPECT_EQ(QStringLiteral("Normal Mode"), kx823->CommandName());
     server.Stop(id);
     EXPECT_TRUE(ActiveStateBecomes(*kx823, "idle"));
 }
