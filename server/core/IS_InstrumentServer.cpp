@@ -203,17 +203,21 @@ void IS_InstrumentServer::DetectInstruments()
     }
     m_emitter->Info(tr("%1 simulated instrument(s) found").arg(m_instruments.Size() - physical));
 
+    AnnounceFrom(0);
+    emit sig_ArrangeInstrumentInCrates(true);
+}
+
+void IS_InstrumentServer::AnnounceFrom(int32_t first)
+{
     // The receivers of the announcements ask the server about the
     // instruments at once: the list must not be held while they run.
-    std::vector<const IS_InstrumentBase*> detected;
-    m_instruments.ForEach([&detected](IS_InstrumentBase& instrument) {
-        detected.push_back(&instrument);
-        return true;
-    });
-    for (const IS_InstrumentBase* instrument : detected) {
+    std::vector<const IS_InstrumentBase*> appended;
+    for (int32_t index = first; index < m_instruments.Size(); ++index) {
+        appended.push_back(m_instruments.At(index));
+    }
+    for (const IS_InstrumentBase* instrument : appended) {
         Announce(*instrument);
     }
-    emit sig_ArrangeInstrumentInCrates(true);
 }
 
 void IS_InstrumentServer::Announce(const IS_InstrumentBase& instrument)
@@ -447,15 +451,8 @@ void IS_InstrumentServer::slot_AddSimulatedInstrument(IS_InstrumentDefinition de
     // earlier add opened and another factory left (its model's name did not
     // tell its class) comes in with this one, and is announced as well.
     const int32_t before = m_instruments.Size();
-    if (factory->Detect(m_instruments) != 0) {
-        return;
-    }
-    std::vector<const IS_InstrumentBase*> appended;
-    for (int32_t index = before; index < m_instruments.Size(); ++index) {
-        appended.push_back(m_instruments.At(index));
-    }
-    for (const IS_InstrumentBase* instrument : appended) {
-        Announce(*instrument);
+    if (factory->Detect(m_instruments) == 0) {
+        AnnounceFrom(before);
     }
 }
 

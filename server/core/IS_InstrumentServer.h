@@ -216,6 +216,8 @@ private:
     // A client's run or stop of the instrument: its pending calibrations
     // no longer resume the run mode they found.
     void KeepClientCommand(int32_t id);
+    // Announces the instruments of the list from that place on.
+    void AnnounceFrom(int32_t first);
     void Announce(const IS_InstrumentBase& instrument);
     // The first instrument on the driver library (classes 1, 3, 4).
     const IS_InstrumentBase* FirstDriverInstrument() const;

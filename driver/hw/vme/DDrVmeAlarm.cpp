@@ -19,8 +19,11 @@ struct sigaction g_previous
 };
 
 // Set when the host's one-shot handler (SA_RESETHAND) has run during the
-// waits: its action is then the default one, as without a wait.
-volatile sig_atomic_t g_previousSpent = 0;
+// waits: its action is then the default one, as without a wait. Set by a
+// handler in any thread and read by the last wait's end in another: a
+// lock-free atomic, safe in a handler.
+std::atomic<bool> g_previousSpent{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 thread_local volatile sig_atomic_t t_expired = 0;
 
@@ -35,11 +38,11 @@ void OnAlarm(int signal, siginfo_t* info, void* context)
     // disposition is told by the handler field whatever the flags say (both
     // forms share it), and the host's handler runs with the signals its
     // action blocks.
-    if (g_previousSpent != 0 || g_previous.sa_handler == SIG_DFL || g_previous.sa_handler == SIG_IGN) {
+    if (g_previousSpent.load() || g_previous.sa_handler == SIG_DFL || g_previous.sa_handler == SIG_IGN) {
         return;
     }
     if ((g_previous.sa_flags & SA_RESETHAND) != 0) {
-        g_previousSpent = 1;
+        g_previousSpent.store(true);
     }
     sigset_t kept;
     pthread_sigmask(SIG_BLOCK, &g_previous.sa_mask, &kept);
@@ -63,7 +66,7 @@ void InstallHandler()
     action.sa_sigaction = &OnAlarm;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
-    g_previousSpent = 0;
+    g_previousSpent.store(false);
     sigaction(SIGALRM, &action, &g_previous);
 }
 
@@ -82,7 +85,7 @@ void RemoveHandler()
     if ((current.sa_flags & SA_SIGINFO) == 0 || current.sa_sigaction != &OnAlarm) {
         return;
     }
-    if (g_previousSpent != 0) {
+    if (g_previousSpent.load()) {
         struct sigaction spent
         {
         };
