@@ -298,6 +298,32 @@ void CountHostAlarm(int /*signal*/)
     ++g_hostAlarms;
 }
 
+// Installs a plain SIGALRM handler of the given flags, as a host program
+// would, and answers the action it replaced.
+struct sigaction SetHostAlarm(void (*handler)(int), int flags = 0)
+{
+    struct sigaction action
+    {
+    };
+    struct sigaction replaced
+    {
+    };
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, &replaced);
+    return replaced;
+}
+
+void (*AlarmHandlerNow())(int)
+{
+    struct sigaction current
+    {
+    };
+    sigaction(SIGALRM, nullptr, &current);
+    return current.sa_handler;
+}
+
 // A wait takes SIGALRM over for its own timer only: a host program's alarm
 // that comes while a wait runs reaches the host's handler, and the wait's
 // timer does not.
@@ -335,29 +361,15 @@ TEST(DDrVmeAlarm, AHostsAlarmDuringAWaitReachesTheHostsHandler)
 // leaves the default action, as without the wait.
 TEST(DDrVmeAlarm, TheHostsOwnChangesDuringAWaitStand)
 {
-    struct sigaction host
-    {
-    };
-    struct sigaction previous
-    {
-    };
-    struct sigaction current
-    {
-    };
-    host.sa_handler = SIG_IGN;
-    sigemptyset(&host.sa_mask);
-    sigaction(SIGALRM, &host, &previous);
+    const struct sigaction previous = SetHostAlarm(SIG_IGN);
     {
         const DDrVmeAlarm alarm({0, 200000});
         ASSERT_FALSE(alarm.Failed());
-        host.sa_handler = &CountHostAlarm;
-        sigaction(SIGALRM, &host, nullptr);
+        SetHostAlarm(&CountHostAlarm);
     }
-    sigaction(SIGALRM, nullptr, &current);
-    EXPECT_EQ(current.sa_handler, &CountHostAlarm) << "the wait put back the handler it had found";
+    EXPECT_EQ(AlarmHandlerNow(), &CountHostAlarm) << "the wait put back the handler it had found";
 
-    host.sa_flags = SA_RESETHAND;
-    sigaction(SIGALRM, &host, nullptr);
+    SetHostAlarm(&CountHostAlarm, SA_RESETHAND);
     g_hostAlarms = 0;
     {
         const DDrVmeAlarm alarm({0, 200000});
@@ -366,9 +378,67 @@ TEST(DDrVmeAlarm, TheHostsOwnChangesDuringAWaitStand)
         raise(SIGALRM);
         EXPECT_EQ(g_hostAlarms.load(), 1) << "a one-shot handler ran again";
     }
-    sigaction(SIGALRM, nullptr, &current);
-    EXPECT_EQ(current.sa_handler, SIG_DFL) << "the spent one-shot handler came back";
+    EXPECT_EQ(AlarmHandlerNow(), SIG_DFL) << "the spent one-shot handler came back";
     sigaction(SIGALRM, &previous, nullptr);
+}
+
+// A handler the host installs while a wait runs takes SIGALRM from it, but
+// not from a wait that starts after it while the first still runs: that
+// wait's timer ends it (the host's handler, restarting the bridge's wait,
+// would leave it waiting for ever), the host's own alarms still reach the
+// host, and the host's handler stands after the waits.
+TEST(DDrVmeAlarm, AWaitStartedAfterTheHostsChangeUnderAnotherWaitEndsByItsTimer)
+{
+    const struct sigaction previous = SetHostAlarm(SIG_IGN);
+    g_hostAlarms = 0;
+    {
+        const DDrVmeAlarm outer({60, 0});
+        ASSERT_FALSE(outer.Failed());
+        SetHostAlarm(&CountHostAlarm, SA_RESTART);
+        {
+            const DDrVmeAlarm inner({0, 1000});
+            ASSERT_FALSE(inner.Failed());
+            for (int i = 0; i < 2000 && !inner.Expired(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_TRUE(inner.Expired()) << "the later wait's timer went to the host's handler";
+            EXPECT_EQ(g_hostAlarms.load(), 0) << "the later wait's timer reached the host's handler";
+            raise(SIGALRM);
+            EXPECT_EQ(g_hostAlarms.load(), 1) << "the host's alarm was lost to the wait";
+        }
+    }
+    EXPECT_EQ(AlarmHandlerNow(), &CountHostAlarm) << "the host's handler did not stand after the waits";
+    sigaction(SIGALRM, &previous, nullptr);
+}
+
+// A host that replaced the action while a wait ran and puts back what it
+// found (the waits' handler) after the wait ended leaves that handler in
+// place with no wait running. The next wait does not take it for the host's
+// action, whose alarms would then call the handler again without end: it
+// serves the host's handler it first replaced, and puts that one back. Run
+// in a child: the endless calls end the process.
+TEST(DDrVmeAlarm, TheWaitsHandlerPutBackAfterTheWaitsIsNotTakenForTheHosts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto hostAlarmsAfterAPutBackHandler = [] {
+        SetHostAlarm(&CountHostAlarm);
+        struct sigaction found
+        {
+        };
+        {
+            const DDrVmeAlarm alarm({60, 0});
+            found = SetHostAlarm(SIG_IGN);
+        }
+        sigaction(SIGALRM, &found, nullptr);
+        g_hostAlarms = 0;
+        {
+            const DDrVmeAlarm alarm({60, 0});
+            raise(SIGALRM);
+        }
+        raise(SIGALRM);
+        return AlarmHandlerNow() == &CountHostAlarm ? g_hostAlarms.load() : -1;
+    };
+    EXPECT_EXIT(std::_Exit(hostAlarmsAfterAPutBackHandler() == 2 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 // Whether SIGUSR2, which the host's action asks to block, was blocked while

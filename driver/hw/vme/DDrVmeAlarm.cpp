@@ -54,10 +54,27 @@ void OnAlarm(int signal, siginfo_t* info, void* context)
     pthread_sigmask(SIG_SETMASK, &kept, nullptr);
 }
 
+bool IsWaitsHandler(const struct sigaction& action)
+{
+    return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == &OnAlarm;
+}
+
 void InstallHandler()
 {
     const std::lock_guard lock(g_handlerMutex);
-    if (g_waits++ > 0) {
+    ++g_waits;
+    // The waits' handler is never taken for the action it serves: in place,
+    // it is an earlier wait's, or one the host put back as it found it while
+    // a wait ran, once the waits had ended; the action found with it stays
+    // the one served and put back. Any other action is the host's, found
+    // before the first wait or installed while the waits ran, which took
+    // the signal from them (this wait's timer would reach the host's handler
+    // and never end the wait): it becomes the one served and put back.
+    struct sigaction current
+    {
+    };
+    sigaction(SIGALRM, nullptr, &current);
+    if (IsWaitsHandler(current)) {
         return;
     }
     struct sigaction action
@@ -66,8 +83,9 @@ void InstallHandler()
     action.sa_sigaction = &OnAlarm;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
+    g_previous = current;
     g_previousSpent.store(false);
-    sigaction(SIGALRM, &action, &g_previous);
+    sigaction(SIGALRM, &action, nullptr);
 }
 
 void RemoveHandler()
@@ -82,7 +100,7 @@ void RemoveHandler()
     {
     };
     sigaction(SIGALRM, nullptr, &current);
-    if ((current.sa_flags & SA_SIGINFO) == 0 || current.sa_sigaction != &OnAlarm) {
+    if (!IsWaitsHandler(current)) {
         return;
     }
     if (g_previousSpent.load()) {

@@ -9,9 +9,12 @@
 // arms its own timer, and the process's SIGALRM handler is installed while
 // any wait runs and the previous one put back after the last, unless the
 // host installed another meanwhile (a one-shot handler that ran during the
-// waits leaves the default action, as it would without them). The timer
-// repeats its interval after the first expiry, so that a signal that comes
-// before the wait has blocked is followed by another.
+// waits leaves the default action, as it would without them). A wait that
+// starts after the host installed another takes the signal back, serving
+// the host's action as the one found; the waits' handler found in place (the
+// host put it back as it found it) is never served as the host's action.
+// The timer repeats its interval after the first expiry, so that a signal
+// that comes before the wait has blocked is followed by another.
 class DDrVmeAlarm
 {
 public:
