@@ -211,6 +211,26 @@ TEST(TRcAcqSetup, ChangeWhileRunningIsRefusedAndSetBack)
     EXPECT_EQ(0, acq.Update(true).GetCode());
 }
 
+// The modifier is part of the mode kept while an acquisition runs: its
+// change is refused and undone like the mode's, so that the run's later
+// updates go through.
+TEST(TRcAcqSetup, AModifierChangeWhileRunningIsRefusedAndUndone)
+{
+    auto desc = RcDesc::Digitizer();
+    desc->Field("chIleave", 7);
+    UTlAttrList list(1);
+    TRcAcqSetup acq(list, *desc, true, false, RcPublish);
+    acq.SaveSetup();
+    acq.SetAcqModeModif(1);
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_RUNNING, acq.Update(true).GetCode());
+    EXPECT_EQ(0, acq.GetAcqModeModif(RcView::Requested));
+    EXPECT_EQ(0, acq.GetAcqModeModif(RcView::Coherent));
+    EXPECT_EQ(0, acq.Update(true).GetCode());
+    acq.SetAcqModeModif(1);
+    EXPECT_EQ(0, acq.Update(false).GetCode());
+    EXPECT_EQ(1, acq.GetAcqModeModif(RcView::Coherent)) << "taken with no acquisition running";
+}
+
 TEST(TRcAcqSetup, ClientSetsModeByName)
 {
     const auto desc = RcManyModes();

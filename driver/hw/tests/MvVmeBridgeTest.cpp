@@ -356,6 +356,29 @@ TEST(DDrVmeAlarm, AHostsAlarmDuringAWaitReachesTheHostsHandler)
     sigaction(SIGALRM, &previous, nullptr);
 }
 
+// Waits that overlap share the handler: the end of one leaves it for the
+// other, whose timer still ends it, and only the last puts the host's
+// action back.
+TEST(DDrVmeAlarm, AWaitEndingBeforeAnotherLeavesItsTimerWorking)
+{
+    const struct sigaction previous = SetHostAlarm(SIG_IGN);
+    {
+        const DDrVmeAlarm outer({0, 50000});
+        ASSERT_FALSE(outer.Failed());
+        {
+            const DDrVmeAlarm inner({5, 0});
+            ASSERT_FALSE(inner.Failed());
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!outer.Expired() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(outer.Expired()) << "the first end put the host's action back";
+    }
+    EXPECT_EQ(AlarmHandlerNow(), SIG_IGN);
+    sigaction(SIGALRM, &previous, nullptr);
+}
+
 // What the host does to SIGALRM while a wait runs stands after it: a handler
 // it installs meanwhile is kept, and a one-shot handler found runs once and
 // leaves the default action, as without the wait.

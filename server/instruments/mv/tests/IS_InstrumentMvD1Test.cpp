@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -56,6 +57,24 @@ bool ActiveStateBecomes(IS_InstrumentBase& instrument, const char* name)
                    QLatin1String(name);
         },
         10000);
+}
+
+// Whether the instrument's acquisition started since the count and its
+// machine shows it started: the machine shows a stopped acquisition's state
+// for a while after the stop.
+bool AcquiringSince(IS_InstrumentBase& instrument, int32_t starts)
+{
+    return MachineWaits::Eventually([&] { return MvDriverDouble::Calls("MorvnD1_acquire") > starts; },
+                                    10000) &&
+           ActiveStateBecomes(instrument, "acq started");
+}
+
+// Gives the instrument a run of the mode and waits until it acquires.
+bool RunsAcquiring(IS_InstrumentServer& server, IS_InstrumentBase& instrument, int32_t mode)
+{
+    const int32_t starts = MvDriverDouble::Calls("MorvnD1_acquire");
+    return !server.Run(instrument.InstrumentId(), mode).contains(QLatin1String("error")) &&
+           AcquiringSince(instrument, starts);
 }
 
 } // namespace
@@ -129,8 +148,12 @@ TEST_F(IS_InstrumentMvD1Test, AutoSetupGoesToTheLiveMachineForAllOrUsedChannelsO
     EXPECT_EQ(QStringLiteral("[warning=[status=-2146819834][msg=\"Channel is not active\"]]"),
               kx823->AutoSetup(0, 3));
     EXPECT_EQ(static_cast<int32_t>(0x800A2106u), StatusOf(kx823->AutoSetup(0, 9)));
+    // The change of machine waits for idle only a bounded while: under load
+    // the stopped auto run may take longer to get there.
     kx823->Stop();
-    kx823->ActivateStateMachine(1);
+    ASSERT_TRUE(ActiveStateBecomes(*kx823, "idle"));
+    ASSERT_TRUE(kx823->ActivateStateMachine(IS_Definitions::SingleShotStateMachine)
+                    .startsWith(QStringLiteral("[info=")));
     EXPECT_EQ(-2146819835, StatusOf(kx823->AutoSetup(0, 0)));
 }
 
@@ -557,6 +580,44 @@ TEST_F(IS_InstrumentMvD1Test, TheServerCalibratesARunningDigitizerOnceItsDeviceS
     MvDriverDouble::Reset();
 }
 
+// The server's calibration of a running digitizer puts back the run mode it
+// found once done, a single run's too (without triggers it never ends).
+TEST_F(IS_InstrumentMvD1Test, ACalibrationOfARunningDigitizerResumesTheRunModeItFound)
+{
+    IS_InstrumentServer& server = HandToServer();
+    const int32_t id = kx823->InstrumentId();
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(kx823->Handle(), 0, "simTrigRate", 0.0));
+    struct Case
+    {
+        int32_t mode;
+        const char* command;
+    };
+    for (const Case& c :
+         {Case{IS_Definitions::RunSingle, "Single Mode"}, Case{IS_Definitions::RunNormal, "Normal Mode"},
+          Case{IS_Definitions::RunAuto, "Auto Mode"}}) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(ActiveStateBecomes(*kx823, "idle"));
+        ASSERT_TRUE(RunsAcquiring(server, *kx823, c.mode));
+        const int32_t calibrations = MvDriverDouble::Calls("Morvn_calibrateEx");
+        const QString reply = server.Calibrate(id, false);
+        ASSERT_TRUE(reply.isEmpty()) << reply.toStdString();
+        ASSERT_TRUE(MachineWaits::Eventually(
+            [&] {
+                if (!kx823->IsMachineBusy()) {
+                    CalibrationShot(server);
+                }
+                return server.PendingCalibrations() == 0;
+            },
+            30000));
+        EXPECT_LT(calibrations, MvDriverDouble::Calls("Morvn_calibrateEx"));
+        EXPECT_TRUE(
+            MachineWaits::Eventually([&] { return kx823->CommandName() == QLatin1String(c.command); }, 10000))
+            << kx823->CommandName().toStdString();
+        server.Stop(id);
+    }
+    EXPECT_TRUE(ActiveStateBecomes(*kx823, "idle"));
+}
+
 // A configuration reaching a digitizer whose live acquisition runs (without
 // triggers it never ends) while it changes the acquisition mode, which the
 // driver keeps as an acquisition runs: the server stops the run, configures
@@ -569,27 +630,19 @@ TEST_F(IS_InstrumentMvD1Test, AConfigurationChangingTheModeOfARunningDigitizerRe
     ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(kx823->Handle(), 0, "simTrigRate", 0.0));
     ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[modeOption=\"Normal\"][samples=1000]"))
                     .startsWith(QStringLiteral("[info=")));
-    // Started since the count: the machine shows a stopped acquisition's
-    // state for a while after the stop.
-    const auto acquiringSince = [&](int32_t starts) {
-        return MachineWaits::Eventually([&] { return MvDriverDouble::Calls("MorvnD1_acquire") > starts; },
-                                        10000) &&
-               ActiveStateBecomes(*kx823, "acq started");
-    };
-    int32_t starts = MvDriverDouble::Calls("MorvnD1_acquire");
-    ASSERT_FALSE(server.Run(id, IS_Definitions::RunNormal).contains(QLatin1String("error")));
-    ASSERT_TRUE(acquiringSince(starts));
+    ASSERT_TRUE(RunsAcquiring(server, *kx823, IS_Definitions::RunNormal));
 
     // The live run starts again with the settings by itself.
-    starts = MvDriverDouble::Calls("MorvnD1_acquire");
+    int32_t starts = MvDriverDouble::Calls("MorvnD1_acquire");
     const QString kept = server.Configure(id, QStringLiteral("[modeOption=\"Normal\"][samples=2000]"));
     EXPECT_TRUE(kept.startsWith(QStringLiteral("[info="))) << kept.toStdString();
     EXPECT_EQ(2000, Read("samples"));
-    ASSERT_TRUE(acquiringSince(starts));
+    ASSERT_TRUE(AcquiringSince(*kx823, starts));
 
     // The mode flag written last, as text, whose write does not update: the
     // updates after it refuse it; then written before a number, whose
-    // write's update refuses it.
+    // write's update refuses it; then written alone, which only the end of
+    // the suspended updates refuses.
     struct Case
     {
         const char* text;
@@ -597,7 +650,9 @@ TEST_F(IS_InstrumentMvD1Test, AConfigurationChangingTheModeOfARunningDigitizerRe
         double samples;
     };
     for (const Case& c : {Case{"[samples=3000][modeOption=\"SequenceWrap\"]", "SequenceWrap", 3000},
-                          Case{"[modeOption=\"StartOnTrig\"][samples=4000]", "StartOnTrig", 4000}}) {
+                          Case{"[modeOption=\"StartOnTrig\"][samples=4000]", "StartOnTrig", 4000},
+                          Case{"[modeOption=\"SequenceWrap\"]", "SequenceWrap", 4000},
+                          Case{"[modeOption=\"StartOnTrig\"]", "StartOnTrig", 4000}}) {
         SCOPED_TRACE(c.text);
         const int32_t stops = MvDriverDouble::Calls("MorvnD1_stopAcquisition");
         starts = MvDriverDouble::Calls("MorvnD1_acquire");
@@ -607,25 +662,129 @@ TEST_F(IS_InstrumentMvD1Test, AConfigurationChangingTheModeOfARunningDigitizerRe
         EXPECT_EQ(c.samples, Read("samples"));
         EXPECT_EQ(QStringLiteral("Normal Mode"), kx823->CommandName());
         EXPECT_LT(stops, MvDriverDouble::Calls("MorvnD1_stopAcquisition"));
-        ASSERT_TRUE(acquiringSince(starts));
+        ASSERT_TRUE(AcquiringSince(*kx823, starts));
     }
 
     // A run the auto-store holds is the auto-store's: the refusal stands.
     const IS_ServerHooks::AutoStoreOperations before = IS_ServerHooks::AutoStore();
     IS_ServerHooks::AutoStoreOperations holding = before;
     holding.held = [this] { return QList<IS_InstrumentBase*>{kx823}; };
-    IS_ServerHooks::SetAutoStoreOperations(holding);
-    const QString refused = server.Configure(id, QStringLiteral("[modeOption=\"Normal\"][samples=5000]"));
-    IS_ServerHooks::SetAutoStoreOperations(before);
-    EXPECT_TRUE(refused.startsWith(QStringLiteral("[warning="))) << refused.toStdString();
-    EXPECT_EQ(QStringLiteral("StartOnTrig"), kx823->AttributeValueText(QStringLiteral("modeOption")));
-    EXPECT_EQ(QStringLiteral("Normal Mode"), kx823->CommandName());
+    // Also where only the end of the suspended updates refuses it. The
+    // refused configuration counts as a change of the settings, for which
+    // the live run starts again: with no acquisition running for a moment,
+    // where the next configuration would be taken.
+    for (const char* text : {"[modeOption=\"SequenceWrap\"]", "[modeOption=\"Normal\"][samples=5000]"}) {
+        SCOPED_TRACE(text);
+        starts = MvDriverDouble::Calls("MorvnD1_acquire");
+        IS_ServerHooks::SetAutoStoreOperations(holding);
+        const QString refused = server.Configure(id, QLatin1String(text));
+        IS_ServerHooks::SetAutoStoreOperations(before);
+        EXPECT_TRUE(refused.startsWith(QStringLiteral("[warning="))) << refused.toStdString();
+        EXPECT_EQ(QStringLiteral("StartOnTrig"), kx823->AttributeValueText(QStringLiteral("modeOption")));
+        EXPECT_EQ(QStringLiteral("Normal Mode"), kx823->CommandName());
+        ASSERT_TRUE(AcquiringSince(*kx823, starts));
+    }
     // An invalid configuration after it is no refusal by the run.
     EXPECT_TRUE(server.Configure(id, QStringLiteral("")).startsWith(QStringLiteral("[error=")));
     EXPECT_FALSE(kx823->ConfigurationRefusedByARun());
     EXPECT_EQ(QStringLiteral("Normal Mode"), kx823->CommandName());
     server.Stop(id);
     EXPECT_TRUE(ActiveStateBecomes(*kx823, "idle"));
+}
+
+// The run stopped for a configuration the running acquisition refuses goes
+// on in the mode it ran in.
+TEST_F(IS_InstrumentMvD1Test, ARunStoppedForAConfigurationGoesOnInItsMode)
+{
+    IS_InstrumentServer& server = HandToServer();
+    const int32_t id = kx823->InstrumentId();
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(kx823->Handle(), 0, "simTrigRate", 0.0));
+    struct Case
+    {
+        int32_t mode;
+        const char* command;
+        const char* flag;
+    };
+    for (const Case& c : {Case{IS_Definitions::RunSingle, "Single Mode", "SequenceWrap"},
+                          Case{IS_Definitions::RunAuto, "Auto Mode", "StartOnTrig"}}) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(ActiveStateBecomes(*kx823, "idle"));
+        ASSERT_TRUE(RunsAcquiring(server, *kx823, c.mode));
+        const int32_t stops = MvDriverDouble::Calls("MorvnD1_stopAcquisition");
+        const QString text = QStringLiteral("[modeOption=\"%1\"]").arg(QLatin1String(c.flag));
+        const QString reply = server.Configure(id, text);
+        EXPECT_LT(stops, MvDriverDouble::Calls("MorvnD1_stopAcquisition")) << "refused under the run";
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
+        EXPECT_EQ(QLatin1String(c.flag), kx823->AttributeValueText(QStringLiteral("modeOption")));
+        EXPECT_EQ(QLatin1String(c.command), kx823->CommandName());
+        server.Stop(id);
+    }
+    EXPECT_TRUE(ActiveStateBecomes(*kx823, "idle"));
+}
+
+// A run whose machine does not take the stop in time (it is inside a driver
+// call) is asked for again, which withdraws the stop: the refused
+// configuration is answered so and the run goes on.
+TEST_F(IS_InstrumentMvD1Test, ARunThatCannotStopForAConfigurationGoesOn)
+{
+    IS_InstrumentServer& server = HandToServer();
+    const int32_t id = kx823->InstrumentId();
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(kx823->Handle(), 0, "simTrigRate", 0.0));
+    ASSERT_TRUE(RunsAcquiring(server, *kx823, IS_Definitions::RunNormal));
+    // The latch outlives the test's frame for a late call.
+    struct Latch
+    {
+        std::atomic<bool> shut{true};
+        std::atomic<int32_t> reached{0};
+    };
+    const auto latch = std::make_shared<Latch>();
+    using AcqDone = ViStatus(ViSession, ViBoolean*);
+    MvDriverDouble::Replace<AcqDone>("MorvnD1_acqDone", 0, [latch](ViSession handle, ViBoolean* done) {
+        ++latch->reached;
+        while (latch->shut) {
+            QThread::msleep(1);
+        }
+        return MvDriverDouble::Driver<AcqDone>("MorvnD1_acqDone")(handle, done);
+    });
+    ASSERT_TRUE(MachineWaits::Eventually([&] { return latch->reached > 0; }, 10000));
+    const QString reply = server.Configure(id, QStringLiteral("[modeOption=\"SequenceWrap\"]"));
+    latch->shut = false;
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("[warning="))) << reply.toStdString();
+    // The machine takes the stop and the run after the call (the device may
+    // be stopped and started again): it rests running.
+    QThread::msleep(500);
+    EXPECT_TRUE(
+        MachineWaits::Eventually([&] { return kx823->CommandName() == QLatin1String("Normal Mode"); }, 10000))
+        << kx823->CommandName().toStdString();
+    EXPECT_TRUE(ActiveStateBecomes(*kx823, "acq started"));
+    server.Stop(id);
+    EXPECT_TRUE(ActiveStateBecomes(*kx823, "idle"));
+    MvDriverDouble::Reset();
+}
+
+// A configuration suspends the driver's updates for its writes and resumes
+// them whatever its end, also when it gives up before its walk: a text
+// write after it, which updates only while the updates run, takes effect
+// at once.
+TEST_F(IS_InstrumentMvD1Test, AConfigurationLeavesTheDriversUpdatesRunningWhateverItsEnd)
+{
+    struct Case
+    {
+        const char* configuration;
+        const char* reply;
+        const char* flag;
+    };
+    for (const Case& c :
+         {Case{"[samples=2000]", "[info=", "SequenceWrap"}, Case{"", "[error=", "StartOnTrig"}}) {
+        SCOPED_TRACE(c.configuration);
+        const QString reply = kx823->ConfigureFromText(QLatin1String(c.configuration));
+        EXPECT_TRUE(reply.startsWith(QLatin1String(c.reply))) << reply.toStdString();
+        EXPECT_EQ(VI_SUCCESS, Morvn_setAttributeString(kx823->Handle(), 0, "modeOption", c.flag));
+        std::array<char, 64> flag{};
+        ASSERT_EQ(VI_SUCCESS, Morvn_getAttributeString(kx823->Handle(), 0, "modeOption", flag.data(),
+                                                       static_cast<ViInt32>(flag.size())));
+        EXPECT_STREQ(c.flag, flag.data());
+    }
 }
 
 namespace {
