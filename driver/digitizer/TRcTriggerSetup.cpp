@@ -38,9 +38,11 @@ constexpr double SetupTrigDelayUnit = 1e-11;
 // The delay each crate position adds on the first bus generation, in ns.
 constexpr double SetupDelayPerPosition = 0.35;
 constexpr double SetupNanosecond = 1e-9;
-constexpr MvDelayCase SetupDelayCaseOnChannel = 2;
 constexpr MvDelayCase SetupDelayCaseChannelExclusive = 3;
-constexpr MvDelayCase SetupDelayCaseOnChannelToo = 4;
+// The trigger types whose first external input goes through a front end
+// like a digitizer channel's, with a channel setup of its own.
+constexpr TRcDescBoardA::TrigType SetupTrigInputOnChannel = 2;
+constexpr TRcDescBoardA::TrigType SetupTrigInputOnChannelToo = 4;
 constexpr MvDelayCase SetupDelayCaseWithImpedance = 1;
 constexpr TRcZkbusSetup::ZKBusTrigger SetupTrigNotUsed = 0;
 constexpr TRcZkbusSetup::ZKBusTrigger SetupTrigSlave = 1;
@@ -121,8 +123,11 @@ TRcTriggerSetup::TRcTriggerSetup(UTlAttrList& attrList, const std::vector<Module
             }
         }
     }
-    const MvDelayCase delayCase = GetDelayCase();
-    const bool onChannel = delayCase == SetupDelayCaseOnChannel || delayCase == SetupDelayCaseOnChannelToo;
+    // The board configuration gets its delay case only when it is prepared,
+    // after the instrument's setups are built: the kind follows the trigger
+    // type, which also gives the input the channel setup its range comes from.
+    const TRcDescBoardA::TrigType trigType = masterBoardDesc.GetTriggerType();
+    const bool onChannel = trigType == SetupTrigInputOnChannel || trigType == SetupTrigInputOnChannelToo;
     for (uint32_t board = 0; board < m_nbrBoards; ++board) {
         const Module& module = modules[board];
         for (int32_t input = 0; input < masterTrigDesc.GetNbrExternalTriggers(); ++input) {

@@ -350,16 +350,29 @@ TEST(TRcTriggerSetup, ANewSetupIsEdgeOnChannelOneWithTheSourcesOfEveryModule)
     plain.Update();
 }
 
-TEST(TRcTriggerSetup, ExternalInputsAreOnAChannelForDelayCasesTwoAndFour)
+TEST(TRcTriggerSetup, ExternalInputsAreOnAChannelForTriggerTypesTwoAndFour)
 {
-    for (const MvDelayCase delayCase : {0, 1, 2, 3, 4}) {
+    struct Case
+    {
+        TRcDescBoardA::TrigType trigType;
+        MvDelayCase delayCase;
+        bool onChannel;
+    };
+    // The delay case the board configuration has at that time does not
+    // count: it is set only when the configuration is prepared.
+    const Case cases[] = {
+        {0, 0, false}, {1, 2, false}, {1, 4, false}, {2, 0, true},  {2, -100, true},
+        {3, 4, false}, {4, 1, true},  {4, 2, true},  {5, 2, false},
+    };
+    for (const Case& c : cases) {
         SetupRig rig(1);
-        rig.conf.values.delayCase = delayCase;
+        rig.masterDesc.values.triggerType = c.trigType;
+        rig.conf.values.delayCase = c.delayCase;
         rig.Make();
-        const bool onChannel = delayCase == 2 || delayCase == 4;
-        EXPECT_EQ(rig.Source(0, -1).GetTrgType(),
-                  onChannel ? TRcTriggerSource::TrgTypeExternalOnChannel : TRcTriggerSource::TrgTypeExternal)
-            << delayCase;
+        EXPECT_EQ(rig.Source(0, -1).GetTrgType(), c.onChannel ? TRcTriggerSource::TrgTypeExternalOnChannel
+                                                              : TRcTriggerSource::TrgTypeExternal)
+            << c.trigType << " " << c.delayCase;
+        EXPECT_EQ(rig.Source(0, -2).GetTrgType(), TRcTriggerSource::TrgTypePxiStar);
     }
     SetupRig single(1);
     single.trig.externals = 1;
