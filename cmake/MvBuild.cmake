@@ -491,6 +491,14 @@ function(mv_add_test_executable name labels environment shards)
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main)
   mv_relative_unity(${name} ${MV_TEST_UNITY_BATCH_SIZE})
   mv_keep_replaced_new(${name} ${ARG_SOURCES})
+  # GCC 12 optimising reports overlaps, bounds and reads past the end
+  # inside its own C++ library's inlined code ("literal" + std::string,
+  # std::vector::insert) on paths the code never takes; the tests use those
+  # forms freely, so an optimised GCC build of them would not compile at
+  # all. The libraries keep the three warnings.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -Wno-restrict -Wno-array-bounds -Wno-stringop-overread)
+  endif()
   if(MV_CLANG_PCH)
     mv_links_qt(qt ${ARG_LIBRARIES})
     if(qt)

@@ -530,8 +530,17 @@ TEST_F(ManagerLock, LookUpsWithoutTheInitMutexMeetAnOpenThatInitialisesAgain)
         });
     }
     const OneProcessor pinned;
-    for (int32_t round = 0; round < 2000; ++round) {
+    // Sharing its processor with other programs' threads, the opener may be
+    // taken off it only while it holds the init mutex or the instrument is
+    // not ready, so that no look-up gets in: past its rounds it lets the
+    // readers run between opens until one has entered.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int32_t round = 0;
+         round < 2000 || (entered.load() == 0 && std::chrono::steady_clock::now() < deadline); ++round) {
         OpenTheFirstAgain();
+        if (round >= 2000) {
+            std::this_thread::yield();
+        }
     }
     done = true;
     for (auto& reader : readers) {

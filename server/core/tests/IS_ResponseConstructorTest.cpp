@@ -33,7 +33,8 @@ using LE = MVP_LittleEndian;
 
 // A waveform of 4 segments of 1000 two-byte samples in 2 slots, registered
 // with the memory manager beside its instrument's standard pool. Slot s
-// holds acquisition 10 + s and sample k of segment g is g·1000 + k.
+// holds acquisition 10 + s, sample k of segment g is g·1000 + k and every
+// segment lies at position 0.
 class ResponseConstructorTest : public ::testing::Test
 {
 protected:
@@ -60,6 +61,11 @@ protected:
                     const auto value = static_cast<int16_t>(segment * 1000 + k);
                     std::memcpy(waveform->Data(segment, slot) + 2 * k, &value, 2);
                 }
+                // The pool's memory comes as the heap leaves it: a segment's
+                // position (its header's first real) is set as a readout
+                // sets it, or persistence would place the segment by
+                // whatever an earlier test left there.
+                std::memset(waveform->SegmentHeader(segment, slot), 0, 16);
             }
         }
         constructor = dynamic_cast<IS_WaveformResponseConstructor*>(&waveform->ResponseConstructor());
