@@ -263,6 +263,18 @@ DDrStatus TRcTbSetup::Update(bool)
                                   m_maxExtInputFreq);
     }
     m_extClkRefFreq.Update();
+    // A frequency asked together with a new clock state was matched on the
+    // converters per channel of the former state: the start-stop clock
+    // takes one converter per channel, the others the combination's. When
+    // the combination that follows the new state differs, the sparsing is
+    // chosen again, so that one request gives what the same request
+    // repeated gives.
+    if (m_wantedExtSampFreq > 0.0 &&
+        (m_luvSetup.GetConvertersPerChannel(TbView::Coherent) != m_wantedExtSampConverters ||
+         GetCombineFactor(TbView::Coherent) != m_wantedExtSampFactor)) {
+        SelectExtClkSampIndex(m_wantedExtSampFreq);
+    }
+    m_wantedExtSampFreq = 0.0;
     m_extClkSampIndex.SetAvailable(ExtCkAvailable(GetCombineFactor(TbView::Coherent)));
     m_extClkSampIndex.Update();
     DDrStatus status;
@@ -385,6 +397,9 @@ TRcTbSetup& TRcTbSetup::Copy(const TRcTbSetup& other)
     m_memPerBank = other.m_memPerBank;
     m_maxExtInputFreq = other.m_maxExtInputFreq;
     m_lastExtSampFreq = other.m_lastExtSampFreq;
+    m_wantedExtSampFreq = other.m_wantedExtSampFreq;
+    m_wantedExtSampConverters = other.m_wantedExtSampConverters;
+    m_wantedExtSampFactor = other.m_wantedExtSampFactor;
     m_thresholdRange = other.m_thresholdRange;
     m_hasSar = other.m_hasSar;
     m_setupChanged = other.m_setupChanged;
@@ -927,11 +942,19 @@ DDrStatus TRcTbSetup::SetExtCkFrequencies(double inputFreq, double samplingFreq)
     }
     m_extClkRefFreq.Set(inputFreq, TbConsistency::SetOnly);
     m_extClkRefFreq.Update();
+    SelectExtClkSampIndex(samplingFreq);
+    m_wantedExtSampFreq = samplingFreq;
+    m_wantedExtSampConverters = m_luvSetup.GetConvertersPerChannel(TbView::Coherent);
+    m_wantedExtSampFactor = GetCombineFactor(TbView::Coherent);
+    return DDrStatus();
+}
+
+void TRcTbSetup::SelectExtClkSampIndex(double wantedFreq)
+{
     const double baseFreq = m_extClkRefFreq.Get() * m_extDesc.GetExtCkRatio() *
                             m_luvSetup.GetConvertersPerChannel(TbView::Coherent);
     m_extClkSampIndex.SetEnum(GetNearestIndexExtCkContinuous(GetCombineFactor(TbView::Coherent), baseFreq,
-                                                             samplingFreq, IsCalibration()));
-    return DDrStatus();
+                                                             wantedFreq, IsCalibration()));
 }
 
 double TRcTbSetup::GetExtInputFreq(const UTlVar::Status& status) const

@@ -270,6 +270,16 @@ private:
     double m_thresholdRange = 0.0; // mV
     double m_maxExtInputFreq = 0.0;
     double m_lastExtSampFreq = 0.0;
+    // The external sampling frequency last asked for, until an update has
+    // seen the converters per channel and the combine factor the clock
+    // state leaves (0 when none waits), and those it was matched on.
+    double m_wantedExtSampFreq = 0.0;
+    int32_t m_wantedExtSampConverters = 0;
+    MvCombineFactor m_wantedExtSampFactor = 0;
     std::shared_ptr<ExtCkTables> m_extCkTables;
     std::shared_ptr<ExtCkTables> m_extCkTablesInForce;
+
+    // Requests the "extSparsing" record nearest the wanted frequency on the
+    // coherent input frequency, converters per channel and combine factor.
+    void SelectExtClkSampIndex(double wantedFreq);
 };
