@@ -1,49 +1,18 @@
 // The external clock of the library's own simulated digitizers through the
 // C interface: a clock and the sampling frequency asked with it.
-#include <gtest/gtest.h>
-
-#include <optional>
-
-#include "DDrIOInterface.h"
-#include "DDrManager.h"
+#include "MorvnLibraryFixture.h"
 #include "MvCkState.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
-#include "MvDrvGeneric.h"
-#include "MvDrvLibrary.h"
 #include "MvStatusCodes.h"
-#include "TestTraceFile.h"
+
+#include <string>
 
 namespace morvn_d1_ext_clock_test {
 
-class MorvnD1ExtClock : public testing::Test
+class MorvnD1ExtClock : public MorvnLibraryFixture
 {
 protected:
-    void SetUp() override
-    {
-        Morvn_closeAll();
-        DDrMgrDelete();
-        DDrIOInterface::Delete(false);
-        m_trace.emplace();
-        MvDrvLibrary::Register();
-    }
-    void TearDown() override
-    {
-        Morvn_closeAll();
-        DDrMgrDelete();
-        DDrIOInterface::Delete(false);
-        m_trace.reset();
-    }
-    // Without the kernel module the search reports that it found no access;
-    // the simulated module opens all the same.
-    static ViSession Open(const char* resource)
-    {
-        ViSession handle = 0;
-        const ViStatus opened = MorvnD1_InitWithOptions(resource, VI_FALSE, VI_FALSE,
-                                                        "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
-        EXPECT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
-        return handle;
-    }
     static ViReal64 SamplingFrequency(ViSession handle, ViInt32* type)
     {
         ViReal64 threshold = 0.0;
@@ -53,8 +22,6 @@ protected:
         EXPECT_EQ(MorvnD1_getExtClock(handle, type, &threshold, &delay, &input, &sampling), VI_SUCCESS);
         return sampling;
     }
-
-    std::optional<TestTraceFile> m_trace;
 };
 
 // The start-stop clock takes one converter per channel, the other clocks
@@ -77,7 +44,7 @@ TEST_F(MorvnD1ExtClock, AClockAndItsSamplingFrequencyAreTakenTogether)
                           {"internal to start-stop", MvCkInternal, MvCkExtStartStop, 5e7},
                           {"internal to continuous", MvCkInternal, MvCkExtContinuous, 5e7}};
     for (const char* model : {"PCI::KX823", "PCI::KX396"}) {
-        const ViSession handle = Open(model);
+        const ViSession handle = OpenSimulated(model);
         ASSERT_NE(handle, 0u) << model;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(model) + ", " + c.what);
