@@ -91,6 +91,15 @@ protected:
 
     double Read(const char* qualifiedName) { return kx823->AttributeValueText(qualifiedName).toDouble(); }
 
+    // The KX823 handed to the server without triggers: its acquisitions
+    // never end by themselves.
+    IS_InstrumentServer& ServeWithoutTriggers()
+    {
+        IS_InstrumentServer& server = HandToServer();
+        EXPECT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(kx823->Handle(), 0, "simTrigRate", 0.0));
+        return server;
+    }
+
     // A normal run given through the server, until the instrument has
     // acquired once more.
     static void RunNormallyUntilItAcquires(IS_InstrumentServer& server, IS_InstrumentBase& instrument)
@@ -584,9 +593,8 @@ TEST_F(IS_InstrumentMvD1Test, TheServerCalibratesARunningDigitizerOnceItsDeviceS
 // found once done, a single run's too (without triggers it never ends).
 TEST_F(IS_InstrumentMvD1Test, ACalibrationOfARunningDigitizerResumesTheRunModeItFound)
 {
-    IS_InstrumentServer& server = HandToServer();
+    IS_InstrumentServer& server = ServeWithoutTriggers();
     const int32_t id = kx823->InstrumentId();
-    ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(kx823->Handle(), 0, "simTrigRate", 0.0));
     struct Case
     {
         int32_t mode;
@@ -625,9 +633,8 @@ TEST_F(IS_InstrumentMvD1Test, ACalibrationOfARunningDigitizerResumesTheRunModeIt
 // without a stop, and one refused under an auto-store run stays refused.
 TEST_F(IS_InstrumentMvD1Test, AConfigurationChangingTheModeOfARunningDigitizerReachesItAndTheRunGoesOn)
 {
-    IS_InstrumentServer& server = HandToServer();
+    IS_InstrumentServer& server = ServeWithoutTriggers();
     const int32_t id = kx823->InstrumentId();
-    ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(kx823->Handle(), 0, "simTrigRate", 0.0));
     ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[modeOption=\"Normal\"][samples=1000]"))
                     .startsWith(QStringLiteral("[info=")));
     ASSERT_TRUE(RunsAcquiring(server, *kx823, IS_Definitions::RunNormal));
@@ -696,9 +703,8 @@ TEST_F(IS_InstrumentMvD1Test, AConfigurationChangingTheModeOfARunningDigitizerRe
 // on in the mode it ran in.
 TEST_F(IS_InstrumentMvD1Test, ARunStoppedForAConfigurationGoesOnInItsMode)
 {
-    IS_InstrumentServer& server = HandToServer();
+    IS_InstrumentServer& server = ServeWithoutTriggers();
     const int32_t id = kx823->InstrumentId();
-    ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(kx823->Handle(), 0, "simTrigRate", 0.0));
     struct Case
     {
         int32_t mode;
@@ -727,9 +733,8 @@ TEST_F(IS_InstrumentMvD1Test, ARunStoppedForAConfigurationGoesOnInItsMode)
 // configuration is answered so and the run goes on.
 TEST_F(IS_InstrumentMvD1Test, ARunThatCannotStopForAConfigurationGoesOn)
 {
-    IS_InstrumentServer& server = HandToServer();
+    IS_InstrumentServer& server = ServeWithoutTriggers();
     const int32_t id = kx823->InstrumentId();
-    ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(kx823->Handle(), 0, "simTrigRate", 0.0));
     ASSERT_TRUE(RunsAcquiring(server, *kx823, IS_Definitions::RunNormal));
     // The latch outlives the test's frame for a late call.
     struct Latch
