@@ -23,6 +23,21 @@ Z_String NameOf(const QWidget* widget)
     return Z_String(widget->objectName().toLocal8Bit().constData());
 }
 
+// A look-up from a branch goes on through the branches that follow it: a
+// key the branch lacks (a file of an earlier version) would be taken from
+// another window's state. Only the branch's own children are searched.
+int32_t BranchInteger(const Z_Property& branch, const char* path, int32_t fallback)
+{
+    const Z_Property* keys = branch.Children();
+    return keys != nullptr ? keys->ValueAsInteger(fallback, path, -1) : fallback;
+}
+
+bool BranchBool(const Z_Property& branch, const char* path, bool fallback)
+{
+    const Z_Property* keys = branch.Children();
+    return keys != nullptr ? keys->ValueAsBool(path, fallback) : fallback;
+}
+
 } // namespace
 
 void MV_SaveGeometry(QWidget* widget, Z_Property& target)
@@ -46,10 +61,10 @@ void MV_SaveGeometry(QWidget* widget, Z_Property& target)
 
 void MV_RestoreGeometry(QWidget* widget, Z_Property& source)
 {
-    const int left = source.ValueAsInteger(widget->x(), "Geometry.Left", -1);
-    const int top = source.ValueAsInteger(widget->y(), "Geometry.Top", -1);
-    const int width = source.ValueAsInteger(widget->width(), "Geometry.Width", -1);
-    const int height = source.ValueAsInteger(widget->height(), "Geometry.Height", -1);
+    const int left = BranchInteger(source, "Geometry.Left", widget->x());
+    const int top = BranchInteger(source, "Geometry.Top", widget->y());
+    const int width = BranchInteger(source, "Geometry.Width", widget->width());
+    const int height = BranchInteger(source, "Geometry.Height", widget->height());
     if (QMdiSubWindow* frame = FrameOf(widget); frame != nullptr) {
         if (frame->isHidden()) {
             frame->show();
@@ -88,14 +103,14 @@ bool MV_RestoreWidgetGeometry(QWidget* widget, Z_Property& source)
         return false;
     }
     MV_RestoreGeometry(widget, *state);
-    const bool shown = state->ValueAsBool("Show", true);
+    const bool shown = BranchBool(*state, "Show", true);
     widget->setVisible(shown);
     // A frame shows again with its widget but stays when the widget hides:
     // it would be left open and empty.
     if (QMdiSubWindow* frame = FrameOf(widget); frame != nullptr && !shown) {
         frame->hide();
     }
-    if (state->ValueAsBool("IsMaximized", false)) {
+    if (BranchBool(*state, "IsMaximized", false)) {
         widget->showMaximized();
     }
     return true;

@@ -40,8 +40,8 @@ bool IsTotalize(int32_t measure)
     return measure == MeasureTotalizeByTime || measure == MeasureTotalizeByGate;
 }
 
-// Prescaling helps only a slow signal: a period above 1 ms or a frequency
-// below 1 kHz; a frequency target of 0 (none given) keeps it.
+// The prescaler divides a fast signal: a period of at most 1 ms or a
+// frequency of 1 kHz and above; a frequency target of 0 (none given) keeps it.
 bool UsesPrescaler(int32_t measure, double target)
 {
     if (measure == MeasurePeriod) {

@@ -140,4 +140,7 @@ TEST(MVP_OptionsWidgetTest, LoadsOnceAndAppliesIntoTheStore)
     EXPECT_EQ(page->title->text(), QStringLiteral("Typed"));
     page->slot_apply();
     EXPECT_EQ(options.Value(QStringLiteral("General/Title")).toString(), QStringLiteral("Typed"));
+    // The store lives as long as the process: a repeated run starts again
+    // from the default.
+    options.SetValue(QStringLiteral("General/Title"), QStringLiteral("Morvane"));
 }

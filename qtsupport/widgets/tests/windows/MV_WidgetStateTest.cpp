@@ -220,6 +220,40 @@ TEST(MV_WidgetStateTest, MissingGeometryOrBranchChangesNothingElse)
     EXPECT_FALSE(MV_RestoreWidgetGeometry(nullptr, *bare));
 }
 
+// A file of an earlier version may hold a window's branch without some of
+// its keys, with the branches of other windows after it: what the branch
+// lacks keeps its default and is never taken from the next window's branch.
+TEST(MV_WidgetStateTest, KeysMissingFromABranchAreNotTakenFromTheNextBranch)
+{
+    const std::string next =
+        "[Counter=[Show=0][Geometry=[Left=5][Top=6][Width=400][Height=300]][IsMaximized=1]]";
+    struct Case
+    {
+        std::string branch;
+        bool visible;
+        QRect geometry;
+    };
+    for (const Case& c :
+         {Case{"[Setups=[Show=1][Geometry=[Left=11][Top=22][Width=333][Height=144]]]", true,
+               QRect(11, 22, 333, 144)},
+          Case{"[Setups=[Show=1]]", true, QRect(15, 25, 250, 150)},
+          Case{"[Setups=[Geometry=[Left=11][Top=22][Width=333][Height=144]]]", true, QRect(11, 22, 333, 144)},
+          Case{"[Setups=[Show=0][IsMaximized=0]]", false, QRect(15, 25, 250, 150)}}) {
+        SCOPED_TRACE(c.branch);
+        QWidget window;
+        window.setObjectName(QStringLiteral("Setups"));
+        window.setGeometry(15, 25, 250, 150);
+        std::unique_ptr<Z_Property> tree =
+            Z_Property::FromText(("[Windows=" + c.branch + next + "]").c_str());
+        ASSERT_NE(tree, nullptr);
+        ASSERT_TRUE(MV_RestoreWidgetGeometry(&window, *tree));
+        EXPECT_EQ(window.isVisible(), c.visible);
+        EXPECT_FALSE(window.isMaximized());
+        EXPECT_EQ(window.pos(), c.geometry.topLeft());
+        EXPECT_EQ(window.size(), c.geometry.size());
+    }
+}
+
 TEST(MV_WidgetStateTest, PropertyFileRoundTrip)
 {
     TestFolder folder;
