@@ -2212,8 +2212,14 @@ TEST_F(IS_StateMachineMvT3Test, ALiveRunOrAStopAfterAnUnlockWhileTheCommonStartW
                 ASSERT_EQ(live, converter->ActiveStateMachine());
                 EXPECT_TRUE(live->Run(2).startsWith(QStringLiteral("[info=")));
                 held = false;
-                EXPECT_TRUE(Eventually([&] { return converter->AcquisitionCount() >= counted + 3; }))
-                    << converter->AcquisitionCount() - counted << " acquisitions";
+                // An acquisition is counted as it ends and read at the next
+                // step, which a stop given in between ends unread: the run
+                // is stopped only once its third values were read.
+                EXPECT_TRUE(Eventually([&] {
+                    return converter->AcquisitionCount() >= counted + 3 &&
+                           MvDriverDouble::Calls("MorvnT3_readDataReal64") >= 3;
+                })) << converter->AcquisitionCount() - counted
+                    << " acquisitions, " << MvDriverDouble::Calls("MorvnT3_readDataReal64") << " reads";
                 EXPECT_EQ(IS_StateMachineBase::NormalMode, live->CommandValue());
                 live->RequestStop();
                 ASSERT_TRUE(Finished(*live));
@@ -2221,6 +2227,13 @@ TEST_F(IS_StateMachineMvT3Test, ALiveRunOrAStopAfterAnUnlockWhileTheCommonStartW
                 EXPECT_LE(3, MvDriverDouble::Calls("MorvnT3_readDataReal64"));
             } else {
                 EXPECT_TRUE(converter->Stop().contains(QLatin1String("Stopped")));
+                // Polling, the machine is not kept in a call: it serves the
+                // Unlock's stop at its next step. Released before that step,
+                // its poll would reach the converter, whose acquisition then
+                // ends and is counted before the stop is seen.
+                if (!interrupt) {
+                    ASSERT_TRUE(Finished(*live));
+                }
                 held = false;
                 ASSERT_TRUE(Finished(*live));
                 EXPECT_EQ(0, ErrorStatus(*live)) << live->ErrorProperty().toStdString();
