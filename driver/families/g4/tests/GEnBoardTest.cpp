@@ -18,6 +18,7 @@
 #include "TRcDesc.h"
 #include "TestG4BoardRig.h"
 #include "TestRcDescField.h"
+#include "TestSafetyKey.h"
 
 namespace gen_board_test {
 
@@ -286,6 +287,57 @@ TEST(GEnBoard, WaveformSamplesGoTwoAWordToTheChannelsPort)
         }
         return text;
     }();
+}
+
+// The additional EEPROM keeps each generator channel's memory-controller
+// timings and DAC sample delay, and the module loads them back when it
+// opens: every value the timing calibration finds (one per DAC data bit)
+// must come back as it was stored.
+TEST(GEnBoard, TheDataBitTimingsOfEveryChannelComeBackFromTheEeprom)
+{
+    // DMY values 6 to 19 time the DAC data bits 0 to 13.
+    constexpr int32_t FirstDataBit = 6;
+    bool anyEeprom = false;
+    for (const char* model : Models) {
+        SCOPED_TRACE(model);
+        TestG4BoardRig rig(model);
+        ASSERT_LE(rig.created.GetSeverity(), 1) << rig.created.GetString();
+        if (!rig.board->GetTRcDesc().GetHasAdditionnalEeprom()) {
+            continue;
+        }
+        anyEeprom = true;
+        GEnCaliber stored = *rig.board->Caliber();
+        // The board record, which the load needs as well.
+        stored.GetDDR2Calibers()[0] = GEnMemoryDDR2Caliber(3, -2);
+        stored.GetDDR2Calibers()[1] = GEnMemoryDDR2Caliber(-5, 7);
+        for (int32_t channel = 0; channel < rig.board->GetNbrOfGenChannels(); ++channel) {
+            TRcTor866CaliberDMY dmy;
+            for (int32_t index = FirstDataBit; index < TRcTor866CaliberDMY::NbrValues; ++index) {
+                // Values of -7..7, different per bit and channel.
+                dmy.SetValue(index, static_cast<int8_t>((index + 5 * channel) % 15 - 7));
+            }
+            stored.SetDMY(static_cast<uint32_t>(channel), dmy);
+            stored.GetSampleDelays()[static_cast<uint32_t>(channel)].value =
+                static_cast<uint8_t>(3 + channel);
+        }
+        rig.board->SetCaliber(stored);
+        const TestSafetyKey key;
+        ASSERT_EQ(rig.board->SaveCaliberToEeprom2(&rig.conf), 0);
+        rig.board->SetCaliber(GEnCaliber());
+        ASSERT_EQ(rig.board->LoadCaliberFromEeprom2(&rig.conf), 0);
+        const GEnCaliber& loaded = *rig.board->Caliber();
+        for (int32_t channel = 0; channel < rig.board->GetNbrOfGenChannels(); ++channel) {
+            SCOPED_TRACE(channel);
+            const TRcTor866CaliberDMY* want = stored.GetDMY(static_cast<uint32_t>(channel));
+            const TRcTor866CaliberDMY* got = loaded.GetDMY(static_cast<uint32_t>(channel));
+            ASSERT_NE(got, nullptr);
+            for (int32_t index = FirstDataBit; index < TRcTor866CaliberDMY::NbrValues; ++index) {
+                EXPECT_EQ(got->GetValue(index), want->GetValue(index)) << "DMY " << index;
+            }
+            EXPECT_EQ(loaded.GetSampleDelays().at(static_cast<uint32_t>(channel)).value, 3 + channel);
+        }
+    }
+    EXPECT_TRUE(anyEeprom) << "no generator model has the additional EEPROM";
 }
 
 } // namespace gen_board_test

@@ -1682,6 +1682,10 @@ constexpr double Rate2GHz = 2e9;
 constexpr double Rate1GHz = 1e9;
 constexpr int32_t DmyNibblesInEight = 8;
 constexpr int32_t DmyNibblesInSix = 6;
+// The DMY values 6 to 19 time the DAC data bits 0 to 13, the only ones the
+// timing calibration finds and the memory controller's ports are given;
+// values 0 to 5 time nothing.
+constexpr int32_t DmyFirstDataBit = 6;
 
 // Whether a run ended early: cancelled, interrupted or timed out.
 bool Interrupted(const DDrStatus& status, const DDrCalProgress* progress)
@@ -1709,17 +1713,18 @@ int8_t Nibble(int32_t value)
     return static_cast<int8_t>(std::clamp(value, -8, 7));
 }
 
-// The generator record packs the first eight DMY values, the next six, and
-// the DAC sample delay.
+// The generator record packs the DMY values of data bits 0 to 7, those of
+// bits 8 to 13, and the DAC sample delay.
 TRcSerializedCal::GenChannelCalInfo GenInfoOf(const TRcTor866CaliberDMY& dmy,
                                               const GEnDac973xCaliberSD& delay)
 {
     TRcSerializedCal::GenChannelCalInfo info;
     for (int32_t index = 0; index < DmyNibblesInEight; ++index) {
-        info.groupOfEight[static_cast<size_t>(index)] = Nibble(dmy.GetValue(index));
+        info.groupOfEight[static_cast<size_t>(index)] = Nibble(dmy.GetValue(DmyFirstDataBit + index));
     }
     for (int32_t index = 0; index < DmyNibblesInSix; ++index) {
-        info.groupOfSix[static_cast<size_t>(index)] = Nibble(dmy.GetValue(DmyNibblesInEight + index));
+        info.groupOfSix[static_cast<size_t>(index)] =
+            Nibble(dmy.GetValue(DmyFirstDataBit + DmyNibblesInEight + index));
     }
     info.single = Nibble(static_cast<int8_t>(delay.value));
     return info;
@@ -1729,10 +1734,11 @@ void FromGenInfo(const TRcSerializedCal::GenChannelCalInfo& info, TRcTor866Calib
                  GEnDac973xCaliberSD& delay)
 {
     for (int32_t index = 0; index < DmyNibblesInEight; ++index) {
-        dmy.SetValue(index, info.groupOfEight[static_cast<size_t>(index)]);
+        dmy.SetValue(DmyFirstDataBit + index, info.groupOfEight[static_cast<size_t>(index)]);
     }
     for (int32_t index = 0; index < DmyNibblesInSix; ++index) {
-        dmy.SetValue(DmyNibblesInEight + index, info.groupOfSix[static_cast<size_t>(index)]);
+        dmy.SetValue(DmyFirstDataBit + DmyNibblesInEight + index,
+                     info.groupOfSix[static_cast<size_t>(index)]);
     }
     delay.value = static_cast<uint8_t>(info.single);
 }
