@@ -12,7 +12,6 @@
 #include "UTlTimer.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -55,9 +54,9 @@ protected:
         value.GetProgressInfoTitle(line, calibrator.GetCalInfoString(name, set.tolerance, set).c_str(), conf,
                                    position, &measures, rate);
         char text[128];
-        std::snprintf(text, sizeof text, "        , sigma %.3f[LSB], dac range %.3f[LSB]\n",
-                      alternating ? calibrator.GetAcRangeSigma() : calibrator.GetDcRangeSigma(),
-                      alternating ? calibrator.GetAcRange() : calibrator.GetDcRange());
+        UTlCrt::snprintf(text, sizeof text, "        , sigma %.3f[LSB], dac range %.3f[LSB]\n",
+                         alternating ? calibrator.GetAcRangeSigma() : calibrator.GetDcRangeSigma(),
+                         alternating ? calibrator.GetAcRange() : calibrator.GetDcRange());
         return line + text;
     }
     int32_t Code() const override { return calibrator.GetGain(calibrator.GetAdc(), rate); }

@@ -7,11 +7,10 @@
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcChanConf.h"
 #include "TRcChanDesc.h"
+#include "UTlCrt.h"
 #include "UTlFunc.h"
 #include "UTlLogFile.h"
 #include "UTlTimer.h"
-
-#include <cstdio>
 
 #include <algorithm>
 #include <cmath>
@@ -72,8 +71,8 @@ protected:
         std::string line;
         value.GetProgressInfoTitle(line, set.name, conf, -1, &measures, rate);
         char text[128];
-        std::snprintf(text, sizeof text, "        ,sigma [LSB]: %.3f, dac range [LSB]: %.3f\n",
-                      calibrator.GetSigma(), calibrator.GetDacRange());
+        UTlCrt::snprintf(text, sizeof text, "        ,sigma [LSB]: %.3f, dac range [LSB]: %.3f\n",
+                         calibrator.GetSigma(), calibrator.GetDacRange());
         return line + text;
     }
     int32_t Code() const override { return calibrator.GetDeltaOffset(rate); }

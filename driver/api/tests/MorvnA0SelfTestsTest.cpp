@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "CommaLocale.h"
+#include "MissingTool.h"
 #include "MvDrvA0SelfTests.h"
 #include "MvDrvGeneric.h"
 #include "MorvnLibraryFixture.h"
@@ -173,6 +175,19 @@ TEST_F(MorvnA0SelfTestsTest, TheErrorMessageTestPasses)
         Lines::Count("PASS: String is 'ERROR: File was not found 'CheckIfWeDetectThat\\ThisPathIsInvalid' "
                      "(No such file or directory)'\n"),
         1u);
+    EXPECT_EQ(Lines::Failures(), "");
+}
+
+// The message the test compares names the system's text of a missing file,
+// which a program whose locale translates the C library's messages must not
+// turn into a failure.
+TEST_F(MorvnA0SelfTestsTest, TheErrorMessageTestPassesInATranslatingLocale)
+{
+    const CommaLocale comma({{"No such file or directory", "Datei oder Verzeichnis nicht gefunden"}});
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    EXPECT_EQ(MorvnA0_testErrorMessage_LogCb(&Lines::Keep), VI_SUCCESS) << Lines::Failures();
     EXPECT_EQ(Lines::Failures(), "");
 }
 

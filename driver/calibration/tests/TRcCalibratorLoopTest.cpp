@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "CommaLocale.h"
+#include "DDrCalFlags.h"
+#include "MissingTool.h"
 #include "TRcCalFlags.h"
 #include "TRcCalibratorGain.h"
 #include "TRcCalibratorOffset.h"
@@ -24,6 +27,30 @@ constexpr double Rate = 1e9;
 constexpr int32_t AdcCodes = 256;
 constexpr int32_t StepIndex = 2;
 constexpr int32_t Base = StepIndex * 10000;
+
+// The verbose flags, whose runs log their heading and every iteration.
+const TRcCalFlags verboseFlags{0, 0, DDrCalFlags::Verbose, nullptr};
+
+// The logged entries, one after the other, for a failure message.
+std::string Joined(const TestLogLines& log)
+{
+    std::string text;
+    for (const std::string& line : log.lines) {
+        text += line;
+    }
+    return text;
+}
+
+// The number of logged entries that end with the given text.
+int32_t EntriesEndingWith(const TestLogLines& log, const std::string& tail)
+{
+    int32_t found = 0;
+    for (const std::string& line : log.lines) {
+        found +=
+            line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+    }
+    return found;
+}
 
 // The test family's channel 0 at 0.5 V full scale with the level plant bound
 // to the instrument.
@@ -221,6 +248,24 @@ TEST_F(RelativeOffset, AFailureLineNamesTheChannelAndNoConverter)
     EXPECT_EQ(1, failureLines);
 }
 
+// The heading of a verbose run, read back from the calibration log, keeps a
+// decimal point whatever locale the program around the library chose: a
+// comma would split the line's comma-separated fields.
+TEST_F(RelativeOffset, TheVerboseHeadingKeepsADecimalPointInACommaLocale)
+{
+    const CommaLocale comma;
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    plant->slaveShift = -0.3;
+    TestLogLines lines;
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    calibrator.Calibrate(nullptr, *plant, 0, 1, *channel, lines, verboseFlags, 25.0, 0, 2, status);
+    EXPECT_EQ(TRcCalStatus::CalSucceed, calibrator.GetStatus().Get());
+    EXPECT_EQ(1, EntriesEndingWith(lines, "        ,sigma [LSB]: 0.000, dac range [LSB]: 35.000\n"))
+        << Joined(lines);
+}
+
 // Set 17: 256 codes, tolerance 0.5 LSB. The master's swing between the two
 // levels of +-0.375 of the full scale grows 0.2 % per code above 140.
 class MasterGain : public LevelPlantChannel
@@ -259,6 +304,20 @@ TEST_F(MasterGain, TheSwingConvergesOnTheIdealOneOnTwoLevels)
     const std::vector<int32_t> loop(plant->reads.end() - 4, plant->reads.end());
     EXPECT_EQ((std::vector<int32_t>{0, 0, 100, 100}), loop);
     EXPECT_DOUBLE_EQ(0.0, channel->GetDigSetupCalP()->GetOffset());
+}
+
+TEST_F(MasterGain, TheVerboseHeadingKeepsADecimalPointInACommaLocale)
+{
+    const CommaLocale comma;
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    TestLogLines lines;
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    calibrator.Calibrate(*plant, 0, 0, *channel, Rate, 25.0, 256.0, lines, verboseFlags, 0, status);
+    EXPECT_EQ(TRcCalStatus::CalSucceed, status.Get());
+    EXPECT_EQ(1, EntriesEndingWith(lines, "        , sigma 0.000[LSB], dac range -97.920[LSB]\n"))
+        << Joined(lines);
 }
 
 TEST_F(MasterGain, ARangeMeasureCutShortLeavesTheRangeUnmeasured)

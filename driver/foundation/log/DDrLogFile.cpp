@@ -4,6 +4,7 @@
 #include "UTlAttrList.h"
 #include "UTlCrt.h"
 #include "UTlMutexLocker.h"
+#include "Z_CLocaleScope.h"
 
 #include <algorithm>
 #include <cctype>
@@ -182,6 +183,9 @@ void DDrLogFile::Add(const Formating& formating, int32_t deviceNumber, const cha
     }
     const UTlMutexLocker lock(&m_mutex);
     if (IsOn(m_isStdOutEnabled)) {
+        // The same text as the file and the callbacks get, whatever locale
+        // the program chose.
+        const Z_CLocaleScope cLocale;
         va_list copy;
         va_copy(copy, arguments);
         std::vfprintf(stderr, format, copy);

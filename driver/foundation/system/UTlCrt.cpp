@@ -187,8 +187,11 @@ char* UTlCrt::strtok(char* text, const char* separators, char** context)
     return ::strtok_r(text, separators, context);
 }
 
+// Error messages, log lines and the self-tests spell out the C library's
+// own texts, which a locale that translates them would change.
 int UTlCrt::strerror(char* buffer, unsigned size, int error)
 {
+    const Z_CLocaleScope cLocale;
     char message[256] = "";
     strncpy(buffer, ::strerror_r(error, message, sizeof message), size);
     return ::strerrordesc_np(error) != nullptr ? 0 : EINVAL;

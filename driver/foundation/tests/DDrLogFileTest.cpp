@@ -1,12 +1,15 @@
+#include "CommaLocale.h"
 #include "DDrLogFile.h"
 #include "DDrStatus.h"
 #include "LogTestFolder.h"
+#include "MissingTool.h"
 #include "MvStatusCodes.h"
 #include "UTlAttrList.h"
 #include "UTlLogFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <memory>
@@ -301,6 +304,26 @@ TEST_F(DDrLogFileTest, StandardErrorGetsTheBareTextAndNothingIsKept)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "MorvnD1_acquire(0x12)\n");
     EXPECT_EQ(Kept(), Lines{});
     EXPECT_STREQ(FileLog().Get(), "");
+}
+
+// A program that chose a locale with a decimal comma gets on standard error
+// the same text the file and the callbacks get, with a decimal point.
+TEST_F(DDrLogFileTest, StandardErrorGetsTheFilesNumbersInACommaLocale)
+{
+    const CommaLocale comma;
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    Switch("logMvDrv4StdOutEnabled", 1);
+    Switch("logMvDrv4FileEnabled", 1);
+    testing::internal::CaptureStderr();
+    Write(m_log, &DDrLogFile::AddAPI, 0x12, "MorvnD1_configVertical(0x%x, %f, %g, %.2e)\n", 0x12, 0.5, 2.5e-9,
+          1234.5);
+    const std::string text = "MorvnD1_configVertical(0x12, 0.500000, 2.5e-09, 1.23e+03)";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), text + "\n");
+    const Lines kept = LogTestFolder::WithoutTime(Kept());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].substr(kept[0].size() - std::min(kept[0].size(), text.size())), text) << kept[0];
 }
 
 TEST_F(DDrLogFileTest, CallBackChannelDeliversAndKeepsEachLine)

@@ -168,6 +168,37 @@ TEST(UTlCrt, SystemMessagesOfErrorNumbers)
     EXPECT_EQ(std::strlen(cut), 4u);
 }
 
+// A program whose locale translates the C library's messages still gets the
+// texts that error messages, log lines and the self-tests spell out.
+TEST(UTlCrt, SystemMessagesStayUntranslatedInATranslatingLocale)
+{
+    struct Case
+    {
+        int error;
+        const char* text;
+        const char* translation;
+    };
+    const Case cases[] = {
+        {ENOENT, "No such file or directory", "Datei oder Verzeichnis nicht gefunden"},
+        {EISDIR, "Is a directory", "Ist ein Verzeichnis"},
+        {EACCES, "Permission denied", "Keine Berechtigung"},
+    };
+    CommaLocale::Messages messages;
+    for (const Case& c : cases) {
+        messages.emplace_back(c.text, c.translation);
+    }
+    const CommaLocale comma(messages);
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    for (const Case& c : cases) {
+        ASSERT_STREQ(std::strerror(c.error), c.translation) << "the locale translates " << c.text;
+        char message[256];
+        EXPECT_EQ(UTlCrt::strerror(message, sizeof message, c.error), 0) << c.text;
+        EXPECT_STREQ(message, c.text);
+    }
+}
+
 TEST(UTlCrt, EnvironmentValuesAreCopiedBounded)
 {
     char buffer[256] = "untouched";

@@ -1,3 +1,5 @@
+#include "CommaLocale.h"
+#include "MissingTool.h"
 #include "Z_String.h"
 
 #include <gtest/gtest.h>
@@ -123,40 +125,41 @@ struct Z_StringEngineeringCase
     const char* expected;
 };
 
+const Z_StringEngineeringCase fourDigitCases[] = {
+    {1234.0, "V", 0, "1.234 kV"},
+    {0.0, "V", 0, "0.000 V"},
+    {-0.000047, "A", 0,
+     "-47.00 \xB5"
+     "A"},
+    {-0.000047, "A", 1,
+     "-47.00 \xE6"
+     "A"},
+    {-0.000047, "A", 2, "-47.00 uA"},
+    {999.96, "V", 0, "1000.0 V"},
+    {1e-16, "V", 0, "0.0000000000000001000 V"},
+    {1e15, "V", 0, "1000000000000000.000000 V"},
+    {2.5e-14, "s", 0, "25.00 fs"},
+    {1e-15, "s", 0, "1.000 fs"},
+    // the decade takes log10 + 1e-10: 5e-10 below a power of ten stays
+    // in the decade below, 5e-11 below it moves up
+    {999.9999988487074, "V", 0, "1000.0 V"},
+    {999.9999998848707, "V", 0, "1.000 kV"},
+    {5e14, "W", 0, "500.0 TW"},
+    {3.3e-10, "s", 0, "330.0 ps"},
+    {4.7e-9, "F", 0, "4.700 nF"},
+    {0.012, "V", 0, "12.00 mV"},
+    {2.5e6, "Hz", 0, "2.500 MHz"},
+    {1e9, "S/s", 0, "1.000 GS/s"},
+    {1.2e13, "B", 0, "12.00 TB"},
+    {0.5, "%", 0, "0.5 %"},
+    {0.5, "-dB", 0, "0.5 dB"},
+    {0.25, "", 0, "0.25"},
+    {0.25, nullptr, 0, "0.25"},
+};
+
 TEST(Z_StringTest, EngineeringTextWithFourDigits)
 {
-    const Z_StringEngineeringCase cases[] = {
-        {1234.0, "V", 0, "1.234 kV"},
-        {0.0, "V", 0, "0.000 V"},
-        {-0.000047, "A", 0,
-         "-47.00 \xB5"
-         "A"},
-        {-0.000047, "A", 1,
-         "-47.00 \xE6"
-         "A"},
-        {-0.000047, "A", 2, "-47.00 uA"},
-        {999.96, "V", 0, "1000.0 V"},
-        {1e-16, "V", 0, "0.0000000000000001000 V"},
-        {1e15, "V", 0, "1000000000000000.000000 V"},
-        {2.5e-14, "s", 0, "25.00 fs"},
-        {1e-15, "s", 0, "1.000 fs"},
-        // the decade takes log10 + 1e-10: 5e-10 below a power of ten stays
-        // in the decade below, 5e-11 below it moves up
-        {999.9999988487074, "V", 0, "1000.0 V"},
-        {999.9999998848707, "V", 0, "1.000 kV"},
-        {5e14, "W", 0, "500.0 TW"},
-        {3.3e-10, "s", 0, "330.0 ps"},
-        {4.7e-9, "F", 0, "4.700 nF"},
-        {0.012, "V", 0, "12.00 mV"},
-        {2.5e6, "Hz", 0, "2.500 MHz"},
-        {1e9, "S/s", 0, "1.000 GS/s"},
-        {1.2e13, "B", 0, "12.00 TB"},
-        {0.5, "%", 0, "0.5 %"},
-        {0.5, "-dB", 0, "0.5 dB"},
-        {0.25, "", 0, "0.25"},
-        {0.25, nullptr, 0, "0.25"},
-    };
-    for (const Z_StringEngineeringCase& c : cases) {
+    for (const Z_StringEngineeringCase& c : fourDigitCases) {
         EXPECT_STREQ(Z_String(c.value, c.unit, c.style).Data(), c.expected) << c.value << ' ' << c.unit;
     }
     EXPECT_EQ(Z_String(1.0e308, "a very long unit name here", 0).Length(), 31u);
@@ -171,31 +174,49 @@ struct Z_StringDigitsCase
     const char* expected;
 };
 
+const Z_StringDigitsCase givenDigitCases[] = {
+    {2.5e9, 4, "S/s", true, "2.5 GS/s"},
+    {2.5e9, 4, "S/s", false, "2.500 GS/s"},
+    {-0.5, 4, "", false, "-0.5000"},
+    {-0.5, 4, nullptr, true, "-0.5"},
+    {12345.0, 3, "", false, "12345"},
+    {12345.0, 4, "", false, "12345"},
+    {12345.0, 5, "", false, "12345"},
+    {12345.0, 6, "", false, "12345.0"},
+    {0.5, 1, "", false, "0.500"},
+    {0.123456789, 2, "", true, "0.123"},
+    {0.123456789, 3, "", true, "0.123"},
+    {1.0 / 3.0, 15, "", true, "0.333333333333333"},
+    {1.0 / 3.0, 16, "", true, "0.333333333333333"},
+    {1.0 / 3.0, 40, "", true, "0.333333333333333"},
+    {0.5, 4, "%", false, "0.5000 %"},
+    {0.5, 4, "-dB", true, "0.5 dB"},
+    {4.7e-6, 3, "F", false,
+     "4.70 \xB5"
+     "F"},
+    {-1234.0, 4, "V", false, "-1.234 kV"},
+};
+
 TEST(Z_StringTest, EngineeringTextWithGivenDigits)
 {
-    const Z_StringDigitsCase cases[] = {
-        {2.5e9, 4, "S/s", true, "2.5 GS/s"},
-        {2.5e9, 4, "S/s", false, "2.500 GS/s"},
-        {-0.5, 4, "", false, "-0.5000"},
-        {-0.5, 4, nullptr, true, "-0.5"},
-        {12345.0, 3, "", false, "12345"},
-        {12345.0, 4, "", false, "12345"},
-        {12345.0, 5, "", false, "12345"},
-        {12345.0, 6, "", false, "12345.0"},
-        {0.5, 1, "", false, "0.500"},
-        {0.123456789, 2, "", true, "0.123"},
-        {0.123456789, 3, "", true, "0.123"},
-        {1.0 / 3.0, 15, "", true, "0.333333333333333"},
-        {1.0 / 3.0, 16, "", true, "0.333333333333333"},
-        {1.0 / 3.0, 40, "", true, "0.333333333333333"},
-        {0.5, 4, "%", false, "0.5000 %"},
-        {0.5, 4, "-dB", true, "0.5 dB"},
-        {4.7e-6, 3, "F", false,
-         "4.70 \xB5"
-         "F"},
-        {-1234.0, 4, "V", false, "-1.234 kV"},
-    };
-    for (const Z_StringDigitsCase& c : cases) {
+    for (const Z_StringDigitsCase& c : givenDigitCases) {
+        EXPECT_STREQ(Z_String(c.value, c.precision, c.unit, c.general).Data(), c.expected) << c.value;
+    }
+}
+
+// The Qt libraries label values with these texts, and a Qt program sets the
+// process locale from its environment: the texts stay those of the "C"
+// locale, as every other number text of the system.
+TEST(Z_StringTest, EngineeringTextsKeepTheDecimalPointInACommaLocale)
+{
+    const CommaLocale comma;
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    for (const Z_StringEngineeringCase& c : fourDigitCases) {
+        EXPECT_STREQ(Z_String(c.value, c.unit, c.style).Data(), c.expected) << c.value << ' ' << c.unit;
+    }
+    for (const Z_StringDigitsCase& c : givenDigitCases) {
         EXPECT_STREQ(Z_String(c.value, c.precision, c.unit, c.general).Data(), c.expected) << c.value;
     }
 }

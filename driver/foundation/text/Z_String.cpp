@@ -133,6 +133,7 @@ Z_String::Z_String(double value, unsigned precision) : Z_String()
 
 Z_String::Z_String(double value, const char* unit, int style) : Z_String()
 {
+    const Z_CLocaleScope cLocale;
     if (IsEmptyEngineeringUnit(unit)) {
         std::snprintf(m_inline, InlineSize, "%g", value);
         return;
@@ -151,6 +152,7 @@ Z_String::Z_String(double value, const char* unit, int style) : Z_String()
 
 Z_String::Z_String(double value, unsigned precision, const char* unit, bool general) : Z_String()
 {
+    const Z_CLocaleScope cLocale;
     const int digits = precision > 15 ? 15 : (precision <= 2 ? 3 : static_cast<int>(precision));
     const int decade = EngineeringDecadeOf(value);
     if (IsEmptyEngineeringUnit(unit) || unit[0] == '%' || unit[0] == '-') {
