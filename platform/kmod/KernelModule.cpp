@@ -5,6 +5,7 @@
 #include "Requests.h"
 #include "Wire.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -32,12 +33,15 @@ struct KernelModule::Device
     std::mutex mutex;
     bool nodeRemoved = false;
     bool open = false;
+    // Descriptors of the device that started programs hold.
+    uint32_t programHolds = 0;
 };
 
 struct KernelModule::Node
 {
     bool control;
     uint32_t index;
+    bool closedAtExec;
 };
 
 struct KernelModule::Call
@@ -116,6 +120,24 @@ void KernelModule::ClearJournal()
     m_journal.clear();
 }
 
+void KernelModule::StartProgram()
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& [descriptor, node] : m_nodes) {
+        if (!node.control && !node.closedAtExec) {
+            ++m_devices[node.index]->programHolds;
+        }
+    }
+}
+
+void KernelModule::EndPrograms()
+{
+    std::lock_guard lock(m_mutex);
+    for (const std::unique_ptr<Device>& device : m_devices) {
+        device->programHolds = 0;
+    }
+}
+
 size_t KernelModule::OpenDescriptors() const
 {
     std::lock_guard lock(m_mutex);
@@ -152,7 +174,7 @@ bool KernelModule::NodeExists(const std::string& path, uint32_t* index) const
     return false;
 }
 
-int KernelModule::Open(const char* path, int)
+int KernelModule::Open(const char* path, int flags)
 {
     std::lock_guard lock(m_mutex);
     if (path == nullptr) {
@@ -167,13 +189,13 @@ int KernelModule::Open(const char* path, int)
     }
     const bool control = path == std::string(ControlNode);
     if (!control) {
-        if (m_devices[index]->open) {
+        if (m_devices[index]->open || m_devices[index]->programHolds != 0) {
             return Fail(EBUSY);
         }
         m_devices[index]->open = true;
     }
     const int descriptor = m_nextDescriptor++;
-    m_nodes[descriptor] = Node{control, index};
+    m_nodes[descriptor] = Node{control, index, (flags & O_CLOEXEC) != 0};
     return descriptor;
 }
 

@@ -85,6 +85,13 @@ public:
     void FailStat(const std::string& path, int error);
     void FailClose(int error);
 
+    // A program the process starts now (fork and exec): it gets every
+    // descriptor opened without O_CLOEXEC, and a device whose descriptor it
+    // got stays open, as the system releases a node only at the last close
+    // of what was opened, until the programs end (EndPrograms).
+    void StartProgram();
+    void EndPrograms();
+
     std::vector<Request> Journal() const;
     void ClearJournal();
     size_t OpenDescriptors() const;

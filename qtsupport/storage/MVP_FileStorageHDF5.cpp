@@ -318,6 +318,7 @@ MVP_FileStorageHDF5::MVP_FileStorageHDF5(const QString& path, bool create)
     if (m_file < 0) {
         m_file = -1;
     }
+    KeepFromStartedPrograms(m_file);
     m_written = create && m_file >= 0;
     SetOpen(m_file >= 0);
 }
@@ -776,6 +777,25 @@ int32_t MVP_FileStorageHDF5::ReadTimeData(MVP_TimeDataRecord& record)
         result = status;
     }
     return result;
+}
+
+void MVP_FileStorageHDF5::KeepFromStartedPrograms(hid_t file)
+{
+    if (file < 0) {
+        return;
+    }
+    // Only the default driver's handle is a descriptor.
+    const MVP_Hdf5Handle access(H5Fget_access_plist(file), H5Pclose);
+    void* handle = nullptr;
+    if (!access.IsValid() || H5Pget_driver(access.Id()) != H5FD_SEC2 ||
+        H5Fget_vfd_handle(file, access.Id(), &handle) < 0 || handle == nullptr) {
+        return;
+    }
+    const int descriptor = *static_cast<const int*>(handle);
+    const int flags = ::fcntl(descriptor, F_GETFD);
+    if (flags >= 0) {
+        ::fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC);
+    }
 }
 
 int32_t MVP_FileStorageHDF5::ReadIntAttribute(hid_t location, const char* name, int32_t& value)

@@ -73,6 +73,13 @@ public:
     static int32_t ReadDoubleAttribute(hid_t location, const char* name, double& value);
     static int32_t ReadStringAttribute(hid_t location, const char* name, QString& value);
 
+    // Closes the descriptor of an open HDF5 file at an exec, as every other
+    // file of the package is: HDF5 opens its files without, and a program
+    // the host starts while the file is open would hold HDF5's lock on it
+    // for as long as it runs, so that this process could neither write the
+    // name again nor read what it wrote.
+    static void KeepFromStartedPrograms(hid_t file);
+
 private:
     QString Failure(const MVP_Hdf5Writer& writer) const;
     void WriteDate(MVP_Hdf5Writer& writer, const MVP_Hdf5Handle& group, const TraceMetaData& descriptor);

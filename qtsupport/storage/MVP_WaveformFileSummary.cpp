@@ -76,6 +76,7 @@ QString MVP_WaveformFileSummary::Open(const QString& path)
         return MVP_WriteOnlyFileStorage::ErrorText(MVP_StorageStatus::FileCorrupted,
                                                    QStringLiteral("Cannot open %1").arg(native));
     }
+    MVP_FileStorageHDF5::KeepFromStartedPrograms(m_fileId);
     bool read = false;
     // A missing attribute is an answer here, not a fault to print.
     H5E_BEGIN_TRY

@@ -125,6 +125,22 @@ TEST_P(DDrIOKMoDriverLayout, AnIndexOpensOnceAndClosesQuietlyWhenNotOpen)
     }
 }
 
+// The host program starts other programs (a script, a viewer) while a
+// module is open: closed, the module is this process's to open again, and
+// no other process may take it, while those programs still run.
+TEST_P(DDrIOKMoDriverLayout, AModuleClosedWhileAProgramStartedMeanwhileRunsOpensAgain)
+{
+    TestKmodRig rig(GetParam(), 2);
+    ASSERT_EQ(rig.Find().GetCode(), VI_SUCCESS);
+    ASSERT_EQ(rig.driver.OpenDevice(1).GetCode(), VI_SUCCESS);
+    rig.kernel.StartProgram();
+    EXPECT_EQ(rig.driver.CloseDevice(1).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.driver.OpenDevice(1).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.driver.DeviceControl(1, IOCTL_NOP, nullptr, 0, nullptr, 0, nullptr).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.driver.CloseDevice(1).GetCode(), VI_SUCCESS);
+    rig.kernel.EndPrograms();
+}
+
 TEST_P(DDrIOKMoDriverLayout, BlockAndDmaReadsOfSeveralSizesReturnTheMemory)
 {
     TestKmodRig rig(GetParam(), 2);

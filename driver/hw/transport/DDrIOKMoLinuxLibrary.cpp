@@ -78,7 +78,10 @@ DDrStatus DDrIOKMoLinuxLibrary::TranslateError(int error)
 
 DDrStatus DDrIOKMoLinuxLibrary::OpenDev(const char* path, int32_t& descriptor)
 {
-    descriptor = m_port.Open(path, O_RDWR);
+    // A node is the module's until its last descriptor goes: one that a
+    // program started by the host inherited would keep the module taken
+    // from this process after its close, for as long as that program ran.
+    descriptor = m_port.Open(path, O_RDWR | O_CLOEXEC);
     if (descriptor < 0) {
         const int error = errno;
         descriptor = -1;
