@@ -75,4 +75,6 @@ private:
     bool m_errorReported = false;
     bool m_openFailed = false;
     int m_lastErrorNumber = 0;
+    // Whether the open stream writes to a pipe or a socket.
+    bool m_pipeOrSocket = false;
 };

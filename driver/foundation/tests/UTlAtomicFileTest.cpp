@@ -481,6 +481,55 @@ TEST_F(UTlAtomicFileTest, AnAppendWaitingForAPipesReaderLeavesTheFolderToOtherSa
     EXPECT_EQ(m_folder.Read("a.log"), "other\n");
 }
 
+// A log saved to a pipe whose viewer goes before it has read everything:
+// the save ends with a write failure and the program goes on, where the
+// write to a pipe without reader would end the program with SIGPIPE. The
+// program's own signal mask is as it was after the save.
+TEST_F(UTlAtomicFileTest, ASaveToAPipeWhoseReaderLeavesFailsAndTheProgramGoesOn)
+{
+    const std::string pipe = m_folder.PathOf("viewer.log");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // More than a pipe holds: the save still writes when the reader goes.
+    const std::string content(size_t{1} << 20, 'v');
+    for (const bool keepFormerContent : {true, false}) {
+        for (const size_t readBeforeLeaving : {size_t{1}, size_t{100000}}) {
+            SCOPED_TRACE(std::string(keepFormerContent ? "append" : "replace") + ", reader leaves after " +
+                         std::to_string(readBeforeLeaving) + " bytes");
+            const pid_t child = ::fork();
+            if (child == 0) {
+                const int32_t code =
+                    UTlAtomicFile::Save(pipe, content.data(), content.size(), keepFormerContent, false)
+                        .GetCode();
+                sigset_t mask;
+                ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+                ::_exit(sigismember(&mask, SIGPIPE) == 1 ? 3 : code == VI_SUCCESS ? 0 : 1);
+            }
+            ASSERT_GT(child, 0);
+            // The save's open of the pipe waits for this reader.
+            const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+            size_t read = 0;
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (read < readBeforeLeaving && std::chrono::steady_clock::now() < limit) {
+                char piece[4096];
+                const ssize_t count = ::read(reader, piece, std::min(sizeof piece, readBeforeLeaving - read));
+                if (count > 0) {
+                    read += static_cast<size_t>(count);
+                } else {
+                    ::sched_yield();
+                }
+            }
+            ::close(reader);
+            EXPECT_EQ(read, readBeforeLeaving);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+                << "exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        }
+    }
+}
+
 // A program forks while its appending save holds the folder's turn (a
 // signal's handler starts a helper, as a host may at any time): the forked
 // child holds the turn's descriptor as long as it lives, and the turn is
