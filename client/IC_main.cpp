@@ -11,6 +11,7 @@
 #include "Z_Exception.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -136,8 +137,9 @@ ViStatus MvIC_Initialize(const ViChar* homeDir)
             hostOwnsApplication = false;
             new QApplication(applicationArgc, applicationArgv);
         }
+        // A folder named as the file system spells its names.
         if (homeDir != nullptr)
-            IC_Options::s_homeDir = QString::fromLatin1(homeDir);
+            IC_Options::s_homeDir = QFile::decodeName(homeDir);
         IC_Collector::instance()->Info(QStringLiteral("Initialization of the module"));
         IC_Options::instance();
         H5open();

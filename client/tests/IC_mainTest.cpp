@@ -12,7 +12,9 @@
 #include "ServerFixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
 
@@ -78,6 +80,21 @@ TEST_F(IC_mainTest, TheClientLogIsWrittenAnewInTheHomeFolder)
     for (const QString& line : table)
         EXPECT_EQ(line.section(QLatin1Char('\t'), -1).trimmed(), QStringLiteral("IC_Options"))
             << line.toStdString();
+}
+
+// The home folder is named as the file system spells its names: the log
+// goes into the folder those bytes name, not into one of another name.
+TEST_F(IC_mainTest, TheClientLogGoesIntoAHomeFolderOfAnyName)
+{
+    for (const QString& name :
+         {QStringLiteral("r\u00e9glages \u00b5V \u00b0C"), QStringLiteral("\u03a9 \u4e2d")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = HomePath() + QLatin1Char('/') + name;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(MvIC_Initialize(QFile::encodeName(folder).constData()), 0);
+        ASSERT_EQ(MvIC_Exit(), 0);
+        EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/MvIC_.MvLog")));
+    }
 }
 
 TEST_F(IC_mainTest, ServerIdentitiesByIndex)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -11,10 +12,13 @@
 namespace SC_CallerBuffer {
 
 int32_t Copy(const QString& text, char* buffer, int32_t size);
+// The same with the bytes as they are, for a text already in its 8-bit form.
+int32_t Copy(const QByteArray& bytes, char* buffer, int32_t size);
 
 // For the functions whose length passes by pointer: a null buffer gets the
 // full length of the text in *length; a buffer is filled as Copy does,
 // with *length as its size, left unchanged. A null length answers -1.
 int32_t CopyWithLength(const QString& text, char* buffer, int32_t* length);
+int32_t CopyWithLength(const QByteArray& bytes, char* buffer, int32_t* length);
 
 } // namespace SC_CallerBuffer

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 
 #include <hdf5.h>
 
@@ -115,7 +116,9 @@ MV_EXTERN_C ViStatus MvSC_Initialize(const ViChar* baseFolder)
         MakeApplicationWhenMissing(state);
         OpenHdf5();
         if (baseFolder != nullptr) {
-            SC_Options::s_baseFolder = QString::fromLatin1(baseFolder);
+            // A folder named as the file system spells its names, like every
+            // other file name the host hands over.
+            SC_Options::s_baseFolder = QFile::decodeName(baseFolder);
         }
         SC_Options* options = SC_Options::instance();
         const QByteArray applicationName = SC_Options::s_appName.toLatin1();

@@ -5,6 +5,8 @@
 #include "SC_Options.h"
 #include "SC_Status.h"
 
+#include <QFile>
+
 #include <iterator>
 
 namespace {
@@ -34,30 +36,45 @@ constexpr NumberedOption integerOptions[] = {
 // Text option 6 is the application name, which is no option.
 constexpr ViInt32 applicationNameOption = 6;
 
-constexpr NumberedOption textOptions[] = {
-    {0, "General/Directories/DefaultConfigurations"},
-    {1, "InstrumentSettings/FactorySettings/DefaultFilepath"},
-    {2, "InstrumentSettings/SettingsFilename"},
-    {3, "InstrumentSettings/Directories/DefaultSnapshots"},
-    {4, "General/Directories/DefaultLayout"},
-    {5, "Language"},
-    {10, "SetupManager/SettingsFilename"},
-    {11, "SetupManager/Directories/DefaultSetups"},
-    {20, "SingleShot/Directories/Backup"},
-    {21, "SingleShot/Directories/Archive"},
-    {31, "CounterDisplay/Custom/UserTooltip"},
-    {32, "CounterDisplay/Custom/Filepath"},
-    {33, "CounterDisplay/Custom/UserIconFilepath"},
+struct TextOption
+{
+    ViInt32 number;
+    const char* key;
+    // A file or folder name crosses as the file system spells its names;
+    // any other text as Latin-1.
+    bool fileName;
 };
 
-template <size_t Size> const char* KeyOf(const NumberedOption (&table)[Size], ViInt32 number)
+constexpr TextOption textOptions[] = {
+    {0, "General/Directories/DefaultConfigurations", true},
+    {1, "InstrumentSettings/FactorySettings/DefaultFilepath", true},
+    {2, "InstrumentSettings/SettingsFilename", true},
+    {3, "InstrumentSettings/Directories/DefaultSnapshots", true},
+    {4, "General/Directories/DefaultLayout", true},
+    {5, "Language", false},
+    {10, "SetupManager/SettingsFilename", true},
+    {11, "SetupManager/Directories/DefaultSetups", true},
+    {20, "SingleShot/Directories/Backup", true},
+    {21, "SingleShot/Directories/Archive", true},
+    {31, "CounterDisplay/Custom/UserTooltip", false},
+    {32, "CounterDisplay/Custom/Filepath", true},
+    {33, "CounterDisplay/Custom/UserIconFilepath", true},
+};
+
+template <typename Option, size_t Size> const Option* Find(const Option (&table)[Size], ViInt32 number)
 {
-    for (const NumberedOption& option : table) {
+    for (const Option& option : table) {
         if (option.number == number) {
-            return option.key;
+            return &option;
         }
     }
     return nullptr;
+}
+
+template <typename Option, size_t Size> const char* KeyOf(const Option (&table)[Size], ViInt32 number)
+{
+    const Option* option = Find(table, number);
+    return option != nullptr ? option->key : nullptr;
 }
 
 } // namespace
@@ -95,17 +112,18 @@ MV_EXTERN_C ViStatus MvSC_SetStringOptions(ViInt32 number, const ViChar* value)
         if (value == nullptr) {
             return static_cast<ViStatus>(SC_Status::GuiNotInitialised);
         }
-        const QString text = QString::fromLatin1(value);
+        const TextOption* option = Find(textOptions, number);
+        const QString text =
+            option != nullptr && option->fileName ? QFile::decodeName(value) : QString::fromLatin1(value);
         if (number == applicationNameOption) {
             SC_Options::s_appName = text;
             return SC_Status::Success;
         }
         SC_Options* options = SC_Options::instance();
-        const char* key = KeyOf(textOptions, number);
-        if (key == nullptr) {
+        if (option == nullptr) {
             return SC_Status::Success;
         }
-        options->SetValue(QLatin1String(key), text);
+        options->SetValue(QLatin1String(option->key), text);
         SC_Main::State& state = SC_Main::TheState();
         if (number == 0) {
             state.configurationsFolder = text;
@@ -123,11 +141,16 @@ MV_EXTERN_C ViStatus MvSC_StringOptions(ViInt32 number, ViChar* buffer, ViInt32*
             return static_cast<ViStatus>(SC_Status::NullArgument);
         }
         QString text;
+        const TextOption* option = nullptr;
         if (number != applicationNameOption) {
             SC_Options* options = SC_Options::instance();
-            if (const char* key = KeyOf(textOptions, number); key != nullptr) {
-                text = options->Value(QLatin1String(key)).toString();
+            option = Find(textOptions, number);
+            if (option != nullptr) {
+                text = options->Value(QLatin1String(option->key)).toString();
             }
+        }
+        if (option != nullptr && option->fileName) {
+            return SC_CallerBuffer::CopyWithLength(QFile::encodeName(text), buffer, length);
         }
         return SC_CallerBuffer::CopyWithLength(text, buffer, length);
     });

@@ -151,6 +151,47 @@ TEST_F(MvSCl4FileTest, SavingTakesAGivenPathAsItIsAndTheDialogStartsWhereTheLast
     EXPECT_EQ(QString::fromLatin1(stored.c_str()), configurations);
 }
 
+// A folder option is named as the file system spells its names: the dialog
+// starts in the folder those bytes name, and the option gives them back.
+TEST_F(MvSCl4FileTest, AFolderOptionNamesTheFolderWhoseBytesTheHostGave)
+{
+    Start(1, 0);
+    ASSERT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+    struct Case
+    {
+        ViInt32 option;
+        ViStatus (*save)();
+    };
+    const Case cases[] = {{0, [] { return MvSC_SaveConfigurationToFile(nullptr); }}, {3, &MvSC_Snapshot}};
+    const auto stored = [](ViInt32 option) {
+        ViInt32 length = 0;
+        EXPECT_EQ(MvSC_StringOptions(option, nullptr, &length), MVSC_SUCCESS);
+        std::string text(static_cast<size_t>(length) + 1, 'x');
+        EXPECT_EQ(MvSC_StringOptions(option, text.data(), &length), MVSC_SUCCESS);
+        return QByteArray(text.c_str());
+    };
+    // The options outlive the test in the settings: they are put back.
+    const QByteArray kept[] = {stored(0), stored(3)};
+    for (const QString& name :
+         {QStringLiteral("r\u00e9glages \u00b5V \u00b0C"), QStringLiteral("\u03a9 \u4e2d")}) {
+        const QString folder = m_folder.PathOf(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QByteArray bytes = QFile::encodeName(folder);
+        for (const Case& entry : cases) {
+            SCOPED_TRACE(testing::Message() << name.toStdString() << ", option " << entry.option);
+            ASSERT_EQ(MvSC_SetStringOptions(entry.option, bytes.constData()), MVSC_SUCCESS);
+            Seen seen;
+            AnswerDialog(seen, QString());
+            EXPECT_EQ(entry.save(), MVSC_ERR_NO_FILE_TO_SAVE);
+            EXPECT_TRUE(seen.shown);
+            EXPECT_EQ(seen.folder, folder);
+            EXPECT_EQ(stored(entry.option), bytes);
+        }
+    }
+    EXPECT_EQ(MvSC_SetStringOptions(0, kept[0].constData()), MVSC_SUCCESS);
+    EXPECT_EQ(MvSC_SetStringOptions(3, kept[1].constData()), MVSC_SUCCESS);
+}
+
 TEST_F(MvSCl4FileTest, AMissingFileToLoadOpensTheOpenDialogAlsoForTheLastConfiguration)
 {
     Start(1, 0);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -104,6 +105,25 @@ TEST(MvSCl4Test, StartRefusesASecondStartAndKeepsTheHostsApplication)
     const QString log = folder.PathOf(QStringLiteral("MvSC_.MvLog"));
     EXPECT_TRUE(Contents(log).contains("General/SystemConfiguration/UseLastConfiguration"));
     EXPECT_TRUE(QFileInfo::exists(folder.PathOf(QStringLiteral("CustomCounterDisplay_22x22.xpm"))));
+}
+
+// The base folder is a file name as the host's file system spells it: the
+// logs of both libraries go into the folder that the bytes name.
+TEST(MvSCl4Test, TheLogsGoIntoTheBaseFolderTheHostNamed)
+{
+    for (const QString& name :
+         {QStringLiteral("r\u00e9glages \u00b5V \u00b0C"), QStringLiteral("\u03a9 \u4e2d")}) {
+        SCOPED_TRACE(name.toStdString());
+        TestFolder folder;
+        const QString base = folder.PathOf(name);
+        ASSERT_TRUE(QDir().mkpath(base));
+        ASSERT_EQ(MvSC_Initialize(QFile::encodeName(base).constData()), MVSC_SUCCESS);
+        EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+        for (const char* log : {"MvSC_.MvLog", "MvIC_.MvLog"}) {
+            EXPECT_TRUE(QFileInfo::exists(QDir(base).filePath(QLatin1String(log)))) << log;
+        }
+        EXPECT_EQ(QDir(folder.Path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{name});
+    }
 }
 
 TEST(MvSCl4Test, EndingALibraryThatIsNotStartedLeavesTheLastLog)
