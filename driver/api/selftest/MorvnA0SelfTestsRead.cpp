@@ -9,6 +9,7 @@
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Service.h"
+#include "MvDrvFrame.h"
 #include "MvDrvGeneric.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
@@ -234,23 +235,27 @@ void Holds(const char* text, const char* expected, std::ostream& out)
 
 } // namespace self_tests_read
 
+// A test that runs out of memory answers so: no exception reaches the C
+// caller.
 ViStatus MorvnA0_testReadData_LogCb(MvSelfTestLogCallback logCallback)
 {
-    Tools::Report report(logCallback);
-    std::ostream& out = report.Stream();
-    bool result = true;
-    ViSession instrId = 0;
-    Tools::Check(
-        result,
-        Morvn_InitWithOptions("PCI::KX858", VI_FALSE, VI_FALSE, "simulate=1,CalSim=1,Cal=0", &instrId),
-        VI_SUCCESS, "InitWithOptions('PCI::KX858', 0, 0, 'simulate=1,CalSim=1,Cal=0')", out);
-    const ViInt32 pad = self_tests_read::TestSegmentPad(result, instrId, out);
-    self_tests_read::ReadSeq8Bits(result, instrId, pad, out);
-    self_tests_read::ReadSeqReal64(result, instrId, pad, out);
-    self_tests_read::ReadSeqImage(result, instrId, pad, ReadInt8, 1, out);
-    self_tests_read::ReadSeqImage(result, instrId, pad, ReadInt16, 2, out);
-    self_tests_read::ReadSeqImageReal64(result, instrId, pad, out);
-    return Tools::Result(result);
+    return MvDrvFrame::Guarded([&]() -> ViStatus {
+        Tools::Report report(logCallback);
+        std::ostream& out = report.Stream();
+        bool result = true;
+        ViSession instrId = 0;
+        Tools::Check(
+            result,
+            Morvn_InitWithOptions("PCI::KX858", VI_FALSE, VI_FALSE, "simulate=1,CalSim=1,Cal=0", &instrId),
+            VI_SUCCESS, "InitWithOptions('PCI::KX858', 0, 0, 'simulate=1,CalSim=1,Cal=0')", out);
+        const ViInt32 pad = self_tests_read::TestSegmentPad(result, instrId, out);
+        self_tests_read::ReadSeq8Bits(result, instrId, pad, out);
+        self_tests_read::ReadSeqReal64(result, instrId, pad, out);
+        self_tests_read::ReadSeqImage(result, instrId, pad, ReadInt8, 1, out);
+        self_tests_read::ReadSeqImage(result, instrId, pad, ReadInt16, 2, out);
+        self_tests_read::ReadSeqImageReal64(result, instrId, pad, out);
+        return Tools::Result(result);
+    });
 }
 
 ViStatus MorvnA0_testReadData(void)
@@ -260,48 +265,52 @@ ViStatus MorvnA0_testReadData(void)
 
 ViStatus MorvnA0_testErrorMessage_LogCb(MvSelfTestLogCallback logCallback)
 {
-    constexpr const char* Timeout = "ERROR: Acquisition timeout";
-    constexpr const char* Missing =
-        "ERROR: File was not found 'CheckIfWeDetectThat\\ThisPathIsInvalid' (No such file or directory)";
-    constexpr const char* ConfigText = "DRVR_(ConfigLogicDevice)(instrId, 'BLOCK1DEV1', "
-                                       "'CheckIfWeDetectThat\\ThisPathIsInvalid', 0)";
-    Tools::Report report(logCallback);
-    std::ostream& out = report.Stream();
-    bool result = true;
-    char text[512] = {};
-    Tools::Check(
-        result, Morvn_errorMessage(static_cast<ViSession>(-1), MORVANE_ERROR_MODULES_NOT_CONTIGUOUS, text, 5),
-        MORVANE_ERROR_BUFFER_OVERFLOW, "errorMessage(-1, MORVANE_ERROR_MODULES_NOT_CONTIGUOUS, buffer, 5)",
-        out);
-    self_tests_read::Terminated(text[4] == '\0', out);
-    Tools::Check(result,
-                 Morvn_errorMessage(static_cast<ViSession>(-1), MORVANE_ERROR_ACQ_TIMEOUT, text, sizeof text),
-                 VI_SUCCESS, "errorMessage(-1, MORVANE_ERROR_ACQ_TIMEOUT, buffer, sizeof(buffer))", out);
-    self_tests_read::Holds(text, Timeout, out);
-    // The whole message came back: its length is the length of the text.
-    const size_t length = std::strlen(text);
-    self_tests_read::Line(length == std::strlen(Timeout), "String length is " + std::to_string(length),
-                          "String length is " + std::to_string(length) + " (expected " +
-                              std::to_string(std::strlen(Timeout)) + ")",
-                          out);
-    ViSession instrId = 0;
-    Tools::Check(
-        result,
-        Morvn_InitWithOptions("PCI::KX996", VI_FALSE, VI_FALSE, "simulate=1,CalSim=1,Cal=0", &instrId),
-        VI_SUCCESS, "InitWithOptions('PCI::KX996', 0, 0, 'simulate=1,CalSim=1,Cal=0')", out);
-    char device[] = "BLOCK1DEV1";
-    char path[] = "CheckIfWeDetectThat\\ThisPathIsInvalid";
-    ViStatus configured = Morvn_configLogicDevice(instrId, device, path, 0);
-    Tools::Check(result, configured, MORVANE_ERROR_FILE_NOT_FOUND, ConfigText, out);
-    const ViStatus clipped = Morvn_errorMessage(static_cast<ViSession>(-1), configured, text, 80);
-    Tools::Check(result, clipped, clipped, "errorMessage(-1, status, buffer, 80)", out);
-    self_tests_read::Terminated(text[79] == '\0', out);
-    configured = Morvn_configLogicDevice(instrId, device, path, 0);
-    Tools::Check(result, configured, MORVANE_ERROR_FILE_NOT_FOUND, ConfigText, out);
-    Tools::Check(result, Morvn_errorMessage(static_cast<ViSession>(-1), configured, text, sizeof text),
-                 VI_SUCCESS, "errorMessage(-1, status, buffer, sizeof(buffer))", out);
-    self_tests_read::Holds(text, Missing, out);
-    return Tools::Result(result);
+    return MvDrvFrame::Guarded([&]() -> ViStatus {
+        constexpr const char* Timeout = "ERROR: Acquisition timeout";
+        constexpr const char* Missing =
+            "ERROR: File was not found 'CheckIfWeDetectThat\\ThisPathIsInvalid' (No such file or directory)";
+        constexpr const char* ConfigText = "DRVR_(ConfigLogicDevice)(instrId, 'BLOCK1DEV1', "
+                                           "'CheckIfWeDetectThat\\ThisPathIsInvalid', 0)";
+        Tools::Report report(logCallback);
+        std::ostream& out = report.Stream();
+        bool result = true;
+        char text[512] = {};
+        Tools::Check(
+            result,
+            Morvn_errorMessage(static_cast<ViSession>(-1), MORVANE_ERROR_MODULES_NOT_CONTIGUOUS, text, 5),
+            MORVANE_ERROR_BUFFER_OVERFLOW,
+            "errorMessage(-1, MORVANE_ERROR_MODULES_NOT_CONTIGUOUS, buffer, 5)", out);
+        self_tests_read::Terminated(text[4] == '\0', out);
+        Tools::Check(
+            result,
+            Morvn_errorMessage(static_cast<ViSession>(-1), MORVANE_ERROR_ACQ_TIMEOUT, text, sizeof text),
+            VI_SUCCESS, "errorMessage(-1, MORVANE_ERROR_ACQ_TIMEOUT, buffer, sizeof(buffer))", out);
+        self_tests_read::Holds(text, Timeout, out);
+        // The whole message came back: its length is the length of the text.
+        const size_t length = std::strlen(text);
+        self_tests_read::Line(length == std::strlen(Timeout), "String length is " + std::to_string(length),
+                              "String length is " + std::to_string(length) + " (expected " +
+                                  std::to_string(std::strlen(Timeout)) + ")",
+                              out);
+        ViSession instrId = 0;
+        Tools::Check(
+            result,
+            Morvn_InitWithOptions("PCI::KX996", VI_FALSE, VI_FALSE, "simulate=1,CalSim=1,Cal=0", &instrId),
+            VI_SUCCESS, "InitWithOptions('PCI::KX996', 0, 0, 'simulate=1,CalSim=1,Cal=0')", out);
+        char device[] = "BLOCK1DEV1";
+        char path[] = "CheckIfWeDetectThat\\ThisPathIsInvalid";
+        ViStatus configured = Morvn_configLogicDevice(instrId, device, path, 0);
+        Tools::Check(result, configured, MORVANE_ERROR_FILE_NOT_FOUND, ConfigText, out);
+        const ViStatus clipped = Morvn_errorMessage(static_cast<ViSession>(-1), configured, text, 80);
+        Tools::Check(result, clipped, clipped, "errorMessage(-1, status, buffer, 80)", out);
+        self_tests_read::Terminated(text[79] == '\0', out);
+        configured = Morvn_configLogicDevice(instrId, device, path, 0);
+        Tools::Check(result, configured, MORVANE_ERROR_FILE_NOT_FOUND, ConfigText, out);
+        Tools::Check(result, Morvn_errorMessage(static_cast<ViSession>(-1), configured, text, sizeof text),
+                     VI_SUCCESS, "errorMessage(-1, status, buffer, sizeof(buffer))", out);
+        self_tests_read::Holds(text, Missing, out);
+        return Tools::Result(result);
+    });
 }
 
 ViStatus MorvnA0_testErrorMessage(void)

@@ -18,6 +18,7 @@
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Service.h"
+#include "MvDrvFrame.h"
 #include "MvDrvGeneric.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
@@ -332,40 +333,44 @@ void BenchInstrument(bool& result, int32_t index, std::ostream& out)
 
 } // namespace self_tests_timing
 
+// A test that runs out of memory answers so: no exception reaches the C
+// caller.
 ViStatus MorvnA0_testWait1us_LogCb(MvSelfTestLogCallback logCallback)
 {
-    Tools::Report report(logCallback);
-    std::ostream& out = report.Stream();
-    bool result = true;
-    self_tests_timing::FindInstruments(result, out);
-    ViSession instrId = 0;
-    Tools::Check(result, Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0", &instrId),
-                 VI_SUCCESS, "InitWithOptions('PCI::INSTR0', 0, 0, 'Cal=0')", out);
-    DDrDevice* const device = self_tests_timing::OpenDevice(result, 0);
-    if (device == nullptr) {
-        return Tools::Result(result);
-    }
-    HW_ListExec longWaits("Test Wait1us Long Waits");
-    Wait1us(longWaits, 20000);
-    HW_ListExec shortWaits("Test Wait1us Short Waits");
-    for (int32_t wait = 0; wait < 20; ++wait) {
-        Wait1us(shortWaits, 1000);
-    }
-    // One start and stop around all executions: the mean is the whole time.
-    const auto timed = [&](HW_ListExec& list) {
-        UTlTimer timer;
-        timer.Start();
-        for (int32_t execution = 0; execution < self_tests_timing::WaitExecutions; ++execution) {
-            list.Execute(*device);
+    return MvDrvFrame::Guarded([&]() -> ViStatus {
+        Tools::Report report(logCallback);
+        std::ostream& out = report.Stream();
+        bool result = true;
+        self_tests_timing::FindInstruments(result, out);
+        ViSession instrId = 0;
+        Tools::Check(result, Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0", &instrId),
+                     VI_SUCCESS, "InitWithOptions('PCI::INSTR0', 0, 0, 'Cal=0')", out);
+        DDrDevice* const device = self_tests_timing::OpenDevice(result, 0);
+        if (device == nullptr) {
+            return Tools::Result(result);
         }
-        timer.Stop();
-        return timer.GetMean();
-    };
-    for (int32_t round = 0; round < self_tests_timing::WaitRounds; ++round) {
-        out << timed(longWaits) << "\t";
-        out << timed(shortWaits) << std::endl;
-    }
-    return Tools::Result(result);
+        HW_ListExec longWaits("Test Wait1us Long Waits");
+        Wait1us(longWaits, 20000);
+        HW_ListExec shortWaits("Test Wait1us Short Waits");
+        for (int32_t wait = 0; wait < 20; ++wait) {
+            Wait1us(shortWaits, 1000);
+        }
+        // One start and stop around all executions: the mean is the whole time.
+        const auto timed = [&](HW_ListExec& list) {
+            UTlTimer timer;
+            timer.Start();
+            for (int32_t execution = 0; execution < self_tests_timing::WaitExecutions; ++execution) {
+                list.Execute(*device);
+            }
+            timer.Stop();
+            return timer.GetMean();
+        };
+        for (int32_t round = 0; round < self_tests_timing::WaitRounds; ++round) {
+            out << timed(longWaits) << "\t";
+            out << timed(shortWaits) << std::endl;
+        }
+        return Tools::Result(result);
+    });
 }
 
 ViStatus MorvnA0_testWait1us(void)
@@ -375,14 +380,16 @@ ViStatus MorvnA0_testWait1us(void)
 
 ViStatus MorvnA0_testBenchmark_LogCb(MvSelfTestLogCallback logCallback)
 {
-    Tools::Report report(logCallback);
-    std::ostream& out = report.Stream();
-    bool result = true;
-    const ViInt32 count = self_tests_timing::FindInstruments(result, out);
-    for (int32_t index = 0; index < count; ++index) {
-        self_tests_timing::BenchInstrument(result, index, out);
-    }
-    return Tools::Result(result);
+    return MvDrvFrame::Guarded([&]() -> ViStatus {
+        Tools::Report report(logCallback);
+        std::ostream& out = report.Stream();
+        bool result = true;
+        const ViInt32 count = self_tests_timing::FindInstruments(result, out);
+        for (int32_t index = 0; index < count; ++index) {
+            self_tests_timing::BenchInstrument(result, index, out);
+        }
+        return Tools::Result(result);
+    });
 }
 
 ViStatus MorvnA0_testBenchmark(void)

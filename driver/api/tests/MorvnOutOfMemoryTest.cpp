@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <new>
@@ -12,10 +13,14 @@
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Service.h"
+#include "MvDrvA0Devices.h"
+#include "MvDrvA0Eeprom.h"
+#include "MvDrvA0SelfTests.h"
 #include "MvDrvD1Trigger.h"
 #include "MvDrvG2.h"
 #include "MvDrvG4.h"
 #include "MvDrvGeneric.h"
+#include "MvDrvSafetyLock.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "TestKmodRig.h"
@@ -422,6 +427,106 @@ TEST_F(MorvnOutOfMemory, AResetAtOpenThatRunsOutOfMemoryLeavesTheInstrumentUnloc
         EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS) << "allocation " << number;
         if (!reached) {
             break;
+        }
+    }
+}
+
+// The self-tests are C functions too: whichever allocation of one fails,
+// in the library's calls or in the test's own report, the test answers
+// with a status and the host goes on.
+TEST_F(MorvnOutOfMemory, ASelfTestWhoseAllocationFailsAnswersWithAStatus)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<ViStatus()> call;
+    };
+    const std::vector<Case> cases = {
+        {"MorvnA0_testErrorMessage_LogCb",
+         [] { return MorvnA0_testErrorMessage_LogCb(&MorvnReportLines::Keep); }},
+        {"MorvnA0_testReadData_LogCb", [] { return MorvnA0_testReadData_LogCb(&MorvnReportLines::Keep); }},
+        {"MorvnA0_testWait1us_LogCb", [] { return MorvnA0_testWait1us_LogCb(&MorvnReportLines::Keep); }},
+        {"MorvnA0_testBenchmark_LogCb", [] { return MorvnA0_testBenchmark_LogCb(&MorvnReportLines::Keep); }},
+    };
+    for (const Case& c : cases) {
+        for (long number = 1;; number = NextNumber(number)) {
+            MorvnReportLines::lines.clear();
+            const FailedCall answer = CallFailing(number, c.call);
+            const bool reached = failed;
+            EXPECT_FALSE(answer.thrown) << c.what << ", allocation " << number;
+            EXPECT_TRUE(answer.status == MORVANE_ERROR_OUT_OF_MEMORY ||
+                        answer.status == MORVANE_ERROR_UNKNOWN_ERROR || answer.status == VI_SUCCESS)
+                << c.what << ", allocation " << number << ": " << std::hex << answer.status;
+            EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS) << c.what << ", allocation " << number;
+            if (!reached) {
+                break;
+            }
+        }
+    }
+}
+
+// The service functions without an instrument, on the bus devices and on
+// EEPROM images, answer an allocation that fails as every other call does.
+TEST_F(MorvnOutOfMemory, AServiceCallWhoseAllocationFailsAnswersOutOfMemory)
+{
+    constexpr ViUInt32 KX858 = 53;
+    const std::array<ViUInt8, 13> corrections{};
+    std::array<ViInt32, 128> image{};
+    std::array<ViInt32, 128> built{};
+    ViInt32 address = 0;
+    ViInt32 devices = 0;
+    ViInt32 model = 0;
+    ViInt32 serial = 0;
+    ViInt32 cpld = 0;
+    MvModelInfo info{};
+    std::vector<ViChar> text(4096);
+    std::vector<ViChar> options(4096);
+    std::vector<ViChar> version(256);
+    std::vector<ViChar> tdc(16);
+    const ViInt32 size = static_cast<ViInt32>(text.size());
+    struct Case
+    {
+        const char* what;
+        std::function<ViStatus()> call;
+    };
+    const std::vector<Case> cases = {
+        {"MorvnA0_findDevices", [&] { return MorvnA0_findDevices(0, &devices); }},
+        {"MorvnA0_showDevices", [&] { return MorvnA0_showDevices(0, &devices, text.data(), size); }},
+        {"MorvnA0_eepromBuildEx",
+         [&] {
+             return MorvnA0_eepromBuildEx(KX858, "CH000", 42, 9, nullptr, corrections.data(), nullptr,
+                                          image.data(), 512, &address);
+         }},
+        {"MorvnA0_eepromInterpretEx",
+         [&] {
+             return MorvnA0_eepromInterpretEx(built.data(), 512, &model, text.data(), size, &serial, &cpld,
+                                              options.data(), size, tdc.data(),
+                                              static_cast<ViUInt32>(tdc.size()), nullptr, 0, version.data(),
+                                              static_cast<ViInt32>(version.size()));
+         }},
+        {"MorvnA0_eepromGetVarsInfo",
+         [&] { return MorvnA0_eepromGetVarsInfo(built.data(), 512, 0, text.data(), size); }},
+        {"MorvnA0_eepromGetInfo", [&] { return MorvnA0_eepromGetInfo(KX858, 0, text.data(), size); }},
+        {"MorvnA0_eepromGetMvModel",
+         [&] { return MorvnA0_eepromGetMvModel(KX858, &info, options.data(), size); }},
+    };
+    for (const Case& c : cases) {
+        for (long number = 1;; number = NextNumber(number)) {
+            DDrIOInterface::Delete(false);
+            DDrIOInterface::Get()->SetKernelModulePort(m_port);
+            Morvn_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, &model);
+            ASSERT_EQ(MorvnA0_eepromBuildEx(KX858, "CH000", 42, 9, nullptr, corrections.data(), nullptr,
+                                            built.data(), 512, &address),
+                      VI_SUCCESS);
+            const FailedCall answer = CallFailing(number, c.call);
+            const bool reached = failed;
+            EXPECT_FALSE(answer.thrown) << c.what << ", allocation " << number;
+            EXPECT_TRUE(answer.status == MORVANE_ERROR_OUT_OF_MEMORY || answer.status >= VI_SUCCESS)
+                << c.what << ", allocation " << number << ": " << std::hex << answer.status;
+            if (!reached) {
+                EXPECT_GE(answer.status, VI_SUCCESS) << c.what << ": " << std::hex << answer.status;
+                break;
+            }
         }
     }
 }
