@@ -650,6 +650,21 @@ DDrStatus TRcInstr::Update()
     DDrStatus status = GenerationRunning(&generating);
     TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyAtStart;
     InstrRaiseTo(status, setup.Update(running, generating, false, apply).GetCode());
+    // The logical classes combine their sources by a rule the board
+    // configuration's delay case chooses, and that case follows the clock
+    // and the rate, which the setup updates after its trigger: made only at
+    // loads, the configuration left the former rate's case in force, so a
+    // combination asked after a change of rate was not the one the same
+    // request gave after the next load. The configuration is made for the
+    // setup just updated, and a rule that changed with it is applied now.
+    TRcTriggerSetup& trigger = setup.GetTrigSetup();
+    if (trigger.HasRuleOfDelayCase()) {
+        PrepareBoardConfUser();
+        if (trigger.IsRuleOfFormerDelayCase()) {
+            trigger.Update();
+            PrepareBoardConfUser();
+        }
+    }
     if (apply == TRcInstrSetup::ApplyNow) {
         status.KeepWorse(LoadSetupNow());
     }

@@ -603,10 +603,10 @@ void TRcTriggerSetup::Update()
     m_trigClass.Update();
     const int32_t trigClass = m_trigClass.Get();
     int32_t triggerModule = -1;
+    m_channelExclusive = GetDelayCase() == SetupDelayCaseChannelExclusive;
     if (trigClass >= SetupFirstLogicalClass && trigClass <= SetupLastLogicalClass) {
-        triggerModule = GetDelayCase() == SetupDelayCaseChannelExclusive
-                            ? SetSourcesOn_Off_LogicalFuncEnabled_IntChansMutuallyExclusives()
-                            : SetSourcesOn_Off_LogicalFuncEnabled();
+        triggerModule = m_channelExclusive ? SetSourcesOn_Off_LogicalFuncEnabled_IntChansMutuallyExclusives()
+                                           : SetSourcesOn_Off_LogicalFuncEnabled();
     } else {
         triggerModule = SetSourcesOn_Off_MutuallyExclusives();
     }
@@ -618,6 +618,23 @@ void TRcTriggerSetup::Update()
     m_trigHoldType.Update();
     m_trigHoldByEventsValue.Update();
     UpdateDelays(triggerModule);
+}
+
+bool TRcTriggerSetup::HasRuleOfDelayCase() const
+{
+    for (int32_t trigClass = SetupFirstLogicalClass; trigClass <= SetupLastLogicalClass; ++trigClass) {
+        if (m_classAvailable[static_cast<size_t>(trigClass)]) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TRcTriggerSetup::IsRuleOfFormerDelayCase() const
+{
+    const int32_t trigClass = m_trigClass.Get();
+    return trigClass >= SetupFirstLogicalClass && trigClass <= SetupLastLogicalClass &&
+           (GetDelayCase() == SetupDelayCaseChannelExclusive) != m_channelExclusive;
 }
 
 void TRcTriggerSetup::UpdateDelays(int32_t triggerModule)

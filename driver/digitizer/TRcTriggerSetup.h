@@ -124,6 +124,12 @@ public:
     int32_t SetSourcesOn_Off_LogicalFuncEnabled_IntChansMutuallyExclusives();
     // Reports nothing: what it decides shows in the coherent values.
     void Update();
+    // Whether a class the module offers combines its sources by a rule that
+    // the board configuration's delay case chooses.
+    bool HasRuleOfDelayCase() const;
+    // Whether the delay case now chooses another rule for the coherent class
+    // than the one the last update combined the sources by.
+    bool IsRuleOfFormerDelayCase() const;
     void BackAnnotate();
     void SaveSetup();
     // The other setup has the same modules and sources.
@@ -172,6 +178,9 @@ private:
     std::vector<std::vector<TRcTriggerSource*>> m_extSources;
     std::vector<std::unique_ptr<TRcTriggerSource>> m_ownedSources;
     std::map<int32_t, TRcTriggerSource*> m_sourcesByUserNbr;
+    // Whether the last update combined a logical class's sources in the
+    // channel-exclusive form.
+    bool m_channelExclusive = false;
     UTlAttrCoherentEnum m_trigHoldType;
     UTlAttrCoherentLong m_trigHoldByEventsValue;
     UTlAttrCoherentDouble m_sourcesTrigDelay;

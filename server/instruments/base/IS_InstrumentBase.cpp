@@ -1279,6 +1279,7 @@ int32_t IS_InstrumentBase::ConfigureTrigger(const Z_Property* block, const Z_Pro
     double unused = 0.0;
     SetTriggerSetupName(0, &unused, &setup.name);
     int32_t count = 1;
+    m_sourceEnables.clear();
     for (const Z_Property* child = setup.attributes; child != nullptr; child = child->Next()) {
         if (child->Type() == Z_Property::Z_PropertyType::Meta) {
             if (child->Name() == Z_String("trSourceConfig")) {
@@ -1289,6 +1290,17 @@ int32_t IS_InstrumentBase::ConfigureTrigger(const Z_Property* block, const Z_Pro
         WriteCounted(child, Z_String());
         ++count;
     }
+    // The driver combines the enabled sources by a rule that looks at all of
+    // them, and an integer write runs its update even while the updates are
+    // suspended: written between the sources' other items, the enables met
+    // that rule a few at a time, a source switched off before the next one
+    // was on stayed on, and where the rule keeps the channel enabled before
+    // (a logical class on a clock that combines one channel only) no second
+    // walk could move it. Written together, one update sees them all.
+    for (const auto& [item, prefix] : m_sourceEnables) {
+        WriteCounted(item, prefix);
+    }
+    m_sourceEnables.clear();
     return count;
 }
 
@@ -1310,7 +1322,11 @@ int32_t IS_InstrumentBase::ConfigureTriggerSource(const Z_Property* block, const
     int32_t count = 1;
     for (const Z_Property* attribute = setup.attributes; attribute != nullptr;
          attribute = attribute->Next()) {
-        WriteCounted(attribute, prefix);
+        if (m_driverUpdatesSuspended && attribute->Name() == Z_String("trSrcEnabled")) {
+            m_sourceEnables.emplace_back(attribute, prefix);
+        } else {
+            WriteCounted(attribute, prefix);
+        }
         ++count;
     }
     return count;

@@ -397,4 +397,8 @@ private:
     std::vector<std::pair<const Z_Property*, Z_String>> m_writtenItems;
     // The named setups of the configuration being applied.
     SetupLibrary* m_setups = nullptr;
+    // The trigger sources' "trSrcEnabled" items of the trigger setup being
+    // applied, with their prefixes, written after all its sources' other
+    // items while the driver's updates are suspended.
+    std::vector<std::pair<const Z_Property*, Z_String>> m_sourceEnables;
 };

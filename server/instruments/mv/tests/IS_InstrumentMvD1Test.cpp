@@ -10,6 +10,8 @@
 #include "IS_TrSrcInfo.h"
 #include "MachineWaits.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
+#include "MvDrvD1Trigger.h"
 #include "MvDrvGeneric.h"
 #include "MvDriverDouble.h"
 #include "MvInstrumentFixture.h"
@@ -789,6 +791,71 @@ TEST_F(IS_InstrumentMvD1Test, AConfigurationLeavesTheDriversUpdatesRunningWhatev
         ASSERT_EQ(VI_SUCCESS, Morvn_getAttributeString(kx823->Handle(), 0, "modeOption", flag.data(),
                                                        static_cast<ViInt32>(flag.size())));
         EXPECT_STREQ(c.flag, flag.data());
+    }
+}
+
+// A stored configuration of a logical trigger class configures back the
+// sources it holds, also on a clock that lets the class combine one channel
+// only (its rule chosen at the acquisition made there) and on which the
+// enabled channel moves: the configuration switches one source off before
+// the next one is on, and the integer settings written between them applied
+// the writes held back so far, so that the channel enabled before stayed.
+TEST_F(IS_InstrumentMvD1Test, AStoredLogicalTriggerConfiguresBackTheChannelItHolds)
+{
+    constexpr ViInt32 classAnd = 5;
+    constexpr ViInt32 continuousClock = 1;
+    struct Case
+    {
+        const char* model;
+        const char* what;
+        std::function<ViStatus(ViSession)> clock;
+        ViInt32 stored;
+        ViInt32 before;
+    };
+    const auto continuous = [](ViReal64 sampling) {
+        return [=](ViSession handle) {
+            return MorvnD1_configExtClock(handle, continuousClock, 0.0, 1, 1e9, sampling);
+        };
+    };
+    const auto fourConverters = [](ViSession handle) {
+        const ViStatus status = MorvnD1_configChannelCombination(handle, 4, 1);
+        return status < 0 ? status : MorvnD1_configHorizontal(handle, 1.25e-10, 0.0);
+    };
+    const auto internal = [](ViSession) { return VI_SUCCESS; };
+    const Case cases[] = {
+        {"R3659E663", "one channel, to a lower one", continuous(5e8), 0x1, 0x2},
+        {"R3659E663", "one channel, to a higher one", continuous(5e8), 0x2, 0x1},
+        {"R3629E", "one channel and the input", continuous(2.5e8), static_cast<ViInt32>(0x80000001u), 0x2},
+        {"KX858", "one channel of four converters", fourConverters, 0x1, 0x2},
+        {"R3659E663", "two channels, to one", internal, 0x1, 0x2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + ", " + c.what);
+        IS_InstrumentBase* instrument = Open(c.model);
+        ASSERT_NE(nullptr, instrument);
+        const ViSession handle = instrument->Handle();
+        ASSERT_FALSE(c.clock(handle) < 0);
+        ASSERT_FALSE(MorvnD1_acquire(handle) < 0);
+        MorvnD1_waitForEndOfAcquisition(handle, 10);
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(handle));
+        const auto pattern = [handle, classAnd] {
+            ViInt32 trigClass = -1;
+            ViInt32 sources = 0;
+            ViInt32 unused = 0;
+            ViReal64 holdOff = 0.0;
+            EXPECT_EQ(VI_SUCCESS, MorvnD1_getTrigClassEx(handle, &trigClass, &sources, &unused, &unused,
+                                                         &holdOff, &unused));
+            EXPECT_EQ(trigClass, classAnd);
+            return sources;
+        };
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configTrigClass(handle, classAnd, c.stored, 0, 0, 0.0, 0.0));
+        const QString stored = instrument->SettingsText();
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configTrigClass(handle, classAnd, c.before, 0, 0, 0.0, 0.0));
+        ASSERT_EQ(pattern(), c.before);
+
+        const QString reply = instrument->ConfigureFromText(stored);
+        EXPECT_TRUE(reply.startsWith(QLatin1String("[info="))) << reply.toStdString();
+        EXPECT_EQ(pattern(), c.stored) << std::hex << pattern();
     }
 }
 
