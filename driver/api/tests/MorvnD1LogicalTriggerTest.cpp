@@ -61,6 +61,25 @@ protected:
         EXPECT_EQ(MorvnD1_stopAcquisition(handle), VI_SUCCESS);
     }
 
+    // A module of the model on the setting, with that setup loaded by an
+    // acquisition: 0 when the open or the setting failed.
+    ViSession OpenAcquiredOn(const char* model, const Setting& setting)
+    {
+        const ViSession handle = OpenSimulated(model);
+        if (handle == 0) {
+            ADD_FAILURE() << "no simulated " << model;
+            return 0;
+        }
+        const ViStatus status = setting(handle);
+        if (status < 0) {
+            ADD_FAILURE() << std::hex << status;
+            Morvn_close(handle);
+            return 0;
+        }
+        Acquire(handle);
+        return handle;
+    }
+
     static Setting Internal(ViReal64 sampInterval, ViInt32 converters)
     {
         return [=](ViSession handle) {
@@ -112,11 +131,8 @@ TEST_F(MorvnD1LogicalTrigger, TheCombinationFollowsTheClockItIsAskedWith)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + ", " + c.what);
-        const ViSession handle = OpenSimulated(c.model);
+        const ViSession handle = OpenAcquiredOn(c.model, c.from);
         ASSERT_NE(handle, 0u);
-        const ViStatus from = c.from(handle);
-        ASSERT_FALSE(from < 0) << std::hex << from;
-        Acquire(handle);
         const ViStatus to = c.to(handle);
         ASSERT_FALSE(to < 0) << std::hex << to;
 
@@ -154,11 +170,8 @@ TEST_F(MorvnD1LogicalTrigger, ACombinationInForceFollowsANewClock)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + ", " + c.what);
-        const ViSession handle = OpenSimulated(c.model);
+        const ViSession handle = OpenAcquiredOn(c.model, c.from);
         ASSERT_NE(handle, 0u);
-        const ViStatus from = c.from(handle);
-        ASSERT_FALSE(from < 0) << std::hex << from;
-        Acquire(handle);
         const Answer both = AskAnd(handle);
         ASSERT_EQ(both.status, VI_SUCCESS) << std::hex << both.status;
         ASSERT_EQ(both.pattern, TwoChannelsAndExternal);
