@@ -1279,11 +1279,11 @@ int32_t IS_InstrumentBase::ConfigureTrigger(const Z_Property* block, const Z_Pro
     double unused = 0.0;
     SetTriggerSetupName(0, &unused, &setup.name);
     int32_t count = 1;
-    m_sourceEnables.clear();
+    SourceEnables enables;
     for (const Z_Property* child = setup.attributes; child != nullptr; child = child->Next()) {
         if (child->Type() == Z_Property::Z_PropertyType::Meta) {
             if (child->Name() == Z_String("trSourceConfig")) {
-                count += ConfigureTriggerSource(child->Children(), whole);
+                count += ConfigureTriggerSource(child->Children(), whole, enables);
             }
             continue;
         }
@@ -1297,14 +1297,14 @@ int32_t IS_InstrumentBase::ConfigureTrigger(const Z_Property* block, const Z_Pro
     // was on stayed on, and where the rule keeps the channel enabled before
     // (a logical class on a clock that combines one channel only) no second
     // walk could move it. Written together, one update sees them all.
-    for (const auto& [item, prefix] : m_sourceEnables) {
+    for (const auto& [item, prefix] : enables) {
         WriteCounted(item, prefix);
     }
-    m_sourceEnables.clear();
     return count;
 }
 
-int32_t IS_InstrumentBase::ConfigureTriggerSource(const Z_Property* block, const Z_Property& whole)
+int32_t IS_InstrumentBase::ConfigureTriggerSource(const Z_Property* block, const Z_Property& whole,
+                                                  SourceEnables& enables)
 {
     const Z_String* source = block != nullptr ? block->FindString(Z_String("trSource")) : nullptr;
     if (source == nullptr) {
@@ -1323,7 +1323,7 @@ int32_t IS_InstrumentBase::ConfigureTriggerSource(const Z_Property* block, const
     for (const Z_Property* attribute = setup.attributes; attribute != nullptr;
          attribute = attribute->Next()) {
         if (m_driverUpdatesSuspended && attribute->Name() == Z_String("trSrcEnabled")) {
-            m_sourceEnables.emplace_back(attribute, prefix);
+            enables.emplace_back(attribute, prefix);
         } else {
             WriteCounted(attribute, prefix);
         }

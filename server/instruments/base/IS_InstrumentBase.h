@@ -324,7 +324,11 @@ private:
 
     int32_t ConfigureChannel(const Z_Property* block, const Z_Property& whole);
     int32_t ConfigureTrigger(const Z_Property* block, const Z_Property& whole);
-    int32_t ConfigureTriggerSource(const Z_Property* block, const Z_Property& whole);
+    // The trigger sources' "trSrcEnabled" items of a trigger setup being
+    // applied, with their prefixes: while the driver's updates are suspended
+    // they are written after all the sources' other items.
+    using SourceEnables = std::vector<std::pair<const Z_Property*, Z_String>>;
+    int32_t ConfigureTriggerSource(const Z_Property* block, const Z_Property& whole, SourceEnables& enables);
     QString ConfigureSuspended(const Z_Property* property);
     // Ends the driver's suspension of its updates; true when the update
     // that follows was refused because an acquisition runs.
@@ -397,8 +401,4 @@ private:
     std::vector<std::pair<const Z_Property*, Z_String>> m_writtenItems;
     // The named setups of the configuration being applied.
     SetupLibrary* m_setups = nullptr;
-    // The trigger sources' "trSrcEnabled" items of the trigger setup being
-    // applied, with their prefixes, written after all its sources' other
-    // items while the driver's updates are suspended.
-    std::vector<std::pair<const Z_Property*, Z_String>> m_sourceEnables;
 };
