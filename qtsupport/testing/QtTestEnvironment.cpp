@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QNetworkProxyFactory>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -23,6 +24,11 @@ public:
         static char* argv[] = {name, nullptr};
         m_application = applicationMaker != nullptr ? applicationMaker(argc, argv)
                                                     : std::make_unique<QCoreApplication>(argc, argv);
+        // Every socket of a test speaks to this host, so the run must not
+        // depend on the machine's proxy configuration. Asking it would also
+        // start a thread of Qt's own that can still be running its ending
+        // when Qt unloads, which the leak check then reports.
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
         m_folder =
             std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/MvQtSupportTest.XXXXXX"));
         ASSERT_TRUE(m_folder->isValid());
