@@ -21,6 +21,9 @@ constexpr uint32_t FormerContentPiece = 1u << 16;
 // Only a file left behind by a dead process of the same number can hold a
 // temporary name; a few further numbers get past it.
 constexpr int TemporaryNameAttempts = 16;
+// Those of a file the C library's fopen makes, before the process's
+// file-creation mask.
+constexpr uint32_t NewFilePermissions = 0666;
 
 std::atomic<uint32_t> s_temporaryNumber{0};
 
@@ -118,12 +121,17 @@ bool MayReplace(UTlFile& file, const std::string& target)
     return true;
 }
 
-bool OpenTemporary(UTlFile& file, const std::string& target, std::string& temporary)
+// The temporary file is made with no permission the former file lacks: it
+// holds the new content before it takes the former one's place, and a file
+// kept from other users (settings, a log of what they did) must not be open
+// to them meanwhile, nor after a save ended there. It gets the former mode
+// whole after the writes.
+bool OpenTemporary(UTlFile& file, const std::string& target, uint32_t permissions, std::string& temporary)
 {
     for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
         temporary = TemporaryName(target);
-        // "x": never write into a file that is already there.
-        if (file.fopen(temporary, "wx")) {
+        // Never write into a file that is already there.
+        if (file.CreateNew(temporary, permissions)) {
             return true;
         }
         if (file.GetLastErrorNumber() != EEXIST) {
@@ -188,13 +196,17 @@ DDrStatus UTlAtomicFile::Save(const std::string& path, const void* content, uint
     }
     UTlFile file(recordErrors);
     std::string temporary;
-    if ((exists && !MayReplace(file, target)) || !OpenTemporary(file, target, temporary)) {
+    const uint32_t permissions =
+        exists ? static_cast<uint32_t>(former.permissions() & std::filesystem::perms::all)
+               : NewFilePermissions;
+    if ((exists && !MayReplace(file, target)) || !OpenTemporary(file, target, permissions, temporary)) {
         return file.GetFailureAsMorvaneError();
     }
     DDrStatus status = WriteTemporary(file, target, content, size, keepFormerContent);
     if (status.GetSeverity() < 2 && exists) {
         // The new file takes the former one's mode; where that cannot be set
-        // it keeps the mode of any new file.
+        // it keeps the one it was made with, the former less the process's
+        // file-creation mask.
         std::filesystem::permissions(temporary, former.permissions(), error);
     }
     if (status.GetSeverity() < 2 && !file.rename(temporary, target)) {

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <ctime>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -129,6 +130,32 @@ bool UTlFile::fopen(const std::string& path, const char* mode)
     }
     m_description = path;
     m_pipeOrSocket = IsPipeOrSocket(m_stream);
+    return true;
+}
+
+bool UTlFile::CreateNew(const std::string& path, uint32_t permissions)
+{
+    if (m_stream != nullptr) {
+        fclose();
+    }
+    errno = 0;
+    const int descriptor =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(permissions));
+    m_stream = descriptor >= 0 ? ::fdopen(descriptor, "w") : nullptr;
+    m_openFailed = m_stream == nullptr;
+    if (m_openFailed) {
+        const int failure = errno;
+        if (descriptor >= 0) {
+            // The file is this call's own, made empty a moment ago.
+            ::close(descriptor);
+            ::unlink(path.c_str());
+        }
+        m_description = FailedOpenPrefix + path;
+        RecordFailure(failure, &path);
+        return false;
+    }
+    m_description = path;
+    m_pipeOrSocket = false;
     return true;
 }
 

@@ -16,6 +16,10 @@ public:
     UTlFile& operator=(const UTlFile&) = delete;
 
     bool fopen(const std::string& path, const char* mode);
+    // Creates the file for writing, failing when the name is taken (EEXIST,
+    // a symbolic link included), with at most the given permission bits
+    // (less the process's file-creation mask) from its first moment on.
+    bool CreateNew(const std::string& path, uint32_t permissions);
     // 0, or EOF when the close failed; the stream is forgotten in both cases.
     int fclose();
     uint32_t fread(void* buffer, uint32_t size, uint32_t count);

@@ -67,7 +67,31 @@ public:
     SaveHeldAtRename& operator=(const SaveHeldAtRename&) = delete;
 
     // True once the child stands at the entry of its rename.
-    bool RunToRename()
+    bool RunToRename() { return RunTo(&IsRename); }
+
+    // True once the child stands at the entry of the call that hands its
+    // temporary file, written whole, to the disk.
+    bool RunToSync()
+    {
+        return RunTo([](uint64_t call) { return call == SYS_fsync; });
+    }
+
+    pid_t Pid() const { return m_child; }
+
+    // Lets the child go on; its exit code, or -1.
+    int Finish()
+    {
+        int status = 0;
+        ::ptrace(PTRACE_DETACH, m_child, nullptr, nullptr);
+        const bool ended = ::waitpid(m_child, &status, 0) == m_child;
+        m_child = 0;
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    // True once the child stands at the entry of the first system call
+    // that isCall accepts.
+    bool RunTo(bool (*isCall)(uint64_t))
     {
         int status = 0;
         if (m_child <= 0 || ::waitpid(m_child, &status, 0) != m_child || !WIFSTOPPED(status) ||
@@ -90,25 +114,12 @@ public:
             if (::ptrace(PTRACE_GET_SYSCALL_INFO, m_child, Data(sizeof info), &info) <= 0) {
                 return false;
             }
-            if (info.op == PTRACE_SYSCALL_INFO_ENTRY && IsRename(info.entry.nr)) {
+            if (info.op == PTRACE_SYSCALL_INFO_ENTRY && isCall(info.entry.nr)) {
                 return true;
             }
         }
     }
 
-    pid_t Pid() const { return m_child; }
-
-    // Lets the child go on; its exit code, or -1.
-    int Finish()
-    {
-        int status = 0;
-        ::ptrace(PTRACE_DETACH, m_child, nullptr, nullptr);
-        const bool ended = ::waitpid(m_child, &status, 0) == m_child;
-        m_child = 0;
-        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
     // The request's word, where the call takes a pointer's width.
     static void* Data(uintptr_t value) { return reinterpret_cast<void*>(value); }
 
@@ -444,6 +455,33 @@ TEST_F(UTlAtomicFileTest, AnAppendWaitingForItsTurnKeepsTheModeOfTheFileMadeMean
     EXPECT_EQ(m_folder.Read("a.log"), "first\nsecond\n");
     EXPECT_EQ(fs::status(m_folder.PathOf("a.log")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A file kept from other users (settings, a log of what they did) stays so
+// while its replacement is written: the temporary file that takes its place
+// holds the whole new content before the rename, and a save ended there
+// (the program killed) leaves it behind.
+TEST_F(UTlAtomicFileTest, TheReplacementOfAProtectedFileIsNoMoreOpenWhileItIsWritten)
+{
+    using P = fs::perms;
+    for (const P former :
+         {P::owner_read | P::owner_write, P::owner_read | P::owner_write | P::group_read, P::owner_read}) {
+        SCOPED_TRACE(static_cast<int>(former));
+        fs::remove(m_folder.PathOf("a.cfg"));
+        m_folder.Write("a.cfg", "former\n");
+        fs::permissions(m_folder.PathOf("a.cfg"), former);
+        SaveHeldAtRename save(m_folder.PathOf("a.cfg"), "new\n", [] { ::umask(022); });
+        ASSERT_TRUE(save.RunToSync());
+        std::vector<std::string> temporaries = Names();
+        std::erase(temporaries, "a.cfg");
+        ASSERT_EQ(temporaries.size(), 1u);
+        EXPECT_EQ(m_folder.Read(temporaries.front()), "former\nnew\n");
+        EXPECT_EQ(fs::status(m_folder.PathOf(temporaries.front())).permissions() & P::all & ~former, P::none);
+        EXPECT_EQ(save.Finish(), 0);
+        EXPECT_EQ(m_folder.Read("a.cfg"), "former\nnew\n");
+        EXPECT_EQ(fs::status(m_folder.PathOf("a.cfg")).permissions() & P::all, former);
+        EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"});
+    }
 }
 
 // A log saved to a pipe, for a viewer to show: until the viewer comes, the
