@@ -1,6 +1,7 @@
 #include "TRcInstrReadStd.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -194,7 +195,9 @@ DDrStatus TRcInstrReadStd::CheckBuffers(TRcReadParams& params)
         request.readMode == ReadModeSeqRawW
             ? imageBytes * segments
             : std::max(imageBytes * (segments + 1), bytesPerSample * segments * request.segmentOffset);
-    if (request.dataArraySize < 0 || request.dataArraySize < needed) {
+    // An image past 32 bits comes as the largest size, which is no whole
+    // number of words: it is larger than any array a caller can give.
+    if (request.dataArraySize < 0 || request.dataArraySize < needed || imageBytes >= INT32_MAX) {
         return MORVANE_ERROR_BUFFER_OVERFLOW;
     }
     return DDrStatus();

@@ -74,6 +74,8 @@ public:
     virtual DDrStatus GoToNextBank();
     virtual DDrStatus InternalDeviceIO(const DDrLogicDevId& device, int32_t registerId, uint32_t count,
                                        int32_t* data, int32_t readWrite, int32_t modifier) = 0;
+    // Bytes of one segment's raw image; an image past 32 bits counts as the
+    // largest size, never as a wrapped one.
     virtual int32_t NbrBytesInSegmentImage(int32_t segments) const = 0;
     virtual int32_t PrepareForDataReadout(const TRcBoardReadOptions& options, uint32_t firstSegment,
                                           int64_t firstSample, MvReadType readType,

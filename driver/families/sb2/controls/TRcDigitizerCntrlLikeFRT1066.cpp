@@ -3,6 +3,7 @@
 #include "MvStatusCodes.h"
 #include "TRcDesc.h"
 #include "TRcTOR866.h"
+#include "UTlFunc.h"
 
 #include <algorithm>
 
@@ -165,7 +166,7 @@ DDrStatus TRcDigitizerCntrlLikeFRT1066::InternalDeviceIO(const DDrLogicDevId&, i
 
 int32_t TRcDigitizerCntrlLikeFRT1066::NbrBytesInSegmentImage(int32_t segments) const
 {
-    return HasTor() ? static_cast<int32_t>(m_tor->NbrBytesInSegmentImage(segments)) : 0;
+    return HasTor() ? UTlFunc::Clip_u64Tos32(m_tor->NbrBytesInSegmentImage(segments)) : 0;
 }
 
 int32_t TRcDigitizerCntrlLikeFRT1066::PrepareForDataReadout(const TRcBoardReadOptions& options,

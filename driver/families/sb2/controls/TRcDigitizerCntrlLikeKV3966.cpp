@@ -10,6 +10,7 @@
 #include "TRcDesc.h"
 #include "TRcLUVSetup.h"
 #include "TRcTOR866.h"
+#include "UTlFunc.h"
 
 #include <algorithm>
 
@@ -253,7 +254,7 @@ DDrStatus TRcDigitizerCntrlLikeKV3966::InternalDeviceIO(const DDrLogicDevId&, in
 int32_t TRcDigitizerCntrlLikeKV3966::NbrBytesInSegmentImage(int32_t segments) const
 {
     if (m_tors[0]) {
-        return static_cast<int32_t>(m_tors[0]->NbrBytesInSegmentImage(segments));
+        return UTlFunc::Clip_u64Tos32(m_tors[0]->NbrBytesInSegmentImage(segments));
     }
     return m_partner != nullptr ? m_partner->NbrBytesInSegmentImage(segments) : 0;
 }

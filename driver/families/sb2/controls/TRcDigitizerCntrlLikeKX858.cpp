@@ -14,6 +14,7 @@
 #include "TRcDesc.h"
 #include "TRcLUVSetup.h"
 #include "TRcTOR866.h"
+#include "UTlFunc.h"
 
 #include <cstdio>
 
@@ -192,7 +193,7 @@ DDrStatus TRcDigitizerCntrlLikeKX858::InternalDeviceIO(const DDrLogicDevId& devi
 
 int32_t TRcDigitizerCntrlLikeKX858::NbrBytesInSegmentImage(int32_t segments) const
 {
-    return static_cast<int32_t>(m_tor->NbrBytesInSegmentImage(segments));
+    return UTlFunc::Clip_u64Tos32(m_tor->NbrBytesInSegmentImage(segments));
 }
 
 int32_t TRcDigitizerCntrlLikeKX858::PrepareForDataReadout(const TRcBoardReadOptions& options,

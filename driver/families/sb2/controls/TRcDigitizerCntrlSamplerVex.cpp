@@ -11,6 +11,7 @@
 #include "TRcFEN863KX858.h"
 #include "TRcLUVSetup.h"
 #include "TRcTOR866.h"
+#include "UTlFunc.h"
 
 #include <cstdio>
 #include <string>
@@ -283,7 +284,7 @@ DDrStatus TRcDigitizerCntrlSamplerVex::InternalDeviceIO(const DDrLogicDevId& dev
 
 int32_t TRcDigitizerCntrlSamplerVex::NbrBytesInSegmentImage(int32_t segments) const
 {
-    return static_cast<int32_t>(m_tor->NbrBytesInSegmentImage(segments));
+    return UTlFunc::Clip_u64Tos32(m_tor->NbrBytesInSegmentImage(segments));
 }
 
 int32_t TRcDigitizerCntrlSamplerVex::PrepareForDataReadout(const TRcBoardReadOptions& options,

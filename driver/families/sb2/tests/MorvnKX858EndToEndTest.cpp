@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "DDrIOInterface.h"
 #include "DDrInstr.h"
 #include "DDrManager.h"
@@ -298,6 +300,51 @@ TEST_F(MorvnKX858EndToEnd, TestReadsRestoreTheChannelCombination)
                                  y.data());
         EXPECT_EQ(saved, combination());
     }
+}
+
+// The 16-bit raw image of a record filling the two giga-samples of a KX888
+// holds more bytes than 32 bits count: a sequence read of it asks for a
+// larger array, as it does in 8 bits, and never says there is no data. The
+// large array is mapped without pages: a refused read touches none of it.
+TEST_F(MorvnKX858EndToEnd, ASequenceReadOfATwoGigaSampleRecordAsksForALargerArray)
+{
+    ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions("M2G"));
+    const ViSession handle = Open("PCI::KX888");
+    Morvn_setSimulationOptions("");
+    ASSERT_LE(MorvnD1_configMemory(handle, INT32_MAX, 1), MORVANE_WARN_SETUP_ADAPTED);
+    ViInt32 kept = 0;
+    ViInt32 segments = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getMemory(handle, &kept, &segments));
+    ASSERT_GT(kept, INT32_MAX / 2);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    constexpr size_t Largest = INT32_MAX;
+    void* const mapped =
+        ::mmap(nullptr, Largest, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(MAP_FAILED, mapped);
+    std::vector<ViInt16> small(4096);
+    struct ReadCase
+    {
+        MvReadType type;
+        MvReadDataMode mode;
+        bool largest;
+    };
+    for (const ReadCase& c :
+         {ReadCase{ReadInt8, ReadModeSeqW, false}, ReadCase{ReadInt16, ReadModeSeqW, false},
+          ReadCase{ReadInt16, ReadModeSeqW, true}, ReadCase{ReadInt16, ReadModeSeqRawW, true},
+          ReadCase{ReadInt16, ReadModeSeqRawW, false}}) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " mode " << c.mode
+                                        << (c.largest ? " into the largest array" : " into a small one"));
+        MvReadParameters request = TestRcReadout::Request(c.type, c.mode, 1, 1000);
+        request.segmentOffset = 1000;
+        request.dataArraySize = c.largest ? INT32_MAX : static_cast<ViInt32>(small.size() * sizeof(ViInt16));
+        MvSegmentDescriptorRaw raw[1] = {};
+        request.segDescArraySize = sizeof raw;
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(MORVANE_ERROR_BUFFER_OVERFLOW,
+                  MorvnD1_readData(handle, 1, &request, c.largest ? mapped : small.data(), &descriptor, raw));
+    }
+    ::munmap(mapped, Largest);
 }
 
 // Three modules on the simulated bus become one instrument that acquires
