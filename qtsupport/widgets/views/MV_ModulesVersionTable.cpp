@@ -131,8 +131,11 @@ QStringList MV_ModulesVersionTable::AllModules() const
     return m_loaded.uniqueKeys();
 }
 
-void MV_ModulesVersionTable::SetModules(const QStringList& names)
+void MV_ModulesVersionTable::SetModules(const QStringList& given)
 {
+    // The names may be this table's own list (from Modules()): they are
+    // taken before the list is emptied.
+    const QStringList names = given;
     m_modules.clear();
     if (names.isEmpty()) {
         for (const MV_ModuleVersion* module : std::as_const(m_loaded)) {

@@ -1,5 +1,6 @@
 #include "MV_ModulesVersionsDialog.h"
 #include "MV_ModulesVersionsWidget.h"
+#include "MV_ModulesVersionTable.h"
 
 #include "ExternalTool.h"
 #include "LibraryHold.h"
@@ -147,6 +148,22 @@ TEST_F(MV_ModulesVersionsTest, ListsThePackagesModulesAndTheApplication)
     EXPECT_GT(all.size(), names.size());
     EXPECT_TRUE(all.contains(QStringLiteral("LIBC.SO.6")));
     EXPECT_EQ(report->m_table->topLevelItemCount(), report->m_table->AllModules().size());
+}
+
+// The table's own list given back keeps the modules it names: a caller that
+// adjusts the list through Modules() may hand it over unchanged.
+TEST_F(MV_ModulesVersionsTest, OwnListGivenBackKeepsItsModules)
+{
+    MV_ModulesVersionTable table;
+    const QStringList expected{QStringLiteral("LIBC.SO.6"), ApplicationModule()};
+    table.SetModules({QStringLiteral("libc.so.6")});
+    ASSERT_EQ(table.Modules(), expected);
+    table.SetModules(table.Modules());
+    EXPECT_EQ(table.Modules(), expected);
+    table.SetModules({});
+    const QStringList defaults = table.Modules();
+    table.SetModules(table.Modules());
+    EXPECT_EQ(table.Modules(), defaults);
 }
 
 // On Windows NT 4 the process status functions list the modules: the same
