@@ -1590,7 +1590,14 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
             Options().Value(QStringLiteral("General/SystemConfiguration/HideDialogIfExactMatch")).toInt() !=
             0;
         if (!matches || !hideOnMatch) {
+            // The dialog runs the event loop, in which the host may end the
+            // library: this object, the instruments and the setups of the
+            // couples are gone then, and so is the option store.
+            const QPointer<SC_SystemConfiguration> alive(this);
             const int answer = dialog(couples, path, QApplication::activeWindow());
+            if (alive.isNull()) {
+                return static_cast<int32_t>(SC_Status::NotInitialised);
+            }
             if (answer != 1) {
                 ForAllSetupClasses(false);
                 return answer == 0 ? SC_Status::NoFileToLoad : SC_Status::Success;

@@ -1,3 +1,4 @@
+#include "IC_ServerList.h"
 #include "IS_Definitions.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
@@ -238,6 +239,38 @@ TEST_F(SC_ConfigurationFilesTest, LoadingFollowsTheDialogAndMatchRules)
               static_cast<int32_t>(SC_Status::FileOpenFailed));
     Options().SetSelectedResources({});
     EXPECT_EQ(System().LoadConfiguration(path, nullptr), SC_Status::NoSelectionToLoad);
+}
+
+// The load dialog runs the event loop, in which the host may end the
+// library (the dialog's window closes with the application): whatever the
+// dialog answers then, the load is refused as by a library that is not
+// started, and nothing of the ended system is touched.
+TEST_F(SC_ConfigurationFilesTest, ALoadWhoseDialogOutlivedTheLibraryIsRefused)
+{
+    const QString path = PathOf(QStringLiteral("ended.MvConfig"));
+    ASSERT_FALSE(StartAndSaveAll(path).isEmpty());
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 1);
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/HideDialogIfExactMatch"), 0);
+    for (const int answer : {1, 0, 2}) {
+        SCOPED_TRACE(answer);
+        SC_SystemConfiguration::SetLoadDialogHook(
+            [answer](SC_LoadConfigurationList&, const QString&, QWidget*) {
+                // The end of the library, as the exit makes it.
+                SC_Options::Destroy();
+                SC_SystemConfiguration::Destroy();
+                return answer;
+            });
+        EXPECT_EQ(System().LoadConfiguration(path, nullptr), static_cast<int32_t>(SC_Status::NotInitialised));
+        EXPECT_FALSE(SC_SystemConfiguration::Exists());
+        EXPECT_FALSE(SC_Options::Exists()) << "an ended library's option store was made again";
+        SC_SystemConfiguration::SetLoadDialogHook(nullptr);
+        // Started again for the next answer.
+        SC_SystemConfiguration::Create(nullptr);
+        System().SetServerList(IC_ServerList::TheServerList());
+        StartAndSelectAll();
+        Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 1);
+        Options().SetValue(QStringLiteral("General/SystemConfiguration/HideDialogIfExactMatch"), 0);
+    }
 }
 
 TEST_F(SC_ConfigurationFilesTest, AnUnselectedInstrumentIsListedButNotConfigured)

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QEvent>
 #include <QPalette>
+#include <QPointer>
 
 #include <array>
 
@@ -42,7 +43,14 @@ bool MV_ColorChooser::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
+        // The dialog runs the event loop, in which the chooser may be
+        // deleted (with its form): the event is then taken, and the colour
+        // is nobody's.
+        const QPointer<MV_ColorChooser> alive(this);
         const QColor chosen = QColorDialog::getColor(Color(), nullptr);
+        if (alive.isNull()) {
+            return true;
+        }
         if (chosen.isValid() && chosen != Color()) {
             slot_setColor(chosen);
             emit sig_colorChanged(chosen);

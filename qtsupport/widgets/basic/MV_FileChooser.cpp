@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 
 namespace {
@@ -94,19 +95,36 @@ void MV_FileChooser::slot_editingFinished()
 
 void MV_FileChooser::slot_chooseFile()
 {
-    QString chosen;
+    // The dialog is made here, the chooser's child, rather than by the
+    // static functions, whose dialog lives on their own stack: a chooser
+    // deleted while the dialog runs (with its form, from the dialog's event
+    // loop) takes the dialog with it, and nothing of it is left to fill.
+    const QPointer<MV_FileChooser> alive(this);
+    const QPointer<QFileDialog> dialog(new QFileDialog(this, QString(), m_field->text(), m_filter));
+    dialog->setSupportedSchemes({QStringLiteral("file")});
     switch (m_mode) {
     case File:
-        chosen = QFileDialog::getOpenFileName(this, tr("Select a file to open"), m_field->text(), m_filter);
+        dialog->setWindowTitle(tr("Select a file to open"));
+        dialog->setFileMode(QFileDialog::ExistingFile);
         break;
     case Directory:
-        chosen = QFileDialog::getExistingDirectory(this, tr("Select a folder"), m_field->text(),
-                                                   QFileDialog::ShowDirsOnly);
+        dialog->setWindowTitle(tr("Select a folder"));
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
         break;
     case SaveAs:
-        chosen = QFileDialog::getSaveFileName(this, tr("Select a file to save"), m_field->text(), m_filter);
+        dialog->setWindowTitle(tr("Select a file to save"));
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
         break;
     }
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (alive.isNull()) {
+        return;
+    }
+    const QStringList files = accepted ? dialog->selectedFiles() : QStringList();
+    delete dialog.data();
+    const QString chosen = files.value(0);
     m_browse->setDown(false);
     if (chosen.isEmpty()) {
         return;

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -129,9 +130,15 @@ void MV_ModulesVersionsWidget::CopyReport()
 
 void MV_ModulesVersionsWidget::PrintAfterSetUp(QWidget* dialogParent)
 {
+    // The set-up is a child of the window that asks for it: a window deleted
+    // while the set-up runs (by its owner, from the set-up's event loop)
+    // takes the set-up with it, and there is nothing left to print for.
     QPrinter printer(QPrinter::ScreenResolution);
-    QPrintDialog dialog(&printer, dialogParent);
-    if (dialog.exec() == QDialog::Accepted) {
+    const QPointer<QPrintDialog> dialog(new QPrintDialog(&printer, dialogParent));
+    const QPointer<MV_ModulesVersionsWidget> alive(this);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    delete dialog.data();
+    if (accepted && !alive.isNull()) {
         Print(&printer);
     }
 }

@@ -7,10 +7,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolTip>
 #include <QWheelEvent>
-
-#include <memory>
 
 namespace {
 
@@ -192,10 +191,14 @@ void MV_NumericLineEditBase::keyPressEvent(QKeyEvent* event)
 
 void MV_NumericLineEditBase::contextMenuEvent(QContextMenuEvent* event)
 {
-    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    // The menu is the field's child: a field deleted while the menu runs (by
+    // a listener of the properties entry, or by its owner from the menu's
+    // event loop) takes the menu with it.
+    const QPointer<QMenu> menu(createStandardContextMenu());
     if (propertiesEnabled) {
         menu->addSeparator();
         menu->addAction(tr("Properties..."), this, &MV_NumericLineEditBase::slot_showProperties);
     }
     menu->exec(event->globalPos());
+    delete menu.data();
 }

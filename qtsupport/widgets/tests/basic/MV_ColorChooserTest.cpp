@@ -3,6 +3,7 @@
 #include "ModalAnswer.h"
 
 #include <QColorDialog>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -67,4 +68,36 @@ TEST(MV_ColorChooserTest, PointingHandWhileThePointerIsOver)
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&chooser, &leave);
     EXPECT_EQ(chooser.cursor().shape(), Qt::ArrowCursor);
+}
+
+// The colour dialog is no child of the chooser: a chooser deleted while the
+// dialog runs (with its form, from the dialog's event loop) is neither
+// coloured nor announces the colour chosen afterwards.
+TEST(MV_ColorChooserTest, AChooserDeletedWhileItsDialogRunsTakesNoColour)
+{
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "deleted later" : "deleted");
+        auto* chooser = new MV_ColorChooser(2);
+        chooser->resize(40, 20);
+        chooser->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(chooser));
+        const QPointer<MV_ColorChooser> guard(chooser);
+        int announced = 0;
+        QObject::connect(chooser, &MV_ColorChooser::sig_colorChanged, [&announced] { ++announced; });
+        ModalAnswer::Next([chooser, later](QWidget* modal) {
+            ASSERT_NE(qobject_cast<QColorDialog*>(modal), nullptr);
+            if (later) {
+                // Deleted by the dialog's loop before the next answer.
+                chooser->deleteLater();
+            } else {
+                delete chooser;
+            }
+            AnswerColor(Qt::red);
+        });
+        // The press alone: no release reaches a chooser gone.
+        QTest::mousePress(chooser, Qt::LeftButton);
+        EXPECT_TRUE(guard.isNull());
+        EXPECT_EQ(announced, 0);
+        delete guard.data();
+    }
 }

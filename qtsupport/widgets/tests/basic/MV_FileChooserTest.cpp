@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QValidator>
@@ -129,4 +130,37 @@ TEST(MV_FileChooserTest, BrowsingChoosesAFile)
     AnswerPath(folder.Path());
     chooser.BrowseButton()->click();
     EXPECT_EQ(chooser.fileName(), QDir::toNativeSeparators(folder.Path()));
+}
+
+// The file dialog is the chooser's child: a chooser deleted while its
+// dialog runs (with its form, from the dialog's event loop) takes the
+// dialog with it, and nothing of it is filled or announced afterwards.
+TEST(MV_FileChooserTest, AChooserDeletedWhileItsDialogRunsTakesTheDialogOnce)
+{
+    for (const MV_FileChooser::Mode mode :
+         {MV_FileChooser::File, MV_FileChooser::Directory, MV_FileChooser::SaveAs}) {
+        for (const bool later : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (later ? ", deleted later" : ", deleted"));
+            auto* chooser = new MV_FileChooser;
+            chooser->setMode(mode);
+            chooser->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(chooser));
+            const QPointer<MV_FileChooser> guard(chooser);
+            int announced = 0;
+            QObject::connect(chooser, &MV_FileChooser::sig_filenameChanged, [&announced] { ++announced; });
+            ModalAnswer::Next([chooser, later](QWidget* modal) {
+                ASSERT_NE(qobject_cast<QFileDialog*>(modal), nullptr);
+                // The dialog stays open: the chooser's deletion ends it.
+                if (later) {
+                    chooser->deleteLater();
+                } else {
+                    delete chooser;
+                }
+            });
+            chooser->BrowseButton()->click();
+            EXPECT_TRUE(QTest::qWaitFor([&guard] { return guard.isNull(); }, 1000));
+            EXPECT_EQ(announced, 0);
+            delete guard.data();
+        }
+    }
 }

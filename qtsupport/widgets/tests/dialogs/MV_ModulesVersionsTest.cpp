@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLayout>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -322,4 +323,54 @@ TEST_F(MV_ModulesVersionsTest, DialogPrintsAfterTheSetUp)
 
     QTest::mouseClick(dialog.Widget()->m_close, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// The printer set-up is a child of the window that asks for it: a window
+// deleted while the set-up runs (by its owner, from the set-up's event
+// loop) takes the set-up with it, which must then neither be deleted again
+// nor print for the window that went.
+TEST_F(MV_ModulesVersionsTest, AWindowDeletedWhileItsPrinterSetUpRunsTakesTheSetUpOnce)
+{
+    struct Case
+    {
+        const char* what;
+        bool fromTheDialog;
+        bool later;
+    };
+    const Case cases[] = {
+        {"the report, deleted", false, false},
+        {"the report, deleted later", false, true},
+        {"the dialog, deleted", true, false},
+        {"the dialog, deleted later", true, true},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        QWidget* window = nullptr;
+        if (entry.fromTheDialog) {
+            window = new MV_ModulesVersionsDialog({}, QStringLiteral("Stelvo"), QStringLiteral("Version: 4"),
+                                                  QStringLiteral("Modules"), nullptr, true);
+        } else {
+            window = new MV_ModulesVersionsWidget({}, QStringLiteral("Stelvo"), QStringLiteral("Version: 4"),
+                                                  QStringLiteral("Modules"), nullptr);
+        }
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        const QPointer<QWidget> guard(window);
+        ModalAnswer::Next([window, &entry](QWidget* modal) {
+            ASSERT_NE(qobject_cast<QPrintDialog*>(modal), nullptr);
+            // The set-up stays open: the window's deletion ends it.
+            if (entry.later) {
+                window->deleteLater();
+            } else {
+                delete window;
+            }
+        });
+        if (entry.fromTheDialog) {
+            QMetaObject::invokeMethod(window, "slot_print");
+        } else {
+            QTest::keyClick(window, Qt::Key_P, Qt::ControlModifier);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&guard] { return guard.isNull(); }, 1000));
+        delete guard.data();
+    }
 }

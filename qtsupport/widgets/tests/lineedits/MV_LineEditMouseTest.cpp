@@ -5,12 +5,15 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // A shown field '123 V' over [0, 100000], small steps of 1, big ones by
 // the 1-2-5 progression.
@@ -161,4 +164,59 @@ TEST_F(MV_LineEditMouseTest, ContextMenuOffersProperties)
     EXPECT_EQ(entries.last(), QStringLiteral("Properties..."));
     ASSERT_EQ(shows.size(), 1);
     EXPECT_EQ(shows.first().first().value<MV_IntLineEdit*>(), &field);
+}
+
+// The menu is the field's child: a field that goes while its menu runs (a
+// listener of the properties entry, or its owner rebuilding its editors
+// from the menu's event loop) takes the menu with it, and the menu must
+// not be deleted a second time when it returns.
+TEST(MV_LineEditMenuTest, AFieldDeletedWhileItsMenuRunsTakesTheMenuOnce)
+{
+    struct Case
+    {
+        const char* what;
+        // The properties entry is chosen when it has a listener.
+        std::function<void(MV_IntLineEdit*)> onShowProperties;
+        std::function<void(MV_IntLineEdit*)> whileOpen;
+    };
+    const Case cases[] = {
+        {"deleted by the properties' listener", [](MV_IntLineEdit* field) { delete field; }, {}},
+        {"deleted later from the menu's loop", {}, [](MV_IntLineEdit* field) { field->deleteLater(); }},
+        {"deleted from the menu's loop", {}, [](MV_IntLineEdit* field) { delete field; }},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        auto* field = new MV_IntLineEdit;
+        field->propertiesEnabled = true;
+        field->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(field));
+        const QPointer<MV_IntLineEdit> guard(field);
+        if (entry.onShowProperties) {
+            QObject::connect(field, &MV_IntLineEdit::sig_showProperties,
+                             [field, &entry] { entry.onShowProperties(field); });
+        }
+        ModalAnswer::Next([field, &entry](QWidget* popup) {
+            const QPointer<QMenu> menu = qobject_cast<QMenu*>(popup);
+            ASSERT_FALSE(menu.isNull());
+            if (entry.whileOpen) {
+                // The menu stays open: the field's deletion ends it.
+                entry.whileOpen(field);
+                return;
+            }
+            for (QAction* action : menu->actions()) {
+                if (entry.onShowProperties && action->text() == QStringLiteral("Properties...")) {
+                    action->trigger();
+                    break;
+                }
+            }
+            if (!menu.isNull()) {
+                menu->close();
+            }
+        });
+        const QPoint position(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, position, field->mapToGlobal(position));
+        QCoreApplication::sendEvent(field, &event);
+        EXPECT_TRUE(QTest::qWaitFor([&guard] { return guard.isNull(); }, 1000));
+        delete guard.data();
+    }
 }
