@@ -1,8 +1,8 @@
 #include "DDrInstrOptions.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <cstdint>
 
+#include "UTlCrt.h"
 #include "Z_String.h"
 
 namespace {
@@ -53,7 +53,7 @@ int32_t DDrInstrOptions::DecodeInitWithOptionsString(const char* text, bool rese
         std::size_t const flash = upper.find("FPGAFLASH=");
         int32_t image = 0;
         if (flash != std::string::npos &&
-            std::sscanf(upper.c_str() + flash, "FPGAFLASH=%" SCNd32, &image) == 1 && image >= 1 &&
+            UTlCrt::sscanf_s32(upper.c_str() + flash, "FPGAFLASH=%ld", &image) == 1 && image >= 1 &&
             image <= 7) {
             m_fpgaFlashImage = image;
         }

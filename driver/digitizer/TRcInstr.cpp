@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,7 @@
 #include "UTlAttrDoubleA.h"
 #include "UTlAttrLongA.h"
 #include "UTlCrc.h"
+#include "UTlCrt.h"
 #include "UTlFunc.h"
 #include "UTlIniFile.h"
 #include "UTlTimer.h"
@@ -1845,10 +1847,13 @@ DDrStatus TRcInstr::MvDrv_getInstrumentInfo(const char* query, void* result)
             InstrStartsWith(key, "ZKBUS::") ? std::string(query + offset, key.size() - offset) : key;
         return module->GetInstrumentInfo(UserSetup(), nullptr, asked.c_str(), result);
     }
-    int channel = 0;
+    // A number beyond 32 bits is read whole and held to the 32-bit range, as
+    // the 32-bit C library reads it: its low 32 bits could name a channel.
+    long long scanned = 0;
     char word[21] = {};
     char last[2] = {};
-    if (std::sscanf(key.c_str(), "CH%d%20s %1s", &channel, word, last) >= 1) {
+    if (std::sscanf(key.c_str(), "CH%lld%20s %1s", &scanned, word, last) >= 1) {
+        const auto channel = static_cast<int32_t>(std::clamp<long long>(scanned, INT32_MIN, INT32_MAX));
         const TRcChanDesc* chanDesc = GetChanDesc(channel);
         if (chanDesc == nullptr) {
             return MORVANE_ERROR_PARAM_STRING_INVALID;
@@ -1928,8 +1933,8 @@ DDrStatus TRcInstr::GetOverloadStatus(const char* text, void* value)
         InstrWriteAnswer(value, all);
         return DDrStatus();
     }
-    int channel = 0;
-    if (std::sscanf(text, "%d", &channel) != 1) {
+    int32_t channel = 0;
+    if (UTlCrt::sscanf_s32(text, &channel) != 1) {
         return m_master->GetInstrumentInfo(setup, nullptr, "OVERLOADSTATUS", value);
     }
     const TRcChanDesc* chanDesc = GetChanDesc(channel);

@@ -61,7 +61,9 @@ TEST(DDrInstrOptions, FpgaFlashImageInOneToSeven)
         int32_t image;
     };
     for (const Case& c : {Case{"FPGAFLASH=7", 7}, Case{"fpgaflash=3abc", 3}, Case{"FPGAFLASH=8", 0},
-                          Case{"FPGAFLASH=0", 0}, Case{"FPGAFLASH=-2", 0}, Case{"FPGAFLASH=x", 0}}) {
+                          Case{"FPGAFLASH=0", 0}, Case{"FPGAFLASH=-2", 0}, Case{"FPGAFLASH=x", 0},
+                          // Beyond 32 bits the nearest bound, not the low 32 bits (1 and 5).
+                          Case{"FPGAFLASH=4294967297", 0}, Case{"FPGAFLASH=-4294967291", 0}}) {
         EXPECT_EQ(c.image, Decode(c.text).m_fpgaFlashImage) << c.text;
     }
 }

@@ -217,6 +217,20 @@ TEST_F(TRcInstrEndToEnd, InformationKeysAndModules)
     EXPECT_EQ(0, type);
 }
 
+// A channel number beyond 32 bits reads as the nearest 32-bit bound, which
+// no channel has: its low 32 bits (1, or -1 for the trigger input) must not
+// choose the channel that answers.
+TEST_F(TRcInstrEndToEnd, AChannelNumberBeyondThirtyTwoBitsNamesNoChannel)
+{
+    int32_t value = -1;
+    ASSERT_EQ(0, m_instrument->MvDrv_getInstrumentInfo("CH1VFSR #", &value).GetCode());
+    for (const char* key : {"CH4294967297VFSR #", "CH-4294967297VFSR #"}) {
+        EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID,
+                  m_instrument->MvDrv_getInstrumentInfo(key, &value).GetCode())
+            << key;
+    }
+}
+
 // A module named by "ZKBUS::" answers what follows the selector as the
 // master answers the same key alone: the text keeps the caller's case, so an
 // option name is found, and the keywords match in any case.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,10 +49,15 @@ bool StartsWith(const std::string& text, const char* prefix)
     return HasWordAt(text, 0, prefix);
 }
 
+// A number beyond 32 bits reads as the nearest 32-bit bound, as where long
+// is 32 bits: cut to its low 32 bits it could name an existing block or
+// device.
 int32_t NumberAt(const std::string& text, size_t position)
 {
-    return position < text.size() ? static_cast<int32_t>(std::strtol(text.c_str() + position, nullptr, 10))
-                                  : 0;
+    return position < text.size()
+               ? static_cast<int32_t>(std::clamp<long>(std::strtol(text.c_str() + position, nullptr, 10),
+                                                       INT32_MIN, INT32_MAX))
+               : 0;
 }
 
 // Reads exactly 13 integers from 0 to 255 separated by white space.

@@ -147,6 +147,26 @@ TEST(DTmSupportCntrlStd, InformationKeys)
     EXPECT_STREQ(name, expected);
 }
 
+// A number beyond 32 bits reads as the nearest 32-bit bound, which names no
+// block or device; its low 32 bits (here 1) must not name the first one.
+TEST(DTmSupportCntrlStd, ANumberBeyondThirtyTwoBitsNamesNoBlockOrDevice)
+{
+    SupportCntrlRig rig(DescWithDevices("JR596", {2, 1, 0, 0}));
+    for (const char* key : {"LOGDEVNBR4294967297", "LOGDEVNBR-4294967295", "LOGDEVTYPE4294967297",
+                            "LOGDEVUSERREGS4294967297", "LOGDEVTYPESTRING4294967297"}) {
+        SCOPED_TRACE(key);
+        char value[256] = {};
+        EXPECT_EQ(rig.cntrl.GetInfo(key, value).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+    }
+    for (const char* name : {"Block1Dev4294967297", "Block1Dev18446744073709551617"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(
+            rig.cntrl.ConfigLogicDevice(name, nullptr, DTmSupportCntrlStd::ModifierClear, false).GetCode(),
+            MORVANE_ERROR_PARAM_STRING_INVALID);
+        EXPECT_TRUE(rig.device.TakeTrace().empty());
+    }
+}
+
 // The descriptor's 4-bit count may say 15 devices; a block's row of
 // last-loaded names holds 8, and so does the block.
 TEST(DTmSupportCntrlStd, ABlockHoldsAtMostEightDevices)

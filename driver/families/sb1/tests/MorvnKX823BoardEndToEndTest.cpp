@@ -157,6 +157,12 @@ TEST_F(MorvnKX823BoardEndToEnd, LoadsStartsForcesWaitsAndReportsOverloads)
         overloaded += overload;
     }
     EXPECT_EQ(1, overloaded);
+    // Beyond 32 bits a channel number reads as the nearest bound, which no
+    // channel has; its low 32 bits (2, or -1 for the trigger input) do not.
+    for (const char* query : {"OVERLOADSTATUS 4294967298", "OVERLOADSTATUS -4294967297"}) {
+        EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, MorvnD1_getInstrumentInfo(handle, query, &overload))
+            << query;
+    }
     ScriptedKX823::s_last->interruptWord = 0x8000;
     EXPECT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "OVERLOADSTATUS ALL", &overload));
     EXPECT_EQ(0, overload) << "the time-out bit is no overload";

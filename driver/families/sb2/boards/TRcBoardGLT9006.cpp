@@ -20,8 +20,10 @@
 #include "UTlIniFile.h"
 #include "UTlTimer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -61,7 +63,10 @@ bool Glt9006NumberAt(const std::string& name, size_t position, int32_t* value)
     if (position >= name.size() || std::isdigit(static_cast<unsigned char>(name[position])) == 0) {
         return false;
     }
-    *value = static_cast<int32_t>(std::strtol(name.c_str() + position, nullptr, 10));
+    // Beyond 32 bits the nearest bound, as where long is 32 bits: the low 32
+    // bits could name an existing block or FPGA.
+    *value = static_cast<int32_t>(
+        std::clamp<long>(std::strtol(name.c_str() + position, nullptr, 10), INT32_MIN, INT32_MAX));
     return true;
 }
 

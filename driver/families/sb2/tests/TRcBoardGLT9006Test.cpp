@@ -369,6 +369,21 @@ TEST(TRcBoardGLT9006, InformationKeys)
               MORVANE_ERROR_PARAM_STRING_INVALID);
 }
 
+// A number beyond 32 bits in a key reads as the nearest 32-bit bound, which
+// names no block, FPGA or device; its low 32 bits (1 or 2) must not.
+TEST(TRcBoardGLT9006, AKeyNumberBeyondThirtyTwoBitsNamesNothing)
+{
+    Glt9006Rig rig;
+    for (const char* query : {"LOGDEVNBR4294967297", "LOGDEVTYPE4294967298", "LOGDEVTYPESTRING4294967297",
+                              "LOGDEVUSERREGS4294967297", "LOGDEVCONFIGNBRFLASH4294967297",
+                              "LOGDEVCONFIGNBRBLOCK1Dev4294967297", "LOGDEVCONFIGFLASH1Config4294967298"}) {
+        char value[256] = {};
+        EXPECT_EQ(rig.board->GetInstrumentInfo(*rig.setup, nullptr, query, value),
+                  MORVANE_ERROR_PARAM_STRING_INVALID)
+            << query;
+    }
+}
+
 // Flash zones and the EEPROM as logic devices: the clear of the flash's
 // table wants every other argument neutral, in order; a zone transfer
 // wants a count and data that exist.
