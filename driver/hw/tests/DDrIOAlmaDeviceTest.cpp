@@ -12,9 +12,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <pthread.h>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -273,6 +280,167 @@ TEST_F(DDrIOAlmaDeviceTest, AWaitTheBridgeEndsAnswersTheEndItsModuleShows)
         EXPECT_EQ(Wait(0, 1000, &status) & 0x04008000, 0x8000u) << error << ": no end, a time-out";
         EXPECT_EQ(status.GetCode(), 0) << error;
     }
+}
+
+namespace held_back_alarm {
+
+// A thread that holds SIGALRM back, as a host that serves its signals in a
+// thread of its own makes every other thread, and how its processing wait
+// leaves it. Each scenario runs in a child: a wait that cannot end would
+// hold the test program for ever.
+class AlarmHeldBack
+{
+public:
+    static sigset_t Alarm()
+    {
+        sigset_t alarm;
+        sigemptyset(&alarm);
+        sigaddset(&alarm, SIGALRM);
+        return alarm;
+    }
+    static void HoldBack()
+    {
+        const sigset_t alarm = Alarm();
+        pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+    }
+    static bool StillHeldBack()
+    {
+        sigset_t current;
+        pthread_sigmask(SIG_BLOCK, nullptr, &current);
+        return sigismember(&current, SIGALRM) == 1;
+    }
+    static bool Pending()
+    {
+        sigset_t pending;
+        sigpending(&pending);
+        return sigismember(&pending, SIGALRM) == 1;
+    }
+    // Whether the thread sleeps in the kernel (its wait's poll).
+    static bool Sleeping(pid_t thread)
+    {
+        std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+        const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t name = line.rfind(')');
+        return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
+    }
+};
+
+// Child exit codes of the scenarios below.
+constexpr int WaitNeverEnded = 2;
+constexpr int NotATimeOut = 3;
+constexpr int MaskChanged = 4;
+constexpr int AlarmLeftPending = 5;
+
+std::atomic<int> g_hostAlarms{0};
+void CountHostAlarm(int /*signal*/)
+{
+    ++g_hostAlarms;
+}
+
+} // namespace held_back_alarm
+
+using held_back_alarm::AlarmHeldBack;
+
+// A thread that holds the signal back is not left waiting for an interrupt
+// that never comes: the wait ends by its own timer as in any thread, and
+// leaves the thread's mask as it was, with no signal of its timer pending.
+TEST_F(DDrIOAlmaDeviceTest, AWaitInAThreadThatHoldsTheAlarmBackEndsByItsTimer)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto scenario = [this] {
+        std::atomic<int> outcome{-1};
+        std::thread waiter([&] {
+            AlarmHeldBack::HoldBack();
+            const uint32_t word = Wait(0, 10);
+            if ((word & 0x8000) == 0) {
+                outcome = held_back_alarm::NotATimeOut;
+            } else if (!AlarmHeldBack::StillHeldBack()) {
+                outcome = held_back_alarm::MaskChanged;
+            } else {
+                outcome = AlarmHeldBack::Pending() ? held_back_alarm::AlarmLeftPending : 0;
+            }
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (outcome.load() < 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (outcome.load() < 0) {
+            std::_Exit(held_back_alarm::WaitNeverEnded);
+        }
+        waiter.join();
+        std::_Exit(outcome.load());
+    };
+    EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
+
+// The host's own alarms that reach such a thread while its wait lets the
+// signal through are not served there and do not end the wait, which goes
+// on to its own timer: each is sent again as the host sent it, the one sent
+// to the process reaching the thread of the process that takes the signal,
+// the one aimed at the waiting thread staying pending for it.
+TEST_F(DDrIOAlmaDeviceTest, TheHostsAlarmsThatAWaitingThreadHoldsBackGoOnAsTheHostSentThem)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto scenario = [this] {
+        using namespace held_back_alarm;
+        DDrVmeAlarm::SetShaper([](DDrVmeAlarm::Interval) { return DDrVmeAlarm::Interval{0, 300000}; });
+        struct sigaction host
+        {
+        };
+        host.sa_handler = &CountHostAlarm;
+        sigemptyset(&host.sa_mask);
+        sigaction(SIGALRM, &host, nullptr);
+        // Only the waiting thread lets the signal through while it waits.
+        AlarmHeldBack::HoldBack();
+        std::atomic<pid_t> thread{0};
+        std::atomic<int> stage{0};
+        std::atomic<int> outcome{-1};
+        std::thread waiter([&] {
+            AlarmHeldBack::HoldBack();
+            thread = gettid();
+            const uint32_t word = Wait(0, 10);
+            if ((word & 0x8000) == 0 || port.waits.load() < 2 || g_hostAlarms.load() != 0) {
+                outcome = NotATimeOut;
+                return;
+            }
+            if (!AlarmHeldBack::StillHeldBack()) {
+                outcome = MaskChanged;
+                return;
+            }
+            stage = 1;
+            while (stage.load() != 2) {
+                std::this_thread::yield();
+            }
+            const sigset_t alarm = AlarmHeldBack::Alarm();
+            const timespec now{};
+            const bool aimedHere = AlarmHeldBack::Pending() && sigtimedwait(&alarm, nullptr, &now) == SIGALRM;
+            outcome = aimedHere && !AlarmHeldBack::Pending() ? 0 : AlarmLeftPending;
+        });
+        while (port.waits.load() < 1 || thread.load() == 0 || !AlarmHeldBack::Sleeping(thread.load())) {
+            std::this_thread::yield();
+        }
+        pthread_kill(waiter.native_handle(), SIGALRM);
+        kill(getpid(), SIGALRM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (outcome.load() < 0 && stage.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (outcome.load() < 0 && stage.load() == 0) {
+            std::_Exit(WaitNeverEnded);
+        }
+        if (stage.load() == 1) {
+            // The one sent to the process waits for a thread that takes it.
+            const sigset_t alarm = AlarmHeldBack::Alarm();
+            pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
+            if (g_hostAlarms.load() != 1) {
+                std::_Exit(AlarmLeftPending + 1);
+            }
+            stage = 2;
+        }
+        waiter.join();
+        std::_Exit(outcome.load());
+    };
+    EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DDrIOAlmaDeviceTest, ConfigurationSpaceTravelsByteReversed)

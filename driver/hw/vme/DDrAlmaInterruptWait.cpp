@@ -25,7 +25,13 @@ DDrAlmaInterruptWait::End DDrAlmaInterruptWait::Wait(DDrVmeAlarm::Interval inter
     }
     for (;;) {
         if (m_node.VmeIntrWait(m_handle) < 0) {
-            return alarm.Expired() ? End::TimeOut : End::Failure;
+            if (alarm.Expired()) {
+                return End::TimeOut;
+            }
+            if (alarm.TakeKeptInterruption()) {
+                continue;
+            }
+            return End::Failure;
         }
         if (ownCause()) {
             return End::Cause;

@@ -10,7 +10,8 @@ class DDrAlmaNode;
 // object lives. The bridge wakes every wait of a vector when any module
 // signals on it, so a wake is taken only when the waiter's own cause is
 // there; otherwise the wait goes on under the same timer, for the time
-// left. Only the cause, the wait's own timer or another signal ends it.
+// left. Only the cause, the wait's own timer or another signal ends it (not
+// a host's alarm that the waiting thread holds back: see DDrVmeAlarm).
 class DDrAlmaInterruptWait
 {
 public:

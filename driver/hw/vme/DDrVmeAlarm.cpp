@@ -27,10 +27,52 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 thread_local volatile sig_atomic_t t_expired = 0;
 
+// The threads whose waits let SIGALRM through while their host holds it
+// back there (a thread left to sigwait, or whose signals another thread
+// serves): the wait's timer must reach such a thread, or the wait never
+// ends. A host's own alarm that reaches it meanwhile is not the thread's to
+// serve: it is kept, by how it was sent, and sent again as the host sent it
+// once the thread holds the signal back again. Slots of the thread's
+// identifier, not thread-local state: the host's alarms reach any thread,
+// and the handler tells the threads apart with async-signal-safe calls
+// alone.
+constexpr int KeptForProcess = 1;
+constexpr int KeptForThread = 2;
+struct LetThrough
+{
+    std::atomic<pid_t> thread{0};
+    std::atomic<int> kept{0};
+    // A kept alarm has interrupted the thread since its wait last asked.
+    std::atomic<bool> interrupted{false};
+};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+constexpr int LetThroughSlots = 64;
+LetThrough g_letThrough[LetThroughSlots];
+std::atomic<int> g_lettingThrough{0};
+
+LetThrough* LetThroughOf(pid_t thread)
+{
+    if (g_lettingThrough.load() == 0) {
+        return nullptr;
+    }
+    for (LetThrough& slot : g_letThrough) {
+        if (slot.thread.load() == thread) {
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
 void OnAlarm(int signal, siginfo_t* info, void* context)
 {
     if (info != nullptr && info->si_code == SI_TIMER && info->si_value.sival_int == AlarmTag) {
         t_expired = 1;
+        return;
+    }
+    if (LetThrough* const letThrough = LetThroughOf(gettid())) {
+        letThrough->kept.fetch_or(info != nullptr && info->si_code == SI_TKILL ? KeptForThread
+                                                                               : KeptForProcess);
+        letThrough->interrupted.store(true);
         return;
     }
     // Not a wait's timer: the host's own alarm, which its handler must see
@@ -115,6 +157,66 @@ void RemoveHandler()
     sigaction(SIGALRM, &g_previous, nullptr);
 }
 
+sigset_t AlarmSet()
+{
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    return alarm;
+}
+
+// When the calling thread holds SIGALRM back, lets it through and answers
+// the thread's slot (-1 when every slot is taken: the host's alarms that
+// reach the thread are then served there, as in any other thread).
+bool LetAlarmThrough(int& slot)
+{
+    slot = -1;
+    sigset_t current;
+    if (pthread_sigmask(SIG_BLOCK, nullptr, &current) != 0 || sigismember(&current, SIGALRM) != 1) {
+        return false;
+    }
+    for (int index = 0; index < LetThroughSlots; ++index) {
+        LetThrough& candidate = g_letThrough[index];
+        pid_t free = 0;
+        if (candidate.thread.load() == 0 && candidate.thread.compare_exchange_strong(free, -1)) {
+            candidate.kept.store(0);
+            candidate.interrupted.store(false);
+            candidate.thread.store(gettid());
+            g_lettingThrough.fetch_add(1);
+            slot = index;
+            break;
+        }
+    }
+    const sigset_t alarm = AlarmSet();
+    pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
+    return true;
+}
+
+// Holds SIGALRM back again; the host's alarms kept meanwhile.
+int HoldAlarmBackAgain(int slot)
+{
+    const sigset_t alarm = AlarmSet();
+    pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+    if (slot < 0) {
+        return 0;
+    }
+    LetThrough& letThrough = g_letThrough[slot];
+    const int kept = letThrough.kept.exchange(0);
+    g_lettingThrough.fetch_sub(1);
+    letThrough.thread.store(0);
+    return kept;
+}
+
+void SendKeptAgain(int kept)
+{
+    if ((kept & KeptForThread) != 0) {
+        pthread_kill(pthread_self(), SIGALRM);
+    }
+    if ((kept & KeptForProcess) != 0) {
+        kill(getpid(), SIGALRM);
+    }
+}
+
 } // namespace
 
 void DDrVmeAlarm::SetShaper(Shaper shaper)
@@ -133,6 +235,9 @@ DDrVmeAlarm::DDrVmeAlarm(Interval interval)
     }
     InstallHandler();
     t_expired = 0;
+    // After the handler is in place: an alarm already pending for the host
+    // reaches it, and is kept.
+    m_letThrough = LetAlarmThrough(m_slot);
     sigevent event{};
     event.sigev_notify = SIGEV_THREAD_ID;
     event.sigev_signo = SIGALRM;
@@ -140,7 +245,7 @@ DDrVmeAlarm::DDrVmeAlarm(Interval interval)
     // The C library names no field for the thread a signal is aimed at.
     event._sigev_un._tid = gettid();
     if (timer_create(CLOCK_MONOTONIC, &event, &m_timer) != 0) {
-        RemoveHandler();
+        End();
         m_failed = true;
         return;
     }
@@ -155,11 +260,25 @@ DDrVmeAlarm::~DDrVmeAlarm()
 {
     if (m_armed) {
         timer_delete(m_timer);
-        RemoveHandler();
+        End();
     }
+}
+
+// A signal of the timer deleted has been handled by now: it is aimed at this
+// thread, which lets it through, and is delivered as the deletion returns.
+void DDrVmeAlarm::End()
+{
+    const int kept = m_letThrough ? HoldAlarmBackAgain(m_slot) : 0;
+    RemoveHandler();
+    SendKeptAgain(kept);
 }
 
 bool DDrVmeAlarm::Expired() const
 {
     return m_armed && t_expired != 0;
+}
+
+bool DDrVmeAlarm::TakeKeptInterruption() const
+{
+    return m_slot >= 0 && g_letThrough[m_slot].interrupted.exchange(false);
 }

@@ -14,7 +14,11 @@
 // the host's action as the one found; the waits' handler found in place (the
 // host put it back as it found it) is never served as the host's action.
 // The timer repeats its interval after the first expiry, so that a signal
-// that comes before the wait has blocked is followed by another.
+// that comes before the wait has blocked is followed by another. A thread
+// that holds SIGALRM back lets it through while it waits, or its timer could
+// never end the wait; a host's alarm that reaches it meanwhile is sent again
+// as the host sent it (to the process, or to the thread) once the thread
+// holds the signal back again.
 class DDrVmeAlarm
 {
 public:
@@ -39,9 +43,19 @@ public:
     bool Failed() const { return m_failed; }
     // Whether this wait's own timer has expired.
     bool Expired() const;
+    // Whether a host's alarm, kept for the host in a thread that holds the
+    // signal back, has interrupted the thread since the last call: the wait
+    // goes on, as it would have without the signal let through.
+    bool TakeKeptInterruption() const;
 
 private:
+    void End();
+
     bool m_armed = false;
+    // The calling thread held SIGALRM back: the wait lets it through.
+    bool m_letThrough = false;
+    // Its slot among the threads letting the signal through; -1 for none.
+    int m_slot = -1;
     bool m_failed = false;
     timer_t m_timer{};
 };
