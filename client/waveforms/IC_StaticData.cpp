@@ -63,7 +63,8 @@ const uint8_t* IC_StaticData::Samples(int32_t segment) const
 }
 
 QString IC_StaticData::StoreDataToRAM(const QString& traceID, const QByteArray& reply,
-                                      const QByteArray& request, int32_t first, int32_t count)
+                                      const QByteArray& request, int32_t first, int32_t count,
+                                      const std::function<bool(const QString&)>& taken)
 {
     if (!m_identifier.isEmpty())
         return IC_ErrorText::StaticData("Static data object already created");
@@ -132,8 +133,16 @@ QString IC_StaticData::StoreDataToRAM(const QString& traceID, const QByteArray& 
     if (m_identifier.contains(QLatin1String(IC_TraceIdentifier::LivePrefix))) {
         m_identifier.replace(QLatin1String(IC_TraceIdentifier::LivePrefix),
                              QLatin1String(IC_TraceIdentifier::MemoryPrefix));
-        m_identifier +=
-            QStringLiteral("::") + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy_hh:mm:ss"));
+        // The stamp counts whole seconds: a second copy of the channel
+        // within the same second would take the identifier of the first,
+        // and the caller would read and release the first in its place.
+        const QString prefix = m_identifier + QStringLiteral("::");
+        QDateTime stamp = QDateTime::currentDateTime();
+        m_identifier = prefix + stamp.toString(QStringLiteral("dd/MM/yy_hh:mm:ss"));
+        while (taken && taken(m_identifier)) {
+            stamp = stamp.addSecs(1);
+            m_identifier = prefix + stamp.toString(QStringLiteral("dd/MM/yy_hh:mm:ss"));
+        }
     }
     TakeNumbers();
     if (m_channel == 0)

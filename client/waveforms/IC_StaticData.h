@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class MVP_TraceDataReplyBuilder;
@@ -29,9 +30,12 @@ public:
     IC_StaticData& operator=(const IC_StaticData&) = delete;
 
     // reply: the reply block followed by the request; the record's new
-    // identifier, or an error text.
+    // identifier, or an error text. taken, when given, tells an identifier
+    // that already names another record: a copy of a live trace then takes
+    // the next second that is free.
     QString StoreDataToRAM(const QString& traceID, const QByteArray& reply, const QByteArray& request,
-                           int32_t first, int32_t count);
+                           int32_t first, int32_t count,
+                           const std::function<bool(const QString&)>& taken = {});
     QString LoadFromROM(const QString& path, int32_t channel, bool byIndex, int32_t acquisition);
     // The new identifier for HDF5 files, empty for text files, or an error
     // text.

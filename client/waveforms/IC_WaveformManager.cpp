@@ -205,7 +205,9 @@ QString IC_WaveformManager::CopyToRecord(IC_Waveform& trace, const QString& iden
     if (!trace.sendSyncRequest(bytes, reply))
         return IC_ErrorText::Of(IC_Status::ServerCommunicationError, "Unable to send a synchronous request");
     auto record = std::make_shared<IC_StaticData>();
-    const QString result = record->StoreDataToRAM(identifier, reply, bytes, first, last - first + 1);
+    const QString result =
+        record->StoreDataToRAM(identifier, reply, bytes, first, last - first + 1,
+                               [this](const QString& stored) { return StaticData(stored) != nullptr; });
     if (checkTraceID(result) && !StaticData(result))
         m_records.insert(result, record);
     return result;

@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -466,8 +467,10 @@ TEST_F(IC_WaveformEndToEndTest, AnInstantWaveformIsSavedAsHdf5AndText)
 {
     const QString stored = CopiedWhileLive(Channel(1));
     ASSERT_TRUE(stored.startsWith(QStringLiteral("MEM::%1::ch1::").arg(serial))) << stored.toStdString();
+    // A second copy is a record of its own, named by its own second.
     const QString again = CopiedWhileLive(Channel(1));
-    EXPECT_EQ(again.left(stored.size() - 2), stored.left(stored.size() - 2)) << again.toStdString();
+    EXPECT_TRUE(again.startsWith(QStringLiteral("MEM::%1::ch1::").arg(serial))) << again.toStdString();
+    EXPECT_NE(again, stored);
     IC_IWaveform* handle = Face().GetWaveform(stored);
     ASSERT_NE(handle, nullptr);
     IC_DataDescriptor descriptor{};
@@ -512,6 +515,30 @@ with h5py.File(sys.argv[1], "r") as f:
     }
     Face().ReleaseWaveform(handle);
     EXPECT_EQ(Face().ReleaseInstantWaveform(saved), QString());
+}
+
+// Copies of one channel taken within a second while it runs are records of
+// their own: each has its own identifier, and releasing one leaves the
+// others readable.
+TEST_F(IC_WaveformEndToEndTest, CopiesOfAChannelTakenWithinASecondAreEachKept)
+{
+    QStringList copies;
+    for (int k = 0; k < 3; ++k) {
+        copies.append(CopiedWhileLive(Channel(1)));
+        ASSERT_TRUE(copies.back().startsWith(QStringLiteral("MEM::%1::ch1::").arg(serial)))
+            << copies.back().toStdString();
+    }
+    EXPECT_EQ(QSet<QString>(copies.cbegin(), copies.cend()).size(), copies.size())
+        << copies.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(Face().ReleaseInstantWaveform(copies.front()), QString());
+    for (qsizetype k = 1; k < copies.size(); ++k) {
+        IC_IWaveform* handle = Face().GetWaveform(copies[k]);
+        ASSERT_NE(handle, nullptr) << copies[k].toStdString();
+        IC_DataDescriptor descriptor{};
+        EXPECT_EQ(handle->Metadata(descriptor), QString());
+        Face().ReleaseWaveform(handle);
+        EXPECT_EQ(Face().ReleaseInstantWaveform(copies[k]), QString());
+    }
 }
 
 TEST_F(IC_WaveformEndToEndTest, ALiveGroupCompletesAMetadataAndADataBatch)
