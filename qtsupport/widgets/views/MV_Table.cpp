@@ -12,7 +12,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 bool MV_Table::columnTooltips = false;
@@ -199,12 +198,30 @@ void MV_Table::SetColumnShown(int col, bool shown)
         for (MV_TableColumnConfig* config : std::as_const(m_columnConfigs)) {
             MV_SetPropertyShow(*config, shown);
         }
+        CheckMenuItems(nullptr, shown);
         return;
     }
     setColumnHidden(LogicalColumn(col), !shown);
     if (MV_TableColumnConfig* config = MV_TableColumnByText(*this, MV_TableColumnLabel(*this, col), true);
         config != nullptr) {
         MV_SetPropertyShow(*config, shown);
+        const QString label = MV_PropertyLabel(*config);
+        CheckMenuItems(&label, shown);
+    }
+}
+
+// The menu is built only now and then, and a torn-off one stays up: its
+// items follow every show and hide, not only the user's through it.
+void MV_Table::CheckMenuItems(const QString* label, bool shown)
+{
+    if (m_columnMenu == nullptr) {
+        return;
+    }
+    const QList<QAction*> actions = m_columnMenu->actions();
+    for (QAction* action : actions) {
+        if (label == nullptr || action->text() == *label) {
+            action->setChecked(shown);
+        }
     }
 }
 
@@ -283,14 +300,25 @@ QAction* MV_Table::MenuAction(int id) const
     return found != actions.cend() ? *found : nullptr;
 }
 
+// The number of columns is no column's item, unless a removal before left a
+// configuration there: removals renumber nothing.
+bool MV_Table::IsPastTheColumns(int item) const
+{
+    return item == columnCount() && MV_TableColumnByPos(*this, item) == nullptr;
+}
+
 void MV_Table::slot_showHideColumn(int item)
 {
-    if (m_columnConfigs.isEmpty() || m_columnMenu == nullptr || item == columnCount()) {
+    if (m_columnConfigs.isEmpty() || m_columnMenu == nullptr || IsPastTheColumns(item)) {
         return;
     }
     const QAction* action = MenuAction(item);
     const bool checked = action != nullptr && action->isChecked();
     const int column = MV_TableColumnIndex(*this, action != nullptr ? action->text() : QString(), true);
+    // No column carries the item's label: -1 would show or hide them all.
+    if (column < 0) {
+        return;
+    }
     if (checked) {
         showColumn(column);
     } else {
@@ -310,7 +338,7 @@ void MV_Table::slot_popupMenuColumnTooltip(int item)
     if (m_columnConfigs.isEmpty() || m_columnMenu == nullptr) {
         return;
     }
-    if (item == columnCount()) {
+    if (IsPastTheColumns(item)) {
         QToolTip::hideText();
         m_columnMenu->setToolTip(QString());
         return;
@@ -353,10 +381,25 @@ void MV_Table::slot_currentChanged(int row, int col)
 
 void MV_Table::slot_selectionChanged() {}
 
+// The rows go whole, hidden state and height with them, as the sort moves
+// them: left in place, a hidden row's content would show and a shown one's
+// hide.
 void MV_Table::swapRows(int row1, int row2, bool)
 {
+    // Qt puts nothing into a row outside the table: the items and the
+    // header taken from the other row would be lost.
+    if (row1 < 0 || row2 < 0 || row1 >= rowCount() || row2 >= rowCount()) {
+        return;
+    }
     MV_TableRowConfig* first = MV_TableRowByPos(*this, row1);
     MV_TableRowConfig* second = MV_TableRowByPos(*this, row2);
+    const bool hidden1 = isRowHidden(row1);
+    const bool hidden2 = isRowHidden(row2);
+    // A hidden row's height reads as 0 until it is shown again.
+    setRowHidden(row1, false);
+    setRowHidden(row2, false);
+    const int height1 = rowHeight(row1);
+    const int height2 = rowHeight(row2);
     for (int column = 0; column < columnCount(); ++column) {
         QTableWidgetItem* item1 = takeItem(row1, column);
         QTableWidgetItem* item2 = takeItem(row2, column);
@@ -367,53 +410,64 @@ void MV_Table::swapRows(int row1, int row2, bool)
     QTableWidgetItem* header2 = takeVerticalHeaderItem(row2);
     setVerticalHeaderItem(row1, header2);
     setVerticalHeaderItem(row2, header1);
+    setRowHeight(row1, height2);
+    setRowHeight(row2, height1);
+    setRowHidden(row1, hidden2);
+    setRowHidden(row2, hidden1);
     if (first != nullptr && second != nullptr) {
         MV_SetPropertyPos(*first, row2);
         MV_SetPropertyPos(*second, row1);
     }
 }
 
-// Qt sorts the items, not the rows: afterwards each row configuration
-// follows one of its row's items; the configurations of rows without items
-// take the rows left over, in order.
+// Qt sorts the items, not the rows: afterwards each row's header and
+// configuration follow one of its row's items, configured row or not; the
+// rows without items, which Qt keeps in their order after the others, take
+// the rows left over, in order.
 void MV_Table::sortColumn(int column, bool ascending, bool)
 {
     const Qt::SortOrder order = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(LogicalColumn(column), order);
-    std::map<MV_TableRowConfig*, QTableWidgetItem*> witnesses;
-    for (MV_TableRowConfig* config : std::as_const(m_rowConfigs)) {
-        const int row = MV_PropertyPos(*config);
-        for (int logical = 0; row >= 0 && row < rowCount() && logical < columnCount(); ++logical) {
-            if (QTableWidgetItem* found = item(row, logical); found != nullptr) {
-                witnesses[config] = found;
-                break;
-            }
+    const int rows = rowCount();
+    QList<QTableWidgetItem*> witnesses(rows, nullptr);
+    QList<QTableWidgetItem*> headers(rows, nullptr);
+    for (int row = 0; row < rows; ++row) {
+        for (int logical = 0; logical < columnCount() && witnesses[row] == nullptr; ++logical) {
+            witnesses[row] = item(row, logical);
         }
+        headers[row] = takeVerticalHeaderItem(row);
     }
     sortItems(LogicalColumn(column), order);
-    QList<bool> taken(rowCount(), false);
-    for (const auto& [config, witness] : witnesses) {
-        taken[witness->row()] = true;
+    QList<int> moved(rows, -1);
+    QList<bool> taken(rows, false);
+    for (int row = 0; row < rows; ++row) {
+        if (witnesses[row] != nullptr) {
+            moved[row] = witnesses[row]->row();
+            taken[moved[row]] = true;
+        }
     }
     int leftOver = 0;
-    for (MV_TableRowConfig* config : std::as_const(m_rowConfigs)) {
-        int row = -1;
-        if (const auto found = witnesses.find(config); found != witnesses.end()) {
-            row = found->second->row();
-        } else {
-            while (leftOver < rowCount() && taken[leftOver]) {
+    for (int row = 0; row < rows; ++row) {
+        if (moved[row] < 0) {
+            while (taken[leftOver]) {
                 ++leftOver;
             }
-            if (leftOver == rowCount()) {
-                continue;
-            }
-            row = leftOver;
+            moved[row] = leftOver;
             taken[leftOver] = true;
         }
-        MV_SetPropertyPos(*config, row);
-        MV_TableSetRowLabel(*this, row, MV_PropertyLabel(*config));
-        setRowHidden(row, !MV_PropertyShow(*config));
+        if (headers[row] != nullptr) {
+            setVerticalHeaderItem(moved[row], headers[row]);
+        }
+    }
+    for (MV_TableRowConfig* config : std::as_const(m_rowConfigs)) {
+        const int row = MV_PropertyPos(*config);
+        if (row < 0 || row >= rows) {
+            continue;
+        }
+        MV_SetPropertyPos(*config, moved[row]);
+        MV_TableSetRowLabel(*this, moved[row], MV_PropertyLabel(*config));
+        setRowHidden(moved[row], !MV_PropertyShow(*config));
     }
 }
 
@@ -444,6 +498,8 @@ void MV_Table::removeColumn(int column)
         }
     }
     QTableWidget::removeColumn(logical);
+    // The menu would still offer the column.
+    MV_TableRebuildColumnMenu(*this);
 }
 
 void MV_Table::SetTableCursor(Qt::CursorShape shape)

@@ -94,6 +94,9 @@ private:
     void SetRowShown(int row, bool shown);
     void SetColumnShown(int col, bool shown);
     QAction* MenuAction(int id) const;
+    bool IsPastTheColumns(int item) const;
+    // The menu items of the label, or all of them for none, checked or not.
+    void CheckMenuItems(const QString* label, bool shown);
     void HorizontalHeaderEvent(QEvent* event);
     void VerticalHeaderEvent(QEvent* event);
     void SetTableCursor(Qt::CursorShape shape);

@@ -196,13 +196,15 @@ void MV_TableApplyColumn(MV_Table& table, int index, MV_TableColumnConfig& confi
         MV_SetPropertyPos(config, pos);
     }
     const int logical = table.LogicalColumn(pos);
+    // The label first: the table stores a new width in the configuration of
+    // the column's label, which would else be the label the place had.
+    MV_TableSetColumnLabel(table, pos, MV_PropertyLabel(config));
     if (MV_PropertyWidth(config) == -1) {
         table.horizontalHeader()->adjustSize();
         MV_SetPropertyWidth(config, table.columnWidth(logical));
     } else {
         table.setColumnWidth(logical, MV_PropertyWidth(config));
     }
-    MV_TableSetColumnLabel(table, pos, MV_PropertyLabel(config));
     MV_TableSetColumnShown(table, pos, MV_PropertyShow(config));
 }
 

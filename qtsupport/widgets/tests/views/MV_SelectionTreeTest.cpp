@@ -1,6 +1,7 @@
 #include "MV_SelectionTree.h"
 
 #include "MV_SelectionTreeItem.h"
+#include "ModelCheck.h"
 #include "QtPrinters.h"
 
 #include <QFont>
@@ -350,4 +351,36 @@ TEST_F(MV_SelectionTreeTest, ACheckByAListenerOfUncheckAllLeavesOneReportPerChec
         EXPECT_EQ(checked.count(), before + 1);
         EXPECT_EQ(LastKeys(checked), Keys({"c2"}));
     }
+}
+
+// Qt's model tester watches the shown tree through every kind of change the
+// tree makes: entries at both ends and in the middle, checks spreading down
+// and up, renames and fonts, hiding, the open-state walk, removals that take
+// their empty branches along, and clearing.
+TEST_F(MV_SelectionTreeTest, ItsModelPassesQtsModelTester)
+{
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    const ModelCheck check(tree.model());
+    tree.AddItems({QStringLiteral("t:Top")}, QString(), {});
+    tree.AddItems({QStringLiteral("c0:Ch0"), QStringLiteral("c3:Ch3")}, QStringLiteral("Group"),
+                  {QStringLiteral("A"), QStringLiteral("B")});
+    tree.AddItems({QStringLiteral("n:New")}, QString(), {QStringLiteral("N"), QStringLiteral("M")});
+    Check(b, true);
+    tree.slot_invertChecks();
+    tree.SetAllChecked(true);
+    auto* c1 = tree.FindItem(QStringLiteral("c1"));
+    c1->setText(0, QStringLiteral("Renamed"));
+    c1->SetFlagA(true);
+    c1->SetFlagB(true);
+    tree.SetVisible({QStringLiteral("c2")}, false);
+    tree.OpenItems({QStringLiteral("c1"), QStringLiteral("n")}, true);
+    EXPECT_EQ(tree.OrderedNames(false).size(), 6);
+    QCoreApplication::processEvents();
+    tree.RemoveItems({QStringLiteral("t"), QStringLiteral("c1"), QStringLiteral("n"), QStringLiteral("c2")});
+    EXPECT_EQ(tree.topLevelItemCount(), 1);
+    tree.clear();
+    tree.AddItems({QStringLiteral("x:X")}, QString(), {QStringLiteral("A")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(check.Faults(), "");
 }

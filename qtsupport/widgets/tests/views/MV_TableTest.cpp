@@ -4,6 +4,7 @@
 #include "MV_TableFunctions.h"
 #include "MV_TableRowConfig.h"
 #include "ModalAnswer.h"
+#include "ModelCheck.h"
 #include "QtPrinters.h"
 
 #include <QApplication>
@@ -299,6 +300,71 @@ TEST_F(MV_TableTest, ColumnMenuInADialog)
     EXPECT_EQ(table.ColumnMenu()->actions().at(2)->data().toInt(), 2);
 }
 
+// The menu's checks follow every show and hide, not only those made through
+// it: a column hidden by the program shows unchecked, and one click shows it
+// again.
+TEST_F(MV_TableTest, ColumnMenuChecksFollowTheProgramsShowAndHide)
+{
+    const auto checks = [this] {
+        QList<bool> checked;
+        for (const QAction* action : table.ColumnMenu()->actions()) {
+            checked.append(action->isChecked());
+        }
+        return checked;
+    };
+    table.hideColumn(1);
+    EXPECT_EQ(checks(), (QList<bool>{true, false, true}));
+    MV_TableSetColumnShown(table, 1, true);
+    EXPECT_EQ(checks(), (QList<bool>{true, true, true}));
+    table.hideColumn(-1);
+    EXPECT_EQ(checks(), (QList<bool>{false, false, false}));
+    table.showColumn(-1);
+    EXPECT_EQ(checks(), (QList<bool>{true, true, true}));
+    table.horizontalHeader()->moveSection(0, 2);
+    table.hideColumn(2);
+    EXPECT_TRUE(table.isColumnHidden(0));
+    EXPECT_EQ(checks(), (QList<bool>{true, true, false}));
+    table.ColumnMenu()->actions().at(2)->trigger();
+    EXPECT_FALSE(table.isColumnHidden(0));
+    EXPECT_TRUE(MV_PropertyShow(Column(0)));
+    EXPECT_EQ(checks(), (QList<bool>{true, true, true}));
+}
+
+// A removed column leaves the menu, and an item whose label no column
+// carries any more (the language changed, the menu not yet rebuilt) changes
+// nothing: it must not pass for "every column".
+TEST_F(MV_TableTest, AMenuItemWithoutItsColumnHidesNothing)
+{
+    const auto texts = [this] {
+        QStringList found;
+        for (const QAction* action : table.ColumnMenu()->actions()) {
+            found.append(action->text());
+        }
+        return found;
+    };
+    table.removeColumn(1);
+    EXPECT_EQ(texts(), (QStringList{"Col 0", "Col 2"}));
+    MV_SetPropertyText(Column(0), QStringLiteral("Renamed"));
+    MV_TableRebuildColumnMenu(table);
+    // Unchecked it would hide both columns, checked show the hidden one.
+    for (const bool checked : {false, true}) {
+        SCOPED_TRACE(checked);
+        MV_TableSetColumnShown(table, 1, !checked);
+        QAction* renamed = table.ColumnMenu()->actions().at(0);
+        ASSERT_EQ(renamed->text(), QStringLiteral("Renamed"));
+        renamed->setChecked(!checked);
+        renamed->trigger();
+        EXPECT_FALSE(table.isColumnHidden(0));
+        EXPECT_EQ(table.isColumnHidden(1), checked);
+        EXPECT_EQ(MV_PropertyShow(Column(1)), !checked);
+    }
+    MV_TableSetColumnShown(table, 1, true);
+    MV_TableSetColumnLabel(table, 0, QStringLiteral("Renamed"));
+    table.ColumnMenu()->actions().at(0)->trigger();
+    EXPECT_TRUE(table.isColumnHidden(0));
+    EXPECT_FALSE(table.isColumnHidden(1));
+}
+
 TEST_F(MV_TableTest, ColumnTooltipsFollowTheMouse)
 {
     MV_Table::columnTooltips = true;
@@ -352,6 +418,65 @@ TEST_F(MV_TableTest, SwapKeepsHeadersWithTheirRows)
     EXPECT_EQ(MV_TableRowNameAt(table, 1), QStringLiteral("r4"));
 }
 
+// A swap moves whole rows: each configuration finds its row hidden or shown
+// as it says, and with its height; the shown row is reached, the hidden one
+// stepped over. Swapped back, everything is as it was.
+TEST_F(MV_TableTest, SwappedRowsKeepTheirHiddenStateAndHeight)
+{
+    struct Case
+    {
+        int row1, row2;
+        QList<int> hidden;
+    };
+    const auto agree = [this] {
+        for (int index = 0; index < 5; ++index) {
+            const int row = MV_PropertyPos(Row(index));
+            ASSERT_EQ(table.isRowHidden(row), !MV_PropertyShow(Row(index))) << "r" << index << " at " << row;
+            ASSERT_EQ(MV_TableRowLabel(table, row), MV_PropertyLabel(Row(index)));
+            ASSERT_EQ(table.item(row, 0)->text(), QStringLiteral("%1.0").arg(index));
+            ASSERT_EQ(table.rowHeight(row), table.isRowHidden(row) ? 0 : 21 + index);
+        }
+    };
+    for (int row = 0; row < 5; ++row) {
+        table.setRowHeight(row, 21 + row);
+    }
+    for (const Case& test : {Case{1, 4, {1}}, Case{1, 4, {4}}, Case{0, 2, {0, 2}}, Case{3, 3, {3}}}) {
+        SCOPED_TRACE(testing::Message() << test.row1 << " with " << test.row2);
+        table.showRow(-1);
+        for (const int row : test.hidden) {
+            table.hideRow(row);
+        }
+        table.swapRows(test.row1, test.row2, false);
+        agree();
+        const int shown = test.hidden.contains(test.row1) ? test.row1 : test.row2;
+        if (!table.isRowHidden(shown)) {
+            table.setCurrentCell(shown, 0);
+            EXPECT_EQ(Current(), (MV_Table::Cell{shown, 0}));
+        }
+        table.swapRows(test.row1, test.row2, false);
+        agree();
+        EXPECT_EQ(MV_PropertyPos(Row(test.row1)), test.row1);
+    }
+}
+
+// A row number outside the table swaps nothing: the other row keeps its
+// items, label, height and configuration.
+TEST_F(MV_TableTest, ASwapWithARowOutsideChangesNothing)
+{
+    table.setRowHeight(1, 33);
+    for (const int outside : {5, -1, 40}) {
+        SCOPED_TRACE(outside);
+        table.swapRows(1, outside, false);
+        table.swapRows(outside, 1, false);
+        ASSERT_NE(table.item(1, 2), nullptr);
+        EXPECT_EQ(table.item(1, 2)->text(), QStringLiteral("1.2"));
+        EXPECT_EQ(MV_TableRowLabel(table, 1), QStringLiteral("Row 1"));
+        EXPECT_EQ(table.rowHeight(1), 33);
+        EXPECT_EQ(MV_PropertyPos(Row(1)), 1);
+        EXPECT_EQ(table.rowCount(), 5);
+    }
+}
+
 // The sort moves whole rows: configurations follow their items; a row
 // without items takes a row left over.
 TEST_F(MV_TableTest, SortMovesTheConfigurationsWithTheirRows)
@@ -372,6 +497,33 @@ TEST_F(MV_TableTest, SortMovesTheConfigurationsWithTheirRows)
     EXPECT_TRUE(table.isRowHidden(2));
     EXPECT_FALSE(table.isRowHidden(4));
     EXPECT_EQ(table.item(0, 0)->text(), QStringLiteral("3.0"));
+}
+
+// A row without a configuration goes with its items and its label too: the
+// rows left over for the configurations of empty rows are the empty rows,
+// never one holding another row's items.
+TEST_F(MV_TableTest, SortLeavesEveryLabelWithItsRow)
+{
+    table.setRowCount(6);
+    MV_TableSetRowLabel(table, 5, QStringLiteral("Loose"));
+    for (int column = 0; column < 3; ++column) {
+        table.setItem(5, column, new QTableWidgetItem(QStringLiteral("5.%1").arg(column)));
+        delete table.takeItem(2, column);
+    }
+    table.item(5, 1)->setText(QStringLiteral("0.0"));
+    table.sortColumn(1, true, false);
+    const QStringList labels{"Loose", "Row 0", "Row 1", "Row 3", "Row 4", "Row 2"};
+    EXPECT_EQ(MV_TableRowLabels(table), labels);
+    for (int row = 0; row < 5; ++row) {
+        const QString origin =
+            labels.at(row).back() == QLatin1Char('e') ? QStringLiteral("5") : labels.at(row).back();
+        EXPECT_EQ(table.item(row, 0)->text(), origin + QStringLiteral(".0")) << row;
+    }
+    EXPECT_EQ(table.item(5, 0), nullptr);
+    EXPECT_EQ(MV_PropertyPos(Row(2)), 5);
+    MV_TableHideRows(table, {QStringLiteral("r2")});
+    EXPECT_TRUE(table.isRowHidden(5));
+    EXPECT_FALSE(table.isRowHidden(0));
 }
 
 // Names and header labels reach the same rows, whatever swaps and sorts
@@ -504,4 +656,74 @@ TEST_F(MV_TableTest, ReplacedColumnsArePlacedByTheirConfigurations)
     MV_TableSetColumnConfigs(table, &one);
     EXPECT_EQ(MV_PropertyWidth(*unknown), table.columnWidth(0));
     EXPECT_GT(MV_PropertyWidth(*unknown), 0);
+}
+
+// Each column's width goes into its own configuration: placed under the
+// label its place had, it would go into the configuration of that label.
+TEST_F(MV_TableTest, ReplacedColumnsKeepEachTheirWidth)
+{
+    QList<MV_TableColumnConfig*> columns = ColumnConfigs(3);
+    const QList<int> widths{55, 80, 65};
+    const QList<int> places{1, 2, 0};
+    for (int index = 0; index < 3; ++index) {
+        MV_SetPropertyWidth(*columns.at(index), widths.at(index));
+        MV_SetPropertyPos(*columns.at(index), places.at(index));
+    }
+    MV_TableSetColumnConfigs(table, &columns);
+    for (int index = 0; index < 3; ++index) {
+        EXPECT_EQ(MV_PropertyWidth(Column(index)), widths.at(index)) << index;
+        EXPECT_EQ(table.columnWidth(places.at(index)), widths.at(index)) << index;
+        EXPECT_EQ(MV_TableColumnLabel(table, places.at(index)), MV_PropertyLabel(Column(index)));
+    }
+}
+
+// Removing a column renumbers nothing, so the last configuration may carry
+// the number of columns as its place: its menu item hides, shows and
+// explains its column like any other.
+TEST_F(MV_TableTest, TheMenuItemOfTheLastColumnWorksAfterARemoval)
+{
+    table.removeColumn(1);
+    ASSERT_EQ(MV_PropertyPos(Column(1)), table.columnCount());
+    QAction* last = table.ColumnMenu()->actions().at(1);
+    ASSERT_EQ(last->text(), QStringLiteral("Col 2"));
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        last->trigger();
+        EXPECT_EQ(last->isChecked(), shown);
+        EXPECT_EQ(table.isColumnHidden(1), !shown);
+        EXPECT_EQ(MV_PropertyShow(Column(1)), shown);
+        EXPECT_FALSE(table.isColumnHidden(0));
+    }
+    MV_Table::columnTooltips = true;
+    last->hover();
+    EXPECT_EQ(table.ColumnMenu()->toolTip(), QStringLiteral("<b>c2</b><br>"));
+    MV_Table::columnTooltips = false;
+}
+
+// Qt's model tester watches the shown table through the table's own changes:
+// rows and columns added, sorted, swapped, moved and removed at both ends,
+// and all of them replaced.
+TEST_F(MV_TableTest, ItsModelPassesQtsModelTester)
+{
+    const ModelCheck check(table.model());
+    MV_TableAddRow(table, new MV_TableRowConfig("extra", QStringLiteral("Extra")));
+    MV_TableAddColumnByName(table, QStringLiteral("c9"));
+    table.setItem(5, 3, new QTableWidgetItem(QStringLiteral("5.3")));
+    table.sortColumn(3, false, true);
+    table.swapRows(0, 5, false);
+    table.horizontalHeader()->moveSection(0, 3);
+    table.setCurrentCell(2, 1);
+    table.removeRow(0);
+    table.removeRow(table.rowCount() - 1);
+    table.removeColumn(0);
+    table.removeColumn(table.columnCount() - 1);
+    QCoreApplication::processEvents();
+    const QList<MV_TableRowConfig*> rows = RowConfigs(2);
+    MV_TableSetRowConfigs(table, &rows);
+    const QList<MV_TableColumnConfig*> columns = ColumnConfigs(4);
+    MV_TableSetColumnConfigs(table, &columns);
+    MV_TableSetRowConfigs(table, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table.rowCount(), 0);
+    EXPECT_EQ(check.Faults(), "");
 }
