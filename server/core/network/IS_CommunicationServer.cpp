@@ -296,10 +296,14 @@ IS_CommunicationServer::~IS_CommunicationServer()
 
 QString IS_CommunicationServer::Start()
 {
-    listener = new IS_ListenerServer(QHostAddress(identity->BindAddress()),
-                                     static_cast<quint16>(identity->TcpPort().toUInt()), 1, this,
-                                     QStringLiteral("MorvaneServer"));
-    if (!listener->isListening()) {
+    // A port option that names no port starts no listener: cut to its low
+    // 16 bits it would listen where the clients it tells of are not sent.
+    const std::optional<quint16> port = IS_ServerIdentity::PortNumber(identity->TcpPort());
+    if (port) {
+        listener = new IS_ListenerServer(QHostAddress(identity->BindAddress()), *port, 1, this,
+                                         QStringLiteral("MorvaneServer"));
+    }
+    if (listener == nullptr || !listener->isListening()) {
         emitter->Error(QStringLiteral("TCP Server cannot be started on %1 (IP:%2) (Port: %3)")
                            .arg(identity->HostName(), identity->Address(), identity->TcpPort()));
         return QStringLiteral("Unable to start the TCP Server");

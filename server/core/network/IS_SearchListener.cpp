@@ -11,6 +11,8 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
+#include <optional>
+
 namespace {
 
 const QString magic = QStringLiteral("Morvane Server5");
@@ -30,15 +32,17 @@ IS_SearchListener::IS_SearchListener(const IS_ServerIdentity& identity, std::fun
 {
     IS_Collector::instance()->AddSource(emitter.get(), MV_StatusCollector::Everything);
     connect(socket.get(), &QUdpSocket::errorOccurred, this, &IS_SearchListener::slot_error);
-    const int port = identity.UdpPort().toInt();
-    bound = socket->bind(QHostAddress(identity.BindAddress()), static_cast<quint16>(port),
-                         QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+    // A port option that names no port binds nothing, instead of the port
+    // its low 16 bits make.
+    const std::optional<quint16> port = IS_ServerIdentity::PortNumber(identity.UdpPort());
+    bound = port && socket->bind(QHostAddress(identity.BindAddress()), *port,
+                                 QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
     if (bound) {
         connect(socket.get(), &QUdpSocket::readyRead, this, &IS_SearchListener::slot_processPendingDatagrams);
-        emitter->Info(QStringLiteral("The broadcast listener UDP socket is binded to port %1").arg(port));
+        emitter->Info(QStringLiteral("The broadcast listener UDP socket is binded to port %1").arg(*port));
     } else {
-        emitter->Error(
-            QStringLiteral("Failed to bind the broadcast listener UDP socket to port %1").arg(port));
+        emitter->Error(QStringLiteral("Failed to bind the broadcast listener UDP socket to port %1")
+                           .arg(identity.UdpPort()));
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include <QHostAddress>
 
+#include <limits>
+
 namespace {
 
 const QString everyAddress = QStringLiteral("0.0.0.0");
@@ -42,6 +44,16 @@ IS_ServerIdentity::IS_ServerIdentity(const QString& driverVersion, const QString
 }
 
 IS_ServerIdentity::~IS_ServerIdentity() = default;
+
+std::optional<quint16> IS_ServerIdentity::PortNumber(const QString& text)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok, 10);
+    if (!ok || value > std::numeric_limits<quint16>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<quint16>(value);
+}
 
 void IS_ServerIdentity::AddTo(Z_Property& property) const
 {

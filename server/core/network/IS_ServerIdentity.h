@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class MV_StatusEmitter;
 class Z_Property;
@@ -26,6 +27,11 @@ public:
     // "Server version", "Driver version" and "IODriver version", in that
     // order, as string children.
     void AddTo(Z_Property& property) const;
+
+    // The port a text names: a decimal number 0 to 65535 (0 leaves the
+    // choice to the system), else none. A larger number must not name the
+    // port its low 16 bits make, nor a text that is no number the port 0.
+    static std::optional<quint16> PortNumber(const QString& text);
 
     const QString& HostName() const { return hostName; }
     const QString& Address() const { return address; }

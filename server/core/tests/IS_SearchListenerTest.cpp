@@ -1,3 +1,4 @@
+#include "IS_CommunicationServer.h"
 #include "IS_Options.h"
 #include "IS_SearchListener.h"
 #include "IS_ServerIdentity.h"
@@ -8,10 +9,12 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QTcpServer>
 #include <QTest>
 #include <QUdpSocket>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,20 @@ quint16 FreeUdpPort()
     QUdpSocket probe;
     EXPECT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
     return probe.localPort();
+}
+
+quint16 FreeTcpPort()
+{
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    return probe.serverPort();
+}
+
+// Port options that name no port: numbers past 16 bits, whose low bits
+// would name the free port given, and a negative one.
+std::vector<QString> TextsNamingNoPort(quint16 free)
+{
+    return {QString::number(free + 65536), QString::number(free + 65536 * 3), QStringLiteral("-1")};
 }
 
 } // namespace
@@ -168,4 +185,30 @@ TEST_F(SearchListenerTest, AnAddressListHoldingAPlaceMarkerIsLoggedAsSent)
     EXPECT_EQ(Messages(TakeLines(), QStringLiteral("Received valid incoming request from")),
               QStringList{QStringLiteral("Received valid incoming request from host%1, (port to reply ") +
                           port + QLatin1Char(')')});
+}
+
+// A port option that names no port leaves the listener unbound and says so,
+// instead of listening where nobody looks while it reports the option's port.
+TEST_F(ServerFixture, ListenersRefuseAPortOptionThatNamesNoPort)
+{
+    StoreOption(QStringLiteral("Network/BindAddress"), QStringLiteral("127.0.0.1"));
+    for (const QString& text : TextsNamingNoPort(FreeUdpPort())) {
+        SCOPED_TRACE(text.toStdString());
+        StoreOption(QStringLiteral("Network/Ports/UDPBroadcast"), text);
+        IS_Options::instance()->Load();
+        const IS_ServerIdentity identity(QStringLiteral("4.17"), QStringLiteral("1.2"));
+        const IS_SearchListener listener(identity, [] { return 0; });
+        EXPECT_FALSE(listener.IsBound());
+    }
+    StoreOption(QStringLiteral("Network/Ports/UDPBroadcast"), 0);
+    for (const QString& text : TextsNamingNoPort(FreeTcpPort())) {
+        SCOPED_TRACE(text.toStdString());
+        StoreOption(QStringLiteral("Network/Ports/TCP"), text);
+        IS_Options::instance()->Load();
+        IS_CommunicationServer server(QStringLiteral("4.17"), QStringLiteral("1.2"));
+        (void)TakeLines();
+        EXPECT_FALSE(server.Start().isEmpty());
+        EXPECT_EQ(0, server.ListeningPort());
+        EXPECT_EQ(Messages(TakeLines(), QStringLiteral("TCP Server cannot be started")).size(), 1);
+    }
 }
