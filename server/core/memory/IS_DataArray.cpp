@@ -39,6 +39,7 @@ IS_DataArray::IS_DataArray(const QString& name, uint8_t* block, uint8_t* dataBas
     for (int32_t slot = 0; slot < m_slotCount && block != nullptr; ++slot) {
         m_slots.push_back(block + static_cast<uint64_t>(slot) * SlotStride());
     }
+    m_laidOutSegments.assign(static_cast<size_t>(m_slotCount), 0);
     SetAllDescriptors(descriptorTemplate);
     m_responseConstructor = std::make_unique<IS_DataArrayRspConstructor>(*this);
 }
@@ -82,8 +83,11 @@ bool IS_DataArray::Allocate(int32_t samplesPerSegment, int32_t bytesPerSample, i
         const size_t entries = static_cast<size_t>(segmentCount) * static_cast<size_t>(m_slotCount);
         m_dataAddresses.assign(entries, nullptr);
         m_headerAddresses.assign(entries, nullptr);
+        std::fill(m_laidOutSegments.begin(), m_laidOutSegments.end(), 0);
     }
     uint8_t* slotStart = m_slots[static_cast<size_t>(slot)];
+    int32_t& laidOut = m_laidOutSegments[static_cast<size_t>(slot)];
+    laidOut = 0;
     for (int32_t k = 0; k < m_segmentCapacity; ++k) {
         const size_t entry =
             static_cast<size_t>(k) * static_cast<size_t>(m_slotCount) + static_cast<size_t>(slot);
@@ -93,6 +97,9 @@ bool IS_DataArray::Allocate(int32_t samplesPerSegment, int32_t bytesPerSample, i
                             headerOffset + static_cast<uint64_t>(headerBytesPerSegment) <= m_headerSize;
         m_dataAddresses[entry] = inside ? slotStart + DescriptorSize + dataOffset : nullptr;
         m_headerAddresses[entry] = inside ? slotStart + DescriptorSize + m_dataSize + headerOffset : nullptr;
+        if (inside && laidOut == k) {
+            laidOut = k + 1;
+        }
     }
     return true;
 }
@@ -187,15 +194,7 @@ bool IS_DataArray::LayoutOf(int32_t slot, SlotLayout& layout) const
     }
     const uint64_t bytes = static_cast<uint64_t>(layout.segments) * static_cast<uint64_t>(layout.samples) *
                            static_cast<uint64_t>(layout.sampleSize);
-    if (bytes > m_dataSize) {
-        return false;
-    }
-    for (int32_t k = 0; k < layout.segments; ++k) {
-        if (DataEntry(k, slot) == nullptr) {
-            return false;
-        }
-    }
-    return true;
+    return bytes <= m_dataSize && layout.segments <= m_laidOutSegments[static_cast<size_t>(slot)];
 }
 
 bool IS_DataArray::CopySamples(int32_t segment, int32_t slot, int32_t first, int32_t last,

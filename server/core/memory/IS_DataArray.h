@@ -113,6 +113,10 @@ private:
     int32_t m_segmentCapacity = 0;
     std::vector<uint8_t*> m_dataAddresses;
     std::vector<uint8_t*> m_headerAddresses;
+    // Per slot, how many segments from the first one on have their
+    // addresses: a client reads a sequence one segment at a time, and the
+    // check of the layout behind each read must not walk all of them.
+    std::vector<int32_t> m_laidOutSegments;
     IS_MemoryAllocator* m_allocator;
     std::unique_ptr<IS_DataArrayRspConstructor> m_responseConstructor;
 };

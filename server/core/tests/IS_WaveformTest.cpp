@@ -192,6 +192,68 @@ TEST(IS_Waveform, AnEnvelopeGivesEachIntervalsMinimumAndMaximum)
     EXPECT_FALSE(rig.waveform.Envelope(1, 0, 10, indexes, 2, reinterpret_cast<uint8_t*>(out)));
 }
 
+// As many segments as the deepest sequence memory takes, each read in
+// turn as a client reads a whole sequence: the check of the slot's layout
+// must not walk every segment again for each one.
+TEST(IS_Waveform, EverySegmentOfTheLongestSequenceReadsInTurn)
+{
+    constexpr int32_t segments = 1000000;
+    WaveformRig rig(1, segments, 2, 8, 1);
+    const auto low = [](int32_t segment) { return static_cast<int8_t>(-(segment % 101)); };
+    const auto high = [](int32_t segment) { return static_cast<int8_t>(segment % 97); };
+    for (int32_t segment = 0; segment < segments; ++segment) {
+        rig.Set<int8_t>(segment, 0, 0, high(segment));
+        rig.Set<int8_t>(segment, 0, 1, low(segment));
+    }
+    const int32_t whole[] = {0, 1};
+    int32_t wrong = 0;
+    for (int32_t segment = 0; segment < segments; ++segment) {
+        std::array<int8_t, 2> copied{};
+        std::array<int8_t, 2> envelope{};
+        const bool read =
+            rig.waveform.CopySamples(segment, 0, 0, 1, reinterpret_cast<uint8_t*>(copied.data())) &&
+            rig.waveform.Envelope(segment, 0, 2, whole, 2, reinterpret_cast<uint8_t*>(envelope.data()));
+        if (!read || copied != std::array<int8_t, 2>{high(segment), low(segment)} ||
+            envelope != std::array<int8_t, 2>{low(segment), high(segment)}) {
+            ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// A slot reads only the segments its last layout placed within it, as many
+// as its descriptor says: a layout of fewer or longer segments, or the
+// tables grown for another slot, leave the rest unread.
+TEST(IS_Waveform, ASlotReadsOnlyTheSegmentsItsLayoutPlaced)
+{
+    WaveformRig rig(1, 4, 10, 8, 2);
+    const auto reads = [&rig](int32_t slot, int32_t segment) {
+        std::array<uint8_t, 10> out{};
+        return rig.waveform.CopySamples(segment, slot, 0, 9, out.data());
+    };
+    const auto describe = [&rig](int32_t slot, int32_t segments, int32_t samples) {
+        MVP_LittleEndian::PutInt32(rig.waveform.SlotDescriptor(slot) + 8, segments);
+        MVP_LittleEndian::PutInt32(rig.waveform.SlotDescriptor(slot) + 12, samples);
+    };
+    EXPECT_TRUE(reads(0, 3));
+    describe(0, 5, 10);
+    EXPECT_FALSE(reads(0, 0)) << "more segments than the slot holds";
+    // Two segments of 20 samples fill the slot's data: the last two of four
+    // segments of 10 are no longer placed.
+    ASSERT_TRUE(rig.waveform.Allocate(20, 1, 2, 16, 0));
+    describe(0, 4, 10);
+    EXPECT_FALSE(reads(0, 0)) << "segments the new layout left out";
+    describe(0, 2, 10);
+    EXPECT_TRUE(reads(0, 1));
+    // Eight segments of one sample, without headers, grow the tables: the
+    // other slot's layout is gone until it is laid out again.
+    ASSERT_TRUE(rig.waveform.Allocate(1, 1, 8, 0, 1));
+    EXPECT_FALSE(reads(0, 0)) << "a slot whose layout the grown tables dropped";
+    EXPECT_TRUE(reads(1, 3));
+    ASSERT_TRUE(rig.waveform.Allocate(20, 1, 2, 16, 0));
+    EXPECT_TRUE(reads(0, 1));
+}
+
 TEST(IS_Waveform, EmptyIntervalsOfRealsGiveTheLargestFiniteValues)
 {
     WaveformRig rig(8, 1, 4);
