@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -160,6 +161,20 @@ DDrStatus CopyFormerContent(const std::string& target, UTlFile& destination)
     }
 }
 
+// Where this process may not give the file away, nothing changes.
+void KeepOwner(const std::string& temporary, const std::string& target)
+{
+    struct stat formerFile
+    {
+    };
+    if (::stat(target.c_str(), &formerFile) != 0) {
+        return;
+    }
+    if (::chown(temporary.c_str(), formerFile.st_uid, formerFile.st_gid) != 0) {
+        static_cast<void>(::chown(temporary.c_str(), static_cast<uid_t>(-1), formerFile.st_gid));
+    }
+}
+
 DDrStatus WriteTemporary(UTlFile& file, const std::string& target, const void* content, uint64_t size,
                          bool keepFormerContent)
 {
@@ -204,6 +219,13 @@ DDrStatus UTlAtomicFile::Save(const std::string& path, const void* content, uint
     }
     DDrStatus status = WriteTemporary(file, target, content, size, keepFormerContent);
     if (status.GetSeverity() < 2 && exists) {
+        // The new file stays the former one's owner's and group's, as the
+        // file written in place would: a superuser's save would otherwise
+        // hand another user's file to the superuser, and refuse that user's
+        // next save. A user keeps the group where it is one of theirs. The
+        // owner goes first, as a change of owner clears the set-id bits of
+        // the mode.
+        KeepOwner(temporary, target);
         // The new file takes the former one's mode; where that cannot be set
         // it keeps the one it was made with, the former less the process's
         // file-creation mask.

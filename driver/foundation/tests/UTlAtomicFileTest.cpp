@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -350,6 +351,74 @@ TEST_F(UTlAtomicFileTest, KeepsPermissionsAndSymbolicLinks)
     EXPECT_EQ(fs::status(m_folder.PathOf("real.log")).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(Names(), (std::vector<std::string>{"link.log", "real.log"}));
+}
+
+// A superuser's save (a calibration run as root into a shared folder) must
+// leave another user's file that user's: a file that became root's would
+// refuse the owner's next save.
+TEST_F(UTlAtomicFileTest, ASuperusersSaveLeavesTheFileItsOwners)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only a superuser may save over another user's file";
+    }
+    constexpr uid_t owner = 65534;
+    constexpr gid_t group = 65534;
+    ASSERT_EQ(::chown(m_folder.Path().c_str(), owner, group), 0);
+    for (const bool keepFormerContent : {false, true}) {
+        SCOPED_TRACE(keepFormerContent ? "appending" : "replacing");
+        m_folder.Write("a.log", "former\n");
+        ASSERT_EQ(::chown(m_folder.PathOf("a.log").c_str(), owner, group), 0);
+        ASSERT_EQ(::chmod(m_folder.PathOf("a.log").c_str(), 0644), 0);
+        EXPECT_EQ(Save("a.log", "root\n", keepFormerContent), VI_SUCCESS);
+        struct stat saved
+        {
+        };
+        ASSERT_EQ(::stat(m_folder.PathOf("a.log").c_str(), &saved), 0);
+        EXPECT_EQ(saved.st_uid, owner);
+        EXPECT_EQ(saved.st_gid, group);
+        EXPECT_EQ(saved.st_mode & 07777, 0644u);
+        {
+            const UnprivilegedFileAccess access;
+            ASSERT_TRUE(access.IsActive());
+            EXPECT_EQ(Save("a.log", "owner\n", keepFormerContent), VI_SUCCESS);
+        }
+        EXPECT_EQ(m_folder.Read("a.log"), keepFormerContent ? "former\nroot\nowner\n" : "owner\n");
+        EXPECT_EQ(Names(), std::vector<std::string>{"a.log"});
+        fs::remove(m_folder.PathOf("a.log"));
+    }
+}
+
+// Users who share a folder through a group write each other's files: the
+// file one of them saves stays the group's, or the others could no longer
+// save it.
+TEST_F(UTlAtomicFileTest, AUsersSaveKeepsTheGroupTheFileIsSharedWith)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only a superuser may make a user of a shared group here";
+    }
+    constexpr uid_t user = 65534;
+    constexpr gid_t ownGroup = 65534;
+    constexpr gid_t sharedGroup = 54321;
+    ASSERT_EQ(::chown(m_folder.Path().c_str(), 0, sharedGroup), 0);
+    ASSERT_EQ(::chmod(m_folder.Path().c_str(), 0775), 0);
+    m_folder.Write("shared.log", "former\n");
+    ASSERT_EQ(::chown(m_folder.PathOf("shared.log").c_str(), 0, sharedGroup), 0);
+    ASSERT_EQ(::chmod(m_folder.PathOf("shared.log").c_str(), 0664), 0);
+    SaveInChild save(m_folder.PathOf("shared.log"), "user\n", [] {
+        const gid_t groups[] = {sharedGroup};
+        if (::setgroups(1, groups) != 0 || ::setgid(ownGroup) != 0 || ::setuid(user) != 0) {
+            ::_exit(2);
+        }
+    });
+    ASSERT_EQ(save.Finish(), 0);
+    EXPECT_EQ(m_folder.Read("shared.log"), "former\nuser\n");
+    struct stat saved
+    {
+    };
+    ASSERT_EQ(::stat(m_folder.PathOf("shared.log").c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_gid, sharedGroup);
+    EXPECT_EQ(saved.st_mode & 07777, 0664u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"shared.log"});
 }
 
 TEST_F(UTlAtomicFileTest, AWriteProtectedFileIsNeitherReplacedNorAppendedTo)
