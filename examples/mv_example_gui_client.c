@@ -110,6 +110,15 @@ int main(void)
     strcat(configuration, "/mv_example_gui_client.MvConfig");
     status = MvSC_SaveConfigurationToFile(configuration);
     printf("Saved %s: 0x%08X\n", configuration, (unsigned)status);
+    if (status != MVSC_SUCCESS) {
+        /* Loading a file that is not there opens the file dialog, which
+         * nobody answers here: a working folder the user may not write
+         * in would keep the example waiting for ever. */
+        fprintf(stderr, "Cannot save the configuration to %s\n", configuration);
+        MvSC_Exit();
+        RemoveHome(home);
+        return 1;
+    }
     /* No dialog: the file matches the instruments it was saved from. */
     MvSC_SetOptions(5, 0);
     names[0] = '\0';

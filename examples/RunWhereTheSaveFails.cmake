@@ -1,0 +1,41 @@
+# Runs an example in a working folder it may not write in, as an ordinary
+# user meets it. A superuser writes anywhere by its capability to override
+# file permissions: the superuser's run goes without it, and stays the
+# owner of everything else it needs. The example must end by itself, with a
+# failure and the message EXPECTED; a wait for ever runs into the time limit.
+#   cmake -DEXAMPLE=<program> -DFOLDER=<folder> -DEXPECTED=<regex> -P RunWhereTheSaveFails.cmake
+foreach(variable IN ITEMS EXAMPLE FOLDER EXPECTED)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "${variable} is not set")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${FOLDER}")
+file(MAKE_DIRECTORY "${FOLDER}")
+file(CHMOD "${FOLDER}" PERMISSIONS OWNER_READ OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(prefix)
+if(user STREQUAL "0")
+  set(prefix setpriv --bounding-set=-dac_override,-dac_read_search --)
+endif()
+
+execute_process(
+  COMMAND ${prefix} "${EXAMPLE}"
+  WORKING_DIRECTORY "${FOLDER}"
+  TIMEOUT 40
+  RESULT_VARIABLE result
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE output)
+message("${output}")
+file(CHMOD "${FOLDER}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+file(REMOVE_RECURSE "${FOLDER}")
+if(NOT result MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "The example did not end by itself: ${result}")
+endif()
+if(result EQUAL 0)
+  message(FATAL_ERROR "The example reported success in a folder it cannot write in")
+endif()
+if(NOT output MATCHES "${EXPECTED}")
+  message(FATAL_ERROR "The example did not say why it failed (expected \"${EXPECTED}\")")
+endif()
