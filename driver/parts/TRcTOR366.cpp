@@ -268,7 +268,7 @@ DDrSettlingTime TRcTOR366::ConfigureForNewSetup(const TRcChannelSetup& /*channel
     if (acq.GetAcqMode(Coherent) == 1 && !m_desc->GetHasProcUnit()) {
         const int64_t groups =
             m_sampInterval > 0.0 && m_acqGroup > 0
-                ? static_cast<int64_t>(std::trunc(m_trigDelay / m_sampInterval)) / m_acqGroup
+                ? static_cast<int64_t>(UTlFunc::WholeSteps(m_trigDelay / m_sampInterval)) / m_acqGroup
                 : 0;
         GetRegister(RegPreTrigger).SetVal(static_cast<uint32_t>(std::max<int64_t>(4, groups)));
         GetRegister(RegPostTrigger).SetVal(3);
@@ -838,7 +838,7 @@ void TRcTOR366::RealNbrSamples(uint64_t nomSamples, double sampInterval, int32_t
 {
     const int64_t pipe = sampInterval > 0.0 ? static_cast<int64_t>(std::trunc(3e-7 / sampInterval)) : 0;
     const int64_t g =
-        pipe + (sampInterval > 0.0 ? static_cast<int64_t>(std::trunc(delay / sampInterval)) : 0) + 2;
+        pipe + (sampInterval > 0.0 ? static_cast<int64_t>(UTlFunc::WholeSteps(delay / sampInterval)) : 0) + 2;
     const auto group = static_cast<uint64_t>(std::max(acqGroup, 1));
     const uint64_t h = (nomSamples + group - 1 + static_cast<uint64_t>(g)) / group;
     if (nbrGroup != nullptr) {

@@ -834,8 +834,9 @@ DDrStatus TRcTOR866::RealNbrSamples(uint64_t nomSamples, double sampTime, int32_
         minStopGroups = ini.minStopGrpsFpgaDDr2.load();
     }
     const int32_t group = AtLeastOne(acqGroup);
-    const int32_t delaySamples = UTlFunc::TruncOrZero_f64Tos32(std::trunc(stopDelay * 1e-9 / sampTime) +
-                                                               std::trunc(maxInterChannelDelay / sampTime));
+    const int32_t delaySamples =
+        UTlFunc::TruncOrZero_f64Tos32(UTlFunc::WholeSteps(stopDelay * 1e-9 / sampTime) +
+                                      UTlFunc::WholeSteps(maxInterChannelDelay / sampTime));
     const int32_t stopSamples = std::max(minStopGroups * group, delaySamples);
     uint64_t total = nomSamples + static_cast<uint64_t>(static_cast<int64_t>(stopSamples));
     if (memoryUsage != TRcTbSetup::MemoryInternal) {
@@ -914,7 +915,7 @@ DDrStatus TRcTOR866::CalcPrePostTrigger(const TRcTbSetup& tb, const TRcLUVSetup&
     if (clock == MvCkExtContinuous) {
         v = tb.GetExtClkDelay(coherent) - memSamples - UTlFunc::RoundClip_f64Tos32(delay / interval);
     } else {
-        v = UTlFunc::TruncOrZero_f64Tos64((tb.GetDelay(coherent) - delay) / interval);
+        v = UTlFunc::TruncOrZero_f64Tos64(UTlFunc::WholeSteps((tb.GetDelay(coherent) - delay) / interval));
     }
     int64_t post = v < 0 ? v / group : (v + group - 1) / group;
     post += static_cast<int64_t>(nbrGroup) + 3 - static_cast<int64_t>(nbrStopGrp);
@@ -922,7 +923,8 @@ DDrStatus TRcTOR866::CalcPrePostTrigger(const TRcTbSetup& tb, const TRcLUVSetup&
     if (post <= 0) {
         post = 1;
     }
-    const int64_t delaySamples = UTlFunc::TruncOrZero_f64Tos64(ini.preTrigDelayNs.load() * 1e-9 / interval);
+    const int64_t delaySamples =
+        UTlFunc::TruncOrZero_f64Tos64(UTlFunc::WholeSteps(ini.preTrigDelayNs.load() * 1e-9 / interval));
     const int64_t minPre = std::max<int64_t>((delaySamples + group - 1) / group, ini.preTrigMinBlocks.load());
     *preTrigP = std::max(pre, minPre);
     *postTrigP = post;

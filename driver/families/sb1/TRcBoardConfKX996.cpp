@@ -250,7 +250,8 @@ void TRcBoardConfKX996::ComputeDelayAndPrePostTrigger(const TRcLUVSetup& luvSetu
         clockType == MvCkExtContinuous
             ? static_cast<int64_t>(tbSetup.GetExtClkDelay(Kx996Current)) -
                   tbSetup.GetMemSamples(Kx996Current) - UTlFunc::RoundClip_f64Tos32(deltaDelay / interval)
-            : static_cast<int64_t>(std::trunc((tbSetup.GetDelay(Kx996Current) - deltaDelay) / interval));
+            : static_cast<int64_t>(
+                  UTlFunc::WholeSteps((tbSetup.GetDelay(Kx996Current) - deltaDelay) / interval));
     TRcBoardConfRules::PrePostTrigger(delaySamples, tbSetup.GetAcqGroup(Kx996Current), sizing.depth,
                                       sizing.stopGroups, &m_preTrig, &m_postTrig);
 }

@@ -98,6 +98,12 @@ int64_t UTlFunc::TruncOrZero_f64Tos64(double value)
     return TruncOrZero<int64_t>(value);
 }
 
+double UTlFunc::WholeSteps(double quotient)
+{
+    const double nearest = std::round(quotient);
+    return std::fabs(quotient - nearest) <= 1e-12 * std::fabs(nearest) ? nearest : std::trunc(quotient);
+}
+
 int8_t UTlFunc::RoundClip_f64Tos8(double value)
 {
     const double rounded = value < 0 ? value - 0.5 : value + 0.5;

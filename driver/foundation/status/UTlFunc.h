@@ -22,6 +22,11 @@ public:
     // count of samples worked out over a sampling interval that is still 0.
     static int32_t TruncOrZero_f64Tos32(double value);
     static int64_t TruncOrZero_f64Tos64(double value);
+    // The whole steps in a quotient of two decimal values (a delay over a
+    // sampling interval): the quotient truncated toward zero, except that
+    // one within a relative 1e-12 of a whole number is that number. 7 ns
+    // over 1 ns divides to 6.999999999999999 and is 7 steps, not 6.
+    static double WholeSteps(double quotient);
 
     static int8_t Clip_s32Tos8(const int32_t& value);
     static uint8_t Clip_s32Tou8(const int32_t& value);

@@ -14,9 +14,11 @@
 #include "UTlAttrList.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tor366_test {
@@ -153,6 +155,46 @@ TEST(TRcTOR366, SequenceWrapFollowsTheModeFlags)
         ASSERT_EQ(c.segments, rig.setup->tb->GetMemSegments(UTlVar::Status::Coherent));
         EXPECT_EQ(c.bit, rig.tor->GetTORCtrl(1) & 0x10);
         EXPECT_EQ(rig.tor->GetTORCtrl(1), rig.tor->GetRegister(TRcTOR366::RegControl1).RequestedVal());
+    }
+}
+
+// In the repeat mode the pre-trigger holds the whole groups of the delay: a
+// delay typed as a whole number of samples counts all of them, even where
+// the delay over the interval divides to one ulp below it.
+TEST(TRcTOR366, TheRepeatModePreTriggerCountsEveryWholeSampleOfTheDelay)
+{
+    const auto preTrigger = [](double delay) {
+        Tor366Rig rig(100, true);
+        rig.setup->acq.SetAcqMode(1);
+        rig.setup->tb->SetSampInterval(1e-8);
+        rig.setup->tb->SetDelay(delay);
+        rig.Configure();
+        EXPECT_EQ(1, rig.setup->acq.GetAcqMode(UTlVar::Status::Coherent));
+        EXPECT_EQ(1e-8, rig.setup->tb->GetSampInterval(UTlVar::Status::Coherent));
+        EXPECT_EQ(delay, rig.setup->tb->GetDelay(UTlVar::Status::Coherent));
+        return rig.tor->GetRegister(TRcTOR366::RegPreTrigger).RequestedVal();
+    };
+    for (const auto& [delay, samples] :
+         {std::pair{9.6e-7, 96}, std::pair{1.92e-6, 192}, std::pair{4.8e-7, 48}, std::pair{1e-6, 100}}) {
+        SCOPED_TRACE(delay);
+        EXPECT_EQ(preTrigger((samples + 0.5) * 1e-8), preTrigger(delay));
+    }
+}
+
+// A maximal inter-channel delay of whole samples is acquired whole, even
+// where it divides over the interval to one ulp below the number: the same
+// sizing as for half a sample more.
+TEST(TRcTOR366, AWholeNumberOfSamplesOfInterChannelDelayCountsEverySample)
+{
+    const auto sizing = [](double maxInterChannelDelay) {
+        std::array<uint64_t, 5> results{};
+        TRcTOR366::RealNbrSamples(1000, 1e-9, 8, 1, maxInterChannelDelay, TRcTbSetup::MemoryInternal,
+                                  &results[0], &results[1], &results[2], &results[3], &results[4]);
+        return results;
+    };
+    for (int32_t samples = 0; samples <= 600; ++samples) {
+        EXPECT_EQ(sizing((samples + 0.5) * 1e-9), sizing(std::stod(std::to_string(samples) + "e-9")))
+            << samples << " samples";
     }
 }
 

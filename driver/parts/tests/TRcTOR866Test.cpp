@@ -386,6 +386,83 @@ TEST_F(Tor866Rig, PreAndPostTriggerBlocks)
     EXPECT_EQ(past.pre, static_cast<int64_t>(none.groups) + 10) << "taken before the clamp";
 }
 
+// A delay typed as a whole number of samples moves the trigger by that
+// number, even where the delay over the interval divides to one ulp below
+// it: the same blocks as for half a sample more.
+TEST_F(Tor866Rig, AWholeNumberOfSamplesOfDelayCountsEverySample)
+{
+    TestRcInstrSetup& s = Setups();
+    s.tb->SetSampInterval(1e-8);
+    ASSERT_LT(s.Update().GetSeverity(), 2);
+    ASSERT_EQ(1e-8, s.tb->GetSampInterval(UTlVar::Status::Coherent));
+    UTlAttrCoherentDouble trigDelay("m_trigDelay", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0);
+    trigDelay.Init(0.0, -1.0, 1.0);
+    desc.values.chanCombination = 0;
+    const auto counts = [&](double delay) {
+        s.tb->SetDelay(delay);
+        EXPECT_LT(s.Update().GetSeverity(), 2);
+        EXPECT_EQ(delay, s.tb->GetDelay(UTlVar::Status::Coherent));
+        std::array<int64_t, 2> blocks{};
+        uint64_t groups = 0;
+        EXPECT_EQ(TRcTOR866::CalcPrePostTrigger(*s.tb, s.luv, s.acq, desc, trigDelay, &blocks[0], &blocks[1],
+                                                &groups)
+                      .GetCode(),
+                  VI_SUCCESS);
+        return blocks;
+    };
+    for (int32_t samples = 0; samples <= 600; ++samples) {
+        const double typed = std::stod(std::to_string(samples) + "e-8");
+        const double away = (samples + 0.5) * 1e-8;
+        EXPECT_EQ(counts(away), counts(typed)) << samples << " samples";
+    }
+}
+
+// The least pre-trigger of the ini file is one value for every chip of the
+// process: the test sets it back to none for the tests that follow.
+class Tor866PreTriggerDelay : public Tor866Rig
+{
+protected:
+    void Read(int32_t nanoseconds)
+    {
+        const TestIniFile ini("TOR866_PRETRIGGER_DELAY_NS=" + std::to_string(nanoseconds) + "\n");
+        UTlAttrList chipList{1};
+        const TRcTOR866 chip(chipList, ini, desc, &device.GetControl(), nullptr, 0, 0, false);
+    }
+    void TearDown() override { Read(0); }
+};
+
+// A least pre-trigger delay of whole nanoseconds (the ini file's unit) at
+// one nanosecond a sample keeps that many samples before the trigger, in
+// whole blocks, even where the delay over the interval divides to one ulp
+// below the number (241 ns / 1 ns = 240.99999999999997).
+TEST_F(Tor866PreTriggerDelay, TheLeastPreTriggerCountsEveryWholeSampleOfItsDelay)
+{
+    TestRcInstrSetup& s = Setups();
+    s.tb->SetSampInterval(1e-9);
+    ASSERT_LT(s.Update().GetSeverity(), 2);
+    ASSERT_EQ(1e-9, s.tb->GetSampInterval(UTlVar::Status::Coherent));
+    const int64_t group = s.tb->GetAcqGroup(UTlVar::Status::Coherent);
+    ASSERT_GT(group, 0);
+    // A trigger far after the record leaves the least pre-trigger alone.
+    UTlAttrCoherentDouble trigDelay("m_trigDelay", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0);
+    trigDelay.Init(0.0, -1.0, 1.0);
+    ASSERT_LT(trigDelay.Set(-0.5, UTlAttrA::Consistency::UpdateAttribute).GetSeverity(), 2);
+    desc.values.chanCombination = 0;
+    const auto pre = [&](int32_t nanoseconds) {
+        Read(nanoseconds);
+        int64_t blocks = 0;
+        int64_t post = 0;
+        uint64_t groups = 0;
+        EXPECT_EQ(TRcTOR866::CalcPrePostTrigger(*s.tb, s.luv, s.acq, desc, trigDelay, &blocks, &post, &groups)
+                      .GetCode(),
+                  VI_SUCCESS);
+        return blocks;
+    };
+    for (int32_t samples = 0; samples <= 600; ++samples) {
+        EXPECT_EQ(std::max<int64_t>((samples + group - 1) / group, 4), pre(samples)) << samples << " samples";
+    }
+}
+
 TEST(TRcTOR866Sizing, RealNbrSamples)
 {
     TestPartsDesc desc;
@@ -415,6 +492,62 @@ TEST(TRcTOR866Sizing, RealNbrSamples)
                       .GetCode(),
                   VI_SUCCESS);
         EXPECT_EQ(results, c.results) << c.acqGroup << ' ' << c.segments << ' ' << c.usage;
+    }
+}
+
+// A maximal inter-channel delay of whole samples is acquired whole after the
+// stop, even where it divides over the interval to one ulp below the number:
+// the same sizing as for half a sample more.
+TEST(TRcTOR866Sizing, AWholeNumberOfSamplesOfInterChannelDelayCountsEverySample)
+{
+    TestPartsDesc desc;
+    const auto sizing = [&](double maxInterChannelDelay) {
+        std::array<uint64_t, 5> results{};
+        EXPECT_EQ(TRcTOR866::RealNbrSamples(1000, 1e-9, 8, 1, 1, maxInterChannelDelay, desc,
+                                            TRcTbSetup::MemoryInternal, &results[0], &results[1], &results[2],
+                                            &results[3], &results[4])
+                      .GetCode(),
+                  VI_SUCCESS);
+        return results;
+    };
+    for (int32_t samples = 0; samples <= 600; ++samples) {
+        EXPECT_EQ(sizing((samples + 0.5) * 1e-9), sizing(std::stod(std::to_string(samples) + "e-9")))
+            << samples << " samples";
+    }
+}
+
+// The stop delay of the ini file is one value for every chip of the
+// process: the test sets it back to its 60 ns for the tests that follow.
+class Tor866StopDelay : public Tor866Rig
+{
+protected:
+    void Read(int32_t nanoseconds)
+    {
+        const TestIniFile ini("TOR866_STOPDELAY_NS=" + std::to_string(nanoseconds) + "\n");
+        UTlAttrList chipList{1};
+        const TRcTOR866 chip(chipList, ini, desc, &device.GetControl(), nullptr, 0, 0, false);
+    }
+    void TearDown() override { Read(60); }
+};
+
+// A stop delay of whole nanoseconds at one nanosecond a sample is that many
+// samples after the stop, even where it divides over the interval to one
+// ulp below the number: the same sizing as no stop delay and an
+// inter-channel delay of half a sample more.
+TEST_F(Tor866StopDelay, AWholeNumberOfNanosecondsOfStopDelayCountsEverySample)
+{
+    const auto sizing = [&](int32_t stopNanoseconds, double maxInterChannelDelay) {
+        Read(stopNanoseconds);
+        std::array<uint64_t, 5> results{};
+        EXPECT_EQ(TRcTOR866::RealNbrSamples(1000, 1e-9, 8, 1, 1, maxInterChannelDelay, desc,
+                                            TRcTbSetup::MemoryInternal, &results[0], &results[1], &results[2],
+                                            &results[3], &results[4])
+                      .GetCode(),
+                  VI_SUCCESS);
+        return results;
+    };
+    for (int32_t samples = 0; samples <= 600; ++samples) {
+        EXPECT_EQ(sizing(0, (samples + 0.5) * 1e-9), sizing(samples, 0.0)) << samples << " samples";
     }
 }
 

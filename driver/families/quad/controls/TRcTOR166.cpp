@@ -417,7 +417,8 @@ void TRcTOR166::CalcPrePostTrigger(const TRcTbSetup& tbSetup, const TRcLUVSetup&
         postTrig = static_cast<int64_t>(nbrGroup);
         return;
     }
-    const double samples = (tbSetup.GetDelay(Tor166Coherent) - softDeltaDelay.Get(Tor166Coherent)) / interval;
+    const double samples = UTlFunc::WholeSteps(
+        (tbSetup.GetDelay(Tor166Coherent) - softDeltaDelay.Get(Tor166Coherent)) / interval);
     const int64_t d =
         std::isfinite(samples) && std::fabs(samples) < 9.0e18 ? static_cast<int64_t>(samples) : 0;
     const int64_t s = d + m;

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace brisa_tor166_test {
 
@@ -578,6 +579,33 @@ TEST_F(Tor166Rig, ALargeNegativeDelayLeavesNoPostTriggerGroup)
     TRcTOR166::CalcPrePostTrigger(*s.tb, s.luv, s.acq, setupDesc, soft, pre, post, groups);
     EXPECT_GE(post, 0);
     EXPECT_EQ(pre + post, static_cast<int64_t>(groups));
+}
+
+// A delay typed as a whole number of samples moves the trigger by that
+// number, even where the delay over the interval divides to one ulp below
+// it: the same groups as for half a sample more.
+TEST_F(Tor166Rig, AWholeNumberOfSamplesOfDelayCountsEverySample)
+{
+    TestRcInstrSetup& s = Setups();
+    s.tb->SetSampInterval(1e-8);
+    ASSERT_LT(s.Update().GetSeverity(), 2);
+    ASSERT_EQ(1e-8, s.tb->GetSampInterval(UTlVar::Status::Coherent));
+    UTlAttrCoherentDouble soft("soft", MvAttrAccessReadWrite, MvAttrCategoryInternal, 0);
+    soft.Init(0.0, -1e8, 1e8);
+    const auto counts = [&](double delay) {
+        s.tb->SetDelay(delay);
+        EXPECT_LT(s.Update().GetSeverity(), 2);
+        EXPECT_EQ(delay, s.tb->GetDelay(UTlVar::Status::Coherent));
+        std::array<int64_t, 2> trigger{};
+        uint64_t groups = 0;
+        TRcTOR166::CalcPrePostTrigger(*s.tb, s.luv, s.acq, setupDesc, soft, trigger[0], trigger[1], groups);
+        return trigger;
+    };
+    for (int32_t samples = 0; samples <= 600; ++samples) {
+        const double typed = std::stod(std::to_string(samples) + "e-8");
+        const double away = (samples + 0.5) * 1e-8;
+        EXPECT_EQ(counts(away), counts(typed)) << samples << " samples";
+    }
 }
 
 // The mend: a board descriptor without a converter count and a memory

@@ -10,6 +10,7 @@
 #include "TRcTbSetup.h"
 #include "TRcTOR366.h"
 #include "TRcTbSetupDiscrete.h"
+#include "UTlFunc.h"
 
 namespace {
 
@@ -82,8 +83,8 @@ void TRcDiscreteRateState::Prepare(const TRcDiscreteRateRow& row, int32_t extraD
     const int64_t delaySamples =
         clockType == MvCkExtContinuous
             ? static_cast<int64_t>(tbSetup.GetExtClkDelay(StateCurrent)) - tbSetup.GetMemSamples(StateCurrent)
-            : static_cast<int64_t>(
-                  std::trunc(tbSetup.GetDelay(StateCurrent) / tbSetup.GetSampInterval(StateCurrent)));
+            : static_cast<int64_t>(UTlFunc::WholeSteps(tbSetup.GetDelay(StateCurrent) /
+                                                       tbSetup.GetSampInterval(StateCurrent)));
     TRcBoardConfRules::PrePostTrigger(delaySamples, tbSetup.GetAcqGroup(StateCurrent), sizing.depth,
                                       sizing.stopGroups, &preTrig, &postTrig);
 }

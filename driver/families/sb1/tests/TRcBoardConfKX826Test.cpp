@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "DDrModelList.h"
@@ -333,3 +334,33 @@ TEST(TRcBoardConfKX396, OnTheDividedEightHundredMegahertzFamilyTheConvertersRunA
 }
 
 } // namespace
+
+// A delay typed as a whole number of samples places the trigger by that
+// number, even where the delay over the interval divides to one ulp below
+// it (490 ns / 10 ns = 48.99999999999999): the same groups as for half a
+// sample more, which no rounding moves off the number.
+TEST(TRcBoardConfKX826, ADelayOfWholeSamplesCountsEverySample)
+{
+    struct Case
+    {
+        double delay;
+        int64_t samples;
+    };
+    const Case cases[] = {{4.9e-7, 49}, {7.69e-6, 769}, {3.3e-7, 33}, {5e-7, 50}};
+    const auto postTrigger = [](double delay) {
+        Kx826Rig rig("KX823");
+        TRcBoardConfKX826& conf = rig.Make();
+        rig.Internal(1e-8);
+        rig.Set("samples", 1000);
+        rig.setup->tb->SetDelay(delay);
+        rig.Prepare();
+        EXPECT_EQ(delay, rig.setup->tb->GetDelay(Current));
+        EXPECT_EQ(1e-8, rig.setup->tb->GetSampInterval(Current));
+        return std::pair{conf.GetTorPostTrigPerTOR(), conf.GetTorPreTrigPerTOR()};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delay);
+        const double away = static_cast<double>(c.samples) + 0.5;
+        EXPECT_EQ(postTrigger(away * 1e-8), postTrigger(c.delay));
+    }
+}

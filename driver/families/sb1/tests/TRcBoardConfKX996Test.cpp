@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "DDrModelList.h"
@@ -335,3 +336,29 @@ TEST(TRcBoardConfKX996, GetDelayCaseAndChannelConfiguration)
 }
 
 } // namespace
+
+// A delay of whole samples past the delay compensation places the trigger by
+// that number, even where the quotient lands one ulp below it: the same
+// groups as for half a sample more. The extra delay cancels the range delay.
+TEST(TRcBoardConfKX996, ADelayOfWholeSamplesCountsEverySample)
+{
+    const auto counts = [](double delay) {
+        Kx996Rig rig;
+        rig.setup->tb->SetClockState(MvCkInternal, false);
+        rig.setup->tb->SetSampInterval(1e-8);
+        rig.list.SetAttrLong(0, "samples", 2000, false);
+        rig.setup->tb->SetDelay(delay);
+        rig.Prepare();
+        rig.conf->ComputeDelayAndPrePostTrigger(rig.setup->luv, *rig.setup->tb, rig.setup->acq, 7.7 * 1e-9,
+                                                3);
+        EXPECT_EQ(0.0, rig.conf->GetDeltaDelaySoftware());
+        EXPECT_EQ(delay, rig.setup->tb->GetDelay(Kx996Current));
+        EXPECT_EQ(1e-8, rig.setup->tb->GetSampInterval(Kx996Current));
+        return std::pair{rig.conf->GetTorPostTrigPerTOR(), rig.conf->GetTorPreTrigPerTOR()};
+    };
+    for (const auto& [delay, samples] :
+         {std::pair{4.9e-7, 49}, std::pair{7.69e-6, 769}, std::pair{3.3e-7, 33}, std::pair{5e-7, 50}}) {
+        SCOPED_TRACE(delay);
+        EXPECT_EQ(counts((samples + 0.5) * 1e-8), counts(delay));
+    }
+}
