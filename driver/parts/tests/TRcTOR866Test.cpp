@@ -417,25 +417,30 @@ TEST_F(Tor866Rig, AWholeNumberOfSamplesOfDelayCountsEverySample)
     }
 }
 
-// The least pre-trigger of the ini file is one value for every chip of the
-// process: the test sets it back to none for the tests that follow.
-class Tor866PreTriggerDelay : public Tor866Rig
+// The delays of the ini file are values for every chip of the process: the
+// tests read one and set both back (no least pre-trigger, a 60 ns stop
+// delay) for the tests that follow.
+class Tor866IniDelay : public Tor866Rig
 {
 protected:
-    void Read(int32_t nanoseconds)
+    void Read(const std::string& lines)
     {
-        const TestIniFile ini("TOR866_PRETRIGGER_DELAY_NS=" + std::to_string(nanoseconds) + "\n");
+        const TestIniFile ini(lines);
         UTlAttrList chipList{1};
         const TRcTOR866 chip(chipList, ini, desc, &device.GetControl(), nullptr, 0, 0, false);
     }
-    void TearDown() override { Read(0); }
+    void Read(const char* key, int32_t nanoseconds)
+    {
+        Read(key + ("=" + std::to_string(nanoseconds)) + "\n");
+    }
+    void TearDown() override { Read("TOR866_PRETRIGGER_DELAY_NS=0\nTOR866_STOPDELAY_NS=60\n"); }
 };
 
 // A least pre-trigger delay of whole nanoseconds (the ini file's unit) at
 // one nanosecond a sample keeps that many samples before the trigger, in
 // whole blocks, even where the delay over the interval divides to one ulp
 // below the number (241 ns / 1 ns = 240.99999999999997).
-TEST_F(Tor866PreTriggerDelay, TheLeastPreTriggerCountsEveryWholeSampleOfItsDelay)
+TEST_F(Tor866IniDelay, TheLeastPreTriggerCountsEveryWholeSampleOfItsDelay)
 {
     TestRcInstrSetup& s = Setups();
     s.tb->SetSampInterval(1e-9);
@@ -449,7 +454,7 @@ TEST_F(Tor866PreTriggerDelay, TheLeastPreTriggerCountsEveryWholeSampleOfItsDelay
     ASSERT_LT(trigDelay.Set(-0.5, UTlAttrA::Consistency::UpdateAttribute).GetSeverity(), 2);
     desc.values.chanCombination = 0;
     const auto pre = [&](int32_t nanoseconds) {
-        Read(nanoseconds);
+        Read("TOR866_PRETRIGGER_DELAY_NS", nanoseconds);
         int64_t blocks = 0;
         int64_t post = 0;
         uint64_t groups = 0;
@@ -516,28 +521,14 @@ TEST(TRcTOR866Sizing, AWholeNumberOfSamplesOfInterChannelDelayCountsEverySample)
     }
 }
 
-// The stop delay of the ini file is one value for every chip of the
-// process: the test sets it back to its 60 ns for the tests that follow.
-class Tor866StopDelay : public Tor866Rig
-{
-protected:
-    void Read(int32_t nanoseconds)
-    {
-        const TestIniFile ini("TOR866_STOPDELAY_NS=" + std::to_string(nanoseconds) + "\n");
-        UTlAttrList chipList{1};
-        const TRcTOR866 chip(chipList, ini, desc, &device.GetControl(), nullptr, 0, 0, false);
-    }
-    void TearDown() override { Read(60); }
-};
-
 // A stop delay of whole nanoseconds at one nanosecond a sample is that many
 // samples after the stop, even where it divides over the interval to one
 // ulp below the number: the same sizing as no stop delay and an
 // inter-channel delay of half a sample more.
-TEST_F(Tor866StopDelay, AWholeNumberOfNanosecondsOfStopDelayCountsEverySample)
+TEST_F(Tor866IniDelay, AWholeNumberOfNanosecondsOfStopDelayCountsEverySample)
 {
     const auto sizing = [&](int32_t stopNanoseconds, double maxInterChannelDelay) {
-        Read(stopNanoseconds);
+        Read("TOR866_STOPDELAY_NS", stopNanoseconds);
         std::array<uint64_t, 5> results{};
         EXPECT_EQ(TRcTOR866::RealNbrSamples(1000, 1e-9, 8, 1, 1, maxInterChannelDelay, desc,
                                             TRcTbSetup::MemoryInternal, &results[0], &results[1], &results[2],
