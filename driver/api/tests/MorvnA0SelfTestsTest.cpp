@@ -183,7 +183,8 @@ TEST_F(MorvnA0SelfTestsTest, TheErrorMessageTestPasses)
 // turn into a failure.
 TEST_F(MorvnA0SelfTestsTest, TheErrorMessageTestPassesInATranslatingLocale)
 {
-    const CommaLocale comma({{"No such file or directory", "Datei oder Verzeichnis nicht gefunden"}});
+    const CommaLocale comma(
+        CommaLocale::Messages{{"No such file or directory", "Datei oder Verzeichnis nicht gefunden"}});
     if (!comma.Active()) {
         MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
     }
