@@ -18,6 +18,13 @@ execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESP
 set(prefix)
 if(user STREQUAL "0")
   set(prefix setpriv --bounding-set=-dac_override,-dac_read_search --)
+  execute_process(COMMAND ${prefix} true RESULT_VARIABLE dropped)
+  if(NOT dropped EQUAL 0)
+    # The test's skip expression: the run would meet no refusal.
+    message("Skipped: this superuser cannot give up its capability to override file permissions")
+    file(REMOVE_RECURSE "${FOLDER}")
+    return()
+  endif()
 endif()
 
 execute_process(
