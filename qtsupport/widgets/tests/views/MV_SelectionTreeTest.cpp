@@ -325,6 +325,9 @@ TEST_F(MV_SelectionTreeTest, PointingAtAnEntryNamesIt)
     ASSERT_EQ(leaves.count(), 1);
     EXPECT_EQ(leaves.first().first().toString(), QStringLiteral("c2"));
     const QRect place = tree.visualItemRect(tree.FindItem(QStringLiteral("c1")));
+    // From below the entries: a pointer left on c1 by an earlier run of the
+    // test would get no move to it.
+    QTest::mouseMove(tree.viewport(), QPoint(place.center().x(), tree.viewport()->height() - 2));
     QTest::mouseMove(tree.viewport(), place.center());
     EXPECT_TRUE(QTest::qWaitFor([&leaves] { return leaves.count() == 2; }));
     EXPECT_EQ(leaves.last().first().toString(), QStringLiteral("c1"));
