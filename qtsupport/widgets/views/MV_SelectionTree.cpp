@@ -157,6 +157,13 @@ void MV_SelectionTree::RemoveItems(const QStringList& keys)
             DeleteItem(parent);
             parent = above;
         }
+        // The branches left above follow the children they keep: a checked
+        // entry gone must not leave them checked over unchecked ones. A
+        // registered item keeps its own check.
+        if (parent != nullptr) {
+            const QuietChecks quiet(*this);
+            UpdateParentsOn(IsRegistered(parent) ? parent : parent->child(0));
+        }
     }
 }
 

@@ -208,6 +208,49 @@ TEST_F(MV_SelectionTreeTest, RemovingTheLastEntriesRemovesEmptyBranches)
     EXPECT_TRUE(tree.AllNames().isEmpty());
 }
 
+// A removed entry takes its check off the branches above it: a parent that
+// stayed checked over unchecked children would show a choice the tree does
+// not hold, and the user's next click on it would uncheck nothing instead
+// of checking them. The tree is A with B (c1, c2) and C (c3).
+TEST_F(MV_SelectionTreeTest, RemovingACheckedEntryLeavesItsBranchesAsTheirChildren)
+{
+    struct Case
+    {
+        QStringList checkedKeys;
+        QString removedKey;
+        bool b, a;
+    };
+    const QList<Case> cases = {
+        {{QStringLiteral("c1")}, QStringLiteral("c1"), false, false},
+        {{QStringLiteral("c3")}, QStringLiteral("c3"), false, false},
+        {{QStringLiteral("c1"), QStringLiteral("c3")}, QStringLiteral("c3"), true, true},
+        {{QStringLiteral("c1"), QStringLiteral("c2")}, QStringLiteral("c1"), true, true},
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.removedKey.toStdString() + " removed of " +
+                     step.checkedKeys.join(' ').toStdString());
+        MV_SelectionTree shown;
+        shown.AddItems({QStringLiteral("c1:Ch1"), QStringLiteral("c2:Ch2")}, QString(),
+                       {QStringLiteral("A"), QStringLiteral("B")});
+        shown.AddItems({QStringLiteral("c3:Ch3")}, QString(), {QStringLiteral("A"), QStringLiteral("C")});
+        QTreeWidgetItem* top = shown.topLevelItem(0);
+        QTreeWidgetItem* branch = top->child(0);
+        shown.SetChecked(step.checkedKeys, true, false);
+        QSignalSpy on(&shown, &MV_SelectionTree::sig_itemsChecked);
+        QSignalSpy off(&shown, &MV_SelectionTree::sig_itemsUnchecked);
+        shown.RemoveItems({step.removedKey});
+        EXPECT_EQ(on.count() + off.count(), 0);
+        EXPECT_EQ(IsChecked(branch), step.b);
+        EXPECT_EQ(IsChecked(top), step.a);
+        if (!step.a) {
+            Check(top, true);
+            EXPECT_EQ(Keys(shown.CheckedNames(true)), Keys(shown.AllNames()));
+            ASSERT_EQ(on.count(), 1);
+            EXPECT_EQ(LastKeys(on), Keys(shown.AllNames()));
+        }
+    }
+}
+
 // A path level that names a registered item makes a path item of its own:
 // entries never hang below a registered item, so removing it or clearing
 // the tree leaves no registration to a deleted item (the sanitizers see
