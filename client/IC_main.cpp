@@ -137,8 +137,9 @@ ViStatus MvIC_Initialize(const ViChar* homeDir)
             hostOwnsApplication = false;
             new QApplication(applicationArgc, applicationArgv);
         }
-        // A folder named as the file system spells its names.
-        if (homeDir != nullptr)
+        // A folder named as the file system spells its names. An empty
+        // text names none: taken as one, it would put the log in the root.
+        if (homeDir != nullptr && *homeDir != '\0')
             IC_Options::s_homeDir = QFile::decodeName(homeDir);
         IC_Collector::instance()->Info(QStringLiteral("Initialization of the module"));
         IC_Options::instance();

@@ -97,6 +97,31 @@ TEST_F(IC_mainTest, TheClientLogGoesIntoAHomeFolderOfAnyName)
     }
 }
 
+// An empty home folder names no folder: the log stays in the home folder
+// already known and never goes into the root folder.
+TEST_F(IC_mainTest, AnEmptyHomeFolderKeepsTheLogInTheHomeFolder)
+{
+    ASSERT_EQ(Initialize(), 0);
+    ASSERT_EQ(MvIC_Exit(), 0);
+    {
+        QFile old(LogPath());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an earlier session\n");
+    }
+    const QString rootLog = QStringLiteral("/MvIC_.MvLog");
+    const bool rootHadLog = QFileInfo::exists(rootLog);
+    ASSERT_EQ(MvIC_Initialize(""), 0);
+    ASSERT_EQ(MvIC_Exit(), 0);
+    const bool rootGotLog = !rootHadLog && QFileInfo::exists(rootLog);
+    if (rootGotLog)
+        QFile::remove(rootLog);
+    EXPECT_FALSE(rootGotLog);
+    EXPECT_EQ(IC_Options::s_homeDir, HomePath());
+    QFile log(LogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("an earlier session")));
+}
+
 TEST_F(IC_mainTest, ServerIdentitiesByIndex)
 {
     ASSERT_EQ(Initialize(), 0);

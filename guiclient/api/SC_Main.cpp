@@ -115,9 +115,11 @@ MV_EXTERN_C ViStatus MvSC_Initialize(const ViChar* baseFolder)
         }
         MakeApplicationWhenMissing(state);
         OpenHdf5();
-        if (baseFolder != nullptr) {
+        if (baseFolder != nullptr && *baseFolder != '\0') {
             // A folder named as the file system spells its names, like every
-            // other file name the host hands over.
+            // other file name the host hands over. An empty text names none:
+            // taken as one, the log, the icon and the last configuration
+            // would go into the root folder.
             SC_Options::s_baseFolder = QFile::decodeName(baseFolder);
         }
         SC_Options* options = SC_Options::instance();

@@ -7,12 +7,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 
 namespace {
 
@@ -136,14 +134,25 @@ std::optional<std::string> StoreText(std::string* error)
     if (path == nullptr || *path == '\0') {
         return std::string();
     }
-    std::ifstream file(path);
-    if (!file) {
+    // A folder opens like a file but fails at the first read: that failure
+    // is the store's, not an empty store in which no name is found.
+    std::FILE* const file = std::fopen(path, "rb");
+    std::string text;
+    bool read = file != nullptr;
+    if (read) {
+        char block[4096];
+        size_t count = 0;
+        while ((count = std::fread(block, 1, sizeof block, file)) > 0) {
+            text.append(block, count);
+        }
+        read = std::ferror(file) == 0;
+        std::fclose(file);
+    }
+    if (!read) {
         *error = std::string("cannot read the store ") + path;
         return std::nullopt;
     }
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return text;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "UTlFile.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -11,10 +12,7 @@ const std::string UTlIniFile::emptyResult;
 
 namespace {
 
-constexpr unsigned IniFolderValueSize = 260;
-constexpr unsigned IniJoinedPathSize = 520;
 constexpr unsigned IniLineBufferSize = 520;
-constexpr unsigned IniVariableValueSize = 256;
 
 std::string UpperCasedKey(std::string key)
 {
@@ -90,13 +88,13 @@ bool UTlIniFile::Open(UTlFile& file, const char* fileName, const char* folderVar
     if (file.fopen(fileName, "r")) {
         return true;
     }
-    char folder[IniFolderValueSize];
-    if (folderVariable == nullptr || UTlCrt::getenv(folder, sizeof folder, folderVariable) != 0) {
+    // The folder is taken whole: a path cut to a fixed length would name
+    // the ini file of another folder, one whose path only begins like it.
+    const char* const folder = folderVariable != nullptr ? std::getenv(folderVariable) : nullptr;
+    if (folder == nullptr) {
         return false;
     }
-    char path[IniJoinedPathSize];
-    UTlCrt::snprintf(path, sizeof path, "%s/%s", folder, fileName);
-    return file.fopen(path, "r");
+    return file.fopen(std::string(folder) + "/" + fileName, "r");
 }
 
 // A line longer than the read buffer arrives in pieces; they are joined so
@@ -167,8 +165,9 @@ std::string UTlIniFile::ExpandEnvironment(std::string value)
             break;
         }
         const std::string name = value.substr(open + 1, close - open - 1);
-        char variable[IniVariableValueSize];
-        if (UTlCrt::getenv(variable, sizeof variable, name.c_str()) != 0) {
+        // Inserted whole, as a folder cut short would be another folder.
+        const char* const variable = std::getenv(name.c_str());
+        if (variable == nullptr) {
             position = close + 1;
             continue;
         }

@@ -245,3 +245,31 @@ TEST_F(UTlIniFileTest, InfoListsTheSettingsInKeyOrder)
     const UTlIniFile empty(WriteIni("no settings here\n", "empty.ini").c_str(), nullptr);
     EXPECT_EQ(empty.GetInfo(), (m_folder / "empty.ini").string());
 }
+
+// A folder deeper than a Windows path is still a folder of this system: its
+// ini file is read, and never the one of a folder whose name only begins
+// like its path; a long value in a reference is inserted whole.
+TEST_F(UTlIniFileTest, ALongFolderIsTakenWhole)
+{
+    const std::filesystem::path configured =
+        m_folder / std::string(120, 'a') / std::string(120, 'b') / std::string(120, 'c');
+    const std::string whole = configured.string();
+    ASSERT_GT(whole.size(), 300u);
+    std::filesystem::create_directories(configured);
+    std::ofstream(configured / "MvDrv4.ini") << "WHERE=configured\nFW=%" << IniTestFolderVariable << "%/fw\n";
+    // Where a path cut after 255 or 259 characters would lead.
+    for (const size_t kept : {255u, 259u}) {
+        const std::filesystem::path cut = whole.substr(0, kept);
+        std::filesystem::create_directories(cut);
+        std::ofstream(cut / "MvDrv4.ini") << "WHERE=cut\n";
+        std::ofstream(cut.string() + "/fw");
+    }
+    ASSERT_EQ(::setenv(IniTestFolderVariable, whole.c_str(), 1), 0);
+
+    const IniTestWorkingFolder inTemporaryFolder(m_folder);
+    const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
+    EXPECT_EQ(ini.GetValue("WHERE="), "configured");
+    EXPECT_EQ(ini.GetInfo().substr(0, whole.size() + 11), whole + "/MvDrv4.ini");
+    const UTlIniFile named((configured / "MvDrv4.ini").c_str(), nullptr);
+    EXPECT_EQ(named.GetValue("FW="), whole + "/fw");
+}

@@ -126,6 +126,36 @@ TEST(MvSCl4Test, TheLogsGoIntoTheBaseFolderTheHostNamed)
     }
 }
 
+// An empty base folder names no folder: the files of the libraries stay in
+// the base folder already known and never go into the root folder.
+TEST(MvSCl4Test, AnEmptyBaseFolderKeepsTheFilesInTheBaseFolder)
+{
+    TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+    const QStringList names = {QStringLiteral("MvSC_.MvLog"), QStringLiteral("MvIC_.MvLog"),
+                               QStringLiteral("CustomCounterDisplay_22x22.xpm")};
+    QStringList inRootBefore;
+    for (const QString& name : names) {
+        ASSERT_TRUE(QFile::remove(folder.PathOf(name))) << name.toStdString();
+        if (QFileInfo::exists(QStringLiteral("/") + name)) {
+            inRootBefore.append(name);
+        }
+    }
+    ASSERT_EQ(MvSC_Initialize(""), MVSC_SUCCESS);
+    EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+    for (const QString& name : names) {
+        const QString inRoot = QStringLiteral("/") + name;
+        const bool rootGotFile = !inRootBefore.contains(name) && QFileInfo::exists(inRoot);
+        if (rootGotFile) {
+            QFile::remove(inRoot);
+        }
+        EXPECT_FALSE(rootGotFile) << name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(folder.PathOf(name))) << name.toStdString();
+    }
+}
+
 TEST(MvSCl4Test, EndingALibraryThatIsNotStartedLeavesTheLastLog)
 {
     TestFolder folder;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cmath>
@@ -202,6 +203,25 @@ TEST_F(IviStandInTest, TheStoreFileIsNamedByTheEnvironment)
     EXPECT_EQ(IviScope_InitWithOptions(const_cast<ViRsrc>("Tek__0202"), 1, 0, "", &other),
               IVISIM_ERROR_UNKNOWN_LOGICAL_NAME);
     std::remove(path);
+}
+
+// A store variable that names a folder, as a user may give the folder of
+// the store instead of its file, is a store that cannot be read: the error
+// names the store, not the logical name looked up in it.
+TEST_F(IviStandInTest, AStoreThatIsAFolderCannotBeRead)
+{
+    IviSimulation::Reset();
+    char folder[] = "/tmp/ivi-store-folder-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    setenv(IviSimulation::StoreVariable, folder, 1);
+    ViSession vi = 0;
+    EXPECT_EQ(IviScope_InitWithOptions(const_cast<ViRsrc>("Tek__0202"), 1, 0, "", &vi), IVISIM_ERROR_STORE);
+    ViStatus code = 0;
+    ViChar text[256] = {};
+    EXPECT_EQ(IviScope_GetError(0, &code, 256, text), IVISIM_SUCCESS);
+    EXPECT_NE(std::string(text).find(folder), std::string::npos) << text;
+    unsetenv(IviSimulation::StoreVariable);
+    rmdir(folder);
 }
 
 TEST_F(IviStandInTest, AttributesHaveTheirFacts)

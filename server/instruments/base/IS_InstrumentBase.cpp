@@ -1569,7 +1569,9 @@ int32_t IS_InstrumentBase::AutoStoreEnable(int32_t, double*, Z_String* text)
 int32_t IS_InstrumentBase::SetDataDirectory(int32_t, double*, Z_String* text)
 {
     QString path = QFile::decodeName(text->Data());
-    while (path.endsWith(QLatin1Char('/'))) {
+    // The separator that is the root folder itself stays: dropped, the
+    // empty rest would name the current destination instead.
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
         path.chop(1);
     }
     while (path.endsWith(QLatin1Char('\\'))) {

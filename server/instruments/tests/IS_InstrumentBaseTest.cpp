@@ -435,6 +435,22 @@ TEST_F(IS_InstrumentBaseTest, TheDataDestination)
     EXPECT_EQ(1, Messages(TakeLines(), QStringLiteral("Creation of directory")).size());
 }
 
+// The separators a path ends with are dropped, but not the one that is the
+// root folder itself: the destination asked for is taken, not the former.
+TEST_F(IS_InstrumentBaseTest, TheDataDestinationMayBeTheRootFolder)
+{
+    double unused = 0.0;
+    const QString data = QString::fromLatin1(probe->DataDirectoryPath().Data());
+    for (const char* root : {"/", "//", "///"}) {
+        Z_String path = root;
+        EXPECT_EQ(0, probe->SetDataDirectory(0, &unused, &path));
+        EXPECT_STREQ("/", probe->DataDirectoryPath().Data()) << root;
+        Z_String back = data.toLatin1().constData();
+        probe->SetDataDirectory(0, &unused, &back);
+        ASSERT_EQ(data, QString::fromLatin1(probe->DataDirectoryPath().Data()));
+    }
+}
+
 TEST_F(IS_InstrumentBaseTest, TheChannelsValueSpanFollowsItsFactors)
 {
     Recording().SetStored(QStringLiteral("<ch1>chFullScale"), 2.0);
