@@ -7,7 +7,9 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,6 +71,16 @@ std::vector<in_addr> ResolvedAddresses(const char* name)
     return result;
 }
 
+// Host names have no letter case.
+bool SameHostName(const std::string& one, const char* other)
+{
+    const size_t length = std::strlen(other);
+    return one.size() == length && std::equal(one.begin(), one.end(), other, [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
 std::vector<in_addr> AddressesOf(const char* name)
 {
     std::vector<std::string> heldTexts;
@@ -82,7 +94,7 @@ std::vector<in_addr> AddressesOf(const char* name)
         }
         return held;
     }
-    if (OwnHostName() == name) {
+    if (SameHostName(OwnHostName(), name)) {
         return InterfaceAddresses();
     }
     return ResolvedAddresses(name);

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -71,6 +72,29 @@ TEST(Win32Sockets, TheOwnNameResolvesToTheInterfacesLoopbackLast)
     for (const std::string& text : texts) {
         EXPECT_NE("127.0.1.1", text);
     }
+}
+
+// Host names have no letter case: the own name written in other letters is
+// still the own name, answered by the interfaces, not by the name service
+// (whose entry for it may be a loopback address only).
+TEST(Win32Sockets, TheOwnNameInOtherLettersResolvesAsTheOwnName)
+{
+    std::array<char, 256> name = {};
+    ASSERT_EQ(0, Winsock::gethostname(name.data(), name.size()));
+    std::string other = name.data();
+    for (char& letter : other) {
+        const auto byte = static_cast<unsigned char>(letter);
+        letter = static_cast<char>(std::islower(byte) != 0 ? std::toupper(byte) : std::tolower(byte));
+    }
+    if (other == name.data()) {
+        GTEST_SKIP() << "the host name has no letters";
+    }
+    const hostent* own = Winsock::gethostbyname(name.data());
+    ASSERT_NE(nullptr, own);
+    const std::vector<std::string> expected = AddressTexts(own);
+    const hostent* same = Winsock::gethostbyname(other.c_str());
+    ASSERT_NE(nullptr, same);
+    EXPECT_EQ(expected, AddressTexts(same));
 }
 
 TEST(Win32Sockets, AHoldAnswersItsNamesAndNothingElse)

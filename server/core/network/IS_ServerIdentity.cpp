@@ -16,6 +16,21 @@ namespace {
 
 const QString everyAddress = QStringLiteral("0.0.0.0");
 
+// The address a bind text names; an IPv4 address written in the mapped IPv6
+// form ("::ffff:127.0.0.1", as a dual-stack socket shows its IPv4 peers) is
+// taken as the IPv4 address, since no socket binds the mapped form.
+QHostAddress BoundAddress(const QString& text)
+{
+    const QHostAddress parsed(text);
+    bool isIPv4 = false;
+    const quint32 ipv4 = parsed.toIPv4Address(&isIPv4);
+    if (parsed.protocol() == QAbstractSocket::IPv6Protocol && isIPv4 &&
+        parsed != QHostAddress(QHostAddress::AnyIPv6)) {
+        return QHostAddress(ipv4);
+    }
+    return parsed;
+}
+
 Z_String Text(const QString& text)
 {
     return Z_String(text.toUtf8().constData());
@@ -32,11 +47,17 @@ IS_ServerIdentity::IS_ServerIdentity(const QString& driverVersion, const QString
     tcpPort = options->Value(QStringLiteral("Network/Ports/TCP")).toString();
     udpPort = options->Value(QStringLiteral("Network/Ports/UDPBroadcast")).toString();
     bindAddress = options->Value(QStringLiteral("Network/BindAddress")).toString();
-    if (QHostAddress(bindAddress).isNull()) {
+    const QHostAddress bound = BoundAddress(bindAddress);
+    if (bound.isNull()) {
         emitter->Error(
             QStringLiteral("The bind address '%1' is not an IPv4 address: every local address is bound")
                 .arg(bindAddress));
         bindAddress = everyAddress;
+    } else {
+        // The address the text spells, not the text: " 0.0.0.0" or "0" bind
+        // every address as "0.0.0.0" does, and the clients are told the
+        // host's address for them too, not the text.
+        bindAddress = bound.toString();
     }
     hostName = IS_HostLookup::LocalHostName();
     address = bindAddress == everyAddress ? IS_HostLookup::FirstAddress(hostName) : bindAddress;

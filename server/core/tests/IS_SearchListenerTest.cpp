@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -211,4 +212,48 @@ TEST_F(ServerFixture, ListenersRefuseAPortOptionThatNamesNoPort)
         EXPECT_EQ(0, server.ListeningPort());
         EXPECT_EQ(Messages(TakeLines(), QStringLiteral("TCP Server cannot be started")).size(), 1);
     }
+}
+
+// A bind address is read as the address it spells: padding, short and
+// zero-padded dotted forms and an IPv4-mapped IPv6 form name the address
+// they stand for, so that every local address is told as the host's
+// address, one address is told in its plain form, and an IPv4 address
+// written in the IPv6 form is still listened on.
+TEST_F(ServerFixture, TheIdentityTellsTheAddressABindTextSpells)
+{
+    struct Case
+    {
+        const char* text;
+        const char* bound;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"0.0.0.0", "0.0.0.0", "10.1.2.3"},
+        {" 0.0.0.0 ", "0.0.0.0", "10.1.2.3"},
+        {"0", "0.0.0.0", "10.1.2.3"},
+        {"00.0.0.0", "0.0.0.0", "10.1.2.3"},
+        {"::ffff:0.0.0.0", "0.0.0.0", "10.1.2.3"},
+        {" 127.0.0.1", "127.0.0.1", "127.0.0.1"},
+        {"127.1", "127.0.0.1", "127.0.0.1"},
+        {"::ffff:127.0.0.1", "127.0.0.1", "127.0.0.1"},
+        {"::1", "::1", "::1"},
+    };
+    StoreOption(QStringLiteral("Network/Ports/TCP"), 0);
+    StoreOption(QStringLiteral("Network/Ports/UDPBroadcast"), 0);
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.text);
+        StoreOption(QStringLiteral("Network/BindAddress"), QString::fromLatin1(item.text));
+        IS_Options::instance()->Load();
+        const IS_ServerIdentity identity(QStringLiteral("4.17"), QStringLiteral("1.2"));
+        EXPECT_EQ(QString::fromLatin1(item.bound), identity.BindAddress());
+        EXPECT_EQ(QString::fromLatin1(item.told), identity.Address());
+    }
+    // The mapped form of loopback is listened on, and a client reaches it.
+    StoreOption(QStringLiteral("Network/BindAddress"), QStringLiteral("::ffff:127.0.0.1"));
+    IS_Options::instance()->Load();
+    IS_CommunicationServer server(QStringLiteral("4.17"), QStringLiteral("1.2"));
+    ASSERT_EQ(QString(), server.Start());
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, server.ListeningPort());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }, 5000));
 }
