@@ -195,10 +195,12 @@ function(mv_pch name)
 endfunction()
 
 # mv_use_pch(<target> <pch>): the target's C++ files include the precompiled
-# header made by mv_pch(<pch>).
+# header made by mv_pch(<pch>). The option and its file stay one group; the
+# file is quoted in it, since the group is split like a shell's words and a
+# checkout may lie in a folder whose name has a space.
 function(mv_use_pch target pch)
   get_property(file GLOBAL PROPERTY MV_PCH_FILE_${pch})
-  target_compile_options(${target} PRIVATE -fPIC "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include-pch ${file}>")
+  target_compile_options(${target} PRIVATE -fPIC "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include-pch \"${file}\">")
   add_dependencies(${target} ${pch}Sum)
 endfunction()
 

@@ -64,7 +64,10 @@ elseif(MV_MODE STREQUAL "pkg-config")
     OUTPUT_VARIABLE package_flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND pkg-config --variable=libdir ${MV_CONSUMER_LIBRARY}
     OUTPUT_VARIABLE libdir OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  # pkg-config escapes a space or another byte a shell would take apart with
+  # a backslash, in the flags and in a variable alike.
   separate_arguments(package_flags UNIX_COMMAND "${package_flags}")
+  separate_arguments(libdir UNIX_COMMAND "${libdir}")
   mv_run(${MV_C_COMPILER} -std=c99 -Wall -Wextra -Werror -pedantic ${sanitizer_flags} ${runtime_flags} ${MV_CONSUMER}
     ${package_flags} -Wl,-rpath,${libdir} -o ${build}/mv_consumer)
   mv_run(${build}/mv_consumer)

@@ -9,6 +9,7 @@
 #include "MVP_TraceDataReply.h"
 #include "TestFolder.h"
 #include "WaveformTestData.h"
+#include "Z_CLocaleScope.h"
 
 #include <gtest/gtest.h>
 
@@ -566,8 +567,11 @@ TEST(IC_StaticData, ATextFileShowsTheVoltsAndTimesTheClientReadsOnRandomSettings
     const auto pick = [&](std::initializer_list<double> values) {
         return *(values.begin() + random() % values.size());
     };
+    // The file's numbers have a decimal point in every locale; the process
+    // may run in one with a decimal comma (Qt takes the user's at start).
     const auto text = [](const char* format, double value) {
         std::array<char, 64> buffer{};
+        const Z_CLocaleScope numbers;
         std::snprintf(buffer.data(), buffer.size(), format, value);
         return QByteArray(buffer.data());
     };

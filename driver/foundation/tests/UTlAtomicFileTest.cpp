@@ -536,6 +536,11 @@ TEST_F(UTlAtomicFileTest, TheReplacementOfAProtectedFileIsNoMoreOpenWhileItIsWri
     for (const P former :
          {P::owner_read | P::owner_write, P::owner_read | P::owner_write | P::group_read, P::owner_read}) {
         SCOPED_TRACE(static_cast<int>(former));
+        // Only a superuser writes over a file it may not write to; another
+        // user's save of it is refused before anything is written.
+        if ((former & P::owner_write) == P::none && ::geteuid() != 0) {
+            continue;
+        }
         fs::remove(m_folder.PathOf("a.cfg"));
         m_folder.Write("a.cfg", "former\n");
         fs::permissions(m_folder.PathOf("a.cfg"), former);

@@ -24,7 +24,9 @@ void IviStandInLibraries::Install()
         {[](const QString& name) {
              const std::map<QString, const char*> paths = {
                  {"niivi", MV_NIIVI_PATH}, {"ivi", MV_IVI_ENGINE_PATH}, {"IviScope", MV_IVISCOPE_PATH}};
-             auto library = std::make_unique<QLibrary>(QString::fromLatin1(paths.at(name)));
+             // The build paths carry the folder names' bytes as the file
+             // system holds them, UTF-8 beyond ASCII.
+             auto library = std::make_unique<QLibrary>(QString::fromUtf8(paths.at(name)));
              if (!library->load()) {
                  return false;
              }
