@@ -9,6 +9,7 @@
 #include "TRcDescBoardA.h"
 #include "TRcLUVSetup.h"
 #include "UTlAttrList.h"
+#include "UTlFunc.h"
 
 #include <algorithm>
 #include <cctype>
@@ -561,9 +562,11 @@ void TRcAveragerSetupHQxxx::UpdateRow(int32_t index)
     // would not be numbers.
     if (fullScale > 0) {
         if (!inverted && threshold < offset) {
+            // The threshold lies a whole number of codes below the offset;
+            // its quotient may fall one last bit short of that number.
             top = threshold;
-            count = points -
-                    static_cast<int32_t>(std::fabs(std::trunc((threshold - offset) * points / fullScale)));
+            count = points - static_cast<int32_t>(
+                                 std::fabs(UTlFunc::WholeSteps((threshold - offset) * points / fullScale)));
         } else if (inverted && threshold > offset - step) {
             bottom = threshold;
             count = points - 1 -

@@ -454,7 +454,9 @@ void TRcTOR366::ExtractTriggerPntB(int32_t flags, const uint32_t* words, int32_t
         if (m_sampInterval > 0.0) {
             u = static_cast<int64_t>(std::floor(t / m_sampInterval));
             v = (m_trigDelay - (t - static_cast<double>(u) * m_sampInterval + offset)) / m_sampInterval;
-            w = static_cast<int64_t>(std::floor(v));
+            // A delay of whole samples counts them all, also where its
+            // quotient falls one last bit below the number.
+            w = static_cast<int64_t>(UTlFunc::WholeStepsDown(v));
         }
         position = address * m_acqGroup - u + w + m_torsPerSignal * phase;
         fractionValue = m_useTDC ? -(v - static_cast<double>(w)) : 0.0;

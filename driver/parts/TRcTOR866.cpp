@@ -1457,7 +1457,9 @@ void TRcTOR866::Extract(const TOR866Descriptor& d, bool acqStopped, bool dataVal
     const int64_t deltaSamples = UTlFunc::TruncOrZero_f64Tos64(std::floor(trigTime / interval));
     const double rem = trigTime - interval * deltaSamples;
     const double alpha = (m_nomTrigDelay - rem) / interval;
-    const int64_t n = UTlFunc::TruncOrZero_f64Tos64(std::floor(alpha));
+    // A delay of whole samples counts them all, also where its quotient
+    // falls one last bit below the number.
+    const int64_t n = UTlFunc::TruncOrZero_f64Tos64(UTlFunc::WholeStepsDown(alpha));
     int64_t address = UTlFunc::RoundClip_f64Tos32(trigAddE - deltaSamples) + n;
     *horPos = tdcValid ? -(alpha - n) : 0.0;
     const int64_t segmentLength = group * depthBlocks;

@@ -9,6 +9,7 @@
 #include "TestPartsDesc.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace averager_hqxxx_test {
@@ -273,6 +274,49 @@ TEST(TRcAveragerSetupHQxxx, AZeroDescriptorGranularityNeverDividesByZero)
     SetLong(setup, 1, "DITHERRANGE", 9);
     other.Copy(setup);
     EXPECT_EQ(GetLong(other, 1, "DITHERRANGE"), 9);
+}
+
+// A threshold below the offset shortens the noise-base scale to end at the
+// threshold, one converter code per point. The code of a noise-base level
+// is then the same as on the full scale: the level at the threshold of
+// index i is code -i, and ten codes lower it is -i + 10. At the full
+// scales below, the threshold less the offset divides to one last bit
+// short of its whole number of codes.
+TEST(TRcAveragerSetupHQxxx, ANoiseBaseBelowTheThresholdKeepsOneCodePerStep)
+{
+    struct Case
+    {
+        MvFixedFS fullScale;
+        const char* offset;
+        int32_t index;
+    };
+    for (const Case& c : {Case{15, "0", 127}, Case{15, "0", 122}, Case{13, "0", 126}, Case{17, "0.01", 120},
+                          Case{20, "-0.02", 124}, Case{22, "0.01", 123}, Case{22, "0", 100}}) {
+        HQRig rig(2);
+        for (const auto& channel : rig.chanSetups) {
+            channel->SetFullScale(c.fullScale);
+            channel->SetOffset(std::stod(c.offset));
+        }
+        TRcAveragerSetupHQxxx& setup = rig.Make();
+        setup.Update();
+        const double fullScale = DDrChanSetupA::ConvertFullScaleToVolts(c.fullScale);
+        const double step = fullScale / 256;
+        double threshold = std::stod(c.offset) - fullScale / 2 + c.index * step;
+        setup.SetAttribute(1, "THRESHOLD", &threshold);
+        setup.Update();
+        ASSERT_EQ(setup.GetAttribute(1, "THRESHOLD", &threshold, RcView::Coherent).GetCode(), 0);
+        int32_t code = -1;
+        ASSERT_EQ(setup.GetAttributeHW(1, "THRESHOLD", &code).GetCode(), 0);
+        ASSERT_EQ(code, c.index) << c.fullScale << " " << c.offset;
+        for (const int32_t below : {0, 10}) {
+            double level = threshold - below * step;
+            setup.SetAttribute(1, "NOISEBASE", &level);
+            setup.Update();
+            ASSERT_EQ(setup.GetAttributeHW(1, "NOISEBASE", &code).GetCode(), 0);
+            EXPECT_EQ(code, below - c.index)
+                << c.fullScale << " " << c.offset << " " << c.index << " " << below;
+        }
+    }
 }
 
 } // namespace averager_hqxxx_test

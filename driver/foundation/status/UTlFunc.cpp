@@ -104,6 +104,12 @@ double UTlFunc::WholeSteps(double quotient)
     return std::fabs(quotient - nearest) <= 1e-12 * std::fabs(nearest) ? nearest : std::trunc(quotient);
 }
 
+double UTlFunc::WholeStepsDown(double quotient)
+{
+    const double nearest = std::round(quotient);
+    return std::fabs(quotient - nearest) <= 1e-12 * std::fabs(nearest) ? nearest : std::floor(quotient);
+}
+
 int8_t UTlFunc::RoundClip_f64Tos8(double value)
 {
     const double rounded = value < 0 ? value - 0.5 : value + 0.5;

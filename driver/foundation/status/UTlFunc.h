@@ -27,6 +27,10 @@ public:
     // one within a relative 1e-12 of a whole number is that number. 7 ns
     // over 1 ns divides to 6.999999999999999 and is 7 steps, not 6.
     static double WholeSteps(double quotient);
+    // The same rounded down instead of toward zero, for a quotient that may
+    // be negative (a delay before the trigger): within a relative 1e-12 of a
+    // whole number it is that number, else its floor.
+    static double WholeStepsDown(double quotient);
 
     static int8_t Clip_s32Tos8(const int32_t& value);
     static uint8_t Clip_s32Tou8(const int32_t& value);

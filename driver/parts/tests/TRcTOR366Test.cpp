@@ -230,6 +230,31 @@ TEST(TRcTOR366, ADescriptorWithoutValidTriggerPointsTwoWordsAfterTheStop)
     EXPECT_EQ((100 - 98 - 1 + 2) * group, position);
 }
 
+// Without the TDC the trigger lies a whole number of samples of the delay
+// into the segment: a delay typed as a whole number of samples moves it by
+// that number, as half a sample more does, even where the delay over the
+// interval divides to one last bit below the number.
+TEST(TRcTOR366, AWholeNumberOfSamplesOfDelayMovesTheTriggerByEverySample)
+{
+    Tor366Rig rig;
+    rig.setup->tb->SetSampInterval(1e-8);
+    const uint32_t words[4] = {0x1000, 0, 3, 0};
+    const auto position = [&](double delay) {
+        rig.setup->tb->SetDelay(delay);
+        rig.Configure();
+        EXPECT_EQ(delay, rig.setup->tb->GetDelay(UTlVar::Status::Coherent));
+        int64_t point = -1;
+        double fraction = -1.0;
+        rig.tor->ExtractTriggerPntB(0, words, 0, &point, &fraction);
+        EXPECT_EQ(0.0, fraction);
+        return point;
+    };
+    for (int32_t samples = 0; samples <= 600; ++samples) {
+        const double typed = std::stod(std::to_string(samples) + "e-8");
+        EXPECT_EQ(position((samples + 0.5) * 1e-8), position(typed)) << samples << " samples";
+    }
+}
+
 TEST(TRcTOR366, PositionsBeforeAnySetupAndFailedReadsAreReported)
 {
     Tor366Rig rig;

@@ -672,6 +672,29 @@ TEST_F(Tor866Trigger, FullSegmentDepthGivesTheCorrectionAlone)
     EXPECT_EQ(Extract(Descriptor(2, 0), 0).horPos, 0.0);
 }
 
+// Without the TDC the trigger lies a whole number of samples of the delay
+// after the correction: a delay typed as a whole number of samples moves it
+// by that number, as half a sample more does, even where the delay over
+// the interval divides to one last bit below the number.
+TEST_F(Tor866Trigger, AWholeNumberOfSamplesOfDelayMovesTheTriggerByEverySample)
+{
+    TestRcInstrSetup& s = Setups();
+    s.tb->SetSampInterval(1e-8);
+    const auto address = [&](double delay) {
+        s.tb->SetDelay(delay);
+        NewSetup(0);
+        EXPECT_EQ(delay, s.tb->GetDelay(UTlVar::Status::Coherent));
+        const Point p = Extract(Descriptor(100, 0), 0);
+        EXPECT_EQ(p.horPos, 0.0);
+        return p.address;
+    };
+    ASSERT_EQ(address(0.0), 4 * group);
+    for (int32_t samples = 0; samples <= 600; ++samples) {
+        const double typed = std::stod(std::to_string(samples) + "e-8");
+        EXPECT_EQ(address((samples + 0.5) * 1e-8), address(typed)) << samples << " samples";
+    }
+}
+
 // The trigger-point analysis file of the process, asked for by the ini; its
 // switch is one for every chip of the process, so a chip made here turns it
 // off again for the tests that follow.

@@ -3,13 +3,16 @@
 #include "DDrStatus.h"
 #include "DTmDesc.h"
 #include "MvStatusCodes.h"
+#include "UTlFunc.h"
 
 const char* const DTmChannelSetupA::activationNamePP[NbrActivations] = {"Enable", "Disable"};
 const char* const DTmChannelSetupA::slopeNamePP[NbrSlopes] = {"Pos", "Neg", "PosPulse", "NegPulse"};
 
 int32_t DTmChannelSetupA::ThresholdCode(double level)
 {
-    return static_cast<int32_t>((level - LevelMin) / (LevelMax - LevelMin) * 4095.0);
+    // A level typed on a whole code, -0.1 V for code 1911, may divide to one
+    // last bit below it.
+    return static_cast<int32_t>(UTlFunc::WholeSteps((level - LevelMin) / (LevelMax - LevelMin) * 4095.0));
 }
 
 bool DTmChannelSetupA::IsJR576() const

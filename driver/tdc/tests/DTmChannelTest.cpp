@@ -28,6 +28,29 @@ TEST(DTmChannelSetup, ThresholdCodes)
     }
 }
 
+// Every fifth of a volt from -1.5 V is a whole code, 273 codes apart; the
+// levels typed in decimals divide to one last bit below half of them. Half
+// a code more gives the same code.
+TEST(DTmChannelSetup, ALevelOnAWholeCodeGivesThatCode)
+{
+    const auto desc = MakeTdcDesc("JR576");
+    UTlAttrList list{1};
+    DTmChannelSetupStd stop(*desc, list, 1);
+    DTmParametersTDC parameters = DTmParametersTDC::MakeDefault();
+    for (int32_t fifths = 0; fifths <= 15; ++fifths) {
+        const std::string text = std::to_string(-15 + 2 * fifths) + "e-1";
+        const double level = std::stod(text);
+        const int32_t code = 273 * fifths;
+        EXPECT_EQ(DTmChannelSetupA::ThresholdCode(level), code) << text;
+        if (fifths < 15) {
+            EXPECT_EQ(DTmChannelSetupA::ThresholdCode(level + 1.5 / 4095.0), code) << text;
+        }
+        ASSERT_EQ(stop.SetSetupValues(0, level, 0).GetCode(), 0) << text;
+        stop.MakeParameters(&parameters, 2);
+        EXPECT_EQ(parameters.timings[2].threshold, code) << text;
+    }
+}
+
 TEST(DTmChannelSetupStd, ConnectorNamesAndAvailability)
 {
     const auto desc = MakeTdcDesc("JR576");

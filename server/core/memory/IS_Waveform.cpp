@@ -3,6 +3,7 @@
 #include "IS_WaveformResponseConstructor.h"
 #include "MVP_LittleEndian.h"
 #include "MVP_TraceDataReply.h"
+#include "UTlFunc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -324,7 +325,7 @@ void IS_Waveform::AccumulatePersistenceHeld(int32_t slot)
         // A value just inside the last row's edge may round onto the row
         // past it, which is the first row of the next column: it counts in
         // the last row.
-        const double row = std::min(std::trunc((value - m_firstRowValue) / m_rowStep), m_rows - 1.0);
+        const double row = std::min(UTlFunc::WholeSteps((value - m_firstRowValue) / m_rowStep), m_rows - 1.0);
         return row >= 0.0 && row < length ? static_cast<int64_t>(row) : -1;
     };
     WithSampleType(layout.sampleSize, [&](auto type) {
@@ -360,7 +361,9 @@ void IS_Waveform::AccumulatePersistenceHeld(int32_t slot)
             };
             const auto timeAt = [&](int32_t i) { return i / meta.samplingFrequency + position + baseTime; };
             const auto columnAt = [&](int32_t i) {
-                return std::trunc((timeAt(i) - m_firstColumnTime) / m_columnStep);
+                // Sample 30 at 1 GS/s over columns of 10 ns divides to
+                // 2.9999999999999996, and that sample starts column 3.
+                return UTlFunc::WholeSteps((timeAt(i) - m_firstColumnTime) / m_columnStep);
             };
             // Counts samples first to end - 1, all of the given column.
             const auto count = [&](int32_t first, int32_t end, double column) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -386,6 +387,65 @@ TEST(IS_Waveform, AValueJustInsideTheBottomEdgeCountsInTheLastRow)
     rig.waveform.AccumulatePersistence(0);
     EXPECT_EQ(1, CountedSamples(rig.waveform));
     EXPECT_EQ(1, rig.waveform.Matrix()[rows - 1]);
+}
+
+// A sample whose time is a whole number of column steps after the first
+// column starts that column, as the values typed for the frequency and the
+// step give it: with k samples per column every column holds k of them,
+// never k + 1 next to k - 1. The same holds for a value a whole number of
+// row steps below the first row.
+TEST(IS_Waveform, ASampleOnTheEdgeOfAColumnOrRowCountsInTheColumnOrRowItStarts)
+{
+    struct ColumnCase
+    {
+        const char* frequency;
+        const char* step;
+        int32_t perColumn;
+    };
+    constexpr int32_t columns = 20;
+    for (const ColumnCase& c : {ColumnCase{"1e9", "1e-8", 10}, ColumnCase{"2.5e9", "4e-9", 10},
+                                ColumnCase{"1e8", "5e-8", 5}, ColumnCase{"4e9", "1e-9", 4}}) {
+        const int32_t samples = columns * c.perColumn;
+        WaveformRig rig(2, 1, samples);
+        rig.SetReal(0, 24, std::stod(c.frequency));
+        for (int32_t i = 0; i < samples; ++i) {
+            rig.Set<int16_t>(0, 0, i, 90);
+        }
+        const auto part = PersistencePart(0.0, std::stod(c.step), 100.0, -1.0, 0, columns, 64);
+        rig.waveform.SetPersistenceParameters(part.data());
+        rig.waveform.ResetPersistence(false);
+        rig.waveform.AccumulatePersistence(0);
+        for (int32_t column = 0; column < columns; ++column) {
+            EXPECT_EQ(c.perColumn, int{rig.waveform.Matrix()[column * 64 + 10]})
+                << c.frequency << " " << c.step << " column " << column;
+        }
+    }
+
+    // Raw code r at a gain g lies (100 - r) rows below a first row of 100 g.
+    struct RowCase
+    {
+        const char* gain;
+        const char* firstValue;
+        const char* step;
+    };
+    constexpr int32_t rows = 200;
+    for (const RowCase& c :
+         {RowCase{"0.001", "0.1", "-0.001"}, RowCase{"0.01", "1", "-0.01"}, RowCase{"0.1", "10", "-0.1"}}) {
+        WaveformRig rig(2, 1, rows);
+        rig.SetReal(0, 24, 1.0);
+        rig.SetReal(0, 64, std::stod(c.gain));
+        for (int32_t i = 0; i < rows; ++i) {
+            rig.Set<int16_t>(0, 0, i, static_cast<int16_t>(99 - i));
+        }
+        const auto part =
+            PersistencePart(0.0, 1.0, std::stod(c.firstValue), std::stod(c.step), 0, rows, rows + 1);
+        rig.waveform.SetPersistenceParameters(part.data());
+        rig.waveform.ResetPersistence(false);
+        rig.waveform.AccumulatePersistence(0);
+        for (int32_t i = 0; i < rows; ++i) {
+            EXPECT_EQ(1, int{rig.waveform.Matrix()[i * (rows + 1) + 1 + i]}) << c.gain << " raw " << 99 - i;
+        }
+    }
 }
 
 TEST(IS_Waveform, StepsAndPositionsThatAreNoNumbersCountNothing)
