@@ -500,23 +500,28 @@ TEST(TRcTOR866Sizing, RealNbrSamples)
     }
 }
 
+// The sizing of 1000 samples at one nanosecond a sample in groups of 8:
+// groups, real samples, stop groups, reserved groups, most nominal samples.
+std::array<uint64_t, 5> SizingAtOneNanosecond(const TRcDesc& desc, double maxInterChannelDelay)
+{
+    std::array<uint64_t, 5> results{};
+    EXPECT_EQ(TRcTOR866::RealNbrSamples(1000, 1e-9, 8, 1, 1, maxInterChannelDelay, desc,
+                                        TRcTbSetup::MemoryInternal, &results[0], &results[1], &results[2],
+                                        &results[3], &results[4])
+                  .GetCode(),
+              VI_SUCCESS);
+    return results;
+}
+
 // A maximal inter-channel delay of whole samples is acquired whole after the
 // stop, even where it divides over the interval to one ulp below the number:
 // the same sizing as for half a sample more.
 TEST(TRcTOR866Sizing, AWholeNumberOfSamplesOfInterChannelDelayCountsEverySample)
 {
     TestPartsDesc desc;
-    const auto sizing = [&](double maxInterChannelDelay) {
-        std::array<uint64_t, 5> results{};
-        EXPECT_EQ(TRcTOR866::RealNbrSamples(1000, 1e-9, 8, 1, 1, maxInterChannelDelay, desc,
-                                            TRcTbSetup::MemoryInternal, &results[0], &results[1], &results[2],
-                                            &results[3], &results[4])
-                      .GetCode(),
-                  VI_SUCCESS);
-        return results;
-    };
     for (int32_t samples = 0; samples <= 600; ++samples) {
-        EXPECT_EQ(sizing((samples + 0.5) * 1e-9), sizing(std::stod(std::to_string(samples) + "e-9")))
+        EXPECT_EQ(SizingAtOneNanosecond(desc, (samples + 0.5) * 1e-9),
+                  SizingAtOneNanosecond(desc, std::stod(std::to_string(samples) + "e-9")))
             << samples << " samples";
     }
 }
@@ -529,13 +534,7 @@ TEST_F(Tor866IniDelay, AWholeNumberOfNanosecondsOfStopDelayCountsEverySample)
 {
     const auto sizing = [&](int32_t stopNanoseconds, double maxInterChannelDelay) {
         Read("TOR866_STOPDELAY_NS", stopNanoseconds);
-        std::array<uint64_t, 5> results{};
-        EXPECT_EQ(TRcTOR866::RealNbrSamples(1000, 1e-9, 8, 1, 1, maxInterChannelDelay, desc,
-                                            TRcTbSetup::MemoryInternal, &results[0], &results[1], &results[2],
-                                            &results[3], &results[4])
-                      .GetCode(),
-                  VI_SUCCESS);
-        return results;
+        return SizingAtOneNanosecond(desc, maxInterChannelDelay);
     };
     for (int32_t samples = 0; samples <= 600; ++samples) {
         EXPECT_EQ(sizing(0, (samples + 0.5) * 1e-9), sizing(samples, 0.0)) << samples << " samples";
