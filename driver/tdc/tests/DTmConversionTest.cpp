@@ -67,9 +67,11 @@ std::vector<uint8_t> WordBytes(const std::vector<uint32_t>& words)
 }
 
 // The bytes of a full memory of a simulated board on the repeatable source,
-// with one more register written.
+// with one more register written. The source starts again at each call, so
+// a board's channels draw the same constants whatever ran before.
 template <typename Board> std::vector<uint8_t> SimulatedFullMemory(uint32_t address, uint32_t value)
 {
+    s_conversionState = 1;
     const DTmSimRandom::Source previous = DTmSimRandom::SetSource(&ConversionLcg);
     const TestWaitClock clock;
     Board board;
