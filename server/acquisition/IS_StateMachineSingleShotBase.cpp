@@ -340,8 +340,10 @@ int32_t IS_StateMachineSingleShotBase::EnterAcquisitionRunning()
 {
     return UnderWaitLock([this] {
         if (m_state == CheckingArm) {
-            m_state = AcquisitionRunning;
+            // The flag first: whoever reads the state without the lock and
+            // sees the shot waiting must also see the instrument protected.
             m_acquisitionRunning = true;
+            m_state = AcquisitionRunning;
         }
         return 0;
     });
