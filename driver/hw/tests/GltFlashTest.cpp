@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <fcntl.h>
 #include <numeric>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -111,6 +114,29 @@ TEST_F(GltFlashTest, WithoutASpareABadBlockEndsTheWrite)
     EXPECT_EQ(glt9066_flash_write_fpga_area(rig.regs, 1, 1, image.data(), &bytes), UD_ERROR_FLASH_BAD_BLOCK);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(Flash().PagesWritten(), 1u) << "no restart";
+}
+
+TEST_F(GltFlashTest, AFailureNamingABlockNoEntryServesEndsTheWrite)
+{
+    // A controller whose status stays on a failed write of one block: once
+    // that block has its spare, no entry names it any more, so a remapping
+    // changes nothing and writing again would meet the same failure for ever.
+    constexpr uint32_t failing = 40;
+    const uint32_t stuck = FlashController::WaitsForTableBit | FlashController::WriteEndBit |
+                           FlashController::WriteFailureBit | failing << FlashController::FailedBlockShift;
+    rig.card->Pin(FlashController::ControlRegister, stuck);
+    const int32_t bytes = 4096;
+    const std::vector<uint8_t> image = Image(bytes);
+    const auto write = [&] {
+        // The watchdog of a write that never ends; the table lines of every
+        // round would flood the output.
+        ::alarm(10);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        const int32_t result = glt9066_flash_write_fpga_area(rig.regs, 1, 1, image.data(), &bytes);
+        std::_Exit(result == UD_ERROR_FLASH_BAD_BLOCK && Flash().Table()[failing] == 1023u ? 0 : 1);
+    };
+    EXPECT_EXIT(write(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GltFlashTest, AReplacedBlockWithoutASpareStopsTheWriteBeforeAnyData)

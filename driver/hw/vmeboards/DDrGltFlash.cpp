@@ -17,7 +17,7 @@ constexpr uint32_t WriteEndBit = 1u << 7;
 constexpr uint32_t BlockFailedBits = (1u << 7) | (1u << 19);
 constexpr uint32_t FirstDataArea = 14;
 constexpr int32_t AreaRecordBytes = 6;
-// Eleven-point-one-oh-four's allowance for one page: 4 ms of 20 µs polls.
+// The allowance for one page: 4 ms of 20 µs polls.
 constexpr int32_t PagePolls = 200;
 
 } // namespace
@@ -216,6 +216,13 @@ int32_t DDrGltFlash::CompleteTable(uint16_t* table, int32_t count)
 
 int32_t DDrGltFlash::UpdateTable() const
 {
+    bool remapped = false;
+    return UpdateTable(remapped);
+}
+
+int32_t DDrGltFlash::UpdateTable(bool& remapped) const
+{
+    remapped = false;
     if (m_window.IsNull()) {
         return -1;
     }
@@ -241,6 +248,7 @@ int32_t DDrGltFlash::UpdateTable() const
         }
         table[k] = static_cast<uint16_t>(spare);
         table[spare] = static_cast<uint16_t>(spare | InUseBits);
+        remapped = true;
     }
     const int32_t written = WriteTable(table.data(), TableEntries);
     std::fprintf(stderr, "Written New Translation Table, NumEntries:%i, status:%i \n", TableEntries, written);
@@ -317,9 +325,15 @@ int32_t DDrGltFlash::WriteFpgaArea(int32_t slot, int32_t fpga, const uint8_t* da
         if (result != 0 || !blockFailed) {
             return result;
         }
-        result = UpdateTable();
+        bool remapped = false;
+        result = UpdateTable(remapped);
         if (result != 0) {
             return result;
+        }
+        // A failure of a block that no entry names is not cured by a new
+        // table: writing again would meet it again, round after round.
+        if (!remapped) {
+            return UD_ERROR_FLASH_BAD_BLOCK;
         }
     }
 }

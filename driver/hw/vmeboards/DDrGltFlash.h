@@ -73,6 +73,8 @@ private:
     // Up to 16 records of the area table, all `count` records drained.
     int32_t ReadAreaTable(MvGltFlashArea* items, int32_t count, bool checkBytes) const;
     int32_t SendImage(int32_t area, const uint8_t* data, int32_t size, bool& blockFailed) const;
+    // The table update; `remapped` tells whether an entry got a spare.
+    int32_t UpdateTable(bool& remapped) const;
     int32_t WaitChunk(int32_t polls, int32_t microseconds, uint32_t& status) const;
 
     DDrGltWindow m_window;
