@@ -40,7 +40,24 @@ QDateTime ReadDate(const QString& text)
     if (text == QStringLiteral("0") || text == QStringLiteral("None")) {
         return {};
     }
-    return QDateTime::fromString(text, Qt::ISODate);
+    const QDateTime read = QDateTime::fromString(text, Qt::ISODate);
+    if (read.isValid()) {
+        return read;
+    }
+    // The server's times carry no zone. One in another zone (or in none with
+    // daylight saving time) stamps wall times that this zone skips when its
+    // clocks go forward: such a time is the instant that this zone's clocks
+    // would have shown had they not jumped, read with the offset in force
+    // the day before.
+    const QDateTime wall = QDateTime::fromString(text + QLatin1Char('Z'), Qt::ISODate);
+    if (!wall.isValid()) {
+        return read;
+    }
+    const QDateTime dayBefore(wall.date().addDays(-1), wall.time());
+    if (!dayBefore.isValid()) {
+        return read;
+    }
+    return wall.addSecs(-dayBefore.offsetFromUtc()).toLocalTime();
 }
 
 int32_t ListTemperature(const QStringList& list, int32_t index)

@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -46,6 +50,34 @@ QString Degrees()
 {
     return QStringLiteral(" ") + QChar(0xB0) + QStringLiteral("C");
 }
+
+// The process runs in the given zone while the object lives.
+class ZoneInForce
+{
+public:
+    explicit ZoneInForce(const char* zone)
+    {
+        if (const char* const held = std::getenv("TZ")) {
+            m_held = held;
+        }
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ZoneInForce()
+    {
+        if (m_held) {
+            ::setenv("TZ", m_held->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    ZoneInForce(const ZoneInForce&) = delete;
+    ZoneInForce& operator=(const ZoneInForce&) = delete;
+
+private:
+    std::optional<std::string> m_held;
+};
 
 } // namespace
 
@@ -283,6 +315,54 @@ TEST(SC_InstrumentStateTest, SummaryTexts)
                        "Board is armed: 6<br>0 triggers<br>State: <b>hardware failure</b><br>Run mode: ?<br>"
                        "Board(s) temp: -999") +
             degrees + QStringLiteral("<br>Timestamp: 0"));
+}
+
+// A server in another zone (or in none with daylight saving time) stamps
+// wall times that the client's zone skips when its clocks go forward. Such
+// a time is a calibration or an acquisition all the same: it is read as
+// the instant the clocks of the client's zone would have shown had they not
+// jumped, and the acquisition rate runs over it.
+TEST(SC_InstrumentStateTest, TimesThatTheClientsZoneSkipsStayDates)
+{
+    struct Case
+    {
+        const char* zone;
+        const char* before; // the last acquisition before the jump
+        const char* skipped;
+        QDateTime instant;
+        int32_t rate; // two acquisitions from before to skipped
+    };
+    const Case cases[] = {
+        {"America/Los_Angeles", "2026-03-08T01:59:59.000", "2026-03-08T02:00:01.000",
+         QDateTime(QDate(2026, 3, 8), QTime(10, 0, 1), Qt::UTC), 1},
+        {"Europe/Berlin", "2026-03-29T01:59:58.000", "2026-03-29T02:59:58.000",
+         QDateTime(QDate(2026, 3, 29), QTime(1, 59, 58), Qt::UTC), 0},
+        {"Pacific/Chatham", "2026-09-27T02:44:59.500", "2026-09-27T03:00:00.500",
+         QDateTime(QDate(2026, 9, 26), QTime(14, 15, 0, 500), Qt::UTC), 0},
+    };
+    for (const Case& c : cases) {
+        const ZoneInForce zone(c.zone);
+        SC_InstrumentState state;
+        state.SetProperty(Tree(StateText("1", "1", c.before)));
+        state.SetProperty(Tree(StateText("3", "3", c.skipped,
+                                         QStringLiteral("[lastCal='%1'][lastFastCal='%1']")
+                                             .arg(QLatin1String(c.skipped))
+                                             .toLatin1()
+                                             .constData())));
+        for (const QDateTime& read :
+             {state.LastAcquisition(), state.LastCalibration(), state.LastFastCalibration()}) {
+            EXPECT_TRUE(read.isValid()) << c.zone;
+            EXPECT_EQ(read, c.instant) << c.zone << " " << qPrintable(read.toString(Qt::ISODateWithMs));
+        }
+        EXPECT_EQ(state.AcquisitionRate(), c.rate) << c.zone;
+        const QString summary = state.SummaryText();
+        const QString shown = c.instant.toLocalTime().toString(Qt::ISODate);
+        EXPECT_TRUE(summary.contains(QStringLiteral("Calibration: ") + shown)) << qPrintable(summary);
+        EXPECT_TRUE(summary.contains(QStringLiteral("FastCal: ") + shown)) << qPrintable(summary);
+        EXPECT_TRUE(
+            summary.contains(QStringLiteral("Last acq: ") + c.instant.toLocalTime().toString(Qt::TextDate)))
+            << qPrintable(summary);
+    }
 }
 
 // Equality looks at the first module's temperatures only: a change of the
