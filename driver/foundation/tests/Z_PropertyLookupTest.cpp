@@ -426,4 +426,86 @@ TEST(Z_PropertyLookupTest, TableFormWrittenAndReadBack)
     EXPECT_EQ(read->Property("p.setup.empty", -1), nullptr);
 }
 
+// A table row of the given path fields (n0, n1 ... from the first number),
+// the name v and the value 1.
+std::string TableRow(int first, int count, const std::string& lead = std::string())
+{
+    std::string row = lead;
+    for (int index = first; index < first + count; ++index) {
+        row += "n" + std::to_string(index) + "\t";
+    }
+    return row + "v\t1\n";
+}
+
+bool TableTooDeep(const std::string& table)
+{
+    try {
+        Z_Property::FromCTable(table.c_str());
+    } catch (const Z_ErrorException& error) {
+        EXPECT_EQ(error.ErrorCode(), Z_Exception::PropertySyntaxError);
+        EXPECT_STREQ(error.ErrorMessage().Data(), "Bad Property syntax: nesting too deep");
+        return true;
+    }
+    return false;
+}
+
+// The table form builds no deeper tree than the bracket readers accept:
+// the searches and walks of a tree recurse once per level, and a deeper one
+// exhausted the stack.
+TEST(Z_PropertyLookupTest, TableRowsNestNoDeeperThanTheReaders)
+{
+    const int deepest = Z_Property::MaxNestingDepth;
+    // Rows that each name a short path, every one going on from the last
+    // name of the one before it, which the search finds at any depth.
+    std::string chained;
+    for (int row = 0; row < 100; ++row) {
+        chained +=
+            TableRow(row * 200, 200, row == 0 ? std::string() : "n" + std::to_string(row * 200 - 1) + "\t");
+    }
+    const struct
+    {
+        const char* what;
+        std::string table;
+        bool refused;
+    } cases[] = {
+        {"one long row given twice", TableRow(0, 20000) + TableRow(0, 20000), true},
+        {"short rows chained", chained, true},
+        {"the deepest path", TableRow(0, deepest), false},
+        {"one level more", TableRow(0, deepest + 1), true},
+        {"one level more through dotted fields", "a.b\t" + TableRow(0, deepest - 1), true},
+        {"a second row below the deepest",
+         TableRow(0, deepest) + "n" + std::to_string(deepest - 1) + "\tx\tw\t2\n", true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        EXPECT_EQ(TableTooDeep(entry.table), entry.refused);
+    }
+
+    // A refused row adds nothing to the tree it was given.
+    Z_Property root(Z_String("root"));
+    root.AddProperty(Z_String("kept"))->AddProperty(Z_String("a"), int32_t{7});
+    const std::string before = PropertyText(root);
+    std::string path = "kept.x";
+    for (int level = 0; level < deepest; ++level) {
+        path += ".y";
+    }
+    EXPECT_THROW(Z_Property::AddRow(root, Z_String(path.c_str()), Z_String("v"), Z_String("1")),
+                 Z_ErrorException);
+    EXPECT_EQ(PropertyText(root), before);
+
+    // A tree as deep as the bracket reader takes goes through the table form.
+    std::string text;
+    for (int level = 0; level < deepest; ++level) {
+        text += "[l" + std::to_string(level) + "=";
+    }
+    text += "[v=1]" + std::string(static_cast<size_t>(deepest), ']');
+    const std::unique_ptr<Z_Property> tree = PropertyTree(text.c_str());
+    ASSERT_NE(tree, nullptr);
+    Z_String table;
+    tree->AsTablePrivate(table, Z_String());
+    const std::unique_ptr<Z_Property> read = Z_Property::FromCTable(table.Data());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(PropertyText(*read), PropertyText(*tree));
+}
+
 } // namespace

@@ -47,6 +47,11 @@ const char* const DeleteNeedsMeta = "Z_Property error:\nDeleteProperty allowed o
     throw Z_ErrorException("Bad Property file syntax: nesting too deep", Z_Exception::PropertySyntaxError);
 }
 
+[[noreturn]] void ThrowTableTooDeep()
+{
+    throw Z_ErrorException("Bad Property syntax: nesting too deep", Z_Exception::PropertySyntaxError);
+}
+
 void WritePropertyTableRows(std::string& out, const Z_Property* chain, const std::string& prefix)
 {
     for (const Z_Property* node = chain; node != nullptr; node = node->Next()) {
@@ -1016,16 +1021,40 @@ void Z_Property::AddRow(Z_Property& root, const Z_String& path, const Z_String& 
     Z_Property* reached = &root;
     const char* pathText = path.Data();
     const unsigned pathLength = path.Length();
+    // The list level of the node reached, the root's children being at 0.
+    // A prefix may be found at any depth, so rows that each name a short
+    // path can still lead ever deeper; the tree is kept within the nesting
+    // the bracket readers accept, as every later search and walk of it
+    // recurses once per level. The refusal comes before the row adds
+    // anything.
+    int64_t level = -1;
+    int64_t componentsLeft = path.IsEmpty() ? 0 : 1;
+    for (unsigned index = 0; index < pathLength; ++index) {
+        componentsLeft += pathText[index] == '.' ? 1 : 0;
+    }
     for (unsigned componentStart = 0; !path.IsEmpty() && componentStart <= pathLength;) {
         const char* dot = std::strchr(pathText + componentStart, '.');
         const unsigned componentEnd = dot != nullptr ? static_cast<unsigned>(dot - pathText) : pathLength;
-        Z_Property* found = reached->Property(Z_String(pathText, componentEnd), -1);
-        if (found == nullptr) {
+        Z_PropertySearch search(Z_String(pathText, componentEnd), true, Z_PropertyType::Invalid);
+        Z_Property* found = const_cast<Z_Property*>(search.Find(*reached, -1));
+        if (found != nullptr) {
+            level += search.FoundLevel();
+        } else {
+            // Every component from here on is added, and the value below
+            // the last one.
+            if (level + componentsLeft + 1 > MaxNestingDepth) {
+                ThrowTableTooDeep();
+            }
             found = reached->AddProperty(Z_String(pathText + componentStart, componentEnd - componentStart));
+            ++level;
         }
+        --componentsLeft;
         reached = found;
         componentStart = componentEnd + 1;
     }
     reached->RequireMeta(AddingNeedsMeta);
+    if (level + 1 > MaxNestingDepth) {
+        ThrowTableTooDeep();
+    }
     reached->AppendChild(row.release());
 }

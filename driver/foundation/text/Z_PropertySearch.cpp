@@ -17,6 +17,8 @@ Z_PropertySearch::Z_PropertySearch(const Z_String& path, bool anyType, Z_Propert
 
 const Z_Property* Z_PropertySearch::Find(const Z_Property& chain, int32_t depth)
 {
+    m_startDepth = depth;
+    m_foundLevel = 0;
     return SearchChain(&chain, 0, depth);
 }
 
@@ -39,7 +41,12 @@ const Z_Property* Z_PropertySearch::SearchChain(const Z_Property* chain, size_t 
             continue;
         }
         if (dot == nullptr) {
-            return m_anyType || node->Type() == m_type ? node : nullptr;
+            if (!m_anyType && node->Type() != m_type) {
+                return nullptr;
+            }
+            // Each list level takes one from the depth.
+            m_foundLevel = m_startDepth - depth;
+            return node;
         }
         if (depth != 0 && node->Children() != nullptr) {
             const Z_Property* found = SearchChain(node->Children(), offset + firstLength + 1, depth - 1);

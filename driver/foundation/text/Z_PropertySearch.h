@@ -24,6 +24,9 @@ public:
     const Z_Property* Find(const Z_Property& chain, int32_t depth);
     // The nodes the searches have stepped on: the measure of their work.
     size_t VisitedNodes() const { return m_visited; }
+    // How many list levels below the searched chain the last Find found its
+    // node (0 for a node of the chain itself).
+    int32_t FoundLevel() const { return m_foundLevel; }
 
 private:
     const Z_Property* SearchChain(const Z_Property* chain, size_t offset, int32_t depth);
@@ -34,4 +37,6 @@ private:
     // The (chain, offset of the rest of the path) pairs already searched.
     std::set<std::pair<const Z_Property*, size_t>> m_tried;
     size_t m_visited = 0;
+    int32_t m_startDepth = 0;
+    int32_t m_foundLevel = 0;
 };
