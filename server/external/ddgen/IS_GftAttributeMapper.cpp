@@ -136,10 +136,12 @@ struct SwitchCalls
     const char* writeLabel;
     int32_t (*read)(GftHandle, int32_t*);
     int32_t (*write)(GftHandle, int32_t);
-    // The text of code 0 and of code 1 when read.
+    // The texts of codes 0 and 1 in the range table.
     const char* zeroText;
     const char* oneText;
     // The text written as the code given; any other text writes the other.
+    // Read back, that code alone gives the text and any other code, not
+    // only the other of 0 and 1, gives the other text.
     const char* writtenText;
     int32_t writtenCode;
 };
@@ -191,7 +193,8 @@ int32_t IS_GftAttributeMapper::GftReadString(uint32_t handle, int32_t channel, c
         int32_t code = 0;
         const int32_t status = Checked(calls.readLabel, calls.read(handle, &code));
         if (status == 0) {
-            CopyText(code == 0 ? calls.zeroText : calls.oneText, buffer, size);
+            const int32_t shown = code == calls.writtenCode ? calls.writtenCode : 1 - calls.writtenCode;
+            CopyText(shown == 0 ? calls.zeroText : calls.oneText, buffer, size);
         }
         return status;
     }

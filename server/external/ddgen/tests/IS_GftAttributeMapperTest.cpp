@@ -135,6 +135,16 @@ TEST_F(IS_GftAttributeMapperTest, TextsSelectCodesLetterForLetter)
     EXPECT_EQ(Mapper::GftWriteDouble(Handle(), 9, "gft_delay", 0.5), IS_Status::UnknownAttribute);
 }
 
+// The trigger source, which only the mapper serves, reads "Internal" for
+// code 1 alone: any other code is the external source.
+TEST_F(IS_GftAttributeMapperTest, TriggerSourceReadsInternalForCodeOneAlone)
+{
+    for (const int32_t code : {0, 1, 2, -1, 0x101}) {
+        OnDevice([&](GftSimulatedDevice& device) { device.triggerSource = code; });
+        EXPECT_EQ(ReadText(0, "gft_trigSource"), code == 1 ? "Internal" : "External") << code;
+    }
+}
+
 TEST_F(IS_GftAttributeMapperTest, RangeTables)
 {
     Mapper::RangeTable table;

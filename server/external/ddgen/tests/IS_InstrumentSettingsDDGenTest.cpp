@@ -265,4 +265,32 @@ TEST_F(IS_InstrumentSettingsDDGenTest, AValueTheLibraryRefusesIsNoChange)
     EXPECT_EQ(m_server->GetAttribute(0, QStringLiteral("gft_amplitude")), QStringLiteral("4.5"));
 }
 
+// Each trigger switch the server serves names one code the library reads
+// and gives every other code its second text: 1 for the command, 0 for the
+// input and the output. A code outside 0 and 1 reads as that second text.
+TEST_F(IS_InstrumentSettingsDDGenTest, TriggerSwitchesReadTheirNamedCodeAlone)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t GftSimulatedDevice::*code;
+        const char* named;
+        int32_t namedCode;
+        const char* other;
+    };
+    const Case cases[] = {
+        {"gft_trigCmd", &GftSimulatedDevice::triggerCommand, "Poussoir", 1, "Trig in"},
+        {"gft_trigInput", &GftSimulatedDevice::triggerInput, "Local", 0, "Optical"},
+        {"gft_trigOutput", &GftSimulatedDevice::triggerOutput, "T0 GDR", 0, "Copy trig in"},
+    };
+    for (const Case& item : cases) {
+        for (const int32_t code : {0, 1, 2, -1, 0x101}) {
+            SCOPED_TRACE(std::string(item.name) + " code " + std::to_string(code));
+            OnDevice([&](GftSimulatedDevice& device) { device.*item.code = code; });
+            EXPECT_EQ(m_server->GetAttribute(0, QLatin1String(item.name)),
+                      QLatin1String(code == item.namedCode ? item.named : item.other));
+        }
+    }
+}
+
 } // namespace
