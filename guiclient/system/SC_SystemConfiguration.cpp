@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QErrorMessage>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -590,6 +591,13 @@ void SC_SystemConfiguration::RemoveInstrumentsOfServer(const SC_IServer* server)
         emit m_emitter->sig_progress(step, QString());
     }
     emit m_emitter->sig_resetProgress();
+    for (const auto& entry : m_configurations) {
+        if (entry.second->Server() == server) {
+            for (SC_LoadConfigurationList* load : m_loads) {
+                load->ForgetTarget(entry.second.get());
+            }
+        }
+    }
     std::erase_if(m_configurations, [&](const auto& entry) { return entry.second->Server() == server; });
 }
 
@@ -1535,6 +1543,14 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
     emit m_emitter->sig_setProgress(count, SystemTr("Load instruments configurations . . ."));
     SC_SetupManager* manager = SC_SetupManager::instance();
     SC_LoadConfigurationList couples;
+    // Listed until the load ends, unless the library ended within it.
+    m_loads.push_back(&couples);
+    const QPointer<SC_SystemConfiguration> loading(this);
+    const auto unlist = qScopeGuard([this, &couples, &loading] {
+        if (!loading.isNull()) {
+            std::erase(m_loads, &couples);
+        }
+    });
     int32_t step = 0;
     for (const Z_Property* node = tree.get(); node != nullptr; node = node->Next()) {
         if (node->Name() != Z_String("instrumentConfig") ||

@@ -210,4 +210,7 @@ private:
     bool m_pollingStarted = false;
     std::unique_ptr<QErrorMessage> m_modelCheckBox;
     SC_ReadOnlyCuids* m_readOnly = nullptr;
+    // The couples of the loads in progress: their dialog runs the event
+    // loop, whose polls may drop the instruments they are aimed at.
+    std::vector<SC_LoadConfigurationList*> m_loads;
 };

@@ -36,6 +36,15 @@ void SC_LoadConfigurationList::InstrumentNames(QStringList& names, bool complete
     }
 }
 
+void SC_LoadConfigurationList::ForgetTarget(const SC_InstrumentConfiguration* target)
+{
+    for (const auto& couple : m_couples) {
+        if (couple->Target() == target) {
+            couple->SetTarget(nullptr);
+        }
+    }
+}
+
 int32_t SC_LoadConfigurationList::ApplyAll(QStringList& lines)
 {
     lines.clear();

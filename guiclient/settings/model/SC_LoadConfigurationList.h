@@ -33,6 +33,9 @@ public:
     // Applies the complete couples in order, one "* [%1] %2" line each; the
     // first failing status ends the walk.
     int32_t ApplyAll(QStringList& lines);
+    // The instrument is going away: the couples aimed at it lose their
+    // target (they are incomplete from then on).
+    void ForgetTarget(const SC_InstrumentConfiguration* target);
 
 private:
     std::vector<std::unique_ptr<SC_LoadConfigurationCouple>> m_couples;

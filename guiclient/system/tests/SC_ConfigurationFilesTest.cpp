@@ -273,6 +273,42 @@ TEST_F(SC_ConfigurationFilesTest, ALoadWhoseDialogOutlivedTheLibraryIsRefused)
     }
 }
 
+// The polls go on in the dialog's event loop: a server whose connection
+// failed leaves the list, and the next poll drops it with its instruments.
+// The couples aimed at them lose their targets there (the dialog sees them
+// incomplete), and an accepted dialog applies nothing to instruments that
+// are gone.
+TEST_F(SC_ConfigurationFilesTest, ACoupleWhoseInstrumentLeftDuringTheDialogIsNotApplied)
+{
+    const QString path = PathOf(QStringLiteral("left.MvConfig"));
+    ASSERT_FALSE(StartAndSaveAll(path).isEmpty());
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 1);
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/HideDialogIfExactMatch"), 0);
+    struct Seen
+    {
+        int before = 0;
+        int after = 0;
+    } seen;
+    SC_SystemConfiguration::SetLoadDialogHook(
+        [&seen](SC_LoadConfigurationList& couples, const QString&, QWidget*) {
+            for (int32_t index = 0; index < couples.Count(); ++index) {
+                seen.before += couples.At(index)->IsComplete() ? 1 : 0;
+            }
+            System().slot_ServerConnectionError(IC_ServerIdentity());
+            UpdateServers();
+            for (int32_t index = 0; index < couples.Count(); ++index) {
+                seen.after += couples.At(index)->IsComplete() ? 1 : 0;
+            }
+            return 1;
+        });
+    QStringList configured;
+    EXPECT_EQ(System().LoadConfiguration(path, &configured), SC_Status::Success);
+    EXPECT_EQ(seen.before, 2);
+    EXPECT_EQ(seen.after, 0) << "a couple still aims at an instrument that is gone";
+    EXPECT_TRUE(configured.isEmpty()) << configured.join(',').toStdString();
+    EXPECT_TRUE(System().InstrumentNames().isEmpty());
+}
+
 TEST_F(SC_ConfigurationFilesTest, AnUnselectedInstrumentIsListedButNotConfigured)
 {
     const QString path = PathOf(QStringLiteral("selected.MvConfig"));
