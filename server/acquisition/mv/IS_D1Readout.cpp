@@ -270,7 +270,10 @@ int32_t IS_D1Readout::ReadSegments(int32_t channel, IS_Waveform& waveform, int32
             MorvnD1_readData(m_machine.driverHandle, channel, &request, waveform.Data(segment, block),
                              &waveform.DataDescriptor(), waveform.SegmentHeader(segment, block));
         IS_ReportError(QStringLiteral("Read Data:"), status, __FILE__, __LINE__);
-        if (firstFailure == 0) {
+        // A warning of one segment does not stand for a later segment's
+        // error: the error decides what the machine does next (an
+        // instrument lost on the way is a hardware failure).
+        if (firstFailure == 0 || (firstFailure > 0 && status < 0)) {
             firstFailure = status;
         }
         waveform.AdvanceDataOffset(segment, block, m_sampleSize);

@@ -11,6 +11,7 @@
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvGeneric.h"
+#include "MvStatusCodes.h"
 #include "ScriptedInstrument.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,39 @@ TEST_F(IS_D1ReadoutTest, TheFirstFailedSegmentFailsTheBlockAndTheBlockIsGivenBac
             EXPECT_EQ(IS_WaveformProducerConsumerBase::Free, Pool()->StateOf(block));
         }
         EXPECT_GT(0, Pool()->AcquireForRead(false));
+    }
+}
+
+// A segment read with a warning does not hide a later segment's error: the
+// error is the block's status, whichever came first (a lost instrument
+// must reach the machine as such).
+TEST_F(IS_D1ReadoutTest, AnErrorOfAnySegmentOutranksAWarningOfAnother)
+{
+    MakeReadout(IS_D1Readout::Variant::Live);
+    Configure(100, 4);
+    ASSERT_EQ(0, readout->Prepare());
+    struct Case
+    {
+        int32_t warningCall;
+        int32_t errorCall;
+        ViStatus error;
+    };
+    const Case cases[] = {
+        {1, 3, MORVANE_ERROR_IO_READ},
+        {3, 4, FailedRead},
+        {2, 1, MORVANE_ERROR_IO_READ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.warningCall << " " << c.errorCall);
+        Acquire();
+        MvDriverDouble::Reset();
+        MvDriverDouble::ReplaceStatus("MorvnD1_readData", c.warningCall,
+                                      MORVANE_WARN_READPARA_NBRSAMP_ADAPTED);
+        MvDriverDouble::ReplaceStatus("MorvnD1_readData", c.errorCall, c.error);
+        bool blockTaken = false;
+        EXPECT_EQ(c.error, readout->ReadBlock(blockTaken, false));
+        EXPECT_EQ(4, MvDriverDouble::Calls("MorvnD1_readData"));
+        EXPECT_FALSE(Pool()->IsCurrentBlockFilled());
     }
 }
 
