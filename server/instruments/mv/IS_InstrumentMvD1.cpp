@@ -243,10 +243,16 @@ int32_t IS_InstrumentMvD1::ReadTemperature()
     if (NbrSlaveModules() == 0) {
         return ReadModuleTemperature("Temperature", 0, NoTemperature);
     }
+    // Every module is read; the first failure is the chain's answer, and a
+    // warning gives way to a later module's error: a temperature asked for
+    // must not read as done when a module could not answer.
     int32_t status = 0;
     for (int32_t module = 0; module < Identity().NbrModules(); ++module) {
         const std::string item = "Temperature " + std::to_string(module);
-        status = ReadModuleTemperature(item.c_str(), module, NoTemperature);
+        const int32_t read = ReadModuleTemperature(item.c_str(), module, NoTemperature);
+        if (status == 0 || (status > 0 && read < 0)) {
+            status = read;
+        }
     }
     return status;
 }

@@ -580,6 +580,37 @@ TEST_F(IS_InstrumentMvD1Test, AFailedTemperatureQueryStoresNoTemperature)
     EXPECT_EQ(0, second.CalibrationTime());
 }
 
+// A chain whose module fails its temperature query answers the failure,
+// whichever module it is: the later modules' successes do not cover it.
+TEST_F(IS_InstrumentMvD1Test, AChainAnswersTheFailedTemperatureQueryOfAnyModule)
+{
+    using InstrumentInfo = decltype(Morvn_getInstrumentInfo);
+    IS_InstrumentBase* chain = Open("KX823", 1, 3);
+    ASSERT_NE(nullptr, chain);
+    ASSERT_EQ(2, chain->NbrSlaveModules());
+    for (const int32_t failing : {0, 1, 2}) {
+        SCOPED_TRACE(failing);
+        const std::string failingItem = "Temperature " + std::to_string(failing);
+        MvDriverDouble::Reset();
+        MvDriverDouble::Replace<InstrumentInfo>(
+            "Morvn_getInstrumentInfo", 0, [failingItem](ViSession handle, ViConstString query, ViAddr value) {
+                if (failingItem == query) {
+                    return MORVANE_ERROR_IO_READ;
+                }
+                return MvDriverDouble::Driver<InstrumentInfo>("Morvn_getInstrumentInfo")(handle, query,
+                                                                                         value);
+            });
+        EXPECT_EQ(MORVANE_ERROR_IO_READ, chain->ReadTemperature());
+        EXPECT_EQ(3, MvDriverDouble::Calls("Morvn_getInstrumentInfo"));
+        IS_InstrumentStateBase state(3);
+        chain->CopyState(state, true);
+        for (int32_t module = 0; module < 3; ++module) {
+            EXPECT_EQ(module == failing, state.Temperature(module) == -999) << module;
+        }
+    }
+    MvDriverDouble::Reset();
+}
+
 // The server stops a running digitizer before it queues the calibration;
 // the machine names its command "Stop" as it takes the request, before its
 // device stop returns. The calibration must wait for the stop and run.
