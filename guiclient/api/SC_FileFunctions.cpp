@@ -135,7 +135,12 @@ MV_EXTERN_C ViStatus MvSC_Snapshot(void)
         // library.
         SC_SystemConfiguration& system = *SC_SystemConfiguration::instance();
         state.snapshotsFolder = selector.DirPath();
-        system.Snapshot(selector.AbsoluteFilePath(), QStringList());
+        // A snapshot that did not reach its file (a full disk, a folder of
+        // that name) is no snapshot: the caller is told, as a configuration
+        // save is.
+        if (!system.Snapshot(selector.AbsoluteFilePath(), QStringList())) {
+            return static_cast<ViStatus>(SC_Status::FileOpenFailed);
+        }
         return SC_Status::Success;
     });
 }

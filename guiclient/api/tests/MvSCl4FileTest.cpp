@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <string>
@@ -213,6 +214,35 @@ TEST_F(MvSCl4FileTest, AMissingFileToLoadOpensTheOpenDialogAlsoForTheLastConfigu
               MVSC_ERR_NO_FILE_TO_LOAD);
     EXPECT_TRUE(load.shown);
     EXPECT_EQ(load.folder, m_folder.Path());
+}
+
+// A file chosen in the dialog that cannot be written (a folder took its
+// name meanwhile) is no saved file: the save answers the failure.
+TEST_F(MvSCl4FileTest, AChosenFileThatCannotBeWrittenAnswersTheFailure)
+{
+    constexpr ViStatus FileOpenFailed = static_cast<ViStatus>(0x800A3001u);
+    Start(1, 0);
+    ASSERT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_SetOptions(7, 0), MVSC_SUCCESS);
+    struct Case
+    {
+        const char* name;
+        ViStatus (*call)();
+    };
+    for (const Case& entry : {Case{"save", [] { return MvSC_SaveConfigurationToFile(nullptr); }},
+                              Case{"snapshot", [] { return MvSC_Snapshot(); }}}) {
+        SCOPED_TRACE(entry.name);
+        const QString chosen = m_folder.PathOf(QStringLiteral("taken-%1").arg(QLatin1String(entry.name)));
+        ModalAnswer::Next([chosen](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(chosen);
+            static_cast<QDialog*>(dialog)->accept();
+            EXPECT_TRUE(QDir().mkpath(chosen));
+        });
+        EXPECT_EQ(entry.call(), FileOpenFailed);
+        EXPECT_TRUE(QFileInfo(chosen).isDir());
+    }
 }
 
 // The host may end the library while one of its file dialogs is open (its
