@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <functional>
 #include <memory>
@@ -148,5 +149,75 @@ TEST_F(IC_WrongKindTest, RequestsAKindDoesNotServeAreRefusedAndLeaveNothingBehin
                       nullptr)
                 << id << " " << channel;
         }
+    }
+}
+
+// The server numbers a converter's common and veto inputs -1 and -2, as it
+// numbers a digitizer's first two external trigger inputs. A configuration
+// of the one kind given to the other names inputs the target does not
+// have: its target keeps what its own inputs under those numbers hold
+// (values, comments and names), and the reply tells that not all applied.
+TEST_F(IC_WrongKindTest, AConfigurationOfTheOtherKindLeavesTheInputsItDoesNotHaveAlone)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t from;
+        int32_t to;
+        // Written on the source first, so that its inputs differ from the
+        // target's.
+        QStringList names;
+        QStringList values;
+        // The target's inputs that the source's inputs would reach.
+        QStringList watched;
+        QStringList sources;
+    };
+    const std::vector<Case> cases = {
+        {"digitizer to converter",
+         Digitizer,
+         Converter,
+         {QStringLiteral("<ext1>trSlope"), QStringLiteral("<ext1>trSrcComment"),
+          QStringLiteral("<ext2>trSlope"), QStringLiteral("<ext2>trSrcComment")},
+         {QStringLiteral("Neg"), QStringLiteral("gate"), QStringLiteral("Neg"), QStringLiteral("clock")},
+         {QStringLiteral("<common>trSlope"), QStringLiteral("<common>trThres1"),
+          QStringLiteral("<common>trSrcComment"), QStringLiteral("<veto>trThres1"),
+          QStringLiteral("<veto>trSrcComment")},
+         {QStringLiteral("common"), QStringLiteral("veto")}},
+        {"converter to digitizer",
+         Converter,
+         Digitizer,
+         {QStringLiteral("<common>trSlope"), QStringLiteral("<common>trThres1"),
+          QStringLiteral("<common>trSrcComment"), QStringLiteral("<veto>trThres1"),
+          QStringLiteral("<veto>trSrcComment")},
+         {QStringLiteral("Neg"), QStringLiteral("-0.2"), QStringLiteral("start"), QStringLiteral("0.3"),
+          QStringLiteral("stop")},
+         {QStringLiteral("<ext1>trSlope"), QStringLiteral("<ext1>trLevel1"),
+          QStringLiteral("<ext1>trSrcComment"), QStringLiteral("<ext2>trSlope"),
+          QStringLiteral("<ext2>trSrcComment")},
+         {QStringLiteral("ext1"), QStringLiteral("ext2")}},
+    };
+    // The names the target's configuration gives its trigger sources.
+    const auto sourceNames = [&](int32_t id, const QStringList& sources) {
+        const QString configuration = instrument->Configuration(id);
+        QStringList names;
+        for (const QString& source : sources) {
+            const QRegularExpression block(
+                QStringLiteral(R"re(\[trSource="%1"\]\s*\[channelName="([^"]*)"\])re").arg(source));
+            names.append(block.match(configuration).captured(1));
+        }
+        return names;
+    };
+    for (const Case& each : cases) {
+        ASSERT_EQ(instrument->SetAttrValues(each.from, each.names, each.values), QString()) << each.what;
+        QStringList before;
+        ASSERT_EQ(instrument->GetAttrValues(each.to, each.watched, before), QString()) << each.what;
+        const QStringList namesBefore = sourceNames(each.to, each.sources);
+        ASSERT_FALSE(namesBefore.contains(QString())) << each.what;
+        const QString reply = instrument->Configure(each.to, instrument->Configuration(each.from));
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("[warning="))) << each.what << ": " << qPrintable(reply);
+        QStringList after;
+        ASSERT_EQ(instrument->GetAttrValues(each.to, each.watched, after), QString()) << each.what;
+        EXPECT_EQ(after, before) << each.what;
+        EXPECT_EQ(sourceNames(each.to, each.sources), namesBefore) << each.what;
     }
 }

@@ -1,9 +1,11 @@
 #include "IS_InstrumentBase.h"
 
+#include "IS_AttributeBase.h"
 #include "IS_ChannelInfo.h"
 #include "IS_Definitions.h"
 #include "IS_Collector.h"
 #include "IS_IdentityBase.h"
+#include "IS_IdentityMv.h"
 #include "IS_InstrumentServer.h"
 #include "IS_InstrumentSettingsBase.h"
 #include "IS_InstrumentStateBase.h"
@@ -1312,11 +1314,28 @@ int32_t IS_InstrumentBase::ConfigureTriggerSource(const Z_Property* block, const
     }
     const int32_t number = SourceNumber(*source);
     const Z_String prefix = Z_String("<") + *source + Z_String(">");
+    Setup setup = SetupLibrary::FindIn(m_setups, whole, block, "trSourceSetup", "trSrcSetupName");
+    if (!HasSourceInput(*source, prefix)) {
+        // Written, the block would reach the input the instrument has
+        // under that number: another kind's common or veto input is not a
+        // digitizer's external input, nor its external input a converter's
+        // common or veto input. Its items fail, counted as written.
+        int32_t count = 1;
+        if (FindStringProperty(block, "channelName") != nullptr) {
+            ++m_configureFailures;
+        }
+        for (const Z_Property* attribute = setup.attributes; attribute != nullptr;
+             attribute = attribute->Next()) {
+            ++m_configureFailures;
+            ++count;
+        }
+        ++m_configureFailures;
+        return count;
+    }
     const Z_Property* channelName = FindStringProperty(block, "channelName");
     if (channelName != nullptr) {
         WriteCounted(channelName, prefix);
     }
-    Setup setup = SetupLibrary::FindIn(m_setups, whole, block, "trSourceSetup", "trSrcSetupName");
     double unused = 0.0;
     SetTrSrcSetupName(number, &unused, &setup.name);
     int32_t count = 1;
@@ -1330,6 +1349,24 @@ int32_t IS_InstrumentBase::ConfigureTriggerSource(const Z_Property* block, const
         ++count;
     }
     return count;
+}
+
+bool IS_InstrumentBase::HasSourceInput(const Z_String& source, const Z_String& prefix) const
+{
+    // An identity read from the driver library tells by the module's kind
+    // whether its inputs -1 and -2 are a converter's common and veto inputs
+    // or its first external inputs; another identity does not say.
+    if (dynamic_cast<const IS_IdentityMv*>(m_identity.get()) == nullptr) {
+        return true;
+    }
+    switch (IS_AttributeBase::ChannelOfPrefix(prefix)) {
+    case -1:
+        return (source == Z_String("common")) == (m_identity->Common() != 0);
+    case -2:
+        return (source == Z_String("veto")) == (m_identity->Veto() != 0);
+    default:
+        return true;
+    }
 }
 
 int32_t IS_InstrumentBase::SetAttributeFromProperty(const Z_Property* property, const Z_String& prefix)

@@ -329,6 +329,10 @@ private:
     // they are written after all the sources' other items.
     using SourceEnables = std::vector<std::pair<const Z_Property*, Z_String>>;
     int32_t ConfigureTriggerSource(const Z_Property* block, const Z_Property& whole, SourceEnables& enables);
+    // The trigger source a configuration block names (its text and its
+    // prefix) is an input of the instrument, and not another input that
+    // the server numbers alike.
+    bool HasSourceInput(const Z_String& source, const Z_String& prefix) const;
     QString ConfigureSuspended(const Z_Property* property);
     // Ends the driver's suspension of its updates; true when the update
     // that follows was refused because an acquisition runs.
