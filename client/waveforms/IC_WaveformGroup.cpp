@@ -50,6 +50,12 @@ QString IC_WaveformGroup::RemoveIWaveform(const QString& traceID)
     }
     m_members.removeOne(trace);
     IC_WaveformManager::TheWaveformMgr()->releaseTraceResources(trace);
+    // The requests left may all have their replies by now: no reply is still
+    // to come that would close the batch, so it closes here.
+    if (m_pending > 0 && static_cast<int64_t>(m_replies.size()) == m_pending) {
+        m_pending = 0;
+        emit sig_AllRepliesReceived();
+    }
     return QString();
 }
 

@@ -530,6 +530,42 @@ TEST_F(IC_WaveformManagerTest, RemovingATraceAfterItsBatchLeavesTheNextBatchWhol
     EXPECT_EQ(descriptor.numSamples, 200);
 }
 
+// Taking out the member whose replies the batch still awaits leaves every
+// request it keeps answered: the batch is complete then, and its caller must
+// hear so, or it waits for good and the next batch inherits the count.
+TEST_F(IC_WaveformManagerTest, RemovingTheMemberAwaitedLastCompletesTheBatch)
+{
+    const QString otherPath = folder.PathOf(QStringLiteral("other.h5"));
+    QString identifier;
+    ASSERT_EQ(data.Record(QStringLiteral("CHS::7::ch2"), identifier)->StoreRAMToROM(otherPath),
+              QStringLiteral("FILE::%1::7::ch2::1").arg(otherPath));
+    const QString otherId = QStringLiteral("FILE::%1::7::ch2").arg(otherPath);
+    IC_IWaveformGroup* handle = CountingLiveGroup({fileId, otherId});
+    IC_WaveformGroup* group = IC_WaveformManager::TheWaveformMgr()->WaveformGroup(handle);
+    ASSERT_NE(group, nullptr);
+    // The stored traces answer from their own event queue.
+    auto* kept = dynamic_cast<QObject*>(group->FindWaveform(fileId));
+    ASSERT_NE(kept, nullptr);
+
+    IC_RequestHandle answered = 0;
+    IC_RequestHandle awaited = 0;
+    ASSERT_EQ(handle->AddMetadataRequest(fileId, answered), QString());
+    ASSERT_EQ(handle->AddMetadataRequest(otherId, awaited), QString());
+    handle->SendAllRequests();
+    QCoreApplication::sendPostedEvents(kept);
+    ASSERT_EQ(callbacks, 0);
+    ASSERT_EQ(handle->RemoveIWaveform(otherId), QString());
+    EXPECT_EQ(callbacks, 1) << "the batch's last awaited reply went with its member";
+    EXPECT_EQ(group->PendingCount(), 0);
+    IC_DataDescriptor descriptor{};
+    EXPECT_EQ(handle->GetMetadataReply(answered, descriptor), QString());
+    EXPECT_EQ(descriptor.numSamples, 200);
+
+    IC_RequestHandle next = 0;
+    ASSERT_EQ(handle->AddMetadataRequest(fileId, next), QString());
+    ExpectTheNextRequestWaitsForItsReply(*handle, next, 1);
+}
+
 // A reply of a batch the caller is done with may come after it stored its
 // next request: the replies kept of the old batch must not count for the
 // next one, which would then complete before it is sent and never with its
