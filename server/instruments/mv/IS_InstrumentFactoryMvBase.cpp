@@ -8,6 +8,7 @@
 #include "IS_InstrumentFactoryMvG4.h"
 #include "IS_InstrumentFactoryMvT3.h"
 #include "IS_InstrumentList.h"
+#include "IS_InstrumentMvBase.h"
 #include "IS_ReportError.h"
 #include "IS_ServerHooks.h"
 #include "MV_StatusEmitter.h"
@@ -38,6 +39,18 @@ void SetSimulationOptions(const QString& options)
     DriverSimulationOptions() = options;
     IS_ReportError(QStringLiteral("Morvn_setSimulationOptions"),
                    Morvn_setSimulationOptions(options.toLatin1().constData()), __FILE__, __LINE__);
+}
+
+// Whether the list holds a driver instrument of more than one module.
+bool HoldsChain(const IS_InstrumentList& list)
+{
+    bool held = false;
+    list.ForEach([&](IS_InstrumentBase& instrument) {
+        held = dynamic_cast<const IS_InstrumentMvBase*>(&instrument) != nullptr &&
+               instrument.Identity().NbrModules() > 1;
+        return !held;
+    });
+    return held;
 }
 
 } // namespace
@@ -109,7 +122,11 @@ int32_t IS_InstrumentFactoryMvBase::AcceptedDeviceType() const
 int32_t IS_InstrumentFactoryMvBase::Detect(IS_InstrumentList& list)
 {
     int32_t count = 0;
-    const int32_t status = m_zkBusEnabled != 0 ? AutoDefineInstruments(&count) : NbrInstruments(&count);
+    // The driver's automatic definition takes every multi-module instrument
+    // down and defines it again under a handle of its own: a chain the list
+    // holds would keep a handle that names nothing and come in once more.
+    const bool joins = m_zkBusEnabled != 0 && !HoldsChain(list);
+    const int32_t status = joins ? AutoDefineInstruments(&count) : NbrInstruments(&count);
     if (status != 0) {
         return status;
     }

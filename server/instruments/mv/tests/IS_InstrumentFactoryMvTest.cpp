@@ -265,3 +265,34 @@ TEST_F(IS_InstrumentFactoryMvTest, TheFactoriesEnterClassesOneThreeAndFourInTheS
     }
     EXPECT_FALSE(IS_ServerHooks::MakeFactory(5));
 }
+
+// The driver's automatic definition takes every multi-module instrument down
+// and defines it again under a handle of its own: a later detection (a
+// simulated instrument added) must leave the chains the list holds alone,
+// or their instruments keep a handle that names nothing and the chains come
+// in once more.
+TEST_F(IS_InstrumentFactoryMvTest, ALaterDetectionKeepsTheChainsTheListHolds)
+{
+    ProbeFactory factory;
+    uint32_t handle = 0;
+    ASSERT_LE(0, factory.CreateSimulatedModule(Definition("KX823", 2), &handle));
+    factory.Detect(list);
+    ASSERT_EQ(1, list.Size());
+    ASSERT_EQ(2, list.At(0)->Identity().NbrModules());
+    const uint32_t chain = list.At(0)->Handle();
+    ASSERT_TRUE(IsOpen(chain));
+
+    ASSERT_LE(0, factory.CreateSimulatedModule(Definition("KX823"), &handle));
+    EXPECT_EQ(0, factory.Detect(list));
+    EXPECT_TRUE(IsOpen(chain)) << "the chain's instrument lost its handle";
+    ASSERT_EQ(2, list.Size()) << "the chain came in a second time";
+    EXPECT_EQ(chain, list.At(0)->Handle());
+    EXPECT_EQ(handle, list.At(1)->Handle());
+    EXPECT_EQ(1, list.At(1)->Identity().NbrModules());
+    // The handle still names the two modules joined.
+    ViInt32 chainChannels = 0;
+    ViInt32 singleChannels = 0;
+    EXPECT_EQ(VI_SUCCESS, Morvn_getNbrChannels(chain, &chainChannels));
+    EXPECT_EQ(VI_SUCCESS, Morvn_getNbrChannels(handle, &singleChannels));
+    EXPECT_EQ(2 * singleChannels, chainChannels);
+}
