@@ -95,7 +95,7 @@ int32_t RcSignedByte(int8_t value)
 
 double RcFrequency(int32_t mantissa, int32_t exponent)
 {
-    return mantissa * std::pow(10.0, exponent);
+    return UTlFunc::TimesPowerOfTen(mantissa, exponent);
 }
 
 } // namespace

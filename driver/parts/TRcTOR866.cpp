@@ -717,7 +717,9 @@ DDrSettlingTime TRcTOR866::NewSetup(const TRcLUVSetup& luv, const TRcZkbusSetup&
     m_invertDataOrder = conf.GetInvertDataOrder();
     ExtractSparsingFactor(conf);
     CalculateTrigPointVars(mainA, m_config.GetWord(TRcTOR866ConfigA::AbPortSetting), sparsing, m_trigVars);
-    m_timeStampPeriodPs = static_cast<int32_t>(std::trunc(conf.GetTStampPeriod() * 1e12));
+    // The period is worked out in the caller's rounding mode: one a rounding
+    // below a whole picosecond is that picosecond, not the one before.
+    m_timeStampPeriodPs = static_cast<int32_t>(UTlFunc::WholeSteps(conf.GetTStampPeriod() * 1e12));
     return DDrSettlingTime();
 }
 

@@ -12,6 +12,7 @@
 #include "TRcTbSetupDiscrete.h"
 #include "TRcTbSetupFine.h"
 #include "TRcVcoSetting.h"
+#include "TestRoundingMode.h"
 #include "UTlAttrList.h"
 
 namespace {
@@ -425,6 +426,27 @@ TEST(TRcTbSetupFine, CoarseStepsAndMissingScales)
     EXPECT_EQ(TRcTbSetupFine::DefaultSamplingFreq, rig.client.Double("samplingFreq"));
     EXPECT_EQ(5e-9, rig.setups.tb->GetSampInterval(RcView::Coherent));
     EXPECT_EQ(0.0, rig.setups.Fine().GetVCOSettings().scale.maxFreq) << "no record read";
+}
+
+// The board's clock limits (1 kHz and 10 kHz) are whole frequencies in any
+// rounding mode of the calling program: the scales that start and end on
+// them stay, and the slowest and fastest requests reach them.
+TEST(TRcTbSetupFine, TheScalesOnTheClockLimitsStayInEveryRoundingMode)
+{
+    const GridScales scales(
+        {{{GridScale(1000, 2000, 10), GridScale(2000, 5000, 20), GridScale(5000, 10000, 50)}, {}, {}}});
+    for (const int mode : TestRoundingMode::Modes) {
+        const TestRoundingMode rounding(mode);
+        const auto desc = GridFineBoard();
+        GridRig rig(*desc, RcSetups::FineGrid);
+        rig.Ask(1.0);
+        EXPECT_EQ(1000.0, rig.client.Double("samplingFreq")) << TestRoundingMode::Name(mode);
+        rig.Ask(1.0 / 1012.0);
+        EXPECT_NEAR(1010.0, rig.client.Double("samplingFreq"), 1e-9) << TestRoundingMode::Name(mode);
+        rig.Ask(0.0);
+        EXPECT_EQ(10000.0, rig.client.Double("samplingFreq")) << TestRoundingMode::Name(mode);
+        EXPECT_EQ(10000.0, rig.setups.Fine().GetVCOSettings().scale.maxFreq) << TestRoundingMode::Name(mode);
+    }
 }
 
 } // namespace

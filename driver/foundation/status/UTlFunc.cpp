@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <utility>
@@ -108,6 +109,21 @@ double UTlFunc::WholeStepsDown(double quotient)
 {
     const double nearest = std::round(quotient);
     return std::fabs(quotient - nearest) <= 1e-12 * std::fabs(nearest) ? nearest : std::floor(quotient);
+}
+
+double UTlFunc::TimesPowerOfTen(double value, int32_t exponent)
+{
+    constexpr int32_t LargestExactPower = 22;
+    if (exponent < -LargestExactPower || exponent > LargestExactPower) {
+        return value * std::pow(10.0, exponent);
+    }
+    double power = 1.0;
+    for (int32_t i = 0; i < std::abs(exponent); ++i) {
+        power *= 10.0;
+    }
+    // A negative power is the nearest double of the inverse, as pow gives
+    // it when rounding to nearest.
+    return exponent >= 0 ? value * power : value * (1.0 / power);
 }
 
 int8_t UTlFunc::RoundClip_f64Tos8(double value)

@@ -31,6 +31,13 @@ public:
     // be negative (a delay before the trigger): within a relative 1e-12 of a
     // whole number it is that number, else its floor.
     static double WholeStepsDown(double quotient);
+    // A value times ten to a power (a mantissa and exponent read from an
+    // EEPROM). pow misses exact powers of ten by one unit in the last place
+    // outside rounding to nearest, which the caller's program may have
+    // chosen: 1000 would read as 999.9999999999999 or 1000.0000000000001.
+    // The powers up to 1e22 are exact doubles and their products of tens
+    // are exact in every rounding mode.
+    static double TimesPowerOfTen(double value, int32_t exponent);
 
     static int8_t Clip_s32Tos8(const int32_t& value);
     static uint8_t Clip_s32Tou8(const int32_t& value);

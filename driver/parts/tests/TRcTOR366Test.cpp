@@ -10,6 +10,7 @@
 #include "TRcTOR366.h"
 #include "TestPartsDesc.h"
 #include "TestRcSetups.h"
+#include "TestRoundingMode.h"
 #include "TestTraceDevice.h"
 #include "UTlAttrList.h"
 
@@ -291,6 +292,31 @@ TEST(TRcTOR366, TheTimeCounterExtendsAcrossItsWrap)
         (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | static_cast<uint32_t>(low);
     const uint64_t period = 1000;
     EXPECT_EQ((4096ull + 3 - 4095) * (1ull << 32) * period, second - first) << "4096 x 2^32 counts added";
+}
+
+// The configurations work the period out as clock cycles over a frequency
+// (64 cycles of 500 MHz, 32 of 2 GHz) in the rounding mode of the calling
+// program; a quotient a rounding below a whole picosecond is still that
+// picosecond.
+TEST(TRcTOR366, TheTimeStampPeriodIsWholePicosecondsInEveryRoundingMode)
+{
+    struct Case
+    {
+        double cycles;
+        double frequency;
+        int64_t periodPs;
+    };
+    for (const Case& c : {Case{64.0, 5e8, 128000}, Case{32.0, 2e9, 16000}}) {
+        for (const int mode : TestRoundingMode::Modes) {
+            const TestRoundingMode rounding(mode);
+            Tor366Rig rig;
+            rig.setup->conf.values.useTDC = true;
+            const volatile double cycles = c.cycles;
+            rig.setup->conf.values.tStampPeriod = cycles / c.frequency;
+            rig.Configure();
+            EXPECT_EQ(c.periodPs, rig.tor->GetTsPeriodPs()) << TestRoundingMode::Name(mode);
+        }
+    }
 }
 
 TEST(TRcTOR366, InternalDeviceIOChecksItsBounds)

@@ -16,6 +16,7 @@
 #include "TestIniFile.h"
 #include "TestPartsDesc.h"
 #include "TestRcSetups.h"
+#include "TestRoundingMode.h"
 #include "TestTraceDevice.h"
 #include "UTlAttrCoherentDouble.h"
 #include "UTlAttrList.h"
@@ -745,6 +746,31 @@ TEST_F(Tor866Trigger, TimeStampWrapsWhenTheHighWordFalls)
     EXPECT_EQ(Extract(Descriptor(100, 4), 2).high, 1 << 16);
     ASSERT_EQ(Chip(0).ResetTimeStamps().GetCode(), VI_SUCCESS);
     EXPECT_EQ(Extract(Descriptor(100, 4), 0).high, 0);
+}
+
+// The configurations work the period out as clock cycles over a frequency
+// (64 cycles of 500 MHz, 32 of 2 GHz) in the rounding mode of the calling
+// program; a quotient a rounding below a whole picosecond is still that
+// picosecond.
+TEST_F(Tor866Trigger, TheTimeStampPeriodIsWholePicosecondsInEveryRoundingMode)
+{
+    struct Case
+    {
+        double cycles;
+        double frequency;
+        int32_t periodPs;
+    };
+    for (const Case& c : {Case{64.0, 5e8, 128000}, Case{32.0, 2e9, 16000}}) {
+        for (const int mode : TestRoundingMode::Modes) {
+            const TestRoundingMode rounding(mode);
+            const volatile double cycles = c.cycles;
+            Setups().conf.values.tStampPeriod = cycles / c.frequency;
+            NewSetup(0);
+            ASSERT_EQ(Chip(0).ResetTimeStamps().GetCode(), VI_SUCCESS);
+            EXPECT_EQ(Extract(Descriptor(100, 0, 3), 0).low, 3 * c.periodPs)
+                << c.periodPs << " " << TestRoundingMode::Name(mode);
+        }
+    }
 }
 
 TEST_F(Tor866Trigger, SegmentsPastTheStopAnswerTheirDepth)

@@ -330,8 +330,11 @@ TRcAveragerSegDescBrisa TRcAveragerCntrlBrisa::Descriptor(uint32_t w0, uint32_t 
 {
     const uint64_t counter = (uint64_t{w1 & 0xFFFF} << 32) | w0;
     TRcAveragerSegDescBrisa descriptor;
+    // The period is worked out in the caller's rounding mode: one a rounding
+    // below a whole picosecond is that picosecond, not the one before.
     descriptor.timeStampPs =
-        counter * static_cast<uint64_t>(UTlFunc::TruncOrZero_f64Tos64(m_tStampPeriod * 1e12));
+        counter *
+        static_cast<uint64_t>(UTlFunc::TruncOrZero_f64Tos64(UTlFunc::WholeSteps(m_tStampPeriod * 1e12)));
     descriptor.status = static_cast<uint8_t>((w1 >> 16) & 0xFF);
     return descriptor;
 }

@@ -310,7 +310,9 @@ DDrStatus TRcTOR166::ConfFull(HW_ListExec& list, const TRcInstrSetup& setup, con
     GetRegister(DescriptorCurrentAddr).SetVal(static_cast<uint32_t>(m_descFirstAddr) * 16);
     Write(list, GetRegister(PreTriggerCounter), static_cast<uint32_t>(conf.GetTorPreTrigPerTOR()));
     Write(list, GetRegister(PostTriggerCounter), static_cast<uint32_t>(conf.GetTorPostTrigPerTOR()));
-    m_tStampPeriodPs = UTlFunc::TruncOrZero_f64Tos64(conf.GetTStampPeriod() * 1e12);
+    // Worked out in the caller's rounding mode: a period a rounding below a
+    // whole picosecond is that picosecond, not the one before.
+    m_tStampPeriodPs = UTlFunc::TruncOrZero_f64Tos64(UTlFunc::WholeSteps(conf.GetTStampPeriod() * 1e12));
     return DDrStatus();
 }
 

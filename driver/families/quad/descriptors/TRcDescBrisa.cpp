@@ -8,6 +8,7 @@
 #include "MvModelOption.h"
 #include "TRcTOR166.h"
 #include "UTlCrt.h"
+#include "UTlFunc.h"
 
 namespace {
 
@@ -391,12 +392,12 @@ uint64_t TRcDescBrisa::GetMemDepthPerChanInSamples(const AcqMode&, const AcqMode
 
 double TRcDescBrisa::GetIntCkMaxFreq() const
 {
-    return IsVersionBelow2() ? 4e9 : m_maxFrqm.Get() * std::pow(10.0, m_maxFrqe.Get());
+    return IsVersionBelow2() ? 4e9 : UTlFunc::TimesPowerOfTen(m_maxFrqm.Get(), m_maxFrqe.Get());
 }
 
 double TRcDescBrisa::GetIntCkMinFreq() const
 {
-    return IsVersionBelow2() ? 100.0 : m_minFrqm.Get() * std::pow(10.0, m_minFrqe.Get());
+    return IsVersionBelow2() ? 100.0 : UTlFunc::TimesPowerOfTen(m_minFrqm.Get(), m_minFrqe.Get());
 }
 
 const std::vector<TRcFreqScale>& TRcDescBrisa::GetIntCkScale(const MvCombineFactor& factor,

@@ -15,6 +15,7 @@
 #include "TestRcBoardConf.h"
 #include "TestRcDescField.h"
 #include "TestRcSetupBoard.h"
+#include "TestRoundingMode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -256,6 +257,34 @@ TEST_F(AveragerRig, PeakTdcDescriptorTimeStamp)
     EXPECT_EQ(descriptor[0].status, 0xAB);
     EXPECT_EQ(cntrl.ReadSegDescPeakTDC(0, 2, descriptor).GetCode(), MORVANE_ERROR_NBR_SEG);
     EXPECT_EQ(cntrl.ReadSegDescAvg(0, 1, descriptor).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+// The configurations work the period out as clock cycles over a frequency
+// (64 cycles of 500 MHz, 32 of 2 GHz) in the rounding mode of the calling
+// program; a quotient a rounding below a whole picosecond is still that
+// picosecond.
+TEST_F(AveragerRig, PeakTdcTimeStampsInWholePicosecondsInEveryRoundingMode)
+{
+    struct Case
+    {
+        double cycles;
+        double frequency;
+        uint64_t periodPs;
+    };
+    Mode(TRcAveragerCntrlBrisa::ModePeakTDC);
+    for (const Case& c : {Case{64.0, 5e8, 128000}, Case{32.0, 2e9, 16000}}) {
+        for (const int mode : TestRoundingMode::Modes) {
+            const TestRoundingMode rounding(mode);
+            const volatile double cycles = c.cycles;
+            conf.values.tStampPeriod = cycles / c.frequency;
+            Configure();
+            device.Script(Address(TRcFpgaFirmwareBrisa::PTdcDescriptor1), {1000});
+            device.Script(Address(TRcFpgaFirmwareBrisa::PTdcDescriptor2), {0x00AB0000});
+            TRcAveragerSegDescBrisa descriptor[1];
+            ASSERT_EQ(cntrl.ReadSegDescPeakTDC(0, 1, descriptor).GetCode(), VI_SUCCESS);
+            EXPECT_EQ(descriptor[0].timeStampPs, 1000 * c.periodPs) << TestRoundingMode::Name(mode);
+        }
+    }
 }
 
 // An averaged segment's descriptor: the 48-bit counter of its two words

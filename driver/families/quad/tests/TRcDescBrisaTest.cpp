@@ -3,6 +3,7 @@
 #include "MvModelOption.h"
 #include "TRcDescBrisa.h"
 #include "TRcFamilyQuad.h"
+#include "TestRoundingMode.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,18 @@ TEST_F(TRcDescBrisaTest, ModesAndReadsFollowTheFamilyTables)
             EXPECT_EQ(desc->GetReadTypeSupported(c.mode, c.read, type), c.types[static_cast<size_t>(type)])
                 << c.mode << " " << c.read << " " << type;
         }
+    }
+}
+
+// The clock limits come from a mantissa and a power of ten: whole
+// frequencies whatever the rounding mode of the calling program.
+TEST_F(TRcDescBrisaTest, ClockLimitsAreWholeInEveryRoundingMode)
+{
+    for (const int mode : TestRoundingMode::Modes) {
+        const TestRoundingMode rounding(mode);
+        const auto desc = Built(87, {});
+        EXPECT_EQ(desc->GetIntCkMinFreq(), 100.0) << TestRoundingMode::Name(mode);
+        EXPECT_EQ(desc->GetIntCkMaxFreq(), 4e9) << TestRoundingMode::Name(mode);
     }
 }
 

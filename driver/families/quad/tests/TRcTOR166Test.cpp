@@ -10,6 +10,7 @@
 #include "TestIniFile.h"
 #include "TestPartsDesc.h"
 #include "TestRcSetups.h"
+#include "TestRoundingMode.h"
 
 #include <array>
 #include <cmath>
@@ -304,6 +305,29 @@ TEST_F(Tor166Rig, TriggerPointsBeforeTheFirstConfigurationAreZero)
     EXPECT_EQ(position, 0.0);
     EXPECT_EQ(low, 0);
     EXPECT_EQ(high, 0);
+}
+
+// The configurations work the period out as clock cycles over a frequency
+// (64 cycles of 500 MHz, 32 of 2 GHz) in the rounding mode of the calling
+// program; a quotient a rounding below a whole picosecond is still that
+// picosecond.
+TEST_F(Tor166Rig, TheTimeStampPeriodIsWholePicosecondsInEveryRoundingMode)
+{
+    struct Case
+    {
+        double cycles;
+        double frequency;
+        int64_t periodPs;
+    };
+    for (const Case& c : {Case{64.0, 5e8, 128000}, Case{32.0, 2e9, 16000}}) {
+        for (const int mode : TestRoundingMode::Modes) {
+            const TestRoundingMode rounding(mode);
+            const volatile double cycles = c.cycles;
+            Setups().conf.values.tStampPeriod = cycles / c.frequency;
+            Configure(Tor());
+            EXPECT_EQ(c.periodPs, Tor().GetTStampPeriodPs()) << TestRoundingMode::Name(mode);
+        }
+    }
 }
 
 // After a configuration: the trigger line in samples plus the whole samples

@@ -1,12 +1,12 @@
 #include "TRcDescGLT9006.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "DDrModel.h"
 #include "DDrModelList.h"
 #include "MvModelOption.h"
 #include "UTlCrt.h"
+#include "UTlFunc.h"
 
 namespace {
 
@@ -244,12 +244,12 @@ int32_t TRcDescGLT9006::GetMaxChannelCombination() const
 
 double TRcDescGLT9006::GetIntCkMaxFreq() const
 {
-    return m_maxFrqm.Get() * std::pow(10.0, m_maxFrqe.Get());
+    return UTlFunc::TimesPowerOfTen(m_maxFrqm.Get(), m_maxFrqe.Get());
 }
 
 double TRcDescGLT9006::GetIntCkMinFreq() const
 {
-    return m_minFrqm.Get() * std::pow(10.0, m_minFrqe.Get());
+    return UTlFunc::TimesPowerOfTen(m_minFrqm.Get(), m_minFrqe.Get());
 }
 
 size_t TRcDescGLT9006::FactorIndex(const MvCombineFactor& factor)

@@ -3,6 +3,7 @@
 #include "MvModelOption.h"
 #include "TRcDescGLT9006.h"
 #include "TRcFamilySb2.h"
+#include "TestRoundingMode.h"
 
 #include <gtest/gtest.h>
 
@@ -388,6 +389,18 @@ TEST_F(TRcDescGLT9006Test, SameVersionOnlyWithinTheFamily)
     EXPECT_FALSE(desc->IsSameVersion(*Decoded(image)));
     desc->AddOption(DDrModelList::GetOption(21));
     EXPECT_FALSE(desc->IsOptionPresent(DDrModelList::GetOption(21)));
+}
+
+// The clock limits come from a mantissa and a power of ten: whole
+// frequencies whatever the rounding mode of the calling program.
+TEST_F(TRcDescGLT9006Test, ClockLimitsAreWholeInEveryRoundingMode)
+{
+    for (const int mode : TestRoundingMode::Modes) {
+        const TestRoundingMode rounding(mode);
+        const auto desc = Decoded(GoldenImage());
+        EXPECT_EQ(desc->GetIntCkMaxFreq(), 4e9) << TestRoundingMode::Name(mode);
+        EXPECT_EQ(desc->GetIntCkMinFreq(), 100.0) << TestRoundingMode::Name(mode);
+    }
 }
 
 } // namespace glt9006_desc_test
