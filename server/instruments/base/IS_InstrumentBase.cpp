@@ -11,6 +11,7 @@
 #include "IS_InstrumentStateBase.h"
 #include "IS_MemoryManager.h"
 #include "IS_RoundToDigits.h"
+#include "IS_ServiceReply.h"
 #include "IS_StateMachineBase.h"
 #include "IS_Status.h"
 #include "IS_TrSrcInfo.h"
@@ -138,8 +139,10 @@ IS_InstrumentBase::IS_InstrumentBase(std::unique_ptr<IS_IdentityBase> identity)
         throw Z_Exception(text.toLatin1().constData(), IS_Status::MissingIdentity, __FILE__, __LINE__);
     }
     m_handle = m_identity->DriverHandle();
-    m_emitter = std::make_unique<MV_StatusEmitter>(
-        QStringLiteral("%1 %2").arg(ToQString(m_identity->Model())).arg(m_identity->SerialNumber()));
+    // One substitution: a model text holding "%1" would take the serial
+    // number in a second one.
+    m_emitter = std::make_unique<MV_StatusEmitter>(QStringLiteral("%1 %2").arg(
+        ToQString(m_identity->Model()), QString::number(m_identity->SerialNumber())));
     IS_Collector::instance()->AddSource(m_emitter.get(), MV_StatusCollector::Everything);
     QString home = QDir::homePath();
     if (!home.endsWith(QLatin1Char('/')) && !home.endsWith(QLatin1Char('\\'))) {
@@ -172,9 +175,15 @@ void IS_InstrumentBase::SetDataDirectoryPath(const QString& path)
     m_dataDirectory = std::move(directory);
 }
 
+// The message holds the instrument's texts (the user's name, the model the
+// instrument gives): its brackets are escaped, as in every reply, so that
+// they do not end the message where the clients read it back.
 QString IS_InstrumentBase::Reply(const char* kind, int32_t status, const QString& message)
 {
-    return QStringLiteral("[%1=[status=%2][msg=\"%3\"]]").arg(QLatin1String(kind)).arg(status).arg(message);
+    return QStringLiteral("[%1=[status=%2][msg=\"%3\"]]")
+        .arg(QLatin1String(kind))
+        .arg(status)
+        .arg(IS_ServiceReply::Escaped(message));
 }
 
 void IS_InstrumentBase::ReportError(const QString& text) const

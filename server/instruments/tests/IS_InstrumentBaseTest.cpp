@@ -13,6 +13,7 @@
 #include "MV_StatusEmitter.h"
 #include "ProbeInstrument.h"
 #include "RecordingSettings.h"
+#include "ScriptedIdentity.h"
 #include "ServerFixture.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
@@ -101,6 +102,24 @@ TEST_F(IS_InstrumentBaseTest, ANewInstrumentHasTheDocumentedDefaults)
     EXPECT_EQ(data, QString::fromLatin1(probe->DataDirectoryPath().Data()));
     EXPECT_TRUE(QDir(data).exists());
     EXPECT_EQ(QStringLiteral("PROBE 4242"), probe->Emitter()->objectName());
+}
+
+// The model is the text the instrument or its driver gives: what looks like
+// a placeholder in it stays in the name of its log lines.
+TEST_F(IS_InstrumentBaseTest, TheLogLinesNameTheModelAsItStands)
+{
+    for (const char* model : {"M%1", "%2x", "A%1%2", "50%"}) {
+        SCOPED_TRACE(model);
+        ScriptedIdentity::Record record;
+        record.serialNumber = 7;
+        record.model = model;
+        ScriptedInstrument instrument(std::make_unique<ScriptedIdentity>(record));
+        const QString name = QStringLiteral("%1 7").arg(QLatin1String(model));
+        EXPECT_EQ(name, instrument.Emitter()->objectName());
+        TakeLines();
+        instrument.Emitter()->Info(QStringLiteral("hello"));
+        EXPECT_EQ(QStringList{QStringLiteral("hello\t") + name}, TakeLines());
+    }
 }
 
 TEST_F(IS_InstrumentBaseTest, SwitchingStateMachines)

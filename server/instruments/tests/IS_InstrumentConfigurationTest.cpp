@@ -261,6 +261,37 @@ TEST_F(IS_InstrumentConfigurationTest, TheReplyNamesTheInstrumentAsItsNameStands
         << warning.toStdString();
 }
 
+// The reply is a property text that the clients read back: brackets in the
+// user's name must not end its message, nor make the text unreadable, and
+// a configuration that went through must not read as a failure.
+TEST_F(IS_InstrumentConfigurationTest, TheReplyReadsBackWithTheNameAsItStands)
+{
+    for (const char* name : {"Lab [A]", "]", "[x=1]", "a\\]b", "Rack 2 [left", "\"quoted\""}) {
+        SCOPED_TRACE(name);
+        probe->Identity().SetNameText(Z_String(name));
+        const QString reply = Configure("[a=1]");
+        std::unique_ptr<Z_Property> tree;
+        try {
+            tree = Z_Property::FromText(reply.toLatin1().constData());
+        } catch (const Z_Exception& exception) {
+            ADD_FAILURE() << exception.ErrorMessage().Data() << " in " << reply.toStdString();
+            continue;
+        }
+        ASSERT_NE(tree, nullptr) << reply.toStdString();
+        EXPECT_NE(tree->MetaProperty("info", -1), nullptr) << reply.toStdString();
+        const int32_t* status = tree->FindInteger("status");
+        ASSERT_NE(status, nullptr) << reply.toStdString();
+        EXPECT_EQ(*status, 0);
+        const Z_String* message = tree->FindString("msg");
+        ASSERT_NE(message, nullptr) << reply.toStdString();
+        EXPECT_TRUE(
+            QString::fromLatin1(message->Data())
+                .startsWith(QStringLiteral("PROBE 4242 (%1) configured: 0 channels, 1 attributes set (")
+                                .arg(QLatin1String(name))))
+            << message->Data();
+    }
+}
+
 TEST_F(IS_InstrumentConfigurationTest, AConfigurationIsTheNewReference)
 {
     int32_t seen = 0;
