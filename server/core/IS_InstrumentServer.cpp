@@ -821,8 +821,12 @@ QString IS_InstrumentServer::GetAttribute(int32_t id, const QString& name)
         return reply;
     }
     if (instrument->IsMachineBusy()) {
+        // A failed read answers the whole text "error" or "n/a" (or the
+        // look-up's error form): a value whose text only holds those words
+        // is the value.
         const QString stored = StoredAttributeValue(id, name);
-        if (stored.contains(QLatin1String("error")) || stored.contains(QLatin1String("n/a"))) {
+        if (stored == QLatin1String("error") || stored == QLatin1String("n/a") ||
+            stored.startsWith(QLatin1String("[error="))) {
             return IS_ServiceReply::Error(Signed(IS_Status::InstrumentBusy),
                                           tr("Cannot access instrument while busy."));
         }

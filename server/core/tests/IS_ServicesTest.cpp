@@ -92,6 +92,23 @@ TEST_F(IS_ServicesTest, ABusyInstrumentRefusesLookupsWithItsCommandButStillAnswe
     EXPECT_EQ((QStringList{"a"}), names);
 }
 
+// While busy the stored value answers; only a read that failed ("error",
+// "n/a") gives the busy error, not a value whose text holds those words.
+TEST_F(IS_ServicesTest, ABusyInstrumentAnswersStoredTextsThatHoldTheFailureWords)
+{
+    const QStringList texts = {QStringLiteral("error budget run"), QStringLiteral("/data/errors"),
+                               QStringLiteral("Terror"), QStringLiteral("Lan/a"), QStringLiteral("n/a b")};
+    for (qsizetype index = 0; index < texts.size(); ++index) {
+        first->Scripted().attributes[QStringLiteral("t%1").arg(index)] = texts[index];
+    }
+    first->Machine().SetBusy(true);
+    for (qsizetype index = 0; index < texts.size(); ++index) {
+        EXPECT_EQ(texts[index], server->GetAttribute(0, QStringLiteral("t%1").arg(index)));
+    }
+    EXPECT_EQ(QStringLiteral("[error=[status=-2146817783][msg=\"Cannot access instrument while busy.\"]]"),
+              server->GetAttribute(0, QStringLiteral("missing")));
+}
+
 TEST_F(IS_ServicesTest, AttributeServicesReadWriteAndReport)
 {
     first->Scripted().attributes = {{QStringLiteral("a"), QStringLiteral("1")},
