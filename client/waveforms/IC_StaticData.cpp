@@ -159,9 +159,14 @@ void IC_StaticData::TakeNumbers()
         m_channel = file.channel;
         return;
     }
+    // A file's identifier that the pattern does not take (a serial number of
+    // the header that is not all digits, a path with a character the
+    // pattern leaves out) has its path in section 1: the number and the
+    // channel follow it.
     const QStringList sections = m_identifier.split(QStringLiteral("::"));
-    m_instrument = sections.value(1).toUInt();
-    m_channel = QString(sections.value(2)).remove(QStringLiteral("ch")).toUInt();
+    const qsizetype first = m_identifier.contains(QLatin1String(IC_TraceIdentifier::FilePrefix)) ? 2 : 1;
+    m_instrument = sections.value(first).toUInt();
+    m_channel = QString(sections.value(first + 1)).remove(QStringLiteral("ch")).toUInt();
 }
 
 QString IC_StaticData::LoadFromROM(const QString& path, int32_t channel, bool byIndex, int32_t acquisition)

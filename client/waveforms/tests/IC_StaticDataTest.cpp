@@ -1,4 +1,5 @@
 #include "ChildTempFolder.h"
+#include "DigitizerTestFile.h"
 #include "ExternalTool.h"
 #include "FileSizeLimit.h"
 #include "Hdf5Craft.h"
@@ -382,6 +383,56 @@ TEST(IC_StaticData, SavingFollowsTheFileNameAndLoadingReadsItBack)
               StaticDataError("Format not supported"));
     EXPECT_TRUE(empty.LoadFromROM(folder.PathOf(QStringLiteral("missing.h5")), 1, false, 1)
                     .startsWith(QStringLiteral("[error=[status=-2146799615]")));
+}
+
+// A file's identifier is cut at "::" when the file pattern does not take it
+// (a serial number of the header that is not all digits, a path with a
+// character the pattern leaves out): its number and channel are still the
+// sections after the path, and the channel loaded is the one asked for.
+TEST(IC_StaticData, AFileOutsideTheIdentifierPatternLoadsTheChannelAskedFor)
+{
+    struct Case
+    {
+        const char* name;
+        const char* serial;
+    };
+    const Case cases[] = {{"plain.h5", "1"}, {"serial.h5", "SN1234"}, {"what?.h5", "1"},
+                          {"a|b.h5", "2"},   {"say \"x\".h5", "1"},   {"<c>.h5", "SN7"}};
+    TestFolder folder;
+    DigitizerTestFile file;
+    file.channels = {1, 2};
+    file.acquisitions = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.PathOf(QString::fromLatin1(c.name));
+        {
+            MVP_FileStorageHDF5 storage(path, true);
+            ASSERT_TRUE(storage.IsValid());
+            ASSERT_EQ(storage.WriteHeader(QLatin1String(c.serial), 2, 1, file.Descriptor(1, 1)), QString());
+            for (const int channel : file.channels) {
+                ASSERT_EQ(storage.WriteChannelHeader(channel, file.Descriptor(channel, 1)), QString());
+                ASSERT_EQ(file.WriteChannel(storage, 1, channel), QString());
+            }
+        }
+        for (const int channel : file.channels) {
+            IC_StaticData loaded;
+            const QString expected =
+                QStringLiteral("FILE::%1::%2::ch%3").arg(path, QLatin1String(c.serial)).arg(channel);
+            const QString read = loaded.LoadFromROM(path, channel, false, 1);
+            EXPECT_EQ(read, expected) << channel;
+            EXPECT_EQ(loaded.ChannelNumber(), static_cast<uint32_t>(channel));
+            if (read != expected || loaded.SegmentCount() != file.segments) {
+                continue;
+            }
+            for (int segment = 0; segment < file.segments; ++segment) {
+                for (int k = 0; k < file.samples; ++k) {
+                    EXPECT_EQ(file.Get(loaded.Samples(segment) + k * file.sampleSize),
+                              file.Stored(1, channel, segment, k))
+                        << channel << " " << segment << " " << k;
+                }
+            }
+        }
+    }
 }
 
 // The server's plain data arrays (a time-to-digital converter's channels)
