@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SC_InstrumentSetup.h"
+#include "SC_Text.h"
 #include "SC_TriggerSetup.h"
 
 #include <QString>
@@ -65,9 +66,12 @@ public:
         return setup;
     }
 
+    // A setup's name becomes a node name in the configurations written to
+    // the server and to files: a name that would not read back as itself
+    // is refused like a name already taken.
     void Rename(const QString& oldName, const QString& newName)
     {
-        if (FindByName(newName) != nullptr) {
+        if (!SC_IsNodeName(newName) || FindByName(newName) != nullptr) {
             return;
         }
         if (T* setup = FindByName(oldName); setup != nullptr) {

@@ -24,6 +24,15 @@ inline QString SC_QText(const Z_String& text)
     throw Z_Exception(SC_ZText(message), code);
 }
 
+// Whether a text can name a node of a tree and be read back as that name:
+// the bracket text ends a name at the first "=", holds no bracket in it and
+// drops the white space around it.
+inline bool SC_IsNodeName(const QString& name)
+{
+    return !name.contains(QLatin1Char('=')) && !name.contains(QLatin1Char('[')) &&
+           !name.contains(QLatin1Char(']')) && name.trimmed() == name;
+}
+
 // The tree of a text; null for a text without a property or with bad syntax.
 inline std::unique_ptr<Z_Property> SC_TreeOrNull(const QString& text)
 {

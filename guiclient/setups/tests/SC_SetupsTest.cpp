@@ -304,6 +304,55 @@ TEST_F(SetupsTest, RemovalRefusesPartsInUseAndRenameMarksTheUserChange)
     EXPECT_EQ(Manager().Count(QStringLiteral("SC_TimebaseSetup")), 0);
 }
 
+// A renamed setup is written under its new name into the configurations
+// sent to the server and saved in files; a name that the bracket text
+// cannot carry would come back as another tree, or as none.
+TEST_F(SetupsTest, ARenamedSetupReadsBackFromItsWrittenConfiguration)
+{
+    struct Case
+    {
+        const char* name;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"Gain 2 V", true},  {"v1.2", true},   {"50%1", true},   {"a\\b", true},   {"Gain=2", false},
+        {"[50 Ohm]", false}, {"Ch1 ]", false}, {" Fast", false}, {"Fast ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SC_SetupManager::Destroy();
+        SC_InstrumentSetup* setup = Instantiate(fourChannels);
+        const QString name = QLatin1String(c.name);
+        Manager().Rename(QStringLiteral("SC_InstrumentSetup"), QStringLiteral("I"), name);
+        Manager().Rename(QStringLiteral("SC_ChannelSetup"), QStringLiteral("C"), name);
+        EXPECT_EQ(setup->Name() == name, c.taken);
+        EXPECT_EQ(setup->ChannelSetupName(1) == name, c.taken);
+        const QString instrumentName = setup->Name();
+        const QString channelName = setup->ChannelSetupName(1);
+        Z_Property top("top");
+        setup->WriteInto(top, top);
+        const std::string text = Printed(*top.Children());
+
+        // Read in a fresh manager, as after a restart: nothing is held
+        // that the text does not give.
+        SC_SetupManager::Destroy();
+        try {
+            const SC_InstrumentSetup* again = Instantiate(text.c_str());
+            if (again == nullptr) {
+                ADD_FAILURE() << "no setup read from\n" << text;
+                continue;
+            }
+            EXPECT_EQ(again->Name(), instrumentName) << text;
+            EXPECT_EQ(again->ChannelCount(), 4) << text;
+            for (int32_t position = 1; position <= 4; ++position) {
+                EXPECT_EQ(again->ChannelSetupName(position), channelName) << text;
+            }
+        } catch (const Z_Exception& exception) {
+            ADD_FAILURE() << exception.ErrorMessage().Data() << "\n" << text;
+        }
+    }
+}
+
 // Each part class is looked up among the parts of its own kind only.
 TEST_F(SetupsTest, AnInstrumentSetupReferencesItsPartsByClassAndName)
 {
