@@ -50,7 +50,9 @@ DDrStatus DDrSimOptions::DecodeSimulatedOptionsString(const char* text)
         return result;
     }
     std::string work(text, strnlen(text, SimOptionsWorkSize - 1));
-    const char* const separators = " ,\t\n";
+    // A line may end with a carriage return, alone or before its line feed:
+    // left in a word, it makes the option name before it unknown.
+    const char* const separators = " ,\t\r\n";
     std::size_t start = work.find_first_not_of(separators);
     while (start != std::string::npos) {
         std::size_t const end = work.find_first_of(separators, start);

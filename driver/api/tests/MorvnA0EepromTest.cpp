@@ -236,6 +236,10 @@ TEST_F(MorvnA0EepromTest, AnImageBuiltFromAModelInterpretsBackToIt)
         {KV360, "AB1234", 0x3FFFFFFD, 0, "M2M, NoSuchOption", 0, "M2M",
          MORVANE_WARN_SIMOPTION_STRING_UNKNOWN},
         {KV360, "XY", 7, 5, "M2M NoZKBus", 5, "M2M", MORVANE_WARN_SIMOPTION_STRING_UNKNOWN},
+        // Option names written one per line by a program that ends its lines
+        // with a carriage return and a line feed, or a carriage return alone.
+        {KV360, "CR", 8, 6, "M2M\r\n", 6, "M2M", VI_SUCCESS},
+        {KV360, "CRONLY", 9, 4, "\rM8M\r", 4, "M8M", VI_SUCCESS},
         {KX858, "CH000", 42, 9, nullptr, -1, "", VI_SUCCESS},
     };
     for (const Row& row : rows) {

@@ -40,6 +40,7 @@ TEST(DDrSimOptions, DecodesKeywordsAndOptionNames)
         {"ZKBUSSIMNOCONNECT ZKBUSSIMNOTCONTIGUOUS", {true, false, true, true}, {}},
         {"ZkBusSimNoConnectAndMore", {true, false, true, false}, {}},
         {"SSR\tSSR\nPeakTDC,,ZKBus", {false, false, false, false}, {52, 71, 89}},
+        {"SSR\r\nPeakTDC\rZKBUSSIM\r\n", {true, false, false, false}, {71, 89}},
         {"", {false, false, false, false}, {}},
         {" ,\t\n ,", {false, false, false, false}, {}},
     };
