@@ -198,7 +198,11 @@ uint8_t DDrLogicDevCPLDProgVme1::VmeGetByte(UTlFile& file)
 {
     Progress();
     const int byte = file.fgetc();
-    return byte == EOF ? 0xFF : static_cast<uint8_t>(byte);
+    if (byte == EOF) {
+        m_ended = true;
+        return 0xFF;
+    }
+    return static_cast<uint8_t>(byte);
 }
 
 int32_t DDrLogicDevCPLDProgVme1::VmeDataSize(UTlFile& file)
@@ -267,6 +271,7 @@ void DDrLogicDevCPLDProgVme1::VmeData(UTlFile& file, std::vector<uint8_t>& buffe
             buffer[m / 2] |= m % 2 == 0 ? static_cast<uint8_t>(nibble << 4) : nibble;
         }
     }
+    m_fieldCut = m_fieldCut || m_ended;
 }
 
 uint8_t DDrLogicDevCPLDProgVme1::VmeDataCode(UTlFile& file)
@@ -310,9 +315,19 @@ void DDrLogicDevCPLDProgVme1::VmeDelay(int32_t value)
 
 DDrStatus DDrLogicDevCPLDProgVme1::VmeShift(UTlFile& file, bool instruction)
 {
+    // A file cut inside the length or a field of a shift holds no shift:
+    // the 0xFF read past its end would reach the device as its data (or
+    // as a length of 65535 bits of the former field) and the block's end
+    // would end the play as a success.
     m_shiftLength = VmeDataSize(file);
+    if (m_ended) {
+        return MORVANE_ERROR_VM_FILE_INVALID;
+    }
     m_shiftCompressed = !instruction && m_fileCompressed;
     m_pending = static_cast<int8_t>(VmeDataCode(file));
+    if (m_fieldCut) {
+        return MORVANE_ERROR_VM_FILE_INVALID;
+    }
     const int8_t pause = instruction ? PauseIR : PauseDR;
     const int8_t otherPause = instruction ? PauseDR : PauseIR;
     if (m_state == otherPause) {

@@ -70,4 +70,7 @@ private:
     bool m_shiftCompressed = true;
     bool m_compare = false;
     bool m_maskGiven = false;
+    // A read went past the end of the file; it did so inside a data field.
+    bool m_ended = false;
+    bool m_fieldCut = false;
 };

@@ -229,6 +229,56 @@ TEST_F(Vme1Test, BadFilesAndOpcodesAreInvalidAndLeaveThePortClosed)
     EXPECT_EQ(rig.FrontEndChain(9).Clocks(), 12u);
 }
 
+// A file cut inside a shift's length or one of its fields holds no shift:
+// the bytes past its end read as 0xFF, which the device must not get in
+// place of the data (or a length of 65535 bits of the former field), and
+// the play must not end as if the file had ended there. A block ended by
+// the end of the file, its fields whole, ends the play as an end byte does.
+TEST_F(Vme1Test, AFileCutInsideAShiftSendsNoneOfItAndIsInvalid)
+{
+    OwnVme file = Idle();
+    Instruction(file, JtagTap::IdCode).Byte(0x02).Word(32).Byte(0x03);
+    // The first end byte ends the block, the second the program.
+    Append(file, Field(0x12345678, 4)).Byte(0x00).Byte(0x00);
+    const std::vector<uint8_t> whole = file.bytes;
+    // The data shift: its opcode, length, field code, field and the ends.
+    const size_t shift = whole.size() - 10;
+    struct Cut
+    {
+        const char* what;
+        size_t kept;
+        int32_t expected;
+        size_t scans;
+    };
+    const Cut cuts[] = {
+        {"whole", whole.size(), VI_SUCCESS, 2},
+        {"before the data shift", shift, VI_SUCCESS, 1},
+        {"after its opcode", shift + 1, MORVANE_ERROR_VM_FILE_INVALID, 1},
+        {"inside its length", shift + 2, MORVANE_ERROR_VM_FILE_INVALID, 1},
+        {"after its field code", shift + 4, MORVANE_ERROR_VM_FILE_INVALID, 1},
+        {"after one byte of its field", shift + 5, MORVANE_ERROR_VM_FILE_INVALID, 1},
+        {"after three bytes of its field", shift + 7, MORVANE_ERROR_VM_FILE_INVALID, 1},
+        {"after its whole field", shift + 8, VI_SUCCESS, 2},
+    };
+    for (const Cut& cut : cuts) {
+        rig.MainChain().taps[0].ClearScans();
+        const std::vector<uint8_t> kept(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut.kept));
+        EXPECT_EQ(Play(kept).GetCode(), cut.expected) << cut.what;
+        EXPECT_EQ(Tap().Scans().size(), cut.scans) << cut.what;
+        if (Tap().Scans().size() != cut.scans) {
+            continue;
+        }
+        EXPECT_EQ(Value(Tap().Scans()[0].in), JtagTap::IdCode) << cut.what;
+        if (cut.scans == 2) {
+            EXPECT_EQ(Value(Tap().Scans()[1].in), 0x12345678u) << cut.what;
+        }
+        EXPECT_EQ(Tap().GetState(), State::TestLogicReset) << cut.what;
+        uint32_t word = 0;
+        rig.rig.modules[0]->ReadControl(0x6C, word);
+        EXPECT_EQ(word & ~pcimodel::PciModule::EepromDataOutBit, 0u) << cut.what;
+    }
+}
+
 // The file's state numbers in the TAP controller's states.
 const State Numbered[6] = {State::TestLogicReset, State::RunTestIdle, State::PauseIR,
                            State::PauseDR,        State::ShiftIR,     State::ShiftDR};
