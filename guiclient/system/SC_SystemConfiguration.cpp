@@ -1534,7 +1534,11 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
     }
     const QByteArray content = file.readAll();
     file.close();
-    std::unique_ptr<Z_Property> tree = Z_Property::FromText(content.constData());
+    // A file cut short would otherwise load its last setup without the
+    // fields after the cut and apply it, the instrument keeping its former
+    // values for them: it raises the reader's error, as any other syntax
+    // error of the file does.
+    std::unique_ptr<Z_Property> tree = Z_Property::FromWholeText(content.constData());
     if (tree == nullptr) {
         return FailLoad(path, SC_Status::NotConfigurationFile);
     }

@@ -32,7 +32,9 @@ std::unique_ptr<Z_Property> ReadTree(QFile& file)
     const QByteArray text = file.readAll();
     file.close();
     try {
-        return Z_Property::FromCStringPrivate(text.constData(), nullptr);
+        // A file cut short would otherwise simulate the entries before the
+        // cut, and a KX823 with one module for each one lost.
+        return Z_Property::FromWholeText(text.constData());
     } catch (const Z_Exception&) {
         return nullptr;
     }

@@ -150,6 +150,25 @@ TEST(Z_PropertyTextTest, TopLevelClosingBracketStopsReadingAndReportsWhere)
     EXPECT_EQ(end, whole + std::strlen(whole));
 }
 
+// A text that must be whole (a file, a request) is refused when it ends
+// with lists left open, which the plain reading closes at the end.
+TEST(Z_PropertyTextTest, AWholeTextEndsWithItsListsClosed)
+{
+    const char* const whole[] = {"[a=1][b=[c=2][d=[e='x']]]", "[a=1]] [b=[c=2", "junk [a=1] tail"};
+    for (const char* text : whole) {
+        const std::unique_ptr<Z_Property> read = Z_Property::FromWholeText(text);
+        ASSERT_NE(read, nullptr) << text;
+        EXPECT_EQ(WrittenProperty(*read), WrittenProperty(*Z_Property::FromText(text))) << text;
+    }
+    const char* const cut[] = {"[a=1][b=[c=2]", "[a=[b=[c=1]]", "[a=1][b=[c=2][d=[e='x']]"};
+    for (const char* text : cut) {
+        EXPECT_NE(Z_Property::FromText(text), nullptr) << text;
+        EXPECT_THROW(Z_Property::FromWholeText(text), Z_ErrorException) << text;
+    }
+    EXPECT_EQ(Z_Property::FromWholeText(nullptr), nullptr);
+    EXPECT_EQ(Z_Property::FromWholeText("no property here"), nullptr);
+}
+
 TEST(Z_PropertyTextTest, MemorySyntaxErrorsGiveTheirPosition)
 {
     const struct

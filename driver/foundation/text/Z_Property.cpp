@@ -353,6 +353,19 @@ std::unique_ptr<Z_Property> Z_Property::FromText(const char* text)
     return text != nullptr ? FromCStringPrivate(text, nullptr) : nullptr;
 }
 
+std::unique_ptr<Z_Property> Z_Property::FromWholeText(const char* text)
+{
+    std::unique_ptr<Z_Property> tree = FromText(text);
+    // A closing bracket behind a whole text ends the reading at its top
+    // level, and the '[' behind it is never read; behind a text left open,
+    // that bracket closes a list and the '[' begins a node that the end
+    // cuts, which raises the reader's syntax error.
+    if (tree) {
+        (void)FromText((std::string(text) + "][").c_str());
+    }
+    return tree;
+}
+
 std::ostream& operator<<(std::ostream& out, const Z_Property& property)
 {
     const bool hex = (out.flags() & std::ios_base::basefield) == std::ios_base::hex;

@@ -42,6 +42,10 @@ public:
     // Reading and writing the bracket text.
     static std::unique_ptr<Z_Property> FromCStringPrivate(const char* text, const char** end);
     static std::unique_ptr<Z_Property> FromText(const char* text);
+    // As FromText, for a text that must be whole: one that ends with lists
+    // left open (a file or a request cut short) raises the reader's syntax
+    // error instead of reading as if they were closed there.
+    static std::unique_ptr<Z_Property> FromWholeText(const char* text);
     friend std::ostream& operator<<(std::ostream& out, const Z_Property& property);
     Z_String& AsString(Z_String& out) const;
     size_t AsCString(char* buffer, size_t size, bool hex) const;

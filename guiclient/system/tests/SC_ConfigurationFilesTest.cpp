@@ -1138,4 +1138,67 @@ TEST_F(SC_SeveralConfigurationFilesTest, InstrumentsRunningLiveTakeTheirSavedSet
     }
 }
 
+// A file cut short, at any byte, configures nothing: what the parser read
+// before the cut would send the last setup without its later fields, so
+// the instrument would keep its former values for them.
+TEST_F(SC_ConfigurationFilesTest, AFileCutShortAtAnyByteConfiguresNothing)
+{
+    const QString path = PathOf(QStringLiteral("whole.MvConfig"));
+    QByteArray whole = StartAndSaveAll(path);
+    ASSERT_FALSE(whole.isEmpty());
+    while (whole.endsWith('\n')) {
+        whole.chop(1);
+    }
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+    const QStringList instruments = System().InstrumentNames();
+    const auto rename = [&] {
+        for (const QString& instrument : instruments) {
+            ASSERT_TRUE(System()
+                            .InstrumentConfiguration(instrument)
+                            ->SetAttrValue(QStringLiteral("name"), QStringLiteral("changed")));
+        }
+    };
+    const auto renamed = [&] {
+        for (const QString& instrument : instruments) {
+            QString name;
+            if (!System().AttributeValue(instrument, QStringLiteral("name"), name) ||
+                name != QStringLiteral("changed")) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // A cut between two top-level nodes (each begins a line with its '[')
+    // leaves whole nodes only, whose setups the manager still holds from the
+    // save: nothing in the text tells it from a shorter file.
+    const auto between = [&whole](qsizetype length) {
+        return whole.mid(length).startsWith("\n[") ||
+               (length > 0 && whole.at(length - 1) == '\n' && whole.at(length) == '[');
+    };
+    const QString cut = PathOf(QStringLiteral("cut.MvConfig"));
+    // Every byte of the last setups and a sample of the rest.
+    for (qsizetype length = 1; length < whole.size(); length += length < whole.size() - 1500 ? 13 : 1) {
+        if (between(length)) {
+            continue;
+        }
+        Write(cut, whole.left(length));
+        rename();
+        int32_t status = 0;
+        try {
+            status = System().LoadConfiguration(cut, nullptr);
+        } catch (const Z_Exception&) {
+            status = -1;
+        }
+        EXPECT_NE(status, 0) << "cut at " << length;
+        EXPECT_TRUE(renamed()) << "cut at " << length;
+    }
+    // The whole file loads with or without its last line end.
+    for (const QByteArray& complete : {whole, whole + "\n"}) {
+        Write(cut, complete);
+        rename();
+        EXPECT_EQ(System().LoadConfiguration(cut, nullptr), 0);
+        EXPECT_FALSE(renamed());
+    }
+}
+
 } // namespace

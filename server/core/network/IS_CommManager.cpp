@@ -94,17 +94,9 @@ QByteArray IS_CommManager::CommandReply(IS_SocketServer& socket)
     const char* body = socket.Body().constData();
     std::unique_ptr<Z_Property> request;
     try {
-        request = Z_Property::FromCStringPrivate(body, nullptr);
-        // The parser takes a text that ends with brackets left open as if
-        // they were closed there, so a request cut after one of its items
-        // would be served with the items before the cut: a configuration
-        // would be applied in part. A closing bracket behind a whole request
-        // ends the reading at its top level, and the '[' behind it is never
-        // read; in a request left open, that bracket closes an item and the
-        // '[' begins a new one, which the end of the text cuts.
-        if (request) {
-            (void)Z_Property::FromCStringPrivate((QByteArray(body) + "][").constData(), nullptr);
-        }
+        // A request cut after one of its items would otherwise be served
+        // with the items before the cut: a configuration applied in part.
+        request = Z_Property::FromWholeText(body);
     } catch (const Z_Exception& failure) {
         return IS_ServiceReply::Error(static_cast<int32_t>(failure.ErrorCode()),
                                       QString::fromUtf8(failure.ErrorMessage().Data()))

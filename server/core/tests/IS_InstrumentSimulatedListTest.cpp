@@ -149,3 +149,38 @@ TEST_F(IS_InstrumentSimulatedListTest, ADefaultFileThatCannotBeWrittenIsNotLeftB
     ASSERT_EQ(1, again.Definitions().size());
     EXPECT_EQ("KX823", again.Definitions().front().Name());
 }
+
+TEST_F(IS_InstrumentSimulatedListTest, AFileCutShortAtAnyByteSimulatesNoInstrument)
+{
+    Z_Property root("IS_Simulation");
+    root.AddProperty("n", int32_t{2});
+    Z_Property* first = root.AddProperty("instr1");
+    first->AddProperty("model", Z_String("JR596"));
+    first->AddProperty("options", Z_String(""));
+    first->AddProperty("nbModules", int32_t{2});
+    Z_Property* second = root.AddProperty("instr2");
+    second->AddProperty("model", Z_String("ZNT8966"));
+    second->AddProperty("options", Z_String("x"));
+    second->AddProperty("nbModules", int32_t{1});
+    Z_String text;
+    root.AsString(text);
+    const QByteArray whole(text.Data(), static_cast<qsizetype>(text.Length()));
+
+    // The whole file, with or without a last line end, lists both.
+    for (const QByteArray& complete : {whole, whole + "\n"}) {
+        const IS_InstrumentSimulatedList list(Write(complete));
+        EXPECT_TRUE(list.IsValid());
+        ASSERT_EQ(2, list.Definitions().size());
+        EXPECT_EQ("JR596", list.Definitions()[0].Name());
+        EXPECT_EQ(2, list.Definitions()[0].NbrModules());
+        EXPECT_EQ("ZNT8966", list.Definitions()[1].Name());
+    }
+    // A cut file is no list of the user's: simulating what was read before
+    // the cut would start other instruments (a KX823 in place of a missing
+    // entry, one module in place of a missing count).
+    for (qsizetype length = 0; length < whole.size(); ++length) {
+        const IS_InstrumentSimulatedList list(Write(whole.left(length)));
+        EXPECT_TRUE(list.Definitions().isEmpty()) << "cut at " << length;
+        EXPECT_FALSE(list.IsValid()) << "cut at " << length;
+    }
+}
