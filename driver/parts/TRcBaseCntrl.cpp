@@ -8,6 +8,8 @@
 #include "HW_Reg32BitWO.h"
 #include "UTlIniFile.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t BaseResetBit = 0x00020000;
@@ -171,7 +173,9 @@ bool TRcBaseCntrl::HasSARSupport(bool zkbusInUse) const
     return (capabilities & BaseSARBits) == BaseSARBits;
 }
 
+// A minimum below 0 asks for none: taken as unsigned it would make every
+// load sleep the longest a board sleeps, some 35 minutes.
 DDrSettlingTime TRcBaseCntrl::GetMinimalSettlingTime() const
 {
-    return DDrSettlingTime(static_cast<uint32_t>(s_minimalSettlingTime.load()));
+    return DDrSettlingTime(static_cast<uint32_t>(std::max(0, s_minimalSettlingTime.load())));
 }

@@ -627,12 +627,14 @@ namespace {
 
 // How long the server waits for a machine to stop: 2 s and the interrupt
 // time-out, which a machine waiting for the end of an acquisition may need
-// before it sees the request.
+// before it sees the request. The driver waits a negative time-out as 0 ms:
+// such a time-out takes nothing from the 2 s.
 double StopWaitSeconds()
 {
     constexpr double baseSeconds = 2.0;
-    return baseSeconds +
-           IS_Options::instance()->Value(QStringLiteral("Performance/IRQTimeout")).toDouble() / 1000.0;
+    const double irqTimeoutMs =
+        IS_Options::instance()->Value(QStringLiteral("Performance/IRQTimeout")).toDouble();
+    return baseSeconds + std::max(0.0, irqTimeoutMs) / 1000.0;
 }
 
 // Polls, one sleep apart, until the condition holds (true) or the seconds
@@ -1314,11 +1316,13 @@ void IS_InstrumentServer::slot_CalibrationProcessingTimer()
         }
     } else {
         m_calibrationRemainingMs -= 1000;
-        emit m_emitter->sig_progress(request.expectedMs - m_calibrationRemainingMs, QString());
+        const int64_t elapsedMs = int64_t{request.expectedMs} - m_calibrationRemainingMs;
+        emit m_emitter->sig_progress(
+            static_cast<int>(std::min<int64_t>(elapsedMs, std::numeric_limits<int>::max())), QString());
         // One substitution: the instrument's name is the user's text.
         emit sig_ServerTask(tr("Calibrating instrument %1 [%2]: %3 s remaining ...")
                                 .arg(Utf8(identity.Name()), QString::number(identity.SerialNumber()),
-                                     QString::number(std::max(m_calibrationRemainingMs / 1000, 1))));
+                                     QString::number(std::max<int64_t>(m_calibrationRemainingMs / 1000, 1))));
         if (!instrument.IsMachineBusy()) {
             EndCalibration(instrument, request);
         }

@@ -198,7 +198,8 @@ private:
     QString ChangeInstrument(int32_t id, const std::function<QString(IS_InstrumentBase&)>& operation,
                              Check check = Check::Lookup);
     // Stops the instrument and waits until its machine reads "Stop", at
-    // most 2000 ms plus "Performance/IRQTimeout"; false when it did not.
+    // most 2000 ms plus "Performance/IRQTimeout" (a negative one adds
+    // nothing); false when it did not.
     bool StopAndWait(IS_InstrumentBase& instrument);
     // Waits, as long as StopAndWait at most, until the instrument's machine
     // reads "idle" (or "hardware failure", where it rests).
@@ -234,7 +235,9 @@ private:
     QTimer m_calibrationTimer;
     QTimer* m_calibrationOnStartTimer = nullptr;
     bool m_calibrationRunning = false;
-    int32_t m_calibrationRemainingMs = 0;
+    // In 64 bits: it counts down a second at a time from a calibration time
+    // the driver may answer anywhere in 32.
+    int64_t m_calibrationRemainingMs = 0;
     QString m_hostName;
     QString m_hostAddress;
 };

@@ -570,6 +570,40 @@ TEST_F(MorvnD1StartOnTrigger, RecordsOfTenThousandSamplesAreAcquiredAndRead)
     }
 }
 
+// The driver's ini file gives the least settling time of a setup load; one
+// below 0 asks for none, as 0 does. A start sleeps its settling time (the
+// open here lets it sleep, on a clock that moves only when a wait sleeps)
+// as long as with 0, instead of for the 35 minutes the board clips a
+// negative minimum taken as 4294967295 microseconds to. The last file gives
+// 0 back to the modules opened after.
+TEST(MorvnD1MinimalSettlingTime, ANegativeMinimumAddsNoSleepToAStart)
+{
+    const TestWaitClock clock;
+    MvDrvLibrary::Register();
+    const auto startSleep = [](const std::string& minimum) {
+        MorvnD1_closeAll();
+        const TestTraceFile trace("TRCBASECNTRL_MINIMUMSETTLINGTIME_US=" + minimum + "\n");
+        ViSession handle = 0;
+        const ViStatus open =
+            MorvnD1_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,CalSim=1,Cal=0", &handle);
+        EXPECT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
+        const int64_t start = TestWaitClock::Slept();
+        EXPECT_EQ(MorvnD1_acquire(handle), VI_SUCCESS) << minimum;
+        const int64_t slept = TestWaitClock::Slept() - start;
+        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS) << minimum;
+        EXPECT_EQ(MorvnD1_closeAll(), VI_SUCCESS);
+        DDrIOInterface::Delete(false);
+        return slept;
+    };
+    const int64_t none = startSleep("0");
+    // The file is read: a minimum above the load's own settling is slept.
+    EXPECT_EQ(startSleep("5000000"), int64_t{5000000000});
+    for (const char* minimum : {"-1", "-1000", "-2147483648"}) {
+        EXPECT_EQ(startSleep(minimum), none) << minimum;
+    }
+    EXPECT_EQ(startSleep("0"), none);
+}
+
 // The simulated triggers on the test's wait clock, at the instrument's rate
 // until a moment (microseconds from now) from which none comes: an
 // acquisition that has not ended by then never ends.

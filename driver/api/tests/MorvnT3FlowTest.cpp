@@ -6,12 +6,14 @@
 #include "MissingTool.h"
 #include "MorvnT3Fixture.h"
 #include "TestGatedWaitClock.h"
+#include "TestWaitClock.h"
 
 #include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -405,6 +407,23 @@ TEST_F(MorvnT3Flow, AcquisitionConditionsReachTheTimeOutRegister)
         }
         EXPECT_EQ(MorvnT3_configAcqConditions(handle, std::nan(""), 0, 0), VI_ERROR_PARAMETER2);
         Morvn_close(handle);
+    }
+}
+
+// The wait's time-out is a signed number of milliseconds, as the kernel
+// driver reads it: one below 0 is over at once, as 0 is, and the
+// acquisition runs on to a wait that lasts. The converter's acquisition
+// takes a millisecond of a clock that moves only when a wait sleeps.
+TEST_F(MorvnT3Flow, ANegativeWaitTimeOutIsOverAtOnceAsZeroIs)
+{
+    const TestWaitClock clock;
+    const ViSession handle = Open("PCI::JR596");
+    for (const ViInt32 timeout : {0, -1, std::numeric_limits<ViInt32>::min()}) {
+        ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS) << timeout;
+        const int64_t start = TestWaitClock::Slept();
+        EXPECT_EQ(MorvnT3_waitForEndOfAcquisition(handle, timeout), MORVANE_ERROR_ACQ_TIMEOUT) << timeout;
+        EXPECT_EQ(TestWaitClock::Slept(), start) << timeout;
+        EXPECT_EQ(MorvnT3_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS) << timeout;
     }
 }
 

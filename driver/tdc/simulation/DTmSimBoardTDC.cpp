@@ -86,7 +86,9 @@ uint32_t DTmSimBoardTDC::WaitForAcqEnd(uint32_t timeoutMs)
         const std::lock_guard lock(m_mutex);
         remaining = m_endTime - NowMicroseconds();
     }
-    const int64_t timeout = 1000 * static_cast<int64_t>(timeoutMs);
+    // The word is the caller's signed time-out, as the kernel driver reads
+    // it: one below 0 is over at once, as 0 is, not some 49 days.
+    const int64_t timeout = 1000 * std::max<int64_t>(0, static_cast<int32_t>(timeoutMs));
     if (timeout < remaining) {
         Sleep(timeout);
         return WaitTimedOut;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <thread>
 
 // Scripted instruments that can calibrate (5 s expected) on a server that
 // did not start; the test fires the timers itself.
@@ -438,6 +439,62 @@ TEST_F(CalibrationQueueTest, AStopNeverAnsweredEndsTheWaitWithoutAPerformanceCou
               reply);
     EXPECT_EQ(0, server->PendingCalibrations());
     IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 250);
+}
+
+// The driver waits for an interrupt at least 0 ms, however far below 0 the
+// option goes: a machine that takes a moment to see the stop has the 2 s of
+// the stop's wait all the same, instead of none.
+TEST_F(CalibrationQueueTest, ANegativeInterruptTimeOutLeavesTheStopItsTwoSeconds)
+{
+    ScriptedStateMachine& machine = second->Machine();
+    for (const int32_t irqTimeout : {-2000, -60000, std::numeric_limits<int32_t>::min()}) {
+        machine.SetCommandName(QStringLiteral("Normal Mode"));
+        machine.SetStubborn(true);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), irqTimeout);
+        std::thread stopper([&machine] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            machine.SetCommandName(QStringLiteral("Stop"));
+        });
+        const QString reply = server->Calibrate(1, false);
+        stopper.join();
+        EXPECT_EQ(QString(), reply) << irqTimeout;
+        EXPECT_EQ(1, server->PendingCalibrations()) << irqTimeout;
+        Shot();
+        second->FinishCalibration(QDateTime::currentDateTime());
+        second->Machine().SetBusy(false);
+        Shot();
+        EXPECT_EQ(0, server->PendingCalibrations()) << irqTimeout;
+    }
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 250);
+}
+
+// The driver answers a calibration time its ini file gives as it stands,
+// anywhere in 32 bits: the countdown goes on from it a second at a time
+// without leaving them (a time already past shows its last second).
+TEST_F(CalibrationQueueTest, TheCountdownGoesOnFromACalibrationTimeAtEitherEndOfItsRange)
+{
+    const struct
+    {
+        int32_t expectedMs;
+        const char* remaining;
+    } cases[] = {{std::numeric_limits<int32_t>::min(), "1"},
+                 {std::numeric_limits<int32_t>::min() + 999, "1"},
+                 {std::numeric_limits<int32_t>::max(), "2147481"}};
+    for (const auto& item : cases) {
+        first->Scripted().calibrationTime = item.expectedMs;
+        EXPECT_EQ(QString(), server->Calibrate(0, false)) << item.expectedMs;
+        Shot();
+        Tasks();
+        Shot();
+        Shot();
+        const QStringList countdown = Tasks();
+        ASSERT_EQ(2, countdown.size()) << item.expectedMs;
+        EXPECT_TRUE(countdown.last().contains(QStringLiteral("[11]: %1 s remaining").arg(item.remaining)))
+            << countdown.last().toStdString();
+        first->FinishCalibration(QDateTime::currentDateTime());
+        Shot();
+        EXPECT_EQ(0, server->PendingCalibrations()) << item.expectedMs;
+    }
 }
 
 TEST_F(CalibrationQueueTest, CalibrationOnStartAsksEveryInstrumentOnceAndACalibrateCancelsIt)
