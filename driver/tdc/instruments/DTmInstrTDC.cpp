@@ -23,6 +23,7 @@
 #include "DTmReadBuffer.h"
 #include "DTmSample.h"
 #include "DTmSine.h"
+#include "DTmSupportCntrlStd.h"
 #include "DTmSupportSetupTDC.h"
 #include "MvStatusCodes.h"
 #include "UTlAttrDoubleA.h"
@@ -466,8 +467,12 @@ DDrStatus DTmInstrTDC::MvDrv_configLogicDevice(char* device, char* file, int32_t
     if (modifier == 0) {
         SetModifiedFlag();
     }
+    // The write took the name as the parser reads it ("EEPROM1DEV01" and
+    // "eeprom1dev1" name the same device): the same reading decides here.
+    DTmSupportCntrlStd::DeviceName parsed{};
     if (!InstrIsError(status) && modifier == ModifierEepromWritten && device != nullptr &&
-        strcasecmp(device, "EEPROM1DEV1") == 0) {
+        DTmSupportCntrlStd::ExtractDeviceType(device, parsed).GetCode() == 0 &&
+        parsed.kind == DTmSupportCntrlStd::KindEeprom && parsed.block == 1 && parsed.device == 1) {
         m_supportSetup->InitCorrections();
         // The corrections are settings: the next start loads the new ones.
         SetModifiedFlag();

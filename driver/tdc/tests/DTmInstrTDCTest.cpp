@@ -434,4 +434,31 @@ TEST(DTmInstrTDC, CorrectionsWrittenToTheEepromReachTheNextStart)
     }
 }
 
+// The EEPROM device takes its name in every spelling that names it, with
+// the number written as the parser reads it: each of them writes the
+// module's corrections, and each must bring the corrections attributes, and
+// so the next start, to the values now in the EEPROM.
+TEST(DTmInstrTDC, CorrectionsWrittenUnderAnySpellingOfTheEepromReachTheNextStart)
+{
+    for (const char* spelling : {"EEPROM1DEV01", "eeprom1dev+1", "Eeprom1Dev 1", "EEPROM1DEV1 "}) {
+        SCOPED_TRACE(spelling);
+        DTmInstrRig rig("JR596");
+        ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+        std::string eeprom = spelling;
+        char text[] = "13 12 11 10 9 8 7 6 5 4 3 2 1";
+        DDrIOInterface::Get()->ToggleSafetyLock();
+        const DDrStatus written = rig.instr->MvDrv_configLogicDevice(eeprom.data(), text, 3);
+        DDrIOInterface::Get()->ToggleSafetyLock();
+        ASSERT_EQ(written.GetCode(), 0);
+        int32_t attribute = -1;
+        ASSERT_EQ(rig.instr->GetAttrList().GetAttrLong(0, "Correct5", &attribute).GetCode(), 0);
+        EXPECT_EQ(attribute, 8);
+
+        ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+        for (int32_t timing = 0; timing < DTmParametersTDC::NbrTimings; ++timing) {
+            EXPECT_EQ(rig.instr->GetCurrentParameters().corrections[timing], 13 - timing) << timing;
+        }
+    }
+}
+
 } // namespace
