@@ -595,6 +595,131 @@ TEST(MVP_FileStorageHDF5, SmallSegmentsLieInTheirDatasetsHeaders)
 
 namespace {
 
+// What in one attribute a reader of the oldest format would not know: a
+// name that is not ASCII, a value that is not a scalar, or a text that is
+// not a fixed-length, NUL-terminated ASCII string.
+herr_t CollectNewerAttribute(hid_t object, const char* name, const H5A_info_t* info, void* collected)
+{
+    auto& findings = *static_cast<std::vector<std::string>*>(collected);
+    const std::string where = std::string(name) + ": ";
+    if (info->cset != H5T_CSET_ASCII) {
+        findings.push_back(where + "name not ASCII");
+    }
+    const hid_t attribute = H5Aopen(object, name, H5P_DEFAULT);
+    const hid_t type = H5Aget_type(attribute);
+    const hid_t space = H5Aget_space(attribute);
+    if (H5Sget_simple_extent_type(space) != H5S_SCALAR) {
+        findings.push_back(where + "not scalar");
+    }
+    if (H5Tget_class(type) == H5T_STRING &&
+        (H5Tis_variable_str(type) != 0 || H5Tget_cset(type) != H5T_CSET_ASCII ||
+         H5Tget_strpad(type) != H5T_STR_NULLTERM)) {
+        findings.push_back(where + "text not a fixed-length NUL-terminated ASCII string");
+    }
+    H5Sclose(space);
+    H5Tclose(type);
+    H5Aclose(attribute);
+    return 0;
+}
+
+// What in one object a reader of the oldest format would not know: a
+// header of a later version, a group that keeps its names other than in a
+// symbol table, a chunked or filtered dataset, and what its attributes
+// have. Each finding names the object and what it has.
+herr_t CollectNewerStructures(hid_t location, const char* name, const H5O_info_t* info, void* collected)
+{
+    auto& findings = *static_cast<std::vector<std::pair<std::string, std::string>>*>(collected);
+    std::vector<std::string> found;
+    if (info->hdr.version != 1) {
+        found.push_back("object header version " + std::to_string(info->hdr.version));
+    }
+    const hid_t object = H5Oopen(location, name, H5P_DEFAULT);
+    if (info->type == H5O_TYPE_GROUP) {
+        H5G_info_t group{};
+        if (H5Gget_info(object, &group) < 0 || group.storage_type != H5G_STORAGE_TYPE_SYMBOL_TABLE) {
+            found.push_back("group without a symbol table");
+        }
+    } else if (info->type == H5O_TYPE_DATASET) {
+        const hid_t creation = H5Dget_create_plist(object);
+        if (H5Pget_layout(creation) == H5D_CHUNKED || H5Pget_nfilters(creation) != 0) {
+            found.push_back("chunked or filtered");
+        }
+        H5Pclose(creation);
+    }
+    hsize_t position = 0;
+    H5Aiterate2(object, H5_INDEX_NAME, H5_ITER_INC, &position, CollectNewerAttribute, &found);
+    H5Oclose(object);
+    for (const std::string& finding : found) {
+        findings.emplace_back(name, finding);
+    }
+    return 0;
+}
+
+} // namespace
+
+// Readers of the 1.6 series must open every kind of file written: the file
+// keeps the oldest superblock, without shared messages, and every object
+// the structures those readers know.
+TEST(MVP_FileStorageHDF5, EveryKindOfFileKeepsToStructuresOfTheOldestReaders)
+{
+    DigitizerTestFile small;
+    DigitizerTestFile large;
+    large.sampleSize = 8;
+    large.samples = 4096;
+    large.segments = 2;
+    large.acquisitions = 1;
+    MVP_DelaySettingsRecord delays;
+    delays.serialNumber = QStringLiteral("DG-5");
+    delays.model = QStringLiteral("GFT1208");
+    delays.nbChannelRecords = 3;
+    delays.nChannels = 8;
+    delays.channels.resize(3);
+    for (const int position : {0, 2}) {
+        delays.channels[static_cast<size_t>(position)] = {true, position, QStringLiteral("T%1").arg(position),
+                                                          1e-6 * position, QStringLiteral("s")};
+    }
+    struct Case
+    {
+        const char* kind;
+        std::function<void(const QString&)> write;
+    };
+    const Case cases[] = {
+        {"digitizer, segments in headers", [&small](const QString& path) { small.Write(path); }},
+        {"digitizer, segments beside headers", [&large](const QString& path) { large.Write(path); }},
+        {"time data",
+         [](const QString& path) {
+             MVP_FileStorageHDF5 storage(path, true);
+             EXPECT_EQ(storage.WriteTimeData(TimeDataTestRecord(3)), 0);
+         }},
+        {"delay settings",
+         [&delays](const QString& path) {
+             MVP_FileStorageHDF5 storage(path, true);
+             EXPECT_EQ(storage.WriteDelaySettings(delays), 0);
+         }},
+    };
+    TestFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString path = folder.PathOf(QString::fromLatin1(c.kind) + QStringLiteral(".h5"));
+        ASSERT_NO_FATAL_FAILURE(c.write(path));
+        const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+        ASSERT_LE(0, file);
+        H5F_info2_t info{};
+        EXPECT_LE(0, H5Fget_info2(file, &info));
+        H5Fclose(file);
+        EXPECT_EQ(0U, info.super.version);
+        EXPECT_EQ(0U, info.super.super_ext_size);
+        EXPECT_EQ(0U, info.sohm.hdr_size);
+        const auto findings =
+            VisitObjects<std::string>(path, CollectNewerStructures, H5O_INFO_BASIC | H5O_INFO_HDR);
+        for (const auto& [name, finding] : findings) {
+            ADD_FAILURE() << name << ": " << finding;
+        }
+    }
+}
+
+namespace {
+
 // The steps of writing one kind of file, each giving an error text, and
 // whether a written file reads back whole.
 struct FileWrite
