@@ -2,6 +2,8 @@
 
 #include "IS_Definitions.h"
 
+#include <vector>
+
 namespace {
 
 const QString readOnly = QStringLiteral("READ_ONLY");
@@ -41,13 +43,19 @@ void IS_RightsManager::UnregisterClient(int32_t client)
     if (entry == m_rights.end()) {
         return;
     }
+    std::vector<int32_t> mastered;
     for (int32_t instrument = 0; instrument < entry->second.size(); ++instrument) {
         if (MasterOf(instrument) == client) {
-            EmitMaster(instrument, client, false);
+            mastered.push_back(instrument);
         }
     }
+    // A listener asks at once who masters the instrument now: the client is
+    // gone before it is told.
     --m_registered;
-    m_rights.erase(client);
+    m_rights.erase(entry);
+    for (const int32_t instrument : mastered) {
+        EmitMaster(instrument, client, false);
+    }
 }
 
 bool IS_RightsManager::RequestControl(int32_t client, int32_t instrument)
@@ -60,8 +68,8 @@ bool IS_RightsManager::RequestControl(int32_t client, int32_t instrument)
     if (client == 0 || StoredRight(client, instrument) == readWrite) {
         return true;
     }
-    EmitMaster(instrument, client, true);
     Store(client, instrument, readWrite);
+    EmitMaster(instrument, client, true);
     return true;
 }
 
@@ -97,10 +105,11 @@ bool IS_RightsManager::SetAccessMode(int32_t client, int32_t instrument, int32_t
         return false;
     }
     if (mode == IS_Definitions::AccessReadOnly) {
-        if (IsMasterRight(StoredRight(client, instrument))) {
+        const bool wasMaster = IsMasterRight(StoredRight(client, instrument));
+        Store(client, instrument, readOnly);
+        if (wasMaster) {
             EmitMaster(instrument, client, false);
         }
-        Store(client, instrument, readOnly);
         return true;
     }
     if (mode != IS_Definitions::AccessReadWrite && mode != IS_Definitions::AccessProtected) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -183,4 +184,61 @@ TEST_F(IS_RightsManagerTest, AnInstrumentAddedAfterRegistrationGrowsTheList)
     EXPECT_EQ("PROTECTED", m_manager.AccessMode(1, 3));
     EXPECT_EQ(1, m_manager.MasterOf(3));
     EXPECT_EQ("READ_ONLY", m_manager.AccessMode(1, 2));
+}
+
+// A server window that shows an instrument's master asks the manager as soon
+// as it is told of a change: the manager must already say what the signal
+// says, for every way a client becomes or stops being a master.
+TEST_F(IS_RightsManagerTest, AMasterSignalFindsTheRightsAlreadyStored)
+{
+    struct Seen
+    {
+        int32_t client;
+        bool master;
+        int32_t masterOf;
+        QString mode;
+    };
+    std::vector<Seen> seen;
+    QObject::connect(
+        &m_manager, &IS_RightsManager::sig_SetInstrumentMaster, &m_manager,
+        [&](const IS_IdentityBase& identity, int32_t client, bool master) {
+            const int32_t instrument = identity.SerialNumber() - 100;
+            seen.push_back(
+                {client, master, m_manager.MasterOf(instrument), m_manager.AccessMode(client, instrument)});
+        },
+        Qt::DirectConnection);
+    m_manager.RegisterClient();
+    m_manager.RegisterClient();
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> call;
+        int32_t client;
+        bool master;
+        int32_t masterOf;
+        const char* mode;
+    } cases[] = {
+        {"request", [&] { m_manager.RequestControl(1, 0); }, 1, true, 1, "READ_WRITE"},
+        {"read-only", [&] { m_manager.SetAccessMode(1, 0, IS_Definitions::AccessReadOnly, false); }, 1, false,
+         0, "READ_ONLY"},
+        {"protected", [&] { m_manager.SetAccessMode(2, 1, IS_Definitions::AccessProtected, false); }, 2, true,
+         2, "PROTECTED"},
+        {"forced", [&] { m_manager.SetAccessMode(1, 2, IS_Definitions::AccessReadWrite, false); }, 1, true, 1,
+         "READ_WRITE"},
+        {"taken over", [&] { m_manager.SetAccessMode(2, 2, IS_Definitions::AccessReadWrite, true); }, 2, true,
+         2, "READ_WRITE"},
+        {"unregistered", [&] { m_manager.UnregisterClient(2); }, 2, false, 0, "READ_ONLY"},
+    };
+    for (const auto& entry : cases) {
+        seen.clear();
+        entry.call();
+        ASSERT_FALSE(seen.empty()) << entry.what;
+        for (const Seen& signal : seen) {
+            EXPECT_EQ(entry.client, signal.client) << entry.what;
+            EXPECT_EQ(entry.master, signal.master) << entry.what;
+            EXPECT_EQ(entry.masterOf, signal.masterOf) << entry.what;
+            EXPECT_EQ(QString::fromLatin1(entry.mode), signal.mode) << entry.what;
+        }
+    }
 }
