@@ -984,7 +984,14 @@ void SC_SystemConfiguration::ApplyTriggerSourceSetup(const QString& name, const 
         const QString instrument = SC_InstrumentNameOf(pending.first());
         SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instrument);
         if (configuration == nullptr) {
-            // An unknown instrument ends the walk where it is.
+            // An unknown instrument ends the walk where it is. The progress
+            // shown goes, and the instruments given the setup before it are
+            // announced, or their windows would keep showing the old one.
+            if (handled.isEmpty()) {
+                emit m_emitter->sig_resetProgress();
+            } else {
+                EndSetupWalk(handled);
+            }
             return;
         }
         handled.append(configuration->Name());

@@ -4,6 +4,7 @@
 #include "IS_Status.h"
 #include "MvISl5.h"
 #include "SC_ChannelSetup.h"
+#include "SC_Collector.h"
 #include "SC_InstrumentConfiguration.h"
 #include "SC_InstrumentSetup.h"
 #include "SC_SetupManager.h"
@@ -238,6 +239,17 @@ TEST_F(SC_SetupApplyTest, PartSetupsGoToTheInstrumentTheirWholeNameNames)
          {0, 0},
          0,
          0},
+        // The instruments done before it keep their new setup, and the
+        // windows must hear of them.
+        {"trigger source setup before an unknown instrument",
+         "SC_TriggerSourceSetup",
+         "N",
+         {QStringLiteral("23<ext1>"), QStringLiteral("999<ext1>"), QStringLiteral("123<ext1>")},
+         {QStringLiteral("23:ext1=N"), QStringLiteral("123:ext1=S")},
+         QStringList{QStringLiteral("23")},
+         {1, 0},
+         1,
+         0},
         {"unknown setup name",
          "SC_ChannelSetup",
          "Z",
@@ -251,7 +263,11 @@ TEST_F(SC_SetupApplyTest, PartSetupsGoToTheInstrumentTheirWholeNameNames)
     for (const Case& entry : cases) {
         ResetSetups();
         QSignalSpy updated(&System(), &SC_SystemConfiguration::sig_updateInstruments);
+        QSignalSpy shown(SC_Collector::instance(), &MV_StatusEmitter::sig_setProgress);
+        QSignalSpy hidden(SC_Collector::instance(), &MV_StatusEmitter::sig_resetProgress);
         System().SetSetup(QLatin1String(entry.className), QLatin1String(entry.setup), entry.resources);
+        // A walk that showed its progress hides it again, however it ends.
+        EXPECT_EQ(hidden.size(), shown.size()) << entry.what;
         for (const QString& part : entry.parts) {
             const QString instrument = part.section(QLatin1Char(':'), 0, 0);
             const QString key = part.section(QLatin1Char(':'), 1).section(QLatin1Char('='), 0, 0);
