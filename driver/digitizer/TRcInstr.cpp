@@ -1498,14 +1498,19 @@ DDrStatus TRcInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
     const std::string logName = DDrCalLogName(m_master->GetDesc().GetSerial());
     GetCalProgress().Start();
     int32_t pass = 1;
+    // Whether the boards' work was cut short: a cancel that comes once they
+    // all ended leaves their values whole, and the closing may keep them.
+    bool interrupted = false;
     do {
         if (IsCalibrateCancel(status)) {
+            // Before the first pass no board calibrated.
+            interrupted = interrupted || pass == 1;
             break;
         }
-        status.KeepWorse(CalibratePass(calFlags, chanDesc, logName, pass));
+        status.KeepWorse(CalibratePass(calFlags, chanDesc, logName, pass, interrupted));
         ++pass;
     } while ((flags & DDrCalFlags::CalUntilFail) != 0 && status.GetSeverity() == 0);
-    SetCalInterrupted(IsCalibrateCancel(status));
+    SetCalInterrupted(interrupted || status.GetCode() == MORVANE_ERROR_ACQ_TIMEOUT);
     GetCalProgress().End();
     m_simTrigRate.Set(rate, UTlAttrA::Consistency::SetOnly);
     if (status.GetCode() == MORVANE_ERROR_ACQ_TIMEOUT) {
@@ -1517,7 +1522,7 @@ DDrStatus TRcInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
 }
 
 DDrStatus TRcInstr::CalibratePass(const TRcCalFlags& flags, const TRcChanDesc* channel,
-                                  const std::string& logName, int32_t pass)
+                                  const std::string& logName, int32_t pass, bool& interrupted)
 {
     const bool logged = (flags.GetFlags() & DDrCalFlags::LogFileEnabled) != 0;
     // One device for a channel's calibration, else one per module; a second
@@ -1539,7 +1544,7 @@ DDrStatus TRcInstr::CalibratePass(const TRcCalFlags& flags, const TRcChanDesc* c
     const std::vector<InstrSimulatedInput> inputs = InstrSimulatedInputsOf(
         m_master, m_slaves.data(), std::clamp<int32_t>(m_nbrSlaves.Get(), 0, MaxModules));
     bool restart = true;
-    status.KeepWorse(CalibrateBoards(flags, GetOptions(), GetCalProgress(), channel, restart));
+    status.KeepWorse(CalibrateBoards(flags, GetOptions(), GetCalProgress(), channel, restart, interrupted));
     if (!restart) {
         InstrRestoreSimulatedInputs(inputs);
     } else {
@@ -1570,7 +1575,8 @@ DDrStatus TRcInstr::CalibratePass(const TRcCalFlags& flags, const TRcChanDesc* c
 
 // The automatic calibration runs without showing its progress.
 DDrStatus TRcInstr::CalibrateBoards(const TRcCalFlags& flags, const DDrInstrOptions& options,
-                                    DDrCalProgress& progress, const TRcChanDesc* channel, bool& restart)
+                                    DDrCalProgress& progress, const TRcChanDesc* channel, bool& restart,
+                                    bool& interrupted)
 {
     if (flags.GetType() != InstrCalTypeAuto) {
         progress.Show();
@@ -1583,11 +1589,19 @@ DDrStatus TRcInstr::CalibrateBoards(const TRcCalFlags& flags, const DDrInstrOpti
         status = m_master->Calibrate(flags, options, conf, restart);
         for (int32_t i = 0; i < m_nbrSlaves.Get(); ++i) {
             if (IsCalibrateCancel(status)) {
+                // A slave left out must not pass for calibrated: the cancel
+                // shows unless an error already ended the master.
+                if (!InstrIsError(status)) {
+                    status.KeepWorse(DDrStatus(MORVANE_ERROR_OPERATION_CANCELLED));
+                }
                 break;
             }
             status.KeepWorse(m_slaves[i]->Calibrate(flags, options, conf, restart));
         }
     }
+    // Taken as the last board ends: a cancel that comes later, while the
+    // display goes away, cuts no board short.
+    interrupted = IsCalibrateCancel(status);
     progress.Hide();
     return status;
 }

@@ -162,7 +162,8 @@ public:
     virtual TRcInstrRead* GetInstrReadP(const TRcInstrSetup& setup, const TRcChanDesc& channel,
                                         const MvReadDataMode& readMode) const;
     virtual DDrStatus CalibrateBoards(const TRcCalFlags& flags, const DDrInstrOptions& options,
-                                      DDrCalProgress& progress, const TRcChanDesc* channel, bool& restart);
+                                      DDrCalProgress& progress, const TRcChanDesc* channel, bool& restart,
+                                      bool& interrupted);
 
     // Acquisition and readout.
     DDrStatus AcqStart_FromCal(const StartType& start);
@@ -279,7 +280,7 @@ private:
     DDrStatus ServiceModule(const char* text, const char*& rest, TRcBoard*& module) const;
     DDrStatus WaitUntilArmed();
     DDrStatus CalibratePass(const TRcCalFlags& flags, const TRcChanDesc* channel, const std::string& logName,
-                            int32_t pass);
+                            int32_t pass, bool& interrupted);
     DDrStatus AnswerInfoKey(const std::string& key, void* value, bool& answered);
     // The flag and name checks of the calibration file operations; the
     // property layer's exceptions become their codes.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DDrIOInterface.h"
+#include "DDrInstrOptions.h"
 #include "DDrManager.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Service.h"
@@ -171,6 +172,66 @@ TEST_F(MorvnD1CalibrationFlow, ACancelAfterAnEarlierCalibrationKeepsItsValuesAnd
     ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
     EXPECT_EQ(std::filesystem::last_write_time(file), dated) << "saved after an interrupted calibration";
     EXPECT_EQ(Means(), means);
+}
+
+// A cancel that arrives once every board has calibrated, as the progress
+// display goes away, ends nothing: the calibration answers success with its
+// new values, and the closing keeps them in the automatic file.
+TEST_F(MorvnD1CalibrationFlow, ACancelAfterTheBoardsEndedLeavesTheCalibrationWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
+    const auto cancelWhenHidden = [](const MvAttrDescStruct*, void* user, ViReal64 value) -> ViInt32 {
+        if (value < 0.0) {
+            const ViSession handle = *static_cast<ViSession*>(user);
+            std::thread([handle] { EXPECT_EQ(Morvn_calibrateCancel(handle), VI_SUCCESS); }).join();
+        }
+        return 0;
+    };
+    ASSERT_EQ(Morvn_setAttrCallBackDouble(m_handle, 0, "calProgress", cancelWhenHidden, &m_handle),
+              VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
+    ASSERT_EQ(Morvn_setAttrCallBackDouble(m_handle, 0, "calProgress", nullptr, nullptr), VI_SUCCESS);
+    const std::vector<double> means = Means();
+    ASSERT_NE(means, std::vector<double>(4, 0.0));
+
+    ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
+    EXPECT_EQ(Means(), means) << "the closing saved no file of a calibration that had ended";
+}
+
+// Two joined modules, and a cancel as soon as the master has calibrated:
+// the slave is left as it was, and the calibration says it was cancelled.
+// The next one runs whole.
+TEST_F(MorvnD1CalibrationFlow, ACancelBetweenTheModulesEndsTheCalibrationCancelled)
+{
+    ViSession second = 0;
+    const ViStatus open =
+        MorvnD1_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &second);
+    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
+    const ViSession modules[] = {m_handle, second};
+    ViSession joined = 0;
+    ASSERT_EQ(MorvnD1_multiInstrDefine(modules, 2, m_handle, &joined), VI_SUCCESS);
+    // The joined modules calibrate their simulated inputs as the single ones
+    // did.
+    DDrInstr* const instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(joined));
+    ASSERT_NE(instrument, nullptr);
+    DDrInstrOptions options = instrument->GetOptions();
+    options.m_calSimulated = true;
+    const DDrStatus init = instrument->Init(options, false);
+    DDrMgr()->ReleaseDDrP(instrument);
+    ASSERT_LT(init.GetSeverity(), 2) << init.GetString();
+    // Half way over two modules: the master has ended, the slave not begun.
+    const auto cancelAfterTheMaster = [](const MvAttrDescStruct*, void* user, ViReal64 value) -> ViInt32 {
+        if (value >= 50.0 && value < 100.0) {
+            const ViSession handle = *static_cast<ViSession*>(user);
+            std::thread([handle] { EXPECT_EQ(Morvn_calibrateCancel(handle), VI_SUCCESS); }).join();
+        }
+        return 0;
+    };
+    ASSERT_EQ(Morvn_setAttrCallBackDouble(joined, 0, "calProgress", cancelAfterTheMaster, &joined),
+              VI_SUCCESS);
+    EXPECT_EQ(MorvnD1_calibrate(joined), MORVANE_ERROR_OPERATION_CANCELLED);
+    ASSERT_EQ(Morvn_setAttrCallBackDouble(joined, 0, "calProgress", nullptr, nullptr), VI_SUCCESS);
+    EXPECT_EQ(MorvnD1_calibrate(joined), VI_SUCCESS) << "the next calibration runs";
 }
 
 // The file's bytes after its header line and checksum.
