@@ -3,6 +3,8 @@
 #include "DDrStatus.h"
 #include "UTlAttrList.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double HiddenProgress = -1.0;
@@ -68,7 +70,9 @@ DDrStatus DDrProgress::SetStep(uint32_t step)
 
 DDrStatus DDrProgress::CompletedSteps()
 {
-    m_stepIndex = m_steps - 1;
+    // A sequence that advanced after its last step is past the last step
+    // already: the steps are complete and the bar must not go back.
+    m_stepIndex = std::max(m_stepIndex, m_steps - 1);
     return Calculate();
 }
 

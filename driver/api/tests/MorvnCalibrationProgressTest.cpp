@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "DDrIOInterface.h"
+#include "DDrManager.h"
+#include "MvDrvGeneric.h"
+#include "MvStatusCodes.h"
+
+// The calibration progress as a client sees it: every value that the
+// attribute "calProgress" takes during a calibration through the C
+// interface, on simulated modules of several families.
+namespace morvn_calibration_progress_test {
+
+ViInt32 Record(const MvAttrDescStruct*, void* user, ViReal64 value)
+{
+    static_cast<std::vector<double>*>(user)->push_back(value);
+    return 0;
+}
+
+class MorvnCalibrationProgress : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        Morvn_closeAll();
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+    }
+};
+
+// The bar only grows while the modules calibrate, ends full and is hidden
+// at the end; a board that counts its steps as completed after its
+// sequence stepped through them must not take the bar back.
+TEST_F(MorvnCalibrationProgress, OnlyGrowsUntilFullAndThenHides)
+{
+    struct Case
+    {
+        const char* model;
+        ViInt32 type;
+    };
+    for (const Case& c : {Case{"PCI::NF866", 4}, Case{"PCI::KX826", 4}, Case{"PCI::ZNT8966", 0}}) {
+        SCOPED_TRACE(testing::Message() << c.model << " type " << c.type);
+        ViSession handle = 0;
+        const ViStatus open =
+            Morvn_InitWithOptions(c.model, 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
+        std::vector<double> seen;
+        ASSERT_EQ(Morvn_setAttrCallBackDouble(handle, 0, "calProgress", Record, &seen), VI_SUCCESS);
+        Morvn_calibrateEx(handle, c.type, 0, 0);
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_EQ(seen.front(), 0.0);
+        EXPECT_EQ(seen.back(), -1.0);
+        EXPECT_EQ(seen.at(seen.size() - 2), 100.0);
+        for (size_t index = 1; index + 1 < seen.size(); ++index) {
+            EXPECT_LE(seen.at(index - 1), seen.at(index)) << "value " << index << " of " << seen.size();
+        }
+        EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
+    }
+}
+
+} // namespace morvn_calibration_progress_test
