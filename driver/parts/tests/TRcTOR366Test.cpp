@@ -300,21 +300,14 @@ TEST(TRcTOR366, TheTimeCounterExtendsAcrossItsWrap)
 // picosecond.
 TEST(TRcTOR366, TheTimeStampPeriodIsWholePicosecondsInEveryRoundingMode)
 {
-    struct Case
-    {
-        double cycles;
-        double frequency;
-        int64_t periodPs;
-    };
-    for (const Case& c : {Case{64.0, 5e8, 128000}, Case{32.0, 2e9, 16000}}) {
+    for (const TestRoundingMode::Period& period : TestRoundingMode::Periods) {
         for (const int mode : TestRoundingMode::Modes) {
             const TestRoundingMode rounding(mode);
             Tor366Rig rig;
             rig.setup->conf.values.useTDC = true;
-            const volatile double cycles = c.cycles;
-            rig.setup->conf.values.tStampPeriod = cycles / c.frequency;
+            rig.setup->conf.values.tStampPeriod = TestRoundingMode::Seconds(period);
             rig.Configure();
-            EXPECT_EQ(c.periodPs, rig.tor->GetTsPeriodPs()) << TestRoundingMode::Name(mode);
+            EXPECT_EQ(period.picoseconds, rig.tor->GetTsPeriodPs()) << TestRoundingMode::Name(mode);
         }
     }
 }

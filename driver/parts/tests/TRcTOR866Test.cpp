@@ -754,21 +754,14 @@ TEST_F(Tor866Trigger, TimeStampWrapsWhenTheHighWordFalls)
 // picosecond.
 TEST_F(Tor866Trigger, TheTimeStampPeriodIsWholePicosecondsInEveryRoundingMode)
 {
-    struct Case
-    {
-        double cycles;
-        double frequency;
-        int32_t periodPs;
-    };
-    for (const Case& c : {Case{64.0, 5e8, 128000}, Case{32.0, 2e9, 16000}}) {
+    for (const TestRoundingMode::Period& period : TestRoundingMode::Periods) {
         for (const int mode : TestRoundingMode::Modes) {
             const TestRoundingMode rounding(mode);
-            const volatile double cycles = c.cycles;
-            Setups().conf.values.tStampPeriod = cycles / c.frequency;
+            Setups().conf.values.tStampPeriod = TestRoundingMode::Seconds(period);
             NewSetup(0);
             ASSERT_EQ(Chip(0).ResetTimeStamps().GetCode(), VI_SUCCESS);
-            EXPECT_EQ(Extract(Descriptor(100, 0, 3), 0).low, 3 * c.periodPs)
-                << c.periodPs << " " << TestRoundingMode::Name(mode);
+            EXPECT_EQ(Extract(Descriptor(100, 0, 3), 0).low, 3 * period.picoseconds)
+                << period.picoseconds << " " << TestRoundingMode::Name(mode);
         }
     }
 }

@@ -265,24 +265,18 @@ TEST_F(AveragerRig, PeakTdcDescriptorTimeStamp)
 // picosecond.
 TEST_F(AveragerRig, PeakTdcTimeStampsInWholePicosecondsInEveryRoundingMode)
 {
-    struct Case
-    {
-        double cycles;
-        double frequency;
-        uint64_t periodPs;
-    };
     Mode(TRcAveragerCntrlBrisa::ModePeakTDC);
-    for (const Case& c : {Case{64.0, 5e8, 128000}, Case{32.0, 2e9, 16000}}) {
+    for (const TestRoundingMode::Period& period : TestRoundingMode::Periods) {
         for (const int mode : TestRoundingMode::Modes) {
             const TestRoundingMode rounding(mode);
-            const volatile double cycles = c.cycles;
-            conf.values.tStampPeriod = cycles / c.frequency;
+            conf.values.tStampPeriod = TestRoundingMode::Seconds(period);
             Configure();
             device.Script(Address(TRcFpgaFirmwareBrisa::PTdcDescriptor1), {1000});
             device.Script(Address(TRcFpgaFirmwareBrisa::PTdcDescriptor2), {0x00AB0000});
             TRcAveragerSegDescBrisa descriptor[1];
             ASSERT_EQ(cntrl.ReadSegDescPeakTDC(0, 1, descriptor).GetCode(), VI_SUCCESS);
-            EXPECT_EQ(descriptor[0].timeStampPs, 1000 * c.periodPs) << TestRoundingMode::Name(mode);
+            EXPECT_EQ(descriptor[0].timeStampPs, static_cast<uint64_t>(1000 * period.picoseconds))
+                << TestRoundingMode::Name(mode);
         }
     }
 }

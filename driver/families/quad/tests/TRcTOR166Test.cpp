@@ -313,19 +313,12 @@ TEST_F(Tor166Rig, TriggerPointsBeforeTheFirstConfigurationAreZero)
 // picosecond.
 TEST_F(Tor166Rig, TheTimeStampPeriodIsWholePicosecondsInEveryRoundingMode)
 {
-    struct Case
-    {
-        double cycles;
-        double frequency;
-        int64_t periodPs;
-    };
-    for (const Case& c : {Case{64.0, 5e8, 128000}, Case{32.0, 2e9, 16000}}) {
+    for (const TestRoundingMode::Period& period : TestRoundingMode::Periods) {
         for (const int mode : TestRoundingMode::Modes) {
             const TestRoundingMode rounding(mode);
-            const volatile double cycles = c.cycles;
-            Setups().conf.values.tStampPeriod = cycles / c.frequency;
+            Setups().conf.values.tStampPeriod = TestRoundingMode::Seconds(period);
             Configure(Tor());
-            EXPECT_EQ(c.periodPs, Tor().GetTStampPeriodPs()) << TestRoundingMode::Name(mode);
+            EXPECT_EQ(period.picoseconds, Tor().GetTStampPeriodPs()) << TestRoundingMode::Name(mode);
         }
     }
 }
