@@ -120,8 +120,11 @@ bool MV_UndoRedo::Remove(int index)
     }
     m_items.removeAt(index);
     delete item;
+    // The item before the removed current one is the newest change still in
+    // force: the first item would make the next undo revert the oldest
+    // change and leave the newer ones out of its reach.
     if (m_current == item) {
-        CurrentOrFirst(nullptr);
+        CurrentOrFirst(ItemAt(index - 1));
     }
     emit sig_statesChanged(this);
     return true;

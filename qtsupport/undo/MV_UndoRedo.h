@@ -29,6 +29,8 @@ public:
     // there (replacing would delete what the list keeps); the list takes the
     // item only when the answer is true.
     bool Replace(unsigned index, MV_UndoRedoItem* item);
+    // Removing the current item makes the one before it current (the first
+    // when it was the first).
     bool Remove(int index);
     void Clear();
     // The list does not give up its items.

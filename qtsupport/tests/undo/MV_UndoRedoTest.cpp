@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,6 +45,13 @@ public:
 
     bool Undo() { return Turn(history.UndoItem(), -1, MV_UndoRedoItem::Undone); }
     bool Redo() { return Turn(history.RedoItem(), +1, MV_UndoRedoItem::Active); }
+    // An undo or redo whose replay could apply nothing (what it named is
+    // gone): the editor removes the item instead of replacing it.
+    bool Drop(bool undo)
+    {
+        MV_UndoRedoItem* const item = undo ? history.UndoItem() : history.RedoItem();
+        return item != nullptr && history.Remove(static_cast<int>(history.Items().indexOf(item)));
+    }
 
     int value = 0;
     int deletions = 0;
@@ -215,7 +223,7 @@ TEST(MV_UndoRedoTest, ReplacementChoosesTheCurrentItemByBothStates)
     }
 }
 
-TEST(MV_UndoRedoTest, RemovingTheCurrentItemMakesTheFirstCurrent)
+TEST(MV_UndoRedoTest, RemovingTheCurrentItemMakesTheOneBeforeCurrent)
 {
     AddingEditor editor;
     editor.Change(1);
@@ -226,9 +234,10 @@ TEST(MV_UndoRedoTest, RemovingTheCurrentItemMakesTheFirstCurrent)
     EXPECT_FALSE(editor.history.Remove(-1));
     EXPECT_EQ(states.count(), 0);
     EXPECT_TRUE(editor.history.Remove(2));
-    EXPECT_EQ(editor.history.Current(), editor.history.Items().first());
+    EXPECT_EQ(editor.history.Current(), editor.history.Items().at(1));
     EXPECT_EQ(states.count(), 1);
-    EXPECT_TRUE(editor.history.Remove(0));
+    EXPECT_TRUE(editor.history.Remove(1));
+    EXPECT_EQ(editor.history.Current(), editor.history.Items().first());
     EXPECT_TRUE(editor.history.Remove(0));
     EXPECT_EQ(editor.history.Current(), nullptr);
     EXPECT_EQ(editor.deletions, 3);
@@ -255,4 +264,46 @@ TEST(MV_UndoRedoTest, ClearEmitsClearedOnlyAndDestructionAnnouncesItself)
     ASSERT_EQ(destroyed.count(), 1);
     EXPECT_EQ(destroyed.first().first().value<MV_UndoRedo*>(), address);
     EXPECT_EQ(deletions, 3);
+}
+
+// An item dropped by the undo or redo that could not replay it leaves the
+// others in order: the next undo takes the newest change still in force,
+// and a new change still drops everything left to redo.
+TEST(MV_UndoRedoTest, AnItemDroppedOnReplayKeepsTheOthersInOrder)
+{
+    struct Case
+    {
+        int changes; // 1, 10, 100 ... added in turn
+        int undosBefore;
+        bool dropByUndo;
+        int valueAfterOneUndo;
+        int valueAfterAllUndos;
+    };
+    const std::vector<Case> cases = {
+        {3, 0, true, 101, 100}, {4, 2, false, 1, 0}, {3, 1, true, 10, 10},
+        {2, 2, false, 0, 0},    {1, 0, true, 1, 1},
+    };
+    for (const Case& test : cases) {
+        const std::string name = std::to_string(test.changes) + " changes, " +
+                                 std::to_string(test.undosBefore) + " undos, dropped by " +
+                                 (test.dropByUndo ? "undo" : "redo");
+        AddingEditor editor;
+        for (int change = 0, amount = 1; change < test.changes; ++change, amount *= 10) {
+            editor.Change(amount);
+        }
+        for (int undo = 0; undo < test.undosBefore; ++undo) {
+            ASSERT_TRUE(editor.Undo()) << name;
+        }
+        ASSERT_TRUE(editor.Drop(test.dropByUndo)) << name;
+        editor.Undo();
+        EXPECT_EQ(editor.value, test.valueAfterOneUndo) << name;
+        while (editor.Undo()) {
+        }
+        EXPECT_EQ(editor.value, test.valueAfterAllUndos) << name;
+        editor.Change(5000);
+        EXPECT_FALSE(editor.history.CanRedo()) << name;
+        EXPECT_EQ(editor.history.RedoItem(), nullptr) << name;
+        ASSERT_TRUE(editor.Undo()) << name;
+        EXPECT_EQ(editor.value, test.valueAfterAllUndos) << name;
+    }
 }
