@@ -53,6 +53,16 @@ DDrStatus DDrSimOptions::DecodeSimulatedOptionsString(const char* text)
     // A line may end with a carriage return, alone or before its line feed:
     // left in a word, it makes the option name before it unknown.
     const char* const separators = " ,\t\r\n";
+    // A word the cut goes through is not the name written: "M8M_" cut to
+    // "M8M", or "ZKBUSSIMNOCONNECT" to "ZKBUSSIM", would name another option
+    // or keyword. It is left out and counted as unknown.
+    const char next = text[work.size()];
+    if (next != '\0' && std::strchr(separators, next) == nullptr &&
+        std::strchr(separators, work.back()) == nullptr) {
+        const std::size_t last = work.find_last_of(separators);
+        work.erase(last == std::string::npos ? 0 : last);
+        result = DDrStatus(MORVANE_WARN_SIMOPTION_STRING_UNKNOWN);
+    }
     std::size_t start = work.find_first_not_of(separators);
     while (start != std::string::npos) {
         std::size_t const end = work.find_first_of(separators, start);

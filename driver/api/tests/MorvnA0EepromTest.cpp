@@ -264,6 +264,21 @@ TEST_F(MorvnA0EepromTest, AnImageBuiltFromAModelInterpretsBackToIt)
     }
 }
 
+TEST_F(MorvnA0EepromTest, AnOptionNameCutByTheTextLimitIsNotBuiltAsAnother)
+{
+    ReleaseLock();
+    // 508 blanks then "M8M_", which the model does not list: the limit of
+    // the option text goes through the name, whose kept start "M8M" is an
+    // option the model does list.
+    std::string options(508, ' ');
+    options += "M8M_";
+    Image image{};
+    EXPECT_EQ(Build(KV360, "CH", 5, 1, options.c_str(), image), MORVANE_WARN_SIMOPTION_STRING_UNKNOWN);
+    const Interpreted back = Interpret(image);
+    EXPECT_EQ(back.status, VI_SUCCESS);
+    EXPECT_EQ(back.options, "");
+}
+
 TEST_F(MorvnA0EepromTest, ATimeToDigitalImageKeepsItsThirteenCorrections)
 {
     ReleaseLock();

@@ -103,4 +103,44 @@ TEST(DDrSimOptions, LongTextsAreCutToTheWorkBuffer)
     EXPECT_EQ(options.GetOptions(), (std::set<uint32_t>{71}));
 }
 
+TEST(DDrSimOptions, AWordCutByTheWorkBufferIsNotTakenForAnother)
+{
+    // The work buffer keeps 511 characters: a word that starts before that
+    // and goes on past it is not the name written, whatever its kept start
+    // would name.
+    struct Case
+    {
+        const char* word;
+        std::size_t start;
+        std::set<uint32_t> options;
+        SimFlags flags;
+        int32_t status;
+    };
+    const Case cases[] = {
+        // "M8M_" cut to "M8M", "SSR+AdvTDC" to "SSR", "ZKBUSSIMNOCONNECT" to
+        // "ZKBUSSIM": each kept start is another name.
+        {"M8M_", 508, {}, {false, false, false, false}, MORVANE_WARN_SIMOPTION_STRING_UNKNOWN},
+        {"SSR+AdvTDC", 508, {}, {false, false, false, false}, MORVANE_WARN_SIMOPTION_STRING_UNKNOWN},
+        {"ZKBUSSIMNOCONNECT", 503, {}, {false, false, false, false}, MORVANE_WARN_SIMOPTION_STRING_UNKNOWN},
+        // A word that ends on the last kept character, with a separator or
+        // nothing after it, is whole.
+        {"SSR ", 508, {71}, {false, false, false, false}, VI_SUCCESS},
+        {"SSR", 508, {71}, {false, false, false, false}, VI_SUCCESS},
+        {"ZKBUSSIMNOCONNECT", 494, {}, {true, false, true, false}, VI_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.word) + " at " + std::to_string(c.start));
+        // A whole word before the cut one stays in force.
+        std::string text = "SSR";
+        text.resize(c.start, ' ');
+        text += c.word;
+        DDrSimOptions options;
+        EXPECT_EQ(options.DecodeSimulatedOptionsString(text.c_str()).GetCode(), c.status);
+        std::set<uint32_t> expected = c.options;
+        expected.insert(71);
+        EXPECT_EQ(options.GetOptions(), expected);
+        ExpectFlags(options, c.flags);
+    }
+}
+
 } // namespace
