@@ -100,7 +100,9 @@ ViStatus Morvn_setSimulationOptions(ViConstString options)
 ViStatus Morvn_powerSystem(ViInt32 powerState, ViInt32 reserved)
 {
     DDrLogApi(-1, "Morvn_powerSystem(%d, %d)\n", powerState, reserved);
-    return MvDrv_PowerSystem(powerState, reserved).DDrLogApi_status();
+    // Each instrument is suspended or resumed in turn: one that finds no
+    // memory must answer so, as every other call does.
+    return MvDrvFrame::Guarded([&] { return MvDrv_PowerSystem(powerState, reserved).DDrLogApi_status(); });
 }
 
 ViStatus Morvn_InitWithOptions(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,

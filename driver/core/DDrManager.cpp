@@ -233,10 +233,8 @@ template <typename Operation> DDrStatus WithInstrumentLocked(DDrInstr* instrumen
                          static_cast<uint32_t>(instrument->GetId().GetId()));
         return MORVANE_WARN_INSTRUMENT_IN_USE;
     }
-    LockInstrument(instrument);
-    const DDrStatus status = operation();
-    UnlockInstrument(instrument);
-    return status;
+    const InstrumentLock locked(instrument);
+    return operation();
 }
 
 void Raise(DDrStatus& status, int32_t code)

@@ -278,6 +278,51 @@ TEST_F(MorvnOutOfMemory, ACallWhoseAllocationFailsLeavesTheInstrumentsWhole)
     EXPECT_NE(Open(), 0u);
 }
 
+// The calls that work inside each open instrument in turn, under its lock,
+// without a handle from the caller: whichever allocation fails, the call
+// answers, and it gives every lock back. A lock kept would leave the
+// instrument in use for ever: the close-all after it would free nothing.
+TEST_F(MorvnOutOfMemory, ACallOverEveryInstrumentThatRunsOutOfMemoryGivesTheLocksBack)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<ViStatus()> before;
+        std::function<ViStatus()> call;
+        std::function<ViStatus()> after;
+    };
+    ViInt32 count = 0;
+    const auto nothing = [] { return ViStatus{VI_SUCCESS}; };
+    const auto powerOff = [] { return Morvn_powerSystem(0, 0); };
+    const auto powerOn = [] { return Morvn_powerSystem(1, 0); };
+    const std::vector<Case> cases = {
+        {"Morvn_multiInstrAutoDefine", nothing, [&] { return Morvn_multiInstrAutoDefine("", &count); },
+         nothing},
+        {"MorvnD1_multiInstrAutoDefine", nothing, [&] { return MorvnD1_multiInstrAutoDefine("", &count); },
+         nothing},
+        {"Morvn_powerSystem off", nothing, powerOff, powerOn},
+        {"Morvn_powerSystem on", powerOff, powerOn, powerOn},
+    };
+    for (const Case& c : cases) {
+        for (long number = 1;; number = NextNumber(number)) {
+            ASSERT_NE(Open(), 0u) << c.what << ", allocation " << number;
+            EXPECT_GE(c.before(), VI_SUCCESS) << c.what << ", allocation " << number;
+            const FailedCall answer = CallFailing(number, c.call);
+            const bool reached = failed;
+            EXPECT_FALSE(answer.thrown) << c.what << ", allocation " << number;
+            EXPECT_TRUE(answer.status == MORVANE_ERROR_OUT_OF_MEMORY || answer.status >= VI_SUCCESS)
+                << c.what << ", allocation " << number << ": " << std::hex << answer.status;
+            EXPECT_GE(c.after(), VI_SUCCESS) << c.what << ", allocation " << number;
+            const ViStatus closed = Morvn_closeAll();
+            EXPECT_EQ(closed, VI_SUCCESS)
+                << c.what << ", allocation " << number << ": " << std::hex << closed;
+            if (!reached || answer.thrown || closed != VI_SUCCESS) {
+                break;
+            }
+        }
+    }
+}
+
 // The allocations that a call makes when none fails.
 long AllocationsOf(const std::function<ViStatus()>& call)
 {
