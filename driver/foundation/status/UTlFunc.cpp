@@ -121,8 +121,9 @@ double UTlFunc::TimesPowerOfTen(double value, int32_t exponent)
     for (int32_t i = 0; i < std::abs(exponent); ++i) {
         power *= 10.0;
     }
-    // A negative power is the nearest double of the inverse, as pow gives
-    // it when rounding to nearest.
+    // A negative power multiplies by the inverse, which rounds in the
+    // caller's mode: only in rounding to nearest is it the nearest double
+    // of the inverse.
     return exponent >= 0 ? value * power : value * (1.0 / power);
 }
 
