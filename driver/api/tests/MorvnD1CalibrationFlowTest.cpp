@@ -174,20 +174,26 @@ TEST_F(MorvnD1CalibrationFlow, ACancelAfterAnEarlierCalibrationKeepsItsValuesAnd
     EXPECT_EQ(Means(), means);
 }
 
+// A progress callback that cancels the calibration of the handle it is
+// given, from another thread as a user's cancel comes, while the progress
+// lies in [Low, High).
+template <double Low, double High> ViInt32 CancelWithin(const MvAttrDescStruct*, void* user, ViReal64 value)
+{
+    if (value >= Low && value < High) {
+        const ViSession handle = *static_cast<ViSession*>(user);
+        std::thread([handle] { EXPECT_EQ(Morvn_calibrateCancel(handle), VI_SUCCESS); }).join();
+    }
+    return 0;
+}
+
 // A cancel that arrives once every board has calibrated, as the progress
 // display goes away, ends nothing: the calibration answers success with its
 // new values, and the closing keeps them in the automatic file.
 TEST_F(MorvnD1CalibrationFlow, ACancelAfterTheBoardsEndedLeavesTheCalibrationWhole)
 {
     ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
-    const auto cancelWhenHidden = [](const MvAttrDescStruct*, void* user, ViReal64 value) -> ViInt32 {
-        if (value < 0.0) {
-            const ViSession handle = *static_cast<ViSession*>(user);
-            std::thread([handle] { EXPECT_EQ(Morvn_calibrateCancel(handle), VI_SUCCESS); }).join();
-        }
-        return 0;
-    };
-    ASSERT_EQ(Morvn_setAttrCallBackDouble(m_handle, 0, "calProgress", cancelWhenHidden, &m_handle),
+    // The progress hides at -1.
+    ASSERT_EQ(Morvn_setAttrCallBackDouble(m_handle, 0, "calProgress", CancelWithin<-1.0, 0.0>, &m_handle),
               VI_SUCCESS);
     ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
     ASSERT_EQ(Morvn_setAttrCallBackDouble(m_handle, 0, "calProgress", nullptr, nullptr), VI_SUCCESS);
@@ -220,14 +226,7 @@ TEST_F(MorvnD1CalibrationFlow, ACancelBetweenTheModulesEndsTheCalibrationCancell
     DDrMgr()->ReleaseDDrP(instrument);
     ASSERT_LT(init.GetSeverity(), 2) << init.GetString();
     // Half way over two modules: the master has ended, the slave not begun.
-    const auto cancelAfterTheMaster = [](const MvAttrDescStruct*, void* user, ViReal64 value) -> ViInt32 {
-        if (value >= 50.0 && value < 100.0) {
-            const ViSession handle = *static_cast<ViSession*>(user);
-            std::thread([handle] { EXPECT_EQ(Morvn_calibrateCancel(handle), VI_SUCCESS); }).join();
-        }
-        return 0;
-    };
-    ASSERT_EQ(Morvn_setAttrCallBackDouble(joined, 0, "calProgress", cancelAfterTheMaster, &joined),
+    ASSERT_EQ(Morvn_setAttrCallBackDouble(joined, 0, "calProgress", CancelWithin<50.0, 100.0>, &joined),
               VI_SUCCESS);
     EXPECT_EQ(MorvnD1_calibrate(joined), MORVANE_ERROR_OPERATION_CANCELLED);
     ASSERT_EQ(Morvn_setAttrCallBackDouble(joined, 0, "calProgress", nullptr, nullptr), VI_SUCCESS);
