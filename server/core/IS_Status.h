@@ -122,4 +122,12 @@ inline constexpr int32_t IviFunctionNotAvailable = static_cast<int32_t>(0xBFFA00
 // The driver's warning that a setup was adapted: never logged.
 inline constexpr int32_t DriverSetupAdapted = 0x3FFA4E00;
 
+// The status of a call made of several: the first that is not 0, except
+// that a later error takes the place of a kept warning, as the error
+// decides what follows.
+inline constexpr int32_t Kept(int32_t kept, int32_t next)
+{
+    return kept == 0 || (kept > 0 && next < 0) ? next : kept;
+}
+
 } // namespace IS_Status

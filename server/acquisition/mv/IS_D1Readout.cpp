@@ -273,9 +273,7 @@ int32_t IS_D1Readout::ReadSegments(int32_t channel, IS_Waveform& waveform, int32
         // A warning of one segment does not stand for a later segment's
         // error: the error decides what the machine does next (an
         // instrument lost on the way is a hardware failure).
-        if (firstFailure == 0 || (firstFailure > 0 && status < 0)) {
-            firstFailure = status;
-        }
+        firstFailure = IS_Status::Kept(firstFailure, status);
         waveform.AdvanceDataOffset(segment, block, m_sampleSize);
     }
     return firstFailure;

@@ -249,10 +249,7 @@ int32_t IS_InstrumentMvD1::ReadTemperature()
     int32_t status = 0;
     for (int32_t module = 0; module < Identity().NbrModules(); ++module) {
         const std::string item = "Temperature " + std::to_string(module);
-        const int32_t read = ReadModuleTemperature(item.c_str(), module, NoTemperature);
-        if (status == 0 || (status > 0 && read < 0)) {
-            status = read;
-        }
+        status = IS_Status::Kept(status, ReadModuleTemperature(item.c_str(), module, NoTemperature));
     }
     return status;
 }
