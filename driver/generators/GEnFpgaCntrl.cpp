@@ -107,6 +107,18 @@ DDrSettlingTime GEnFpgaCntrl::ConfigureForGenSetup(HW_ListExec*, const TRcInstrS
     m_outputMode = OutputFpga;
     m_fpgaMode = timebase->GetFpgaMode();
     if (m_fpgaMode != ModeDds && m_fpgaMode != ModeDualTone && !IsVornell(m_fpgaMode)) {
+        // No increment to compute, but the stop still reads channel 1's as
+        // the mark of a missing channel: a present channel must not keep
+        // the mark it has before any setup, or the stop leaves the repeat
+        // core (channel 1's control word) running.
+        for (int32_t channel = 0; channel < 2; ++channel) {
+            int32_t& increment = m_increments[static_cast<size_t>(channel)];
+            if (Channel(setup, channel) == nullptr) {
+                increment = NoIncrement;
+            } else if (increment == NoIncrement) {
+                increment = 0;
+            }
+        }
         return DDrSettlingTime();
     }
     const double fs = timebase->GetFrequencySamples();

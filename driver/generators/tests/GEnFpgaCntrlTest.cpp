@@ -175,9 +175,16 @@ TEST(GEnFpgaCntrl, TheSequencesPerModeAndChannelsPresent)
          true,
          {"GenCtl1Ch1=80000000", "GenCtl1Ch1=3000000", "UserAcqCtrlA=8000000", "UserAcqCtrlA=80000000",
           "UserAcqCtrlA=90000000"},
-         // Modes 1 and 2 compute no increment: channel 1's is still -1.
-         {"GenCtl1Ch0=0"}},
-        {2, true, true, {}, {"GenCtl1Ch0=0"}},
+         // The repeat core runs on channel 1's control word: the stop ends it.
+         {"GenCtl1Ch0=0", "GenCtl1Ch1=0"}},
+        {1,
+         true,
+         false,
+         {"GenCtl1Ch1=80000000", "GenCtl1Ch1=3000000", "UserAcqCtrlA=8000000", "UserAcqCtrlA=80000000",
+          "UserAcqCtrlA=90000000"},
+         {"GenCtl1Ch1=0"}},
+        {2, true, true, {}, {"GenCtl1Ch0=0", "GenCtl1Ch1=0"}},
+        {2, false, true, {}, {"GenCtl1Ch1=0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.channel0) + std::to_string(c.channel1));
@@ -186,6 +193,28 @@ TEST(GEnFpgaCntrl, TheSequencesPerModeAndChannelsPresent)
         EXPECT_EQ(GEnFpgaCntrl::OutputFpga, rig.cntrl.GetOutputMode());
         EXPECT_EQ(c.start, rig.Writes(true));
         EXPECT_EQ(c.stop, rig.Writes(false));
+    }
+}
+
+TEST(GEnFpgaCntrl, ARepeatStopsTheSameWhateverModeRanBefore)
+{
+    // A fresh board, and one that generated in DDS mode first: the repeat
+    // generation's start and stop must not depend on that history.
+    const std::vector<std::string> stop = {"GenCtl1Ch0=0", "GenCtl1Ch1=0"};
+    for (const bool ddsFirst : {false, true}) {
+        SCOPED_TRACE(ddsFirst ? "after DDS" : "fresh");
+        FpgaRig rig(true, true, GEnFpgaCntrl::ModeDds);
+        if (ddsFirst) {
+            rig.cntrl.ConfigureForGenSetup(nullptr, rig.setup);
+            rig.Writes(true);
+            rig.Writes(false);
+        }
+        rig.setup.timebase.SetFpgaMode(GEnFpgaCntrl::ModeRepeat);
+        rig.cntrl.ConfigureForGenSetup(nullptr, rig.setup);
+        const std::vector<std::string> start = rig.Writes(true);
+        ASSERT_FALSE(start.empty());
+        EXPECT_EQ("GenCtl1Ch1=3000000", start[1]);
+        EXPECT_EQ(stop, rig.Writes(false));
     }
 }
 
