@@ -625,7 +625,9 @@ DDrStatus TRcTOR166::ReadTDCHistogramHardware(int8_t* buffer, uint32_t nbrBytes)
             --timeout;
         }
     }
-    if (IsSimulated() || ((status & Tor166HistogramComplete) != 0 && timeout > 0)) {
+    // A histogram complete at one of the last polls came in time: only a bit
+    // still clear after every poll is a time-out.
+    if (IsSimulated() || (status & Tor166HistogramComplete) != 0) {
         std::vector<uint32_t> words(nbrBytes / 4);
         result.KeepWorse(m_firmware->ReadIndirectBuffer(
             HistogramBuffer, 0, static_cast<uint32_t>(words.size()), words.data(), nullptr, nullptr));

@@ -290,6 +290,24 @@ TEST_F(Tor166Rig, TriggerResyncWaitsForItsBitAndAlwaysClearsIt)
     EXPECT_EQ(trace.back(), "W 1118 00000000");
 }
 
+// A histogram complete at one of the last polls came in time: it is read.
+TEST_F(Tor166Rig, AHistogramCompleteAtTheLastPollsIsRead)
+{
+    // Two reads of TrigStatus2 come before the 5000 polls.
+    for (const size_t polls : {4998u, 4999u, 5000u}) {
+        std::vector<uint32_t> script(2 + polls - 1, 0);
+        script.push_back(2);
+        device.Script(0x111C, script);
+        device.Script(0x8000, {0x04030201, 0x08070605});
+        std::array<int8_t, 8> histogram{};
+        EXPECT_EQ(Tor().ReadTDCHistogramHardware(histogram.data(), 8).GetCode(), VI_SUCCESS) << polls;
+        EXPECT_EQ(histogram, (std::array<int8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8})) << polls;
+        std::vector<std::string> trace = device.TakeTrace();
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "wait 100"), static_cast<std::ptrdiff_t>(polls));
+        EXPECT_EQ(trace.back(), "W 1118 00000000");
+    }
+}
+
 // The mend: before the first full configuration there is no segment size
 // and no sampling interval to divide by.
 TEST_F(Tor166Rig, TriggerPointsBeforeTheFirstConfigurationAreZero)
