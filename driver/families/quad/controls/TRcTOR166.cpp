@@ -668,7 +668,8 @@ DDrStatus TRcTOR166::ResyncTrigger()
         result.KeepWorse(poll.Execute(m_control->GetDevice()));
         --counter;
     }
-    if (counter == 0 && !IsSimulated()) {
+    // A resynchronisation done at the last poll is acknowledged.
+    if (counter == 0 && (status & Tor166ResyncDone) == 0 && !IsSimulated()) {
         HW_KeepLargerCode(result, DDrStatus(MORVANE_ERROR_TOR_RESYNC_ADJUSTMENT));
     }
     Write(list, control2, value & ~Tor166ResyncBit, " -> Clear Trigger Resync");

@@ -308,6 +308,20 @@ TEST_F(Tor166Rig, AHistogramCompleteAtTheLastPollsIsRead)
     }
 }
 
+// A resynchronisation acknowledged at the last poll succeeded.
+TEST_F(Tor166Rig, AResyncDoneAtTheLastPollSucceeds)
+{
+    for (const size_t polls : {99u, 100u}) {
+        std::vector<uint32_t> script(polls - 1, 0);
+        script.push_back(4);
+        device.Script(0x111C, script);
+        EXPECT_EQ(Tor().ResyncTrigger().GetCode(), VI_SUCCESS) << polls;
+        std::vector<std::string> trace = device.TakeTrace();
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "wait 10"), static_cast<std::ptrdiff_t>(polls));
+        EXPECT_EQ(trace.back(), "W 1118 00000000");
+    }
+}
+
 // The mend: before the first full configuration there is no segment size
 // and no sampling interval to divide by.
 TEST_F(Tor166Rig, TriggerPointsBeforeTheFirstConfigurationAreZero)
