@@ -262,8 +262,9 @@ DDrStatus TRcInstrAcqGLT::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& ac
         status.KeepWorse(Running(acq, false, &running));
         left -= WaitPollMilliseconds;
     }
-    // The time-out stands at its end even when the last poll saw the end.
-    if (left <= 0) {
+    // An acquisition that a poll found ended came in time, the last poll's
+    // too: only one still running once the time is spent timed out.
+    if (running && left <= 0) {
         status.KeepWorse(MORVANE_ERROR_ACQ_TIMEOUT);
     }
     TRcInstrStateMachine& stateMachine = GetStateMachine();

@@ -110,6 +110,9 @@ public:
     {
         std::lock_guard lock(m_mutex);
         Note("AcqRunning");
+        if (pollsToEnd > 0 && --pollsToEnd == 0) {
+            acquiring = false;
+        }
         *running = acquiring;
         return runningStatus;
     }
@@ -122,6 +125,9 @@ public:
     bool acquiring = false;
     // AcqStop leaves it acquiring.
     bool stuck = false;
+    // When above 0, the poll that counts it down to 0 finds the acquisition
+    // ended.
+    int32_t pollsToEnd = 0;
     DDrStatus runningStatus;
     uint32_t settlingMicroseconds = 0;
 
@@ -342,8 +348,8 @@ TEST(GltEngine, WaitForEndPollsEveryHundredMillisecondsAndTimesOutAtItsEnd)
     EngineRig<TRcInstrAcqGLT> rig;
     ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
     DDrInstrMutex mutex;
-    EXPECT_EQ(rig.engine->WaitForEnd(&mutex, rig.setup->acq, 0).GetCode(), MORVANE_ERROR_ACQ_TIMEOUT)
-        << "a time-out of 0 even on an ended acquisition";
+    EXPECT_EQ(rig.engine->WaitForEnd(&mutex, rig.setup->acq, 0).GetCode(), VI_SUCCESS)
+        << "an acquisition already ended ends a wait of 0 in time";
     ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
     rig.board->Take();
     int64_t before = TestWaitClock::Slept();
@@ -356,6 +362,33 @@ TEST(GltEngine, WaitForEndPollsEveryHundredMillisecondsAndTimesOutAtItsEnd)
     rig.board->acquiring = false;
     EXPECT_EQ(rig.engine->WaitForEnd(&mutex, rig.setup->acq, 1000).GetCode(), MORVANE_ERROR_IO_READ);
     EXPECT_EQ(rig.stateMachine.GetState(), MvAcqIOError);
+}
+
+// An acquisition that a poll of the wait finds ended came in time, the last
+// poll's included: the wait answers success and leaves the data ready.
+TEST(GltEngine, AnAcquisitionSeenEndedByTheLastPollEndsTheWaitWithoutATimeOut)
+{
+    struct Case
+    {
+        int32_t timeoutMs;
+        int32_t pollsToEnd; // 1: the first poll, before any sleep
+        int64_t sleptMs;
+    };
+    for (const Case& c :
+         {Case{0, 1, 0}, Case{250, 1, 0}, Case{250, 4, 300}, Case{1000, 11, 1000}, Case{1000, 10, 900}}) {
+        EngineRig<TRcInstrAcqGLT> rig;
+        ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+        ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+        rig.board->Take();
+        rig.board->pollsToEnd = c.pollsToEnd;
+        DDrInstrMutex mutex;
+        const int64_t before = TestWaitClock::Slept();
+        EXPECT_EQ(rig.engine->WaitForEnd(&mutex, rig.setup->acq, c.timeoutMs).GetCode(), VI_SUCCESS)
+            << c.timeoutMs << " ms, poll " << c.pollsToEnd;
+        EXPECT_EQ(TestWaitClock::Slept() - before, c.sleptMs * Millisecond) << c.timeoutMs;
+        EXPECT_FALSE(rig.stateMachine.IsRunning()) << c.timeoutMs;
+        EXPECT_TRUE(rig.stateMachine.IsDataReady()) << c.timeoutMs;
+    }
 }
 
 // The wait's clock: its first sleep starts the stopping thread and every
