@@ -111,7 +111,7 @@ DDrStatus TRcFCounterCntrlStd::ReadGateTime(TRcBoardRead& reader, const TRcInstr
     return status;
 }
 
-DDrStatus TRcFCounterCntrlStd::ReadCounter(int32_t* value) const
+DDrStatus TRcFCounterCntrlStd::ReadCounter(uint32_t* value) const
 {
     uint32_t words[3] = {};
     m_control->XListClr();
@@ -123,7 +123,7 @@ DDrStatus TRcFCounterCntrlStd::ReadCounter(int32_t* value) const
     if (read != 3) {
         status.KeepWorse(MORVANE_ERROR_IO_READ);
     }
-    *value = static_cast<int32_t>((words[1] & 0xFFFF0000U) | (words[2] >> 16));
+    *value = (words[1] & 0xFFFF0000U) | (words[2] >> 16);
     return status;
 }
 
@@ -141,27 +141,29 @@ int32_t TRcFCounterCntrlStd::ReadFCounter(TRcBoardRead& reader, const TRcInstrSt
     if (measure == MeasureFrequency || measure == MeasurePeriod) {
         status = ReadGateTime(reader, stateMachine, setup, &gate);
     }
-    int32_t count = 0;
+    // The counter runs over all 32 bits: a count past 2^31 is still a count
+    // of that many edges, not a negative one.
+    uint32_t count = 0;
     status.KeepWorse(ReadCounter(&count));
     if (status.GetSeverity() > 1) {
         return status.GetCode();
     }
     switch (measure) {
     case MeasurePeriod:
-        *result = count > 0 ? gate / count : 0.0;
+        *result = count > 0 ? gate / static_cast<double>(count) : 0.0;
         if (m_prescaler) {
             *result *= 1.0 / CounterPrescale;
         }
         break;
     case MeasureFrequency:
-        *result = gate <= 0.0 ? 0.0 : count / gate;
+        *result = gate <= 0.0 ? 0.0 : static_cast<double>(count) / gate;
         if (m_prescaler) {
             *result *= CounterPrescale;
         }
         break;
     case MeasureTotalizeByTime:
     case MeasureTotalizeByGate:
-        *result = count;
+        *result = static_cast<double>(count);
         break;
     default:
         break;

@@ -42,7 +42,7 @@ public:
 private:
     DDrStatus ReadGateTime(TRcBoardRead& reader, const TRcInstrStateMachine& stateMachine,
                            const TRcInstrSetup& acquiredSetup, double* seconds) const;
-    DDrStatus ReadCounter(int32_t* value) const;
+    DDrStatus ReadCounter(uint32_t* value) const;
 
     HW_Control* m_control;
     bool m_prescaler = true;

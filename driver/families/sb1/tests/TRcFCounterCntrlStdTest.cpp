@@ -158,6 +158,28 @@ TEST(TRcFCounterCntrlStd, ResultsFollowMeasureTargetStampsAndCount)
     }
 }
 
+// The counter value takes all 32 bits: a count of 2^31 edges or more
+// (a fast input over a long aperture) is that many, in every measure.
+TEST(TRcFCounterCntrlStd, CountsPastTwoToTheThirtyFirstStayPositive)
+{
+    const std::vector<MeasureCase> cases{
+        {2, 0.0, 1000000000, 0x80000000, false, 0, 2147483648.0},
+        {3, 0.0, 0, 0xFFFFFFFF, false, 0, 4294967295.0},
+        {0, 500.0, 10000000000000, 0xC0000000, false, 0, 3221225472.0 / 10.0},
+        {1, 0.002, 10000000000000, 0x80000000, false, 0, 10.0 / 2147483648.0},
+    };
+    for (const MeasureCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "measure " << c.measure << " count " << c.count);
+        CounterRig rig;
+        rig.Measure(c.measure, c.target);
+        rig.reader.stamps = {0, c.gatePicoseconds};
+        rig.Counts(c.count);
+        double result = -1.0;
+        EXPECT_EQ(rig.Read(&result), VI_SUCCESS);
+        EXPECT_DOUBLE_EQ(result, c.result);
+    }
+}
+
 TEST(TRcFCounterCntrlStd, GateAndCountingSetupsAreWrittenIntoTheUserSetup)
 {
     CounterRig rig;
