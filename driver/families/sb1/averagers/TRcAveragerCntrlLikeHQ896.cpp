@@ -330,9 +330,8 @@ int32_t TRcAveragerCntrlLikeHQ896::ReadAvgWform(const MvReadParameters* params,
     return words < 0 ? words : Triggers();
 }
 
-int32_t TRcAveragerCntrlLikeHQ896::ReadAvgTriggers(const TRcAveragerSetupHQxxx& avg,
-                                                   const TRcChanDesc& chanDesc, int64_t* triggers,
-                                                   CurAvgPos* position)
+int32_t TRcAveragerCntrlLikeHQ896::ReadAvgTriggers(const TRcAveragerSetupHQxxx&, const TRcChanDesc& chanDesc,
+                                                   int64_t* triggers, CurAvgPos* position)
 {
     const int32_t channel = chanDesc.GetIntChanNbr();
     if (!Ready() || channel < 0 || channel >= nbrFpga) {
@@ -355,12 +354,12 @@ int32_t TRcAveragerCntrlLikeHQ896::ReadAvgTriggers(const TRcAveragerSetupHQxxx& 
     if (position != nullptr) {
         *position = current;
     }
+    // The position counts through the segments and waveforms the FPGAs were
+    // loaded with: counts written since belong to the next acquisition.
     if (triggers != nullptr) {
-        *triggers = current.waveform +
-                    (static_cast<int64_t>(Value(avg, channel, "NbrSegments")) * current.roundRobin +
-                     current.segment) *
-                        Value(avg, channel, "NbrWaveforms") +
-                    1;
+        *triggers =
+            current.waveform +
+            (static_cast<int64_t>(nbrSegments) * current.roundRobin + current.segment) * nbrWaveforms + 1;
     }
     return 1;
 }

@@ -667,6 +667,41 @@ TEST_F(MorvnHQ896EndToEnd, AveragedReadTakesTheSettingsItWasAcquiredWith)
     }
 }
 
+// The actual triggers count through the segments and waveforms the
+// acquisition was loaded with: a count written after it leaves the read's
+// triggers as they were.
+TEST_F(MorvnHQ896EndToEnd, ActualTriggersCountTheSegmentsAndWaveformsAcquired)
+{
+    constexpr int32_t Segments = 2;
+    constexpr int32_t Samples = 1024;
+    constexpr int32_t Waveforms = 10;
+    constexpr int32_t RoundRobins = 2;
+    const struct
+    {
+        const char* name;
+        int32_t value;
+    } writes[] = {{"NbrWaveforms", 20}, {"NbrSegments", 4}};
+    for (const auto& later : writes) {
+        SCOPED_TRACE(later.name);
+        const ViSession handle = Averaged(Segments, Samples, Waveforms, 0.0, RoundRobins);
+        // The last waveform of the last segment in the last round robin.
+        ScriptPosition(Waveforms - 1, Segments - 1, RoundRobins - 1);
+        std::vector<int32_t> sums(Segments * Samples);
+        std::vector<MvSegmentDescriptorAvg> segments(Segments);
+        MvDataDescriptor acquired{};
+        MvReadParameters request = AvgRequest(ReadInt32, Segments, Samples);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, sums.data(), &acquired, segments.data()));
+        EXPECT_EQ(Segments * Waveforms * RoundRobins, acquired.nbrActualTriggersLo);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, later.name, later.value));
+        MvDataDescriptor read{};
+        request = AvgRequest(ReadInt32, Segments, Samples);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, sums.data(), &read, segments.data()));
+        EXPECT_EQ(acquired.nbrActualTriggersLo, read.nbrActualTriggersLo);
+        EXPECT_EQ(acquired.nbrActualTriggersHi, read.nbrActualTriggersHi);
+        EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
+    }
+}
+
 // Stopped after 3 of 10 waveforms in segment 0 of 2: segment 0 holds 3
 // accumulations, segment 1 none yet and is scaled as a complete one.
 TEST_F(MorvnHQ896EndToEnd, StoppedAveragingScalesEachSegmentByItsAccumulations)

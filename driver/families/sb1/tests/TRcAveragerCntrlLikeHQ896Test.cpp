@@ -249,6 +249,7 @@ TEST_F(HQ896TwoFpgaRig, TriggerCountFollowsThePositionWords)
     Set("NbrSegments", 4, 1);
     Set("NbrWaveforms", 1000, 1);
     Cntrl cntrl(&board, desc, &device.GetControl());
+    Load(cntrl);
     // Channel 1 of the board is FPGA 1.
     device.Script(Address(1, 12), {7});
     device.Script(Address(1, 13), {2});
