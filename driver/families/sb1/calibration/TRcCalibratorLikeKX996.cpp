@@ -729,8 +729,10 @@ DDrStatus TRcCalibratorLikeKX996::CalibrateUsingTimeBaseSettings(TRcCalibratorMe
         m_progress->InitStep(static_cast<uint32_t>(channels));
         m_progress->Show();
     }
-    // Every channel gets its turn, also after an interruption.
-    for (int32_t i = 0; i < channels; ++i) {
+    // An interrupted run stops before the next channel: each channel's
+    // turn begins by clearing its corrections, which a cancelled or timed
+    // out measurement would never put back.
+    for (int32_t i = 0; i < channels && !calStatus.IsInterrupted(); ++i) {
         CalibratePartial(measures, *m_board->GetDigChanDesc(i), flags, temperature, calStatus);
         if (m_progress != nullptr) {
             m_progress->NextStep();

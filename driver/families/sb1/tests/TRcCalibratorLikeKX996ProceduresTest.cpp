@@ -463,6 +463,31 @@ TEST_F(Kx996Procedures, ATimeOutEndsTheRunAndConfiguresTheBoardForAcquisitionAga
     ExpectInAndOutOfCalibrationMode(2);
 }
 
+// A calibration of every channel at the user's clock that times out on
+// the first channel stops there: the second channel keeps the gains and
+// offsets of its last calibration instead of having them cleared for
+// steps that measure nothing.
+TEST_F(Kx996Procedures, AnInterruptedRunOfAllChannelsLeavesTheLaterChannelsCalibrated)
+{
+    const TRcChanDesc& later = Channel(1);
+    const TRcCalAdcIndex oneVolt(0, 0, 0, 0, 22, 0);
+    const auto corrections = [&] {
+        const TRcChanConf chanConf = measures->GetChanConfCal(later);
+        return std::array<int32_t, 2>{
+            calibrator->GetCorrADCGain(chanConf.adcPosOnBoard[1], oneVolt, chanConf.adcSampleRate),
+            calibrator->GetCorrOffsetDelta(later, oneVolt, chanConf.adcSampleRate, 0.0)};
+    };
+    const std::array<int32_t, 2> uncalibrated = corrections();
+    Calibrate(3, 0, 0);
+    const std::array<int32_t, 2> calibrated = corrections();
+    ASSERT_NE(uncalibrated, calibrated);
+
+    measures->timeOut = true;
+    EXPECT_EQ(MORVANE_ERROR_ACQ_TIMEOUT, Calibrate(3, 0, 0).GetCode());
+    EXPECT_EQ(static_cast<size_t>(NbrFullScales()), measures->settings.size());
+    EXPECT_EQ(calibrated, corrections());
+}
+
 TEST_F(Kx996Procedures, ClearingForgetsTheChannelsCorrectionsUnlessTheyAreKept)
 {
     // User channel 1 and the board's other channel.
