@@ -221,8 +221,9 @@ TEST_F(Frt1066Test, AFailedZoneWriteIsReportedAndLeavesNoValidHeader)
               UD_ERROR_EEPROM_WRITE_TIMEOUT);
 }
 
-// Entries of the lookup table against numpy's polyval in long double (the
-// coefficients as float32, then x = i - 2048, v = p(x) + 0.5).
+// Entries of the lookup table against an exact polyval (the coefficients as
+// float32, then x = i - 2048, v = p(x) + 0.5, taken down to the whole number
+// below).
 TEST(FrtLookupTest, EntriesAgreeWithALongDoublePolyval)
 {
     struct Set
@@ -232,9 +233,9 @@ TEST(FrtLookupTest, EntriesAgreeWithALongDoublePolyval)
     };
     const std::array<int32_t, 10> indices{0, 1, 100, 1000, 2047, 2048, 2049, 3000, 4000, 4095};
     const std::array<Set, 2> sets{{{{12.5F, 0.6F, -1.2e-4F, 2.5e-8F, 0, 0, 0, 0, 0, 1e-31F},
-                                    {-30928, -30912, -28736, -12416, 192, 208, 208, 7952, 14592, 15232}},
+                                    {-30944, -30928, -28752, -12432, 192, 208, 208, 7952, 14592, 15232}},
                                    {{-3.25F, 1.5F, 0, 0, 0, 0, 0, 0, 0, 0},
-                                    {-32768, -32768, -32768, -25184, -64, -32, -16, 22800, 32752, 32752}}}};
+                                    {-32768, -32768, -32768, -25200, -80, -48, -32, 22800, 32752, 32752}}}};
     TestGltRig rig;
     for (const Set& set : sets) {
         ASSERT_EQ(frt1066_eeprom_write_lookup(rig.regs, 1, set.coefficients.data(), 10), 0);
@@ -250,6 +251,43 @@ TEST(FrtLookupTest, EntriesAgreeWithALongDoublePolyval)
     std::vector<int16_t> table(4096, 7);
     ASSERT_EQ(frt1066_eeprom_read_lookup(rig.regs, 1, nullptr, 0, table.data(), 4096), 0);
     EXPECT_EQ(table[5], 0);
+}
+
+// Polynomials whose values are whole or lie half-way: the entries are their
+// values rounded half up, on both sides of zero (the identity maps every
+// code onto itself, the lowest one included).
+TEST(FrtLookupTest, WholeAndHalfValuesRoundAlikeOnBothSidesOfZero)
+{
+    struct Case
+    {
+        std::array<float, 10> coefficients;
+        int32_t index;
+        int16_t entry;
+    };
+    const std::array<Case, 9> cases{{{{0, 1}, 0, -32768},
+                                     {{0, 1}, 2043, -80},
+                                     {{0, 1}, 2047, -16},
+                                     {{0, 1}, 2053, 80},
+                                     {{0, 1}, 4095, 32752},
+                                     {{-0.5F, 0}, 9, 0},
+                                     {{-1.5F, 0}, 9, -16},
+                                     {{-1.25F, 0}, 9, -16},
+                                     {{-0.75F, 0}, 9, -16}}};
+    TestGltRig rig;
+    for (const Case& c : cases) {
+        ASSERT_EQ(frt1066_eeprom_write_lookup(rig.regs, 2, c.coefficients.data(), 10), 0);
+        std::vector<int16_t> table(4096);
+        ASSERT_EQ(frt1066_eeprom_read_lookup(rig.regs, 2, nullptr, 0, table.data(), 4096), 0);
+        EXPECT_EQ(table[static_cast<size_t>(c.index)], c.entry)
+            << "c0 " << c.coefficients[0] << " c1 " << c.coefficients[1] << " index " << c.index;
+    }
+    const std::array<float, 10> identity{0, 1};
+    ASSERT_EQ(frt1066_eeprom_write_lookup(rig.regs, 2, identity.data(), 10), 0);
+    std::vector<int16_t> table(4096);
+    ASSERT_EQ(frt1066_eeprom_read_lookup(rig.regs, 2, nullptr, 0, table.data(), 4096), 0);
+    for (int32_t i = 0; i < 4096; ++i) {
+        ASSERT_EQ(table[static_cast<size_t>(i)], (i - 2048) * 16) << i;
+    }
 }
 
 class Frt9566Test : public ::testing::Test

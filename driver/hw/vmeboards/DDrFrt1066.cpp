@@ -110,7 +110,10 @@ int16_t DDrFrt1066::LookupEntry(const float* coefficients, int32_t index)
     if (v > 2047.0L) {
         return 32752;
     }
-    return static_cast<int16_t>(static_cast<int32_t>(std::trunc(v)) * 16);
+    // Half a unit up and then down to the whole unit below: cut toward zero
+    // instead, every negative value would come out one unit high, and a
+    // straight line through zero would not map a negative code onto itself.
+    return static_cast<int16_t>(static_cast<int32_t>(std::floor(v)) * 16);
 }
 
 void DDrFrt1066::Write(uint32_t offset, uint32_t value, int32_t microseconds) const
