@@ -124,9 +124,12 @@ TEST_F(GltBringUpTest, TemperaturesInWholeDegrees)
         uint32_t value;
         int32_t degrees;
     };
+    // Below zero (bit 28) the field is 4096 plus sixteen times the degrees:
+    // a slight frost reads as itself, colder than -25 degrees as out of range.
     for (const Case& c : {Case{400u << 16, 25}, Case{2401u << 16, 999}, Case{2400u << 16, 150},
-                          Case{(1u << 28) | (3696u << 16), -25}, Case{(1u << 28) | (3700u << 16), -999},
-                          Case{(1u << 28) | (4090u << 16), -999}, Case{1u << 28, -256}, Case{15u << 16, 0}}) {
+                          Case{(1u << 28) | (3696u << 16), -25}, Case{(1u << 28) | (3695u << 16), -999},
+                          Case{(1u << 28) | (3700u << 16), -24}, Case{(1u << 28) | (4080u << 16), -1},
+                          Case{(1u << 28) | (4090u << 16), 0}, Case{1u << 28, -999}, Case{15u << 16, 0}}) {
         rig.card->Pin(0xB68, c.value);
         int32_t degrees = 12345;
         ASSERT_EQ(glt9066_read_temperature(rig.regs, 2, &degrees), 0);

@@ -173,9 +173,12 @@ int32_t DDrGltBringUp::LockDcm() const
 
 int32_t DDrGltBringUp::Temperature(uint32_t value)
 {
+    // Below zero the field counts up from -256 degrees to just under 0: the
+    // readings out of range are the coldest, below -25 degrees, as those above
+    // 150 degrees are on the warm side.
     if ((value & (1u << 28)) != 0) {
         const int32_t field = static_cast<int32_t>((value >> 16) & 0xFFF);
-        return field > 3696 ? -999 : (field - 4096) / 16;
+        return field < 3696 ? -999 : (field - 4096) / 16;
     }
     const int32_t field = static_cast<int32_t>((value >> 16) & 0x1FFF);
     return field > 2400 ? 999 : field / 16;
