@@ -4,6 +4,7 @@
 #include "Z_Property.h"
 #include "Z_String.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -26,11 +27,17 @@ inline QString SC_QText(const Z_String& text)
 
 // Whether a text can name a node of a tree and be read back as that name:
 // the bracket text ends a name at the first "=", holds no bracket in it and
-// drops the white space around it.
+// drops the white space around it. A name is also written as the string
+// value of the references to its setup, which cross as Latin-1 and lose the
+// outer marks of a quoted text: 'Fast' would name a definition that its
+// references, reading Fast, no longer find.
 inline bool SC_IsNodeName(const QString& name)
 {
+    const QByteArray latin1 = name.toLatin1();
     return !name.contains(QLatin1Char('=')) && !name.contains(QLatin1Char('[')) &&
-           !name.contains(QLatin1Char(']')) && name.trimmed() == name;
+           !name.contains(QLatin1Char(']')) && name.trimmed() == name &&
+           QString::fromLatin1(latin1) == name &&
+           !Z_Property::StringProperlyQuoted(Z_String(latin1.constData()));
 }
 
 // The tree of a text; null for a text without a property or with bad syntax.

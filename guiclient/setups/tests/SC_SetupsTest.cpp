@@ -306,7 +306,9 @@ TEST_F(SetupsTest, RemovalRefusesPartsInUseAndRenameMarksTheUserChange)
 
 // A renamed setup is written under its new name into the configurations
 // sent to the server and saved in files; a name that the bracket text
-// cannot carry would come back as another tree, or as none.
+// cannot carry would come back as another tree, or as none, and one that
+// its references read as another name ('Fast' read as Fast, a character
+// outside Latin-1 read as "?") would leave them without their setup.
 TEST_F(SetupsTest, ARenamedSetupReadsBackFromItsWrittenConfiguration)
 {
     struct Case
@@ -315,14 +317,16 @@ TEST_F(SetupsTest, ARenamedSetupReadsBackFromItsWrittenConfiguration)
         bool taken;
     };
     const Case cases[] = {
-        {"Gain 2 V", true},  {"v1.2", true},   {"50%1", true},   {"a\\b", true},   {"Gain=2", false},
-        {"[50 Ohm]", false}, {"Ch1 ]", false}, {" Fast", false}, {"Fast ", false},
+        {"Gain 2 V", true}, {"v1.2", true},      {"50%1", true},      {"a\\b", true},
+        {"Gain=2", false},  {"[50 Ohm]", false}, {"Ch1 ]", false},    {" Fast", false},
+        {"Fast ", false},   {"'Fast'", false},   {"\"Fast\"", false}, {"\"a\" \"b\"", false},
+        {"'", true},        {"\"Fast", true},    {"Fast\"", true},    {"Fast \u20ac", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SC_SetupManager::Destroy();
         SC_InstrumentSetup* setup = Instantiate(fourChannels);
-        const QString name = QLatin1String(c.name);
+        const QString name = QString::fromUtf8(c.name);
         Manager().Rename(QStringLiteral("SC_InstrumentSetup"), QStringLiteral("I"), name);
         Manager().Rename(QStringLiteral("SC_ChannelSetup"), QStringLiteral("C"), name);
         EXPECT_EQ(setup->Name() == name, c.taken);
