@@ -172,14 +172,16 @@ int32_t IS_StateMachineDDGenSingleShot::ReadRecoveryExtras(const Z_Property& pro
         }
         active[static_cast<size_t>(channel - 1)] = true;
     }
-    m_mask = 0;
     SetActiveChannels(active);
     return 0;
 }
 
+// The mask is made again from the outputs active now: a bit kept from an
+// earlier shot (stopped, with no unlock since) names an output that may no
+// longer fire, and the shot would wait for it without end.
 void IS_StateMachineDDGenSingleShot::SetActiveChannels(const std::vector<bool>& active)
 {
-    uint16_t mask = m_mask;
+    uint16_t mask = 0;
     int32_t count = 0;
     for (int32_t index = 0; index < DelayChannels; ++index) {
         const bool on = active[static_cast<size_t>(index)];

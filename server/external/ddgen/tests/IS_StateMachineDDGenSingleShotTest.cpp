@@ -260,6 +260,33 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, UnlockWhileWaitingStopsTheDevice)
                      .contains(QStringLiteral("unlocked")));
 }
 
+// A shot stopped while it waited leaves the generator running, with no
+// unlock. The next shot waits for the outputs active when it is asked for:
+// output 3, turned off since, is not waited for, and the shot ends with the
+// trigger that fires output 1.
+TEST_F(IS_StateMachineDDGenSingleShotTest, AShotAfterAStoppedOneWaitsOnlyForTheOutputsActiveNow)
+{
+    m_server->Run(0, 5);
+    ASSERT_TRUE(WaitForArmed());
+    EXPECT_EQ(Shot().ActiveMask(), 0b101);
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+    SelectOutputs({1});
+    m_server->Run(0, 5);
+    ASSERT_TRUE(WaitForArmed()) << Shot().ErrorProperty().toStdString();
+    EXPECT_EQ(Shot().ActiveMask(), 0b1);
+    GftSimulation::Trigger(Serial);
+    const bool ended = WaitForIdle();
+    if (!ended) {
+        m_server->Stop(0);
+        ASSERT_TRUE(WaitForIdle());
+    }
+    ASSERT_TRUE(ended) << "state " << Shot().StateValue();
+    EXPECT_EQ(Shot().ErrorProperty(), QString());
+    EXPECT_EQ(Instrument()->AcquisitionCount(), 1);
+    EXPECT_EQ(RunParameter(DelayFile(), "activeChannels"), QStringLiteral("1"));
+}
+
 // An unlock that stopped the generator leaves it unlocked even when the
 // status read that follows the stop fails: the armed flag does not wait for
 // a later read to drop, and a machine switch is not refused meanwhile.
