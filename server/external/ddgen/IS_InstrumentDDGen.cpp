@@ -148,6 +148,19 @@ bool IS_InstrumentDDGen::IsStateMachineActive(int32_t kind) const
 
 QString IS_InstrumentDDGen::Run(int32_t mode)
 {
+    // A shot still armed keeps its machine: the switch refuses with an
+    // information, not an error. The client hears that refusal, not the
+    // "Running ()" of the shot's machine, which runs no live mode.
+    if (mode >= IS_Definitions::RunSingle && mode <= IS_Definitions::RunSingleShot) {
+        const int32_t kind = mode >= IS_Definitions::RunRead ? IS_Definitions::SingleShotStateMachine
+                                                             : IS_Definitions::LiveStateMachine;
+        if (!IsStateMachineActive(kind)) {
+            const QString reply = ActivateStateMachine(kind);
+            if (!IsStateMachineActive(kind)) {
+                return reply;
+            }
+        }
+    }
     return RunOnStateMachines(mode);
 }
 

@@ -287,6 +287,36 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AShotAfterAStoppedOneWaitsOnlyForTheO
     EXPECT_EQ(RunParameter(DelayFile(), "activeChannels"), QStringLiteral("1"));
 }
 
+// A shot stopped while it waited leaves the generator armed until an
+// unlock: a live run asked for meanwhile gets the refusal of the switch, not
+// a "Running ()" of the shot's machine, which runs no live mode. After the
+// unlock the run starts the generation.
+TEST_F(IS_StateMachineDDGenSingleShotTest, ALiveRunWhileTheShotIsArmedIsRefused)
+{
+    m_server->Run(0, 5);
+    ASSERT_TRUE(WaitForArmed());
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+    ASSERT_TRUE(Shot().IsLocked());
+    for (const int32_t mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        const QString reply = m_server->Run(0, mode);
+        EXPECT_TRUE(
+            reply.contains(QStringLiteral("Instrument must be unlocked before changing a State Machine")))
+            << reply.toStdString();
+        EXPECT_EQ(Instrument()->ActiveStateMachine(), &Shot());
+    }
+    EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
+    ASSERT_TRUE(Eventually([&] { return !Shot().IsLocked(); }));
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_TRUE(m_server->Run(0, 2).contains(QStringLiteral("Running (Normal Mode)")));
+    EXPECT_TRUE(Eventually(
+        [&] { return Instrument()->ActiveStateMachine()->StateValue() == Machine::GenerationRunning; }));
+    m_server->Stop(0);
+    EXPECT_TRUE(
+        Eventually([&] { return Instrument()->ActiveStateMachine()->StateValue() == Machine::Idle; }));
+}
+
 // An unlock that stopped the generator leaves it unlocked even when the
 // status read that follows the stop fails: the armed flag does not wait for
 // a later read to drop, and a machine switch is not refused meanwhile.
