@@ -11,6 +11,8 @@
 #include "IS_ReportStatus.h"
 #include "IS_ServerHooks.h"
 #include "MV_StatusEmitter.h"
+#include "Z_Exception.h"
+#include "Z_String.h"
 
 #include <QObject>
 #include <QStringList>
@@ -92,7 +94,18 @@ int32_t IS_InstrumentFactoryIviScope::Detect(IS_InstrumentList& list)
         bool closed = false;
         if (identity->IsComplete()) {
             closed = true;
-            std::unique_ptr<IS_InstrumentBase> instrument = MakeScope(std::move(identity));
+            std::unique_ptr<IS_InstrumentBase> instrument;
+            try {
+                instrument = MakeScope(std::move(identity));
+            } catch (const Z_Exception& failure) {
+                // A range file that does not parse fails this scope alone:
+                // the scopes after it, the other families and the server's
+                // start go on. The scope made in part has closed its session.
+                Emitter()->Error(QStringLiteral("%1\n%2").arg(
+                    QObject::tr("Cannot create the instrument %1.").arg(logicalName),
+                    QString::fromUtf8(failure.ErrorMessage().Data())));
+                continue;
+            }
             if (instrument) {
                 IS_InstrumentBase& added = *instrument;
                 list.Append(std::move(instrument));

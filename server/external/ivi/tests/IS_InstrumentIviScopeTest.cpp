@@ -676,6 +676,41 @@ TEST_F(IS_InstrumentIviScopeTest, TheFactoryOpensListedNamesByTheirNumberAndMake
     EXPECT_TRUE(LocksBalancedAfterClosing());
 }
 
+// A range file cut short does not parse: its scope is left out with the
+// reason, and the scope listed after it is still opened. The detection
+// throws nothing to the server, whose start would end there.
+TEST_F(IS_InstrumentIviScopeTest, AScopeWhoseRangeFileDoesNotParseIsLeftOut)
+{
+    QFile file(PathOf(QStringLiteral("driver/VS104.ranges")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[VS104=[samplingFreq=[attrType='double'][prefix='none'");
+    file.close();
+    IviScopeFake::Scope vornell{"Vornell__0202"};
+    vornell.maker = "Vornell Instruments";
+    vornell.model = "VS104";
+    m_fake->AddScope(vornell);
+    m_fake->AddScope({"Scope__0101"});
+    StoreOption(QStringLiteral("IviScope/LogicalNames"), QStringList{"Vornell__0202,2", "Scope__0101,2"});
+    IS_InstrumentList list;
+    IS_InstrumentFactoryIviScope factory;
+    EXPECT_NO_THROW(factory.Detect(list));
+    ASSERT_EQ(1, list.Size());
+    EXPECT_EQ(101, list.At(0)->Identity().SerialNumber());
+    const QStringList lines = TakeLines();
+    EXPECT_EQ(1, Messages(lines, QStringLiteral("Cannot create the instrument Vornell__0202.")).size())
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(1, Messages(lines, QStringLiteral("Bad Property file syntax")).size())
+        << lines.join(QLatin1Char('\n')).toStdString();
+    // The scope made in part closed its session, once.
+    ViSession refused = 0;
+    for (const auto& [session, name] : m_fake->sessions) {
+        if (name == "Vornell__0202") {
+            refused = session;
+        }
+    }
+    EXPECT_EQ(1, std::count(m_fake->closed.begin(), m_fake->closed.end(), refused));
+}
+
 TEST_F(IS_InstrumentIviScopeTest, TwoThreadsLoadOnceAndGiveEveryLockBack)
 {
     IviScopeFake::Scope generic{"Scope__0101"};
