@@ -23,7 +23,6 @@ constexpr int32_t kx858ReadyWaits = 11;
 constexpr int32_t kx858ReadyWaitMicroseconds = 100000;
 constexpr int32_t kx858PollMicroseconds = 100;
 constexpr int32_t kx858MovePolls = 10001;
-constexpr int32_t kx858MoveDonePolls = 9999;
 constexpr int32_t kx858SelfTestPolls = 100000;
 constexpr const char* kx858ResetListName = "TRcDDrMemoryLikeKX858 Reset (Empty)";
 
@@ -183,17 +182,18 @@ bool TRcDDrMemoryLikeKX858::MoveOnce(int32_t dx, int32_t dy)
     m_tor866->PortDWrite(AddrShiftY, static_cast<int32_t>(ShiftRequest(dy)));
     uint32_t xState = 0;
     uint32_t yState = 0;
-    int32_t polls = 1;
-    for (; polls <= kx858MovePolls; ++polls) {
+    // The states read decide: a shift seen done at the last poll has moved
+    // the phases, and a move not booked would leave the position known
+    // here away from the one the memory holds.
+    bool done = false;
+    for (int32_t polls = 0; polls < kx858MovePolls && !done; ++polls) {
         m_control->SleepAWhile(kx858PollMicroseconds);
         m_tor866->PortDRead(AddrShiftX, xState);
         m_tor866->PortDRead(AddrShiftY, yState);
-        if (ShiftPending(xState) == 0 && ShiftPending(yState) == 0) {
-            break;
-        }
+        done = ShiftPending(xState) == 0 && ShiftPending(yState) == 0;
     }
     CheckShiftStates(xState, yState);
-    if (polls > kx858MoveDonePolls) {
+    if (!done) {
         return false;
     }
     TRcDDrMemoryA::Move(dx, dy);

@@ -262,13 +262,28 @@ TEST_F(Kx858Rig, MovesAreSentInRequestsOfAtMost255Steps)
 TEST_F(Kx858Rig, AMoveThatDoesNotCompleteBooksNothingOfIt)
 {
     TRcDDrMemoryLikeKX858& memory = Checked();
-    // The shift finishes on its 9,999th poll: still in time.
-    fpga.shiftPolls = 9998;
-    EXPECT_TRUE(memory.Move(3, 0));
-    EXPECT_EQ(memory.GetX(), 84);
-    fpga.shiftPolls = 9999;
+    // The shift still pending at the 10,001st poll never completed; one
+    // seen done at any poll up to that one moved the phases.
+    fpga.shiftPolls = 10001;
     EXPECT_FALSE(memory.Move(3, 0));
-    EXPECT_EQ(memory.GetX(), 84);
+    EXPECT_EQ(memory.GetX(), 81);
+}
+
+TEST_F(Kx858Rig, AMoveSeenDoneAtItsLastPollsIsBooked)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    struct Case
+    {
+        int32_t pendingPolls;
+        int32_t x;
+    };
+    // Done at the 9,999th, 10,000th and 10,001st poll.
+    for (const Case& c : {Case{9998, 84}, Case{9999, 87}, Case{10000, 90}}) {
+        fpga.shiftPolls = c.pendingPolls;
+        EXPECT_TRUE(memory.Move(3, 0)) << c.pendingPolls;
+        EXPECT_EQ(memory.GetX(), c.x) << c.pendingPolls;
+        EXPECT_EQ(fpga.x, c.x) << c.pendingPolls;
+    }
 }
 
 TEST_F(Kx858Rig, SweepsInWhichEveryPointPassesCentreOnTheRange)
