@@ -23,11 +23,9 @@ constexpr int32_t hz896SelfCheckWait = 100000;
 constexpr int32_t hz896SelfTestPolls = 100000;
 constexpr int32_t hz896SelfTestWait = 10;
 constexpr int32_t hz896MoveReads = 10001;
-constexpr int32_t hz896MoveDoneReads = 9999;
 constexpr int32_t hz896MoveWait = 10;
 constexpr int32_t hz896CentreSteps = 512;
 constexpr int32_t hz896CentreReads = 1001;
-constexpr int32_t hz896CentreDoneReads = 999;
 constexpr int32_t hz896CentreWait = 100;
 
 const DDrDevice* Hz896Device(const HW_Control* control)
@@ -190,18 +188,17 @@ void TRcDDrMemoryLikeHZ896::ErrorsOnSelfTest(const SelfTestType& type, bool log,
     }
 }
 
-int32_t TRcDDrMemoryLikeHZ896::WaitShift(int32_t maxReads, int32_t waitMicroseconds, uint32_t& state)
+bool TRcDDrMemoryLikeHZ896::WaitShift(int32_t maxReads, int32_t waitMicroseconds, uint32_t& state)
 {
-    int32_t reads = 1;
-    for (; reads <= maxReads; ++reads) {
+    for (int32_t reads = 0; reads < maxReads; ++reads) {
         m_control->XListAdd(0u, HW_Control::Wait1us, static_cast<uint32_t>(waitMicroseconds));
         m_control->XListAdd(*UserReg(RegShift), HW_Control::ReadDev, 1);
         Send(&state);
         if ((state & (XBusyBit | YBusyBit)) == 0) {
-            break;
+            return true;
         }
     }
-    return reads;
+    return false;
 }
 
 bool TRcDDrMemoryLikeHZ896::Move(int32_t dx, int32_t dy)
@@ -219,7 +216,10 @@ bool TRcDDrMemoryLikeHZ896::MoveOnce(int32_t dx, int32_t dy)
     m_control->XListAdd(*UserReg(RegShift), HW_Control::WriteDev, ShiftRequest(dx, dy));
     Send(nullptr);
     uint32_t state = 0;
-    const int32_t reads = WaitShift(hz896MoveReads, hz896MoveWait, state);
+    // The state read decides: a shift seen done at the last read has moved
+    // the phases, and a move not booked would leave the position known here
+    // away from the one the memory holds.
+    const bool done = WaitShift(hz896MoveReads, hz896MoveWait, state);
     if ((state & (XAtLimitBit | YAtLimitBit)) != 0 && !IsSimulated()) {
         static bool reported = false;
         UTlFunc::_assert_HW(
@@ -229,7 +229,7 @@ bool TRcDDrMemoryLikeHZ896::MoveOnce(int32_t dx, int32_t dy)
             "memory which stopped responding.\n",
             reported);
     }
-    if (reads > hz896MoveDoneReads) {
+    if (!done) {
         return false;
     }
     TRcDDrMemoryA::Move(dx, dy);
@@ -249,7 +249,7 @@ bool TRcDDrMemoryLikeHZ896::MoveToCenter(int32_t& xInitial, int32_t& yInitial)
         m_control->XListAdd(*UserReg(RegShift), HW_Control::WriteDev, request);
         Send(nullptr);
         uint32_t state = 0;
-        const bool timedOut = WaitShift(hz896CentreReads, hz896CentreWait, state) > hz896CentreDoneReads;
+        const bool timedOut = !WaitShift(hz896CentreReads, hz896CentreWait, state);
         if ((state & XAtLimitBit) != 0) {
             request &= ~XRequestMask;
         } else {

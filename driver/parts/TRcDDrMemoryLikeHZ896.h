@@ -74,8 +74,9 @@ private:
     bool HasRegisters() const;
     // Sends the direct list; the values read land in `results`.
     DDrStatus Send(uint32_t* results);
-    // Polls the shift state until neither axis is busy; the number of reads.
-    int32_t WaitShift(int32_t maxReads, int32_t waitMicroseconds, uint32_t& state);
+    // Polls the shift state until neither axis is busy; whether a read saw
+    // it so.
+    bool WaitShift(int32_t maxReads, int32_t waitMicroseconds, uint32_t& state);
 
     DDrLogicDevFpgaA* m_fpga;
     int32_t m_initialY = 0;

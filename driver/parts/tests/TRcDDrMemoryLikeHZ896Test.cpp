@@ -26,6 +26,10 @@ struct Hz896Fpga
     std::vector<std::pair<int32_t, int32_t>> tested;
     std::function<void()> onSelfTest;
     int32_t largestRequest = 0;
+    // Reads a shift stays busy, for the next `slowShifts` requests.
+    int32_t shiftReads = 0;
+    int32_t slowShifts = 0;
+    int32_t busyReads = 0;
 
     static constexpr int32_t Lower = -255;
     static constexpr int32_t Upper = 256;
@@ -41,6 +45,8 @@ struct Hz896Fpga
     {
         if (reg == TRcDDrMemoryLikeHZ896::RegShift) {
             largestRequest = std::max({largestRequest, Apply(x, value & 0xFFFF), Apply(y, value >> 16)});
+            busyReads = slowShifts > 0 ? shiftReads : 0;
+            slowShifts = std::max(slowShifts - 1, 0);
         } else if (reg == TRcDDrMemoryLikeHZ896::RegSelfTestA) {
             tested.emplace_back(x, y);
             lastErrors = errors(x, y);
@@ -49,7 +55,7 @@ struct Hz896Fpga
             }
         }
     }
-    uint32_t Read(int32_t reg) const
+    uint32_t Read(int32_t reg)
     {
         switch (reg) {
         case TRcDDrMemoryLikeHZ896::RegReadyA:
@@ -60,8 +66,15 @@ struct Hz896Fpga
         case TRcDDrMemoryLikeHZ896::RegErrorsA:
         case TRcDDrMemoryLikeHZ896::RegErrorsB:
             return lastErrors;
-        case TRcDDrMemoryLikeHZ896::RegShift:
-            return (x == Lower || x == Upper ? 1u << 1 : 0) | (y == Lower || y == Upper ? 1u << 17 : 0);
+        case TRcDDrMemoryLikeHZ896::RegShift: {
+            uint32_t busy = 0;
+            if (busyReads > 0) {
+                --busyReads;
+                busy = TRcDDrMemoryLikeHZ896::XBusyBit | TRcDDrMemoryLikeHZ896::YBusyBit;
+            }
+            return busy | (x == Lower || x == Upper ? 1u << 1 : 0) |
+                   (y == Lower || y == Upper ? 1u << 17 : 0);
+        }
         default:
             return 0;
         }
@@ -156,6 +169,48 @@ TEST_F(Hz896Rig, GoToMiddleFindsWhereThePhasesStood)
     EXPECT_EQ(fpga.y, 0);
     EXPECT_EQ(memory.GetX(), 0);
     EXPECT_TRUE(memory.IsCentred());
+}
+
+TEST_F(Hz896Rig, AShiftSeenDoneAtItsLastReadsIsBooked)
+{
+    struct Case
+    {
+        int32_t busyReads;
+        bool moved;
+    };
+    // Done at the 9,999th, 10,000th and 10,001st read; still busy at the
+    // last read.
+    int32_t x = 0;
+    for (const Case& c : {Case{9998, true}, Case{9999, true}, Case{10000, true}, Case{10001, false}}) {
+        fpga.shiftReads = c.busyReads;
+        fpga.slowShifts = 1;
+        EXPECT_EQ(memory.Move(3, 0), c.moved) << c.busyReads;
+        x += c.moved ? 3 : 0;
+        EXPECT_EQ(memory.GetX(), x) << c.busyReads;
+    }
+}
+
+TEST_F(Hz896Rig, GoToMiddleGoesOnAfterAStepSeenDoneAtItsLastReads)
+{
+    struct Case
+    {
+        int32_t busyReads;
+        int32_t xInitial;
+        int32_t yInitial;
+    };
+    // The first step done at the 1,000th and 1,001st read; still busy at
+    // the last read, which ends the walk after that step.
+    for (const Case& c : {Case{999, 29, -201}, Case{1000, 29, -201}, Case{1001, -254, -254}}) {
+        fpga.x = 30;
+        fpga.y = -200;
+        fpga.shiftReads = c.busyReads;
+        fpga.slowShifts = 1;
+        int32_t xInitial = 0;
+        int32_t yInitial = 0;
+        memory.MoveToCenter(xInitial, yInitial);
+        EXPECT_EQ(xInitial, c.xInitial) << c.busyReads;
+        EXPECT_EQ(yInitial, c.yInitial) << c.busyReads;
+    }
 }
 
 TEST_F(Hz896Rig, CoarseSearchVisitsASevenBySevenGridThenGoesBack)
