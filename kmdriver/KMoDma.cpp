@@ -37,15 +37,17 @@ VOID KMoWriteDescriptor(KMoDeviceExtension* ext, ULONG index, ULONGLONG host, UL
 
 // Runs holding the interrupt's lock: once the channel's interrupt is
 // cleared here, the interrupt routine queues no deferred procedure for this
-// transfer that it has not queued already.
+// transfer that it has not queued already. Answers whether the channel had
+// ended its transfer.
 BOOLEAN KMoStopTimedOutChannel(PVOID context)
 {
     auto* ext = static_cast<KMoDeviceExtension*>(context);
     volatile ULONG* csr = KMoControlRegister(ext, KMoRegDmaCsr0);
     KMoWriteFenced(csr, 0);
     const ULONG status = READ_REGISTER_ULONG(csr);
-    KMoWriteFenced(csr, (status & KMoDmaCsrDone) != 0 ? KMoDmaCsrClearInterrupt : KMoDmaCsrAbortClear);
-    return TRUE;
+    const bool done = (status & KMoDmaCsrDone) != 0;
+    KMoWriteFenced(csr, done ? KMoDmaCsrClearInterrupt : KMoDmaCsrAbortClear);
+    return done ? TRUE : FALSE;
 }
 
 // The adapter may call back after GetScatterGatherList has returned, when
@@ -162,13 +164,15 @@ NTSTATUS KMoDMARead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG
     KMoWriteFenced(KMoControlRegister(Ext, KMoRegDmaCsr0), KMoDmaCsrEnableStart);
     LARGE_INTEGER timeout = KMoDmaTimeout();
     if (KeWaitForSingleObject(&Ext->dmaDoneEvent, Executive, KernelMode, FALSE, &timeout) == STATUS_TIMEOUT) {
-        KeSynchronizeExecution(Ext->intrptObject, KMoStopTimedOutChannel, Ext);
+        const BOOLEAN ended = KeSynchronizeExecution(Ext->intrptObject, KMoStopTimedOutChannel, Ext);
         // The channel may have ended as the wait ran out: the deferred
         // procedure of its interrupt may still be queued, and the event it
         // sets would end the next read at once, before that read's transfer.
         KeFlushQueuedDpcs();
         KeResetEvent(&Ext->dmaDoneEvent);
-        Ext->dmaTimedOut = TRUE;
+        // A channel that reports its transfer done has moved the whole
+        // buffer: only its interrupt came late, and the data is the read's.
+        Ext->dmaTimedOut = ended ? FALSE : TRUE;
     } else {
         Ext->dmaTimedOut = FALSE;
     }

@@ -261,10 +261,11 @@ TEST(KMoDmaFaults, APowerDownDuringATransferFailsItAsTheLaterRequests)
 
 // The transfer ends as its wait runs out: the interrupt routine takes the
 // channel's interrupt while its deferred procedure waits on a busy processor
-// (or while the routine itself is held before it queues the procedure), and
-// the read reports its time-out. The event that procedure sets later belongs
-// to that transfer: the next read, whose channel never ends, runs to its own
-// time-out instead of answering success over a buffer nothing was moved into.
+// (or while the routine itself is held before it queues the procedure). The
+// channel reports the transfer done, so the read answers its data. The event
+// that procedure sets later belongs to that transfer: the next read, whose
+// channel never ends, runs to its own time-out instead of answering success
+// over a buffer nothing was moved into.
 TEST(KMoDmaFaults, ATransferEndingAsItsWaitRunsOutDoesNotEndTheNextRead)
 {
     auto& controller = wdm::InterruptController::Instance();
@@ -289,8 +290,10 @@ TEST(KMoDmaFaults, ATransferEndingAsItsWaitRunsOutDoesNotEndTheNextRead)
             std::this_thread::yield();
         }
         controller.HoldDpcRequests(false);
-        EXPECT_EQ(timedOut.get(), STATUS_IO_TIMEOUT);
+        EXPECT_EQ(timedOut.get(), STATUS_SUCCESS);
         EXPECT_EQ(rig.module.DmaTransfers(), 1u);
+        EXPECT_FALSE(rig.Extension()->dmaTimedOut);
+        EXPECT_TRUE(rig.MatchesMemory(first.At(0), 64));
 
         rig.module.StallDma(true);
         DmaArena second(PAGE_SIZE);
