@@ -33,6 +33,7 @@ struct KMoDisarming
     ULONG cause;
     ULONG value;
     bool claimed;
+    bool taken;
 };
 
 // Runs holding the interrupt's lock: the interrupt routine has either
@@ -45,6 +46,15 @@ BOOLEAN KMoDisarmCause(PVOID context)
     KMoWriteFenced(KMoBoardWord(ext, 0), 0);
     disarming->value = READ_REGISTER_ULONG(KMoBoardWord(ext, 0));
     disarming->claimed = ext->armedIntrpt != disarming->cause;
+    // The board shows the end the routine has not taken: a wait of no time
+    // gives it no chance to, and an end may come as the time runs out. The
+    // wait takes it off the board as the routine would, and answers it.
+    disarming->taken =
+        !disarming->claimed && disarming->value != 0xFFFFFFFF && (disarming->value & disarming->cause) != 0;
+    if (disarming->taken) {
+        KMoWriteFenced(KMoBoardWord(ext, 3), KMoAckBit | disarming->cause);
+        disarming->value = READ_REGISTER_ULONG(KMoBoardWord(ext, 0));
+    }
     ext->armedIntrpt = 0;
     return TRUE;
 }
@@ -97,11 +107,11 @@ NTSTATUS KMoWaitForBoard(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, 
         waited = KeWaitForSingleObject(Event, Executive, KernelMode, FALSE, &interval);
     }
     const bool timedOut = waited == STATUS_TIMEOUT || KMoDeviceRemoving(Ext);
-    KMoDisarming disarming{Ext, Cause, 0, false};
+    KMoDisarming disarming{Ext, Cause, 0, false, false};
     KeSynchronizeExecution(Ext->intrptObject, KMoDisarmCause, &disarming);
     ULONG value = disarming.value;
     const bool claimed = disarming.claimed;
-    if (timedOut && !claimed) {
+    if (timedOut && !claimed && !disarming.taken) {
         value |= KMoWaitTimedOut;
     } else {
         value &= ~KMoWaitTimedOut;

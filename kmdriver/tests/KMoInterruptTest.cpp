@@ -135,6 +135,32 @@ TEST_F(KMoInterrupt, AWaitThatTimesOutSetsBit15)
     EXPECT_EQ(rig.Call(IOCTL_ACQEND_WAITFOR, Words({0}), 3), STATUS_INVALID_BUFFER_SIZE);
 }
 
+// The board shows the end before the wait arms its cause: a wait of no time
+// answers it as one whose interrupt came, and takes it off the board, so the
+// wait after it does not answer it again.
+TEST_F(KMoInterrupt, AWaitOfNoTimeAnswersAnEndTheBoardShows)
+{
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    const struct
+    {
+        uint32_t code;
+        void (pcimodel::PciModule::*signal)();
+    } waits[] = {{IOCTL_ACQEND_WAITFOR, &pcimodel::PciModule::SignalAcquisitionEnd},
+                 {IOCTL_PROCESS_WAITFOR, &pcimodel::PciModule::SignalProcessingEnd}};
+    for (const auto& wait : waits) {
+        for (int32_t timeout : {0, -5}) {
+            SCOPED_TRACE(testing::Message() << std::hex << wait.code << std::dec << " after " << timeout);
+            (rig.module.*wait.signal)();
+            uint32_t word = 0;
+            EXPECT_EQ(WaitOut(wait.code, timeout, word), STATUS_SUCCESS);
+            EXPECT_EQ(word, 0u) << "the end was answered and taken off the board";
+            EXPECT_EQ(rig.Extension()->armedIntrpt, 0u);
+            EXPECT_EQ(WaitOut(wait.code, timeout, word), STATUS_SUCCESS);
+            EXPECT_EQ(word, KMoWaitTimedOut) << "no second end came";
+        }
+    }
+}
+
 TEST_F(KMoInterrupt, InterruptStatusReadsAndAcknowledgesTheBoardWord)
 {
     ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
