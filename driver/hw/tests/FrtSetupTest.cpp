@@ -222,8 +222,7 @@ TEST_F(Frt1066Test, AFailedZoneWriteIsReportedAndLeavesNoValidHeader)
 }
 
 // Entries of the lookup table against an exact polyval (the coefficients as
-// float32, then x = i - 2048, v = p(x) + 0.5, taken down to the whole number
-// below).
+// float32, then x = i - 2048, p(x) rounded half away from zero).
 TEST(FrtLookupTest, EntriesAgreeWithALongDoublePolyval)
 {
     struct Set
@@ -254,8 +253,8 @@ TEST(FrtLookupTest, EntriesAgreeWithALongDoublePolyval)
 }
 
 // Polynomials whose values are whole or lie half-way: the entries are their
-// values rounded half up, on both sides of zero (the identity maps every
-// code onto itself, the lowest one included).
+// values rounded half away from zero, alike on both sides of zero (the
+// identity maps every code onto itself, the lowest one included).
 TEST(FrtLookupTest, WholeAndHalfValuesRoundAlikeOnBothSidesOfZero)
 {
     struct Case
@@ -264,15 +263,16 @@ TEST(FrtLookupTest, WholeAndHalfValuesRoundAlikeOnBothSidesOfZero)
         int32_t index;
         int16_t entry;
     };
-    const std::array<Case, 9> cases{{{{0, 1}, 0, -32768},
-                                     {{0, 1}, 2043, -80},
-                                     {{0, 1}, 2047, -16},
-                                     {{0, 1}, 2053, 80},
-                                     {{0, 1}, 4095, 32752},
-                                     {{-0.5F, 0}, 9, 0},
-                                     {{-1.5F, 0}, 9, -16},
-                                     {{-1.25F, 0}, 9, -16},
-                                     {{-0.75F, 0}, 9, -16}}};
+    const std::array<Case, 10> cases{{{{0, 1}, 0, -32768},
+                                      {{0, 1}, 2043, -80},
+                                      {{0, 1}, 2047, -16},
+                                      {{0, 1}, 2053, 80},
+                                      {{0, 1}, 4095, 32752},
+                                      {{-0.5F, 0}, 9, -16},
+                                      {{0.5F, 0}, 9, 16},
+                                      {{-1.5F, 0}, 9, -32},
+                                      {{-1.25F, 0}, 9, -16},
+                                      {{-0.75F, 0}, 9, -16}}};
     TestGltRig rig;
     for (const Case& c : cases) {
         ASSERT_EQ(frt1066_eeprom_write_lookup(rig.regs, 2, c.coefficients.data(), 10), 0);

@@ -100,7 +100,10 @@ int16_t DDrFrt1066::LookupEntry(const float* coefficients, int32_t index)
     for (int32_t k = LookupCoefficients - 2; k >= 0; --k) {
         p = p * x + coefficients[k];
     }
-    const long double v = p + 0.5L;
+    // Half away from zero, as the driver's own table of the same polynomial:
+    // adding a half and cutting toward zero would raise every negative code
+    // by one (a polynomial of -1 giving 0).
+    const long double v = p < 0.0L ? p - 0.5L : p + 0.5L;
     if (std::isnan(v)) {
         return 0;
     }
@@ -110,10 +113,7 @@ int16_t DDrFrt1066::LookupEntry(const float* coefficients, int32_t index)
     if (v > 2047.0L) {
         return 32752;
     }
-    // Half a unit up and then down to the whole unit below: cut toward zero
-    // instead, every negative value would come out one unit high, and a
-    // straight line through zero would not map a negative code onto itself.
-    return static_cast<int16_t>(static_cast<int32_t>(std::floor(v)) * 16);
+    return static_cast<int16_t>(static_cast<int32_t>(std::trunc(v)) * 16);
 }
 
 void DDrFrt1066::Write(uint32_t offset, uint32_t value, int32_t microseconds) const

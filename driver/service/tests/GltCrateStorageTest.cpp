@@ -6,6 +6,7 @@
 #include "MvStatusCodes.h"
 #include "MvVmeBoards.h"
 #include "TRcDescTestSupport.h"
+#include "TRcQW1066LookUpTable.h"
 #include "TestGltCrateDevice.h"
 #include "TestSafetyKey.h"
 #include "TestTempFolder.h"
@@ -306,6 +307,45 @@ TEST_F(GltCrateEepromTest, PolynomialsAreWhatTheBoardLibraryReads)
         float back[10] = {};
         ASSERT_EQ(eeprom->ReadLookUpPolynom(index, back, 10).GetCode(), VI_SUCCESS);
         EXPECT_EQ(std::memcmp(back, coefficients, sizeof back), 0);
+    }
+}
+
+// The board library's table and the driver's own, built from one stored
+// polynomial, hold the same codes: negative values round away from zero in
+// both, so a polynomial of -1 gives -1 and not 0.
+TEST_F(GltCrateEepromTest, LookupTablesAreWhatTheBoardLibraryBuilds)
+{
+    std::vector<std::array<float, 10>> polynomials{{-1.0f},        {-0.5f},       {-100.0f},
+                                                   {-2047.6f},     {-2048.4f},    {2047.4f},
+                                                   {-3.25f, 1.5f}, {0.0f, -1.0f}, {12.5f, 0.6f, -1.2e-4f}};
+    std::mt19937 random(29);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (int32_t set = 0; set < 8; ++set) {
+        polynomials.push_back(
+            {2100.0f * unit(random), 1.2f * unit(random), 3e-4f * unit(random), 1e-7f * unit(random)});
+    }
+    // A 12-bit module: its table holds every code the board library's does.
+    const std::unique_ptr<TRcDesc> twelveBits =
+        RcDecoded(RcDigitizerImage().Field(78, 8, 8, 5).Field(36, 24, 8, 12));
+    ASSERT_EQ(twelveBits->GetNbrOfDataBits(), 12);
+    eeprom =
+        std::make_unique<DDrLogicDevEEPROM_SPI_GLT>(attributes, &crate.device->GetControl(), *twelveBits, 4);
+    for (size_t set = 0; set < polynomials.size(); ++set) {
+        SCOPED_TRACE(set);
+        ASSERT_EQ(eeprom->WriteLookUpPolynom(1, polynomials[set].data(), 10).GetCode(), VI_SUCCESS);
+        std::vector<int16_t> library(4096);
+        ASSERT_EQ(frt1066_eeprom_read_lookup(Window(), 1, nullptr, 0, library.data(), 4096), 0);
+        const TRcQW1066LookUpTable* const table = eeprom->GetQW1066LookUp(1);
+        ASSERT_NE(table, nullptr);
+        int32_t differing = 0;
+        for (int32_t i = 0; i < 4096; ++i) {
+            const int32_t driver = table->GetValues()[i] >> 20;
+            if (library[static_cast<size_t>(i)] != driver * 16 && differing++ < 3) {
+                ADD_FAILURE() << "entry " << i << ": library " << library[static_cast<size_t>(i)] / 16.0
+                              << ", driver " << driver;
+            }
+        }
+        EXPECT_EQ(differing, 0);
     }
 }
 
