@@ -122,6 +122,17 @@ bool MayReplace(UTlFile& file, const std::string& target)
     return true;
 }
 
+// A folder that lets no new file be made in it, or (with the sticky bit)
+// lets no one but its owner rename over another user's file, still lets a
+// file that takes writes be written where it is, as the user's rights
+// allow; so does a file that takes writes but gives no reads, whose former
+// content an appending save cannot copy. Only its replacement cannot be
+// whole there.
+bool IsRefusal(int errorNumber)
+{
+    return errorNumber == EACCES || errorNumber == EPERM;
+}
+
 // The temporary file is made with no permission the former file lacks: it
 // holds the new content before it takes the former one's place, and a file
 // kept from other users (settings, a log of what they did) must not be open
@@ -142,11 +153,12 @@ bool OpenTemporary(UTlFile& file, const std::string& target, uint32_t permission
     return false;
 }
 
-DDrStatus CopyFormerContent(const std::string& target, UTlFile& destination)
+DDrStatus CopyFormerContent(const std::string& target, UTlFile& destination, bool& unreadable)
 {
     // Reading to the end is no failure to record.
     UTlFile source(false);
     if (!source.fopen(target, "rb")) {
+        unreadable = IsRefusal(source.GetLastErrorNumber());
         return source.GetLastErrorNumber() == ENOENT ? DDrStatus() : source.GetFailureAsMorvaneError();
     }
     std::vector<unsigned char> piece(FormerContentPiece);
@@ -176,10 +188,10 @@ void KeepOwner(const std::string& temporary, const std::string& target)
 }
 
 DDrStatus WriteTemporary(UTlFile& file, const std::string& target, const void* content, uint64_t size,
-                         bool keepFormerContent)
+                         bool keepFormerContent, bool& formerUnreadable)
 {
     if (keepFormerContent) {
-        const DDrStatus status = CopyFormerContent(target, file);
+        const DDrStatus status = CopyFormerContent(target, file, formerUnreadable);
         if (status.GetSeverity() >= 2) {
             return status;
         }
@@ -210,14 +222,35 @@ DDrStatus UTlAtomicFile::Save(const std::string& path, const void* content, uint
         return WriteInPlace(target, content, size, keepFormerContent, recordErrors);
     }
     UTlFile file(recordErrors);
+    // Where the file is then written in place, the failures met on the way
+    // failed nothing.
+    const UTlFile::LastFailure recordBefore = UTlFile::GetLastFailure();
+    const auto writeInPlace = [&] {
+        if (recordErrors) {
+            UTlFile::RestoreLastFailure(recordBefore);
+        }
+        return WriteInPlace(target, content, size, keepFormerContent, recordErrors);
+    };
     std::string temporary;
     const uint32_t permissions =
         exists ? static_cast<uint32_t>(former.permissions() & std::filesystem::perms::all)
                : NewFilePermissions;
-    if ((exists && !MayReplace(file, target)) || !OpenTemporary(file, target, permissions, temporary)) {
+    if (exists && !MayReplace(file, target)) {
         return file.GetFailureAsMorvaneError();
     }
-    DDrStatus status = WriteTemporary(file, target, content, size, keepFormerContent);
+    if (!OpenTemporary(file, target, permissions, temporary)) {
+        if (exists && IsRefusal(file.GetLastErrorNumber())) {
+            return writeInPlace();
+        }
+        return file.GetFailureAsMorvaneError();
+    }
+    bool formerUnreadable = false;
+    DDrStatus status = WriteTemporary(file, target, content, size, keepFormerContent, formerUnreadable);
+    if (formerUnreadable) {
+        file.fclose();
+        std::remove(temporary.c_str());
+        return writeInPlace();
+    }
     if (status.GetSeverity() < 2 && exists) {
         // The new file stays the former one's owner's and group's, as the
         // file written in place would: a superuser's save would otherwise
@@ -232,6 +265,10 @@ DDrStatus UTlAtomicFile::Save(const std::string& path, const void* content, uint
         std::filesystem::permissions(temporary, former.permissions(), error);
     }
     if (status.GetSeverity() < 2 && !file.rename(temporary, target)) {
+        if (exists && IsRefusal(file.GetLastErrorNumber())) {
+            std::remove(temporary.c_str());
+            return writeInPlace();
+        }
         status = file.GetFailureAsMorvaneError();
     }
     if (status.GetSeverity() >= 2) {

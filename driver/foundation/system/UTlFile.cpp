@@ -357,6 +357,19 @@ int UTlFile::chdir(const char* path)
     return ::chdir(path);
 }
 
+UTlFile::LastFailure UTlFile::GetLastFailure()
+{
+    const UTlMutexLocker lock(&LastFileErrorMutex());
+    return LastFailure{s_lastError, s_lastFileName};
+}
+
+void UTlFile::RestoreLastFailure(const LastFailure& failure)
+{
+    const UTlMutexLocker lock(&LastFileErrorMutex());
+    s_lastError = failure.errorNumber;
+    s_lastFileName = failure.fileName;
+}
+
 int32_t UTlFile::GlobalGetLastErrorAsMorvaneError()
 {
     int lastError = 0;

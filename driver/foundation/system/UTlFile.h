@@ -51,6 +51,17 @@ public:
     static int rmdir(const char* path);
     static int chdir(const char* path);
 
+    // The process-wide record of the last failure, for an operation that
+    // goes round a failure it met: it puts back the record of before, so
+    // that no later status message names a failure that failed nothing.
+    struct LastFailure
+    {
+        int errorNumber = 0;
+        std::string fileName;
+    };
+    static LastFailure GetLastFailure();
+    static void RestoreLastFailure(const LastFailure& failure);
+
     static int32_t GlobalGetLastErrorAsMorvaneError();
     static int32_t ErrorNumberAsMorvaneError(int errorNumber);
     // The system's error number of this object's last failure, whether it

@@ -444,6 +444,56 @@ TEST_F(UTlAtomicFileTest, AWriteProtectedFileIsNeitherReplacedNorAppendedTo)
     }
 }
 
+// The mirror case: a file anyone may write, which an ordinary user may not
+// replace (its folder lets no file be made there, or, with the sticky bit,
+// lets no other user's file be renamed over) or whose former content an
+// appending save may not read: the save writes the file in place, as
+// writing it always did, leaves no temporary file behind, and no record of
+// the refusal it went round.
+TEST_F(UTlAtomicFileTest, AFileThatTakesWritesIsSavedWhereItCannotBeReplaced)
+{
+    using P = fs::perms;
+    const std::string former = "the calibration of a shared folder\n";
+    const P readWrite =
+        P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read | P::others_write;
+    const struct
+    {
+        const char* name;
+        P folder;
+        P file;
+    } cases[] = {
+        {"folder without write permission",
+         P::owner_read | P::owner_exec | P::group_read | P::group_exec | P::others_read | P::others_exec,
+         readWrite},
+        {"sticky folder", P::all | P::sticky_bit, readWrite},
+        {"file without read permission", P::all, P::owner_write | P::group_write | P::others_write},
+    };
+    for (const auto& c : cases) {
+        for (const bool keepFormerContent : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (keepFormerContent ? ", appending" : ", replacing"));
+            fs::permissions(m_folder.Path(), P::all);
+            m_folder.Write("a.bin", former);
+            fs::permissions(m_folder.PathOf("a.bin"), c.file);
+            fs::permissions(m_folder.Path(), c.folder);
+            UTlFile missing(true);
+            ASSERT_FALSE(missing.fopen(m_folder.PathOf("missing.bin"), "rb"));
+            int32_t saved = VI_SUCCESS;
+            {
+                const UnprivilegedFileAccess access;
+                if (!access.IsActive()) {
+                    GTEST_SKIP() << "the file system's checks cannot be those of an ordinary user here";
+                }
+                saved = Save("a.bin", "new\n", keepFormerContent);
+            }
+            fs::permissions(m_folder.Path(), P::all);
+            EXPECT_EQ(saved, VI_SUCCESS);
+            EXPECT_EQ(UTlFile::GlobalGetLastErrorAsMorvaneError(), MORVANE_ERROR_FILE_NOT_FOUND);
+            EXPECT_EQ(m_folder.Read("a.bin"), keepFormerContent ? former + "new\n" : std::string("new\n"));
+            EXPECT_EQ(Names(), std::vector<std::string>{"a.bin"});
+        }
+    }
+}
+
 TEST_F(UTlAtomicFileTest, FailuresGiveTheirCauseAndAreRecordedOnlyWhenAsked)
 {
     const std::string missing = m_folder.PathOf("missing/a.log");
