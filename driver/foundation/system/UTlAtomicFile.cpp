@@ -25,6 +25,8 @@ constexpr int TemporaryNameAttempts = 16;
 // Those of a file the C library's fopen makes, before the process's
 // file-creation mask.
 constexpr uint32_t NewFilePermissions = 0666;
+// The links the system follows in one path before it gives up (ELOOP).
+constexpr int SymbolicLinkHops = 40;
 
 std::atomic<uint32_t> s_temporaryNumber{0};
 
@@ -48,7 +50,11 @@ std::string TemporaryName(const std::string& target)
     return target.substr(0, cut) + suffix;
 }
 
-// The file a symbolic link names, so that the link survives the rename.
+// The file a symbolic link names, so that the link survives the rename. A
+// link to a file still to be made names it too, as the open for writing of
+// the file itself would make it there: the links are followed one by one
+// (as far as the system follows a chain), and the folders of the last one
+// resolved.
 std::string ResolvedTarget(const std::string& path)
 {
     std::error_code error;
@@ -56,7 +62,22 @@ std::string ResolvedTarget(const std::string& path)
         return path;
     }
     const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-    return error ? path : resolved.string();
+    if (!error) {
+        return resolved.string();
+    }
+    std::filesystem::path link = path;
+    for (int hop = 0; hop < SymbolicLinkHops; ++hop) {
+        const std::filesystem::path next = std::filesystem::read_symlink(link, error);
+        if (error) {
+            return path;
+        }
+        link = next.is_absolute() ? next : link.parent_path() / next;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(link, error))) {
+            const std::filesystem::path missing = std::filesystem::weakly_canonical(link, error);
+            return error ? link.string() : missing.string();
+        }
+    }
+    return path;
 }
 
 // Appending saves into one folder, in this process and in others, take

@@ -353,6 +353,26 @@ TEST_F(UTlAtomicFileTest, KeepsPermissionsAndSymbolicLinks)
     EXPECT_EQ(Names(), (std::vector<std::string>{"link.log", "real.log"}));
 }
 
+// A link to a file still to be made (a calibration folder that links each
+// instrument's file to another disk) keeps its place: the save makes the
+// file where the link points, as an open for writing would, through a
+// chain of links too.
+TEST_F(UTlAtomicFileTest, ALinkToAFileNotYetMadeGetsItsFile)
+{
+    fs::create_directory(m_folder.PathOf("disk"));
+    fs::create_symlink("disk/real.log", m_folder.PathOf("link.log"));
+    fs::create_symlink("link.log", m_folder.PathOf("chain.log"));
+    for (const char* name : {"link.log", "chain.log"}) {
+        SCOPED_TRACE(name);
+        fs::remove(m_folder.PathOf("disk/real.log"));
+        EXPECT_EQ(Save(name, "new\n"), VI_SUCCESS);
+        EXPECT_TRUE(fs::is_symlink(m_folder.PathOf("link.log")));
+        EXPECT_TRUE(fs::is_symlink(m_folder.PathOf("chain.log")));
+        EXPECT_EQ(m_folder.Read("disk/real.log"), "new\n");
+        EXPECT_EQ(Names(), (std::vector<std::string>{"chain.log", "disk", "link.log"}));
+    }
+}
+
 // A superuser's save (a calibration run as root into a shared folder) must
 // leave another user's file that user's: a file that became root's would
 // refuse the owner's next save.
