@@ -982,7 +982,10 @@ DDrStatus TRcInstr::AcquisitionStart(int32_t mode, int32_t flags, int32_t parame
             status.KeepWorse(AcqLock());
         }
         status.KeepWorse(AcqStart_FromAPI(SetupUser, start));
-        if (status.GetSeverity() == 0) {
+        // A warning (a calibration that only warned, say) comes with the
+        // acquisition started: the caller still waits for its arming, and
+        // is told the warning beside what the wait answers.
+        if (!InstrIsError(status)) {
             status.KeepWorse(WaitUntilArmed());
         }
         if (lock && InstrIsError(status)) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "MorvnG2Fixture.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Service.h"
+#include "TestWaitClock.h"
 
 using MorvnG2Flow = MorvnG2Fixture;
 
@@ -278,6 +281,36 @@ TEST_F(MorvnG2Flow, AStartWhoseAutomaticCalibrationWarnsAcquires)
             }
             // A stopped instrument would answer 0xBFFA48C6 here.
             EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        }
+        EXPECT_EQ(Morvn_close(handle), VI_SUCCESS);
+    }
+}
+
+// The same start asked to return once the acquisition is armed (acquire
+// mode 1): the calibration's warning does not end the call before the
+// arming. With a trigger rate of 0 the simulated acquisition stays started,
+// so the wait runs its whole second of 100 us polls, on the test's clock
+// (the sleeps are not skipped); the warning is still answered.
+TEST_F(MorvnG2Flow, AnArmedStartWhoseAutomaticCalibrationWarnsWaitsForTheArming)
+{
+    constexpr ViInt32 ReturnWhenArmed = 1;
+    constexpr ViInt32 CalibrateFirst = 2;
+    constexpr int64_t ArmedWaitNs = 1000000000;
+    const TestWaitClock clock;
+    for (const char* model : {"NF866", "NF863"}) {
+        const ViSession handle = Open(model, "simulate=1,CalSim=1,Cal=0");
+        ASSERT_EQ(MorvnD1_setAttrDouble(handle, 0, "simTrigRate", 0.0, 0), VI_SUCCESS);
+        for (int start = 0; start < 3; ++start) {
+            SCOPED_TRACE(testing::Message() << model << " start " << start);
+            const int64_t before = TestWaitClock::Slept();
+            const ViStatus started = MorvnD1_acquireEx(handle, ReturnWhenArmed, CalibrateFirst, 0, 0);
+            const int64_t slept = TestWaitClock::Slept() - before;
+            ASSERT_GE(started, VI_SUCCESS) << std::hex << started;
+            if (start > 0) {
+                EXPECT_EQ(started, MORVANE_WARN_NOT_CALIBRATED) << std::hex << started;
+            }
+            EXPECT_GE(slept, ArmedWaitNs);
+            EXPECT_EQ(MorvnD1_stopAcquisition(handle), VI_SUCCESS);
         }
         EXPECT_EQ(Morvn_close(handle), VI_SUCCESS);
     }
