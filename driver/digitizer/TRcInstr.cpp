@@ -978,6 +978,13 @@ DDrStatus TRcInstr::AcquisitionStart(int32_t mode, int32_t flags, int32_t parame
         if (setup.GetAcqSetup().GetAcqMode(InstrCoherent) != TRcDescBoardA::AcqDigitizer) {
             return MORVANE_ERROR_NOT_SUPPORTED;
         }
+        // Only mode 256 starts beside a running generation; this start would
+        // load and start the boards under it as mode 0 would.
+        bool generating = false;
+        status.KeepWorse(GenerationRunning(&generating));
+        if (generating) {
+            return MORVANE_ERROR_INSTRUMENT_RUNNING;
+        }
         if (lock) {
             status.KeepWorse(AcqLock());
         }

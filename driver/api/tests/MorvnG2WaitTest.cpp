@@ -142,6 +142,30 @@ TEST_F(MorvnG2Wait, ModeThreeAcquiresWhileTheGenerationRuns)
     EXPECT_EQ(MorvnG2_stopGeneration(handle), VI_SUCCESS);
 }
 
+// While the generation runs only acquire mode 256 starts an acquisition
+// beside it: the others, the one that returns once armed included, are
+// refused and start nothing.
+TEST_F(MorvnG2Wait, OnlyModeTwoFiftySixStartsWhileTheGenerationRuns)
+{
+    const ViSession handle = Open("NF866");
+    ASSERT_EQ(MorvnG2_startGeneration(handle), VI_SUCCESS);
+    constexpr ViInt32 Idle = 5;
+    for (const ViInt32 mode : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "acquire mode " << mode);
+        EXPECT_EQ(MorvnD1_acquireEx(handle, mode, 0, 0, 0), MORVANE_ERROR_INSTRUMENT_RUNNING);
+        ViInt32 state = -1;
+        ViBoolean locked = 1;
+        ViInt32 third = 0;
+        ASSERT_EQ(MorvnD1_getAcqStatus(handle, &state, &locked, &third), VI_SUCCESS);
+        EXPECT_EQ(state, Idle);
+    }
+    ViBoolean done = 1;
+    EXPECT_EQ(MorvnG2_genDone(handle, &done), VI_SUCCESS);
+    EXPECT_EQ(done, 0);
+    m_held.Release();
+    EXPECT_EQ(MorvnG2_stopGeneration(handle), VI_SUCCESS);
+}
+
 TEST_F(MorvnG2Wait, AFailingAcquisitionStartMakesTheGenerationStartAnError)
 {
     const ViSession handle = Open("NF866");
