@@ -1365,7 +1365,8 @@ int32_t TRcInstr::ReadData(const SetupType& type, const TRcChanDesc& channel,
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     if (params.channelReader->UsesChanConf()) {
-        params.chanConf = GetBoardConf()->GetChanConf(setup->GetLUVSetup(), *setup->GetTbSetup(), channel);
+        params.chanConf =
+            GetBoardConf()->GetChanConf(setup->GetLUVSetup().GetLoaded(), *setup->GetTbSetup(), channel);
     }
     status.KeepWorse(reader->ReadData(params, timer));
     // Readers that empty the module's FIFOs once per acquisition serve the
@@ -1442,7 +1443,8 @@ DDrStatus TRcInstr::ReadSequence(const TRcChanDesc& channel, uint32_t firstSegme
     }
     TRcInstrSetup& setup = UserSetup();
     const TRcAcqSetup& acq = setup.GetAcqSetup();
-    const TRcChanConf conf = GetBoardConf()->GetChanConf(setup.GetLUVSetup(), *setup.GetTbSetup(), channel);
+    const TRcChanConf conf =
+        GetBoardConf()->GetChanConf(setup.GetLUVSetup().GetLoaded(), *setup.GetTbSetup(), channel);
     TRcBoardRead* masterReader = m_master->GetBoardReadP(&acq);
     TRcBoardRead* channelReader = channel.GetBoardP()->GetBoardReadP(&acq);
     TRcInstrRead* reader = GetInstrReadP(setup, channel, ReadModeSeqW);

@@ -148,6 +148,10 @@ void TRcLUVSetup::SaveSetup()
 {
     m_nbrConverters.SaveParam();
     m_usedChannels.SaveParam();
+    if (!m_loaded) {
+        m_loaded = std::make_unique<TRcLUVSetup>(m_attrList, m_boardDesc, Visibility::Private, false);
+    }
+    m_loaded->Copy(*this);
 }
 
 TRcLUVSetup& TRcLUVSetup::Copy(const TRcLUVSetup& other)

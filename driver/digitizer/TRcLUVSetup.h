@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 
 #include "MvPath.h"
@@ -66,6 +67,11 @@ public:
     // converters of a used channel, 0 for an unused one.
     void GetAvailChanMap(std::map<int32_t, int32_t>& map) const;
     MvPath GetPath() const { return m_path; }
+    // The combination as the last load left it, which the acquisition was
+    // made with: a combination written since reaches the converters only at
+    // the next load, so the reads decode the samples by this one. Itself
+    // before any load.
+    const TRcLUVSetup& GetLoaded() const { return m_loaded ? *m_loaded : *this; }
     MvPath ComputePath() const;
     const char* GetString() const;
     const char* GetStringFromPath(const MvPath& path) const;
@@ -90,4 +96,5 @@ private:
     uint32_t m_allChannelsMask = 0;
     MvPath m_path = 0;
     bool m_startStop = false;
+    std::unique_ptr<TRcLUVSetup> m_loaded;
 };

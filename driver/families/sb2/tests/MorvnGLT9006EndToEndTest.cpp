@@ -282,4 +282,41 @@ TEST_F(MorvnGLT9006EndToEnd, EveryChannelCombinationAcquiresAndReads)
     }
 }
 
+// A combination written after the acquisition reaches the converters at the
+// next load only: the record reads as the samples acquired with the
+// combination it was loaded with, whatever was written since.
+TEST_F(MorvnGLT9006EndToEnd, ACombinationWrittenAfterTheAcquisitionLeavesTheRecordAsAcquired)
+{
+    struct Row
+    {
+        ViInt32 converters;
+        ViInt32 mask;
+        ViInt32 writtenConverters;
+        ViInt32 writtenMask;
+    };
+    const Row rows[] = {{1, 0xF, 4, 0x1}, {4, 0x1, 1, 0xF}, {2, 0x5, 4, 0x1}, {4, 0x1, 2, 0x5}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.converters << " converters acquired, " << row.writtenConverters
+                                        << " written after");
+        const ViSession handle = Open("PCI::R3650E668");
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configChannelCombination(handle, row.converters, row.mask));
+        ViInt32 kept = 0;
+        ASSERT_NO_FATAL_FAILURE(AcquireOne(handle, &kept));
+        std::vector<ViInt16> unchanged(static_cast<size_t>(kept) + 64);
+        MvDataDescriptor first{};
+        ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(handle, 1, ReadInt16, kept, unchanged, first));
+        ASSERT_EQ(VI_SUCCESS,
+                  MorvnD1_configChannelCombination(handle, row.writtenConverters, row.writtenMask));
+        std::vector<ViInt16> written(static_cast<size_t>(kept) + 64);
+        MvDataDescriptor second{};
+        ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(handle, 1, ReadInt16, kept, written, second));
+        ASSERT_EQ(first.nbrReturnedSamples, second.nbrReturnedSamples);
+        const auto before = unchanged.begin() + first.indexFirstPoint;
+        const auto after = written.begin() + second.indexFirstPoint;
+        EXPECT_EQ(std::vector<ViInt16>(before, before + first.nbrReturnedSamples),
+                  std::vector<ViInt16>(after, after + second.nbrReturnedSamples));
+        EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
+    }
+}
+
 } // namespace glt9006_e2e

@@ -486,4 +486,51 @@ TEST_F(MorvnGLT9066EndToEnd, FRT1066ReadsEachCombinationByItsConfiguration)
     }
 }
 
+// A combination written after the acquisition reaches the converters at the
+// next start only: the record acquired with one combination reads as the
+// same samples whether another was written before the read or not.
+TEST_F(MorvnGLT9066EndToEnd, FRT1066ReadsByTheCombinationItAcquiredWith)
+{
+    struct Case
+    {
+        ViInt32 mode;
+        ViInt32 option;
+        ViInt32 acquired;
+        ViInt32 written;
+    };
+    constexpr Case Cases[] = {{0, 0, 4, 1},   {0, 0, 1, 4},   {11, 12, 4, 1},
+                              {11, 12, 1, 4}, {11, 12, 2, 4}, {11, 12, 4, 2}};
+    constexpr ViInt32 Record = 256;
+    const TestGlt9066Module::Registration registration;
+    for (const Case& test : Cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << test.mode << ", acquired with " << test.acquired
+                                        << " converters, " << test.written << " written after");
+        Close();
+        ASSERT_NO_FATAL_FAILURE(Open("PCI::FRT1066"));
+        TestGlt9066Module* module = TestGlt9066Module::Registration::Last();
+        ASSERT_NE(nullptr, module);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(m_handle, test.mode, 0, test.option));
+        ASSERT_LE(MorvnD1_configChannelCombination(m_handle, test.acquired, 1), MORVANE_WARN_SETUP_ADAPTED);
+        ASSERT_LE(MorvnD1_configMemory(m_handle, Record, 1), MORVANE_WARN_SETUP_ADAPTED);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(m_handle));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
+
+        module->RewindPorts();
+        std::vector<ViInt16> unchanged(Record + 64);
+        MvDataDescriptor first{};
+        ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(m_handle, 1, ReadInt16, Record, unchanged, first));
+        ASSERT_EQ(Record, first.nbrReturnedSamples);
+
+        ASSERT_LE(MorvnD1_configChannelCombination(m_handle, test.written, 1), MORVANE_WARN_SETUP_ADAPTED);
+        module->RewindPorts();
+        std::vector<ViInt16> written(Record + 64);
+        MvDataDescriptor second{};
+        ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(m_handle, 1, ReadInt16, Record, written, second));
+        ASSERT_EQ(Record, second.nbrReturnedSamples);
+        const auto before = unchanged.begin() + first.indexFirstPoint;
+        const auto after = written.begin() + second.indexFirstPoint;
+        EXPECT_EQ(std::vector<ViInt16>(before, before + Record), std::vector<ViInt16>(after, after + Record));
+    }
+}
+
 } // namespace glt9066_e2e
