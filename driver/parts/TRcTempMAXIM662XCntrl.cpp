@@ -52,7 +52,11 @@ long double TRcTempMAXIM662XCntrl::GetMainBoardTemperature(DDrDevice*)
     if (read < 2 || m_control->XListStatus().GetSeverity() > 1) {
         return NoTemperature;
     }
-    return static_cast<long double>((readings[1] & MaximLevelMask) >> MaximLevelShift) * MaximDegreesPerStep;
+    // The sensor's count is two's complement, its sign in bit 31: below zero
+    // an unsigned count would read the coldest boards as the hottest, -1
+    // degree as 511.
+    const int32_t count = static_cast<int32_t>(readings[1] & MaximLevelMask) >> MaximLevelShift;
+    return static_cast<long double>(count) * MaximDegreesPerStep;
 }
 
 void TRcTempMAXIM662XCntrl::AddToLoadLists(HW_Control*) {}

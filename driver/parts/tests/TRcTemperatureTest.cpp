@@ -134,7 +134,7 @@ TEST(TRcTempMAXIM662XCntrl, TheSecondOfTwoReadingsCountsAndPositionsWithoutARegi
     }
     TRcTempMAXIM662XCntrl bus(list, desc, &device.GetControl(), 10);
     device.Script(0xB44, {0xFFF80000});
-    EXPECT_DOUBLE_EQ(static_cast<double>(bus.GetMainBoardTemperature(&device)), 8191 * 0.0625);
+    EXPECT_DOUBLE_EQ(static_cast<double>(bus.GetMainBoardTemperature(&device)), -0.0625);
     EXPECT_TRUE(bus.HasRegister());
     device.TakeTrace();
 
@@ -148,6 +148,31 @@ TEST(TRcTempMAXIM662XCntrl, TheSecondOfTwoReadingsCountsAndPositionsWithoutARegi
     TRcTempMAXIM662XCntrl main(list, desc, &device.GetControl(), 0);
     device.FailRequest(0, MORVANE_ERROR_IO_READ);
     EXPECT_DOUBLE_EQ(static_cast<double>(main.GetMainBoardTemperature(&device)), -1.0);
+}
+
+// The count in bits 31 to 19 is two's complement, as the sensor gives it:
+// a board below zero reads its degrees, not some 500 degrees.
+TEST(TRcTempMAXIM662XCntrl, TheCountIsTwosComplementSoAColdBoardReadsBelowZero)
+{
+    TestTraceDevice device;
+    TestPartsDesc desc;
+    UTlAttrList list(1);
+    TRcTempMAXIM662XCntrl sensor(list, desc, &device.GetControl(), 0);
+    const std::vector<std::pair<uint32_t, double>> readings{
+        {400u << 19, 25.0},
+        {2400u << 19, 150.0},
+        {0x0FFFu << 19, 4095 * 0.0625},
+        {0x1FF0u << 19, -1.0},
+        {0x1FFFu << 19 | 0x7FFFF, -0.0625},
+        {0x1E70u << 19, -25.0},
+        {0x1C90u << 19, -55.0},
+        {0x1000u << 19, -4096 * 0.0625},
+    };
+    for (const auto& [value, degrees] : readings) {
+        device.Script(0xB40, {0, value});
+        EXPECT_DOUBLE_EQ(static_cast<double>(sensor.GetMainBoardTemperature(&device)), degrees)
+            << std::hex << value;
+    }
 }
 
 TEST(TRcTempFpgaCntrl, TheSensorIsStartedAndReadsATwosComplementCount)
