@@ -3,11 +3,38 @@
 #include "Z_Property.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+
+namespace {
+
+// The folder refused the new file its place: a sticky folder lets no one
+// but the owner of a file (or of the folder) put another file in its place.
+bool ReplacementRefused(int errorNumber)
+{
+    return errorNumber == EPERM || errorNumber == EACCES;
+}
+
+bool WriteInPlace(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        return false;
+    }
+    const bool written =
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
+        file.flush();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+} // namespace
 
 Z_Property* MV_ReadPropertyFile(const QString& path)
 {
@@ -27,7 +54,12 @@ bool MV_WritePropertyFile(Z_Property& tree, const QString& path)
     std::ostringstream text;
     text << *children << '\n';
     const std::string bytes = text.str();
-    QSaveFile file(QDir::toNativeSeparators(path));
+    const QString native = QDir::toNativeSeparators(path);
+    QSaveFile file(native);
+    // A file the user may write, in a folder where no new file can be made,
+    // is written where it is, as a plain write would: only the replacement
+    // of the whole file needs the folder.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         return false;
     }
@@ -38,5 +70,13 @@ bool MV_WritePropertyFile(Z_Property& tree, const QString& path)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (file.commit()) {
+        return true;
+    }
+    // Taken before anything else may set it.
+    const int cause = errno;
+    if (file.error() == QFileDevice::RenameError && ReplacementRefused(cause) && QFileInfo(native).isFile()) {
+        return WriteInPlace(native, bytes);
+    }
+    return false;
 }

@@ -4,6 +4,7 @@
 #include "FileSizeLimit.h"
 #include "QtPrinters.h"
 #include "TestFolder.h"
+#include "UnprivilegedFileAccess.h"
 #include "Z_Property.h"
 
 #include <QFile>
@@ -16,6 +17,8 @@
 
 #include <memory>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -290,6 +293,38 @@ TEST(MV_WidgetStateTest, WritingThatDoesNotReachTheDiskKeepsTheOldFile)
     EXPECT_FALSE(UnderFileSizeLimit(64, [&] { return MV_WritePropertyFile(tree, path); }));
     EXPECT_EQ(Contents(path), QByteArray("[old=1]\n"));
     EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.MvConfig")});
+}
+
+// A file the user may write is written where it cannot be replaced: in a
+// folder where no new file can be made, or in a sticky folder that lets no
+// one but a file's owner put another file in its place.
+TEST(MV_WidgetStateTest, AWritableFileThatCannotBeReplacedIsWrittenInPlace)
+{
+    const struct
+    {
+        const char* name;
+        mode_t folderMode;
+    } cases[] = {{"folder without writes", 0555}, {"sticky folder", 01777}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        TestFolder folder;
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.Path()).constData(), 0755), 0);
+        const QString shared = folder.PathOf(QStringLiteral("shared"));
+        ASSERT_TRUE(QDir(folder.Path()).mkdir(QStringLiteral("shared")));
+        const QString path = shared + QStringLiteral("/state.MvConfig");
+        WriteContents(path, "[old=1]\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), entry.folderMode), 0);
+        Z_Property tree(Z_String("Root"));
+        tree.AddProperty("new", static_cast<int32_t>(2));
+        {
+            const UnprivilegedFileAccess access;
+            ASSERT_TRUE(access.IsActive());
+            EXPECT_TRUE(MV_WritePropertyFile(tree, path));
+        }
+        EXPECT_EQ(Contents(path), QByteArray("[new=2]\n"));
+        EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{"state.MvConfig"});
+    }
 }
 
 TEST(MV_WidgetStateTest, ReadingAMissingFileGivesNull)
