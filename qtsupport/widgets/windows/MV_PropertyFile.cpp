@@ -12,6 +12,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The folder refused the new file its place: a sticky folder lets no one
@@ -32,6 +35,25 @@ bool WriteInPlace(const QString& path, const std::string& bytes)
         file.flush();
     file.close();
     return written && file.error() == QFileDevice::NoError;
+}
+
+// The new file stays the former one's owner's and group's, as the file
+// written in place would: a superuser's save would otherwise hand a user's
+// file to the superuser, and refuse that user's next save. A user keeps the
+// group where it is one of theirs. Where the file was opened in place, or
+// this process may not give it away, nothing changes.
+void KeepOwner(const QSaveFile& file, const struct stat& former)
+{
+    struct stat written
+    {
+    };
+    if (::fstat(file.handle(), &written) != 0 ||
+        (written.st_uid == former.st_uid && written.st_gid == former.st_gid)) {
+        return;
+    }
+    if (::fchown(file.handle(), former.st_uid, former.st_gid) != 0) {
+        static_cast<void>(::fchown(file.handle(), static_cast<uid_t>(-1), former.st_gid));
+    }
 }
 
 } // namespace
@@ -60,8 +82,15 @@ bool MV_WritePropertyFile(Z_Property& tree, const QString& path)
     // is written where it is, as a plain write would: only the replacement
     // of the whole file needs the folder.
     file.setDirectWriteFallback(true);
+    struct stat former
+    {
+    };
+    const bool exists = ::stat(QFile::encodeName(native).constData(), &former) == 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         return false;
+    }
+    if (exists) {
+        KeepOwner(file, former);
     }
     // The commit sees no failure of the last buffered write (a full disk),
     // so the buffer goes out here.

@@ -19,6 +19,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -325,6 +326,35 @@ TEST(MV_WidgetStateTest, AWritableFileThatCannotBeReplacedIsWrittenInPlace)
         EXPECT_EQ(Contents(path), QByteArray("[new=2]\n"));
         EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{"state.MvConfig"});
     }
+}
+
+// A superuser's program saving a user's window state leaves the file that
+// user's and its group's: a file that became the superuser's would refuse
+// the user's next save.
+TEST(MV_WidgetStateTest, ASuperusersWriteLeavesTheFileItsOwnersAndItsGroups)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only a superuser may write another user's file";
+    }
+    constexpr uid_t owner = 65534;
+    constexpr gid_t group = 54321;
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("state.MvConfig"));
+    WriteContents(path, "[old=1]\n");
+    const QByteArray native = QFile::encodeName(path);
+    ASSERT_EQ(::chown(native.constData(), owner, group), 0);
+    ASSERT_EQ(::chmod(native.constData(), 0664), 0);
+    Z_Property tree(Z_String("Root"));
+    tree.AddProperty("new", static_cast<int32_t>(2));
+    ASSERT_TRUE(MV_WritePropertyFile(tree, path));
+    EXPECT_EQ(Contents(path), QByteArray("[new=2]\n"));
+    struct stat written
+    {
+    };
+    ASSERT_EQ(::stat(native.constData(), &written), 0);
+    EXPECT_EQ(written.st_uid, owner);
+    EXPECT_EQ(written.st_gid, group);
+    EXPECT_EQ(written.st_mode & 07777, 0664u);
 }
 
 TEST(MV_WidgetStateTest, ReadingAMissingFileGivesNull)
