@@ -3,7 +3,11 @@
 #include "MV_StatusEmitter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +19,26 @@ constexpr const char* application = "Morvane";
 QString FolderOf(const char* variable)
 {
     return QDir::toNativeSeparators(QDir::cleanPath(qEnvironmentVariable(variable)) + QLatin1Char('/'));
+}
+
+// The settings store puts a new file in the place of the former one: it
+// stays the former one's owner's and group's, as the file written in place
+// would. A superuser's save (an installation) would otherwise hand the
+// options file that users share to the superuser, and refuse their next
+// save. A user keeps the group where it is one of theirs; where this
+// process may not give the file away, nothing changes.
+void KeepOwner(const QByteArray& path, const struct stat& former)
+{
+    struct stat written
+    {
+    };
+    if (::stat(path.constData(), &written) != 0 ||
+        (written.st_uid == former.st_uid && written.st_gid == former.st_gid)) {
+        return;
+    }
+    if (::chown(path.constData(), former.st_uid, former.st_gid) != 0) {
+        static_cast<void>(::chown(path.constData(), static_cast<uid_t>(-1), former.st_gid));
+    }
 }
 
 // The value types the settings store keeps.
@@ -170,7 +194,15 @@ void MVP_Options::SaveTable(Table& table, bool global, bool unread)
             continue;
         }
         settings.setValue(entry.key(), entry->value);
+        const QByteArray path = QFile::encodeName(settings.fileName());
+        struct stat former
+        {
+        };
+        const bool existed = ::stat(path.constData(), &former) == 0;
         settings.sync();
+        if (existed && settings.status() == QSettings::NoError) {
+            KeepOwner(path, former);
+        }
         ReportSettingsStatus(settings);
         if (settings.status() == QSettings::NoError) {
             entry->loaded = entry->value;

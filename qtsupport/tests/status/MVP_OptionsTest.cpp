@@ -19,6 +19,9 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // A deliverable's store: its keys registered, then loaded, as subclasses do.
@@ -340,6 +343,46 @@ TEST_F(MVP_OptionsTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"Morvane.conf"});
     QSettings system(path, QSettings::IniFormat);
     EXPECT_EQ(system.value(QStringLiteral("MorvaneStelvo/MvSCl/Language")).toString(), QStringLiteral("fr"));
+}
+
+// The global options file shared with a group of users stays theirs when a
+// superuser's program saves it (an installation run as the superuser): a
+// file that became the superuser's would refuse every user's next save.
+TEST_F(MVP_OptionsTest, ASuperusersSaveLeavesTheFileItsOwnersAndItsGroups)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only a superuser may save over another user's file";
+    }
+    constexpr uid_t owner = 65534;
+    constexpr gid_t group = 54321;
+    const QString path = StoredFile(QtTestEnvironment::SystemSettingsFolder());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[MorvaneStelvo]\nMvSCl\\Language=de\n");
+    }
+    const QByteArray native = QFile::encodeName(path);
+    ASSERT_EQ(::chown(native.constData(), owner, group), 0);
+    ASSERT_EQ(::chmod(native.constData(), 0664), 0);
+    {
+        BareOptions options;
+        options.AddKey(QStringLiteral("Language"), QStringLiteral("en"), MVP_Options::GlobalScope);
+        Watch(options);
+        options.Load();
+        options.SetValue(QStringLiteral("Language"), QStringLiteral("fr"), MVP_Options::GlobalScope);
+        options.Save();
+        EXPECT_EQ(Messages(), QStringList());
+    }
+    QSettings system(path, QSettings::IniFormat);
+    EXPECT_EQ(system.value(QStringLiteral("MorvaneStelvo/MvSCl/Language")).toString(), QStringLiteral("fr"));
+    struct stat saved
+    {
+    };
+    ASSERT_EQ(::stat(native.constData(), &saved), 0);
+    EXPECT_EQ(saved.st_uid, owner);
+    EXPECT_EQ(saved.st_gid, group);
+    EXPECT_EQ(saved.st_mode & 07777, 0664u);
 }
 
 TEST_F(MVP_OptionsTest, FoldersComeFromTheEnvironment)
