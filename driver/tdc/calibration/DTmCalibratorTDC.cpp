@@ -156,13 +156,16 @@ DDrStatus DTmCalibratorTDC::ExecuteMeasure(int32_t nbrAcq, const std::vector<DTm
     array.capacity = count;
     array.data = storage.data();
     DDrStatus status;
+    // A cancel that cuts the grid short fails the measure: the fit of the
+    // points measured so far is no calibration, and a pass that found its
+    // codes unchanged would end the search as if it had settled.
     for (const DTmCaliberTDC& caliber : calibers) {
-        if (IsError(status) || m_progress.IsCalibrateCancel()) {
+        if (!ContinueCalibration(status)) {
             break;
         }
         array.count = 0;
         status.KeepWorse(m_measures->Acquire(&caliber, &m_calParameters, count, m_progress, m_log, array));
-        if (IsError(status)) {
+        if (!ContinueCalibration(status)) {
             break;
         }
         std::array<double, NbrTimings> sums{};

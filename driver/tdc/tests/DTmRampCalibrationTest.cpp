@@ -184,4 +184,57 @@ TEST_F(DTmRampCalibrationTest, ACancelFromAnotherThreadLeavesTheCaliber)
     EXPECT_EQ(caliber, before);
 }
 
+// Measures that ask another thread to cancel the calibration during the
+// first acquisition of the offset search, the first whose caliber moves the
+// offsets off their starting code.
+class OffsetCancellingMeasures : public DTmCalibratorMeasures
+{
+public:
+    OffsetCancellingMeasures(DTmBoardTDC* board, DDrCalProgress& progress)
+        : DTmCalibratorMeasures(board), m_progress(progress)
+    {}
+
+    DDrStatus AcqPrepare(const DTmCaliberTDC* caliber, const DTmParametersTDC* parameters) override
+    {
+        m_offsetSearch =
+            m_offsetSearch || (caliber != nullptr && caliber->pairs[0].offset != DTmCaliberTDC::DefaultCode);
+        return DTmCalibratorMeasures::AcqPrepare(caliber, parameters);
+    }
+
+    DDrStatus AcqWaitEnd(uint32_t timeoutMs) override
+    {
+        if (m_offsetSearch && !m_cancelled) {
+            m_cancelled = true;
+            std::thread([this] { m_progress.Cancel(); }).join();
+        }
+        return DTmCalibratorMeasures::AcqWaitEnd(timeoutMs);
+    }
+
+    bool Cancelled() const { return m_cancelled; }
+
+private:
+    DDrCalProgress& m_progress;
+    bool m_offsetSearch = false;
+    bool m_cancelled = false;
+};
+
+// The offset search cancelled in its first measure has no points to fit:
+// the run is cancelled and hands back nothing, instead of ending as a
+// success with every offset at its starting code.
+TEST_F(DTmRampCalibrationTest, ACancelDuringTheOffsetSearchLeavesTheCaliber)
+{
+    Make("JR596");
+    OffsetCancellingMeasures measures(board, progress);
+    DTmCalibratorTDC calibrator(&measures, progress, log);
+    const DTmCaliberTDC before(1234, 2345);
+    DTmCaliberTDC caliber = before;
+    progress.Start();
+    const DDrStatus status =
+        calibrator.Calibrate(DTmParametersTDC::MakeDefault(), DDrCalFlags(0, 0, 0), &caliber);
+    progress.End();
+    ASSERT_TRUE(measures.Cancelled());
+    EXPECT_EQ(status.GetCode(), MORVANE_ERROR_OPERATION_CANCELLED);
+    EXPECT_EQ(caliber, before);
+}
+
 } // namespace
