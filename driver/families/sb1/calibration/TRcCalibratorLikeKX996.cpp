@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "DDrCalProgress.h"
@@ -667,6 +668,10 @@ DDrStatus TRcCalibratorLikeKX996::CalibrateComplete(TRcCalibratorMeasuresShort& 
     const double temperature = BoardTemperature();
     SetClockStateInternal(measures);
     const int32_t channels = NbrChannels();
+    // Every channel's corrections are cleared before the first is measured:
+    // a run interrupted on one channel puts back those of that channel and
+    // of the channels it never reached, which would be left uncalibrated.
+    const std::unique_ptr<KeptChannels> kept = KeepChannels();
     for (int32_t i = 0; i < channels; ++i) {
         const TRcChanDesc& chanDesc = *m_board->GetDigChanDesc(i);
         ClearAllPreviousValues(measures, chanDesc, flags, false);
@@ -680,8 +685,9 @@ DDrStatus TRcCalibratorLikeKX996::CalibrateComplete(TRcCalibratorMeasuresShort& 
     }
     const std::vector<MvFixedFS> fullScales = CalibrationFullScales(measures);
     TRcCalStatus calStatus(TRcCalStatus::CalSucceed);
-    for (int32_t i = 0; i < channels && !calStatus.IsInterrupted(); ++i) {
-        const TRcChanDesc& chanDesc = *m_board->GetDigChanDesc(i);
+    int32_t reached = 0;
+    for (; reached < channels && !calStatus.IsInterrupted(); ++reached) {
+        const TRcChanDesc& chanDesc = *m_board->GetDigChanDesc(reached);
         for (const MvFixedFS fullScale : fullScales) {
             CalibrateAtFullScale(measures, fullScale, chanDesc, flags, temperature, calStatus);
         }
@@ -691,6 +697,10 @@ DDrStatus TRcCalibratorLikeKX996::CalibrateComplete(TRcCalibratorMeasuresShort& 
     }
     if (!calStatus.IsInterrupted()) {
         calStatus = measures.AcquireNothing_OnlyLoadRegisters(calStatus);
+    } else {
+        for (int32_t i = reached - 1; i < channels; ++i) {
+            PutBackChannel(*kept, *m_board->GetDigChanDesc(i));
+        }
     }
     return calStatus.GetDDrStatus();
 }
@@ -745,13 +755,47 @@ TRcCalStatus& TRcCalibratorLikeKX996::CalibratePartial(TRcCalibratorMeasuresShor
                                                        const TRcChanDesc& chanDesc, const TRcCalFlags& flags,
                                                        double temperature, TRcCalStatus& calStatus)
 {
+    // An interrupted step measured nothing more: the channel keeps the
+    // corrections it had instead of the cleared ones.
+    const std::unique_ptr<KeptChannels> kept = KeepChannels();
     ClearAllPreviousValues(measures, chanDesc, flags, true);
     const TRcVcoSetting vco = UserVcoSetting();
     for (const MvFixedFS fullScale : CalibrationFullScales(measures)) {
         CalibrateAtFullScaleAndVCOSettings(measures, fullScale, chanDesc, flags, vco, true, temperature,
                                            calStatus);
     }
-    return calStatus = measures.AcquireNothing_OnlyLoadRegisters(calStatus);
+    calStatus = measures.AcquireNothing_OnlyLoadRegisters(calStatus);
+    if (calStatus.IsInterrupted()) {
+        PutBackChannel(*kept, chanDesc);
+    }
+    return calStatus;
+}
+
+std::unique_ptr<TRcCalibratorLikeKX996::KeptChannels> TRcCalibratorLikeKX996::KeepChannels() const
+{
+    auto kept = std::make_unique<KeptChannels>();
+    kept->offsets = m_offsets;
+    kept->gains = m_gains;
+    kept->relOffsets = m_relOffsets;
+    kept->triggers = m_triggers;
+    return kept;
+}
+
+void TRcCalibratorLikeKX996::PutBackChannel(const KeptChannels& kept, const TRcChanDesc& chanDesc)
+{
+    const int32_t channel = chanDesc.GetIntChanNbr();
+    if (!InTable(channel, NbrChannels())) {
+        return;
+    }
+    const auto index = static_cast<size_t>(channel);
+    m_offsets[index] = kept.offsets[index];
+    m_triggers[index] = kept.triggers[index];
+    const int32_t master = GetRefADCNbr(channel);
+    const int32_t adcs = std::min(m_adcsPerChannel, MaxAdcs - master);
+    for (int32_t adc = master; adc < master + adcs; ++adc) {
+        m_gains[static_cast<size_t>(adc)] = kept.gains[static_cast<size_t>(adc)];
+        m_relOffsets[static_cast<size_t>(adc)] = kept.relOffsets[static_cast<size_t>(adc)];
+    }
 }
 
 TRcCalStatus& TRcCalibratorLikeKX996::CalibrateAtFullScale(TRcCalibratorMeasuresShort& measures,

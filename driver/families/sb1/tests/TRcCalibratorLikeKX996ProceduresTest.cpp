@@ -488,6 +488,47 @@ TEST_F(Kx996Procedures, AnInterruptedRunOfAllChannelsLeavesTheLaterChannelsCalib
     EXPECT_EQ(calibrated, corrections());
 }
 
+// A run that times out before it measured anything leaves every channel
+// with the gains and offsets of its last calibration: neither the channel
+// it stopped on nor those it never reached are left cleared. A full run
+// clears every channel before the first; the others clear a channel at
+// its turn.
+TEST_F(Kx996Procedures, AnInterruptedRunPutsBackTheChannelsItClearedWithoutMeasuring)
+{
+    const TRcChanDesc& userChannel1 = *rig.instrument->GetDigChanDesc(1);
+    const TRcCalAdcIndex oneVolt(0, 0, 0, 0, 22, 0);
+    const auto corrections = [&](const TRcChanDesc& chanDesc) {
+        const TRcChanConf chanConf = measures->GetChanConfCal(chanDesc);
+        return std::array<int32_t, 3>{
+            calibrator->GetCorrADCGain(chanConf.adcPosOnBoard[0], oneVolt, chanConf.adcSampleRate),
+            calibrator->GetCorrADCGain(chanConf.adcPosOnBoard[1], oneVolt, chanConf.adcSampleRate),
+            calibrator->GetCorrOffsetDelta(chanDesc, oneVolt, chanConf.adcSampleRate, 0.0)};
+    };
+    struct Run
+    {
+        int32_t type;
+        int32_t channel;
+        size_t steps;
+    };
+    const size_t fullScales = static_cast<size_t>(NbrFullScales());
+    for (const Run run : {Run{0, 0, fullScales * 6}, Run{3, 0, fullScales}, Run{3, 1, fullScales}}) {
+        SCOPED_TRACE(testing::Message() << "type " << run.type << ", channel " << run.channel);
+        Build(rig.board->GetTRcDesc());
+        measures->timeOut = false;
+        const std::array<int32_t, 3> uncalibrated = corrections(userChannel1);
+        Calibrate(3, 0, 0);
+        const std::array<int32_t, 3> first = corrections(Channel(0));
+        const std::array<int32_t, 3> second = corrections(Channel(1));
+        ASSERT_NE(uncalibrated, corrections(userChannel1));
+
+        measures->timeOut = true;
+        EXPECT_EQ(MORVANE_ERROR_ACQ_TIMEOUT, Calibrate(run.type, run.channel, 0).GetCode());
+        EXPECT_EQ(run.steps, measures->settings.size());
+        EXPECT_EQ(first, corrections(Channel(0)));
+        EXPECT_EQ(second, corrections(Channel(1)));
+    }
+}
+
 TEST_F(Kx996Procedures, ClearingForgetsTheChannelsCorrectionsUnlessTheyAreKept)
 {
     // User channel 1 and the board's other channel.
