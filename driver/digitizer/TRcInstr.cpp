@@ -1873,6 +1873,11 @@ DDrStatus TRcInstr::MvDrv_getInstrumentInfo(const char* query, void* result)
             InstrStartsWith(key, "ZKBUS::") ? std::string(query + offset, key.size() - offset) : key;
         return module->GetInstrumentInfo(UserSetup(), nullptr, asked.c_str(), result);
     }
+    // The master reads the number of a temperature or interrupt key past it:
+    // a module beyond the last would be answered with the master's values.
+    if (explicitModule && !InstrStartsWith(key, "ZKBUS::")) {
+        return MORVANE_ERROR_PARAM_STRING_INVALID;
+    }
     // A number beyond 32 bits is read whole and held to the 32-bit range, as
     // the 32-bit C library reads it: its low 32 bits could name a channel.
     long long scanned = 0;

@@ -188,6 +188,42 @@ TEST_F(TRcInstrConnection, SelectorTextsNameTheModuleTheyNumber)
     DDrMgr()->ReleaseDDrP(instrument);
 }
 
+// A module number past the last one names no module: its temperature or
+// interrupt status is refused, never answered with the master's.
+TEST_F(TRcInstrConnection, InformationOfAModulePastTheLastIsRefused)
+{
+    ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
+    ASSERT_NO_FATAL_FAILURE(AddModules(2));
+    int32_t count = 0;
+    ASSERT_EQ(0, AutoDefine(&count));
+    TRcInstr* const instrument = OpenFirstInstrument();
+    ASSERT_NE(nullptr, instrument);
+    ASSERT_EQ(2, instrument->GetNbrOfModules());
+    struct Case
+    {
+        const char* key;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"Temperature 0", VI_SUCCESS},
+        {"Temperature 1", VI_SUCCESS},
+        {"Temperature 2", MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"TEMPERATURE 5 MB", MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"Temperature -1", MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"InterruptStatus 1", VI_SUCCESS},
+        {"InterruptStatus 2", MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"Temperature", VI_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        int32_t value = -999;
+        EXPECT_EQ(c.code, instrument->MvDrv_getInstrumentInfo(c.key, &value).GetCode()) << c.key;
+        if (c.code != VI_SUCCESS) {
+            EXPECT_EQ(0, value) << c.key;
+        }
+    }
+    DDrMgr()->ReleaseDDrP(instrument);
+}
+
 TEST_F(TRcInstrConnection, UnconnectedModulesStaySingle)
 {
     ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIMNOCONNECT").GetCode());
