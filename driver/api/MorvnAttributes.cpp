@@ -39,8 +39,11 @@ ViStatus GetText(const char* format, ViSession handle, ViInt32 channel, ViConstS
                  ViInt32 bufferSize)
 {
     if (DriverWide(handle)) {
-        const DDrIOInterface::Hold layer;
-        return MvDrv_GetAttribute(nullptr, channel, name, buffer, bufferSize).GetCode();
+        // The first call of a process builds the device layer here.
+        return MvDrvFrame::Guarded([&] {
+            const DDrIOInterface::Hold layer;
+            return MvDrv_GetAttribute(nullptr, channel, name, buffer, bufferSize).GetCode();
+        });
     }
     DDrLogApi(MvDrvFrame::Device(handle), format, handle, channel, MvDrvFrame::Text(name),
               static_cast<void*>(buffer), bufferSize);

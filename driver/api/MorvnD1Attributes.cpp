@@ -70,8 +70,11 @@ ViStatus MorvnD1_getAttrString(ViSession handle, ViInt32 channel, ViConstString 
                                ViInt32 bufferSize)
 {
     if (handle == DriverWideHandle) {
-        const DDrIOInterface::Hold layer;
-        return layer->GetAttrString(channel, name, buffer, bufferSize).GetCode();
+        // The first call of a process builds the device layer here.
+        return MvDrvFrame::Guarded([&] {
+            const DDrIOInterface::Hold layer;
+            return layer->GetAttrString(channel, name, buffer, bufferSize).GetCode();
+        });
     }
     DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_getAttrString(0x%x, %d, '%s', %p, %d)\n",
               handle, channel, MvDrvFrame::Text(name), static_cast<void*>(buffer), bufferSize);

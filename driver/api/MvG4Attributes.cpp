@@ -54,8 +54,11 @@ ViStatus Get(ViSession vi, ViConstString channelName, ViAttr attributeId, const 
         if (value == nullptr) {
             return MvG4Frame::LeaveMapped(MvDrvFrame::ParameterError(valuePosition));
         }
-        const DDrIOInterface::Hold layer;
-        return MvG4Frame::LeaveMapped(read(nullptr, 0, name).GetCode());
+        // The first call of a process builds the device layer here.
+        return MvDrvFrame::Guarded([&] {
+            const DDrIOInterface::Hold layer;
+            return MvG4Frame::LeaveMapped(read(nullptr, 0, name).GetCode());
+        });
     }
     return MvG4Frame::RunMapped(vi, [&](const MvDrvG4Instrument& instrument) {
         if (translation != VI_SUCCESS) {
@@ -83,8 +86,10 @@ ViStatus Set(ViSession vi, ViConstString channelName, ViAttr attributeId, Write 
         if (translation != VI_SUCCESS) {
             return MvG4Frame::LeaveMapped(translation);
         }
-        const DDrIOInterface::Hold layer;
-        return MvG4Frame::LeaveMapped(write(nullptr, 0, name).GetCode());
+        return MvDrvFrame::Guarded([&] {
+            const DDrIOInterface::Hold layer;
+            return MvG4Frame::LeaveMapped(write(nullptr, 0, name).GetCode());
+        });
     }
     return MvG4Frame::RunMapped(vi, [&](const MvDrvG4Instrument& instrument) {
         DDrStatus status(translation);

@@ -450,6 +450,48 @@ TEST_F(MorvnOutOfMemory, ACallBeforeTheDeviceLayerIsBuiltAnswersOutOfMemory)
     EXPECT_NE(Open(), 0u);
 }
 
+// A call on the driver-wide list that is the first of a process builds the
+// device layer too, without a call line: one that finds no memory for it
+// answers that it is out of memory, and the list's answer once memory is
+// there again.
+TEST_F(MorvnOutOfMemory, ADriverWideCallBeforeTheDeviceLayerIsBuiltAnswersOutOfMemory)
+{
+    constexpr ViAttr GenChannelCount = 1050203;
+    std::vector<ViChar> text(256);
+    const ViInt32 size = static_cast<ViInt32>(text.size());
+    ViInt32 value = 0;
+    struct Case
+    {
+        const char* what;
+        std::function<ViStatus()> call;
+    };
+    const std::vector<Case> cases = {
+        {"Morvn_getAttrString", [&] { return Morvn_getAttrString(0, 0, "nothing", text.data(), size); }},
+        {"MorvnD1_getAttrString",
+         [&] { return MorvnD1_getAttrString(0xFFFFFFFFu, 0, "nothing", text.data(), size); }},
+        {"MvG4_GetAttributeViInt32",
+         [&] { return MvG4_GetAttributeViInt32(0, "", GenChannelCount, &value); }},
+        {"MvG4_GetAttributeViString",
+         [&] { return MvG4_GetAttributeViString(0, "", GenChannelCount, size, text.data()); }},
+        {"MvG4_SetAttributeViInt32", [&] { return MvG4_SetAttributeViInt32(0, "", GenChannelCount, 1); }},
+    };
+    for (const Case& c : cases) {
+        for (const long number : {1L, 2L, 8L, 32L}) {
+            Morvn_closeAll();
+            DDrMgrDelete();
+            DDrIOInterface::Delete(false);
+            const FailedCall answer = CallFailing(number, c.call);
+            EXPECT_TRUE(failed) << c.what << ", allocation " << number;
+            EXPECT_FALSE(answer.thrown) << c.what << ", allocation " << number;
+            EXPECT_EQ(answer.status, MORVANE_ERROR_OUT_OF_MEMORY)
+                << c.what << ", allocation " << number << ": " << std::hex << answer.status;
+        }
+        const ViStatus again = c.call();
+        EXPECT_NE(again, MORVANE_ERROR_OUT_OF_MEMORY) << c.what;
+    }
+    EXPECT_NE(Open(), 0u);
+}
+
 // A reopen with reset of a module behind the kernel module's stand-in that
 // runs out of memory while it resets gives the instrument's lock back: the
 // close-all frees the instrument, and the module opens again.
