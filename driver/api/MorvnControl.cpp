@@ -27,21 +27,23 @@ ViStatus Morvn_calibrateEx(ViSession handle, ViInt32 calType, ViInt32 modifier, 
 ViStatus Morvn_calibrateCancel(ViSession handle)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "Morvn_calibrateCancel(0x%x)\n", handle);
-    DDrStatus status;
-    {
-        const MvDrvInitLock lock;
-        if (!lock.Owns()) {
-            status = lock.GetStatus();
-        } else if (DDrInstr* const instrument = DDrMgr()->GetUnlockedDDrP(MvDrvFrame::Device(handle));
-                   instrument == nullptr) {
-            status = VI_ERROR_PARAMETER1;
-        } else if (instrument->IsSuspended()) {
-            status = MORVANE_ERROR_INVALID_HANDLE;
-        } else {
-            status = instrument->MvDrv_calibrateCancel();
+    return MvDrvFrame::Guarded([&]() -> ViStatus {
+        DDrStatus status;
+        {
+            const MvDrvInitLock lock;
+            if (!lock.Owns()) {
+                status = lock.GetStatus();
+            } else if (DDrInstr* const instrument = DDrMgr()->GetUnlockedDDrP(MvDrvFrame::Device(handle));
+                       instrument == nullptr) {
+                status = VI_ERROR_PARAMETER1;
+            } else if (instrument->IsSuspended()) {
+                status = MORVANE_ERROR_INVALID_HANDLE;
+            } else {
+                status = instrument->MvDrv_calibrateCancel();
+            }
         }
-    }
-    return status.DDrLogApi_status();
+        return status.DDrLogApi_status();
+    });
 }
 
 ViStatus Morvn_calLoad(ViSession handle, ViConstString filePath, ViInt32 flags)

@@ -78,7 +78,8 @@ ViStatus MorvnD1_errorMessage(ViSession handle, ViStatus status, ViChar* text)
     if (text == nullptr) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER3);
     }
-    return MvDrv_GetErrorMessage(status, text, ErrorMessageSize).DDrLogApi_status();
+    return MvDrvFrame::Guarded(
+        [&] { return MvDrv_GetErrorMessage(status, text, ErrorMessageSize).DDrLogApi_status(); });
 }
 
 ViStatus MorvnD1_errorMessageEx(ViSession handle, ViStatus status, ViChar* text, ViInt32 textSize)
@@ -91,7 +92,9 @@ ViStatus MorvnD1_errorMessageEx(ViSession handle, ViStatus status, ViChar* text,
     if (textSize < 0) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER4);
     }
-    return MvDrv_GetErrorMessage(status, text, static_cast<uint32_t>(textSize)).DDrLogApi_status();
+    return MvDrvFrame::Guarded([&] {
+        return MvDrv_GetErrorMessage(status, text, static_cast<uint32_t>(textSize)).DDrLogApi_status();
+    });
 }
 
 ViStatus MorvnD1_getModelList(ViChar* list, ViInt32 listSize)
@@ -103,7 +106,9 @@ ViStatus MorvnD1_getModelList(ViChar* list, ViInt32 listSize)
     if (listSize < 1) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER2);
     }
-    return DDrIOInterface::Hold()->GetModelList(MvDevTypeDigitizer, list, listSize).DDrLogApi_status();
+    return MvDrvFrame::Guarded([&] {
+        return DDrIOInterface::Hold()->GetModelList(MvDevTypeDigitizer, list, listSize).DDrLogApi_status();
+    });
 }
 
 ViStatus MorvnD1_getModelOptions(ViConstString modelName, ViChar* options, ViInt32 optionsSize)
@@ -119,7 +124,9 @@ ViStatus MorvnD1_getModelOptions(ViConstString modelName, ViChar* options, ViInt
     if (optionsSize < 1) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER3);
     }
-    return DDrIOInterface::Hold()->GetModelOptions(modelName, options, optionsSize).DDrLogApi_status();
+    return MvDrvFrame::Guarded([&] {
+        return DDrIOInterface::Hold()->GetModelOptions(modelName, options, optionsSize).DDrLogApi_status();
+    });
 }
 
 ViStatus MorvnD1_getNbrPhysicalInstruments(ViInt32* count)
@@ -137,26 +144,30 @@ ViStatus MorvnD1_setSimulationOptions(ViConstString options)
     if (options == nullptr) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER1);
     }
-    return MvDrv_SetSimulationOptions(options).DDrLogApi_status();
+    return MvDrvFrame::Guarded([&] { return MvDrv_SetSimulationOptions(options).DDrLogApi_status(); });
 }
 
 ViStatus MorvnD1_multiInstrAutoDefine(ViConstString options, ViInt32* count)
 {
     DDrLogApi(-1, "MorvnD1_multiInstrAutoDefine(%s. %p)\n", MvDrvFrame::Text(options),
               static_cast<void*>(count));
-    const DDrManagerHolder manager;
-    return manager->MultiInstrumentAutoDefine(Digitizers, options, count).DDrLogApi_status();
+    return MvDrvFrame::Guarded([&]() -> ViStatus {
+        const DDrManagerHolder manager;
+        return manager->MultiInstrumentAutoDefine(Digitizers, options, count).DDrLogApi_status();
+    });
 }
 
 // The single instruments come back with the count that follows.
 ViStatus MorvnD1_multiInstrUndefineAll(ViConstString options)
 {
     DDrLogApi(-1, "MorvnD1_multiInstrUndefineAll(%s)\n", MvDrvFrame::Text(options));
-    const DDrManagerHolder manager;
-    DDrStatus status(manager->MultiInstrumentUndefineAll(Digitizers));
-    int32_t count = 0;
-    status.KeepWorse(manager->GetNbrOf(Digitizers, &count));
-    return status.DDrLogApi_status();
+    return MvDrvFrame::Guarded([&]() -> ViStatus {
+        const DDrManagerHolder manager;
+        DDrStatus status(manager->MultiInstrumentUndefineAll(Digitizers));
+        int32_t count = 0;
+        status.KeepWorse(manager->GetNbrOf(Digitizers, &count));
+        return status.DDrLogApi_status();
+    });
 }
 
 // No look-up of any instrument proceeds while the modules are joined. A
@@ -178,33 +189,35 @@ ViStatus MorvnD1_multiInstrDefine(const ViSession* handles, ViInt32 nbrHandles, 
     if (newHandle == nullptr) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER4);
     }
-    const DDrManagerHolder manager;
-    const MvDrvInitLock lock;
-    if (!lock.Owns()) {
-        return MvDrvFrame::Refuse(lock.GetStatus());
-    }
-    DDrBoards boards;
-    for (int32_t index = 0; index < nbrHandles; ++index) {
-        DDrBoard* const board = SingleModuleBoard(*manager.Get(), handles[index]);
-        if (board == nullptr) {
-            return MvDrvFrame::Refuse(MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
+    return MvDrvFrame::Guarded([&]() -> ViStatus {
+        const DDrManagerHolder manager;
+        const MvDrvInitLock lock;
+        if (!lock.Owns()) {
+            return MvDrvFrame::Refuse(lock.GetStatus());
         }
-        boards.push_back(board);
-    }
-    DDrBoard* const masterBoard = SingleModuleBoard(*manager.Get(), master);
-    if (masterBoard == nullptr) {
-        return MvDrvFrame::Refuse(MORVANE_ERROR_NO_MASTER_DEVICE);
-    }
-    if (nbrHandles == 1) {
-        boards.push_back(masterBoard);
-    }
-    DDrInstrId identifier;
-    const DDrStatus status(
-        manager->MultiInstrumentDefine(boards, masterBoard, &identifier, true, false, false));
-    if (status.GetSeverity() < CriticalSeverity) {
-        *newHandle = static_cast<ViSession>(identifier.GetId());
-    }
-    return status.DDrLogApi_status();
+        DDrBoards boards;
+        for (int32_t index = 0; index < nbrHandles; ++index) {
+            DDrBoard* const board = SingleModuleBoard(*manager.Get(), handles[index]);
+            if (board == nullptr) {
+                return MvDrvFrame::Refuse(MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
+            }
+            boards.push_back(board);
+        }
+        DDrBoard* const masterBoard = SingleModuleBoard(*manager.Get(), master);
+        if (masterBoard == nullptr) {
+            return MvDrvFrame::Refuse(MORVANE_ERROR_NO_MASTER_DEVICE);
+        }
+        if (nbrHandles == 1) {
+            boards.push_back(masterBoard);
+        }
+        DDrInstrId identifier;
+        const DDrStatus status(
+            manager->MultiInstrumentDefine(boards, masterBoard, &identifier, true, false, false));
+        if (status.GetSeverity() < CriticalSeverity) {
+            *newHandle = static_cast<ViSession>(identifier.GetId());
+        }
+        return status.DDrLogApi_status();
+    });
 }
 
 ViStatus MorvnD1_getEmulatorControl(ViSession handle, ViInt32* control, ViReal64* value, ViInt32* flags)

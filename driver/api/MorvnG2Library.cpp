@@ -59,7 +59,8 @@ ViStatus MorvnG2_errorMessage(ViSession handle, ViStatus status, ViChar* message
     if (message == nullptr) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER3);
     }
-    return MvDrv_GetErrorMessage(status, message, G2MessageBytes).DDrLogApi_status();
+    return MvDrvFrame::Guarded(
+        [&] { return MvDrv_GetErrorMessage(status, message, G2MessageBytes).DDrLogApi_status(); });
 }
 
 ViStatus MorvnG2_closeAll(void)

@@ -16,8 +16,10 @@ ViStatus Morvn_addInLog(ViConstString text)
     if (text == nullptr) {
         return VI_ERROR_PARAMETER1;
     }
-    DDrLogUser("%s", text);
-    return VI_SUCCESS;
+    return MvDrvFrame::Guarded([&]() -> ViStatus {
+        DDrLogUser("%s", text);
+        return VI_SUCCESS;
+    });
 }
 
 ViStatus Morvn_getStatusCode(ViConstString statusName)
@@ -94,7 +96,7 @@ ViStatus Morvn_setSimulationOptions(ViConstString options)
     if (options == nullptr) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER1);
     }
-    return MvDrv_SetSimulationOptions(options).DDrLogApi_status();
+    return MvDrvFrame::Guarded([&] { return MvDrv_SetSimulationOptions(options).DDrLogApi_status(); });
 }
 
 ViStatus Morvn_powerSystem(ViInt32 powerState, ViInt32 reserved)
@@ -146,27 +148,31 @@ ViStatus Morvn_multiInstrAutoDefine(ViConstString options, ViInt32* count)
 {
     DDrLogApi(-1, "Morvn_multiInstrAutoDefine(%s. %p)\n", MvDrvFrame::Text(options),
               static_cast<void*>(count));
-    const DDrManagerHolder manager;
-    return manager->MultiInstrumentAutoDefine(DDrInstrList::InterfaceGeneric, options, count)
-        .DDrLogApi_status();
+    return MvDrvFrame::Guarded([&]() -> ViStatus {
+        const DDrManagerHolder manager;
+        return manager->MultiInstrumentAutoDefine(DDrInstrList::InterfaceGeneric, options, count)
+            .DDrLogApi_status();
+    });
 }
 
 ViStatus Morvn_getDevTypeByIndex(ViInt32 index, ViInt32* devType)
 {
     DDrLogApi(-1, "Morvn_getDevTypeByIndex(0x%x, %p)\n", index, static_cast<void*>(devType));
-    const DDrManagerHolder manager;
-    DDrInstr* const instrument = manager->GetDDrPAtPos(index);
-    const DDrBoard* const master = instrument != nullptr ? instrument->GetMasterP() : nullptr;
-    DDrStatus status;
-    if (master == nullptr) {
-        status = VI_ERROR_PARAMETER1;
-    } else if (devType == nullptr) {
-        status = VI_ERROR_PARAMETER2;
-    } else {
-        *devType = master->GetDesc().GetDeviceType();
-    }
-    manager->ReleaseDDrP(instrument);
-    return status.DDrLogApi_status();
+    return MvDrvFrame::Guarded([&]() -> ViStatus {
+        const DDrManagerHolder manager;
+        DDrInstr* const instrument = manager->GetDDrPAtPos(index);
+        const DDrBoard* const master = instrument != nullptr ? instrument->GetMasterP() : nullptr;
+        DDrStatus status;
+        if (master == nullptr) {
+            status = VI_ERROR_PARAMETER1;
+        } else if (devType == nullptr) {
+            status = VI_ERROR_PARAMETER2;
+        } else {
+            *devType = master->GetDesc().GetDeviceType();
+        }
+        manager->ReleaseDDrP(instrument);
+        return status.DDrLogApi_status();
+    });
 }
 
 ViStatus Morvn_close(ViSession handle)

@@ -492,6 +492,61 @@ TEST_F(MorvnOutOfMemory, ADriverWideCallBeforeTheDeviceLayerIsBuiltAnswersOutOfM
     EXPECT_NE(Open(), 0u);
 }
 
+// The library's calls outside an instrument build the device layer and the
+// manager when they are not there, as the first call of a process or the
+// first after a close-all does: one that finds no memory for them, or for
+// its own work, answers that it is out of memory, and the library's answer
+// once memory is there again.
+TEST_F(MorvnOutOfMemory, ALibraryCallOutsideAnInstrumentAnswersOutOfMemory)
+{
+    ViInt32 count = 0;
+    const ViSession handles[1] = {1};
+    ViSession joined = 0;
+    std::vector<ViChar> text(256);
+    const ViInt32 size = static_cast<ViInt32>(text.size());
+    struct Case
+    {
+        const char* what;
+        std::function<ViStatus()> call;
+    };
+    const std::vector<Case> cases = {
+        {"Morvn_addInLog", [] { return Morvn_addInLog("a line of the host"); }},
+        {"Morvn_setSimulationOptions", [] { return Morvn_setSimulationOptions("ZKBUSSIM"); }},
+        {"Morvn_multiInstrAutoDefine", [&] { return Morvn_multiInstrAutoDefine("", &count); }},
+        {"Morvn_getDevTypeByIndex", [&] { return Morvn_getDevTypeByIndex(0, &count); }},
+        {"Morvn_calibrateCancel", [] { return Morvn_calibrateCancel(1); }},
+        {"MorvnD1_errorMessage",
+         [&] { return MorvnD1_errorMessage(0, MORVANE_ERROR_OUT_OF_MEMORY, text.data()); }},
+        {"MorvnD1_errorMessageEx",
+         [&] { return MorvnD1_errorMessageEx(0, MORVANE_ERROR_OUT_OF_MEMORY, text.data(), size); }},
+        {"MorvnD1_getModelList", [&] { return MorvnD1_getModelList(text.data(), size); }},
+        {"MorvnD1_getModelOptions", [&] { return MorvnD1_getModelOptions("KX823", text.data(), size); }},
+        {"MorvnD1_setSimulationOptions", [] { return MorvnD1_setSimulationOptions("ZKBUSSIM"); }},
+        {"MorvnD1_multiInstrAutoDefine", [&] { return MorvnD1_multiInstrAutoDefine("", &count); }},
+        {"MorvnD1_multiInstrUndefineAll", [] { return MorvnD1_multiInstrUndefineAll(""); }},
+        {"MorvnD1_multiInstrDefine", [&] { return MorvnD1_multiInstrDefine(handles, 1, 1, &joined); }},
+        {"MorvnG2_errorMessage",
+         [&] { return MorvnG2_errorMessage(0, MORVANE_ERROR_OUT_OF_MEMORY, text.data()); }},
+    };
+    for (const Case& c : cases) {
+        for (const long number : {1L, 2L, 8L, 32L}) {
+            Morvn_closeAll();
+            DDrMgrDelete();
+            DDrIOInterface::Delete(false);
+            const FailedCall answer = CallFailing(number, c.call);
+            EXPECT_TRUE(failed) << c.what << ", allocation " << number;
+            EXPECT_FALSE(answer.thrown) << c.what << ", allocation " << number;
+            EXPECT_EQ(answer.status, MORVANE_ERROR_OUT_OF_MEMORY)
+                << c.what << ", allocation " << number << ": " << std::hex << answer.status;
+        }
+        const ViStatus again = c.call();
+        EXPECT_NE(again, MORVANE_ERROR_OUT_OF_MEMORY) << c.what;
+    }
+    Morvn_setSimulationOptions("");
+    Morvn_closeAll();
+    EXPECT_NE(Open(), 0u);
+}
+
 // A reopen with reset of a module behind the kernel module's stand-in that
 // runs out of memory while it resets gives the instrument's lock back: the
 // close-all frees the instrument, and the module opens again.
