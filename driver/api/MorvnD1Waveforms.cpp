@@ -447,10 +447,12 @@ ViStatus MorvnD1_readCharSequenceW(ViSession handle, ViInt32 channel, ViInt32 fi
     if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 9); missing.GetCode() != VI_SUCCESS) {
         return MvDrvFrame::Refuse(missing.GetCode());
     }
-    return MvDrvFrame::Refuse(ReadSequenceThroughRecords(
-        handle, channel, ReadInt8,
-        {firstSegment, nbrSegments, firstSample, nbrSamples, segmentOffset, arraySize}, arraySize,
-        {waveform, horPos, sampInterval, gain, offset, timeStampsLo, timeStampsHi}));
+    return MvDrvFrame::Guarded([&] {
+        return MvDrvFrame::Refuse(ReadSequenceThroughRecords(
+            handle, channel, ReadInt8,
+            {firstSegment, nbrSegments, firstSample, nbrSamples, segmentOffset, arraySize}, arraySize,
+            {waveform, horPos, sampInterval, gain, offset, timeStampsLo, timeStampsHi}));
+    });
 }
 
 ViStatus MorvnD1_readRealSequenceW(ViSession handle, ViInt32 channel, ViInt32 firstSegment,
@@ -464,9 +466,11 @@ ViStatus MorvnD1_readRealSequenceW(ViSession handle, ViInt32 channel, ViInt32 fi
     if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 9); missing.GetCode() != VI_SUCCESS) {
         return MvDrvFrame::Refuse(missing.GetCode());
     }
-    return MvDrvFrame::Refuse(ReadSequenceThroughRecords(
-        handle, channel, ReadReal64,
-        {firstSegment, nbrSegments, firstSample, nbrSamples, segmentOffset, arraySize},
-        static_cast<int64_t>(arraySize) * static_cast<int64_t>(sizeof(double)),
-        {waveform, horPos, sampInterval, nullptr, nullptr, timeStampsLo, timeStampsHi}));
+    return MvDrvFrame::Guarded([&] {
+        return MvDrvFrame::Refuse(ReadSequenceThroughRecords(
+            handle, channel, ReadReal64,
+            {firstSegment, nbrSegments, firstSample, nbrSamples, segmentOffset, arraySize},
+            static_cast<int64_t>(arraySize) * static_cast<int64_t>(sizeof(double)),
+            {waveform, horPos, sampInterval, nullptr, nullptr, timeStampsLo, timeStampsHi}));
+    });
 }

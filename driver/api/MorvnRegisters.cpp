@@ -13,17 +13,19 @@ namespace {
 // The instrument is looked up (and locked) first, then the lock refuses.
 template <typename Work> ViStatus ByAddress(ViSession handle, MvDrvFrame::Suspension suspension, Work work)
 {
-    const MvDrvInstrument instrument(static_cast<int32_t>(handle));
-    if (DDrIOInterface::Hold()->IsSafetyLockOn()) {
-        return MvDrvFrame::Refuse(MORVANE_ERROR_NO_ACCESS);
-    }
-    if (!instrument) {
-        return MvDrvFrame::Refuse(VI_ERROR_PARAMETER1);
-    }
-    if (suspension == MvDrvFrame::TestSuspension && instrument->IsSuspended()) {
-        return MvDrvFrame::Refuse(MORVANE_ERROR_INVALID_HANDLE);
-    }
-    return DDrStatus(work(instrument)).DDrLogApi_status();
+    return MvDrvFrame::Guarded([&]() -> ViStatus {
+        const MvDrvInstrument instrument(static_cast<int32_t>(handle));
+        if (DDrIOInterface::Hold()->IsSafetyLockOn()) {
+            return MvDrvFrame::Refuse(MORVANE_ERROR_NO_ACCESS);
+        }
+        if (!instrument) {
+            return MvDrvFrame::Refuse(VI_ERROR_PARAMETER1);
+        }
+        if (suspension == MvDrvFrame::TestSuspension && instrument->IsSuspended()) {
+            return MvDrvFrame::Refuse(MORVANE_ERROR_INVALID_HANDLE);
+        }
+        return DDrStatus(work(instrument)).DDrLogApi_status();
+    });
 }
 
 } // namespace

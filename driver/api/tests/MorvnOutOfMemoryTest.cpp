@@ -547,6 +547,60 @@ TEST_F(MorvnOutOfMemory, ALibraryCallOutsideAnInstrumentAnswersOutOfMemory)
     EXPECT_NE(Open(), 0u);
 }
 
+// The register calls by address and the sequence reads look their
+// instrument up before the frame of their work, and a look-up that is the
+// first of a process builds the device layer and the manager: one that
+// finds no memory for them answers that it is out of memory.
+TEST_F(MorvnOutOfMemory, ACallThatLooksItsInstrumentUpFirstAnswersOutOfMemory)
+{
+    ViUInt32 value = 0;
+    ViBoolean flags = VI_FALSE;
+    std::vector<ViInt8> samples(1024);
+    std::vector<ViReal64> volts(1024);
+    ViReal64 horPos = 0.0;
+    ViReal64 interval = 0.0;
+    ViReal64 gain = 0.0;
+    ViReal64 offset = 0.0;
+    ViUInt32 stampLo = 0;
+    ViUInt32 stampHi = 0;
+    struct Case
+    {
+        const char* what;
+        std::function<ViStatus()> call;
+    };
+    const std::vector<Case> cases = {
+        {"Morvn_getRegisterByAddr", [&] { return Morvn_getRegisterByAddr(1, 0, 0, 0, 0, &value, &flags); }},
+        {"Morvn_getRegisterByAddrMulti",
+         [&] { return Morvn_getRegisterByAddrMulti(1, 0, 0, 0, 0, 1, &value, &flags); }},
+        {"Morvn_setRegisterByAddr", [] { return Morvn_setRegisterByAddr(1, 0, 0, 0, 0, 0, VI_FALSE); }},
+        {"MorvnD1_readCharSequenceW",
+         [&] {
+             return MorvnD1_readCharSequenceW(1, 1, 0, 1, 0, 100, 100, 1024, samples.data(), &horPos,
+                                              &interval, &gain, &offset, &stampLo, &stampHi);
+         }},
+        {"MorvnD1_readRealSequenceW",
+         [&] {
+             return MorvnD1_readRealSequenceW(1, 1, 0, 1, 0, 100, 100, 1024, volts.data(), &horPos, &interval,
+                                              &stampLo, &stampHi);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const long number : {1L, 2L, 8L, 32L}) {
+            Morvn_closeAll();
+            DDrMgrDelete();
+            DDrIOInterface::Delete(false);
+            const FailedCall answer = CallFailing(number, c.call);
+            EXPECT_TRUE(failed) << c.what << ", allocation " << number;
+            EXPECT_FALSE(answer.thrown) << c.what << ", allocation " << number;
+            EXPECT_EQ(answer.status, MORVANE_ERROR_OUT_OF_MEMORY)
+                << c.what << ", allocation " << number << ": " << std::hex << answer.status;
+        }
+        const ViStatus again = c.call();
+        EXPECT_NE(again, MORVANE_ERROR_OUT_OF_MEMORY) << c.what;
+    }
+    EXPECT_NE(Open(), 0u);
+}
+
 // A reopen with reset of a module behind the kernel module's stand-in that
 // runs out of memory while it resets gives the instrument's lock back: the
 // close-all frees the instrument, and the module opens again.
