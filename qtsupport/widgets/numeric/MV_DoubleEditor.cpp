@@ -11,4 +11,5 @@ MV_DoubleEditor::MV_DoubleEditor(WidgetType type, const QList<MV_DoubleRange>& r
     SetLineEdit(new MV_DoubleLineEdit(ranges, value, tree, this));
     connect(lineEdit(), &MV_DoubleLineEdit::sig_newValue, this, &MV_DoubleEditor::sig_newValue);
     connect(lineEdit(), &MV_DoubleLineEdit::sig_newValue, this, &MV_DoubleEditor::slot_updateProgressBar);
+    FollowShownValue();
 }

@@ -9,4 +9,5 @@ MV_IntEditor::MV_IntEditor(WidgetType type, const QList<MV_IntRange>& ranges, in
     SetLineEdit(new MV_IntLineEdit(ranges, value, tree, this));
     connect(lineEdit(), &MV_IntLineEdit::sig_newValue, this, &MV_IntEditor::sig_newValue);
     connect(lineEdit(), &MV_IntLineEdit::sig_newValue, this, &MV_IntEditor::slot_updateProgressBar);
+    FollowShownValue();
 }

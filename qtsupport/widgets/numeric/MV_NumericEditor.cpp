@@ -196,7 +196,19 @@ template <typename T> void MV_NumericEditor<T>::slot_setPerValue(double fraction
     }
     const QString shown = field->Validator()->FormatValue(static_cast<ValueType>(position));
     const ValueType value = field->Validator()->ParseText(shown);
+    m_dragging = !final;
     field->setValue(value, final);
+    m_dragging = false;
+}
+
+// The field rewrites its text from every value it takes.
+template <typename T> void MV_NumericEditor<T>::FollowShownValue()
+{
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this]() {
+        if (!m_dragging) {
+            slot_updateProgressBar();
+        }
+    });
 }
 
 template class MV_NumericEditor<MV_IntLineEdit>;

@@ -42,8 +42,14 @@ protected:
     // The value at a fraction of its sub-range, as the field can show it;
     // announced only when the drag ends.
     void slot_setPerValue(double fraction, bool final) override;
+    // The strip follows every value the field shows, also one shown without
+    // being announced; the concrete editor calls it once its line edit is
+    // placed.
+    void FollowShownValue();
 
 private:
     QMetaObject::Connection m_valueListConnection;
     std::array<QMetaObject::Connection, 2> m_shownItemConnections;
+    // A drag sets values silently and keeps the strip under the mouse.
+    bool m_dragging = false;
 };

@@ -111,6 +111,26 @@ TEST(MV_EditorStripTest, DragSetsTheValueAndReleaseAnnouncesIt)
     EXPECT_EQ(editor->lineEdit()->Value(), 5);
 }
 
+// A value shown without being announced (an instrument's value put back
+// into the field) moves the strip as an announced one does; the drag that
+// sets values silently keeps the strip under the mouse.
+TEST(MV_EditorStripTest, StripFollowsAValueShownSilently)
+{
+    const std::pair<const char*, std::function<void(MV_IntLineEdit&)>> shows[] = {
+        {"setValue", [](MV_IntLineEdit& field) { field.setValue(8, false); }},
+        {"SetValueFromText",
+         [](MV_IntLineEdit& field) { field.SetValueFromText(QStringLiteral("8"), false); }},
+    };
+    for (const auto& [name, show] : shows) {
+        const auto editor = SpinBox(MV_IntRange(0, 10, 1), 2);
+        QSignalSpy values(editor.get(), &MV_IntEditor::sig_newValue);
+        show(*editor->lineEdit());
+        EXPECT_EQ(editor->lineEdit()->Value(), 8) << name;
+        EXPECT_NEAR(Fraction(*editor), 0.8, 1.0 / editor->progress()->InnerWidth()) << name;
+        EXPECT_TRUE(values.isEmpty()) << name;
+    }
+}
+
 TEST(MV_EditorStripTest, StripPixels)
 {
     QWidget parent;
