@@ -228,12 +228,20 @@ void MVP_TLineEditProperties<Dialog, Form, LineEdit>::AskForHelp()
 template <typename Dialog, typename Form, typename LineEdit>
 void MVP_TLineEditProperties<Dialog, Form, LineEdit>::ApplyToTarget()
 {
+    // The record of clamped values is the target's own: the preview's tells
+    // only what the user tried out in it, and a user of the target would
+    // take its requested value for one the target was asked for.
+    const Validator* own = m_target->Validator();
+    const bool coerced = own != nullptr && own->Coerced();
+    const Value requested = own != nullptr ? own->RequestedValue() : Value();
     try {
         m_target->setRange(*PreviewValidator());
     } catch (const Z_Exception& error) {
         ShowError(error.ErrorMessage().Data(), error.ErrorCode());
         return;
     }
+    m_target->Validator()->SetCoerced(coerced);
+    m_target->Validator()->SetRequestedValue(requested);
     m_target->SetDefaultValue(Preview()->DefaultValue());
     m_target->setValue(m_target->Value(), false);
     QDialog::accept();

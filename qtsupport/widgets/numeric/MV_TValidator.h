@@ -67,6 +67,7 @@ public:
     bool Coerced() const { return m_coerced; }
     void SetCoerced(bool coerced) { m_coerced = coerced; }
     T RequestedValue() const { return m_requestedValue; }
+    void SetRequestedValue(T value) { m_requestedValue = value; }
 
     // A percentage never takes the engineering form, which shows at least
     // three digits.

@@ -139,6 +139,42 @@ TEST_F(MVP_IntLineEditPropertiesTest, AcceptAppliesTheCopy)
     EXPECT_EQ(target.text(), QStringLiteral("42 mV"));
 }
 
+// Stepping the preview past the top is trying the rules out: the target
+// keeps its own record of clamped values, with or without one, and does not
+// take the preview's as a value it was asked for.
+TEST_F(MVP_IntLineEditPropertiesTest, AcceptKeepsTheTargetsRecordOfClamping)
+{
+    struct Case
+    {
+        const char* name;
+        int asked;
+        bool coerced;
+        int requested;
+    };
+    const Case cases[] = {
+        {"no record", 42, false, 0},
+        {"a record of its own", 5000, true, 5000},
+    };
+    for (const Case& c : cases) {
+        MV_IntLineEdit field({MV_IntRange(-100, 0, 5), MV_IntRange(0, 100, 1), MV_IntRange(100, 1000, 10)},
+                             42, nullptr);
+        field.setValue(c.asked, false);
+        field.setValue(42, false);
+        MVP_IntLineEditProperties dialog(field, true, nullptr);
+        MV_IntLineEdit* preview = dialog.m_edit->lineEdit();
+        for (int step = 0; step < 6; ++step) {
+            QTest::keyClick(preview, Qt::Key_Up, Qt::ShiftModifier);
+        }
+        ASSERT_EQ(preview->Value(), 1000) << c.name;
+        ASSERT_TRUE(preview->Validator()->Coerced()) << c.name;
+        dialog.m_ok->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.name;
+        EXPECT_EQ(field.Value(), 42) << c.name;
+        EXPECT_EQ(field.Validator()->Coerced(), c.coerced) << c.name;
+        EXPECT_EQ(field.Validator()->RequestedValue(), c.requested) << c.name;
+    }
+}
+
 // Cancel leaves the target as it was, also after a restore.
 TEST_F(MVP_IntLineEditPropertiesTest, CancelLeavesTheTarget)
 {
