@@ -113,7 +113,8 @@ TEST_F(MvISl5IviScopeTest, ListedScopesServeTheirAttributesThroughTheProxies)
     ASSERT_EQ(ranges.size(), 3);
     EXPECT_TRUE(ranges[0].contains(QStringLiteral("[3=\"GND\"]"))) << ranges[0].toStdString();
     EXPECT_TRUE(ranges[1].contains(QStringLiteral("[rangeType=\"discrete\"]"))) << ranges[1].toStdString();
-    EXPECT_TRUE(ranges[1].contains(QStringLiteral("[8=\"2\"]"))) << ranges[1].toStdString();
+    EXPECT_TRUE(ranges[1].contains(QStringLiteral("[8=\"2.000000000000000e+00\"]")))
+        << ranges[1].toStdString();
     EXPECT_TRUE(ranges[2].contains(QStringLiteral("[rangeType=\"ranges\"]"))) << ranges[2].toStdString();
     EXPECT_TRUE(ranges[2].contains(QStringLiteral("[max=10000000.]"))) << ranges[2].toStdString();
 

@@ -19,6 +19,9 @@ constexpr int32_t Attempts = IS_AttributeBase::MaxAttempts;
 constexpr int32_t DiscreteTable = 0;
 constexpr int32_t RangedTable = 1;
 constexpr int32_t CoercedTable = 2;
+// A coerced value is written as every range description of the server
+// writes one: the exponent form with this many decimals.
+constexpr unsigned CoercedDigits = 15;
 
 double Rounded(double value)
 {
@@ -359,7 +362,7 @@ int32_t IS_AttributeIvi::Range(IS_InstrumentBase* instrument, uint32_t handle, i
                 node->AddProperty("max", Rounded(entry->maxValue));
                 node->AddProperty("step", Rounded(entry->coercedValue));
             } else if (table->type == CoercedTable) {
-                out->AddProperty(key, Latin1(QString::number(entry->coercedValue, 'g', 15)));
+                out->AddProperty(key, Z_String(entry->coercedValue, CoercedDigits));
             } else if (table->type == DiscreteTable && entry->cmdString != nullptr &&
                        *entry->cmdString != '\0') {
                 out->AddProperty(key, Z_String(entry->cmdString));

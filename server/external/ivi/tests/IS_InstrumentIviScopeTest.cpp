@@ -323,13 +323,15 @@ TEST_F(IS_InstrumentIviScopeTest, RangeTablesOfEachKindDescribeTheirEntries)
          {{1e-3, 10.0, 1e-3, nullptr, 0}, {20.0, 50.0, 0.0, nullptr, 0}},
          "[attrType=\"double\"]\n [prefix=\"none\"]\n [rangeType=\"ranges\"]\n [1=\n  [min=0.001]\n  "
          "[max=10.]\n  [step=0.001]]\n [2=\n  [min=20.]\n  [max=50.]\n  [step=0.]]\n [count=2]"},
-        // A coerced table gives the values it coerces to.
+        // A coerced table gives the values it coerces to, in the exponent
+        // form with 15 decimals that the driver-library attributes give too.
         {"coerced",
          4,
          2,
-         {{0.0, 1.0, 0.5, nullptr, 0}, {1.0, 5.0, 2.5, nullptr, 0}},
-         "[attrType=\"double\"]\n [prefix=\"none\"]\n [rangeType=\"discrete\"]\n [1=\"0.5\"]\n [2=\"2.5\"]\n "
-         "[count=2]"},
+         {{0.0, 1.0, 0.5, nullptr, 0}, {1.0, 5.0, 2.5, nullptr, 0}, {5.0, 9.0, 1.0 / 3.0, nullptr, 0}},
+         "[attrType=\"double\"]\n [prefix=\"none\"]\n [rangeType=\"discrete\"]\n "
+         "[1=\"5.000000000000000e-01\"]\n [2=\"2.500000000000000e+00\"]\n [3=\"3.333333333333333e-01\"]\n "
+         "[count=3]"},
         {"empty", 1, 1, {}, "[attrType=\"long\"]\n [prefix=\"none\"]\n [rangeType=\"ranges\"]\n [count=0]"},
     };
     ViAttr id = 950;
