@@ -159,6 +159,10 @@ TEST_F(KMoInterrupt, AWaitOfNoTimeAnswersAnEndTheBoardShows)
             EXPECT_EQ(word, KMoWaitTimedOut) << "no second end came";
         }
     }
+    // The interrupts the ends raised come to the routine after the waits
+    // took them off the board, and it declines them: they are counted here,
+    // not in the next test's count of declined interrupts.
+    wdm::InterruptController::Instance().WaitIdle();
 }
 
 TEST_F(KMoInterrupt, InterruptStatusReadsAndAcknowledgesTheBoardWord)
