@@ -35,6 +35,8 @@ constexpr int32_t GltNbrFields = 7;
 constexpr std::array<uint32_t, GltNbrFields> GltFieldAccepted{17, 13, 13, 13, 13, 13, 21};
 constexpr std::array<int32_t, GltNbrFields> GltFieldWord{1, 5, 8, 11, 14, 17, 20};
 constexpr int32_t GltFilledFromWord = 25;
+// What an erased EEPROM holds: no record's marker.
+constexpr uint32_t GltNoMarker = 0xFFFFFFFF;
 
 bool GltNoError(const DDrStatus& status)
 {
@@ -126,14 +128,22 @@ int32_t DDrLogicDevEEPROM_SPI_GLT::ReadLookUpTable() const
     return MORVANE_ERROR_NOT_SUPPORTED;
 }
 
-// The marker's own status is not reported: a lost marker shows at the next
-// read, and the data write that follows gives the result.
+// The data take several page writes: the marker is cleared before them and
+// set after them, so that a write that stops part-way leaves a record that
+// reads as absent instead of a marked mixture of old and new values.
 int32_t DDrLogicDevEEPROM_SPI_GLT::WriteMarked(int32_t markerWord, uint32_t marker, uint32_t count,
                                                int32_t dataSize, const int32_t* values)
 {
+    const auto cleared = static_cast<int32_t>(GltNoMarker);
+    if (const int32_t code = Write(markerWord, 1, 32, GltVerified, &cleared); !GltNoError(DDrStatus(code))) {
+        return code;
+    }
+    if (const int32_t code = Write(markerWord + 1, count, dataSize, GltVerified, values);
+        !GltNoError(DDrStatus(code))) {
+        return code;
+    }
     const auto word = static_cast<int32_t>(marker);
-    Write(markerWord, 1, 32, GltVerified, &word);
-    return Write(markerWord + 1, count, dataSize, GltVerified, values);
+    return Write(markerWord, 1, 32, GltVerified, &word);
 }
 
 int32_t DDrLogicDevEEPROM_SPI_GLT::ReadMarker(int32_t word, uint32_t& marker)

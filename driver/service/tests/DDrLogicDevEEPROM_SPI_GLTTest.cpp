@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,7 +111,8 @@ TEST_P(EepromGltKindTest, PolynomialsAreWrittenOnlyWhereTheKindKeepsThem)
     const int32_t beyond = kind == 4 || kind == 5 ? VI_ERROR_PARAMETER2 : MORVANE_ERROR_NOT_SUPPORTED;
     EXPECT_EQ(eeprom->WriteLookUpPolynom(2, coefficients, 10).GetCode(), beyond) << "no table 2";
     EXPECT_EQ(eeprom->WriteLookUpPolynom(-1, coefficients, 10).GetCode(), beyond);
-    EXPECT_EQ(Cycles(), expected == VI_SUCCESS ? 2u : 0u) << "the marker, then the coefficients";
+    EXPECT_EQ(Cycles(), expected == VI_SUCCESS ? 3u : 0u)
+        << "the marker cleared, the coefficients, the marker";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EepromGltKindTest, testing::Values(0u, 1u, 2u, 3u, 4u, 5u, 6u));
@@ -172,6 +175,59 @@ TEST_F(EepromGltKind5Test, DelaysAndFiltersKeepTheirSlots)
     EXPECT_EQ(firBack[163], 0x12340000);
     EXPECT_EQ(eeprom->WriteFIRFilter(6, 164, fir.data()), VI_ERROR_PARAMETER2);
     EXPECT_EQ(eeprom->WriteFIRFilter(4, 163, fir.data()), VI_ERROR_PARAMETER4);
+}
+
+// A write that stops after some pages used to leave the marker over a
+// mixture of old and new values (or over erased words, on a first write),
+// which the next read took as good.
+TEST_F(EepromGltKind5Test, AWriteThatStopsPartWayLeavesNoMarkedRecord)
+{
+    const std::vector<int32_t> first(164, 0x11110000);
+    const std::vector<int32_t> second(164, 0x22220000);
+    std::array<float, 10> firstPolynom{};
+    std::array<float, 10> secondPolynom{};
+    firstPolynom.fill(1.0f);
+    secondPolynom.fill(2.0f);
+    struct Row
+    {
+        const char* what;
+        std::function<int32_t(bool)> write;
+        std::function<int32_t(std::vector<int32_t>&)> read;
+        bool rewrite;
+        int64_t pages; // stored of the failing write
+        int32_t absent;
+    };
+    const Row rows[] = {
+        {"polynomial 0",
+         [&](bool again) {
+             return eeprom->WriteLookUpPolynom(0, (again ? secondPolynom : firstPolynom).data(), 10)
+                 .GetCode();
+         },
+         [&](std::vector<int32_t>& back) {
+             return eeprom->ReadLookUpPolynom(0, reinterpret_cast<float*>(back.data()), 10).GetCode();
+         },
+         true, 2, MORVANE_ERROR_EEPROM2_DATA_INVALID},
+        {"delays 2, first written",
+         [&](bool again) { return eeprom->WriteADCDelays(2, 4, (again ? second : first).data()); },
+         [&](std::vector<int32_t>& back) { return eeprom->ReadADCDelays(2, 4, back.data()); }, false, 1,
+         MORVANE_ERROR_NO_DATA},
+        {"FIR filter 4",
+         [&](bool again) { return eeprom->WriteFIRFilter(4, 164, (again ? second : first).data()); },
+         [&](std::vector<int32_t>& back) { return eeprom->ReadFIRFilter(4, 164, back.data()); }, true, 3,
+         MORVANE_ERROR_EEPROM2_DATA_INVALID},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.rewrite) {
+            ASSERT_EQ(row.write(false), VI_SUCCESS);
+        }
+        device.failure = MORVANE_ERROR_IO_WRITE;
+        device.pagesBeforeFailure = static_cast<int64_t>(Cycles()) + row.pages;
+        EXPECT_EQ(row.write(true), MORVANE_ERROR_IO_WRITE);
+        device.pagesBeforeFailure = -1;
+        std::vector<int32_t> back(164, 0);
+        EXPECT_EQ(row.read(back), row.absent);
+    }
 }
 
 TEST_F(EepromGltKind5Test, APreloadStopsRecomputingAtTheFirstMissingPolynomial)

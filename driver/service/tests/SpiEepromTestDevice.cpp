@@ -54,6 +54,10 @@ DDrStatus SpiEepromTestDevice::ReadWrite(const uint32_t* list, uint32_t* results
     if (listsBeforeFailure == 0) {
         return DDrStatus(failure);
     }
+    if (pagesBeforeFailure >= 0 && !moduleEeproms.empty() && !moduleEeproms[0].IsBusy() &&
+        moduleEeproms[0].WriteCycles().size() >= static_cast<uint64_t>(pagesBeforeFailure)) {
+        return DDrStatus(failure);
+    }
     if (listsBeforeFailure > 0) {
         --listsBeforeFailure;
     }

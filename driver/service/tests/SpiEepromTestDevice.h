@@ -42,6 +42,9 @@ public:
     uint32_t longestList = 0;
     // When set, list requests fail with `failure` once this many have passed.
     int64_t listsBeforeFailure = -1;
+    // When set, list requests fail with `failure` once the first module chip
+    // has stored this many pages: a write that stops part-way.
+    int64_t pagesBeforeFailure = -1;
     int32_t failure = 0;
     bool dropBlockWrites = false;
     // The status a block write answers with (nothing is written when it fails).
