@@ -178,8 +178,11 @@ int32_t DDrLogicDevEEPROM_SPI_GLT::WriteCaliber(const TRcSerializedCal* calibrat
     if (calibration == nullptr) {
         return MORVANE_ERROR_DATA_ARRAY;
     }
-    return Write(GltCaliberWord, static_cast<uint32_t>(calibration->GetWordCount()), 32, GltVerified,
-                 reinterpret_cast<const int32_t*>(calibration->GetWords()));
+    // The first word is the tag that makes the calibration valid: it goes
+    // last, as a marker does.
+    const auto* words = reinterpret_cast<const int32_t*>(calibration->GetWords());
+    return WriteMarked(GltCaliberWord, static_cast<uint32_t>(words[0]),
+                       static_cast<uint32_t>(calibration->GetWordCount() - 1), 32, words + 1);
 }
 
 DDrStatus DDrLogicDevEEPROM_SPI_GLT::ReadLookUpPolynom(int32_t index, float* coefficients, int32_t count)
@@ -348,8 +351,8 @@ DDrStatus DDrLogicDevEEPROM_SPI_GLT::WriteBoardId(const int32_t* text, uint32_t 
     }
     std::fill(record.begin() + GltFilledFromWord, record.end(), 0xFFFFFFFFu);
     DDrStatus status(VI_SUCCESS);
-    status.KeepWorse(
-        Write(0, BoardIdWords, 32, GltVerified, reinterpret_cast<const int32_t*>(record.data())));
+    status.KeepWorse(WriteMarked(0, BoardIdMarker, BoardIdWords - 1, 32,
+                                 reinterpret_cast<const int32_t*>(record.data() + 1)));
     return status;
 }
 

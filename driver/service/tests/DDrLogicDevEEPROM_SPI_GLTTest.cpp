@@ -330,6 +330,58 @@ TEST_F(EepromGltKind3Test, TheCalibrationRoundTripsBehindItsMarker)
     EXPECT_EQ(eeprom->WriteCaliber(nullptr), MORVANE_ERROR_DATA_ARRAY);
 }
 
+// An identity or calibration rewrite that stopped after its first page used
+// to leave the marker (the calibration's tag) over a mixture of the old and
+// the new record, which the next read took as good. Whatever page it stops
+// at, a read gives one whole record, the old or the new, or none.
+TEST_F(EepromGltKind3Test, ARewriteThatStopsPartWayLeavesAWholeRecordOrNone)
+{
+    const std::string oldText = "old-1\nold-2\nold-3\nold-4\nold-5\nold-6\nold-7\n";
+    const std::string newText = "new-1\nnew-2\nnew-3\nnew-4\nnew-5\nnew-6\nnew-7\n";
+    const std::vector<int32_t> oldId = Text(oldText);
+    const std::vector<int32_t> newId = Text(newText);
+    const auto calibration = [](int32_t value) {
+        TRcSerializedCal serialized(8, TRcSerializedCal::Version1);
+        const TRcSerializedCal::BoardCalInfo board{};
+        serialized.SetBoardCal(&board);
+        for (int32_t channel = 0; channel < 8; ++channel) {
+            const TRcSerializedCal::DigChannelCalInfo info{value, value, value, value};
+            serialized.SetDigChannelCal(channel, &info);
+        }
+        return serialized;
+    };
+    const TRcSerializedCal oldCal = calibration(100);
+    const TRcSerializedCal newCal = calibration(200);
+    for (int64_t pages = 0; pages < 6; ++pages) {
+        SCOPED_TRACE(pages);
+        ASSERT_EQ(eeprom->WriteBoardId(oldId.data(), 64).GetCode(), VI_SUCCESS);
+        ASSERT_EQ(eeprom->WriteCaliber(&oldCal), VI_SUCCESS);
+        device.failure = MORVANE_ERROR_IO_WRITE;
+        device.pagesBeforeFailure = static_cast<int64_t>(Cycles()) + pages;
+        eeprom->WriteBoardId(newId.data(), 64);
+        device.pagesBeforeFailure = static_cast<int64_t>(Cycles()) + pages;
+        eeprom->WriteCaliber(&newCal);
+        device.pagesBeforeFailure = -1;
+
+        std::vector<int32_t> text(64, 0);
+        const int32_t id = eeprom->ReadBoardId(text.data(), 64).GetCode();
+        const std::string back(reinterpret_cast<const char*>(text.data()));
+        EXPECT_TRUE(id == MORVANE_ERROR_NO_DATA || (id == VI_SUCCESS && (back == oldText || back == newText)))
+            << id << "\n"
+            << back;
+        TRcSerializedCal read(8, TRcSerializedCal::Version1);
+        const int32_t cal = eeprom->ReadCaliber(&read);
+        EXPECT_TRUE(cal == VI_SUCCESS || cal == MORVANE_ERROR_EEPROM2_DATA_INVALID) << cal;
+        if (cal == VI_SUCCESS) {
+            TRcSerializedCal::DigChannelCalInfo first{};
+            TRcSerializedCal::DigChannelCalInfo last{};
+            EXPECT_EQ(read.GetDigChannelCal(0, &first), VI_SUCCESS);
+            EXPECT_EQ(read.GetDigChannelCal(7, &last), VI_SUCCESS);
+            EXPECT_EQ(first.offset1GHz, last.offset1GHz) << "channels of one calibration";
+        }
+    }
+}
+
 TEST_F(EepromGltKind3Test, LogicDeviceRequestsGoByContent)
 {
     std::vector<int32_t> data(64, 0);
