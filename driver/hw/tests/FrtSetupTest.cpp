@@ -221,6 +221,31 @@ TEST_F(Frt1066Test, AFailedZoneWriteIsReportedAndLeavesNoValidHeader)
               UD_ERROR_EEPROM_WRITE_TIMEOUT);
 }
 
+// A write cycle that hangs stores nothing after it: the header that would
+// mark the zone invalid after the failed data was lost too, and the old
+// header, still valid, vouched for a FIR filter half old and half new once
+// the hung page came through.
+TEST_F(Frt1066Test, AZoneRewriteThatHangsLeavesNoValidHeaderOverMixedData)
+{
+    const std::vector<int16_t> first(164, 0x1111);
+    const std::vector<int16_t> second(164, 0x2222);
+    ASSERT_EQ(frt1066_eeprom_write_firfilter(rig.regs, 2, 0, first.data(), 164), 0);
+    rig.card->Eeprom().SetWriteNeverEnds(true);
+    EXPECT_EQ(frt1066_eeprom_write_firfilter(rig.regs, 2, 0, second.data(), 164),
+              UD_ERROR_EEPROM_WRITE_TIMEOUT);
+    // The chip comes back: the status read ends the hung cycle.
+    rig.card->Eeprom().SetWriteNeverEnds(false);
+    ASSERT_EQ(write_op_code(rig.regs, 5), 0);
+    EXPECT_EQ(read_data(rig.regs, 8) & 1, 1u);
+    EXPECT_EQ(read_data(rig.regs, 8) & 1, 0u);
+    std::vector<int16_t> back(164, 0);
+    EXPECT_EQ(frt1066_eeprom_read_firfilter(rig.regs, 2, 0, back.data(), 164), UD_ERROR_FRT1066_EEPROM_NODATA)
+        << back.front() << " " << back.back();
+    ASSERT_EQ(frt1066_eeprom_write_firfilter(rig.regs, 2, 0, second.data(), 164), 0);
+    ASSERT_EQ(frt1066_eeprom_read_firfilter(rig.regs, 2, 0, back.data(), 164), 0);
+    EXPECT_EQ(back, second);
+}
+
 // Entries of the lookup table against an exact polyval (the coefficients as
 // float32, then x = i - 2048, p(x) rounded half away from zero).
 TEST(FrtLookupTest, EntriesAgreeWithALongDoublePolyval)

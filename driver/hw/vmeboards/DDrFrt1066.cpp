@@ -457,6 +457,14 @@ int32_t DDrFrt1066::ReadTemperature(int32_t* temperature) const
 int32_t DDrFrt1066::WriteZone(int32_t header, uint32_t valid, const uint32_t* words, int32_t bytes) const
 {
     const DDrGltEeprom eeprom(m_window);
+    // The header of a zone rewritten stays valid while its data change
+    // unless it is cleared first: a write that stops part-way, and whose
+    // clearing header afterwards is not stored either, would leave the old
+    // header over a mixture of old and new data.
+    const uint32_t cleared = InvalidHeader;
+    if (const int32_t code = eeprom.Write(header, &cleared, 4); code != 0) {
+        return code;
+    }
     const int32_t written = eeprom.Write(header + 4, words, bytes);
     const uint32_t mark = written != 0 ? InvalidHeader : valid;
     const int32_t marked = eeprom.Write(header, &mark, 4);

@@ -18,8 +18,8 @@
 // valid): lookup table n at 168 + 44 n (ten floats), ADC clock delays of
 // clock modes 1, 2, 4 at 344, 356, 368 (two words, two delays each, the first
 // in bits 16-31), the FIR filter of type 2 or 4 at 380 or 712 (164
-// coefficients, two a word, the first in bits 16-31). A failed data write
-// leaves the header 0xFFFFFFFF.
+// coefficients, two a word, the first in bits 16-31). The header reads
+// 0xFFFFFFFF while the data are written and after a failed data write.
 class DDrFrt1066
 {
 public:
@@ -92,8 +92,8 @@ public:
     // Polls both fill registers until bit 1 shows in both, at most 1000
     // times 1 µs apart; whether it came, and their last values.
     bool WaitFilled(uint32_t& first, uint32_t& second) const;
-    // Writes a zone's data, then its header (0xFFFFFFFF when the data
-    // failed); the first failure.
+    // Clears a zone's header, writes its data, then its header (0xFFFFFFFF
+    // when the data failed); the first failure.
     int32_t WriteZone(int32_t header, uint32_t valid, const uint32_t* words, int32_t bytes) const;
     // Reads a zone's header: 0 when it holds `valid`, EEPROM_NODATA when not.
     int32_t CheckZone(int32_t header, uint32_t valid, int32_t noData) const;
