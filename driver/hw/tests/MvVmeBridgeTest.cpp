@@ -326,7 +326,8 @@ void (*AlarmHandlerNow())(int)
 
 // A wait takes SIGALRM over for its own timer only: a host program's alarm
 // that comes while a wait runs reaches the host's handler, and the wait's
-// timer does not.
+// timer does not. The timer is long enough that a loaded machine does not
+// end it before the host's alarm is looked at.
 TEST(DDrVmeAlarm, AHostsAlarmDuringAWaitReachesTheHostsHandler)
 {
     struct sigaction host
@@ -340,7 +341,7 @@ TEST(DDrVmeAlarm, AHostsAlarmDuringAWaitReachesTheHostsHandler)
     sigaction(SIGALRM, &host, &previous);
     g_hostAlarms = 0;
     {
-        const DDrVmeAlarm alarm({0, 1000});
+        const DDrVmeAlarm alarm({0, 200000});
         ASSERT_FALSE(alarm.Failed());
         raise(SIGALRM);
         EXPECT_EQ(g_hostAlarms.load(), 1) << "the host's alarm was lost to the wait";
