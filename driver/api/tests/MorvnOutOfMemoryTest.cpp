@@ -52,6 +52,37 @@ FailedCall CallFailing(long number, const std::function<ViStatus()>& call)
 
 constexpr ViInt32 Samples = 2000;
 
+// A call, named in the failures' messages.
+struct NamedCall
+{
+    const char* what;
+    std::function<ViStatus()> call;
+};
+
+// Each call made on a library without its device layer and manager, as the
+// first call of a process is, with allocation 1, 2, 8 or 32 and every later
+// one failing: it meets the failure and answers that it is out of memory,
+// with no exception. With `thenWithMemory`, the call once memory is there
+// again answers anything else.
+void ExpectOutOfMemoryBeforeTheLayerIsBuilt(const std::vector<NamedCall>& calls, bool thenWithMemory)
+{
+    for (const NamedCall& c : calls) {
+        for (const long number : {1L, 2L, 8L, 32L}) {
+            Morvn_closeAll();
+            DDrMgrDelete();
+            DDrIOInterface::Delete(false);
+            const FailedCall answer = CallFailing(number, c.call);
+            EXPECT_TRUE(failed) << c.what << ", allocation " << number;
+            EXPECT_FALSE(answer.thrown) << c.what << ", allocation " << number;
+            EXPECT_EQ(answer.status, MORVANE_ERROR_OUT_OF_MEMORY)
+                << c.what << ", allocation " << number << ": " << std::hex << answer.status;
+        }
+        if (thenWithMemory) {
+            EXPECT_NE(c.call(), MORVANE_ERROR_OUT_OF_MEMORY) << c.what;
+        }
+    }
+}
+
 class MorvnOutOfMemory : public MorvnLibraryFixture
 {
 protected:
@@ -411,12 +442,7 @@ TEST_F(MorvnOutOfMemory, ACallBeforeTheDeviceLayerIsBuiltAnswersOutOfMemory)
     static char g4Resource[] = "PCI::ZNT8966";
     ViSession handle = 0;
     ViInt32 count = 0;
-    struct Case
-    {
-        const char* what;
-        std::function<ViStatus()> call;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<NamedCall> cases = {
         {"Morvn_InitWithOptions",
          [&] { return Morvn_InitWithOptions("PCI::KX823", VI_FALSE, VI_FALSE, Options, &handle); }},
         {"Morvn_init", [&] { return Morvn_init("PCI::KX823", VI_FALSE, VI_FALSE, &handle); }},
@@ -435,17 +461,7 @@ TEST_F(MorvnOutOfMemory, ACallBeforeTheDeviceLayerIsBuiltAnswersOutOfMemory)
         {"MorvnD1_getNbrPhysicalInstruments", [&] { return MorvnD1_getNbrPhysicalInstruments(&count); }},
         {"MorvnG2_getNbrPhysicalInstruments", [&] { return MorvnG2_getNbrPhysicalInstruments(&count); }},
     };
-    for (const Case& c : cases) {
-        for (const long number : {1L, 2L, 8L, 32L}) {
-            Morvn_closeAll();
-            DDrMgrDelete();
-            DDrIOInterface::Delete(false);
-            const FailedCall answer = CallFailing(number, c.call);
-            EXPECT_TRUE(failed) << c.what << ", allocation " << number;
-            EXPECT_FALSE(answer.thrown) << c.what << ", allocation " << number;
-            EXPECT_EQ(answer.status, MORVANE_ERROR_OUT_OF_MEMORY) << c.what << ", allocation " << number;
-        }
-    }
+    ExpectOutOfMemoryBeforeTheLayerIsBuilt(cases, false);
     Morvn_closeAll();
     EXPECT_NE(Open(), 0u);
 }
@@ -460,12 +476,7 @@ TEST_F(MorvnOutOfMemory, ADriverWideCallBeforeTheDeviceLayerIsBuiltAnswersOutOfM
     std::vector<ViChar> text(256);
     const ViInt32 size = static_cast<ViInt32>(text.size());
     ViInt32 value = 0;
-    struct Case
-    {
-        const char* what;
-        std::function<ViStatus()> call;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<NamedCall> cases = {
         {"Morvn_getAttrString", [&] { return Morvn_getAttrString(0, 0, "nothing", text.data(), size); }},
         {"MorvnD1_getAttrString",
          [&] { return MorvnD1_getAttrString(0xFFFFFFFFu, 0, "nothing", text.data(), size); }},
@@ -475,20 +486,7 @@ TEST_F(MorvnOutOfMemory, ADriverWideCallBeforeTheDeviceLayerIsBuiltAnswersOutOfM
          [&] { return MvG4_GetAttributeViString(0, "", GenChannelCount, size, text.data()); }},
         {"MvG4_SetAttributeViInt32", [&] { return MvG4_SetAttributeViInt32(0, "", GenChannelCount, 1); }},
     };
-    for (const Case& c : cases) {
-        for (const long number : {1L, 2L, 8L, 32L}) {
-            Morvn_closeAll();
-            DDrMgrDelete();
-            DDrIOInterface::Delete(false);
-            const FailedCall answer = CallFailing(number, c.call);
-            EXPECT_TRUE(failed) << c.what << ", allocation " << number;
-            EXPECT_FALSE(answer.thrown) << c.what << ", allocation " << number;
-            EXPECT_EQ(answer.status, MORVANE_ERROR_OUT_OF_MEMORY)
-                << c.what << ", allocation " << number << ": " << std::hex << answer.status;
-        }
-        const ViStatus again = c.call();
-        EXPECT_NE(again, MORVANE_ERROR_OUT_OF_MEMORY) << c.what;
-    }
+    ExpectOutOfMemoryBeforeTheLayerIsBuilt(cases, true);
     EXPECT_NE(Open(), 0u);
 }
 
@@ -504,12 +502,7 @@ TEST_F(MorvnOutOfMemory, ALibraryCallOutsideAnInstrumentAnswersOutOfMemory)
     ViSession joined = 0;
     std::vector<ViChar> text(256);
     const ViInt32 size = static_cast<ViInt32>(text.size());
-    struct Case
-    {
-        const char* what;
-        std::function<ViStatus()> call;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<NamedCall> cases = {
         {"Morvn_addInLog", [] { return Morvn_addInLog("a line of the host"); }},
         {"Morvn_setSimulationOptions", [] { return Morvn_setSimulationOptions("ZKBUSSIM"); }},
         {"Morvn_multiInstrAutoDefine", [&] { return Morvn_multiInstrAutoDefine("", &count); }},
@@ -528,20 +521,7 @@ TEST_F(MorvnOutOfMemory, ALibraryCallOutsideAnInstrumentAnswersOutOfMemory)
         {"MorvnG2_errorMessage",
          [&] { return MorvnG2_errorMessage(0, MORVANE_ERROR_OUT_OF_MEMORY, text.data()); }},
     };
-    for (const Case& c : cases) {
-        for (const long number : {1L, 2L, 8L, 32L}) {
-            Morvn_closeAll();
-            DDrMgrDelete();
-            DDrIOInterface::Delete(false);
-            const FailedCall answer = CallFailing(number, c.call);
-            EXPECT_TRUE(failed) << c.what << ", allocation " << number;
-            EXPECT_FALSE(answer.thrown) << c.what << ", allocation " << number;
-            EXPECT_EQ(answer.status, MORVANE_ERROR_OUT_OF_MEMORY)
-                << c.what << ", allocation " << number << ": " << std::hex << answer.status;
-        }
-        const ViStatus again = c.call();
-        EXPECT_NE(again, MORVANE_ERROR_OUT_OF_MEMORY) << c.what;
-    }
+    ExpectOutOfMemoryBeforeTheLayerIsBuilt(cases, true);
     Morvn_setSimulationOptions("");
     Morvn_closeAll();
     EXPECT_NE(Open(), 0u);
@@ -563,12 +543,7 @@ TEST_F(MorvnOutOfMemory, ACallThatLooksItsInstrumentUpFirstAnswersOutOfMemory)
     ViReal64 offset = 0.0;
     ViUInt32 stampLo = 0;
     ViUInt32 stampHi = 0;
-    struct Case
-    {
-        const char* what;
-        std::function<ViStatus()> call;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<NamedCall> cases = {
         {"Morvn_getRegisterByAddr", [&] { return Morvn_getRegisterByAddr(1, 0, 0, 0, 0, &value, &flags); }},
         {"Morvn_getRegisterByAddrMulti",
          [&] { return Morvn_getRegisterByAddrMulti(1, 0, 0, 0, 0, 1, &value, &flags); }},
@@ -584,20 +559,7 @@ TEST_F(MorvnOutOfMemory, ACallThatLooksItsInstrumentUpFirstAnswersOutOfMemory)
                                               &stampLo, &stampHi);
          }},
     };
-    for (const Case& c : cases) {
-        for (const long number : {1L, 2L, 8L, 32L}) {
-            Morvn_closeAll();
-            DDrMgrDelete();
-            DDrIOInterface::Delete(false);
-            const FailedCall answer = CallFailing(number, c.call);
-            EXPECT_TRUE(failed) << c.what << ", allocation " << number;
-            EXPECT_FALSE(answer.thrown) << c.what << ", allocation " << number;
-            EXPECT_EQ(answer.status, MORVANE_ERROR_OUT_OF_MEMORY)
-                << c.what << ", allocation " << number << ": " << std::hex << answer.status;
-        }
-        const ViStatus again = c.call();
-        EXPECT_NE(again, MORVANE_ERROR_OUT_OF_MEMORY) << c.what;
-    }
+    ExpectOutOfMemoryBeforeTheLayerIsBuilt(cases, true);
     EXPECT_NE(Open(), 0u);
 }
 
