@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -130,6 +131,43 @@ DDrStatus WriteInPlace(const std::string& target, const void* content, uint64_t 
     return DDrStatus();
 }
 
+// The write in place of a regular file that could not be replaced: it has
+// no copy to fall back on, so a write that fails there (a full disk, a size
+// limit) puts the former content back, as far as the file takes it, rather
+// than leave the file cut short or half appended to. A former content this
+// process cannot read is not kept.
+DDrStatus WriteInPlaceKeepingFormer(const std::string& target, const void* content, uint64_t size,
+                                    bool keepFormerContent, bool recordErrors)
+{
+    std::error_code error;
+    const std::uintmax_t formerSize = std::filesystem::file_size(target, error);
+    const bool sized = !error;
+    std::vector<unsigned char> former;
+    bool kept = false;
+    if (!keepFormerContent && sized && formerSize <= UINT32_MAX) {
+        UTlFile source(false);
+        if (source.fopen(target, "rb")) {
+            former.resize(static_cast<size_t>(formerSize));
+            kept = source.fread(former.data(), 1, static_cast<uint32_t>(former.size())) == former.size();
+            source.fclose();
+        }
+    }
+    const DDrStatus status = WriteInPlace(target, content, size, keepFormerContent, recordErrors);
+    if (status.GetSeverity() < 2) {
+        return status;
+    }
+    if (keepFormerContent && sized) {
+        static_cast<void>(::truncate(target.c_str(), static_cast<off_t>(formerSize)));
+    } else if (kept) {
+        UTlFile restore(false);
+        if (restore.fopen(target, "w")) {
+            static_cast<void>(restore.WriteAll(former.data(), former.size()));
+            restore.fclose();
+        }
+    }
+    return status;
+}
+
 // The rename needs only a writable folder, where writing the file in place
 // needs the file itself to take writes: one the user protected from writing
 // (a calibration to keep) is refused as the write in place would be.
@@ -250,7 +288,7 @@ DDrStatus UTlAtomicFile::Save(const std::string& path, const void* content, uint
         if (recordErrors) {
             UTlFile::RestoreLastFailure(recordBefore);
         }
-        return WriteInPlace(target, content, size, keepFormerContent, recordErrors);
+        return WriteInPlaceKeepingFormer(target, content, size, keepFormerContent, recordErrors);
     };
     std::string temporary;
     const uint32_t permissions =

@@ -514,6 +514,40 @@ TEST_F(UTlAtomicFileTest, AFileThatTakesWritesIsSavedWhereItCannotBeReplaced)
     }
 }
 
+// A file written in place, where its folder takes no new file, has no copy
+// to fall back on: a write that fails there (a full disk, a size limit)
+// leaves the former content, not a file cut short.
+TEST_F(UTlAtomicFileTest, AFailedWriteInPlaceLeavesTheFormerFileAsItWas)
+{
+    using P = fs::perms;
+    const std::string former(100, 'f');
+    const P readWrite =
+        P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read | P::others_write;
+    const P readOnlyFolder =
+        P::owner_read | P::owner_exec | P::group_read | P::group_exec | P::others_read | P::others_exec;
+    for (const bool keepFormerContent : {false, true}) {
+        SCOPED_TRACE(keepFormerContent ? "appending" : "replacing");
+        fs::permissions(m_folder.Path(), P::all);
+        m_folder.Write("a.bin", former);
+        fs::permissions(m_folder.PathOf("a.bin"), readWrite);
+        fs::permissions(m_folder.Path(), readOnlyFolder);
+        int32_t saved = VI_SUCCESS;
+        {
+            const UnprivilegedFileAccess access;
+            if (!access.IsActive()) {
+                fs::permissions(m_folder.Path(), P::all);
+                GTEST_SKIP() << "the file system's checks cannot be those of an ordinary user here";
+            }
+            saved = UnderFileSizeLimit(
+                1000, [&] { return Save("a.bin", std::string(4000, 'n'), keepFormerContent); });
+        }
+        fs::permissions(m_folder.Path(), P::all);
+        EXPECT_EQ(saved, MORVANE_ERROR_OTHER_WINDOWS_ERROR);
+        EXPECT_EQ(m_folder.Read("a.bin"), former);
+        EXPECT_EQ(Names(), std::vector<std::string>{"a.bin"});
+    }
+}
+
 TEST_F(UTlAtomicFileTest, FailuresGiveTheirCauseAndAreRecordedOnlyWhenAsked)
 {
     const std::string missing = m_folder.PathOf("missing/a.log");
