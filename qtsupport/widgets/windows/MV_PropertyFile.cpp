@@ -24,17 +24,39 @@ bool ReplacementRefused(int errorNumber)
     return errorNumber == EPERM || errorNumber == EACCES;
 }
 
+// The write of a file that cannot be replaced has no copy to fall back on:
+// a write that does not reach the disk whole (a full disk) puts the former
+// content back, as far as the file takes it, rather than leave the state
+// cut short.
+bool WriteWhole(QFile& file, const QByteArray& bytes)
+{
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
 bool WriteInPlace(const QString& path, const std::string& bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        return false;
+    QByteArray former;
+    bool kept = false;
+    if (file.open(QIODevice::ReadOnly)) {
+        former = file.readAll();
+        kept = file.error() == QFileDevice::NoError;
+        file.close();
     }
-    const bool written =
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
-        file.flush();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    QByteArray text(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (WriteWhole(file, text)) {
+        return true;
+    }
+    if (kept) {
+        QFile restore(path);
+        static_cast<void>(WriteWhole(restore, former));
+    }
+    return false;
 }
 
 // The new file stays the former one's owner's and group's, as the file
@@ -78,16 +100,16 @@ bool MV_WritePropertyFile(Z_Property& tree, const QString& path)
     const std::string bytes = text.str();
     const QString native = QDir::toNativeSeparators(path);
     QSaveFile file(native);
-    // A file the user may write, in a folder where no new file can be made,
-    // is written where it is, as a plain write would: only the replacement
-    // of the whole file needs the folder.
-    file.setDirectWriteFallback(true);
     struct stat former
     {
     };
     const bool exists = ::stat(QFile::encodeName(native).constData(), &former) == 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        return false;
+        // A file the user may write, in a folder where no new file can be
+        // made, is written where it is, as a plain write would: only the
+        // replacement of the whole file needs the folder.
+        const int cause = errno;
+        return exists && S_ISREG(former.st_mode) && ReplacementRefused(cause) && WriteInPlace(native, bytes);
     }
     if (exists) {
         KeepOwner(file, former);

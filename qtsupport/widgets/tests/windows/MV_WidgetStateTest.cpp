@@ -296,6 +296,41 @@ TEST(MV_WidgetStateTest, WritingThatDoesNotReachTheDiskKeepsTheOldFile)
     EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.MvConfig")});
 }
 
+// A file written in place, where it cannot be replaced, has no copy to
+// fall back on: a write that does not reach the disk whole is a failure and
+// leaves the former state, not a file cut short.
+TEST(MV_WidgetStateTest, WritingInPlaceThatDoesNotReachTheDiskKeepsTheOldFile)
+{
+    const struct
+    {
+        const char* name;
+        mode_t folderMode;
+    } cases[] = {{"folder without writes", 0555}, {"sticky folder", 01777}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        TestFolder folder;
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.Path()).constData(), 0755), 0);
+        const QString shared = folder.PathOf(QStringLiteral("shared"));
+        ASSERT_TRUE(QDir(folder.Path()).mkdir(QStringLiteral("shared")));
+        const QString path = shared + QStringLiteral("/state.MvConfig");
+        WriteContents(path, "[old=1]\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), entry.folderMode), 0);
+        Z_Property tree(Z_String("Root"));
+        tree.AddProperty("Language", Z_String(std::string(200, 'x').c_str()));
+        bool written = true;
+        {
+            const UnprivilegedFileAccess access;
+            ASSERT_TRUE(access.IsActive());
+            written = UnderFileSizeLimit(64, [&] { return MV_WritePropertyFile(tree, path); });
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(Contents(path), QByteArray("[old=1]\n"));
+        EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{"state.MvConfig"});
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0755), 0);
+    }
+}
+
 // A file the user may write is written where it cannot be replaced: in a
 // folder where no new file can be made, or in a sticky folder that lets no
 // one but a file's owner put another file in its place.
