@@ -176,10 +176,6 @@ void MVP_Options::SaveTable(Table& table, bool global, bool unread)
     }
     QSettings settings(QSettings::NativeFormat, global ? QSettings::SystemScope : QSettings::UserScope,
                        QString::fromLatin1(organisation), QString::fromLatin1(application));
-    // A file the user may write, in a folder where no new file can be made
-    // (the global options shared by an administrator), is written where it
-    // is: only a folder that takes a new file lets it be replaced whole.
-    settings.setAtomicSyncRequired(false);
     EnterGroups(settings);
     for (auto entry = table.begin(); entry != table.end(); ++entry) {
         if (StoredTypeOf(entry->value) == StoredType::None) {

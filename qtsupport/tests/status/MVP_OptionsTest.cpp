@@ -3,8 +3,6 @@
 #include "MV_StatusCollector.h"
 #include "QtPrinters.h"
 #include "QtTestEnvironment.h"
-#include "TestFolder.h"
-#include "UnprivilegedFileAccess.h"
 #include "UnreadableFile.h"
 
 #include <QDate>
@@ -12,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -300,49 +297,6 @@ TEST_F(MVP_OptionsTest, ASystemScopeThatCannotBeWrittenIsReportedPerGlobalKey)
               QStringList{"E An access error occurred (e.g. trying to write to a read-only file)"});
     QSettings user(StoredFile(QtTestEnvironment::UserSettingsFolder()), QSettings::IniFormat);
     EXPECT_EQ(user.value(QStringLiteral("MorvaneStelvo/MvSCl/Language")).toString(), QStringLiteral("en"));
-}
-
-// An administrator shares the global options file with the users, not the
-// folder it lies in: a user's program writes its options into the file,
-// where no new file can take its place.
-TEST_F(MVP_OptionsTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace)
-{
-    TestFolder folder;
-    const auto restore = qScopeGuard([] {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope,
-                           QtTestEnvironment::SystemSettingsFolder());
-    });
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, folder.Path());
-    const QString path = StoredFile(folder.Path());
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[MorvaneStelvo]\nMvSCl\\Language=de\n");
-    }
-    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                     QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
-    const auto open = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                      QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
-    ASSERT_TRUE(QFile::setPermissions(path, all));
-    ASSERT_TRUE(QFile::setPermissions(QFileInfo(path).absolutePath(), open));
-    ASSERT_TRUE(QFile::setPermissions(folder.Path(), open | QFileDevice::WriteOwner));
-    {
-        const UnprivilegedFileAccess access;
-        ASSERT_TRUE(access.IsActive());
-        BareOptions options;
-        options.AddKey(QStringLiteral("Language"), QStringLiteral("en"), MVP_Options::GlobalScope);
-        Watch(options);
-        options.Load();
-        EXPECT_EQ(options.Value(QStringLiteral("Language"), MVP_Options::GlobalScope),
-                  QVariant(QStringLiteral("de")));
-        options.SetValue(QStringLiteral("Language"), QStringLiteral("fr"), MVP_Options::GlobalScope);
-        options.Save();
-        EXPECT_EQ(Messages(), QStringList());
-    }
-    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"Morvane.conf"});
-    QSettings system(path, QSettings::IniFormat);
-    EXPECT_EQ(system.value(QStringLiteral("MorvaneStelvo/MvSCl/Language")).toString(), QStringLiteral("fr"));
 }
 
 // The global options file shared with a group of users stays theirs when a
