@@ -648,9 +648,18 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& cal
         Z_Property::ExtractProperty(&head, &node);
         std::unique_ptr<Z_Property> owned(node);
         const QString serial = SC_PropertyString(*owned, QStringLiteral("sn"));
-        SC_InstrumentConfiguration* configuration = serial.isEmpty() || serial == QStringLiteral("not found")
-                                                        ? nullptr
-                                                        : InstrumentConfiguration(serial);
+        // The server's own instrument of that name: another server may
+        // report an instrument of the same serial number, which a look-up
+        // by the name alone would give this server's state.
+        SC_InstrumentConfiguration* configuration = nullptr;
+        if (!serial.isEmpty() && serial != QStringLiteral("not found")) {
+            for (auto it = m_configurations.crbegin(); it != m_configurations.crend(); ++it) {
+                if (it->first == serial && it->second->Server() == server) {
+                    configuration = it->second.get();
+                    break;
+                }
+            }
+        }
         if (configuration == nullptr || configuration->State().IsHardwareFailure()) {
             continue;
         }

@@ -172,6 +172,33 @@ TEST_F(SC_SystemConfigurationTest, TwoServersOfOneHostKeepTheirOwnInstrumentWrap
     EXPECT_TRUE(answers());
 }
 
+TEST_F(SC_SystemConfigurationTest, EachServerGivesItsStatesToItsOwnInstruments)
+{
+    // Two servers may report instruments of one serial number: a state
+    // polled from one server belongs to that server's instrument, not to
+    // the last instrument of that name.
+    ScriptedInstrument& instrument = AddScripted(23);
+    StartLocal();
+    const IC_ServerIdentity first = IC_ServerList::TheServerList()->List().first();
+    Z_Property tree(Z_String("Identity"));
+    tree.AddProperty(Z_String("Hostname"), SC_ZText(first.Name()));
+    tree.AddProperty(Z_String("TCP Port"), first.TCPCommunicationPort() + 1);
+    IC_ServerList::TheServerList()->Add(IC_ServerIdentity(&tree));
+    UpdateServers();
+    ASSERT_EQ(System().Servers().size(), 2);
+    const int32_t index = System().InstrumentConfiguration(QStringLiteral("23"))->Index();
+
+    instrument.Machine().SetCommandName(QStringLiteral("Calibration"));
+    System().slot_instrumentsStateUpdate();
+    for (SC_IServer* server : System().Servers()) {
+        SC_InstrumentConfiguration* configuration = System().InstrumentById(index, server);
+        ASSERT_NE(configuration, nullptr);
+        ASSERT_EQ(configuration->Name(), QStringLiteral("23"));
+        EXPECT_EQ(configuration->State().RunMode(), QStringLiteral("Calibration"))
+            << server->identity().TCPCommunicationPort();
+    }
+}
+
 TEST_F(SC_SystemConfigurationTest, DisplayNamesSkipUnknownInstrumentsAndFollowTheFormat)
 {
     StartLocal();
