@@ -393,7 +393,17 @@ void SC_SystemConfiguration::ConnectServer(const IC_ServerIdentity& identity)
     }
     m_emitter->Info(SystemTr("Connected to %1").arg(identity.Name()));
     auto probe = std::make_unique<SC_IInstrument>(server.get());
-    const QString text = RequestConfiguration(server.get(), probe.get());
+    QString text;
+    try {
+        text = RequestConfiguration(server.get(), probe.get());
+    } catch (const Z_Exception& error) {
+        // A description that cannot be read fails this server's request
+        // alone: left to the poll, it would end the update before the
+        // servers listed after it are connected and those that have gone
+        // are dropped, and every poll would ask the server again.
+        ReportException(error.ErrorMessage().Data(), error.ErrorCode());
+        return;
+    }
     if (text.contains(QStringLiteral("error"))) {
         probe.reset();
         server.reset();

@@ -784,6 +784,52 @@ TEST_F(SC_SystemConfigurationTest, AnInstrumentDescriptionThatCannotBeReadAddsNo
     EXPECT_EQ(reset.size(), 1);
 }
 
+TEST_F(SC_SystemConfigurationTest, AServerWhoseDescriptionCannotBeReadHoldsUpNoOtherServer)
+{
+    // The server that has gone is dropped and the update ends as any other
+    // does, though the server that came instead reports an instrument whose
+    // description cannot be read.
+    class Unreadable : public ScriptedInstrument
+    {
+    public:
+        using ScriptedInstrument::ScriptedInstrument;
+        Z_Property& IdentityAsProperty(Z_Property& property) const override
+        {
+            property.AddProperty("identity")->AddProperty("sn", Z_String("eight"));
+            property.AddProperty("index", InstrumentId());
+            return property;
+        }
+    };
+    StartLocal();
+    ASSERT_EQ(System().Servers().size(), 1);
+    ScriptedIdentity::Record record;
+    record.handle = 8;
+    record.serialNumber = 8;
+    IS_InstrumentServer::instance()->AppendInstrument(
+        std::make_unique<Unreadable>(std::make_unique<ScriptedIdentity>(record)));
+    IC_ServerList& list = *IC_ServerList::TheServerList();
+    const IC_ServerIdentity first = list.List().first();
+    Z_Property tree(Z_String("Identity"));
+    tree.AddProperty(Z_String("Hostname"), SC_ZText(first.Name()));
+    tree.AddProperty(Z_String("TCP Port"), first.TCPCommunicationPort() + 1);
+    list.Store({IC_ServerIdentity(&tree)});
+    QSignalSpy initialised(&System(), &SC_SystemConfiguration::sig_initWidgets);
+    CollectedLines();
+    UpdateServers();
+    EXPECT_TRUE(System().Servers().isEmpty());
+    EXPECT_EQ(System().InstrumentCount(), 0);
+    EXPECT_EQ(initialised.size(), 1);
+    const QString lines = CollectedLines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Disconnected from %1").arg(first.Name())))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral(": code=0x"))) << lines.toStdString();
+
+    // The next poll asks for states, not for that server again.
+    CollectedLines();
+    System().slot_instrumentsStateUpdate();
+    EXPECT_FALSE(CollectedLines().join(QLatin1Char('\n')).contains(QStringLiteral("Connecting to")));
+}
+
 TEST_F(SC_SystemConfigurationTest, ASecondCreateKeepsTheFirstObject)
 {
     SC_SystemConfiguration* first = &System();
