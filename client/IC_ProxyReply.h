@@ -10,6 +10,8 @@
 // The reply texts of the proxies' own errors, and the guard that turns an
 // exception inside a proxy operation into an error text: a caught
 // Z_Exception writes its code unsigned, anything else 0x800A5002 signed.
+// An exception's message is UTF-8 like every text of the server: it often
+// quotes a text or a file name the client gave.
 class IC_ProxyReply
 {
 public:
@@ -26,7 +28,7 @@ public:
             return body();
         } catch (const Z_Exception& exception) {
             return Caught(file, line, QString::number(exception.ErrorCode()),
-                          QString::fromLatin1(exception.ErrorMessage().Data()));
+                          QString::fromUtf8(exception.ErrorMessage().Data()));
         } catch (...) {
             return Caught(file, line, QString::number(UnknownException),
                           QStringLiteral("Unknown exception in MvIC_"));

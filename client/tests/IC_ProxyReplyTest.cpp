@@ -16,3 +16,19 @@ TEST(IC_ProxyReplyTest, CaughtExceptionsBecomeThreeLineErrors)
     EXPECT_EQ(IC_ProxyReply::Guarded("IC_X.cpp", 14, [] { return QStringLiteral("reply"); }),
               QStringLiteral("reply"));
 }
+
+// The server writes its texts as UTF-8, the messages of its exceptions too:
+// a message that names a folder beyond ASCII reaches the client as written.
+TEST(IC_ProxyReplyTest, ExceptionMessagesKeepLettersBeyondAscii)
+{
+    for (const QString& folder : {QStringLiteral("/tmp/plain"), QStringLiteral("/tmp/r\u00e9glages \u00b5V"),
+                                  QStringLiteral("/tmp/\u0434\u0430\u043d\u043d\u044b\u0435 \u4e2d\u6587")}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QByteArray message = QStringLiteral("Cannot open %1").arg(folder).toUtf8();
+        const QString reply = IC_ProxyReply::Guarded(
+            "IC_X.cpp", 12, [&]() -> QString { throw Z_Exception(message.constData(), 0x800A3004u); });
+        EXPECT_EQ(
+            reply,
+            QStringLiteral("IC_X.cpp\n12\n[error=[status=2148151300][msg=\"Cannot open %1\"]]").arg(folder));
+    }
+}

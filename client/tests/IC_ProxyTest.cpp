@@ -216,3 +216,21 @@ TEST_F(IC_ProxyTest, SetupNamesBeyondAsciiComeBackInTheConfiguration)
         EXPECT_EQ(setupName(instrument.Configuration(0)), name);
     }
 }
+
+// A configuration that cannot be read is refused with the reader's message,
+// which quotes the last characters read: the text's letters beyond ASCII come back
+// as the client wrote them.
+TEST_F(IC_ProxyTest, RefusedConfigurationsQuoteTheirTextAsWritten)
+{
+    IC_IServer proxy(Listed());
+    ASSERT_EQ(proxy.Connect(), QString());
+    IC_IInstrument instrument(&proxy);
+    for (const QString& name :
+         {QStringLiteral("plain"), QStringLiteral("r\u00e9g"), QStringLiteral("\u00b5V"),
+          QStringLiteral("\u0434\u0430"), QStringLiteral("\u4e2d\u6587")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString reply = instrument.Configure(0, QStringLiteral("[setup=[name=\"%1]]").arg(name));
+        EXPECT_TRUE(reply.contains(QStringLiteral("[status=2148143617]"))) << reply.toStdString();
+        EXPECT_TRUE(reply.contains(name)) << reply.toStdString();
+    }
+}
