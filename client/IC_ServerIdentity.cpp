@@ -5,9 +5,10 @@
 #include <QHostInfo>
 
 namespace {
+// A server writes the texts of its identity reply as UTF-8.
 QString Text(const Z_Property& tree, const char* key)
 {
-    return QString::fromLatin1(tree.ValueAsString(Z_String("?"), Z_String(key), -1).Data());
+    return QString::fromUtf8(tree.ValueAsString(Z_String("?"), Z_String(key), -1).Data());
 }
 
 int32_t Number(const Z_Property& tree, const char* key)

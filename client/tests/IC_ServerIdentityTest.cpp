@@ -70,9 +70,28 @@ TEST(IC_ServerIdentityTest, DefaultNullAndReadIdentitiesSerialize)
 
 TEST(IC_ServerIdentityTest, TheLocalHostNameIsMarked)
 {
-    const QByteArray host = QHostInfo::localHostName().toLatin1();
+    const QByteArray host = QHostInfo::localHostName().toUtf8();
     const Z_Property reply = Reply({{"Hostname", host.constData()}});
     EXPECT_EQ(IC_ServerIdentity(&reply).Name(), QHostInfo::localHostName() + QStringLiteral(" (localhost)"));
+}
+
+// A server writes its identity reply as UTF-8, as every text of its trees:
+// names and versions beyond ASCII read back as the server gave them.
+TEST(IC_ServerIdentityTest, TextsBeyondAsciiReadAsTheServerWroteThem)
+{
+    for (const QString& text :
+         {QStringLiteral("acq-7"), QStringLiteral("labor-m\u00fcller"),
+          QStringLiteral("\u0434\u0430\u043d\u043d\u044b\u0435"), QStringLiteral("\u4e2d\u6587")}) {
+        SCOPED_TRACE(text.toStdString());
+        const QByteArray written = text.toUtf8();
+        const Z_Property reply = Reply({{"Hostname", written.constData()},
+                                        {"Server version", written.constData()},
+                                        {"Driver version", written.constData()}});
+        const IC_ServerIdentity read(&reply);
+        EXPECT_EQ(read.Name(), text);
+        EXPECT_EQ(read.ServerVersion(), text);
+        EXPECT_EQ(read.DriverVersion(), text);
+    }
 }
 
 TEST(IC_ServerIdentityTest, EqualityIsNameAndPortOnly)
