@@ -3,6 +3,7 @@
 // stored, the instrument's Update makes the settings coherent (its errors
 // are kept, its warnings not) and the values read back tell whether the
 // request was adapted.
+#include <algorithm>
 #include <cmath>
 
 #include "AWgChannelSetupA.h"
@@ -149,7 +150,10 @@ ViStatus MorvnG2_configMode(ViSession handle, ViInt32 mode, ViInt32 modifier, Vi
         AWgTimebaseSetupStd& timebase = *instrument.Get()->GetSetupOfTimebase();
         DDrStatus status = timebase.SetGenMode(mode);
         if (status.GetSeverity() <= 1) {
-            const bool acquiring = mode == 3 || mode == 4;
+            // The setter takes a code beyond the modes as the nearest one, and
+            // the acquisition must follow the mode that will be generated.
+            const int32_t taken = std::clamp(mode, 0, AWgTimebaseSetupStd::NbrGenModes - 1);
+            const bool acquiring = taken == 3 || taken == 4;
             instrument->GetSetupP(TRcInstr::SetupUser)->GetAcqSetup().SetAcqMode(acquiring ? 1 : 0);
             status.KeepWorse(instrument->TRcInstr::Update());
         }

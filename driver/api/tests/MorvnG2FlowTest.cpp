@@ -9,6 +9,7 @@
 
 #include "MorvnG2Fixture.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
 #include "MvDrvD1Service.h"
 #include "TestWaitClock.h"
 
@@ -196,6 +197,36 @@ TEST_F(MorvnG2Flow, ModeThreeAcquiresBesideTheGeneration)
     EXPECT_EQ(MorvnD1_acqDone(handle, &acquired), VI_SUCCESS);
     EXPECT_EQ(MorvnG2_stopGeneration(handle), VI_SUCCESS);
     EXPECT_EQ(MorvnG2_configMode(handle, 1, 1, 0), VI_SUCCESS);
+}
+
+// A mode beyond the last is taken as the last, mode 4, which generates
+// beside an acquisition as mode 3 does: the acquisition mode follows the
+// generation mode the setup took, not the code asked.
+TEST_F(MorvnG2Flow, TheAcquisitionModeFollowsTheGenerationModeTaken)
+{
+    const ViSession handle = Open("NF866");
+    struct Case
+    {
+        ViInt32 asked;
+        ViStatus status;
+        ViInt32 taken;
+        ViInt32 acquisition;
+    };
+    for (const Case& c :
+         {Case{3, VI_SUCCESS, 3, 1}, Case{4, VI_SUCCESS, 4, 1}, Case{1, VI_SUCCESS, 1, 0},
+          Case{5, MORVANE_WARN_SETUP_ADAPTED, 4, 1}, Case{2, VI_SUCCESS, 2, 0},
+          Case{100, MORVANE_WARN_SETUP_ADAPTED, 4, 1}, Case{-1, MORVANE_WARN_SETUP_ADAPTED, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.asked);
+        EXPECT_EQ(MorvnG2_configMode(handle, c.asked, 1, 0), c.status);
+        ViInt32 mode = -1;
+        ViInt32 modifier = 0;
+        ViInt32 flags = 0;
+        ASSERT_EQ(MorvnG2_getMode(handle, &mode, &modifier, &flags), VI_SUCCESS);
+        EXPECT_EQ(mode, c.taken);
+        ViInt32 acquisition = -1;
+        ASSERT_EQ(MorvnD1_getMode(handle, &acquisition, &modifier, &flags), VI_SUCCESS);
+        EXPECT_EQ(acquisition, c.acquisition);
+    }
 }
 
 // The full-scale list as a control dialog reads it: the count under
