@@ -157,7 +157,8 @@ DDrStatus HW_ListExec::Execute(HW_DeviceA& device, UTlTimer* ioTimer, UTlTimer* 
         return DDrStatus();
     }
     DDrStatus status;
-    for (size_t first = 0; first < m_commands.size() && status.GetSeverity() <= 1; first += MaxChunk) {
+    size_t first = 0;
+    for (; first < m_commands.size() && status.GetSeverity() <= 1; first += MaxChunk) {
         const size_t end = std::min(first + MaxChunk, m_commands.size());
         DDrStatus chunk;
         uint32_t returnedBytes = 0;
@@ -171,6 +172,16 @@ DDrStatus HW_ListExec::Execute(HW_DeviceA& device, UTlTimer* ioTimer, UTlTimer* 
         const uint32_t returnedWords =
             std::min<uint32_t>(returnedBytes / 4, static_cast<uint32_t>(m_results.size()));
         Distribute(device, first, end, returnedWords, chunk.GetSeverity() > 1);
+    }
+    // The reads of the chunks a failure kept from going out got no word
+    // either: their registers must not answer an earlier read's word as the
+    // state the list was built to learn.
+    for (size_t i = first; i < m_commands.size(); ++i) {
+        const Command& command = m_commands[i];
+        if (command.reg != nullptr && DDrIOCtl::IsReadOperation(command.operation) &&
+            DDrIOCtl::ResultWords(command.operation, command.value) > 0) {
+            command.reg->ReadFailed();
+        }
     }
     if (ioTimer != nullptr) {
         ioTimer->Stop();

@@ -255,6 +255,38 @@ TEST_F(HW_ListExecTest, ARegisterReadThatGotNoWordReadsAsAllOnes)
     EXPECT_FALSE(b.HasKnownState());
 }
 
+// A failed chunk keeps the chunks after it from going out; the registers
+// those would have read got no word and read as all ones, not as the board's
+// state of an earlier read. Their writes were never sent and change nothing.
+TEST_F(HW_ListExecTest, RegistersOfChunksAFailureKeptBackReadAsAllOnes)
+{
+    rig.Module().WriteDirect(0x100, 0x11);
+    rig.Module().WriteDirect(0x104, 0x22);
+    HW_ListExec before("before");
+    Read(before, a, nullptr);
+    Read(before, b, nullptr);
+    ASSERT_EQ(before.Execute(*rig.device).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(b.GetReadVal(), 0x22u);
+    ASSERT_TRUE(b.HasKnownState());
+
+    rig.rig.kernel.ClearJournal();
+    rig.rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 0, 1});
+    HW_ListExec failing("status");
+    for (int i = 0; i < 299; ++i) {
+        Write(failing, 0x300, static_cast<uint32_t>(i));
+    }
+    uint32_t result = 0xDEAD;
+    Read(failing, b, &result);
+    Write(failing, a, 7);
+    EXPECT_EQ(failing.Execute(*rig.device).GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+    ASSERT_EQ(rig.ListRequests().size(), 1u) << "the second chunk is not sent";
+    EXPECT_EQ(b.GetReadVal(), 0xFFFFFFFFu);
+    EXPECT_FALSE(b.HasKnownState());
+    EXPECT_EQ(result, 0xDEADu) << "no word came back for the caller";
+    EXPECT_EQ(a.GetLoadedVal(), 0u);
+    EXPECT_EQ(a.GetReadVal(), 0x11u) << "a register only written keeps its read value";
+}
+
 TEST_F(HW_ListExecTest, InterfaceReadsReturnOneWordWhateverTheirCount)
 {
     rig.Module().WriteControl(0x50, 0x5050);
