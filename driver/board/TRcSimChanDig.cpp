@@ -400,12 +400,25 @@ void ReadSamples(std::string_view text, std::vector<int64_t>& samples)
 }
 
 // The code range of "$FULLSCALE", 0 when the value is not one of 1 to 65536.
+// A writer of wide data puts the range as a real ("4.29497e+09" for 32-bit
+// samples): read as an integer it would stop at its first digit and scale
+// the samples as if they had two bits.
 int32_t ReadFullScale(std::string_view header)
 {
     const std::string value(header);
     char* end = nullptr;
     const long read = std::strtol(value.c_str(), &end, 10);
-    if (end == value.c_str() || read < 1 || read > FullCodeRange) {
+    if (end == value.c_str()) {
+        return 0;
+    }
+    if (*end == '.' || *end == 'e' || *end == 'E') {
+        const double real = std::strtod(value.c_str(), nullptr);
+        if (!(real >= 1.0 && real <= FullCodeRange) || real != std::floor(real)) {
+            return 0;
+        }
+        return static_cast<int32_t>(real);
+    }
+    if (read < 1 || read > FullCodeRange) {
         return 0;
     }
     return static_cast<int32_t>(read);

@@ -93,6 +93,21 @@ TEST_F(TRcSimChanDigTest, MalformedTraceFilesGiveNoData)
     EXPECT_TRUE(channel.IsChanged()) << "the next read tries again";
 }
 
+// A writer of wide data puts the code range as a real: it is read whole,
+// and one beyond 16 bits or not whole is no code range.
+TEST_F(TRcSimChanDigTest, ACodeRangeWrittenAsARealIsReadWhole)
+{
+    int32_t code = -1;
+    std::vector<int16_t> wave = PlayFile("$FULLSCALE 2.56e2\n10\n20\n", 4, code);
+    EXPECT_EQ(0, code);
+    EXPECT_EQ((std::vector<int16_t>{2560, 5120, 2560, 5120}), wave);
+
+    PlayFile("$FULLSCALE 4.29497e+09\n10\n", 4, code);
+    EXPECT_EQ(MORVANE_ERROR_NO_DATA, code) << "the code range of 32-bit samples";
+    PlayFile("$FULLSCALE 256.5\n10\n", 4, code);
+    EXPECT_EQ(MORVANE_ERROR_NO_DATA, code) << "a code range that is not whole";
+}
+
 // The samples are read one number after the other: where a line does not
 // begin with a number the reading stops, and that sample and every later
 // one read as 0; a number followed by text still counts, and a number right
