@@ -50,6 +50,30 @@ void WriteContents(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// The folders where a writable file cannot be replaced: one where no new
+// file can be made, and a sticky one that lets no one but a file's owner
+// put another file in its place.
+struct UnreplaceableCase
+{
+    const char* name;
+    mode_t folderMode;
+};
+constexpr UnreplaceableCase UnreplaceableCases[] = {{"folder without writes", 0555},
+                                                    {"sticky folder", 01777}};
+
+// A writable "shared/state.MvConfig" holding "[old=1]" in the folder, its
+// folder given the mode.
+void MakeUnreplaceable(const TestFolder& folder, mode_t folderMode)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.Path()).constData(), 0755), 0);
+    const QString shared = folder.PathOf(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir(folder.Path()).mkdir(QStringLiteral("shared")));
+    const QString path = shared + QStringLiteral("/state.MvConfig");
+    WriteContents(path, "[old=1]\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), folderMode), 0);
+}
+
 } // namespace
 
 TEST(MV_WidgetStateTest, SavesShowGeometryAndMaximizedInOrder)
@@ -301,21 +325,12 @@ TEST(MV_WidgetStateTest, WritingThatDoesNotReachTheDiskKeepsTheOldFile)
 // leaves the former state, not a file cut short.
 TEST(MV_WidgetStateTest, WritingInPlaceThatDoesNotReachTheDiskKeepsTheOldFile)
 {
-    const struct
-    {
-        const char* name;
-        mode_t folderMode;
-    } cases[] = {{"folder without writes", 0555}, {"sticky folder", 01777}};
-    for (const auto& entry : cases) {
+    for (const UnreplaceableCase& entry : UnreplaceableCases) {
         SCOPED_TRACE(entry.name);
         TestFolder folder;
-        ASSERT_EQ(::chmod(QFile::encodeName(folder.Path()).constData(), 0755), 0);
         const QString shared = folder.PathOf(QStringLiteral("shared"));
-        ASSERT_TRUE(QDir(folder.Path()).mkdir(QStringLiteral("shared")));
         const QString path = shared + QStringLiteral("/state.MvConfig");
-        WriteContents(path, "[old=1]\n");
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), entry.folderMode), 0);
+        ASSERT_NO_FATAL_FAILURE(MakeUnreplaceable(folder, entry.folderMode));
         Z_Property tree(Z_String("Root"));
         tree.AddProperty("Language", Z_String(std::string(200, 'x').c_str()));
         bool written = true;
@@ -336,21 +351,12 @@ TEST(MV_WidgetStateTest, WritingInPlaceThatDoesNotReachTheDiskKeepsTheOldFile)
 // one but a file's owner put another file in its place.
 TEST(MV_WidgetStateTest, AWritableFileThatCannotBeReplacedIsWrittenInPlace)
 {
-    const struct
-    {
-        const char* name;
-        mode_t folderMode;
-    } cases[] = {{"folder without writes", 0555}, {"sticky folder", 01777}};
-    for (const auto& entry : cases) {
+    for (const UnreplaceableCase& entry : UnreplaceableCases) {
         SCOPED_TRACE(entry.name);
         TestFolder folder;
-        ASSERT_EQ(::chmod(QFile::encodeName(folder.Path()).constData(), 0755), 0);
         const QString shared = folder.PathOf(QStringLiteral("shared"));
-        ASSERT_TRUE(QDir(folder.Path()).mkdir(QStringLiteral("shared")));
         const QString path = shared + QStringLiteral("/state.MvConfig");
-        WriteContents(path, "[old=1]\n");
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), entry.folderMode), 0);
+        ASSERT_NO_FATAL_FAILURE(MakeUnreplaceable(folder, entry.folderMode));
         Z_Property tree(Z_String("Root"));
         tree.AddProperty("new", static_cast<int32_t>(2));
         {
