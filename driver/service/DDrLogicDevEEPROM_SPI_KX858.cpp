@@ -14,6 +14,8 @@ namespace {
 constexpr uint32_t Kx858BoardIdShift = 24;
 constexpr int32_t Kx858Absent = -1;
 constexpr DDrLogicDevEEPROM_SPI::Verify Kx858Verified{1};
+// What an erased EEPROM holds: no marker.
+constexpr uint32_t Kx858NoMarker = 0xFFFFFFFF;
 
 std::unique_ptr<UTlAttrLong> Kx858SizeAttribute(int32_t value, const char* member, const char* name,
                                                 const HW_Control& control)
@@ -88,10 +90,7 @@ DDrStatus DDrLogicDevEEPROM_SPI_KX858::WriteLookUpTable(int32_t index, uint32_t 
     }
     DDrStatus status(VI_SUCCESS);
     if (toEeprom) {
-        // A lost marker shows at the next read; the data write is what is reported.
-        const auto marker = static_cast<int32_t>(TablesMarker);
-        Write(0, 1, 32, Kx858Verified, &marker);
-        status = Write(TableAddress(index), TableValues, 16, Kx858Verified, values);
+        status = WriteMarkedTable(index, values);
     }
     if (Kx858NoError(status)) {
         std::transform(values, values + TableValues, table->GetValues(),
@@ -99,6 +98,25 @@ DDrStatus DDrLogicDevEEPROM_SPI_KX858::WriteLookUpTable(int32_t index, uint32_t 
         table->SetLoaded(false);
     }
     return status;
+}
+
+// One marker stands for all the tables, and a table takes many page
+// writes: the marker is cleared before them and set after them, so that a
+// write that stops part-way leaves tables that read as absent instead of a
+// marked mixture of old and new values. The next whole write marks them
+// again.
+int32_t DDrLogicDevEEPROM_SPI_KX858::WriteMarkedTable(int32_t index, const int32_t* values)
+{
+    const auto cleared = static_cast<int32_t>(Kx858NoMarker);
+    if (const int32_t code = Write(0, 1, 32, Kx858Verified, &cleared); !Kx858NoError(DDrStatus(code))) {
+        return code;
+    }
+    if (const int32_t code = Write(TableAddress(index), TableValues, 16, Kx858Verified, values);
+        !Kx858NoError(DDrStatus(code))) {
+        return code;
+    }
+    const auto marker = static_cast<int32_t>(TablesMarker);
+    return Write(0, 1, 32, Kx858Verified, &marker);
 }
 
 int32_t DDrLogicDevEEPROM_SPI_KX858::ReadLookUpTable(int32_t index, uint32_t count, int32_t* values)

@@ -39,6 +39,7 @@ public:
 
 private:
     bool HoldsTables() const;
+    int32_t WriteMarkedTable(int32_t index, const int32_t* values);
     int32_t TableAddress(int32_t index) const { return 512 * index + 1; }
 
     UTlAttrList& m_attributes;

@@ -110,6 +110,52 @@ TEST_F(EepromKx858Test, ATableWrittenToTheEepromReadsBackThroughThePreload)
     EXPECT_FALSE(table.GetLoaded());
 }
 
+// One marker at word 0 stands for all the tables, and a table takes many
+// page writes: with the marker written first, a table write that stopped
+// part-way left the marker over a mixture of old and new values (or over
+// erased words, on a first write), which the next read and the preload
+// took as good.
+TEST_F(EepromKx858Test, ATableWriteThatStopsPartWayLeavesNoMarkedTable)
+{
+    const std::vector<int32_t> first = Ramp(0x1000);
+    const std::vector<int32_t> second = Ramp(0x2000);
+    struct Row
+    {
+        const char* what;
+        bool writtenBefore;
+        int64_t pages; // stored of the failing write
+    };
+    const Row rows[] = {
+        {"first write, stopped in the values", false, 3},
+        {"rewrite, stopped in the values", true, 17},
+        {"rewrite, stopped at the last page of the values", true, 33},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.writtenBefore) {
+            ASSERT_EQ(eeprom->WriteLookUpTable(1, 1024, first.data(), true).GetCode(), VI_SUCCESS);
+        }
+        TRcTOR866LookUpTable& table = *eeprom->GetTor866LookUp(1);
+        const uint32_t kept = table.GetValues()[0];
+        device.failure = MORVANE_ERROR_IO_WRITE;
+        device.pagesBeforeFailure =
+            static_cast<int64_t>(device.moduleEeproms[0].WriteCycles().size()) + row.pages;
+        EXPECT_EQ(eeprom->WriteLookUpTable(1, 1024, second.data(), true).GetCode(), MORVANE_ERROR_IO_WRITE);
+        device.pagesBeforeFailure = -1;
+        EXPECT_EQ(table.GetValues()[0], kept) << "a failed write leaves the table in memory";
+        std::vector<int32_t> back(1024, 7);
+        EXPECT_EQ(eeprom->ReadLookUpTable(1, 1024, back.data()), MORVANE_ERROR_EEPROM2_DATA_INVALID);
+        EXPECT_EQ(back[0], 7) << "nothing is copied without the marker";
+        EXPECT_EQ(eeprom->PreloadLookUpTables().GetCode(), MORVANE_ERROR_EEPROM2_DATA_INVALID);
+
+        // The next whole write marks the tables again.
+        ASSERT_EQ(eeprom->WriteLookUpTable(1, 1024, second.data(), true).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(Word(0), Kx858::TablesMarker);
+        ASSERT_EQ(eeprom->ReadLookUpTable(1, 1024, back.data()), VI_SUCCESS);
+        EXPECT_EQ(back, second);
+    }
+}
+
 TEST_F(EepromKx858Test, ArgumentsAndMarkersAreCheckedBeforeAnyAccess)
 {
     std::vector<int32_t> values(1024, 7);
