@@ -204,6 +204,12 @@ int32_t IS_AttributeIvi::Set(IS_InstrumentBase* instrument, uint32_t handle, int
             return IS_Status::PropertyNotWritable;
         }
         *value = number;
+        // The number stands for the text from here on, as for every numeric
+        // attribute: the settings compare the value with the one in force,
+        // so that a text naming that value again is no change.
+        if (numeric) {
+            text->Clear();
+        }
         status = Locked(instrument, [&] {
             return Retried(instrument, [&] { return WriteDirect(handle, repCap.c_str(), number, *text); });
         });

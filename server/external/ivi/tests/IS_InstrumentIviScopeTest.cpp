@@ -282,6 +282,41 @@ TEST_F(IS_InstrumentIviScopeTest, IviAttributesFollowTheEnginesFacts)
     EXPECT_TRUE(LocksBalancedAfterClosing(scope));
 }
 
+TEST_F(IS_InstrumentIviScopeTest, ANumberWrittenAsTextCountsAsChangedOnlyWhenItDiffers)
+{
+    m_fake->facts[1250001] = {4, 0, true};
+    m_fake->facts[1250002] = {4, 0, true};
+    m_fake->facts[1250009] = {1, 0, false};
+    std::unique_ptr<IS_InstrumentBase> scope = Make({"Scope__0101"});
+    ASSERT_NE(nullptr, scope);
+    IS_InstrumentSettingsBase& settings = *scope->Settings();
+    int32_t seen = 0;
+    settings.ChangedSince(seen);
+    // Attributes written straight to the class driver, as a client's
+    // attribute write gives them: a text.
+    struct Write
+    {
+        const char* name;
+        const char* text;
+        bool changes;
+    };
+    for (const Write& w : {Write{"<ch1>chOffset", "0.25", true}, Write{"<ch1>chOffset", "0.25", false},
+                           Write{"<ch1>chOffset", "0.250", false}, Write{"<ch1>chOffset", "-0.5", true},
+                           Write{"<ch2>chFullScale", "2", true}, Write{"<ch2>chFullScale", "2e0", false},
+                           Write{"samples", "1000", true}, Write{"samples", "1000", false}}) {
+        EXPECT_EQ(0, scope->SetAttributeValueText(QString::fromLatin1(w.name), QString::fromLatin1(w.text)))
+            << w.name << " " << w.text;
+        EXPECT_EQ(w.changes, settings.ChangedSince(seen)) << w.name << " " << w.text;
+    }
+    // The same value as a number, as a configuration writes it, is no change
+    // either.
+    EXPECT_EQ(0, scope->SetAttributeText("<ch1>chOffset", -0.5, Z_String()));
+    EXPECT_FALSE(settings.ChangedSince(seen));
+    EXPECT_DOUBLE_EQ(-0.5, (m_fake->numbers[{"CH1", 1250002}]));
+    EXPECT_DOUBLE_EQ(1000.0, (m_fake->numbers[{"", 1250009}]));
+    EXPECT_TRUE(LocksBalancedAfterClosing(scope));
+}
+
 TEST_F(IS_InstrumentIviScopeTest, RangeTablesOfEachKindDescribeTheirEntries)
 {
     std::unique_ptr<IS_InstrumentBase> scope = Make({"Scope__0101"});
