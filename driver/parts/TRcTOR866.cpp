@@ -534,6 +534,7 @@ DDrSettlingTime TRcTOR866::NewSetup(const TRcLUVSetup& luv, const TRcZkbusSetup&
     m_nbrBanks = tb.GetMemBanks(coherent);
     m_firstReadoutAfterSetup = true;
     m_nbrAcquiredSegments = -1;
+    m_lastSegment = 0;
 
     m_extMemoryBlocks = 0;
     if (HasExternalMemory(mode, flags, m_desc)) {
@@ -740,6 +741,7 @@ void TRcTOR866::ConfigureForSetupReload()
     }
     m_firstReadoutAfterSetup = true;
     m_nbrAcquiredSegments = -1;
+    m_lastSegment = 0;
 }
 
 void TRcTOR866::ConfigureForReset(const TRcBaseCntrl::ResetType&) {}
@@ -1073,6 +1075,7 @@ void TRcTOR866::SetAcqStopBit()
 DDrStatus TRcTOR866::GoToNextBank()
 {
     m_bankToUse = (m_bankToUse + 1) % AtLeastOne(m_nbrBanks);
+    m_lastSegment = 0;
     return DDrStatus();
 }
 
@@ -1927,6 +1930,7 @@ DDrStatus TRcTOR866::ResetTimeStamps()
     m_previousHigh = UINT32_MAX;
     m_previousExists = -1;
     m_wrapCount = 0;
+    m_lastSegment = 0;
     return status;
 }
 

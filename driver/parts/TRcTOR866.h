@@ -367,6 +367,10 @@ private:
     uint32_t m_previousHigh = 0;
     int32_t m_previousExists = -1;
     int64_t m_wrapCount = 0;
+    // The last segment whose time stamp the wrap count followed: segments
+    // read again below it count no wrap. Each run of segments (a setup, a
+    // reload for the next start, the next bank, a time-stamp reset) starts
+    // at segment 0 again, or its first segments would never be followed.
     int32_t m_lastSegment = 0;
     bool m_firstReadoutAfterSetup = true;
     DDrStatus m_readoutStatus;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -746,6 +747,43 @@ TEST_F(Tor866Trigger, TimeStampWrapsWhenTheHighWordFalls)
     EXPECT_EQ(Extract(Descriptor(100, 4), 2).high, 1 << 16);
     ASSERT_EQ(Chip(0).ResetTimeStamps().GetCode(), VI_SUCCESS);
     EXPECT_EQ(Extract(Descriptor(100, 4), 0).high, 0);
+}
+
+// A time-stamp reset, a new setup, a reload for the next start and the next
+// bank each begin a new run of segments from segment 0: a wrap of the high
+// word between its first segments counts, though an earlier run read
+// further segments.
+TEST_F(Tor866Trigger, ANewRunOfSegmentsCountsTheWrapFromItsFirstSegment)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> restart;
+    };
+    const Case cases[] = {
+        {"time-stamp reset", [&] { ASSERT_EQ(Chip(0).ResetTimeStamps().GetCode(), VI_SUCCESS); }},
+        {"new setup", [&] { NewSetup(0); }},
+        {"reload", [&] { Chip(0).ConfigureForSetupReload(); }},
+        {"next bank", [&] { ASSERT_EQ(Chip(0).GoToNextBank().GetCode(), VI_SUCCESS); }},
+    };
+    const int64_t wrap = int64_t{1} << 48;
+    for (const Case& c : cases) {
+        ASSERT_EQ(Chip(0).ResetTimeStamps().GetCode(), VI_SUCCESS);
+        for (int32_t seg = 0; seg < 4; ++seg) {
+            Extract(Descriptor(100, 10 + static_cast<uint32_t>(seg)), seg);
+        }
+        c.restart();
+        EXPECT_EQ(Extract(Descriptor(100, 20), 0).high, 0) << c.name;
+        const Point wrapped = Extract(Descriptor(100, 3, 1), 1);
+        const int64_t expected = wrap + (int64_t{3} << 16) + 1;
+        EXPECT_EQ(wrapped.low, static_cast<int32_t>(static_cast<uint32_t>(expected))) << c.name;
+        EXPECT_EQ(wrapped.high, static_cast<int32_t>(expected >> 32)) << c.name;
+        EXPECT_EQ(Extract(Descriptor(100, 5), 2).high, 1 << 16) << c.name;
+        // Within the run, a segment read again earlier than the last one
+        // read counts no second wrap.
+        EXPECT_EQ(Extract(Descriptor(100, 2), 0).high, 1 << 16) << c.name;
+        EXPECT_EQ(Extract(Descriptor(100, 6), 3).high, 1 << 16) << c.name;
+    }
 }
 
 // The configurations work the period out as clock cycles over a frequency
