@@ -291,6 +291,7 @@ DDrSettlingTime TRcTOR366::ConfigureForNewSetup(const TRcChannelSetup& /*channel
     }
     m_lastCoarse = 0;
     m_coarseWraps = 0;
+    m_lastCoarseSegment = 0;
     m_configured = true;
     return DDrSettlingTime();
 }
@@ -302,6 +303,7 @@ void TRcTOR366::ConfigureForSetupReload()
     GetRegister(RegSegmentNumber).SetVal(m_segNumberWord);
     m_coarseWraps = 0;
     m_lastCoarse = 0;
+    m_lastCoarseSegment = 0;
     m_nbrAcqSegments = -1;
 }
 
@@ -472,17 +474,28 @@ void TRcTOR366::ExtractTriggerPntB(int32_t flags, const uint32_t* words, int32_t
     }
 }
 
-void TRcTOR366::ExtractTimeStamp(const uint32_t* words, int32_t* low, int32_t* high)
+void TRcTOR366::ExtractTimeStamp(int32_t segment, const uint32_t* words, int32_t* low, int32_t* high)
 {
     uint64_t stamp = 0;
     if (m_tsPeriodPs != 0 || m_tsFinePs != 0) {
         const auto coarse = static_cast<int32_t>(words[0] & 0xFFF);
-        if (coarse < m_lastCoarse) {
-            ++m_coarseWraps;
+        // The descriptors of every channel come from one chip, so segments
+        // are read again and out of order: only a later segment whose upper
+        // bits fell wrapped the counter. An earlier one read again lies
+        // before the last wrap when its upper bits stand above the last.
+        int64_t wraps = m_coarseWraps;
+        if (segment >= m_lastCoarseSegment) {
+            if (coarse < m_lastCoarse) {
+                ++m_coarseWraps;
+            }
+            m_lastCoarse = coarse;
+            m_lastCoarseSegment = segment;
+            wraps = m_coarseWraps;
+        } else if (coarse > m_lastCoarse && wraps > 0) {
+            --wraps;
         }
-        m_lastCoarse = coarse;
         const uint64_t counter =
-            ((static_cast<uint64_t>(m_coarseWraps) << 12) + static_cast<uint64_t>(coarse)) * 0x100000000ULL +
+            ((static_cast<uint64_t>(wraps) << 12) + static_cast<uint64_t>(coarse)) * 0x100000000ULL +
             words[1];
         const int64_t e = (words[3] >> 8) & 0xF;
         const int64_t sv = ExtractSparSv(words[2]);
@@ -533,7 +546,7 @@ DDrStatus TRcTOR366::ReadDescStd(int32_t segment, bool absolute, const TRcInstrS
     uint32_t words[4] = {};
     const DDrStatus status = GetDescriptor(segment, &counter, words);
     ExtractTriggerPntB(flags, words, counter, horPos, fraction);
-    ExtractTimeStamp(words, timeStampLo, timeStampHi);
+    ExtractTimeStamp(segment, words, timeStampLo, timeStampHi);
     return status;
 }
 
@@ -604,7 +617,7 @@ DDrStatus TRcTOR366::ReadDescSeq(DDrDevice* device, int32_t count, bool absolute
             continue;
         }
         ExtractTriggerPntB(flags, words, 0, &horPos[g], &fraction[g]);
-        ExtractTimeStamp(words, &timeStampLo[g], &timeStampHi[g]);
+        ExtractTimeStamp(static_cast<int32_t>(g), words, &timeStampLo[g], &timeStampHi[g]);
     }
     return status;
 }

@@ -97,7 +97,10 @@ public:
     // Flags bit 0 leaves the TDC value out of the position.
     void ExtractTriggerPntB(int32_t flags, const uint32_t* words, int32_t counter, int64_t* horPos,
                             double* fraction) const;
-    void ExtractTimeStamp(const uint32_t* words, int32_t* low, int32_t* high);
+    // The counter's upper bits are followed from segment to segment in the
+    // order of the segments: a segment read again below the last one
+    // followed takes the wraps of its own time.
+    void ExtractTimeStamp(int32_t segment, const uint32_t* words, int32_t* low, int32_t* high);
     DDrStatus ReadDescStd(int32_t segment, bool absolute, const TRcInstrStateMachine& stateMachine,
                           int32_t flags, int64_t* horPos, double* fraction, int32_t* timeStampLo,
                           int32_t* timeStampHi);
@@ -187,6 +190,7 @@ private:
     bool m_typeFour = false;
     int32_t m_lastCoarse = 0;
     int64_t m_coarseWraps = 0;
+    int32_t m_lastCoarseSegment = 0;
     std::array<std::unique_ptr<HW_RegisterA>, NbrChipRegisters> m_registers;
     std::unique_ptr<HW_RegisterA> m_formattedPort;
 };

@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -284,10 +285,10 @@ TEST(TRcTOR366, TheTimeCounterExtendsAcrossItsWrap)
     const uint32_t after[4] = {3, 10, 0, 0};
     int32_t low = 0;
     int32_t high = 0;
-    rig.tor->ExtractTimeStamp(before, &low, &high);
+    rig.tor->ExtractTimeStamp(0, before, &low, &high);
     const uint64_t first =
         (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | static_cast<uint32_t>(low);
-    rig.tor->ExtractTimeStamp(after, &low, &high);
+    rig.tor->ExtractTimeStamp(1, after, &low, &high);
     const uint64_t second =
         (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | static_cast<uint32_t>(low);
     const uint64_t period = 1000;
@@ -420,6 +421,60 @@ TEST(TRcTOR366, ExternalMemoryAndTheRealSampleCount)
     EXPECT_EQ((7 + pipe) / 8 + 4, stops);
     EXPECT_EQ(0u, reserved);
     EXPECT_EQ(8 * h - (pipe + 2), maxNominal);
+}
+
+// The descriptors of every channel are read from one chip, so the segments
+// of an acquisition are read again, in any order: a segment read again
+// answers the time stamp it answered first, whether or not the time
+// counter's upper bits wrapped within the acquisition.
+TEST(TRcTOR366, ASegmentReadAgainKeepsItsTimeStamp)
+{
+    struct Case
+    {
+        const char* name;
+        std::array<uint32_t, 4> coarse;
+    };
+    const Case cases[] = {
+        {"no wrap", {1, 1, 2, 3}},
+        {"a wrap after segment 1", {4094, 4095, 0, 1}},
+    };
+    std::mt19937 random(366);
+    for (const Case& c : cases) {
+        Tor366Rig rig;
+        rig.setup->conf.values.useTDC = true;
+        rig.setup->conf.values.tStampPeriod = 1e-9;
+        rig.Configure();
+        ASSERT_EQ(1000, rig.tor->GetTsPeriodPs());
+        TRcInstrStateMachine stateMachine;
+        stateMachine.AcqStart();
+        const auto stamp = [&](int32_t segment) {
+            const auto s = static_cast<size_t>(segment);
+            rig.device.Script(SegmentData, {0});
+            rig.device.Script(RawData, {c.coarse[s], 1000u * static_cast<uint32_t>(segment + 1), 0, 0});
+            int64_t position = 0;
+            double fraction = 0.0;
+            int32_t low = 0;
+            int32_t high = 0;
+            EXPECT_EQ(0,
+                      rig.tor->ReadDescStd(segment, false, stateMachine, 0, &position, &fraction, &low, &high)
+                          .GetCode());
+            return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) |
+                                        static_cast<uint32_t>(low));
+        };
+        std::array<int64_t, 4> first{};
+        for (int32_t segment = 0; segment < 4; ++segment) {
+            first[static_cast<size_t>(segment)] = stamp(segment);
+        }
+        for (size_t segment = 1; segment < first.size(); ++segment) {
+            EXPECT_GT(first[segment], first[segment - 1]) << c.name << ", segment " << segment;
+        }
+        std::uniform_int_distribution<int32_t> pick(0, 3);
+        for (int32_t read = 0; read < 40; ++read) {
+            const int32_t segment = pick(random);
+            EXPECT_EQ(first[static_cast<size_t>(segment)], stamp(segment))
+                << c.name << ", read " << read << " of segment " << segment;
+        }
+    }
 }
 
 TEST(TRcTOR366, ASequenceTakesEachSegmentsDescriptorAtItsStop)
