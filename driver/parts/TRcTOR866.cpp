@@ -1497,6 +1497,7 @@ void TRcTOR866::Extract(const TOR866Descriptor& d, bool acqStopped, bool dataVal
             segmentLength, address);
     }
 
+    int64_t wraps = m_wrapCount;
     if (dataValid && seg >= m_lastSegment) {
         if (m_previousExists != -1 && m_previousHigh > descriptor->STimeStHigh()) {
             ++m_wrapCount;
@@ -1504,8 +1505,15 @@ void TRcTOR866::Extract(const TOR866Descriptor& d, bool acqStopped, bool dataVal
         m_lastSegment = seg;
         m_previousExists = 1;
         m_previousHigh = descriptor->STimeStHigh();
+        wraps = m_wrapCount;
+    } else if (dataValid && m_previousExists != -1 && descriptor->STimeStHigh() > m_previousHigh &&
+               wraps > 0) {
+        // The descriptors of every channel come from one chip, so
+        // segments are read again: an earlier one whose high word stands
+        // above the last followed lies before the last wrap.
+        --wraps;
     }
-    const uint64_t ticks = (static_cast<uint64_t>(m_wrapCount) << 48) +
+    const uint64_t ticks = (static_cast<uint64_t>(wraps) << 48) +
                            (static_cast<uint64_t>(descriptor->STimeStHigh()) << 16) +
                            descriptor->STimeStLow();
     auto timeStamp =

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -783,6 +784,45 @@ TEST_F(Tor866Trigger, ANewRunOfSegmentsCountsTheWrapFromItsFirstSegment)
         // read counts no second wrap.
         EXPECT_EQ(Extract(Descriptor(100, 2), 0).high, 1 << 16) << c.name;
         EXPECT_EQ(Extract(Descriptor(100, 6), 3).high, 1 << 16) << c.name;
+    }
+}
+
+// The descriptors of every channel are read from one chip, so the
+// segments of an acquisition are read again, in any order: a segment read
+// again answers the time stamp it answered first, also when the high word
+// wrapped within the acquisition.
+TEST_F(Tor866Trigger, ASegmentReadAgainKeepsItsTimeStamp)
+{
+    struct Case
+    {
+        const char* name;
+        std::array<uint32_t, 4> high;
+    };
+    const Case cases[] = {
+        {"no wrap", {5, 5, 6, 7}},
+        {"a wrap after segment 1", {0xFFFFFFFE, 0xFFFFFFFF, 0, 1}},
+    };
+    std::mt19937 random(866);
+    for (const Case& c : cases) {
+        ASSERT_EQ(Chip(0).ResetTimeStamps().GetCode(), VI_SUCCESS);
+        const auto stamp = [&](int32_t seg) {
+            const Point p = Extract(Descriptor(100, c.high[static_cast<size_t>(seg)], 10 * (seg + 1)), seg);
+            return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(p.high)) << 32) |
+                                        static_cast<uint32_t>(p.low));
+        };
+        std::array<int64_t, 4> first{};
+        for (int32_t seg = 0; seg < 4; ++seg) {
+            first[static_cast<size_t>(seg)] = stamp(seg);
+        }
+        for (size_t seg = 1; seg < first.size(); ++seg) {
+            EXPECT_GT(first[seg], first[seg - 1]) << c.name << ", segment " << seg;
+        }
+        std::uniform_int_distribution<int32_t> pick(0, 3);
+        for (int32_t read = 0; read < 40; ++read) {
+            const int32_t seg = pick(random);
+            EXPECT_EQ(first[static_cast<size_t>(seg)], stamp(seg))
+                << c.name << ", read " << read << " of segment " << seg;
+        }
     }
 }
 
