@@ -1076,6 +1076,9 @@ DDrStatus TRcTOR866::GoToNextBank()
 {
     m_bankToUse = (m_bankToUse + 1) % AtLeastOne(m_nbrBanks);
     m_lastSegment = 0;
+    // The count of acquired segments is that of one bank: the next one is
+    // asked for its own.
+    m_nbrAcquiredSegments = -1;
     return DDrStatus();
 }
 

@@ -926,6 +926,28 @@ TEST_F(Tor866Trigger, ReadoutPointsAtTheSampleBlock)
     EXPECT_EQ(Chip(0).PrepareForDataReadout(options, 1, 5 * group + inBlock, 1, 0, 0), 0);
 }
 
+// The count of acquired segments is that of the bank in use: after the next
+// bank the count is asked again, not answered from the bank before.
+TEST_F(Tor866Rig, TheNextBankCountsItsOwnAcquiredSegments)
+{
+    TestRcInstrSetup& s = Setups();
+    s.conf.realNbrSamplesRule = TestRcBoardConf::ExactSegments();
+    s.tb->SetMemSamples(1000);
+    ASSERT_EQ(s.tb->SetMemSegments(4).GetSeverity() < 2, true);
+    ASSERT_EQ(s.tb->SetMemBanks(2).GetSeverity() < 2, true);
+    NewSetup(0);
+    ASSERT_EQ(s.tb->GetMemBanks(UTlVar::Status::Coherent), 2);
+    ASSERT_EQ(s.tb->GetMemSegments(UTlVar::Status::Coherent), 4);
+    // The chip has written the 4 segments of bank 0 and 3 of bank 1.
+    device.Script(Chip0 + TRcTOR866::SegWriteCurNumber, {7});
+    EXPECT_EQ(Chip(0).ReadNbrAcquiredSegments(false, true), 4u) << "bank 0 is full";
+    ASSERT_EQ(Chip(0).GoToNextBank().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(Chip(0).ReadNbrAcquiredSegments(false, true), 3u) << "bank 1 holds 3";
+    EXPECT_EQ(Chip(0).ReadNbrAcquiredSegments(false, true), 3u) << "and keeps its count";
+    ASSERT_EQ(Chip(0).GoToNextBank().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(Chip(0).ReadNbrAcquiredSegments(false, true), 4u) << "bank 0 again";
+}
+
 TEST_F(Tor866Rig, InternalDeviceIOBounds)
 {
     TRcTOR866& chip = Chip(0);
