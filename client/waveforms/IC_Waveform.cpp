@@ -15,6 +15,7 @@
 #include <limits>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -348,15 +349,25 @@ void IC_Waveform::ConvertReply(QByteArray& output, const QByteArray& input)
     // The values go through a block that stays in the cache on their way
     // into the reply, which need not hold a double at an aligned place.
     constexpr int64_t Block = 512;
+    static_assert(Block % 2 == 0, "an envelope's pairs lie whole in one block");
     std::array<double, Block> values;
+    // Scales that invert the signal (a negative gain, scale factor or
+    // attenuation) turn an interval's raw minimum into its physical
+    // maximum: an envelope's pairs are swapped back so that each still
+    // gives its minimum first.
+    const bool inverting =
+        metadata.gain * metadata.scaleFactor * metadata.scale2ndFactor * metadata.attenuation < 0.0;
     int64_t converted = 0;
     for (const MVP_TracePart& part : *parts) {
         const int64_t count = std::min(ValueCount(part), rawBytes / width - converted);
+        const bool swapPairs = inverting && part.Kind() == MVP_TracePart::Envelope;
         // A part without samples, or a reply that ran out of them, leaves
         // nothing to convert.
         for (int64_t done = 0; done < count; done += Block) {
             const int64_t size = std::min(Block, count - done);
             ConvertSamples(values.data(), samples + (converted + done) * width, size, metadata);
+            for (int64_t k = 0; swapPairs && k + 1 < size; k += 2)
+                std::swap(values[static_cast<size_t>(k)], values[static_cast<size_t>(k + 1)]);
             std::memcpy(output.data() + start + (converted + done) * 8, values.data(),
                         static_cast<size_t>(size) * 8);
         }

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -159,6 +160,59 @@ TEST(IC_Waveform, EnvelopesWriteOnePairPerInterval)
             QString());
         const long written = raw ? 8 : 64;
         EXPECT_EQ(std::count(buffer.begin() + written, buffer.end(), 0xEE), 100 - written);
+    }
+}
+
+// A channel whose scales invert the signal (a negative gain, scale factor or
+// attenuation) turns the raw minimum of an interval into its physical
+// maximum: read in physical units, each pair still gives the interval's
+// minimum first, as the physical samples of the interval have it.
+TEST(IC_Waveform, PhysicalEnvelopesGiveTheMinimumFirstWhateverTheSignOfTheScales)
+{
+    struct Scales
+    {
+        double gain;
+        double scaleFactor;
+        double attenuation;
+    };
+    const Scales cases[] = {{0.5, 1.5, 2.0},  {-0.5, 1.5, 2.0},  {0.5, -1.0, 2.0},
+                            {0.5, 1.5, -2.0}, {-0.5, -1.5, 2.0}, {-0.5, -1.5, -2.0}};
+    const std::vector<int32_t> boundaries = {0, 7, 50, 51, 120, 199};
+    for (const int32_t width : {1, 2, 4, 8}) {
+        for (const Scales& scales : cases) {
+            SCOPED_TRACE(testing::Message() << width << " bytes, gain " << scales.gain << ", scale factor "
+                                            << scales.scaleFactor << ", attenuation " << scales.attenuation);
+            WaveformTestData data(width, 1, 200, uint32_t(width) * 31);
+            data.metadata.gain = scales.gain;
+            data.metadata.scaleFactor = scales.scaleFactor;
+            data.metadata.attenuation = scales.attenuation;
+            StaticTrace trace(data);
+            trace.waveform->SetRaw(false);
+            IC_SegmentDescriptor descriptor{};
+
+            const QByteArray rangeRequest = trace.RangeRequest(0, 0, 200);
+            QByteArray rangeReply;
+            ASSERT_TRUE(trace.waveform->sendSyncRequest(rangeRequest, rangeReply));
+            std::vector<double> physical(200);
+            ASSERT_EQ(trace.waveform->DataRangeFromReply(rangeReply, rangeRequest, 0, 0, 199, physical.data(),
+                                                         descriptor),
+                      QString());
+
+            const QByteArray envelopeRequest = trace.EnvelopeRequest(0, boundaries);
+            QByteArray envelopeReply;
+            ASSERT_TRUE(trace.waveform->sendSyncRequest(envelopeRequest, envelopeReply));
+            std::vector<int32_t> asked = boundaries;
+            std::vector<double> pairs(2 * (boundaries.size() - 1));
+            ASSERT_EQ(trace.waveform->EnvelopeFromReply(envelopeReply, envelopeRequest, 0, asked.data(),
+                                                        int32_t(asked.size()), pairs.data(), descriptor),
+                      QString());
+            for (size_t k = 0; k + 1 < boundaries.size(); ++k) {
+                const auto [low, high] = std::minmax_element(physical.begin() + boundaries[k],
+                                                             physical.begin() + boundaries[k + 1] + 1);
+                EXPECT_EQ(pairs[2 * k], *low) << "interval " << k;
+                EXPECT_EQ(pairs[2 * k + 1], *high) << "interval " << k;
+            }
+        }
     }
 }
 
