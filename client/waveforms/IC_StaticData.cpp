@@ -153,10 +153,13 @@ QString IC_StaticData::StoreDataToRAM(const QString& traceID, const QByteArray& 
 void IC_StaticData::TakeNumbers()
 {
     IC_TraceIdentifier::FileSections file;
-    if (m_identifier.contains(QLatin1String(IC_TraceIdentifier::FilePrefix)) &&
-        IC_TraceIdentifier::SplitFileAnyNumber(m_identifier, file)) {
+    const bool isFile = m_identifier.contains(QLatin1String(IC_TraceIdentifier::FilePrefix));
+    if (isFile && IC_TraceIdentifier::SplitFileAnyNumber(m_identifier, file)) {
         m_instrument = file.number;
         m_channel = file.channel;
+        m_fileNumber =
+            m_identifier.mid(qsizetype(std::strlen(IC_TraceIdentifier::FilePrefix)) + file.path.size() + 2)
+                .section(QStringLiteral("::"), 0, 0);
         return;
     }
     // A file's identifier that the pattern does not take (a serial number of
@@ -164,9 +167,16 @@ void IC_StaticData::TakeNumbers()
     // pattern leaves out) has its path in section 1: the number and the
     // channel follow it.
     const QStringList sections = m_identifier.split(QStringLiteral("::"));
-    const qsizetype first = m_identifier.contains(QLatin1String(IC_TraceIdentifier::FilePrefix)) ? 2 : 1;
+    const qsizetype first = isFile ? 2 : 1;
     m_instrument = sections.value(first).toUInt();
     m_channel = QString(sections.value(first + 1)).remove(QStringLiteral("ch")).toUInt();
+    // Only a number of digits goes on as written: the identifier of a copy
+    // must be one the manager takes.
+    const QString number = sections.value(first);
+    const bool digits = !number.isEmpty() && std::all_of(number.cbegin(), number.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    m_fileNumber = isFile && digits ? number : QString();
 }
 
 QString IC_StaticData::LoadFromROM(const QString& path, int32_t channel, bool byIndex, int32_t acquisition)
@@ -238,7 +248,10 @@ QString IC_StaticData::StoreRAMToROM(const QString& path)
     std::vector<MVP_SegmentEntry> entries = m_entries;
     for (size_t segment = 0; segment < entries.size(); ++segment)
         entries[segment].segmentIndex = static_cast<int32_t>(segment);
-    QString error = storage->WriteHeader(QString::number(m_instrument), 1, 1, stored);
+    // A trace of a file goes on under the serial number its file gave, which
+    // its 32-bit number may not hold.
+    const QString number = m_fileNumber.isEmpty() ? QString::number(m_instrument) : m_fileNumber;
+    QString error = storage->WriteHeader(number, 1, 1, stored);
     if (error.isEmpty())
         error = storage->WriteChannelHeader(static_cast<int>(m_channel), stored);
     if (error.isEmpty())
@@ -251,9 +264,9 @@ QString IC_StaticData::StoreRAMToROM(const QString& path)
     storage.reset();
     if (!error.isEmpty() || !hdf5)
         return error;
-    m_identifier = QStringLiteral("%1%2::%3::ch%4::1")
-                       .arg(QLatin1String(IC_TraceIdentifier::FilePrefix), path,
-                            QString::number(m_instrument), QString::number(m_channel));
+    m_identifier =
+        QStringLiteral("%1%2::%3::ch%4::1")
+            .arg(QLatin1String(IC_TraceIdentifier::FilePrefix), path, number, QString::number(m_channel));
     return m_identifier;
 }
 

@@ -64,6 +64,10 @@ private:
 
     QString m_identifier;
     uint32_t m_instrument = 0;
+    // A file's number section as its identifier writes it: the serial
+    // number of the file's header, which need not fit 32 bits. Empty for a
+    // copy of a live channel.
+    QString m_fileNumber;
     uint32_t m_channel = 0;
     TraceMetaData m_metadata;
     std::vector<MVP_SegmentEntry> m_entries;

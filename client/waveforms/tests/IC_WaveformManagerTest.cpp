@@ -361,6 +361,44 @@ TEST_F(IC_WaveformManagerTest, AFileWhoseSerialNumberIsWiderThan32BitsLoads)
     }
 }
 
+// A trace of a file saved into another file keeps the serial number of its
+// header, the number of its identifier, whether or not the number fits 32
+// bits or is made of digits at all: read as a 32-bit number it went out as
+// 0, and the copy named another instrument.
+TEST_F(IC_WaveformManagerTest, ATraceOfAFileSavedAgainKeepsTheSerialNumberItsFileGave)
+{
+    for (const char* serial : {"7", "4294967295", "4294967296", "123456789012345", "0042"}) {
+        SCOPED_TRACE(serial);
+        const QString source = folder.PathOf(QStringLiteral("serial_%1.h5").arg(QLatin1String(serial)));
+        ASSERT_TRUE(QFile::copy(path, source));
+        Hdf5Craft(source).Text("/Header/Instrument", "serialNumber", serial, std::strlen(serial) + 1);
+        const QString loaded = Face().LoadInstantWaveform(source, 1, false);
+        ASSERT_EQ(loaded, QStringLiteral("FILE::%1::%2::ch1").arg(source, QLatin1String(serial)));
+
+        // A text file leaves the identifier as it is; an HDF5 file moves it.
+        for (const char* suffix : {".txt", ".h5"}) {
+            SCOPED_TRACE(suffix);
+            const QString copy =
+                folder.PathOf(QStringLiteral("copy_%1%2").arg(QLatin1String(serial), QLatin1String(suffix)));
+            const QString saved = Face().SaveInstantWaveform(loaded, copy);
+            if (QLatin1String(suffix) == QLatin1String(".txt")) {
+                EXPECT_EQ(saved, QString());
+                QFile text(copy);
+                ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+                EXPECT_EQ(text.readLine(), QStringLiteral("*\tInstrument Serial Number\t%1\n")
+                                               .arg(QLatin1String(serial))
+                                               .toLatin1());
+                continue;
+            }
+            EXPECT_EQ(saved, QStringLiteral("FILE::%1::%2::ch1::1").arg(copy, QLatin1String(serial)));
+            // The copy's header holds the number too: loaded again, it gives
+            // the same identifier.
+            EXPECT_EQ(IC_WaveformManager::TheWaveformMgr()->LoadFromROM(copy, 1, false, 1),
+                      QStringLiteral("FILE::%1::%2::ch1").arg(copy, QLatin1String(serial)));
+        }
+    }
+}
+
 // A live group holding stored traces: its requests go to the members, whose
 // replies come back from the event loop and complete the batch once.
 TEST_F(IC_WaveformManagerTest, AGroupCompletesItsBatchOnceAndReadsTheReplies)
