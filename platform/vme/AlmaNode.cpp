@@ -2,11 +2,13 @@
 
 #include "VmeCrate.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -78,13 +80,13 @@ void AlmaNode::Refuse(uint32_t request, uint32_t times, int error)
     m_refusals[request] = {times, error};
 }
 
-int AlmaNode::Open(const char* path, int /*flags*/)
+int AlmaNode::Open(const char* path, int flags)
 {
     const std::lock_guard lock(m_mutex);
     if (path == nullptr || std::strcmp(path, Path) != 0 || !m_present) {
         return Fail(ENOENT);
     }
-    m_descriptors[m_nextDescriptor] = true;
+    m_descriptors[m_nextDescriptor] = (flags & O_CLOEXEC) != 0;
     return m_nextDescriptor++;
 }
 
@@ -400,6 +402,13 @@ size_t AlmaNode::OpenDescriptors() const
 {
     const std::lock_guard lock(m_mutex);
     return m_descriptors.size();
+}
+
+size_t AlmaNode::DescriptorsKeptAtExec() const
+{
+    const std::lock_guard lock(m_mutex);
+    return static_cast<size_t>(std::count_if(m_descriptors.begin(), m_descriptors.end(),
+                                             [](const auto& entry) { return !entry.second; }));
 }
 
 uint32_t AlmaNode::Allocations() const

@@ -87,6 +87,9 @@ public:
     size_t Channels() const;
     size_t Mappings() const;
     size_t OpenDescriptors() const;
+    // The open descriptors that a program the process starts now (fork and
+    // exec) would get: those opened without O_CLOEXEC.
+    size_t DescriptorsKeptAtExec() const;
     // Channel allocations since the node was made.
     uint32_t Allocations() const;
 
@@ -127,6 +130,7 @@ private:
     VmeCrate& m_crate;
     mutable std::mutex m_mutex;
     bool m_present = true;
+    // Open descriptors, each with whether it is closed at an exec.
     std::map<int, bool> m_descriptors;
     int m_nextDescriptor = 100;
     std::map<uint64_t, Channel> m_channels;

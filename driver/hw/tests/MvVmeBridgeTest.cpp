@@ -1,4 +1,5 @@
 #include "DDrAlmaNode.h"
+#include "DDrIOAlmaLibrary.h"
 #include "DDrVmeAlarm.h"
 #include "MvStatusCodes.h"
 #include "MvVmeBridge.h"
@@ -128,6 +129,23 @@ TEST_F(MvVmeBridgeTest, TheNodeOpensOnceAndIsMissedWhenAbsent)
     EXPECT_EQ(io_alma_alloc_crcsr(), 1) << "requests fail without the node";
     void* window = nullptr;
     EXPECT_EQ(io_alma_mmap_crcsr(3, &window), 1);
+}
+
+// The host program starts other programs (a script, a viewer) while the
+// bridge is open: none of them gets the bridge's node, through which it
+// would reach every module of the crate without having opened anything, and
+// which would keep the bridge's file open after this process closed it.
+TEST_F(MvVmeBridgeTest, AProgramStartedWhileTheBridgeIsOpenGetsNoDescriptorOfIt)
+{
+    EXPECT_EQ(rig.node.OpenDescriptors(), 1u) << "the exported functions' node";
+    EXPECT_EQ(rig.node.DescriptorsKeptAtExec(), 0u) << "the exported functions' node";
+    {
+        const DDrIOAlmaLibrary library(rig.port);
+        ASSERT_TRUE(library.IsValid());
+        EXPECT_EQ(rig.node.OpenDescriptors(), 2u) << "and the device layer's";
+        EXPECT_EQ(rig.node.DescriptorsKeptAtExec(), 0u) << "the device layer's node";
+    }
+    EXPECT_EQ(rig.node.OpenDescriptors(), 1u);
 }
 
 TEST_F(MvVmeBridgeTest, TheBridgeFunctionsAloneSetUpAndReadAModule)

@@ -60,8 +60,11 @@ DDrAlmaNode::~DDrAlmaNode()
 
 bool DDrAlmaNode::Open()
 {
+    // The node reaches every module of the crate: a program the host starts
+    // must not inherit it, nor keep the bridge's file open after this
+    // process has closed it.
     if (m_descriptor == -1) {
-        m_descriptor = m_port.Open(Path, O_RDWR);
+        m_descriptor = m_port.Open(Path, O_RDWR | O_CLOEXEC);
     }
     return m_descriptor != -1;
 }
