@@ -9,6 +9,7 @@
 #include "DDrIOInterface.h"
 #include "DDrInstrId.h"
 #include "DDrVISA.h"
+#include "HW_ListExec.h"
 #include "MvStatusCodes.h"
 #include "KernelModule.h"
 #include "TestKmodPort.h"
@@ -148,6 +149,31 @@ TEST_F(DDrDeviceVmeTest, OneThreadHoldsTheDeviceUntilAnyThreadClosesIt)
     EXPECT_FALSE(device.IsOpen());
     std::thread([&] { other = device.Open(); }).join();
     EXPECT_EQ(other.GetCode(), 0) << "a close from another thread freed it";
+}
+
+// A list that the bridge ends at a configuration word fails, and the reads
+// after that word leave their words as they were: the module sent none.
+TEST_F(DDrDeviceVmeTest, AListTheBridgeEndsAtAConfigurationWordGivesNoWordsAfterIt)
+{
+    DDrIOInterface::Get()->FindDevices(DDrIOInterface::FindAll);
+    DDrDeviceVme& device = Found(1);
+    ASSERT_EQ(device.Open().GetCode(), 0);
+    rig.crate.Slot(7)->Module().WriteControl(0x68, 0x900);
+    constexpr uint32_t Kept = 0xA5A5A5A5;
+    uint32_t before = Kept;
+    uint32_t configuration = Kept;
+    uint32_t after = Kept;
+    HW_ListExec list("configuration in the middle");
+    ReadIfc(list, 0x68, 1, &before);
+    ReadConfig(list, 0x00, &configuration);
+    ReadIfc(list, 0x68, 1, &after);
+    rig.node.Refuse(vmemodel::AlmaNode::MmapRequest, 1);
+    EXPECT_EQ(list.Execute(device).GetCode(), MORVANE_ERROR_IO_VME_ACCESS);
+    EXPECT_EQ(before, 0x900u);
+    EXPECT_EQ(configuration, Kept);
+    EXPECT_EQ(after, Kept) << "a word the module never sent";
+    EXPECT_EQ(list.Execute(device).GetCode(), 0) << "the bridge reaches the word again";
+    EXPECT_EQ(after, 0x900u);
 }
 
 TEST_F(DDrDeviceVmeTest, Bar2ReadsNeedAVmeDriverAndItsBridgeDevice)

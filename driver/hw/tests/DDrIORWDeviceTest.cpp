@@ -8,6 +8,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -45,16 +46,24 @@ public:
     std::map<std::pair<uint16_t, uint64_t>, uint32_t> registers;
     uint32_t Register(uint16_t space, uint64_t address) { return registers[{space, address}]; }
     std::vector<Access> journal;
+    // A configuration word the bridge cannot reach: its accesses fail.
+    std::optional<uint64_t> unreachableConfig;
 
 protected:
     int32_t Read32(uint16_t space, uint64_t address, uint32_t* value) override
     {
+        if (space == 0 && unreachableConfig == address) {
+            return MORVANE_ERROR_IO_VME_ACCESS;
+        }
         *value = registers[{space, address}];
         journal.push_back({space, address, false, *value});
         return VI_SUCCESS;
     }
     int32_t Write32(uint16_t space, uint64_t address, uint32_t value) override
     {
+        if (space == 0 && unreachableConfig == address) {
+            return MORVANE_ERROR_IO_VME_ACCESS;
+        }
         registers[{space, address}] = value;
         journal.push_back({space, address, true, value});
         return VI_SUCCESS;
@@ -235,6 +244,48 @@ TEST(DDrIORWDeviceTest, ListsStopAtTheirResultCountAndRefuseAddressesOutsideThei
         const Answer answer = Serve(server, IOCTL_READ_WRITE, test.list, test.outWords);
         EXPECT_EQ(answer.code, test.code) << test.what;
         EXPECT_EQ(server.journal.size(), test.accesses) << test.what;
+    }
+}
+
+// A list that a configuration access ends answers the words it stored
+// before it, and says so: the words it was to read after it are none of the
+// module's, and a caller that took them as read would see zeros for the
+// board's state.
+TEST(DDrIORWDeviceTest, AListEndedAtAConfigurationAccessReturnsTheWordsStoredBeforeIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint32_t> list;
+        uint32_t returned;
+        std::vector<uint32_t> out;
+    };
+    const uint32_t first = DDR_READ_IFACE | 0x68;
+    const uint32_t second = DDR_READ_DEV_FIXED | 0x100;
+    constexpr uint32_t Kept = 0xA5A5A5A5;
+    const std::vector<Case> cases{
+        {"a read ends it after one word",
+         {3, 3, first, 0, DDR_READ_CONFIG | 0x10, 0, second, 1},
+         4,
+         {0x900, Kept, Kept}},
+        {"a write ends it after two words",
+         {4, 3, first, 0, second, 1, DDR_WRITE_CONFIG | 0x10, 7, first, 0},
+         8,
+         {0x900, 0x1234, Kept}},
+        {"it ends before its first word", {2, 2, DDR_READ_CONFIG | 0x10, 0, first, 0}, 0, {Kept, Kept}},
+    };
+    for (const Case& test : cases) {
+        RegisterServer server;
+        server.registers[{1, 0x68}] = 0x900;
+        server.registers[{2, 0x100}] = 0x1234;
+        server.unreachableConfig = 0x10;
+        Answer answer{0, 0xDEAD, std::vector<uint32_t>(test.out.size(), Kept)};
+        answer.code = server.DeviceControl(IOCTL_READ_WRITE, test.list.data(),
+                                           static_cast<uint32_t>(4 * test.list.size()), answer.out.data(),
+                                           static_cast<uint32_t>(4 * answer.out.size()), &answer.returned);
+        EXPECT_EQ(answer.code, static_cast<uint32_t>(MORVANE_ERROR_IO_VME_ACCESS)) << test.what;
+        EXPECT_EQ(answer.returned, test.returned) << test.what;
+        EXPECT_EQ(answer.out, test.out) << test.what;
     }
 }
 

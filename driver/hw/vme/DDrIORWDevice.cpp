@@ -362,6 +362,9 @@ uint32_t DDrIORWDevice::ReadWrite(const Control& control)
             break;
         }
         if (configuration != VI_SUCCESS) {
+            // Only the words stored so far were read: the count set for the
+            // whole list would pass the unread ones off as the module's.
+            control.SetReturned(static_cast<uint32_t>(BytesOfWords(stored)));
             return static_cast<uint32_t>(configuration);
         }
     }
