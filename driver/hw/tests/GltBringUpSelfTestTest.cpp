@@ -2,6 +2,7 @@
 #include "DDrIOCtl.h"
 #include "DDrIOInterface.h"
 #include "DDrVmeAlarm.h"
+#include "FailingAllocations.h"
 #include "Glt9066Card.h"
 #include "MvStatusCodes.h"
 #include "MvVmeBoards.h"
@@ -376,6 +377,54 @@ TEST_F(GltSelfTestTest, BurstsCompareWhatTheyWroteAndCheckTheBitfile)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ERROR: The bitfile does not seem to be valid (00000040)\n"
               "ERROR: The bitfile does not seem to be valid (00000000)\n");
+}
+
+// The self-tests and the readouts hold their patterns, buffers and check
+// texts in memory the process may not have: a C caller cannot catch what
+// would be thrown, so the call answers that memory ran out.
+TEST_F(GltSelfTestTest, ACallThatRunsOutOfMemoryAnswersIt)
+{
+    std::string samples = "16";
+    std::string program = "frt";
+    std::array<char*, 2> arguments{program.data(), samples.data()};
+    void* const regs = rig.regs;
+    const std::vector<std::pair<const char*, std::function<ViInt32()>>> calls{
+        {"HSDL", [regs] { return glt9066_bist_hsdl(regs); }},
+        {"BDL", [regs] { return glt9066_bist_bdl(regs, 50, 10); }},
+        {"ODL", [regs] { return glt9066_bist_odl(regs, 50, 10); }},
+        {"FIFO bursts", [regs] { return glt9066_bist_vme_burst_fifo(regs, TestGltRig::Data, 4, 0); }},
+        {"DDR2 bursts", [regs] { return glt9066_bist_vme_burst_ddr2(regs, TestGltRig::Data, 1, 0); }},
+        {"whole self-test", [regs] { return glt9066_bist(regs, TestGltRig::Data); }},
+        {"FRT1066 input", [regs] { return frt1066_read_data_buffer(regs, 1, 3, 16); }},
+        {"FRT1066 merged", [regs] { return frt1066_read_data_merged(regs, 3, 16); }},
+        {"FRT9566 input", [regs] { return frt9566_read_data_buffer(regs, 1, 1, 16); }},
+        {"FRT9566 merged", [regs] { return frt9566_read_data_merged(regs, 2, 16); }},
+        {"FRT1066 command",
+         [regs, &arguments] { return main_frt1066_read_acq_data(regs, 2, arguments.data()); }},
+        {"FRT9566 command",
+         [regs, &arguments] { return main_frt9566_read_acq_data(regs, 2, arguments.data()); }},
+    };
+    for (const auto& [what, call] : calls) {
+        bool threw = false;
+        bool ranOut = false;
+        ViInt32 result = 0;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        {
+            const failing_allocations::FailingAllocations failing(1);
+            try {
+                result = call();
+            } catch (...) {
+                threw = true;
+            }
+            ranOut = failing_allocations::failed;
+        }
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(threw) << what;
+        EXPECT_TRUE(ranOut) << what << ": the call allocates";
+        EXPECT_EQ(result, MORVANE_ERROR_OUT_OF_MEMORY) << what;
+    }
 }
 
 TEST_F(GltSelfTestTest, TheConfigurationRomIsCheckedByteByByte)

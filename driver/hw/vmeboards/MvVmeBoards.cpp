@@ -11,8 +11,10 @@
 #include "DDrGltFlash.h"
 #include "DDrGltSelfTest.h"
 #include "DDrGltWindow.h"
+#include "MvStatusCodes.h"
 
 #include <cstdarg>
+#include <new>
 
 namespace {
 
@@ -59,6 +61,18 @@ DDrFrtText Text9566(void* regs)
 const uint8_t* Bytes(const void* data)
 {
     return static_cast<const uint8_t*>(data);
+}
+
+// The self-tests and readouts keep their patterns, buffers and check texts
+// in memory the process may not have; a C caller cannot catch, so a call
+// that finds none answers so.
+template <typename Call> ViInt32 AnsweringOutOfMemory(const Call& call)
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return MORVANE_ERROR_OUT_OF_MEMORY;
+    }
 }
 
 } // namespace
@@ -371,22 +385,22 @@ ViInt32 glt9066_bist_report_skip(const char* format, ...)
 
 ViInt32 glt9066_bist(void* regs, ViUInt32 vmeAddress)
 {
-    return SelfTest(regs).Bist(vmeAddress);
+    return AnsweringOutOfMemory([&] { return SelfTest(regs).Bist(vmeAddress); });
 }
 
 ViInt32 glt9066_bist_hsdl(void* regs)
 {
-    return SelfTest(regs).Hsdl();
+    return AnsweringOutOfMemory([&] { return SelfTest(regs).Hsdl(); });
 }
 
 ViInt32 glt9066_bist_bdl(void* regs, ViInt32 frameMs, ViInt32 frames)
 {
-    return SelfTest(regs).Bdl(frameMs, frames);
+    return AnsweringOutOfMemory([&] { return SelfTest(regs).Bdl(frameMs, frames); });
 }
 
 ViInt32 glt9066_bist_odl(void* regs, ViInt32 frameMs, ViInt32 frames)
 {
-    return SelfTest(regs).Odl(frameMs, frames);
+    return AnsweringOutOfMemory([&] { return SelfTest(regs).Odl(frameMs, frames); });
 }
 
 ViInt32 glt9066_bist_ddr2(void* regs)
@@ -406,12 +420,12 @@ ViInt32 glt9066_bist_vme_intr_timeout(void)
 
 ViInt32 glt9066_bist_vme_burst_fifo(void* regs, ViUInt32 vmeAddress, ViInt32 iterations, ViInt32 mode)
 {
-    return SelfTest(regs).BurstFifo(vmeAddress, iterations, mode);
+    return AnsweringOutOfMemory([&] { return SelfTest(regs).BurstFifo(vmeAddress, iterations, mode); });
 }
 
 ViInt32 glt9066_bist_vme_burst_ddr2(void* regs, ViUInt32 vmeAddress, ViInt32 iterations, ViInt32 mode)
 {
-    return SelfTest(regs).BurstDdr2(vmeAddress, iterations, mode);
+    return AnsweringOutOfMemory([&] { return SelfTest(regs).BurstDdr2(vmeAddress, iterations, mode); });
 }
 
 ViInt32 glt9066_bist_vme_rom(void* regs)
@@ -649,30 +663,30 @@ ViInt32 frt9566_show_data_xml(const ViUInt32* words, ViInt32 count)
 
 ViInt32 frt1066_read_data_buffer(void* regs, ViInt32 input, ViInt32 kind, ViInt32 samples)
 {
-    return Text1066(regs).ReadDataBuffer(input, kind, samples);
+    return AnsweringOutOfMemory([&] { return Text1066(regs).ReadDataBuffer(input, kind, samples); });
 }
 
 ViInt32 frt1066_read_data_merged(void* regs, ViInt32 kind, ViInt32 samples)
 {
-    return Text1066(regs).ReadDataMerged(kind, samples);
+    return AnsweringOutOfMemory([&] { return Text1066(regs).ReadDataMerged(kind, samples); });
 }
 
 ViInt32 frt9566_read_data_buffer(void* regs, ViInt32 input, ViInt32 kind, ViInt32 samples)
 {
-    return Text9566(regs).ReadDataBuffer(input, kind, samples);
+    return AnsweringOutOfMemory([&] { return Text9566(regs).ReadDataBuffer(input, kind, samples); });
 }
 
 ViInt32 frt9566_read_data_merged(void* regs, ViInt32 kind, ViInt32 samples)
 {
-    return Text9566(regs).ReadDataMerged(kind, samples);
+    return AnsweringOutOfMemory([&] { return Text9566(regs).ReadDataMerged(kind, samples); });
 }
 
 ViInt32 main_frt1066_read_acq_data(void* regs, ViInt32 argc, char** argv)
 {
-    return Text1066(regs).Command(argc, argv);
+    return AnsweringOutOfMemory([&] { return Text1066(regs).Command(argc, argv); });
 }
 
 ViInt32 main_frt9566_read_acq_data(void* regs, ViInt32 argc, char** argv)
 {
-    return Text9566(regs).Command(argc, argv);
+    return AnsweringOutOfMemory([&] { return Text9566(regs).Command(argc, argv); });
 }
