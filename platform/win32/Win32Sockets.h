@@ -5,8 +5,8 @@
 // The two host calls of Windows Sockets that the instrument server makes.
 // They live in a namespace of their own, since the C library of this machine
 // has functions of the same names. Windows resolves a host's own name to the
-// addresses of its interfaces (where Debian answers 127.0.1.1): the stand-in
-// does the same, IPv4 only, loopback last.
+// addresses of its interfaces that are up (where Debian answers 127.0.1.1):
+// the stand-in does the same, IPv4 only, loopback last.
 namespace Winsock {
 
 inline constexpr int SOCKET_ERROR = -1;

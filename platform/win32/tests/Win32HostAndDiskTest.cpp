@@ -8,13 +8,19 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +36,52 @@ std::vector<std::string> AddressTexts(const hostent* entry)
     return texts;
 }
 
+// In a network namespace of its own, whose only interface is the loopback
+// one: gives it the address 192.0.2.1 (a documentation address) while it is
+// down, then brings it up. False when the namespace cannot be made.
+bool GiveTheDownLoopbackAnAddress()
+{
+    if (unshare(CLONE_NEWNET) != 0) {
+        return false;
+    }
+    const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (socket < 0) {
+        return false;
+    }
+    ifreq request = {};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, "192.0.2.1", &address.sin_addr);
+    std::memcpy(&request.ifr_addr, &address, sizeof address);
+    const bool given = ioctl(socket, SIOCSIFADDR, &request) == 0;
+    close(socket);
+    return given;
+}
+
+bool BringTheLoopbackUp()
+{
+    const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq request = {};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    const bool up = socket >= 0 && ioctl(socket, SIOCGIFFLAGS, &request) == 0 &&
+                    (request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP),
+                     ioctl(socket, SIOCSIFFLAGS, &request) == 0);
+    if (socket >= 0) {
+        close(socket);
+    }
+    return up;
+}
+
+bool Answers(const char* name, const std::string& address)
+{
+    const hostent* own = Winsock::gethostbyname(name);
+    if (own == nullptr) {
+        return false;
+    }
+    const std::vector<std::string> texts = AddressTexts(own);
+    return std::find(texts.begin(), texts.end(), address) != texts.end();
+}
 } // namespace
 
 TEST(Win32DiskSpace, AnswersTheFileSystemsFreeSpaceOrAHeldOne)
@@ -72,6 +124,44 @@ TEST(Win32Sockets, TheOwnNameResolvesToTheInterfacesLoopbackLast)
     for (const std::string& text : texts) {
         EXPECT_NE("127.0.1.1", text);
     }
+}
+
+// An interface that is down reaches nothing: a server that named its
+// address as its own would send its clients there. The check runs in a
+// child process with a network namespace of its own.
+TEST(Win32Sockets, TheOwnNameResolvesToNoAddressOfAnInterfaceThatIsDown)
+{
+    std::array<char, 256> name = {};
+    ASSERT_EQ(0, Winsock::gethostname(name.data(), name.size()));
+    enum : int
+    {
+        Passed = 0,
+        DownAnswered = 1,
+        UpNotAnswered = 2,
+        NoNamespace = 3
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!GiveTheDownLoopbackAnAddress()) {
+            _exit(NoNamespace);
+        }
+        if (Answers(name.data(), "192.0.2.1")) {
+            _exit(DownAnswered);
+        }
+        if (!BringTheLoopbackUp()) {
+            _exit(NoNamespace);
+        }
+        _exit(Answers(name.data(), "192.0.2.1") ? Passed : UpNotAnswered);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == NoNamespace) {
+        GTEST_SKIP() << "no network namespace of its own for the child";
+    }
+    EXPECT_NE(DownAnswered, WEXITSTATUS(status)) << "the address of the interface that is down";
+    EXPECT_EQ(Passed, WEXITSTATUS(status));
 }
 
 // Host names have no letter case: the own name written in other letters is
