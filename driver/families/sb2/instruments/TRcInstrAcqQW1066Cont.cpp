@@ -45,7 +45,10 @@ DDrStatus TRcInstrAcqQW1066Cont::DataReady(const TRcAcqSetup& acq, bool* ready)
     if (ready != nullptr) {
         *ready = !running;
     }
-    stateMachine.SetDataReady(running);
+    // The data are ready when the FIFO has stopped filling: a FIFO still
+    // running marked ready would answer every later poll done before its
+    // data were there.
+    stateMachine.SetDataReady(!running);
     return status;
 }
 

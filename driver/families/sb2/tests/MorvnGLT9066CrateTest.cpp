@@ -179,6 +179,38 @@ TEST_F(MorvnFRT1066Crate, ClearAdcEdgesReachTheAssertionObserver)
     EXPECT_EQ(AssertionsOfOneAcquisition(handle), std::vector<std::string>{beforeStart});
 }
 
+// The continuous FIFO engine's poll of a FIFO that is still filling answers
+// not done at every poll, as the wait for the end does, and done once the
+// FIFO has filled.
+TEST_F(MorvnFRT1066Crate, TheContinuousFifoIsDoneOnlyOnceItHasFilled)
+{
+    constexpr ViInt32 ContinuousFifo = 13;
+    const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
+    ASSERT_NE(handle, 0u);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, QW1066Mode, 0, ContinuousFifo));
+    ASSERT_LE(MorvnD1_configMemory(handle, Samples, 1), MORVANE_WARN_SETUP_ADAPTED);
+    crate.card.SetFillNeverEnds(true);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    for (int32_t poll = 0; poll < 3; ++poll) {
+        ViBoolean done = VI_TRUE;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
+        EXPECT_EQ(done, VI_FALSE) << "poll " << poll;
+    }
+    EXPECT_EQ(MORVANE_ERROR_ACQ_TIMEOUT, MorvnD1_waitForEndOfAcquisition(handle, 200));
+    ViBoolean done = VI_TRUE;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
+    EXPECT_EQ(done, VI_FALSE) << "after the wait";
+    // A forced trigger fills the FIFO at once.
+    crate.card.SetFillNeverEnds(false);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_forceTrig(handle));
+    for (int32_t poll = 0; poll < 2; ++poll) {
+        done = VI_FALSE;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
+        EXPECT_EQ(done, VI_TRUE) << "filled, poll " << poll;
+    }
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(handle));
+}
+
 } // namespace glt9066_crate
 
 namespace glt9066_crate {
