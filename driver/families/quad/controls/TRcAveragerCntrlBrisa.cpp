@@ -154,10 +154,14 @@ void TRcAveragerCntrlBrisa::ConfigureAnalyzer(HW_ListExec& list, const TRcInstrS
     Write(list, *m_firmware->GetRegP(Fw::AnSegNbr), static_cast<uint32_t>(m_nbrSegments - 1));
     Write(list, *m_firmware->GetRegP(Fw::AnSegLength),
           static_cast<uint32_t>(m_nbrSamples / group - 1) & AvgCountMask);
-    Write(list, *m_firmware->GetRegP(Fw::AnStartDelay),
-          static_cast<uint32_t>(averager->GetStartDelay(AvgCurrent) / group) & AvgDelayMask);
-    Write(list, *m_firmware->GetRegP(Fw::AnEndDelay),
-          static_cast<uint32_t>(averager->GetStopDelay(AvgCurrent) / group) & AvgDelayMask);
+    // The setup's delays run to 2^22 groups, one more than the 22-bit
+    // counts hold: the largest is held at the largest count instead of
+    // being cut to its low bits, which made it no delay at all.
+    const auto delayCount = [group](int32_t delay) {
+        return static_cast<uint32_t>(std::clamp<int64_t>(delay / group, 0, AvgDelayMask));
+    };
+    Write(list, *m_firmware->GetRegP(Fw::AnStartDelay), delayCount(averager->GetStartDelay(AvgCurrent)));
+    Write(list, *m_firmware->GetRegP(Fw::AnEndDelay), delayCount(averager->GetStopDelay(AvgCurrent)));
 }
 
 void TRcAveragerCntrlBrisa::ConfigureAverager(HW_ListExec& list, TRcAveragerChannelSetupBrisa* const pair[2])

@@ -317,6 +317,34 @@ TEST_F(AveragerRig, AveragedSegmentDescriptorsFromTheDescriptorBuffer)
     EXPECT_EQ(cntrl.ReadSegDescAvg(0, 1, nullptr).GetCode(), MORVANE_ERROR_DATA_ARRAY);
 }
 
+// The delays count whole acquisition groups in 22 bits. The setup takes
+// delays up to 2^22 groups: the largest reaches the analyzer as the largest
+// count it holds, not cut to its low 22 bits, which made it no delay at all.
+TEST_F(AveragerRig, TheLargestDelaysReachTheAnalyzerAsItsLargestCounts)
+{
+    Mode(TRcAveragerCntrlBrisa::ModeAverager);
+    TRcAveragerSetupBrisa& averager = *setup->GetSetupOfAveragerBrisa();
+    const int32_t group = setup->GetTbSetup()->GetAcqGroup(Current);
+    ASSERT_GT(group, 0);
+    struct Case
+    {
+        int32_t groups;
+        uint32_t written;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{0x3FFFFE, 0x3FFFFE}, Case{0x3FFFFF, 0x3FFFFF},
+                          Case{0x400000, 0x3FFFFF}}) {
+        averager.SetStartDelay(c.groups * group);
+        averager.SetStopDelay((0x400000 - c.groups) * group);
+        Update();
+        ASSERT_EQ(averager.GetStartDelay(Current), c.groups * group) << "the setup keeps " << c.groups;
+        ASSERT_EQ(averager.GetStopDelay(Current), (0x400000 - c.groups) * group);
+        Configure();
+        EXPECT_EQ(Written(TRcFpgaFirmwareBrisa::AnStartDelay), c.written) << c.groups << " groups";
+        const uint32_t stop = std::min<uint32_t>(0x400000 - static_cast<uint32_t>(c.groups), 0x3FFFFF);
+        EXPECT_EQ(Written(TRcFpgaFirmwareBrisa::AnEndDelay), stop) << 0x400000 - c.groups << " groups";
+    }
+}
+
 // A descriptor with no converters per channel makes the acquisition group
 // 0: the averager counts it as 1 instead of dividing by it.
 TEST_F(AveragerRig, AnAcquisitionGroupOfZeroCountsAsOne)
