@@ -11,6 +11,7 @@
 #include "TRcMezzIOSetup.h"
 #include "UTlFunc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -30,6 +31,8 @@ constexpr int32_t MezzRead = 0;
 constexpr bool MezzAbsoluteRegister = true;
 constexpr uint32_t MezzGenFlags = 0x0E000000;
 constexpr double MezzDdsScale = 536870912.0; // 2^29
+constexpr int32_t MezzFixedMin = -2048;
+constexpr int32_t MezzFixedMax = 2047;
 
 HW_RegisterA* RegOf(DDrLogicDevFpgaGltProc* fpga, Proc::Register reg)
 {
@@ -198,8 +201,10 @@ DDrStatus TRcMezzIOCntrl::DeviceIO(DDrPartIO& request)
 
 void TRcMezzIOCntrl::MezzIOGenChange(HW_ListExec& list, const TRcMezzIOSetup& setup)
 {
-    const uint32_t control = ModeCode(setup.GetGenMode()) |
-                             ((static_cast<uint32_t>(setup.GetDacVal()) & 0xFFFu) << 4) |
+    // The fixed value is a 12-bit two's complement code; the setup's range
+    // ends at +2048, which those bits would turn into -2048.
+    const int32_t fixed = std::clamp(setup.GetDacVal(), MezzFixedMin, MezzFixedMax);
+    const uint32_t control = ModeCode(setup.GetGenMode()) | ((static_cast<uint32_t>(fixed) & 0xFFFu) << 4) |
                              ((static_cast<uint32_t>(setup.GetDacPeriod()) & 0xFFu) << 16) | MezzGenFlags;
     WriteIf(list, m_dacCs, control, " -> Set GEN Mode and Values");
     WriteIf(list, m_dacDds, DdsWord(setup.GetDacFreq(), setup.GetFreqDacAux()), " -> Frequency for DDS mode");

@@ -199,7 +199,7 @@ TEST(TRcMezzIOCntrl, TheGeneratorWordsOfEachModeAndTheDdsFrequency)
         const Trace trace = rig.device.TakeTrace();
         const uint32_t mezzMode = static_cast<uint32_t>(setup.GetGenMode());
         const uint32_t expected = codes[mezzMode < 8 ? mezzMode : 7] |
-                                  ((static_cast<uint32_t>(setup.GetDacVal()) & 0xFFFu) << 4) |
+                                  ((static_cast<uint32_t>(std::min(setup.GetDacVal(), 2047)) & 0xFFFu) << 4) |
                                   ((static_cast<uint32_t>(setup.GetDacPeriod()) & 0xFFu) << 16) | 0x0E000000u;
         EXPECT_EQ(std::vector<uint32_t>{expected}, rig.Written(trace, Proc::DacCS));
         const double steps = std::floor(setup.GetDacFreq() * 536870912.0 / setup.GetFreqDacAux());
@@ -233,6 +233,35 @@ TEST(TRcMezzIOCntrl, GoldenGeneratorWordsOfModesZeroToSeven)
         const Trace trace = rig.device.TakeTrace();
         EXPECT_EQ(std::vector<uint32_t>{words[mode]}, rig.Written(trace, Proc::DacCS));
         EXPECT_EQ(std::vector<uint32_t>{6391320u}, rig.Written(trace, Proc::DacDDs));
+    }
+}
+
+// The fixed value goes out in 12 bits, two's complement; the setup takes
+// it from -2048 to +2048, and the top of its range is held at the largest
+// positive code instead of wrapping to the most negative one.
+TEST(TRcMezzIOCntrl, TheFixedValueKeepsItsSignInTwelveBits)
+{
+    MezzRig rig(false);
+    UTlAttrList list{1};
+    list.SetAttrOption("disableUpdate", 1, nullptr);
+    TRcMezzIOSetup setup(list, rig.desc, DDrBoardId(0),
+                         UTlSetupBase::Visibility(UTlSetupBase::Visibility::Publish));
+    const struct
+    {
+        int32_t value;
+        uint32_t field;
+    } cases[] = {{-2048, 0x800}, {-2047, 0x801}, {-1, 0xFFF}, {0, 0}, {1, 1}, {2047, 0x7FF}, {2048, 0x7FF}};
+    for (const auto& c : cases) {
+        list.SetAttrLong(0, "mezzIOGenFixedVal", c.value, false);
+        bool changed = false;
+        setup.Update(false, &changed);
+        ASSERT_EQ(setup.GetDacVal(), c.value) << "the setup takes " << c.value;
+        HW_ListExec gen("gen");
+        rig.cntrl->MezzIOGenChange(gen, setup);
+        gen.Execute(rig.device);
+        const std::vector<uint32_t> written = rig.Written(rig.device.TakeTrace(), Proc::DacCS);
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ((written[0] >> 4) & 0xFFFu, c.field) << c.value;
     }
 }
 
