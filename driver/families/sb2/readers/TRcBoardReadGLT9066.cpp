@@ -107,24 +107,31 @@ DDrStatus TRcBoardReadGLT9066::ReadDataStdDDr2(const TRcInstrSetup& setup, const
     }
     // The segment's image in the DDR2 memory, counted in 16-bit samples;
     // the data run from the start position to the image's end and go on at
-    // its beginning.
+    // its beginning. The first sample asked counts from the start position.
     const int64_t imageSamples = GetNbrBytesInSegmentImage(setup, channel, readMode, readType) / 2;
     const int64_t base = int64_t{segment} * imageSamples;
-    const int64_t start = base + address.m_startIndex;
+    int64_t position = address.m_startIndex + std::max<int64_t>(firstSample, 0);
+    if (imageSamples > 0 && position >= imageSamples) {
+        position %= imageSamples;
+    }
+    // The memory holds two samples a word: an odd position is read from the
+    // sample before it, which the data returned leave out.
+    const int64_t lead = position > 0 ? position % 2 : 0;
+    const int64_t start = base + position - lead;
     const int32_t count = UTlFunc::Clip_s64Tos32(nbrSamples);
+    const int64_t wanted = std::max(count, 0) + lead;
     const int32_t first =
-        static_cast<int32_t>(std::clamp<int64_t>(imageSamples - address.m_startIndex, 0, std::max(count, 0)));
-    const int32_t second =
-        static_cast<int32_t>(std::clamp<int64_t>(nbrSamples - first, 0, std::max(count, 0)));
+        static_cast<int32_t>(std::clamp<int64_t>(imageSamples - (position - lead), 0, wanted));
+    const int32_t second = static_cast<int32_t>(std::clamp<int64_t>(wanted - first, 0, wanted));
     const auto firstIndex = static_cast<uint32_t>(UTlFunc::Clip_s64Tos32(firstSample));
     const int32_t bits = channel.GetNbrOfDataBits();
 
     DDrStatus status = m_board->FpgaDDr2PrepareRead(channel, 2 * start);
     int8_t* firstPart = static_cast<int8_t*>(data);
     status.KeepWorse(m_board->ReadArray(options, readType, channel, conf, segment, firstIndex, first, bits,
-                                        data, start, &firstPart, &timer));
+                                        data, base + address.m_startIndex, &firstPart, &timer));
     if (dataPointer != nullptr) {
-        *dataPointer = firstPart;
+        *dataPointer = firstPart + 2 * lead;
     }
     if (second > 0) {
         HW_ListExec list("FPGA Read DDR2 (Second part of ReadStd)");

@@ -374,6 +374,44 @@ INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9066CrateEngines, ::testing::ValuesIn(C
 
 namespace glt9066_crate {
 
+// A DDR2 record read from a first sample on holds the record's samples from
+// that sample: the read of the whole record, shifted, for even and odd first
+// samples.
+TEST(MorvnFRT3066Crate, ADdr2ReadFromAFirstSampleStartsAtThatSample)
+{
+    TestGltCrate crate{"FRT3066", Serial, vmemodel::Glt9066Card::Mezzanine::Qw1066};
+    const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
+    ASSERT_NE(handle, 0u);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, 8, 0, 0));
+    ViInt32 kept = 0;
+    ASSERT_EQ(VI_SUCCESS, TestGltCrate::AcquireOne(handle, Samples, &kept));
+    ASSERT_EQ(kept, Samples);
+    const auto read = [&](ViInt32 channel, ViInt32 first, ViInt32 count) {
+        std::vector<ViInt16> codes(static_cast<size_t>(count) + 64);
+        MvSegmentDescriptor segment{};
+        MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeStdW, 1, count);
+        request.firstSample = first;
+        request.dataArraySize = static_cast<ViInt32>(codes.size() * sizeof(ViInt16));
+        request.segDescArraySize = sizeof(MvSegmentDescriptor);
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(VI_SUCCESS,
+                  MorvnD1_readData(handle, channel, &request, codes.data(), &descriptor, &segment))
+            << "channel " << channel << " from " << first;
+        EXPECT_EQ(descriptor.nbrReturnedSamples, count);
+        const auto begin = codes.begin() + descriptor.indexFirstPoint;
+        return std::vector<ViInt16>(begin, begin + std::min<ViInt32>(count, descriptor.nbrReturnedSamples));
+    };
+    for (ViInt32 channel = 1; channel <= 2; ++channel) {
+        const std::vector<ViInt16> whole = read(channel, 0, kept);
+        ASSERT_EQ(whole.size(), static_cast<size_t>(kept));
+        for (const ViInt32 first : {1, 2, 3, 8, 9, kept / 2, kept - 2, kept - 1}) {
+            EXPECT_EQ(read(channel, first, kept - first),
+                      std::vector<ViInt16>(whole.begin() + first, whole.end()))
+                << "channel " << channel << " from sample " << first;
+        }
+    }
+}
+
 // The DDR2 engine's end waits for the COMM FPGA's link to DDR2: states that
 // stay busy past the drain wait are reported for each bank as hardware
 // assertions; a link that drains in time is not.
