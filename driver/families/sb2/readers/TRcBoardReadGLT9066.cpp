@@ -195,9 +195,11 @@ DDrStatus TRcBoardReadGLT9066::ReadDataSeqDDr2(const TRcInstrSetup& setup, const
         !MakeOptions(flags, firmware->GetRegP(DDrFpgaFirmwareGltComm::IndAddr), options)) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    const int64_t words =
-        int64_t{nbrSegments} * GetNbrBytesInSegmentImage(setup, channel, readMode, readType) / 4;
-    DDrStatus status = m_board->FpgaDDr2PrepareRead(channel, 0);
+    const int64_t imageBytes = GetNbrBytesInSegmentImage(setup, channel, readMode, readType);
+    const int64_t words = int64_t{nbrSegments} * imageBytes / 4;
+    // The sequence begins at its first segment's image, as a single read of
+    // that segment does.
+    DDrStatus status = m_board->FpgaDDr2PrepareRead(channel, int64_t{firstSegment} * imageBytes);
     status.KeepWorse(m_board->ReadSequence(options, readType, channel, firstSegment,
                                            static_cast<uint32_t>(std::clamp<int64_t>(words, 0, UINT32_MAX)),
                                            data, timer));

@@ -412,6 +412,58 @@ TEST(MorvnFRT3066Crate, ADdr2ReadFromAFirstSampleStartsAtThatSample)
     }
 }
 
+// A DDR2 sequence read from a first segment on returns that segment and
+// those after it: each segment of the sequence is the record that a single
+// read of that segment returns.
+TEST(MorvnFRT3066Crate, ADdr2SequenceFromAFirstSegmentHoldsThoseSegments)
+{
+    constexpr ViInt32 Segments = 4;
+    TestGltCrate crate{"FRT3066", Serial, vmemodel::Glt9066Card::Mezzanine::Qw1066};
+    const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
+    ASSERT_NE(handle, 0u);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, 8, 0, 0));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMemory(handle, Samples, Segments));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    const auto single = [&](ViInt32 segment) {
+        std::vector<ViInt16> codes(static_cast<size_t>(Samples) + 64);
+        MvSegmentDescriptor descriptor{};
+        MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeStdW, 1, Samples);
+        request.firstSegment = segment;
+        request.dataArraySize = static_cast<ViInt32>(codes.size() * sizeof(ViInt16));
+        request.segDescArraySize = sizeof descriptor;
+        MvDataDescriptor data{};
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, codes.data(), &data, &descriptor));
+        const auto begin = codes.begin() + data.indexFirstPoint;
+        return std::vector<ViInt16>(begin, begin + Samples);
+    };
+    std::vector<std::vector<ViInt16>> records;
+    for (ViInt32 segment = 0; segment < Segments; ++segment) {
+        records.push_back(single(segment));
+    }
+    ASSERT_NE(records[0], records[1]) << "the segments hold words of their own";
+    for (ViInt32 first = 0; first < Segments; ++first) {
+        const ViInt32 count = Segments - first;
+        // Room for the images of the sequence and one more.
+        std::vector<ViInt16> codes(static_cast<size_t>(Samples) * static_cast<size_t>(count + 2) * 8);
+        std::vector<MvSegmentDescriptor> descriptors(static_cast<size_t>(count));
+        MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeSeqW, count, Samples);
+        request.firstSegment = first;
+        request.segmentOffset = Samples;
+        request.dataArraySize = static_cast<ViInt32>(codes.size() * sizeof(ViInt16));
+        request.segDescArraySize = static_cast<ViInt32>(descriptors.size() * sizeof(MvSegmentDescriptor));
+        MvDataDescriptor data{};
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, codes.data(), &data, descriptors.data()))
+            << "from segment " << first;
+        ASSERT_EQ(data.nbrReturnedSegments, count);
+        for (ViInt32 j = 0; j < count; ++j) {
+            const auto begin = codes.begin() + data.indexFirstPoint + j * Samples;
+            EXPECT_EQ(std::vector<ViInt16>(begin, begin + Samples), records[static_cast<size_t>(first + j)])
+                << "segment " << first + j << " of a sequence from segment " << first;
+        }
+    }
+}
+
 // The DDR2 engine's end waits for the COMM FPGA's link to DDR2: states that
 // stay busy past the drain wait are reported for each bank as hardware
 // assertions; a link that drains in time is not.
