@@ -1527,28 +1527,28 @@ int32_t IS_InstrumentBase::AttributeNames(QStringList& names)
     return m_settings->AttributeNames(names);
 }
 
+std::pair<double, double> IS_InstrumentBase::ChannelValueEnds(int32_t channel, const IS_ChannelInfo& info)
+{
+    const double factor = info.AttenuationFactor() * info.ScaleFactor() * info.Scale2ndFactor();
+    const double fullScale = AttributeDouble("chFullScale", channel) * factor;
+    const double offset = AttributeDouble("chOffset", channel) * factor + info.ScaleOffset();
+    // A negative scale factor turns the converter's range upside down: the
+    // lowest value is then the end above the offset.
+    const double below = offset - fullScale / 2.0;
+    const double above = offset + fullScale / 2.0;
+    return {std::min(below, above), std::max(below, above)};
+}
+
 double IS_InstrumentBase::ChannelMinValue(int32_t channel)
 {
     const IS_ChannelInfo* info = ChannelInfo(channel);
-    if (info == nullptr) {
-        return -1.0;
-    }
-    const double factor = info->AttenuationFactor() * info->ScaleFactor() * info->Scale2ndFactor();
-    const double fullScale = AttributeDouble("chFullScale", channel) * factor;
-    const double offset = AttributeDouble("chOffset", channel) * factor + info->ScaleOffset();
-    return offset - fullScale / 2.0;
+    return info != nullptr ? ChannelValueEnds(channel, *info).first : -1.0;
 }
 
 double IS_InstrumentBase::ChannelMaxValue(int32_t channel)
 {
     const IS_ChannelInfo* info = ChannelInfo(channel);
-    if (info == nullptr) {
-        return 1.0;
-    }
-    const double factor = info->AttenuationFactor() * info->ScaleFactor() * info->Scale2ndFactor();
-    const double fullScale = AttributeDouble("chFullScale", channel) * factor;
-    const double offset = AttributeDouble("chOffset", channel) * factor + info->ScaleOffset();
-    return offset + fullScale / 2.0;
+    return info != nullptr ? ChannelValueEnds(channel, *info).second : 1.0;
 }
 
 void IS_InstrumentBase::SetUpdatesEnabled(bool enabled)

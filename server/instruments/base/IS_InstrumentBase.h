@@ -322,6 +322,8 @@ private:
     // the configuration.
     class SetupLibrary;
 
+    // The lowest and the highest value of the channel's span, scaled.
+    std::pair<double, double> ChannelValueEnds(int32_t channel, const IS_ChannelInfo& info);
     int32_t ConfigureChannel(const Z_Property* block, const Z_Property& whole);
     int32_t ConfigureTrigger(const Z_Property* block, const Z_Property& whole);
     // The trigger sources' "trSrcEnabled" items of a trigger setup being

@@ -482,6 +482,37 @@ TEST_F(IS_InstrumentBaseTest, TheChannelsValueSpanFollowsItsFactors)
     EXPECT_EQ(1.0, probe->ChannelMaxValue(7));
 }
 
+// A scale factor below zero inverts the channel: its lowest value is the
+// scaled top of the converter's range, and the span keeps its lower end
+// first whatever the signs of the factors.
+TEST_F(IS_InstrumentBaseTest, TheChannelsValueSpanKeepsItsLowerEndFirstUnderNegativeFactors)
+{
+    struct Case
+    {
+        double scaleFactor;
+        double scale2ndFactor;
+        double offset;
+        double min;
+        double max;
+    };
+    const Case cases[] = {
+        {1.0, 1.0, 0.5, -0.5, 1.5},   {-1.0, 1.0, 0.5, -1.5, 0.5}, {1.0, -2.0, 0.5, -3.0, 1.0},
+        {-2.0, -1.0, 0.5, -1.0, 3.0}, {-1.0, 1.0, -3.0, 2.0, 4.0}, {0.0, 1.0, 0.5, 0.0, 0.0},
+        {-0.5, 1.0, 0.0, -0.5, 0.5},
+    };
+    Recording().SetStored(QStringLiteral("<ch1>chFullScale"), 2.0);
+    for (const Case& c : cases) {
+        Recording().SetStored(QStringLiteral("<ch1>chOffset"), c.offset);
+        probe->ChannelInfo(1)->SetScaleFactor(c.scaleFactor);
+        probe->ChannelInfo(1)->SetScale2ndFactor(c.scale2ndFactor);
+        EXPECT_EQ(c.min, probe->ChannelMinValue(1))
+            << c.scaleFactor << " " << c.scale2ndFactor << " " << c.offset;
+        EXPECT_EQ(c.max, probe->ChannelMaxValue(1))
+            << c.scaleFactor << " " << c.scale2ndFactor << " " << c.offset;
+        EXPECT_LE(probe->ChannelMinValue(1), probe->ChannelMaxValue(1));
+    }
+}
+
 class IS_InstrumentVRangeTest : public IS_InstrumentBaseTest
 {
 protected:
