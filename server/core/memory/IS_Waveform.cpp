@@ -317,9 +317,14 @@ void IS_Waveform::AccumulatePersistenceHeld(int32_t slot)
     const auto rows = static_cast<int64_t>(m_rows);
     const auto columns = static_cast<int64_t>(m_columns);
     const auto length = static_cast<double>(m_matrixLength);
-    // The row of a value, -1 when the value is not counted.
+    // The row of a value, -1 when the value is not counted. The rows run
+    // downwards from the first row's value with a negative step and upwards
+    // with a positive one: a value counts strictly between the two edges
+    // either way.
+    const double topEdge = std::max(m_firstRowValue, m_lastRowValue);
+    const double bottomEdge = std::min(m_firstRowValue, m_lastRowValue);
     const auto rowOf = [&](double value) -> int64_t {
-        if (!(value < m_firstRowValue && value > m_lastRowValue)) {
+        if (!(value < topEdge && value > bottomEdge)) {
             return -1;
         }
         // A value just inside the last row's edge may round onto the row

@@ -389,6 +389,55 @@ TEST(IS_Waveform, AValueJustInsideTheBottomEdgeCountsInTheLastRow)
     EXPECT_EQ(1, rig.waveform.Matrix()[rows - 1]);
 }
 
+// Rows may run upwards from the first row's value, with a positive step, as
+// columns may run backwards in time: the matrix is then the one of the rows
+// running downwards from the top edge, upside down, under a gain of either
+// sign.
+TEST(IS_Waveform, RowsRunningUpwardsHoldTheRowsRunningDownwardsUpsideDown)
+{
+    struct Case
+    {
+        double gain;
+        double offset;
+    };
+    constexpr int32_t rows = 40;
+    constexpr int32_t columns = 3;
+    constexpr int32_t samples = 60;
+    // Sample i is raw code i - 20, at time i s: gain 0.5 and offset 0.25 put
+    // the values on the middles of rows half a unit high, the first 40 of
+    // them between -10 and 10; the gain -0.5 with the offset -0.25 puts them
+    // upside down.
+    for (const Case& c : {Case{0.5, 0.25}, Case{-0.5, -0.25}}) {
+        WaveformRig rig(2, 1, samples);
+        rig.SetReal(0, 24, 1.0);
+        rig.SetReal(0, 64, c.gain);
+        rig.SetReal(0, 72, c.offset);
+        for (int32_t i = 0; i < samples; ++i) {
+            rig.Set<int16_t>(0, 0, i, static_cast<int16_t>(i - 20));
+        }
+        const auto accumulate = [&rig](double firstValue, double valueStep) {
+            const auto part = PersistencePart(0.0, 20.0, firstValue, valueStep, 0, columns, rows);
+            rig.waveform.SetPersistenceParameters(part.data());
+            rig.waveform.ResetPersistence(false);
+            rig.waveform.AccumulatePersistence(0);
+            return rig.waveform.MatrixLength();
+        };
+        const int64_t length = accumulate(10.0, -0.5);
+        const std::vector<uint8_t> downwards(rig.waveform.Matrix(), rig.waveform.Matrix() + length);
+        ASSERT_EQ(40, CountedSamples(rig.waveform)) << c.gain;
+        accumulate(-10.0, 0.5);
+        ASSERT_EQ(length, rig.waveform.MatrixLength());
+        EXPECT_EQ(40, CountedSamples(rig.waveform)) << c.gain;
+        for (int32_t column = 0; column < columns; ++column) {
+            for (int32_t row = 0; row < rows; ++row) {
+                EXPECT_EQ(downwards[static_cast<size_t>(column * rows + rows - 1 - row)],
+                          rig.waveform.Matrix()[column * rows + row])
+                    << c.gain << " column " << column << " row " << row;
+            }
+        }
+    }
+}
+
 // A sample whose time is a whole number of column steps after the first
 // column starts that column, as the values typed for the frequency and the
 // step give it: with k samples per column every column holds k of them,
