@@ -181,7 +181,11 @@ bool DTmOperationCntrlTDC::MakeRead()
 
 bool DTmOperationCntrlTDC::MakeReset()
 {
+    // The reset starts the clock synthesizer again on the internal
+    // reference: the setup after it waits for the clock as the first one
+    // does, whichever reference the setups before the reset chose.
     m_timeBase->SetVal(1);
+    m_lastClockReference = -1;
     m_pllInit->SetVal(0x1F808000);
     m_pllRCounter->SetVal(0x400);
     m_pllNCounter->SetVal(0x50000);

@@ -120,6 +120,33 @@ TEST(DTmOperationCntrlTDC, ClockChangeAloneAsksForSettling)
     EXPECT_EQ(rig.device.LastWritten(0x2140), 0u);
 }
 
+// A reset programs the clock synthesizer again and selects the internal
+// reference: the setup after it waits for the clock as the first setup does,
+// whatever reference the setups before the reset chose.
+TEST(DTmOperationCntrlTDC, TheSetupAfterAResetWaitsForTheClock)
+{
+    constexpr uint32_t Settling = 20000;
+    struct Row
+    {
+        int32_t before;
+        int32_t after;
+    };
+    for (const Row& row : {Row{0, 0}, Row{0, 1}, Row{1, 0}, Row{1, 1}}) {
+        SCOPED_TRACE(std::to_string(row.before) + " then " + std::to_string(row.after));
+        OperationRig rig;
+        DTmParametersTDC parameters = DTmParametersTDC::MakeDefault();
+        parameters.clockReference = row.before;
+        EXPECT_EQ(rig.cntrl.MakeSetup(parameters).Get(), Settling);
+        EXPECT_EQ(rig.cntrl.MakeSetup(parameters).Get(), 0u);
+        rig.cntrl.MakeReset();
+        EXPECT_EQ(rig.Load("Reset"),
+                  (Trace{"W 2140 00000001", "W 0B2C 1F808000", "W 0B20 00000400", "W 0B24 00050000"}));
+        parameters.clockReference = row.after;
+        EXPECT_EQ(rig.cntrl.MakeSetup(parameters).Get(), Settling);
+        EXPECT_EQ(rig.cntrl.MakeSetup(parameters).Get(), 0u);
+    }
+}
+
 TEST(DTmOperationCntrlTDC, LedBitsAccumulateOnTheControlWord)
 {
     OperationRig rig;
