@@ -82,10 +82,14 @@ const std::array<Row, AWgCommonCntrlStd::NbrTableRows> AWgCommonCntrlStd::Extern
     Unclocked,
 }};
 
+bool AWgCommonCntrlStd::HasLargeMemory(const AWgDesc& desc)
+{
+    return desc.Get(AWgDesc::Memory) / std::max(desc.Get(AWgDesc::NDACsCh), 1) > LargeMemorySamples;
+}
+
 AWgCommonCntrlStd::AWgCommonCntrlStd(const AWgDesc& desc)
-    : m_largeMemory(desc.Get(AWgDesc::Memory) / std::max(desc.Get(AWgDesc::NDACsCh), 1) > LargeMemorySamples),
-      m_ownVco(desc.Get(AWgDesc::OwnVCO) != 0), m_nbrDacRates(desc.Get(AWgDesc::NbrDacGR)),
-      m_nbrDACs(desc.Get(AWgDesc::NDACsCh))
+    : m_largeMemory(HasLargeMemory(desc)), m_ownVco(desc.Get(AWgDesc::OwnVCO) != 0),
+      m_nbrDacRates(desc.Get(AWgDesc::NbrDacGR)), m_nbrDACs(desc.Get(AWgDesc::NDACsCh))
 {
     for (int32_t index = 0; index < NbrDacRates; ++index) {
         m_dacRates[static_cast<size_t>(index)] = desc.Get(AWgDesc::DacGR, index);

@@ -35,6 +35,10 @@ public:
     static const std::array<ClockRow, NbrTableRows> OwnVcoTable;
     static const std::array<ClockRow, NbrTableRows> ExternalVcoTable;
 
+    // More than 131072 samples a DAC: the memory controllers address their
+    // memory in the large-memory mode, in data writes as in generation.
+    static bool HasLargeMemory(const AWgDesc& desc);
+
     explicit AWgCommonCntrlStd(const AWgDesc& desc);
     ~AWgCommonCntrlStd() override;
 

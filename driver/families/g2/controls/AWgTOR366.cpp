@@ -77,7 +77,8 @@ std::unique_ptr<HW_Reg32Bit> MakeTorRegister(HW_Control& control, const char* pr
 } // namespace
 
 AWgTOR366::AWgTOR366(const AWgDesc& desc, HW_Control& control, int32_t channel, int32_t dac, int32_t index)
-    : m_control(control), m_channel(channel), m_index(index), m_ownVco(desc.Get(AWgDesc::OwnVCO) != 0)
+    : m_control(control), m_channel(channel), m_index(index),
+      m_largeMemory(AWgCommonCntrlStd::HasLargeMemory(desc)), m_ownVco(desc.Get(AWgDesc::OwnVCO) != 0)
 {
     char prefix[50];
     std::snprintf(prefix, sizeof prefix, "Ch%1d Gen%1d TOR366", channel, dac);

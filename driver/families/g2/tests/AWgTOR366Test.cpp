@@ -131,6 +131,31 @@ TEST(AWgTOR366, ForcedTriggerAddsItsBitToTheKeptValueOnly)
     EXPECT_EQ(rig.Load("GenForcedTrigger"), (Trace{"W 0500 000C6010"}));
 }
 
+// The memory mode of a data write is the module's, not the last setup's: a
+// waveform written before the first generation on a module of more than
+// 131072 samples a DAC goes in by the large-memory addressing too.
+TEST(AWgTOR366, ADataWriteBeforeAnySetupTakesTheModulesMemoryMode)
+{
+    struct Row
+    {
+        int32_t memory;
+        const char* control1;
+    };
+    for (const Row& row : {Row{0x20000, "00000000"}, Row{0x20010, "00300020"}, Row{0x40000, "00300020"},
+                           Row{0x800000, "00300020"}}) {
+        SCOPED_TRACE(row.memory);
+        MemoryRig rig(AWgDescWith({{AWgDesc::Memory, row.memory}}));
+        rig.memory.PrepareForDataWrite(0, 2);
+        const Trace before = rig.device.TakeTrace();
+        EXPECT_EQ(before, (Trace{"W 0500 00000001", std::string("W 0500 ") + row.control1, "W 0508 00100040",
+                                 "W 0510 00000000", "W 0518 00000020", "W 051C 00000020"}));
+        rig.Configure();
+        rig.device.TakeTrace();
+        rig.memory.PrepareForDataWrite(0, 2);
+        EXPECT_EQ(rig.device.TakeTrace(), before);
+    }
+}
+
 TEST(AWgTOR366, DataWritePreparationPointsBothAddressesAtTheBlock)
 {
     MemoryRig rig(AWgDescWith({{AWgDesc::Memory, 0x40000}}));
