@@ -1,6 +1,6 @@
 #pragma once
 
-#include <dlfcn.h>
+#include "FailingAllocationsScope.h"
 
 #include <cstddef>
 #include <new>
@@ -12,45 +12,6 @@
 // memory; any other allocation goes on to the allocator that would have
 // served it. A real failed allocation would end the process under
 // AddressSanitizer.
-namespace failing_allocations {
-
-inline thread_local long allocationsUntilFailure = 0;
-// Whether an allocation failed since the last arming.
-inline thread_local bool failed = false;
-
-using New = void* (*)(std::size_t);
-
-inline New Next(const char* symbol)
-{
-    return reinterpret_cast<New>(dlsym(RTLD_NEXT, symbol));
-}
-
-inline void* Allocate(std::size_t size, New next)
-{
-    if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) {
-        allocationsUntilFailure = 1;
-        failed = true;
-        throw std::bad_alloc();
-    }
-    return next(size);
-}
-
-// The allocation failure armed for one scope.
-class FailingAllocations
-{
-public:
-    explicit FailingAllocations(long number)
-    {
-        failed = false;
-        allocationsUntilFailure = number;
-    }
-    ~FailingAllocations() { allocationsUntilFailure = 0; }
-    FailingAllocations(const FailingAllocations&) = delete;
-    FailingAllocations& operator=(const FailingAllocations&) = delete;
-};
-
-} // namespace failing_allocations
-
 void* operator new(std::size_t size)
 {
     static const failing_allocations::New next = failing_allocations::Next("_Znwm");

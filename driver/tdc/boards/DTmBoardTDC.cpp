@@ -702,14 +702,25 @@ DDrStatus DTmBoardTDC::Calibrate(const DTmParametersTDC& parameters, const DDrCa
     // becoming the board's; one that fails hands nothing back, and the board
     // then loads again the caliber it had before.
     DTmCaliberTDC caliber = m_caliber;
-    if (m_calibratorTDC != nullptr) {
-        status.KeepWorse(m_calibratorTDC->Calibrate(parameters, flags, &caliber));
-    } else {
-        caliber = DTmCaliberTDC(DTmCaliberTDC::DefaultCode, DTmCaliberTDC::DefaultCode);
-    }
-    status.KeepWorse(SetCaliber(caliber));
-    if (m_calibratorSine != nullptr) {
-        status.KeepWorse(m_calibratorSine->Calibrate(parameters, flags, &m_caliberSine));
+    try {
+        if (m_calibratorTDC != nullptr) {
+            status.KeepWorse(m_calibratorTDC->Calibrate(parameters, flags, &caliber));
+        } else {
+            caliber = DTmCaliberTDC(DTmCaliberTDC::DefaultCode, DTmCaliberTDC::DefaultCode);
+        }
+        status.KeepWorse(SetCaliber(caliber));
+        if (m_calibratorSine != nullptr) {
+            status.KeepWorse(m_calibratorSine->Calibrate(parameters, flags, &m_caliberSine));
+        }
+    } catch (...) {
+        // A calibration that an exception (out of memory) ends mid-way must
+        // not leave its acquisition armed nor one of its grid calibers loaded:
+        // the acquisitions after it run on the caliber the board had.
+        if (m_measures) {
+            m_measures->AcqCleanUp();
+        }
+        SetCaliber(caliber);
+        throw;
     }
     return status;
 }

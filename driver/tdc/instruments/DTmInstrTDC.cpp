@@ -1187,6 +1187,10 @@ DDrStatus DTmInstrTDC::CalibrateBoard(int32_t type, int32_t flags)
     progress.InitFamily(1);
     progress.Start();
     progress.Show();
+    // The calibration loads its own settings into the module: the next start
+    // loads the user's again, however the calibration ends, by an exception
+    // too.
+    SetModifiedFlag();
     status.KeepWorse(m_board->Calibrate(parameters, calFlags, progress, log));
     progress.NextDevice();
     SetModifiedFlag();

@@ -12,6 +12,7 @@
 #include "DTmDesc.h"
 #include "DTmFamily.h"
 #include "DTmInstrTDC.h"
+#include "FailingAllocationsScope.h"
 #include "MvStatusCodes.h"
 #include "TestIniFile.h"
 #include "TestTdcModule.h"
@@ -19,6 +20,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -462,3 +464,42 @@ TEST(DTmInstrTDC, CorrectionsWrittenUnderAnySpellingOfTheEepromReachTheNextStart
 }
 
 } // namespace
+
+// A calibration that runs out of memory part-way ends with the exception,
+// and the module must not keep what the calibration put into it: the next
+// acquisition runs on the user's settings (standard mode, read mode 0
+// converts) and on the caliber the board had, whichever allocation failed.
+TEST(DTmInstrTDC, ACalibrationEndedByAnExceptionLeavesTheAcquisitionsAsBefore)
+{
+    int32_t ended = 0;
+    for (long number = 1;; number = number * 3 / 2 + 1) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        DTmInstrRig rig("JR596");
+        ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+        ASSERT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
+        ASSERT_EQ(rig.instr->OperationStop().GetCode(), 0);
+        const DTmCaliberTDC before = rig.board->GetCaliber();
+        bool thrown = false;
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                rig.instr->MvDrv_calibrate(0, 0, 0);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        if (!thrown) {
+            break;
+        }
+        ++ended;
+        EXPECT_EQ(rig.board->GetCaliber(), before);
+        EXPECT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetCode(), 0);
+        EXPECT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
+        std::vector<uint32_t> words(1024);
+        MvT3ReadParameters request{words.data(), 4096, 0, 3, 0, 0, 0, 0};
+        MvT3DataDescriptor descriptor{};
+        EXPECT_EQ(rig.instr->ReadData(0, &request, &descriptor).GetCode(), 0);
+        EXPECT_EQ(descriptor.nbrValues, 12);
+    }
+    EXPECT_GT(ended, 5);
+}
