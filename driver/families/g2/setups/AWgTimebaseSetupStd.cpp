@@ -78,7 +78,7 @@ AWgTimebaseSetupStd::AWgTimebaseSetupStd(const AWgDesc& desc)
       m_nbrDACs(desc.Get(AWgDesc::NDACsCh)), m_memory(desc.Get(AWgDesc::Memory)),
       m_maxSegs(desc.Get(AWgDesc::MaxSegs)), m_maxTrDel(desc.Get(AWgDesc::MaxTrDel)),
       m_fifoSize(desc.Get(AWgDesc::FifoSz) != 0 ? desc.Get(AWgDesc::FifoSz) : DefaultFifoSize),
-      m_zkBus(desc.Get(AWgDesc::ZkBus) != 0),
+      m_zkBus(desc.Get(AWgDesc::ZkBus) != 0), m_sequencer(desc.Get(AWgDesc::Nf866uRg) != 0),
       m_extClkRange(static_cast<double>(desc.Get(AWgDesc::ExtClkRn) / 2)),
       m_genRate("m_genRate", RW, Instrument, 0), m_intCkDelay("m_intCkDelay", RW, Instrument, 0),
       m_trigPos("m_trigPos", RW, Instrument, 0), m_nomSamples("m_nomSamples", RW, Instrument, 0),
@@ -191,10 +191,30 @@ DDrStatus AWgTimebaseSetupStd::Update()
     m_genRate.Update();
     m_nomSamples.SetLimits(AtLeastOne(m_muxFactor) * AtLeastOne(m_nbrDACs), MaxNomSamples());
     m_nomSamples.Update();
+    LimitRepeats();
     m_intCkDelay.Update();
     AdaptTrigPos();
     m_trigPos.Update();
     return DDrStatus();
+}
+
+// The sequencer counts the groups of a repeated waveform in 32 bits: a
+// modifier whose product with the waveform's groups passes them would
+// repeat the waveform a wrapped number of times, so it keeps to the
+// repeats the count holds.
+void AWgTimebaseSetupStd::LimitRepeats()
+{
+    int64_t most = MaxGenModeModif;
+    if (m_sequencer && GetGenMode() == 0) {
+        int64_t groups = 0;
+        int64_t samples = 0;
+        RealNbrSamples(GetNomSamples(), groups, samples);
+        if (groups > 0) {
+            most = std::clamp<int64_t>(std::numeric_limits<uint32_t>::max() / groups, 1, MaxGenModeModif);
+        }
+    }
+    m_genModeModif.SetLimits(1, static_cast<int32_t>(most));
+    m_genModeModif.Update();
 }
 
 // The trigger position lies beyond the end of the waveform less the delay,

@@ -90,6 +90,7 @@ private:
     template <typename Visit> void ForEachSetting(Visit visit);
     void FillGenRateAvailability(const AWgDesc& desc);
     void AdaptTrigPos();
+    void LimitRepeats();
 
     int32_t m_tbType;
     int32_t m_muxFactor;
@@ -99,6 +100,7 @@ private:
     int32_t m_maxTrDel;
     int32_t m_fifoSize;
     bool m_zkBus;
+    bool m_sequencer;
     double m_extClkRange;
 
     UTlAttrCoherentEnum m_genRate;

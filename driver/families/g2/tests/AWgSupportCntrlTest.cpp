@@ -249,7 +249,7 @@ TEST(AWgSupportCntrlStd, SequencerValuesByMode)
     }
 }
 
-TEST(AWgSupportCntrlStd, SequencerValuesIn64BitsWriteTheirLowWord)
+TEST(AWgSupportCntrlStd, SequencerCountOfALongWaveformsRepeatsFitsItsWord)
 {
     SupportRig rig(MakeAWgDesc("NF866", {13}));
     rig.timebase.SetNomSamples(0x800000);
@@ -257,8 +257,9 @@ TEST(AWgSupportCntrlStd, SequencerValuesIn64BitsWriteTheirLowWord)
     rig.timebase.SetGenModeModif(10000);
     rig.timebase.Update();
     rig.cntrl.ConfigureForNewSetup(rig.timebase);
-    // 10000 × 524288 groups = 0x138800000.
-    EXPECT_EQ(rig.device.TakeTrace(), SequencerTrace(0, 0, 0x38800000u, 0));
+    // 10000 × 524288 groups would pass 32 bits; the setup keeps to the 8191
+    // repeats whose 8191 × 524288 groups the count holds.
+    EXPECT_EQ(rig.device.TakeTrace(), SequencerTrace(0, 0, 0xFFF80000u, 0));
 }
 
 TEST(AWgSupportCntrlStd, SequencerNeedsTheVariantAndItsDevice)

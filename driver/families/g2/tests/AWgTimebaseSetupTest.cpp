@@ -267,6 +267,57 @@ TEST(AWgTimebaseSetupStd, AvailabilityOfClockStatesAndCombinations)
     EXPECT_EQ(combined.MaxNomSamples(), 4 * 0x20000);
 }
 
+struct RepeatCase
+{
+    int32_t mode;
+    int32_t samples;
+    int32_t requested;
+    int32_t applied;
+};
+
+// The sequencer counts mode 0's repeats of the waveform's groups in 32 bits:
+// 8M samples are 524288 groups of 16, of which 8191 repeats fit and 10000
+// would wrap; 429496 groups still take 10000 repeats, 429497 groups 9999.
+TEST(AWgTimebaseSetupStd, RepeatsOfALongWaveformKeepToTheSequencersCount)
+{
+    constexpr RepeatCase Cases[] = {
+        {0, 0x800000, 10000, 8191},     {0, 0x800000, 8191, 8191},     {0, 0x800000, 1, 1},
+        {0, 429496 * 16, 10000, 10000}, {0, 429497 * 16, 10000, 9999}, {0, 1000, 20000, 10000},
+        {2, 0x800000, 10000, 10000},
+    };
+    for (const RepeatCase& test : Cases) {
+        const auto desc = MakeAWgDesc("NF866", {13});
+        Timebase setup(*desc);
+        setup.SetGenMode(test.mode);
+        setup.SetNomSamples(test.samples);
+        setup.SetGenModeModif(test.requested);
+        setup.Update();
+        ASSERT_EQ(setup.GetNomSamples(), test.samples) << test.samples;
+        EXPECT_EQ(setup.GetGenModeModif(), test.applied) << test.mode << " " << test.samples;
+        int64_t groups = 0;
+        int64_t real = 0;
+        setup.RealNbrSamples(setup.GetNomSamples(), groups, real);
+        if (test.mode == 0) {
+            EXPECT_LE(setup.GetGenModeModif() * groups, int64_t{0xFFFFFFFF}) << test.samples;
+        }
+    }
+}
+
+// The requested repeats stay as asked: a shorter waveform gets them back.
+TEST(AWgTimebaseSetupStd, RepeatsComeBackWithAShorterWaveform)
+{
+    const auto desc = MakeAWgDesc("NF866", {13});
+    Timebase setup(*desc);
+    setup.SetGenMode(0);
+    setup.SetNomSamples(0x800000);
+    setup.SetGenModeModif(10000);
+    setup.Update();
+    EXPECT_EQ(setup.GetGenModeModif(), 8191);
+    setup.SetNomSamples(0x400000);
+    setup.Update();
+    EXPECT_EQ(setup.GetGenModeModif(), 10000);
+}
+
 TEST(AWgTimebaseSetupStd, UpdateClampsEverySettingAndTheCycleKeepsThreeValues)
 {
     const auto desc = MakeAWgDesc("NF866");
