@@ -16,10 +16,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace {
 
 constexpr UTlVar::Status Glt9066ReaderLoaded = UTlVar::Status::Saved;
+// A scratch buffer of a standard transfer holds the widest sample such a
+// transfer lands (4 bytes) and what it adds to its samples: the alignment of
+// its start and the rounding to whole 64-bit words.
+constexpr int64_t ReadIntWidestSample = 4;
+constexpr int64_t ReadIntSpareBytes = 16;
 
 TRcDescBoardA::AcqMode Glt9066LoadedMode(const TRcInstrSetup& setup)
 {
@@ -169,10 +176,35 @@ DDrStatus TRcBoardReadGLT9066::ReadDataInt(const TRcInstrSetup&, const TRcInstrS
     Write(list, *bufferId, static_cast<uint32_t>(channel.GetIntChanNbr()) + FirstChannelBufferId,
           " -> Buffer Id");
     DDrStatus status = list.Execute(m_board->GetDevice());
-    status.KeepWorse(m_board->ReadArray(options, readType, channel, conf, segment,
-                                        static_cast<uint32_t>(UTlFunc::Clip_s64Tos32(firstSample)),
-                                        UTlFunc::Clip_s64Tos32(nbrSamples), channel.GetNbrOfDataBits(), data,
-                                        address.m_startIndex, dataPointer, &timer));
+    const auto firstIndex = static_cast<uint32_t>(UTlFunc::Clip_s64Tos32(firstSample));
+    const int32_t count = UTlFunc::Clip_s64Tos32(nbrSamples);
+    const int32_t bits = channel.GetNbrOfDataBits();
+    if (data == nullptr || firstSample <= 0 || count <= 0) {
+        status.KeepWorse(m_board->ReadArray(options, readType, channel, conf, segment, firstIndex, count,
+                                            bits, data, address.m_startIndex, dataPointer, &timer));
+        return status;
+    }
+    // The buffer the buffer identity names is read from its start, whatever
+    // first sample the memory controllers are told: the samples before the
+    // first one asked for are read into a scratch buffer and left there, so
+    // the caller receives the record from its first sample on.
+    const int64_t bytesPerSample = GetBytesPerSample(readType);
+    const int64_t leading = std::min<int64_t>(firstSample, INT32_MAX - int64_t{count});
+    std::vector<int8_t> scratch;
+    try {
+        scratch.resize(static_cast<size_t>((leading + count) * ReadIntWidestSample + ReadIntSpareBytes));
+    } catch (const std::bad_alloc&) {
+        status.KeepWorse(MORVANE_ERROR_OUT_OF_MEMORY);
+        return status;
+    }
+    int8_t* start = scratch.data();
+    status.KeepWorse(m_board->ReadArray(options, readType, channel, conf, segment, firstIndex,
+                                        static_cast<int32_t>(leading + count), bits, scratch.data(),
+                                        address.m_startIndex, &start, &timer));
+    std::memcpy(data, start + leading * bytesPerSample, static_cast<size_t>(int64_t{count} * bytesPerSample));
+    if (dataPointer != nullptr) {
+        *dataPointer = static_cast<int8_t*>(data);
+    }
     return status;
 }
 

@@ -370,6 +370,50 @@ TEST_P(MorvnGLT9066CrateEngines, EveryEngineReadsTheCardsMemoriesByItsReadersWor
 
 INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9066CrateEngines, ::testing::ValuesIn(CrateModels), ModelName);
 
+// A read of the PROC FPGA's memory (mode 9) that starts at a first sample
+// returns the samples of the record from there: the same as those of a read
+// of the whole record from that place on, for every channel.
+TEST(MorvnFRT3066Crate, AnFpgaInternalReadFromAFirstSampleReturnsTheRecordFromThere)
+{
+    TestGltCrate crate{"FRT3066", Serial, vmemodel::Glt9066Card::Mezzanine::Qw1066};
+    StoreLookUpPolynomials(crate.card.Eeprom(), 4);
+    const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
+    ASSERT_NE(handle, 0u);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, 9, 0, 0));
+    ViInt32 kept = 0;
+    ASSERT_EQ(VI_SUCCESS, TestGltCrate::AcquireOne(handle, Samples, &kept));
+    ASSERT_EQ(kept, Samples);
+    // First sample, samples asked for: the second sample, an odd place, the
+    // middle, the last sample alone.
+    const struct
+    {
+        ViInt32 first;
+        ViInt32 count;
+    } cases[] = {{1, Samples - 1}, {37, 100}, {Samples / 2, Samples / 2}, {Samples - 1, 1}};
+    for (ViInt32 channel = 1; channel <= 2; ++channel) {
+        std::vector<ViInt16> whole(static_cast<size_t>(kept) + 64);
+        MvDataDescriptor wholeDescriptor{};
+        ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(handle, channel, ReadInt16, kept, whole, wholeDescriptor));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "channel " << channel << " first " << c.first);
+            std::vector<ViInt16> codes(static_cast<size_t>(c.count) + 64);
+            MvSegmentDescriptor segment{};
+            MvDataDescriptor descriptor{};
+            MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeStdW, 1, c.count);
+            request.firstSample = c.first;
+            request.dataArraySize = static_cast<ViInt32>(codes.size() * sizeof(ViInt16));
+            request.segDescArraySize = sizeof(MvSegmentDescriptor);
+            ASSERT_EQ(VI_SUCCESS,
+                      MorvnD1_readData(handle, channel, &request, codes.data(), &descriptor, &segment));
+            ASSERT_EQ(descriptor.nbrReturnedSamples, c.count);
+            const auto from = whole.begin() + wholeDescriptor.indexFirstPoint + c.first;
+            EXPECT_EQ(std::vector<ViInt16>(codes.begin() + descriptor.indexFirstPoint,
+                                           codes.begin() + descriptor.indexFirstPoint + c.count),
+                      std::vector<ViInt16>(from, from + c.count));
+        }
+    }
+}
+
 } // namespace glt9066_crate
 
 namespace glt9066_crate {
