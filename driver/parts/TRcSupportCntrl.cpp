@@ -385,6 +385,10 @@ int32_t TRcSupportCntrl::UpdateFPGAs(const TRcDescBoardA::AcqMode& mode, int32_t
         }
         if (needsLoading || force) {
             anyChanged = true;
+            // The clear forgets what the devices held; a failed load goes
+            // back to the file each had before it.
+            const std::array<std::string, MaxDevicesPerBlock> previous =
+                m_loadedNames[static_cast<size_t>(block)];
             ConfigLogicDevice(DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, block + 1, 0, 0), nullptr,
                               SupportClear);
             for (int32_t device = 0; device < count; ++device) {
@@ -417,9 +421,9 @@ int32_t TRcSupportCntrl::UpdateFPGAs(const TRcDescBoardA::AcqMode& mode, int32_t
                         status.KeepWorse(loaded);
                     }
                 }
-                if (status.GetSeverity() > 1 && !recorded.empty()) {
-                    loaded = ConfigLogicDevice(id, recorded.c_str(), SupportProgram);
-                    names[i] = recorded;
+                if (status.GetSeverity() > 1 && !previous[i].empty()) {
+                    loaded = ConfigLogicDevice(id, previous[i].c_str(), SupportProgram);
+                    names[i] = previous[i];
                 }
                 Record(recorded, names[i], loaded);
             }
@@ -476,8 +480,14 @@ DDrStatus TRcSupportCntrl::ConfigLogicDevice(const DDrLogicDevId& id, const char
     const int32_t end = id.m_device == 0 ? count : id.m_device;
     DDrStatus status;
     for (int32_t device = first; device < end; ++device) {
-        status.KeepWorse(operation == SupportClear ? GetFPGA(block, device)->Clear()
-                                                   : ProgramFPGA(block, device, fileName, operation));
+        if (operation == SupportClear) {
+            // A cleared device holds no firmware: the next update must load
+            // it again, even when its mode asks for the same file.
+            m_loadedNames[static_cast<size_t>(block)][static_cast<size_t>(device)].clear();
+            status.KeepWorse(GetFPGA(block, device)->Clear());
+        } else {
+            status.KeepWorse(ProgramFPGA(block, device, fileName, operation));
+        }
     }
     return status;
 }

@@ -217,6 +217,45 @@ TEST(TRcSupportCntrl, AFailedLoadLoadsThePreviousFileAgainAndReturnsTheError)
     EXPECT_FALSE(changed);
 }
 
+TEST(TRcSupportCntrl, ADeviceClearedByHandIsLoadedAgainByTheNextUpdate)
+{
+    using Id = DDrLogicDevId;
+    struct Case
+    {
+        const char* what;
+        Id cleared;
+        long block1Loads;
+        long block2Loads;
+    };
+    // A block is loaded whole: one cleared device reloads its block.
+    const Case cases[] = {
+        {"block 1", Id(Id::PROTOCOL_FPGA, 1, 0, 0), 1, 0},
+        {"device 2 of block 1", Id(Id::PROTOCOL_FPGA, 1, 2, 0), 1, 0},
+        {"block 2", Id(Id::PROTOCOL_FPGA, 2, 0, 0), 0, 1},
+    };
+    for (const Case& c : cases) {
+        FirmwareRig rig;
+        for (const char* name : {"TST100FPGA1.bit", "TST100FPGA2.bit", "TST100FPGA3.bit"}) {
+            rig.Put(name);
+        }
+        TRcSupportCntrl& cntrl = rig.Cntrl();
+        cntrl.SetFpgaPath(rig.folder.string().c_str(), UTlAttrA::Consistency::SetOnly);
+        bool changed = false;
+        ASSERT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, 0, false, &changed), VI_SUCCESS) << c.what;
+        const std::vector<std::string> loaded = rig.Loaded();
+
+        ASSERT_EQ(cntrl.ConfigLogicDevice(c.cleared, nullptr, 1).GetCode(), VI_SUCCESS) << c.what;
+        EXPECT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, 0, false, &changed), VI_SUCCESS) << c.what;
+        EXPECT_TRUE(changed) << c.what;
+        const Trace trace = rig.device.TakeTrace();
+        EXPECT_EQ(CountOf(trace, "W 0C80 00020000"), c.block1Loads) << c.what;
+        EXPECT_EQ(CountOf(trace, "W 0D00 00020000"), c.block2Loads) << c.what;
+        EXPECT_EQ(rig.Loaded(), loaded) << c.what;
+        EXPECT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, 0, false, &changed), VI_SUCCESS) << c.what;
+        EXPECT_FALSE(changed) << c.what;
+    }
+}
+
 TEST(TRcSupportCntrl, AFailedFlashLoadIsNotRecordedAndADeviceProgrammedFromTheFlashIsKept)
 {
     FirmwareRig rig;
