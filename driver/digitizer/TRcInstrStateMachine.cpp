@@ -8,7 +8,7 @@ void TRcInstrStateMachine::Init()
     m_stoppedByUser = false;
     m_running = false;
     m_dataReady = false;
-    m_dataRead = false;
+    ClearReadMark();
     m_fullLoadPending = true;
 }
 
@@ -32,7 +32,7 @@ void TRcInstrStateMachine::AcqStart()
     m_running = true;
     m_stoppedByUser = false;
     m_dataReady = false;
-    m_dataRead = false;
+    ClearReadMark();
     m_fullLoadPending = false;
     m_dataValid = DataAcquired;
     if (m_measuresEnabled) {
@@ -66,7 +66,7 @@ void TRcInstrStateMachine::AcqStop()
     m_running = false;
     m_stoppedByUser = true;
     m_dataReady = true;
-    m_dataRead = false;
+    ClearReadMark();
     m_fullLoadPending = false;
     m_acqTimer.Stop();
 }
@@ -75,7 +75,7 @@ void TRcInstrStateMachine::SetDataReady(bool ready)
 {
     m_dataReady = ready;
     if (!ready) {
-        m_dataRead = false;
+        ClearReadMark();
     }
     if (m_running) {
         if (ready) {
@@ -89,6 +89,12 @@ void TRcInstrStateMachine::SetDataReady(bool ready)
 void TRcInstrStateMachine::Read()
 {
     m_dataRead = true;
+}
+
+void TRcInstrStateMachine::ClearReadMark()
+{
+    m_dataRead = false;
+    ++m_readMarkNumber;
 }
 
 void TRcInstrStateMachine::SetDataInvalid()
@@ -114,7 +120,7 @@ void TRcInstrStateMachine::SetClocksUsed(bool used)
     m_running = true;
     m_stoppedByUser = false;
     m_dataReady = false;
-    m_dataRead = false;
+    ClearReadMark();
     m_fullLoadPending = false;
     m_dataValid = DataInvalid;
 }

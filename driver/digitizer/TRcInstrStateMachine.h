@@ -55,6 +55,11 @@ public:
     bool IsRunning() const { return m_running; }
     bool IsDataReady() const { return m_dataReady; }
     bool IsDataRead() const { return m_dataRead; }
+    // Counts the times the read mark was cleared: the mark is the
+    // instrument's, so a reader that serves its module's reads from one
+    // transfer keeps the number it transferred at, and transfers again when
+    // it changed, though another module's read set the mark since.
+    uint64_t GetReadMarkNumber() const { return m_readMarkNumber; }
     bool AreClocksUsed() const { return m_clocksUsed; }
     bool IsGenerating() const { return m_generating; }
     bool AreMeasuresEnabled() const { return m_measuresEnabled; }
@@ -65,6 +70,8 @@ public:
     void RemoveAttributes(UTlAttrList& list);
 
 private:
+    void ClearReadMark();
+
     MvAcqStatus m_state = MvAcqIdle;
     DataValid m_dataValid = DataInvalid;
     bool m_locked = false;
@@ -73,6 +80,7 @@ private:
     bool m_running = false;
     bool m_dataReady = false;
     bool m_dataRead = false;
+    uint64_t m_readMarkNumber = 0;
     bool m_clocksUsed = false;
     bool m_generating = false;
     UTlTimer m_acqTimer{"acqTiming"};

@@ -86,9 +86,13 @@ DDrStatus TRcBoardReadGLT9006::ReadSingleSegment(
         *dataPointer = static_cast<int8_t*>(data);
     }
     DDrStatus status;
-    if (stateMachine.IsDataRead()) {
+    // The read mark is the instrument's: on a module that has not emptied
+    // its FIFOs since it was cleared, a read of another module set it.
+    const uint64_t mark = stateMachine.GetReadMarkNumber();
+    if (stateMachine.IsDataRead() && m_transferredAt == mark) {
         timer.StopPrepareRead_StartRead(0.0);
     } else {
+        m_transferredAt = mark;
         timer.StopPrepareRead_StartRead(static_cast<double>(TRcBoardReadQW1066Buffer::GetElementSize()) *
                                         BufferWords * 2);
         status.KeepWorse(ReadFifo(Fifo0, channel));

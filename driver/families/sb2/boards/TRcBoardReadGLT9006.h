@@ -4,6 +4,7 @@
 #include "TRcBoardReadQW1066Buffer.h"
 
 #include <cstdint>
+#include <optional>
 
 class DDrDevice;
 class TRcBoardGLT9006;
@@ -57,4 +58,7 @@ public:
 private:
     TRcBoardGLT9006* m_board;
     TRcBoardReadQW1066Buffer m_buffer;
+    // The instrument's read-mark number when this module's FIFOs were last
+    // emptied into the buffers.
+    std::optional<uint64_t> m_transferredAt;
 };

@@ -65,9 +65,13 @@ DDrStatus TRcBoardReadQW1066Fifo::ReadSingleSegment(const TRcInstrSetup&,
         return MORVANE_ERROR_BUFFER_OVERFLOW;
     }
     DDrStatus status;
-    if (stateMachine.IsDataRead()) {
+    // The read mark is the instrument's: on a module that has not emptied
+    // its FIFOs since it was cleared, a read of another module set it.
+    const uint64_t mark = stateMachine.GetReadMarkNumber();
+    if (stateMachine.IsDataRead() && m_transferredAt == mark) {
         timer.StopPrepareRead_StartRead(0);
     } else {
+        m_transferredAt = mark;
         timer.StopPrepareRead_StartRead(4.0 * BufferWords * 2);
         status.KeepWorse(ReadFifo(Fifo0, channel, address, timer));
         status.KeepWorse(ReadFifo(Fifo1, channel, address, timer));

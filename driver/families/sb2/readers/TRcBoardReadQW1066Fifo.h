@@ -4,6 +4,7 @@
 #include "TRcBoardReadQW1066Buffer.h"
 
 #include <cstdint>
+#include <optional>
 
 class TRcBoardGLT9066;
 
@@ -56,4 +57,7 @@ public:
 private:
     TRcBoardGLT9066* m_board;
     TRcBoardReadQW1066Buffer m_buffer{BufferWords};
+    // The instrument's read-mark number when this module's FIFOs were last
+    // emptied into the buffers.
+    std::optional<uint64_t> m_transferredAt;
 };

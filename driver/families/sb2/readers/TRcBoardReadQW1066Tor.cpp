@@ -122,9 +122,13 @@ DDrStatus TRcBoardReadQW1066Tor::Refresh(const TRcInstrStateMachine& stateMachin
     const int32_t internal = channel.GetIntChanNbr();
     const bool known = internal >= 0 && internal < static_cast<int32_t>(m_consumed.size());
     DDrStatus status;
-    if (!stateMachine.IsDataRead() || !known || m_consumed[static_cast<size_t>(internal)] ||
-        m_last != wanted) {
+    // The read mark is the instrument's: on a module that has not
+    // transferred since it was cleared, a read of another module set it.
+    const uint64_t mark = stateMachine.GetReadMarkNumber();
+    if (!stateMachine.IsDataRead() || m_transferredAt != mark || !known ||
+        m_consumed[static_cast<size_t>(internal)] || m_last != wanted) {
         m_consumed.fill(false);
+        m_transferredAt = mark;
         status = ReadTor(conf, readMode, readType, flags, static_cast<uint32_t>(wanted.segment), timer,
                          static_cast<uint32_t>(wanted.words));
         // Buffers of a failed transfer serve no other channel.

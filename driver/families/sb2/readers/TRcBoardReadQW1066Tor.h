@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class TRcBoardGLT9066;
 
@@ -69,4 +70,6 @@ private:
     TRcBoardReadQW1066Buffer m_buffer{BufferWords};
     std::array<bool, 8> m_consumed{};
     Transfer m_last;
+    // The instrument's read-mark number at this module's last transfer.
+    std::optional<uint64_t> m_transferredAt;
 };

@@ -606,6 +606,43 @@ TEST(TRcBoardReadGLT9006, TracesByPathFromBothFifos)
     }
 }
 
+// Two modules of one instrument share its read mark: the slave's FIFOs are
+// emptied by its first read of an acquisition, though the master's read set
+// the mark before. Each module has a reader of its own; here both read one
+// board.
+TEST(TRcBoardReadGLT9006, EachModuleEmptiesItsFifosOnceAfterAStartThoughTheOtherSetTheMark)
+{
+    Glt9006Rig rig;
+    rig.sim->scriptedFifos = true;
+    auto& master = dynamic_cast<TRcBoardReadGLT9006&>(*rig.board->GetBoardReadP(nullptr));
+    TRcBoardReadGLT9006 slave(&rig.board->GetDevice(), rig.board.get(), rig.list, rig.ini);
+    TRcInstrStateMachine shared;
+    TRcReadDataTimer timer;
+    TRcChanConf conf;
+    std::vector<int16_t> data(16);
+    // As the instrument reads: a read that went to a reader sets the mark.
+    const auto read = [&](TRcBoardReadGLT9006& reader, int32_t channel) {
+        TRcWformAddress address;
+        const DDrStatus status = reader.ReadSingleSegment(
+            *rig.setup, shared, *rig.board->GetDigChanDesc(channel), conf, ReadModeStdW, ReadInt16, 0, 0, 0,
+            static_cast<int64_t>(data.size()), address, data.data(), static_cast<uint32_t>(data.size() * 2),
+            nullptr, timer);
+        shared.Read();
+        return status.GetCode();
+    };
+    shared.AcqStart();
+    ASSERT_EQ(read(slave, 1), VI_SUCCESS);
+    shared.AcqStart();
+    rig.sim->fifoReads = 0;
+    ASSERT_EQ(read(master, 0), VI_SUCCESS);
+    ASSERT_EQ(rig.sim->fifoReads, 2);
+    ASSERT_EQ(read(slave, 0), VI_SUCCESS);
+    EXPECT_EQ(rig.sim->fifoReads, 4) << "the slave's data of this acquisition";
+    ASSERT_EQ(read(slave, 2), VI_SUCCESS);
+    ASSERT_EQ(read(master, 3), VI_SUCCESS);
+    EXPECT_EQ(rig.sim->fifoReads, 4) << "one transfer serves each module's channels";
+}
+
 TEST(TRcBoardReadGLT9006, APathPast10IsRefusedAfterBothFifos)
 {
     Glt9006Rig rig;

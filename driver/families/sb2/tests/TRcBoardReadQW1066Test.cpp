@@ -389,6 +389,64 @@ TEST(QW1066TorReaderFrt9566, EachBufferCarriesFourChannelsInTurn)
     EXPECT_EQ(rig.Transfers(), 2u);
 }
 
+// Two modules of one instrument share its read mark: a read of the master
+// sets it before the slave's reader has transferred anything of this
+// acquisition. Each module has a reader of its own; here both read one
+// board.
+TEST(QW1066ReadersOfTwoModules, EachModuleTransfersOnceAfterAStartThoughTheOtherSetTheMark)
+{
+    ReaderRig rig("FRT1066");
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    struct Case
+    {
+        const char* what;
+        TRcBoardRead& master;
+        std::unique_ptr<TRcBoardRead> slave;
+    };
+    Case cases[] = {
+        {"memory controllers", *rig.tor,
+         std::make_unique<FixedImage<TRcBoardReadQW1066Tor>>(rig.sim.get(), rig.board.get(),
+                                                             &rig.board->GetTRcDesc(),
+                                                             rig.board->GetDigCntrl(0), rig.list, rig.ini)},
+        {"FIFOs", *rig.fifo,
+         std::make_unique<FixedImage<TRcBoardReadQW1066Fifo>>(rig.sim.get(), rig.board.get(),
+                                                              &rig.board->GetTRcDesc(),
+                                                              rig.board->GetDigCntrl(0), rig.list, rig.ini)},
+    };
+    const TRcChanConf conf = ReaderRig::Conf(1, 0);
+    std::vector<int16_t> out(64);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRcInstrStateMachine shared;
+        // As the instrument reads: a read that went to a reader sets the
+        // mark.
+        const auto read = [&](TRcBoardRead& reader, int32_t channel) {
+            TRcWformAddress address;
+            const DDrStatus status =
+                reader.ReadSingleSegment(*rig.setup, shared, rig.Channel(channel), conf, 0, ReadInt16, 0, 0,
+                                         0, static_cast<int64_t>(out.size()), address, out.data(),
+                                         static_cast<uint32_t>(out.size() * 2), nullptr, rig.timer);
+            shared.Read();
+            return status.GetCode();
+        };
+
+        shared.AcqStart();
+        rig.sim->ClearRecords();
+        ASSERT_EQ(read(*c.slave, 1), VI_SUCCESS);
+        const size_t one = rig.Transfers();
+        ASSERT_GT(one, 0u);
+        shared.AcqStart();
+        ASSERT_EQ(read(c.master, 0), VI_SUCCESS);
+        ASSERT_EQ(rig.Transfers(), 2 * one);
+        ASSERT_EQ(read(*c.slave, 0), VI_SUCCESS);
+        EXPECT_EQ(rig.Transfers(), 3 * one) << "the slave's data of this acquisition";
+        ASSERT_EQ(read(*c.slave, 2), VI_SUCCESS);
+        EXPECT_EQ(rig.Transfers(), 3 * one) << "one transfer serves the slave's channels";
+        ASSERT_EQ(read(c.master, 3), VI_SUCCESS);
+        EXPECT_EQ(rig.Transfers(), 3 * one) << "and the master's";
+    }
+}
+
 class QW1066FifoReader : public QW1066TorReader
 {
 };
