@@ -578,6 +578,9 @@ DDrStatus TRcBoardGLT9066::InitGlt(HW_ListExec& list)
 {
     DDrStatus status = m_rocketIo->Init(list);
     status.KeepWorse(InitFPGAs(list, DcmNormal));
+    // As after construction, the first change of the mezzanine's clock
+    // after an initialisation sets the clock managers whatever it asks.
+    m_dcmMode = 0;
     status.KeepWorse(m_mezzIO->Init(list));
     status.KeepWorse(list.Execute(GetDevice()));
     list.Clear();
@@ -613,6 +616,10 @@ DDrStatus TRcBoardGLT9066::InitFPGAs(HW_ListExec& list, DcmMode mode)
         dcm |= comm->ConfigureDCM(list, static_cast<int32_t>(mode));
     }
     Wait1us(list, dcm.Get(), " for DCMs to lock");
+    // The managers now run in this mode, whoever set them (an
+    // initialisation, a reset, a generator's setup): the mezzanine's clock
+    // compares its mode with this one.
+    m_dcmMode = mode;
     return DDrStatus();
 }
 
@@ -1054,7 +1061,6 @@ DDrStatus TRcBoardGLT9066::MezzIOGenChange(const TRcInstrSetup* setup)
         if (wanted != m_dcmMode) {
             settling |= m_timebase->ConfigureForMezzIOForcedClocks(*mezzIO, list);
             status.KeepWorse(InitFPGAs(list, wanted));
-            m_dcmMode = wanted;
             reconfigured = true;
         }
     }

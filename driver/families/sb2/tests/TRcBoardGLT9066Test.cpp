@@ -620,6 +620,32 @@ TEST(TRcBoardGLT9066Acquisition, SameMezzanineClockReconfiguresNothingMore)
     EXPECT_LT(second.size(), first.size());
 }
 
+// The FPGAs' clock managers set in another mode than the mezzanine's clock
+// asks for (as a generator's setup or a reset sets them) are set again by
+// the next change of that clock, though the clock itself did not change.
+TEST(TRcBoardGLT9066Acquisition, ClockManagersSetElsewhereAreSetAgainForTheMezzanineClock)
+{
+    Glt9066Rig rig("FRT3066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    ASSERT_LE(rig.Update().GetSeverity(), 1);
+    ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
+    ASSERT_EQ(rig.board->GetDcmMode(), TRcBoardGLT9066::DcmNormal);
+    rig.Take();
+    ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
+    const Writes unchanged = rig.Take();
+
+    HW_ListExec list("elsewhere");
+    ASSERT_LE(rig.board->InitFPGAs(list, TRcBoardGLT9066::DcmMezzIOClock).GetSeverity(), 1);
+    ASSERT_LE(list.Execute(*rig.sim).GetSeverity(), 1);
+    EXPECT_EQ(rig.board->GetDcmMode(), TRcBoardGLT9066::DcmMezzIOClock);
+    rig.Take();
+    ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
+    EXPECT_GT(rig.Take().size(), unchanged.size()) << "the clock managers are set for the mezzanine again";
+    EXPECT_EQ(rig.board->GetDcmMode(), TRcBoardGLT9066::DcmNormal);
+    ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
+    EXPECT_EQ(rig.Take(), unchanged);
+}
+
 TEST(TRcBoardGLT9066Acquisition, LockFollowsTheDigitizerOnASimulatedDevice)
 {
     Glt9066Rig rig("FRT1066");
