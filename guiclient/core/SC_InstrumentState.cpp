@@ -27,12 +27,15 @@ QString TreeText(const Z_Property& tree, const char* key, const char* fallback)
 }
 
 // The counters' difference held in 32 bits: texts that are not numbers
-// count as 0.
+// count as 0. The server's counters go on from the bottom of their 32 bits
+// past the top, so the difference is taken modulo 2^32: the one
+// acquisition that takes a counter past its top counts as one, not as the
+// lowest 32-bit number.
 int32_t CounterDifference(const QString& newText, const QString& oldText)
 {
-    const qint64 difference = static_cast<qint64>(newText.toInt()) - oldText.toInt();
-    return static_cast<int32_t>(std::clamp<qint64>(difference, std::numeric_limits<int32_t>::min(),
-                                                   std::numeric_limits<int32_t>::max()));
+    const auto newCount = static_cast<uint32_t>(newText.toInt());
+    const auto oldCount = static_cast<uint32_t>(oldText.toInt());
+    return static_cast<int32_t>(newCount - oldCount);
 }
 
 QDateTime ReadDate(const QString& text)

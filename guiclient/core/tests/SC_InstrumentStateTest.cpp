@@ -2,6 +2,7 @@
 #include "SC_InstrumentState.h"
 #include "Z_Property.h"
 
+#include <QByteArray>
 #include <QChar>
 #include <QStringList>
 
@@ -13,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace {
@@ -137,7 +139,7 @@ TEST(SC_InstrumentStateTest, SequencesOfTreesGiveCountersAndRates)
         {"clamped low",
          {"2147483647", "0", "2026-01-01T10:00:00.000"},
          {"0", "0", "2026-01-01T10:00:00.001", -max, 0, min}},
-        {"difference held in 32 bits", {"1", "1", "0"}, {"-2147483648", "-2147483648", "0", min, min, 0}},
+        {"difference held in 32 bits", {"1", "1", "0"}, {"-2147483648", "-2147483648", "0", max, max, 0}},
     };
     for (const Sequence& s : sequences) {
         SC_InstrumentState state;
@@ -146,6 +148,53 @@ TEST(SC_InstrumentStateTest, SequencesOfTreesGiveCountersAndRates)
         EXPECT_EQ(state.NewAcquisitions(), s.second.newAcquisitions) << s.name;
         EXPECT_EQ(state.NewTriggers(), s.second.newTriggers) << s.name;
         EXPECT_EQ(state.AcquisitionRate(), s.second.rate) << s.name;
+    }
+}
+
+// The server's counters go on from the bottom of their 32 bits past the
+// top: the acquisitions and triggers between two trees are counted across
+// that wrap as on either side of it.
+TEST(SC_InstrumentStateTest, CountersThatWrapPastTheTopCountTheStepsTaken)
+{
+    struct Case
+    {
+        const char* name;
+        const char* before;
+        const char* after;
+        int32_t counted;
+        int32_t rate;
+    };
+    const Case cases[] = {
+        {"one past the top", "2147483647", "-2147483648", 1, 1},
+        {"a hundred across the top", "2147483600", "-2147483596", 100, 100},
+        {"from the bottom up", "-2147483648", "-2147483647", 1, 1},
+        {"through zero", "-3", "4", 7, 7},
+    };
+    for (const Case& c : cases) {
+        SC_InstrumentState state;
+        state.SetProperty(Tree(StateText(c.before, c.before, "2026-01-01T10:00:00")));
+        state.SetProperty(Tree(StateText(c.after, c.after, "2026-01-01T10:00:01")));
+        EXPECT_EQ(state.NewAcquisitions(), c.counted) << c.name;
+        EXPECT_EQ(state.NewTriggers(), c.counted) << c.name;
+        EXPECT_EQ(state.AcquisitionRate(), c.rate) << c.name;
+    }
+    // A counter anywhere in its range, stepped by a count the server's
+    // counters may make between two polls, gives that count.
+    std::mt19937 random(20261230);
+    std::uniform_int_distribution<int32_t> start(std::numeric_limits<int32_t>::min(),
+                                                 std::numeric_limits<int32_t>::max());
+    std::uniform_int_distribution<uint32_t> step(0, 10000000);
+    for (int round = 0; round < 200; ++round) {
+        const int32_t before = start(random);
+        const uint32_t taken = step(random);
+        const auto after = static_cast<int32_t>(static_cast<uint32_t>(before) + taken);
+        const QByteArray beforeText = QByteArray::number(before);
+        const QByteArray afterText = QByteArray::number(after);
+        SC_InstrumentState state;
+        state.SetProperty(Tree(StateText(beforeText.constData(), beforeText.constData(), "0")));
+        state.SetProperty(Tree(StateText(afterText.constData(), afterText.constData(), "0")));
+        EXPECT_EQ(state.NewAcquisitions(), static_cast<int32_t>(taken)) << before << " + " << taken;
+        EXPECT_EQ(state.NewTriggers(), static_cast<int32_t>(taken)) << before << " + " << taken;
     }
 }
 
