@@ -57,6 +57,11 @@ bool IS_DataArrayRspConstructor::Facts(int32_t slot, SlotFacts& facts) const
            int64_t{facts.samples} * facts.sampleSize <= std::numeric_limits<int32_t>::max();
 }
 
+bool IS_DataArrayRspConstructor::OlderThanAsked(uint32_t acquisition, uint32_t minimum)
+{
+    return minimum != 0 && static_cast<int32_t>(acquisition - minimum) < 0;
+}
+
 void IS_DataArrayRspConstructor::WriteHeader(MVP_TraceDataReplyBuilder& reply, int32_t replyKind,
                                              const MVP_TraceDataRequest& request)
 {
@@ -110,7 +115,7 @@ int32_t IS_DataArrayRspConstructor::BuildReply(const MVP_TraceDataRequest& reque
     }
     const auto group = request.FirstGroup();
     if (request.Kind() != MVP_TraceDataRequest::TraceData || !group ||
-        facts.acquisitionNumber < request.MinimumAcquisition()) {
+        OlderThanAsked(facts.acquisitionNumber, request.MinimumAcquisition())) {
         return NothingToSend;
     }
     if (array.MetadataChanged(group->Address(), held.Slot())) {

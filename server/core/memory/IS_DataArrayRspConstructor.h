@@ -77,6 +77,11 @@ protected:
     // missing.
     bool ReadGroup(const MVP_TraceGroup& group, int32_t slot, std::optional<HeldSlot>& held, SlotFacts& facts,
                    std::vector<MVP_TracePart>& parts) const;
+    // Whether the slot's acquisition is older than the request's minimum.
+    // The numbers are the instrument's 32-bit acquisition count, which goes
+    // on from 0 past its top: they are weighed across that wrap, a minimum
+    // of 0 (nothing received yet) taking every acquisition.
+    static bool OlderThanAsked(uint32_t acquisition, uint32_t minimum);
     // Resets the reply to a header of the kinds for the request.
     static void WriteHeader(MVP_TraceDataReplyBuilder& reply, int32_t replyKind,
                             const MVP_TraceDataRequest& request);

@@ -75,7 +75,7 @@ int32_t IS_WaveformResponseConstructor::BuildPersistenceReply(const MVP_TraceDat
     }
     const HeldSlot held(slot == -1 ? Pool() : nullptr, slot);
     SlotFacts facts;
-    if (!Facts(held.Slot(), facts) || facts.acquisitionNumber < request.MinimumAcquisition() ||
+    if (!Facts(held.Slot(), facts) || OlderThanAsked(facts.acquisitionNumber, request.MinimumAcquisition()) ||
         !PersistenceFits(*part, facts.segments) || !AppendDescriptor(reply, held.Slot())) {
         return NothingToSend;
     }

@@ -140,6 +140,48 @@ TEST_F(ResponseConstructorTest, OldDataAndChangedMetadata)
     EXPECT_EQ(MVP_TraceDataReply(reply.Data(), reply.Size()).ReplyKind(), MVP_TraceDataReply::MetadataOnly);
 }
 
+// The acquisition numbers are the instrument's 32-bit count, which goes on
+// from 0 past its top: a client that last read acquisition 2^32 - 1 asks for
+// at least that one, and the acquisitions counted after the wrap are newer,
+// as those before it are older. A minimum of 0 asks for any acquisition.
+TEST_F(ResponseConstructorTest, AcquisitionsAreWeighedAcrossTheWrapOfTheirCount)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t held;
+        uint32_t minimum;
+        int32_t result;
+    };
+    constexpr int32_t sent = IS_DataArrayRspConstructor::Sent;
+    constexpr int32_t none = IS_DataArrayRspConstructor::NothingToSend;
+    const Case cases[] = {
+        {"the first after the wrap", 0, 0xFFFFFFFFu, sent},
+        {"a few after the wrap", 5, 0xFFFFFFF0u, sent},
+        {"the one asked for", 0xFFFFFFFFu, 0xFFFFFFFFu, sent},
+        {"one before the one asked for", 0xFFFFFFFEu, 0xFFFFFFFFu, none},
+        {"from before the wrap", 0xFFFFFFF0u, 5, none},
+        {"past half the count", 0x80000005u, 0x7FFFFFF0u, sent},
+        {"nothing received yet", 0x80000005u, 0, sent},
+        {"older", 10, 11, none},
+    };
+    for (const Case& c : cases) {
+        for (const int32_t kind : {MVP_TraceDataRequest::TraceData, MVP_TraceDataRequest::Persistence}) {
+            LE::PutUInt32(waveform->SlotDescriptor(0) + 4, c.held);
+            MVP_TraceDataRequestBuilder request;
+            if (kind == MVP_TraceDataRequest::TraceData) {
+                BeginTrace(request, c.minimum);
+                request.AddDataRange(0, 0, 10);
+            } else {
+                request.Begin(MVP_TraceDataRequest::Persistence);
+                request.SetHeaderParameters({1, 2, 3, 4, 5, 6, 7, 8, 0, static_cast<int32_t>(c.minimum)});
+                request.AddPersistenceMatrix(0, 0, 1e-9, 100, 4000, -100, 50);
+            }
+            EXPECT_EQ(Build(request), c.result) << c.name << ", request kind " << kind;
+        }
+    }
+}
+
 TEST_F(ResponseConstructorTest, DataRangeAndEnvelopeOnOneSegment)
 {
     MVP_TraceDataRequestBuilder request;
