@@ -79,8 +79,16 @@ template <typename T> void MV_TValidator<T>::AssignSettings(const MV_TValidator&
 template <typename T> void MV_TValidator<T>::SetRanges(const QList<Range>& ranges)
 {
     m_ranges = ranges;
+    // A list may run downwards: the sampling-interval ranges of a scope are
+    // its rate ranges inverted, so the first holds the longest intervals.
+    // Its base range is then the mirror, from the last sub-range's minimum
+    // to the first's maximum; taken the other way it was a single value, or
+    // a bottom above the top, and every value was clamped to it.
     if (!ranges.isEmpty()) {
-        SetBaseRange(ranges.first().Minimum(), ranges.last().Maximum());
+        const bool downwards = ranges.last().Minimum() < ranges.first().Minimum() &&
+                               ranges.last().Maximum() < ranges.first().Maximum();
+        SetBaseRange(downwards ? ranges.last().Minimum() : ranges.first().Minimum(),
+                     downwards ? ranges.first().Maximum() : ranges.last().Maximum());
     }
     RangesReplaced();
 }

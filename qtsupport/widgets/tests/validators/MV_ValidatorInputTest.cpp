@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -202,6 +203,60 @@ TEST(MV_ValidatorTest, ClampsToTheBaseRange)
         validator.Clamp(value);
         EXPECT_EQ(value, c.clamped) << c.value;
     }
+}
+
+// A list of sub-ranges that runs downwards, as the interval ranges made by
+// inverting two rate ranges do, spans from its last sub-range's minimum to
+// its first's maximum: the mirror of an ascending list.
+TEST(MV_ValidatorTest, AListRunningDownwardsSpansItsMirror)
+{
+    MV_DoubleValidator real;
+    real.SetRanges({MV_DoubleRange(1e-6, 1e-3, 1e-6), MV_DoubleRange(1e-9, 1e-6, 1e-9)});
+    EXPECT_EQ(real.bottom(), 1e-9);
+    EXPECT_EQ(real.top(), 1e-3);
+    struct Case
+    {
+        double value;
+        double clamped;
+        bool coerced;
+    };
+    const Case cases[] = {{1e-4, 1e-4, false}, {5e-8, 5e-8, false}, {1e-6, 1e-6, false}, {1e-3, 1e-3, false},
+                          {1e-9, 1e-9, false}, {2e-3, 1e-3, true},  {1e-10, 1e-9, true}};
+    for (const Case& c : cases) {
+        MV_DoubleValidator fresh;
+        fresh.SetRanges(real.Ranges());
+        double value = c.value;
+        EXPECT_EQ(fresh.Clamp(value), c.coerced) << c.value;
+        EXPECT_EQ(value, c.clamped) << c.value;
+    }
+    // At the joint each direction takes the step of the sub-range it enters.
+    EXPECT_EQ(real.RangeStepAt(1e-6, true), 1e-6);
+    EXPECT_EQ(real.RangeStepAt(1e-6, false), 1e-9);
+
+    // The same list in both orders has the same base range.
+    const QList<MV_IntRange> ascending = {MV_IntRange(-50, 0, 5), MV_IntRange(0, 10, 1),
+                                          MV_IntRange(20, 100, 10)};
+    QList<MV_IntRange> descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    MV_IntValidator up;
+    up.SetRanges(ascending);
+    MV_IntValidator down;
+    down.SetRanges(descending);
+    EXPECT_EQ(up.bottom(), -50);
+    EXPECT_EQ(up.top(), 100);
+    EXPECT_EQ(down.bottom(), up.bottom());
+    EXPECT_EQ(down.top(), up.top());
+    QString text = QStringLiteral("50");
+    down.fixup(text);
+    EXPECT_EQ(text, QStringLiteral("50"));
+    EXPECT_FALSE(down.Coerced());
+
+    // A list whose last sub-range reaches above the first runs no way: its
+    // base range stays the first minimum to the last maximum.
+    MV_IntValidator neither;
+    neither.SetRanges({MV_IntRange(0, 10, 1), MV_IntRange(-5, 20, 1)});
+    EXPECT_EQ(neither.bottom(), 0);
+    EXPECT_EQ(neither.top(), 20);
 }
 
 TEST(MV_ValidatorTest, SettersKeepTheInvariants)
