@@ -138,7 +138,13 @@ template <typename T> void MV_NumericLineEdit<T>::SelectCurrentRange(T value)
         DiscardValidator();
         throw Z_Exception("No range.\nPlease report this error to Vornell Support.", NoRangeError);
     }
-    m_currentRange = value < ranges.first().Minimum() ? 0 : ranges.size() - 1;
+    // Below every sub-range the lowest is current, otherwise (above every
+    // one, or in a gap) the highest; in a list that runs downwards the
+    // lowest is the last, so a value above the top took the lowest and one
+    // below the bottom the highest.
+    const qsizetype lowest = m_validator->RunsDownwards() ? ranges.size() - 1 : 0;
+    const qsizetype highest = ranges.size() - 1 - lowest;
+    m_currentRange = value < ranges.at(lowest).Minimum() ? lowest : highest;
 }
 
 // Later, not at once: the validator may be the sender of the signal being

@@ -85,12 +85,17 @@ template <typename T> void MV_TValidator<T>::SetRanges(const QList<Range>& range
     // to the first's maximum; taken the other way it was a single value, or
     // a bottom above the top, and every value was clamped to it.
     if (!ranges.isEmpty()) {
-        const bool downwards = ranges.last().Minimum() < ranges.first().Minimum() &&
-                               ranges.last().Maximum() < ranges.first().Maximum();
+        const bool downwards = RunsDownwards();
         SetBaseRange(downwards ? ranges.last().Minimum() : ranges.first().Minimum(),
                      downwards ? ranges.first().Maximum() : ranges.last().Maximum());
     }
     RangesReplaced();
+}
+
+template <typename T> bool MV_TValidator<T>::RunsDownwards() const
+{
+    return !m_ranges.isEmpty() && m_ranges.last().Minimum() < m_ranges.first().Minimum() &&
+           m_ranges.last().Maximum() < m_ranges.first().Maximum();
 }
 
 template <typename T> auto MV_TValidator<T>::FindRange(T value) const -> const Range*

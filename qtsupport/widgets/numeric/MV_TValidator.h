@@ -40,6 +40,10 @@ public:
     // leaves the base range as it was.
     void SetRanges(const QList<Range>& ranges);
     const QList<Range>& Ranges() const { return m_ranges; }
+    // Whether the list runs downwards, its last sub-range starting and
+    // ending below its first: the lowest sub-range is then the last, the
+    // highest the first.
+    bool RunsDownwards() const;
     // The first sub-range in list order that holds the value, or none.
     const Range* FindRange(T value) const;
     // The step of the first sub-range that holds the value and does not end

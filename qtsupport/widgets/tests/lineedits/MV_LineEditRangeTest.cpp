@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 // A value typed into the gap between sub-ranges stays (the base range
@@ -26,6 +27,44 @@ TEST(MV_LineEditRangeTest, ValueInAGap)
     field.setValue(-5, false);
     EXPECT_EQ(field.Value(), 0);
     EXPECT_EQ(*field.CurrentRange(), MV_IntRange(0, 10, 1));
+}
+
+// A list may run downwards, as the interval ranges inverted from a scope's
+// rate ranges do. A value outside every sub-range takes the same sub-range
+// in either order: the lowest below them all, the highest above them all
+// and in a gap.
+TEST(MV_LineEditRangeTest, OutsideTheSubRangesInEitherOrder)
+{
+    const MV_DoubleRange low(1e-9, 1e-6, 1e-9);
+    const MV_DoubleRange middle(1e-6, 1e-4, 1e-6);
+    const MV_DoubleRange high(1e-3, 1.0, 1e-3);
+    struct Case
+    {
+        double value;
+        MV_DoubleRange current;
+    };
+    const Case cases[] = {{5.0, high}, {1e-12, low}, {5e-4, high}, {5e-7, low}, {5e-5, middle}};
+    const QList<MV_DoubleRange> upwards = {low, middle, high};
+    QList<MV_DoubleRange> downwards = upwards;
+    std::reverse(downwards.begin(), downwards.end());
+    for (const QList<MV_DoubleRange>& list : {upwards, downwards}) {
+        MV_DoubleValidator model;
+        model.SetRanges(list);
+        for (const Case& c : cases) {
+            const bool descending = list.first() == high;
+            MV_DoubleLineEdit built(list, c.value, nullptr);
+            ASSERT_NE(built.CurrentRange(), nullptr);
+            EXPECT_EQ(*built.CurrentRange(), c.current)
+                << c.value << (descending ? " downwards" : " upwards");
+            // A field given the validator keeps its value, also outside.
+            MV_DoubleLineEdit given({MV_DoubleRange(-10.0, 10.0, 0.0)}, c.value, nullptr);
+            given.setRange(model);
+            ASSERT_NE(given.CurrentRange(), nullptr);
+            EXPECT_EQ(given.Value(), c.value);
+            EXPECT_EQ(*given.CurrentRange(), c.current)
+                << c.value << (descending ? " downwards" : " upwards");
+        }
+    }
 }
 
 // The current sub-range follows every list the validator is given, also
