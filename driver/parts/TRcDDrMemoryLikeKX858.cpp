@@ -31,6 +31,11 @@ const DDrDevice* Kx858Device(const HW_Control* control)
     return control != nullptr ? dynamic_cast<const DDrDevice*>(&control->GetDevice()) : nullptr;
 }
 
+bool IsNoError(const DDrStatus& status)
+{
+    return status.GetSeverity() <= 1;
+}
+
 } // namespace
 
 // What differs between the X and the Y sweep.
@@ -178,26 +183,35 @@ bool TRcDDrMemoryLikeKX858::Move(int32_t dx, int32_t dy)
 
 bool TRcDDrMemoryLikeKX858::MoveOnce(int32_t dx, int32_t dy)
 {
-    m_tor866->PortDWrite(AddrShiftX, static_cast<int32_t>(ShiftRequest(dx)));
-    m_tor866->PortDWrite(AddrShiftY, static_cast<int32_t>(ShiftRequest(dy)));
+    // A request that did not reach the memory shifts nothing, yet the states
+    // read after it show no shift pending: booked, it would move the
+    // position known here away from the one the memory holds. The Y request
+    // is not sent after a lost X request, so that nothing moves unbooked.
+    const bool xSent = IsNoError(m_tor866->PortDWrite(AddrShiftX, static_cast<int32_t>(ShiftRequest(dx))));
+    const bool ySent =
+        xSent && IsNoError(m_tor866->PortDWrite(AddrShiftY, static_cast<int32_t>(ShiftRequest(dy))));
+    if (!xSent) {
+        return false;
+    }
     uint32_t xState = 0;
     uint32_t yState = 0;
     // The states read decide: a shift seen done at the last poll has moved
     // the phases, and a move not booked would leave the position known
-    // here away from the one the memory holds.
+    // here away from the one the memory holds. A state that was not read
+    // tells nothing of its shift.
     bool done = false;
     for (int32_t polls = 0; polls < kx858MovePolls && !done; ++polls) {
         m_control->SleepAWhile(kx858PollMicroseconds);
-        m_tor866->PortDRead(AddrShiftX, xState);
-        m_tor866->PortDRead(AddrShiftY, yState);
-        done = ShiftPending(xState) == 0 && ShiftPending(yState) == 0;
+        const bool xRead = IsNoError(m_tor866->PortDRead(AddrShiftX, xState));
+        const bool yRead = IsNoError(m_tor866->PortDRead(AddrShiftY, yState));
+        done = xRead && yRead && ShiftPending(xState) == 0 && ShiftPending(yState) == 0;
     }
     CheckShiftStates(xState, yState);
     if (!done) {
         return false;
     }
-    TRcDDrMemoryA::Move(dx, dy);
-    return true;
+    TRcDDrMemoryA::Move(dx, ySent ? dy : 0);
+    return ySent;
 }
 
 void TRcDDrMemoryLikeKX858::CheckShiftStates(uint32_t xState, uint32_t yState)

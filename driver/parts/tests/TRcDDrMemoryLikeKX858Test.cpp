@@ -286,6 +286,48 @@ TEST_F(Kx858Rig, AMoveSeenDoneAtItsLastPollsIsBooked)
     }
 }
 
+// A shift request that fails reaches nothing: the memory keeps its phase
+// and the position booked stays the memory's own.
+TEST_F(Kx858Rig, AMoveWhoseShiftRequestFailsBooksOnlyWhatWasSent)
+{
+    struct Case
+    {
+        uint32_t failing;
+        int32_t movedX;
+        std::vector<uint32_t> requests;
+    };
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    // The requests of a move: X, then Y, then the state reads.
+    for (const Case& c : {Case{0, 0, {}}, Case{1, 3, {0x103}}}) {
+        const int32_t x = fpga.x;
+        const int32_t y = fpga.y;
+        fpga.shiftRequests.clear();
+        device.FailRequest(c.failing, MORVANE_ERROR_IO_WRITE);
+        EXPECT_FALSE(memory.Move(3, 4)) << c.failing;
+        EXPECT_EQ(fpga.shiftRequests, c.requests) << c.failing;
+        EXPECT_EQ(fpga.x, x + c.movedX) << c.failing;
+        EXPECT_EQ(fpga.y, y) << c.failing;
+        EXPECT_EQ(memory.GetX(), fpga.x) << c.failing;
+        EXPECT_EQ(memory.GetY(), fpga.y) << c.failing;
+    }
+}
+
+// A state read that fails is no answer: the shift still pending in every
+// state read does not complete.
+TEST_F(Kx858Rig, AStateReadThatFailsDoesNotCompleteAMove)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    device.answer = [this](uint32_t address) -> std::optional<uint32_t> {
+        if (address != kx858DirectData) {
+            return std::nullopt;
+        }
+        return fpga.address == 14 ? 0x101u : fpga.Read();
+    };
+    device.FailRequest(2, MORVANE_ERROR_IO_READ);
+    EXPECT_FALSE(memory.Move(3, 0));
+    EXPECT_EQ(memory.GetX(), 81);
+}
+
 TEST_F(Kx858Rig, SweepsInWhichEveryPointPassesCentreOnTheRange)
 {
     TRcDDrMemoryLikeKX858& memory = Checked();
