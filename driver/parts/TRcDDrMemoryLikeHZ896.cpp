@@ -33,6 +33,11 @@ const DDrDevice* Hz896Device(const HW_Control* control)
     return control != nullptr ? dynamic_cast<const DDrDevice*>(&control->GetDevice()) : nullptr;
 }
 
+bool Hz896NoError(const DDrStatus& status)
+{
+    return status.GetSeverity() <= 1;
+}
+
 } // namespace
 
 // One arm of the fine cross search.
@@ -193,8 +198,8 @@ bool TRcDDrMemoryLikeHZ896::WaitShift(int32_t maxReads, int32_t waitMicroseconds
     for (int32_t reads = 0; reads < maxReads; ++reads) {
         m_control->XListAdd(0u, HW_Control::Wait1us, static_cast<uint32_t>(waitMicroseconds));
         m_control->XListAdd(*UserReg(RegShift), HW_Control::ReadDev, 1);
-        Send(&state);
-        if ((state & (XBusyBit | YBusyBit)) == 0) {
+        // A state that was not read tells nothing of the shift.
+        if (Hz896NoError(Send(&state)) && (state & (XBusyBit | YBusyBit)) == 0) {
             return true;
         }
     }
@@ -214,7 +219,12 @@ bool TRcDDrMemoryLikeHZ896::Move(int32_t dx, int32_t dy)
 bool TRcDDrMemoryLikeHZ896::MoveOnce(int32_t dx, int32_t dy)
 {
     m_control->XListAdd(*UserReg(RegShift), HW_Control::WriteDev, ShiftRequest(dx, dy));
-    Send(nullptr);
+    // A request that did not reach the memory shifts nothing, yet the state
+    // read after it shows no shift busy: booked, it would move the position
+    // known here away from the one the memory holds.
+    if (!Hz896NoError(Send(nullptr))) {
+        return false;
+    }
     uint32_t state = 0;
     // The state read decides: a shift seen done at the last read has moved
     // the phases, and a move not booked would leave the position known here

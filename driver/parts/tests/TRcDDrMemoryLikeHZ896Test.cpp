@@ -190,6 +190,28 @@ TEST_F(Hz896Rig, AShiftSeenDoneAtItsLastReadsIsBooked)
     }
 }
 
+// A shift request that fails reaches nothing, and a state read that fails
+// is no answer: neither books a move the memory did not make.
+TEST_F(Hz896Rig, AMoveWhoseRequestOrStateReadFailsIsNotBooked)
+{
+    struct Case
+    {
+        uint32_t failing;
+        int32_t x;
+    };
+    // The request goes first, then the state reads; the shift stays busy in
+    // every state that is read.
+    for (const Case& c : {Case{0, 0}, Case{1, 3}}) {
+        fpga.shiftReads = 20000;
+        fpga.slowShifts = 1;
+        device.FailRequest(c.failing, MORVANE_ERROR_IO_READ);
+        EXPECT_FALSE(memory.Move(3, 0)) << c.failing;
+        EXPECT_EQ(fpga.x, c.x) << c.failing;
+        EXPECT_EQ(memory.GetX(), 0) << c.failing;
+        fpga.x = 0;
+    }
+}
+
 TEST_F(Hz896Rig, GoToMiddleGoesOnAfterAStepSeenDoneAtItsLastReads)
 {
     struct Case
