@@ -259,24 +259,33 @@ void TRcDDrMemoryLikeKX858::ErrorsOnSelfTest(const SelfTestType& type, bool log,
         errorsA = errorsB = -1;
         return;
     }
+    // A self-test that was not started, or whose states or error count were
+    // not read, counts no errors: taken as none, they would pass a position
+    // that was never tested. It reads as not completed.
+    constexpr int32_t notCompleted = -1;
     const auto start = static_cast<int32_t>(SelfTestStart(type));
-    m_tor866->PortDWrite(AddrSelfTestA, start);
-    m_tor866->PortDWrite(AddrSelfTestB, start);
+    bool started = IsNoError(m_tor866->PortDWrite(AddrSelfTestA, start));
+    started = IsNoError(m_tor866->PortDWrite(AddrSelfTestB, start)) && started;
     uint32_t stateA = 0;
     uint32_t stateB = 0;
-    for (int32_t poll = 0; poll < kx858SelfTestPolls; ++poll) {
+    bool read = false;
+    for (int32_t poll = 0; started && poll < kx858SelfTestPolls; ++poll) {
         m_control->SleepAWhile(kx858PollMicroseconds);
-        m_tor866->PortDRead(AddrSelfTestA, stateA);
-        m_tor866->PortDRead(AddrSelfTestB, stateB);
-        if ((!SelfTestRunning(stateA) && !SelfTestRunning(stateB)) ||
-            (SelfTestNotCompleted(stateA) && SelfTestNotCompleted(stateB))) {
+        read = IsNoError(m_tor866->PortDRead(AddrSelfTestA, stateA));
+        read = IsNoError(m_tor866->PortDRead(AddrSelfTestB, stateB)) && read;
+        if (read && ((!SelfTestRunning(stateA) && !SelfTestRunning(stateB)) ||
+                     (SelfTestNotCompleted(stateA) && SelfTestNotCompleted(stateB)))) {
             break;
         }
     }
-    auto errors = [this](uint32_t state, int32_t countAddress) {
+    auto errors = [this, read](uint32_t state, int32_t countAddress) {
+        if (!read) {
+            return notCompleted;
+        }
         uint32_t count = 0;
-        if (!SelfTestRunning(state) && !SelfTestNotCompleted(state)) {
-            m_tor866->PortDRead(countAddress, count);
+        if (!SelfTestRunning(state) && !SelfTestNotCompleted(state) &&
+            !IsNoError(m_tor866->PortDRead(countAddress, count))) {
+            return notCompleted;
         }
         return SelfTestErrors(state, count);
     };

@@ -328,6 +328,33 @@ TEST_F(Kx858Rig, AStateReadThatFailsDoesNotCompleteAMove)
     EXPECT_EQ(memory.GetX(), 81);
 }
 
+// A self-test that was not started, or whose state or error count was not
+// read, did not complete: it counts none of its errors as none.
+TEST_F(Kx858Rig, ASelfTestWhoseRequestsFailCountsNoErrorsAsNone)
+{
+    struct Case
+    {
+        uint32_t failing;
+        int32_t errorsA;
+        int32_t errorsB;
+    };
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    fpga.errors = [](int32_t, int32_t) { return 50u; };
+    // The requests of a self-test: the starts of A and B, the states of A
+    // and B, then the error counts of A and B. A state read that fails is
+    // read again at the next poll.
+    for (const Case& c : {Case{0, -1, -1}, Case{1, -1, -1}, Case{2, 50, 50}, Case{3, 50, 50}, Case{4, -1, 50},
+                          Case{5, 50, -1}, Case{6, 50, 50}}) {
+        device.FailRequest(c.failing, MORVANE_ERROR_IO_READ);
+        int32_t errorsA = 0;
+        int32_t errorsB = 0;
+        memory.ErrorsOnSelfTest(TRcDDrMemoryA::Short, false, log, errorsA, errorsB);
+        EXPECT_EQ(errorsA, c.errorsA) << c.failing;
+        EXPECT_EQ(errorsB, c.errorsB) << c.failing;
+        device.FailRequest(1000000, VI_SUCCESS);
+    }
+}
+
 TEST_F(Kx858Rig, SweepsInWhichEveryPointPassesCentreOnTheRange)
 {
     TRcDDrMemoryLikeKX858& memory = Checked();
