@@ -162,26 +162,36 @@ void TRcDDrMemoryLikeHZ896::ErrorsOnSelfTest(const SelfTestType& type, bool log,
         errorsA = errorsB = -1;
         return;
     }
+    // A self-test that was not started, or whose states or error count were
+    // not read, counts no errors: taken as none, they would pass a position
+    // that was never tested. It reads as not completed.
+    constexpr int32_t notCompleted = -1;
     m_control->XListAdd(*UserReg(RegSelfTestA), HW_Control::WriteDev, SelfTestStart(type));
     m_control->XListAdd(*UserReg(RegSelfTestB), HW_Control::WriteDev, SelfTestStart(type));
-    Send(nullptr);
+    const bool started = Hz896NoError(Send(nullptr));
     uint32_t states[2] = {};
-    for (int32_t poll = 0; poll < hz896SelfTestPolls; ++poll) {
+    bool read = false;
+    for (int32_t poll = 0; started && poll < hz896SelfTestPolls; ++poll) {
         m_control->XListAdd(0u, HW_Control::Wait1us, hz896SelfTestWait);
         m_control->XListAdd(*UserReg(RegSelfTestA), HW_Control::ReadDev, 1);
         m_control->XListAdd(*UserReg(RegSelfTestB), HW_Control::ReadDev, 1);
-        Send(states);
+        read = Hz896NoError(Send(states));
         const bool running = SelfTestRunning(states[0]) || SelfTestRunning(states[1]);
-        if (!running || (SelfTestNotCompleted(states[0]) && SelfTestNotCompleted(states[1])) ||
-            (running && IsSimulated())) {
+        if (read && (!running || (SelfTestNotCompleted(states[0]) && SelfTestNotCompleted(states[1])) ||
+                     (running && IsSimulated()))) {
             break;
         }
     }
-    auto errors = [this](uint32_t state, int32_t countRegister) {
+    auto errors = [this, read](uint32_t state, int32_t countRegister) {
+        if (!read) {
+            return notCompleted;
+        }
         uint32_t count = 0;
         if (!SelfTestRunning(state) && !SelfTestNotCompleted(state)) {
             m_control->XListAdd(*UserReg(countRegister), HW_Control::ReadDev, 1);
-            Send(&count);
+            if (!Hz896NoError(Send(&count))) {
+                return notCompleted;
+            }
         }
         return SelfTestErrors(state, count);
     };

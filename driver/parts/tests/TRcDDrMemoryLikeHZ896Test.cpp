@@ -212,6 +212,31 @@ TEST_F(Hz896Rig, AMoveWhoseRequestOrStateReadFailsIsNotBooked)
     }
 }
 
+// A self-test that was not started, or whose state or error count was not
+// read, did not complete: it counts none of its errors as none.
+TEST_F(Hz896Rig, ASelfTestWhoseRequestsFailCountsNoErrorsAsNone)
+{
+    struct Case
+    {
+        uint32_t failing;
+        int32_t errorsA;
+        int32_t errorsB;
+    };
+    fpga.errors = [](int32_t, int32_t) { return 9u; };
+    // The requests of a self-test: the start, the states, then the error
+    // counts of A and B. A state read that fails is read again at the next
+    // poll.
+    for (const Case& c : {Case{0, -1, -1}, Case{1, 9, 9}, Case{2, -1, 9}, Case{3, 9, -1}, Case{4, 9, 9}}) {
+        device.FailRequest(c.failing, MORVANE_ERROR_IO_READ);
+        int32_t errorsA = 0;
+        int32_t errorsB = 0;
+        memory.ErrorsOnSelfTest(TRcDDrMemoryA::Short, false, log, errorsA, errorsB);
+        EXPECT_EQ(errorsA, c.errorsA) << c.failing;
+        EXPECT_EQ(errorsB, c.errorsB) << c.failing;
+        device.FailRequest(1000000, VI_SUCCESS);
+    }
+}
+
 TEST_F(Hz896Rig, GoToMiddleGoesOnAfterAStepSeenDoneAtItsLastReads)
 {
     struct Case
