@@ -328,6 +328,11 @@ DDrStatus TRcDDrMemoryDDr2::InternalErrorsOnTest(HW_ListExec& list, int32_t test
         uint32_t count = 0;
         Read(list, *GetDDr2Register(RoleErrorCount), &count, " -> SelfTest error count");
         status.KeepWorse(Exec(list));
+        // A count that was not read is no count: taken as none, it would
+        // pass a position whose test failed.
+        if (DDr2IsError(status)) {
+            return status;
+        }
         result = static_cast<int32_t>(count);
     }
     if (errors != nullptr) {

@@ -205,6 +205,24 @@ TEST_F(Glt9066Rig, ServiceTestAnswersForBankAOnly)
     EXPECT_FALSE(controller.locked);
 }
 
+// A self-test that failed, whose error count cannot be read, counts no
+// errors as none: the service test answers the read's failure and no
+// count, the calibration's test no pass.
+TEST_F(Glt9066Rig, AnErrorCountThatIsNotReadIsNoCount)
+{
+    PassAround(Delays{}, 2);
+    // The count is read in the request after the test's start.
+    controller.onSelfTest = [this] { device.FailRequest(0, MORVANE_ERROR_IO_READ); };
+    int32_t errorsA = 0;
+    int32_t errorsB = 0;
+    EXPECT_EQ(memory.TestDDrMemory(0, 5, 1, &errorsA, &errorsB).GetCode(), MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(errorsA, -4);
+    memory.ErrorsOnSelfTest(TRcDDrMemoryA::Short, false, log, errorsA, errorsB);
+    EXPECT_EQ(errorsA, -1);
+    EXPECT_EQ(errorsB, -1);
+    EXPECT_FALSE(controller.locked);
+}
+
 TEST_F(Glt9066Rig, CaliberRoundTripAppliesOnlyWhatWasReadWhole)
 {
     ASSERT_EQ(memory.SetCaliber(GEnMemoryDDR2Caliber(-2, 17)).GetCode(), VI_SUCCESS);
