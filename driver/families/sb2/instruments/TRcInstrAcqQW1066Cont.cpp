@@ -47,8 +47,11 @@ DDrStatus TRcInstrAcqQW1066Cont::DataReady(const TRcAcqSetup& acq, bool* ready)
     }
     // The data are ready when the FIFO has stopped filling: a FIFO still
     // running marked ready would answer every later poll done before its
-    // data were there.
-    stateMachine.SetDataReady(!running);
+    // data were there. A poll that failed saw no stop, and the next one asks
+    // the FIFO again.
+    if (status.GetSeverity() < 2) {
+        stateMachine.SetDataReady(!running);
+    }
     return status;
 }
 

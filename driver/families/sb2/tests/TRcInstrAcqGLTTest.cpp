@@ -287,6 +287,26 @@ TEST(GltEngine, TheContinuousFifoEngineReloadsPartiallyOnlyWhileItRuns)
                                              "FpgaLoadFullStart", "W", "AcqForceTrigger"}));
 }
 
+// A poll of the continuous FIFO that fails has not seen the FIFO stop: the
+// data are not marked ready, and the next poll asks the FIFO again instead
+// of answering done from the failed one.
+TEST(GltEngine, AFailedPollOfTheContinuousFifoLeavesItsDataNotReady)
+{
+    EngineRig<TRcInstrAcqQW1066Cont> rig;
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+    ASSERT_TRUE(rig.stateMachine.IsRunning());
+    ASSERT_FALSE(rig.stateMachine.IsDataReady());
+    rig.sim->FailList(rig.sim->ListsSeen());
+    bool ready = false;
+    EXPECT_EQ(rig.engine->DataReady(rig.setup->acq, &ready).GetCode(), MORVANE_ERROR_IO_WRITE);
+    rig.sim->FailList(std::nullopt);
+    EXPECT_FALSE(rig.stateMachine.IsDataReady()) << "the failed poll saw no stop";
+    const uint32_t before = rig.sim->ListsSeen();
+    EXPECT_EQ(rig.engine->DataReady(rig.setup->acq, &ready).GetCode(), VI_SUCCESS);
+    EXPECT_GT(rig.sim->ListsSeen(), before) << "the poll after the failed one asks the FIFO";
+}
+
 TEST(GltEngine, AStopOfAnIdleEngineSendsNothing)
 {
     EngineRig<TRcInstrAcqGLT> rig;
