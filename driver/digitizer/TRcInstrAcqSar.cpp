@@ -94,7 +94,20 @@ DDrStatus TRcInstrAcqSar::LoadFreeBank(const TRcAcqSetup&)
 
 DDrStatus TRcInstrAcqSar::Stop(const TRcInstrSetup& setup)
 {
+    // A simulated module's board never runs a continuous acquisition, whose
+    // state the running test leaves as it is: asking the board would find
+    // nothing to stop, and the acquisition would go on after the stop.
+    if (GetStateMachine().IsRunning() && SimulatedContinuous(setup.GetAcqSetup())) {
+        DDrStatus status = m_master->AcqStop();
+        status.KeepWorse(BoardsStopped(setup));
+        return status;
+    }
     return StopBoards(setup, false);
+}
+
+bool TRcInstrAcqSar::SimulatedContinuous(const TRcAcqSetup& acq) const
+{
+    return m_master->GetIsSimulated() && acq.GetIsContinuous(UTlVar::Status::Saved);
 }
 
 DDrStatus TRcInstrAcqSar::RestoreRegisters(TRcInstrSetup* setup, const TRcBoardDelay& delay)
@@ -108,7 +121,7 @@ DDrStatus TRcInstrAcqSar::Running(const TRcAcqSetup& acq, bool readHardware, boo
 {
     // A simulated module plays no banks: its continuous acquisition keeps
     // the state it has.
-    const bool followState = !(m_master->GetIsSimulated() && acq.GetIsContinuous(UTlVar::Status::Saved));
+    const bool followState = !SimulatedContinuous(acq);
     return RunningOfMaster(readHardware, followState, running);
 }
 

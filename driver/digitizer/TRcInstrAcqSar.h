@@ -40,6 +40,9 @@ public:
     DDrStatus LoadFull(TRcInstrSetup* setup);
 
 private:
+    // A simulated master with the acquisition continuous as loaded.
+    bool SimulatedContinuous(const TRcAcqSetup& acq) const;
+
     TRcBoardZkbus2* m_master = nullptr;
     std::array<TRcBoardZkbus2*, MaxSlaves> m_slaves{};
     // Counts the banks handed back, so that a wait tells the end of the

@@ -21,6 +21,7 @@
 #include "DDrIOInterface.h"
 #include "DDrInstr.h"
 #include "DDrManager.h"
+#include "MvAcqStatus.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Processing.h"
@@ -373,6 +374,38 @@ TEST_F(MorvnKX858EndToEnd, TheBusJoinsThreeModulesIntoOneInstrument)
     ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "NbrModulesInInstrument", &modules));
     EXPECT_EQ(3, modules);
     ASSERT_NO_FATAL_FAILURE(AcquireAndReadEveryChannel(handle));
+}
+
+// A bank acquisition (mode flag 10, two banks) on a simulated module
+// hands its banks back one after the other until it is stopped; the stop
+// ends it as it ends any acquisition, and the next one starts anew.
+TEST_F(MorvnKX858EndToEnd, AStopEndsABankAcquisition)
+{
+    const ViSession handle = Open("PCI::KX858");
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, 0, 0, 10));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMemoryEx(handle, 0, Samples, 1, 2, 0));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(testing::Message() << "acquisition " << run);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_freeBank(handle, 0));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(handle));
+
+        ViBoolean done = VI_FALSE;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
+        EXPECT_EQ(VI_TRUE, done);
+        EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+        EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_freeBank(handle, 0));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(handle));
+        ViInt32 state = -1;
+        ViBoolean locked = VI_TRUE;
+        ViInt32 unused = 0;
+        ASSERT_EQ(VI_SUCCESS, Morvn_getState(handle, &state, &locked, &unused));
+        EXPECT_EQ(MvAcqStopped, state);
+    }
+    // Stopped, the instrument takes another mode.
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, 0, 0, 0));
 }
 
 } // namespace kx858_e2e
