@@ -56,6 +56,7 @@ DDrStatus TRcInstrAcqSar::Start(TRcInstrSetup* setup, const StartType& start, in
         status.KeepWorse(Stop(*setup));
     }
     status.KeepWorse(LoadFull(setup));
+    m_keepsState = SimulatedContinuous(setup->GetAcqSetup());
     if (start != StartLoadOnly) {
         status.KeepWorse(LoadFullStart());
     }
@@ -177,6 +178,18 @@ DDrStatus TRcInstrAcqSar::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& ac
         GetStateMachine().SetDataReady(true);
     }
     return status;
+}
+
+// The state of a simulated module's continuous acquisition is the state
+// machine's, as its running test has it: the board, which never runs it,
+// would mark it done, and the banks could no longer be waited for, handed
+// back or stopped.
+DDrStatus TRcInstrAcqSar::ReadState()
+{
+    if (m_keepsState && GetStateMachine().IsRunning()) {
+        return DDrStatus();
+    }
+    return TRcInstrAcq::ReadState();
 }
 
 DDrStatus TRcInstrAcqSar::ForceTrigger(const TRcAcqSetup& acq, int32_t type, int32_t modifier, int32_t flags)

@@ -27,6 +27,7 @@ public:
     DDrStatus DataReady(const TRcAcqSetup& acq, bool* ready) override;
     DDrStatus Stop(const TRcInstrSetup& setup) override;
     DDrStatus RestoreRegisters(TRcInstrSetup* setup, const TRcBoardDelay& delay) override;
+    DDrStatus ReadState() override;
     DDrStatus WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& acq, int32_t timeoutMs) override;
     TRcBoard* GetSlaveP(int32_t index) const override;
     TRcBoard* GetMasterP() const override;
@@ -48,4 +49,7 @@ private:
     // Counts the banks handed back, so that a wait tells the end of the
     // bank it waited for from one freed while it waited.
     uint32_t m_banksFreed = 0;
+    // The setup last loaded is continuous and the master simulated: the
+    // state machine alone tells the state.
+    bool m_keepsState = false;
 };

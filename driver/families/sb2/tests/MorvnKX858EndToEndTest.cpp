@@ -408,4 +408,35 @@ TEST_F(MorvnKX858EndToEnd, AStopEndsABankAcquisition)
     EXPECT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, 0, 0, 0));
 }
 
+// Reading the state of a bank acquisition on a simulated module, or asking
+// for what needs the acquisition ended, leaves it running: the banks are
+// still waited for and handed back, a calibration is refused, and only the
+// stop ends it.
+TEST_F(MorvnKX858EndToEnd, TheStateOfABankAcquisitionIsReadWithoutEndingIt)
+{
+    const ViSession handle = Open("PCI::KX858");
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, 0, 0, 10));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMemoryEx(handle, 0, Samples, 1, 2, 0));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ViInt32 state = -1;
+    ViBoolean locked = VI_TRUE;
+    ViInt32 unused = 0;
+    for (int bank = 0; bank < 3; ++bank) {
+        SCOPED_TRACE(testing::Message() << "bank " << bank);
+        ASSERT_EQ(VI_SUCCESS, Morvn_getState(handle, &state, &locked, &unused));
+        EXPECT_NE(MvAcqDone, state);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getAcqStatus(handle, &state, &locked, &unused));
+        EXPECT_NE(MvAcqDone, state);
+        EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_RUNNING, MorvnD1_calibrate(handle));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+        ViBoolean done = VI_FALSE;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
+        EXPECT_EQ(VI_TRUE, done);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_freeBank(handle, 0));
+    }
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(handle));
+    ASSERT_EQ(VI_SUCCESS, Morvn_getState(handle, &state, &locked, &unused));
+    EXPECT_EQ(MvAcqStopped, state);
+}
+
 } // namespace kx858_e2e
