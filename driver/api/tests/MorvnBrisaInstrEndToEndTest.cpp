@@ -669,6 +669,31 @@ TEST_F(MorvnBrisaInstrEndToEnd, ARunningAveragerTakesAForcedTriggerAndAStop)
     EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_forceTrigEx(m_handle, 0, 0, 0));
 }
 
+// A continuous averaging (mode flag 10) runs into one bank after the
+// other until it is stopped: a calibration asked meanwhile is refused and
+// leaves it running, its banks still waited for and handed back.
+TEST_F(MorvnBrisaInstrEndToEnd, ACalibrationIsRefusedWhileAContinuousAveragingRuns)
+{
+    ASSERT_TRUE(Accepted(MorvnD1_configMode(m_handle, 2, 0, 10)));
+    // The first acquisition after the open measures the trigger delay and
+    // ends at once; the next banks wait for the simulated trigger.
+    ASSERT_TRUE(Accepted(MorvnD1_acquire(m_handle)));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttrDouble(m_handle, 0, "simTrigRate", 100.0, VI_FALSE));
+    for (int bank = 0; bank < 3; ++bank) {
+        SCOPED_TRACE(testing::Message() << "bank " << bank);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_freeBank(m_handle, 0));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
+        EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_RUNNING, MorvnD1_calibrate(m_handle));
+        ViBoolean done = VI_FALSE;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(m_handle, &done));
+        EXPECT_EQ(VI_TRUE, done);
+    }
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(m_handle));
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_freeBank(m_handle, 0));
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
+}
+
 // An averaging stopped before its end counts its triggers from the stop
 // position the module reports, 24 bits a register; the simulated module
 // answers a register's address, so the cycle count reads 0x880000. With

@@ -1,6 +1,8 @@
 #include "TRcInstrAcqBrisaSim.h"
 
+#include "TRcAcqSetup.h"
 #include "TRcBoard.h"
+#include "TRcInstrSetup.h"
 #include "TRcInstrStateMachine.h"
 #include "UTlAttrDouble.h"
 #include "UTlTimer.h"
@@ -39,6 +41,7 @@ DDrStatus TRcInstrAcqBrisaSim::Start(TRcInstrSetup* setup, const StartType& star
 {
     const DDrStatus status =
         TRcInstrAcqBrisa::Start(setup, start, processingType, processingFlags, measuresEnabled, afterStart);
+    m_continuous = setup->GetAcqSetup().GetIsContinuous(UTlVar::Status::Saved);
     if (start != StartLoadOnly && status.GetSeverity() < 2) {
         m_clock.Restart();
     }
@@ -99,6 +102,10 @@ DDrStatus TRcInstrAcqBrisaSim::DataReady(const TRcAcqSetup& acq, bool* ready)
     return DDrStatus();
 }
 
+// A continuous acquisition whose bank has filled goes on into the next
+// one, as its wait and its running test have it: marked done, it could no
+// longer be waited for, handed its banks back or stopped, and a
+// calibration would run in its midst.
 DDrStatus TRcInstrAcqBrisaSim::ReadState()
 {
     if (!m_clock.Elapsed()) {
@@ -106,6 +113,9 @@ DDrStatus TRcInstrAcqBrisaSim::ReadState()
         return DDrStatus();
     }
     if (GetStateMachine().IsRunning()) {
+        if (m_continuous) {
+            return DDrStatus();
+        }
         GetStateMachine().Done();
     }
     return TRcInstrAcq::ReadState();

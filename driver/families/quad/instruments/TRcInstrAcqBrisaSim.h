@@ -38,4 +38,6 @@ public:
 
 private:
     TRcSimTriggerClock m_clock;
+    // The setup last started is continuous, as loaded.
+    bool m_continuous = false;
 };
