@@ -1598,7 +1598,18 @@ DDrStatus TRcInstr::CalibrateBoards(const TRcCalFlags& flags, const DDrInstrOpti
     if (channel != nullptr) {
         status = channel->GetBoardP()->Calibrate(flags, options, conf, restart);
     } else {
-        status = m_master->Calibrate(flags, options, conf, restart);
+        // Each board answers for itself whether it calibrated, and so left
+        // the calibration's settings behind: one board that did is enough
+        // for the instrument to load the user setup again, though a board
+        // after it (an automatic calibration it found not due) did nothing.
+        const bool given = restart;
+        bool any = false;
+        const auto calibrate = [&](TRcBoard& board) {
+            bool changed = given;
+            status.KeepWorse(board.Calibrate(flags, options, conf, changed));
+            any = any || changed;
+        };
+        calibrate(*m_master);
         for (int32_t i = 0; i < m_nbrSlaves.Get(); ++i) {
             if (IsCalibrateCancel(status)) {
                 // A slave left out must not pass for calibrated: the cancel
@@ -1608,8 +1619,9 @@ DDrStatus TRcInstr::CalibrateBoards(const TRcCalFlags& flags, const DDrInstrOpti
                 }
                 break;
             }
-            status.KeepWorse(m_slaves[i]->Calibrate(flags, options, conf, restart));
+            calibrate(*m_slaves[i]);
         }
+        restart = any;
     }
     // Taken as the last board ends: a cancel that comes later, while the
     // display goes away, cuts no board short.

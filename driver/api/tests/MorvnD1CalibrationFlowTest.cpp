@@ -233,6 +233,75 @@ TEST_F(MorvnD1CalibrationFlow, ACancelBetweenTheModulesEndsTheCalibrationCancell
     EXPECT_EQ(MorvnD1_calibrate(joined), VI_SUCCESS) << "the next calibration runs";
 }
 
+// Two joined modules answer each for itself whether it calibrated: when
+// either did, its memory and settings are the calibration's, so the data of
+// the acquisition before are gone and the user setup is loaded again, though
+// the other module (the slave, last in the pass) found nothing due.
+TEST_F(MorvnD1CalibrationFlow, AModuleThatCalibratedReloadsTheUserSetupWhateverTheOtherDid)
+{
+    ViSession second = 0;
+    const ViStatus open =
+        MorvnD1_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &second);
+    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
+    const ViSession modules[] = {m_handle, second};
+    ViSession joined = 0;
+    ASSERT_EQ(MorvnD1_multiInstrDefine(modules, 2, m_handle, &joined), VI_SUCCESS);
+    DDrInstr* const instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(joined));
+    ASSERT_NE(instrument, nullptr);
+    auto& digitizer = dynamic_cast<TRcInstr&>(*instrument);
+    DDrInstrOptions options = instrument->GetOptions();
+    options.m_calSimulated = true;
+    const DDrStatus init = instrument->Init(options, false);
+    ASSERT_LT(init.GetSeverity(), 2) << init.GetString();
+    ASSERT_EQ(digitizer.GetNbrOfModules(), 2);
+    auto* const master = dynamic_cast<TestKX823Board*>(digitizer.GetMasterP());
+    auto* const slave =
+        dynamic_cast<TestKX823Board*>(digitizer.GetModule(1 - digitizer.GetMasterModuleNbr()));
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(slave, nullptr);
+    ASSERT_NE(master, slave);
+    const auto answers = [](bool calibrated) {
+        return [calibrated](const TRcCalFlags&, bool& changed) {
+            changed = calibrated;
+            return DDrStatus();
+        };
+    };
+    struct Case
+    {
+        bool master;
+        bool slave;
+    };
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(std::string("master ") + (c.master ? "calibrated" : "skipped") + ", slave " +
+                     (c.slave ? "calibrated" : "skipped"));
+        master->calibration = answers(c.master);
+        slave->calibration = answers(c.slave);
+        ASSERT_LE(digitizer.MvDrvD1_configMemoryEx(0, 256, 1, 1, 0).GetSeverity(), 1);
+        ASSERT_EQ(digitizer.MvDrvD1_acquireEx(0, 0, 0, 0).GetCode(), VI_SUCCESS);
+        ASSERT_LE(digitizer.MvDrvD1_waitForEndOfAcquisition(1000).GetSeverity(), 1);
+        const auto read = [&digitizer] {
+            std::vector<int8_t> codes(256 + 32);
+            MvReadParameters request{};
+            request.dataType = ReadInt8;
+            request.readMode = ReadModeStdW;
+            request.nbrSegments = 1;
+            request.nbrSamplesPerSeg = 256;
+            request.dataArraySize = static_cast<int32_t>(codes.size());
+            request.segDescArraySize = static_cast<int32_t>(sizeof(MvSegmentDescriptor));
+            MvSegmentDescriptor segment{};
+            MvDataDescriptor descriptor{};
+            return digitizer.MvDrvD1_readData(1, &request, codes.data(), &descriptor, &segment).GetCode();
+        };
+        ASSERT_EQ(read(), VI_SUCCESS);
+        EXPECT_EQ(digitizer.MvDrv_calibrate(5, 0, 0).GetCode(), VI_SUCCESS);
+        const bool calibrated = c.master || c.slave;
+        EXPECT_EQ(read(), calibrated ? MORVANE_ERROR_NO_DATA : VI_SUCCESS);
+    }
+    master->calibration = nullptr;
+    slave->calibration = nullptr;
+    DDrMgr()->ReleaseDDrP(instrument);
+}
+
 // The file's bytes after its header line and checksum.
 size_t PayloadStart(const std::vector<uint8_t>& file)
 {
