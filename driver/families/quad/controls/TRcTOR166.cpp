@@ -313,6 +313,7 @@ DDrStatus TRcTOR166::ConfFull(HW_ListExec& list, const TRcInstrSetup& setup, con
     // Worked out in the caller's rounding mode: a period a rounding below a
     // whole picosecond is that picosecond, not the one before.
     m_tStampPeriodPs = UTlFunc::TruncOrZero_f64Tos64(UTlFunc::WholeSteps(conf.GetTStampPeriod() * 1e12));
+    m_lastTsSegment = 0;
     return DDrStatus();
 }
 
@@ -345,6 +346,7 @@ DDrStatus TRcTOR166::ConfReload(HW_ListExec& list)
 {
     Write(list, GetRegister(SegmentDepth), m_segmentDepth);
     Write(list, GetRegister(MainCommand), 0);
+    m_lastTsSegment = 0;
     return DDrStatus();
 }
 
@@ -538,16 +540,22 @@ void TRcTOR166::ExtractTriggerPnt(const TOR166Descriptor* descriptor,
         }
     }
     const int64_t high = descriptor->TimeStampHigh();
-    if (stateMachine.GetDataValid() == TRcInstrStateMachine::DataAcquired &&
-        static_cast<uint32_t>(segment) >= m_lastTsSegment && m_lastTsHigh > high) {
-        ++m_tsWrapCount;
+    int64_t wraps = m_tsWrapCount;
+    const bool acquired = stateMachine.GetDataValid() == TRcInstrStateMachine::DataAcquired;
+    if (!acquired || static_cast<uint32_t>(segment) >= m_lastTsSegment) {
+        if (acquired && m_lastTsHigh > high) {
+            ++m_tsWrapCount;
+        }
+        m_lastTsHigh = high;
+        m_lastTsSegment = static_cast<uint32_t>(segment);
+        wraps = m_tsWrapCount;
+    } else if (m_lastTsHigh >= 0 && high > m_lastTsHigh && wraps > 0) {
+        // A segment read again: one whose upper bits stand above those of
+        // the last followed lies before the last wrap.
+        --wraps;
     }
-    m_lastTsHigh = high;
-    m_lastTsSegment = static_cast<uint32_t>(segment);
-    const uint64_t ticks =
-        descriptor->TimeStampLow() |
-        (static_cast<uint64_t>(static_cast<uint32_t>(static_cast<int64_t>(m_tsWrapCount) * 65536 + high))
-         << 32);
+    const uint64_t ticks = descriptor->TimeStampLow() |
+                           (static_cast<uint64_t>(static_cast<uint32_t>(wraps * 65536 + high)) << 32);
     uint64_t stamp = ticks * static_cast<uint64_t>(m_tStampPeriodPs);
     if (configured && (readFlags & 1) == 0) {
         stamp -= static_cast<uint64_t>(std::llround(x * m_sampInterval * 1e12));
@@ -588,6 +596,7 @@ DDrStatus TRcTOR166::ResetTimeStamps(HW_ListExec& list)
     Write(list, GetRegister(MainCommand), GetRegister(MainCommand).RequestedVal() | 2u);
     m_lastTsHigh = -1;
     m_tsWrapCount = 0;
+    m_lastTsSegment = 0;
     return DDrStatus();
 }
 
@@ -832,6 +841,7 @@ int32_t TRcTOR166::GetDescAddress(int32_t segment) const
 DDrStatus TRcTOR166::GoToNextBank()
 {
     m_currentBank = m_nbrBanks > 0 ? (m_currentBank + 1) % m_nbrBanks : 0;
+    m_lastTsSegment = 0;
     return DDrStatus();
 }
 

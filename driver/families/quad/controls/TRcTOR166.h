@@ -254,6 +254,12 @@ private:
     bool m_dma64Bits = false;
     int64_t m_lastTsHigh = -1;
     int32_t m_tsWrapCount = 0;
+    // The last segment whose time stamp the wrap count followed: every
+    // channel's read takes the descriptors of the one controller again, and
+    // segments read again below it count no wrap. Each run of segments (a
+    // setup, a reload for the next start, the next bank, a time-stamp reset)
+    // starts at segment 0 again, or its first segments would never be
+    // followed.
     uint32_t m_lastTsSegment = 0;
     bool m_simpleDigitizer;
     // Naming the configuration stores its name.

@@ -415,12 +415,79 @@ TEST_F(Tor166Rig, TimeStampWrapsCountOnlyForAcquiredDataOfRisingSegments)
     stateMachine.AcqStart();
     EXPECT_EQ(at(2, 9), 0);
     EXPECT_EQ(at(3, 2), 1);
-    EXPECT_EQ(at(1, 1), 1) << "a lower segment is a new read";
+    HW_ListExec reload("reload");
+    Tor().ConfReload(reload);
+    EXPECT_EQ(at(1, 3), 1) << "the next start's run follows from its first segment";
     EXPECT_EQ(at(1, 0), 2);
     HW_ListExec list("reset");
     Tor().ResetTimeStamps(list);
     EXPECT_EQ(Tor().GetTsWrapCount(), 0);
     EXPECT_EQ(list.Size(), 1u);
+}
+
+// Every channel's read takes the descriptors of the one controller: a
+// segment read again answers the time stamp it answered first, also when
+// the counter's upper bits wrapped within the acquisition. Each start,
+// bank or setup begins a new run whose wraps count on.
+TEST_F(Tor166Rig, ASegmentReadAgainAfterAWrapAnswersItsFirstTimeStamp)
+{
+    Setups().conf.values.torSegmentDepth = 64;
+    Setups().conf.values.tStampPeriod = 1e-9;
+    Configure(Tor());
+    TOR166Descriptor descriptor;
+    const auto stamp = [&](int32_t segment, uint32_t stampHigh) {
+        descriptor.words[1] = 1000u + static_cast<uint32_t>(segment);
+        descriptor.words[2] = stampHigh;
+        int32_t low = 0;
+        int32_t high = 0;
+        Tor().ExtractTriggerPnt(&descriptor, stateMachine, 1, segment, nullptr, nullptr, &low, &high);
+        return static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32 | static_cast<uint32_t>(low);
+    };
+    const auto expected = [](int64_t wraps, uint32_t stampHigh, int32_t segment) {
+        const uint64_t ticks =
+            static_cast<uint64_t>(wraps * 65536 + stampHigh) << 32 | (1000u + static_cast<uint32_t>(segment));
+        return ticks * 1000u;
+    };
+    struct Run
+    {
+        const char* name;
+        std::array<uint32_t, 4> highs;
+        std::array<int64_t, 4> wraps;
+    };
+    // The upper bits of the counter at the top of their 16 bits; the
+    // segments of one run lie less than a whole wrap apart.
+    const std::array<Run, 4> runs = {{
+        {"wrap between segments 1 and 2", {0xFFFE, 0xFFFF, 0x0000, 0x0001}, {0, 0, 1, 1}},
+        {"no wrap in the next start", {0x0002, 0x0003, 0x0004, 0x0005}, {1, 1, 1, 1}},
+        {"wrap before the next start", {0x0001, 0x0003, 0x0004, 0x0006}, {2, 2, 2, 2}},
+        {"wrap after segment 0", {0xFFFF, 0x0000, 0x0001, 0x0002}, {2, 3, 3, 3}},
+    }};
+    stateMachine.AcqStart();
+    for (const Run& run : runs) {
+        HW_ListExec reload("reload");
+        Tor().ConfReload(reload);
+        std::array<uint64_t, 4> first{};
+        for (int32_t segment = 0; segment < 4; ++segment) {
+            first[static_cast<size_t>(segment)] = stamp(segment, run.highs[static_cast<size_t>(segment)]);
+            EXPECT_EQ(first[static_cast<size_t>(segment)],
+                      expected(run.wraps[static_cast<size_t>(segment)],
+                               run.highs[static_cast<size_t>(segment)], segment))
+                << run.name << ", segment " << segment;
+        }
+        // The other channels, one of them from segment 1 on.
+        for (const int32_t from : {0, 0, 1, 3}) {
+            for (int32_t segment = from; segment < 4; ++segment) {
+                EXPECT_EQ(stamp(segment, run.highs[static_cast<size_t>(segment)]),
+                          first[static_cast<size_t>(segment)])
+                    << run.name << ", segment " << segment << " read again from " << from;
+            }
+        }
+        EXPECT_EQ(Tor().GetTsWrapCount(), run.wraps[3]) << run.name;
+    }
+    // The next bank's segments are a run of their own.
+    Tor().GoToNextBank();
+    EXPECT_EQ(stamp(0, 0x0001), expected(4, 0x0001, 0));
+    EXPECT_EQ(stamp(0, 0x0001), expected(4, 0x0001, 0));
 }
 
 TEST_F(Tor166Rig, DescriptorsComeFromTheRegistersUnlessTheModelReadsThemFromMemory)
