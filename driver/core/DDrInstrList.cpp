@@ -48,6 +48,15 @@ void LogDestroyed(const DDrInstr& instrument, const DDrStatus& status)
                      static_cast<uint32_t>(instrument.GetId().GetSubId()), status.GetString().c_str());
 }
 
+DDrStatus RefuseInUse(const DDrInstr& instrument)
+{
+    const DDrStatus status(MORVANE_ERROR_INSTRUMENT_IN_USE);
+    DDrLogDDrManager("Failed to destroy virtual instrument with Id: 0x%x (subId: 0x%x), status: %s\n",
+                     static_cast<uint32_t>(instrument.GetId().GetId()),
+                     static_cast<uint32_t>(instrument.GetId().GetSubId()), status.GetString().c_str());
+    return status;
+}
+
 constexpr int32_t CloseAllWaitMs = 1000;
 
 } // namespace
@@ -225,6 +234,26 @@ DDrStatus DDrInstrList::CreateInstr(const DDrBoards& boards, DDrBoard* master, b
                                     bool idFromDevice, DDrInstr*& instrument, DDrInstrId* identifier)
 {
     instrument = nullptr;
+    // Every instrument that is to make way is asked first: one still in use
+    // refuses the creation before any other has gone, so that a chain
+    // refused for a busy module leaves its other modules' instruments open.
+    bool readersGone = false;
+    for (DDrBoard* board : boards) {
+        for (const auto& [id, existing] : m_maps[0]) {
+            if (existing->GetMasterP() == board) {
+                if (!readersGone) {
+                    // A look-up that found it before the init mutex was
+                    // taken has counted its hold by now.
+                    DDrLookUpGate::WaitForReaders();
+                    readersGone = true;
+                }
+                if (existing->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser)) {
+                    return RefuseInUse(*existing);
+                }
+                break;
+            }
+        }
+    }
     for (DDrBoard* board : boards) {
         for (const auto& [id, existing] : m_maps[0]) {
             if (existing->GetMasterP() == board) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "DDrInstr.h"
+#include "DDrManager.h"
 #include "MorvnSb1Fixture.h"
 #include "MorvnTestRig.h"
 #include "MvDrvD1Acquisition.h"
@@ -358,6 +360,29 @@ TEST_F(MorvnD1ReadArguments, TwoModulesJoinUnderTheMaster)
     ViSession joined = 0;
     ASSERT_EQ(MorvnD1_multiInstrDefine(modules, 2, m_handle, &joined), VI_SUCCESS);
     EXPECT_EQ(joined & 0xFFFF0000u, 0xABCD0000u);
+    ViInt32 channels = 0;
+    ASSERT_EQ(Morvn_getNbrChannels(joined, &channels), VI_SUCCESS);
+    EXPECT_EQ(channels, 8);
+}
+
+// The second module is inside a call (its API lock held, as a wait in
+// another thread holds it): the join is refused, and the first module's
+// instrument is still open under its handle, not closed on the way.
+TEST_F(MorvnD1ReadArguments, AJoinRefusedForABusyModuleLeavesTheOthersOpen)
+{
+    const ViSession second = Open();
+    const ViSession modules[] = {m_handle, second};
+    DDrInstr* const busy = DDrMgr()->GetDDrP(static_cast<int32_t>(second));
+    ASSERT_NE(nullptr, busy);
+    ViSession joined = 0;
+    EXPECT_EQ(MorvnD1_multiInstrDefine(modules, 2, m_handle, &joined), MORVANE_ERROR_INSTRUMENT_IN_USE);
+    DDrMgr()->ReleaseDDrP(busy);
+    for (const ViSession module : modules) {
+        ViInt32 channels = 0;
+        EXPECT_EQ(Morvn_getNbrChannels(module, &channels), VI_SUCCESS) << std::hex << module;
+        EXPECT_EQ(channels, 4) << std::hex << module;
+    }
+    ASSERT_EQ(MorvnD1_multiInstrDefine(modules, 2, m_handle, &joined), VI_SUCCESS);
     ViInt32 channels = 0;
     ASSERT_EQ(Morvn_getNbrChannels(joined, &channels), VI_SUCCESS);
     EXPECT_EQ(channels, 8);

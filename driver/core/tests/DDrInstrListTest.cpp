@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "DDrBoardList.h"
 #include "DDrDesc.h"
 #include "DDrInstr.h"
@@ -111,6 +114,41 @@ TEST_F(InstrRegistry, FilesByAcceptanceAndLooksUp)
     EXPECT_EQ(0, m_list.GetSize(DDrInstrList::InterfaceGeneric));
     EXPECT_EQ(0, m_list.GetActiveSubId(firstId.GetId()));
     m_boards.DestroyAll();
+}
+
+// A chain of modules that are the masters of instruments, one of them in use:
+// the creation is refused before any of the others has made way, wherever
+// the busy one stands in the chain, and every instrument stays registered.
+TEST_F(InstrRegistry, AChainWithABusyModuleKeepsTheInstrumentsOfAllItsModules)
+{
+    for (std::size_t busy = 0; busy < 3; ++busy) {
+        SCOPED_TRACE(testing::Message() << "busy module " << busy);
+        DDrBoards chain;
+        std::vector<DDrInstr*> singles;
+        std::vector<DDrInstrId> identifiers;
+        for (int32_t module = 0; module < 3; ++module) {
+            DDrBoard* const board = AddBoard("KX823", 30 + module);
+            DDrInstr* single = nullptr;
+            DDrInstrId identifier;
+            ASSERT_EQ(0, m_list.CreateInstrSingle(board, false, single, &identifier).GetCode());
+            chain.push_back(board);
+            singles.push_back(single);
+            identifiers.push_back(identifier);
+        }
+        singles[busy]->GetMutex().LockAPI();
+        DDrInstr* joined = nullptr;
+        DDrInstrId joinedId;
+        EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE,
+                  m_list.CreateInstr(chain, chain.front(), true, false, joined, &joinedId).GetCode());
+        EXPECT_EQ(nullptr, joined);
+        EXPECT_EQ(3, m_list.GetSize(DDrInstrList::InterfaceGeneric));
+        for (std::size_t module = 0; module < singles.size(); ++module) {
+            EXPECT_EQ(singles[module], m_list.GetInstr(identifiers[module].GetId())) << "module " << module;
+        }
+        singles[busy]->GetMutex().UnlockAPI();
+        EXPECT_EQ(0, m_list.DestroyAll().GetCode());
+        m_boards.DestroyAll();
+    }
 }
 
 TEST_F(InstrRegistry, UnknownBoardTypeBuildsNothing)
