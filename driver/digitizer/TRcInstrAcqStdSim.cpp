@@ -48,6 +48,17 @@ DDrStatus TRcInstrAcqStdSim::Stop(const TRcInstrSetup& setup)
     return status;
 }
 
+// An initialisation (an open, a resume) or a reset ends the acquisition in
+// the state machine alone: the trigger the simulation waited for goes with
+// it, or the idle instrument would read as started again until then, refuse
+// new starts as running, and end with data when a force came.
+void TRcInstrAcqStdSim::ForgetEndedAcquisition()
+{
+    if (!GetStateMachine().IsRunning()) {
+        m_clock.Stop();
+    }
+}
+
 DDrStatus TRcInstrAcqStdSim::RestoreRegisters(TRcInstrSetup* setup, const TRcBoardDelay& delay)
 {
     m_clock.Stop();
@@ -56,6 +67,7 @@ DDrStatus TRcInstrAcqStdSim::RestoreRegisters(TRcInstrSetup* setup, const TRcBoa
 
 DDrStatus TRcInstrAcqStdSim::DataReady(const TRcAcqSetup& acq, bool* ready)
 {
+    ForgetEndedAcquisition();
     if (m_clock.Elapsed()) {
         return TRcInstrAcqStd::DataReady(acq, ready);
     }
@@ -65,6 +77,7 @@ DDrStatus TRcInstrAcqStdSim::DataReady(const TRcAcqSetup& acq, bool* ready)
 
 DDrStatus TRcInstrAcqStdSim::Running(const TRcAcqSetup& acq, bool readHardware, bool* running)
 {
+    ForgetEndedAcquisition();
     if (m_clock.Elapsed()) {
         return TRcInstrAcqStd::Running(acq, readHardware, running);
     }
@@ -74,6 +87,7 @@ DDrStatus TRcInstrAcqStdSim::Running(const TRcAcqSetup& acq, bool readHardware, 
 
 DDrStatus TRcInstrAcqStdSim::ReadState()
 {
+    ForgetEndedAcquisition();
     if (m_clock.Elapsed()) {
         if (GetStateMachine().IsRunning()) {
             GetStateMachine().Done();
@@ -87,6 +101,7 @@ DDrStatus TRcInstrAcqStdSim::ReadState()
 DDrStatus TRcInstrAcqStdSim::ForceTrigger(const TRcAcqSetup& acq, int32_t type, int32_t modifier,
                                           int32_t flags)
 {
+    ForgetEndedAcquisition();
     if (m_clock.TriggerNow()) {
         GetStateMachine().Done();
         return DDrStatus();
@@ -99,6 +114,7 @@ DDrStatus TRcInstrAcqStdSim::ForceTrigger(const TRcAcqSetup& acq, int32_t type, 
 // acquisition's, as on a board.
 DDrStatus TRcInstrAcqStdSim::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& acq, int32_t timeoutMs)
 {
+    ForgetEndedAcquisition();
     const DDrStatus status = m_clock.WaitForTrigger(mutex, *GetMasterP(), timeoutMs);
     if (status.GetSeverity() >= 2) {
         return status;

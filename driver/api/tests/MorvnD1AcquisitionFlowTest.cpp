@@ -18,6 +18,7 @@
 #include "DDrInstr.h"
 #include "DDrInstrMutex.h"
 #include "DDrManager.h"
+#include "MvAcqStatus.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Service.h"
@@ -452,6 +453,30 @@ TEST_F(MorvnD1AcquisitionFlow, StopEndsARunningAcquisition)
     // A single bank has none to free.
     EXPECT_EQ(MorvnD1_freeBank(m_handle, 0), MORVANE_ERROR_SETUP_NOT_AVAILABLE);
     EXPECT_EQ(MorvnD1_acquireExUnlock(m_handle), VI_SUCCESS);
+}
+
+// A module suspended and resumed while its acquisition waits for a trigger
+// comes back idle, as its initialisation leaves it: the simulated trigger it
+// was waiting for neither shows it as started, nor refuses a new start as
+// running, nor lets a force end it with data.
+TEST_F(MorvnD1AcquisitionFlow, AResumedModuleIsIdleAndStartsAgain)
+{
+    ViReal64 rate = 0.0;
+    ASSERT_EQ(MorvnD1_getAttrDouble(m_handle, 0, "simTrigRate", &rate), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_setAttrDouble(m_handle, 0, "simTrigRate", 0.0, 0), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_acquire(m_handle), VI_SUCCESS);
+    ASSERT_EQ(Morvn_suspendControl(m_handle), VI_SUCCESS);
+    ASSERT_EQ(Morvn_resumeControl(m_handle), VI_SUCCESS);
+    ViInt32 state = -1;
+    ViUInt16 locked = 1;
+    ViInt32 third = 0;
+    ASSERT_EQ(MorvnD1_getAcqStatus(m_handle, &state, &locked, &third), VI_SUCCESS);
+    EXPECT_EQ(state, MvAcqIdle);
+    EXPECT_EQ(MorvnD1_forceTrig(m_handle), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    ASSERT_EQ(MorvnD1_getAcqStatus(m_handle, &state, &locked, &third), VI_SUCCESS);
+    EXPECT_EQ(state, MvAcqIdle);
+    ASSERT_EQ(MorvnD1_setAttrDouble(m_handle, 0, "simTrigRate", rate, 0), VI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(Acquire());
 }
 
 // The mode flag is not changed under a running acquisition: the long write

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DDrIOInterface.h"
@@ -366,6 +368,47 @@ TEST_F(TRcInstrAcqTest, TheSimulatedEngineWaitsForItsTriggerRate)
     bool running = false;
     engine.Running(setup.acq, false, &running);
     EXPECT_TRUE(running);
+}
+
+// An initialisation (an open, a resume) or a reset ends the acquisition the
+// simulation was waiting a trigger for: the instrument stays idle, and the
+// trigger that would have come neither restarts nor ends it.
+TEST_F(TRcInstrAcqTest, TheSimulatedEngineForgetsAnAcquisitionEndedByAnInitOrAReset)
+{
+    const std::pair<const char*, std::function<void(TRcInstrAcqStdSim&)>> endings[] = {
+        {"init", [this](TRcInstrAcqStdSim&) { stateMachine.Init(); }},
+        {"reset", [this](TRcInstrAcqStdSim& engine) { engine.Reset(setup); }},
+    };
+    for (const auto& [what, end] : endings) {
+        SCOPED_TRACE(what);
+        RcSimEngine sim(*this, 10.0);
+        TRcInstrAcqStdSim& engine = sim.engine;
+        int64_t now = 0;
+        engine.SetTimer(std::make_unique<TestSteppedTimer>(now));
+        TRcInstrAcq::AfterStartType after = 0;
+        ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
+        ASSERT_TRUE(stateMachine.IsRunning());
+        master.m_running = false;
+        end(engine);
+        ASSERT_EQ(MvAcqIdle, stateMachine.GetState());
+
+        now = 50000;
+        EXPECT_EQ(0, engine.ReadState().GetCode());
+        EXPECT_EQ(MvAcqIdle, stateMachine.GetState());
+        bool running = true;
+        EXPECT_EQ(0, engine.Running(setup.acq, false, &running).GetCode());
+        EXPECT_FALSE(running);
+        EXPECT_FALSE(stateMachine.IsRunning());
+        // The force finds no acquisition waiting for its trigger.
+        engine.ForceTrigger(setup.acq, 0, 0, 0);
+        EXPECT_NE(MvAcqDone, stateMachine.GetState());
+
+        // The period passes: nothing comes to an end that no longer runs.
+        now = 200000;
+        EXPECT_EQ(0, engine.ReadState().GetCode());
+        EXPECT_NE(MvAcqDone, stateMachine.GetState());
+        stateMachine.Init();
+    }
 }
 
 // A stop from another thread while the simulated acquisition still waits
