@@ -385,9 +385,11 @@ int32_t GEnBoard::CheckDacFifo(bool autoAlign)
     for (size_t index = 0; index < m_channels.size(); ++index) {
         ReadFE(read, m_channels[index]->GetDac().Reg(GEnDAC_AD973x::SynchControl1), &values[index]);
     }
-    read.Execute(GetDevice());
+    // A read that failed left its word as the 0 put there before, which reads
+    // as level 0: no level was seen, so none is corrected.
+    const bool levelsRead = read.Execute(GetDevice()).GetSeverity() <= 1;
     HW_ListExec correct("CorrectDacFifo");
-    for (size_t index = 0; index < m_channels.size(); ++index) {
+    for (size_t index = 0; levelsRead && index < m_channels.size(); ++index) {
         const uint32_t level = (values[index] >> FifoLevelShift) & FifoLevelMask;
         if (level != 3 && level != 4) {
             WriteFE(correct, m_channels[index]->GetDac().Reg(GEnDAC_AD973x::SynchControl1),

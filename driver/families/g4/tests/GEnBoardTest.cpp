@@ -199,6 +199,32 @@ TEST(GEnBoard, TheStartsFifoCheckAlignsOnlyWithoutAnEnabledOutput)
     }
 }
 
+// The FIFO levels of a read that never reached the module are not known:
+// taking the untouched word as level 0 wrote a correction the DACs' FIFOs
+// did not call for. The alignment, which does not depend on the levels,
+// still goes out, and the check answers 0 as always.
+TEST(GEnBoard, TheFifoCheckCorrectsNothingWhenItsReadFails)
+{
+    for (const bool autoAlign : {false, true}) {
+        SCOPED_TRACE(autoAlign);
+        TestG4BoardRig rig("ZNT8966");
+        GEnBoard& board = *rig.board;
+        const int32_t channels = board.GetNbrOfGenChannels();
+        for (int32_t channel = 0; channel < channels; ++channel) {
+            rig.sim->ScriptStatus(DacAddress(board, channel, GEnDAC_AD973x::SynchControl1), {3u << 20});
+        }
+        rig.sim->ClearRecords();
+        rig.sim->FailRequestNumber(IOCTL_READ_WRITE, 0, MORVANE_ERROR_IO_READ);
+        EXPECT_EQ(board.CheckDacFifo(autoAlign), 0);
+        for (int32_t channel = 0; channel < channels; ++channel) {
+            EXPECT_TRUE(rig.sim->WritesTo(DacAddress(board, channel, GEnDAC_AD973x::SynchControl1)).empty());
+            EXPECT_EQ(
+                rig.sim->WritesTo(DacAddress(board, channel, GEnDAC_AD973x::SynchControl2)),
+                (autoAlign ? std::vector<uint32_t>{0x310000, 0xB10000, 0xF10000} : std::vector<uint32_t>{}));
+        }
+    }
+}
+
 // A start of type 0 whose check list (its last request without FIFO
 // check) never reached the module must not read as a started generation.
 TEST(GEnBoard, AStartReportsTheCheckListItSent)
