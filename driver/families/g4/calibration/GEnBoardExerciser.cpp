@@ -16,6 +16,8 @@
 #include "TRcInstrSetup.h"
 #include "UTlLogFile.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
 namespace {
@@ -187,7 +189,15 @@ int32_t GEnBoardExerciser::ReadSignature(int32_t channel, SignatureAD973x* out)
         }
     }
     std::array<uint32_t, 4 * SignatureReadsPerWord> reads{};
-    m_control->XListExe(reads.data(), true);
+    const auto returned = static_cast<size_t>(std::max(m_control->XListExe(reads.data(), true), 0));
+    // The words a failed request did not bring stay 0, which is the empty
+    // signature a first segment passes with: they read as all ones, as a
+    // failed register read does, so that a self-test fails on them.
+    if (m_control->XListStatus().GetSeverity() > 1) {
+        reads.fill(0xFFFFFFFFu);
+    } else if (returned < reads.size()) {
+        std::fill(reads.begin() + static_cast<std::ptrdiff_t>(returned), reads.end(), 0xFFFFFFFFu);
+    }
     std::array<uint32_t, 4> value{};
     for (size_t select = 0; select < 4; ++select) {
         for (size_t k = 0; k < 4; ++k) {

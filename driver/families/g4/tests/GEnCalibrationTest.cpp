@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AddChannels.h"
+#include "DDrIOCtl.h"
 #include "DDrIOInterface.h"
 #include "GEnBoard.h"
 #include "GEnBoardExerciser.h"
@@ -122,6 +123,47 @@ TEST(GEnCheckDacBist, TheSecondAttemptsVerdictStandsForEveryChannel)
         EXPECT_EQ(results.at(1).passed, c.passed1);
         const auto control = rig.sim->WritesTo(Address(*rig.board, 0, GEnDAC_AD973x::BuiltInSelfTestControl));
         EXPECT_EQ(std::count(control.begin(), control.end(), 0x70000u), static_cast<long>(c.beginTests));
+    }
+}
+
+// A signature read that never reached the module brought no words: taken as
+// the 0 they held before, it was the empty first segment a channel passes
+// with, so a channel whose registers show the signature before the segment
+// it belongs to passed on the failed read.
+TEST(GEnCheckDacBist, AFailedSignatureReadFailsTheChannel)
+{
+    const int32_t bit = 3;
+    const SignatureAD973x expected = GEnDAC_AD973xTestTable::Row(bit).expected;
+    const SignatureAD973x zero;
+    uint32_t preamble = 0;
+    {
+        TestG4BoardRig clean("ZNT8966");
+        GEnBoardExerciser exerciser(*clean.setup, *clean.board, nullptr);
+        clean.sim->ClearRecords();
+        exerciser.WriteTestWaveform(bit);
+        exerciser.StartGeneration();
+        exerciser.PrepareDac();
+        exerciser.BeginTest();
+        preamble = clean.sim->RequestsSeen(IOCTL_READ_WRITE);
+    }
+    for (const bool fail : {false, true}) {
+        SCOPED_TRACE(fail);
+        TestG4BoardRig rig("ZNT8966");
+        ASSERT_EQ(rig.board->GetNbrOfGenChannels(), 2);
+        GEnBoardExerciser exerciser(*rig.setup, *rig.board, nullptr);
+        ScriptAttempts(rig, 0, {{expected, expected}, {expected, expected}});
+        ScriptAttempts(rig, 1, {{zero, expected}, {zero, expected}});
+        std::map<unsigned, GEnDac973xTestBist> results;
+        AddChannels(results, exerciser.Channels());
+        rig.sim->ClearRecords();
+        if (fail) {
+            // The first-segment read of channel 0 in the first attempt.
+            rig.sim->FailRequestNumber(IOCTL_READ_WRITE, preamble, MORVANE_ERROR_IO_READ);
+        }
+        EXPECT_EQ(GEnCheckDacBist(*rig.setup, &results, exerciser, bit, nullptr),
+                  MORVANE_ERROR_SELFCHECK_DAC);
+        EXPECT_EQ(results.at(0).passed, 0);
+        EXPECT_EQ(results.at(1).passed, 1);
     }
 }
 
