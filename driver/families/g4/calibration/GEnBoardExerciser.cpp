@@ -265,8 +265,10 @@ int32_t GEnBoardExerciser::FindLvdsSetting(UTlLogFile& log, int32_t channel, int
         WriteFE(list, dac.Reg(GEnDAC_AD973x::LvdsControl1), setting << (hold ? 16 : 20));
         ReadFE(list, dac.Reg(GEnDAC_AD973x::LvdsControl2), &readBack[setting]);
     }
-    list.Execute(m_board.GetDevice());
-    for (int32_t setting = 0; setting < LvdsSettings; ++setting) {
+    // A read that failed left its slot at 0, which reads as a passing
+    // setting: a search whose reads did not all come back found nothing.
+    const bool readBackSeen = list.Execute(m_board.GetDevice()).GetSeverity() <= 1;
+    for (int32_t setting = 0; readBackSeen && setting < LvdsSettings; ++setting) {
         if ((readBack[static_cast<size_t>(setting)] & LvdsFailBit) == 0) {
             if (out != nullptr) {
                 *out = setting;

@@ -212,6 +212,27 @@ TEST(GEnBoardExerciser, ATimingSearchWithoutAPassingSettingFails)
     EXPECT_EQ(found, 0);
 }
 
+// A search whose register list failed saw no read-back: its slots held the
+// 0 of a passing setting, so the search answered setting 0 as found.
+TEST(GEnBoardExerciser, ATimingSearchWhoseReadsFailFindsNoSetting)
+{
+    for (const bool hold : {true, false}) {
+        SCOPED_TRACE(hold);
+        TestG4BoardRig rig("ZNT8966");
+        GEnBoardExerciser exerciser(*rig.setup, *rig.board, nullptr);
+        rig.sim->ScriptStatus(Address(*rig.board, 1, GEnDAC_AD973x::LvdsControl2), {0x10000u});
+        rig.sim->FailRequestNumber(IOCTL_READ_WRITE, 0, MORVANE_ERROR_IO_READ);
+        int32_t found = 9;
+        const int32_t code =
+            hold ? exerciser.FindMHD(rig.log, 1, &found, 3) : exerciser.FindMSD(rig.log, 1, &found, 3);
+        EXPECT_EQ(code, MORVANE_ERROR_CALIBRATION_FAILED);
+        EXPECT_EQ(found, 0);
+        const std::string message =
+            std::string("FAILED, Error Ch1 DAC: unable to find ") + (hold ? "MHD" : "MSD") + " value.";
+        EXPECT_NE(std::string(rig.log.Get()).find(message), std::string::npos);
+    }
+}
+
 std::vector<std::string> g_logLines;
 
 ViInt32 CollectLogLine(const MvAttrDescStruct*, void*, ViConstString line)
