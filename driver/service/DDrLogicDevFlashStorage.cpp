@@ -410,11 +410,16 @@ int32_t DDrLogicDevFlashStorage::InternalEraseZone(int32_t zone)
         return MORVANE_ERROR_FLASH_ACCESS_TIMEOUT;
     }
     uint32_t control = 0;
-    m_registers.ReadCntrlRegister(&control);
-    if (!m_registers.IsSimulated() && (control & WriteFailureBit) != 0) {
-        return MORVANE_ERROR_FLASH_WRITE;
+    const DDrStatus read = m_registers.ReadCntrlRegister(&control);
+    if (m_registers.IsSimulated()) {
+        return 0;
     }
-    return 0;
+    // A read that failed left the word at 0, which shows no failure: the
+    // erase is not known to have succeeded.
+    if (read.GetSeverity() > 1) {
+        return read.GetCode();
+    }
+    return (control & WriteFailureBit) != 0 ? MORVANE_ERROR_FLASH_WRITE : 0;
 }
 
 DDrStatus DDrLogicDevFlashStorage::ReadZone(int32_t* data, uint32_t words, int32_t location)

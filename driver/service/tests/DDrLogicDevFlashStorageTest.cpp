@@ -72,6 +72,20 @@ TEST_F(FlashStorageKeyTest, AZoneIsWrittenReadBackAndErased)
     EXPECT_EQ(storage.EraseZone(2).GetCode(), VI_SUCCESS);
 }
 
+// The erase's check of the failure bit reads the control register: a read
+// that failed brought no word, and the 0 it left shows no failure, so an
+// erase never checked was answered as done.
+TEST_F(FlashStorageKeyTest, AnEraseWhoseCheckReadFailsAnswersTheFailure)
+{
+    const auto control = static_cast<uint32_t>(DDrLogicDevFlashRegisters::FirstAddress +
+                                               4 * DDrLogicDevFlashRegisters::Control);
+    EXPECT_EQ(storage.InternalEraseZone(14), 0);
+    device.failReadOf = control;
+    EXPECT_EQ(storage.InternalEraseZone(14), MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(device.failReadOf, 0u) << "the check's read was made";
+    EXPECT_EQ(storage.InternalEraseZone(14), 0);
+}
+
 TEST_F(FlashStorageKeyTest, AWordCountThatDoesNotFitTheZoneIsRefused)
 {
     std::vector<int32_t> data(DataZoneWords + 1, 1);

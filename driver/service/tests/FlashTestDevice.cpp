@@ -5,6 +5,14 @@
 
 DDrStatus FlashTestDevice::ReadWrite(const uint32_t* list, uint32_t* results, uint32_t* returnedBytes)
 {
+    *returnedBytes = 0;
+    for (uint32_t i = 0; failReadOf != 0 && i < list[0]; ++i) {
+        if ((list[2 + 2 * i] & DDrIOCtl::OperationMask) == DDR_READ_DEV_FIXED &&
+            (list[2 + 2 * i] & DDrIOCtl::AddressMask) == failReadOf) {
+            failReadOf = 0;
+            return MORVANE_ERROR_IO_READ;
+        }
+    }
     uint32_t stored = 0;
     for (uint32_t i = 0; i < list[0]; ++i) {
         const uint32_t operation = list[2 + 2 * i] & DDrIOCtl::OperationMask;

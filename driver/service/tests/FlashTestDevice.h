@@ -25,4 +25,8 @@ public:
     int64_t sleptMicroseconds = 0;
     // Commands that reached register 0.
     uint32_t commands = 0;
+    // Not 0: the next request that reads this register fails with
+    // MORVANE_ERROR_IO_READ before any of its operations, as the kernel
+    // module fails a request.
+    uint32_t failReadOf = 0;
 };
