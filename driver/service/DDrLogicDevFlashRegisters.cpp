@@ -111,7 +111,8 @@ bool DDrLogicDevFlashRegisters::WaitRegisterValue(uint32_t mask, uint32_t* value
         m_list.XListAdd(0u, HW_Control::Wait1us, wait);
         spent += wait;
         *value = ReadOne(index, 0);
-        if (((*value & mask) != 0) == expectSet) {
+        // A failed read brought no word: its 0 would read as a bit cleared.
+        if (m_list.XListStatus().GetSeverity() <= 1 && ((*value & mask) != 0) == expectSet) {
             return true;
         }
     } while (timeout != -1 && spent <= limit);

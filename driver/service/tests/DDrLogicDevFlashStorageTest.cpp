@@ -257,6 +257,30 @@ TEST(FlashRegistersTest, PollWaitsFollowTheTimeout)
     EXPECT_EQ(DDrLogicDevFlashRegisters::PollWait(-1), 1u);
 }
 
+// A poll whose read failed saw nothing: the 0 its word kept is no busy bit
+// gone, so a wait for the bit to clear goes on polling the busy controller
+// and times out instead of ending at the failed read.
+TEST(FlashRegistersTest, AFailedPollDoesNotEndTheWait)
+{
+    constexpr uint32_t ControlRegister = 0xC88;
+    for (const uint32_t skip : {0u, 1u, 5u}) {
+        SCOPED_TRACE(skip);
+        TestTraceDevice device;
+        device.Script(ControlRegister, {1u << 31});
+        DDrLogicDevFlashRegisters registers(&device.GetControl());
+        device.FailRequest(skip, MORVANE_ERROR_IO_READ);
+        uint32_t value = 0;
+        EXPECT_FALSE(registers.WaitCtrlRegisterValue(1u << 31, &value, 4));
+    }
+    TestTraceDevice device;
+    device.Script(ControlRegister, {1u << 31, 0});
+    DDrLogicDevFlashRegisters registers(&device.GetControl());
+    device.FailRequest(0, MORVANE_ERROR_IO_READ);
+    uint32_t value = 0;
+    EXPECT_TRUE(registers.WaitCtrlRegisterValue(1u << 31, &value, 4)) << "the poll after the failure";
+    EXPECT_EQ(value, 0u);
+}
+
 // Every poll lets the controller settle for its wait before the register is
 // read, the first one too, and nothing of the polls is left in the list.
 TEST(FlashRegistersTest, EachPollWaitsBeforeItReads)
