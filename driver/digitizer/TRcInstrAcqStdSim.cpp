@@ -1,6 +1,8 @@
 #include "TRcInstrAcqStdSim.h"
 
+#include "TRcAcqSetup.h"
 #include "TRcBoard.h"
+#include "TRcInstrSetup.h"
 #include "TRcInstrStateMachine.h"
 #include "UTlTimer.h"
 
@@ -30,7 +32,14 @@ DDrStatus TRcInstrAcqStdSim::Start(TRcInstrSetup* setup, const StartType& start,
     const DDrStatus status =
         TRcInstrAcqStd::Start(setup, start, processingType, processingFlags, measuresEnabled, afterStart);
     if (start != StartLoadOnly && status.GetSeverity() < 2) {
-        m_clock.Restart();
+        // The standard start forced the trigger of a "FreeRun" acquisition
+        // on the board: the simulated acquisition has had its trigger too,
+        // as a forced trigger gives it one.
+        if (setup->GetAcqSetup().GetAcqModeFlags(UTlVar::Status::Coherent) == TRcDescBoardA::FlagFreeRun) {
+            m_clock.Stop();
+        } else {
+            m_clock.Restart();
+        }
     }
     return status;
 }

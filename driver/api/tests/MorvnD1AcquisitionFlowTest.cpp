@@ -23,6 +23,7 @@
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
+#include "MvDriverFolderFixture.h"
 #include "MvDrvLibrary.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
@@ -593,6 +594,67 @@ TEST_F(MorvnD1StartOnTrigger, RecordsOfTenThousandSamplesAreAcquiredAndRead)
         ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(codes.data() + descriptor.indexFirstPoint + g * LongRecord,
                                                 LongRecord, "segment " + std::to_string(g)));
     }
+}
+
+// A simulated FRT1066, whose standard acquisition offers "FreeRun", in a
+// driver folder with the bit files it loads when opened.
+class MorvnD1FreeRun : public MvDriverFolderFixture
+{
+protected:
+    void SetUp() override
+    {
+        MvDrvLibrary::Register();
+        EnterFolder({"FRT3066_FRT1066_FRT9566FPGA1", "FRT3066_FRT1066_FRT9566FPGA2"});
+        const ViStatus open =
+            MorvnD1_InitWithOptions("PCI::FRT1066", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &m_handle);
+        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+        ASSERT_NE(m_handle, 0u);
+    }
+
+    ViSession m_handle = 0;
+};
+
+// The start of a "FreeRun" acquisition forces its trigger on the board, so
+// the acquisition ends without waiting for one, on a simulated module too,
+// whose simulated trigger never comes at a rate of 0. In the other modes
+// the acquisition still waits for that trigger.
+TEST_F(MorvnD1FreeRun, AFreeRunAcquisitionEndsWithoutWaitingForTheSimulatedTrigger)
+{
+    struct Case
+    {
+        ViInt32 option;
+        bool ends;
+    };
+    for (const Case& c : {Case{11, true}, Case{4, false}, Case{5, false}, Case{11, true}}) {
+        SCOPED_TRACE(c.option);
+        ASSERT_EQ(MorvnD1_setAttrDouble(m_handle, 0, "simTrigRate", 0.0, 0), VI_SUCCESS);
+        ASSERT_EQ(Morvn_setAttributeLong(m_handle, 0, "modeOption", c.option), VI_SUCCESS);
+        ViInt32 option = -1;
+        ASSERT_EQ(Morvn_getAttributeLong(m_handle, 0, "modeOption", &option), VI_SUCCESS);
+        ASSERT_EQ(option, c.option);
+        ASSERT_EQ(MorvnD1_acquire(m_handle), VI_SUCCESS);
+        ViBoolean done = c.ends ? 0 : 1;
+        EXPECT_EQ(MorvnD1_acqDone(m_handle, &done), VI_SUCCESS);
+        EXPECT_EQ(done, c.ends ? 1 : 0);
+        ViInt32 state = -1;
+        ViUInt16 locked = 1;
+        ViInt32 third = 0;
+        EXPECT_EQ(MorvnD1_getAcqStatus(m_handle, &state, &locked, &third), VI_SUCCESS);
+        EXPECT_EQ(state, c.ends ? 0 : 2);
+        if (c.ends) {
+            EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(m_handle, 1000), MORVANE_ERROR_INSTRUMENT_STOPPED)
+                << "already ended";
+        } else {
+            EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(m_handle, 10), MORVANE_ERROR_ACQ_TIMEOUT);
+            EXPECT_EQ(MorvnD1_stopAcquisition(m_handle), VI_SUCCESS);
+        }
+    }
+    // Waited for from its start, it ends in the wait.
+    ASSERT_EQ(MorvnD1_acquire(m_handle), VI_SUCCESS);
+    EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(m_handle, 1000), VI_SUCCESS);
+    ViBoolean done = 0;
+    EXPECT_EQ(MorvnD1_acqDone(m_handle, &done), VI_SUCCESS);
+    EXPECT_EQ(done, 1);
 }
 
 // The driver's ini file gives the least settling time of a setup load; one
