@@ -675,8 +675,9 @@ TEST_F(MorvnBrisaInstrEndToEnd, ARunningAveragerTakesAForcedTriggerAndAStop)
 TEST_F(MorvnBrisaInstrEndToEnd, ACalibrationIsRefusedWhileAContinuousAveragingRuns)
 {
     ASSERT_TRUE(Accepted(MorvnD1_configMode(m_handle, 2, 0, 10)));
-    // The first acquisition after the open measures the trigger delay and
-    // ends at once; the next banks wait for the simulated trigger.
+    // The first acquisition after the open measures the trigger delay, then
+    // waits for its trigger at the default rate; the next banks wait for
+    // the simulated trigger at 100 Hz.
     ASSERT_TRUE(Accepted(MorvnD1_acquire(m_handle)));
     ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
     ASSERT_EQ(VI_SUCCESS, Morvn_setAttrDouble(m_handle, 0, "simTrigRate", 100.0, VI_FALSE));
@@ -692,6 +693,35 @@ TEST_F(MorvnBrisaInstrEndToEnd, ACalibrationIsRefusedWhileAContinuousAveragingRu
     ASSERT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(m_handle));
     EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_freeBank(m_handle, 0));
     EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
+}
+
+// The first acquisition after the open measures the trigger delay before
+// it starts; then it waits for its own trigger as every later one does: at
+// a simulated trigger rate of 0 it runs until it is stopped, in the
+// digitizer and in the averager mode.
+TEST_F(MorvnBrisaInstrEndToEnd, TheFirstAcquisitionWaitsForItsTriggerAfterTheDelayMeasurement)
+{
+    for (const ViInt32 mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        Morvn_closeAll();
+        ASSERT_NO_FATAL_FAILURE(Open());
+        ASSERT_TRUE(Accepted(MorvnD1_configMode(m_handle, mode, 0, 0)));
+        ASSERT_EQ(VI_SUCCESS, Morvn_setAttrDouble(m_handle, 0, "simTrigRate", 0.0, VI_FALSE));
+        ASSERT_TRUE(Accepted(MorvnD1_acquire(m_handle)));
+        ViBoolean done = VI_TRUE;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_acqDone(m_handle, &done));
+        EXPECT_EQ(VI_FALSE, done);
+        ViInt32 state = -1;
+        ViUInt16 locked = 1;
+        ViInt32 third = 0;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getAcqStatus(m_handle, &state, &locked, &third));
+        EXPECT_EQ(state, 2);
+        EXPECT_EQ(MORVANE_ERROR_ACQ_TIMEOUT, MorvnD1_waitForEndOfAcquisition(m_handle, 10));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(m_handle));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getAcqStatus(m_handle, &state, &locked, &third));
+        EXPECT_EQ(state, 1);
+        EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_forceTrigEx(m_handle, 0, 0, 0));
+    }
 }
 
 // An averaging stopped before its end counts its triggers from the stop
@@ -713,7 +743,7 @@ TEST_F(MorvnBrisaInstrEndToEnd, AStoppedAveragingsCountsStayWithinTheirRanges)
     ASSERT_EQ(waveforms, 1 << 24);
     ASSERT_GE(segments, 1 << 16) << "too few segments to pass 64 bits";
     // The first acquisition after the open measures the trigger delay and
-    // ends at once; the next waits for the simulated trigger.
+    // ends at the default rate's trigger; the next waits for a slower one.
     ASSERT_TRUE(Accepted(MorvnD1_acquire(m_handle)));
     ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
     ASSERT_EQ(VI_SUCCESS, Morvn_setAttrDouble(m_handle, 0, "simTrigRate", 0.01, VI_FALSE));

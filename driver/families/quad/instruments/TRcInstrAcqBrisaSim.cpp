@@ -42,23 +42,30 @@ DDrStatus TRcInstrAcqBrisaSim::Start(TRcInstrSetup* setup, const StartType& star
     const DDrStatus status =
         TRcInstrAcqBrisa::Start(setup, start, processingType, processingFlags, measuresEnabled, afterStart);
     m_continuous = setup->GetAcqSetup().GetIsContinuous(UTlVar::Status::Saved);
-    if (start != StartLoadOnly && status.GetSeverity() < 2) {
+    m_lastStartRestarted = start != StartLoadOnly && status.GetSeverity() < 2;
+    if (m_lastStartRestarted) {
         m_clock.Restart();
     }
     return status;
 }
 
 // The measurement's acquisitions trigger at once; the rate is the user's
-// again before the user's acquisition waits for its own trigger.
+// again before the user's acquisition waits for its own trigger. Only a
+// clock that no user's acquisition restarted last (a load-only request, a
+// measurement that started nothing after it, a failed start) is the
+// measurement's, and is stopped.
 DDrStatus TRcInstrAcqBrisaSim::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* second, const StartType& start,
                                           const AfterStartType& afterStart, bool measuresEnabled)
 {
     UTlAttrDouble& rate = m_clock.GetRate();
     const double userRate = rate.Get();
     rate.Set(BrisaSimImmediateRate, UTlAttrA::Consistency::SetOnly);
+    m_lastStartRestarted = false;
     const DDrStatus status = TRcInstrAcqBrisa::AfterStart(setup, second, start, afterStart, measuresEnabled);
     rate.Set(userRate, UTlAttrA::Consistency::SetOnly);
-    m_clock.Stop();
+    if (!m_lastStartRestarted || !GetStateMachine().IsRunning()) {
+        m_clock.Stop();
+    }
     return status;
 }
 

@@ -40,4 +40,7 @@ private:
     TRcSimTriggerClock m_clock;
     // The setup last started is continuous, as loaded.
     bool m_continuous = false;
+    // Whether the last start restarted the clock: the user's start that
+    // ends the delay measurement waits for its own trigger.
+    bool m_lastStartRestarted = false;
 };
