@@ -64,6 +64,25 @@ protected:
         ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
     }
 
+    // Opens a second module and joins it to the first; the joined modules
+    // calibrate their simulated inputs as the single ones did. The joined
+    // instrument comes back looked up: the caller releases it.
+    void JoinASecondModule(ViSession& joined, DDrInstr*& instrument)
+    {
+        ViSession second = 0;
+        const ViStatus open =
+            MorvnD1_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &second);
+        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
+        const ViSession modules[] = {m_handle, second};
+        ASSERT_EQ(MorvnD1_multiInstrDefine(modules, 2, m_handle, &joined), VI_SUCCESS);
+        instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(joined));
+        ASSERT_NE(instrument, nullptr);
+        DDrInstrOptions options = instrument->GetOptions();
+        options.m_calSimulated = true;
+        const DDrStatus init = instrument->Init(options, false);
+        ASSERT_LT(init.GetSeverity(), 2) << init.GetString();
+    }
+
     // Closes and opens again with the calibration file handled automatically.
     void ReopenWithAutoFile()
     {
@@ -209,22 +228,13 @@ TEST_F(MorvnD1CalibrationFlow, ACancelAfterTheBoardsEndedLeavesTheCalibrationWho
 // The next one runs whole.
 TEST_F(MorvnD1CalibrationFlow, ACancelBetweenTheModulesEndsTheCalibrationCancelled)
 {
-    ViSession second = 0;
-    const ViStatus open =
-        MorvnD1_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &second);
-    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
-    const ViSession modules[] = {m_handle, second};
     ViSession joined = 0;
-    ASSERT_EQ(MorvnD1_multiInstrDefine(modules, 2, m_handle, &joined), VI_SUCCESS);
-    // The joined modules calibrate their simulated inputs as the single ones
-    // did.
-    DDrInstr* const instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(joined));
-    ASSERT_NE(instrument, nullptr);
-    DDrInstrOptions options = instrument->GetOptions();
-    options.m_calSimulated = true;
-    const DDrStatus init = instrument->Init(options, false);
-    DDrMgr()->ReleaseDDrP(instrument);
-    ASSERT_LT(init.GetSeverity(), 2) << init.GetString();
+    DDrInstr* instrument = nullptr;
+    JoinASecondModule(joined, instrument);
+    if (instrument != nullptr) {
+        DDrMgr()->ReleaseDDrP(instrument);
+    }
+    ASSERT_FALSE(HasFatalFailure());
     // Half way over two modules: the master has ended, the slave not begun.
     ASSERT_EQ(Morvn_setAttrCallBackDouble(joined, 0, "calProgress", CancelWithin<50.0, 100.0>, &joined),
               VI_SUCCESS);
@@ -239,20 +249,11 @@ TEST_F(MorvnD1CalibrationFlow, ACancelBetweenTheModulesEndsTheCalibrationCancell
 // the other module (the slave, last in the pass) found nothing due.
 TEST_F(MorvnD1CalibrationFlow, AModuleThatCalibratedReloadsTheUserSetupWhateverTheOtherDid)
 {
-    ViSession second = 0;
-    const ViStatus open =
-        MorvnD1_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &second);
-    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
-    const ViSession modules[] = {m_handle, second};
     ViSession joined = 0;
-    ASSERT_EQ(MorvnD1_multiInstrDefine(modules, 2, m_handle, &joined), VI_SUCCESS);
-    DDrInstr* const instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(joined));
-    ASSERT_NE(instrument, nullptr);
+    DDrInstr* instrument = nullptr;
+    JoinASecondModule(joined, instrument);
+    ASSERT_FALSE(HasFatalFailure());
     auto& digitizer = dynamic_cast<TRcInstr&>(*instrument);
-    DDrInstrOptions options = instrument->GetOptions();
-    options.m_calSimulated = true;
-    const DDrStatus init = instrument->Init(options, false);
-    ASSERT_LT(init.GetSeverity(), 2) << init.GetString();
     ASSERT_EQ(digitizer.GetNbrOfModules(), 2);
     auto* const master = dynamic_cast<TestKX823Board*>(digitizer.GetMasterP());
     auto* const slave =

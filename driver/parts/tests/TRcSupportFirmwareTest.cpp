@@ -99,6 +99,20 @@ public:
         return ini.Write(subfolder + "/" + name, BitStream());
     }
     std::string InFolder(const std::string& name) const { return (folder / name).string(); }
+    // The three bit files in the folder, which the control is told.
+    TRcSupportCntrl& CntrlWithTheFiles()
+    {
+        PutTheFiles();
+        TRcSupportCntrl& control = Cntrl();
+        control.SetFpgaPath(folder.string().c_str(), UTlAttrA::Consistency::SetOnly);
+        return control;
+    }
+    void PutTheFiles() const
+    {
+        for (const char* name : {"TST100FPGA1.bit", "TST100FPGA2.bit", "TST100FPGA3.bit"}) {
+            Put(name);
+        }
+    }
     std::vector<std::string> Loaded() const
     {
         return {cntrl->GetLoadedName(0, 0), cntrl->GetLoadedName(0, 1), cntrl->GetLoadedName(1, 0)};
@@ -115,9 +129,7 @@ public:
 TEST(TRcSupportCntrl, FirmwareNotFoundIsSoughtInTheIniFolderAndUnchangedNamesAreNotLoadedAgain)
 {
     FirmwareRig rig;
-    for (const char* name : {"TST100FPGA1.bit", "TST100FPGA2.bit", "TST100FPGA3.bit"}) {
-        rig.Put(name);
-    }
+    rig.PutTheFiles();
     const TestIniFile withPath("FPGAPATH=" + rig.folder.string() + "\n");
     rig.cntrl = std::make_unique<TRcSupportCntrl>(rig.parts, rig.calParts, rig.list, rig.desc, rig.desc,
                                                   &rig.device.GetControl(), withPath, rig.model);
@@ -169,9 +181,7 @@ TEST(TRcSupportCntrl, ADeviceFoundInTheIniFolderDoesNotHideAnEarlierDeviceThatFo
 TEST(TRcSupportCntrl, AFailedLoadLoadsThePreviousFileAgainAndReturnsTheError)
 {
     FirmwareRig rig;
-    for (const char* name : {"TST100FPGA1.bit", "TST100FPGA2.bit", "TST100FPGA3.bit"}) {
-        rig.Put(name);
-    }
+    rig.PutTheFiles();
     rig.Put("TST100FPGA1.bit", "other");
     rig.Put("TST100FPGA2.bit", "other");
     TRcSupportCntrl& cntrl = rig.Cntrl();
@@ -235,11 +245,7 @@ TEST(TRcSupportCntrl, ADeviceClearedByHandIsLoadedAgainByTheNextUpdate)
     };
     for (const Case& c : cases) {
         FirmwareRig rig;
-        for (const char* name : {"TST100FPGA1.bit", "TST100FPGA2.bit", "TST100FPGA3.bit"}) {
-            rig.Put(name);
-        }
-        TRcSupportCntrl& cntrl = rig.Cntrl();
-        cntrl.SetFpgaPath(rig.folder.string().c_str(), UTlAttrA::Consistency::SetOnly);
+        TRcSupportCntrl& cntrl = rig.CntrlWithTheFiles();
         bool changed = false;
         ASSERT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, 0, false, &changed), VI_SUCCESS) << c.what;
         const std::vector<std::string> loaded = rig.Loaded();
@@ -259,11 +265,7 @@ TEST(TRcSupportCntrl, ADeviceClearedByHandIsLoadedAgainByTheNextUpdate)
 TEST(TRcSupportCntrl, AFailedFlashLoadIsNotRecordedAndADeviceProgrammedFromTheFlashIsKept)
 {
     FirmwareRig rig;
-    for (const char* name : {"TST100FPGA1.bit", "TST100FPGA2.bit", "TST100FPGA3.bit"}) {
-        rig.Put(name);
-    }
-    TRcSupportCntrl& cntrl = rig.Cntrl();
-    cntrl.SetFpgaPath(rig.folder.string().c_str(), UTlAttrA::Consistency::SetOnly);
+    TRcSupportCntrl& cntrl = rig.CntrlWithTheFiles();
     bool changed = false;
     // The devices take no image from the flash without a file: nothing is
     // recorded as loaded from it, and the next update loads the files.
