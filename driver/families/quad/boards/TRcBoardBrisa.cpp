@@ -636,6 +636,12 @@ DDrStatus TRcBoardBrisa::LoadFreeBank(const TRcInstrSetup&)
     HW_ListExec list("FreeBank");
     DDrStatus status = m_timebase->AutoSwitch(list);
     status.KeepWorse(list.Execute(GetDevice()));
+    // The bank handed back is read no more: the reads of the next one start
+    // at its first segment, and taken as reads again of the bank before they
+    // would count one wrap of the time stamps fewer.
+    if (m_tor) {
+        m_tor->FollowNextBank();
+    }
     return status;
 }
 

@@ -174,6 +174,9 @@ public:
 
     int32_t GetDescAddress(int32_t segment) const;
     DDrStatus GoToNextBank();
+    // The reads that follow take the segments of a new bank: the time stamps
+    // are followed again from segment 0.
+    void FollowNextBank() { m_lastTsSegment = 0; }
     void SetDMA64Bits(bool, bool, bool value) { m_dma64Bits = value; }
     void GetStartOnTrigDataAddress(int32_t segment, bool startOnTrig, bool, int32_t, int64_t* addr,
                                    double* horPos, int32_t* tsLow, int32_t* tsHigh) const;

@@ -14,6 +14,7 @@
 #include "TRcCalFlags.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcChanDesc.h"
+#include "TRcInstrStateMachine.h"
 #include "TRcLUVSetup.h"
 #include "TRcMezzanineA.h"
 #include "TRcReadDataTimer.h"
@@ -284,6 +285,42 @@ TEST_F(BrisaBoardTest, TorNamesOfAnotherBlockOrOtherDevicesAreRefused)
     ASSERT_LT(tor0.ExtractDeviceType("TOR0").GetSeverity(), 2);
     EXPECT_EQ(Board().LogicDeviceIO(tor0, 0, 1, &word, 0, 2, true).GetCode(), MORVANE_ERROR_NO_DATA);
     EXPECT_EQ(Board().LogicDeviceIO(tor0, 0, 1, nullptr, 0, 0, true).GetCode(), VI_ERROR_PARAMETER5);
+}
+
+// Freeing a bank hands the next bank's segments to the reads, which take
+// them from segment 0 again: their time stamps count the wraps seen so far,
+// as the previous bank's last segment did, and not one fewer.
+TEST_F(BrisaBoardTest, TheNextBanksSegmentsCountTheWrapsSeenBefore)
+{
+    Load();
+    TRcTOR166& tor = *Board().GetTor();
+    TRcInstrStateMachine machine;
+    machine.AcqStart();
+    TOR166Descriptor descriptor;
+    // The upper 32 bits of the 64-bit tick count a segment's stamp stands for.
+    const auto upperTicks = [&](int32_t segment, uint32_t stampHigh) {
+        descriptor.words[1] = 0;
+        descriptor.words[2] = stampHigh;
+        int32_t low = 0;
+        int32_t high = 0;
+        tor.ExtractTriggerPnt(&descriptor, machine, 1, segment, nullptr, nullptr, &low, &high);
+        const uint64_t stamp =
+            static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32 | static_cast<uint32_t>(low);
+        return stamp / static_cast<uint64_t>(tor.GetTStampPeriodPs()) >> 32;
+    };
+    ASSERT_GT(tor.GetTStampPeriodPs(), 0);
+    // The stamps wrap between segments 1 and 2 of the first bank.
+    const std::array<uint32_t, 4> first = {0xFFFE, 0xFFFF, 0x0000, 0x0001};
+    for (int32_t segment = 0; segment < 4; ++segment) {
+        upperTicks(segment, first[static_cast<size_t>(segment)]);
+    }
+    ASSERT_EQ(tor.GetTsWrapCount(), 1);
+    ASSERT_LT(Board().LoadFreeBank(*rig.setup).GetSeverity(), 2);
+    for (int32_t segment = 0; segment < 4; ++segment) {
+        const uint32_t stampHigh = 0x0002u + static_cast<uint32_t>(segment);
+        EXPECT_EQ(upperTicks(segment, stampHigh), 0x10000u + stampHigh) << "segment " << segment;
+    }
+    EXPECT_EQ(tor.GetTsWrapCount(), 1);
 }
 
 // A path that feeds one channel lets only that channel be read: the other
