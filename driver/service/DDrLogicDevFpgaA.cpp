@@ -141,6 +141,11 @@ DDrStatus DDrLogicDevFpgaA::Clear()
     HW_ListExec list("ClearFPGA");
     Write(list, *m_confCtrl, ProgBit, " -> Set 'PROG' bit");
     DDrStatus status = ExecuteList(list);
+    // The clear erases what the flash configured: a device still marked as
+    // programmed from it would never be loaded again.
+    m_fromFlash = false;
+    m_flashBlock = 0;
+    m_flashLocation = 0;
     list.Clear();
     Write(list, *m_confCtrl, 0, " -> Clear 'PROG' bit");
     status.KeepWorse(ExecuteList(list));

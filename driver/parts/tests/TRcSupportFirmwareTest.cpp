@@ -262,6 +262,54 @@ TEST(TRcSupportCntrl, ADeviceClearedByHandIsLoadedAgainByTheNextUpdate)
     }
 }
 
+TEST(TRcSupportCntrl, ADeviceProgrammedFromTheFlashAndClearedByHandIsLoadedAgainByTheNextUpdate)
+{
+    using Id = DDrLogicDevId;
+    struct Case
+    {
+        const char* what;
+        Id cleared;
+        bool block1Loaded;
+        bool block2Loaded;
+    };
+    // A block is loaded whole: one cleared device reloads its block.
+    const Case cases[] = {
+        {"block 1", Id(Id::PROTOCOL_FPGA, 1, 0, 0), true, false},
+        {"device 2 of block 1", Id(Id::PROTOCOL_FPGA, 1, 2, 0), true, false},
+        {"block 2", Id(Id::PROTOCOL_FPGA, 2, 0, 0), false, true},
+    };
+    for (const Case& c : cases) {
+        FirmwareRig rig;
+        for (const char* name : {"TST100FPGA1.bit", "TST100FPGA2.bit", "TST100FPGA3.bit"}) {
+            rig.Put(name);
+        }
+        TRcSupportCntrl& cntrl = rig.Cntrl();
+        cntrl.SetFpgaPath(rig.folder.string().c_str(), UTlAttrA::Consistency::SetOnly);
+        // The flash configured every device at start-up.
+        for (const auto& [block, device] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}}) {
+            cntrl.GetFPGA(block, device)->SetProgrammedFromFlash(block, -1);
+        }
+        bool changed = true;
+        ASSERT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, -1, false, &changed), VI_SUCCESS) << c.what;
+        ASSERT_FALSE(changed) << c.what;
+
+        ASSERT_EQ(cntrl.ConfigLogicDevice(c.cleared, nullptr, 1).GetCode(), VI_SUCCESS) << c.what;
+        EXPECT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, -1, false, &changed), VI_SUCCESS) << c.what;
+        EXPECT_TRUE(changed) << c.what;
+        const auto expected = [&rig](bool loaded, const char* name) {
+            return loaded ? rig.InFolder(name) : std::string();
+        };
+        EXPECT_EQ(rig.Loaded(), (std::vector<std::string>{expected(c.block1Loaded, "TST100FPGA1.bit"),
+                                                          expected(c.block1Loaded, "TST100FPGA2.bit"),
+                                                          expected(c.block2Loaded, "TST100FPGA3.bit")}))
+            << c.what;
+        EXPECT_EQ(cntrl.GetFPGA(0, 0)->IsProgrammedFromFlash(), !c.block1Loaded) << c.what;
+        EXPECT_EQ(cntrl.GetFPGA(1, 0)->IsProgrammedFromFlash(), !c.block2Loaded) << c.what;
+        EXPECT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, -1, false, &changed), VI_SUCCESS) << c.what;
+        EXPECT_FALSE(changed) << c.what;
+    }
+}
+
 TEST(TRcSupportCntrl, AFailedFlashLoadIsNotRecordedAndADeviceProgrammedFromTheFlashIsKept)
 {
     FirmwareRig rig;
