@@ -490,6 +490,9 @@ DDrStatus AWgBoardNF86x::ConfigLogicDevice(const char* device, const char* file,
 {
     const bool simulated = GetDevice().IsSimulated();
     if (modifier == 1) {
+        // A cleared or newly loaded FPGA has lost what the last full load
+        // wrote into it (the sequencer): the next start must load in full.
+        SetDirty();
         return m_support->ConfigLogicDevice(device, file, 1, simulated);
     }
     std::string path = file != nullptr ? file : "";
@@ -499,6 +502,7 @@ DDrStatus AWgBoardNF86x::ConfigLogicDevice(const char* device, const char* file,
     if (UTlFile::FileExist(path) != VI_SUCCESS) {
         return MORVANE_ERROR_FILE_NOT_FOUND;
     }
+    SetDirty();
     return m_support->ConfigLogicDevice(device, path.c_str(), modifier, simulated);
 }
 

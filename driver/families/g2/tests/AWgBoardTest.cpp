@@ -15,7 +15,9 @@
 #include "AWgTimebaseSetupStd.h"
 #include "DDrInstrMutex.h"
 #include "MvStatusCodes.h"
+#include "TestBitStream.h"
 #include "TestKX823BoardRig.h"
+#include "TestTempFolder.h"
 
 namespace {
 
@@ -385,6 +387,51 @@ TEST(AWgBoardNF86x, AStartAfterARebuildLoadsInFull)
     EXPECT_EQ(WritesTo(start, 0x508), (Trace{"00100007"}));
     EXPECT_EQ(WritesTo(start, 0x500), (Trace{"00000001", "000C6000"}));
     EXPECT_EQ(WritesTo(start, 0x340), (Trace{"00000000", "00010000"}));
+}
+
+// A firmware load by hand restarts the FPGA and its sequencer: the next
+// start loads in full, also when no setup changed, and the one after it
+// reloads again.
+TEST(AWgBoardNF86x, AStartAfterAFirmwareLoadByHandLoadsInFull)
+{
+    struct Case
+    {
+        const char* what;
+        const char* device;
+        bool clearFirst;
+    };
+    const Case cases[] = {
+        {"one device", "Block1Dev1", false},
+        {"the block", "Block1DevAll", false},
+        {"the block after a clear", "Block1DevAll", true},
+    };
+    TestTempFolder folder;
+    const std::string file = folder.Write("awg.bit", TestBitStream());
+    for (const Case& c : cases) {
+        GenRig gen;
+        ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS) << c.what;
+        ASSERT_EQ(gen.board.GenerationStop().GetCode(), VI_SUCCESS) << c.what;
+        gen.Take();
+        ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS) << c.what;
+        ASSERT_TRUE(WritesTo(gen.Take(), 0xC7C).empty()) << c.what;
+        ASSERT_EQ(gen.board.GenerationStop().GetCode(), VI_SUCCESS) << c.what;
+        if (c.clearFirst) {
+            ASSERT_EQ(gen.board.ConfigLogicDevice("Block1DevAll", nullptr, 1).GetCode(), VI_SUCCESS)
+                << c.what;
+        }
+        ASSERT_EQ(gen.board.ConfigLogicDevice(c.device, file.c_str(), 0).GetCode(), VI_SUCCESS) << c.what;
+        gen.Take();
+
+        ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS) << c.what;
+        const Trace start = gen.Take();
+        EXPECT_EQ(WritesTo(start, 0xC7C).size(), 1u) << c.what;
+        EXPECT_EQ(WritesTo(start, 0xC74).size(), 12u) << c.what;
+        EXPECT_EQ(WritesTo(start, 0x880), (Trace{"00010000"})) << c.what;
+        EXPECT_EQ(WritesTo(start, 0x340), (Trace{"00000000", "00010000"})) << c.what;
+        ASSERT_EQ(gen.board.GenerationStop().GetCode(), VI_SUCCESS) << c.what;
+        ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS) << c.what;
+        EXPECT_TRUE(WritesTo(gen.Take(), 0xC7C).empty()) << c.what;
+    }
 }
 
 // A start whose full load failed leaves the module on its old setup: the
