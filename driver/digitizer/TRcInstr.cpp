@@ -17,6 +17,7 @@
 #include "HW_ListExec.h"
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
+#include "TRcAveragerSetupHQxxx.h"
 #include "TRcBoard.h"
 #include "TRcBoardConfA.h"
 #include "TRcBoardDelay.h"
@@ -2155,6 +2156,18 @@ DDrStatus TRcInstr::MvDrv_configLogicDevice(char* device, char* file, int32_t mo
         InstrRaiseTo(status, MORVANE_ERROR_PARAM_STRING_INVALID);
         return status;
     }
+    // A device loaded or cleared has forgotten what the last load wrote into
+    // it: the next start must load the setup, and the averager's gates, in
+    // full. Setting the firmware folder changes no device.
+    const auto forgetLoad = [this, modifier]() {
+        if (modifier == ModifierNoIdentification) {
+            return;
+        }
+        SetUserSetupChanged();
+        if (TRcAveragerSetupHQxxx* averager = UserSetup().GetSetupOfAveragerHQxxx(); averager != nullptr) {
+            averager->SetNewGatePara(true);
+        }
+    };
     DDrLogicDevId id;
     if (!explicitModule) {
         if (modifier != ModifierNoIdentification) {
@@ -2164,6 +2177,7 @@ DDrStatus TRcInstr::MvDrv_configLogicDevice(char* device, char* file, int32_t mo
             for (int32_t index = 0; index < GetNbrOfModules(); ++index) {
                 status.KeepWorse(m_modules[index]->ConfigLogicDevice(id, file, modifier));
             }
+            forgetLoad();
         }
         return status;
     }
@@ -2172,6 +2186,7 @@ DDrStatus TRcInstr::MvDrv_configLogicDevice(char* device, char* file, int32_t mo
     }
     if (InstrGoesOn(status)) {
         status.KeepWorse(module->ConfigLogicDevice(id, file, modifier));
+        forgetLoad();
     }
     return status;
 }

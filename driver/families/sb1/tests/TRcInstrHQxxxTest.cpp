@@ -8,6 +8,10 @@
 #include "MvAcqStatus.h"
 #include "MvDrvLibrary.h"
 #include "MvStatusCodes.h"
+#include "TRcAveragerSetupHQxxx.h"
+#include "TRcInstrSetup.h"
+#include "TestBitStream.h"
+#include "TestTempFolder.h"
 #include "TRcInstrHQxxx.h"
 #include "TRcInstrStateMachine.h"
 
@@ -93,6 +97,36 @@ TEST_F(TRcInstrHQxxxTest, WithoutAveragerSetupTheAveragerOperationsAreNotSupport
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, instrument.AcquisitionStart(2, 0, 0, 0, true).GetCode());
     EXPECT_FALSE(TRcInstrHQxxx::HasAveragerSetup(instrument));
     EXPECT_TRUE(TRcInstrHQxxx::IsInstrHQxxx(instrument));
+}
+
+// An FPGA loaded or cleared by hand has forgotten what the last load wrote
+// into it: the next start loads the setup in full and the gates again.
+TEST_F(TRcInstrHQxxxTest, AnFpgaLoadedOrClearedByHandMakesTheNextStartLoadTheSetupAndTheGates)
+{
+    ASSERT_NO_FATAL_FAILURE(Create("HQ896"));
+    TestTempFolder folder;
+    std::string file = folder.Write("hq896.bit", TestBitStream());
+    char device[] = "Block1Dev1";
+    struct Case
+    {
+        const char* what;
+        int32_t modifier;
+        bool changes;
+    };
+    const Case cases[] = {{"load", 0, true}, {"clear", 1, true}, {"path only", 2, false}};
+    TRcInstrSetup& user = *instrument.GetSetupP(TRcInstr::SetupUser);
+    TRcAveragerSetupHQxxx* averager = user.GetSetupOfAveragerHQxxx();
+    ASSERT_NE(nullptr, averager);
+    for (const Case& c : cases) {
+        user.SetHasBeenLoaded();
+        averager->SetNewGatePara(false);
+        ASSERT_FALSE(user.IsDirty()) << c.what;
+        std::string path = c.modifier == 2 ? folder.PathOf("") : file;
+        EXPECT_LE(instrument.MvDrv_configLogicDevice(device, path.data(), c.modifier).GetSeverity(), 1)
+            << c.what;
+        EXPECT_EQ(c.changes, user.IsDirty()) << c.what;
+        EXPECT_EQ(c.changes, averager->GetNewGatePara()) << c.what;
+    }
 }
 
 } // namespace
