@@ -234,6 +234,20 @@ DDrStatus DDrInstrList::CreateInstr(const DDrBoards& boards, DDrBoard* master, b
                                     bool idFromDevice, DDrInstr*& instrument, DDrInstrId* identifier)
 {
     instrument = nullptr;
+    // What refuses the new instrument whatever the modules' instruments do is
+    // asked before any of them goes: a master left out of the list, or one of
+    // no known type, would otherwise refuse the join after the listed
+    // modules' instruments were destroyed, their handles then naming nothing.
+    if (master == nullptr) {
+        return MORVANE_ERROR_UNSUPPORTED_DEVICE;
+    }
+    if (std::find(boards.begin(), boards.end(), master) == boards.end()) {
+        return MORVANE_ERROR_NO_MASTER_DEVICE;
+    }
+    const InstrFactory factory = FindInstrFactory(master->GetDesc().GetBoardType());
+    if (factory == nullptr) {
+        return MORVANE_ERROR_UNSUPPORTED_DEVICE;
+    }
     // Every instrument that is to make way is asked first: one still in use
     // refuses the creation before any other has gone, so that a chain
     // refused for a busy module leaves its other modules' instruments open.
@@ -265,15 +279,8 @@ DDrStatus DDrInstrList::CreateInstr(const DDrBoards& boards, DDrBoard* master, b
             }
         }
     }
-    if (master == nullptr) {
-        return MORVANE_ERROR_UNSUPPORTED_DEVICE;
-    }
     const DDrInstrId newId =
         !idFromDevice && boards.size() > 1 ? NextMultiInstrumentId() : master->GetDevice().GetFutureInstrID();
-    const InstrFactory factory = FindInstrFactory(master->GetDesc().GetBoardType());
-    if (factory == nullptr) {
-        return MORVANE_ERROR_UNSUPPORTED_DEVICE;
-    }
     DDrInstr* const created = factory(newId, &master->GetDevice());
     if (created == nullptr) {
         return MORVANE_ERROR_OUT_OF_MEMORY;

@@ -494,4 +494,32 @@ TEST(MorvnD1ReadLines, WrappersLogAFailureTwice)
     EXPECT_EQ(rig.TakeLines().size(), 2u);
 }
 
+// A master that is not among the listed modules refuses the join before any
+// listed module's instrument has closed: every handle still names its
+// module, and the same modules then join under a master among them.
+TEST_F(MorvnD1ReadArguments, AJoinRefusedForAMasterOutsideTheListLeavesEveryModuleOpen)
+{
+    const ViSession second = Open();
+    const ViSession third = Open();
+    const std::vector<std::vector<ViSession>> lists = {{second, third}, {third, second}};
+    for (const std::vector<ViSession>& list : lists) {
+        SCOPED_TRACE(testing::Message() << "first listed 0x" << std::hex << list.front());
+        ViSession joined = 0;
+        EXPECT_EQ(MorvnD1_multiInstrDefine(list.data(), static_cast<ViInt32>(list.size()), m_handle, &joined),
+                  MORVANE_ERROR_NO_MASTER_DEVICE);
+        EXPECT_EQ(joined, 0u);
+        for (const ViSession module : {m_handle, second, third}) {
+            ViInt32 channels = 0;
+            EXPECT_EQ(Morvn_getNbrChannels(module, &channels), VI_SUCCESS) << std::hex << module;
+            EXPECT_EQ(channels, 4) << std::hex << module;
+        }
+    }
+    const ViSession modules[] = {second, third};
+    ViSession joined = 0;
+    ASSERT_EQ(MorvnD1_multiInstrDefine(modules, 2, second, &joined), VI_SUCCESS);
+    ViInt32 channels = 0;
+    ASSERT_EQ(Morvn_getNbrChannels(joined, &channels), VI_SUCCESS);
+    EXPECT_EQ(channels, 8);
+}
+
 } // namespace morvn_d1_read_arguments_test

@@ -166,6 +166,58 @@ TEST_F(InstrRegistry, UnknownBoardTypeBuildsNothing)
     delete board;
 }
 
+// Chains that the creation refuses whatever their modules' instruments do: a
+// master left out of the list, none at all, or one of no known type. The
+// refusal comes before any module's instrument has made way.
+TEST_F(InstrRegistry, AChainRefusedForItsMasterKeepsTheInstrumentsOfItsModules)
+{
+    TestDevice::Setup setup;
+    setup.boardType = 3;
+    TestDevice* const device = TestFamilies::AddDevice(setup);
+    TestBoard* const unknown = new TestBoard(*device, DDrMgr()->GetIniFile(), DDrMgr()->GetGeoMap(), 1);
+    DDrBoards modules;
+    std::vector<DDrInstr*> singles;
+    std::vector<DDrInstrId> identifiers;
+    for (int32_t module = 0; module < 3; ++module) {
+        DDrBoard* const board = AddBoard("KX823", 40 + module);
+        DDrInstr* single = nullptr;
+        DDrInstrId identifier;
+        ASSERT_EQ(0, m_list.CreateInstrSingle(board, false, single, &identifier).GetCode());
+        modules.push_back(board);
+        singles.push_back(single);
+        identifiers.push_back(identifier);
+    }
+    struct Case
+    {
+        const char* what;
+        DDrBoards chain;
+        DDrBoard* master;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"master outside the list", {modules[0], modules[1]}, modules[2], MORVANE_ERROR_NO_MASTER_DEVICE},
+        {"no master", {modules[0], modules[1]}, nullptr, MORVANE_ERROR_UNSUPPORTED_DEVICE},
+        {"master of no known type",
+         {modules[0], modules[1], unknown},
+         unknown,
+         MORVANE_ERROR_UNSUPPORTED_DEVICE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DDrInstr* joined = nullptr;
+        DDrInstrId joinedId;
+        EXPECT_EQ(c.status, m_list.CreateInstr(c.chain, c.master, true, false, joined, &joinedId).GetCode());
+        EXPECT_EQ(nullptr, joined);
+        EXPECT_EQ(3, m_list.GetSize(DDrInstrList::InterfaceGeneric));
+        for (std::size_t module = 0; module < singles.size(); ++module) {
+            EXPECT_EQ(singles[module], m_list.GetInstr(identifiers[module].GetId())) << "module " << module;
+        }
+    }
+    EXPECT_EQ(0, m_list.DestroyAll().GetCode());
+    m_boards.DestroyAll();
+    delete unknown;
+}
+
 // An instrument that refuses after it created its module.
 class RefusingInstr : public TestInstr
 {
