@@ -1514,15 +1514,31 @@ DDrStatus TRcInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
     // Whether the boards' work was cut short: a cancel that comes once they
     // all ended leaves their values whole, and the closing may keep them.
     bool interrupted = false;
-    do {
-        if (IsCalibrateCancel(status)) {
-            // Before the first pass no board calibrated.
-            interrupted = interrupted || pass == 1;
-            break;
+    try {
+        do {
+            if (IsCalibrateCancel(status)) {
+                // Before the first pass no board calibrated.
+                interrupted = interrupted || pass == 1;
+                break;
+            }
+            status.KeepWorse(CalibratePass(calFlags, chanDesc, logName, pass, interrupted));
+            ++pass;
+        } while ((flags & DDrCalFlags::CalUntilFail) != 0 && status.GetSeverity() == 0);
+    } catch (...) {
+        // An exception (out of memory) that ends a pass part-way leaves the
+        // boards in the calibration's settings, perhaps acquiring: the next
+        // start must load the user's setup again, on the user's trigger rate.
+        TRcInstrSetup* calibration = GetSetupP(SetupCalibration);
+        TRcInstrAcq* engine = GetInstrAcqP(calibration->GetAcqSetup(), InstrLoaded);
+        if (engine != nullptr && engine->GetStateMachine().IsRunning()) {
+            engine->Stop(*calibration);
         }
-        status.KeepWorse(CalibratePass(calFlags, chanDesc, logName, pass, interrupted));
-        ++pass;
-    } while ((flags & DDrCalFlags::CalUntilFail) != 0 && status.GetSeverity() == 0);
+        m_stateMachine->SetDataInvalid();
+        UserSetup().SetChanged();
+        GetCalProgress().End();
+        m_simTrigRate.Set(rate, UTlAttrA::Consistency::SetOnly);
+        throw;
+    }
     SetCalInterrupted(interrupted || status.GetCode() == MORVANE_ERROR_ACQ_TIMEOUT);
     GetCalProgress().End();
     m_simTrigRate.Set(rate, UTlAttrA::Consistency::SetOnly);

@@ -689,4 +689,32 @@ TEST_F(MorvnOutOfMemory, AServiceCallWhoseAllocationFailsAnswersOutOfMemory)
     }
 }
 
+// A calibration ended part-way by an allocation that fails leaves the
+// instrument as the user set it: the simulated trigger rate reads back as
+// set, and the next acquisition runs on the user's settings and reads.
+TEST_F(MorvnOutOfMemory, ACalibrationThatRunsOutOfMemoryLeavesTheInstrumentAsBefore)
+{
+    const ViSession handle = OpenAcquired();
+    int32_t ended = 0;
+    // Every failure runs a calibration up to it: the points spread over the
+    // whole calibration four times apart.
+    for (long number = 1;; number = number * 4 + 1) {
+        const FailedCall answer = CallFailing(number, [&] { return MorvnD1_calibrateEx(handle, 0, 0, 0); });
+        if (!failed) {
+            break;
+        }
+        ++ended;
+        EXPECT_FALSE(answer.thrown) << "allocation " << number;
+        EXPECT_TRUE(answer.status == MORVANE_ERROR_OUT_OF_MEMORY || answer.status >= VI_SUCCESS)
+            << "allocation " << number << ": " << std::hex << answer.status;
+        ViReal64 rate = -1.0;
+        EXPECT_EQ(MorvnD1_getAttrDouble(handle, 0, "simTrigRate", &rate), VI_SUCCESS);
+        EXPECT_EQ(rate, 0.0) << "allocation " << number;
+        Acquire(handle);
+        const ViStatus read = ReadVolts(handle);
+        EXPECT_GE(read, VI_SUCCESS) << "allocation " << number << ": " << std::hex << read;
+    }
+    EXPECT_GT(ended, 5);
+}
+
 } // namespace morvn_out_of_memory_test
