@@ -11,10 +11,12 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DDrIOInterface.h"
 #include "DDrManager.h"
+#include "MvAcqStatus.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Averager.h"
 #include "MvDrvD1Config.h"
@@ -721,6 +723,46 @@ TEST_F(MorvnBrisaInstrEndToEnd, TheFirstAcquisitionWaitsForItsTriggerAfterTheDel
         EXPECT_EQ(VI_SUCCESS, MorvnD1_getAcqStatus(m_handle, &state, &locked, &third));
         EXPECT_EQ(state, 1);
         EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_forceTrigEx(m_handle, 0, 0, 0));
+    }
+}
+
+// A module suspended and resumed, or reset, while its acquisition waits for
+// a trigger comes back idle, as its initialisation leaves it: the simulated
+// trigger it was waiting for neither shows it as started nor lets a force
+// end it, and a new start runs again.
+TEST_F(MorvnBrisaInstrEndToEnd, AResumedOrResetModuleIsIdleAndStartsAgain)
+{
+    const std::pair<const char*, ViStatus (*)(ViSession)> endings[] = {
+        {"resume",
+         [](ViSession handle) {
+             const ViStatus suspended = Morvn_suspendControl(handle);
+             return suspended != VI_SUCCESS ? suspended : Morvn_resumeControl(handle);
+         }},
+        {"reset", [](ViSession handle) { return Morvn_reset(handle); }},
+    };
+    for (const auto& [what, end] : endings) {
+        SCOPED_TRACE(what);
+        Morvn_closeAll();
+        ASSERT_NO_FATAL_FAILURE(Open());
+        ASSERT_TRUE(Accepted(MorvnD1_configMode(m_handle, 0, 0, 0)));
+        ASSERT_EQ(VI_SUCCESS, Morvn_setAttrDouble(m_handle, 0, "simTrigRate", 0.0, VI_FALSE));
+        ASSERT_TRUE(Accepted(MorvnD1_acquire(m_handle)));
+        ViBoolean done = VI_TRUE;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(m_handle, &done));
+        ASSERT_EQ(VI_FALSE, done);
+        ASSERT_EQ(VI_SUCCESS, end(m_handle));
+        ViInt32 state = -1;
+        ViUInt16 locked = 1;
+        ViInt32 third = 0;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getAcqStatus(m_handle, &state, &locked, &third));
+        EXPECT_EQ(state, MvAcqIdle);
+        EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_forceTrigEx(m_handle, 0, 0, 0));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getAcqStatus(m_handle, &state, &locked, &third));
+        EXPECT_EQ(state, MvAcqIdle);
+        ASSERT_TRUE(Accepted(MorvnD1_acquire(m_handle)));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getAcqStatus(m_handle, &state, &locked, &third));
+        EXPECT_EQ(state, MvAcqStarted);
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(m_handle));
     }
 }
 
