@@ -57,17 +57,6 @@ DDrStatus TRcInstrAcqStdSim::Stop(const TRcInstrSetup& setup)
     return status;
 }
 
-// An initialisation (an open, a resume) or a reset ends the acquisition in
-// the state machine alone: the trigger the simulation waited for goes with
-// it, or the idle instrument would read as started again until then, refuse
-// new starts as running, and end with data when a force came.
-void TRcInstrAcqStdSim::ForgetEndedAcquisition()
-{
-    if (!GetStateMachine().IsRunning()) {
-        m_clock.Stop();
-    }
-}
-
 DDrStatus TRcInstrAcqStdSim::RestoreRegisters(TRcInstrSetup* setup, const TRcBoardDelay& delay)
 {
     m_clock.Stop();
@@ -76,7 +65,7 @@ DDrStatus TRcInstrAcqStdSim::RestoreRegisters(TRcInstrSetup* setup, const TRcBoa
 
 DDrStatus TRcInstrAcqStdSim::DataReady(const TRcAcqSetup& acq, bool* ready)
 {
-    ForgetEndedAcquisition();
+    m_clock.StopUnlessRunning(GetStateMachine().IsRunning());
     if (m_clock.Elapsed()) {
         return TRcInstrAcqStd::DataReady(acq, ready);
     }
@@ -86,7 +75,7 @@ DDrStatus TRcInstrAcqStdSim::DataReady(const TRcAcqSetup& acq, bool* ready)
 
 DDrStatus TRcInstrAcqStdSim::Running(const TRcAcqSetup& acq, bool readHardware, bool* running)
 {
-    ForgetEndedAcquisition();
+    m_clock.StopUnlessRunning(GetStateMachine().IsRunning());
     if (m_clock.Elapsed()) {
         return TRcInstrAcqStd::Running(acq, readHardware, running);
     }
@@ -96,7 +85,7 @@ DDrStatus TRcInstrAcqStdSim::Running(const TRcAcqSetup& acq, bool readHardware, 
 
 DDrStatus TRcInstrAcqStdSim::ReadState()
 {
-    ForgetEndedAcquisition();
+    m_clock.StopUnlessRunning(GetStateMachine().IsRunning());
     if (m_clock.Elapsed()) {
         if (GetStateMachine().IsRunning()) {
             GetStateMachine().Done();
@@ -110,7 +99,7 @@ DDrStatus TRcInstrAcqStdSim::ReadState()
 DDrStatus TRcInstrAcqStdSim::ForceTrigger(const TRcAcqSetup& acq, int32_t type, int32_t modifier,
                                           int32_t flags)
 {
-    ForgetEndedAcquisition();
+    m_clock.StopUnlessRunning(GetStateMachine().IsRunning());
     if (m_clock.TriggerNow()) {
         GetStateMachine().Done();
         return DDrStatus();
@@ -123,7 +112,7 @@ DDrStatus TRcInstrAcqStdSim::ForceTrigger(const TRcAcqSetup& acq, int32_t type, 
 // acquisition's, as on a board.
 DDrStatus TRcInstrAcqStdSim::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& acq, int32_t timeoutMs)
 {
-    ForgetEndedAcquisition();
+    m_clock.StopUnlessRunning(GetStateMachine().IsRunning());
     const DDrStatus status = m_clock.WaitForTrigger(mutex, *GetMasterP(), timeoutMs);
     if (status.GetSeverity() >= 2) {
         return status;

@@ -35,8 +35,5 @@ public:
     void SetTimer(std::unique_ptr<UTlTimer> timer);
 
 private:
-    // The clock of an acquisition that the state machine no longer runs.
-    void ForgetEndedAcquisition();
-
     TRcSimTriggerClock m_clock;
 };

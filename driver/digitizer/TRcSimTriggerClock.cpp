@@ -78,6 +78,13 @@ bool TRcSimTriggerClock::StopBeforeTrigger(bool running)
     return beforeTrigger;
 }
 
+void TRcSimTriggerClock::StopUnlessRunning(bool running)
+{
+    if (!running) {
+        Stop();
+    }
+}
+
 bool TRcSimTriggerClock::SleepUnlessEnded(DDrInstrMutex* mutex, TRcBoard& master, double microseconds)
 {
     const uint32_t ends = m_endsBeforeTrigger.load();

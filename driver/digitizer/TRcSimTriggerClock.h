@@ -40,6 +40,12 @@ public:
     // a running one had not triggered yet (it is then stopped, not ended,
     // whatever the board says).
     bool StopBeforeTrigger(bool running);
+    // An initialisation (an open, a resume) or a reset ends the acquisition
+    // in the state machine alone: the trigger the simulation waited for goes
+    // with it when the state machine no longer runs, or the idle instrument
+    // would read as started again until then, refuse new starts as running
+    // and end with data when a force came.
+    void StopUnlessRunning(bool running);
     // While an acquisition waits for its trigger, the waiter sleeps in its
     // place with the API lock given up, at most the time-out; a stop or a
     // forced trigger from another thread meanwhile ends the sleep.

@@ -81,17 +81,6 @@ DDrStatus TRcInstrAcqBrisaSim::Stop(const TRcInstrSetup& setup)
     return status;
 }
 
-// An initialisation (an open, a resume) or a reset ends the acquisition in
-// the state machine alone: the trigger the simulation waited for goes with
-// it, or the idle instrument would read as started again until then, and
-// end with data when a force came.
-void TRcInstrAcqBrisaSim::ForgetEndedAcquisition()
-{
-    if (!GetStateMachine().IsRunning()) {
-        m_clock.Stop();
-    }
-}
-
 DDrStatus TRcInstrAcqBrisaSim::RestoreRegisters(TRcInstrSetup* setup, const TRcBoardDelay& delay)
 {
     m_clock.Stop();
@@ -100,7 +89,7 @@ DDrStatus TRcInstrAcqBrisaSim::RestoreRegisters(TRcInstrSetup* setup, const TRcB
 
 DDrStatus TRcInstrAcqBrisaSim::Running(const TRcAcqSetup& acq, bool readHardware, bool* running)
 {
-    ForgetEndedAcquisition();
+    m_clock.StopUnlessRunning(GetStateMachine().IsRunning());
     if (m_clock.Elapsed()) {
         return TRcInstrAcqBrisa::Running(acq, readHardware, running);
     }
@@ -112,7 +101,7 @@ DDrStatus TRcInstrAcqBrisaSim::Running(const TRcAcqSetup& acq, bool readHardware
 
 DDrStatus TRcInstrAcqBrisaSim::DataReady(const TRcAcqSetup& acq, bool* ready)
 {
-    ForgetEndedAcquisition();
+    m_clock.StopUnlessRunning(GetStateMachine().IsRunning());
     if (m_clock.Elapsed()) {
         return TRcInstrAcqBrisa::DataReady(acq, ready);
     }
@@ -128,7 +117,7 @@ DDrStatus TRcInstrAcqBrisaSim::DataReady(const TRcAcqSetup& acq, bool* ready)
 // calibration would run in its midst.
 DDrStatus TRcInstrAcqBrisaSim::ReadState()
 {
-    ForgetEndedAcquisition();
+    m_clock.StopUnlessRunning(GetStateMachine().IsRunning());
     if (!m_clock.Elapsed()) {
         GetStateMachine().AcqStart();
         return DDrStatus();
@@ -145,7 +134,7 @@ DDrStatus TRcInstrAcqBrisaSim::ReadState()
 DDrStatus TRcInstrAcqBrisaSim::ForceTrigger(const TRcAcqSetup& acq, int32_t type, int32_t modifier,
                                             int32_t flags)
 {
-    ForgetEndedAcquisition();
+    m_clock.StopUnlessRunning(GetStateMachine().IsRunning());
     if (m_clock.TriggerNow()) {
         GetStateMachine().Done();
         return DDrStatus();
@@ -155,7 +144,7 @@ DDrStatus TRcInstrAcqBrisaSim::ForceTrigger(const TRcAcqSetup& acq, int32_t type
 
 DDrStatus TRcInstrAcqBrisaSim::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& acq, int32_t timeoutMs)
 {
-    ForgetEndedAcquisition();
+    m_clock.StopUnlessRunning(GetStateMachine().IsRunning());
     const DDrStatus status = m_clock.WaitForTrigger(mutex, *GetMasterP(), timeoutMs);
     if (status.GetSeverity() >= 2) {
         return status;

@@ -37,9 +37,6 @@ public:
     bool TimerElapsed();
 
 private:
-    // The clock of an acquisition that the state machine no longer runs.
-    void ForgetEndedAcquisition();
-
     TRcSimTriggerClock m_clock;
     // The setup last started is continuous, as loaded.
     bool m_continuous = false;
