@@ -1411,6 +1411,12 @@ DDrStatus TRcBoardGLT9066::ConfigLogicDevice(const DDrLogicDevId& id, const char
     if (id.m_protocol != DDrLogicDevId::PROTOCOL_FLASH) {
         DDrStatus status;
         status.KeepWorse(TRcBoardZkbus2::ConfigLogicDevice(id, fileName, mode));
+        // An FPGA loaded or cleared starts with its clock managers unset:
+        // the next change of the mezzanine's clock must set them again
+        // (and the DDR2 after them), whatever mode they ran in before.
+        if (id.m_protocol == DDrLogicDevId::PROTOCOL_FPGA && (mode == 0 || mode == 1)) {
+            m_dcmMode = 0;
+        }
         return status;
     }
     const int32_t group = id.m_block;
@@ -1438,6 +1444,7 @@ DDrStatus TRcBoardGLT9066::ConfigLogicDevice(const DDrLogicDevId& id, const char
             const DDrStatus programmed = m_fpgaFlash->ProgramFPGA(fpga, zone);
             status.KeepWorse(programmed);
             device->Reset();
+            m_dcmMode = 0;
             if (programmed.GetSeverity() <= 1) {
                 device->SetProgrammedFromFlash(group, configuration);
             }

@@ -646,6 +646,53 @@ TEST(TRcBoardGLT9066Acquisition, ClockManagersSetElsewhereAreSetAgainForTheMezza
     EXPECT_EQ(rig.Take(), unchanged);
 }
 
+// An FPGA loaded or cleared by hand through the logic-device call comes up
+// with its clock managers unset: the next change of the mezzanine's clock
+// sets them again though it asks for the mode they ran in before.
+TEST(TRcBoardGLT9066Acquisition, ClockManagersAreSetAgainAfterTheFpgaWasLoadedOrClearedByHand)
+{
+    struct HandCall
+    {
+        const char* what;
+        DDrLogicDevId id;
+        int32_t mode;
+    };
+    const HandCall calls[] = {
+        {"clear of every FPGA", DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, 1, 0, 0), 1},
+        {"clear of the first FPGA", DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, 1, 1, 0), 1},
+        {"program from a flash configuration", DDrLogicDevId(DDrLogicDevId::PROTOCOL_FLASH, 1, 1, 3), 0},
+    };
+    for (const HandCall& call : calls) {
+        Glt9066Rig rig("FRT3066");
+        ASSERT_LE(rig.created.GetSeverity(), 1);
+        ASSERT_LE(rig.Update().GetSeverity(), 1);
+        ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
+        ASSERT_EQ(rig.board->GetDcmMode(), TRcBoardGLT9066::DcmNormal);
+        rig.Take();
+        ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
+        const Writes unchanged = rig.Take();
+
+        rig.board->ConfigLogicDevice(call.id, nullptr, call.mode);
+        EXPECT_EQ(rig.board->GetDcmMode(), 0u) << call.what;
+        rig.Take();
+        ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
+        EXPECT_GT(rig.Take().size(), unchanged.size()) << call.what << ": the clock managers are set again";
+        EXPECT_EQ(rig.board->GetDcmMode(), TRcBoardGLT9066::DcmNormal) << call.what;
+    }
+}
+
+// Setting the firmware folder touches no FPGA: the clock managers keep
+// their mode.
+TEST(TRcBoardGLT9066Acquisition, SettingTheFirmwareFolderKeepsTheClockManagers)
+{
+    Glt9066Rig rig("FRT3066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    ASSERT_LE(rig.Update().GetSeverity(), 1);
+    ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
+    rig.board->ConfigLogicDevice(DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, 1, 0, 0), "/tmp", 2);
+    EXPECT_EQ(rig.board->GetDcmMode(), TRcBoardGLT9066::DcmNormal);
+}
+
 TEST(TRcBoardGLT9066Acquisition, LockFollowsTheDigitizerOnASimulatedDevice)
 {
     Glt9066Rig rig("FRT1066");
