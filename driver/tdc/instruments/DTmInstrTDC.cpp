@@ -216,6 +216,10 @@ DDrStatus DTmInstrTDC::Init_Child(const DDrInstrOptions& options, bool flag)
         return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
     }
     DDrStatus status = m_board->Init(options, flag);
+    // The board's initialisation resets the module and so ends an operation
+    // that was running; an initialisation made by a power cycle comes here
+    // without passing through Reset.
+    m_operationState = StateIdle;
     if (status.GetCode() == 0) {
         status = m_board->SelfCheck();
         if (status.GetCode() == 0) {

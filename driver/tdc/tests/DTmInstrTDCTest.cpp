@@ -503,3 +503,38 @@ TEST(DTmInstrTDC, ACalibrationEndedByAnExceptionLeavesTheAcquisitionsAsBefore)
     }
     EXPECT_GT(ended, 5);
 }
+
+// An initialisation, whether asked for again or made by a power cycle, resets
+// the module and so ends the operation that was running: the instrument is
+// idle afterwards and takes a new start, which is not refused as running.
+TEST(DTmInstrTDC, AnInitialisationWhileRunningLeavesTheInstrumentIdle)
+{
+    struct Case
+    {
+        const char* name;
+        bool powerCycle;
+    };
+    for (const Case& c : {Case{"init again", false}, Case{"power off and on", true}}) {
+        SCOPED_TRACE(c.name);
+        DTmInstrRig rig("JR596");
+        ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+        ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+        ASSERT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateRunning);
+        if (c.powerCycle) {
+            EXPECT_LT(rig.instr->PowerDevice(false, rig.m_ini, rig.m_geoMap).GetSeverity(), 2);
+            EXPECT_LT(rig.instr->PowerDevice(true, rig.m_ini, rig.m_geoMap).GetSeverity(), 2);
+        } else {
+            EXPECT_LT(rig.instr->Init(rig.instr->GetOptions(), false).GetSeverity(), 2);
+        }
+        EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateIdle);
+        // The first call after the initialisation meets the idle instrument.
+        EXPECT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetCode(), 0);
+        EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateRunning);
+        EXPECT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
+        EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateEnded);
+        EXPECT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), MORVANE_ERROR_INSTRUMENT_STOPPED);
+        bool running = true;
+        EXPECT_EQ(rig.instr->OperationRunning(&running).GetCode(), 0);
+        EXPECT_FALSE(running);
+    }
+}
