@@ -620,19 +620,28 @@ TEST(TRcBoardGLT9066Acquisition, SameMezzanineClockReconfiguresNothingMore)
     EXPECT_LT(second.size(), first.size());
 }
 
-// The FPGAs' clock managers set in another mode than the mezzanine's clock
-// asks for (as a generator's setup or a reset sets them) are set again by
-// the next change of that clock, though the clock itself did not change.
-TEST(TRcBoardGLT9066Acquisition, ClockManagersSetElsewhereAreSetAgainForTheMezzanineClock)
+// A full load, then the mezzanine's clock set in the normal mode; the
+// writes of a change that changes nothing come back.
+void SettleTheMezzanineClock(Glt9066Rig& rig, Writes& unchanged)
 {
-    Glt9066Rig rig("FRT3066");
     ASSERT_LE(rig.created.GetSeverity(), 1);
     ASSERT_LE(rig.Update().GetSeverity(), 1);
     ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
     ASSERT_EQ(rig.board->GetDcmMode(), TRcBoardGLT9066::DcmNormal);
     rig.Take();
     ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
-    const Writes unchanged = rig.Take();
+    unchanged = rig.Take();
+}
+
+// The FPGAs' clock managers set in another mode than the mezzanine's clock
+// asks for (as a generator's setup or a reset sets them) are set again by
+// the next change of that clock, though the clock itself did not change.
+TEST(TRcBoardGLT9066Acquisition, ClockManagersSetElsewhereAreSetAgainForTheMezzanineClock)
+{
+    Glt9066Rig rig("FRT3066");
+    Writes unchanged;
+    SettleTheMezzanineClock(rig, unchanged);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
 
     HW_ListExec list("elsewhere");
     ASSERT_LE(rig.board->InitFPGAs(list, TRcBoardGLT9066::DcmMezzIOClock).GetSeverity(), 1);
@@ -664,13 +673,9 @@ TEST(TRcBoardGLT9066Acquisition, ClockManagersAreSetAgainAfterTheFpgaWasLoadedOr
     };
     for (const HandCall& call : calls) {
         Glt9066Rig rig("FRT3066");
-        ASSERT_LE(rig.created.GetSeverity(), 1);
-        ASSERT_LE(rig.Update().GetSeverity(), 1);
-        ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
-        ASSERT_EQ(rig.board->GetDcmMode(), TRcBoardGLT9066::DcmNormal);
-        rig.Take();
-        ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
-        const Writes unchanged = rig.Take();
+        Writes unchanged;
+        SettleTheMezzanineClock(rig, unchanged);
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
 
         rig.board->ConfigLogicDevice(call.id, nullptr, call.mode);
         EXPECT_EQ(rig.board->GetDcmMode(), 0u) << call.what;
