@@ -23,10 +23,11 @@ constexpr int32_t TrialOffset = 8;
 
 } // namespace
 
-int32_t GEnCalibrateTorDmy(UTlLogFile& log, DDrCalProgress& progress, GEnCaliber* result, GEnBoard& board,
-                           TRcInstrSetup& setup, TRcBoardConfA* boardConf)
+namespace {
+
+int32_t SearchTorDmy(UTlLogFile& log, DDrCalProgress& progress, GEnCaliber* result, GEnBoard& board,
+                     TRcInstrSetup& setup, GEnBoardExerciser& exerciser)
 {
-    GEnBoardExerciser exerciser(setup, board, boardConf);
     GEnCaliber::DMYRecords working = exerciser.Caliber().GetDMYRecords();
     for (const unsigned channel : exerciser.Channels()) {
         working.try_emplace(channel);
@@ -94,4 +95,22 @@ int32_t GEnCalibrateTorDmy(UTlLogFile& log, DDrCalProgress& progress, GEnCaliber
         result->GetDMYRecords() = working;
     }
     return code;
+}
+
+} // namespace
+
+int32_t GEnCalibrateTorDmy(UTlLogFile& log, DDrCalProgress& progress, GEnCaliber* result, GEnBoard& board,
+                           TRcInstrSetup& setup, TRcBoardConfA* boardConf)
+{
+    GEnBoardExerciser exerciser(setup, board, boardConf);
+    // The trials go to the board one by one; an exception part-way (out of
+    // memory) must not leave the last trial as the board's caliber, or the
+    // next generation and a saved calibration file would use it.
+    const GEnCaliber before = exerciser.Caliber();
+    try {
+        return SearchTorDmy(log, progress, result, board, setup, exerciser);
+    } catch (...) {
+        board.SetCaliber(before);
+        throw;
+    }
 }

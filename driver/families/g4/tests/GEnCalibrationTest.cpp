@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -448,6 +449,36 @@ TEST(GEnCalibrateTorDmy, ACancelKeepsTheBitsFinishedBeforeItAndReportsNothing)
     }
     for (int32_t index = 8; index < TRcTor866CaliberDMY::NbrValues; ++index) {
         EXPECT_EQ(result.GetDMY(1)->GetValue(index), 2) << index;
+    }
+}
+
+// An exception part-way through the search (out of memory) must not leave
+// the trial values on the board: the next generation and a saved
+// calibration file would use them.
+TEST(GEnCalibrateTorDmy, AnExceptionPartWayLeavesTheBoardsCaliberAsBefore)
+{
+    for (const int32_t failingIndex : {6, 9, 19}) {
+        SCOPED_TRACE(failingIndex);
+        TestG4BoardRig rig("ZNT8966");
+        const GEnCaliber before = Prepared(rig);
+        DmyPlant plant(rig, {Range(-8, 7), Range(-8, 7)});
+        plant.onRead = [failingIndex](int32_t index) {
+            if (index == failingIndex) {
+                throw std::bad_alloc();
+            }
+        };
+        GEnCaliber result;
+        EXPECT_THROW(GEnCalibrateTorDmy(rig.log, rig.progress, &result, *rig.board, *rig.setup, nullptr),
+                     std::bad_alloc);
+        plant.onRead = nullptr;
+        for (uint32_t channel = 0; channel < 2; ++channel) {
+            const TRcTor866CaliberDMY* record = rig.board->Caliber()->GetDMY(channel);
+            ASSERT_NE(record, nullptr);
+            for (int32_t index = 0; index < TRcTor866CaliberDMY::NbrValues; ++index) {
+                EXPECT_EQ(record->GetValue(index), before.GetDMY(channel)->GetValue(index))
+                    << channel << " " << index;
+            }
+        }
     }
 }
 
