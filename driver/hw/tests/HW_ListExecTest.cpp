@@ -55,6 +55,18 @@ protected:
     HW_Control control{*rig.device};
     HW_Reg32Bit a{&control, "A", 0x100};
     HW_Reg32Bit b{&control, "B", 0x104};
+
+    // A and B read once with the words 0x11 and 0x22 the module holds.
+    void ReadBothOnce()
+    {
+        rig.Module().WriteDirect(0x100, 0x11);
+        rig.Module().WriteDirect(0x104, 0x22);
+        HW_ListExec before("before");
+        Read(before, a, nullptr);
+        Read(before, b, nullptr);
+        ASSERT_EQ(before.Execute(*rig.device).GetCode(), VI_SUCCESS);
+        ASSERT_EQ(b.GetReadVal(), 0x22u);
+    }
 };
 
 TEST_F(HW_ListExecTest, RegistersTakeTheWordsReadAndAreMarkedLoadedByWrites)
@@ -235,13 +247,7 @@ TEST_F(HW_ListExecTest, AFailedChunkMarksItsRegistersFailedAndHandsOutOnlyReturn
 TEST_F(HW_ListExecTest, ARegisterReadThatGotNoWordReadsAsAllOnes)
 {
     HW_Reg32BitWO writeOnly(&control, "W", 0x108);
-    rig.Module().WriteDirect(0x100, 0x11);
-    rig.Module().WriteDirect(0x104, 0x22);
-    HW_ListExec before("before");
-    Read(before, a, nullptr);
-    Read(before, b, nullptr);
-    ASSERT_EQ(before.Execute(*rig.device).GetCode(), VI_SUCCESS);
-    ASSERT_EQ(b.GetReadVal(), 0x22u);
+    ASSERT_NO_FATAL_FAILURE(ReadBothOnce());
 
     rig.rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 0, 1, 1});
     HW_ListExec failing("failing");
@@ -260,13 +266,7 @@ TEST_F(HW_ListExecTest, ARegisterReadThatGotNoWordReadsAsAllOnes)
 // state of an earlier read. Their writes were never sent and change nothing.
 TEST_F(HW_ListExecTest, RegistersOfChunksAFailureKeptBackReadAsAllOnes)
 {
-    rig.Module().WriteDirect(0x100, 0x11);
-    rig.Module().WriteDirect(0x104, 0x22);
-    HW_ListExec before("before");
-    Read(before, a, nullptr);
-    Read(before, b, nullptr);
-    ASSERT_EQ(before.Execute(*rig.device).GetCode(), VI_SUCCESS);
-    ASSERT_EQ(b.GetReadVal(), 0x22u);
+    ASSERT_NO_FATAL_FAILURE(ReadBothOnce());
     ASSERT_TRUE(b.HasKnownState());
 
     rig.rig.kernel.ClearJournal();
