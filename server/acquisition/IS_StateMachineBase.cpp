@@ -796,6 +796,14 @@ QString IS_StateMachineBase::LiveRun(int32_t mode)
             return Refusal(IS_Status::MachineNotReady,
                            QObject::tr("Instrument state machine is in Stopped state"));
         }
+        // A machine resting in a hardware failure runs nothing until it is
+        // replaced: a run taken there would stand as its command, which no
+        // stop ends (a stop clears only a command waiting in idle), and the
+        // lost instrument would read as running in that mode.
+        if (m_state == HardwareFailure) {
+            return Refusal(static_cast<int32_t>(IS_Status::InstrumentBusy),
+                           QObject::tr("Instrument is currently busy"));
+        }
         constexpr int32_t commands[] = {SingleMode, NormalMode, AutoMode, ReadMode};
         const bool known = mode >= 1 && mode <= static_cast<int32_t>(std::size(commands));
         const QString name = known ? GiveRunLocked(commands[mode - 1]) : CommandName();

@@ -79,6 +79,13 @@ QString IS_StateMachineMvT3SingleCommonStart::Run(int32_t mode)
             return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::InvalidReplyText),
                                             QObject::tr("Run mode not supported"));
         }
+        // As the digitizer's live machine: a lost converter runs nothing
+        // until its machine is replaced, and a run taken there would stand
+        // as the command that no stop ends.
+        if (m_state == HardwareFailure) {
+            return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::InstrumentBusy),
+                                            QObject::tr("Instrument is currently busy"));
+        }
         // Auto mode runs as normal mode: no trigger is ever forced here.
         const QString name = GiveRunLocked(mode == 1 ? SingleMode : NormalMode);
         // The later request wins over a stop the running loop has not acted

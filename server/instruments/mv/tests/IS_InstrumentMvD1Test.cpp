@@ -761,6 +761,37 @@ TEST_F(IS_InstrumentMvD1Test, ARunStoppedForAConfigurationGoesOnInItsMode)
     EXPECT_TRUE(ActiveStateBecomes(*kx823, "idle"));
 }
 
+// A digitizer lost under a run (every poll answers that the read failed)
+// leaves its live machine in hardware failure, where nothing runs any more.
+// A run asked for there is refused as busy, as a calibration or a finder
+// is, and leaves no command standing: a stop cannot end one there, and the
+// lost digitizer would read as running in that mode.
+TEST_F(IS_InstrumentMvD1Test, ARunAskedOfADigitizerLostUnderARunIsRefusedAsBusy)
+{
+    IS_InstrumentServer& server = ServeWithoutTriggers();
+    const int32_t id = kx823->InstrumentId();
+    ASSERT_TRUE(RunsAcquiring(server, *kx823, IS_Definitions::RunNormal));
+    MvDriverDouble::ReplaceStatus("MorvnD1_acqDone", 0, MORVANE_ERROR_IO_READ);
+    MvDriverDouble::ReplaceStatus("MorvnD1_waitForEndOfAcquisition", 0, MORVANE_ERROR_IO_READ);
+    ASSERT_TRUE(ActiveStateBecomes(*kx823, "hardware failure"));
+    ASSERT_TRUE(
+        MachineWaits::Eventually([&] { return kx823->CommandName() == QLatin1String("Stop"); }, 10000));
+    const QString busy =
+        QStringLiteral("[warning=[status=-2146817783][msg=\"Instrument is currently busy\"]]");
+    for (const int32_t mode :
+         {IS_Definitions::RunSingle, IS_Definitions::RunNormal, IS_Definitions::RunAuto}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(busy, server.Run(id, mode));
+        EXPECT_EQ(QStringLiteral("Stop"), kx823->CommandName());
+        server.Stop(id);
+        EXPECT_EQ(QStringLiteral("Stop"), kx823->CommandName());
+        EXPECT_EQ(QStringLiteral("hardware failure"),
+                  kx823->ActiveStateMachine()->StateName(IS_StateMachineBase::CurrentState));
+    }
+    EXPECT_EQ(busy, kx823->InstrumentFinder(2));
+    MvDriverDouble::Reset();
+}
+
 // A run whose machine does not take the stop in time (it is inside a driver
 // call) is asked for again, which withdraws the stop: the refused
 // configuration is answered so and the run goes on.

@@ -1179,6 +1179,33 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartOfAConverterThatNoLongerAnswersEnd
     }
 }
 
+// The common start of a lost converter rests in hardware failure, where
+// nothing runs any more: a run asked for there is refused as busy, as a
+// calibration is, and leaves no command standing that no stop ends.
+TEST_F(IS_StateMachineMvT3Test, ARunAskedOfTheCommonStartOfALostConverterIsRefusedAsBusy)
+{
+    MvDriverDouble::Reset();
+    MvDriverDouble::ReplaceStatus("MorvnT3_acqDone", 0, MORVANE_ERROR_IO_READ);
+    IS_InstrumentBase* converter = OpenJR596Waiting(false);
+    ASSERT_NE(nullptr, converter);
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*converter);
+    ASSERT_NE(nullptr, machine);
+    machine->Run(2);
+    ASSERT_TRUE(Eventually([&] { return machine->CommandValue() == IS_StateMachineBase::NoCommand; }));
+    ASSERT_EQ(IS_StateMachineBase::HardwareFailure, machine->StateValue());
+    const QString busy =
+        QStringLiteral("[warning=[status=-2146817783][msg=\"Instrument is currently busy\"]]");
+    for (const int32_t mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(busy, machine->Run(mode));
+        machine->RequestStop();
+        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+        EXPECT_EQ(IS_StateMachineBase::HardwareFailure, machine->StateValue());
+    }
+    EXPECT_EQ(busy, machine->Calibrate(false));
+    MvDriverDouble::Reset();
+}
+
 // A poll that fails otherwise (a signal met the call) says nothing of the
 // converter: the common start polls on and acquires.
 TEST_F(IS_StateMachineMvT3Test, APollThatFailsOtherwiseLeavesTheCommonStartPolling)
