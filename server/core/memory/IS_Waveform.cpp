@@ -17,6 +17,10 @@ namespace {
 
 using MetaData = MVP_TraceDataReply::TraceMetaData;
 
+// The share of a column step by which a sample's time may round below the
+// first column's and still start it, as a whole step's tolerance at column 1.
+constexpr double ColumnEdgeRounding = 1e-12;
+
 constexpr size_t descriptorSamplesAt = 12;
 constexpr size_t samplingFrequencyAt = 24;
 constexpr size_t gainAt = 64;
@@ -367,8 +371,14 @@ void IS_Waveform::AccumulatePersistenceHeld(int32_t slot)
             const auto timeAt = [&](int32_t i) { return i / meta.samplingFrequency + position + baseTime; };
             const auto columnAt = [&](int32_t i) {
                 // Sample 30 at 1 GS/s over columns of 10 ns divides to
-                // 2.9999999999999996, and that sample starts column 3.
-                return UTlFunc::WholeSteps((timeAt(i) - m_firstColumnTime) / m_columnStep);
+                // 2.9999999999999996, and that sample starts column 3. A
+                // sample less than a step before the first column lies
+                // before the matrix, not in its first column: the steps are
+                // counted down, where a truncation would count them up to
+                // 0. Only a rounding's worth before the first column is
+                // still on its edge.
+                const double steps = (timeAt(i) - m_firstColumnTime) / m_columnStep;
+                return steps < 0.0 && steps >= -ColumnEdgeRounding ? 0.0 : UTlFunc::WholeStepsDown(steps);
             };
             // Counts samples first to end - 1, all of the given column.
             const auto count = [&](int32_t first, int32_t end, double column) {

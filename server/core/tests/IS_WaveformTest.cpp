@@ -438,6 +438,63 @@ TEST(IS_Waveform, RowsRunningUpwardsHoldTheRowsRunningDownwardsUpsideDown)
     }
 }
 
+// A sample less than a column step before the first column lies outside
+// the matrix, in either direction of the columns: it is not counted in the
+// first column beside that column's own sample. Sample i lies at i s plus
+// the segment's horizontal position, columns are 1 s wide.
+TEST(IS_Waveform, ASampleBeforeTheFirstColumnCountsNowhere)
+{
+    struct Case
+    {
+        double position;
+        double firstTime;
+        double timeStep;
+        std::array<int, 10> perColumn;
+    };
+    const Case cases[] = {
+        {0.0, 0.0, 1.0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {0.5, 0.0, 1.0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        // Sample 0 at -0.5 s, -0.25 s or -0.999 s, samples 1 to 9 in
+        // columns 0 to 8.
+        {-0.5, 0.0, 1.0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+        {-0.25, 0.0, 1.0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+        {-0.999, 0.0, 1.0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+        {-1.0, 0.0, 1.0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+        // A first column before the trace's start.
+        {0.0, -0.5, 1.0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {-1.0, -0.5, 1.0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+        // Columns running backwards from 9 s: sample 9 at 9.5 s lies after
+        // the first column, samples 8 to 0 in columns 0 to 8.
+        {0.5, 9.0, -1.0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+        {0.0, 9.0, -1.0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {-0.5, 9.0, -1.0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+    };
+    constexpr int32_t rows = 64;
+    for (const Case& c : cases) {
+        WaveformRig rig(2, 1, 10);
+        rig.SetReal(0, 24, 1.0);
+        for (int32_t i = 0; i < 10; ++i) {
+            rig.Set<int16_t>(0, 0, i, 90);
+        }
+        MVP_LittleEndian::PutDouble(rig.waveform.SegmentHeader(0, 0), c.position);
+        const auto part = PersistencePart(c.firstTime, c.timeStep, 100.0, -1.0, 0, 10, rows);
+        rig.waveform.SetPersistenceParameters(part.data());
+        rig.waveform.ResetPersistence(false);
+        rig.waveform.AccumulatePersistence(0);
+        std::array<int, 10> counted{};
+        for (int32_t column = 0; column < 10; ++column) {
+            counted[static_cast<size_t>(column)] = rig.waveform.Matrix()[column * rows + 10];
+        }
+        int expected = 0;
+        for (const int n : c.perColumn) {
+            expected += n;
+        }
+        EXPECT_EQ(c.perColumn, counted) << c.position << " " << c.firstTime << " " << c.timeStep;
+        EXPECT_EQ(expected, CountedSamples(rig.waveform))
+            << c.position << " " << c.firstTime << " " << c.timeStep;
+    }
+}
+
 // A sample whose time is a whole number of column steps after the first
 // column starts that column, as the values typed for the frequency and the
 // step give it: with k samples per column every column holds k of them,
