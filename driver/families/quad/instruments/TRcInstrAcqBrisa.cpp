@@ -389,8 +389,11 @@ DDrStatus TRcInstrAcqBrisa::MeasureTriggerDelay(TRcInstrSetup& calSetup, const T
                         BrisaAssert("a > MIN_PITCH || boardP->GetDDrDevice().IsSimulated()", 193,
                                     BrisaPitchText);
                     }
+                    // Counted from the first sample read, which the
+                    // descriptor's position refers to: where the read put
+                    // it in the buffer (its alignment) is no time.
                     const double crossing = (i - 1) + (threshold - previous) / pitch;
-                    sum += (crossing - static_cast<double>(offset) + address.m_horPos) * interval;
+                    sum += (crossing + address.m_horPos) * interval;
                     ++count;
                     break;
                 }

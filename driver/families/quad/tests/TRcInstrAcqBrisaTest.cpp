@@ -279,7 +279,7 @@ TEST_F(TRcInstrAcqBrisaTest, ACaptureAdjustmentLeavesTheStartToAfterStart)
         engine->AfterStart(&User(), calSetup.get(), TRcInstrAcq::StartLoadOnly, after, false).GetSeverity(),
         2);
     EXPECT_EQ(segments.reads, 2 * Engine::DelaySegments);
-    EXPECT_NEAR(MeasuredDelay(), 79.25 * CalInterval(), 1e-15);
+    EXPECT_NEAR(MeasuredDelay(), 75.25 * CalInterval(), 1e-15);
     const Calls calls = board.TakeCalls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "LoadFull");
@@ -495,15 +495,16 @@ TEST_F(TRcInstrAcqBrisaTest, TheTriggerDelayIsMeasuredOnScriptedSegments)
         std::vector<int> lines;
     };
     // A pulse from sample 75 to 224 has its mean halfway: the rising slope
-    // crosses it at 74.5, the falling one at 224.5. With the data 4 bytes
-    // into the buffer and the trigger a quarter sample into it, the rising
-    // crossing lies 79.25 samples before the trigger at 150, the falling
-    // one of a step at 150 4.25 samples. A slope without a crossing fails;
-    // the falling value serves only when the rising one is 0.
+    // crosses it at 74.5, the falling one at 224.5. With the first sample
+    // read a quarter sample after the trigger (the data 4 bytes into the
+    // buffer, which is no time), the rising crossing lies 75.25 samples
+    // before the trigger at 150, the falling one of a step at 150 0.25
+    // samples. A slope without a crossing fails; the falling value serves
+    // only when the rising one is 0.
     const std::vector<int> lowPitch(2 * Engine::DelaySegments, 193);
     for (const Case& c : {
-             Case{"both slopes", -100, 100, 75, 225, 0.25, 79.25, VI_SUCCESS, {}},
-             Case{"falling only", 100, -100, 150, 300, 0.25, 4.25, MORVANE_ERROR_TOR_T0_ADJUSTMENT, {281}},
+             Case{"both slopes", -100, 100, 75, 225, 0.25, 75.25, VI_SUCCESS, {}},
+             Case{"falling only", 100, -100, 150, 300, 0.25, 0.25, MORVANE_ERROR_TOR_T0_ADJUSTMENT, {281}},
              Case{"none", 20, 20, 0, 0, 0.25, 0.0, MORVANE_ERROR_TOR_T0_ADJUSTMENT, {281, 281}},
              Case{"beyond 160 samples",
                   -100,
@@ -514,7 +515,7 @@ TEST_F(TRcInstrAcqBrisaTest, TheTriggerDelayIsMeasuredOnScriptedSegments)
                   160.0,
                   MORVANE_ERROR_TOR_T0_ADJUSTMENT,
                   {250}},
-             Case{"low pitch", -2, 2, 75, 225, 0.25, 79.25, VI_SUCCESS, lowPitch},
+             Case{"low pitch", -2, 2, 75, 225, 0.25, 75.25, VI_SUCCESS, lowPitch},
          }) {
         AssertLines asserts;
         segments.Pulse(c.low, c.high, c.from, c.to);
@@ -561,6 +562,40 @@ TEST_F(TRcInstrAcqBrisaTest, TheTriggerDelayIsMeasuredOnScriptedSegments)
         EXPECT_DOUBLE_EQ(calTb.GetDelay(UTlVar::Status::Coherent), calDelay) << c.name;
         EXPECT_FALSE(dynamic_cast<TRcBoardConfBrisa&>(*rig.conf).GetIsCalibrationConfig()) << c.name;
         EXPECT_FALSE(Running()) << c.name;
+    }
+}
+
+// The position of a trigger-delay crossing is counted from the first sample
+// read, as the descriptor's position of the trigger is: the place in the
+// buffer where the read put that sample (its alignment, 0 to 7 bytes on a
+// module) leaves the measured delay as it is. The rising crossing at 74.5
+// and a trigger at 150 give 150 - 74.5 - t0 samples.
+TEST_F(TRcInstrAcqBrisaTest, TheMeasuredTriggerDelayIsTheSameWhereverTheReadPutsTheData)
+{
+    struct Case
+    {
+        int32_t lead;
+        double horPos;
+    };
+    for (const Case& c : {Case{0, 0.25}, Case{1, 0.25}, Case{4, 0.25}, Case{7, 0.25}, Case{0, -0.5},
+                          Case{3, -0.5}, Case{7, -0.999}, Case{5, 0.0}}) {
+        segments.Pulse(-100, 100, 75, 225);
+        segments.horPos = c.horPos;
+        segments.lead = c.lead;
+        segments.reads = 0;
+        board.reader = &segments;
+        User().SetChanged();
+        board.captureAdjustments = 1;
+        TRcInstrAcq::AfterStartType after = 0;
+        ASSERT_LT(Start(*engine, TRcInstrAcq::StartNormal, &after).GetSeverity(), 2);
+        ASSERT_EQ(after, TRcBoard::AfterLoadCaptureAdjusted);
+        EXPECT_LT(
+            engine->AfterStart(&User(), calSetup.get(), TRcInstrAcq::StartNormal, after, false).GetSeverity(),
+            2);
+        EXPECT_EQ(segments.reads, 2 * Engine::DelaySegments) << c.lead << " " << c.horPos;
+        EXPECT_NEAR(MeasuredDelay(), (150.0 - 74.5 - c.horPos) * CalInterval(), 1e-15)
+            << c.lead << " " << c.horPos;
+        board.TakeCalls();
     }
 }
 
