@@ -312,18 +312,40 @@ DDrStatus TRcTbSetup::Update(bool)
 void TRcTbSetup::UpdateMemoryLimits()
 {
     m_memPerBank = MemDepthPerBank(m_memUsage.Get() == MemoryInternal);
-    // A record too long for a single segment keeps one segment and is
-    // shortened to fit it, rather than leaving an acquisition of nothing;
-    // only a board without memory has no segment.
-    m_memSegments.SetLimits(1, std::max(MaxMemSegments(), m_memPerBank > 0 ? 1 : 0));
-    m_memSegments.Update();
-    m_memSamples.SetLimits(1, TbClipCount(MaxMemSamples()));
-    m_memSamples.Update();
+    // Where the record takes its overhead with every segment, the most
+    // segments follow the record in force, which is the former one until
+    // the record is limited: a shorter record asked with more segments kept
+    // the segments the longer record left room for, and was given them only
+    // by a later update. The limits are taken again on the record just
+    // limited, so that a pair that fits is kept and the next update finds
+    // nothing to change.
+    const int32_t ceiling = LimitSegmentsAndSamples();
+    if (MostSegments() != ceiling) {
+        LimitSegmentsAndSamples();
+    }
     m_delay.SetLimits(MinPossibleDelay(), MaxPossibleDelay());
     m_delay.Update();
     if (TimebaseType() == TbTypeLongClockDelay) {
         m_extClkDelay.SetLimits(-m_memSamples.Get(), TbLargestCount);
     }
+}
+
+// A record too long for a single segment keeps one segment and is shortened
+// to fit it, rather than leaving an acquisition of nothing; only a board
+// without memory has no segment.
+int32_t TRcTbSetup::MostSegments() const
+{
+    return std::max(MaxMemSegments(), m_memPerBank > 0 ? 1 : 0);
+}
+
+int32_t TRcTbSetup::LimitSegmentsAndSamples()
+{
+    const int32_t ceiling = MostSegments();
+    m_memSegments.SetLimits(1, ceiling);
+    m_memSegments.Update();
+    m_memSamples.SetLimits(1, TbClipCount(MaxMemSamples()));
+    m_memSamples.Update();
+    return ceiling;
 }
 
 void TRcTbSetup::UpdateOptimizedForConfigMemory(bool acquisitionRunning)

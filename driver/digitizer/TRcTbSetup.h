@@ -218,6 +218,10 @@ private:
     uint64_t StartOnTrigOverhead(uint64_t converters, uint64_t group) const;
     // Segments, record length and delays within the memory's limits.
     void UpdateMemoryLimits();
+    // The most segments the memory holds with the record in force.
+    int32_t MostSegments() const;
+    // Limits the segments, then the record; answers the segments' ceiling.
+    int32_t LimitSegmentsAndSamples();
     // The records of the external clock of a combine factor, at most 22.
     int32_t NbrExtCkRecords(const MvCombineFactor& factor) const;
     double ExtCkRecordRatio(const MvCombineFactor& factor, int32_t index) const;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "DDrStatus.h"
@@ -166,6 +167,77 @@ TEST(TRcTbSetupMemory, StartOnTriggerRecordsAndSegmentsAgree)
         EXPECT_LE(static_cast<uint64_t>(samples), rig.tb().MaxMemSamples()) << samples;
         EXPECT_GT((static_cast<uint64_t>(segments) + 1) * (static_cast<uint64_t>(samples) + overhead), total)
             << "one more segment would not hold the record";
+    }
+}
+
+// A record and a number of segments asked together, as the memory
+// configuration asks them, that fit the memory with their overheads are
+// kept by one update, whatever record was in force before, and the next
+// update, of the memory alone or of the whole setup, changes nothing. A
+// pair that does not fit is limited once and stays as limited.
+TEST(TRcTbSetupMemory, StartOnTriggerRecordAndSegmentsAskedTogether)
+{
+    constexpr int64_t overhead = 2 * 640 + 2;
+    constexpr uint32_t memory = 100000;
+    constexpr int64_t total = 2 * int64_t{memory};
+    auto desc = MemBoard(memory, 1);
+    desc->Field("stOnTrig", 1).Field("chIleave", 1).Field("nbrDigChan", 2);
+    MemRig rig(*desc);
+    rig.client.SetLong("input", 0x1);
+    rig.setups.acq.SetAcqModeFlags(static_cast<TRcAcqSetup::AcqModeFlag>(1));
+    rig.setups.Update();
+    ASSERT_TRUE(rig.setups.acq.GetStartOnTrig(RcView::Coherent));
+    rig.list.SetAttrOption("disableUpdate", 1, nullptr);
+    struct Pair
+    {
+        int32_t samples;
+        int32_t segments;
+    };
+    const auto ask = [&](const Pair& pair, bool wholeSetup) {
+        rig.client.SetLong("samples", pair.samples);
+        rig.client.SetLong("segments", pair.segments);
+        if (wholeSetup) {
+            rig.setups.Update();
+        } else {
+            rig.tb().UpdateOptimizedForConfigMemory(false);
+        }
+        return Pair{rig.client.Long("samples"), rig.client.Long("segments")};
+    };
+    const auto fits = [](const Pair& pair) { return pair.segments * (pair.samples + overhead) <= total; };
+    struct Case
+    {
+        Pair before;
+        Pair asked;
+    };
+    const Case cases[] = {
+        {{60000, 1}, {1000, 50}},  {{100000, 1}, {10000, 4}}, {{198718, 1}, {1, 155}},
+        {{1000, 50}, {60000, 3}},  {{60000, 3}, {40000, 4}},  {{5000, 10}, {100, 2000}},
+        {{198718, 1}, {60000, 4}}, {{1, 155}, {198718, 2}},
+    };
+    std::vector<Case> trials(std::begin(cases), std::end(cases));
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int32_t> records(1, 200000);
+    std::uniform_int_distribution<int32_t> counts(1, 200);
+    for (int32_t trial = 0; trial < 40; ++trial) {
+        trials.push_back({{records(random), 1}, {records(random) / counts(random) + 1, counts(random)}});
+    }
+    for (const bool wholeSetup : {false, true}) {
+        for (const Case& c : trials) {
+            ask(c.before, true);
+            const Pair kept = ask(c.asked, wholeSetup);
+            const Pair again = ask(c.asked, wholeSetup);
+            const std::string what =
+                std::to_string(c.before.samples) + "x" + std::to_string(c.before.segments) + " then " +
+                std::to_string(c.asked.samples) + "x" + std::to_string(c.asked.segments) +
+                (wholeSetup ? " (setup)" : " (memory)");
+            EXPECT_TRUE(fits(kept)) << what;
+            if (fits(c.asked)) {
+                EXPECT_EQ(c.asked.samples, kept.samples) << what;
+                EXPECT_EQ(c.asked.segments, kept.segments) << what;
+            }
+            EXPECT_EQ(kept.samples, again.samples) << what;
+            EXPECT_EQ(kept.segments, again.segments) << what;
+        }
     }
 }
 
