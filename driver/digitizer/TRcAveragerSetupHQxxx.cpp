@@ -515,7 +515,11 @@ void TRcAveragerSetupHQxxx::UpdateLimits(int32_t increment)
         m_nbrRoundRobins.SetLimits(1, robins);
         m_nbrRoundRobins.Update();
         m_nbrWforms.SetLimits(1, 1);
-        maximum = (m_memSamples - 8 * segments) / (sixteen ? 2 : 4) >> m_attrHistoHorzRes.Get();
+        // The record counts in whole steps of the granularity here too: a
+        // limit between two steps became the record of a longer request,
+        // which the next load, taking it as asked, cut down to the step.
+        maximum = ((m_memSamples - 8 * segments) / (sixteen ? 2 : 4) >> m_attrHistoHorzRes.Get()) /
+                  granularity * granularity;
     } else if (!peakTdc && m_variant >= 0 && m_variant <= 2) {
         m_nbrWforms.SetLimits(1, 65536);
     }

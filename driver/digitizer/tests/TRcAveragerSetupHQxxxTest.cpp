@@ -201,6 +201,47 @@ TEST(TRcAveragerSetupHQxxx, RecordLengthFollowsMemorySegmentsAndGranularity)
     EXPECT_EQ(GetLong(setup, 1, "NBRROUNDROBINS"), 256) << "16 bits with increment 2";
 }
 
+// The histogram of the peak-TDC mode takes as many samples as its memory
+// share holds, in whole steps of the granularity like every record length:
+// a record asked longer than the histogram holds is the longest such record,
+// which the next load keeps and which, asked again, is kept as it is.
+TEST(TRcAveragerSetupHQxxx, HistogramRecordsStayInWholeGranularitySteps)
+{
+    struct Case
+    {
+        int32_t depth;
+        int32_t resolution;
+        int32_t segments;
+    };
+    const Case cases[] = {{1, 0, 1}, {1, 0, 3}, {1, 1, 1}, {1, 2, 5}, {1, 4, 2},
+                          {0, 0, 1}, {0, 1, 3}, {0, 3, 1}, {0, 4, 7}};
+    for (const Case& c : cases) {
+        HQRig rig(0);
+        rig.desc.analyzer = 16384;
+        TRcAveragerSetupHQxxx& setup = rig.Make();
+        const int32_t granularity = setup.GetGranularity();
+        ASSERT_EQ(granularity, 4);
+        rig.Mode(TRcDescBoardA::AcqPeakTDC);
+        SetLong(setup, 1, "TDCHISTOGRAMMODE", 1);
+        SetLong(setup, 1, "TDCHISTOGRAMDEPTH", c.depth);
+        SetLong(setup, 1, "TDCHISTOGRAMHORZRES", c.resolution);
+        setup.SetMemSegments(c.segments);
+        setup.SetMemSamples(20000);
+        setup.Update();
+        const std::string what = "depth " + std::to_string(c.depth) + ", resolution " +
+                                 std::to_string(c.resolution) + ", segments " + std::to_string(c.segments);
+        const int32_t histogram = (16384 - 8 * c.segments) / (c.depth == 0 ? 2 : 4) >> c.resolution;
+        const int32_t kept = setup.GetMemSamples(RcView::Coherent);
+        EXPECT_EQ(kept, histogram / granularity * granularity) << what;
+        setup.BackAnnotate();
+        setup.Update();
+        EXPECT_EQ(setup.GetMemSamples(RcView::Coherent), kept) << what << ": loaded again";
+        EXPECT_EQ(SetLong(setup, 1, "NBRSAMPLES", kept).GetCode(), VI_SUCCESS) << what << ": asked again";
+        setup.Update();
+        EXPECT_EQ(setup.GetMemSamples(RcView::Coherent), kept) << what << ": asked again";
+    }
+}
+
 TEST(TRcAveragerSetupHQxxx, HardwareCodesOfTheLevels)
 {
     HQRig rig(2);
