@@ -317,6 +317,36 @@ TEST(TRcAveragerSetupHQxxx, AZeroDescriptorGranularityNeverDividesByZero)
     EXPECT_EQ(GetLong(other, 1, "DITHERRANGE"), 9);
 }
 
+// A copy of an averager setup reads its choices by their names through its
+// own list after the setup it came from is gone, and is set by them.
+TEST(TRcAveragerSetupHQxxx, ACopyOutlivesTheSetupItCameFrom)
+{
+    HQRig copy(2);
+    TRcAveragerSetupHQxxx& other = copy.Make();
+    {
+        HQRig rig(2);
+        TRcAveragerSetupHQxxx& setup = rig.Make();
+        ASSERT_EQ(SetLong(setup, 1, "TRIGRESYNC", 2).GetCode(), 0);
+        ASSERT_EQ(SetLong(setup, 1, "TRIGALWAYS", 1).GetCode(), 0);
+        ASSERT_EQ(SetLong(setup, 1, "GATETYPE", 2).GetCode(), 0);
+        other.Copy(setup);
+    }
+    struct Case
+    {
+        int32_t channel;
+        const char* name;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "axTrigResync", "FreeRun"}, Case{0, "axTrigAlways", "On"},
+                          Case{1, "chAxGateType", "Threshold"}}) {
+        char text[64] = {};
+        EXPECT_EQ(copy.list.GetAttrString(c.channel, c.name, text, sizeof text).GetCode(), 0) << c.name;
+        EXPECT_STREQ(text, c.text) << c.name;
+    }
+    EXPECT_EQ(copy.list.SetAttrString(0, "axTrigResync", "Resync", false).GetCode(), 0);
+    EXPECT_EQ(GetLong(other, 1, "TRIGRESYNC", UTlVar::Status::Requested), 1);
+}
+
 // A threshold below the offset shortens the noise-base scale to end at the
 // threshold, one converter code per point. The code of a noise-base level
 // is then the same as on the full scale: the level at the threshold of

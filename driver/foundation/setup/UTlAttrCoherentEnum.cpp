@@ -91,6 +91,43 @@ void UTlAttrCoherentEnum::InitNames(int32_t number, std::initializer_list<const 
     Init(0, number, false, m_ownNames.data(), m_ownAvailable.get(), nullptr);
 }
 
+void UTlAttrCoherentEnum::CopyCoherent(const UTlAttrLongA& other)
+{
+    Body::CopyCoherent(other);
+    const auto* source = dynamic_cast<const UTlAttrCoherentEnum*>(&other);
+    if (source == nullptr || source == this || source->m_ownAvailable == nullptr ||
+        m_var.GetAvailable() != source->m_ownAvailable.get()) {
+        return;
+    }
+    const size_t count = source->m_ownNames.size();
+    std::vector<std::string> texts = source->m_ownNameTexts;
+    std::vector<const char*> pointers(count, nullptr);
+    auto available = std::make_unique<bool[]>(std::max<size_t>(count, 1));
+    for (size_t i = 0; i < count; ++i) {
+        pointers[i] = source->m_ownNames[i] != nullptr ? texts[i].c_str() : nullptr;
+        available[i] = source->m_ownAvailable[i];
+    }
+    // The range table may still point into the names this attribute made
+    // before: it is built again on the new ones before those go.
+    const bool ownTable = m_ownAvailable != nullptr;
+    std::vector<std::string> previousTexts = std::move(m_ownNameTexts);
+    std::vector<const char*> previousNames = std::move(m_ownNames);
+    std::unique_ptr<bool[]> previousAvailable = std::move(m_ownAvailable);
+    m_ownNameTexts = std::move(texts);
+    m_ownNames = std::move(pointers);
+    m_ownAvailable = std::move(available);
+    // Init makes the copied index also the requested and the saved one.
+    const int32_t requested = m_var.m_requested;
+    const int32_t saved = m_var.m_saved;
+    m_var.Init(m_var.Get(), m_var.GetNbrEnum(), m_var.IsCircular(), m_ownNames.data(), m_ownAvailable.get(),
+               nullptr);
+    m_var.m_requested = requested;
+    m_var.m_saved = saved;
+    if (ownTable) {
+        FillIVITable(m_var.GetNbrEnum(), m_ownAvailable.get());
+    }
+}
+
 DDrStatus UTlAttrCoherentEnum::SetString(const char* text, const Consistency& consistency)
 {
     if (text != nullptr && m_var.HasNames()) {

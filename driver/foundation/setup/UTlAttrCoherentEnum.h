@@ -44,6 +44,10 @@ public:
     }
 
     const UTlCoherentEnum& GetVar() const { return m_var; }
+    // Names and flags the other attribute made for itself (the variadic
+    // Init) go when it drops or loses them: the copy takes copies of its
+    // own. Arrays that are a caller's stay shared.
+    void CopyCoherent(const UTlAttrLongA& other) override;
     DDrStatus SetString(const char* text, const Consistency& consistency) override;
     DDrStatus SetAvailable(bool* available, bool* changed = nullptr, bool force = false);
     int32_t GetNbrEnum() const;

@@ -389,6 +389,48 @@ TEST(UTlAttrCoherent, VariadicNamesMakeAbsentEntriesUnavailable)
     EXPECT_EQ(mode.GetNbrAvailable(), 2);
 }
 
+// The names a variadic Init made belong to that attribute: a copy of its
+// state still reads them, and chooses by them, after the attribute has
+// dropped them (a later Init) and is gone.
+TEST(UTlAttrCoherent, ACopyOfVariadicNamesOutlivesTheAttributeItCameFrom)
+{
+    UTlAttrCoherentEnum copy("m_mode", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, "mode");
+    copy.Init(2, "a", "b");
+    {
+        auto source = std::make_unique<UTlAttrCoherentEnum>("m_mode", MvAttrAccessReadWrite,
+                                                            MvAttrCategoryInstrument, 0, "mode");
+        source->Init(4, "first", nullptr, "third", "fourth");
+        ASSERT_EQ(source->Set(3, UpdateAttribute).GetCode(), 0);
+        source->SaveParam();
+        ASSERT_EQ(source->Set(2, UpdateAttribute).GetCode(), 0);
+        copy.CopyCoherent(*source);
+        source->Init(2, "x", "y");
+    }
+    EXPECT_EQ(copy.GetNbrEnum(), 4);
+    EXPECT_EQ(copy.GetNbrAvailable(), 3);
+    EXPECT_EQ(copy.Get(), 2);
+    EXPECT_EQ(copy.GetVar().Get(UTlVar::Status::Requested), 2);
+    EXPECT_EQ(copy.GetVar().Get(UTlVar::Status::Saved), 3);
+    EXPECT_STREQ(copy.GetAsString(), "third");
+    for (const auto& [index, name] : {std::pair{0, "first"}, {1, ""}, {2, "third"}, {3, "fourth"}}) {
+        EXPECT_STREQ(copy.ConvertToString(index), name) << index;
+    }
+    EXPECT_EQ(copy.SetString("fourth", UpdateAttribute).GetCode(), 0);
+    EXPECT_EQ(copy.Get(), 3);
+    EXPECT_EQ(copy.Set(1, UpdateAttribute).GetCode(), Adapted) << "the absent entry stays unavailable";
+    EXPECT_NE(copy.Get(), 1);
+    EXPECT_EQ(copy.SetString("x", UpdateAttribute).GetCode(), MORVANE_ERROR_ATTR_INVALID_VALUE);
+
+    // Arrays that are the caller's stay shared, as before.
+    static const char* const shared[] = {"p", "q"};
+    bool offered[] = {true, false};
+    UTlAttrCoherentEnum caller("m_pick", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, "pick");
+    caller.Init(0, 2, false, shared, offered, nullptr);
+    copy.CopyCoherent(caller);
+    EXPECT_EQ(copy.GetVar().GetAvailable(), offered);
+    EXPECT_STREQ(copy.ConvertToString(1), "q");
+}
+
 TEST(UTlAttrCoherent, IntegerListTextsNameOnlyAvailableEntries)
 {
     const int32_t values[3] = {1, 2, 4};
