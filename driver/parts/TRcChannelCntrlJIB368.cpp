@@ -215,8 +215,18 @@ DDrStatus TRcChannelCntrlJIB368::TestCalParam(const TRcChanConf& conf, const MvC
                                               int32_t b, int32_t comparator, int32_t trigCoupling,
                                               int32_t* outLong, double* outDouble)
 {
+    return TestCalParamOfSetup(m_chanDesc.GetDigSetupUserP(), conf, param, fullScale, bwLimit, a, b,
+                               comparator, trigCoupling, outLong, outDouble);
+}
+
+DDrStatus TRcChannelCntrlJIB368::TestCalParamOfSetup(const TRcChannelSetup* userSetup,
+                                                     const TRcChanConf& conf, const MvCalParam& param,
+                                                     MvFixedFS fullScale, MvBandWidthLimit bwLimit, int32_t a,
+                                                     int32_t b, int32_t comparator, int32_t trigCoupling,
+                                                     int32_t* outLong, double* outDouble)
+{
     return m_jib.TestCalParam(conf, param, fullScale, bwLimit, a, b, comparator, trigCoupling, outLong,
-                              outDouble, m_chanDesc.GetDigSetupUserP());
+                              outDouble, userSetup);
 }
 
 void TRcChannelCntrlJIB368::CalCsvOutput(const TRcLUVSetup& luv, UTlLogFile& logFile)

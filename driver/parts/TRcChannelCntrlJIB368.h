@@ -53,6 +53,14 @@ public:
     DDrStatus TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
                            MvBandWidthLimit bwLimit, int32_t a, int32_t b, int32_t comparator,
                            int32_t trigCoupling, int32_t* outLong, double* outDouble) override;
+    // The same read on the given user setup: the control of one input of a
+    // two-input channel is built on a copy of the channel's descriptor made
+    // before the instrument gave the channel its setups, so its channel
+    // hands it the setup.
+    DDrStatus TestCalParamOfSetup(const TRcChannelSetup* userSetup, const TRcChanConf& conf,
+                                  const MvCalParam& param, MvFixedFS fullScale, MvBandWidthLimit bwLimit,
+                                  int32_t a, int32_t b, int32_t comparator, int32_t trigCoupling,
+                                  int32_t* outLong, double* outDouble);
     virtual void CalCsvOutput(const TRcLUVSetup& luv, UTlLogFile& logFile);
 
     // -1 until the CPLD's values were read.

@@ -117,7 +117,9 @@ DDrStatus TRcChannelCntrlDualJIB368::TestCalParam(const TRcChanConf& conf, const
                                                   int32_t b, int32_t comparator, int32_t trigCoupling,
                                                   int32_t* outLong, double* outDouble)
 {
+    // The elements' descriptors were copied before the channel had setups.
     const TRcChannelSetup* user = m_chanDesc.GetDigSetupUserP();
     return GetElement(DualElement(user != nullptr ? user->GetMultiInput() : 0))
-        .TestCalParam(conf, param, fullScale, bwLimit, a, b, comparator, trigCoupling, outLong, outDouble);
+        .TestCalParamOfSetup(user, conf, param, fullScale, bwLimit, a, b, comparator, trigCoupling, outLong,
+                             outDouble);
 }

@@ -2,9 +2,13 @@
 
 #include "MvStatusCodes.h"
 #include "Sb1ControlsRig.h"
+#include "TRcCalIntTrigIndex.h"
 #include "TRcCalibratorOffsetRelAndGain.h"
+#include "TRcCalibratorTrigger.h"
+#include "TRcChanConf.h"
 #include "TRcChannelCntrlDualJIB368.h"
 #include "TRcChannelCntrlJIB368.h"
+#include "TRcJib368.h"
 
 #include <memory>
 #include <string>
@@ -130,6 +134,36 @@ TEST(TRcChannelCntrlDualJIB368, TheCalibratedOffsetOfTheSettingMovesTheOffsetDac
     rig.Load("FullSetup");
     EXPECT_EQ(uncalibrated[0] - 100, offsetDac(0));
     EXPECT_EQ(uncalibrated[1] - 100, offsetDac(1));
+}
+
+// The instrument makes the channel's user setup after the board made the
+// control, and enters it into the channel's descriptor: a calibration
+// test read of either input answers with that setup, on the input it
+// selects, as a channel of one input does.
+TEST(TRcChannelCntrlDualJIB368, TheCalibrationTestOfEitherInputReadsTheChannelsUserSetup)
+{
+    DualInputRig rig;
+    TRcChannelCntrlDualJIB368& cntrl = *rig.controls[0];
+    TRcChanConf conf;
+    conf.intChan = 0;
+    int32_t code = 0;
+    double gain = 0.0;
+    EXPECT_EQ(cntrl.TestCalParam(conf, 6, 20, 0, 0, 0, 0, 0, &code, &gain).GetCode(),
+              MORVANE_ERROR_SETUP_NOT_AVAILABLE)
+        << "no user setup yet";
+    const std::unique_ptr<TRcChannelSetup> user(TRcChannelCntrlA::GetNewDigSetup(
+        rig.setupList, &cntrl.GetChanDesc(), UTlSetupBase::Visibility::Publish));
+    for (const int32_t input : {0, 1}) {
+        DualInputRig::Select(*user, 3, 22, 0.0, input, 0);
+        gain = 0.0;
+        EXPECT_EQ(cntrl.TestCalParam(conf, 6, 20, 0, 0, 0, 0, 0, &code, &gain).GetCode(), VI_SUCCESS)
+            << "input " << input;
+        EXPECT_DOUBLE_EQ(gain, 1.75) << "input " << input;
+        const TRcCalIntTrigIndex index(input, user->GetCalImpIndex(), 20, conf.path, 0, 0, 0);
+        EXPECT_NE(cntrl.GetElement(input).GetJib().GetIntTrigMap().Get(index), nullptr) << "input " << input;
+        EXPECT_EQ(cntrl.GetElement(1 - input).GetJib().GetIntTrigMap().Get(index), nullptr)
+            << "input " << input;
+    }
 }
 
 TEST(TRcChannelCntrlDualJIB368, CPLDValuesOfBothInputsAreReadAndTheWorseStatusKept)
