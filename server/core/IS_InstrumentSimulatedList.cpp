@@ -72,7 +72,7 @@ IS_InstrumentDefinition DefinitionOf(const Z_Property& root, int32_t index)
     }
     return IS_InstrumentDefinition(
         QString::fromLatin1(model != nullptr ? model->ValueAsString().Data() : defaultModel), options,
-        modules != nullptr ? modules->ValueAsInteger() : 1);
+        modules != nullptr ? std::min(modules->ValueAsInteger(), IS_InstrumentSimulatedList::MaxModules) : 1);
 }
 
 } // namespace

@@ -14,6 +14,10 @@ class IS_InstrumentSimulatedList
 public:
     // No more definitions are read than the driver holds modules.
     static constexpr int32_t MaxDefinitions = 128;
+    // Nor more modules for one definition: each is opened in turn at the
+    // server's start, and a count beyond what the driver holds would keep
+    // the start opening modules that can never be joined.
+    static constexpr int32_t MaxModules = 128;
 
     explicit IS_InstrumentSimulatedList(const QString& path);
     virtual ~IS_InstrumentSimulatedList();

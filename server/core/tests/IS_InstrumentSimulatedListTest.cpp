@@ -114,6 +114,26 @@ TEST_F(IS_InstrumentSimulatedListTest, TheCountIsClippedToTheModulesTheDriverHol
     EXPECT_TRUE(none.IsValid());
 }
 
+TEST_F(IS_InstrumentSimulatedListTest, TheModuleCountIsClippedToTheModulesTheDriverHolds)
+{
+    const std::pair<const char*, int32_t> cases[] = {
+        {"2", 2},
+        {"128", IS_InstrumentSimulatedList::MaxModules},
+        {"129", IS_InstrumentSimulatedList::MaxModules},
+        {"100000", IS_InstrumentSimulatedList::MaxModules},
+        {"2147483647", IS_InstrumentSimulatedList::MaxModules},
+        {"0", 0},
+        {"-3", -3},
+    };
+    for (const auto& [count, expected] : cases) {
+        SCOPED_TRACE(count);
+        const IS_InstrumentSimulatedList list(
+            Write(QByteArray("[IS_Simulation=[n=1][instr1=[model=\"KX823\"][nbModules=") + count + "]]]"));
+        ASSERT_EQ(1, list.Definitions().size());
+        EXPECT_EQ(expected, list.Definitions().front().NbrModules());
+    }
+}
+
 TEST_F(IS_InstrumentSimulatedListTest, UnusableFilesGiveNoInstruments)
 {
     for (const char* text : {"", "[IS_Simulation=[n=1][c[=2]]", "[IS_Simulation=[n=\"two\"]]",
