@@ -718,7 +718,14 @@ DDrStatus TRcSimChanDig::GenWaveFromFile(uint32_t count, int16_t* a, int16_t* b)
     }
     std::vector<char> bytes(MaxFileBytes);
     const uint32_t read = file.fread(bytes.data(), 1, MaxFileBytes);
+    // A short read that is not the file's end is a file that cannot be read
+    // (a folder opens as a file here, and fails at its first read): that is
+    // the file's error, not a file that holds no data.
+    const bool unreadable = read < MaxFileBytes && file.feof_() == 0;
     file.fclose();
+    if (unreadable) {
+        return file.GetLastErrorAsMorvaneError();
+    }
     if (read == 0) {
         return MORVANE_ERROR_NO_DATA;
     }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,6 +92,28 @@ TEST_F(TRcSimChanDigTest, MalformedTraceFilesGiveNoData)
     int16_t wave[4] = {};
     EXPECT_GT(channel.GetWave(2, 2, wave, false).GetSeverity(), 1);
     EXPECT_TRUE(channel.IsChanged()) << "the next read tries again";
+}
+
+// A trace file that opens but cannot be read is the file's error, as one
+// that does not open: a folder in its place holds no empty trace.
+TEST_F(TRcSimChanDigTest, ATraceFileThatCannotBeReadGivesTheFileError)
+{
+    const std::string folder = m_folder.PathOf("folder.trc");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const TestIniFile ini("TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\n"
+                          "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
+                          folder + "\n");
+    TRcSimChanDig channel(8, 0, ini);
+    int16_t wave[4] = {1, 2, 3, 4};
+    EXPECT_EQ(MORVANE_ERROR_OTHER_WINDOWS_ERROR, channel.GetWave(2, 2, wave, false).GetCode());
+    EXPECT_EQ((std::vector<int16_t>{1, 2, 3, 4}), std::vector<int16_t>(wave, wave + 4)) << "nothing copied";
+    EXPECT_TRUE(channel.IsChanged()) << "the next read tries again";
+
+    // The same name holding a trace plays it.
+    ASSERT_TRUE(std::filesystem::remove(folder));
+    m_folder.Write("folder.trc", "$FULLSCALE 256\n10\n");
+    EXPECT_EQ(0, channel.GetWave(2, 2, wave, false).GetCode());
+    EXPECT_EQ((std::vector<int16_t>{2560, 2560, 2560, 2560}), std::vector<int16_t>(wave, wave + 4));
 }
 
 // A writer of wide data puts the code range as a real: it is read whole,
