@@ -228,6 +228,12 @@ void MVP_TLineEditProperties<Dialog, Form, LineEdit>::AskForHelp()
 template <typename Dialog, typename Form, typename LineEdit>
 void MVP_TLineEditProperties<Dialog, Form, LineEdit>::ApplyToTarget()
 {
+    // A field gone while the dialog ran has nothing to apply to: the dialog
+    // ends as cancelled, so that its opener takes nothing from it either.
+    if (m_target.isNull()) {
+        QDialog::reject();
+        return;
+    }
     // The record of clamped values is the target's own: the preview's tells
     // only what the user tried out in it, and a user of the target would
     // take its requested value for one the target was asked for.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <type_traits>
@@ -63,6 +64,8 @@ private:
     void Connect();
     void ShowError(const char* message, uint32_t code);
 
-    LineEdit* m_target;
+    // Watched: the field may go while the dialog runs (a cell editor that a
+    // refresh of its table closes from the dialog's event loop).
+    QPointer<LineEdit> m_target;
     const Z_Property* m_factoryDefaults;
 };

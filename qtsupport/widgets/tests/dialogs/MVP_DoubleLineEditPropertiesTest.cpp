@@ -1,6 +1,7 @@
 #include "MVP_DoubleLineEditProperties.h"
 
 #include "MV_DoubleEditor.h"
+#include "ModalAnswer.h"
 #include "QtPrinters.h"
 #include "Z_Property.h"
 
@@ -135,4 +136,20 @@ TEST_F(MVP_DoubleLineEditPropertiesTest, ControlGroups)
     dialog.SetControlEnabled(MVP_DoubleLineEditProperties::RestoreControls, false);
     EXPECT_FALSE(dialog.m_restore->isEnabled());
     dialog.SetControlEnabled(-1, false);
+}
+
+// A field that goes while its dialog runs (its table's refresh closed the
+// cell editor) takes nothing on OK, and the dialog ends as cancelled.
+TEST_F(MVP_DoubleLineEditPropertiesTest, OkAfterTheFieldWentAppliesNothing)
+{
+    QWidget cell;
+    auto* field = new MV_DoubleLineEdit({MV_DoubleRange(0.0, 1.0, 0.0)}, 0.5, nullptr, &cell);
+    MVP_DoubleLineEditProperties dialog(*field, nullptr);
+    dialog.m_unit->setText(QStringLiteral("V"));
+    ModalAnswer::Next([&dialog, field](QWidget*) {
+        delete field;
+        dialog.m_ok->click();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
 }

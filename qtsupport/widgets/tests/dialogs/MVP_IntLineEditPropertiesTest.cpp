@@ -6,6 +6,7 @@
 #include "Z_Property.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -294,4 +295,26 @@ TEST_F(MVP_IntLineEditPropertiesTest, HelpAsksForItsPage)
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(pages.first().first().toString(), QStringLiteral("offset.html"));
     EXPECT_EQ(dialog.m_help->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+// The field being edited may go while the dialog runs (a cell editor that a
+// refresh of its table closes from the dialog's event loop): OK then has
+// nothing to apply to, and the dialog ends as cancelled, so that its opener
+// takes nothing from a field that is gone.
+TEST_F(MVP_IntLineEditPropertiesTest, OkAfterTheFieldWentAppliesNothing)
+{
+    QWidget cell;
+    auto* field = new MV_IntLineEdit({MV_IntRange(0, 100, 1)}, 42, nullptr, &cell);
+    field->setObjectName(QStringLiteral("Gain"));
+    MVP_IntLineEditProperties dialog(*field, true, nullptr);
+    dialog.m_unit->setText(QStringLiteral("dB"));
+    const QPointer<MV_IntLineEdit> watched(field);
+    ModalAnswer::Next([&dialog, field](QWidget* shown) {
+        EXPECT_EQ(shown, &dialog);
+        delete field;
+        dialog.m_ok->click();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_FALSE(dialog.isVisible());
 }
