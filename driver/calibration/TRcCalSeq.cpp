@@ -49,23 +49,32 @@ TRcCalStatus TRcCalSeq::Execute(const TRcCalFlags& flags, TRcCalibratorMeasuresA
     TRcCalStatus result(TRcCalStatus::CalSucceed);
     TRcCalKeptValues kept;
     KeepValues(kept);
-    if (!flags.IsKeepPreviousValues() && flags.GetType() != seqTypeReduced)
-        CalClear(flags, measures, calDesc);
-    if (SeqCountsSteps(flags)) {
-        progress.InitStep(static_cast<uint32_t>(steps.size()));
-        log.Printf("Found %d steps to calibrate.\n", static_cast<int>(steps.size()));
-    }
     int32_t stepIndex = 0;
     auto step = steps.begin();
-    for (; step != steps.end() && !result.IsInterrupted(); ++step) {
-        TRcCal* part = partList.Get(step->first);
-        if (part != nullptr) {
-            result |= step->second.Execute(measures, calDesc);
-            result |= part->Calibrate(flags, step->second, measures, log, stepIndex, temperature, progress);
+    try {
+        if (!flags.IsKeepPreviousValues() && flags.GetType() != seqTypeReduced)
+            CalClear(flags, measures, calDesc);
+        if (SeqCountsSteps(flags)) {
+            progress.InitStep(static_cast<uint32_t>(steps.size()));
+            log.Printf("Found %d steps to calibrate.\n", static_cast<int>(steps.size()));
         }
-        if (SeqCountsSteps(flags))
-            progress.NextStep();
-        ++stepIndex;
+        for (; step != steps.end() && !result.IsInterrupted(); ++step) {
+            TRcCal* part = partList.Get(step->first);
+            if (part != nullptr) {
+                result |= step->second.Execute(measures, calDesc);
+                result |=
+                    part->Calibrate(flags, step->second, measures, log, stepIndex, temperature, progress);
+            }
+            if (SeqCountsSteps(flags))
+                progress.NextStep();
+            ++stepIndex;
+        }
+    } catch (...) {
+        // An exception (out of memory) ends the step it came from as a
+        // cancel would: the parts cleared and not finished keep the values
+        // of the last good calibration, not zeros or half-made ones.
+        PutBackValues(kept, step);
+        throw;
     }
     if (result.IsInterrupted())
         result |= PutBackValues(kept, std::prev(step));

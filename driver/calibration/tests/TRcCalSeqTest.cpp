@@ -19,6 +19,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -211,11 +212,15 @@ public:
     TRcCalStatus Calibrate(const TRcCalFlags&, const TRcCalSeqSetup&, TRcCalibratorMeasuresA&, UTlLogFile&,
                            int32_t, double, DDrCalProgress&) override
     {
-        value = verdict.IsInterrupted() ? -1.0 : value + 100.0 * static_cast<double>(id);
+        value = verdict.IsInterrupted() || throwsInCalibrate ? -1.0 : value + 100.0 * static_cast<double>(id);
+        if (throwsInCalibrate)
+            throw std::bad_alloc();
         return verdict;
     }
     void CalClear(TRcCalibratorMeasuresA&, const TRcCalFlags&, const TRcCalSeqSetup&) override
     {
+        if (throwsInClear)
+            throw std::bad_alloc();
         value = 0.0;
     }
     void CalCsvOutput(const TRcLUVSetup&, UTlLogFile&) override {}
@@ -228,6 +233,8 @@ public:
 
     double value;
     TRcCalStatus verdict{TRcCalStatus::CalSucceed};
+    bool throwsInCalibrate = false;
+    bool throwsInClear = false;
 };
 
 // Parts 3, 4, 5 and 6 hold 3, 4, 5 and 6 before a run of the steps 3, 4,
@@ -277,6 +284,62 @@ TEST(TRcCalSeq, AnInterruptedRunLeavesThePartsItDidNotFinishAsTheyWere)
         for (const auto& part : parts)
             values.push_back(part->value);
         EXPECT_EQ(values, c.after) << "verdict " << c.verdict << ", flags " << c.flagBits;
+    }
+}
+
+// The same parts and steps, part 5 or part 4 throwing out of memory in its
+// step or while the run clears: the exception goes on to the caller, and
+// the parts not finished hold their values from before the run.
+TEST(TRcCalSeq, AnExceptionLeavesThePartsItDidNotFinishAsTheyWere)
+{
+    struct Case
+    {
+        TRcCal::Id thrower;
+        bool inClear;
+        int32_t flagBits;
+        std::vector<double> after;
+    };
+    const std::vector<Case> cases = {
+        {TRcCal::IdBoard_CalDelay, false, 0, {300.0, 4.0, 5.0, 6.0}},
+        {TRcCal::IdBoard_CalDelay, false, DDrCalFlags::KeepPreviousValues, {303.0, 4.0, 5.0, 6.0}},
+        {TRcCal::IdBoard_CalIbias, false, 0, {300.0, 4.0, 5.0, 6.0}},
+        {TRcCal::IdBoard_CalSampEfficiency, false, 0, {300.0, 800.0, 500.0, 6.0}},
+        {TRcCal::IdBoard_CalDelay, true, 0, {3.0, 4.0, 5.0, 6.0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<ValuePart>> parts;
+        TRcCalPartList partList;
+        TRcCalSeq sequence(partList, "123");
+        for (const TRcCal::Id id : {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias,
+                                    TRcCal::IdBoard_CalDelay, TRcCal::IdBoard_CalSampEfficiency}) {
+            parts.push_back(std::make_unique<ValuePart>(id, static_cast<double>(id)));
+            partList.Add(parts.back().get());
+            if (id == c.thrower) {
+                parts.back()->throwsInClear = c.inClear;
+                parts.back()->throwsInCalibrate = !c.inClear;
+            }
+        }
+        for (const TRcCal::Id id :
+             {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalDelay,
+              TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalSampEfficiency})
+            sequence.AddStep(id, TRcCalSeqSetup());
+        Journal journal;
+        TestPartsDesc desc;
+        TestCalMeasures measures{desc, journal};
+        TestCalDesc calDesc;
+        UTlLogFile log{"m_calLog", "calLog", 0, 0};
+        DDrCalProgress progress;
+        progress.Start();
+        EXPECT_THROW(
+            sequence.Execute(TRcCalFlags(0, 0, c.flagBits, nullptr), measures, log, calDesc, 35.0, progress),
+            std::bad_alloc);
+        for (const auto& part : parts)
+            part->throwsInClear = part->throwsInCalibrate = false;
+        std::vector<double> values;
+        for (const auto& part : parts)
+            values.push_back(part->value);
+        EXPECT_EQ(values, c.after) << "part " << c.thrower << (c.inClear ? " clearing" : " calibrating")
+                                   << ", flags " << c.flagBits;
     }
 }
 
