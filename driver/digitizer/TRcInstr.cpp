@@ -1533,6 +1533,12 @@ DDrStatus TRcInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
         if (engine != nullptr && engine->GetStateMachine().IsRunning()) {
             engine->Stop(*calibration);
         }
+        // A board's calibration ends by taking the board configuration out
+        // of its calibration mode; left in it, every later acquisition would
+        // be prepared without the user's decimation and interleave.
+        if (TRcBoardConfA* conf = GetBoardConf(); conf != nullptr) {
+            conf->SetIsCalibrationConfig(false, TRcBoardConfA::InterleaveOneAdc);
+        }
         m_stateMachine->SetDataInvalid();
         UserSetup().SetChanged();
         GetCalProgress().End();

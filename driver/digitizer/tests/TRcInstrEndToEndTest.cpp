@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "TRcSimChanDig.h"
 #include "TestIniFile.h"
 #include "TestKX823Board.h"
+#include "TestRcBoardConf.h"
 #include "TestRcDescField.h"
 #include "TestRcReadout.h"
 #include "TestTempFolder.h"
@@ -379,6 +381,31 @@ TEST_F(TRcInstrEndToEnd, ACalibrationThatCalibratesNothingLeavesTheReadsAsTheyWe
     EXPECT_EQ(acquired, read()) << "the same acquisition read again";
     ASSERT_NO_FATAL_FAILURE(Acquire());
     EXPECT_EQ(acquired, read()) << "the same setup acquired again";
+}
+
+// A board's calibration puts the board configuration in calibration mode
+// first, as its measurement service does, and takes it out at its end; an
+// exception (out of memory) in between must not leave it there, or every
+// later acquisition is prepared as a calibration's, without the user's
+// decimation and interleave.
+TEST_F(TRcInstrEndToEnd, ACalibrationEndedByAnExceptionLeavesTheCalibrationMode)
+{
+    auto* board = dynamic_cast<TestKX823Board*>(m_instrument->GetMasterP());
+    ASSERT_NE(nullptr, board);
+    auto* conf = dynamic_cast<TestRcBoardConf*>(m_instrument->GetBoardConf());
+    ASSERT_NE(nullptr, conf);
+    for (const int32_t type : {0, 3}) {
+        SCOPED_TRACE(type);
+        board->calibration = [conf](const TRcCalFlags&, bool&) -> DDrStatus {
+            conf->SetIsCalibrationConfig(true, TRcBoardConfA::InterleaveAllAdcs);
+            throw std::bad_alloc();
+        };
+        EXPECT_THROW(m_instrument->MvDrv_calibrate(type, 0, 0), std::bad_alloc);
+        EXPECT_FALSE(conf->isCalibrationConfig);
+        EXPECT_EQ(TRcBoardConfA::InterleaveOneAdc, conf->interleaveStatus);
+        board->calibration = nullptr;
+        ASSERT_NO_FATAL_FAILURE(Acquire());
+    }
 }
 
 TEST_F(TRcInstrEndToEnd, CalibrationFilesRoundTripAndRefuseWhatDoesNotMatch)
