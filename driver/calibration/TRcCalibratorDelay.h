@@ -106,6 +106,12 @@ public:
     {
         return delayValues.at(static_cast<size_t>(adc));
     }
+    // A converter's codes, noise and range as kept before a run cleared
+    // them.
+    void PutBackValue(int32_t adc, const TRcCalibratorDelayValue& value)
+    {
+        delayValues.at(static_cast<size_t>(adc)) = value;
+    }
 
     // The eight code tables by converter number, unframed.
     DDrStatus CalSaveTo(TRcCalBinFileBufferOut& buffer) const;

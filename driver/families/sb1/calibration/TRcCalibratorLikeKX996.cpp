@@ -778,6 +778,9 @@ std::unique_ptr<TRcCalibratorLikeKX996::KeptChannels> TRcCalibratorLikeKX996::Ke
     kept->gains = m_gains;
     kept->relOffsets = m_relOffsets;
     kept->triggers = m_triggers;
+    for (int32_t adc = 0; adc < TRcCalibratorDelay::NbrAdcs; ++adc) {
+        kept->delays.push_back(m_delay->GetValue(adc));
+    }
     return kept;
 }
 
@@ -795,6 +798,9 @@ void TRcCalibratorLikeKX996::PutBackChannel(const KeptChannels& kept, const TRcC
     for (int32_t adc = master; adc < master + adcs; ++adc) {
         m_gains[static_cast<size_t>(adc)] = kept.gains[static_cast<size_t>(adc)];
         m_relOffsets[static_cast<size_t>(adc)] = kept.relOffsets[static_cast<size_t>(adc)];
+        if (adc < static_cast<int32_t>(kept.delays.size())) {
+            m_delay->PutBackValue(adc, kept.delays[static_cast<size_t>(adc)]);
+        }
     }
 }
 

@@ -177,15 +177,17 @@ private:
     using OffsetRow = std::array<TRcCalibratorOffset, NbrFullScales>;
     using RelativeRow = std::array<TRcCalibratorOffsetRelative, NbrFullScales>;
     using TriggerRow = std::array<TRcCalibratorTrigger, NbrFullScales>;
-    // The offsets, gains, relative offsets and triggers of every channel as
-    // they were before a run cleared them: an interrupted run puts back
-    // those of the channel it stopped on and of the channels after it.
+    // The offsets, gains, relative offsets, triggers and converter delays
+    // of every channel as they were before a run cleared them: an
+    // interrupted run puts back those of the channel it stopped on and of
+    // the channels after it.
     struct KeptChannels
     {
         std::array<OffsetRow, MaxChannels> offsets;
         std::array<GainRow, MaxAdcs> gains;
         std::array<RelativeRow, MaxAdcs> relOffsets;
         std::array<TRcCalibratorTrigger, MaxChannels> triggers;
+        std::vector<TRcCalibratorDelayValue> delays;
     };
     std::unique_ptr<KeptChannels> KeepChannels() const;
     void PutBackChannel(const KeptChannels& kept, const TRcChanDesc& chanDesc);

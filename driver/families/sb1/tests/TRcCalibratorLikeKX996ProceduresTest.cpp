@@ -529,6 +529,43 @@ TEST_F(Kx996Procedures, AnInterruptedRunPutsBackTheChannelsItClearedWithoutMeasu
     }
 }
 
+// The delay codes of a channel's converters, which a full run calibrates on
+// its interleaved clock settings, are cleared with the channel's gains and
+// offsets; a run that times out before it measured anything puts them back
+// as well, in each kind of run: the interleaved converters keep the timing
+// of their last calibration instead of the DAC's default code.
+TEST_F(Kx996Procedures, AnInterruptedRunPutsBackTheDelaysItClearedWithoutMeasuring)
+{
+    // Every converter of the board at the rate of the user's clock.
+    const auto delays = [&] {
+        const double rate = measures->GetChanConfCal(Channel(0)).adcSampleRate;
+        const TRcDesc& desc = rig.board->GetTRcDesc();
+        std::vector<int32_t> codes;
+        for (int32_t adc = 0; adc < desc.GetNbrOfDigChannels() * desc.GetNbrOfADCsPerChannel(); ++adc) {
+            codes.push_back(calibrator->GetCorrADCDelay(adc, 0, rate, 0));
+        }
+        return codes;
+    };
+    struct Run
+    {
+        int32_t type;
+        int32_t channel;
+    };
+    for (const Run run : {Run{0, 0}, Run{3, 0}, Run{3, 1}, Run{3, 2}}) {
+        SCOPED_TRACE(testing::Message() << "type " << run.type << ", channel " << run.channel);
+        Build(rig.board->GetTRcDesc());
+        measures->timeOut = false;
+        const std::vector<int32_t> uncalibrated = delays();
+        Calibrate(0, 0, 0);
+        const std::vector<int32_t> calibrated = delays();
+        ASSERT_NE(uncalibrated, calibrated);
+
+        measures->timeOut = true;
+        EXPECT_EQ(MORVANE_ERROR_ACQ_TIMEOUT, Calibrate(run.type, run.channel, 0).GetCode());
+        EXPECT_EQ(calibrated, delays());
+    }
+}
+
 TEST_F(Kx996Procedures, ClearingForgetsTheChannelsCorrectionsUnlessTheyAreKept)
 {
     // User channel 1 and the board's other channel.
