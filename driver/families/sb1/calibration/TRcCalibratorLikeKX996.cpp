@@ -672,28 +672,38 @@ DDrStatus TRcCalibratorLikeKX996::CalibrateComplete(TRcCalibratorMeasuresShort& 
     // a run interrupted on one channel puts back those of that channel and
     // of the channels it never reached, which would be left uncalibrated.
     const std::unique_ptr<KeptChannels> kept = KeepChannels();
-    for (int32_t i = 0; i < channels; ++i) {
-        const TRcChanDesc& chanDesc = *m_board->GetDigChanDesc(i);
-        ClearAllPreviousValues(measures, chanDesc, flags, false);
-        if (flags.IsLogFileEnabled() && flags.IsVerbose() && m_adcsPerChannel >= 2) {
-            AutoCheck(measures, chanDesc, flags);
-        }
-    }
-    if (m_progress != nullptr) {
-        m_progress->InitStep(static_cast<uint32_t>(channels));
-        m_progress->Show();
-    }
-    const std::vector<MvFixedFS> fullScales = CalibrationFullScales(measures);
     TRcCalStatus calStatus(TRcCalStatus::CalSucceed);
     int32_t reached = 0;
-    for (; reached < channels && !calStatus.IsInterrupted(); ++reached) {
-        const TRcChanDesc& chanDesc = *m_board->GetDigChanDesc(reached);
-        for (const MvFixedFS fullScale : fullScales) {
-            CalibrateAtFullScale(measures, fullScale, chanDesc, flags, temperature, calStatus);
+    try {
+        for (int32_t i = 0; i < channels; ++i) {
+            const TRcChanDesc& chanDesc = *m_board->GetDigChanDesc(i);
+            ClearAllPreviousValues(measures, chanDesc, flags, false);
+            if (flags.IsLogFileEnabled() && flags.IsVerbose() && m_adcsPerChannel >= 2) {
+                AutoCheck(measures, chanDesc, flags);
+            }
         }
         if (m_progress != nullptr) {
-            m_progress->NextStep();
+            m_progress->InitStep(static_cast<uint32_t>(channels));
+            m_progress->Show();
         }
+        const std::vector<MvFixedFS> fullScales = CalibrationFullScales(measures);
+        for (; reached < channels && !calStatus.IsInterrupted(); ++reached) {
+            const TRcChanDesc& chanDesc = *m_board->GetDigChanDesc(reached);
+            for (const MvFixedFS fullScale : fullScales) {
+                CalibrateAtFullScale(measures, fullScale, chanDesc, flags, temperature, calStatus);
+            }
+            if (m_progress != nullptr) {
+                m_progress->NextStep();
+            }
+        }
+    } catch (...) {
+        // An exception (out of memory) ends the channel it came from as a
+        // cancel would: that channel and those never reached get their
+        // corrections back.
+        for (int32_t i = reached; i < channels; ++i) {
+            PutBackChannel(*kept, *m_board->GetDigChanDesc(i));
+        }
+        throw;
     }
     if (!calStatus.IsInterrupted()) {
         calStatus = measures.AcquireNothing_OnlyLoadRegisters(calStatus);
@@ -758,13 +768,19 @@ TRcCalStatus& TRcCalibratorLikeKX996::CalibratePartial(TRcCalibratorMeasuresShor
     // An interrupted step measured nothing more: the channel keeps the
     // corrections it had instead of the cleared ones.
     const std::unique_ptr<KeptChannels> kept = KeepChannels();
-    ClearAllPreviousValues(measures, chanDesc, flags, true);
-    const TRcVcoSetting vco = UserVcoSetting();
-    for (const MvFixedFS fullScale : CalibrationFullScales(measures)) {
-        CalibrateAtFullScaleAndVCOSettings(measures, fullScale, chanDesc, flags, vco, true, temperature,
-                                           calStatus);
+    try {
+        ClearAllPreviousValues(measures, chanDesc, flags, true);
+        const TRcVcoSetting vco = UserVcoSetting();
+        for (const MvFixedFS fullScale : CalibrationFullScales(measures)) {
+            CalibrateAtFullScaleAndVCOSettings(measures, fullScale, chanDesc, flags, vco, true, temperature,
+                                               calStatus);
+        }
+        calStatus = measures.AcquireNothing_OnlyLoadRegisters(calStatus);
+    } catch (...) {
+        // So does an exception (out of memory).
+        PutBackChannel(*kept, chanDesc);
+        throw;
     }
-    calStatus = measures.AcquireNothing_OnlyLoadRegisters(calStatus);
     if (calStatus.IsInterrupted()) {
         PutBackChannel(*kept, chanDesc);
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,12 +58,16 @@ public:
         if (timeOut) {
             return TRcCalStatus::CalAcquisitionTimeOut;
         }
+        if (outOfMemory) {
+            throw std::bad_alloc();
+        }
         return TRcCalibratorMeasuresShort::ReadTraceAverage(conf, mean, sdev, position, name, flags, acqNbr,
                                                             log);
     }
 
     mutable std::vector<TRcVcoSetting> settings;
     bool timeOut = false;
+    bool outOfMemory = false;
 };
 
 bool SameSetting(const TRcVcoSetting& a, const TRcVcoSetting& b)
@@ -526,6 +531,45 @@ TEST_F(Kx996Procedures, AnInterruptedRunPutsBackTheChannelsItClearedWithoutMeasu
         EXPECT_EQ(run.steps, measures->settings.size());
         EXPECT_EQ(first, corrections(Channel(0)));
         EXPECT_EQ(second, corrections(Channel(1)));
+    }
+}
+
+// A run that an exception (out of memory) ends at its first measure leaves
+// every channel with the gains and offsets of its last calibration, as a
+// time-out does, and the exception goes on to the caller.
+TEST_F(Kx996Procedures, AnExceptionPutsBackTheChannelsItClearedWithoutMeasuring)
+{
+    // Read on the configurations as they are before the run: the exception
+    // leaves the calibration setup as the run had made it.
+    const TRcCalAdcIndex oneVolt(0, 0, 0, 0, 22, 0);
+    const auto corrections = [&](const TRcChanDesc& chanDesc, const TRcChanConf& chanConf) {
+        return std::array<int32_t, 3>{
+            calibrator->GetCorrADCGain(chanConf.adcPosOnBoard[0], oneVolt, chanConf.adcSampleRate),
+            calibrator->GetCorrADCGain(chanConf.adcPosOnBoard[1], oneVolt, chanConf.adcSampleRate),
+            calibrator->GetCorrOffsetDelta(chanDesc, oneVolt, chanConf.adcSampleRate, 0.0)};
+    };
+    struct Run
+    {
+        int32_t type;
+        int32_t channel;
+    };
+    for (const Run run : {Run{0, 0}, Run{3, 0}, Run{3, 1}}) {
+        SCOPED_TRACE(testing::Message() << "type " << run.type << ", channel " << run.channel);
+        Build(rig.board->GetTRcDesc());
+        measures->outOfMemory = false;
+        const TRcChanConf conf0 = measures->GetChanConfCal(Channel(0));
+        const TRcChanConf conf1 = measures->GetChanConfCal(Channel(1));
+        const std::array<int32_t, 3> uncalibrated = corrections(Channel(0), conf0);
+        Calibrate(3, 0, 0);
+        const std::array<int32_t, 3> first = corrections(Channel(0), conf0);
+        const std::array<int32_t, 3> second = corrections(Channel(1), conf1);
+        ASSERT_NE(uncalibrated, first);
+
+        measures->outOfMemory = true;
+        EXPECT_THROW(Calibrate(run.type, run.channel, 0), std::bad_alloc);
+        measures->outOfMemory = false;
+        EXPECT_EQ(first, corrections(Channel(0), conf0));
+        EXPECT_EQ(second, corrections(Channel(1), conf1));
     }
 }
 
