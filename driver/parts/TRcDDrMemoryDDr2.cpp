@@ -671,7 +671,18 @@ TRcCalStatus TRcDDrMemoryDDr2::Calibrate(const TRcCalFlags& flags, const TRcCalS
     }
     result |= RequestAccessLock(list);
     if (!DDr2IsError(result.GetDDrStatus())) {
-        InternalCalibrate(list, logFile, flags, progress, result);
+        try {
+            InternalCalibrate(list, logFile, flags, progress, result);
+        } catch (...) {
+            // An exception (out of memory) part-way leaves the delay lines
+            // where the scan or the final test had them and the local bus
+            // locked away from the memory's users: the delays that worked
+            // before go back and the lock is given up before it goes on.
+            HW_ListExec restore("RestoreDDR2");
+            InternalMoveTo(restore, m_caliber);
+            ReleaseAccessLock(restore);
+            throw;
+        }
         ReleaseAccessLock(list);
         return result;
     }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 
 namespace glt9066_test {
@@ -148,6 +149,36 @@ TEST_F(Glt9066Rig, AFailedOrCancelledCalibrationKeepsTheStoredCaliber)
          {"final move cannot run", FailAfterScan(3), TRcCalStatus::CalFailed,
           "FAILED, DDR2 Bank A, DDR2 final self test returned 0xbffa48a0.\n"},
          {"cancel", CancelDuringScan(), TRcCalStatus::CalCancelled, "\tFound caliber: {{0, 0}"}});
+}
+
+// An exception (out of memory) at a self-test of the scan, at its last one
+// or at the final test goes on to the caller, and the memory is left as
+// before the calibration: the stored delays on the hardware and the local
+// bus lock given up.
+TEST_F(Glt9066Rig, AnExceptionPartWayKeepsTheStoredCaliberAndGivesUpTheLock)
+{
+    const GEnMemoryDDR2Caliber stored(5, 9);
+    HW_ListExec unused("unused");
+    ASSERT_EQ(memory.Reset(unused).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(memory.SetCaliber(stored).GetCode(), VI_SUCCESS);
+    for (const int32_t failing : {1, 100, 1024, 1025}) {
+        SCOPED_TRACE(failing);
+        controller.selfTests = 0;
+        controller.onSelfTest = [this, failing] {
+            if (controller.selfTests == failing) {
+                throw std::bad_alloc();
+            }
+        };
+        const TRcCalFlags flags(0, -1, 0, nullptr);
+        progress.Start();
+        EXPECT_THROW(memory.Calibrate(flags, setup, measures, log, 0, 25.0, progress), std::bad_alloc);
+        progress.End();
+        controller.onSelfTest = nullptr;
+        EXPECT_EQ(controller.selfTests, failing);
+        EXPECT_FALSE(controller.locked);
+        EXPECT_EQ(CaliberOf(memory), stored);
+        EXPECT_TRUE(HardwareAt(stored));
+    }
 }
 
 TEST_F(Glt9066Rig, ControllerTroubleFailsTheCalibrationWithItsLine)
