@@ -395,50 +395,60 @@ TRcCalStatus TRcDDrMemoryLikeKX858::Calibrate(const TRcCalFlags& flags, const TR
     }
     HW_ListExec empty(kx858ResetListName);
     result |= Reset(empty);
-    SetCalEnabled(true);
-    if (verbose) {
-        logFile.Printf("\tAssume that initial pos is X = %d, Y = %d. Start Scan.\r\n", m_initialX,
-                       m_initialY);
-    }
-    int32_t idealX = m_initialX;
-    int32_t idealY = m_initialY;
-    int32_t width = 0;
-    int32_t height = 0;
-    FindIdealYPos(progress, result, verbose, logFile, m_yStart.Get(), m_yEnd.Get(), m_yFineStep.Get(), idealY,
-                  height);
-    Move(0, Distance(idealY, GetY()));
-    FindIdealXPos(progress, result, verbose, logFile, m_xStart.Get(), m_xEnd.Get(), m_xFineStep.Get(), idealX,
-                  width);
-    Move(Distance(idealX, GetX()), 0);
-    FindIdealYPos(progress, result, verbose, logFile, m_yStart.Get(), m_yEnd.Get(), m_yFineStep.Get(), idealY,
-                  height);
-    Move(0, Distance(idealY, GetY()));
-
-    int32_t errorsA = -1;
-    int32_t errorsB = -1;
     TRcCalStatus stepStatus(TRcCalStatus::CalFailed);
-    if (!IsCalibrateCancel(progress, result)) {
-        ErrorsOnSelfTestFinal(verbose, logFile, errorsA, errorsB);
-    }
-    const bool good = ErrorsInsideTolerance(errorsA, errorsB);
-    if (good) {
-        stepStatus.Set(TRcCalStatus::CalSucceed);
-        if (width < MinimalValidXRange || height < MinimalValidYRange) {
-            stepStatus.Set(TRcCalStatus::CalWarningSuccess);
-            LogTooSmallWindow(logFile, stepStatus, width, height);
+    SetCalEnabled(true);
+    try {
+        if (verbose) {
+            logFile.Printf("\tAssume that initial pos is X = %d, Y = %d. Start Scan.\r\n", m_initialX,
+                           m_initialY);
         }
-    }
-    if (verbose) {
-        LogFinalCheck(logFile, good);
-        LogCalibrated(logFile, stepStatus, m_initialX, m_initialY, width, height);
-    }
-    if (!good) {
-        stepStatus.Set(TRcCalStatus::CalFailed);
-        LogNoPosition(logFile, stepStatus);
+        int32_t idealX = m_initialX;
+        int32_t idealY = m_initialY;
+        int32_t width = 0;
+        int32_t height = 0;
+        FindIdealYPos(progress, result, verbose, logFile, m_yStart.Get(), m_yEnd.Get(), m_yFineStep.Get(),
+                      idealY, height);
+        Move(0, Distance(idealY, GetY()));
+        FindIdealXPos(progress, result, verbose, logFile, m_xStart.Get(), m_xEnd.Get(), m_xFineStep.Get(),
+                      idealX, width);
+        Move(Distance(idealX, GetX()), 0);
+        FindIdealYPos(progress, result, verbose, logFile, m_yStart.Get(), m_yEnd.Get(), m_yFineStep.Get(),
+                      idealY, height);
+        Move(0, Distance(idealY, GetY()));
+
+        int32_t errorsA = -1;
+        int32_t errorsB = -1;
+        if (!IsCalibrateCancel(progress, result)) {
+            ErrorsOnSelfTestFinal(verbose, logFile, errorsA, errorsB);
+        }
+        const bool good = ErrorsInsideTolerance(errorsA, errorsB);
+        if (good) {
+            stepStatus.Set(TRcCalStatus::CalSucceed);
+            if (width < MinimalValidXRange || height < MinimalValidYRange) {
+                stepStatus.Set(TRcCalStatus::CalWarningSuccess);
+                LogTooSmallWindow(logFile, stepStatus, width, height);
+            }
+        }
+        if (verbose) {
+            LogFinalCheck(logFile, good);
+            LogCalibrated(logFile, stepStatus, m_initialX, m_initialY, width, height);
+        }
+        if (!good) {
+            stepStatus.Set(TRcCalStatus::CalFailed);
+            LogNoPosition(logFile, stepStatus);
+            Move(Distance(m_initialX, GetX()), Distance(m_initialY, GetY()));
+        }
+        SetLong(m_xCalWindow, width);
+        SetLong(m_yCalWindow, height);
+    } catch (...) {
+        // An exception (out of memory) part-way leaves the phases where the
+        // search had them and the conversion stopped: the memory goes back
+        // to its initial position, as after a failed search, and converts
+        // again before it goes on.
         Move(Distance(m_initialX, GetX()), Distance(m_initialY, GetY()));
+        SetCalEnabled(false);
+        throw;
     }
-    SetLong(m_xCalWindow, width);
-    SetLong(m_yCalWindow, height);
     SetCalEnabled(false);
     result |= stepStatus.Get();
     return result;

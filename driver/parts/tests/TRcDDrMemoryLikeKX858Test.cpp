@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 
 namespace kx858_test {
 
@@ -461,6 +462,35 @@ TEST_F(Kx858Rig, ACancelStopsTheSearchAndGoesBack)
     EXPECT_EQ(memory.GetX(), 81);
     EXPECT_EQ(memory.GetY(), -81);
     EXPECT_FALSE(Logged("Now confirm"));
+}
+
+// An exception (out of memory) at a self-test of the search or at the
+// final one goes on to the caller; the memory is back at its initial
+// position, as after a search that found nothing, and converts again.
+TEST_F(Kx858Rig, AnExceptionPartWayGoesBackAndConvertsAgain)
+{
+    // The whole calibration runs 57 self-tests; the last is the final one.
+    for (const int32_t failing : {1, 5, 57}) {
+        SCOPED_TRACE(failing);
+        TRcDDrMemoryLikeKX858& memory = Checked();
+        PassInside(44, 116, -128, -40);
+        fpga.selfTests = 0;
+        fpga.onSelfTest = [this, failing] {
+            if (fpga.selfTests == failing) {
+                throw std::bad_alloc();
+            }
+        };
+        const TRcCalFlags flags(0, -1, 0, nullptr);
+        progress.Start();
+        EXPECT_THROW(memory.Calibrate(flags, setup, measures, log, 0, 25.0, progress), std::bad_alloc);
+        progress.End();
+        fpga.onSelfTest = nullptr;
+        EXPECT_EQ(memory.GetX(), 81);
+        EXPECT_EQ(memory.GetY(), -81);
+        EXPECT_EQ(fpga.x, 81);
+        EXPECT_EQ(fpga.y, -81);
+        EXPECT_NE(device.LastWritten(kx858DPortSetting) & (3u << 20), 0u);
+    }
 }
 
 TEST_F(Kx858Rig, RecordRoundTripRestoresThePositionAndChecksIt)
