@@ -490,11 +490,20 @@ TRcCalStatus TRcDDrMemoryLikeHZ896::Calibrate(const TRcCalFlags& flags, const TR
                 m_initialX, m_initialY);
         }
     }
-    const bool big = FindBigZone(logFile, progress, result, verbose);
     TRcCalStatus stepStatus(TRcCalStatus::CalInProgress);
+    bool big = false;
     bool fine = false;
-    if (big && !IsCalibrateCancel(progress, result)) {
-        fine = FindFineZone(logFile, progress, result, stepStatus, verbose, m_initialX, m_initialY);
+    try {
+        big = FindBigZone(logFile, progress, result, verbose);
+        if (big && !IsCalibrateCancel(progress, result)) {
+            fine = FindFineZone(logFile, progress, result, stepStatus, verbose, m_initialX, m_initialY);
+        }
+    } catch (...) {
+        // An exception (out of memory) part-way leaves the phases where the
+        // search had them: they go back to the middle found first, as after
+        // a failed search, before it goes on.
+        Move(Distance(m_initialX, GetX()), Distance(m_initialY, GetY()));
+        throw;
     }
     if (!centred || !big || !fine) {
         stepStatus.Set(TRcCalStatus::CalFailed);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace hz896_test {
@@ -343,6 +344,43 @@ TEST_F(Hz896Rig, ACancelDuringTheCoarseSearchGoesBack)
     EXPECT_EQ(fpga.tested.size(), 3u);
     EXPECT_EQ(fpga.x, 9);
     EXPECT_EQ(fpga.y, 19);
+}
+
+// An exception (out of memory) at a self-test of the coarse search, of the
+// cross search or at the final check goes on to the caller; the phases are
+// back in the middle found first, as after a search that found nothing.
+TEST_F(Hz896Rig, AnExceptionPartWayGoesBackToTheMiddle)
+{
+    for (const size_t failing : {size_t{1}, size_t{30}, size_t{0}}) {
+        SCOPED_TRACE(failing);
+        fpga.x = 10;
+        fpga.y = 20;
+        PassInside(-30, 50, -10, 50);
+        fpga.tested.clear();
+        fpga.onSelfTest = nullptr;
+        ASSERT_GE(CheckedCalibration(false).Get(), TRcCalStatus::CalWarningSuccess) << Log();
+        ASSERT_NE(memory.GetX(), 9);
+        // 0 stands for the last self-test of a whole calibration.
+        const size_t last = fpga.tested.size();
+        fpga.x = 10;
+        fpga.y = 20;
+        fpga.tested.clear();
+        fpga.onSelfTest = [this, at = failing == 0 ? last : failing] {
+            if (fpga.tested.size() == at) {
+                throw std::bad_alloc();
+            }
+        };
+        EXPECT_EQ(memory.SelfCheck().GetCode(), VI_SUCCESS);
+        const TRcCalFlags flags(0, -1, 0, nullptr);
+        progress.Start();
+        EXPECT_THROW(memory.Calibrate(flags, setup, measures, log, 0, 25.0, progress), std::bad_alloc);
+        progress.End();
+        fpga.onSelfTest = nullptr;
+        EXPECT_EQ(fpga.x, 9);
+        EXPECT_EQ(fpga.y, 19);
+        EXPECT_EQ(memory.GetX(), 9);
+        EXPECT_EQ(memory.GetY(), 19);
+    }
 }
 
 TEST_F(Hz896Rig, ServiceTestCentresFirstAndGoesBackOnRequest)
