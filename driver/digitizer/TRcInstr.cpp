@@ -15,6 +15,7 @@
 #include "DDrLogicDevId.h"
 #include "DDrSettlingTime.h"
 #include "HW_ListExec.h"
+#include "MvCalControls.h"
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
 #include "TRcAveragerSetupHQxxx.h"
@@ -72,6 +73,30 @@ constexpr int32_t InstrCalFileFlagOldVersion = 8;
 constexpr int32_t InstrCalFileSerialMark = static_cast<int32_t>(0xFADAFADAu);
 constexpr const char* InstrCalFileOldVersion = "2, 1, 4456, 2";
 constexpr size_t InstrCalFileNameBytes = 500;
+
+// The calibration controls set on the board configuration, one bit each.
+uint32_t InstrCalControlsOf(const TRcBoardConfA& conf)
+{
+    uint32_t controls = 0;
+    for (int32_t bit = 0; bit < 32; ++bit) {
+        if (conf.HasCalFlag(static_cast<MvCalControls>(1u << bit))) {
+            controls |= 1u << bit;
+        }
+    }
+    return controls;
+}
+
+void InstrRestoreCalControls(TRcBoardConfA& conf, uint32_t controls)
+{
+    for (int32_t bit = 0; bit < 32; ++bit) {
+        const auto flag = static_cast<MvCalControls>(1u << bit);
+        if ((controls & (1u << bit)) != 0) {
+            conf.AddCalFlag(flag);
+        } else {
+            conf.RemoveCalFlag(flag);
+        }
+    }
+}
 
 // A simulated input's settings. A simulated calibration runs the inputs with
 // settings of its own; one that calibrates nothing keeps the acquisition
@@ -1514,6 +1539,9 @@ DDrStatus TRcInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
     // Whether the boards' work was cut short: a cancel that comes once they
     // all ended leaves their values whole, and the closing may keep them.
     bool interrupted = false;
+    // The controls the user gave (configTDCmode), which the calibration's
+    // steps add to and take away again as they end.
+    const uint32_t controls = GetBoardConf() != nullptr ? InstrCalControlsOf(*GetBoardConf()) : 0;
     try {
         do {
             if (IsCalibrateCancel(status)) {
@@ -1538,6 +1566,9 @@ DDrStatus TRcInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
         // be prepared without the user's decimation and interleave.
         if (TRcBoardConfA* conf = GetBoardConf(); conf != nullptr) {
             conf->SetIsCalibrationConfig(false, TRcBoardConfA::InterleaveOneAdc);
+            // Nor may a step's controls (its own clock settings, the
+            // calibration signal on the inputs) outlive it.
+            InstrRestoreCalControls(*conf, controls);
         }
         m_stateMachine->SetDataInvalid();
         UserSetup().SetChanged();

@@ -17,6 +17,7 @@
 #include "DDrIOInterface.h"
 #include "DDrManager.h"
 #include "MvDrvGeneric.h"
+#include "MvCalControls.h"
 #include "MvStatusCodes.h"
 #include "TRcDesc.h"
 #include "TRcInstr.h"
@@ -406,6 +407,31 @@ TEST_F(TRcInstrEndToEnd, ACalibrationEndedByAnExceptionLeavesTheCalibrationMode)
         board->calibration = nullptr;
         ASSERT_NO_FATAL_FAILURE(Acquire());
     }
+}
+
+// The steps of a calibration add controls to the board configuration (their
+// own clock settings, the calibration signal on the inputs) and take them
+// away as they end; after an exception (out of memory) the configuration
+// holds the controls the user had given, and only those.
+TEST_F(TRcInstrEndToEnd, ACalibrationEndedByAnExceptionLeavesTheUsersControls)
+{
+    auto* board = dynamic_cast<TestKX823Board*>(m_instrument->GetMasterP());
+    ASSERT_NE(nullptr, board);
+    auto* conf = dynamic_cast<TestRcBoardConf*>(m_instrument->GetBoardConf());
+    ASSERT_NE(nullptr, conf);
+    ASSERT_EQ(0, m_instrument->ConfigTDCmode(MvCalSyncOverride).GetCode());
+    board->calibration = [conf](const TRcCalFlags&, bool&) -> DDrStatus {
+        conf->AddCalFlag(MvCalUseOwnVCOSettings);
+        conf->AddCalFlag(MvCalGenOnDelay);
+        conf->RemoveCalFlag(MvCalSyncOverride);
+        throw std::bad_alloc();
+    };
+    EXPECT_THROW(m_instrument->MvDrv_calibrate(0, 0, 0), std::bad_alloc);
+    board->calibration = nullptr;
+    EXPECT_FALSE(conf->HasCalFlag(MvCalUseOwnVCOSettings));
+    EXPECT_FALSE(conf->HasCalFlag(MvCalGenOnDelay));
+    EXPECT_TRUE(conf->HasCalFlag(MvCalSyncOverride));
+    ASSERT_NO_FATAL_FAILURE(Acquire());
 }
 
 TEST_F(TRcInstrEndToEnd, CalibrationFilesRoundTripAndRefuseWhatDoesNotMatch)
