@@ -1572,6 +1572,8 @@ DDrStatus TRcInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
         }
         m_stateMachine->SetDataInvalid();
         UserSetup().SetChanged();
+        // The progress reads -1 again: no calibration runs any more.
+        GetCalProgress().Hide();
         GetCalProgress().End();
         m_simTrigRate.Set(rate, UTlAttrA::Consistency::SetOnly);
         throw;

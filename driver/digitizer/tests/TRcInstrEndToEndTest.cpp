@@ -434,6 +434,33 @@ TEST_F(TRcInstrEndToEnd, ACalibrationEndedByAnExceptionLeavesTheUsersControls)
     ASSERT_NO_FATAL_FAILURE(Acquire());
 }
 
+// The progress of a calibration that an exception (out of memory) ends is
+// hidden again, as that of one that returns: it reads -1, not the share the
+// calibration had done.
+TEST_F(TRcInstrEndToEnd, ACalibrationEndedByAnExceptionHidesItsProgress)
+{
+    auto* board = dynamic_cast<TestKX823Board*>(m_instrument->GetMasterP());
+    ASSERT_NE(nullptr, board);
+    const auto progress = [this] {
+        double value = 0.0;
+        EXPECT_EQ(0, m_instrument->GetAttrList().GetAttrDouble(0, "calProgress", &value).GetCode());
+        return value;
+    };
+    for (const int32_t type : {1, 3}) {
+        SCOPED_TRACE(type);
+        board->calibration = [this](const TRcCalFlags&, bool&) -> DDrStatus {
+            m_instrument->GetCalProgress().InitStep(4);
+            m_instrument->GetCalProgress().NextStep();
+            throw std::bad_alloc();
+        };
+        EXPECT_THROW(m_instrument->MvDrv_calibrate(type, 1, 0), std::bad_alloc);
+        EXPECT_EQ(-1.0, progress());
+        board->calibration = [](const TRcCalFlags&, bool&) { return DDrStatus(); };
+        EXPECT_EQ(0, m_instrument->MvDrv_calibrate(type, 1, 0).GetCode());
+        EXPECT_EQ(-1.0, progress());
+    }
+}
+
 TEST_F(TRcInstrEndToEnd, CalibrationFilesRoundTripAndRefuseWhatDoesNotMatch)
 {
     TestTempFolder folder;
