@@ -1195,7 +1195,15 @@ DDrStatus DTmInstrTDC::CalibrateBoard(int32_t type, int32_t flags)
     // loads the user's again, however the calibration ends, by an exception
     // too.
     SetModifiedFlag();
-    status.KeepWorse(m_board->Calibrate(parameters, calFlags, progress, log));
+    try {
+        status.KeepWorse(m_board->Calibrate(parameters, calFlags, progress, log));
+    } catch (...) {
+        // An exception (out of memory) ends the calibration as a return
+        // does: its progress reads -1 again and no calibration runs.
+        progress.Hide();
+        progress.End();
+        throw;
+    }
     progress.NextDevice();
     SetModifiedFlag();
     progress.Hide();

@@ -504,6 +504,34 @@ TEST(DTmInstrTDC, ACalibrationEndedByAnExceptionLeavesTheAcquisitionsAsBefore)
     EXPECT_GT(ended, 5);
 }
 
+// A calibration that runs out of memory part-way hides its progress, as one
+// that returns does: "calProgress" reads -1, whichever allocation failed.
+TEST(DTmInstrTDC, ACalibrationEndedByAnExceptionHidesItsProgress)
+{
+    int32_t ended = 0;
+    for (long number = 1;; number = number * 3 / 2 + 1) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        DTmInstrRig rig("JR596");
+        bool thrown = false;
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                rig.instr->MvDrv_calibrate(0, 0, 0);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        if (!thrown) {
+            break;
+        }
+        ++ended;
+        double progress = 0.0;
+        EXPECT_EQ(rig.instr->GetAttrList().GetAttrDouble(0, "calProgress", &progress).GetCode(), 0);
+        EXPECT_EQ(progress, -1.0);
+    }
+    EXPECT_GT(ended, 5);
+}
+
 // An initialisation, whether asked for again or made by a power cycle, resets
 // the module and so ends the operation that was running: the instrument is
 // idle afterwards and takes a new start, which is not refused as running.
