@@ -484,18 +484,24 @@ DDrStatus TRcDDrMemoryLikeKX858::CalLoadFrom(TRcCalBinFileBufferIn& buffer)
         return status;
     }
     SetCalEnabled(true);
-    SetSelfCheckStatus(static_cast<SelfCheckStatus>(values[0]));
-    SetLong(m_xCalWindow, values[3]);
-    SetLong(m_yCalWindow, values[4]);
-    if (!Move(Distance(values[1], GetX()), Distance(values[2], GetY()))) {
-        SetUnlessAbove(status, MORVANE_ERROR_IO_WRITE);
-    }
-    UTlLogFile scratch("Useless", "Useless", 0, 0);
-    int32_t errorsA = 0;
-    int32_t errorsB = 0;
-    ErrorsOnSelfTest(Short, false, scratch, errorsA, errorsB);
-    if (errorsA != 0 || errorsB != 0) {
-        SetUnlessAbove(status, MORVANE_ERROR_SELFCHECK_MEMORY);
+    try {
+        SetSelfCheckStatus(static_cast<SelfCheckStatus>(values[0]));
+        SetLong(m_xCalWindow, values[3]);
+        SetLong(m_yCalWindow, values[4]);
+        if (!Move(Distance(values[1], GetX()), Distance(values[2], GetY()))) {
+            SetUnlessAbove(status, MORVANE_ERROR_IO_WRITE);
+        }
+        UTlLogFile scratch("Useless", "Useless", 0, 0);
+        int32_t errorsA = 0;
+        int32_t errorsB = 0;
+        ErrorsOnSelfTest(Short, false, scratch, errorsA, errorsB);
+        if (errorsA != 0 || errorsB != 0) {
+            SetUnlessAbove(status, MORVANE_ERROR_SELFCHECK_MEMORY);
+        }
+    } catch (...) {
+        // The memory controller converts again whatever ends the check.
+        SetCalEnabled(false);
+        throw;
     }
     SetCalEnabled(false);
     return status;
@@ -509,28 +515,34 @@ DDrStatus TRcDDrMemoryLikeKX858::TestDDrMemory(int32_t testType, int32_t x, int3
     }
     DDrStatus status;
     SetCalEnabled(true);
-    if (testType == -1) {
-        HW_ListExec empty(kx858ResetListName);
-        status.KeepWorse(Reset(empty));
-    } else if (Move(Distance(x, GetX()), Distance(y, GetY()))) {
-        UTlLogFile scratch("Useless", "Useless", 0, 0);
-        int32_t a = 0;
-        int32_t b = 0;
-        ErrorsOnSelfTest(testType == 0 ? Short : Long, false, scratch, a, b);
-        if (errorsA != nullptr) {
-            *errorsA = a;
+    try {
+        if (testType == -1) {
+            HW_ListExec empty(kx858ResetListName);
+            status.KeepWorse(Reset(empty));
+        } else if (Move(Distance(x, GetX()), Distance(y, GetY()))) {
+            UTlLogFile scratch("Useless", "Useless", 0, 0);
+            int32_t a = 0;
+            int32_t b = 0;
+            ErrorsOnSelfTest(testType == 0 ? Short : Long, false, scratch, a, b);
+            if (errorsA != nullptr) {
+                *errorsA = a;
+            }
+            if (errorsB != nullptr) {
+                *errorsB = b;
+            }
+        } else {
+            if (errorsA != nullptr) {
+                *errorsA = -3;
+            }
+            if (errorsB != nullptr) {
+                *errorsB = -3;
+            }
+            SetUnlessAbove(status, MORVANE_ERROR_IO_WRITE);
         }
-        if (errorsB != nullptr) {
-            *errorsB = b;
-        }
-    } else {
-        if (errorsA != nullptr) {
-            *errorsA = -3;
-        }
-        if (errorsB != nullptr) {
-            *errorsB = -3;
-        }
-        SetUnlessAbove(status, MORVANE_ERROR_IO_WRITE);
+    } catch (...) {
+        // The memory controller converts again whatever ends the test.
+        SetCalEnabled(false);
+        throw;
     }
     SetCalEnabled(false);
     return status;

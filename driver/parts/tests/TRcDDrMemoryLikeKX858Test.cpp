@@ -493,6 +493,42 @@ TEST_F(Kx858Rig, AnExceptionPartWayGoesBackAndConvertsAgain)
     }
 }
 
+// The service test and the load of a calibration record stop the
+// conversion while they test the memory; an exception (out of memory) at
+// their self-test goes on to the caller with the conversion running again.
+TEST_F(Kx858Rig, AnExceptionInAServiceTestOrALoadConvertsAgain)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    ASSERT_EQ(Calibrate(memory).Get(), TRcCalStatus::CalSucceed);
+    TRcCalBinFileBufferOut out;
+    ASSERT_EQ(memory.CalSaveTo(out).GetCode(), VI_SUCCESS);
+    TestCalPayload payload;
+    ASSERT_EQ(payload.Open(out).GetCode(), VI_SUCCESS);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"service test", [&] { memory.TestDDrMemory(1, 90, -80, nullptr, nullptr); }},
+        {"load", [&] { memory.CalLoadFrom(payload.in); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first self-test only: the conversion's write comes after it.
+        bool thrown = false;
+        fpga.onSelfTest = [&thrown] {
+            if (!thrown) {
+                thrown = true;
+                throw std::bad_alloc();
+            }
+        };
+        EXPECT_THROW(c.call(), std::bad_alloc);
+        fpga.onSelfTest = nullptr;
+        EXPECT_NE(device.LastWritten(kx858DPortSetting) & (3u << 20), 0u);
+    }
+}
+
 TEST_F(Kx858Rig, RecordRoundTripRestoresThePositionAndChecksIt)
 {
     TRcDDrMemoryLikeKX858& memory = Checked();
