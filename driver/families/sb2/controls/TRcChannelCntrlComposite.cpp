@@ -73,6 +73,20 @@ DDrStatus TRcChannelCntrlComposite::TestCalParam(const TRcChanConf& conf, const 
                                                  int32_t b, int32_t comparator, int32_t trigCoupling,
                                                  int32_t* outLong, double* outDouble)
 {
+    HandSetupsToFrontEnd();
     return m_frontEnd->TestCalParam(conf, param, fullScale, bwLimit, a, b, comparator, trigCoupling, outLong,
                                     outDouble);
+}
+
+// The front end was built on a copy of the channel's descriptor when the
+// board was made; the instrument enters the channel's setups later, and
+// only into this control's descriptor. The front end reads them from its
+// own, so it gets them as they are now, none once the instrument took them
+// back.
+void TRcChannelCntrlComposite::HandSetupsToFrontEnd()
+{
+    TRcChanDesc& frontEnd = m_frontEnd->GetChanDesc();
+    frontEnd.SetDigSetupP(m_chanDesc.GetDigSetupUserP(), UTlSetupBase::Visibility::Publish);
+    frontEnd.SetDigSetupP(m_chanDesc.GetDigSetupCalP(), UTlSetupBase::Visibility::Calibration);
+    frontEnd.SetDigSetupP(m_chanDesc.GetDigSetupFCntrP(), UTlSetupBase::Visibility::Private);
 }

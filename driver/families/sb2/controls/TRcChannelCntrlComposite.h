@@ -44,5 +44,7 @@ protected:
                                          const TRcBoardConfA& conf, const TRcCalibratorA* calibrator) = 0;
 
 private:
+    void HandSetupsToFrontEnd();
+
     std::unique_ptr<TRcChannelCntrlA> m_frontEnd;
 };

@@ -150,6 +150,28 @@ TEST_P(MorvnKX858EndToEnd, AcquiresAndReadsEveryChannelInCodesAndVolts)
     ASSERT_NO_FATAL_FAILURE(AcquireAndReadEveryChannel(handle));
 }
 
+// The trigger test reads of a channel answer from the channel's user
+// setup, on every model: also where the front end is one part of a channel
+// control that holds the converter too.
+TEST_P(MorvnKX858EndToEnd, TriggerTestReadsFindTheChannelsUserSetup)
+{
+    const ViSession handle = Open(std::string("PCI::") + GetParam());
+    ViInt32 channels = 0;
+    ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(handle, &channels));
+    ASSERT_GT(channels, 0);
+    // Gain, positive and negative offsets, AC offset; the 0.5 V class the
+    // 50 Ohm trigger is calibrated in.
+    for (ViInt32 channel = 1; channel <= channels; ++channel) {
+        for (const ViInt32 param : {6, 7, 8, 9}) {
+            SCOPED_TRACE(testing::Message() << "channel " << channel << " param " << param);
+            ViInt32 out = -1;
+            ViReal64 outValue = 0.0;
+            EXPECT_EQ(VI_SUCCESS, MorvnD1_readTestCalParam(handle, channel, param, 20, 0.0, 0, 0, 0, 0, 0,
+                                                           0.0, 0, 0, &out, &outValue));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, MorvnKX858EndToEnd,
                          ::testing::Values("KX858", "KX808", "KX888", "KV3966", "R3623EHZ3", "KV3066"));
 
