@@ -1089,7 +1089,13 @@ uint32_t TRcTOR866::ReadNbrAcquiredSegments(bool forceRead, bool noIncrement)
     }
     uint32_t word = 0;
     m_control->XListAdd(Reg(SegWriteCurNumber), HW_Control::ReadDev, 1);
-    m_control->XListExe(&word, true);
+    const int32_t read = m_control->XListExe(&word, true);
+    // A read that got no word learnt nothing of the bank: kept, its 0 would
+    // answer every later read of the acquisition with no segment. It is asked
+    // again next time, and meanwhile no segment is taken as missing.
+    if (read < 1 || m_control->XListStatus().GetSeverity() > 1) {
+        return static_cast<uint32_t>(AtLeastOne(m_nbrSegmentsPerBank));
+    }
     uint32_t count = word & 0x0FFFFFFF;
     if (!forceRead && !noIncrement) {
         ++count;

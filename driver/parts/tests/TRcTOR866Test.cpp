@@ -948,6 +948,40 @@ TEST_F(Tor866Rig, TheNextBankCountsItsOwnAcquiredSegments)
     EXPECT_EQ(Chip(0).ReadNbrAcquiredSegments(false, true), 4u) << "bank 0 again";
 }
 
+// A read of the count that got no word learnt nothing of the bank: it is not
+// kept, so the next read asks the chip again, and meanwhile no segment is
+// taken as missing. Kept, its 0 made every later read of the stopped
+// acquisition answer no segment, and every segment read as unwritten.
+TEST_F(Tor866Rig, AFailedReadOfTheAcquiredSegmentsIsNotKept)
+{
+    struct Case
+    {
+        int32_t banks;
+        uint32_t written;
+        uint32_t acquired;
+    };
+    for (const Case c : {Case{1, 3, 3}, Case{2, 6, 2}}) {
+        SCOPED_TRACE(c.banks);
+        chips = {};
+        setup.reset();
+        TestRcInstrSetup& s = Setups();
+        s.conf.realNbrSamplesRule = TestRcBoardConf::ExactSegments();
+        s.tb->SetMemSamples(1000);
+        ASSERT_EQ(s.tb->SetMemSegments(4).GetSeverity() < 2, true);
+        ASSERT_EQ(s.tb->SetMemBanks(c.banks).GetSeverity() < 2, true);
+        NewSetup(0);
+        ASSERT_EQ(s.tb->GetMemBanks(UTlVar::Status::Coherent), c.banks);
+        device.Script(Chip0 + TRcTOR866::SegWriteCurNumber, {c.written});
+        if (c.banks > 1) {
+            ASSERT_EQ(Chip(0).GoToNextBank().GetCode(), VI_SUCCESS);
+        }
+        device.FailRequest(0, MORVANE_ERROR_IO_READ);
+        EXPECT_EQ(Chip(0).ReadNbrAcquiredSegments(false, true), 4u) << "the failed read";
+        EXPECT_EQ(Chip(0).ReadNbrAcquiredSegments(false, true), c.acquired) << "the read after it";
+        EXPECT_EQ(Chip(0).ReadNbrAcquiredSegments(false, true), c.acquired) << "kept from then on";
+    }
+}
+
 TEST_F(Tor866Rig, InternalDeviceIOBounds)
 {
     TRcTOR866& chip = Chip(0);
