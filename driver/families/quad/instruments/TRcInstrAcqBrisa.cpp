@@ -367,10 +367,21 @@ DDrStatus TRcInstrAcqBrisa::MeasureTriggerDelay(TRcInstrSetup& calSetup, const T
             TRcWformAddress address;
             TRcReadDataTimer timer;
             int8_t* data = m_delayBuffer.data();
-            reader->ReadDescStd(calSetup, GetStateMachine(), 0, segment, address);
-            reader->ReadSingleSegment(calSetup, GetStateMachine(), channel, chanConf, ReadModeStdW, ReadInt8,
-                                      0, segment, 0, DelaySamples, address, m_delayBuffer.data(),
-                                      DelayBufferBytes, &data, timer);
+            // A segment not read measures nothing: without its descriptor
+            // there is no trigger position, and without its samples the
+            // buffer still holds those of the segment read before it.
+            const DDrStatus described = reader->ReadDescStd(calSetup, GetStateMachine(), 0, segment, address);
+            if (described.GetSeverity() > 1) {
+                status.KeepWorse(described);
+                continue;
+            }
+            const DDrStatus read = reader->ReadSingleSegment(
+                calSetup, GetStateMachine(), channel, chanConf, ReadModeStdW, ReadInt8, 0, segment, 0,
+                DelaySamples, address, m_delayBuffer.data(), DelayBufferBytes, &data, timer);
+            if (read.GetSeverity() > 1) {
+                status.KeepWorse(read);
+                continue;
+            }
             const int64_t offset = data - m_delayBuffer.data();
             // A read that places the data where it does not fit is not used.
             if (offset < 0 || offset + DelaySamples > DelayBufferBytes) {

@@ -65,6 +65,9 @@ public:
         segmentsSeen = tb.GetMemSegments(UTlVar::Status::Coherent);
         samplesSeen = tb.GetMemSamples(UTlVar::Status::Coherent);
         delaySeen = tb.GetDelay(UTlVar::Status::Coherent) / tb.GetSampInterval(UTlVar::Status::Coherent);
+        if (descFailure != VI_SUCCESS) {
+            return descFailure;
+        }
         address.m_valid = true;
         address.m_segment = segment;
         address.m_horPos = horPos;
@@ -83,6 +86,10 @@ public:
         ++reads;
         EXPECT_EQ(nbrSamples, Engine::DelaySamples);
         EXPECT_EQ(dataBytes, static_cast<uint32_t>(Engine::DelayBufferBytes));
+        // A failed read brings no samples: the buffer keeps what it held.
+        if (dataFailure != VI_SUCCESS) {
+            return dataFailure;
+        }
         int8_t* first = static_cast<int8_t*>(data) + lead;
         std::copy(samples.begin(), samples.end(), first);
         *dataPointer = first;
@@ -105,6 +112,8 @@ public:
     std::vector<int8_t> samples = std::vector<int8_t>(Engine::DelaySamples, 0);
     double horPos = 0.0;
     int32_t lead = 0;
+    ViStatus descFailure = VI_SUCCESS;
+    ViStatus dataFailure = VI_SUCCESS;
     int32_t reads = 0;
     int32_t segmentsSeen = 0;
     int32_t samplesSeen = 0;
@@ -596,6 +605,51 @@ TEST_F(TRcInstrAcqBrisaTest, TheMeasuredTriggerDelayIsTheSameWhereverTheReadPuts
         EXPECT_NEAR(MeasuredDelay(), (150.0 - 74.5 - c.horPos) * CalInterval(), 1e-15)
             << c.lead << " " << c.horPos;
         board.TakeCalls();
+    }
+}
+
+// A segment whose descriptor or samples could not be read measures nothing:
+// the buffer still holds the pulse of the measurement before, and a
+// descriptor not read gives no trigger position. With every read failing no
+// crossing is counted, so the adjustment fails and the delay is not kept.
+TEST_F(TRcInstrAcqBrisaTest, SegmentsThatCouldNotBeReadMeasureNoDelay)
+{
+    struct Case
+    {
+        const char* name;
+        ViStatus descFailure;
+        ViStatus dataFailure;
+    };
+    for (const Case& c : {
+             Case{"descriptor reads fail", MORVANE_ERROR_IO_READ, VI_SUCCESS},
+             Case{"data reads fail", VI_SUCCESS, MORVANE_ERROR_IO_READ},
+         }) {
+        segments.Pulse(-100, 100, 75, 225);
+        segments.horPos = 0.25;
+        segments.lead = 4;
+        segments.descFailure = VI_SUCCESS;
+        segments.dataFailure = VI_SUCCESS;
+        board.reader = &segments;
+        const auto measure = [&] {
+            User().SetChanged();
+            board.captureAdjustments = 1;
+            TRcInstrAcq::AfterStartType after = 0;
+            EXPECT_LT(Start(*engine, TRcInstrAcq::StartNormal, &after).GetSeverity(), 2);
+            EXPECT_EQ(after, TRcBoard::AfterLoadCaptureAdjusted);
+            return engine->AfterStart(&User(), calSetup.get(), TRcInstrAcq::StartNormal, after, false);
+        };
+        {
+            AssertLines asserts;
+            EXPECT_LT(measure().GetSeverity(), 2) << c.name;
+            EXPECT_NEAR(MeasuredDelay(), (150.0 - 74.5 - 0.25) * CalInterval(), 1e-15)
+                << c.name << ": the reads that worked";
+        }
+        segments.descFailure = c.descFailure;
+        segments.dataFailure = c.dataFailure;
+        AssertLines asserts;
+        EXPECT_EQ(measure().GetCode(), MORVANE_ERROR_TOR_T0_ADJUSTMENT) << c.name;
+        EXPECT_EQ(asserts.lines, (std::vector<int>{281, 281})) << c.name;
+        EXPECT_EQ(MeasuredDelay(), 0.0) << c.name;
     }
 }
 
