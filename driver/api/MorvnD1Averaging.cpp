@@ -107,8 +107,9 @@ DDrStatus AddRead(MvReadType type, void* data, int32_t* sums, MvDataDescriptor& 
 }
 
 // The passes of an averaging: the status of the last pass, or the one that
-// ended them. A time-out stops the acquisition and counts no pass, so the
-// sums of the completed passes stay without means.
+// ended them. A time-out, or a failed poll of the acquisition's state, stops
+// the acquisition and counts no pass, so the sums of the completed passes
+// stay without means.
 DDrStatus AveragingPasses(TRcInstr& digitizer, int32_t channel, MvReadParameters& parameters,
                           int32_t nbrAcquisitions, double timeout, void* data, int32_t* sums,
                           MvDataDescriptor& descriptor, void* segDescs, int32_t& passes)
@@ -123,7 +124,19 @@ DDrStatus AveragingPasses(TRcInstr& digitizer, int32_t channel, MvReadParameters
         }
         const PassClock clock(timeout);
         uint16_t done = 0;
-        while (digitizer.MvDrvD1_acqDone(&done), done == 0) {
+        for (;;) {
+            // A state that could not be read says nothing of the acquisition:
+            // the pass ends with the failure, as a time-out would end it,
+            // instead of waiting the time-out out and answering it.
+            const DDrStatus polled = digitizer.MvDrvD1_acqDone(&done);
+            if (polled.GetSeverity() >= ErrorSeverity) {
+                digitizer.AcqStop(TRcInstr::SetupUser);
+                passes = 0;
+                return polled;
+            }
+            if (done != 0) {
+                break;
+            }
             if (clock.Expired()) {
                 digitizer.AcqStop(TRcInstr::SetupUser);
                 passes = 0;

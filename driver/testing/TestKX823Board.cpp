@@ -120,7 +120,7 @@ DDrStatus TestKX823Board::AcqRunning(bool* running)
     if (running != nullptr) {
         *running = acqRunningPlant();
     }
-    return DDrStatus();
+    return acqRunningStatus;
 }
 
 DDrStatus TestKX823Board::TestCalParam(const TRcChanDesc& channel, int32_t kind, MvFixedFS fullScale,

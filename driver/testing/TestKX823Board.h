@@ -114,9 +114,11 @@ public:
                             TRcCalibratorTDCResynch::CalConstants resyncSet);
 
     // Whether the armed acquisition still runs; a test's plant answers it
-    // when set, else it never runs.
+    // when set, with acqRunningStatus (a read's failure, say), else it never
+    // runs.
     DDrStatus AcqRunning(bool* running) override;
     std::function<bool()> acqRunningPlant;
+    DDrStatus acqRunningStatus;
 
 private:
     void RemoveTdc();

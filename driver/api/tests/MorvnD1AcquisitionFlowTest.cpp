@@ -30,6 +30,7 @@
 #include "TRcInstr.h"
 #include "TRcInstrAcqStdSim.h"
 #include "TRcInstrSetup.h"
+#include "TestKX823Board.h"
 #include "TestRcReadout.h"
 #include "TestSb1Family.h"
 #include "TestTraceFile.h"
@@ -832,6 +833,35 @@ TEST_F(MorvnD1AveragingTimeout, AStartRefusedAsAnErrorEndsTheAveragingWithIt)
     ASSERT_EQ(MorvnD1_acqDone(m_handle, &done), VI_SUCCESS);
     EXPECT_EQ(done, 0);
     EXPECT_EQ(MorvnD1_stopAcquisition(m_handle), VI_SUCCESS);
+}
+
+// A poll of the acquisition's state that fails ends the averaging with that
+// failure at once, as the time-out would end it: the acquisition is
+// stopped, no mean is computed and the sums of the passes before stay. A
+// failed read says nothing of the acquisition: the passes neither wait out
+// their time-out on it nor answer the time-out in place of the failure.
+TEST_F(MorvnD1AveragingTimeout, AStatePollThatFailsEndsTheAveragingWithTheFailure)
+{
+    ASSERT_EQ(MorvnD1_setAttrDouble(m_handle, 0, "simTrigRate", 1000.0, 0), VI_SUCCESS);
+    ASSERT_EQ(Average(1, 1.0), VI_SUCCESS) << "the first start loads the setup";
+    auto* const digitizer = dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(static_cast<int32_t>(m_handle)));
+    ASSERT_NE(digitizer, nullptr);
+    auto* const board = dynamic_cast<TestKX823Board*>(digitizer->GetMasterP());
+    DDrMgr()->ReleaseDDrP(digitizer);
+    ASSERT_NE(board, nullptr);
+    // A register read that got no word reads as all ones: running.
+    board->acqRunningPlant = [] { return true; };
+    board->acqRunningStatus = MORVANE_ERROR_IO_READ;
+    const int64_t start = TestWaitClock::Slept();
+    EXPECT_EQ(MorvnD1_averagedData(m_handle, 1, &m_request, 3, 1, 10.0, m_data.data(), m_sums.data(),
+                                   &m_descriptor, nullptr),
+              MORVANE_ERROR_IO_READ);
+    EXPECT_LT(TestWaitClock::Slept() - start, 10000000000) << "the time-out was not waited out";
+    EXPECT_EQ(m_sums, std::vector<ViInt32>(Samples, 0));
+    board->acqRunningPlant = nullptr;
+    board->acqRunningStatus = DDrStatus();
+    ExpectStopped();
+    EXPECT_EQ(Average(1, 1.0), VI_SUCCESS) << "the next averaging starts";
 }
 
 } // namespace morvn_d1_acquisition_flow_test
