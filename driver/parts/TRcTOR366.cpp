@@ -783,15 +783,29 @@ DDrStatus TRcTOR366::AcqUnlock()
 {
     int32_t words[4] = {};
     InternalDeviceIO(LockAddress, 4, words, 1, 2);
-    return AcqIsLocked() ? DDrStatus(MORVANE_ERROR_IO_WRITE) : DDrStatus();
+    // A lock not read back may still be there: a failed read counts as no
+    // lock.
+    bool locked = false;
+    if (const DDrStatus read = ReadLock(&locked); read.GetSeverity() > 1) {
+        return read;
+    }
+    return locked ? DDrStatus(MORVANE_ERROR_IO_WRITE) : DDrStatus();
 }
 
 bool TRcTOR366::AcqIsLocked()
 {
+    bool locked = false;
+    ReadLock(&locked);
+    return locked;
+}
+
+DDrStatus TRcTOR366::ReadLock(bool* locked)
+{
     int32_t words[4] = {};
     const DDrStatus status = InternalDeviceIO(LockAddress, 4, words, 0, 2);
-    return status.GetSeverity() <= 1 &&
-           std::all_of(std::begin(words), std::end(words), [](int32_t word) { return word == LockWord; });
+    *locked = status.GetSeverity() <= 1 &&
+              std::all_of(std::begin(words), std::end(words), [](int32_t word) { return word == LockWord; });
+    return status;
 }
 
 DDrStatus TRcTOR366::WriteBlockToMemory(DDrDevice* device, uint32_t address, uint32_t value, uint32_t count)

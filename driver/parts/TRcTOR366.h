@@ -146,6 +146,8 @@ public:
     int64_t GetTsFinePs() const { return m_tsFinePs; }
 
 private:
+    // Whether the segment memory reads as locked; the read's status.
+    DDrStatus ReadLock(bool* locked);
     uint32_t CodeControl1(const TRcTbSetup& tb, const TRcBoardConfA& conf, const TRcAcqSetup& acq,
                           int32_t position) const;
     uint32_t CodeControl2(const TRcBoardConfA& conf, const TRcAcqSetup& acq, int32_t position,

@@ -1045,15 +1045,29 @@ DDrStatus TRcTOR866::AcqUnlock()
 {
     uint32_t zeros[WordsPerBlock] = {};
     InternalDeviceIO(LockMarkerAddress, WordsPerBlock, zeros, 1, 0);
-    return AcqIsLocked() ? DDrStatus(MORVANE_ERROR_IO_WRITE) : DDrStatus();
+    // A marker not read back may still hold the lock: the zeros the read
+    // left would read as unlocked.
+    bool locked = false;
+    if (const DDrStatus read = ReadLockMarker(&locked); read.GetSeverity() > 1) {
+        return read;
+    }
+    return locked ? DDrStatus(MORVANE_ERROR_IO_WRITE) : DDrStatus();
 }
 
 bool TRcTOR866::AcqIsLocked()
 {
+    bool locked = false;
+    ReadLockMarker(&locked);
+    return locked;
+}
+
+DDrStatus TRcTOR866::ReadLockMarker(bool* locked)
+{
     uint32_t marker[WordsPerBlock] = {};
-    InternalDeviceIO(LockMarkerAddress, WordsPerBlock, marker, 0, 0);
-    return std::all_of(std::begin(marker), std::end(marker),
-                       [](uint32_t word) { return word == LockMarker; });
+    const DDrStatus status = InternalDeviceIO(LockMarkerAddress, WordsPerBlock, marker, 0, 0);
+    *locked =
+        std::all_of(std::begin(marker), std::end(marker), [](uint32_t word) { return word == LockMarker; });
+    return status;
 }
 
 void TRcTOR866::ForcedTriggerSet()

@@ -293,6 +293,8 @@ public:
     const TOR866TriggerPntVars& GetTriggerPntVars() const { return m_trigVars; }
 
 private:
+    // Whether the marker reads as the lock; the read's status.
+    DDrStatus ReadLockMarker(bool* locked);
     DDrSettlingTime NewSetup(const TRcLUVSetup& luv, const TRcZkbusSetup& zkbus, const TRcTbSetup& tb,
                              const TRcBoardConfA& conf, const TRcAcqSetup& acq, double boardDelay,
                              double tdcTimePerBin, uint32_t holdOffCount);

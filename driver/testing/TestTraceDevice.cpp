@@ -39,9 +39,10 @@ void TestTraceDevice::Script(uint32_t address, const std::vector<uint32_t>& valu
     m_readsServed[address] = 0;
 }
 
-void TestTraceDevice::FailRequest(uint32_t skip, int32_t code)
+void TestTraceDevice::FailRequest(uint32_t skip, int32_t code, uint32_t count)
 {
     m_failAt = static_cast<int64_t>(requests) + skip;
+    m_failEnd = m_failAt + count;
     m_failCode = code;
 }
 
@@ -137,7 +138,8 @@ DDrStatus TestTraceDevice::DeviceIOControl(uint32_t code, const void* in, uint32
     DDrStatus status;
     const uint32_t request = DDrIOCtl::RequestOf(code);
     const bool simulated = IsSimulated();
-    if (static_cast<int64_t>(requests++) == m_failAt) {
+    const auto number = static_cast<int64_t>(requests++);
+    if (number >= m_failAt && number < m_failEnd) {
         status = m_failCode;
     } else if (request == IOCTL_READ_WRITE) {
         status = ServeList(input, output.data(), static_cast<uint32_t>(output.size()), &answered);

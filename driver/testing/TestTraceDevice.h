@@ -37,8 +37,9 @@ public:
     // Reads of the address answer the values in turn, then the last one
     // again; an address without a script reads 0.
     void Script(uint32_t address, const std::vector<uint32_t>& values);
-    // The request `skip` requests from now answers the code and does nothing.
-    void FailRequest(uint32_t skip, int32_t code);
+    // The request `skip` requests from now answers the code and does nothing,
+    // and so do the `count` - 1 requests after it (a module gone off).
+    void FailRequest(uint32_t skip, int32_t code, uint32_t count = 1);
     // The trace so far, which starts again empty.
     std::vector<std::string> TakeTrace();
     // The word (eight hex digits) the trace writes first to the address,
@@ -70,5 +71,6 @@ private:
     std::map<uint32_t, size_t> m_readsServed;
     std::map<uint32_t, uint32_t> m_written;
     int64_t m_failAt = -1;
+    int64_t m_failEnd = -1;
     int32_t m_failCode = 0;
 };

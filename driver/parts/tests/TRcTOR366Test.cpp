@@ -379,6 +379,23 @@ TEST(TRcTOR366, TheLockLivesInTheSegmentMemory)
     EXPECT_EQ(0, rig.tor->AcqUnlock().GetCode());
 }
 
+// An unlock on a module gone off neither cleared the lock nor read it back:
+// a read that failed counts as no lock, so the unlock answered success while
+// the segment memory kept the lock. It answers the read's failure.
+TEST(TRcTOR366, AnUnlockWhoseLockIsNotReadBackAnswersTheFailure)
+{
+    Tor366Rig rig;
+    rig.Configure();
+    rig.device.Script(SegmentData, {702});
+    ASSERT_EQ(0, rig.tor->AcqLock().GetCode());
+    rig.device.FailRequest(0, MORVANE_ERROR_IO_DEVICE_OFF, 1000);
+    EXPECT_EQ(2, rig.tor->AcqUnlock().GetSeverity());
+    rig.device.FailRequest(0, MORVANE_ERROR_IO_DEVICE_OFF, 0);
+    EXPECT_TRUE(rig.tor->AcqIsLocked()) << "the segment memory kept the lock";
+    rig.device.Script(SegmentData, {0});
+    EXPECT_EQ(0, rig.tor->AcqUnlock().GetCode());
+}
+
 TEST(TRcTOR366, ReadoutPreparationSkipsTheLeadSamples)
 {
     Tor366Rig rig;

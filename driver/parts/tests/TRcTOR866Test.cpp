@@ -1032,6 +1032,23 @@ TEST_F(Tor866Rig, AcquisitionLockMarker)
     EXPECT_FALSE(chip.AcqIsLocked());
 }
 
+// An unlock on a module gone off neither cleared the marker nor read it
+// back: the zeros the read-back never overwrote read as unlocked, and the
+// unlock answered success while the module kept the lock. It answers the
+// read's failure.
+TEST_F(Tor866Rig, AnUnlockWhoseMarkerIsNotReadBackAnswersTheFailure)
+{
+    TRcTOR866& chip = Chip(0);
+    device.Script(DataPort, {702});
+    ASSERT_EQ(chip.AcqLock().GetCode(), VI_SUCCESS);
+    device.FailRequest(0, MORVANE_ERROR_IO_DEVICE_OFF, 1000);
+    EXPECT_EQ(chip.AcqUnlock().GetSeverity(), 2);
+    device.FailRequest(0, MORVANE_ERROR_IO_DEVICE_OFF, 0);
+    EXPECT_TRUE(chip.AcqIsLocked()) << "the module kept the lock";
+    device.Script(DataPort, {0});
+    EXPECT_EQ(chip.AcqUnlock().GetCode(), VI_SUCCESS);
+}
+
 // A read whose pointer load failed reports the failure even though the data
 // transfer itself went through.
 TEST_F(Tor866Rig, FailedPointerLoadFailsTheRead)
