@@ -11,11 +11,13 @@ IC_IServer::~IC_IServer() = default;
 QString IC_IServer::Connect()
 {
     return IC_ProxyReply::Guarded(__FILE__, __LINE__, [&] {
-        if (m_server != nullptr)
-            return QString();
-        if (m_identity.Name().toLower() != QStringLiteral("local"))
-            return IC_ProxyReply::UnsupportedAddress();
-        m_server = IS_InstrumentServer::instance();
+        // A proxy stays bound after a start that failed: its next connection
+        // starts the server again instead of reporting one that never ran.
+        if (m_server == nullptr) {
+            if (m_identity.Name().toLower() != QStringLiteral("local"))
+                return IC_ProxyReply::UnsupportedAddress();
+            m_server = IS_InstrumentServer::instance();
+        }
         return m_server->IsStarted() ? QString() : Start(false);
     });
 }

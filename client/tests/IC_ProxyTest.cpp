@@ -3,11 +3,13 @@
 #include "IC_Library.h"
 #include "IC_ServerIdentity.h"
 #include "IS_InstrumentServer.h"
+#include "IS_ServerHooks.h"
 #include "MvISl5.h"
 #include "QuickFactory.h"
 #include "ScriptedIdentity.h"
 #include "ScriptedInstrument.h"
 #include "ServerFixture.h"
+#include "Z_Exception.h"
 #include "Z_Property.h"
 
 #include <QDir>
@@ -106,6 +108,43 @@ TEST_F(IC_ProxyTest, ConnectingStartsTheServerOnceAndCountsItsInstruments)
     EXPECT_EQ(proxy.InstrumentsState({QStringLiteral("1"), QStringLiteral("42")})
                   .count(QStringLiteral("[instrumentState=")),
               1);
+}
+
+// A digitizer factory whose detection runs out of memory while the test
+// asks it to.
+class FailingDetection : public QuickFactory<IS_InstrumentFactoryMvD1>
+{
+public:
+    int32_t Detect(IS_InstrumentList& list) override
+    {
+        if (fails)
+            throw Z_Exception("detection ran out of memory", 0x800A5002u);
+        return QuickFactory<IS_InstrumentFactoryMvD1>::Detect(list);
+    }
+
+    static inline bool fails = false;
+};
+
+// A connection whose start of the server failed reports it; connecting the
+// same proxy again once the cause is gone starts the server, and its
+// instruments are there.
+TEST_F(IC_ProxyTest, AConnectionWhoseStartFailedStartsTheServerWhenMadeAgain)
+{
+    IS_ServerHooks::SetFactoryMaker(IS_Definitions::D1Class,
+                                    [] { return std::make_unique<FailingDetection>(); });
+    FailingDetection::fails = true;
+    IC_IServer proxy(Listed());
+    EXPECT_TRUE(proxy.Connect().contains(QStringLiteral("detection ran out of memory")));
+    ASSERT_NE(proxy.Server(), nullptr);
+    EXPECT_FALSE(proxy.Server()->IsStarted());
+
+    FailingDetection::fails = false;
+    EXPECT_EQ(proxy.Connect(), QString());
+    EXPECT_TRUE(proxy.Server()->IsStarted());
+    int32_t count = -1;
+    EXPECT_EQ(proxy.NbrInstruments(count, IS_Definitions::AllClasses), QString());
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(proxy.Connect(), QString());
 }
 
 TEST_F(IC_ProxyTest, InstrumentRequestsReachTheServer)
