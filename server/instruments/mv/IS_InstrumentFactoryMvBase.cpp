@@ -131,6 +131,7 @@ int32_t IS_InstrumentFactoryMvBase::Detect(IS_InstrumentList& list)
         return status;
     }
     const QByteArray options = QStringLiteral("DMA=%1,cal=0").arg(m_dmaEnabled != 0 ? 1 : 0).toLatin1();
+    std::vector<uint32_t> refused;
     for (int32_t index = 0; index < count; ++index) {
         ViInt32 deviceType = 0;
         Morvn_getDevTypeByIndex(index, &deviceType);
@@ -138,13 +139,19 @@ int32_t IS_InstrumentFactoryMvBase::Detect(IS_InstrumentList& list)
         if (accepted != 0 && deviceType != accepted) {
             continue;
         }
-        DetectIndex(list, index, options);
+        DetectIndex(list, index, options, refused);
+    }
+    // The driver names its instruments by their place: closed before the
+    // last index, a refused one would move each later instrument one place
+    // down, and the next index would pass one by.
+    for (const uint32_t handle : refused) {
+        Morvn_close(handle);
     }
     return 0;
 }
 
 void IS_InstrumentFactoryMvBase::DetectIndex(IS_InstrumentList& list, int32_t index,
-                                             const QByteArray& options)
+                                             const QByteArray& options, std::vector<uint32_t>& refused)
 {
     const QString resource = QStringLiteral("PCI::INSTR%1").arg(index);
     const QString failed = QObject::tr("InitWithOptions for %1 failed").arg(resource);
@@ -154,9 +161,9 @@ void IS_InstrumentFactoryMvBase::DetectIndex(IS_InstrumentList& list, int32_t in
     if (status < 0) {
         Emitter()->Error(QStringLiteral("%1: %2").arg(failed, StatusText(0, status)));
         // A failed open may still have written a live handle: it is closed
-        // unless an instrument of the list holds it.
+        // once the detection ends, unless an instrument of the list holds it.
         if (handle != 0 && IS_FindById(list, handle) == nullptr) {
-            Morvn_close(handle);
+            refused.push_back(handle);
         }
         return;
     }

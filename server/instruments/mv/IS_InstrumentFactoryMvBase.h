@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 // A detection factory of the driver library: it counts the driver's
 // instruments (joining the modules of synchronisation-bus chains first when
@@ -40,6 +41,8 @@ protected:
     int32_t AcceptedDeviceType() const;
 
 private:
-    // Opens, makes, appends, names and reports the instrument of index i.
-    void DetectIndex(IS_InstrumentList& list, int32_t index, const QByteArray& options);
+    // Opens, makes, appends, names and reports the instrument of index i;
+    // the live handle of a failed open joins the refused ones.
+    void DetectIndex(IS_InstrumentList& list, int32_t index, const QByteArray& options,
+                     std::vector<uint32_t>& refused);
 };

@@ -34,7 +34,8 @@ public:
     {
         const int32_t status = QuickFactory<IS_InstrumentFactoryMvD1>::OpenInstrument(resource, identityQuery,
                                                                                       reset, options, handle);
-        return openStatus != 0 ? openStatus : status;
+        const bool refused = failedResource.isEmpty() || failedResource == QLatin1String(resource);
+        return openStatus != 0 && refused ? openStatus : status;
     }
     std::unique_ptr<IS_InstrumentBase> CreateInstrument(std::unique_ptr<IS_IdentityBase> identity) override
     {
@@ -46,6 +47,8 @@ public:
 
     int joins = 0;
     int32_t openStatus = 0;
+    // When set, only the open of this resource gets the open status.
+    QString failedResource;
     std::function<std::unique_ptr<IS_InstrumentBase>(std::unique_ptr<IS_IdentityBase>)> make;
 };
 
@@ -215,6 +218,49 @@ TEST_F(IS_InstrumentFactoryMvTest, AFailedOpenIsReportedAndItsLiveHandleClosedUn
     factory.openStatus = MORVANE_ERROR_INVALID_HANDLE;
     factory.Detect(list);
     EXPECT_TRUE(IsOpen(list.At(0)->Handle()));
+}
+
+// The resources name the driver's instruments by their place: a failed open
+// closed at once would move every later instrument one place down, so that
+// the next index skipped one and the last named none.
+TEST_F(IS_InstrumentFactoryMvTest, AFailedOpenLeavesTheLaterInstrumentsDetected)
+{
+    struct Case
+    {
+        const char* failed;
+        int32_t refusedModule;
+    };
+    for (const Case& item : {Case{"PCI::INSTR0", 0}, Case{"PCI::INSTR1", 1}}) {
+        ProbeFactory factory;
+        std::array<uint32_t, 3> handles = {};
+        for (uint32_t& handle : handles) {
+            ASSERT_LE(0, factory.CreateSimulatedModule(Definition("KX823"), &handle));
+        }
+        factory.openStatus = MORVANE_ERROR_INVALID_HANDLE;
+        factory.failedResource = QString::fromLatin1(item.failed);
+        factory.Detect(list);
+        EXPECT_EQ(
+            QStringList{QStringLiteral("InitWithOptions for %1 failed: Invalid Handle").arg(item.failed)},
+            Messages(TakeLines(), QStringLiteral("InitWithOptions")))
+            << item.failed;
+        QList<uint32_t> detected;
+        for (int32_t id = 0; id < list.Size(); ++id) {
+            detected.append(list.At(id)->Handle());
+        }
+        QList<uint32_t> expected;
+        for (int32_t module = 0; module < 3; ++module) {
+            if (module != item.refusedModule) {
+                expected.append(handles[static_cast<size_t>(module)]);
+            }
+        }
+        EXPECT_EQ(expected, detected) << item.failed;
+        EXPECT_FALSE(IsOpen(handles[static_cast<size_t>(item.refusedModule)])) << item.failed;
+        list.TakeAll();
+        ASSERT_EQ(VI_SUCCESS, Morvn_closeAll());
+        // The next manager searches again, as the first of the process did.
+        ViInt32 count = 0;
+        Morvn_getNbrInstruments(&count);
+    }
 }
 
 TEST_F(IS_InstrumentFactoryMvTest, AnInstrumentThatCannotBeMadeIsReportedAndSkipped)
