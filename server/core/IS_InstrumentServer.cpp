@@ -1309,6 +1309,12 @@ void IS_InstrumentServer::slot_CalibrationProcessingTimer()
         if (answer.contains(QLatin1String("error"))) {
             emit sig_SetInstrumentCalibState(identity, tr("Calibration failed!"), true);
             m_emitter->Error(tr("Unable to calibrate instrument s/n: %1").arg(identity.SerialNumber()));
+            // The run was stopped for a calibration that never began: it goes
+            // on, unless a client gave a run or stop of its own meanwhile.
+            const int32_t mode = RunModeOf(request.previousCommand);
+            if (m_calibrationQueue.front().resume && mode != 0) {
+                instrument.Run(mode);
+            }
             m_calibrationQueue.pop_front();
         } else {
             m_calibrationRemainingMs = request.expectedMs;

@@ -389,6 +389,50 @@ TEST_F(CalibrationQueueTest, TwoRequestsRunInTurnAndAFailedStartIsDropped)
     EXPECT_EQ(1, second->Machine().StopCount());
 }
 
+// A calibration that cannot start leaves the instrument as it found it:
+// the run it stopped for the calibration goes on, a stopped one stays
+// stopped.
+TEST_F(CalibrationQueueTest, AFailedStartResumesTheRunItStopped)
+{
+    struct Case
+    {
+        const char* previous;
+        const char* resumed;
+    };
+    first->Scripted().calibrationReply = QStringLiteral("[error=[status=-1][msg=\"no\"]]");
+    for (const Case& c : {Case{"Single Mode", "Run 1"}, Case{"Normal Mode", "Run 2"},
+                          Case{"Auto Mode", "Run 3"}, Case{"Stop", nullptr}}) {
+        SCOPED_TRACE(c.previous);
+        first->Machine().SetCommandName(QString::fromLatin1(c.previous));
+        ASSERT_EQ(QString(), server->Calibrate(0, false));
+        const int stops = first->Machine().StopCount();
+        Shot();
+        EXPECT_EQ(0, server->PendingCalibrations());
+        EXPECT_TRUE(
+            Tasks().contains(QStringLiteral("sig_SetInstrumentCalibState(11,Calibration failed!,1)")));
+        if (c.resumed != nullptr) {
+            EXPECT_EQ(QString::fromLatin1(c.resumed), first->Recorded().calls.last());
+        } else {
+            EXPECT_EQ(QStringLiteral("Calibrate 0"), first->Recorded().calls.last());
+        }
+        EXPECT_EQ(stops, first->Machine().StopCount());
+    }
+}
+
+// A run or stop a client gave while the request waited stands when its
+// calibration cannot start.
+TEST_F(CalibrationQueueTest, AFailedStartKeepsARunOrStopGivenWhileQueued)
+{
+    first->Scripted().calibrationReply = QStringLiteral("[error=[status=-1][msg=\"no\"]]");
+    first->Machine().SetCommandName(QStringLiteral("Normal Mode"));
+    ASSERT_EQ(QString(), server->Calibrate(0, false));
+    server->Run(0, 1);
+    ASSERT_EQ(QStringLiteral("Run 1"), first->Recorded().calls.last());
+    Shot();
+    EXPECT_EQ(0, server->PendingCalibrations());
+    EXPECT_EQ(QStringLiteral("Calibrate 0"), first->Recorded().calls.last());
+}
+
 TEST_F(CalibrationQueueTest, ARequestWhoseInstrumentWentIsDroppedAndTheNextOneRuns)
 {
     server->Calibrate(1, false);
