@@ -652,7 +652,20 @@ DDrStatus DDrManager::OpenIdentified(const DDrInstrId& identifier, const DDrInst
                 Unlock();
             }
             // A module that cannot calibrate is still opened and working.
-            DDrStatus calibration = instrument->MvDrv_calibrate(0, 0, 0);
+            DDrStatus calibration;
+            try {
+                calibration = instrument->MvDrv_calibrate(0, 0, 0);
+            } catch (...) {
+                // A calibration ended by an exception (out of memory) gives
+                // the instrument back and takes the init mutex again, which
+                // the open's scope gives back: kept, the lock would refuse
+                // every later open and close of the instrument as in use.
+                UnlockInstrument(instrument);
+                if (givesUpInit) {
+                    Lock();
+                }
+                throw;
+            }
             if (calibration.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {
                 calibration = DDrStatus();
             }

@@ -589,6 +589,30 @@ TEST_F(MorvnOutOfMemory, AResetAtOpenThatRunsOutOfMemoryLeavesTheInstrumentUnloc
     }
 }
 
+// An open of a module behind the kernel module's stand-in whose calibration
+// at open runs out of memory gives the instrument's lock and the init mutex
+// back: the close-all frees the instrument, and the module opens again.
+TEST_F(MorvnOutOfMemory, ACalibrationAtOpenThatRunsOutOfMemoryLeavesTheInstrumentUnlocked)
+{
+    m_kernel.AddModule(TestKmodRig::MakeModule(0));
+    for (long number = 1;; number = NextNumber(number)) {
+        DDrIOInterface::Get()->SetKernelModulePort(m_port);
+        ViSession handle = 0;
+        const FailedCall answer = CallFailing(number, [&] {
+            return Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "NoSleep=1", &handle);
+        });
+        const bool reached = failed;
+        EXPECT_FALSE(answer.thrown) << "allocation " << number;
+        // The calibration's failure is merged into the open's answer; the
+        // instrument is never left taken.
+        EXPECT_NE(answer.status, MORVANE_ERROR_INSTRUMENT_IN_USE) << "allocation " << number;
+        EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS) << "allocation " << number;
+        if (!reached) {
+            break;
+        }
+    }
+}
+
 // The self-tests are C functions too: whichever allocation of one fails,
 // in the library's calls or in the test's own report, the test answers
 // with a status and the host goes on.
