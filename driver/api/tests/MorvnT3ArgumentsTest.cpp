@@ -242,6 +242,39 @@ TEST_F(MorvnT3Arguments, OutputsOfTheChecksThatPass)
     EXPECT_EQ(count, 512);
 }
 
+// A start count written by name reads back as the model's count at once, and
+// the mode read back says so: a JR576 asked for 1 read 1 and a modifier of
+// 0, the single start it does not offer, until a later update.
+TEST_F(MorvnT3Arguments, AStartCountWrittenByNameReadsBackAsTheModelsCount)
+{
+    struct Case
+    {
+        const char* resource;
+        ViInt32 asked;
+        ViInt32 count;
+        ViInt32 modifier;
+    };
+    const Case cases[] = {{"PCI::JR576", 1, 0, 1},   {"PCI::JR576", 7, 0, 1},  {"PCI::JR596", 5, 512, 1},
+                          {"PCI::JR596", 1, 1, 0},   {"PCI::JR598", 0, 64, 1}, {"PCI::JR598", 1, 1, 0},
+                          {"PCI::JR598", 300, 64, 1}};
+    for (const Case& row : cases) {
+        const ViSession handle = Open(row.resource);
+        // Written as a configuration writes, with the updates suspended.
+        ASSERT_EQ(Morvn_setAttrOption(handle, "disableUpdate", 1), VI_SUCCESS);
+        const ViStatus set = Morvn_setAttributeLong(handle, 0, "tcStartCount", row.asked);
+        EXPECT_TRUE(set == VI_SUCCESS || set == MORVANE_WARN_SETUP_ADAPTED) << std::hex << set;
+        ViInt32 count = -1;
+        ASSERT_EQ(Morvn_getAttributeLong(handle, 0, "tcStartCount", &count), VI_SUCCESS);
+        EXPECT_EQ(count, row.count) << row.resource << " " << row.asked;
+        ViInt32 mode = -1;
+        ViInt32 modifier = -1;
+        ViInt32 flags = -1;
+        ASSERT_EQ(MorvnT3_getMode(handle, &mode, &modifier, &flags), VI_SUCCESS);
+        EXPECT_EQ(modifier, row.modifier) << row.resource << " " << row.asked;
+        Morvn_close(handle);
+    }
+}
+
 // The read functions' checks in their order, and reads of arrays that are
 // unaligned or too short for one event.
 TEST_F(MorvnT3Arguments, ReadChecks)

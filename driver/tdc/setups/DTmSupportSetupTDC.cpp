@@ -208,7 +208,11 @@ DDrStatus DTmSupportSetupTDC::Update()
     default:
         break;
     }
+    // The model's count is in force at once: left as the request alone, the
+    // load that follows took the count asked (a JR576 asked for 1 loaded a
+    // single start) and only a later, unrelated update put the model's in.
     m_attrStartCount.Set(replacement, Requested);
+    m_attrStartCount.Update();
     for (UTlAttrCoherentA* attribute : std::initializer_list<UTlAttrCoherentA*>{
              &m_attrAcqType, &m_attrTimeout, &m_attrTimeoutMode, &m_attrClockRef, &m_attrAux1Signal,
              &m_attrAux2Signal, &m_attrAux1Term, &m_attrAux2Term, &m_attrVetoSignal, &m_attrAux1Debug,

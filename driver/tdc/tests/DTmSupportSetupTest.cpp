@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <random>
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST(DTmSupportSetupTDC, StartCountIsReplacedByTheModelsCount)
     SupportSetupRig jr596("JR596");
     jr596.Long("tcStartCount").Set(5, Requested);
     jr596.setup.Update();
-    EXPECT_EQ(jr596.Long("tcStartCount").Get(), 5);
+    EXPECT_EQ(jr596.Long("tcStartCount").Get(), 512);
     EXPECT_EQ(jr596.Parameters().startCountFlag, 1);
     jr596.setup.Update();
     EXPECT_EQ(jr596.Long("tcStartCount").Get(), 512);
@@ -109,6 +110,49 @@ TEST(DTmSupportSetupTDC, StartCountIsReplacedByTheModelsCount)
     jr576.setup.Update();
     EXPECT_EQ(jr576.Long("tcStartCount").Get(), 0);
     EXPECT_EQ(jr576.Parameters().startCountFlag, 1);
+}
+
+// The model's count is in force after the update that replaced the request:
+// a JR576 asked for a start count of 1 loaded the flag of a single start
+// once, and the flag of counted starts after any later update.
+TEST(DTmSupportSetupTDC, StartCountIsTheModelsAfterOneUpdate)
+{
+    struct Case
+    {
+        const char* model;
+        int32_t requested;
+        int32_t count;
+        int32_t flag;
+    };
+    const Case table[] = {
+        {"JR576", 1, 0, 1}, {"JR576", 0, 0, 1},    {"JR576", 512, 0, 1},   {"JR596", 0, 512, 1},
+        {"JR596", 1, 1, 0}, {"JR596", 2, 512, 1},  {"JR596", 999, 512, 1}, {"JR598", 0, 64, 1},
+        {"JR598", 1, 1, 0}, {"JR598", 511, 64, 1}, {"JR598", -3, 64, 1},
+    };
+    for (const Case& entry : table) {
+        SupportSetupRig rig(entry.model);
+        rig.Long("tcStartCount").Set(entry.requested, Requested);
+        rig.setup.Update();
+        EXPECT_EQ(rig.Long("tcStartCount").Get(), entry.count) << entry.model << " " << entry.requested;
+        EXPECT_EQ(rig.Parameters().startCountFlag, entry.flag) << entry.model << " " << entry.requested;
+    }
+
+    // A second update, as any later configuration runs, changes nothing.
+    std::mt19937 random(576);
+    std::uniform_int_distribution<int32_t> count(-8, 520);
+    for (const char* model : {"JR576", "JR596", "JR598"}) {
+        SupportSetupRig rig(model);
+        for (int32_t trial = 0; trial < 200; ++trial) {
+            const int32_t requested = trial % 4 == 0 ? 1 : count(random);
+            rig.Long("tcStartCount").Set(requested, Requested);
+            rig.setup.Update();
+            const int32_t once = rig.Long("tcStartCount").Get();
+            const int32_t flag = rig.Parameters().startCountFlag;
+            rig.setup.Update();
+            EXPECT_EQ(rig.Long("tcStartCount").Get(), once) << model << " " << requested;
+            EXPECT_EQ(rig.Parameters().startCountFlag, flag) << model << " " << requested;
+        }
+    }
 }
 
 TEST(DTmSupportSetupTDC, ConnectorsAndClockOutput)
