@@ -321,6 +321,14 @@ DDrStatus TRcInstrSetup::Update(bool acqRunning, bool genRunning, bool skipFirmw
     }
     m_luvSetup->Update();
 
+    // The generation's timebase asks the acquisition for the mode and the
+    // sampling interval its FPGA mode needs: asked after the acquisition and
+    // the timebase were updated, they came only at a later, unrelated
+    // update, after the FPGAs and the start that followed had taken the
+    // former mode.
+    if (m_genSetups) {
+        m_genSetups->UpdateTimebase();
+    }
     const AcqMode modeBefore = m_acqSetup->GetAcqMode(UTlVar::Status::Coherent);
     status.KeepWorse(m_acqSetup->Update(keepRunning));
     const AcqMode modeAfter = m_acqSetup->GetAcqMode(UTlVar::Status::Coherent);
@@ -333,9 +341,6 @@ DDrStatus TRcInstrSetup::Update(bool acqRunning, bool genRunning, bool skipFirmw
     status.KeepWorse(m_readSetup->Update());
     if (m_tbSetup != nullptr) {
         status.KeepWorse(m_tbSetup->Update(keepRunning));
-    }
-    if (m_genSetups) {
-        m_genSetups->UpdateTimebase();
     }
 
     TRcSupportSetup& masterSupport = *m_modules[m_masterIndex].support;

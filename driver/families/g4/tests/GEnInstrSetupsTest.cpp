@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <random>
 
 #include "GEnBoard.h"
 #include "GEnChannelSetup.h"
@@ -83,6 +85,82 @@ TEST(GEnInstrSetups, TheRepeatGenerationTakesTheAcquisitionIntoItsRepeatMode)
     update();
     update();
     EXPECT_EQ(acq.GetAcqMode(UTlVar::Status::Coherent), TRcAcqSetup::AcqMode::AcqDigitizer);
+}
+
+// One update of the instrument setup takes the acquisition into the mode the
+// generation asks for, and its sampling interval with it: the generator's
+// timebase asked for them after the acquisition and the timebase had been
+// updated, so they came only at a later, unrelated update, and the FPGAs and
+// a start that followed the configuration ran the former mode.
+TEST(GEnInstrSetups, OneUpdateGivesTheAcquisitionModeTheGenerationAsks)
+{
+    TestG4BoardRig rig("XNT9966");
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    const std::unique_ptr<TRcInstrSetup> setup = FamilySetup(rig);
+    ASSERT_NE(setup, nullptr);
+    GEnTimebaseSetup& timebase = *setup->GetGEnTimebaseSetup();
+    TRcAcqSetup& acq = setup->GetAcqSetup();
+    ASSERT_NE(setup->GetTbSetup(), nullptr);
+    const TRcTbSetup& tb = *setup->GetTbSetup();
+    const auto update = [&setup] {
+        TRcInstrSetup::ApplyType apply{};
+        setup->Update(false, false, true, apply);
+    };
+    const auto repeat = TRcAcqSetup::AcqMode::AcqRepeat;
+    const auto digitizer = TRcAcqSetup::AcqMode::AcqDigitizer;
+    const auto coherent = UTlVar::Status::Coherent;
+    update();
+    ASSERT_EQ(acq.GetAcqMode(coherent), digitizer);
+    ASSERT_NE(tb.GetIntCkSampInterval(coherent), 2.5e-9);
+
+    struct Step
+    {
+        int32_t output;
+        int32_t fpga;
+        TRcAcqSetup::AcqMode mode;
+    };
+    const Step steps[] = {
+        {GEnTimebaseSetup::OutputFpga, GEnTimebaseSetup::FpgaRepeat, repeat},
+        {GEnTimebaseSetup::OutputFpga, 0, digitizer},
+        {GEnTimebaseSetup::OutputStandard, GEnTimebaseSetup::FpgaRepeat, digitizer},
+        {GEnTimebaseSetup::OutputFpga, GEnTimebaseSetup::FpgaRepeat, repeat},
+        {GEnTimebaseSetup::OutputArbitrary, GEnTimebaseSetup::FpgaRepeat, digitizer},
+        {GEnTimebaseSetup::OutputFpga, GEnTimebaseSetup::FpgaRepeat, repeat},
+        {GEnTimebaseSetup::OutputFpga, GEnTimebaseSetup::FpgaRepeat, repeat},
+    };
+    for (size_t index = 0; index < std::size(steps); ++index) {
+        const Step& step = steps[index];
+        timebase.SetOutputMode(step.output);
+        timebase.SetFpgaMode(step.fpga);
+        update();
+        EXPECT_EQ(acq.GetAcqMode(coherent), step.mode) << index;
+        const double interval = tb.GetIntCkSampInterval(coherent);
+        update();
+        EXPECT_EQ(acq.GetAcqMode(coherent), step.mode) << index;
+        EXPECT_EQ(tb.GetIntCkSampInterval(coherent), interval) << index;
+    }
+
+    // Whatever the generation asks, a second update changes nothing.
+    std::mt19937 random(9966);
+    const int32_t outputs[] = {GEnTimebaseSetup::OutputStandard, GEnTimebaseSetup::OutputArbitrary,
+                               GEnTimebaseSetup::OutputFpga};
+    std::uniform_int_distribution<size_t> output(0, std::size(outputs) - 1);
+    std::uniform_int_distribution<int32_t> fpga(0, 3);
+    for (int32_t trial = 0; trial < 60; ++trial) {
+        const int32_t asked = outputs[output(random)];
+        const int32_t fpgaMode = fpga(random);
+        timebase.SetOutputMode(asked);
+        timebase.SetFpgaMode(fpgaMode);
+        update();
+        const TRcAcqSetup::AcqMode once = acq.GetAcqMode(coherent);
+        const double interval = tb.GetIntCkSampInterval(coherent);
+        const bool repeating =
+            asked == GEnTimebaseSetup::OutputFpga && fpgaMode == GEnTimebaseSetup::FpgaRepeat;
+        EXPECT_EQ(once, repeating ? repeat : digitizer) << asked << " " << fpgaMode;
+        update();
+        EXPECT_EQ(acq.GetAcqMode(coherent), once) << asked << " " << fpgaMode;
+        EXPECT_EQ(tb.GetIntCkSampInterval(coherent), interval) << asked << " " << fpgaMode;
+    }
 }
 
 } // namespace gen_instr_setups_test
