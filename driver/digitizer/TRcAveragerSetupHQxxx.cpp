@@ -297,6 +297,8 @@ TRcAveragerSetupHQxxx::TRcAveragerSetupHQxxx(UTlAttrList& attrList, const TRcDes
     switch (m_variant) {
     case 0:
         m_nbrRoundRobins.Init(1, 1, 1, 1);
+        m_robinsMinimum = 1;
+        m_robinsMaximum = 1;
         m_nbrSegments.Init(1, 1, 8191, 1);
         m_nbrWforms.Init(1000, 1, 65536, 1);
         break;
@@ -308,6 +310,8 @@ TRcAveragerSetupHQxxx::TRcAveragerSetupHQxxx(UTlAttrList& attrList, const TRcDes
         break;
     case 2:
         m_nbrRoundRobins.Init(1, 1, 65536, 1);
+        m_robinsMinimum = 1;
+        m_robinsMaximum = 65536;
         m_nbrSegments.Init(1, 1, 8191, 1);
         m_nbrWforms.Init(1000, 1, 65536, 1);
         m_gateMaximum = 8192;
@@ -520,8 +524,13 @@ void TRcAveragerSetupHQxxx::UpdateLimits(int32_t increment)
         // which the next load, taking it as asked, cut down to the step.
         maximum = ((m_memSamples - 8 * segments) / (sixteen ? 2 : 4) >> m_attrHistoHorzRes.Get()) /
                   granularity * granularity;
-    } else if (!peakTdc && m_variant >= 0 && m_variant <= 2) {
-        m_nbrWforms.SetLimits(1, 65536);
+    } else {
+        // The histogram's limits would stay in force in the other modes.
+        m_nbrRoundRobins.SetLimits(m_robinsMinimum, m_robinsMaximum);
+        m_nbrRoundRobins.Update();
+        if (!peakTdc && m_variant >= 0 && m_variant <= 2) {
+            m_nbrWforms.SetLimits(1, 65536);
+        }
     }
     m_nbrWforms.Update();
     m_strtDelay.SetModulo(m_granularity);

@@ -124,6 +124,10 @@ private:
     int32_t m_demuxFactor;
     int32_t m_granularity;
     int32_t m_gateMaximum = 1;
+    // The round robins' range of the variant, which a histogram narrows or
+    // widens only while it runs.
+    int32_t m_robinsMinimum = 0;
+    int32_t m_robinsMaximum = 0;
     bool m_newGatePara = false;
     UTlAttrCoherentLong m_ditherRange;
     UTlAttrCoherentEnum m_trigResync;

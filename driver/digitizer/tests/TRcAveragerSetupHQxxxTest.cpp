@@ -8,7 +8,9 @@
 #include "TRcChannelSetup.h"
 #include "TestPartsDesc.h"
 
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,83 @@ TEST(TRcAveragerSetupHQxxx, HistogramRecordsStayInWholeGranularitySteps)
         EXPECT_EQ(SetLong(setup, 1, "NBRSAMPLES", kept).GetCode(), VI_SUCCESS) << what << ": asked again";
         setup.Update();
         EXPECT_EQ(setup.GetMemSamples(RcView::Coherent), kept) << what << ": asked again";
+    }
+}
+
+// The histogram's round-robin limits hold only while it runs: another mode
+// kept them, so an averager that had made a 16-bit histogram of increment 2
+// took at most 256 round robins, and one after a 32-bit histogram of
+// increment 1 took more than its variant's range.
+TEST(TRcAveragerSetupHQxxx, RoundRobinsTakeTheVariantsRangeOutsideTheHistogram)
+{
+    struct Histogram
+    {
+        int32_t depth;
+        int32_t increment;
+    };
+    struct Leave
+    {
+        int32_t mode;
+        int32_t histogramMode;
+    };
+    const Histogram histograms[] = {{0, 1}, {0, 2}, {1, 1}, {1, 2}};
+    const Leave leaves[] = {{TRcDescBoardA::AcqAverager, 1},
+                            {TRcDescBoardA::AcqSSR, 1},
+                            {TRcDescBoardA::AcqDigitizer, 1},
+                            {TRcDescBoardA::AcqPeakTDC, 0}};
+    const std::pair<int32_t, int32_t> variants[] = {{0, 1}, {1, 0}, {2, 65536}};
+    for (const auto& [variant, most] : variants) {
+        for (const Histogram& histogram : histograms) {
+            for (const Leave& leave : leaves) {
+                HQRig rig(variant);
+                TRcAveragerSetupHQxxx& setup = rig.Make();
+                rig.Mode(TRcDescBoardA::AcqPeakTDC);
+                SetLong(setup, 1, "TDCHISTOGRAMMODE", 1);
+                SetLong(setup, 1, "TDCHISTOGRAMDEPTH", histogram.depth);
+                SetLong(setup, 1, "TDCHISTOGRAMINCREMENT", histogram.increment);
+                SetLong(setup, 2, "TDCHISTOGRAMINCREMENT", histogram.increment);
+                setup.Update();
+                rig.Mode(leave.mode);
+                SetLong(setup, 1, "TDCHISTOGRAMMODE", leave.histogramMode);
+                SetLong(setup, 1, "NBRROUNDROBINS", 100000000);
+                setup.Update();
+                EXPECT_EQ(GetLong(setup, 1, "NBRROUNDROBINS"), most)
+                    << variant << " " << histogram.depth << " " << histogram.increment << " " << leave.mode;
+            }
+        }
+    }
+
+    // The round robins a setup takes do not depend on what it ran before:
+    // a setup that went through random configurations agrees with a new
+    // one given the last of them.
+    std::mt19937 random(896);
+    const int32_t modes[] = {TRcDescBoardA::AcqDigitizer, TRcDescBoardA::AcqAverager,
+                             TRcDescBoardA::AcqPeakTDC, TRcDescBoardA::AcqSSR};
+    std::uniform_int_distribution<size_t> mode(0, std::size(modes) - 1);
+    std::uniform_int_distribution<int32_t> choice(0, 1);
+    std::uniform_int_distribution<int32_t> robins(1, 20000000);
+    for (const int32_t variant : {0, 2}) {
+        HQRig walked(variant);
+        TRcAveragerSetupHQxxx& setup = walked.Make();
+        for (int32_t trial = 0; trial < 40; ++trial) {
+            const int32_t asked[] = {modes[mode(random)], choice(random), choice(random), 1 + choice(random),
+                                     robins(random)};
+            const auto configure = [&asked](HQRig& rig, TRcAveragerSetupHQxxx& target) {
+                rig.Mode(asked[0]);
+                SetLong(target, 1, "TDCHISTOGRAMMODE", asked[1]);
+                SetLong(target, 1, "TDCHISTOGRAMDEPTH", asked[2]);
+                SetLong(target, 1, "TDCHISTOGRAMINCREMENT", asked[3]);
+                SetLong(target, 2, "TDCHISTOGRAMINCREMENT", asked[3]);
+                SetLong(target, 1, "NBRROUNDROBINS", asked[4]);
+                target.Update();
+            };
+            configure(walked, setup);
+            HQRig fresh(variant);
+            TRcAveragerSetupHQxxx& reference = fresh.Make();
+            configure(fresh, reference);
+            EXPECT_EQ(GetLong(setup, 1, "NBRROUNDROBINS"), GetLong(reference, 1, "NBRROUNDROBINS"))
+                << variant << " " << trial;
+        }
     }
 }
 
