@@ -533,12 +533,21 @@ void TRcAveragerSetupHQxxx::UpdateLimits(int32_t increment)
         }
     }
     m_nbrWforms.Update();
+    // The delays count whole steps of the granularity in force, as far as
+    // their fields go: limits kept at the granularity of the construction
+    // lay off the step once the converters per channel changed it.
+    const auto wholeSteps = [granularity](int64_t steps) {
+        return HQClip(granularity * steps) / static_cast<int32_t>(granularity) *
+               static_cast<int32_t>(granularity);
+    };
     m_strtDelay.SetModulo(m_granularity);
+    m_strtDelay.SetLimits(0, wholeSteps(1048575));
     m_strtDelay.Update();
     m_wfmLength.SetModulo(m_granularity);
     m_wfmLength.SetLimits(m_granularity, std::max(HQClip(maximum), m_granularity));
     m_wfmLength.Update();
     m_stopDelay.SetModulo(m_granularity);
+    m_stopDelay.SetLimits(0, wholeSteps(65535));
     m_stopDelay.Update();
     for (UTlAttrCoherentA* attribute : std::initializer_list<UTlAttrCoherentA*>{
              &m_trigTimeout, &m_P1Control, &m_P2Control, &m_contAccu, &m_startVeto}) {

@@ -321,6 +321,68 @@ TEST(TRcAveragerSetupHQxxx, RoundRobinsTakeTheVariantsRangeOutsideTheHistogram)
     }
 }
 
+// The delays' limits follow the granularity that the converters per channel
+// give, as their step does: kept at the granularity of the construction, a
+// doubled granularity left the largest delay off its step, so that a delay
+// read back and asked again came back one step lower.
+TEST(TRcAveragerSetupHQxxx, DelayLimitsAreWholeStepsOfTheGranularityInForce)
+{
+    struct Case
+    {
+        int32_t converters;
+        int32_t granularity;
+    };
+    for (const Case& c : {Case{1, 4}, Case{2, 8}, Case{1, 4}}) {
+        HQRig rig(2);
+        rig.desc.values.maxChannelCombination = 2;
+        TRcAveragerSetupHQxxx& setup = rig.Make();
+        rig.luv.SetChannelCombination(c.converters, 1);
+        rig.luv.Update();
+        setup.SetStartDelay(1 << 30);
+        setup.SetStopDelay(1 << 30);
+        setup.Update();
+        ASSERT_EQ(setup.GetGranularity(), c.granularity);
+        const int32_t start = setup.GetStartDelay(RcView::Coherent);
+        const int32_t stop = setup.GetStopDelay(RcView::Coherent);
+        EXPECT_EQ(start, c.granularity * 1048575) << c.converters;
+        EXPECT_EQ(stop, c.granularity * 65535) << c.converters;
+        // Asked again as read back, nothing moves.
+        setup.SetStartDelay(start);
+        setup.SetStopDelay(stop);
+        setup.Update();
+        EXPECT_EQ(setup.GetStartDelay(RcView::Coherent), start) << c.converters;
+        EXPECT_EQ(setup.GetStopDelay(RcView::Coherent), stop) << c.converters;
+    }
+
+    // Random delays and combinations: what one update gives lies on the
+    // step and within the limits, and asked again it stays.
+    std::mt19937 random(2);
+    std::uniform_int_distribution<int32_t> converters(1, 2);
+    std::uniform_int_distribution<int32_t> delay(0, 1 << 24);
+    HQRig rig(2);
+    rig.desc.values.maxChannelCombination = 2;
+    TRcAveragerSetupHQxxx& setup = rig.Make();
+    for (int32_t trial = 0; trial < 200; ++trial) {
+        rig.luv.SetChannelCombination(converters(random), 1);
+        rig.luv.Update();
+        setup.SetStartDelay(delay(random));
+        setup.SetStopDelay(delay(random) / 8);
+        setup.Update();
+        const int32_t step = setup.GetGranularity();
+        const int32_t start = setup.GetStartDelay(RcView::Coherent);
+        const int32_t stop = setup.GetStopDelay(RcView::Coherent);
+        EXPECT_EQ(start % step, 0) << trial;
+        EXPECT_EQ(stop % step, 0) << trial;
+        EXPECT_LE(start, step * 1048575) << trial;
+        EXPECT_LE(stop, step * 65535) << trial;
+        setup.SetStartDelay(start);
+        setup.SetStopDelay(stop);
+        setup.Update();
+        EXPECT_EQ(setup.GetStartDelay(RcView::Coherent), start) << trial;
+        EXPECT_EQ(setup.GetStopDelay(RcView::Coherent), stop) << trial;
+    }
+}
+
 TEST(TRcAveragerSetupHQxxx, HardwareCodesOfTheLevels)
 {
     HQRig rig(2);
