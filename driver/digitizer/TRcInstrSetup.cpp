@@ -302,6 +302,22 @@ DDrStatus TRcInstrSetup::Update(bool acqRunning, bool genRunning, bool skipFirmw
     if (m_fcounterSetup != nullptr) {
         m_fcounterSetup->Update();
     }
+    // The generation's timebase asks the acquisition for the mode and the
+    // sampling interval its FPGA mode needs: asked after the acquisition and
+    // the timebase were updated, they came only at a later, unrelated
+    // update, after the FPGAs and the start that followed had taken the
+    // former mode. The acquisition is coherent before the channels, which
+    // offer their noise base by its mode: a mode written with the updates
+    // suspended ruled them only at the update after.
+    if (m_genSetups) {
+        m_genSetups->UpdateTimebase();
+    }
+    const AcqMode modeBefore = m_acqSetup->GetAcqMode(UTlVar::Status::Coherent);
+    status.KeepWorse(m_acqSetup->Update(keepRunning));
+    const AcqMode modeAfter = m_acqSetup->GetAcqMode(UTlVar::Status::Coherent);
+    const bool crossed = modeBefore != modeAfter && (modeBefore == TRcDescBoardA::AcqMezzIOClocks ||
+                                                     modeAfter == TRcDescBoardA::AcqMezzIOClocks);
+
     UpdateChannels(keepRunning, status);
     m_trigSetup->Update();
 
@@ -320,20 +336,6 @@ DDrStatus TRcInstrSetup::Update(bool acqRunning, bool genRunning, bool skipFirmw
         m_luvSetup->SetStartStop(m_tbSetup->UpdateClockState() == InstrStartStopClock);
     }
     m_luvSetup->Update();
-
-    // The generation's timebase asks the acquisition for the mode and the
-    // sampling interval its FPGA mode needs: asked after the acquisition and
-    // the timebase were updated, they came only at a later, unrelated
-    // update, after the FPGAs and the start that followed had taken the
-    // former mode.
-    if (m_genSetups) {
-        m_genSetups->UpdateTimebase();
-    }
-    const AcqMode modeBefore = m_acqSetup->GetAcqMode(UTlVar::Status::Coherent);
-    status.KeepWorse(m_acqSetup->Update(keepRunning));
-    const AcqMode modeAfter = m_acqSetup->GetAcqMode(UTlVar::Status::Coherent);
-    const bool crossed = modeBefore != modeAfter && (modeBefore == TRcDescBoardA::AcqMezzIOClocks ||
-                                                     modeAfter == TRcDescBoardA::AcqMezzIOClocks);
 
     if (m_averager) {
         m_averager->Update();

@@ -661,6 +661,43 @@ TEST_F(MorvnBrisaInstrEndToEnd, AHistogramResolutionLeavesTheAveragedSegmentsThe
     }
 }
 
+// A mode written while the updates wait, as a configuration writes it, is
+// in force for the channels in the update that follows: they read the mode
+// before the acquisition's update, so an averaging channel whose threshold
+// is off kept a noise base that mode does not offer, until a later,
+// unrelated update took it away.
+TEST_F(MorvnBrisaInstrEndToEnd, AModeWrittenWithUpdatesSuspendedRulesTheChannelsAtOnce)
+{
+    struct Case
+    {
+        ViInt32 from;
+        ViInt32 to;
+        ViInt32 threshold;
+        ViInt32 noiseBase;
+    };
+    const Case cases[] = {{0, 2, 0, 0}, {0, 2, 1, 1}, {2, 0, 0, 1}, {5, 2, 0, 0}, {2, 5, 0, 1}, {0, 5, 0, 1}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(testing::Message() << row.from << " -> " << row.to << " threshold " << row.threshold);
+        ASSERT_EQ(VI_SUCCESS, Morvn_setAttrOption(m_handle, "disableUpdate", 0));
+        ASSERT_TRUE(Accepted(MorvnD1_configMode(m_handle, row.from, 0, 0)));
+        ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "THRESHOLDENABLE", row.threshold)));
+        ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NOISEBASEENABLE", 1)));
+        ASSERT_EQ(VI_SUCCESS, Morvn_setAttrOption(m_handle, "disableUpdate", 1));
+        ASSERT_TRUE(Accepted(Morvn_setAttributeLong(m_handle, 0, "mode", row.to)));
+        ViInt32 mode = -1;
+        ASSERT_EQ(VI_SUCCESS, Morvn_getAttributeLong(m_handle, 0, "mode", &mode));
+        ASSERT_EQ(mode, row.to);
+        ViInt32 once = -1;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NOISEBASEENABLE", &once));
+        EXPECT_EQ(once, row.noiseBase);
+        // The updates taken up again change nothing more.
+        ASSERT_EQ(VI_SUCCESS, Morvn_setAttrOption(m_handle, "disableUpdate", 0));
+        ViInt32 again = -1;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NOISEBASEENABLE", &again));
+        EXPECT_EQ(again, once);
+    }
+}
+
 TEST_F(MorvnBrisaInstrEndToEnd, ARunningAveragerTakesAForcedTriggerAndAStop)
 {
     ASSERT_TRUE(Accepted(MorvnD1_configMode(m_handle, 2, 0, 0)));
