@@ -40,11 +40,11 @@ std::string ChannelPrefix(const TRcChanDesc& chanDesc)
 TRcChannelCntrlJIB368::TRcChannelCntrlJIB368(DDrPartList& list, TRcCalPartList& calPartList,
                                              TRcCalTimers& timers, const TRcCalDescA& calDesc,
                                              TRcCalAdcMap& adcMap, const TRcChanDesc& chanDesc,
-                                             HW_Control* control)
+                                             HW_Control* control, TRcCalIntTrigMap* sharedTrigCalibration)
     : TRcChannelCntrlA(list, "To Be Done", 0, 0, 0, 0, 0, chanDesc), m_control(control), m_adcMap(&adcMap),
       m_jib(list, calPartList, timers, calDesc, "To Be Done", 0, 0, 0, 0, 0,
             static_cast<TRcCal::Id>(TRcCal::IdJib368_00_CalTrigger + chanDesc.GetIntChanNbr()),
-            ChannelPrefix(chanDesc), chanDesc.GetMezzanineAddress(), control)
+            ChannelPrefix(chanDesc), chanDesc.GetMezzanineAddress(), control, sharedTrigCalibration)
 {
     const std::string prefix = ChannelPrefix(chanDesc);
     const char* name = prefix.c_str();

@@ -29,9 +29,11 @@ public:
     // The front end whose flatness corrections have their own DAC.
     static constexpr TRcChanDesc::FrontEndType FrontEnd50And1MOhm = 4;
 
+    // Given a trigger calibration, the input's trigger is coded and read
+    // from it (see TRcJib368).
     TRcChannelCntrlJIB368(DDrPartList& list, TRcCalPartList& calPartList, TRcCalTimers& timers,
                           const TRcCalDescA& calDesc, TRcCalAdcMap& adcMap, const TRcChanDesc& chanDesc,
-                          HW_Control* control);
+                          HW_Control* control, TRcCalIntTrigMap* sharedTrigCalibration = nullptr);
     ~TRcChannelCntrlJIB368() override;
 
     // Power, reset and device I/O are not this control's.

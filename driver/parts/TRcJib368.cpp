@@ -85,8 +85,9 @@ bool JibIsWindow(TRcDescTrigA::TrgSlope slope)
 TRcJib368::TRcJib368(DDrPartList&, TRcCalPartList& calPartList, TRcCalTimers& timers,
                      const TRcCalDescA& calDesc, const std::string&, int32_t, int32_t, int32_t, int32_t,
                      int32_t, const TRcCal::Id& calId, const std::string& prefix, int32_t base,
-                     HW_Control* control)
-    : m_intTrigMap(calPartList, timers, calDesc, calId), m_control(control)
+                     HW_Control* control, TRcCalIntTrigMap* sharedCalibration)
+    : m_intTrigMap(calPartList, timers, calDesc, calId),
+      m_calibration(sharedCalibration != nullptr ? sharedCalibration : &m_intTrigMap), m_control(control)
 {
     const char* name = prefix.c_str();
     m_ampReg = std::make_unique<HW_Reg32BitWO>(control, name, "Amplifier Control", base);
@@ -264,13 +265,13 @@ DDrStatus TRcJib368::CodeTrigLevel(HW_ListExec* list, const TRcCalIntTrigIndex& 
     }
     double gain0 = JibDefaultGain;
     double offset0 = JibDefaultOffset;
-    if (const TRcCalibratorTrigger* calibration = m_intTrigMap.Get(comp0); calibration != nullptr) {
+    if (const TRcCalibratorTrigger* calibration = m_calibration->Get(comp0); calibration != nullptr) {
         gain0 = calibration->GetGain();
         offset0 = calibration->GetOffset(slope, comp0.GetCoupling(), 0);
     }
     double gain1 = JibDefaultGain;
     double offset1 = JibDefaultOffset;
-    if (const TRcCalibratorTrigger* calibration = m_intTrigMap.Get(comp1); calibration != nullptr) {
+    if (const TRcCalibratorTrigger* calibration = m_calibration->Get(comp1); calibration != nullptr) {
         gain1 = calibration->GetGain();
         offset1 = calibration->GetOffset(slope, comp1.GetCoupling(), JibIsWindow(slope) ? 1 : 0);
     }
@@ -337,5 +338,6 @@ DDrStatus TRcJib368::TestCalParam(const TRcChanConf& conf, const MvCalParam& par
     }
     const TRcCalIntTrigIndex index(userSetup->GetMultiInput(), impIndex, fullScale, conf.path, conf.intChan,
                                    comparator, trigCoupling);
-    return m_intTrigMap.GetIntTrig(index)->TestCalParam(param, comparator, trigCoupling, outLong, outDouble);
+    return m_calibration->GetIntTrig(index)->TestCalParam(param, comparator, trigCoupling, outLong,
+                                                          outDouble);
 }

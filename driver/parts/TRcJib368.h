@@ -41,10 +41,14 @@ class TRcJib368 : private TRcJib368Registers
 {
 public:
     // The part list, the name and the five values are the creator's only.
+    // Given a calibration, the input codes its trigger from that one (the
+    // other input of a two-input channel, whose map holds both inputs'
+    // entries under the channel's identity) and not from its own map.
     TRcJib368(DDrPartList& partList, TRcCalPartList& calPartList, TRcCalTimers& timers,
               const TRcCalDescA& calDesc, const std::string& name, int32_t value1, int32_t value2,
               int32_t value3, int32_t value4, int32_t value5, const TRcCal::Id& calId,
-              const std::string& prefix, int32_t base, HW_Control* control);
+              const std::string& prefix, int32_t base, HW_Control* control,
+              TRcCalIntTrigMap* sharedCalibration = nullptr);
     TRcJib368(const TRcJib368&) = delete;
     TRcJib368& operator=(const TRcJib368&) = delete;
     virtual ~TRcJib368();
@@ -93,10 +97,12 @@ public:
     // The 50 Ohm class at 500 mV, the 1 MOhm class at 500 mV, 5 V and 50 V.
     static bool IsFSAcceptedForTrigCal(const MvCalImpIndex& impIndex, const MvFixedFS& fullScale);
 
-    TRcCalIntTrigMap& GetIntTrigMap() { return m_intTrigMap; }
+    // The calibration the input codes its trigger from.
+    TRcCalIntTrigMap& GetIntTrigMap() { return *m_calibration; }
 
 private:
     TRcCalIntTrigMap m_intTrigMap;
+    TRcCalIntTrigMap* m_calibration;
     HW_Control* m_control;
     std::unique_ptr<HW_Reg32BitWO> m_ampReg;
 };

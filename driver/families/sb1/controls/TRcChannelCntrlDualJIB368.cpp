@@ -25,7 +25,10 @@ TRcChannelCntrlDualJIB368::TRcChannelCntrlDualJIB368(DDrPartList& list, TRcCalPa
     : TRcChannelCntrlA(list, "To Be Done", 0, 0, 0, 0, 0, chanDesc)
 {
     // Each input keeps the channel's number; the second one's front end sits
-    // further on.
+    // further on. The channel's trigger identity lists the first input's
+    // map, which the calibration fills, saves and loads for both inputs (its
+    // keys name the input): the second input codes and reads its trigger
+    // from that map, its own never being listed.
     const int32_t position = chanDesc.GetPhysicalPosition();
     const int32_t channel = chanDesc.GetIntChanNbr();
     m_elements[0] = std::make_unique<TRcChannelCntrlJIB368>(
@@ -33,7 +36,8 @@ TRcChannelCntrlDualJIB368::TRcChannelCntrlDualJIB368(DDrPartList& list, TRcCalPa
         control);
     m_elements[1] = std::make_unique<TRcChannelCntrlJIB368>(
         list, calPartList, timers, calDesc, adcMap,
-        TRcChanDesc(chanDesc, DualInputA, position + SecondInputPositionOffset, channel), control);
+        TRcChanDesc(chanDesc, DualInputA, position + SecondInputPositionOffset, channel), control,
+        &m_elements[0]->GetJib().GetIntTrigMap());
 }
 
 TRcChannelCntrlDualJIB368::~TRcChannelCntrlDualJIB368() = default;

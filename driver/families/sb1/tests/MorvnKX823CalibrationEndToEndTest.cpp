@@ -4,9 +4,11 @@
 // calibration test reads answer on the combination they ask for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <fstream>
 #include <iterator>
@@ -18,8 +20,12 @@
 #include "DDrCalProgress.h"
 #include "DDrIOInterface.h"
 #include "DDrManager.h"
+#include "HW_Control.h"
+#include "HW_RegisterA.h"
 #include "MvDrvD1Config.h"
+#include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Service.h"
+#include "MvDrvD1Trigger.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
 #include "MvStatusCodes.h"
@@ -302,6 +308,110 @@ TEST_F(MorvnKX823Calibration, TheTriggerGainOfAChannelIsReadFromItsControl)
         MORVANE_ERROR_SETUP_NOT_AVAILABLE,
         MorvnD1_readTestCalParam(m_handle, 1, TriggerGain, 22, 0.0, 0, 0, 1, 15, 0, 1e-9, 0, 0, &out, &gain))
         << "a full scale the trigger does not calibrate";
+}
+
+// A simulated HQ860, whose one channel has two inputs on one Jib368 front
+// end, opened through the C functions; its FPGAs load from bit files in the
+// folder that also takes the calibration files.
+class MorvnDualInputCalibration : public TestMorvnCalibration<TRcBoardKX823>
+{
+protected:
+    static constexpr const char* Resource = "PCI::HQ860";
+    static constexpr ViInt32 TriggerGain = 6;
+    static constexpr ViInt32 TriggerOffsetPos = 7;
+    static constexpr ViInt32 TriggerFullScale = 20;
+    static constexpr ViReal64 TriggerLevel = 20.0;
+
+    void SetUp() override
+    {
+        TestMorvnCalibration::SetUp();
+        const std::string folder = m_folder.Path();
+        std::filesystem::create_directories(folder + "/fw");
+        std::string bitStream(1000, '\x5A');
+        std::fill_n(bitStream.begin(), 4, '\xFF');
+        for (const char* suffix : {"", "_Averager", "_SSR", "_AdvTDC"}) {
+            std::ofstream(folder + "/fw/HQ896_HQ810_HQ836_HQ860" + suffix + ".bit", std::ios::binary)
+                << bitStream;
+        }
+        std::ofstream(folder + "/MvDrv4.ini") << "CALPATH=" << folder << "\nFPGAPATH=" << folder << "/fw\n";
+        Open(Resource);
+    }
+
+    // Channel 1 on an input at 500 mV, 50 Ohm.
+    void Select(ViInt32 input)
+    {
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configMultiInput(m_handle, 1, input));
+        ASSERT_LE(VI_SUCCESS, MorvnD1_configVertical(m_handle, 1, 0.5, 0.0, 3, 0));
+    }
+
+    // The trigger gain and positive-slope offset of comparator 0 in DC that
+    // the calibration test read gives for the selected input.
+    std::pair<double, ViInt32> Calibration()
+    {
+        ViInt32 out = 0;
+        ViReal64 gain = 0.0;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_readTestCalParam(m_handle, 1, TriggerGain, TriggerFullScale, 0.0, 0, 0,
+                                                       1, 15, 0, 1e-9, 0, 0, &out, &gain));
+        ViInt32 offset = 0;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_readTestCalParam(m_handle, 1, TriggerOffsetPos, TriggerFullScale, 0.0,
+                                                       0, 0, 1, 15, 0, 1e-9, 0, 0, &offset, &gain));
+        return {gain, offset};
+    }
+
+    // Comparator 0's level code that an acquisition triggered by channel 1
+    // at TriggerLevel loaded into the input's front end: input A's
+    // registers are named by the channel alone, input B's with "Input B".
+    uint32_t LoadedLevelCode(ViInt32 input)
+    {
+        EXPECT_LE(VI_SUCCESS, MorvnD1_configTrigClass(m_handle, 0, 1, 0, 0, 0.0, 0.0));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_configTrigSource(m_handle, 1, 0, 0, TriggerLevel, 0.0));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(m_handle));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(m_handle));
+        const std::string name =
+            input == 0 ? "Ch0 Trig Comparator Levels" : "Ch0 Input B Trig Comparator Levels";
+        for (const HW_RegisterA* reg : m_board->GetHW_Control()->GetRegisters()) {
+            if (reg->GetName() == name) {
+                return reg->GetLoadedVal() >> 16 & 0xFF;
+            }
+        }
+        ADD_FAILURE() << "no register " << name;
+        return 0;
+    }
+};
+
+// The calibration fills one trigger map of the channel for both inputs,
+// under the channel's identity; each input's trigger is then read and
+// coded from that map, in the module that calibrated and in one that
+// loaded its file: the level code is the calibrated offset plus the
+// calibrated gain times the level, not the uncalibrated 128 + 1.75 times
+// the level.
+TEST_F(MorvnDualInputCalibration, EachInputsTriggerIsCodedFromTheCalibrationSavedAndLoaded)
+{
+    for (const ViInt32 input : {0, 1}) {
+        ASSERT_NO_FATAL_FAILURE(Select(input));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, FastCalibration, 1, 0));
+    }
+    std::vector<std::pair<double, ViInt32>> calibrated;
+    for (const ViInt32 input : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "input " << input);
+        ASSERT_NO_FATAL_FAILURE(Select(input));
+        calibrated.push_back(Calibration());
+        const auto [gain, offset] = calibrated.back();
+        EXPECT_NE(1.75, gain) << "calibrated";
+        EXPECT_EQ(static_cast<uint32_t>(offset + gain * TriggerLevel), LoadedLevelCode(input));
+    }
+
+    ASSERT_EQ(VI_SUCCESS, Morvn_calSave(m_handle, m_folder.Path().c_str(), 1));
+    Morvn_closeAll();
+    ASSERT_NO_FATAL_FAILURE(Open(Resource));
+    ASSERT_EQ(VI_SUCCESS, Morvn_calLoad(m_handle, m_folder.Path().c_str(), 1));
+    for (const ViInt32 input : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "loaded, input " << input);
+        ASSERT_NO_FATAL_FAILURE(Select(input));
+        const auto [gain, offset] = calibrated[static_cast<size_t>(input)];
+        EXPECT_EQ(calibrated[static_cast<size_t>(input)], Calibration());
+        EXPECT_EQ(static_cast<uint32_t>(offset + gain * TriggerLevel), LoadedLevelCode(input));
+    }
 }
 
 } // namespace kx823_calibration_test

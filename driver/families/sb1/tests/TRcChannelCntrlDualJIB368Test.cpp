@@ -3,6 +3,8 @@
 #include "MvStatusCodes.h"
 #include "Sb1ControlsRig.h"
 #include "TRcCalIntTrigIndex.h"
+#include "TRcCalIntTrigMap.h"
+#include "TRcCalPartList.h"
 #include "TRcCalibratorOffsetRelAndGain.h"
 #include "TRcCalibratorTrigger.h"
 #include "TRcChanConf.h"
@@ -160,9 +162,13 @@ TEST(TRcChannelCntrlDualJIB368, TheCalibrationTestOfEitherInputReadsTheChannelsU
             << "input " << input;
         EXPECT_DOUBLE_EQ(gain, 1.75) << "input " << input;
         const TRcCalIntTrigIndex index(input, user->GetCalImpIndex(), 20, conf.path, 0, 0, 0);
-        EXPECT_NE(cntrl.GetElement(input).GetJib().GetIntTrigMap().Get(index), nullptr) << "input " << input;
-        EXPECT_EQ(cntrl.GetElement(1 - input).GetJib().GetIntTrigMap().Get(index), nullptr)
-            << "input " << input;
+        // The entry is made in the map listed under the channel's trigger
+        // identity, which both inputs read.
+        const auto* listed =
+            dynamic_cast<TRcCalIntTrigMap*>(rig.calParts.Get(TRcCal::IdJib368_00_CalTrigger));
+        ASSERT_NE(listed, nullptr);
+        EXPECT_NE(listed->Get(index), nullptr) << "input " << input;
+        EXPECT_EQ(&cntrl.GetElement(input).GetJib().GetIntTrigMap(), listed) << "input " << input;
     }
 }
 
