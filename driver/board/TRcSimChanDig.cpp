@@ -712,9 +712,12 @@ void TRcSimChanDig::GenWave(uint32_t count, double samplingInterval, double dela
 
 DDrStatus TRcSimChanDig::GenWaveFromFile(uint32_t count, int16_t* a, int16_t* b) const
 {
+    // The file's own failure answers: the last file error recorded for the
+    // process may be another thread's, or a read at another file's end that
+    // records none, which would read as a trace played.
     UTlFile file(true);
     if (!file.fopen(GetTraceFileName(), "rb")) {
-        return file.GetLastErrorAsMorvaneError();
+        return file.GetFailureAsMorvaneError();
     }
     std::vector<char> bytes(MaxFileBytes);
     const uint32_t read = file.fread(bytes.data(), 1, MaxFileBytes);
@@ -724,7 +727,7 @@ DDrStatus TRcSimChanDig::GenWaveFromFile(uint32_t count, int16_t* a, int16_t* b)
     const bool unreadable = read < MaxFileBytes && file.feof_() == 0;
     file.fclose();
     if (unreadable) {
-        return file.GetLastErrorAsMorvaneError();
+        return file.GetFailureAsMorvaneError();
     }
     if (read == 0) {
         return MORVANE_ERROR_NO_DATA;

@@ -4,14 +4,17 @@
 #include "TRcSimChanDig.h"
 #include "TestIniFile.h"
 #include "TestTempFolder.h"
+#include "UTlFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace simchan_test {
@@ -114,6 +117,54 @@ TEST_F(TRcSimChanDigTest, ATraceFileThatCannotBeReadGivesTheFileError)
     m_folder.Write("folder.trc", "$FULLSCALE 256\n10\n");
     EXPECT_EQ(0, channel.GetWave(2, 2, wave, false).GetCode());
     EXPECT_EQ((std::vector<int16_t>{2560, 2560, 2560, 2560}), std::vector<int16_t>(wave, wave + 4));
+}
+
+// A trace file that does not open or cannot be read answers its own error
+// however other files fare meanwhile: a read at the end of another file,
+// here in another thread, records no error, and taken as this file's
+// answer it read as a trace played, with nothing played.
+TEST_F(TRcSimChanDigTest, ATraceFileThatFailsAnswersItsOwnErrorWhileOtherFilesAreRead)
+{
+    const std::string other = m_folder.Write("other.txt", "x");
+    const std::string folder = m_folder.PathOf("folder.trc");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    struct Case
+    {
+        std::string path;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {folder, MORVANE_ERROR_OTHER_WINDOWS_ERROR},
+        {m_folder.PathOf("missing.trc"), MORVANE_ERROR_FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const TestIniFile ini("TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\n"
+                              "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
+                              c.path + "\n");
+        TRcSimChanDig channel(8, 0, ini);
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            while (!done) {
+                UTlFile file(true);
+                char bytes[16];
+                if (file.fopen(other, "rb")) {
+                    file.fread(bytes, 1, sizeof bytes);
+                    file.fclose();
+                }
+            }
+        });
+        std::vector<int32_t> codes;
+        for (int32_t i = 0; i < 2000; ++i) {
+            int16_t wave[4] = {1, 2, 3, 4};
+            codes.push_back(channel.GetWave(2, 2, wave, false).GetCode());
+        }
+        done = true;
+        reader.join();
+        EXPECT_EQ(0, std::count(codes.begin(), codes.end(), 0)) << "reads answered as played";
+        EXPECT_EQ(static_cast<std::ptrdiff_t>(codes.size()), std::count(codes.begin(), codes.end(), c.code));
+        EXPECT_TRUE(channel.IsChanged()) << "the next read tries again";
+    }
 }
 
 // A writer of wide data puts the code range as a real: it is read whole,
