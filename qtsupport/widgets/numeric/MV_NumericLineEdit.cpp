@@ -8,6 +8,7 @@
 #include "Z_Property.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -113,6 +114,14 @@ template <typename T> void MV_NumericLineEdit<T>::setRange(const ValidatorType& 
 template <typename T> bool MV_NumericLineEdit<T>::ApplyValue(T value)
 {
     bool changed = false;
+    // A NaN (the text "nan", a default or a step read so from a settings
+    // file) compares false with both limits: it would pass the clamp, become
+    // the value and be sent on. It names no value, so the value stays.
+    if constexpr (!std::is_integral_v<T>) {
+        if (std::isnan(value)) {
+            value = m_value;
+        }
+    }
     if (m_validator != nullptr && value != m_value) {
         m_validator->Clamp(value);
         if (StoreValue(value)) {

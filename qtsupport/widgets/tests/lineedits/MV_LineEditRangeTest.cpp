@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 
 // A value typed into the gap between sub-ranges stays (the base range
@@ -179,4 +182,39 @@ TEST(MV_LineEditRangeTest, PropertiesWithTheDefaultValue)
     EXPECT_EQ(field.DefaultValue(), 0.75);
     EXPECT_EQ(field.Validator()->Unit(), QStringLiteral("s"));
     EXPECT_THROW(MV_IntLineEdit({}, 0, wrong.get()), Z_Exception);
+}
+
+// A NaN compares false with both limits, so nothing clamps it: whether it
+// comes as a text, as a value, or as the default or the step a property
+// tree holds, the field keeps the value it had and sends only that one on.
+TEST(MV_LineEditRangeTest, NotANumberLeavesTheValue)
+{
+    const std::unique_ptr<Z_Property> tree =
+        Z_Property::FromText("[field=[unit='V'][defaultValue=nan][steps=[smallStepDefault=nan]]]");
+    ASSERT_NE(tree, nullptr);
+    struct Case
+    {
+        const char* what;
+        std::function<void(MV_DoubleLineEdit&)> act;
+    };
+    const Case cases[] = {
+        {"text nan", [](MV_DoubleLineEdit& f) { f.SetValueFromText(QStringLiteral("nan"), true); }},
+        {"text -NaN V", [](MV_DoubleLineEdit& f) { f.SetValueFromText(QStringLiteral("-NaN V"), true); }},
+        {"checked text", [](MV_DoubleLineEdit& f) { f.slot_setAndValidateTextValue(QStringLiteral("nan")); }},
+        {"value", [](MV_DoubleLineEdit& f) { f.setValue(std::numeric_limits<double>::quiet_NaN(), true); }},
+        {"default", [](MV_DoubleLineEdit& f) { QMetaObject::invokeMethod(&f, "slot_defaultValue"); }},
+        {"step up", [](MV_DoubleLineEdit& f) { QMetaObject::invokeMethod(&f, "slot_smallStepUp"); }},
+        {"step down", [](MV_DoubleLineEdit& f) { QMetaObject::invokeMethod(&f, "slot_smallStepDown"); }},
+    };
+    for (const Case& c : cases) {
+        MV_DoubleLineEdit field({MV_DoubleRange(-10.0, 10.0, 0.0)}, 2.5, tree.get());
+        ASSERT_TRUE(std::isnan(field.DefaultValue()));
+        QSignalSpy sent(&field, &MV_DoubleLineEdit::sig_newValue);
+        c.act(field);
+        EXPECT_EQ(field.Value(), 2.5) << c.what;
+        EXPECT_EQ(field.text(), field.Validator()->FormatValue(2.5)) << c.what;
+        for (const QList<QVariant>& arguments : sent) {
+            EXPECT_EQ(arguments.first().toDouble(), 2.5) << c.what;
+        }
+    }
 }
