@@ -809,7 +809,14 @@ int32_t IS_InstrumentIviScope::SamplingIntervalRange(int32_t index, Z_Property* 
         range.ReplaceValue("name", *name);
     }
     const bool discrete = range.ValueAsString(Z_String(), "rangeType", 1) == Z_String("discrete");
-    const int32_t count = range.ValueAsInteger(0, "count", 1);
+    // The count may come from the model's range file as written: a range
+    // holds no more entries than it has properties, and a count far beyond
+    // them kept a client's range request busy for hours, one look-up each.
+    int32_t held = 0;
+    for (const Z_Property* child = range.Children(); child != nullptr; child = child->Next()) {
+        ++held;
+    }
+    const int32_t count = std::min(range.ValueAsInteger(0, "count", 1), held);
     for (int32_t entry = count; entry >= 1; --entry) {
         const Z_String key = ToZ(QString::number(entry));
         if (discrete) {

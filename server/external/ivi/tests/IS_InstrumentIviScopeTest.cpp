@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 class IS_InstrumentIviScopeTest : public ServerFixture
@@ -867,3 +869,37 @@ TEST_F(IS_InstrumentIviScopeTest, AScopeThatCannotStartLeavesItsClosedSessionAlo
 }
 
 } // namespace
+
+// The count of the rate range may come from the model's file as written, in
+// any of the forms its numbers take. The interval range is built from the
+// entries the range holds: a count far beyond them made one request look up
+// every number up to it, for hours at the largest.
+TEST_F(IS_InstrumentIviScopeTest, TheSamplingIntervalRangeTakesOnlyTheEntriesTheFileHolds)
+{
+    const char* const counts[] = {"2147483647", "0x7FFFFFFF", "2.1e9"};
+    ViSession session = 0;
+    for (const char* count : counts) {
+        QFile file(PathOf(QStringLiteral("driver/VS104.ranges")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(
+            QByteArray("[VS104=[samplingFreq=[attrType='double'][prefix='none'][rangeType='ranges'][count=") +
+            count + "][1=[min=1.0e6][max=1.0e9][step=1.0e6]]]]");
+        file.close();
+        IviScopeFake::Scope vornell{std::string("Vornell__020") + std::to_string(++session)};
+        vornell.maker = "Vornell Technologies";
+        vornell.model = "VS104";
+        std::unique_ptr<IS_InstrumentBase> scope = Make(vornell);
+        ASSERT_NE(nullptr, scope) << count;
+        Z_Property out("range");
+        out.AddProperty("name", Z_String("samplingInterval"));
+        // The watchdog of a request that does not end.
+        ::alarm(60);
+        EXPECT_EQ(0, scope->SamplingIntervalRange(0, &out)) << count;
+        ::alarm(0);
+        const QString text = Text(out);
+        EXPECT_TRUE(text.contains(QLatin1String("[1=\n   [max=1e-06]\n   [min=1e-09]\n   [step=1e-06]]")))
+            << count << "\n"
+            << text.toStdString();
+    }
+    EXPECT_TRUE(LocksBalancedAfterClosing());
+}
