@@ -232,20 +232,25 @@ void HW_Control::XListAppend(uint32_t operation, uint32_t value)
 
 void HW_Control::XListAdd(HW_RegisterA& reg, HWDirectIO selector, uint32_t value)
 {
-    if (selector != WriteDev && selector != ReadDevInc && selector != ReadDev) {
-        XListAdd(static_cast<uint32_t>(reg.GetAddress()), selector, value);
-        return;
-    }
-    const DirectIOEntry& entry = DirectIOTable[selector];
-    const uint32_t address = static_cast<uint32_t>(reg.GetAddress()) & DDrIOCtl::AddressMask;
-    if (selector == WriteDev) {
-        reg.SetVal(value);
-    }
-    XListAppend(entry.operation | address, value);
-    // Asked first: the direct list is built before every readout, mostly
-    // with the log off.
-    if (m_device.IsRegLogEnabled()) {
-        HW_LogReg(m_device, entry.format, address, reg.GetName().c_str(), value);
+    try {
+        if (selector != WriteDev && selector != ReadDevInc && selector != ReadDev) {
+            XListAdd(static_cast<uint32_t>(reg.GetAddress()), selector, value);
+            return;
+        }
+        const DirectIOEntry& entry = DirectIOTable[selector];
+        const uint32_t address = static_cast<uint32_t>(reg.GetAddress()) & DDrIOCtl::AddressMask;
+        if (selector == WriteDev) {
+            reg.SetVal(value);
+        }
+        XListAppend(entry.operation | address, value);
+        // Asked first: the direct list is built before every readout, mostly
+        // with the log off.
+        if (m_device.IsRegLogEnabled()) {
+            HW_LogReg(m_device, entry.format, address, reg.GetName().c_str(), value);
+        }
+    } catch (...) {
+        DropOnFailure();
+        throw;
     }
 }
 
@@ -254,17 +259,22 @@ void HW_Control::XListAddWrites(std::span<const DirectWrite> writes)
     const DirectIOEntry& entry = DirectIOTable[WriteDev];
     const bool logging = m_device.IsRegLogEnabled();
     const size_t first = m_direct.size();
-    m_direct.resize(first + 2 * writes.size());
-    uint32_t* word = m_direct.data() + first;
-    for (const DirectWrite& write : writes) {
-        const uint32_t address = static_cast<uint32_t>(write.reg->GetAddress()) & DDrIOCtl::AddressMask;
-        write.reg->SetVal(write.value);
-        *word++ = entry.operation | address;
-        *word++ = write.value;
-        ++m_directCommands;
-        if (logging) {
-            HW_LogReg(m_device, entry.format, address, write.reg->GetName().c_str(), write.value);
+    try {
+        m_direct.resize(first + 2 * writes.size());
+        uint32_t* word = m_direct.data() + first;
+        for (const DirectWrite& write : writes) {
+            const uint32_t address = static_cast<uint32_t>(write.reg->GetAddress()) & DDrIOCtl::AddressMask;
+            write.reg->SetVal(write.value);
+            *word++ = entry.operation | address;
+            *word++ = write.value;
+            ++m_directCommands;
+            if (logging) {
+                HW_LogReg(m_device, entry.format, address, write.reg->GetName().c_str(), write.value);
+            }
         }
+    } catch (...) {
+        DropOnFailure();
+        throw;
     }
 }
 
@@ -278,14 +288,19 @@ void HW_Control::XListAdd(uint32_t address, HWDirectIO selector, uint32_t value)
         return;
     }
     const DirectIOEntry& entry = DirectIOTable[selector];
-    if (selector == Wait1us) {
-        XListAppend(entry.operation, value);
-        HW_LogReg(m_device, entry.format, static_cast<int32_t>(value));
-        return;
+    try {
+        if (selector == Wait1us) {
+            XListAppend(entry.operation, value);
+            HW_LogReg(m_device, entry.format, static_cast<int32_t>(value));
+            return;
+        }
+        address &= DDrIOCtl::AddressMask;
+        XListAppend(entry.operation | address, value);
+        HW_LogReg(m_device, entry.format, address, value);
+    } catch (...) {
+        DropOnFailure();
+        throw;
     }
-    address &= DDrIOCtl::AddressMask;
-    XListAppend(entry.operation | address, value);
-    HW_LogReg(m_device, entry.format, address, value);
 }
 
 int32_t HW_Control::XListExe(uint32_t* result, bool clear)
@@ -295,31 +310,45 @@ int32_t HW_Control::XListExe(uint32_t* result, bool clear)
         XListClr();
         return 0;
     }
-    m_direct[0] = m_directCommands;
-    m_direct[1] = m_directReads;
-    // A caller that expects no words still gets room for any the list reads.
-    std::vector<uint32_t> scratch;
-    if (result == nullptr && m_directReads > 0) {
-        scratch.resize(m_directReads);
-        result = scratch.data();
-    }
-    uint32_t returnedBytes = 0;
-    m_directStatus =
-        m_device.ReadWrite(m_direct.data(), m_directReads > 0 ? result : nullptr, &returnedBytes);
-    const uint32_t returned = std::min(returnedBytes / 4, m_directReads);
-    if (m_device.IsRegLogEnabled()) {
-        std::string line = "XListExe, Nbr read registers:" + std::to_string(returned) + " ";
-        for (uint32_t i = 0; i < returned; ++i) {
-            char word[16];
-            std::snprintf(word, sizeof word, "0x%08X ", result[i]);
-            line += word;
+    try {
+        m_direct[0] = m_directCommands;
+        m_direct[1] = m_directReads;
+        // A caller that expects no words still gets room for any the list reads.
+        std::vector<uint32_t> scratch;
+        if (result == nullptr && m_directReads > 0) {
+            scratch.resize(m_directReads);
+            result = scratch.data();
         }
-        m_device.LogReg(line + "\n");
+        uint32_t returnedBytes = 0;
+        m_directStatus =
+            m_device.ReadWrite(m_direct.data(), m_directReads > 0 ? result : nullptr, &returnedBytes);
+        const uint32_t returned = std::min(returnedBytes / 4, m_directReads);
+        if (m_device.IsRegLogEnabled()) {
+            std::string line = "XListExe, Nbr read registers:" + std::to_string(returned) + " ";
+            for (uint32_t i = 0; i < returned; ++i) {
+                char word[16];
+                std::snprintf(word, sizeof word, "0x%08X ", result[i]);
+                line += word;
+            }
+            m_device.LogReg(line + "\n");
+        }
+        if (clear) {
+            XListClr();
+        }
+        return static_cast<int32_t>(returned);
+    } catch (...) {
+        DropOnFailure();
+        throw;
     }
-    if (clear) {
-        XListClr();
-    }
-    return static_cast<int32_t>(returned);
+}
+
+// An exception (out of memory) ends the operation that was filling or
+// sending the direct list: the list is shared by every part of the board,
+// and commands left in it would go out first with the next, unrelated list,
+// their read words landing before that caller's own.
+void HW_Control::DropOnFailure() noexcept
+{
+    XListClr();
 }
 
 void HW_Control::XListClr()
@@ -334,17 +363,22 @@ DDrStatus HW_Control::XListWriteFixedAddress()
     if (m_directCommands == 0) {
         return DDrStatus();
     }
-    const uint32_t first = m_direct[2];
-    std::vector<uint32_t> block(m_directCommands);
-    for (uint32_t k = 0; k < m_directCommands; ++k) {
-        block[k] = m_direct[2 + 2 * k] == first || k == 0 ? m_direct[3 + 2 * k] : block[k - 1];
+    try {
+        const uint32_t first = m_direct[2];
+        std::vector<uint32_t> block(m_directCommands);
+        for (uint32_t k = 0; k < m_directCommands; ++k) {
+            block[k] = m_direct[2 + 2 * k] == first || k == 0 ? m_direct[3 + 2 * k] : block[k - 1];
+        }
+        // The device's result is handed on: a lost block write must not read
+        // as a success to a caller that programs a memory through it.
+        const DDrStatus status = WriteFixedAddress(first & DDrIOCtl::AddressMask, block.data(), block.size());
+        HW_LogReg(m_device, "XListWriteFixedAddress executed\n");
+        XListClr();
+        return status;
+    } catch (...) {
+        DropOnFailure();
+        throw;
     }
-    // The device's result is handed on: a lost block write must not read as
-    // a success to a caller that programs a memory through it.
-    const DDrStatus status = WriteFixedAddress(first & DDrIOCtl::AddressMask, block.data(), block.size());
-    HW_LogReg(m_device, "XListWriteFixedAddress executed\n");
-    XListClr();
-    return status;
 }
 
 DDrStatus HW_Control::WriteFixedAddress(uint32_t address, const uint32_t* words, size_t count)

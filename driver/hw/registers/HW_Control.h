@@ -106,6 +106,7 @@ public:
 
 private:
     void XListAppend(uint32_t operation, uint32_t value);
+    void DropOnFailure() noexcept;
     void SendChunk(size_t words, uint32_t* results, uint32_t* returnedBytes, int32_t& code);
     DDrStatus WriteBlockAsList(uint32_t address, const uint32_t* words, size_t count);
 

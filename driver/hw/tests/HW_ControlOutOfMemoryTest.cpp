@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
+#include <functional>
 #include <new>
+#include <vector>
 
 namespace hw_control_out_of_memory_test {
 
@@ -46,6 +49,85 @@ TEST(HW_ControlOutOfMemory, ARegisterThatFailsToBeBuiltIsNeitherKeptNorListed)
     const HW_Reg32Bit reg(&published, "Gain", 0x70);
     uint32_t value = 0;
     EXPECT_EQ(attributes.GetRegister(2, "Gain", 0, &value, nullptr).GetCode(), VI_SUCCESS);
+}
+
+// An operation that runs out of memory while it fills or sends the direct
+// list leaves none of its commands there: the next list, however unrelated,
+// would send them first, writing again what the caller was told failed, and
+// the words of their reads would come before the next caller's own, past
+// the end of the buffer it gave for its words.
+TEST(HW_ControlOutOfMemory, AnOperationThatRunsOutOfMemoryLeavesNothingInTheDirectList)
+{
+    struct Case
+    {
+        const char* what;
+        bool log;
+        std::function<void(HW_Control&, HW_Reg32Bit& written, HW_Reg32Bit& read)> operation;
+    };
+    const std::vector<Case> cases = {
+        {"a write and a read", false,
+         [](HW_Control& control, HW_Reg32Bit& written, HW_Reg32Bit& read) {
+             control.XListAdd(written, HW_Control::WriteDev, 0x55);
+             control.XListAdd(read, HW_Control::ReadDev, 1);
+             uint32_t word = 0;
+             control.XListExe(&word, true);
+         }},
+        {"a write and a read, logged", true,
+         [](HW_Control& control, HW_Reg32Bit& written, HW_Reg32Bit& read) {
+             control.XListAdd(written, HW_Control::WriteDev, 0x55);
+             control.XListAdd(0u, HW_Control::Wait1us, 3);
+             control.XListAdd(read, HW_Control::ReadDev, 1);
+             uint32_t word = 0;
+             control.XListExe(&word, true);
+         }},
+        {"writes and a read sent without a buffer", false,
+         [](HW_Control& control, HW_Reg32Bit& written, HW_Reg32Bit& read) {
+             const std::array<HW_Control::DirectWrite, 2> writes = {{{&written, 0x55}, {&written, 0x56}}};
+             control.XListAddWrites(writes);
+             control.XListAdd(read, HW_Control::ReadDev, 1);
+             control.XListExe(nullptr, true);
+         }},
+        {"a fixed-address block", false,
+         [](HW_Control& control, HW_Reg32Bit& written, HW_Reg32Bit&) {
+             control.XListAdd(written, HW_Control::WriteDev, 0x55);
+             control.XListAdd(written, HW_Control::WriteDev, 0x56);
+             control.XListWriteFixedAddress();
+         }},
+    };
+    for (const Case& c : cases) {
+        for (long number = 1;; ++number) {
+            RegisterRig rig;
+            HW_Control control(*rig.device);
+            HW_Reg32Bit written(&control, "Written", 0x2000);
+            HW_Reg32Bit read(&control, "Read", 0x2004);
+            HW_Reg32Bit next(&control, "Next", 0x2008);
+            rig.device->regLogEnabled = c.log;
+            rig.Module().WriteDirect(0x2004, 0xA);
+            rig.Module().WriteDirect(0x2008, 0xB);
+            {
+                const FailingAllocations failing(number);
+                try {
+                    c.operation(control, written, read);
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            const bool reached = failed;
+            rig.Module().WriteDirect(0x2000, 0);
+            rig.rig.kernel.ClearJournal();
+            control.XListAdd(next, HW_Control::ReadDev, 1);
+            std::array<uint32_t, 3> words = {0xDEAD, 0xDEAD, 0xDEAD};
+            EXPECT_EQ(control.XListExe(words.data(), true), 1) << c.what << ", allocation " << number;
+            EXPECT_EQ(words[0], 0xBu) << c.what << ", allocation " << number;
+            EXPECT_EQ(words[1], 0xDEADu) << c.what << ", allocation " << number;
+            EXPECT_EQ(rig.Direct(0x2000), 0u) << c.what << ", allocation " << number << ": written again";
+            const auto requests = rig.ListRequests();
+            ASSERT_EQ(requests.size(), 1u) << c.what << ", allocation " << number;
+            EXPECT_EQ(requests[0].inLength, 16u) << c.what << ", allocation " << number;
+            if (!reached) {
+                break;
+            }
+        }
+    }
 }
 
 } // namespace hw_control_out_of_memory_test
