@@ -590,11 +590,12 @@ DDrStatus TRcTOR366::ReadDescSeq(DDrDevice* device, int32_t count, bool absolute
                                     segments;
         std::vector<uint32_t> images(static_cast<size_t>(std::min<uint64_t>(imageWords, UINT32_MAX)));
         ReadSeqWords(device, static_cast<uint32_t>(images.size()), images.data(), status);
+        // Room for the stops before their reads are queued.
+        std::vector<uint32_t> stops(segments, 0);
         Queue(RegSegmentNumber, m_segNumberWord);
         if (segments > 0) {
             QueueRead(RegSegmentMemoryData, static_cast<uint32_t>(segments));
         }
-        std::vector<uint32_t> stops(segments, 0);
         m_control->XListExe(stops.empty() ? nullptr : stops.data(), true);
         status.KeepWorse(m_control->XListStatus());
         for (size_t g = 0; g < segments; ++g) {
@@ -709,6 +710,21 @@ DDrStatus TRcTOR366::InternalDeviceIO(int32_t address, uint32_t count, int32_t* 
             count = static_cast<uint32_t>(limit - address);
             result = MORVANE_WARN_ACTUAL_DATASIZE_ADAPTED;
         }
+    } else if (space == 2) {
+        if (address < 0 || address > SegmentMemoryWords) {
+            return VI_ERROR_PARAMETER3;
+        }
+        if (count == 0 || end > SegmentMemoryWords) {
+            return VI_ERROR_PARAMETER4;
+        }
+    } else {
+        return VI_ERROR_PARAMETER7;
+    }
+    // Room for the words before the first command is queued: an access that
+    // found no memory for them would leave its commands for the next list
+    // of the board, its reads landing in that caller's words.
+    std::vector<uint32_t> read(3 + (space == 2 ? 0 : 1) + (write == 1 ? 0 : count), 0);
+    if (space == 0 || space == 1) {
         Queue(RegControl1, space == 0 ? 0 : ExternalMemoryControl1);
         Queue(RegControl3, 0x100000);
         QueueRead(RegSegmentDepth, 1);
@@ -720,13 +736,7 @@ DDrStatus TRcTOR366::InternalDeviceIO(int32_t address, uint32_t count, int32_t* 
         const auto byteAddress = static_cast<uint32_t>((address / 4) * 16);
         Queue(RegMainMemoryStart, byteAddress);
         Queue(RegMainMemoryCurrent, byteAddress);
-    } else if (space == 2) {
-        if (address < 0 || address > SegmentMemoryWords) {
-            return VI_ERROR_PARAMETER3;
-        }
-        if (count == 0 || end > SegmentMemoryWords) {
-            return VI_ERROR_PARAMETER4;
-        }
+    } else {
         Queue(RegControl1, 0);
         Queue(RegControl3, 0x100000);
         QueueRead(RegSegmentDepth, 1);
@@ -735,8 +745,6 @@ DDrStatus TRcTOR366::InternalDeviceIO(int32_t address, uint32_t count, int32_t* 
         Queue(RegDepthCounter, 0);
         QueueRead(RegSegmentNumber, 1);
         Queue(RegSegmentNumber, static_cast<uint32_t>(address));
-    } else {
-        return VI_ERROR_PARAMETER7;
     }
     const Register port = space == 2 ? RegSegmentMemoryData : RegMainMemoryRawData;
     if (write == 1) {
@@ -746,7 +754,6 @@ DDrStatus TRcTOR366::InternalDeviceIO(int32_t address, uint32_t count, int32_t* 
     } else {
         QueueRead(port, count);
     }
-    std::vector<uint32_t> read(3 + (space == 2 ? 0 : 1) + (write == 1 ? 0 : count), 0);
     m_control->XListExe(read.data(), true);
     DDrStatus status = m_control->XListStatus();
     const size_t saved = space == 2 ? 3 : 4;

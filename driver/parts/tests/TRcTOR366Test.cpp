@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FailingAllocations.h"
 #include "HW_Control.h"
 #include "HW_RegisterA.h"
 #include "MvStatusCodes.h"
@@ -17,7 +18,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <utility>
@@ -525,6 +528,60 @@ TEST(TRcTOR366, ASequenceTakesEachSegmentsDescriptorAtItsStop)
     EXPECT_EQ(
         VI_ERROR_PARAMETER2,
         rig.tor->ReadDescSeq(nullptr, 2, false, stateMachine, 0, positions, fractions, low, high).GetCode());
+}
+
+// An access to the chip's memories that runs out of memory, wherever, leaves
+// none of its commands in the board's direct list: the next list, however
+// unrelated, would send them first, and the words of their reads would land
+// in the next caller's buffer, past the words it asked for.
+TEST(TRcTOR366, AMemoryAccessThatRunsOutOfMemoryLeavesNothingQueued)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(Tor366Rig&)> access;
+    };
+    const Case cases[] = {
+        {"a read of the internal memory",
+         [](Tor366Rig& rig) {
+             std::array<int32_t, 64> values{};
+             rig.tor->InternalDeviceIO(0, 64, values.data(), 0, 0);
+         }},
+        {"a write of the segment memory",
+         [](Tor366Rig& rig) {
+             std::array<int32_t, 4> values{1, 2, 3, 4};
+             rig.tor->InternalDeviceIO(0, 4, values.data(), 1, 2);
+         }},
+        {"a sequence of descriptors",
+         [](Tor366Rig& rig) {
+             const TRcInstrStateMachine stateMachine;
+             std::array<int64_t, 2> positions{};
+             std::array<double, 2> fractions{};
+             std::array<int32_t, 2> low{};
+             std::array<int32_t, 2> high{};
+             rig.tor->ReadDescSeq(&rig.device, 2, false, stateMachine, 0, positions.data(), fractions.data(),
+                                  low.data(), high.data());
+         }},
+    };
+    for (const Case& c : cases) {
+        for (long number = 1;; ++number) {
+            Tor366Rig rig(16);
+            rig.Configure();
+            {
+                const failing_allocations::FailingAllocations failing(number);
+                try {
+                    c.access(rig);
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            const bool reached = failing_allocations::failed;
+            EXPECT_EQ(0u, rig.device.GetControl().XListSize()) << c.what << ", allocation " << number;
+            EXPECT_EQ(0u, rig.device.GetControl().XListReadCount()) << c.what << ", allocation " << number;
+            if (!reached) {
+                break;
+            }
+        }
+    }
 }
 
 } // namespace tor366_test
