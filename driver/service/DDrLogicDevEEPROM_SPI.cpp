@@ -8,6 +8,7 @@
 #include "MvStatusCodes.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -164,7 +165,9 @@ int32_t DDrLogicDevEEPROM_SPI::DataIn(int32_t bits, uint32_t& value)
     for (uint32_t k = 0; k < count; ++k) {
         BitIn();
     }
-    std::vector<uint32_t> words(count);
+    // The words of at most 32 bits need no allocation: one that failed
+    // after the bits were queued would leave them for the next list.
+    std::array<uint32_t, 32> words{};
     const auto returned = static_cast<uint32_t>(m_list.XListExe(words.data(), true));
     const int32_t code = m_list.XListStatus().GetCode();
     if (SpiIsError(code)) {
@@ -174,7 +177,8 @@ int32_t DDrLogicDevEEPROM_SPI::DataIn(int32_t bits, uint32_t& value)
         return MORVANE_ERROR_IO_READ;
     }
     value = 0;
-    for (uint32_t word : words) {
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t word = words[k];
         value = (value << 1) | ((word & SpiDataFromEepromBit) != 0 ? 1u : 0u);
     }
     if (bits < 0 && count < 32) {

@@ -3,6 +3,7 @@
 #include "LogTestFolder.h"
 #include "DDrIOInterface.h"
 #include "DDrLog.h"
+#include "FailingAllocations.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "SpiEepromTestDevice.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,37 @@ TEST_F(EepromSpiTest, AFailedRequestIsPassedOn)
     device.failure = MORVANE_ERROR_IO_READ;
     device.listsBeforeFailure = 1;
     EXPECT_EQ(eeprom.Write(0, 2, 32, Unverified, values), MORVANE_ERROR_IO_READ);
+}
+
+// A read or a write that runs out of memory, wherever, leaves none of its
+// line commands in the board's direct list: the next list, however
+// unrelated, would send them first, the words of their reads landing in the
+// next caller's buffer.
+TEST_F(EepromSpiTest, AnAccessThatRunsOutOfMemoryLeavesNothingQueued)
+{
+    const int32_t value = 0x12345678;
+    for (const bool write : {false, true}) {
+        for (long number = 1;; ++number) {
+            int32_t values[2] = {};
+            {
+                const failing_allocations::FailingAllocations failing(number);
+                try {
+                    if (write) {
+                        eeprom.Write(4, 1, 32, Unverified, &value);
+                    } else {
+                        eeprom.Read(0, 2, 32, values);
+                    }
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            const bool reached = failing_allocations::failed;
+            EXPECT_EQ(control.XListSize(), 0u) << (write ? "write" : "read") << ", allocation " << number;
+            control.XListClr();
+            if (!reached) {
+                break;
+            }
+        }
+    }
 }
 
 class EepromSpiSecondDeviceTest : public EepromSpiTest

@@ -1,5 +1,6 @@
 #include "DDrLogicDevEEPROM_SPI_KX826.h"
 
+#include "FailingAllocationsScope.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "SpiEepromTestDevice.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
 namespace eeprom_spi_kx826_test {
@@ -108,6 +110,36 @@ TEST_F(EepromKx826Test, AFailedRequestIsPassedOn)
     EXPECT_EQ(eeprom->PutConf(values, 2), MORVANE_ERROR_IO_WRITE);
     EXPECT_EQ(eeprom->GetConf(nullptr, 2), MORVANE_ERROR_DATA_ARRAY);
     EXPECT_EQ(eeprom->PutConf(nullptr, 2), MORVANE_ERROR_DATA_ARRAY);
+}
+
+// A read or a write that runs out of memory, wherever, leaves none of its
+// line commands in the board's direct list: the next list, however
+// unrelated, would send them first, the words of their reads landing in the
+// next caller's buffer.
+TEST_F(EepromKx826Test, AnAccessThatRunsOutOfMemoryLeavesNothingQueued)
+{
+    for (const bool write : {false, true}) {
+        for (long number = 1;; ++number) {
+            int32_t values[2] = {0x11223344, 0x55667788};
+            {
+                const failing_allocations::FailingAllocations failing(number);
+                try {
+                    if (write) {
+                        eeprom->PutConf(values, 1);
+                    } else {
+                        eeprom->GetConf(values, 2);
+                    }
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            const bool reached = failing_allocations::failed;
+            EXPECT_EQ(control.XListSize(), 0u) << (write ? "write" : "read") << ", allocation " << number;
+            control.XListClr();
+            if (!reached) {
+                break;
+            }
+        }
+    }
 }
 
 } // namespace eeprom_spi_kx826_test
