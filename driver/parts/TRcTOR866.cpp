@@ -1871,17 +1871,26 @@ DDrStatus TRcTOR866::MemoryLookupWrite(int32_t table, int32_t start, uint32_t n,
     Reg(CPortLookupAddr).SetVal((static_cast<uint32_t>(start) & 0x3FF) | select);
     LoadAndKeep(m_listWriteLookUp, status);
     const bool registerLog = DDrLog::IsRegistersLogEnabled();
-    if (registerLog) {
-        DDrLogReg(Device(), "--- TOR866 WriteLookUp in TOR nb: %d, nbrValues: %d\n", m_chip,
-                  static_cast<int32_t>(n));
-        DDrLog::SetIsRegLogEnabled(false);
-    }
-    const uint32_t quarter = n / 4;
-    uint32_t written = 0;
-    for (int32_t part = 0; part < 4; ++part) {
-        const uint32_t count = part < 3 ? quarter : n - written;
-        HW_KeepLargerCode(status, DirectWords(CPortLookupData, values + written, count));
-        written += count;
+    try {
+        if (registerLog) {
+            DDrLogReg(Device(), "--- TOR866 WriteLookUp in TOR nb: %d, nbrValues: %d\n", m_chip,
+                      static_cast<int32_t>(n));
+            DDrLog::SetIsRegLogEnabled(false);
+        }
+        const uint32_t quarter = n / 4;
+        uint32_t written = 0;
+        for (int32_t part = 0; part < 4; ++part) {
+            const uint32_t count = part < 3 ? quarter : n - written;
+            HW_KeepLargerCode(status, DirectWords(CPortLookupData, values + written, count));
+            written += count;
+        }
+    } catch (...) {
+        // A write that ran out of memory must not leave the process's
+        // register log off.
+        if (registerLog) {
+            DDrLog::SetIsRegLogEnabled(true);
+        }
+        throw;
     }
     if (registerLog) {
         DDrLog::SetIsRegLogEnabled(true);

@@ -212,13 +212,23 @@ int32_t DDrLogicDevEEPROM_SPI::CheckArguments(int32_t address, uint32_t count, i
 int32_t DDrLogicDevEEPROM_SPI::Read(int32_t address, uint32_t count, int32_t dataSize, int32_t* values)
 {
     const bool logging = DDrLog::IsRegistersLogEnabled();
-    if (logging) {
-        DDrLogReg(nullptr, "--- EEPROM SPI: Read at address: %d, size : %d, dataSize: %d ---\n", address,
-                  static_cast<int32_t>(count), dataSize);
-        // The bit-level traffic of a read would drown the log.
-        DDrLog::SetIsRegLogEnabled(false);
+    int32_t code = 0;
+    try {
+        if (logging) {
+            DDrLogReg(nullptr, "--- EEPROM SPI: Read at address: %d, size : %d, dataSize: %d ---\n", address,
+                      static_cast<int32_t>(count), dataSize);
+            // The bit-level traffic of a read would drown the log.
+            DDrLog::SetIsRegLogEnabled(false);
+        }
+        code = ReadValues(address, count, dataSize, values);
+    } catch (...) {
+        // A read that ran out of memory must not leave the process's
+        // register log off.
+        if (logging) {
+            DDrLog::SetIsRegLogEnabled(true);
+        }
+        throw;
     }
-    const int32_t code = ReadValues(address, count, dataSize, values);
     if (logging) {
         DDrLog::SetIsRegLogEnabled(true);
         if (!SpiIsError(code)) {

@@ -475,40 +475,48 @@ int32_t DDrDevice::CompareEEPROM()
 int32_t DDrDevice::ReadEEPROM(bool noDecode)
 {
     const bool logging = m_logFile.IsRegistersLogEnabled();
-    if (logging) {
-        LogLine("--- EEPROM: Read size: %d ---\n", static_cast<int32_t>(EepromWords));
-        m_logFile.SetIsRegLogEnabled(false);
-    }
     int32_t code = 0;
-    switch (m_busType) {
-    case BusPCI:
-    case BusPCIe:
-    case BusPXI_VISA:
-    case BusVXI_RQ962C:
-    case BusVME:
-        code = m_bridgeEeprom->GetConf(m_eepromImage.data(), EepromWords);
-        break;
-    case BusVXI_KOB76x:
-        code = m_kobEeprom->GetConf(m_eepromImage.data(), EepromWords);
-        break;
-    default: {
-        const uint32_t input[2] = {0, EepromWords};
-        std::array<uint32_t, EepromWords> words{};
-        code = Request(IOCTL_READ_EEPROM, input, 2, words.data(), EepromWords, nullptr).GetCode();
-        std::memcpy(m_eepromImage.data(), words.data(), sizeof words);
-        break;
-    }
-    }
-    if (m_descriptor == nullptr) {
-        m_descriptor = DDrDescManager::new_DDrDesc(m_eepromImage.data());
-    } else if (!noDecode) {
-        m_descriptor->DecodeFromRaw(m_eepromImage.data());
-    }
-    if (!IsError(DDrStatus(code)) && GetIsPCIButHasKOBTester(m_descriptor.get())) {
-        code = ReadWriteConfEEPROM(m_eepromImage.data(), EepromWords, 0, true);
-        if (!noDecode) {
+    try {
+        if (logging) {
+            LogLine("--- EEPROM: Read size: %d ---\n", static_cast<int32_t>(EepromWords));
+            m_logFile.SetIsRegLogEnabled(false);
+        }
+        switch (m_busType) {
+        case BusPCI:
+        case BusPCIe:
+        case BusPXI_VISA:
+        case BusVXI_RQ962C:
+        case BusVME:
+            code = m_bridgeEeprom->GetConf(m_eepromImage.data(), EepromWords);
+            break;
+        case BusVXI_KOB76x:
+            code = m_kobEeprom->GetConf(m_eepromImage.data(), EepromWords);
+            break;
+        default: {
+            const uint32_t input[2] = {0, EepromWords};
+            std::array<uint32_t, EepromWords> words{};
+            code = Request(IOCTL_READ_EEPROM, input, 2, words.data(), EepromWords, nullptr).GetCode();
+            std::memcpy(m_eepromImage.data(), words.data(), sizeof words);
+            break;
+        }
+        }
+        if (m_descriptor == nullptr) {
+            m_descriptor = DDrDescManager::new_DDrDesc(m_eepromImage.data());
+        } else if (!noDecode) {
             m_descriptor->DecodeFromRaw(m_eepromImage.data());
         }
+        if (!IsError(DDrStatus(code)) && GetIsPCIButHasKOBTester(m_descriptor.get())) {
+            code = ReadWriteConfEEPROM(m_eepromImage.data(), EepromWords, 0, true);
+            if (!noDecode) {
+                m_descriptor->DecodeFromRaw(m_eepromImage.data());
+            }
+        }
+    } catch (...) {
+        // A read that ran out of memory must not leave the register log off.
+        if (logging) {
+            m_logFile.SetIsRegLogEnabled(true);
+        }
+        throw;
     }
     if (logging) {
         m_logFile.SetIsRegLogEnabled(true);

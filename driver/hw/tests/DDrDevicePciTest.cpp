@@ -7,7 +7,9 @@
 #include "DDrDevicePcie.h"
 #include "DDrIOCtl.h"
 #include "DDrIOInterface.h"
+#include "DDrLogFile.h"
 #include "DDrModelList.h"
+#include "FailingAllocationsScope.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "TestDescKinds.h"
@@ -19,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -85,6 +88,31 @@ TEST_P(DDrDevicePciTest, OpenReadsResourcesAndTheDescriptorFromTheBridgeEeprom)
     EXPECT_EQ(pci->ReadResourcesAndEEPROM(false, false), VI_SUCCESS);
     EXPECT_TRUE(rig.kernel.Journal().empty()) << "the second read sends nothing";
     EXPECT_EQ(pci->ReadResourcesAndEEPROM(true, false), VI_SUCCESS) << "the same module compares equal";
+}
+
+// The descriptor read turns the register log off only for the EEPROM's
+// bit-level traffic: one that runs out of memory, wherever, leaves the log
+// on for everything after.
+TEST_P(DDrDevicePciTest, AnEepromReadThatRunsOutOfMemoryLeavesTheLogOn)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    DDrLogFile& log = pci->GetLogFile();
+    for (long number = 1;; ++number) {
+        log.SetIsRegLogEnabled(true);
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                pci->ReadResourcesAndEEPROM(true, false);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        const bool reached = failing_allocations::failed;
+        EXPECT_TRUE(log.IsRegistersLogEnabled()) << "allocation " << number;
+        if (!reached) {
+            break;
+        }
+    }
+    log.SetIsRegLogEnabled(false);
 }
 
 TEST_P(DDrDevicePciTest, OpenTwiceFromTwoObjectsIsRefusedAndCloseOfANeverOpenedDeviceSendsNothing)

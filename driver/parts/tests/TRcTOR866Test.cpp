@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "CommaLocale.h"
+#include "DDrLog.h"
+#include "FailingAllocationsScope.h"
 #include "HW_Control.h"
 #include "HW_ListExec.h"
 #include "HW_RegisterA.h"
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -1111,6 +1114,31 @@ TEST_F(Tor866Rig, StatusTextInBitOrder)
     EXPECT_EQ(text.rfind("---- TOR 0 Status ----\nacqRun = 1\ngenRun = 0\n", 0), 0u);
     EXPECT_NE(text.find("limMem = 3\ndFpRdy = 1\n"), std::string::npos);
     EXPECT_NE(text.find("unused2 = 48\n"), std::string::npos);
+}
+
+// The lookup write turns the register log off only for its data words: one
+// that runs out of memory, wherever, leaves the log on for everything after.
+TEST_F(Tor866Rig, ALookUpWriteThatRunsOutOfMemoryLeavesTheLogOn)
+{
+    TRcTOR866& chip = Chip(0);
+    chip.AddToDigLoadLists(&device.GetControl());
+    const uint32_t values[7] = {1, 2, 3, 4, 5, 6, 7};
+    for (long number = 1;; ++number) {
+        DDrLog::SetIsRegLogEnabled(true);
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                chip.MemoryLookupWrite(-1, 0x405, 7, values);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        const bool reached = failing_allocations::failed;
+        EXPECT_TRUE(DDrLog::IsRegistersLogEnabled()) << "allocation " << number;
+        if (!reached) {
+            break;
+        }
+    }
+    DDrLog::SetIsRegLogEnabled(false);
 }
 
 } // namespace tor866_test

@@ -329,4 +329,27 @@ TEST_F(EepromSpiLogTest, AReadLogsItsFrameButNotItsBits)
                             "DevNbr: --- EEPROM SPI: Read at address: 8192, size : 1, dataSize: 32 ---\n"});
 }
 
+// The read turns the register log off only for its bit-level traffic: one
+// that runs out of memory, wherever, leaves the log on for everything after.
+TEST_F(EepromSpiLogTest, AReadThatRunsOutOfMemoryLeavesTheLogOn)
+{
+    for (long number = 1;; ++number) {
+        int32_t values[2] = {};
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                eeprom.Read(3, 2, 32, values);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        const bool reached = failing_allocations::failed;
+        EXPECT_TRUE(DDrLog::IsRegistersLogEnabled()) << "allocation " << number;
+        DDrLog::SetIsRegLogEnabled(true);
+        control.XListClr();
+        if (!reached) {
+            break;
+        }
+    }
+}
+
 } // namespace eeprom_spi_test
