@@ -420,7 +420,9 @@ endfunction()
 # threads (MV_THREAD_START_PATTERN) make a second executable, named with
 # "ThreadedTests" for "Tests" (MvKmodThreadedTests), whose entries also carry
 # the label "threaded", so that ThreadSanitizer builds and runs only those;
-# files without tests (rigs, fixtures) go into both. Sources are compiled in
+# files without tests (rigs, fixtures) go into both. A file that only
+# instantiates shared typed cases holds tests: in both, the other executable
+# would register cases it never instantiates, which GoogleTest fails. Sources are compiled in
 # unity batches of MV_TEST_UNITY_BATCH_SIZE files, so no batch sets the
 # critical path of a parallel build. A module whose tests take longer than a
 # few seconds is run as <count> ctest entries per executable
@@ -438,7 +440,7 @@ function(mv_add_test_module name)
       list(APPEND shared_sources ${source})
       continue()
     endif()
-    file(STRINGS ${path} tests REGEX "^(TYPED_)?TEST(_F|_P)?\\(" LIMIT_COUNT 1)
+    file(STRINGS ${path} tests REGEX "^((TYPED_)?TEST(_F|_P)?|INSTANTIATE_[A-Z_]+)\\(" LIMIT_COUNT 1)
     file(STRINGS ${path} thread_starts REGEX "${MV_THREAD_START_PATTERN}" LIMIT_COUNT 1)
     if(NOT tests)
       list(APPEND shared_sources ${source})
