@@ -306,14 +306,19 @@ DDrStatus TRcInstrSetup::Update(bool acqRunning, bool genRunning, bool skipFirmw
     // sampling interval its FPGA mode needs: asked after the acquisition and
     // the timebase were updated, they came only at a later, unrelated
     // update, after the FPGAs and the start that followed had taken the
-    // former mode. The acquisition is coherent before the channels, which
-    // offer their noise base by its mode: a mode written with the updates
-    // suspended ruled them only at the update after.
-    if (m_genSetups) {
-        m_genSetups->UpdateTimebase();
-    }
+    // former mode. It judges the mode the acquisition takes from this
+    // update's requests, so the acquisition is updated on both sides of it:
+    // judged by the mode in force before, leaving the repeat generation put
+    // the digitizer mode in place of a mode written with it. The acquisition
+    // is coherent before the channels, which offer their noise base by its
+    // mode: a mode written with the updates suspended ruled them only at the
+    // update after.
     const AcqMode modeBefore = m_acqSetup->GetAcqMode(UTlVar::Status::Coherent);
     status.KeepWorse(m_acqSetup->Update(keepRunning));
+    if (m_genSetups) {
+        m_genSetups->UpdateTimebase();
+        status.KeepWorse(m_acqSetup->Update(keepRunning));
+    }
     const AcqMode modeAfter = m_acqSetup->GetAcqMode(UTlVar::Status::Coherent);
     const bool crossed = modeBefore != modeAfter && (modeBefore == TRcDescBoardA::AcqMezzIOClocks ||
                                                      modeAfter == TRcDescBoardA::AcqMezzIOClocks);

@@ -164,3 +164,68 @@ TEST(GEnInstrSetups, OneUpdateGivesTheAcquisitionModeTheGenerationAsks)
 }
 
 } // namespace gen_instr_setups_test
+
+namespace gen_instr_setups_test {
+
+// A mode the user writes together with the generation's output, as a
+// configuration writes them with the updates suspended, is judged by the
+// generation as the acquisition takes it: judged by the mode in force
+// before, the repeat mode the FPGA repeat generation had asked for made
+// leaving that generation put the digitizer mode in place of the one
+// written, and a mode written while the repeat generation stays went in
+// force for one update before the generation took it back.
+TEST(GEnInstrSetups, AModeWrittenWithTheGenerationIsJudgedAsTheAcquisitionTakesIt)
+{
+    const auto repeat = TRcAcqSetup::AcqMode::AcqRepeat;
+    const auto digitizer = TRcAcqSetup::AcqMode::AcqDigitizer;
+    const auto internal = TRcAcqSetup::AcqMode::AcqFpgaInternal;
+    const auto mezzClocks = TRcAcqSetup::AcqMode::AcqMezzIOClocks;
+    const auto coherent = UTlVar::Status::Coherent;
+    struct Case
+    {
+        bool fromRepeat;
+        int32_t output;
+        TRcAcqSetup::AcqMode asked;
+        TRcAcqSetup::AcqMode expected;
+    };
+    const Case cases[] = {
+        {true, GEnTimebaseSetup::OutputStandard, internal, internal},
+        {true, GEnTimebaseSetup::OutputArbitrary, mezzClocks, mezzClocks},
+        {true, GEnTimebaseSetup::OutputStandard, digitizer, digitizer},
+        {true, GEnTimebaseSetup::OutputStandard, repeat, digitizer},
+        {true, GEnTimebaseSetup::OutputFpga, digitizer, repeat},
+        {true, GEnTimebaseSetup::OutputFpga, internal, repeat},
+        {false, GEnTimebaseSetup::OutputFpga, internal, repeat},
+        {false, GEnTimebaseSetup::OutputStandard, internal, internal},
+        {false, GEnTimebaseSetup::OutputStandard, repeat, digitizer},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << row.fromRepeat << " output " << row.output << " asked " << row.asked);
+        TestG4BoardRig rig("XNT9966");
+        ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+        const std::unique_ptr<TRcInstrSetup> setup = FamilySetup(rig);
+        ASSERT_NE(setup, nullptr);
+        GEnTimebaseSetup& timebase = *setup->GetGEnTimebaseSetup();
+        TRcAcqSetup& acq = setup->GetAcqSetup();
+        const auto update = [&setup] {
+            TRcInstrSetup::ApplyType apply{};
+            setup->Update(false, false, true, apply);
+        };
+        timebase.SetOutputMode(row.fromRepeat ? GEnTimebaseSetup::OutputFpga
+                                              : GEnTimebaseSetup::OutputStandard);
+        timebase.SetFpgaMode(GEnTimebaseSetup::FpgaRepeat);
+        update();
+        update();
+        ASSERT_EQ(acq.GetAcqMode(coherent), row.fromRepeat ? repeat : digitizer);
+
+        timebase.SetOutputMode(row.output);
+        ASSERT_EQ(acq.SetAcqMode(row.asked).GetCode(), 0);
+        update();
+        EXPECT_EQ(acq.GetAcqMode(coherent), row.expected);
+        update();
+        EXPECT_EQ(acq.GetAcqMode(coherent), row.expected);
+    }
+}
+
+} // namespace gen_instr_setups_test
