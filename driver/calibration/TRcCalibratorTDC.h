@@ -120,6 +120,19 @@ public:
     DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& buffer);
     std::string& GetCSVInfo(const std::string& prefix, std::string& out) const;
 
+    // The ranges and times per code as kept before a run cleared them.
+    struct KeptTables
+    {
+        UTlInterpolator ranges;
+        std::array<UTlInterpolator, NbrRanges> times;
+    };
+    KeptTables KeepTables() const { return {rangeToUse, timePerBin}; }
+    void PutBackTables(const KeptTables& kept)
+    {
+        rangeToUse = kept.ranges;
+        timePerBin = kept.times;
+    }
+
     const UTlInterpolator& GetRangeTable() const { return rangeToUse; }
     const UTlInterpolator& GetTimePerBinTable(int32_t range) const;
 

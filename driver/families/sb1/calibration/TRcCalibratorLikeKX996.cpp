@@ -703,6 +703,12 @@ DDrStatus TRcCalibratorLikeKX996::CalibrateComplete(TRcCalibratorMeasuresShort& 
         for (int32_t i = reached; i < channels; ++i) {
             PutBackChannel(*kept, *m_board->GetDigChanDesc(i));
         }
+        // The TDC, cleared with every channel, is measured whole on the
+        // first channel's steps: a run that stops there leaves it cleared
+        // or half measured.
+        if (reached == 0) {
+            PutBackTdc(*kept);
+        }
         throw;
     }
     if (!calStatus.IsInterrupted()) {
@@ -710,6 +716,9 @@ DDrStatus TRcCalibratorLikeKX996::CalibrateComplete(TRcCalibratorMeasuresShort& 
     } else {
         for (int32_t i = reached - 1; i < channels; ++i) {
             PutBackChannel(*kept, *m_board->GetDigChanDesc(i));
+        }
+        if (reached <= 1) {
+            PutBackTdc(*kept);
         }
     }
     return calStatus.GetDDrStatus();
@@ -779,10 +788,13 @@ TRcCalStatus& TRcCalibratorLikeKX996::CalibratePartial(TRcCalibratorMeasuresShor
     } catch (...) {
         // So does an exception (out of memory).
         PutBackChannel(*kept, chanDesc);
+        PutBackTdc(*kept);
         throw;
     }
+    // The clear took the board's TDC with the channel's corrections.
     if (calStatus.IsInterrupted()) {
         PutBackChannel(*kept, chanDesc);
+        PutBackTdc(*kept);
     }
     return calStatus;
 }
@@ -797,7 +809,15 @@ std::unique_ptr<TRcCalibratorLikeKX996::KeptChannels> TRcCalibratorLikeKX996::Ke
     for (int32_t adc = 0; adc < TRcCalibratorDelay::NbrAdcs; ++adc) {
         kept->delays.push_back(m_delay->GetValue(adc));
     }
+    kept->tdc = m_tdc->KeepTables();
     return kept;
+}
+
+void TRcCalibratorLikeKX996::PutBackTdc(const KeptChannels& kept)
+{
+    if (kept.tdc) {
+        m_tdc->PutBackTables(*kept.tdc);
+    }
 }
 
 void TRcCalibratorLikeKX996::PutBackChannel(const KeptChannels& kept, const TRcChanDesc& chanDesc)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,9 +179,10 @@ private:
     using RelativeRow = std::array<TRcCalibratorOffsetRelative, NbrFullScales>;
     using TriggerRow = std::array<TRcCalibratorTrigger, NbrFullScales>;
     // The offsets, gains, relative offsets, triggers and converter delays
-    // of every channel as they were before a run cleared them: an
-    // interrupted run puts back those of the channel it stopped on and of
-    // the channels after it.
+    // of every channel, and the board's TDC, as they were before a run
+    // cleared them: an interrupted run puts back those of the channel it
+    // stopped on and of the channels after it, and the TDC unless a
+    // channel's steps measured it again whole.
     struct KeptChannels
     {
         std::array<OffsetRow, MaxChannels> offsets;
@@ -188,9 +190,11 @@ private:
         std::array<RelativeRow, MaxAdcs> relOffsets;
         std::array<TRcCalibratorTrigger, MaxChannels> triggers;
         std::vector<TRcCalibratorDelayValue> delays;
+        std::optional<TRcCalibratorTDC::KeptTables> tdc;
     };
     std::unique_ptr<KeptChannels> KeepChannels() const;
     void PutBackChannel(const KeptChannels& kept, const TRcChanDesc& chanDesc);
+    void PutBackTdc(const KeptChannels& kept);
 
     static bool InTable(int32_t index, int32_t count) { return index >= 0 && index < count; }
     // The elementary calibrations of one step on the setting's channel

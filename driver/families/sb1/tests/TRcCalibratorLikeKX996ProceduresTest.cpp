@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iomanip>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -731,6 +733,71 @@ TEST_F(Kx996Procedures, TheCorrectionTableOfAFullCalibrationListsEachCalibratorI
     }
     EXPECT_EQ(expected,
               std::vector<Kx996TableGroup>(groups.begin() + static_cast<std::ptrdiff_t>(next), groups.end()));
+}
+
+// The board's TDC is cleared with the first channel's corrections; a run
+// that times out or runs out of memory before it measured anything puts
+// back its ranges and times per code, each with the record of the
+// calibration that found it, in each kind of run: the correction table
+// still lists the TDC of the last calibration instead of none.
+TEST_F(Kx996Procedures, AnInterruptedRunPutsBackTheTdcItClearedWithoutMeasuring)
+{
+    TestTempFolder folder;
+    ASSERT_EQ(
+        0, rig.instrument->GetAttrList().SetAttrString(0, "CALPATH", folder.Path().c_str(), false).GetCode());
+    // The TDC's lines of the correction table, and what the TDC answers at
+    // each rate of the calibration clock settings.
+    const auto tdc = [&] {
+        calibrator->ClearCalCorrCSVFile();
+        EXPECT_EQ(0, calibrator->OutputCalCorrCSVFile(rig.board->GetSerial().c_str()).GetCode());
+        std::vector<std::string> values;
+        const std::string table = calibrator->GetCorrectionLog().Get();
+        size_t start = 0;
+        for (size_t end = table.find('\n'); end != std::string::npos; end = table.find('\n', start)) {
+            const std::string line = table.substr(start, end - start);
+            start = end + 1;
+            const std::vector<std::string> fields = SplitCsv(line);
+            if (fields.size() > 8 && fields[8] == "TDC") {
+                values.push_back(line);
+            }
+        }
+        for (const TRcVcoSetting& setting :
+             TRcCalibratorLikeKX996::GetCalVcoTable(rig.board->GetTRcDesc().GetIsNotRevA())) {
+            const double rate = setting.scale.maxFreq / setting.scale.interleave;
+            std::ostringstream answers;
+            answers << std::setprecision(17) << calibrator->GetTDCRangeToUse(rate) << " "
+                    << calibrator->GetTDCTimePerBin(rate) << " " << calibrator->GetTDCRangeDelay(rate);
+            values.push_back(answers.str());
+        }
+        return values;
+    };
+    struct Run
+    {
+        int32_t type;
+        int32_t channel;
+        bool outOfMemory;
+    };
+    for (const Run run : {Run{0, 0, false}, Run{3, 0, false}, Run{3, 1, false}, Run{3, 2, false},
+                          Run{0, 0, true}, Run{3, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << "type " << run.type << ", channel " << run.channel
+                                        << (run.outOfMemory ? ", out of memory" : ", time-out"));
+        Build(rig.board->GetTRcDesc());
+        measures->timeOut = false;
+        measures->outOfMemory = false;
+        Calibrate(0, 0, 0);
+        const std::vector<std::string> calibrated = tdc();
+        ASSERT_GT(calibrated.size(), 5u);
+
+        if (run.outOfMemory) {
+            measures->outOfMemory = true;
+            EXPECT_THROW(Calibrate(run.type, run.channel, 0), std::bad_alloc);
+            measures->outOfMemory = false;
+        } else {
+            measures->timeOut = true;
+            EXPECT_EQ(MORVANE_ERROR_ACQ_TIMEOUT, Calibrate(run.type, run.channel, 0).GetCode());
+        }
+        EXPECT_EQ(calibrated, tdc());
+    }
 }
 
 } // namespace
