@@ -672,6 +672,9 @@ DDrStatus TRcCalibratorLikeKX996::CalibrateComplete(TRcCalibratorMeasuresShort& 
     // a run interrupted on one channel puts back those of that channel and
     // of the channels it never reached, which would be left uncalibrated.
     const std::unique_ptr<KeptChannels> kept = KeepChannels();
+    // A run that names a channel measures the TDC in none of its steps:
+    // the clear must not leave it at its defaults for good.
+    const bool measuresTdc = flags.GetChannelNbr() == 0;
     TRcCalStatus calStatus(TRcCalStatus::CalSucceed);
     int32_t reached = 0;
     try {
@@ -706,7 +709,7 @@ DDrStatus TRcCalibratorLikeKX996::CalibrateComplete(TRcCalibratorMeasuresShort& 
         // The TDC, cleared with every channel, is measured whole on the
         // first channel's steps: a run that stops there leaves it cleared
         // or half measured.
-        if (reached == 0) {
+        if (reached == 0 || !measuresTdc) {
             PutBackTdc(*kept);
         }
         throw;
@@ -720,6 +723,9 @@ DDrStatus TRcCalibratorLikeKX996::CalibrateComplete(TRcCalibratorMeasuresShort& 
         if (reached <= 1) {
             PutBackTdc(*kept);
         }
+    }
+    if (!measuresTdc) {
+        PutBackTdc(*kept);
     }
     return calStatus.GetDDrStatus();
 }

@@ -735,6 +735,35 @@ TEST_F(Kx996Procedures, TheCorrectionTableOfAFullCalibrationListsEachCalibratorI
               std::vector<Kx996TableGroup>(groups.begin() + static_cast<std::ptrdiff_t>(next), groups.end()));
 }
 
+// The TDC's lines of the correction table of the calibrator's present
+// values, and what the TDC answers at each rate of the calibration clock
+// settings; the table is written in the calibration folder.
+std::vector<std::string> TdcValues(TRcCalibratorLikeKX996& calibrator, const TRcBoardKX996& board)
+{
+    calibrator.ClearCalCorrCSVFile();
+    EXPECT_EQ(0, calibrator.OutputCalCorrCSVFile(board.GetSerial().c_str()).GetCode());
+    std::vector<std::string> values;
+    const std::string table = calibrator.GetCorrectionLog().Get();
+    size_t start = 0;
+    for (size_t end = table.find('\n'); end != std::string::npos; end = table.find('\n', start)) {
+        const std::string line = table.substr(start, end - start);
+        start = end + 1;
+        const std::vector<std::string> fields = SplitCsv(line);
+        if (fields.size() > 8 && fields[8] == "TDC") {
+            values.push_back(line);
+        }
+    }
+    for (const TRcVcoSetting& setting :
+         TRcCalibratorLikeKX996::GetCalVcoTable(board.GetTRcDesc().GetIsNotRevA())) {
+        const double rate = setting.scale.maxFreq / setting.scale.interleave;
+        std::ostringstream answers;
+        answers << std::setprecision(17) << calibrator.GetTDCRangeToUse(rate) << " "
+                << calibrator.GetTDCTimePerBin(rate) << " " << calibrator.GetTDCRangeDelay(rate);
+        values.push_back(answers.str());
+    }
+    return values;
+}
+
 // The board's TDC is cleared with the first channel's corrections; a run
 // that times out or runs out of memory before it measured anything puts
 // back its ranges and times per code, each with the record of the
@@ -745,32 +774,7 @@ TEST_F(Kx996Procedures, AnInterruptedRunPutsBackTheTdcItClearedWithoutMeasuring)
     TestTempFolder folder;
     ASSERT_EQ(
         0, rig.instrument->GetAttrList().SetAttrString(0, "CALPATH", folder.Path().c_str(), false).GetCode());
-    // The TDC's lines of the correction table, and what the TDC answers at
-    // each rate of the calibration clock settings.
-    const auto tdc = [&] {
-        calibrator->ClearCalCorrCSVFile();
-        EXPECT_EQ(0, calibrator->OutputCalCorrCSVFile(rig.board->GetSerial().c_str()).GetCode());
-        std::vector<std::string> values;
-        const std::string table = calibrator->GetCorrectionLog().Get();
-        size_t start = 0;
-        for (size_t end = table.find('\n'); end != std::string::npos; end = table.find('\n', start)) {
-            const std::string line = table.substr(start, end - start);
-            start = end + 1;
-            const std::vector<std::string> fields = SplitCsv(line);
-            if (fields.size() > 8 && fields[8] == "TDC") {
-                values.push_back(line);
-            }
-        }
-        for (const TRcVcoSetting& setting :
-             TRcCalibratorLikeKX996::GetCalVcoTable(rig.board->GetTRcDesc().GetIsNotRevA())) {
-            const double rate = setting.scale.maxFreq / setting.scale.interleave;
-            std::ostringstream answers;
-            answers << std::setprecision(17) << calibrator->GetTDCRangeToUse(rate) << " "
-                    << calibrator->GetTDCTimePerBin(rate) << " " << calibrator->GetTDCRangeDelay(rate);
-            values.push_back(answers.str());
-        }
-        return values;
-    };
+    const auto tdc = [&] { return TdcValues(*calibrator, *rig.board); };
     struct Run
     {
         int32_t type;
@@ -797,6 +801,26 @@ TEST_F(Kx996Procedures, AnInterruptedRunPutsBackTheTdcItClearedWithoutMeasuring)
             EXPECT_EQ(MORVANE_ERROR_ACQ_TIMEOUT, Calibrate(run.type, run.channel, 0).GetCode());
         }
         EXPECT_EQ(calibrated, tdc());
+    }
+}
+
+// A full calibration that names a channel calibrates every channel but
+// measures the TDC in none of its steps: the TDC keeps its ranges and
+// times per code, and their records, instead of being cleared for good.
+TEST_F(Kx996Procedures, AFullCalibrationNamingAChannelKeepsTheTdc)
+{
+    TestTempFolder folder;
+    ASSERT_EQ(
+        0, rig.instrument->GetAttrList().SetAttrString(0, "CALPATH", folder.Path().c_str(), false).GetCode());
+    Calibrate(0, 0, 0);
+    const std::vector<std::string> calibrated = TdcValues(*calibrator, *rig.board);
+    ASSERT_GT(calibrated.size(), 5u);
+    for (const int32_t channel : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "channel " << channel);
+        Calibrate(0, channel, 0);
+        EXPECT_EQ(0.0, CallsOf(TRcCalTimers::TimerTDC));
+        EXPECT_GT(CallsOf(TRcCalTimers::TimerOffset), 0.0);
+        EXPECT_EQ(calibrated, TdcValues(*calibrator, *rig.board));
     }
 }
 
