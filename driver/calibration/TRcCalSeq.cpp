@@ -61,9 +61,17 @@ TRcCalStatus TRcCalSeq::Execute(const TRcCalFlags& flags, TRcCalibratorMeasuresA
         for (; step != steps.end() && !result.IsInterrupted(); ++step) {
             TRcCal* part = partList.Get(step->first);
             if (part != nullptr) {
+                // A part may stop on a cancel asked during its step without
+                // reporting it (the generator's DMY search returns what it
+                // has): the step is no more finished than a cancelled one,
+                // and the values it was cleared of come back. A cancel
+                // already pending is left to the parts, as before.
+                const bool pending = progress.IsCalibrateCancel();
                 result |= step->second.Execute(measures, calDesc);
                 result |=
                     part->Calibrate(flags, step->second, measures, log, stepIndex, temperature, progress);
+                if (!pending && progress.IsCalibrateCancel())
+                    result |= TRcCalStatus::CalCancelled;
             }
             if (SeqCountsSteps(flags))
                 progress.NextStep();

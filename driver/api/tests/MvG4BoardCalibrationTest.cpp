@@ -9,6 +9,7 @@
 
 #include "DDrCalProgress.h"
 #include "GEnBoard.h"
+#include "GEnCalSeq.h"
 #include "GEnCaliber.h"
 #include "GEnInstr.h"
 #include "GEnTimebaseSetup.h"
@@ -158,6 +159,65 @@ TEST_F(MvG4BoardCalibrationTest, ACancelledSearchInstallsTheBitsItFinished)
                 EXPECT_EQ(record->GetValue(index), index == 6 || index == 7 ? 0 : 3)
                     << channel << " " << index;
             }
+        }
+    }
+    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
+// The generator's calibration run clears the board's calibration set before
+// its steps; a cancel in the middle of the DMY search ends the run as
+// cancelled and gives the board back the set it had before the run, not
+// the cleared records with only the bits the search finished.
+TEST_F(MvG4BoardCalibrationTest, ACancelledCalibrationRunPutsBackTheRecordsItCleared)
+{
+    const TestG4Module::Registration registration;
+    const ViSession vi = Open("ZNT8966");
+    TestG4Module* module = TestG4Module::Registration::Last();
+    ASSERT_NE(module, nullptr);
+    {
+        const MvDrvG4Instrument instrument(static_cast<int32_t>(vi));
+        ASSERT_TRUE(instrument);
+        GEnBoard& board = *instrument->GetGenBoard();
+        GEnCaliber before = *board.Caliber();
+        for (auto& [channel, record] : before.GetDMYRecords()) {
+            for (int32_t index = 0; index < TRcTor866CaliberDMY::NbrValues; ++index) {
+                record.SetValue(index, 3);
+            }
+        }
+        for (auto& [channel, delay] : before.GetSampleDelays()) {
+            delay.value = 7;
+        }
+        board.SetCaliber(before);
+        DDrCalProgress progress;
+        progress.Start();
+        // The trial records of the search carry their value at the index
+        // under trial, the cleared ones none.
+        module->SetReadHook([&board, &progress](uint32_t) -> std::optional<uint32_t> {
+            const TRcTor866CaliberDMY* record = board.Caliber()->GetDMY(0);
+            for (int32_t index = 8; record != nullptr && index < TRcTor866CaliberDMY::NbrValues; ++index) {
+                if (record->GetValue(index) != 0) {
+                    progress.Cancel();
+                }
+            }
+            return std::nullopt;
+        });
+        TRcCalibratorMeasuresChar measures(&board, board.GetBoardDesc());
+        measures.SetInstrP(instrument.Get(), 1.0);
+        UTlLogFile log{"m_calLog", "calLog", 0, 0};
+        GEnCalSeq sequence("1", board.GetCalPartList());
+        const TRcCalStatus status = sequence.Execute(TRcCalFlags(0, 0, 0, nullptr), measures, log,
+                                                     board.GetCalDesc(), 25.0, progress);
+        module->SetReadHook(nullptr);
+        EXPECT_TRUE(progress.IsCalibrateCancel());
+        EXPECT_EQ(status.Get(), TRcCalStatus::CalCancelled);
+        for (uint32_t channel = 0; channel < 2; ++channel) {
+            SCOPED_TRACE(channel);
+            const TRcTor866CaliberDMY* record = board.Caliber()->GetDMY(channel);
+            ASSERT_NE(record, nullptr);
+            for (int32_t index = 0; index < TRcTor866CaliberDMY::NbrValues; ++index) {
+                EXPECT_EQ(record->GetValue(index), 3) << index;
+            }
+            EXPECT_EQ(board.Caliber()->GetSampleDelays().at(channel).value, 7);
         }
     }
     EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);

@@ -210,8 +210,14 @@ public:
     ValuePart(Id calId, double former) : TRcCal(calId), value(former) {}
 
     TRcCalStatus Calibrate(const TRcCalFlags&, const TRcCalSeqSetup&, TRcCalibratorMeasuresA&, UTlLogFile&,
-                           int32_t, double, DDrCalProgress&) override
+                           int32_t, double, DDrCalProgress& progress) override
     {
+        if (cancelsQuietly) {
+            // Stops half way on a cancel asked meanwhile and reports nothing.
+            progress.Cancel();
+            value = -1.0;
+            return verdict;
+        }
         value = verdict.IsInterrupted() || throwsInCalibrate ? -1.0 : value + 100.0 * static_cast<double>(id);
         if (throwsInCalibrate)
             throw std::bad_alloc();
@@ -235,6 +241,7 @@ public:
     TRcCalStatus verdict{TRcCalStatus::CalSucceed};
     bool throwsInCalibrate = false;
     bool throwsInClear = false;
+    bool cancelsQuietly = false;
 };
 
 // Parts 3, 4, 5 and 6 hold 3, 4, 5 and 6 before a run of the steps 3, 4,
@@ -284,6 +291,44 @@ TEST(TRcCalSeq, AnInterruptedRunLeavesThePartsItDidNotFinishAsTheyWere)
         for (const auto& part : parts)
             values.push_back(part->value);
         EXPECT_EQ(values, c.after) << "verdict " << c.verdict << ", flags " << c.flagBits;
+    }
+}
+
+// The same parts and steps, part 5 stopping on a cancel asked during its
+// step without reporting it: the run ends there as cancelled, and the parts
+// it did not finish hold their values from before the run instead of the
+// cleared or half-made ones.
+TEST(TRcCalSeq, ACancelAPartDoesNotReportEndsTheRunAsCancelled)
+{
+    for (const int32_t flagBits : {0, static_cast<int32_t>(DDrCalFlags::KeepPreviousValues)}) {
+        SCOPED_TRACE(flagBits);
+        std::vector<std::unique_ptr<ValuePart>> parts;
+        TRcCalPartList partList;
+        TRcCalSeq sequence(partList, "123");
+        for (const TRcCal::Id id : {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias,
+                                    TRcCal::IdBoard_CalDelay, TRcCal::IdBoard_CalSampEfficiency}) {
+            parts.push_back(std::make_unique<ValuePart>(id, static_cast<double>(id)));
+            partList.Add(parts.back().get());
+        }
+        parts[2]->cancelsQuietly = true;
+        for (const TRcCal::Id id :
+             {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalDelay,
+              TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalSampEfficiency})
+            sequence.AddStep(id, TRcCalSeqSetup());
+        Journal journal;
+        TestPartsDesc desc;
+        TestCalMeasures measures{desc, journal};
+        TestCalDesc calDesc;
+        UTlLogFile log{"m_calLog", "calLog", 0, 0};
+        DDrCalProgress progress;
+        progress.Start();
+        const TRcCalStatus result =
+            sequence.Execute(TRcCalFlags(0, 0, flagBits, nullptr), measures, log, calDesc, 35.0, progress);
+        EXPECT_EQ(result.Get(), TRcCalStatus::CalCancelled);
+        std::vector<double> values;
+        for (const auto& part : parts)
+            values.push_back(part->value);
+        EXPECT_EQ(values, (std::vector<double>{flagBits == 0 ? 300.0 : 303.0, 4.0, 5.0, 6.0}));
     }
 }
 
