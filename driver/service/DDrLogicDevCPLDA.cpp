@@ -75,7 +75,9 @@ DDrStatus DDrLogicDevCPLDA::Program(int32_t device, const std::string& fileName,
     m_failure = DDrStatus();
     UTlFile file(true);
     if (!file.fopen(fileName, "rb")) {
-        return file.GetLastErrorAsMorvaneError();
+        // The file's own failure: the process-wide record may already hold
+        // another thread's read, a success.
+        return file.GetFailureAsMorvaneError();
     }
     DDrStatus status;
     if (HasExtension(fileName, ".vme")) {

@@ -4,6 +4,7 @@
 #include "DDrLogicDevCPLDFe.h"
 #include "DDrLogicDevCPLDMain.h"
 #include "DDrLogicDevCPLDProgVme1.h"
+#include "FileReadsAtTheirEnd.h"
 #include "MvStatusCodes.h"
 #include "PciModule.h"
 #include "UTlFile.h"
@@ -153,6 +154,37 @@ TEST(DDrLogicDevCPLDTest, TheExtensionChoosesThePlayer)
               MORVANE_ERROR_FILE_NOT_FOUND);
     std::filesystem::remove_all(rig.folder / "empty.svf");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.folder), {}), 7);
+}
+
+// A programming file that cannot be opened answers its own failure, never
+// the process's last file error, which another thread's read at a file's
+// end sets to success meanwhile.
+TEST(DDrLogicDevCPLDTest, AFileThatCannotBeOpenedAnswersItsOwnErrorWhileOtherFilesAreRead)
+{
+    CpldTestRig rig;
+    DDrLogicDevCPLDMain main(&rig.control);
+    DDrLogicDevCPLDFe frontEnd(&rig.control);
+    const std::string missing = (rig.folder / "missing.vme").string();
+    const std::string notAFolder = rig.Write("plain.svf", std::string()) + "/inside.svf";
+    const struct
+    {
+        DDrLogicDevCPLDA* cpld;
+        int32_t device;
+        std::string path;
+        int32_t expected;
+    } cases[] = {
+        {&main, 0, missing, MORVANE_ERROR_FILE_NOT_FOUND},
+        {&frontEnd, 1, missing, MORVANE_ERROR_FILE_NOT_FOUND},
+        {&main, 0, notAFolder, MORVANE_ERROR_OTHER_WINDOWS_ERROR},
+    };
+    const FileReadsAtTheirEnd reads((rig.folder / "other.txt").string());
+    for (const auto& c : cases) {
+        int wrong = 0;
+        for (int i = 0; i < 2000; ++i) {
+            wrong += c.cpld->Program(c.device, c.path, 0).GetCode() != c.expected ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0) << c.path;
+    }
 }
 
 TEST(DDrLogicDevCPLDTest, AFailedListExecutionFailsThePlayOfEveryPlayer)
