@@ -180,7 +180,9 @@ DDrStatus DDrLogicDevFlashFPGA::LoadFlash(const char* fileName, uint32_t fpga, u
     }
     UTlFile file(true);
     if (!file.fopen(fileName, "rb")) {
-        return file.GetLastErrorAsMorvaneError();
+        // The file's own failure: the process-wide record may already hold
+        // another thread's read, a success.
+        return file.GetFailureAsMorvaneError();
     }
     uint32_t size = 0;
     if (const DDrStatus status = LocationSizeInBytes(static_cast<int32_t>(configuration), &size, fpga);

@@ -2,6 +2,7 @@
 
 #include "DDrDevProgress.h"
 #include "DDrLogicDevFlashRegisters.h"
+#include "FileReadsAtTheirEnd.h"
 #include "FileSizeLimit.h"
 #include "FlashTestDevice.h"
 #include "HW_Control.h"
@@ -97,6 +98,31 @@ TEST_F(FlashFpgaTest, ImageSizesAreCheckedAgainstTheZone)
     EXPECT_EQ(fpga.LoadFlash("headless.bit", 1, 1).GetCode(), MORVANE_ERROR_NO_DATA);
     EXPECT_EQ(fpga.LoadFlash(nullptr, 1, 1).GetCode(), VI_ERROR_PARAMETER3);
     EXPECT_NE(fpga.LoadFlash("missing.bit", 1, 1).GetSeverity(), 0);
+}
+
+// An image that cannot be opened answers its own failure, never the
+// process's last file error, which another thread's read at a file's end
+// sets to success meanwhile.
+TEST_F(FlashFpgaTest, AnImageThatCannotBeOpenedAnswersItsOwnErrorWhileOtherFilesAreRead)
+{
+    WriteFile("plain.bit", Configuration(10));
+    const struct
+    {
+        const char* path;
+        int32_t expected;
+    } cases[] = {
+        {"missing.bit", MORVANE_ERROR_FILE_NOT_FOUND},
+        {"plain.bit/inside.bit", MORVANE_ERROR_OTHER_WINDOWS_ERROR},
+    };
+    const FileReadsAtTheirEnd reads((folder / "other.txt").string());
+    for (const auto& c : cases) {
+        int wrong = 0;
+        for (int i = 0; i < 2000; ++i) {
+            wrong += fpga.LoadFlash(c.path, 1, 1).GetCode() != c.expected ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0) << c.path;
+    }
+    EXPECT_FALSE(std::filesystem::exists("FPGA1Configuration1.bin"));
 }
 
 TEST_F(FlashFpgaTest, RemoveHeaderCountsFromTheFifthByte)
