@@ -27,7 +27,9 @@ DDrFPGAFile::~DDrFPGAFile() = default;
 DDrStatus DDrFPGAFile::Open()
 {
     if (!m_file.fopen(m_path.Data(), "rb")) {
-        return m_file.GetLastErrorAsMorvaneError();
+        // The file's own failure: the process-wide record may already hold
+        // another thread's read, a success.
+        return m_file.GetFailureAsMorvaneError();
     }
     // The stream's positions are signed 32-bit: a longer file is refused as
     // a 32-bit C library refuses to open it, where reading it would step

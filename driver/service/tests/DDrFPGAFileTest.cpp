@@ -3,6 +3,7 @@
 #include "DDrBitfileManager.h"
 #include "DDrFPGAFile.h"
 #include "DDrModelList.h"
+#include "FileReadsAtTheirEnd.h"
 #include "MvStatusCodes.h"
 #include "TestDesc.h"
 
@@ -104,6 +105,30 @@ TEST_F(BitFileTest, FilesWithoutACompleteHeaderAreStreamFromTheirFirstByte)
     EXPECT_EQ(Stream(broken), "xyz");
     DDrFPGAFile missing((folder / "missing.bit").c_str());
     EXPECT_EQ(missing.Open().GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
+}
+
+// A bit file that cannot be opened answers its own failure, never the
+// process's last file error, which another thread's read at a file's end
+// sets to success meanwhile.
+TEST_F(BitFileTest, AFileThatCannotBeOpenedAnswersItsOwnErrorWhileOtherFilesAreRead)
+{
+    const struct
+    {
+        std::string path;
+        int32_t expected;
+    } cases[] = {
+        {(folder / "missing.bit").string(), MORVANE_ERROR_FILE_NOT_FOUND},
+        {Write("plain.bit", "xyz") + "/inside.bit", MORVANE_ERROR_OTHER_WINDOWS_ERROR},
+    };
+    const FileReadsAtTheirEnd reads((folder / "other.txt").string());
+    for (const auto& c : cases) {
+        int wrong = 0;
+        for (int i = 0; i < 2000; ++i) {
+            DDrFPGAFile file(c.path.c_str());
+            wrong += file.Open().GetCode() != c.expected ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0) << c.path;
+    }
 }
 
 // A header line over 1000 characters is read whole.
