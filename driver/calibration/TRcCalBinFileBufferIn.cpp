@@ -27,11 +27,12 @@ bool BufferInIsError(const DDrStatus& status)
     return status.GetSeverity() >= 2;
 }
 
-// The file layer's record of the last failure, which another failure may
-// already have replaced: never a success for a failed step.
-DDrStatus BufferInFileError(UTlFile& file, int32_t fallback)
+// The file's own failure: the process-wide record may already hold another
+// thread's failure, or its read at a file's end, a success. A failed step
+// that left no system error answers the fallback, never a success.
+DDrStatus BufferInFileError(const UTlFile& file, int32_t fallback)
 {
-    const DDrStatus fileError = file.GetLastErrorAsMorvaneError();
+    const DDrStatus fileError = UTlFile::ErrorNumberAsMorvaneError(file.GetLastErrorNumber());
     return BufferInIsError(fileError) ? fileError : DDrStatus(fallback);
 }
 

@@ -1,4 +1,5 @@
 #include "CalibrationTestFiles.h"
+#include "FileReadsAtTheirEnd.h"
 #include "FileSizeLimit.h"
 #include "MvStatusCodes.h"
 #include "TRcCalBinFileBufferIn.h"
@@ -299,6 +300,32 @@ TEST_F(CalBinFileBuffer, EmptyAndMissingFilesAreRefused)
     EXPECT_EQ(OpenBytes(in, {}).GetCode(), MORVANE_ERROR_CAL_FILE_CORRUPTED);
     EXPECT_EQ(in.Open(folder.Path("absent.cal")).GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(in.IsAtEnd());
+}
+
+// A file that cannot be opened answers its own failure, never the process's
+// last file error, which another thread's read at a file's end sets to
+// success meanwhile (a missing file was then answered in its place).
+TEST_F(CalBinFileBuffer, AFileThatCannotBeOpenedAnswersItsOwnErrorWhileOtherFilesAreRead)
+{
+    TRcCalBinFileBufferIn in;
+    ASSERT_EQ(OpenPayload(in, {1, 2, 3}).GetCode(), VI_SUCCESS);
+    const struct
+    {
+        std::string path;
+        int32_t expected;
+    } cases[] = {
+        {folder.Path("absent.cal"), MORVANE_ERROR_FILE_NOT_FOUND},
+        {folder.Path("payload.cal") + "/inside.cal", MORVANE_ERROR_OTHER_WINDOWS_ERROR},
+        {folder.Path(std::string(300, 'n') + ".cal"), MORVANE_ERROR_OTHER_WINDOWS_ERROR},
+    };
+    const FileReadsAtTheirEnd reads(folder.Path("other.txt"));
+    for (const auto& c : cases) {
+        int wrong = 0;
+        for (int i = 0; i < 5000; ++i) {
+            wrong += in.Open(c.path).GetCode() != c.expected ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0) << c.path;
+    }
 }
 
 // A buffer opened again holds only what the new file gives: a file that
