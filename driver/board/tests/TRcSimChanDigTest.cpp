@@ -1,20 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "FileReadsAtTheirEnd.h"
 #include "MvStatusCodes.h"
 #include "TRcSimChanDig.h"
 #include "TestIniFile.h"
 #include "TestTempFolder.h"
-#include "UTlFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace simchan_test {
@@ -125,7 +123,6 @@ TEST_F(TRcSimChanDigTest, ATraceFileThatCannotBeReadGivesTheFileError)
 // answer it read as a trace played, with nothing played.
 TEST_F(TRcSimChanDigTest, ATraceFileThatFailsAnswersItsOwnErrorWhileOtherFilesAreRead)
 {
-    const std::string other = m_folder.Write("other.txt", "x");
     const std::string folder = m_folder.PathOf("folder.trc");
     ASSERT_TRUE(std::filesystem::create_directory(folder));
     struct Case
@@ -143,24 +140,14 @@ TEST_F(TRcSimChanDigTest, ATraceFileThatFailsAnswersItsOwnErrorWhileOtherFilesAr
                               "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
                               c.path + "\n");
         TRcSimChanDig channel(8, 0, ini);
-        std::atomic<bool> done{false};
-        std::thread reader([&] {
-            while (!done) {
-                UTlFile file(true);
-                char bytes[16];
-                if (file.fopen(other, "rb")) {
-                    file.fread(bytes, 1, sizeof bytes);
-                    file.fclose();
-                }
-            }
-        });
         std::vector<int32_t> codes;
-        for (int32_t i = 0; i < 2000; ++i) {
-            int16_t wave[4] = {1, 2, 3, 4};
-            codes.push_back(channel.GetWave(2, 2, wave, false).GetCode());
+        {
+            const FileReadsAtTheirEnd reads(m_folder.PathOf("other.txt"));
+            for (int32_t i = 0; i < 2000; ++i) {
+                int16_t wave[4] = {1, 2, 3, 4};
+                codes.push_back(channel.GetWave(2, 2, wave, false).GetCode());
+            }
         }
-        done = true;
-        reader.join();
         EXPECT_EQ(0, std::count(codes.begin(), codes.end(), 0)) << "reads answered as played";
         EXPECT_EQ(static_cast<std::ptrdiff_t>(codes.size()), std::count(codes.begin(), codes.end(), c.code));
         EXPECT_TRUE(channel.IsChanged()) << "the next read tries again";
