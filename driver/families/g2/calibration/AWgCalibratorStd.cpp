@@ -148,14 +148,8 @@ DDrStatus AWgCalibratorStd::CalibrateOffset(int32_t channel, int32_t position, i
     const int32_t entry = GetVertCalibrationIndex(0, 0, fullScale, GetMasterGenRateFromIndex(position));
     AWgChannelCntrlStd& cntrl = *m_board.GetGenChannelCntrl(channel);
     for (int32_t pass = 0; pass < Passes; ++pass) {
-        DDrStatus status = GenerateLevel(channel, HalfSpan);
         std::optional<double> level;
-        if (!EndsCalibration(status)) {
-            status.KeepWorse(ReadOutputLevel(channel, level));
-        }
-        if (!EndsCalibration(status)) {
-            status.KeepWorse(GenerationStop());
-        }
+        const DDrStatus status = MeasureLevel(channel, HalfSpan, level);
         if (EndsCalibration(status)) {
             return status;
         }
@@ -186,13 +180,7 @@ DDrStatus AWgCalibratorStd::CalibrateFixedGain(int32_t channel, int32_t position
         for (auto [code, level] :
              {std::pair{HalfSpan + GainStep, &high}, std::pair{HalfSpan - GainStep, &low}}) {
             if (!EndsCalibration(status)) {
-                status.KeepWorse(GenerateLevel(channel, code));
-            }
-            if (!EndsCalibration(status)) {
-                status.KeepWorse(ReadOutputLevel(channel, *level));
-            }
-            if (!EndsCalibration(status)) {
-                status.KeepWorse(GenerationStop());
+                status.KeepWorse(MeasureLevel(channel, code, *level));
             }
         }
         if (EndsCalibration(status)) {
@@ -209,6 +197,23 @@ DDrStatus AWgCalibratorStd::CalibrateFixedGain(int32_t channel, int32_t position
         }
     }
     return MORVANE_WARN_NOT_CALIBRATED;
+}
+
+// The level is stopped whatever became of its start and its reading: the
+// board does not count the calibration's generation as its own, so after a
+// failed reading nothing else would stop the level on the output. The
+// first error is the answer.
+DDrStatus AWgCalibratorStd::MeasureLevel(int32_t channel, int32_t code, std::optional<double>& level)
+{
+    DDrStatus status = GenerateLevel(channel, code);
+    if (!EndsCalibration(status)) {
+        status.KeepWorse(ReadOutputLevel(channel, level));
+    }
+    const DDrStatus stopped = GenerationStop();
+    if (!EndsCalibration(status)) {
+        status.KeepWorse(stopped);
+    }
+    return status;
 }
 
 DDrStatus AWgCalibratorStd::GenerateLevel(int32_t channel, int32_t code)

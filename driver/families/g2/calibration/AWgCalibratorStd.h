@@ -51,6 +51,8 @@ public:
     DDrStatus CalibrateOffset(int32_t channel, int32_t position, int32_t fullScale);
     DDrStatus CalibrateFixedGain(int32_t channel, int32_t position, int32_t fullScale);
     DDrStatus GenerateLevel(int32_t channel, int32_t code);
+    // Generates the level, reads it back and stops it again.
+    DDrStatus MeasureLevel(int32_t channel, int32_t code, std::optional<double>& level);
     // The mean of the readings that are not dead; none when every one is.
     DDrStatus ReadOutputLevel(int32_t channel, std::optional<double>& level);
     DDrStatus GenerationStop();
