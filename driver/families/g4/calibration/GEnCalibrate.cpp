@@ -60,7 +60,14 @@ int32_t GEnCalibrateDacFifo(TRcInstrSetup& setup, TRcBoardConfA* boardConf, GEnC
     GEnBoardExerciser exerciser(setup, board, boardConf);
     exerciser.StartGeneration();
     std::map<unsigned, GEnDac973xTestFifo> fifo;
-    exerciser.ReadDacFifo(&fifo);
+    // As in the self-test: the read's generation is stopped also when an
+    // exception (out of memory) ends the read.
+    try {
+        exerciser.ReadDacFifo(&fifo);
+    } catch (...) {
+        exerciser.StopGeneration();
+        throw;
+    }
     exerciser.StopGeneration();
     for (const auto& [channel, state] : fifo) {
         DDrLogCal(exerciser.Device(), "Ch%d DAC AD973x FIFO value: %d (%d,%d).\n", static_cast<int>(channel),

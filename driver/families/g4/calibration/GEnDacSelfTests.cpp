@@ -51,16 +51,25 @@ int32_t GEnCheckDacBist(TRcInstrSetup&, std::map<unsigned, GEnDac973xTestBist>* 
     std::map<unsigned, GEnDac973xTestBist>& verdicts = results != nullptr ? *results : none;
     exerciser.WriteTestWaveform(bit);
     exerciser.StartGeneration();
-    exerciser.PrepareDac();
-    exerciser.BeginTest();
-    Signatures first;
-    Signatures second;
-    ReadBothSegments(exerciser, first, second);
-    int32_t code = Judge(verdicts, first, second, bit, 1, label, exerciser.Device());
-    if (code != 0) {
+    int32_t code = 0;
+    // The test generation runs beside the instrument's, which does not count
+    // it: an exception part-way (out of memory) must still stop it, or the
+    // test waveform stays on the outputs.
+    try {
+        exerciser.PrepareDac();
         exerciser.BeginTest();
+        Signatures first;
+        Signatures second;
         ReadBothSegments(exerciser, first, second);
-        code = Judge(verdicts, first, second, bit, 2, label, exerciser.Device());
+        code = Judge(verdicts, first, second, bit, 1, label, exerciser.Device());
+        if (code != 0) {
+            exerciser.BeginTest();
+            ReadBothSegments(exerciser, first, second);
+            code = Judge(verdicts, first, second, bit, 2, label, exerciser.Device());
+        }
+    } catch (...) {
+        exerciser.StopGeneration();
+        throw;
     }
     exerciser.StopGeneration();
     return code;

@@ -482,6 +482,52 @@ TEST(GEnCalibrateTorDmy, AnExceptionPartWayLeavesTheBoardsCaliberAsBefore)
     }
 }
 
+// A test generation that an exception (out of memory) ends part-way is
+// stopped all the same: it runs beside the instrument's own, which does not
+// count it, so nothing else would stop the test waveform on the outputs.
+TEST(GEnCalibrateTorDmy, AnExceptionPartWayStillStopsTheTestGeneration)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TestG4BoardRig& rig)> run;
+    };
+    const Case cases[] = {
+        {"self-test of the DMY search",
+         [](TestG4BoardRig& rig) {
+             DmyPlant plant(rig, {Range(-8, 7), Range(-8, 7)});
+             plant.onRead = [](int32_t) { throw std::bad_alloc(); };
+             GEnCaliber result;
+             EXPECT_THROW(GEnCalibrateTorDmy(rig.log, rig.progress, &result, *rig.board, *rig.setup, nullptr),
+                          std::bad_alloc);
+         }},
+        {"FIFO read",
+         [](TestG4BoardRig& rig) {
+             const uint32_t fifo = Address(*rig.board, 0, GEnDAC_AD973x::SynchControl1);
+             rig.sim->SetReadHook([fifo](uint32_t address) -> std::optional<uint32_t> {
+                 if (address == fifo) {
+                     throw std::bad_alloc();
+                 }
+                 return std::nullopt;
+             });
+             GEnCaliber unused;
+             EXPECT_THROW(GEnCalibrateDacFifo(*rig.setup, &rig.conf, &unused, *rig.board), std::bad_alloc);
+             rig.sim->SetReadHook(nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestG4BoardRig rig("ZNT8966");
+        Prepared(rig);
+        rig.sim->ClearRecords();
+        c.run(rig);
+        const std::vector<uint32_t> mixedMode = rig.sim->WritesTo(0x360);
+        ASSERT_FALSE(mixedMode.empty());
+        EXPECT_NE(std::find(mixedMode.begin(), mixedMode.end(), 0x10000u), mixedMode.end()) << "started";
+        EXPECT_EQ(mixedMode.back(), 0x800000u) << "stopped last";
+    }
+}
+
 TEST(GEnCalibrate, TheOptionsChooseTheClockAndWhetherTheSearchRuns)
 {
     struct Case
