@@ -994,6 +994,11 @@ QString IS_InstrumentServer::Calibrate(int32_t id, bool fast)
         CancelCalibrationOnStart();
         const QString previous = instrument.CommandName();
         if (previous != QLatin1String("Stop") && !StopAndWait(instrument)) {
+            // Still inside a driver call: no calibration is queued to put
+            // the run back, so the run, asked for again, withdraws the stop.
+            if (const int32_t mode = RunModeOf(previous); mode != 0) {
+                instrument.Run(mode);
+            }
             return IS_ServiceReply::Error(Signed(IS_Status::CannotExitMode),
                                           tr("Cannot exit from Calibration mode."));
         }

@@ -462,6 +462,36 @@ TEST_F(CalibrationQueueTest, UnsupportedOrProtectedInstrumentsAreNotQueued)
     EXPECT_EQ(0, server->PendingCalibrations());
 }
 
+// A machine that does not take the stop in time (it is inside a driver
+// call) takes it later; with no calibration queued to put the run back, the
+// run is asked for again, which withdraws the stop. A command that is no
+// run is left as it was.
+TEST_F(CalibrationQueueTest, ARunThatCannotStopForTheCalibrationGoesOn)
+{
+    struct Case
+    {
+        const char* previous;
+        const char* asked;
+    };
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 0);
+    int32_t id = 1;
+    for (const Case& c : {Case{"Single Mode", "Run 1"}, Case{"Normal Mode", "Run 2"},
+                          Case{"Auto Mode", "Run 3"}, Case{"Read Mode", nullptr}}) {
+        SCOPED_TRACE(c.previous);
+        ScriptedInstrument& busy = Calibrating(31 + id);
+        ++id;
+        busy.Machine().SetCommandName(QLatin1String(c.previous));
+        busy.Machine().SetStubborn(true);
+        EXPECT_EQ(QStringLiteral("[error=[status=-2146819068][msg=\"Cannot exit from Calibration mode.\"]]"),
+                  server->Calibrate(id, false));
+        EXPECT_EQ(1, busy.Machine().StopCount());
+        EXPECT_EQ(c.asked != nullptr ? QStringList{QLatin1String(c.asked)} : QStringList(),
+                  busy.Recorded().calls);
+        EXPECT_EQ(0, server->PendingCalibrations());
+    }
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 250);
+}
+
 // Without a performance counter the timer of the stop's wait measures
 // nothing; a machine that never stops must still end the wait. A watchdog
 // gives the stop after a bound that only a wait without end reaches, so the

@@ -831,6 +831,47 @@ TEST_F(IS_InstrumentMvD1Test, ARunThatCannotStopForAConfigurationGoesOn)
     MvDriverDouble::Reset();
 }
 
+// A calibration asked of a run whose machine does not take the stop in time
+// (it is inside a driver call) is refused, and the run is asked for again,
+// which withdraws the stop: no calibration is queued to put the run back.
+TEST_F(IS_InstrumentMvD1Test, ARunThatCannotStopForACalibrationGoesOn)
+{
+    IS_InstrumentServer& server = ServeWithoutTriggers();
+    const int32_t id = kx823->InstrumentId();
+    ASSERT_TRUE(RunsAcquiring(server, *kx823, IS_Definitions::RunNormal));
+    // The latch outlives the test's frame for a late call.
+    struct Latch
+    {
+        std::atomic<bool> shut{true};
+        std::atomic<int32_t> reached{0};
+    };
+    const auto latch = std::make_shared<Latch>();
+    using AcqDone = ViStatus(ViSession, ViBoolean*);
+    MvDriverDouble::Replace<AcqDone>("MorvnD1_acqDone", 0, [latch](ViSession handle, ViBoolean* done) {
+        ++latch->reached;
+        while (latch->shut) {
+            QThread::msleep(1);
+        }
+        return MvDriverDouble::Driver<AcqDone>("MorvnD1_acqDone")(handle, done);
+    });
+    ASSERT_TRUE(MachineWaits::Eventually([&] { return latch->reached > 0; }, 10000));
+    const QString reply = server.Calibrate(id, false);
+    latch->shut = false;
+    EXPECT_EQ(QStringLiteral("[error=[status=-2146819068][msg=\"Cannot exit from Calibration mode.\"]]"),
+              reply);
+    EXPECT_EQ(0, server.PendingCalibrations());
+    // The machine takes the stop and the run after the call: it rests
+    // running.
+    QThread::msleep(500);
+    EXPECT_TRUE(
+        MachineWaits::Eventually([&] { return kx823->CommandName() == QLatin1String("Normal Mode"); }, 10000))
+        << kx823->CommandName().toStdString();
+    EXPECT_TRUE(ActiveStateBecomes(*kx823, "acq started"));
+    server.Stop(id);
+    EXPECT_TRUE(ActiveStateBecomes(*kx823, "idle"));
+    MvDriverDouble::Reset();
+}
+
 // A configuration suspends the driver's updates for its writes and resumes
 // them whatever its end, also when it gives up before its walk: a text
 // write after it, which updates only while the updates run, takes effect
