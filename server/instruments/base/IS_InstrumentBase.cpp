@@ -1009,12 +1009,23 @@ QString IS_InstrumentBase::ConfigureSuspended(const Z_Property* property)
     }
     SetUpdatesEnabled(false);
     m_driverUpdatesSuspended = driverInstrument;
-    const QString reply = Configure(property);
-    // Still suspended when the configuration gave up before its walk.
-    if (m_driverUpdatesSuspended) {
-        ResumeDriverUpdates();
+    // Still suspended when the configuration gave up before its walk, or
+    // when an exception (out of memory) ended it: every later write would
+    // wait for an update that no configuration resumes.
+    const auto resume = [this] {
+        if (m_driverUpdatesSuspended) {
+            ResumeDriverUpdates();
+        }
+        SetUpdatesEnabled(true);
+    };
+    QString reply;
+    try {
+        reply = Configure(property);
+    } catch (...) {
+        resume();
+        throw;
     }
-    SetUpdatesEnabled(true);
+    resume();
     return reply;
 }
 

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -895,6 +896,28 @@ TEST_F(IS_InstrumentMvD1Test, AConfigurationLeavesTheDriversUpdatesRunningWhatev
                                                        static_cast<ViInt32>(flag.size())));
         EXPECT_STREQ(c.flag, flag.data());
     }
+}
+
+// A configuration that an exception (out of memory) ends part-way resumes
+// the driver's updates all the same: a text write after it, which updates
+// only while the updates run, takes effect at once.
+TEST_F(IS_InstrumentMvD1Test, AConfigurationEndedByAnExceptionLeavesTheDriversUpdatesRunning)
+{
+    using SetLong = decltype(Morvn_setAttributeLong);
+    using SetDouble = decltype(Morvn_setAttributeDouble);
+    MvDriverDouble::Replace<SetLong>(
+        "Morvn_setAttributeLong", 0,
+        [](ViSession, ViInt32, ViConstString, ViInt32) -> ViStatus { throw std::bad_alloc(); });
+    MvDriverDouble::Replace<SetDouble>(
+        "Morvn_setAttributeDouble", 0,
+        [](ViSession, ViInt32, ViConstString, ViReal64) -> ViStatus { throw std::bad_alloc(); });
+    EXPECT_THROW(kx823->ConfigureFromText(QStringLiteral("[samples=2000]")), std::bad_alloc);
+    MvDriverDouble::Reset();
+    EXPECT_EQ(VI_SUCCESS, Morvn_setAttributeString(kx823->Handle(), 0, "modeOption", "SequenceWrap"));
+    std::array<char, 64> flag{};
+    ASSERT_EQ(VI_SUCCESS, Morvn_getAttributeString(kx823->Handle(), 0, "modeOption", flag.data(),
+                                                   static_cast<ViInt32>(flag.size())));
+    EXPECT_STREQ("SequenceWrap", flag.data());
 }
 
 // A stored configuration of a logical trigger class configures back the
