@@ -736,7 +736,15 @@ QString IS_InstrumentServer::ConfigureStopped(IS_InstrumentBase& instrument, con
         return reply;
     }
     WaitForIdle(instrument);
-    const QString again = instrument.Configure(configuration);
+    QString again;
+    try {
+        again = instrument.Configure(configuration);
+    } catch (...) {
+        // An exception (out of memory) ends the request, not the run it
+        // stopped.
+        instrument.Run(mode);
+        throw;
+    }
     instrument.Run(mode);
     return again;
 }

@@ -762,6 +762,39 @@ TEST_F(IS_InstrumentMvD1Test, ARunStoppedForAConfigurationGoesOnInItsMode)
     EXPECT_TRUE(ActiveStateBecomes(*kx823, "idle"));
 }
 
+// The run stopped for a configuration the running acquisition refuses goes
+// on in its mode also when an exception (out of memory) ends the
+// configuration given again: the server answers the exception as the
+// request's error and goes on serving.
+TEST_F(IS_InstrumentMvD1Test, ARunStoppedForAConfigurationAnExceptionEndsGoesOn)
+{
+    IS_InstrumentServer& server = ServeWithoutTriggers();
+    const int32_t id = kx823->InstrumentId();
+    ASSERT_TRUE(RunsAcquiring(server, *kx823, IS_Definitions::RunNormal));
+    // The option's first write once the run is stopped runs out of memory.
+    using SetString = decltype(Morvn_setAttributeString);
+    auto thrown = std::make_shared<std::atomic<bool>>(false);
+    IS_InstrumentBase* const instrument = kx823;
+    MvDriverDouble::Replace<SetString>(
+        "Morvn_setAttributeString", 0,
+        [thrown, instrument](ViSession handle, ViInt32 channel, ViConstString name, ViConstString value) {
+            if (std::string(name) == "modeOption" && instrument->CommandName() == QLatin1String("Stop") &&
+                !thrown->exchange(true)) {
+                throw std::bad_alloc();
+            }
+            return MvDriverDouble::Driver<SetString>("Morvn_setAttributeString")(handle, channel, name,
+                                                                                 value);
+        });
+    const int32_t starts = MvDriverDouble::Calls("MorvnD1_acquire");
+    EXPECT_THROW(server.Configure(id, QStringLiteral("[modeOption=\"SequenceWrap\"]")), std::bad_alloc);
+    EXPECT_TRUE(thrown->load());
+    EXPECT_EQ(QStringLiteral("Normal Mode"), kx823->CommandName());
+    EXPECT_TRUE(AcquiringSince(*kx823, starts));
+    MvDriverDouble::Reset();
+    server.Stop(id);
+    EXPECT_TRUE(ActiveStateBecomes(*kx823, "idle"));
+}
+
 // A digitizer lost under a run (every poll answers that the read failed)
 // leaves its live machine in hardware failure, where nothing runs any more.
 // A run asked for there is refused as busy, as a calibration or a finder
