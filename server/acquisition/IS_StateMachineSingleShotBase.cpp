@@ -296,7 +296,10 @@ void IS_StateMachineSingleShotBase::HandleError(int32_t status)
     }
 }
 
-void IS_StateMachineSingleShotBase::WriteRecoveryExtras(Z_Property&) {}
+int32_t IS_StateMachineSingleShotBase::WriteRecoveryExtras(Z_Property&)
+{
+    return 0;
+}
 
 int32_t IS_StateMachineSingleShotBase::ReadRecoveryExtras(const Z_Property&)
 {
@@ -502,7 +505,12 @@ int32_t IS_StateMachineSingleShotBase::SaveRecoveryInfo()
     const QString startTime = IsoNow();
     Z_Property recovery(ToZString(serial));
     recovery.AddProperty(Z_String(StartTimeKey), ToZString(startTime));
-    WriteRecoveryExtras(recovery);
+    // Values the family could not read would restore a recovered shot with
+    // wrong registers: the former information stays, in the instrument and
+    // on disk, and the shot is not armed without its own.
+    if (WriteRecoveryExtras(recovery) != 0) {
+        return IS_Status::RecoverySaveFailed;
+    }
     m_instrument.SetRecoveryInfo(recovery);
     const QString path = QDir::toNativeSeparators(
         QStringLiteral("%1/%2%3.txt").arg(ShotDirectory(), QStringLiteral("InstrRecoveryInfo_"), serial));

@@ -62,8 +62,9 @@ public:
     void HandleError(int32_t status) override;
 
     // The families' values of the recovery information: added before it
-    // is written, read back (0x800A2905 when missing) when it is loaded.
-    virtual void WriteRecoveryExtras(Z_Property& property);
+    // is written (a status other than 0 when the family cannot read them),
+    // read back (0x800A2905 when missing) when it is loaded.
+    virtual int32_t WriteRecoveryExtras(Z_Property& property);
     virtual int32_t ReadRecoveryExtras(const Z_Property& property);
 
     int32_t EnterReadyForRecovery();

@@ -142,7 +142,7 @@ void IS_StateMachineDDGenSingleShot::HandleError(int32_t status)
     AppendStatusText(QStringLiteral("\nTrigger status: %1").arg(m_triggerStatus.load()));
 }
 
-void IS_StateMachineDDGenSingleShot::WriteRecoveryExtras(Z_Property& property)
+int32_t IS_StateMachineDDGenSingleShot::WriteRecoveryExtras(Z_Property& property)
 {
     QStringList numbers;
     for (int32_t channel = 1; channel <= DelayChannels; ++channel) {
@@ -154,6 +154,7 @@ void IS_StateMachineDDGenSingleShot::WriteRecoveryExtras(Z_Property& property)
         property.AddProperty(Z_String(ActiveChannelsKey),
                              Z_String(numbers.join(QLatin1Char(',')).toLatin1().constData()));
     }
+    return 0;
 }
 
 int32_t IS_StateMachineDDGenSingleShot::ReadRecoveryExtras(const Z_Property& property)

@@ -35,7 +35,7 @@ public:
     void HandleError(int32_t status) override;
     // "ActiveChannels": the outputs checked for the shot, 1-based, joined
     // by ",".
-    void WriteRecoveryExtras(Z_Property& property) override;
+    int32_t WriteRecoveryExtras(Z_Property& property) override;
     // The outputs of the shot from "ActiveChannels"; 0x800A2905 when it is
     // missing or names an output outside 1 to 8.
     int32_t ReadRecoveryExtras(const Z_Property& property) override;

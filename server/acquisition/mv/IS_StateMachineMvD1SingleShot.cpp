@@ -64,15 +64,27 @@ void IS_StateMachineMvD1SingleShot::HandleError(int32_t status)
     }
 }
 
-void IS_StateMachineMvD1SingleShot::WriteRecoveryExtras(Z_Property& property)
+int32_t IS_StateMachineMvD1SingleShot::WriteRecoveryExtras(Z_Property& property)
 {
-    IS_ReportError(QStringLiteral("Instrument Info:"),
-                   Morvn_getInstrumentInfo(m_driverHandle, "delayOffset", &m_delayOffset), __FILE__,
-                   __LINE__);
-    IS_ReportError(QStringLiteral("Instrument Info:"),
-                   Morvn_getInstrumentInfo(m_driverHandle, "delayScale", &m_delayScale), __FILE__, __LINE__);
+    // A failed read writes no value: the one left would be that of an
+    // earlier shot or recovery, saved as this shot's.
+    double offset = 0.0;
+    double scale = 0.0;
+    const ViStatus offsetStatus = Morvn_getInstrumentInfo(m_driverHandle, "delayOffset", &offset);
+    IS_ReportError(QStringLiteral("Instrument Info:"), offsetStatus, __FILE__, __LINE__);
+    const ViStatus scaleStatus = Morvn_getInstrumentInfo(m_driverHandle, "delayScale", &scale);
+    IS_ReportError(QStringLiteral("Instrument Info:"), scaleStatus, __FILE__, __LINE__);
+    if (offsetStatus < 0) {
+        return offsetStatus;
+    }
+    if (scaleStatus < 0) {
+        return scaleStatus;
+    }
+    m_delayOffset = offset;
+    m_delayScale = scale;
     property.AddProperty(Z_String("delay offset"), m_delayOffset);
     property.AddProperty(Z_String("delay scale"), m_delayScale);
+    return 0;
 }
 
 int32_t IS_StateMachineMvD1SingleShot::ReadRecoveryExtras(const Z_Property& property)

@@ -27,7 +27,7 @@ public:
     int32_t UnlockAcquisition() override;
     int32_t ReadAcquisitionStatus() override;
     void HandleError(int32_t status) override;
-    void WriteRecoveryExtras(Z_Property& property) override;
+    int32_t WriteRecoveryExtras(Z_Property& property) override;
     // Values that are not finite count as missing: they come from clients
     // and reach the instrument's registers.
     int32_t ReadRecoveryExtras(const Z_Property& property) override;

@@ -338,6 +338,58 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, ARecoveryWithoutItsValuesFailsBeforeTo
     EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_restoreInternalRegisters"));
 }
 
+// The delay values of a shot's recovery information come from the
+// digitizer: a read of either that fails leaves no value of this shot. The
+// value left from before (an earlier shot's, or one a recovery loaded) was
+// saved as this shot's and the save answered success, so a recovery of the
+// shot would restore the registers with it.
+TEST_F(IS_StateMachineMvD1SingleShotTest, ARecoveryInformationWhoseDelayCannotBeReadIsNotSaved)
+{
+    const auto machine = OwnMachine();
+    ASSERT_TRUE(machine->WaitForRest(PatienceMs));
+    const QString recoveryFile =
+        QDir(RunPath()).filePath(QStringLiteral("InstrRecoveryInfo_%1.txt").arg(serial));
+    for (const char* failing : {"delayOffset", "delayScale"}) {
+        SCOPED_TRACE(failing);
+        MvDriverDouble::Reset();
+        // The values a recovery loaded, unlike the digitizer's own.
+        Z_Property loaded(Z_String(serial.toLatin1().constData()));
+        loaded.AddProperty(Z_String("start time last run"), Z_String("2026-01-02T03:04:05"));
+        loaded.AddProperty(Z_String("delay offset"), 7e-9);
+        loaded.AddProperty(Z_String("delay scale"), 3.5);
+        ASSERT_EQ(0, machine->ReadRecoveryExtras(loaded));
+        ASSERT_EQ(0, machine->SaveRecoveryInfo());
+        const QByteArray former = FileContents(recoveryFile);
+        const Z_Property formerInfo = kx823->RecoveryInfo();
+        const Z_String* formerStart = formerInfo.StringChild(Z_String("start time last run"), 2);
+        ASSERT_NE(nullptr, formerStart);
+        const std::string formerStartText = formerStart->Data();
+        const double* ownOffset = formerInfo.RealChild(Z_String("delay offset"), 2);
+        ASSERT_NE(nullptr, ownOffset);
+        EXPECT_NE(7e-9, *ownOffset);
+
+        ASSERT_EQ(0, machine->ReadRecoveryExtras(loaded));
+        MvDriverDouble::Replace<decltype(Morvn_getInstrumentInfo)>(
+            "Morvn_getInstrumentInfo", 0, [failing](ViSession handle, ViConstString query, ViAddr value) {
+                if (std::string_view(query) == failing) {
+                    return static_cast<ViStatus>(MORVANE_ERROR_IO_READ);
+                }
+                return MvDriverDouble::Driver<decltype(Morvn_getInstrumentInfo)>("Morvn_getInstrumentInfo")(
+                    handle, query, value);
+            });
+        EXPECT_EQ(IS_Status::RecoverySaveFailed, machine->SaveRecoveryInfo());
+        EXPECT_EQ(former, FileContents(recoveryFile));
+        const Z_Property kept = kx823->RecoveryInfo();
+        const Z_String* keptStart = kept.StringChild(Z_String("start time last run"), 2);
+        ASSERT_NE(nullptr, keptStart);
+        EXPECT_EQ(formerStartText, std::string(keptStart->Data()));
+        const double* keptOffset = kept.RealChild(Z_String("delay offset"), 2);
+        ASSERT_NE(nullptr, keptOffset);
+        EXPECT_EQ(*ownOffset, *keptOffset);
+    }
+    MvDriverDouble::Reset();
+}
+
 TEST_F(IS_StateMachineMvD1SingleShotTest, AShotFailsOnTheDoubleAtEachCheck)
 {
     struct Case
