@@ -475,6 +475,14 @@ void DTmBoardTDC::TestEnd(DDrStatus& status)
 {
     uint32_t flags = 0;
     const bool running = m_operation->IsRunning(&flags);
+    // A word of all ones is a module that no longer answers, not one whose
+    // acquisition runs on past its hardware time-out: its bits tell nothing
+    // of the acquisition, which stays armed, and the poll answers the read
+    // error, as the acquisition state does.
+    if (flags == WordReadFailed) {
+        HW_KeepLargerCode(status, DDrStatus(MORVANE_ERROR_IO_READ));
+        return;
+    }
     KeepHardwareTimeout(status, flags);
     if (running) {
         if (m_memory && m_memory->IsSwitchReady()) {

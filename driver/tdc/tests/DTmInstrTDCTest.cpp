@@ -368,6 +368,37 @@ TEST(DTmInstrTDC, AWaitWhoseWordReadsAllOnesEndsTheOperation)
     EXPECT_LT(rig.instr->OperationStop().GetSeverity(), 2);
 }
 
+// A status word read as all ones is a module that no longer answers, not
+// one acquiring on past its hardware time-out: the poll answers the read
+// error, which tells the caller the instrument is lost, instead of a
+// warning with the acquisition still running, which kept a polled shot
+// waiting on that module for ever. The module answering again, the poll
+// sees the acquisition as it is.
+TEST(DTmInstrTDC, APollWhoseStatusWordReadsAllOnesAnswersTheReadError)
+{
+    constexpr uint32_t StatusReadFailed = 0xFFFFFFFFu;
+    constexpr uint32_t StatusRunning = 1u;
+    DTmInstrRig rig("JR596", true);
+    ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+    TestTdcModule* const module = TestTdcModule::Last();
+    ASSERT_LT(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 2);
+    ASSERT_EQ(rig.board->GetState(), DTmBoardTDC::StateArmed);
+    module->Script(0x2118, {StatusReadFailed, StatusReadFailed, StatusRunning, 0});
+    for (int32_t poll = 0; poll < 2; ++poll) {
+        SCOPED_TRACE(poll);
+        bool running = false;
+        EXPECT_EQ(rig.instr->OperationRunning(&running).GetCode(), MORVANE_ERROR_IO_READ);
+        EXPECT_EQ(rig.board->GetState(), DTmBoardTDC::StateArmed);
+        EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateRunning);
+    }
+    bool running = false;
+    EXPECT_EQ(rig.instr->OperationRunning(&running).GetCode(), 0);
+    EXPECT_TRUE(running);
+    EXPECT_EQ(rig.instr->OperationRunning(&running).GetCode(), 0);
+    EXPECT_FALSE(running);
+    EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateEnded);
+}
+
 // A wait that saw the end of the acquisition keeps it when the status read
 // that follows fails (the module put off just then): the operation ends with
 // the failure and its data may be read, instead of running on over a board
