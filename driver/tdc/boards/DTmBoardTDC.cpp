@@ -82,11 +82,15 @@ bool IsError(const DDrStatus& status)
 }
 
 // The hardware ended the acquisition by its time-out: a warning unless a
-// larger code is held.
+// larger code is held. A word of all ones is a module that no longer
+// answers, not one whose time-out cut its acquisition short: the read error.
 void KeepHardwareTimeout(DDrStatus& status, uint32_t flags)
 {
-    if ((flags & DTmOperationCntrlTDC::StatusHardwareTimeout) != 0 &&
-        static_cast<uint32_t>(status.GetCode()) < static_cast<uint32_t>(MORVANE_WARN_HARDWARE_TIMEOUT)) {
+    if (flags == WordReadFailed) {
+        HW_KeepLargerCode(status, DDrStatus(MORVANE_ERROR_IO_READ));
+    } else if ((flags & DTmOperationCntrlTDC::StatusHardwareTimeout) != 0 &&
+               static_cast<uint32_t>(status.GetCode()) <
+                   static_cast<uint32_t>(MORVANE_WARN_HARDWARE_TIMEOUT)) {
         status = DDrStatus(MORVANE_WARN_HARDWARE_TIMEOUT);
     }
 }
@@ -475,15 +479,12 @@ void DTmBoardTDC::TestEnd(DDrStatus& status)
 {
     uint32_t flags = 0;
     const bool running = m_operation->IsRunning(&flags);
-    // A word of all ones is a module that no longer answers, not one whose
-    // acquisition runs on past its hardware time-out: its bits tell nothing
-    // of the acquisition, which stays armed, and the poll answers the read
-    // error, as the acquisition state does.
+    KeepHardwareTimeout(status, flags);
+    // A word of all ones tells nothing of the acquisition, which stays armed
+    // while the poll answers the read error, as the acquisition state does.
     if (flags == WordReadFailed) {
-        HW_KeepLargerCode(status, DDrStatus(MORVANE_ERROR_IO_READ));
         return;
     }
-    KeepHardwareTimeout(status, flags);
     if (running) {
         if (m_memory && m_memory->IsSwitchReady()) {
             m_state = StateBankReady;

@@ -422,6 +422,26 @@ TEST(DTmInstrTDC, AWaitThatSawTheEndEndsTheOperationWhenTheStatusReadFails)
     EXPECT_NE(rig.instr->ReadData(0, &request, &descriptor).GetCode(), MORVANE_ERROR_INSTRUMENT_RUNNING);
 }
 
+// A wait that saw the end of the acquisition, followed by a status word read
+// as all ones, meets a module that no longer answers: the wait answers the
+// read error and ends the operation, instead of the warning that the
+// hardware time-out cut the acquisition short, which asked the user to
+// continue a shot on a module that is gone.
+TEST(DTmInstrTDC, AWaitWhoseStatusWordReadsAllOnesAnswersTheReadError)
+{
+    constexpr uint32_t StatusReadFailed = 0xFFFFFFFFu;
+    DTmInstrRig rig("JR596", true);
+    ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+    TestTdcModule* const module = TestTdcModule::Last();
+    ASSERT_LT(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 2);
+    ASSERT_EQ(rig.board->GetState(), DTmBoardTDC::StateArmed);
+    module->waitWord = 0;
+    module->Script(0x2118, {StatusReadFailed});
+    EXPECT_EQ(rig.instr->WaitForOperationEnd(5).GetCode(), MORVANE_ERROR_IO_READ);
+    EXPECT_NE(rig.board->GetState(), DTmBoardTDC::StateArmed);
+    EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateEnded);
+}
+
 // The settings are loaded into the module only when they changed since the
 // last start.
 TEST(DTmInstrTDC, ASecondStartWithoutChangesLoadsNothing)
