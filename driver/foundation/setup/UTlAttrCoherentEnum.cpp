@@ -81,14 +81,17 @@ void UTlAttrCoherentEnum::InitNames(int32_t number, std::initializer_list<const 
     for (i = 0; i < count; ++i) {
         pointers[i] = available[i] ? texts[i].c_str() : nullptr;
     }
-    // The variable still refers to the previous arrays until Init replaces them.
-    std::vector<std::string> previousTexts = std::move(m_ownNameTexts);
-    std::vector<const char*> previousNames = std::move(m_ownNames);
-    std::unique_ptr<bool[]> previousAvailable = std::move(m_ownAvailable);
-    m_ownNameTexts = std::move(texts);
-    m_ownNames = std::move(pointers);
-    m_ownAvailable = std::move(available);
+    const OwnNames previous = AdoptNames({std::move(texts), std::move(pointers), std::move(available)});
     Init(0, number, false, m_ownNames.data(), m_ownAvailable.get(), nullptr);
+}
+
+UTlAttrCoherentEnum::OwnNames UTlAttrCoherentEnum::AdoptNames(OwnNames next)
+{
+    OwnNames previous{std::move(m_ownNameTexts), std::move(m_ownNames), std::move(m_ownAvailable)};
+    m_ownNameTexts = std::move(next.texts);
+    m_ownNames = std::move(next.names);
+    m_ownAvailable = std::move(next.available);
+    return previous;
 }
 
 void UTlAttrCoherentEnum::CopyCoherent(const UTlAttrLongA& other)
@@ -110,12 +113,7 @@ void UTlAttrCoherentEnum::CopyCoherent(const UTlAttrLongA& other)
     // The range table may still point into the names this attribute made
     // before: it is built again on the new ones before those go.
     const bool ownTable = m_ownAvailable != nullptr;
-    std::vector<std::string> previousTexts = std::move(m_ownNameTexts);
-    std::vector<const char*> previousNames = std::move(m_ownNames);
-    std::unique_ptr<bool[]> previousAvailable = std::move(m_ownAvailable);
-    m_ownNameTexts = std::move(texts);
-    m_ownNames = std::move(pointers);
-    m_ownAvailable = std::move(available);
+    const OwnNames previous = AdoptNames({std::move(texts), std::move(pointers), std::move(available)});
     // Init makes the copied index also the requested and the saved one.
     const int32_t requested = m_var.m_requested;
     const int32_t saved = m_var.m_saved;

@@ -63,7 +63,19 @@ public:
     void FillIVITable(int32_t number, const bool* available);
 
 private:
+    // The arrays an attribute made for itself, which its variable may still
+    // refer to until it is initialised on new ones.
+    struct OwnNames
+    {
+        std::vector<std::string> texts;
+        std::vector<const char*> names;
+        std::unique_ptr<bool[]> available;
+    };
+
     void InitNames(int32_t number, std::initializer_list<const char*> names);
+    // Puts the given arrays in place of the own ones and hands the former
+    // back, to be kept until the variable no longer refers to them.
+    OwnNames AdoptNames(OwnNames next);
 
     std::vector<std::string> m_ownNameTexts;
     std::vector<const char*> m_ownNames;
