@@ -244,6 +244,50 @@ public:
     bool cancelsQuietly = false;
 };
 
+// Parts 3, 4, 5 and 6 holding 3, 4, 5 and 6, and a run of the steps 3, 4,
+// 5, 4, 6 over them.
+struct FourPartsRun
+{
+    FourPartsRun()
+    {
+        for (const TRcCal::Id id : {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias,
+                                    TRcCal::IdBoard_CalDelay, TRcCal::IdBoard_CalSampEfficiency}) {
+            parts.push_back(std::make_unique<ValuePart>(id, static_cast<double>(id)));
+            partList.Add(parts.back().get());
+        }
+        for (const TRcCal::Id id :
+             {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalDelay,
+              TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalSampEfficiency})
+            sequence.AddStep(id, TRcCalSeqSetup());
+    }
+    ValuePart& Part(TRcCal::Id id)
+    {
+        return *parts[static_cast<size_t>(id - TRcCal::IdBoard_CalAdcGainOffset)];
+    }
+    TRcCalStatus Execute(int32_t flagBits)
+    {
+        Journal journal;
+        TestPartsDesc desc;
+        TestCalMeasures measures{desc, journal};
+        TestCalDesc calDesc;
+        UTlLogFile log{"m_calLog", "calLog", 0, 0};
+        DDrCalProgress progress;
+        progress.Start();
+        return sequence.Execute(TRcCalFlags(0, 0, flagBits, nullptr), measures, log, calDesc, 35.0, progress);
+    }
+    std::vector<double> Values() const
+    {
+        std::vector<double> values;
+        for (const auto& part : parts)
+            values.push_back(part->value);
+        return values;
+    }
+
+    std::vector<std::unique_ptr<ValuePart>> parts;
+    TRcCalPartList partList;
+    TRcCalSeq sequence{partList, "123"};
+};
+
 // Parts 3, 4, 5 and 6 hold 3, 4, 5 and 6 before a run of the steps 3, 4,
 // 5, 4, 6 in which part 5 gives the verdict: after an interruption a part
 // keeps new values only when all its steps ran, the others keep what they
@@ -264,33 +308,10 @@ TEST(TRcCalSeq, AnInterruptedRunLeavesThePartsItDidNotFinishAsTheyWere)
         {TRcCalStatus::CalFailed, DDrCalFlags::KeepPreviousValues, {303.0, 804.0, 505.0, 606.0}},
     };
     for (const Case& c : cases) {
-        std::vector<std::unique_ptr<ValuePart>> parts;
-        TRcCalPartList partList;
-        TRcCalSeq sequence(partList, "123");
-        for (const TRcCal::Id id : {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias,
-                                    TRcCal::IdBoard_CalDelay, TRcCal::IdBoard_CalSampEfficiency}) {
-            parts.push_back(std::make_unique<ValuePart>(id, static_cast<double>(id)));
-            partList.Add(parts.back().get());
-        }
-        parts[2]->verdict = TRcCalStatus(c.verdict);
-        for (const TRcCal::Id id :
-             {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalDelay,
-              TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalSampEfficiency})
-            sequence.AddStep(id, TRcCalSeqSetup());
-        Journal journal;
-        TestPartsDesc desc;
-        TestCalMeasures measures{desc, journal};
-        TestCalDesc calDesc;
-        UTlLogFile log{"m_calLog", "calLog", 0, 0};
-        DDrCalProgress progress;
-        progress.Start();
-        const TRcCalStatus result =
-            sequence.Execute(TRcCalFlags(0, 0, c.flagBits, nullptr), measures, log, calDesc, 35.0, progress);
-        EXPECT_EQ(result.Get(), c.verdict);
-        std::vector<double> values;
-        for (const auto& part : parts)
-            values.push_back(part->value);
-        EXPECT_EQ(values, c.after) << "verdict " << c.verdict << ", flags " << c.flagBits;
+        FourPartsRun run;
+        run.Part(TRcCal::IdBoard_CalDelay).verdict = TRcCalStatus(c.verdict);
+        EXPECT_EQ(run.Execute(c.flagBits).Get(), c.verdict);
+        EXPECT_EQ(run.Values(), c.after) << "verdict " << c.verdict << ", flags " << c.flagBits;
     }
 }
 
@@ -302,33 +323,10 @@ TEST(TRcCalSeq, ACancelAPartDoesNotReportEndsTheRunAsCancelled)
 {
     for (const int32_t flagBits : {0, static_cast<int32_t>(DDrCalFlags::KeepPreviousValues)}) {
         SCOPED_TRACE(flagBits);
-        std::vector<std::unique_ptr<ValuePart>> parts;
-        TRcCalPartList partList;
-        TRcCalSeq sequence(partList, "123");
-        for (const TRcCal::Id id : {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias,
-                                    TRcCal::IdBoard_CalDelay, TRcCal::IdBoard_CalSampEfficiency}) {
-            parts.push_back(std::make_unique<ValuePart>(id, static_cast<double>(id)));
-            partList.Add(parts.back().get());
-        }
-        parts[2]->cancelsQuietly = true;
-        for (const TRcCal::Id id :
-             {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalDelay,
-              TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalSampEfficiency})
-            sequence.AddStep(id, TRcCalSeqSetup());
-        Journal journal;
-        TestPartsDesc desc;
-        TestCalMeasures measures{desc, journal};
-        TestCalDesc calDesc;
-        UTlLogFile log{"m_calLog", "calLog", 0, 0};
-        DDrCalProgress progress;
-        progress.Start();
-        const TRcCalStatus result =
-            sequence.Execute(TRcCalFlags(0, 0, flagBits, nullptr), measures, log, calDesc, 35.0, progress);
-        EXPECT_EQ(result.Get(), TRcCalStatus::CalCancelled);
-        std::vector<double> values;
-        for (const auto& part : parts)
-            values.push_back(part->value);
-        EXPECT_EQ(values, (std::vector<double>{flagBits == 0 ? 300.0 : 303.0, 4.0, 5.0, 6.0}));
+        FourPartsRun run;
+        run.Part(TRcCal::IdBoard_CalDelay).cancelsQuietly = true;
+        EXPECT_EQ(run.Execute(flagBits).Get(), TRcCalStatus::CalCancelled);
+        EXPECT_EQ(run.Values(), (std::vector<double>{flagBits == 0 ? 300.0 : 303.0, 4.0, 5.0, 6.0}));
     }
 }
 
@@ -352,39 +350,14 @@ TEST(TRcCalSeq, AnExceptionLeavesThePartsItDidNotFinishAsTheyWere)
         {TRcCal::IdBoard_CalDelay, true, 0, {3.0, 4.0, 5.0, 6.0}},
     };
     for (const Case& c : cases) {
-        std::vector<std::unique_ptr<ValuePart>> parts;
-        TRcCalPartList partList;
-        TRcCalSeq sequence(partList, "123");
-        for (const TRcCal::Id id : {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias,
-                                    TRcCal::IdBoard_CalDelay, TRcCal::IdBoard_CalSampEfficiency}) {
-            parts.push_back(std::make_unique<ValuePart>(id, static_cast<double>(id)));
-            partList.Add(parts.back().get());
-            if (id == c.thrower) {
-                parts.back()->throwsInClear = c.inClear;
-                parts.back()->throwsInCalibrate = !c.inClear;
-            }
-        }
-        for (const TRcCal::Id id :
-             {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalDelay,
-              TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalSampEfficiency})
-            sequence.AddStep(id, TRcCalSeqSetup());
-        Journal journal;
-        TestPartsDesc desc;
-        TestCalMeasures measures{desc, journal};
-        TestCalDesc calDesc;
-        UTlLogFile log{"m_calLog", "calLog", 0, 0};
-        DDrCalProgress progress;
-        progress.Start();
-        EXPECT_THROW(
-            sequence.Execute(TRcCalFlags(0, 0, c.flagBits, nullptr), measures, log, calDesc, 35.0, progress),
-            std::bad_alloc);
-        for (const auto& part : parts)
+        FourPartsRun run;
+        run.Part(c.thrower).throwsInClear = c.inClear;
+        run.Part(c.thrower).throwsInCalibrate = !c.inClear;
+        EXPECT_THROW(run.Execute(c.flagBits), std::bad_alloc);
+        for (const auto& part : run.parts)
             part->throwsInClear = part->throwsInCalibrate = false;
-        std::vector<double> values;
-        for (const auto& part : parts)
-            values.push_back(part->value);
-        EXPECT_EQ(values, c.after) << "part " << c.thrower << (c.inClear ? " clearing" : " calibrating")
-                                   << ", flags " << c.flagBits;
+        EXPECT_EQ(run.Values(), c.after)
+            << "part " << c.thrower << (c.inClear ? " clearing" : " calibrating") << ", flags " << c.flagBits;
     }
 }
 
