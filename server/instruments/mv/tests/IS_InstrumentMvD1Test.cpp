@@ -82,6 +82,42 @@ bool RunsAcquiring(IS_InstrumentServer& server, IS_InstrumentBase& instrument, i
 
 } // namespace
 
+// Every MorvnD1_acqDone is held inside the driver call until the latch
+// opens, so that the machine cannot take a stop in time. The latch outlives
+// the test's frame for a late call.
+struct AcqDoneLatch
+{
+    std::atomic<bool> shut{true};
+    std::atomic<int32_t> reached{0};
+};
+
+std::shared_ptr<AcqDoneLatch> HoldAcqDone()
+{
+    const auto latch = std::make_shared<AcqDoneLatch>();
+    using AcqDone = ViStatus(ViSession, ViBoolean*);
+    MvDriverDouble::Replace<AcqDone>("MorvnD1_acqDone", 0, [latch](ViSession handle, ViBoolean* done) {
+        ++latch->reached;
+        while (latch->shut) {
+            QThread::msleep(1);
+        }
+        return MvDriverDouble::Driver<AcqDone>("MorvnD1_acqDone")(handle, done);
+    });
+    return latch;
+}
+
+// After a while the instrument runs in normal mode and acquires; then it is
+// stopped.
+void ExpectRestsRunningInNormalMode(IS_InstrumentServer& server, IS_InstrumentBase& instrument)
+{
+    QThread::msleep(500);
+    EXPECT_TRUE(MachineWaits::Eventually(
+        [&] { return instrument.CommandName() == QLatin1String("Normal Mode"); }, 10000))
+        << instrument.CommandName().toStdString();
+    EXPECT_TRUE(ActiveStateBecomes(instrument, "acq started"));
+    server.Stop(instrument.InstrumentId());
+    EXPECT_TRUE(ActiveStateBecomes(instrument, "idle"));
+}
+
 class IS_InstrumentMvD1Test : public MvInstrumentFixture
 {
 protected:
@@ -834,34 +870,14 @@ TEST_F(IS_InstrumentMvD1Test, ARunThatCannotStopForAConfigurationGoesOn)
     IS_InstrumentServer& server = ServeWithoutTriggers();
     const int32_t id = kx823->InstrumentId();
     ASSERT_TRUE(RunsAcquiring(server, *kx823, IS_Definitions::RunNormal));
-    // The latch outlives the test's frame for a late call.
-    struct Latch
-    {
-        std::atomic<bool> shut{true};
-        std::atomic<int32_t> reached{0};
-    };
-    const auto latch = std::make_shared<Latch>();
-    using AcqDone = ViStatus(ViSession, ViBoolean*);
-    MvDriverDouble::Replace<AcqDone>("MorvnD1_acqDone", 0, [latch](ViSession handle, ViBoolean* done) {
-        ++latch->reached;
-        while (latch->shut) {
-            QThread::msleep(1);
-        }
-        return MvDriverDouble::Driver<AcqDone>("MorvnD1_acqDone")(handle, done);
-    });
+    const auto latch = HoldAcqDone();
     ASSERT_TRUE(MachineWaits::Eventually([&] { return latch->reached > 0; }, 10000));
     const QString reply = server.Configure(id, QStringLiteral("[modeOption=\"SequenceWrap\"]"));
     latch->shut = false;
     EXPECT_TRUE(reply.startsWith(QStringLiteral("[warning="))) << reply.toStdString();
     // The machine takes the stop and the run after the call (the device may
     // be stopped and started again): it rests running.
-    QThread::msleep(500);
-    EXPECT_TRUE(
-        MachineWaits::Eventually([&] { return kx823->CommandName() == QLatin1String("Normal Mode"); }, 10000))
-        << kx823->CommandName().toStdString();
-    EXPECT_TRUE(ActiveStateBecomes(*kx823, "acq started"));
-    server.Stop(id);
-    EXPECT_TRUE(ActiveStateBecomes(*kx823, "idle"));
+    ExpectRestsRunningInNormalMode(server, *kx823);
     MvDriverDouble::Reset();
 }
 
@@ -873,36 +889,16 @@ TEST_F(IS_InstrumentMvD1Test, ARunThatCannotStopForACalibrationGoesOn)
     IS_InstrumentServer& server = ServeWithoutTriggers();
     const int32_t id = kx823->InstrumentId();
     ASSERT_TRUE(RunsAcquiring(server, *kx823, IS_Definitions::RunNormal));
-    // The latch outlives the test's frame for a late call.
-    struct Latch
-    {
-        std::atomic<bool> shut{true};
-        std::atomic<int32_t> reached{0};
-    };
-    const auto latch = std::make_shared<Latch>();
-    using AcqDone = ViStatus(ViSession, ViBoolean*);
-    MvDriverDouble::Replace<AcqDone>("MorvnD1_acqDone", 0, [latch](ViSession handle, ViBoolean* done) {
-        ++latch->reached;
-        while (latch->shut) {
-            QThread::msleep(1);
-        }
-        return MvDriverDouble::Driver<AcqDone>("MorvnD1_acqDone")(handle, done);
-    });
+    const auto latch = HoldAcqDone();
     ASSERT_TRUE(MachineWaits::Eventually([&] { return latch->reached > 0; }, 10000));
     const QString reply = server.Calibrate(id, false);
     latch->shut = false;
     EXPECT_EQ(QStringLiteral("[error=[status=-2146819068][msg=\"Cannot exit from Calibration mode.\"]]"),
               reply);
     EXPECT_EQ(0, server.PendingCalibrations());
-    // The machine takes the stop and the run after the call: it rests
-    // running.
-    QThread::msleep(500);
-    EXPECT_TRUE(
-        MachineWaits::Eventually([&] { return kx823->CommandName() == QLatin1String("Normal Mode"); }, 10000))
-        << kx823->CommandName().toStdString();
-    EXPECT_TRUE(ActiveStateBecomes(*kx823, "acq started"));
-    server.Stop(id);
-    EXPECT_TRUE(ActiveStateBecomes(*kx823, "idle"));
+    // The machine takes the stop and the run after the call (the device may
+    // be stopped and started again): it rests running.
+    ExpectRestsRunningInNormalMode(server, *kx823);
     MvDriverDouble::Reset();
 }
 
