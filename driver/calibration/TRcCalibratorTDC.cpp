@@ -475,97 +475,106 @@ TRcCalStatus& TRcCalibratorTDC::Calibrate(TRcCalibratorMeasuresA* measures, UTlL
     // search half done.
     const UTlInterpolator keptRanges = rangeToUse;
     const std::array<UTlInterpolator, NbrRanges> keptTimes = timePerBin;
-    PutRange(rate, set.rangeMin, channel, -1);
-    int32_t range = std::clamp(rangeToUse.GetY_AsLong(rate), set.rangeMin, set.rangeMax);
-    if (verbose) {
-        std::string title;
-        GetProgressInfoTitle(title, set.name, measures->GetChanConfCal(chanDesc), -1, measures, rate);
-        log.Append(title.c_str());
-    }
     const MvCalControls added[] = {MvCalSyncOverride, MvCalCalibrateTDC,
                                    set.resyncOn ? MvCalResyncTDCOn : MvCalControls{},
                                    set.invertClk0 ? MvCalInvertClk0OutforCalTDC : MvCalControls{},
                                    invertResync ? MvCalInvertTDCResync : MvCalControls{}};
-    for (const MvCalControls flag : added) {
-        measures->AddCalFlag(flag);
-    }
-    SetStatus(TRcCalStatus(TRcCalStatus::CalInProgress), 0);
-
-    enum class Direction
-    {
-        None,
-        Up,
-        Down
-    };
-    Direction direction = Direction::None;
     int32_t iteration = 0;
-    for (; iteration < TdcMaxIterations && !status.IsInterrupted(); ++iteration) {
-        PutRange(rate, range, channel, -1);
-        double sync2 = 0.0;
-        double sync3 = 0.0;
-        ReadTDCMinMax(sync2, sync3, measures, set, status);
-        bool ended = false;
-        bool outOfBounds = false;
-        bool shortRange = false;
-        int32_t next = range;
-        const bool lastMove = iteration > TdcLastMove;
-        if (!IsInBounds(sync3, sync2, set)) {
-            outOfBounds = true;
-            if (!IsInNegativeBounds(sync3, sync2, set)) {
-                ended = range >= set.rangeMax || lastMove;
-                next = range + 1;
-                direction = Direction::Up;
+    // Nor must an exception (out of memory) in a read: a board calibration
+    // measures the TDC on each channel in turn, and its own put-back covers
+    // only a run that stops before the TDC was measured at all.
+    try {
+        PutRange(rate, set.rangeMin, channel, -1);
+        int32_t range = std::clamp(rangeToUse.GetY_AsLong(rate), set.rangeMin, set.rangeMax);
+        if (verbose) {
+            std::string title;
+            GetProgressInfoTitle(title, set.name, measures->GetChanConfCal(chanDesc), -1, measures, rate);
+            log.Append(title.c_str());
+        }
+        for (const MvCalControls flag : added) {
+            measures->AddCalFlag(flag);
+        }
+        SetStatus(TRcCalStatus(TRcCalStatus::CalInProgress), 0);
+
+        enum class Direction
+        {
+            None,
+            Up,
+            Down
+        };
+        Direction direction = Direction::None;
+        for (; iteration < TdcMaxIterations && !status.IsInterrupted(); ++iteration) {
+            PutRange(rate, range, channel, -1);
+            double sync2 = 0.0;
+            double sync3 = 0.0;
+            ReadTDCMinMax(sync2, sync3, measures, set, status);
+            bool ended = false;
+            bool outOfBounds = false;
+            bool shortRange = false;
+            int32_t next = range;
+            const bool lastMove = iteration > TdcLastMove;
+            if (!IsInBounds(sync3, sync2, set)) {
+                outOfBounds = true;
+                if (!IsInNegativeBounds(sync3, sync2, set)) {
+                    ended = range >= set.rangeMax || lastMove;
+                    next = range + 1;
+                    direction = Direction::Up;
+                } else {
+                    ended = range <= set.rangeMin || lastMove;
+                    next = range - 1;
+                    direction = Direction::Down;
+                }
             } else {
-                ended = range <= set.rangeMin || lastMove;
-                next = range - 1;
-                direction = Direction::Down;
+                if (IsRangeEnough(sync3, sync2, set)) {
+                    ended = true;
+                } else {
+                    shortRange = true;
+                    ended = direction == Direction::Down || range >= set.rangeMax || lastMove;
+                    next = range + 1;
+                    direction = Direction::Up;
+                }
+                const double codes = set.inverted ? sync2 - sync3 : sync3 - sync2;
+                if (codes > TdcMinPointRange) {
+                    UTlInterpolator& table = timePerBin[static_cast<size_t>(range)];
+                    table.Remove(period);
+                    table.Add(period, span / (sync3 - sync2));
+                    SetStatus(TRcCalStatus(TRcCalStatus::CalSucceedUnused), 0);
+                    const TRcCalInfo record = GetCalInfos(0.0, *this, channel, range);
+                    SetStatus(TRcCalStatus(TRcCalStatus::CalInProgress), 0);
+                    table.AddCalInfo(period, record);
+                }
             }
-        } else {
-            if (IsRangeEnough(sync3, sync2, set)) {
-                ended = true;
-            } else {
-                shortRange = true;
-                ended = direction == Direction::Down || range >= set.rangeMax || lastMove;
-                next = range + 1;
-                direction = Direction::Up;
+            SetStatus(TRcCalStatus(TRcCalStatus::CalSucceed), iteration);
+            shortRange = shortRange && set.warnShortRange;
+            if (ended && shortRange) {
+                SetStatus(TRcCalStatus(TRcCalStatus::CalWarningSuccess), iteration);
+                log.Append("WARNING TDC Calibration, range too short.\n");
+            } else if (ended && outOfBounds) {
+                SetStatus(TRcCalStatus(TRcCalStatus::CalFailed), iteration);
+                log.Append("FAILED TDC Calibration, values out-of-bounds\n");
             }
-            const double codes = set.inverted ? sync2 - sync3 : sync3 - sync2;
-            if (codes > TdcMinPointRange) {
-                UTlInterpolator& table = timePerBin[static_cast<size_t>(range)];
-                table.Remove(period);
-                table.Add(period, span / (sync3 - sync2));
-                SetStatus(TRcCalStatus(TRcCalStatus::CalSucceedUnused), 0);
-                const TRcCalInfo record = GetCalInfos(0.0, *this, channel, range);
-                SetStatus(TRcCalStatus(TRcCalStatus::CalInProgress), 0);
-                table.AddCalInfo(period, record);
+            if (verbose || (ended && (shortRange || outOfBounds))) {
+                char line[TdcLineSize] = "";
+                UTlCrt::snprintf(line, sizeof line,
+                                 "\t\titerationNb: %d, adcFreq: %d, TDCRange: %d, avg1: %d, avg2: %d , "
+                                 "timePerBin [ps]: %f\n",
+                                 iteration, static_cast<int32_t>(rate / 1e6), rangeToUse.GetY_AsLong(rate),
+                                 static_cast<int32_t>(sync2), static_cast<int32_t>(sync3),
+                                 timePerBin[static_cast<size_t>(range)].GetY(period) * 1000.0);
+                log.Append(line);
             }
+            PutRange(rate, range, channel, -1);
+            if (ended) {
+                timePerBin[static_cast<size_t>(range)].AddCalInfo(period,
+                                                                  GetCalInfos(0.0, *this, channel, range));
+                break;
+            }
+            range = next;
         }
-        SetStatus(TRcCalStatus(TRcCalStatus::CalSucceed), iteration);
-        shortRange = shortRange && set.warnShortRange;
-        if (ended && shortRange) {
-            SetStatus(TRcCalStatus(TRcCalStatus::CalWarningSuccess), iteration);
-            log.Append("WARNING TDC Calibration, range too short.\n");
-        } else if (ended && outOfBounds) {
-            SetStatus(TRcCalStatus(TRcCalStatus::CalFailed), iteration);
-            log.Append("FAILED TDC Calibration, values out-of-bounds\n");
-        }
-        if (verbose || (ended && (shortRange || outOfBounds))) {
-            char line[TdcLineSize] = "";
-            UTlCrt::snprintf(
-                line, sizeof line,
-                "\t\titerationNb: %d, adcFreq: %d, TDCRange: %d, avg1: %d, avg2: %d , timePerBin [ps]: %f\n",
-                iteration, static_cast<int32_t>(rate / 1e6), rangeToUse.GetY_AsLong(rate),
-                static_cast<int32_t>(sync2), static_cast<int32_t>(sync3),
-                timePerBin[static_cast<size_t>(range)].GetY(period) * 1000.0);
-            log.Append(line);
-        }
-        PutRange(rate, range, channel, -1);
-        if (ended) {
-            timePerBin[static_cast<size_t>(range)].AddCalInfo(period,
-                                                              GetCalInfos(0.0, *this, channel, range));
-            break;
-        }
-        range = next;
+    } catch (...) {
+        rangeToUse = keptRanges;
+        timePerBin = keptTimes;
+        throw;
     }
     if (status.IsInterrupted()) {
         rangeToUse = keptRanges;

@@ -171,6 +171,39 @@ TEST_F(TdcPlantRig, ACancelledTdcSearchLeavesTheRateAsItWas)
     EXPECT_TRUE(tdc.GetTimePerBinTable(1).IsEmpty());
 }
 
+// The same search ended by an exception (out of memory) in a read of its
+// first or second range, its last read included: the exception goes on to the caller, and
+// the rate keeps the range and time per code it had instead of the range
+// the search was trying or a point of a search half done. A board
+// calibration measures the TDC on every channel, so the run's own put-back
+// does not cover a later channel's search.
+TEST_F(TdcPlantRig, ATdcSearchEndedByAnExceptionLeavesTheRateAsItWas)
+{
+    for (const int32_t throwAt : {1, 25, 40}) {
+        SCOPED_TRACE(throwAt);
+        TRcCalibratorTDC tdc(nullptr, list, DDrBoardId(0), 8);
+        UsePlant([&] { return tdc.GetTDCRangeToUse_Internal(Rate); });
+        plant->codes = {{0, {100, 900}}};
+        TRcCalStatus first(TRcCalStatus::CalSucceed);
+        tdc.Calibrate(service.get(), log, flags, *channel, false, first);
+        ASSERT_EQ(first.Get(), TRcCalStatus::CalSucceed);
+        // The next run would move up to range 1 and end there.
+        plant->codes = {{0, {5, 900}}, {1, {100, 1100}}};
+        const int32_t before = plant->reads;
+        plant->afterRead = [before, throwAt](int32_t done) {
+            if (done == before + throwAt) {
+                throw std::bad_alloc();
+            }
+        };
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        EXPECT_THROW(tdc.Calibrate(service.get(), log, flags, *channel, false, status), std::bad_alloc);
+        plant->afterRead = nullptr;
+        EXPECT_EQ(tdc.GetTDCRangeToUse_Internal(Rate), 0);
+        EXPECT_NEAR(tdc.GetTimePerBin(Rate), 2.5e-12, 1e-18);
+        EXPECT_TRUE(tdc.GetTimePerBinTable(1).IsEmpty());
+    }
+}
+
 TEST_F(TdcPlantRig, TheFenSearchStepsDownToTheFirstRangeWhoseSync3CodeIsInTheWindow)
 {
     struct Case
