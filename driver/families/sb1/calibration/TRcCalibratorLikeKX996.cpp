@@ -706,9 +706,10 @@ DDrStatus TRcCalibratorLikeKX996::CalibrateComplete(TRcCalibratorMeasuresShort& 
         for (int32_t i = reached; i < channels; ++i) {
             PutBackChannel(*kept, *m_board->GetDigChanDesc(i));
         }
-        // The TDC, cleared with every channel, is measured whole on the
-        // first channel's steps: a run that stops there leaves it cleared
-        // or half measured.
+        // The TDC, cleared with every channel, is measured again in full by
+        // each channel's steps: a run that stops on the first channel leaves
+        // it cleared, one that stops later holds a whole new measurement
+        // (the search itself puts back a rate it was trying).
         if (reached == 0 || !measuresTdc) {
             PutBackTdc(*kept);
         }
