@@ -514,6 +514,19 @@ TEST(DTmInstrTDC, CorrectionsWrittenUnderAnySpellingOfTheEepromReachTheNextStart
     }
 }
 
+// Whether a calibration whose allocation of the given number fails ends by
+// the exception (beyond the last allocation it ends normally).
+bool CalibrationRunsOutOfMemoryAt(DTmInstrRig& rig, long number)
+{
+    const failing_allocations::FailingAllocations failing(number);
+    try {
+        rig.instr->MvDrv_calibrate(0, 0, 0);
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // A calibration that runs out of memory part-way ends with the exception,
@@ -530,16 +543,7 @@ TEST(DTmInstrTDC, ACalibrationEndedByAnExceptionLeavesTheAcquisitionsAsBefore)
         ASSERT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
         ASSERT_EQ(rig.instr->OperationStop().GetCode(), 0);
         const DTmCaliberTDC before = rig.board->GetCaliber();
-        bool thrown = false;
-        {
-            const failing_allocations::FailingAllocations failing(number);
-            try {
-                rig.instr->MvDrv_calibrate(0, 0, 0);
-            } catch (const std::bad_alloc&) {
-                thrown = true;
-            }
-        }
-        if (!thrown) {
+        if (!CalibrationRunsOutOfMemoryAt(rig, number)) {
             break;
         }
         ++ended;
@@ -563,16 +567,7 @@ TEST(DTmInstrTDC, ACalibrationEndedByAnExceptionHidesItsProgress)
     for (long number = 1;; number = number * 3 / 2 + 1) {
         SCOPED_TRACE("allocation " + std::to_string(number));
         DTmInstrRig rig("JR596");
-        bool thrown = false;
-        {
-            const failing_allocations::FailingAllocations failing(number);
-            try {
-                rig.instr->MvDrv_calibrate(0, 0, 0);
-            } catch (const std::bad_alloc&) {
-                thrown = true;
-            }
-        }
-        if (!thrown) {
+        if (!CalibrationRunsOutOfMemoryAt(rig, number)) {
             break;
         }
         ++ended;
