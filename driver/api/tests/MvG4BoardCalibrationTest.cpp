@@ -38,6 +38,18 @@ protected:
         return board.Calibrate(TRcCalFlags(type, 0, 0, nullptr), TRcCalSeqSetup(), measures, log, 0, 25.0,
                                progress);
     }
+    // The board's calibration set with every DMY value of every channel made
+    // the given one.
+    static GEnCaliber EveryDmyValue(GEnBoard& board, int32_t value)
+    {
+        GEnCaliber caliber = *board.Caliber();
+        for (auto& [channel, record] : caliber.GetDMYRecords()) {
+            for (int32_t index = 0; index < TRcTor866CaliberDMY::NbrValues; ++index) {
+                record.SetValue(index, value);
+            }
+        }
+        return caliber;
+    }
 };
 
 // Types 2 (external clock) and 9 calibrate on the start/stop clock, every
@@ -130,12 +142,7 @@ TEST_F(MvG4BoardCalibrationTest, ACancelledSearchInstallsTheBitsItFinished)
         const MvDrvG4Instrument instrument(static_cast<int32_t>(vi));
         ASSERT_TRUE(instrument);
         GEnBoard& board = *instrument->GetGenBoard();
-        GEnCaliber before = *board.Caliber();
-        for (auto& [channel, record] : before.GetDMYRecords()) {
-            for (int32_t index = 0; index < TRcTor866CaliberDMY::NbrValues; ++index) {
-                record.SetValue(index, 3);
-            }
-        }
+        GEnCaliber before = EveryDmyValue(board, 3);
         board.SetCaliber(before);
         DDrCalProgress progress;
         progress.Start();
@@ -178,12 +185,7 @@ TEST_F(MvG4BoardCalibrationTest, ACancelledCalibrationRunPutsBackTheRecordsItCle
         const MvDrvG4Instrument instrument(static_cast<int32_t>(vi));
         ASSERT_TRUE(instrument);
         GEnBoard& board = *instrument->GetGenBoard();
-        GEnCaliber before = *board.Caliber();
-        for (auto& [channel, record] : before.GetDMYRecords()) {
-            for (int32_t index = 0; index < TRcTor866CaliberDMY::NbrValues; ++index) {
-                record.SetValue(index, 3);
-            }
-        }
+        GEnCaliber before = EveryDmyValue(board, 3);
         for (auto& [channel, delay] : before.GetSampleDelays()) {
             delay.value = 7;
         }
