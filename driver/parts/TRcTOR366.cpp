@@ -545,6 +545,11 @@ DDrStatus TRcTOR366::ReadDescStd(int32_t segment, bool absolute, const TRcInstrS
     int32_t counter = 0;
     uint32_t words[4] = {};
     const DDrStatus status = GetDescriptor(segment, &counter, words);
+    // Words not read back are no descriptor: their time counter of 0 would
+    // count a wrap for every segment read after them.
+    if (status.GetSeverity() >= 2) {
+        return status;
+    }
     ExtractTriggerPntB(flags, words, counter, horPos, fraction);
     ExtractTimeStamp(segment, words, timeStampLo, timeStampHi);
     return status;
@@ -607,6 +612,11 @@ DDrStatus TRcTOR366::ReadDescSeq(DDrDevice* device, int32_t count, bool absolute
                             records.begin() + 4 * g);
             }
         }
+    }
+    // Records not read back would count wraps of the time counter, as a
+    // single descriptor would.
+    if (status.GetSeverity() >= 2) {
+        return status;
     }
     for (size_t g = 0; g < segments; ++g) {
         const uint32_t* words = records.data() + 4 * g;

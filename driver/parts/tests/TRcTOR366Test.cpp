@@ -497,6 +497,68 @@ TEST(TRcTOR366, ASegmentReadAgainKeepsItsTimeStamp)
     }
 }
 
+// A descriptor read that fails leaves its words unread: taken as a time
+// counter of 0, they counted a wrap of the counter's upper bits, and every
+// segment read after it, the failed one read again too, answered a time
+// stamp 2^44 counts late.
+TEST(TRcTOR366, AFailedDescriptorReadCountsNoWrapOfTheTimeCounter)
+{
+    struct Case
+    {
+        const char* what;
+        // Reads segment 1 with the device's next read request failing.
+        std::function<DDrStatus(Tor366Rig&, const TRcInstrStateMachine&)> failedRead;
+    };
+    const Case cases[] = {
+        {"a segment's descriptor",
+         [](Tor366Rig& rig, const TRcInstrStateMachine& stateMachine) {
+             rig.device.FailRequest(1, MORVANE_ERROR_IO_READ);
+             int64_t position = 0;
+             double fraction = 0.0;
+             int32_t low = 0;
+             int32_t high = 0;
+             return rig.tor->ReadDescStd(1, false, stateMachine, 0, &position, &fraction, &low, &high);
+         }},
+        {"a sequence's descriptors",
+         [](Tor366Rig& rig, const TRcInstrStateMachine& stateMachine) {
+             rig.device.FailRequest(1, MORVANE_ERROR_IO_READ);
+             std::array<int64_t, 2> positions{};
+             std::array<double, 2> fractions{};
+             std::array<int32_t, 2> low{};
+             std::array<int32_t, 2> high{};
+             return rig.tor->ReadDescSeq(&rig.device, 2, false, stateMachine, 0, positions.data(),
+                                         fractions.data(), low.data(), high.data());
+         }},
+    };
+    for (const Case& c : cases) {
+        Tor366Rig rig;
+        rig.setup->conf.values.useTDC = true;
+        rig.setup->conf.values.tStampPeriod = 1e-9;
+        rig.Configure();
+        ASSERT_EQ(1000, rig.tor->GetTsPeriodPs());
+        TRcInstrStateMachine stateMachine;
+        stateMachine.AcqStart();
+        const auto stamp = [&](int32_t segment, uint32_t counter) {
+            rig.device.Script(SegmentData, {0});
+            rig.device.Script(RawData, {4000, counter, 0, 0});
+            int64_t position = 0;
+            double fraction = 0.0;
+            int32_t low = 0;
+            int32_t high = 0;
+            EXPECT_EQ(0,
+                      rig.tor->ReadDescStd(segment, false, stateMachine, 0, &position, &fraction, &low, &high)
+                          .GetCode())
+                << c.what;
+            return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) |
+                                        static_cast<uint32_t>(low));
+        };
+        const int64_t first = stamp(0, 1000);
+        EXPECT_EQ(MORVANE_ERROR_IO_READ, c.failedRead(rig, stateMachine).GetCode()) << c.what;
+        EXPECT_EQ(1000 * rig.tor->GetTsPeriodPs(), stamp(1, 2000) - first) << c.what;
+        EXPECT_EQ(2000 * rig.tor->GetTsPeriodPs(), stamp(2, 3000) - first) << c.what;
+    }
+}
+
 TEST(TRcTOR366, ASequenceTakesEachSegmentsDescriptorAtItsStop)
 {
     Tor366Rig rig(16);
