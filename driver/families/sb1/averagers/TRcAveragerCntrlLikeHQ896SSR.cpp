@@ -206,8 +206,8 @@ void TRcAveragerCntrlLikeHQ896SSR::SetProcessType(const TRcAveragerSetupHQxxx& a
         }
     }
     Execute();
-    LoadUserGates(avg);
-    gatesToReload = false;
+    // Gates that did not reach the FPGAs stay to be loaded by the next start.
+    gatesToReload = LoadUserGates(avg).GetSeverity() >= 2;
 }
 
 void TRcAveragerCntrlLikeHQ896SSR::ResetProcessType()
@@ -297,8 +297,11 @@ DDrStatus TRcAveragerCntrlLikeHQ896SSR::LoadUserGates(const TRcAveragerSetupHQxx
             size = -1;
         }
     }
-    // The control takes the change mark of the gate parameters it loaded.
-    const_cast<TRcAveragerSetupHQxxx&>(avg).SetNewGatePara(false);
+    // The control takes the change mark of the gate parameters it loaded;
+    // a load that failed leaves it, so that the next start sends them again.
+    if (status.GetSeverity() < 2) {
+        const_cast<TRcAveragerSetupHQxxx&>(avg).SetNewGatePara(false);
+    }
     return status;
 }
 

@@ -103,6 +103,52 @@ TEST_F(SsrRig, UserGatesGiveTheGateDataSize)
     EXPECT_TRUE(ssr.GetDataRead());
 }
 
+// A start whose gate load failed (a module gone off for a moment) has not
+// loaded the gates: the marks of a list sent stayed with it, so the start
+// tried again on the same setup skipped the gates and the FPGA processed
+// with the list it held before.
+TEST_F(SsrRig, UserGatesThatFailedToLoadAreSentByTheNextStart)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t skip;
+        uint32_t count;
+    };
+    // The start's requests: the process codes, the port setup, the gate
+    // block, the gate load.
+    const Case cases[] = {
+        {"the whole start", 0, 4},
+        {"the port setup", 1, 1},
+        {"the gate block", 2, 1},
+        {"the gate load", 3, 1},
+    };
+    for (const Case& c : cases) {
+        Mode(TRcDescBoardA::AcqSSR);
+        Set("NbrSegments", 4);
+        Set("GateType", 1, 1);
+        Gates({{0, 100}, {200, 32}});
+        Ssr ssr(&board, desc, &device.GetControl());
+        Load(ssr);
+        device.TakeTrace();
+        device.blocks.clear();
+        device.FailRequest(c.skip, MORVANE_ERROR_IO_DEVICE_OFF, c.count);
+        ssr.SetProcessType(*avg, 0, 0);
+        device.blocks.clear();
+        device.TakeTrace();
+        ssr.SetProcessType(*avg, 0, 0);
+        EXPECT_EQ(device.blocks, (std::vector<std::vector<uint32_t>>{{0, 100, 200, 32u | 1u << 31}}))
+            << c.what;
+        EXPECT_EQ(Last(0, 23), 1u) << c.what;
+        EXPECT_EQ(ssr.GetGateDataSize(0), (108 + 40 + 8) * 4) << c.what;
+        EXPECT_FALSE(avg->GetNewGatePara()) << c.what;
+        // Once loaded, a start on the same gates sends them no more.
+        device.blocks.clear();
+        ssr.SetProcessType(*avg, 0, 0);
+        EXPECT_TRUE(device.blocks.empty()) << c.what;
+    }
+}
+
 // The averager setup keeps at least one gate, but a list can still come
 // back empty: with both converters on one input the mask names the channel,
 // and a mask naming a channel the setup lacks gives no gates. Such a list
