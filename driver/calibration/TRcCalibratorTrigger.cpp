@@ -373,6 +373,8 @@ int32_t TRcCalibratorTrigger::FindTrigLevelStd(const char* what, const char* slo
     int32_t level = 0;
     TRcBoard* board = measures->GetBoardP();
     TRcInstr* instrument = measures->GetInstrP();
+    // The acquisition armed waits until a level triggers it.
+    bool running = true;
     for (int32_t i = 0; i < steps; ++i) {
         level = first + i * step;
         if (board != nullptr) {
@@ -386,7 +388,7 @@ int32_t TRcCalibratorTrigger::FindTrigLevelStd(const char* what, const char* slo
         }
         // The engine marks an acquisition left running as done at its
         // start: only the board itself tells whether the trigger came.
-        bool running = false;
+        running = false;
         if (instrument != nullptr) {
             instrument->AcqRunning(TRcInstr::SetupCalibration, true, &running);
         }
@@ -396,6 +398,17 @@ int32_t TRcCalibratorTrigger::FindTrigLevelStd(const char* what, const char* slo
                 local = TRcCalStatus(TRcCalStatus::CalSucceed);
             }
             break;
+        }
+    }
+    // For the same reason no stop of the engine reaches an acquisition the
+    // search gave up on: the module is stopped here, or it would go on
+    // waiting for a trigger while the instrument reads stopped.
+    if (running && steps <= 0 && instrument != nullptr) {
+        instrument->AcqRunning(TRcInstr::SetupCalibration, true, &running);
+    }
+    if (running && instrument != nullptr) {
+        if (auto* master = dynamic_cast<TRcBoard*>(instrument->GetMasterP()); master != nullptr) {
+            status |= master->AcqStop();
         }
     }
     const bool failed = local.Get() != TRcCalStatus::CalSucceed;

@@ -112,6 +112,12 @@ int32_t TestKX823Board::ReadTDCValue(int32_t segment)
     return tdcPlant ? tdcPlant(segment) : TestRcBoardSlots<TRcBoardZkbus1>::ReadTDCValue(segment);
 }
 
+DDrStatus TestKX823Board::AcqStop()
+{
+    ++acqStops;
+    return TestRcBoardSlots<TRcBoardZkbus1>::AcqStop();
+}
+
 DDrStatus TestKX823Board::AcqRunning(bool* running)
 {
     if (!acqRunningPlant) {

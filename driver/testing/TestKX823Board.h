@@ -120,6 +120,10 @@ public:
     std::function<bool()> acqRunningPlant;
     DDrStatus acqRunningStatus;
 
+    // The stops of the acquisition the board was sent.
+    DDrStatus AcqStop() override;
+    int32_t acqStops = 0;
+
 private:
     void RemoveTdc();
 

@@ -430,6 +430,41 @@ TEST_F(TriggerPlantRig, AStandardSearchFromLevel0DownwardsHasNoStepAndFails)
         Logged("offset positive slope first level: 0, step size: -1, nb steps: 0, trigger toggle at: 0\n"));
 }
 
+// The search arms an acquisition that only a trigger ends, and the engine
+// takes it as done at its start: a search that gives up with it still
+// waiting stops it on the board, while one ended by the trigger has
+// nothing left to stop.
+TEST_F(TriggerPlantRig, AStandardSearchThatFindsNoToggleStopsTheAcquisitionItArmed)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t origin;
+        int32_t first;
+        TRcCalStatus::MvCalStatus verdict;
+        int32_t stops;
+    };
+    const Case cases[] = {
+        {"no step", 128, 0, TRcCalStatus::CalFailed, 1},
+        // The lower toggle, -5, lies below every level of the scan.
+        {"no toggle in the scan", 0, 100, TRcCalStatus::CalFailed, 1},
+        {"toggle found", 128, 192, TRcCalStatus::CalSucceed, 0},
+        {"first level triggers", 200, 192, TRcCalStatus::CalFailed, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plant.origin = c.origin;
+        TRcCalibratorTrigger calibrator(nullptr, 1);
+        calibrator.SetStatus(TRcCalStatus(TRcCalStatus::CalNotSupported), -1);
+        const int32_t before = rig.board->acqStops;
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        calibrator.FindTrigLevelStd("offset", "positive slope", *channel, c.first, -1, 0, 0, service.get(),
+                                    log, false, status);
+        EXPECT_EQ(status.Get(), c.verdict);
+        EXPECT_EQ(rig.board->acqStops - before, c.stops);
+    }
+}
+
 TEST_F(TriggerPlantRig, ACancelledStandardRunKeepsTheValuesOfBefore)
 {
     TRcCalibratorTrigger calibrator(nullptr, 1);
