@@ -270,8 +270,32 @@ MVP_Hdf5Handle OpenSegment(hid_t group, unsigned acquisition, int channel, int s
     return MVP_Hdf5Handle(H5Dopen2(group, name.toLatin1().constData(), H5P_DEFAULT), H5Dclose);
 }
 
+// The narrowest sample width whose form holds every value of a dataset's
+// type exactly: 1, 2 and 4 are signed integers and 8 is a double, the only
+// forms a trace's readers take. Another program may store unsigned
+// integers or 4-byte floats, which read into the next wider form; 0 for a
+// type no form holds (64-bit integers, texts).
+int32_t FormOf(hid_t type)
+{
+    const size_t size = H5Tget_size(type);
+    switch (H5Tget_class(type)) {
+    case H5T_INTEGER: {
+        const bool isSigned = H5Tget_sign(type) == H5T_SGN_2;
+        if (size == 1 || size == 2 || size == 4) {
+            return isSigned ? static_cast<int32_t>(size) : static_cast<int32_t>(2 * size);
+        }
+        return 0;
+    }
+    case H5T_FLOAT:
+        return size == 4 || size == 8 ? 8 : 0;
+    default:
+        return 0;
+    }
+}
+
 // Whether a segment's dataset has the descriptor's samples in one column,
-// each of its sample size.
+// each no wider than its sample size (a size the header widened to hold the
+// values of unsigned or float samples holds those of narrower ones too).
 bool HasShapeOf(hid_t dataset, hid_t type, const TraceMetaData& descriptor)
 {
     const MVP_Hdf5Handle space(H5Dget_space(dataset), H5Sclose);
@@ -279,7 +303,31 @@ bool HasShapeOf(hid_t dataset, hid_t type, const TraceMetaData& descriptor)
     return space.IsValid() && H5Sget_simple_extent_ndims(space.Id()) == 2 &&
            H5Sget_simple_extent_dims(space.Id(), dimensions, nullptr) == 2 &&
            dimensions[0] == static_cast<hsize_t>(descriptor.nbrSamples) && dimensions[1] == 1 &&
-           H5Tget_size(type) == static_cast<size_t>(descriptor.sampleSize);
+           H5Tget_size(type) <= static_cast<size_t>(descriptor.sampleSize);
+}
+
+// The sample size a trace needs to hold its segments' values: the header's
+// size, widened to the form of any segment stored with a type of that size
+// that the header's form does not hold. A segment that is missing, or
+// stored wider than the header says, is left to the read to refuse.
+int32_t SampleSizeHolding(hid_t file, unsigned acquisition, int channel, const TraceMetaData& descriptor)
+{
+    int32_t size = descriptor.sampleSize;
+    const MVP_Hdf5Handle group = OpenGroup(file, QStringLiteral("/Acquisition.%1").arg(acquisition));
+    if (!group.IsValid()) {
+        return size;
+    }
+    for (int segment = 0; segment < descriptor.nbrSegments; ++segment) {
+        const MVP_Hdf5Handle dataset = OpenSegment(group.Id(), acquisition, channel, segment);
+        if (!dataset.IsValid()) {
+            break;
+        }
+        const MVP_Hdf5Handle type(H5Dget_type(dataset.Id()), H5Tclose);
+        if (type.IsValid() && H5Tget_size(type.Id()) == static_cast<size_t>(descriptor.sampleSize)) {
+            size = std::max(size, FormOf(type.Id()));
+        }
+    }
+    return size;
 }
 
 // HDF5 empties a file it creates over before it takes its lock on it: over
@@ -647,8 +695,13 @@ QString MVP_FileStorageHDF5::ReadChannelHeader(int channel, bool byIndex, QStrin
             return Corrupted();
         }
         descriptor.sampleSize = dataType.mid(1).toInt() / 8;
-        if (!IsSampleSize(descriptor.sampleSize) ||
-            static_cast<int64_t>(descriptor.sampleSize) * descriptor.nbrSamples > maxByteCount) {
+        if (!IsSampleSize(descriptor.sampleSize)) {
+            return Corrupted();
+        }
+        // The caller sizes its buffers from this descriptor, so the width
+        // is the one the segments' values are read into.
+        descriptor.sampleSize = SampleSizeHolding(m_file, acquisition, channelId, descriptor);
+        if (static_cast<int64_t>(descriptor.sampleSize) * descriptor.nbrSamples > maxByteCount) {
             return Corrupted();
         }
         descriptor.acquisitionNumber = 1;
@@ -935,29 +988,29 @@ bool MVP_FileStorageHDF5::ReadSegment(hid_t group, unsigned acquisition, int cha
     if (!type.IsValid() || !HasShapeOf(dataset.Id(), type.Id(), descriptor)) {
         return false;
     }
-    // Samples are read in the native type of their class and size, so
-    // HDF5 converts whatever byte order the file has.
-    const H5T_class_t typeClass = H5Tget_class(type.Id());
+    // Samples are read in the native form of the descriptor's sample size.
+    // Where that form holds the dataset's values, HDF5 converts whatever
+    // byte order, sign or width the file has exactly; where it does not,
+    // HDF5 would clip or truncate them, so the segment is refused.
+    const int32_t form = FormOf(type.Id());
     const auto count = static_cast<size_t>(descriptor.nbrSamples);
     hid_t memoryType = -1;
     void (*scan)(const void*, size_t, double&, double&) = nullptr;
-    if (typeClass == H5T_INTEGER && descriptor.sampleSize == 1) {
+    if (descriptor.sampleSize == 1) {
         memoryType = H5T_NATIVE_INT8;
         scan = ScanExtremes<int8_t>;
-    } else if (typeClass == H5T_INTEGER && descriptor.sampleSize == 2) {
+    } else if (descriptor.sampleSize == 2) {
         memoryType = H5T_NATIVE_INT16;
         scan = ScanExtremes<int16_t>;
-    } else if (typeClass == H5T_INTEGER && descriptor.sampleSize == 4) {
+    } else if (descriptor.sampleSize == 4) {
         memoryType = H5T_NATIVE_INT32;
         scan = ScanExtremes<int32_t>;
-    } else if (typeClass == H5T_FLOAT && descriptor.sampleSize == 4) {
-        memoryType = H5T_NATIVE_FLOAT;
-        scan = ScanExtremes<float>;
-    } else if (typeClass == H5T_FLOAT && descriptor.sampleSize == 8) {
+    } else if (descriptor.sampleSize == 8) {
         memoryType = H5T_NATIVE_DOUBLE;
         scan = ScanExtremes<double>;
     }
-    if (scan == nullptr || H5Dread(dataset.Id(), memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer) < 0) {
+    if (scan == nullptr || form == 0 || form > descriptor.sampleSize ||
+        H5Dread(dataset.Id(), memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer) < 0) {
         failed = true;
         return true;
     }

@@ -58,9 +58,9 @@ public:
                             MVP_SegmentEntry* entries, void** buffers) override;
     int32_t ReadTimeData(MVP_TimeDataRecord& record);
     // Whether every segment of the channel in the acquisition is stored with
-    // the descriptor's samples and sample size. A caller that sizes its
-    // buffers from the header asks first: the header's counts alone may
-    // announce gigabytes that the file does not hold.
+    // the descriptor's samples, none wider than its sample size. A caller
+    // that sizes its buffers from the header asks first: the header's counts
+    // alone may announce gigabytes that the file does not hold.
     bool HoldsSegments(unsigned acquisition, int channel, const TraceMetaData& descriptor) const;
 
     // Scalar attribute readers: 0 when read, a negative status for a

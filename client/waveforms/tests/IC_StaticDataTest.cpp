@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -438,6 +439,52 @@ TEST(IC_StaticData, AFileOutsideTheIdentifierPatternLoadsTheChannelAskedFor)
 // The server's plain data arrays (a time-to-digital converter's channels)
 // number every entry of their replies 1. The record's segments are its
 // buffers in order, and a file of it loads back segment by segment.
+// Another program may store a channel's samples as unsigned integers or
+// 4-byte floats: the volts a client gets of such a loaded trace are those
+// of the file's values, not of values clipped or of floats taken as
+// integers.
+TEST(IC_StaticData, ForeignSampleTypesOfAFileLoadAsTheirValues)
+{
+    struct Case
+    {
+        const char* name;
+        int headerSize;
+        hid_t fileType;
+        std::array<double, 4> values;
+    };
+    const Case cases[] = {
+        {"u8", 1, H5T_STD_U8LE, {200, 10, 255, 128}},
+        {"u16", 2, H5T_STD_U16BE, {65535, 40000, 0, 1}},
+        {"u32", 4, H5T_STD_U32LE, {4294967295.0, 3000000000.0, 0, 1}},
+        {"f32", 4, H5T_IEEE_F32LE, {-1.5, 2.5, 0, 1e6}},
+    };
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("foreign.h5"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DigitizerTestFile file;
+        file.channels = {1};
+        file.segments = 2;
+        file.acquisitions = 1;
+        file.sampleSize = c.headerSize;
+        file.Write(path);
+        Hdf5Craft(path).Dataset("/Acquisition.1/Segment.1.ch1.0", c.fileType, H5T_NATIVE_DOUBLE, {4, 1},
+                                c.values.data());
+
+        IC_StaticData loaded;
+        ASSERT_FALSE(loaded.LoadFromROM(path, 1, false, 1).startsWith(QStringLiteral("[error")));
+        const auto& meta = loaded.Metadata();
+        std::array<double, 4> volts{};
+        IC_Waveform::ConvertSamples(volts.data(), loaded.Samples(0), 4, meta);
+        for (size_t k = 0; k < volts.size(); ++k)
+            EXPECT_DOUBLE_EQ(volts[k], 0.25 + 0.5 * c.values[k]) << k;
+        const double low = *std::min_element(c.values.begin(), c.values.end());
+        EXPECT_LE(meta.minValue, 0.25 + 0.5 * low);
+        const double high = *std::max_element(c.values.begin(), c.values.end());
+        EXPECT_GE(meta.maxValue, 0.25 + 0.5 * high);
+    }
+}
+
 TEST(IC_StaticData, ASavedTraceLoadsBackWhateverIndexItsEntriesCarried)
 {
     TestFolder folder;

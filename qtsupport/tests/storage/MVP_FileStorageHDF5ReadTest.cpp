@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -215,9 +217,126 @@ TEST(MVP_FileStorageHDF5Read, SamplesOfOtherByteOrdersAndFloatsAreConverted)
     MVP_FileStorageHDF5 floatStorage(path, false);
     const ReadTrace floatTrace = ReadTrace::Of(floatStorage, 1, 1);
     ASSERT_EQ(floatTrace.error, QString());
-    float second = 0.0f;
-    std::memcpy(&second, floatTrace.buffers[0].data() + 4, 4);
-    EXPECT_EQ(second, 2.5f);
+    ASSERT_EQ(floatTrace.descriptor.sampleSize, 8);
+    double second = 0.0;
+    std::memcpy(&second, floatTrace.buffers[0].data() + 8, 8);
+    EXPECT_EQ(second, 2.5);
+}
+
+// Another program may store a channel's samples with types our writer
+// never uses. Whatever the type, a reader gets the file's values, in the
+// narrowest of the forms a trace's samples take (signed integers of 1, 2
+// or 4 bytes, doubles of 8) that holds them; the other segment keeps the
+// signed samples of the header's size that the file was written with.
+TEST(MVP_FileStorageHDF5Read, SamplesOfEveryStoredTypeReadAsTheirValues)
+{
+    struct Case
+    {
+        const char* name;
+        int headerSize; // the size the header's "dataType" gives
+        hid_t fileType;
+        std::vector<double> values;
+        int width; // the sample size of the trace read back
+    };
+    const Case cases[] = {
+        {"i8", 1, H5T_STD_I8LE, {-128, 127, 0, -1}, 1},
+        {"i16", 2, H5T_STD_I16LE, {-32768, 32767, 258, -1}, 2},
+        {"i16 big-endian", 2, H5T_STD_I16BE, {-32768, 32767, 258, -1}, 2},
+        {"i32", 4, H5T_STD_I32LE, {-2147483648.0, 2147483647.0, 7, -1}, 4},
+        {"f64", 8, H5T_IEEE_F64LE, {-1.5, 2.25, 1e300, -1e-300}, 8},
+        {"u8", 1, H5T_STD_U8LE, {200, 10, 255, 128}, 2},
+        {"u16", 2, H5T_STD_U16LE, {65535, 40000, 0, 1}, 4},
+        {"u16 big-endian", 2, H5T_STD_U16BE, {65535, 40000, 0, 1}, 4},
+        {"u32", 4, H5T_STD_U32LE, {4294967295.0, 3000000000.0, 0, 1}, 8},
+        {"f32", 4, H5T_IEEE_F32LE, {-1.5, 2.5, 0, 1e6}, 8},
+        {"f32 big-endian", 4, H5T_IEEE_F32BE, {-1.5, 2.5, 0, 1e6}, 8},
+    };
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("types.h5"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DigitizerTestFile file = SmallFile();
+        file.sampleSize = c.headerSize;
+        file.Write(path);
+        Hdf5Craft(path).Dataset("/Acquisition.1/Segment.1.ch1.0", c.fileType, H5T_NATIVE_DOUBLE, {4, 1},
+                                c.values.data());
+
+        MVP_FileStorageHDF5 storage(path, false);
+        const ReadTrace trace = ReadTrace::Of(storage, 1, 1);
+        ASSERT_EQ(trace.error, QString());
+        ASSERT_EQ(trace.descriptor.sampleSize, c.width);
+        const auto valueAt = [&](int segment, int k) {
+            const unsigned char* at = trace.buffers[static_cast<size_t>(segment)].data() +
+                                      static_cast<size_t>(k) * static_cast<size_t>(c.width);
+            int8_t narrow = 0;
+            int16_t half = 0;
+            int32_t word = 0;
+            double real = 0.0;
+            switch (c.width) {
+            case 1:
+                std::memcpy(&narrow, at, 1);
+                return static_cast<double>(narrow);
+            case 2:
+                std::memcpy(&half, at, 2);
+                return static_cast<double>(half);
+            case 4:
+                std::memcpy(&word, at, 4);
+                return static_cast<double>(word);
+            default:
+                std::memcpy(&real, at, 8);
+                return real;
+            }
+        };
+        double lowest = c.values[0];
+        double highest = c.values[0];
+        for (int k = 0; k < file.samples; ++k) {
+            SCOPED_TRACE(k);
+            const double own = file.Stored(1, 1, 1, k);
+            EXPECT_EQ(valueAt(0, k), c.values[static_cast<size_t>(k)]);
+            EXPECT_EQ(valueAt(1, k), own);
+            EXPECT_EQ(trace.entries[0].byteCount, c.width * file.samples);
+            lowest = std::min({lowest, c.values[static_cast<size_t>(k)], own});
+            highest = std::max({highest, c.values[static_cast<size_t>(k)], own});
+        }
+        EXPECT_DOUBLE_EQ(trace.descriptor.minValue, 0.25 + 0.5 * lowest);
+        EXPECT_DOUBLE_EQ(trace.descriptor.maxValue, 0.25 + 0.5 * highest);
+    }
+}
+
+// Where no form of a trace holds a stored type's values, or the header
+// announces a narrower one than the segment needs and the read is asked
+// for it all the same, the trace is refused rather than read clipped.
+TEST(MVP_FileStorageHDF5Read, SamplesNoFormHoldsAreRefused)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("refused.h5"));
+    DigitizerTestFile file = SmallFile();
+    file.sampleSize = 8;
+    file.Write(path);
+    const double values[4] = {1, 2, 3, 4};
+    for (const hid_t type : {H5T_STD_I64LE, H5T_STD_U64LE}) {
+        Hdf5Craft(path).Dataset("/Acquisition.1/Segment.1.ch1.0", type, H5T_NATIVE_DOUBLE, {4, 1}, values);
+        MVP_FileStorageHDF5 storage(path, false);
+        EXPECT_EQ(ReadTrace::Of(storage, 1, 1).error, fileCorrupted);
+    }
+
+    // The header read for the acquisition that holds plain samples, the
+    // acquisition read for one that holds unsigned ones.
+    DigitizerTestFile two = SmallFile();
+    two.sampleSize = 1;
+    two.acquisitions = 2;
+    two.Write(path);
+    const double unsignedValues[4] = {200, 10, 255, 128};
+    Hdf5Craft(path).Dataset("/Acquisition.2/Segment.2.ch1.0", H5T_STD_U8LE, H5T_NATIVE_DOUBLE, {4, 1},
+                            unsignedValues);
+    MVP_FileStorageHDF5 storage(path, false);
+    TraceMetaData descriptor{};
+    ASSERT_EQ(Header(storage, descriptor), QString());
+    ASSERT_EQ(descriptor.sampleSize, 1);
+    std::vector<MVP_SegmentEntry> entries(2);
+    std::vector<std::vector<unsigned char>> buffers(2, std::vector<unsigned char>(4));
+    void* pointers[2] = {buffers[0].data(), buffers[1].data()};
+    EXPECT_EQ(storage.ReadAcquisition(2, 1, descriptor, entries.data(), pointers), fileCorrupted);
 }
 
 TEST(MVP_FileStorageHDF5Read, AttributeReadersAnswerByClassAndShape)
