@@ -187,11 +187,27 @@ void TRcCalibratorTDCFenA::DisableAt(double rate, double period, int32_t channel
 void TRcCalibratorTDCFenA::Search(TRcCalibratorMeasuresA* measures, UTlLogFile& log, bool verbose,
                                   bool internal, double rate, int32_t channel, TRcCalStatus& status)
 {
-    const double period = 1.0 / rate;
     // A run cut short keeps the rate's points of before and reports the
     // interruption, not a range or a time per code half measured.
     const UTlInterpolator keptRanges = rangeToUse;
     const std::vector<RangeTables> keptTables = ranges;
+    // A read that throws (out of memory) ends the run as well: the range
+    // under trial must not stay in force.
+    try {
+        SearchRanges(measures, log, verbose, internal, rate, channel, status, keptRanges, keptTables);
+    } catch (...) {
+        rangeToUse = keptRanges;
+        ranges = keptTables;
+        throw;
+    }
+}
+
+void TRcCalibratorTDCFenA::SearchRanges(TRcCalibratorMeasuresA* measures, UTlLogFile& log, bool verbose,
+                                        bool internal, double rate, int32_t channel, TRcCalStatus& status,
+                                        const UTlInterpolator& keptRanges,
+                                        const std::vector<RangeTables>& keptTables)
+{
+    const double period = 1.0 / rate;
     const auto syncFlags = [&](bool on) {
         if (on) {
             measures->AddCalFlag(MvCalTrigOnFADC2);

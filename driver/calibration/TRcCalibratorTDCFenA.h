@@ -146,9 +146,12 @@ private:
     void DisableAt(double rate, double period, int32_t channel, double refFreq, TRcCalStatus& status,
                    UTlLogFile& log);
     // The search and the final measure; the rate's points as they were when
-    // interrupted.
+    // interrupted or ended by an exception.
     void Search(TRcCalibratorMeasuresA* measures, UTlLogFile& log, bool verbose, bool internal, double rate,
                 int32_t channel, TRcCalStatus& status);
+    void SearchRanges(TRcCalibratorMeasuresA* measures, UTlLogFile& log, bool verbose, bool internal,
+                      double rate, int32_t channel, TRcCalStatus& status, const UTlInterpolator& keptRanges,
+                      const std::vector<RangeTables>& keptTables);
 
     Settings m_settings;
     Variant m_variant;

@@ -27,6 +27,7 @@
 #include "UTlLogFile.h"
 
 #include <memory>
+#include <new>
 
 namespace cal_tdc_plant_test {
 
@@ -303,6 +304,68 @@ TEST_F(TdcPlantRig, AFenRunCancelledBeforeItsFinalMeasureKeepsTheRate)
     EXPECT_EQ(fen.GetStatus().Get(), TRcCalStatus::CalCancelled);
     EXPECT_EQ(fen.GetRangeIndex(Rate), 3);
     EXPECT_NEAR(fen.GetTimePerBin(Rate), 8e-12, 1e-18);
+}
+
+// A read that runs out of memory ends the run with the exception; the
+// range under trial and the points of the search half done must not stay
+// in force. The second run saturates range 3 and finds range 2: the read
+// that throws is in range 2's search or in the final measure.
+TEST_F(TdcPlantRig, AFenOrBrisaRunEndedByAFailedAllocationKeepsTheRate)
+{
+    struct Case
+    {
+        const char* what;
+        bool brisa;
+        int32_t failingRead;
+    };
+    const Case cases[] = {
+        {"fen, second range", false, 15},
+        {"fen, final measure", false, 25},
+        {"brisa, second range", true, 15},
+        {"brisa, final measure", true, 25},
+    };
+    int32_t board = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TRcCalibratorTDCFenS863> fen;
+        std::unique_ptr<TRcCalibratorTDCBrisa> brisa;
+        TRcCalibratorTDCFenA* calibrator = nullptr;
+        if (c.brisa) {
+            brisa = std::make_unique<TRcCalibratorTDCBrisa>(nullptr, list, DDrBoardId(board++), 0);
+            calibrator = brisa.get();
+        } else {
+            fen = std::make_unique<TRcCalibratorTDCFenS863>(nullptr, list, DDrBoardId(board++), 0);
+            calibrator = fen.get();
+        }
+        UsePlant([&] { return calibrator->GetRangeIndex(Rate); });
+        plant->delaySelectCures = false;
+        const int32_t top = c.brisa ? 12000 : 3000;
+        plant->codes = {{3, {1000, top}}};
+        TRcCalStatus first(TRcCalStatus::CalSucceed);
+        calibrator->Calibrate(service.get(), log, flags, *channel, first);
+        ASSERT_EQ(first.Get(), TRcCalStatus::CalSucceed);
+        const double timePerBin = calibrator->GetTimePerBinTable(3).GetY(1.0 / Rate);
+        const int32_t offset = calibrator->GetTDCOffset(Rate);
+        const int32_t refCurrent = calibrator->GetTDCRefCurrent(Rate);
+        ASSERT_TRUE(calibrator->GetTimePerBinTable(2).IsEmpty());
+
+        plant->codes = {{3, {1000, c.brisa ? 16383 : 4095}}, {2, {1000, top}}};
+        const int32_t failing = plant->reads + c.failingRead;
+        plant->afterRead = [failing](int32_t done) {
+            if (done == failing) {
+                throw std::bad_alloc();
+            }
+        };
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        EXPECT_THROW(calibrator->Calibrate(service.get(), log, flags, *channel, status), std::bad_alloc);
+        plant->afterRead = nullptr;
+        EXPECT_GE(plant->reads, failing);
+        EXPECT_EQ(calibrator->GetRangeIndex(Rate), 3);
+        EXPECT_DOUBLE_EQ(calibrator->GetTimePerBinTable(3).GetY(1.0 / Rate), timePerBin);
+        EXPECT_EQ(calibrator->GetTDCOffset(Rate), offset);
+        EXPECT_EQ(calibrator->GetTDCRefCurrent(Rate), refCurrent);
+        EXPECT_TRUE(calibrator->GetTimePerBinTable(2).IsEmpty());
+    }
 }
 
 TEST_F(TdcPlantRig, TheBrisaSearchStepsDownToTheWindowAndKeepsTheFinalWidth)
