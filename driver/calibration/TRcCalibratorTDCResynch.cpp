@@ -122,104 +122,113 @@ TRcCalStatus& TRcCalibratorTDCResynch::Calibrate(TRcCalibratorMeasuresA* measure
     const UTlInterpolator keptInvert = invert;
     const UTlInterpolator keptInverted = deltaInverted;
     const UTlInterpolator keptNormal = deltaNormal;
-    invert.Remove(key);
-    invert.Add(key, 0.0);
-    measures->AddCalFlag(MvCalSyncOverride);
-    measures->AddCalFlag(MvCalTrigOnFADC2);
-    if (set.invertClk0) {
-        measures->AddCalFlag(MvCalInvertClk0OutforCalTDC);
-    }
-    double a2 = 0.0;
-    double s2 = 0.0;
-    double a1 = 0.0;
-    double s1 = 0.0;
-    Measure(verbose, measures, log, &a2, &s2, status);
-    Measure(MvCalResyncTDCOn, verbose, measures, log, &a1, &s1, status);
     bool doublePeak = false;
-    if ((s2 > ResynchNoisyDeviation || s1 > ResynchNoisyDeviation) && !status.IsInterrupted()) {
-        if (verbose) {
-            char line[ResynchLineSize] = "";
-            UTlCrt::snprintf(
-                line, sizeof line,
-                "            One of the sdev > %d -> DOUBLE PEAK FOUND, enable 'MvCalDelaySelectOn' for "
-                "the rest of the calibration, and perform again 'Sync2' measures.\n",
-                static_cast<int32_t>(ResynchNoisyDeviation));
-            log.Append(line);
+    // A read that throws (out of memory) ends the run as well: the normal
+    // clock put in force for the measures must not stay.
+    try {
+        invert.Remove(key);
+        invert.Add(key, 0.0);
+        measures->AddCalFlag(MvCalSyncOverride);
+        measures->AddCalFlag(MvCalTrigOnFADC2);
+        if (set.invertClk0) {
+            measures->AddCalFlag(MvCalInvertClk0OutforCalTDC);
         }
-        measures->AddCalFlag(MvCalDelaySelectOn);
+        double a2 = 0.0;
+        double s2 = 0.0;
+        double a1 = 0.0;
+        double s1 = 0.0;
         Measure(verbose, measures, log, &a2, &s2, status);
         Measure(MvCalResyncTDCOn, verbose, measures, log, &a1, &s1, status);
-        doublePeak = true;
-    }
-    const double h = (a1 - a2) * timePerBin - ResynchPickDelay;
-    bool inverted = h < 0.5 / F || h > 1.5 / F;
-    if (inverted && verbose) {
-        log.Append(
-            "            The difference between the 'Sync2' and 'Sync2 + ResyncOn' situation is outside "
-            "expected boundaries => INVERT Chosen.\n");
-    }
-    if (s1 > ResynchNoisyDeviation) {
-        inverted = true;
-        if (verbose) {
-            char line[ResynchLineSize] = "";
-            UTlCrt::snprintf(
-                line, sizeof line,
-                "            The sdev of the 'Sync2 + ResyncOn' situation is > %d => INVERT Chosen.\n",
-                static_cast<int32_t>(ResynchNoisyDeviation));
-            log.Append(line);
-        }
-    }
-    if (inverted && !status.IsInterrupted()) {
-        Measure(MvCalResyncTDCOn, MvCalInvertTDCResync, verbose, measures, log, &a1, &s1, status);
-        if (s1 > ResynchNoisyDeviation && !doublePeak && !status.IsInterrupted()) {
+        if ((s2 > ResynchNoisyDeviation || s1 > ResynchNoisyDeviation) && !status.IsInterrupted()) {
             if (verbose) {
                 char line[ResynchLineSize] = "";
                 UTlCrt::snprintf(
                     line, sizeof line,
-                    "            The 'Sync2 + ResyncOn + Invert' sdev > %d -> DOUBLE PEAK FOUND, enable "
-                    "'MvCalDelaySelectOn', and perform again 'Sync2' measures.\n",
+                    "            One of the sdev > %d -> DOUBLE PEAK FOUND, enable 'MvCalDelaySelectOn' for "
+                    "the rest of the calibration, and perform again 'Sync2' measures.\n",
                     static_cast<int32_t>(ResynchNoisyDeviation));
                 log.Append(line);
             }
             measures->AddCalFlag(MvCalDelaySelectOn);
             Measure(verbose, measures, log, &a2, &s2, status);
-            Measure(MvCalResyncTDCOn, MvCalInvertTDCResync, verbose, measures, log, &a1, &s1, status);
+            Measure(MvCalResyncTDCOn, verbose, measures, log, &a1, &s1, status);
             doublePeak = true;
         }
-    }
-    const double deltaT = -(a1 - a2) * timePerBin;
-    if (verbose) {
-        char line[ResynchLineSize] = "";
-        UTlCrt::snprintf(line, sizeof line, "            Additionnal delay 'deltaT' [ns]: %.2f.\n",
-                         deltaT * 1e9);
-        log.Append(line);
-    }
-    if (status.IsInterrupted()) {
+        const double h = (a1 - a2) * timePerBin - ResynchPickDelay;
+        bool inverted = h < 0.5 / F || h > 1.5 / F;
+        if (inverted && verbose) {
+            log.Append(
+                "            The difference between the 'Sync2' and 'Sync2 + ResyncOn' situation is outside "
+                "expected boundaries => INVERT Chosen.\n");
+        }
+        if (s1 > ResynchNoisyDeviation) {
+            inverted = true;
+            if (verbose) {
+                char line[ResynchLineSize] = "";
+                UTlCrt::snprintf(
+                    line, sizeof line,
+                    "            The sdev of the 'Sync2 + ResyncOn' situation is > %d => INVERT Chosen.\n",
+                    static_cast<int32_t>(ResynchNoisyDeviation));
+                log.Append(line);
+            }
+        }
+        if (inverted && !status.IsInterrupted()) {
+            Measure(MvCalResyncTDCOn, MvCalInvertTDCResync, verbose, measures, log, &a1, &s1, status);
+            if (s1 > ResynchNoisyDeviation && !doublePeak && !status.IsInterrupted()) {
+                if (verbose) {
+                    char line[ResynchLineSize] = "";
+                    UTlCrt::snprintf(
+                        line, sizeof line,
+                        "            The 'Sync2 + ResyncOn + Invert' sdev > %d -> DOUBLE PEAK FOUND, enable "
+                        "'MvCalDelaySelectOn', and perform again 'Sync2' measures.\n",
+                        static_cast<int32_t>(ResynchNoisyDeviation));
+                    log.Append(line);
+                }
+                measures->AddCalFlag(MvCalDelaySelectOn);
+                Measure(verbose, measures, log, &a2, &s2, status);
+                Measure(MvCalResyncTDCOn, MvCalInvertTDCResync, verbose, measures, log, &a1, &s1, status);
+                doublePeak = true;
+            }
+        }
+        const double deltaT = -(a1 - a2) * timePerBin;
+        if (verbose) {
+            char line[ResynchLineSize] = "";
+            UTlCrt::snprintf(line, sizeof line, "            Additionnal delay 'deltaT' [ns]: %.2f.\n",
+                             deltaT * 1e9);
+            log.Append(line);
+        }
+        if (status.IsInterrupted()) {
+            invert = keptInvert;
+            deltaInverted = keptInverted;
+            deltaNormal = keptNormal;
+            SetStatus(TRcCalStatus(status.Get()), 0);
+        } else {
+            if (s2 > ResynchWarnDeviation || s1 > ResynchWarnDeviation) {
+                SetStatus(TRcCalStatus(TRcCalStatus::CalWarningSuccess), 0);
+                char line[ResynchLineSize] = "";
+                UTlCrt::snprintf(
+                    line, sizeof line,
+                    "Warning %s: Measure 'sdevNoSync = %.2f' or 'sdevSync = %.2f' is greater than %.0f. This "
+                    "may cause a double trace, or a wrong T0 delay.\n",
+                    ResynchName, s2, s1, ResynchWarnDeviation);
+                log.Append(line);
+            } else {
+                SetStatus(TRcCalStatus(TRcCalStatus::CalSucceed), 0);
+            }
+            const TRcCalInfo record = GetCalInfos(0.0, *this, conf.intChan, -1);
+            invert.Remove(key);
+            invert.Add(key, inverted ? 1.0 : 0.0);
+            invert.AddCalInfo(key, record);
+            UTlInterpolator& delta = GetInvert(key) ? deltaInverted : deltaNormal;
+            delta.Remove(key);
+            delta.Add(key, deltaT);
+            delta.AddCalInfo(key, record);
+        }
+    } catch (...) {
         invert = keptInvert;
         deltaInverted = keptInverted;
         deltaNormal = keptNormal;
-        SetStatus(TRcCalStatus(status.Get()), 0);
-    } else {
-        if (s2 > ResynchWarnDeviation || s1 > ResynchWarnDeviation) {
-            SetStatus(TRcCalStatus(TRcCalStatus::CalWarningSuccess), 0);
-            char line[ResynchLineSize] = "";
-            UTlCrt::snprintf(
-                line, sizeof line,
-                "Warning %s: Measure 'sdevNoSync = %.2f' or 'sdevSync = %.2f' is greater than %.0f. This "
-                "may cause a double trace, or a wrong T0 delay.\n",
-                ResynchName, s2, s1, ResynchWarnDeviation);
-            log.Append(line);
-        } else {
-            SetStatus(TRcCalStatus(TRcCalStatus::CalSucceed), 0);
-        }
-        const TRcCalInfo record = GetCalInfos(0.0, *this, conf.intChan, -1);
-        invert.Remove(key);
-        invert.Add(key, inverted ? 1.0 : 0.0);
-        invert.AddCalInfo(key, record);
-        UTlInterpolator& delta = GetInvert(key) ? deltaInverted : deltaNormal;
-        delta.Remove(key);
-        delta.Add(key, deltaT);
-        delta.AddCalInfo(key, record);
+        throw;
     }
     measures->RemoveCalFlag(MvCalTrigOnFADC2);
     measures->RemoveCalFlag(MvCalSyncOverride);

@@ -540,6 +540,44 @@ TEST_F(TdcPlantRig, ASkippingSetOrACancelLeavesTheResyncTablesAsTheyWere)
     EXPECT_NEAR(resynch.GetDelta(2e9), -400 * 2.5e-12, 1e-18);
 }
 
+// The run puts the normal clock in force while it measures; a read that
+// runs out of memory must leave the inverted clock and its delay of before,
+// whichever measure it ends: Sync2, the resynchronised one or the inverted
+// one.
+TEST_F(TdcPlantRig, AResyncRunEndedByAFailedAllocationKeepsTheClockAndDelay)
+{
+    for (const int32_t failingRead : {1, 5, 15, 25}) {
+        SCOPED_TRACE(failingRead);
+        // The calibration flags a thrown run may leave are not this test's
+        // concern.
+        for (const MvCalControls flag : {MvCalSyncOverride, MvCalTrigOnFADC2, MvCalResyncTDCOn,
+                                         MvCalInvertTDCResync, MvCalDelaySelectOn}) {
+            service->RemoveCalFlag(flag);
+        }
+        TRcCalibratorTDCResynch resynch(nullptr, 2);
+        UsePlant([] { return 0; });
+        plant->codes = {{0, {1000, 0}}};
+        plant->resync = {1100, 1600};
+        TRcCalStatus first(TRcCalStatus::CalSucceed);
+        resynch.Calibrate(service.get(), ResyncConf(), 2.5e-12, log, flags, first);
+        ASSERT_EQ(first.Get(), TRcCalStatus::CalSucceed);
+        ASSERT_TRUE(resynch.GetInvert(2e9));
+        plant->resync = {1100, 1700};
+        const int32_t failing = plant->reads + failingRead;
+        plant->afterRead = [failing](int32_t done) {
+            if (done == failing) {
+                throw std::bad_alloc();
+            }
+        };
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        EXPECT_THROW(resynch.Calibrate(service.get(), ResyncConf(), 2.5e-12, log, flags, status),
+                     std::bad_alloc);
+        plant->afterRead = nullptr;
+        EXPECT_TRUE(resynch.GetInvert(2e9));
+        EXPECT_NEAR(resynch.GetDelta(2e9), -600 * 2.5e-12, 1e-18);
+    }
+}
+
 TEST_F(TdcPlantRig, TheResyncMapCalibratesTheStepsCellWithTheTdcsTimePerCode)
 {
     TestPartsDesc boardDesc;
