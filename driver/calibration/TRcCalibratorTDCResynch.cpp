@@ -150,9 +150,9 @@ TRcCalStatus& TRcCalibratorTDCResynch::Calibrate(TRcCalibratorMeasuresA* measure
                 log.Append(line);
             }
             measures->AddCalFlag(MvCalDelaySelectOn);
+            doublePeak = true;
             Measure(verbose, measures, log, &a2, &s2, status);
             Measure(MvCalResyncTDCOn, verbose, measures, log, &a1, &s1, status);
-            doublePeak = true;
         }
         const double h = (a1 - a2) * timePerBin - ResynchPickDelay;
         bool inverted = h < 0.5 / F || h > 1.5 / F;
@@ -185,9 +185,9 @@ TRcCalStatus& TRcCalibratorTDCResynch::Calibrate(TRcCalibratorMeasuresA* measure
                     log.Append(line);
                 }
                 measures->AddCalFlag(MvCalDelaySelectOn);
+                doublePeak = true;
                 Measure(verbose, measures, log, &a2, &s2, status);
                 Measure(MvCalResyncTDCOn, MvCalInvertTDCResync, verbose, measures, log, &a1, &s1, status);
-                doublePeak = true;
             }
         }
         const double deltaT = -(a1 - a2) * timePerBin;
@@ -228,6 +228,18 @@ TRcCalStatus& TRcCalibratorTDCResynch::Calibrate(TRcCalibratorMeasuresA* measure
         invert = keptInvert;
         deltaInverted = keptInverted;
         deltaNormal = keptNormal;
+        // The flags live in the board configuration: left on, the next
+        // measures would be taken with them.
+        for (const MvCalControls flag :
+             {MvCalResyncTDCOn, MvCalInvertTDCResync, MvCalTrigOnFADC2, MvCalSyncOverride}) {
+            measures->RemoveCalFlag(flag);
+        }
+        if (doublePeak) {
+            measures->RemoveCalFlag(MvCalDelaySelectOn);
+        }
+        if (set.invertClk0) {
+            measures->RemoveCalFlag(MvCalInvertClk0OutforCalTDC);
+        }
         throw;
     }
     measures->RemoveCalFlag(MvCalTrigOnFADC2);

@@ -28,6 +28,7 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 namespace cal_tdc_plant_test {
 
@@ -575,6 +576,45 @@ TEST_F(TdcPlantRig, AResyncRunEndedByAFailedAllocationKeepsTheClockAndDelay)
         plant->afterRead = nullptr;
         EXPECT_TRUE(resynch.GetInvert(2e9));
         EXPECT_NEAR(resynch.GetDelta(2e9), -600 * 2.5e-12, 1e-18);
+    }
+}
+
+// The calibration flags live in the board configuration: a run that a
+// throwing read ends must take its own flags off, or the next run measures
+// Sync2 with the resynchronisation still on.
+TEST_F(TdcPlantRig, AResyncRunEndedByAFailedAllocationTakesItsCalibrationFlagsOff)
+{
+    struct Case
+    {
+        int32_t failingRead;
+        // A spread of Sync2 makes the run measure again with the delay
+        // select; the read 25 is then in that second Sync2 measure.
+        int32_t spread;
+    };
+    for (const Case& c : {Case{5, 0}, Case{15, 0}, Case{25, 0}, Case{25, 20}}) {
+        SCOPED_TRACE(testing::Message() << c.failingRead << " spread " << c.spread);
+        TRcCalibratorTDCResynch resynch(nullptr, 2);
+        UsePlant([] { return 0; });
+        plant->codes = {{0, {1000, 0, c.spread, 0}}};
+        plant->resync = {1100, 1600};
+        const std::string flagsBefore = service->CalFlagString();
+        const int32_t failing = plant->reads + c.failingRead;
+        plant->afterRead = [failing](int32_t done) {
+            if (done == failing) {
+                throw std::bad_alloc();
+            }
+        };
+        TRcCalStatus thrown(TRcCalStatus::CalSucceed);
+        EXPECT_THROW(resynch.Calibrate(service.get(), ResyncConf(), 2.5e-12, log, flags, thrown),
+                     std::bad_alloc);
+        plant->afterRead = nullptr;
+        EXPECT_EQ(service->CalFlagString(), flagsBefore);
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        resynch.Calibrate(service.get(), ResyncConf(), 2.5e-12, log, flags, status);
+        EXPECT_EQ(status.Get(), TRcCalStatus::CalSucceed);
+        EXPECT_TRUE(resynch.GetInvert(2e9));
+        EXPECT_NEAR(resynch.GetDelta(2e9), -600 * 2.5e-12, 1e-18);
+        EXPECT_EQ(service->CalFlagString(), flagsBefore);
     }
 }
 
