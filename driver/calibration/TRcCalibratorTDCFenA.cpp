@@ -348,36 +348,51 @@ TRcCalStatus& TRcCalibratorTDCFenA::Calibrate(TRcCalibratorMeasuresA* measures, 
     const bool verbose = flags.IsVerbose();
     frame.Enter();
     const TRcCalTriggerSettings trigger(*measures, chanDesc);
-    if (m_variant.ownTrigger) {
-        trigger.TriggerOnChannelAtZero();
-        measures->Update(false);
+    // The flags live in the board configuration and the frame in the time
+    // base: a run ended by an exception (out of memory) takes them off too.
+    const auto leave = [&](TRcCalStatus& ending) {
+        measures->RemoveCalFlag(MvCalCalibrateTDC);
+        measures->RemoveCalFlag(MvCalSyncOverride);
+        if (m_variant.ownTrigger) {
+            trigger.Restore();
+            measures->Update(false);
+        }
+        frame.Restore(ending);
+    };
+    try {
+        if (m_variant.ownTrigger) {
+            trigger.TriggerOnChannelAtZero();
+            measures->Update(false);
+        }
+        if (!status.IsInterrupted()) {
+            measures->AcquireNothing_OnlyComputeConfig(status);
+        }
+        const double rate = frame.GetBoardConf()->GetADCSampleRate();
+        const int32_t channel = chanDesc.GetIntChanNbr();
+        if (verbose) {
+            std::string title;
+            GetProgressInfoTitle(title, m_settings.name, measures->GetChanConfCal(chanDesc), -1, measures,
+                                 rate);
+            log.Append(title.c_str());
+        }
+        const bool internal = tbSetup->GetClockState(UTlVar::Status::Requested) == MvCkInternal;
+        const double refFreq = tbSetup->GetExtClkRefFreq(UTlVar::Status::Requested);
+        if (!internal && refFreq < m_settings.minRefFreq) {
+            DisableAt(rate, 1.0 / rate, channel, refFreq, status, log);
+        } else {
+            measures->AddCalFlag(MvCalSyncOverride);
+            measures->AddCalFlag(MvCalCalibrateTDC);
+            Search(measures, log, verbose, internal, rate, channel, status);
+        }
+    } catch (...) {
+        measures->RemoveCalFlag(MvCalTrigOnFADC2);
+        measures->RemoveCalFlag(MvCalSync3);
+        // No acquisition to compute the configuration again on the way out.
+        TRcCalStatus ending(TRcCalStatus::CalCancelled);
+        leave(ending);
+        throw;
     }
-    if (!status.IsInterrupted()) {
-        measures->AcquireNothing_OnlyComputeConfig(status);
-    }
-    const double rate = frame.GetBoardConf()->GetADCSampleRate();
-    const int32_t channel = chanDesc.GetIntChanNbr();
-    if (verbose) {
-        std::string title;
-        GetProgressInfoTitle(title, m_settings.name, measures->GetChanConfCal(chanDesc), -1, measures, rate);
-        log.Append(title.c_str());
-    }
-    const bool internal = tbSetup->GetClockState(UTlVar::Status::Requested) == MvCkInternal;
-    const double refFreq = tbSetup->GetExtClkRefFreq(UTlVar::Status::Requested);
-    if (!internal && refFreq < m_settings.minRefFreq) {
-        DisableAt(rate, 1.0 / rate, channel, refFreq, status, log);
-    } else {
-        measures->AddCalFlag(MvCalSyncOverride);
-        measures->AddCalFlag(MvCalCalibrateTDC);
-        Search(measures, log, verbose, internal, rate, channel, status);
-    }
-    measures->RemoveCalFlag(MvCalCalibrateTDC);
-    measures->RemoveCalFlag(MvCalSyncOverride);
-    if (m_variant.ownTrigger) {
-        trigger.Restore();
-        measures->Update(false);
-    }
-    frame.Restore(status);
+    leave(status);
     status |= GetStatus();
     if (flags.IsDoTimeMeasures() && timer != nullptr) {
         timer->Stop();

@@ -369,6 +369,42 @@ TEST_F(TdcPlantRig, AFenOrBrisaRunEndedByAFailedAllocationKeepsTheRate)
     }
 }
 
+// The run puts its calibration flags on the board configuration and its
+// ten-sample frame on the time base; a read that throws must take both off.
+TEST_F(TdcPlantRig, AFenOrBrisaRunEndedByAFailedAllocationTakesItsFlagsAndFrameOff)
+{
+    TRcTbSetup* tb = service->GetTimeBaseSetup();
+    ASSERT_NE(tb, nullptr);
+    int32_t board = 0;
+    for (const bool isBrisa : {false, true}) {
+        for (const int32_t failingRead : {5, 25}) {
+            SCOPED_TRACE(testing::Message() << (isBrisa ? "brisa " : "fen ") << failingRead);
+            std::unique_ptr<TRcCalibratorTDCFenA> calibrator;
+            if (isBrisa) {
+                calibrator = std::make_unique<TRcCalibratorTDCBrisa>(nullptr, list, DDrBoardId(board++), 0);
+            } else {
+                calibrator = std::make_unique<TRcCalibratorTDCFenS863>(nullptr, list, DDrBoardId(board++), 0);
+            }
+            TRcCalibratorTDCFenA* fen = calibrator.get();
+            UsePlant([fen] { return fen->GetRangeIndex(Rate); });
+            plant->codes = {{3, {1000, isBrisa ? 16383 : 4095}}, {2, {1000, isBrisa ? 12000 : 3000}}};
+            const std::string flagsBefore = service->CalFlagString();
+            const int32_t samplesBefore = tb->GetMemSamples(UTlVar::Status::Requested);
+            const int32_t failing = plant->reads + failingRead;
+            plant->afterRead = [failing](int32_t done) {
+                if (done == failing) {
+                    throw std::bad_alloc();
+                }
+            };
+            TRcCalStatus status(TRcCalStatus::CalSucceed);
+            EXPECT_THROW(fen->Calibrate(service.get(), log, flags, *channel, status), std::bad_alloc);
+            plant->afterRead = nullptr;
+            EXPECT_EQ(service->CalFlagString(), flagsBefore);
+            EXPECT_EQ(tb->GetMemSamples(UTlVar::Status::Requested), samplesBefore);
+        }
+    }
+}
+
 TEST_F(TdcPlantRig, TheBrisaSearchStepsDownToTheWindowAndKeepsTheFinalWidth)
 {
     struct Case
