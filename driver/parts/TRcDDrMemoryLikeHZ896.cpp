@@ -146,7 +146,10 @@ DDrStatus TRcDDrMemoryLikeHZ896::SelfCheck()
         SetSelfCheckStatus(SelfCheckSuccess);
         return DDrStatus();
     }
-    if ((read[0] & ReadyBit) != 0 && (read[1] & ReadyBit) != 0 && (read[2] & CheckBit) != 0) {
+    // A word with all bits set is what a module gone off the bus answers:
+    // its ready and check bits would pass a memory that was never reached.
+    auto set = [](uint32_t word, uint32_t bit) { return word != 0xFFFFFFFFu && (word & bit) != 0; };
+    if (set(read[0], ReadyBit) && set(read[1], ReadyBit) && set(read[2], CheckBit)) {
         SetSelfCheckStatus(SelfCheckSuccess);
     } else {
         SetSelfCheckStatus(SelfCheckFailed);

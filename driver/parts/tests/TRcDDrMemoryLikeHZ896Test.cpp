@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace hz896_test {
 
@@ -142,6 +143,39 @@ TEST_F(Hz896Rig, SelfCheckOfAMemoryThatIsNotReadyIsAWarning)
     EXPECT_EQ(Calibrate(memory).Get(), TRcCalStatus::CalWarningSuccess);
     EXPECT_EQ(Log(), "DDR Memory Controller A_B\r\n\tSelftest at Init was failed, skip calibration.\r\n");
     EXPECT_TRUE(fpga.tested.empty());
+}
+
+// A module gone off the bus answers every read with all bits set: its
+// ready and check words then pass nothing, alone or together.
+TEST_F(Hz896Rig, SelfCheckThatReadsAllOnesFails)
+{
+    struct Case
+    {
+        std::vector<int32_t> lost;
+    };
+    const std::vector<Case> cases{
+        {{TRcDDrMemoryLikeHZ896::RegReadyA, TRcDDrMemoryLikeHZ896::RegReadyB,
+          TRcDDrMemoryLikeHZ896::RegCheck}},
+        {{TRcDDrMemoryLikeHZ896::RegReadyA}},
+        {{TRcDDrMemoryLikeHZ896::RegReadyB}},
+        {{TRcDDrMemoryLikeHZ896::RegCheck}},
+    };
+    for (const Case& c : cases) {
+        device.answer = [this, &c](uint32_t address) -> std::optional<uint32_t> {
+            const auto reg = userRegs.find(address);
+            if (reg == userRegs.end()) {
+                return std::nullopt;
+            }
+            if (std::find(c.lost.begin(), c.lost.end(), reg->second) != c.lost.end()) {
+                return 0xFFFFFFFFu;
+            }
+            return fpga.Read(reg->second);
+        };
+        EXPECT_EQ(memory.SelfCheck().GetCode(), MORVANE_WARN_SELFCHECK_MEMORY)
+            << c.lost.size() << " " << c.lost[0];
+        EXPECT_EQ(memory.GetSelfCheckStatus(), TRcDDrMemoryA::SelfCheckFailed)
+            << c.lost.size() << " " << c.lost[0];
+    }
 }
 
 TEST_F(Hz896SimulatedRig, SimulatedSelfCheckSucceedsWhateverItReads)
