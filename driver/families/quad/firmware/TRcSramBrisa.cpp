@@ -82,7 +82,9 @@ DDrStatus TRcSramBrisa::SelfTest(int32_t type, uint32_t pattern, uint32_t* error
     Read(list, *m_testCS, &check, " -> Check Result");
     DDrStatus status = list.Execute(m_control->GetDevice());
     list.Clear();
-    if ((check & TestPassedBits) == TestPassedBits) {
+    // A check word with all bits set comes from a module gone off the bus,
+    // not from a test that passed.
+    if (check != 0xFFFFFFFFu && (check & TestPassedBits) == TestPassedBits) {
         Write(list, *m_testCmd, SramAcknowledge, " -> Acknowledge Success");
     } else {
         Read(list, *m_errorPosition, errorPosition, " -> Read Error Position");

@@ -64,8 +64,11 @@ TEST_F(TRcSramBrisaTest, ATestPassesOnlyWithAllThreeBitsAndElseReportsWhereItFai
         int32_t code;
         uint32_t position;
     };
-    const Case cases[] = {
-        {0x1C0, VI_SUCCESS, 0}, {0x0C0, MORVANE_ERROR_SELFCHECK_MEMORY, 0x1234}, {0x1FF, VI_SUCCESS, 0}};
+    // All bits set is what a module gone off the bus answers: no test ran.
+    const Case cases[] = {{0x1C0, VI_SUCCESS, 0},
+                          {0x0C0, MORVANE_ERROR_SELFCHECK_MEMORY, 0x1234},
+                          {0x1FF, VI_SUCCESS, 0},
+                          {0xFFFFFFFF, MORVANE_ERROR_SELFCHECK_MEMORY, 0x1234}};
     for (const Case& c : cases) {
         device.Script(0x8040, {c.check});
         device.Script(0x8038, {0x1234});
