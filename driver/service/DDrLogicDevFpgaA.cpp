@@ -259,7 +259,10 @@ DDrStatus DDrLogicDevFpgaA::LoadToFPGA(const char* path)
     m_cntrlP->XListAdd(0u, HW_Control::Wait1us, FpgaDoneWait);
     m_cntrlP->XListAdd(*m_confStatus, HW_Control::ReadDev, 1);
     ExecuteDirect(&confStatus);
-    if ((confStatus & DoneBit) != 0 || DDrFpgaFirmware::IsSimulated(*m_cntrlP)) {
+    // A status with all bits set is what a module gone off the bus answers:
+    // its DONE bit tells nothing of a configuration.
+    const bool done = confStatus != 0xFFFFFFFFu && (confStatus & DoneBit) != 0;
+    if (done || DDrFpgaFirmware::IsSimulated(*m_cntrlP)) {
         Reset();
     } else {
         const int32_t code = MORVANE_ERROR_FPGA_1_LOAD + std::clamp(m_fpgaNbr, 0, FpgaLastLoadCode);

@@ -212,6 +212,19 @@ TEST_F(FpgaLoadTest, AVirtex4IsPoweredAndResetAroundTheStreamAndPoweredOffWithou
     EXPECT_EQ(simulated.TakeTrace().back(), "wait 10000");
 }
 
+// A module gone off the bus answers the configuration status with all bits
+// set, DONE among them: the load fails and the part is powered off.
+TEST_F(FpgaLoadTest, AStatusReadAsAllOnesIsNoDone)
+{
+    const std::string path = File("gone.bit", Stream(1000, 0));
+    TestTraceDevice device;
+    device.Script(0xC00, {0xFFFFFFFF});
+    DDrLogicDevFPGA fpga(&device.GetControl(), 0, MvFPGATypeXC4VFX100, 1, 0);
+    EXPECT_EQ(fpga.Program(path.c_str(), 0).GetCode(), MORVANE_ERROR_FPGA_1_LOAD);
+    EXPECT_EQ(device.TakeTrace(), (Trace{"W 0C08 80060000", "sleep 50000", "block 0C04 1000", "wait 100",
+                                         "R 0C00 = FFFFFFFF", "W 0C08 00060000"}));
+}
+
 // The reader's stream positions are signed 32-bit: a longer bit file is
 // refused before anything is sent. The file is sparse, a line feed every
 // MiB so that no line read grows large.
