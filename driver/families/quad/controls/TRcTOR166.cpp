@@ -58,6 +58,13 @@ constexpr uint32_t Tor166ResyncDone = 0x4;
 constexpr uint32_t Tor166ResyncBit = 0x20;
 constexpr int32_t Tor166ClockStartStop = 4;
 
+// A status word with all bits set is what a module gone off the bus
+// answers: it sets none of the done, found or full bits it would hold.
+constexpr uint32_t Tor166Answered(uint32_t status)
+{
+    return status == 0xFFFFFFFFu ? 0u : status;
+}
+
 struct Tor166RegisterRow
 {
     TRcTOR166::Register reg;
@@ -629,14 +636,15 @@ DDrStatus TRcTOR166::ReadTDCHistogramHardware(int8_t* buffer, uint32_t nbrBytes)
         HW_ListExec poll("TRcTOR166::ReadTDCHistogramHardware");
         Wait1us(poll, Tor166HistogramPollWait);
         Read(poll, GetRegister(TrigStatus2), &status, " -> Pool over status");
-        while ((status & Tor166HistogramComplete) == 0 && timeout >= 0 && !Tor166IsError(result)) {
+        while ((Tor166Answered(status) & Tor166HistogramComplete) == 0 && timeout >= 0 &&
+               !Tor166IsError(result)) {
             result.KeepWorse(poll.Execute(m_control->GetDevice()));
             --timeout;
         }
     }
     // A histogram complete at one of the last polls came in time: only a bit
     // still clear after every poll is a time-out.
-    if (IsSimulated() || (status & Tor166HistogramComplete) != 0) {
+    if (IsSimulated() || (Tor166Answered(status) & Tor166HistogramComplete) != 0) {
         std::vector<uint32_t> words(nbrBytes / 4);
         result.KeepWorse(m_firmware->ReadIndirectBuffer(
             HistogramBuffer, 0, static_cast<uint32_t>(words.size()), words.data(), nullptr, nullptr));
@@ -673,12 +681,12 @@ DDrStatus TRcTOR166::ResyncTrigger()
     Wait1us(poll, Tor166ResyncPollWait);
     Read(poll, GetRegister(TrigStatus2), &status);
     int32_t counter = Tor166ResyncPolls;
-    while ((status & Tor166ResyncDone) == 0 && counter > 0 && result.GetSeverity() <= 1) {
+    while ((Tor166Answered(status) & Tor166ResyncDone) == 0 && counter > 0 && result.GetSeverity() <= 1) {
         result.KeepWorse(poll.Execute(m_control->GetDevice()));
         --counter;
     }
     // A resynchronisation done at the last poll is acknowledged.
-    if (counter == 0 && (status & Tor166ResyncDone) == 0 && !IsSimulated()) {
+    if (counter == 0 && (Tor166Answered(status) & Tor166ResyncDone) == 0 && !IsSimulated()) {
         HW_KeepLargerCode(result, DDrStatus(MORVANE_ERROR_TOR_RESYNC_ADJUSTMENT));
     }
     Write(list, control2, value & ~Tor166ResyncBit, " -> Clear Trigger Resync");
@@ -981,7 +989,8 @@ DDrStatus TRcTOR166::WaitForAdcPortCalEnd(HW_ListExec& list, uint32_t& status, i
     DDrStatus result;
     const bool simulated = IsSimulated();
     int32_t executions = 0;
-    while (executions < Tor166CalPolls && (status & Tor166CalComplete) == 0 && !Tor166IsError(result)) {
+    while (executions < Tor166CalPolls && (Tor166Answered(status) & Tor166CalComplete) == 0 &&
+           !Tor166IsError(result)) {
         result.KeepWorse(list.Execute(m_control->GetDevice()));
         ++executions;
         if (simulated) {
@@ -995,7 +1004,7 @@ DDrStatus TRcTOR166::WaitForAdcPortCalEnd(HW_ListExec& list, uint32_t& status, i
         Read(list, port->GetRegister(TRcTOR166AdcPort::Idelay1Status), nullptr);
     }
     result.KeepWorse(Execute(list));
-    if (executions == Tor166CalPolls && (status & Tor166CalComplete) == 0) {
+    if (executions == Tor166CalPolls && (Tor166Answered(status) & Tor166CalComplete) == 0) {
         Tor166RaiseAdjustment(result);
     }
     return result;
@@ -1030,7 +1039,7 @@ DDrStatus TRcTOR166::CalibrateWindowCapture()
     }
     uint32_t status = 0;
     result.KeepWorse(WaitForAdcPortCalEnd(list, status, Tor166WindowCalWait));
-    if ((status & Tor166WindowFound) == 0 && !IsSimulated()) {
+    if ((Tor166Answered(status) & Tor166WindowFound) == 0 && !IsSimulated()) {
         Tor166RaiseAdjustment(result);
     }
     if (Tor166IsError(result)) {
@@ -1046,7 +1055,7 @@ bool TRcTOR166::StartAdcPortCal(const std::string& name, const char* check, uint
     Read(list, GetRegister(AdcPortStatus), &status, check);
     result = Execute(list);
     const bool simulated = IsSimulated();
-    if (!simulated && (status & prerequisites) != prerequisites) {
+    if (!simulated && (Tor166Answered(status) & prerequisites) != prerequisites) {
         result = MORVANE_ERROR_TOR_ADC_ADJUSTMENT;
         return false;
     }
@@ -1056,7 +1065,7 @@ bool TRcTOR166::StartAdcPortCal(const std::string& name, const char* check, uint
         return false;
     }
     result.KeepWorse(WaitForAdcPortCalEnd(list, status, 1));
-    if ((status & resultBit) == 0 && !simulated) {
+    if ((Tor166Answered(status) & resultBit) == 0 && !simulated) {
         Tor166RaiseAdjustment(result);
     }
     return true;
@@ -1167,10 +1176,11 @@ bool TRcTOR166::TestCaptureDirection(int32_t direction, MvTOR166CaptureMarginInf
         result.KeepWorse(step.Execute(m_control->GetDevice()));
         ++steps;
         status = 0;
-        for (int32_t checks = 0; checks < Tor166FifoChecks && (status & Tor166FifoFull) == 0; ++checks) {
+        for (int32_t checks = 0; checks < Tor166FifoChecks && (Tor166Answered(status) & Tor166FifoFull) == 0;
+             ++checks) {
             result.KeepWorse(check.Execute(m_control->GetDevice()));
         }
-        if ((status & Tor166FifoFull) == 0 && !simulated) {
+        if ((Tor166Answered(status) & Tor166FifoFull) == 0 && !simulated) {
             HW_KeepLargerCode(result, DDrStatus(MORVANE_ERROR_ACQ_TIMEOUT));
             complete = true;
             break;

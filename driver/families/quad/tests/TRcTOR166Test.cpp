@@ -843,6 +843,69 @@ TEST_F(Tor166Rig, CalibrationsCheckTheirStatusBits)
     }
 }
 
+// A controller gone off the bus answers every status read with all bits
+// set: no histogram, resynchronisation, calibration step or full capture
+// FIFO is seen in it.
+TEST_F(Tor166Rig, AStatusReadAsAllOnesShowsNothingDone)
+{
+    enum Step
+    {
+        Histogram,
+        Resync,
+        Window,
+        Word,
+        Channel,
+        Capture
+    };
+    struct Case
+    {
+        Step step;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {Histogram, MORVANE_ERROR_ACQ_TIMEOUT},      {Resync, MORVANE_ERROR_TOR_RESYNC_ADJUSTMENT},
+        {Window, MORVANE_ERROR_TOR_ADC_ADJUSTMENT},  {Word, MORVANE_ERROR_TOR_ADC_ADJUSTMENT},
+        {Channel, MORVANE_ERROR_TOR_ADC_ADJUSTMENT}, {Capture, MORVANE_ERROR_ACQ_TIMEOUT},
+    };
+    for (const Case& c : cases) {
+        tors[0].reset();
+        TRcTOR166& tor = Tor();
+        device.Script(0x111C, {0xFFFFFFFF});
+        device.Script(0x1000, {0xFFFFFFFF});
+        device.Script(0x8000, {0x04030201});
+        device.TakeTrace();
+        std::array<int8_t, 8> histogram{};
+        std::array<MvTOR166CaptureMarginInfo[2], 8> margins{};
+        DDrStatus status;
+        switch (c.step) {
+        case Histogram:
+            status = tor.ReadTDCHistogramHardware(histogram.data(), 8);
+            break;
+        case Resync:
+            status = tor.ResyncTrigger();
+            break;
+        case Window:
+            status = tor.CalibrateWindowCapture();
+            break;
+        case Word:
+            status = tor.CalibrateWordAlignment();
+            break;
+        case Channel:
+            status = tor.CalibrateChannelAlignment();
+            break;
+        case Capture:
+            status = tor.TestAdcCaptureWindow(nullptr, margins.data());
+            break;
+        }
+        EXPECT_EQ(status.GetCode(), c.code) << c.step;
+        // Nothing is read from the controller's buffers on such a word.
+        EXPECT_EQ(histogram, (std::array<int8_t, 8>{})) << c.step;
+        EXPECT_EQ(TestTraceDevice::WrittenTo(device.trace, 0x8008), "") << c.step;
+        EXPECT_FALSE(Traced("W 1000 FF005F12")) << c.step;
+        EXPECT_FALSE(Traced("W 1000 FF005F14")) << c.step;
+    }
+}
+
 TEST_F(Tor166Rig, ChannelAlignmentSetsTheCalibrationPointsAndResetsTheMargins)
 {
     TRcTOR166& tor = Tor();
