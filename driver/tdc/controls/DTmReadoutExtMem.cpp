@@ -40,6 +40,12 @@ int32_t DTmReadoutExtMem::MakeRead()
 DDrStatus DTmReadoutExtMem::Read(uint32_t* buffer, uint32_t* count, uint32_t unitSize, uint32_t* flags)
 {
     const uint32_t status = m_extMemStatus2->GetReadVal();
+    if (const DDrStatus failed = CheckSizeWord(status, count); failed.GetCode() != 0) {
+        if (flags != nullptr) {
+            *flags = 0;
+        }
+        return failed;
+    }
     const bool full = (status & StatusBankFull) != 0;
     const uint32_t available = full ? FullBankBytes : status & StatusAmountMask;
     const DDrStatus result =

@@ -54,6 +54,9 @@ DDrStatus DTmReadoutIntMem::Read(uint32_t* buffer, uint32_t* count, uint32_t uni
     if (flags != nullptr) {
         *flags = 0;
     }
+    if (const DDrStatus failed = CheckSizeWord(EventsStored(), count); failed.GetCode() != 0) {
+        return failed;
+    }
     return ReadDevice(buffer, static_cast<uint32_t>(m_readData->GetAddress()), EventsStored(), count,
                       unitSize);
 }

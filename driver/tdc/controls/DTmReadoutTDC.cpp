@@ -37,6 +37,17 @@ DDrStatus DTmReadoutTDC::ReadDevice(uint32_t* buffer, uint32_t address, uint32_t
     return status;
 }
 
+DDrStatus DTmReadoutTDC::CheckSizeWord(uint32_t word, uint32_t* count)
+{
+    if (word != 0xFFFFFFFFu) {
+        return DDrStatus();
+    }
+    if (count != nullptr) {
+        *count = 0;
+    }
+    return MORVANE_ERROR_IO_READ;
+}
+
 int32_t DTmReadoutTDC::SetRampHitFlags(uint32_t mask, DTmRamp* ramps, uint32_t n)
 {
     for (uint32_t k = 0; ramps != nullptr && k < n; ++k) {

@@ -34,5 +34,10 @@ public:
     static int32_t SetRampHitFlags(uint32_t mask, DTmRamp* ramps, uint32_t n);
 
 protected:
+    // A size or status word with all bits set is what a module gone off the
+    // bus answers: a failed read, not an amount to transfer. Gives
+    // MORVANE_ERROR_IO_READ with *count 0, or success for any other word.
+    static DDrStatus CheckSizeWord(uint32_t word, uint32_t* count);
+
     HW_Control& m_control;
 };

@@ -105,6 +105,33 @@ TEST(DTmReadoutIntMem, AnEmptyMemoryTransfersNothing)
     EXPECT_TRUE(dynamic_cast<DTmReadoutIntMem&>(*rig.readout).GetStartCountFlag());
 }
 
+// A module gone off the bus answers the size word with all bits set: the
+// read fails before any transfer, with nothing counted and no flags.
+TEST(DTmReadoutTDC, ASizeWordReadAsAllOnesFailsWithoutATransfer)
+{
+    struct Case
+    {
+        const char* model;
+        uint32_t address;
+        uint32_t unit;
+    };
+    for (const Case& c :
+         {Case{"JR596", 0x2164, RampEvent}, Case{"JR598", 0x2164, 416}, Case{"JR576", 0x21AC, 1}}) {
+        ReadoutRig rig(c.model);
+        rig.device.Script(c.address, {0xFFFFFFFF});
+        std::vector<uint32_t> buffer(4 * 416 / 4, 0xCAFECAFE);
+        uint32_t count = 4;
+        uint32_t flags = 99;
+        EXPECT_EQ(rig.Read(buffer, &count, c.unit, &flags).GetCode(), MORVANE_ERROR_IO_READ) << c.model;
+        EXPECT_EQ(count, 0u) << c.model;
+        EXPECT_EQ(flags, 0u) << c.model;
+        for (const std::string& line : rig.trace) {
+            EXPECT_NE(line.substr(0, 4), "read") << c.model;
+        }
+        EXPECT_EQ(buffer[0], 0xCAFECAFEu) << c.model;
+    }
+}
+
 struct ExtCase
 {
     uint32_t status;
