@@ -45,9 +45,12 @@ public:
         constexpr bool IsSelfTestRunning() const { return (m_word & SelfTestRunningBit) != 0; }
         constexpr bool IsSelfTestPassed() const { return (m_word & SelfTestPassedBit) != 0; }
         constexpr bool IsSelfTestFailedToRun() const { return (m_word & SelfTestFailedBit) != 0; }
+        // A word with all bits set is what a controller gone off the bus
+        // answers: it grants no lock.
         constexpr bool IsAccessLockHeld() const
         {
-            return (m_word & (InitialisedBit | AccessLockBit)) == (InitialisedBit | AccessLockBit);
+            return m_word != 0xFFFFFFFFu &&
+                   (m_word & (InitialisedBit | AccessLockBit)) == (InitialisedBit | AccessLockBit);
         }
         // Bit n set: lane n failed the last self-test.
         constexpr uint32_t GetFailedLanes() const { return (m_word >> FailedLanesShift) & 0xFF; }

@@ -38,7 +38,8 @@ bool TRcDDrMemoryLikeGLT9066::CheckBeforeCalibration(HW_ListExec& list, UTlLogFi
     uint32_t dcm = 0;
     Read(list, *m_comm->GetRegP(DDrFpgaFirmwareGltComm::DcmCS), &dcm);
     result |= Exec(list);
-    if (!IsSimulated() && (dcm & glt9066DcmLocked) != glt9066DcmLocked) {
+    // All bits set is what a module gone off the bus answers, not locked DCMs.
+    if (!IsSimulated() && (dcm == 0xFFFFFFFFu || (dcm & glt9066DcmLocked) != glt9066DcmLocked)) {
         LogFailure(logFile, result, "%s, %s, FPGA COM DCMs not locked. (0x%08lx)\n", dcm);
         return false;
     }

@@ -194,6 +194,43 @@ TEST_F(Glt9066Rig, ControllerTroubleFailsTheCalibrationWithItsLine)
     EXPECT_EQ(controller.selfTests, 0);
 }
 
+// A controller gone off the bus answers every read with all bits set: its
+// DCMs count as not locked and its status grants no lock, so neither the
+// calibration nor the service test runs a self-test on it.
+TEST_F(Glt9066Rig, WordsReadAsAllOnesLockNothing)
+{
+    struct Case
+    {
+        std::set<pcimodel::Ddr2Controller::Role> lost;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{pcimodel::Ddr2Controller::Dcm, pcimodel::Ddr2Controller::Status,
+          pcimodel::Ddr2Controller::Configuration, pcimodel::Ddr2Controller::ErrorCount},
+         "FAILED, DDR2 Bank A, FPGA COM DCMs not locked. (0xffffffff)\n"},
+        {{pcimodel::Ddr2Controller::Status},
+         "FAILED, DDR2 Bank A, Failed to obtain local bus access (0xbffa4808).\n"},
+    };
+    for (const Case& c : cases) {
+        device.answer = [this, &c](uint32_t address) -> std::optional<uint32_t> {
+            const auto role = places.find({address, page});
+            if (role == places.end()) {
+                return std::nullopt;
+            }
+            return c.lost.count(role->second) != 0 ? 0xFFFFFFFFu : controller.Read(role->second);
+        };
+        lines.clear();
+        EXPECT_EQ(Calibrate(memory, false).Get(), TRcCalStatus::CalFailed) << c.line;
+        EXPECT_EQ(Log(), c.line);
+        EXPECT_EQ(controller.selfTests, 0) << c.line;
+    }
+    int32_t errorsA = 0;
+    int32_t errorsB = 0;
+    EXPECT_EQ(memory.TestDDrMemory(0, 1, 1, &errorsA, &errorsB).GetCode(), MORVANE_ERROR_NO_ACCESS);
+    EXPECT_EQ(errorsA, -4);
+    EXPECT_EQ(controller.selfTests, 0);
+}
+
 TEST_F(Glt9066Rig, ACalibrationCancelledBeforeItStartsTouchesNothing)
 {
     progress.Start();
