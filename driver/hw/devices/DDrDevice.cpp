@@ -601,10 +601,12 @@ int32_t DDrDevice::SetDMAPermission(DMALimitType limitType, DMATransferSize tran
         break;
     case DMAFrom2WordsSetBridge: {
         m_dmaThreshold = 2;
+        // Only bit 2 of the register is kept: a read that got no word would
+        // clear it, so the register is left as it is until a read succeeds.
         uint32_t value = 0;
-        ReadBar0Zone(BridgeDMARegister, 1, &value);
-        value &= 0x4;
-        WriteBar0Zone(BridgeDMARegister, value | (transferSize != 0 ? 0x3u : 0x2u));
+        if (!IsError(ReadBar0Zone(BridgeDMARegister, 1, &value))) {
+            WriteBar0Zone(BridgeDMARegister, (value & 0x4) | (transferSize != 0 ? 0x3u : 0x2u));
+        }
         break;
     }
     case DMAAlways:

@@ -321,6 +321,41 @@ TEST_P(DDrDevicePciTest, TheBridgeResetLeavesTheReloadBitClear)
     EXPECT_EQ(control & 0x000FFFFFu, 0x0001767Eu);
 }
 
+// The bridge's DMA mode keeps bit 2 of what it held; a read of the mode that
+// fails gives no bit to keep, and the mode is not rewritten from nothing.
+TEST_P(DDrDevicePciTest, TheBridgeDmaModeKeepsItsBit2AndIsNotRewrittenAfterAFailedRead)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    struct Case
+    {
+        uint32_t held;
+        DDrDevice::DMATransferSize transferSize;
+        bool readFails;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFF, 1, false, 0x7}, {0xFFFFFFFF, 0, false, 0x6}, {0xFFFFFFF8, 1, false, 0x3},
+        {0x00000004, 0, false, 0x6}, {0x00000007, 1, true, 0x7},  {0x00000006, 0, true, 0x6},
+        {0x00000001, 1, true, 0x1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.held << " " << c.readFails);
+        ASSERT_EQ(rig.modules[0]->WriteControl(0x80, c.held), pcimodel::PciModule::Access::Done);
+        if (c.readFails) {
+            rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 0, 1});
+        }
+        EXPECT_EQ(pci->SetDMAPermission(DDrDevice::DMAFrom2WordsSetBridge, c.transferSize), 0);
+        uint32_t mode = 0;
+        rig.modules[0]->ReadControl(0x80, mode);
+        EXPECT_EQ(mode, c.expected);
+        DDrDevice::DMALimitType limit = DDrDevice::DMANever;
+        DDrDevice::DMATransferSize size = 5;
+        pci->GetDMAPermission(&limit, &size);
+        EXPECT_EQ(limit, DDrDevice::DMAFrom2WordsSetBridge);
+        EXPECT_EQ(size, c.transferSize);
+    }
+}
+
 TEST_P(DDrDevicePciTest, FailedZoneWriteIsNoSuccess)
 {
     ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
