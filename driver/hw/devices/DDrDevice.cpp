@@ -475,6 +475,10 @@ int32_t DDrDevice::CompareEEPROM()
 int32_t DDrDevice::ReadEEPROM(bool noDecode)
 {
     const bool logging = m_logFile.IsRegistersLogEnabled();
+    // The words are read into a copy: a read that fails part-way leaves the
+    // image and the descriptor as the last whole read gave them, not a mix
+    // of two images. Only a first read, with nothing to keep, takes its words.
+    std::array<int32_t, EepromWords> image = m_eepromImage;
     int32_t code = 0;
     try {
         if (logging) {
@@ -487,28 +491,35 @@ int32_t DDrDevice::ReadEEPROM(bool noDecode)
         case BusPXI_VISA:
         case BusVXI_RQ962C:
         case BusVME:
-            code = m_bridgeEeprom->GetConf(m_eepromImage.data(), EepromWords);
+            code = m_bridgeEeprom->GetConf(image.data(), EepromWords);
             break;
         case BusVXI_KOB76x:
-            code = m_kobEeprom->GetConf(m_eepromImage.data(), EepromWords);
+            code = m_kobEeprom->GetConf(image.data(), EepromWords);
             break;
         default: {
             const uint32_t input[2] = {0, EepromWords};
             std::array<uint32_t, EepromWords> words{};
             code = Request(IOCTL_READ_EEPROM, input, 2, words.data(), EepromWords, nullptr).GetCode();
-            std::memcpy(m_eepromImage.data(), words.data(), sizeof words);
+            std::memcpy(image.data(), words.data(), sizeof words);
             break;
         }
         }
         if (m_descriptor == nullptr) {
+            m_eepromImage = image;
             m_descriptor = DDrDescManager::new_DDrDesc(m_eepromImage.data());
-        } else if (!noDecode) {
-            m_descriptor->DecodeFromRaw(m_eepromImage.data());
-        }
-        if (!IsError(DDrStatus(code)) && GetIsPCIButHasKOBTester(m_descriptor.get())) {
-            code = ReadWriteConfEEPROM(m_eepromImage.data(), EepromWords, 0, true);
+        } else if (!IsError(DDrStatus(code))) {
+            m_eepromImage = image;
             if (!noDecode) {
                 m_descriptor->DecodeFromRaw(m_eepromImage.data());
+            }
+        }
+        if (!IsError(DDrStatus(code)) && GetIsPCIButHasKOBTester(m_descriptor.get())) {
+            code = ReadWriteConfEEPROM(image.data(), EepromWords, 0, true);
+            if (!IsError(DDrStatus(code))) {
+                m_eepromImage = image;
+                if (!noDecode) {
+                    m_descriptor->DecodeFromRaw(m_eepromImage.data());
+                }
             }
         }
     } catch (...) {

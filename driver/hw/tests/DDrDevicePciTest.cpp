@@ -543,6 +543,43 @@ TEST_P(DDrDevicePciTest, AReReadImageIsJudgedAgainstTheDescriptor)
         << "an image that cannot be read is not judged";
 }
 
+// A re-read of the EEPROM that fails part-way has read the first words of the
+// module's new image only: the device keeps the image and the descriptor of
+// its last whole read rather than a mix of the two.
+TEST_P(DDrDevicePciTest, AReReadThatFailsPartWayKeepsTheLastWholeImageAndDescriptor)
+{
+    const DDrModel model = DDrModelList::GetModel(1);
+    TestModuleImage::Image before{};
+    DDrDescManager::new_DDrDesc("AB123", 4321, 7, model, nullptr, nullptr)->CodeIntoRaw(before.data());
+    TestModuleImage::Image after{};
+    DDrDescManager::new_DDrDesc("CD456", 8765, 9, model, nullptr, nullptr)->CodeIntoRaw(after.data());
+    ASSERT_NE(before, after);
+    TestModuleImage::Store(*rig.modules[0], before);
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    ASSERT_NE(pci->GetDesc(), nullptr);
+
+    // Two lists prepare the lines; then one list reads each word.
+    constexpr uint32_t PreparingLists = 2;
+    for (const uint32_t failedWord : {1u, 20u, 64u, 127u}) {
+        SCOPED_TRACE(failedWord);
+        TestModuleImage::Store(*rig.modules[0], after);
+        rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, PreparingLists + failedWord, 1});
+        EXPECT_EQ(pci->ReadResourcesAndEEPROM(false, true), MORVANE_ERROR_IO_DEVICE_OFF);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), pci->GetEepromImage()));
+        TestModuleImage::Image decoded{};
+        pci->GetDesc()->CodeIntoRaw(decoded.data());
+        EXPECT_EQ(decoded, before);
+        EXPECT_EQ(pci->GetDesc()->GetSerialEnd(), 4321);
+        EXPECT_TRUE(pci->GetDesc()->IsValid());
+        TestModuleImage::Store(*rig.modules[0], before);
+    }
+
+    TestModuleImage::Store(*rig.modules[0], after);
+    EXPECT_EQ(pci->ReadResourcesAndEEPROM(false, true), VI_SUCCESS);
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), pci->GetEepromImage()));
+    EXPECT_EQ(pci->GetDesc()->GetSerialEnd(), 8765) << "a whole read takes the new image";
+}
+
 INSTANTIATE_TEST_SUITE_P(BothNodeLayouts, DDrDevicePciTest,
                          ::testing::Values(Layout::SingleNode, Layout::PerDeviceNodes));
 
