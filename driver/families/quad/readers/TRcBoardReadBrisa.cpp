@@ -78,12 +78,15 @@ DDrStatus TRcBoardReadBrisa::GetNbrAcquiredSegments(const TRcInstrSetup& setup,
     if (SavedMode(setup) == BrisaModeDigitizer) {
         return TRcBoardReadPCIe::GetNbrAcquiredSegments(setup, stateMachine, channel, count);
     }
+    // A stop position the module did not answer gives no count: one worked
+    // out from it would pass for what the averager acquired.
     int32_t segments = 0;
-    m_averager->ReadNbrAcquiredSegments(stateMachine.IsRunning(), stateMachine.IsStoppedByUser(), &segments);
-    if (count != nullptr) {
+    const DDrStatus status = m_averager->ReadNbrAcquiredSegments(stateMachine.IsRunning(),
+                                                                 stateMachine.IsStoppedByUser(), &segments);
+    if (status.GetSeverity() <= 1 && count != nullptr) {
         *count = segments;
     }
-    return DDrStatus();
+    return status;
 }
 
 DDrStatus TRcBoardReadBrisa::GetNbrTriggersInSeg(int32_t segment, const TRcInstrSetup& setup,
@@ -91,14 +94,15 @@ DDrStatus TRcBoardReadBrisa::GetNbrTriggersInSeg(int32_t segment, const TRcInstr
                                                  int32_t* count)
 {
     int32_t triggers = 1;
+    DDrStatus status;
     if (SavedMode(setup) != BrisaModeDigitizer) {
-        m_averager->GetNbrTriggersInSeg(segment, stateMachine.IsRunning(), stateMachine.IsStoppedByUser(),
-                                        &triggers);
+        status = m_averager->GetNbrTriggersInSeg(segment, stateMachine.IsRunning(),
+                                                 stateMachine.IsStoppedByUser(), &triggers);
     }
-    if (count != nullptr) {
+    if (status.GetSeverity() <= 1 && count != nullptr) {
         *count = triggers;
     }
-    return DDrStatus();
+    return status;
 }
 
 MvReadType TRcBoardReadBrisa::GetNativeSampleType(const TRcInstrSetup& setup, const TRcChanDesc& channel,

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,46 @@ TEST_F(BoardReadBrisaModes, AveragerModeCountsAndImages)
               VI_SUCCESS);
     EXPECT_GE(segments, 0);
     EXPECT_EQ(module.board.nbrCountReads, 0) << "the board is not asked";
+}
+
+// After a stop the counts come from where the averager stopped. When the
+// module does not answer that read, the counts are not known: the failure
+// is reported and the caller's value stays as it was, instead of a count
+// worked out from positions never read passing as success.
+TEST_F(BoardReadBrisaModes, AFailedStopPositionReadIsReportedAndGivesNoCount)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadMode(2));
+    rig.stateMachine.AcqStart();
+    rig.stateMachine.AcqStop();
+    ASSERT_TRUE(rig.stateMachine.IsStoppedByUser());
+    struct Case
+    {
+        const char* name;
+        std::function<DDrStatus(int32_t*)> count;
+    };
+    const Case cases[] = {
+        {"triggers in segment",
+         [&](int32_t* count) {
+             return reader.GetNbrTriggersInSeg(0, *setup, rig.stateMachine, rig.chanDesc, count);
+         }},
+        {"acquired segments",
+         [&](int32_t* count) {
+             return reader.GetNbrAcquiredSegments(*setup, rig.stateMachine, rig.chanDesc, count);
+         }},
+    };
+    for (const Case& c : cases) {
+        averager.InvalidateStopPos();
+        device.FailRequest(0, MORVANE_ERROR_IO_READ);
+        int32_t count = -7;
+        EXPECT_EQ(c.count(&count).GetCode(), MORVANE_ERROR_IO_READ) << c.name;
+        EXPECT_EQ(count, -7) << c.name;
+        // Once the module answers again the count is read as usual.
+        device.Script(Address(TRcFpgaFirmwareBrisa::AnCurSeg), {0});
+        device.Script(Address(TRcFpgaFirmwareBrisa::AnCurCycle), {0});
+        device.Script(Address(TRcFpgaFirmwareBrisa::AnCurAcq), {3});
+        EXPECT_EQ(c.count(&count).GetCode(), VI_SUCCESS) << c.name;
+        EXPECT_NE(count, -7) << c.name;
+    }
 }
 
 // The read options: the flags, the device's DMA permission and the
