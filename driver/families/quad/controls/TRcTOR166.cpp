@@ -508,6 +508,12 @@ DDrStatus TRcTOR166::ReadDescStd(int32_t segment, bool, const TRcInstrStateMachi
     DDrStatus status;
     status.KeepWorse(m_simpleDigitizer ? GetDescriptorSimpleDigitizer(segment, &descriptor)
                                        : GetDescriptorFullDigitizer(segment, &descriptor));
+    // A descriptor the module did not answer holds no time stamp: followed,
+    // its zero upper bits would count a wrap that every later segment of
+    // the run carried.
+    if (status.GetSeverity() > 1) {
+        return status;
+    }
     ExtractTriggerPnt(&descriptor, stateMachine, readFlags, segment, trigPoint, horPos, tsLow, tsHigh);
     return status;
 }

@@ -490,6 +490,42 @@ TEST_F(Tor166Rig, ASegmentReadAgainAfterAWrapAnswersItsFirstTimeStamp)
     EXPECT_EQ(stamp(0, 0x0001), expected(4, 0x0001, 0));
 }
 
+// A descriptor the module did not answer holds no time stamp: taken as one
+// of upper bits 0 it counted a wrap, and every later segment of the run
+// answered a time stamp 2^48 ticks late.
+TEST_F(Tor166Rig, AFailedDescriptorReadCountsNoWrap)
+{
+    Setups().conf.values.torSegmentDepth = 64;
+    Setups().conf.values.tStampPeriod = 1e-9;
+    Configure(Tor());
+    stateMachine.AcqStart();
+    const auto read = [&](int32_t segment, uint32_t stampHigh, uint64_t* stamp) {
+        device.Script(0x10EC, {1000u + static_cast<uint32_t>(segment)});
+        device.Script(0x10F0, {stampHigh});
+        int32_t low = 0;
+        int32_t high = 0;
+        const DDrStatus status =
+            Tor().ReadDescStd(segment, false, stateMachine, 1, nullptr, nullptr, &low, &high);
+        *stamp = static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32 | static_cast<uint32_t>(low);
+        return status.GetCode();
+    };
+    const auto expected = [](uint32_t stampHigh, int32_t segment) {
+        return (uint64_t{stampHigh} << 32 | (1000u + static_cast<uint32_t>(segment))) * 1000u;
+    };
+    uint64_t stamp = 0;
+    ASSERT_EQ(read(0, 5, &stamp), VI_SUCCESS);
+    EXPECT_EQ(stamp, expected(5, 0));
+    device.FailRequest(0, MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(read(1, 6, &stamp), MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(Tor().GetTsWrapCount(), 0);
+    // Segment 1 asked again, and the next one, answer their own stamps.
+    for (const int32_t segment : {1, 2}) {
+        ASSERT_EQ(read(segment, 6, &stamp), VI_SUCCESS) << segment;
+        EXPECT_EQ(stamp, expected(6, segment)) << segment;
+    }
+    EXPECT_EQ(Tor().GetTsWrapCount(), 0);
+}
+
 TEST_F(Tor166Rig, DescriptorsComeFromTheRegistersUnlessTheModelReadsThemFromMemory)
 {
     device.Script(0x10E8, {7});
