@@ -56,6 +56,16 @@ protected:
         plant = std::make_unique<TestTdcPlant>(*rig.conf, std::move(range));
     }
 
+    // A first search of the rate, which calibrates its range 0.
+    void CalibrateRangeZero(TRcCalibratorTDC& tdc)
+    {
+        UsePlant([&tdc] { return tdc.GetTDCRangeToUse_Internal(Rate); });
+        plant->codes = {{0, {100, 900}}};
+        TRcCalStatus first(TRcCalStatus::CalSucceed);
+        tdc.Calibrate(service.get(), log, flags, *channel, false, first);
+        ASSERT_EQ(first.Get(), TRcCalStatus::CalSucceed);
+    }
+
     // Cancels the calibration once the plant has answered `reads` reads.
     void CancelAfter(int32_t reads)
     {
@@ -154,11 +164,8 @@ TEST_F(TdcPlantRig, ANoisyTdcReadIsTakenAgainWithTheDelaySelect)
 TEST_F(TdcPlantRig, ACancelledTdcSearchLeavesTheRateAsItWas)
 {
     TRcCalibratorTDC tdc(nullptr, list, DDrBoardId(0), 8);
-    UsePlant([&] { return tdc.GetTDCRangeToUse_Internal(Rate); });
-    plant->codes = {{0, {100, 900}}};
-    TRcCalStatus first(TRcCalStatus::CalSucceed);
-    tdc.Calibrate(service.get(), log, flags, *channel, false, first);
-    ASSERT_EQ(first.Get(), TRcCalStatus::CalSucceed);
+    CalibrateRangeZero(tdc);
+    ASSERT_FALSE(HasFatalFailure());
     // The next run would move up to range 1; it is cancelled in its second
     // range's reads.
     plant->codes = {{0, {5, 900}}, {1, {100, 1100}}};
@@ -184,11 +191,8 @@ TEST_F(TdcPlantRig, ATdcSearchEndedByAnExceptionLeavesTheRateAsItWas)
     for (const int32_t throwAt : {1, 25, 40}) {
         SCOPED_TRACE(throwAt);
         TRcCalibratorTDC tdc(nullptr, list, DDrBoardId(0), 8);
-        UsePlant([&] { return tdc.GetTDCRangeToUse_Internal(Rate); });
-        plant->codes = {{0, {100, 900}}};
-        TRcCalStatus first(TRcCalStatus::CalSucceed);
-        tdc.Calibrate(service.get(), log, flags, *channel, false, first);
-        ASSERT_EQ(first.Get(), TRcCalStatus::CalSucceed);
+        CalibrateRangeZero(tdc);
+        ASSERT_FALSE(HasFatalFailure());
         // The next run would move up to range 1 and end there.
         plant->codes = {{0, {5, 900}}, {1, {100, 1100}}};
         const int32_t before = plant->reads;
