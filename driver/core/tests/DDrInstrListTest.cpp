@@ -30,6 +30,39 @@ protected:
         return board;
     }
 
+    // Modules of the given serials, each the master of an instrument of its
+    // own.
+    struct Singles
+    {
+        DDrBoards boards;
+        std::vector<DDrInstr*> instruments;
+        std::vector<DDrInstrId> identifiers;
+    };
+    Singles AddSingles(int32_t firstSerial, int32_t count)
+    {
+        Singles singles;
+        for (int32_t module = 0; module < count; ++module) {
+            DDrBoard* const board = AddBoard("KX823", firstSerial + module);
+            DDrInstr* single = nullptr;
+            DDrInstrId identifier;
+            EXPECT_EQ(0, m_list.CreateInstrSingle(board, false, single, &identifier).GetCode());
+            singles.boards.push_back(board);
+            singles.instruments.push_back(single);
+            singles.identifiers.push_back(identifier);
+        }
+        return singles;
+    }
+    // Every one of them still registered, and nothing else.
+    void ExpectStillRegistered(const Singles& singles)
+    {
+        EXPECT_EQ(static_cast<int32_t>(singles.instruments.size()),
+                  m_list.GetSize(DDrInstrList::InterfaceGeneric));
+        for (std::size_t module = 0; module < singles.instruments.size(); ++module) {
+            EXPECT_EQ(singles.instruments[module], m_list.GetInstr(singles.identifiers[module].GetId()))
+                << "module " << module;
+        }
+    }
+
     TestFamilies m_families;
     DDrBoardList m_boards;
     DDrInstrList m_list;
@@ -123,29 +156,17 @@ TEST_F(InstrRegistry, AChainWithABusyModuleKeepsTheInstrumentsOfAllItsModules)
 {
     for (std::size_t busy = 0; busy < 3; ++busy) {
         SCOPED_TRACE(testing::Message() << "busy module " << busy);
-        DDrBoards chain;
-        std::vector<DDrInstr*> singles;
-        std::vector<DDrInstrId> identifiers;
-        for (int32_t module = 0; module < 3; ++module) {
-            DDrBoard* const board = AddBoard("KX823", 30 + module);
-            DDrInstr* single = nullptr;
-            DDrInstrId identifier;
-            ASSERT_EQ(0, m_list.CreateInstrSingle(board, false, single, &identifier).GetCode());
-            chain.push_back(board);
-            singles.push_back(single);
-            identifiers.push_back(identifier);
-        }
-        singles[busy]->GetMutex().LockAPI();
+        const Singles singles = AddSingles(30, 3);
+        ASSERT_FALSE(HasFailure());
+        const DDrBoards& chain = singles.boards;
+        singles.instruments[busy]->GetMutex().LockAPI();
         DDrInstr* joined = nullptr;
         DDrInstrId joinedId;
         EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE,
                   m_list.CreateInstr(chain, chain.front(), true, false, joined, &joinedId).GetCode());
         EXPECT_EQ(nullptr, joined);
-        EXPECT_EQ(3, m_list.GetSize(DDrInstrList::InterfaceGeneric));
-        for (std::size_t module = 0; module < singles.size(); ++module) {
-            EXPECT_EQ(singles[module], m_list.GetInstr(identifiers[module].GetId())) << "module " << module;
-        }
-        singles[busy]->GetMutex().UnlockAPI();
+        ExpectStillRegistered(singles);
+        singles.instruments[busy]->GetMutex().UnlockAPI();
         EXPECT_EQ(0, m_list.DestroyAll().GetCode());
         m_boards.DestroyAll();
     }
@@ -175,18 +196,9 @@ TEST_F(InstrRegistry, AChainRefusedForItsMasterKeepsTheInstrumentsOfItsModules)
     setup.boardType = 3;
     TestDevice* const device = TestFamilies::AddDevice(setup);
     TestBoard* const unknown = new TestBoard(*device, DDrMgr()->GetIniFile(), DDrMgr()->GetGeoMap(), 1);
-    DDrBoards modules;
-    std::vector<DDrInstr*> singles;
-    std::vector<DDrInstrId> identifiers;
-    for (int32_t module = 0; module < 3; ++module) {
-        DDrBoard* const board = AddBoard("KX823", 40 + module);
-        DDrInstr* single = nullptr;
-        DDrInstrId identifier;
-        ASSERT_EQ(0, m_list.CreateInstrSingle(board, false, single, &identifier).GetCode());
-        modules.push_back(board);
-        singles.push_back(single);
-        identifiers.push_back(identifier);
-    }
+    const Singles singles = AddSingles(40, 3);
+    ASSERT_FALSE(HasFailure());
+    const DDrBoards& modules = singles.boards;
     struct Case
     {
         const char* what;
@@ -208,10 +220,7 @@ TEST_F(InstrRegistry, AChainRefusedForItsMasterKeepsTheInstrumentsOfItsModules)
         DDrInstrId joinedId;
         EXPECT_EQ(c.status, m_list.CreateInstr(c.chain, c.master, true, false, joined, &joinedId).GetCode());
         EXPECT_EQ(nullptr, joined);
-        EXPECT_EQ(3, m_list.GetSize(DDrInstrList::InterfaceGeneric));
-        for (std::size_t module = 0; module < singles.size(); ++module) {
-            EXPECT_EQ(singles[module], m_list.GetInstr(identifiers[module].GetId())) << "module " << module;
-        }
+        ExpectStillRegistered(singles);
     }
     EXPECT_EQ(0, m_list.DestroyAll().GetCode());
     m_boards.DestroyAll();
