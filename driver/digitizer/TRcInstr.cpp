@@ -1971,13 +1971,15 @@ DDrStatus TRcInstr::AnswerInfoKey(const std::string& key, void* value, bool& ans
         return setup.GetTrigSetup().GetInfo(key.c_str(), value);
     }
     if (InstrStartsWith(key, "CALTIME")) {
-        int32_t sum = 0;
+        // A module's estimate may come from the ini file as it stands: the
+        // sum of several can outgrow 32 bits, and then stops at the end it passed.
+        int64_t sum = 0;
         for (int32_t module = 0; module < GetNbrOfModules(); ++module) {
             int32_t answer = 0;
             m_modules[module]->GetInstrumentInfo(setup, nullptr, key.c_str(), &answer);
             sum += answer;
         }
-        InstrWriteAnswer(value, sum);
+        InstrWriteAnswer(value, UTlFunc::Clip_s64Tos32(sum));
         return DDrStatus();
     }
     if (InstrStartsWith(key, "NBRMODULESININSTRUMENT")) {

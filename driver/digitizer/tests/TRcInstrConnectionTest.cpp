@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "DDrBoardList.h"
@@ -34,6 +37,34 @@ public:
     {
         return std::make_unique<UnservedDesc>(iface, devType);
     }
+};
+
+// The folder whose "MvDrv4.ini" the managers made meanwhile read; the
+// setting the process had comes back at the end of the scope.
+class IniFolder
+{
+public:
+    explicit IniFolder(const std::string& path)
+    {
+        const char* const kept = std::getenv("MorvaneDxDir");
+        if (kept != nullptr) {
+            m_kept = kept;
+        }
+        setenv("MorvaneDxDir", path.c_str(), 1);
+    }
+    ~IniFolder()
+    {
+        if (m_kept.has_value()) {
+            setenv("MorvaneDxDir", m_kept->c_str(), 1);
+        } else {
+            unsetenv("MorvaneDxDir");
+        }
+    }
+    IniFolder(const IniFolder&) = delete;
+    IniFolder& operator=(const IniFolder&) = delete;
+
+private:
+    std::optional<std::string> m_kept;
 };
 
 // Simulated "KX823" modules of the test family added to the manager one by
@@ -222,6 +253,42 @@ TEST_F(TRcInstrConnection, InformationOfAModulePastTheLastIsRefused)
         }
     }
     DDrMgr()->ReleaseDDrP(instrument);
+}
+
+// The calibration time of two modules whose estimate the "MvDrv4.ini" of a
+// folder of its own sets: the modules' estimates are summed into the 32-bit
+// answer, which stops at its ends rather than wrapping.
+TEST_F(TRcInstrConnection, CalibrationTimeOfTheModulesStopsAtTheEndsOfItsRange)
+{
+    struct Case
+    {
+        int32_t perModule;
+        int32_t sum;
+    };
+    const Case cases[] = {
+        {5000, 10000},           {1073741823, 2147483646}, {1073741824, INT32_MAX},
+        {2000000000, INT32_MAX}, {-2000000000, INT32_MIN},
+    };
+    TestTempFolder folder;
+    const IniFolder iniFolder(folder.Path());
+    for (const Case& c : cases) {
+        // The manager reads its settings when it is made.
+        DDrMgrDelete();
+        folder.Write("MvDrv4.ini", std::string("TRCINSTR_CALTIME_") + TestSb1Family::Model + "=" +
+                                       std::to_string(c.perModule) + "\n");
+        ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
+        ASSERT_NO_FATAL_FAILURE(AddModules(2));
+        int32_t count = 0;
+        ASSERT_EQ(0, AutoDefine(&count));
+        TRcInstr* const instrument = OpenFirstInstrument();
+        ASSERT_NE(nullptr, instrument);
+        ASSERT_EQ(2, instrument->GetNbrOfModules());
+        int32_t sum = 0;
+        EXPECT_EQ(0, instrument->MvDrv_getInstrumentInfo("CALTIME", &sum).GetCode()) << c.perModule;
+        EXPECT_EQ(c.sum, sum) << c.perModule;
+        DDrMgr()->ReleaseDDrP(instrument);
+    }
+    DDrMgrDelete();
 }
 
 TEST_F(TRcInstrConnection, UnconnectedModulesStaySingle)
