@@ -10,6 +10,7 @@
 #include "IS_InstrumentSettingsBase.h"
 #include "IS_InstrumentStateBase.h"
 #include "IS_MemoryManager.h"
+#include "IS_Options.h"
 #include "IS_RoundToDigits.h"
 #include "IS_ServiceReply.h"
 #include "IS_StateMachineBase.h"
@@ -54,6 +55,19 @@ constexpr int32_t FreshSeconds = 86400;
 constexpr int32_t TemperatureTolerance = 3;
 constexpr int IdleQuestions = 9;
 constexpr unsigned long IdleWaitMs = 40;
+
+// How many times a switch asks the stopped machine whether it rests. A
+// machine inside the driver's interrupt wait sees the stop only when that
+// wait ends: the questions cover the interrupt time-out on top of the
+// usual 360 ms, as the server's own stop wait does. A negative time-out is
+// waited as 0 ms by the driver and adds nothing.
+int64_t IdleQuestionsForStop()
+{
+    const int64_t irqTimeoutMs =
+        std::max<int64_t>(0, IS_Options::instance()->Value(QStringLiteral("Performance/IRQTimeout")).toInt());
+    const auto waitMs = static_cast<int64_t>(IdleWaitMs);
+    return IdleQuestions + (irqTimeoutMs + waitMs - 1) / waitMs;
+}
 
 // The value the text reads start from: a read that leaves it gave no number.
 // The settings round what they read, so the preset may come back rounded.
@@ -654,7 +668,8 @@ QString IS_InstrumentBase::SetActiveStateMachine(IS_StateMachineBase* machine)
                      QObject::tr("Instrument is calibrating - Cannot change State Machine"));
     }
     active->RequestStop();
-    for (int question = 0; question < IdleQuestions; ++question) {
+    const int64_t questions = IdleQuestionsForStop();
+    for (int64_t question = 0; question < questions; ++question) {
         if (active->StateName(IS_StateMachineBase::CurrentState) == idle) {
             break;
         }

@@ -8,6 +8,7 @@
 #include "IS_InstrumentServer.h"
 #include "IS_InstrumentStateBase.h"
 #include "IS_MemoryManager.h"
+#include "IS_Options.h"
 #include "IS_Status.h"
 #include "IS_TrSrcInfo.h"
 #include "MV_StatusEmitter.h"
@@ -153,6 +154,37 @@ TEST_F(IS_InstrumentBaseTest, AMachineThatStaysBusyAfterTheStopKeepsItsPlace)
               probe->SetActiveStateMachine(&next));
     EXPECT_EQ(&probe->Machine(), probe->ActiveStateMachine());
     EXPECT_EQ(1, probe->Machine().StopCount());
+}
+
+// A machine waiting in the driver for the end of an acquisition sees the
+// stop only when its interrupt wait runs out: the switch waits 360 ms and
+// the interrupt time-out (here 400 ms: ten more questions 40 ms apart), and
+// a negative time-out adds nothing.
+TEST_F(IS_InstrumentBaseTest, TheSwitchWaitsOutTheInterruptTimeOut)
+{
+    struct Case
+    {
+        int irqTimeoutMs;
+        int busyQuestions;
+        bool switched;
+    };
+    for (const Case& item : {Case{400, 19, true}, Case{400, 20, false}, Case{-400, 10, false}}) {
+        SCOPED_TRACE(::testing::Message() << item.irqTimeoutMs << " ms, busy for " << item.busyQuestions);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), item.irqTimeoutMs);
+        ScriptedStateMachine next(*probe);
+        probe->Machine().SetStateName(QStringLiteral("acq started"), item.busyQuestions);
+        const QString reply = probe->SetActiveStateMachine(&next);
+        if (item.switched) {
+            EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Activated the State Machine\"]]"), reply);
+            EXPECT_EQ(&next, probe->ActiveStateMachine());
+        } else {
+            EXPECT_EQ(QStringLiteral("[error=[status=-2146820095][msg=\"Cannot change State Machine\"]]"),
+                      reply);
+            EXPECT_EQ(&probe->Machine(), probe->ActiveStateMachine());
+        }
+        probe->DetachMachine();
+        probe->SetActiveStateMachine(&probe->Machine());
+    }
 }
 
 class IS_InstrumentFreshnessTest : public IS_InstrumentBaseTest
