@@ -13,7 +13,6 @@
 #include "IS_Status.h"
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MvDrvD1Acquisition.h"
-#include "Z_Timer.h"
 
 #include <QObject>
 #include <QThread>
@@ -471,8 +470,9 @@ int32_t IS_StateMachineMvD1Live::AutoSetupStep()
     if (LeftToAShot()) {
         return 0;
     }
-    Z_Timer timer;
-    timer.Mark(1);
+    // Without a performance counter a bare timer answers -1 s, which the
+    // messages below would show as the step's duration.
+    IS_Stopwatch stopwatch;
     const int32_t channel = m_autoSetupChannel;
     const int32_t mode = m_autoSetupMode;
     const auto* digitizer = dynamic_cast<IS_InstrumentMvD1*>(&m_instrument);
@@ -505,7 +505,7 @@ int32_t IS_StateMachineMvD1Live::AutoSetupStep()
             status = autoSetup->AutoSetupAll(mode, m_autoSetupWasAuto ? &waveforms : nullptr);
         }
     }
-    const double seconds = timer.Elapsed(1);
+    const double seconds = stopwatch.Elapsed();
     if (status != 0) {
         IS_Collector::instance()->Error(
             QStringLiteral("Auto setup failed with error 0x%1 (%2 s)")

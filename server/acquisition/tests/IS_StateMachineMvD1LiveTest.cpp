@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <atomic>
@@ -711,6 +712,39 @@ TEST_F(IS_StateMachineMvD1LiveTest, AnAutoSetupFromIdleGoesOnInAutoMode)
     ASSERT_TRUE(Eventually([&] { return machine->CommandValue() == IS_StateMachineBase::AutoMode; }));
     ASSERT_TRUE(AcquiresFrom(0));
     StopAndRest();
+}
+
+// The auto-setup's message gives the seconds it took: none on a counter
+// held still, and no negative time where there is no performance counter.
+TEST_F(IS_StateMachineMvD1LiveTest, AnAutoSetupShowsTheTimeItTook)
+{
+    for (const bool counter : {true, false}) {
+        SCOPED_TRACE(counter ? "held counter" : "no counter");
+        machine.reset();
+        const PerformanceCounterHold hold(0, counter);
+        machine = std::make_unique<IS_StateMachineMvD1Live>(*kx823);
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        TakeLines();
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Auto Setup done\"]]"),
+                  machine->AutoSetup(0, 0));
+        QStringList shown;
+        ASSERT_TRUE(Eventually([&] {
+            shown += Messages(TakeLines(), QStringLiteral("Auto setup on"));
+            return !shown.isEmpty();
+        }));
+        StopAndRest();
+        machine.reset();
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("\\((\\S+) s\\)$")).match(shown.first());
+        ASSERT_TRUE(match.hasMatch()) << shown.first().toStdString();
+        bool number = false;
+        const double seconds = match.captured(1).toDouble(&number);
+        ASSERT_TRUE(number) << shown.first().toStdString();
+        EXPECT_GE(seconds, 0.0) << shown.first().toStdString();
+        if (counter) {
+            EXPECT_EQ(0.0, seconds) << shown.first().toStdString();
+        }
+    }
 }
 
 // A stop or a run asked for while the auto-setup runs (here: as it stops

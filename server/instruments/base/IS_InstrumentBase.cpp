@@ -14,6 +14,7 @@
 #include "IS_RoundToDigits.h"
 #include "IS_ServiceReply.h"
 #include "IS_StateMachineBase.h"
+#include "IS_Stopwatch.h"
 #include "IS_Status.h"
 #include "IS_TrSrcInfo.h"
 #include "MV_StatusCollector.h"
@@ -21,7 +22,6 @@
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
 #include "Z_Exception.h"
-#include "Z_Timer.h"
 
 #include <QDir>
 #include <QFile>
@@ -1187,8 +1187,9 @@ QString IS_InstrumentBase::Configure(const Z_Property* property)
     if (property == nullptr || property->Type() == Z_Property::Z_PropertyType::Invalid) {
         return Reply("error", IS_Status::ConfigurationInvalid, QStringLiteral("Configuration invalid!"));
     }
-    Z_Timer timer;
-    timer.Mark(0);
+    // Without a performance counter a bare timer answers -1 s: the time
+    // shown would read -1000 ms.
+    IS_Stopwatch stopwatch;
     int32_t attributes = 0;
     int32_t channels = 0;
     SetupLibrary setups(*property);
@@ -1221,7 +1222,7 @@ QString IS_InstrumentBase::Configure(const Z_Property* property)
         ++m_configureFailures;
     }
     m_settings->MarkUnchanged();
-    const QString elapsed = QString::number(timer.Elapsed(0) * 1000.0, 'g', 6);
+    const QString elapsed = QString::number(stopwatch.Elapsed() * 1000.0, 'g', 6);
     // One substitution each: the model and the name are the instrument's
     // texts, and a "%" in them must not take another field's place.
     const QString head =

@@ -3,6 +3,7 @@
 #include "IS_InstrumentServer.h"
 #include "IS_Status.h"
 #include "IS_TrSrcInfo.h"
+#include "PerformanceCounterHold.h"
 #include "ProbeInstrument.h"
 #include "RecordingSettings.h"
 #include "ServerFixture.h"
@@ -259,6 +260,28 @@ TEST_F(IS_InstrumentConfigurationTest, TheReplyNamesTheInstrumentAsItsNameStands
     EXPECT_TRUE(warning.contains(
         QStringLiteral("PROBE 4242 (Lab %2 %4%5) configured: 0 channels, 1 attributes set, 1 failed (")))
         << warning.toStdString();
+}
+
+// The reply gives the milliseconds the configuration took: none on a
+// counter held still, and no negative time where there is no performance
+// counter.
+TEST_F(IS_InstrumentConfigurationTest, TheReplyShowsTheTimeTheConfigurationTook)
+{
+    for (const bool counter : {true, false}) {
+        SCOPED_TRACE(counter ? "held counter" : "no counter");
+        const PerformanceCounterHold hold(0, counter);
+        const QString reply = Configure("[a=1]");
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("attributes set \\((\\S+) ms\\)")).match(reply);
+        ASSERT_TRUE(match.hasMatch()) << reply.toStdString();
+        bool number = false;
+        const double milliseconds = match.captured(1).toDouble(&number);
+        ASSERT_TRUE(number) << reply.toStdString();
+        EXPECT_GE(milliseconds, 0.0) << reply.toStdString();
+        if (counter) {
+            EXPECT_EQ(0.0, milliseconds) << reply.toStdString();
+        }
+    }
 }
 
 // The reply is a property text that the clients read back: brackets in the
