@@ -747,6 +747,31 @@ TEST_F(IS_StateMachineMvD1LiveTest, AnAutoSetupShowsTheTimeItTook)
     }
 }
 
+// A run waiting for its digitizer's interrupt sees the auto-setup's stop
+// only when the driver's wait ends: here the wait holds the worker 1.5 s,
+// longer than the three 250 ms waits alone, shorter than those and the
+// machine's 2 s interrupt time-out. The auto-setup then runs and goes on in
+// auto mode instead of answering that the instrument is busy.
+TEST_F(IS_StateMachineMvD1LiveTest, AnAutoSetupWaitsOutTheInterruptWaitOfTheRunItStops)
+{
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 2000);
+    ASSERT_NO_FATAL_FAILURE(MakeMachineWaiting(true));
+    ASSERT_TRUE(
+        kx823->ConfigureFromText(QStringLiteral("[simTrigRate=0]")).startsWith(QStringLiteral("[info=")));
+    using Wait = decltype(MorvnD1_waitForEndOfAcquisition);
+    std::atomic<bool> waiting = false;
+    MvDriverDouble::Replace<Wait>("MorvnD1_waitForEndOfAcquisition", 1, [&waiting](ViSession, ViInt32) {
+        waiting = true;
+        QThread::msleep(1500);
+        return static_cast<ViStatus>(MORVANE_ERROR_ACQ_TIMEOUT);
+    });
+    machine->Run(2);
+    ASSERT_TRUE(Eventually([&] { return waiting.load(); }));
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Auto Setup done\"]]"), machine->AutoSetup(0, 0));
+    ASSERT_TRUE(Eventually([&] { return machine->CommandValue() == IS_StateMachineBase::AutoMode; }));
+    StopAndRest();
+}
+
 // A stop or a run asked for while the auto-setup runs (here: as it stops
 // the digitizer at its end) is the later request: after a stop the machine
 // rests, after a run it goes on in that run's mode, as the replies said,
