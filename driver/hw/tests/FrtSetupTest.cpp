@@ -385,3 +385,29 @@ TEST_F(Frt9566Test, GainsAndOffsetsGoToTheMezzanineAndTheEeprom)
     rig.card->Eeprom().SetByte(168 + 3 * 20, 0);
     EXPECT_EQ(frt9566_eeprom_read_caliber(rig.regs, read.data()), UD_ERROR_FRT9566_EEPROM_NODATA);
 }
+
+// The eight records span four EEPROM pages and each carries the same valid
+// header: a rewrite whose first page cycle hangs stores that page once the
+// chip comes back and none after it, and the read must not hand back the
+// new first records with the old rest as one calibration.
+TEST_F(Frt9566Test, ACaliberRewriteThatHangsLeavesNoValidRecordsOverMixedData)
+{
+    std::array<uint16_t, 16> first{};
+    std::array<uint16_t, 16> second{};
+    first.fill(0x1111);
+    second.fill(0x2222);
+    ASSERT_EQ(frt9566_eeprom_write_caliber(rig.regs, first.data()), 0);
+    rig.card->Eeprom().SetWriteNeverEnds(true);
+    EXPECT_EQ(frt9566_eeprom_write_caliber(rig.regs, second.data()), UD_ERROR_EEPROM_WRITE_TIMEOUT);
+    // The chip comes back: the status read ends the hung cycle.
+    rig.card->Eeprom().SetWriteNeverEnds(false);
+    ASSERT_EQ(write_op_code(rig.regs, 5), 0);
+    EXPECT_EQ(read_data(rig.regs, 8) & 1, 1u);
+    EXPECT_EQ(read_data(rig.regs, 8) & 1, 0u);
+    std::array<uint16_t, 16> back{};
+    EXPECT_EQ(frt9566_eeprom_read_caliber(rig.regs, back.data()), UD_ERROR_FRT9566_EEPROM_NODATA)
+        << std::hex << back.front() << " " << back.back();
+    ASSERT_EQ(frt9566_eeprom_write_caliber(rig.regs, second.data()), 0);
+    ASSERT_EQ(frt9566_eeprom_read_caliber(rig.regs, back.data()), 0);
+    EXPECT_EQ(back, second);
+}

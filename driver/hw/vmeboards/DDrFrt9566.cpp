@@ -204,7 +204,21 @@ int32_t DDrFrt9566::WriteCaliber(const uint16_t* pairs) const
         words[RecordWords * i] = RecordHeader;
         words[RecordWords * i + 1] = (static_cast<uint32_t>(pairs[2 * i]) << 16) | pairs[2 * i + 1];
     }
-    return DDrGltEeprom(m_window).Write(CaliberAddress, words.data(), static_cast<int32_t>(4 * words.size()));
+    // The records span several EEPROM pages, written one after the other
+    // from the first: a write that stops part-way leaves the pages after the
+    // stop with the former records, whose headers are as valid as the new
+    // ones. The first record's header goes out invalid with the first page
+    // and is made valid only once every record is stored, so that a stopped
+    // write reads as no calibration rather than as a mixture of two.
+    const DDrGltEeprom eeprom(m_window);
+    words[0] = InvalidHeader;
+    if (const int32_t written =
+            eeprom.Write(CaliberAddress, words.data(), static_cast<int32_t>(4 * words.size()));
+        written != 0) {
+        return written;
+    }
+    const uint32_t valid = RecordHeader;
+    return eeprom.Write(CaliberAddress, &valid, 4);
 }
 
 int32_t DDrFrt9566::ReadCaliber(uint16_t* pairs) const

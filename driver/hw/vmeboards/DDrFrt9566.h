@@ -35,6 +35,7 @@ public:
     static constexpr int32_t Records = 8;
     static constexpr int32_t RecordWords = 5;
     static constexpr uint32_t RecordHeader = 0xE0070001;
+    static constexpr uint32_t InvalidHeader = 0xFFFFFFFF;
 
     explicit DDrFrt9566(const DDrGltWindow& window)
         : m_window(window), m_carrier(window, DDrFrt1066::Model::Frt9566)
