@@ -1000,13 +1000,35 @@ int32_t TRcTbSetup::GetNearestIndexExtCkContinuous(const MvCombineFactor& factor
         return 0;
     }
     const std::vector<TRcExtCkScale>& records = m_extDesc.GetExtCkScale(factor);
+    const auto choosable = [restrict](const TRcExtCkScale& record) {
+        return !restrict || record.state == 0 || record.state == 2;
+    };
     const double wanted = wantedFreq / baseFreq;
-    double best = TbExtCkSearchMargin * std::fabs(wanted - records[0].ratio);
+    double largest = records[0].ratio;
+    for (int32_t index = 1; index < count; ++index) {
+        largest = std::max(largest, records[static_cast<std::size_t>(index)].ratio);
+    }
     int32_t nearest = 0;
+    // Above every step the nearest is the one of the largest ratio. From far
+    // above (an infinite frequency, or the reciprocal of a tiny interval)
+    // the distances to the steps all round to the same value, or are all
+    // infinite, and would leave the first step, the slowest.
+    if (wanted > largest) {
+        double nearestRatio = -std::numeric_limits<double>::infinity();
+        for (int32_t index = 0; index < count; ++index) {
+            const TRcExtCkScale& record = records[static_cast<std::size_t>(index)];
+            if (record.ratio > nearestRatio && choosable(record)) {
+                nearestRatio = record.ratio;
+                nearest = index;
+            }
+        }
+        return nearest;
+    }
+    double best = TbExtCkSearchMargin * std::fabs(wanted - records[0].ratio);
     for (int32_t index = 0; index < count; ++index) {
         const TRcExtCkScale& record = records[static_cast<std::size_t>(index)];
         const double distance = std::fabs(wanted - record.ratio);
-        if (distance < best && (!restrict || record.state == 0 || record.state == 2)) {
+        if (distance < best && choosable(record)) {
             best = distance;
             nearest = index;
         }

@@ -426,6 +426,29 @@ TEST(TRcTbSetup, ExternalClockRatios)
     EXPECT_EQ(5e8, rig.tb().GetMaxExtInputFreq());
 }
 
+// A wanted frequency above every step is nearest the last one, the clock
+// itself, however far above it lies: an infinite frequency (the reciprocal
+// of an interval of 0) too, and one whose distances to the steps all round
+// to the same value.
+TEST(TRcTbSetup, ExternalClockFrequencyFarAboveTheSteps)
+{
+    const auto desc = TbAllClocks();
+    TbRig rig(*desc);
+    const double wanted[] = {5e9, 1e20, 1e300, std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::infinity()};
+    for (const double frequency : wanted) {
+        for (const bool restrict : {false, true}) {
+            EXPECT_EQ(21, rig.tb().GetNearestIndexExtCkContinuous(0, 1e9, frequency, restrict))
+                << frequency << " restricted " << restrict;
+        }
+        ASSERT_EQ(0, rig.tb().SetClockState(MvCkExtContinuous, false).GetCode());
+        rig.tb().SetExtCkFrequencies(2e8, frequency);
+        rig.setups.Update();
+        EXPECT_EQ(2e8, rig.client.Double("extSamplingFreq")) << frequency;
+        EXPECT_EQ(1.0, rig.client.Double("extSparsing")) << frequency;
+    }
+}
+
 TEST(TRcTbSetup, ExternalClockFloorOfFastBoards)
 {
     auto desc = RcDesc::Digitizer();
