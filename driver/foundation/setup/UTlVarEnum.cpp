@@ -99,6 +99,25 @@ DDrStatus UTlVarEnum::Adapt(int32_t wanted)
 
 int32_t UTlVarEnum::FindClosestEnum(double value) const
 {
+    if (m_indexToValue.empty()) {
+        return 0;
+    }
+    // Beyond the extreme values the nearest entry is an extreme one. Seen
+    // from far beyond them, or from an infinity, every distance rounds to
+    // the same value, and the tie would keep the first entry whatever its
+    // value: an infinite full scale took the smallest one.
+    size_t lowest = 0;
+    size_t highest = 0;
+    for (size_t index = 1; index < m_indexToValue.size(); ++index) {
+        lowest = m_indexToValue[index] < m_indexToValue[lowest] ? index : lowest;
+        highest = m_indexToValue[index] > m_indexToValue[highest] ? index : highest;
+    }
+    if (value >= m_indexToValue[highest]) {
+        return static_cast<int32_t>(highest);
+    }
+    if (value <= m_indexToValue[lowest]) {
+        return static_cast<int32_t>(lowest);
+    }
     int32_t best = 0;
     double bestDistance = 0.0;
     bool found = false;

@@ -385,6 +385,23 @@ TEST(UTlVarEnum, RealValuesAndNames)
     EXPECT_STREQ(empty.ConvertToString(0), "");
 }
 
+// Beyond the extreme values the nearest entry is the extreme one, the first
+// of equal ones, however far beyond: also where every distance rounds to the
+// same value, and from an infinity.
+TEST(UTlVarEnum, ClosestEntryBeyondTheExtremes)
+{
+    const double values[5] = {1.0, 2.0, 0.0, 5.0, 5.0};
+    const UTlVarEnum variable(0, 5, false, nullptr, nullptr, values);
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::pair<double, int32_t> cases[] = {
+        {6.0, 3},  {1e20, 3},  {std::numeric_limits<double>::max(), 3},  {infinity, 3},  {5.0, 3},
+        {-1.0, 2}, {-1e20, 2}, {-std::numeric_limits<double>::max(), 2}, {-infinity, 2}, {0.0, 2},
+        {1.5, 0},  {3.6, 3}};
+    for (const auto& [value, index] : cases) {
+        EXPECT_EQ(index, variable.FindClosestEnum(value)) << value;
+    }
+}
+
 TEST(UTlVarEnum, MapsHoldOnlyTheValuesOfTheLatestBuild)
 {
     double values[3] = {1.0, 2.0, 4.0};
