@@ -8,6 +8,12 @@
 #include "IC_Status.h"
 #include "IC_WaveformManager.h"
 
+namespace {
+
+constexpr const char* ManagerClosed = "The waveform manager of this waveform is closed";
+
+} // namespace
+
 IC_IWaveform::IC_IWaveform(const QString& traceID, const QString& uuidText, const QString& ownerUuidText,
                            QString serverAddress, int integer)
     : m_waveform(new IC_LiveWaveform(traceID, uuidText, ownerUuidText, IC_WaveformManager::TheWaveformMgr(),
@@ -22,12 +28,22 @@ IC_IWaveform::IC_IWaveform(const QString& traceID, const QString& uuidText, cons
 
 IC_IWaveform::~IC_IWaveform()
 {
+    Close();
+}
+
+void IC_IWaveform::Close()
+{
+    if (m_waveform == nullptr)
+        return;
     m_waveform->releasePersistence();
     delete m_waveform;
+    m_waveform = nullptr;
 }
 
 QString IC_IWaveform::Metadata(IC_DataDescriptor& descriptor)
 {
+    if (m_waveform == nullptr)
+        return IC_ErrorText::Waveform(ManagerClosed);
     m_waveform->RequestMetadata();
     if (!m_waveform->hasValidMetaData())
         return IC_ErrorText::Waveform("Waveform has no valid metadata");
@@ -39,6 +55,8 @@ QString IC_IWaveform::Metadata(IC_DataDescriptor& descriptor)
 QString IC_IWaveform::GetDataRange(int32_t segment, int32_t first, int32_t last, bool raw, void* buffer,
                                    IC_SegmentDescriptor& descriptor)
 {
+    if (m_waveform == nullptr)
+        return IC_ErrorText::Waveform(ManagerClosed);
     int32_t count = 0;
     if (!IC_Waveform::RangeCount(first, last, count))
         return IC_ErrorText::Waveform("Bad sample range");
@@ -54,6 +72,8 @@ QString IC_IWaveform::GetDataRange(int32_t segment, int32_t first, int32_t last,
 QString IC_IWaveform::GetEnvelope(int32_t segment, int32_t* boundaries, int32_t count, bool raw, void* buffer,
                                   IC_SegmentDescriptor& descriptor)
 {
+    if (m_waveform == nullptr)
+        return IC_ErrorText::Waveform(ManagerClosed);
     if (count < 0 || (count > 0 && boundaries == nullptr))
         return IC_ErrorText::Waveform("Bad boundary count");
     const QByteArray request = m_waveform->EnvelopeRequest(segment, boundaries, count);
@@ -66,15 +86,15 @@ QString IC_IWaveform::GetEnvelope(int32_t segment, int32_t* boundaries, int32_t 
 
 QString IC_IWaveform::ID()
 {
-    return m_waveform->ID();
+    return m_waveform == nullptr ? QString() : m_waveform->ID();
 }
 
 QString IC_IWaveform::Info()
 {
-    return m_waveform->Info();
+    return m_waveform == nullptr ? QString() : m_waveform->Info();
 }
 
 QString IC_IWaveform::ServerAddress() const
 {
-    return m_waveform->ServerAddress();
+    return m_waveform == nullptr ? QString() : m_waveform->ServerAddress();
 }

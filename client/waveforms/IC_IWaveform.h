@@ -48,6 +48,10 @@ private:
     IC_IWaveform(const QString& traceID, const QString& uuidText, const QUuid& owner, int integer);
     virtual ~IC_IWaveform();
 
+    // The manager that made the handle closes: its waveform goes, and the
+    // handle stays for its owner to give back.
+    void Close();
+
     IC_Waveform* Waveform() const { return m_waveform; }
 
     IC_Waveform* m_waveform;

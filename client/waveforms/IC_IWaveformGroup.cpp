@@ -42,7 +42,13 @@ IC_IWaveformGroup::IC_IWaveformGroup(const QString& groupIdText, bool live)
 
 IC_IWaveformGroup::~IC_IWaveformGroup()
 {
+    Close();
+}
+
+void IC_IWaveformGroup::Close()
+{
     delete m_group;
+    m_group = nullptr;
 }
 
 QString IC_IWaveformGroup::AddIWaveform(const QString& traceID)

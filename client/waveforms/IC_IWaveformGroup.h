@@ -59,6 +59,10 @@ private:
     IC_IWaveformGroup(const QString& groupIdText, bool live);
     virtual ~IC_IWaveformGroup();
 
+    // The manager that made the handle closes: its group goes, and the
+    // handle stays for its owner to give back.
+    void Close();
+
     IC_WaveformGroup* WaveformGroup() const { return m_group; }
     // The member trace of the identifier: an error text, or empty.
     QString Member(const QString& traceID, IC_Waveform*& trace) const;

@@ -34,9 +34,11 @@ IC_IWaveform* IC_IWaveformManager::GetWaveform(const QString& traceID)
     return trace == nullptr ? nullptr : Manager()->IWaveform(trace);
 }
 
+// A handle its manager's close emptied is destroyed here, without being
+// looked at: no manager holds it any more.
 void IC_IWaveformManager::ReleaseWaveform(IC_IWaveform* handle)
 {
-    if (handle == nullptr)
+    if (handle == nullptr || IC_WaveformManager::GiveBackClosed(handle))
         return;
     if (Manager()->IWaveform(handle->Waveform()) == handle)
         Manager()->releaseTraceResources(handle->Waveform());
@@ -56,7 +58,7 @@ IC_IWaveformGroup* IC_IWaveformManager::GetStaticWaveformGroup()
 
 void IC_IWaveformManager::ReleaseWaveformGroup(IC_IWaveformGroup* handle)
 {
-    if (handle != nullptr)
+    if (handle != nullptr && !IC_WaveformManager::GiveBackClosed(handle))
         Manager()->ReleaseVectorTraceGroup(handle->WaveformGroup());
 }
 

@@ -15,24 +15,95 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <new>
 
 IC_WaveformManager* IC_WaveformManager::m_theWfMgrP = nullptr;
+
+namespace {
+
+using KeptWaveform = std::unique_ptr<IC_IWaveform, void (*)(IC_IWaveform*)>;
+using KeptGroup = std::unique_ptr<IC_IWaveformGroup, void (*)(IC_IWaveformGroup*)>;
+
+// The handles a close emptied while their clients held them, by address:
+// each goes when its client gives it back, the others when the process ends.
+struct ClosedHandles
+{
+    std::map<const IC_IWaveform*, KeptWaveform> waveforms;
+    std::map<const IC_IWaveformGroup*, KeptGroup> groups;
+};
+
+ClosedHandles& KeptHandles()
+{
+    static ClosedHandles kept;
+    return kept;
+}
+
+} // namespace
 
 IC_WaveformManager::IC_WaveformManager() = default;
 
 IC_WaveformManager::~IC_WaveformManager()
 {
-    // Handles first: deleting one deletes its trace, which leaves the groups
-    // that listened to it; then the groups and the records.
+    // Traces first: each one that goes leaves the groups that listened to
+    // it; then the groups and the records. A group's own traces go with
+    // their handles, which only the group held.
     const QList<IC_IWaveform*> traces = m_traces.values();
     m_traces.clear();
-    for (IC_IWaveform* handle : traces)
-        delete handle;
+    for (IC_IWaveform* handle : traces) {
+        if (m_groups.contains(handle->Waveform()->OwnerUuidValue()))
+            delete handle;
+        else
+            KeepForClient(handle);
+    }
     const QList<IC_IWaveformGroup*> groups = m_groups.values();
     m_groups.clear();
     for (IC_IWaveformGroup* handle : groups)
-        delete handle;
+        KeepForClient(handle);
     m_records.clear();
+}
+
+void IC_WaveformManager::DestroyWaveformHandle(IC_IWaveform* handle)
+{
+    delete handle;
+}
+
+void IC_WaveformManager::DestroyGroupHandle(IC_IWaveformGroup* handle)
+{
+    delete handle;
+}
+
+// Without the memory to keep it, the handle goes at once: a close does not
+// throw. The kept entry owns the handle only once it is made.
+void IC_WaveformManager::KeepForClient(IC_IWaveform* handle)
+{
+    handle->Close();
+    try {
+        KeptHandles().waveforms.try_emplace(handle, handle, &DestroyWaveformHandle);
+    } catch (const std::bad_alloc&) {
+        delete handle;
+    }
+}
+
+void IC_WaveformManager::KeepForClient(IC_IWaveformGroup* handle)
+{
+    handle->Close();
+    try {
+        KeptHandles().groups.try_emplace(handle, handle, &DestroyGroupHandle);
+    } catch (const std::bad_alloc&) {
+        delete handle;
+    }
+}
+
+bool IC_WaveformManager::GiveBackClosed(const IC_IWaveform* handle)
+{
+    return KeptHandles().waveforms.erase(handle) != 0;
+}
+
+bool IC_WaveformManager::GiveBackClosed(const IC_IWaveformGroup* handle)
+{
+    return KeptHandles().groups.erase(handle) != 0;
 }
 
 IC_WaveformManager* IC_WaveformManager::TheWaveformMgr()

@@ -21,12 +21,19 @@ class IC_WaveformGroup;
 // waveform files), saves them to files and frees them. It owns every handle
 // and record registered; records are shared with the static waveforms made
 // on them, so a replaced record lives until its last waveform goes.
-// Closing deletes what is still registered.
+// Closing deletes the records, the traces and the groups still registered;
+// a handle the client was given stays, emptied, until the client gives it
+// back (or the process ends), so that giving it back after the close
+// destroys it once.
 class MV_EXPORT IC_WaveformManager : public IC_TraceDirectory
 {
 public:
     static IC_WaveformManager* TheWaveformMgr();
     static void Close();
+    // A handle that a close emptied while its client held it: destroyed and
+    // forgotten, true; false for any other handle.
+    static bool GiveBackClosed(const IC_IWaveform* handle);
+    static bool GiveBackClosed(const IC_IWaveformGroup* handle);
     static bool checkVectorTraceID(const QString& identifier);
 
     // A live channel gets a new live trace owned by owner; a stored trace
@@ -65,6 +72,12 @@ private:
     IC_Waveform* GetStaticVectorTrace(const QString& identifier, const QUuid& owner);
     // The trace's copy into a new record: its identifier or an error text.
     QString CopyToRecord(IC_Waveform& trace, const QString& identifier, int32_t first, int32_t last);
+    // The handle's client still holds it: it is emptied and kept for the
+    // client to give back.
+    static void KeepForClient(IC_IWaveform* handle);
+    static void KeepForClient(IC_IWaveformGroup* handle);
+    static void DestroyWaveformHandle(IC_IWaveform* handle);
+    static void DestroyGroupHandle(IC_IWaveformGroup* handle);
 
     QHash<QUuid, IC_IWaveform*> m_traces;
     QHash<QUuid, IC_IWaveformGroup*> m_groups;

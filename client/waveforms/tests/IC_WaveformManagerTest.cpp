@@ -78,6 +78,54 @@ TEST_F(IC_WaveformManagerTest, TheSingletonsLiveUntilClosed)
     EXPECT_EQ(IC_WaveformManager::m_theWfMgrP, nullptr);
 }
 
+// The client library's exit closes the manager while the client may still
+// hold the handles it was given, and a client gives each one back, also
+// after the exit or a new start of the library. A handle held across the
+// close answers with an error, its traces are gone, and giving it back
+// destroys it once.
+TEST_F(IC_WaveformManagerTest, HandlesGivenBackAfterTheManagerClosedAnswerAndGoOnce)
+{
+    const QString closed = WaveformError("The waveform manager of this waveform is closed");
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "given back to a new manager" : "given back after the close");
+        IC_IWaveform* waveform = Face().GetWaveform(fileId);
+        ASSERT_NE(waveform, nullptr);
+        IC_IWaveformGroup* live = Face().GetLiveWaveformGroup();
+        IC_IWaveformGroup* stored = Face().GetStaticWaveformGroup();
+        ASSERT_NE(live, nullptr);
+        ASSERT_NE(stored, nullptr);
+        for (IC_IWaveformGroup* group : {live, stored}) {
+            ASSERT_EQ(group->AddIWaveform(fileId), QString());
+            ASSERT_NE(group->IWaveform(fileId), nullptr);
+        }
+
+        IC_WaveformManager::Close();
+        if (restarted) {
+            ASSERT_NE(Face().GetWaveform(fileId), nullptr);
+        }
+
+        IC_DataDescriptor descriptor{};
+        EXPECT_EQ(waveform->Metadata(descriptor), closed);
+        std::vector<int16_t> samples(10);
+        IC_SegmentDescriptor segment{};
+        EXPECT_EQ(waveform->GetDataRange(0, 0, 9, true, samples.data(), segment), closed);
+        int32_t boundaries[] = {0, 5, 10};
+        EXPECT_EQ(waveform->GetEnvelope(0, boundaries, 3, true, samples.data(), segment), closed);
+        EXPECT_EQ(waveform->ID(), QString());
+        for (IC_IWaveformGroup* group : {live, stored}) {
+            EXPECT_EQ(group->IWaveform(fileId), nullptr);
+            IC_RequestHandle request = 0;
+            EXPECT_FALSE(group->AddMetadataRequest(fileId, request).isEmpty());
+            EXPECT_FALSE(group->SendAllRequests().isEmpty());
+        }
+
+        Face().ReleaseWaveform(waveform);
+        Face().ReleaseWaveformGroup(live);
+        Face().ReleaseWaveformGroup(stored);
+        IC_WaveformManager::Close();
+    }
+}
+
 TEST_F(IC_WaveformManagerTest, IdentifiersAreCheckedForUse)
 {
     struct Case
