@@ -64,13 +64,15 @@ bool IsDriverClass(int32_t instrumentClass)
            instrumentClass == IS_Definitions::G4Class;
 }
 
-// A part of a generated file name keeps letters, digits, ".", "-" and "_";
-// a part that would name the folder itself or its parent is made harmless.
+// A part of a generated file name keeps letters and digits (of any script,
+// with their accents), ".", "-" and "_"; a part that would name the folder
+// itself or its parent is made harmless.
 QString FileNamePart(const QString& text)
 {
     // Never destroyed: a store that goes on while exit() runs the destructors
     // of statics still names its files.
-    static const QRegularExpression& unsafe = *new QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]"));
+    static const QRegularExpression& unsafe =
+        *new QRegularExpression(QStringLiteral("[^\\p{L}\\p{M}\\p{N}._-]"));
     QString part = text;
     part.replace(unsafe, QStringLiteral("_"));
     if (part == QLatin1String(".") || part == QLatin1String("..")) {
@@ -380,7 +382,8 @@ QString IS_InstrumentServer::GeneratedFileName(const IS_IdentityBase& identity) 
         name += QString::number(identity.PositionInCrate()) + QLatin1Char('_');
     }
     if (format.contains(QLatin1String("instrName"))) {
-        name += FileNamePart(QString::fromLatin1(identity.Name().Data())) + QLatin1Char('_');
+        // The name is held as a client set it, in UTF-8.
+        name += FileNamePart(QString::fromUtf8(identity.Name().Data())) + QLatin1Char('_');
     }
     if (format.contains(QLatin1String("sn"))) {
         name += QString::number(identity.SerialNumber());

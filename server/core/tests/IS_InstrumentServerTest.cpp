@@ -325,6 +325,27 @@ TEST_F(IS_InstrumentServerTest, GeneratedFileNamesTakeTheirPartsInOneOrderAndOnl
     }
 }
 
+// The server holds a name in UTF-8, as a client set it: its letters and
+// digits of any script stay in the file name, each one letter.
+TEST_F(IS_InstrumentServerTest, GeneratedFileNamesKeepTheLettersOfANameInAnyScript)
+{
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    ScriptedIdentity identity(Record(1, 4321, 1, "KX996"));
+    SetOption("GeneratedFiles/FilenameFormat", QStringLiteral("instrName_sn"));
+    const std::pair<const char*, const char*> names[] = {
+        {"D\xC3\xA9tecteur", "D\xC3\xA9tecteur_4321"},
+        {"\xE6\x8E\xA2\xE6\xB5\x8B\xE5\x99\xA8 2", "\xE6\x8E\xA2\xE6\xB5\x8B\xE5\x99\xA8_2_4321"},
+        {"\xC2\xB5scope \xD9\xA3", "\xC2\xB5scope_\xD9\xA3_4321"},
+        {"Ofen 20\xC2\xB0"
+         "C/..",
+         "Ofen_20_C_.._4321"},
+    };
+    for (const auto& [name, expected] : names) {
+        identity.SetNameText(name);
+        EXPECT_EQ(QString::fromUtf8(expected), server.GeneratedFileName(identity)) << name;
+    }
+}
+
 TEST_F(IS_InstrumentServerTest, AnUnsafeHostNameIsMadeSafeToo)
 {
     const HostLookupHold hosts("lab/host one", {});
