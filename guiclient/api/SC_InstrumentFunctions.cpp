@@ -8,6 +8,7 @@
 #include "SC_Status.h"
 #include "SC_SystemConfiguration.h"
 
+#include <QFile>
 #include <QStringList>
 
 namespace {
@@ -25,11 +26,25 @@ SC_InstrumentConfiguration* BySerialNumber(ViInt32 serialNumber)
     return SC_SystemConfiguration::instance()->InstrumentConfiguration(QString::number(serialNumber));
 }
 
+// The data destination names a folder: its text crosses as the file system
+// spells names, as the folder options do; any other value as Latin-1.
+bool NamesAFolder(const QString& attribute)
+{
+    return attribute == QLatin1String("rnDestination");
+}
+
+QString ValueFromCaller(const QString& attribute, const ViChar* value)
+{
+    return NamesAFolder(attribute) ? QFile::decodeName(value) : QString::fromLatin1(value);
+}
+
 // A text of the instrument of a serial number into a caller buffer: the
 // buffer is checked first, then the instrument looked up; the body gives
-// the text or its failure status.
+// the text or its failure status. The text of an attribute that names a
+// folder goes in as the file system spells it.
 template <typename Body>
-ViStatus TextOfInstrument(ViInt32 serialNumber, ViChar* buffer, ViInt32 maxLength, Body body)
+ViStatus TextOfInstrument(ViInt32 serialNumber, ViChar* buffer, ViInt32 maxLength, Body body,
+                          const ViChar* attribute = nullptr)
 {
     return SC_CallFrame<ViStatus>(SC_Status::Failure, [=]() -> ViStatus {
         if (BadBuffer(buffer, maxLength)) {
@@ -41,7 +56,12 @@ ViStatus TextOfInstrument(ViInt32 serialNumber, ViChar* buffer, ViInt32 maxLengt
         }
         QString text;
         const ViStatus status = body(*configuration, text);
-        return status != SC_Status::Success ? status : SC_CallerBuffer::Copy(text, buffer, maxLength);
+        if (status != SC_Status::Success) {
+            return status;
+        }
+        return attribute != nullptr && NamesAFolder(QString::fromLatin1(attribute))
+                   ? SC_CallerBuffer::Copy(QFile::encodeName(text), buffer, maxLength)
+                   : SC_CallerBuffer::Copy(text, buffer, maxLength);
     });
 }
 
@@ -77,12 +97,14 @@ MV_EXTERN_C ViStatus MvSC_InstrumentIdentity(ViInt32 index, MvSC_Identity* recor
 MV_EXTERN_C ViStatus MvSC_GetAttributeValue(ViInt32 serialNumber, const ViChar* name, ViChar* buffer,
                                             ViInt32 maxLength)
 {
-    return TextOfInstrument(serialNumber, buffer, maxLength,
-                            [name](SC_InstrumentConfiguration& configuration, QString& value) -> ViStatus {
-                                return configuration.GetAttrValue(QString::fromLatin1(name), value)
-                                           ? SC_Status::Success
-                                           : SC_Status::AttributeReadFailed;
-                            });
+    return TextOfInstrument(
+        serialNumber, buffer, maxLength,
+        [name](SC_InstrumentConfiguration& configuration, QString& value) -> ViStatus {
+            return configuration.GetAttrValue(QString::fromLatin1(name), value)
+                       ? SC_Status::Success
+                       : SC_Status::AttributeReadFailed;
+        },
+        name);
 }
 
 MV_EXTERN_C ViStatus MvSC_SetAttributeValue(ViInt32 serialNumber, const ViChar* name, const ViChar* value)
@@ -92,7 +114,8 @@ MV_EXTERN_C ViStatus MvSC_SetAttributeValue(ViInt32 serialNumber, const ViChar* 
         if (configuration == nullptr) {
             return SC_Status::NoSuchInstrument;
         }
-        return configuration->SetAttrValue(QString::fromLatin1(name), QString::fromLatin1(value))
+        const QString attribute = QString::fromLatin1(name);
+        return configuration->SetAttrValue(attribute, ValueFromCaller(attribute, value))
                    ? SC_Status::Success
                    : SC_Status::AttributeWriteFailed;
     });

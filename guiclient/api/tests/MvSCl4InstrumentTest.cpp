@@ -1,6 +1,9 @@
 #include "MvSCl4.h"
 #include "TestFolder.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -112,6 +115,29 @@ TEST_F(MvSCl4InstrumentTest, AttributeTextsFollowTheCallerBufferRuleAndUnknownSe
     EXPECT_EQ(MvSC_AttributeList(unknown, small, 7), MVSC_ERR_NO_SUCH_INSTRUMENT);
     EXPECT_EQ(MvSC_GetAttrRanges(unknown, "name", small, 7), MVSC_ERR_NO_SUCH_INSTRUMENT);
     EXPECT_STREQ(small, "x");
+}
+
+// The data destination is a folder: it crosses as the file system spells
+// its names, as the folder options do, so that the folder the caller named
+// is the one the server makes and the text read back names it again.
+TEST_F(MvSCl4InstrumentTest, TheDataDestinationCrossesAsTheFileSystemSpellsItsNames)
+{
+    ASSERT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+    MvSC_Identity record;
+    ASSERT_EQ(MvSC_InstrumentIdentity(0, &record), MVSC_SUCCESS);
+    const ViInt32 serial = record.serialNumber;
+    for (const char* name : {"Donn\xC3\xA9"
+                             "es",
+                             "\xE6\x95\xB0\xE6\x8D\xAE 2", "plain"}) {
+        const QString folder = m_folder.PathOf(QString::fromUtf8(name));
+        const QByteArray spelled = QFile::encodeName(folder);
+        ASSERT_EQ(MvSC_SetAttributeValue(serial, "rnDestination", spelled.constData()), MVSC_SUCCESS) << name;
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << name;
+        std::vector<char> buffer(4096, 'x');
+        ASSERT_EQ(MvSC_GetAttributeValue(serial, "rnDestination", buffer.data(), 4095), MVSC_SUCCESS) << name;
+        EXPECT_EQ(QByteArray(buffer.data()), spelled) << name;
+    }
+    EXPECT_EQ(QDir(m_folder.Path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
 }
 
 } // namespace
