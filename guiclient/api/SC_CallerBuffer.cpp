@@ -2,6 +2,8 @@
 
 #include "SC_Status.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cstring>
 
@@ -37,4 +39,28 @@ int32_t SC_CallerBuffer::CopyWithLength(const QByteArray& bytes, char* buffer, i
         return SC_Status::Success;
     }
     return Copy(bytes, buffer, *length);
+}
+
+int32_t SC_CallerBuffer::CopyName(const QString& name, char* buffer, int32_t size)
+{
+    const QByteArray bytes = QFile::encodeName(name);
+    if (buffer == nullptr || size < 0 || bytes.size() <= size) {
+        return Copy(bytes, buffer, size);
+    }
+    // The bytes that continue a letter begin with the bits 10.
+    qsizetype cut = size;
+    while (cut > 0 && (static_cast<unsigned char>(bytes.at(cut)) & 0xC0u) == 0x80u) {
+        --cut;
+    }
+    std::memcpy(buffer, bytes.constData(), static_cast<size_t>(cut));
+    buffer[cut] = '\0';
+    return SC_Status::TextCut;
+}
+
+int32_t SC_CallerBuffer::CopyNameWithLength(const QString& name, char* buffer, int32_t* length)
+{
+    if (length == nullptr || buffer == nullptr) {
+        return CopyWithLength(QFile::encodeName(name), buffer, length);
+    }
+    return CopyName(name, buffer, *length);
 }

@@ -21,4 +21,10 @@ int32_t Copy(const QByteArray& bytes, char* buffer, int32_t size);
 int32_t CopyWithLength(const QString& text, char* buffer, int32_t* length);
 int32_t CopyWithLength(const QByteArray& bytes, char* buffer, int32_t* length);
 
+// A file or folder name as the file system spells names (UTF-8): a cut
+// keeps whole letters, so that the caller never holds the first bytes of a
+// letter without the rest.
+int32_t CopyName(const QString& name, char* buffer, int32_t size);
+int32_t CopyNameWithLength(const QString& name, char* buffer, int32_t* length);
+
 } // namespace SC_CallerBuffer

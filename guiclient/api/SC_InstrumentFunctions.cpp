@@ -60,7 +60,7 @@ ViStatus TextOfInstrument(ViInt32 serialNumber, ViChar* buffer, ViInt32 maxLengt
             return status;
         }
         return attribute != nullptr && NamesAFolder(QString::fromLatin1(attribute))
-                   ? SC_CallerBuffer::Copy(QFile::encodeName(text), buffer, maxLength)
+                   ? SC_CallerBuffer::CopyName(text, buffer, maxLength)
                    : SC_CallerBuffer::Copy(text, buffer, maxLength);
     });
 }

@@ -150,7 +150,7 @@ MV_EXTERN_C ViStatus MvSC_StringOptions(ViInt32 number, ViChar* buffer, ViInt32*
             }
         }
         if (option != nullptr && option->fileName) {
-            return SC_CallerBuffer::CopyWithLength(QFile::encodeName(text), buffer, length);
+            return SC_CallerBuffer::CopyNameWithLength(text, buffer, length);
         }
         return SC_CallerBuffer::CopyWithLength(text, buffer, length);
     });

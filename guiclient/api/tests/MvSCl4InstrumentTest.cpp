@@ -140,4 +140,25 @@ TEST_F(MvSCl4InstrumentTest, TheDataDestinationCrossesAsTheFileSystemSpellsItsNa
     EXPECT_EQ(QDir(m_folder.Path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
 }
 
+// A destination too long for the buffer is cut before a letter that does
+// not fit whole.
+TEST_F(MvSCl4InstrumentTest, ADataDestinationCutShortKeepsWholeLetters)
+{
+    ASSERT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+    MvSC_Identity record;
+    ASSERT_EQ(MvSC_InstrumentIdentity(0, &record), MVSC_SUCCESS);
+    const QByteArray folder = QFile::encodeName(m_folder.Path());
+    const QByteArray spelled = folder + "/\xE6\x95\xB0";
+    ASSERT_EQ(MvSC_SetAttributeValue(record.serialNumber, "rnDestination", spelled.constData()),
+              MVSC_SUCCESS);
+    for (const ViInt32 extra : {1, 2, 3}) {
+        std::vector<char> buffer(4096, 'x');
+        const auto size = static_cast<ViInt32>(folder.size()) + extra;
+        EXPECT_EQ(MvSC_GetAttributeValue(record.serialNumber, "rnDestination", buffer.data(), size),
+                  MVSC_WARN_TEXT_CUT)
+            << extra;
+        EXPECT_EQ(QByteArray(buffer.data()), folder + "/") << extra;
+    }
+}
+
 } // namespace

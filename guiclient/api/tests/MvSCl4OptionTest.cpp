@@ -92,6 +92,45 @@ TEST(MvSCl4OptionTest, TextOptionsFollowTheCallerBufferRule)
     EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
 }
 
+// A file name goes out as the file system spells it, in UTF-8: a buffer too
+// small for the whole name is given the letters that fit whole, never the
+// first bytes of a letter that it cannot hold.
+TEST(MvSCl4OptionTest, AFileNameCutShortKeepsWholeLetters)
+{
+    TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
+    ViInt32 length = 0;
+    ASSERT_EQ(MvSC_StringOptions(10, nullptr, &length), MVSC_SUCCESS);
+    std::string kept(static_cast<size_t>(length) + 1, 'x');
+    ASSERT_EQ(MvSC_StringOptions(10, kept.data(), &length), MVSC_SUCCESS);
+    struct Case
+    {
+        const char* value;
+        ViInt32 size;
+        ViStatus status;
+        const char* delivered;
+    };
+    for (const Case& option : {Case{"R\xC3\xA9glages", 1, MVSC_WARN_TEXT_CUT, "R"},
+                               Case{"R\xC3\xA9glages", 2, MVSC_WARN_TEXT_CUT, "R"},
+                               Case{"R\xC3\xA9glages", 3, MVSC_WARN_TEXT_CUT, "R\xC3\xA9"},
+                               Case{"\xE6\x95\xB0\xE6\x8D\xAE", 2, MVSC_WARN_TEXT_CUT, ""},
+                               Case{"\xE6\x95\xB0\xE6\x8D\xAE", 5, MVSC_WARN_TEXT_CUT, "\xE6\x95\xB0"},
+                               Case{"\xE6\x95\xB0\xE6\x8D\xAE", 6, MVSC_SUCCESS, "\xE6\x95\xB0\xE6\x8D\xAE"},
+                               Case{"\xF0\x9F\x93\x81.set", 3, MVSC_WARN_TEXT_CUT, ""},
+                               Case{"\xF0\x9F\x93\x81.set", 5, MVSC_WARN_TEXT_CUT, "\xF0\x9F\x93\x81."}}) {
+        ASSERT_EQ(MvSC_SetStringOptions(10, option.value), MVSC_SUCCESS);
+        char buffer[32];
+        std::memset(buffer, 'x', sizeof buffer);
+        ViInt32 size = option.size;
+        EXPECT_EQ(MvSC_StringOptions(10, buffer, &size), option.status) << option.value << " " << option.size;
+        EXPECT_STREQ(buffer, option.delivered) << option.value << " " << option.size;
+        EXPECT_EQ(size, option.size);
+    }
+    EXPECT_EQ(MvSC_SetStringOptions(10, kept.c_str()), MVSC_SUCCESS);
+    EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+}
+
 TEST(MvSCl4OptionTest, TheApplicationNameNamesTheSettingsGroupsFromTheNextStart)
 {
     TestFolder folder;
