@@ -47,7 +47,14 @@ bool MV_StatusEmitter::Message(const Z_Property& reply)
     if (message == nullptr) {
         return false;
     }
-    const QString text = QString::fromLatin1(message->Data());
+    return Message(reply, QString::fromLatin1(message->Data()));
+}
+
+bool MV_StatusEmitter::Message(const Z_Property& reply, const QString& text)
+{
+    if (reply.FindString("msg") == nullptr) {
+        return false;
+    }
     const int32_t* status = reply.FindInteger("status");
     // A reply without a status has no code to show.
     const QString withCode =

@@ -209,30 +209,13 @@ std::optional<std::vector<QString>> Params(const Z_Property& request, Z_Property
     return params;
 }
 
-// The emitter reads a reply's texts as Latin-1, the GUI client's form, where
-// the server's replies are UTF-8: a message beyond ASCII is logged from a
-// copy in the emitter's form, an ASCII one from the reply itself.
+// The emitter reads a reply's own texts as Latin-1, the GUI client's form,
+// where the server's replies are UTF-8: the message is handed over read as
+// UTF-8, whatever its letters.
 void LogReply(MV_StatusEmitter& emitter, const Z_Property& reply)
 {
-    const Z_String* message = reply.FindString("msg");
-    const char* bytes = message != nullptr ? message->Data() : "";
-    const bool ascii = std::all_of(bytes, bytes + std::strlen(bytes),
-                                   [](char letter) { return static_cast<unsigned char>(letter) < 0x80; });
-    if (ascii) {
-        emitter.Message(reply);
-        return;
-    }
-    Z_String text;
-    reply.AsString(text);
-    const QByteArray latin1 = QString::fromUtf8(text.Data()).toLatin1();
-    std::unique_ptr<Z_Property> copy;
-    try {
-        copy = Z_Property::FromCStringPrivate(latin1.constData(), nullptr);
-    } catch (const Z_Exception&) {
-        copy.reset();
-    }
-    if (copy) {
-        emitter.Message(*copy);
+    if (const Z_String* message = reply.FindString("msg"); message != nullptr) {
+        emitter.Message(reply, QString::fromUtf8(message->Data()));
     }
 }
 

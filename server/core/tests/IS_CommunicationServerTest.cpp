@@ -955,6 +955,25 @@ TEST_F(CommunicationServerTest, TheLogShowsARepliesMessageAsSent)
     }
 }
 
+// Letters that Latin-1 has no place for are logged as sent too, not as
+// question marks.
+TEST_F(CommunicationServerTest, TheLogShowsARepliesLettersBeyondLatin1AsSent)
+{
+    auto client = Client();
+    ASSERT_EQ(1, client->Register());
+    for (const QString& message : {QStringLiteral("Run refused: /tmp/\u6570\u636e"),
+                                   QStringLiteral("Run refused: 50 \u03a9, r\u00e9glages \u2264 3"),
+                                   QStringLiteral("Run refused: \U0001F4C1 /tmp")}) {
+        SCOPED_TRACE(message.toStdString());
+        first->Scripted().reply = message;
+        TakeLines();
+        const auto run = client->Command(QStringLiteral("Run"), {QStringLiteral("0"), QStringLiteral("2")});
+        ASSERT_EQ(message, Message(run));
+        const QStringList lines = TakeLines();
+        EXPECT_EQ(1, Messages(lines, message).size()) << lines.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 namespace {
 
 // A command frame whose header may announce another length than the body's.
