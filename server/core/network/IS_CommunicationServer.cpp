@@ -385,7 +385,6 @@ void IS_CommunicationServer::CloseClientSockets(int32_t id)
 
 void IS_CommunicationServer::RemoveSocket(IS_SocketServer* socket)
 {
-    const auto listed = std::find(sockets.begin(), sockets.end(), socket);
     const int32_t id = socket->ClientId();
     const bool synchronous = !socket->IsAsynchronous();
     const QString kind = synchronous ? QStringLiteral("synchronous") : QStringLiteral("asynchronous");
@@ -394,6 +393,11 @@ void IS_CommunicationServer::RemoveSocket(IS_SocketServer* socket)
         if (synchronous && SynchronousSocketOf(id) == socket) {
             Server().ClientDisconnected(id);
         }
+        // A listener of the leave may run an event loop (a message box) in
+        // which other sockets come and go: the socket is looked for in the
+        // list as it is now, or another client's entry would be taken out
+        // and this socket, deleted, stay listed.
+        const auto listed = std::find(sockets.begin(), sockets.end(), socket);
         if (listed != sockets.end()) {
             sockets.erase(listed);
             socket->disconnect(this);
@@ -406,7 +410,7 @@ void IS_CommunicationServer::RemoveSocket(IS_SocketServer* socket)
                           .arg(address));
         return;
     }
-    if (listed != sockets.end()) {
+    if (const auto listed = std::find(sockets.begin(), sockets.end(), socket); listed != sockets.end()) {
         sockets.erase(listed);
         socket->disconnect(this);
         socket->abort();

@@ -750,6 +750,45 @@ TEST_F(CommunicationServerTest, ADisconnectedClientFreesItsInstrumentsAndSockets
     EXPECT_EQ(1, third->Register());
 }
 
+// A host may show a message when a client goes: the box's event loop
+// serves the other sockets meanwhile, and one listed before the leaving
+// client's may go too. The leaving socket is still the one taken out of the
+// list, and a later client keeps its place.
+TEST_F(CommunicationServerTest, AClientThatGoesWhileTheHostIsToldOfAnotherLeavingLeavesTheOthersListed)
+{
+    auto a = Client();
+    ASSERT_EQ(1, a->Register());
+    auto b = Client();
+    ASSERT_EQ(2, b->Register());
+    auto c = Client();
+    ASSERT_EQ(3, c->Register());
+    ASSERT_EQ(3, server->CommunicationServer()->SocketCount());
+    bool told = false;
+    const QMetaObject::Connection box =
+        QObject::connect(server, &IS_InstrumentServer::sig_ClientDisconnected, [&](int32_t client) {
+            if (client != 2 || told) {
+                return;
+            }
+            told = true;
+            a->Socket().disconnectFromHost();
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return server->RightsManager().RegisteredCount() == 2; }, 5000));
+        });
+    b->Socket().disconnectFromHost();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return told && server->RightsManager().RegisteredCount() == 1; }, 5000));
+    QObject::disconnect(box);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(WaitForSockets(1));
+    IS_CommunicationServer& network = *server->CommunicationServer();
+    EXPECT_EQ(nullptr, network.SocketOfClient(1));
+    EXPECT_EQ(nullptr, network.SocketOfClient(2));
+    ASSERT_NE(nullptr, network.SocketOfClient(3));
+    EXPECT_NE(QStringLiteral("Unknown"), network.ClientAddress(3));
+    EXPECT_EQ(QStringLiteral("2"),
+              Message(c->Command(QStringLiteral("NbrInstruments"), {QStringLiteral("1")})));
+}
+
 TEST_F(CommunicationServerTest, CommandsShapeTheirRepliesAsTheTableSays)
 {
     auto client = Client();
