@@ -29,6 +29,7 @@
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QThread>
 
 #include <algorithm>
@@ -1303,6 +1304,14 @@ void IS_InstrumentServer::slot_delayedCalibrationOnStart()
 
 void IS_InstrumentServer::slot_CalibrationProcessingTimer()
 {
+    // A listener of the shot's signals may run an event loop (a box telling
+    // of the end), in which a request queued meanwhile fires the timer: that
+    // shot would take the front request the running one still works on. It
+    // waits for the running shot, which arms the timer again as it ends.
+    if (m_inCalibrationShot) {
+        return;
+    }
+    const QScopedValueRollback<bool> inShot(m_inCalibrationShot, true);
     // A request whose instrument has gone is dropped, so it cannot stall
     // the ones behind it.
     while (!m_calibrationQueue.empty() && InstrumentAt(m_calibrationQueue.front().id) == nullptr) {

@@ -235,6 +235,7 @@ private:
     QTimer m_calibrationTimer;
     QTimer* m_calibrationOnStartTimer = nullptr;
     bool m_calibrationRunning = false;
+    bool m_inCalibrationShot = false;
     // In 64 bits: it counts down a second at a time from a calibration time
     // the driver may answer anywhere in 32.
     int64_t m_calibrationRemainingMs = 0;

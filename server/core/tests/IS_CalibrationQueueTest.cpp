@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QMetaObject>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
@@ -634,4 +635,60 @@ TEST_F(CalibrationQueueTest, ACalibrationOnStartDelayPastTheTimersRangeWaitsTheL
             << item.minutes;
     }
     IS_Options::instance()->SetValue(QStringLiteral("StartUp/CalOnStartDelay"), 0);
+}
+
+// A host may show a box when a calibration ends or fails to start; its event
+// loop serves the clients meanwhile, and one of them may queue another
+// instrument, whose timer then fires inside the box. The shot that showed
+// the box still ends its own request, and the one queued meanwhile waits its
+// turn.
+TEST_F(CalibrationQueueTest, AShotFiredInsideABoxOfTheEndOrAFailedStartLeavesTheQueueToTheShotThatShowsIt)
+{
+    struct Case
+    {
+        const char* state;
+        bool startFails;
+    };
+    for (const Case& c : {Case{"Calibrated", false}, Case{"Calibration failed!", true}}) {
+        SCOPED_TRACE(c.state);
+        first->Scripted().calibrationReply =
+            c.startFails ? QStringLiteral("[error=[status=-1][msg=\"no\"]]") : QString();
+        const qsizetype firstCalls = first->Recorded().calls.count(QStringLiteral("Calibrate 0"));
+        const qsizetype secondCalls = second->Recorded().calls.count(QStringLiteral("Calibrate 0"));
+        ASSERT_EQ(QString(), server->Calibrate(0, false));
+        if (!c.startFails) {
+            Shot();
+            first->FinishCalibration(QDateTime::currentDateTime().addSecs(first->Recorded().calls.size()));
+        }
+        bool shown = false;
+        const QMetaObject::Connection box = QObject::connect(
+            server, &IS_InstrumentServer::sig_SetInstrumentCalibState,
+            [&](const IS_IdentityBase& identity, const QString& text, bool) {
+                if (shown || identity.SerialNumber() != 11 || text != QLatin1String(c.state)) {
+                    return;
+                }
+                shown = true;
+                EXPECT_EQ(QString(), server->Calibrate(1, false));
+                int fired = 0;
+                const QMetaObject::Connection shot =
+                    QObject::connect(ProcessingTimer(), &QTimer::timeout, [&fired] { ++fired; });
+                EXPECT_TRUE(QTest::qWaitFor([&fired] { return fired > 0; }, 5000));
+                QObject::disconnect(shot);
+            });
+        Shot();
+        QObject::disconnect(box);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(firstCalls + 1, first->Recorded().calls.count(QStringLiteral("Calibrate 0")))
+            << first->Recorded().calls.join('|').toStdString();
+        EXPECT_EQ(1, server->PendingCalibrations());
+        if (server->PendingCalibrations() != 1) {
+            continue;
+        }
+        Shot();
+        EXPECT_EQ(secondCalls + 1, second->Recorded().calls.count(QStringLiteral("Calibrate 0")))
+            << second->Recorded().calls.join('|').toStdString();
+        second->FinishCalibration(QDateTime::currentDateTime().addSecs(second->Recorded().calls.size()));
+        Shot();
+        EXPECT_EQ(0, server->PendingCalibrations());
+    }
 }
