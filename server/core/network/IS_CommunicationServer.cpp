@@ -474,6 +474,13 @@ void IS_CommunicationServer::slot_AnalyseMessage(Z_Property& prop, Z_Property& r
     if (found == commandIndex.constEnd()) {
         ErrorReply(reply, IS_Status::InvalidRequest, QStringLiteral("The service requested is invalid."));
     } else {
+        // A listener of a service's announcement may run an event loop (a
+        // box greeting a new client) in which another client's command is
+        // dispatched: that dispatch gives the caller back to this one, not
+        // to nobody, or the rest of this command would run as the
+        // in-process caller on no socket.
+        const int32_t outerClientId = currentClientId;
+        IS_SocketServer* const outerSocket = currentSocket;
         currentClientId = CallerOf(socket);
         currentSocket = &socket;
         try {
@@ -485,8 +492,8 @@ void IS_CommunicationServer::slot_AnalyseMessage(Z_Property& prop, Z_Property& r
             reply.DeleteValue();
             ErrorReply(reply, IS_Status::InvalidReplyText, QString::fromUtf8(failure.what()));
         }
-        currentClientId = 0;
-        currentSocket = nullptr;
+        currentClientId = outerClientId;
+        currentSocket = outerSocket;
     }
     LogReply(*emitter, reply);
 }

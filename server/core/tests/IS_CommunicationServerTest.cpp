@@ -789,6 +789,37 @@ TEST_F(CommunicationServerTest, AClientThatGoesWhileTheHostIsToldOfAnotherLeavin
               Message(c->Command(QStringLiteral("NbrInstruments"), {QStringLiteral("1")})));
 }
 
+// A host may greet a new client with a box: its event loop serves the
+// other clients meanwhile. The registration that announced the client goes
+// on as its own caller, on its own socket.
+TEST_F(CommunicationServerTest, ACommandServedWhileTheHostIsToldOfANewClientLeavesThatRegistrationItsCaller)
+{
+    auto b = Client();
+    ASSERT_EQ(1, b->Register());
+    auto a = Client();
+    QString servedMeanwhile;
+    int32_t callerMeanwhile = -2;
+    const QMetaObject::Connection box =
+        QObject::connect(server, &IS_InstrumentServer::sig_NewClientConnected, [&](int32_t, const QString&) {
+            if (!servedMeanwhile.isEmpty()) {
+                return;
+            }
+            servedMeanwhile = Message(b->Command(QStringLiteral("NbrInstruments"), {QStringLiteral("1")}));
+            callerMeanwhile = server->CallingClient();
+        });
+    const int32_t id = a->Register();
+    QObject::disconnect(box);
+    EXPECT_EQ(QStringLiteral("2"), servedMeanwhile);
+    EXPECT_EQ(2, id);
+    // The socket that asked had no id yet: its caller may read only.
+    EXPECT_EQ(IS_CommunicationServer::UnknownCaller, callerMeanwhile);
+    // The new client's socket is its synchronous one: it may take an
+    // instrument.
+    a->Command(QStringLiteral("Stop"), {QStringLiteral("1")});
+    EXPECT_EQ(2, server->RightsManager().MasterOf(1));
+    EXPECT_EQ(0, server->CallingClient());
+}
+
 TEST_F(CommunicationServerTest, CommandsShapeTheirRepliesAsTheTableSays)
 {
     auto client = Client();
