@@ -4,6 +4,7 @@
 #include "IS_Status.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 IS_SocketServer::IS_SocketServer(qintptr descriptor, QObject* parent) : QTcpSocket(parent)
 {
@@ -28,6 +29,18 @@ IS_SocketServer::~IS_SocketServer()
 
 void IS_SocketServer::slot_ReadIncomingData()
 {
+    // The reading under way goes on with the frames behind once its
+    // request is served.
+    if (reading) {
+        return;
+    }
+    const QPointer<IS_SocketServer> alive(this);
+    reading = true;
+    const auto done = qScopeGuard([&] {
+        if (alive) {
+            reading = false;
+        }
+    });
     while (state() == QAbstractSocket::ConnectedState && bytesToWrite() <= MaxUnsentBytes) {
         const bool progressed = bytesToSkip > 0 ? SkipRefusedBody()
                                 : headerPending ? ReadHeader()

@@ -61,6 +61,10 @@ private:
     int32_t clientId = 0;
     bool asynchronous = true;
     bool headerPending = true;
+    // Set while a frame is read and served: a receiver of the request may
+    // run an event loop, whose notifications must not read the frames
+    // behind into the one being served.
+    bool reading = false;
     IS_FrameHeader header{};
     // The part of the next header and of the body that has come so far.
     QByteArray headerBytes;

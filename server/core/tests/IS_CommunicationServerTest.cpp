@@ -820,6 +820,55 @@ TEST_F(CommunicationServerTest, ACommandServedWhileTheHostIsToldOfANewClientLeav
     EXPECT_EQ(0, server->CallingClient());
 }
 
+// A client may send its frames without waiting for the replies. While the
+// host's box for one of them runs the event loop, the reply before it goes
+// out: the frames behind are read and served after that command, whole, and
+// each reply carries its own frame's words.
+TEST_F(CommunicationServerTest, FramesBehindOneWhoseHostBoxRunsTheEventLoopAreServedAfterItWhole)
+{
+    auto a = Client();
+    int flushed = 0;
+    bool told = false;
+    QMetaObject::Connection watch;
+    const QMetaObject::Connection box =
+        QObject::connect(server, &IS_InstrumentServer::sig_NewClientConnected, [&](int32_t, const QString&) {
+            if (told) {
+                return;
+            }
+            told = true;
+            IS_SocketServer* socket = server->CommunicationServer()->SocketOfClient(0);
+            ASSERT_NE(nullptr, socket);
+            watch = QObject::connect(socket, &QIODevice::bytesWritten, [&flushed] { ++flushed; });
+            EXPECT_TRUE(QTest::qWaitFor([&flushed] { return flushed > 0; }, 5000));
+        });
+    const QByteArray count =
+        ServerTestClient::CommandText(QStringLiteral("NbrInstruments"), {QStringLiteral("1")});
+    a->SendFrame(IS_FrameHeader::CommandKind, 0, 1, count);
+    a->SendFrame(IS_FrameHeader::CommandKind, 0, 2,
+                 ServerTestClient::CommandText(QStringLiteral("GetID"), {}));
+    a->SendFrame(IS_FrameHeader::CommandKind, 0, 3, count);
+    std::vector<ServerTestClient::Frame> replies;
+    for (int k = 0; k < 3; ++k) {
+        if (const std::optional<ServerTestClient::Frame> reply = a->NextReply()) {
+            replies.push_back(*reply);
+        }
+    }
+    QObject::disconnect(box);
+    QObject::disconnect(watch);
+    ASSERT_TRUE(told);
+    ASSERT_EQ(3u, replies.size());
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(k + 1, replies[static_cast<size_t>(k)].first.word2);
+        const std::unique_ptr<Z_Property> reply =
+            Z_Property::FromCStringPrivate(replies[static_cast<size_t>(k)].second.constData(), nullptr);
+        const Z_String* text = reply ? reply->StringChild(k == 1 ? "value.msg" : "msg", -1) : nullptr;
+        ASSERT_NE(nullptr, text) << replies[static_cast<size_t>(k)].second.toStdString();
+        EXPECT_EQ(k == 1 ? QStringLiteral("1") : QStringLiteral("2"), QString::fromUtf8(text->Data()));
+    }
+    EXPECT_EQ(1, server->RightsManager().RegisteredCount());
+}
+
 TEST_F(CommunicationServerTest, CommandsShapeTheirRepliesAsTheTableSays)
 {
     auto client = Client();
