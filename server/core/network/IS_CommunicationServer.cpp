@@ -402,7 +402,7 @@ void IS_CommunicationServer::RemoveSocket(IS_SocketServer* socket)
             sockets.erase(listed);
             socket->disconnect(this);
             socket->abort();
-            socket->deleteLater();
+            socket->Discard();
         }
         emitter->Info(QStringLiteral("The %1 socket of client id '%2' (%3) has been removed")
                           .arg(kind)
@@ -414,7 +414,7 @@ void IS_CommunicationServer::RemoveSocket(IS_SocketServer* socket)
         sockets.erase(listed);
         socket->disconnect(this);
         socket->abort();
-        socket->deleteLater();
+        socket->Discard();
         emitter->Warning(QStringLiteral("The %1 socket of an unknown client has been removed").arg(kind));
     }
 }
@@ -502,8 +502,16 @@ void IS_CommunicationServer::GetID(const Z_Property&, Z_Property& reply)
 {
     // A socket that has an id keeps it: asking again registers nothing.
     if (currentSocket->ClientId() == 0) {
-        currentSocket->SetClientId(Server().NewClient(currentSocket->peerAddress().toString()));
-        currentSocket->SetSynchronous();
+        IS_SocketServer* const socket = currentSocket;
+        const int32_t id = Server().NewClient(socket->peerAddress().toString());
+        socket->SetClientId(id);
+        socket->SetSynchronous();
+        // The host told of the client may run an event loop in which the
+        // client goes: its socket, taken out without an id, left the leave
+        // untold and the client registered for good.
+        if (std::find(sockets.begin(), sockets.end(), socket) == sockets.end()) {
+            Server().ClientDisconnected(id);
+        }
     }
     ValueReply(reply, QString::number(currentSocket->ClientId()));
 }

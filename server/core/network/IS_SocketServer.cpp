@@ -39,6 +39,9 @@ void IS_SocketServer::slot_ReadIncomingData()
     const auto done = qScopeGuard([&] {
         if (alive) {
             reading = false;
+            if (discarded) {
+                deleteLater();
+            }
         }
     });
     while (state() == QAbstractSocket::ConnectedState && bytesToWrite() <= MaxUnsentBytes) {
@@ -111,11 +114,24 @@ bool IS_SocketServer::SkipRefusedBody()
 
 void IS_SocketServer::SendReply(const QByteArray& reply)
 {
+    // A socket closed while its request was served has no one to answer.
+    if (!isOpen()) {
+        return;
+    }
     const IS_FrameHeader replyHeader{header.word0, 0, header.word2, static_cast<uint32_t>(reply.size())};
     IS_FrameHeader::Image image{};
     replyHeader.ToImage(image);
     write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
     write(reply);
+}
+
+void IS_SocketServer::Discard()
+{
+    if (reading) {
+        discarded = true;
+        return;
+    }
+    deleteLater();
 }
 
 void IS_SocketServer::CloseSocket()

@@ -38,6 +38,10 @@ public:
     // code 0, the body's length and the body.
     void SendReply(const QByteArray& reply);
     void CloseSocket();
+    // Deletes the socket later: once the request being served is done with
+    // it, when there is one (its receiver may run an event loop, which would
+    // delete the socket under the request).
+    void Discard();
 
 signals:
     void sig_NewIncomingRequest(IS_SocketServer& socket, qint64 length);
@@ -65,6 +69,7 @@ private:
     // run an event loop, whose notifications must not read the frames
     // behind into the one being served.
     bool reading = false;
+    bool discarded = false;
     IS_FrameHeader header{};
     // The part of the next header and of the body that has come so far.
     QByteArray headerBytes;

@@ -22,6 +22,7 @@
 #include "Z_Property.h"
 #include "Z_String.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QTest>
 #include <QThread>
@@ -867,6 +868,42 @@ TEST_F(CommunicationServerTest, FramesBehindOneWhoseHostBoxRunsTheEventLoopAreSe
         EXPECT_EQ(k == 1 ? QStringLiteral("1") : QStringLiteral("2"), QString::fromUtf8(text->Data()));
     }
     EXPECT_EQ(1, server->RightsManager().RegisteredCount());
+}
+
+// A client may go while the host's box for its own command runs the event
+// loop: its socket is taken out of the list there, and the command it sent
+// ends on it all the same; the socket goes once that command is over.
+TEST_F(CommunicationServerTest, AClientThatGoesWhileTheHostIsToldOfItsOwnCommandLetsTheCommandEnd)
+{
+    auto a = Client();
+    auto b = Client();
+    ASSERT_EQ(1, b->Register());
+    QPointer<IS_SocketServer> served;
+    bool told = false;
+    const QMetaObject::Connection box =
+        QObject::connect(server, &IS_InstrumentServer::sig_NewClientConnected, [&](int32_t, const QString&) {
+            if (told) {
+                return;
+            }
+            told = true;
+            served = server->CommunicationServer()->SocketOfClient(0);
+            ASSERT_FALSE(served.isNull());
+            a->Socket().disconnectFromHost();
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return server->CommunicationServer()->SocketCount() == 1; }, 5000));
+            // The box's event loop goes on with the deletions asked in it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+    a->SendFrame(IS_FrameHeader::CommandKind, 0, 1,
+                 ServerTestClient::CommandText(QStringLiteral("GetID"), {}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told && served.isNull(); }, 5000));
+    QObject::disconnect(box);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(1, server->CommunicationServer()->SocketCount());
+    // The client that went is told gone and registered no longer.
+    EXPECT_EQ(1, server->RightsManager().RegisteredCount());
+    EXPECT_EQ(QStringLiteral("2"),
+              Message(b->Command(QStringLiteral("NbrInstruments"), {QStringLiteral("1")})));
 }
 
 TEST_F(CommunicationServerTest, CommandsShapeTheirRepliesAsTheTableSays)
