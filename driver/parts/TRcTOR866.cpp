@@ -841,7 +841,12 @@ DDrStatus TRcTOR866::RealNbrSamples(uint64_t nomSamples, double sampTime, int32_
     const int32_t delaySamples =
         UTlFunc::TruncOrZero_f64Tos32(UTlFunc::WholeSteps(stopDelay * 1e-9 / sampTime) +
                                       UTlFunc::WholeSteps(maxInterChannelDelay / sampTime));
-    const int32_t stopSamples = std::max(minStopGroups * group, delaySamples);
+    // The minimum comes from the ini file as written: its product with the
+    // group is taken in 64 bits and held to the 32 bits of the stop samples,
+    // so that a large minimum asks for the most samples rather than wrapping
+    // round to a few or to none.
+    const int32_t stopSamples =
+        std::max(UTlFunc::Clip_s64Tos32(int64_t{minStopGroups} * group), delaySamples);
     uint64_t total = nomSamples + static_cast<uint64_t>(static_cast<int64_t>(stopSamples));
     if (memoryUsage != TRcTbSetup::MemoryInternal) {
         const uint64_t page =

@@ -424,8 +424,8 @@ TEST_F(Tor866Rig, AWholeNumberOfSamplesOfDelayCountsEverySample)
 }
 
 // The delays of the ini file are values for every chip of the process: the
-// tests read one and set both back (no least pre-trigger, a 60 ns stop
-// delay) for the tests that follow.
+// tests read one and set them back (no least pre-trigger, a 60 ns stop
+// delay, 6 stop groups at the least) for the tests that follow.
 class Tor866IniDelay : public Tor866Rig
 {
 protected:
@@ -439,7 +439,10 @@ protected:
     {
         Read(key + ("=" + std::to_string(nanoseconds)) + "\n");
     }
-    void TearDown() override { Read("TOR866_PRETRIGGER_DELAY_NS=0\nTOR866_STOPDELAY_NS=60\n"); }
+    void TearDown() override
+    {
+        Read("TOR866_PRETRIGGER_DELAY_NS=0\nTOR866_STOPDELAY_NS=60\nTOR866_MIN_STOPGRPS=6\n");
+    }
 };
 
 // A least pre-trigger delay of whole nanoseconds (the ini file's unit) at
@@ -544,6 +547,31 @@ TEST_F(Tor866IniDelay, AWholeNumberOfNanosecondsOfStopDelayCountsEverySample)
     };
     for (int32_t samples = 0; samples <= 600; ++samples) {
         EXPECT_EQ(sizing(0, (samples + 0.5) * 1e-9), sizing(samples, 0.0)) << samples << " samples";
+    }
+}
+
+// A least number of stop groups from the ini file whose samples pass 32
+// bits asks for the most stop samples there are, 2^31 - 1: its product with
+// the group wrapped round (2^28 groups of 8 to -2^31, 2^29 to 0, 2^31 - 1
+// to -8), and the 60 ns of stop delay sized the stop as if no minimum had
+// been given.
+TEST_F(Tor866IniDelay, ALeastNumberOfStopGroupsPastThirtyTwoBitsOfSamplesStopsAtTheMost)
+{
+    constexpr uint64_t most = INT32_MAX;
+    struct Case
+    {
+        int32_t groups;
+        uint64_t stopSamples;
+    };
+    const Case cases[] = {
+        {1000, 8000}, {268435455, 2147483640}, {268435456, most}, {536870912, most}, {INT32_MAX, most},
+    };
+    for (const Case& c : cases) {
+        Read("TOR866_MIN_STOPGRPS", c.groups);
+        const std::array<uint64_t, 5> sizing = SizingAtOneNanosecond(desc, 0.0);
+        EXPECT_EQ(sizing[2], (c.stopSamples + 7) / 8) << c.groups << " groups";
+        EXPECT_EQ(sizing[1], (1000 + c.stopSamples + 7) / 8 * 8) << c.groups << " groups";
+        EXPECT_EQ(sizing[4], sizing[1] - c.stopSamples) << c.groups << " groups";
     }
 }
 
