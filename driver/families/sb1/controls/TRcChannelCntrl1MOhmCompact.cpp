@@ -184,9 +184,12 @@ int32_t TRcChannelCntrl1MOhmCompact::GetConstantsFromCPLDOrIniFile(const StoredV
     return value;
 }
 
+// The constant is the CPLD's byte or the ini file's number as written: the
+// offset from 128 is taken in reals, where a number near the lowest one
+// cannot wrap round.
 double TRcChannelCntrl1MOhmCompact::AttenuationFactor(int32_t constant)
 {
-    return ((constant - 128) * 0.065 / 128.0 + 1.0) * 1.1;
+    return ((static_cast<double>(constant) - 128.0) * 0.065 / 128.0 + 1.0) * 1.1;
 }
 
 DDrStatus TRcChannelCntrl1MOhmCompact::RetrieveCPLDValues()

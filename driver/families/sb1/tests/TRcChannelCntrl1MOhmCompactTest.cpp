@@ -141,6 +141,27 @@ TEST(TRcChannelCntrl1MOhmCompact, IniKeysOverrideSingleConstantsOfChannelsZeroTo
     EXPECT_STREQ("TRCCHANNELCNTRL1MOHMCOMPACT_CH3_FLATHIZ_100=", Compact::s_afactorIniString[35]);
 }
 
+// An ini constant is a number as written, not the CPLD's byte: one near the
+// lowest 32-bit number gives the factor of the formula. Its offset from 128
+// was taken in 32 bits and wrapped round: -2^31 gave as large a factor of
+// the other sign.
+TEST(TRcChannelCntrl1MOhmCompact, IniConstantsAtTheEndsOfTheirTypeGiveTheFactorsOfTheFormula)
+{
+    for (const int32_t constant : {INT32_MIN, INT32_MIN + 127, INT32_MAX, -1000000, 1000000}) {
+        CompactRig rig(1, "TRCCHANNELCNTRL1MOHMCOMPACT_CH1_ATTLOZ_10=" + std::to_string(constant) + "\n" +
+                              "TRCCHANNELCNTRL1MOHMCOMPACT_CH1_ATTHIZ_100=" + std::to_string(constant) +
+                              "\n");
+        rig.ScriptConstants({128, 128, 128}, {128, 128, 128}, {0, 0, 0});
+        rig.cntrl.RetrieveCPLDValues();
+        const double factor = ((static_cast<double>(constant) - 128.0) * 0.065 / 128.0 + 1.0) * 1.1;
+        for (const int32_t index : {1, 5}) {
+            EXPECT_EQ(constant, rig.cntrl.GetConstant(index)) << index;
+            EXPECT_DOUBLE_EQ(factor, rig.cntrl.GetAttenuationFactor(index)) << constant << ' ' << index;
+        }
+        EXPECT_DOUBLE_EQ(1.1, rig.cntrl.GetAttenuationFactor(0)) << "the CPLD's 128";
+    }
+}
+
 TEST(TRcChannelCntrl1MOhmCompact, CPLDInfoItemsReportTheStoredConstants)
 {
     std::string lines;
