@@ -8,6 +8,7 @@
 #include "UTlAttrLong.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -148,7 +149,16 @@ DDrStatus DDrLogicDevEEPROM_SPI_KX858::PreloadLookUpTables()
         if (table == nullptr) {
             continue;
         }
-        status.KeepWorse(ReadLookUpTable(index, TableValues, reinterpret_cast<int32_t*>(table->GetValues())));
+        // A read that fails part-way must not leave the table half the
+        // EEPROM's and half what it held: the next configuration writes the
+        // table into the digitizers as it stands.
+        std::array<int32_t, TableValues> values{};
+        const DDrStatus read(ReadLookUpTable(index, TableValues, values.data()));
+        if (Kx858NoError(read)) {
+            std::transform(values.begin(), values.end(), table->GetValues(),
+                           [](int32_t value) { return static_cast<uint32_t>(value); });
+        }
+        status.KeepWorse(read);
         table->SetLoaded(false);
     }
     return status;

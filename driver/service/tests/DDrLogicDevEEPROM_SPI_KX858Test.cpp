@@ -110,6 +110,43 @@ TEST_F(EepromKx858Test, ATableWrittenToTheEepromReadsBackThroughThePreload)
     EXPECT_FALSE(table.GetLoaded());
 }
 
+// The preload read straight into the tables: a read that failed part-way
+// left a table with the EEPROM's first values and the rest of what it held,
+// which the next configuration wrote into the digitizers as a whole table.
+TEST_F(EepromKx858Test, APreloadWhoseReadFailsPartWayKeepsTheTablesItHeld)
+{
+    const std::vector<int32_t> stored = Ramp(0x1000);
+    const std::vector<int32_t> held = Ramp(0x2000);
+    ASSERT_EQ(eeprom->WriteLookUpTable(0, 1024, stored.data(), true).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(eeprom->WriteLookUpTable(0, 1024, held.data(), false).GetCode(), VI_SUCCESS);
+    TRcTOR866LookUpTable& table = *eeprom->GetTor866LookUp(0);
+    const auto values = [&table] {
+        return std::vector<int32_t>(table.GetValues(), table.GetValues() + 1024);
+    };
+    struct Row
+    {
+        const char* what;
+        int64_t lists; // passed before the failure: one for the marker, one a value
+    };
+    const Row rows[] = {
+        {"after the first value", 1 + 1},
+        {"half-way", 1 + 512},
+        {"at the last value", 1 + 1023},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        table.SetLoaded(true);
+        device.failure = MORVANE_ERROR_IO_READ;
+        device.listsBeforeFailure = row.lists;
+        EXPECT_GE(eeprom->PreloadLookUpTables().GetSeverity(), 2);
+        device.listsBeforeFailure = -1;
+        EXPECT_EQ(values(), held) << "no mixture of the EEPROM's values and the table's";
+        EXPECT_FALSE(table.GetLoaded());
+    }
+    EXPECT_EQ(eeprom->PreloadLookUpTables().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(values(), stored);
+}
+
 // One marker at word 0 stands for all the tables, and a table takes many
 // page writes: with the marker written first, a table write that stopped
 // part-way left the marker over a mixture of old and new values (or over
