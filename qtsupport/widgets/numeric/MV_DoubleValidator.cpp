@@ -54,8 +54,9 @@ void MV_DoubleValidator::SetUp()
     SetRanges(Ranges());
 }
 
-// Only the number before the first blank is judged; a value out of range is
-// accepted here and clamped when the field takes it.
+// Only the number before the first blank is judged; a value out of range
+// stays open here, clamped when the field takes it and repaired when the
+// edit ends.
 QValidator::State MV_DoubleValidator::validate(QString& input, int& position) const
 {
     const qsizetype blank = input.indexOf(QLatin1Char(' '));
@@ -67,6 +68,17 @@ QValidator::State MV_DoubleValidator::validate(QString& input, int& position) co
             input += QLatin1Char(' ') + Unit();
         } else if (position == 0) {
             input = QLatin1Char(' ') + Unit();
+            return Acceptable;
+        }
+        // A whole number beyond the base range is no final text: the field
+        // takes it clamped, and only a text left open is repaired when the
+        // edit ends, so that the field then shows the value it holds rather
+        // than the number it refused. Texts that are open because they are
+        // not yet a number ("", "-", "1e") stay acceptable.
+        bool whole = false;
+        const double typed = locale().toDouble(number, &whole);
+        if (state == Intermediate && whole && (typed < bottom() || typed > top())) {
+            return Intermediate;
         }
         return state == Intermediate ? Acceptable : state;
     }

@@ -181,3 +181,38 @@ TEST(MV_LineEditKeysTest, RealFieldTakesPrefixesAsTyped)
     QTest::keyClick(&field, Qt::Key_Comma);
     EXPECT_EQ(field.text(), QStringLiteral("1.5 mV"));
 }
+
+// A number typed past either end of the range is taken clamped at once, and
+// when the edit ends (Enter) the field shows the value it holds, not the
+// number it refused; a number inside the range keeps the form it was typed
+// in.
+TEST(MV_LineEditKeysTest, RealFieldShowsTheClampedValueWhenTheEditEnds)
+{
+    struct Case
+    {
+        const char* typed;
+        double value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"5", 1.0, "1.000e+00 s"}, {"-3", -1.0, "-1.000e+00 s"}, {"2.5e3", 1.0, "1.000e+00 s"},
+        {"0.5", 0.5, "0.5 s"},     {"-1", -1.0, "-1 s"},
+    };
+    for (const Case& c : cases) {
+        MV_DoubleLineEdit field({MV_DoubleRange(-1.0, 1.0, 0.0)}, 0.25, nullptr);
+        field.Validator()->SetUnit(QStringLiteral("s"));
+        field.setValue(0.25, false);
+        QSignalSpy values(&field, &MV_DoubleLineEdit::sig_newValue);
+        QSignalSpy finished(&field, &QLineEdit::editingFinished);
+        field.selectAll();
+        QTest::keyClicks(&field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(field.Value(), c.value) << c.typed;
+        ASSERT_FALSE(values.isEmpty()) << c.typed;
+        EXPECT_EQ(values.last().first().toDouble(), c.value) << c.typed;
+        QTest::keyClick(&field, Qt::Key_Return);
+        EXPECT_EQ(finished.size(), 1) << c.typed;
+        EXPECT_EQ(field.text(), QString::fromLatin1(c.shown)) << c.typed;
+        EXPECT_EQ(field.Value(), c.value) << c.typed;
+        EXPECT_TRUE(field.hasAcceptableInput()) << c.typed;
+    }
+}

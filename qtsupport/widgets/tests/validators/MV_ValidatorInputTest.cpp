@@ -138,6 +138,28 @@ TEST(MV_DoubleValidatorTest, ValidatesTypedInput)
     }
 }
 
+// A whole number beyond either end of the base range stays open, so that
+// the field repairs it when the edit ends; texts that are not yet a number
+// and numbers inside the range are acceptable.
+TEST(MV_DoubleValidatorTest, NumbersBeyondTheRangeStayOpen)
+{
+    using State = QValidator::State;
+    const InputCase cases[] = {
+        {"V", "5", 1, State::Intermediate, "5 V", 1},       {"V", "-3 V", 2, State::Intermediate, "-3 V", 2},
+        {"V", "2e3 V", 3, State::Intermediate, "2e3 V", 3}, {"V", "0.5 V", 3, State::Acceptable, "0.5 V", 3},
+        {"V", "-1 V", 2, State::Acceptable, "-1 V", 2},     {"V", "-", 1, State::Acceptable, "- V", 1},
+        {"V", "1e", 2, State::Acceptable, "1e V", 2},       {"V", "5 V", 0, State::Acceptable, " V", 0},
+    };
+    MV_DoubleValidator validator;
+    validator.setRange(-1.0, 1.0);
+    for (const InputCase& c : cases) {
+        CheckInput(validator, c);
+    }
+    QString repaired = QStringLiteral("5 V");
+    validator.fixup(repaired);
+    EXPECT_EQ(repaired, QStringLiteral("1.000e+00 V"));
+}
+
 TEST(MV_ValidatorTest, RepairClampsAndRecordsTheRequestedValue)
 {
     MV_DoubleValidator real;
