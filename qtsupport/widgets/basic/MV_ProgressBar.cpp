@@ -22,7 +22,10 @@ void MV_ProgressBar::BusyStep()
         } else {
             setValue(value() + 1);
         }
-    } else if (value() == minimum()) {
+    } else if (value() <= minimum()) {
+        // A reset bar holds one below the minimum, where a step down is
+        // refused: it turns there as at the minimum, or it would stand
+        // still for good.
         setInvertedAppearance(false);
     } else {
         setValue(value() - 1);

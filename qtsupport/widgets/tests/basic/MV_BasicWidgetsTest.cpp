@@ -93,6 +93,28 @@ TEST(MV_BasicWidgetsTest, BusyBarRunsBackAndForth)
     EXPECT_EQ(bar.value(), 1);
 }
 
+// A bar reset on its way back (it then holds one below the minimum) turns
+// there and runs again, instead of standing still at every later step.
+TEST(MV_BasicWidgetsTest, BusyBarRunsAgainAfterAResetOnItsWayBack)
+{
+    MV_ProgressBar bar;
+    bar.setRange(0, 2);
+    bar.setValue(2);
+    bar.SetBusyMode(true);
+    bar.BusyStep();
+    bar.BusyStep();
+    ASSERT_EQ(bar.value(), 1);
+    ASSERT_TRUE(bar.invertedAppearance());
+    bar.reset();
+    std::vector<std::pair<int, bool>> steps;
+    for (int step = 0; step < 4; ++step) {
+        bar.BusyStep();
+        steps.emplace_back(bar.value(), bar.invertedAppearance());
+    }
+    const std::vector<std::pair<int, bool>> expected = {{-1, false}, {0, false}, {1, false}, {2, false}};
+    EXPECT_EQ(steps, expected);
+}
+
 TEST(MV_BasicWidgetsTest, BoxesButtonsAndBoldText)
 {
     MV_HBox row;
