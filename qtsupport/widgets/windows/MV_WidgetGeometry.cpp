@@ -110,8 +110,14 @@ bool MV_RestoreWidgetGeometry(QWidget* widget, Z_Property& source)
     if (QMdiSubWindow* frame = FrameOf(widget); frame != nullptr && !shown) {
         frame->hide();
     }
+    // A window closed while maximized keeps the state for when it opens:
+    // showing it maximized would open a window saved closed.
     if (BranchBool(*state, "IsMaximized", false)) {
-        widget->showMaximized();
+        if (shown) {
+            widget->showMaximized();
+        } else {
+            widget->setWindowState(widget->windowState() | Qt::WindowMaximized);
+        }
     }
     return true;
 }

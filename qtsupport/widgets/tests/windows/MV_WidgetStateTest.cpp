@@ -210,6 +210,33 @@ TEST(MV_WidgetStateTest, MdiChildSavedClosedComesBackClosed)
     EXPECT_TRUE(child->isVisible());
 }
 
+// A window closed while maximized comes back closed, keeping its maximized
+// state for when it is opened again; one saved open and maximized comes
+// back open and maximized.
+TEST(MV_WidgetStateTest, AMaximizedWindowSavedClosedComesBackClosed)
+{
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "saved open" : "saved closed");
+        QWidget saved;
+        saved.setObjectName(QStringLiteral("Counter"));
+        saved.showMaximized();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&saved));
+        saved.setVisible(shown);
+        Z_Property tree(Z_String("Windows"));
+        ASSERT_TRUE(MV_SaveWidgetGeometry(&saved, tree));
+        EXPECT_EQ(IntegerAt(tree, "Counter.Show"), shown ? 1 : 0);
+        EXPECT_EQ(IntegerAt(tree, "Counter.IsMaximized"), 1);
+
+        QWidget window;
+        window.setObjectName(QStringLiteral("Counter"));
+        ASSERT_TRUE(MV_RestoreWidgetGeometry(&window, tree));
+        EXPECT_EQ(window.isVisible(), shown);
+        EXPECT_TRUE(window.isMaximized());
+        window.show();
+        EXPECT_TRUE(window.isMaximized());
+    }
+}
+
 TEST(MV_WidgetStateTest, RestoresAWidgetFromItsBranch)
 {
     QWidget window;
