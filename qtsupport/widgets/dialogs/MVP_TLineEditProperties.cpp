@@ -240,8 +240,17 @@ void MVP_TLineEditProperties<Dialog, Form, LineEdit>::ApplyToTarget()
     const Validator* own = m_target->Validator();
     const bool coerced = own != nullptr && own->Coerced();
     const Value requested = own != nullptr ? own->RequestedValue() : Value();
+    // The dialog edits how the field shows and steps its value, not the
+    // sub-ranges it takes: those stay the field's as they are now, which the
+    // instrument may have changed while the dialog ran. The preview's are
+    // the ones copied when the dialog opened.
+    Validator settings(*PreviewValidator());
+    settings.setParent(nullptr);
+    if (own != nullptr) {
+        settings.SetRanges(own->Ranges());
+    }
     try {
-        m_target->setRange(*PreviewValidator());
+        m_target->setRange(settings);
     } catch (const Z_Exception& error) {
         ShowError(error.ErrorMessage().Data(), error.ErrorCode());
         return;

@@ -176,6 +176,34 @@ TEST_F(MVP_IntLineEditPropertiesTest, AcceptKeepsTheTargetsRecordOfClamping)
     }
 }
 
+// The dialog edits how the field shows and steps its value, not the
+// sub-ranges it takes: a list the field is given while the dialog runs (the
+// instrument's ranges changed) stays in force after OK, with the settings
+// chosen in the dialog.
+TEST_F(MVP_IntLineEditPropertiesTest, AcceptKeepsTheSubRangesTheFieldHoldsNow)
+{
+    const QList<MV_IntRange> opened = target.Validator()->Ranges();
+    const QList<MV_IntRange> replaced = {MV_IntRange(-10, 0, 1), MV_IntRange(0, 10, 2)};
+    for (const QList<MV_IntRange>& now : {opened, replaced}) {
+        MV_IntLineEdit field(opened, 42, nullptr);
+        field.Validator()->SetUnit(QStringLiteral("V"));
+        MVP_IntLineEditProperties dialog(field, true, nullptr);
+        field.Validator()->SetRanges(now);
+        field.setValue(5, false);
+        dialog.m_unit->setText(QStringLiteral("mV"));
+        dialog.m_ok->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(field.Validator()->Ranges(), now);
+        EXPECT_EQ(field.Validator()->bottom(), now.first().Minimum());
+        EXPECT_EQ(field.Validator()->top(), now.last().Maximum());
+        ASSERT_NE(field.CurrentRange(), nullptr);
+        EXPECT_TRUE(field.CurrentRange()->Contains(5));
+        EXPECT_EQ(field.Validator()->Unit(), QStringLiteral("mV"));
+        EXPECT_EQ(field.Value(), 5);
+        EXPECT_EQ(field.text(), QStringLiteral("5 mV"));
+    }
+}
+
 // Cancel leaves the target as it was, also after a restore.
 TEST_F(MVP_IntLineEditPropertiesTest, CancelLeavesTheTarget)
 {
