@@ -9,9 +9,11 @@ namespace {
 
 // What may stand before the unit: a number with an optional point, an
 // optional exponent (the engineering form writes one where it puts no
-// prefix) and an optional blank and prefix.
+// prefix) and an optional blank and prefix. The point is the only
+// separator: an apostrophe, which groups thousands in some locales, would
+// end the number read ('1'500' as 1).
 const QString numberPattern =
-    QStringLiteral("^([+-]{0,1}\\d{0,}['.']{0,1}\\d{0,}([eE][+-]{0,1}\\d{0,}){0,1}){1}( k| M| G| T){0,1}");
+    QStringLiteral("^([+-]{0,1}\\d{0,}[.]{0,1}\\d{0,}([eE][+-]{0,1}\\d{0,}){0,1}){1}( k| M| G| T){0,1}");
 
 // The characters typed behind a number that move behind a blank.
 bool IsPrefixKey(QChar character)

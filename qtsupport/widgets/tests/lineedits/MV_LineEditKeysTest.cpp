@@ -61,6 +61,21 @@ TEST(MV_LineEditKeysTest, TypingSetsTheValueAtEachKey)
     EXPECT_EQ(field->text(), QStringLiteral("12 kV"));
 }
 
+// An apostrophe, the thousands separator of some locales, is refused: the
+// field takes only the digits and holds the number they show.
+TEST(MV_LineEditKeysTest, AnApostropheIsNotTyped)
+{
+    const auto field = VoltField(0);
+    field->Validator()->setRange(0, 10000);
+    field->selectAll();
+    QTest::keyClicks(field.get(), QStringLiteral("1'500"));
+    EXPECT_EQ(field->text(), QStringLiteral("1500 V"));
+    EXPECT_EQ(field->Value(), 1500);
+    QTest::keyClick(field.get(), Qt::Key_Apostrophe);
+    EXPECT_EQ(field->text(), QStringLiteral("1500 V"));
+    EXPECT_EQ(field->Value(), 1500);
+}
+
 // A unit that begins with a prefix letter is the unit, not a factor: typed
 // digits are the value the field shows, and steps go on from there.
 TEST(MV_LineEditKeysTest, TypingIntoAFieldWhoseUnitBeginsWithAPrefixLetter)

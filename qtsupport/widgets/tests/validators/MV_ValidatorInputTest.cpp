@@ -54,6 +54,9 @@ TEST(MV_IntValidatorTest, ValidatesTypedInput)
         {"V", "-", 1, State::Acceptable, "- V", 1},
         {"V", "3 GV", 3, State::Acceptable, "3 GV", 3},
         {"V", "1,000 V", 2, State::Invalid, "", 0},
+        // An apostrophe is no decimal point: '1'500' would read as 1.
+        {"V", "1'500 V", 2, State::Invalid, "", 0},
+        {"V", "1'5 V", 3, State::Invalid, "", 0},
         {"V", "12x V", 3, State::Invalid, "", 0},
         {"V", "k", 1, State::Invalid, "", 0},
         {"", "42", 2, State::Acceptable, "42", 2},
