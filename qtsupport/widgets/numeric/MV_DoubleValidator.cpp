@@ -4,11 +4,20 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 namespace {
 
 bool IsPrefixLetter(QChar character)
 {
     return QStringLiteral("fpnu\u00B5mkMGT").contains(character);
+}
+
+// A text read back gives the value, but for the last bits that reading
+// digits and multiplying by a prefix may differ in.
+bool SameValue(double read, double value)
+{
+    return read == value || std::fabs(read - value) <= 1e-12 * std::fabs(value);
 }
 
 } // namespace
@@ -91,6 +100,18 @@ QValidator::State MV_DoubleValidator::validate(QString& input, int& position) co
     state = QDoubleValidator::validate(plain, end);
     if (state != Invalid) {
         input = FormatValue(value);
+        // A format that writes fewer digits than were typed, or none of the
+        // prefix's decades ('f' with one decimal writes 1.5 m as 0.0), would
+        // give the field a rounded or a lost value: the number then stays as
+        // typed, its prefix behind a blank.
+        if (!SameValue(ParseText(input), value)) {
+            const QChar letter = number[position - 1];
+            const QString typed = number.left(position - 1) + QLatin1Char(' ') +
+                                  (letter == QLatin1Char('u') ? QChar(0xB5) : letter) + Unit();
+            if (SameValue(ParseText(typed), value)) {
+                input = typed;
+            }
+        }
         const qsizetype newBlank = input.indexOf(QLatin1Char(' '));
         position = static_cast<int>(newBlank >= 0 ? newBlank : input.size());
     }

@@ -197,6 +197,45 @@ TEST(MV_LineEditKeysTest, RealFieldTakesPrefixesAsTyped)
     EXPECT_EQ(field.text(), QStringLiteral("1.5 mV"));
 }
 
+// A prefix typed behind a number gives the number times the prefix, however
+// few digits the field's format writes: a text that would round the value
+// (or write it as 0) keeps the number as typed, its prefix behind a blank.
+TEST(MV_LineEditKeysTest, RealFieldKeepsAPrefixedValueItsFormatWouldRound)
+{
+    struct Case
+    {
+        int format;
+        int precision;
+        const char* typed;
+        double value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {2, 1, "1.23456m", 1.23456e-3, "1.23456 mV"},
+        {2, 1, "2u", 2e-6, "2 \xB5V"},
+        {5, 3, "1.23456m", 1.23456e-3, "1.23456 mV"},
+        {3, 3, "1.23456m", 1.23456e-3, "1.23456 mV"},
+        {5, 3, "1.5m", 1.5e-3, "1.5 mV"},
+        {0, 3, "1.5m", 1.5e-3, "1.500e-03 V"},
+        {2, 1, "2k", 2000.0, "2000.0 V"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        MV_DoubleLineEdit field({MV_DoubleRange(-1e4, 1e4, 0.0)}, 0.0, nullptr);
+        field.Validator()->SetUnit(QStringLiteral("V"));
+        field.Validator()->SetNumberFormat(c.format);
+        field.Validator()->SetPrecision(c.precision);
+        field.setValue(0.0, false);
+        QSignalSpy values(&field, &MV_DoubleLineEdit::sig_newValue);
+        field.selectAll();
+        QTest::keyClicks(&field, QString::fromLatin1(c.typed));
+        EXPECT_DOUBLE_EQ(field.Value(), c.value) << c.format;
+        ASSERT_FALSE(values.isEmpty());
+        EXPECT_DOUBLE_EQ(values.last().first().toDouble(), c.value) << c.format;
+        EXPECT_EQ(field.text(), QString::fromLatin1(c.shown)) << c.format;
+    }
+}
+
 // A number typed past either end of the range is taken clamped at once, and
 // when the edit ends (Enter) the field shows the value it holds, not the
 // number it refused; a number inside the range keeps the form it was typed
