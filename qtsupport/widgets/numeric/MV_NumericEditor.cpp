@@ -37,6 +37,21 @@ template <typename Value> Value ListValue(const QString& text)
     }
 }
 
+// The value of a picked item, set and announced as a typed text is when
+// it is not the value already.
+template <typename Field> void TakeItem(const QComboBox& combo, Field& field, int index)
+{
+    using Value = typename Field::ValueType;
+    const QVariant listed = combo.itemData(index);
+    if (!listed.isValid()) {
+        field.slot_setAndValidateTextValue(combo.itemText(index));
+        return;
+    }
+    if (const Value value = listed.value<Value>(); value != field.Value()) {
+        field.setValue(value, true);
+    }
+}
+
 } // namespace
 
 template <typename T>
@@ -76,8 +91,12 @@ template <typename T> void MV_NumericEditor<T>::SetValueList(const QStringList& 
     bool current = false;
     for (const QString& text : values) {
         const auto* validator = field->Validator();
-        const QString item = validator != nullptr ? validator->FormatValue(ListValue<ValueType>(text)) : text;
-        combo->addItem(item);
+        const ValueType value = ListValue<ValueType>(text);
+        const QString item = validator != nullptr ? validator->FormatValue(value) : text;
+        // The item keeps the value listed: its text is written with the
+        // field's digits and may read back as another value (1234 as
+        // '1.23 kV', 1230), which is in no item.
+        combo->addItem(item, QVariant::fromValue(value));
         if (item == shown) {
             combo->setCurrentIndex(combo->count() - 1);
             current = true;
@@ -92,7 +111,7 @@ template <typename T> void MV_NumericEditor<T>::SetValueList(const QStringList& 
     combo->SetValidationMode(true);
     m_valueListConnection = connect(combo, &QComboBox::currentIndexChanged, field, [combo, field](int index) {
         if (index >= 0) {
-            field->slot_setAndValidateTextValue(combo->itemText(index));
+            TakeItem(*combo, *field, index);
         }
     });
     // Picking the current item again from the list, and Enter on a text that
@@ -103,8 +122,9 @@ template <typename T> void MV_NumericEditor<T>::SetValueList(const QStringList& 
         const auto* validator = field->Validator();
         const QString item = combo->itemText(index);
         if (index >= 0 && validator != nullptr && field->text() == item &&
-            item != validator->FormatValue(field->Value())) {
-            field->slot_setAndValidateTextValue(item);
+            (item != validator->FormatValue(field->Value()) ||
+             combo->itemData(index).template value<ValueType>() != field->Value())) {
+            TakeItem(*combo, *field, index);
         }
     };
     m_shownItemConnections = {

@@ -198,6 +198,54 @@ TEST(MV_EditorStripTest, ValueList)
     EXPECT_EQ(plain.comboBox(), nullptr);
 }
 
+// An item gives the value listed, not the one its text reads as: a format
+// that writes fewer digits than the list holds (1234 as '1.23 kV') would
+// set a value that is in no item.
+TEST(MV_EditorStripTest, PickedItemGivesTheListedValue)
+{
+    const auto fromList = [](int row) {
+        return [row](MV_IntEditor& editor) {
+            MV_ComboBox* combo = editor.comboBox();
+            combo->showPopup();
+            QAbstractItemView* list = combo->view();
+            list->setCurrentIndex(list->model()->index(row, 0));
+            QTest::keyClick(list, Qt::Key_Return);
+        };
+    };
+    const auto byIndex = [](int row) {
+        return [row](MV_IntEditor& editor) { editor.comboBox()->setCurrentIndex(row); };
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(MV_IntEditor&)> pick;
+        int value;
+    };
+    const Case cases[] = {
+        {"another item", byIndex(0), 1234},
+        {"another item from the list", fromList(2), 5678},
+        {"the current item from the list", fromList(1), 2500},
+    };
+    for (const Case& c : cases) {
+        MV_IntEditor editor(Form::ComboBox, {MV_IntRange(0, 10000, 1)}, 2500, nullptr);
+        editor.lineEdit()->Validator()->SetUnit(QStringLiteral("V"));
+        editor.lineEdit()->Validator()->SetNumberFormat(1);
+        editor.lineEdit()->setValue(2500, false);
+        editor.SetValueList({QStringLiteral("1234"), QStringLiteral("2500"), QStringLiteral("5678")});
+        ASSERT_EQ(editor.comboBox()->itemText(0), QStringLiteral("1.23 kV")) << c.name;
+        ASSERT_EQ(editor.comboBox()->currentIndex(), 1) << c.name;
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor)) << c.name;
+        // The value leaves the current item.
+        editor.lineEdit()->setValue(3000, false);
+        QSignalSpy values(&editor, &MV_IntEditor::sig_newValue);
+        c.pick(editor);
+        EXPECT_EQ(editor.lineEdit()->Value(), c.value) << c.name;
+        ASSERT_EQ(values.size(), 1) << c.name;
+        EXPECT_EQ(values.last().first().toInt(), c.value) << c.name;
+    }
+}
+
 // A pick from the list, and Enter on a text that completes to an item, set
 // the item's value once, also when the item is the current one (Qt tells no
 // index change then, yet shows the item) and when it lies beyond the range.
