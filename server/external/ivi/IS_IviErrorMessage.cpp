@@ -17,15 +17,20 @@ int32_t IS_IviErrorMessage(IS_InstrumentIviScope* instrument, int32_t status, ch
     // the caller's size.
     std::array<ViChar, 256> text = {};
     ViStatus result = 0;
+    ViStatus code = 0;
     if (status == IS_Status::IviInstrumentStatus) {
-        ViInt32 code = 0;
-        result = IS_IviLibraries::ErrorQuery(session, &code, text.data());
+        ViInt32 instrumentCode = 0;
+        result = IS_IviLibraries::ErrorQuery(session, &instrumentCode, text.data());
+        code = instrumentCode;
     } else {
-        ViStatus code = 0;
         result = IS_IviLibraries::GetError(session, &code, static_cast<ViInt32>(text.size()), text.data());
     }
     text.back() = '\0';
-    if (text[0] == '\0') {
+    // Code 0: nothing was pending, and the text is the driver's word for
+    // that ("No error"), not this status's. The report of the failed call
+    // has usually fetched the scope's own error already.
+    if (code == 0 || text[0] == '\0') {
+        text.fill('\0');
         result = IS_IviLibraries::ErrorMessage(session, status, text.data());
         text.back() = '\0';
     }

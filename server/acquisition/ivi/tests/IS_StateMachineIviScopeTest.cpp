@@ -939,6 +939,31 @@ TEST_F(IS_StateMachineIviScopeTest, AShotFailsAtEachCheck)
     }
 }
 
+// The report of the failed call fetches the scope's own error; the
+// machine's text asked after it finds none pending, and the class driver's
+// word for that ("No error") must not stand for the failure.
+TEST_F(IS_StateMachineIviScopeTest, AnInstrumentErrorIsNotToldAsNoError)
+{
+    constexpr int32_t InstrumentError = static_cast<int32_t>(0xBFFA0001u);
+    for (const int32_t mode : {1, 5}) {
+        SCOPED_TRACE(mode);
+        IS_InstrumentIviScope* scope = Scope("Scope__0101");
+        ASSERT_NE(nullptr, scope);
+        IviSimulation::SetFailure("Scope__0101", "IviScope_InitiateAcquisition", InstrumentError, 0, 1);
+        IviSimulation::QueueInstrumentError("Scope__0101", -200, "Execution error; trigger not ready");
+        IS_StateMachineBase* machine = mode == 5 ? Shoot(*scope, 5) : &Live(*scope, mode);
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(InstrumentError, ErrorStatus(*machine));
+        const QString error = machine->ErrorProperty();
+        EXPECT_FALSE(error.contains(QLatin1String("No error"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String("the scope reports an error of its own")))
+            << error.toStdString();
+        machine->Unlock();
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+    }
+}
+
 // A recovery has the scope's waveforms and its data files once its
 // preparation is through: it stands in "acq complete" when the disk-space
 // check then fails, and the error names that state.
