@@ -865,7 +865,9 @@ QString IS_InstrumentServer::SetAttribute(int32_t id, const QString& name, const
         }
         const int32_t status = instrument.SetAttributeValueText(name, value);
         const QString message = QStringLiteral("Failed to set value %1 to attribute %2").arg(value, name);
-        if (status < 0) {
+        // The instrument tells its warnings: the delay generator's library
+        // refuses a value with a positive code, and nothing was written.
+        if (status < 0 || (status > 0 && !instrument.IsWarningStatus(status))) {
             return IS_ServiceReply::Error(status, message);
         }
         return status > 0 ? IS_ServiceReply::Warning(status, message) : QString();

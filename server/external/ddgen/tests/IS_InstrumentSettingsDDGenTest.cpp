@@ -265,6 +265,28 @@ TEST_F(IS_InstrumentSettingsDDGenTest, AValueTheLibraryRefusesIsNoChange)
     EXPECT_EQ(m_server->GetAttribute(0, QStringLiteral("gft_amplitude")), QStringLiteral("4.5"));
 }
 
+// A client that writes a value the library refuses hears an error: the
+// value was not written, whatever the sign of the library's code.
+TEST_F(IS_InstrumentSettingsDDGenTest, AValueTheLibraryRefusesIsAnErrorToTheClient)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        int32_t status;
+    };
+    for (const Case& item : {Case{"gft_amplitude", "20", GFT_ERROR_OUT_OF_RANGE},
+                             Case{"<ch3>gft_width", "1.3e-6", GFT_ERROR_OUT_OF_RANGE},
+                             Case{"<ch2>gft_delay", "2.5", GFT_ERROR_OUT_OF_RANGE},
+                             Case{"<ch12>gft_trig", "Elec", GFT_ERROR_INVALID_CHANNEL}}) {
+        SCOPED_TRACE(std::string(item.name) + " = " + item.text);
+        const QString reply = m_server->SetAttribute(0, QLatin1String(item.name), QLatin1String(item.text));
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("[error=[status=%1]").arg(item.status)))
+            << reply.toStdString();
+    }
+    EXPECT_EQ(m_server->SetAttribute(0, QStringLiteral("<ch2>gft_delay"), QStringLiteral("1.5")), QString());
+}
+
 // Each trigger switch the server serves names one code the library reads
 // and gives every other code its second text: 1 for the command, 0 for the
 // input and the output. A code outside 0 and 1 reads as that second text.
