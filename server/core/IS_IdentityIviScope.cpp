@@ -190,6 +190,10 @@ bool IS_IdentityIviScope::IsSupportedModel() const
                                        __FILE__, __LINE__);
         return false;
     }
+    // The blanks go from both sides: the list puts them after its commas,
+    // and a model's own name may hold one ("DSO-X 3034A").
     models.remove(QLatin1Char(' '));
-    return models.split(QLatin1Char(',')).contains(QString::fromLatin1(m_model.Data()));
+    QString model = QString::fromLatin1(m_model.Data());
+    model.remove(QLatin1Char(' '));
+    return models.split(QLatin1Char(',')).contains(model);
 }

@@ -284,6 +284,21 @@ TEST_F(IS_IdentityIviScopeTest, TheSupportedModelMustMatchAnEntryExactly)
     }
 }
 
+// A model whose name holds a blank is found in the list that names it so,
+// whose blanks after the commas do not count.
+TEST_F(IS_IdentityIviScopeTest, AModelWhoseNameHoldsABlankIsSupportedWhereListed)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"DSO-X 3034A", true}, {"MSO-X 4104A", true}, {"DSO-X 3034", false}, {"DSO2", true}};
+    m_scope.texts[1050327] = "DSO2, DSO-X 3034A,MSO-X 4104A";
+    for (const auto& [model, supported] : cases) {
+        m_scope.texts[1050512] = model;
+        const IS_IdentityIviScope identity(9);
+        EXPECT_EQ(supported, identity.IsSupportedModel()) << model;
+        EXPECT_EQ(supported, identity.IsComplete()) << model;
+    }
+}
+
 TEST_F(IS_IdentityIviScopeTest, AWarningOnAPlaceReadDoesNotEndTheUpdate)
 {
     // A warning is no failure: the channels are read all the same, whichever
