@@ -27,16 +27,19 @@ using KeptWaveform = std::unique_ptr<IC_IWaveform, void (*)(IC_IWaveform*)>;
 using KeptGroup = std::unique_ptr<IC_IWaveformGroup, void (*)(IC_IWaveformGroup*)>;
 
 // The handles a close emptied while their clients held them, by address:
-// each goes when its client gives it back, the others when the process ends.
+// each goes when its client gives it back; the others stay to the end.
 struct ClosedHandles
 {
     std::map<const IC_IWaveform*, KeptWaveform> waveforms;
     std::map<const IC_IWaveformGroup*, KeptGroup> groups;
 };
 
+// Never destroyed: a host may close the library or give a handle back from
+// an exit handler of its own, which runs after the destructors of the
+// statics made later, this one among them.
 ClosedHandles& KeptHandles()
 {
-    static ClosedHandles kept;
+    static ClosedHandles& kept = *new ClosedHandles;
     return kept;
 }
 

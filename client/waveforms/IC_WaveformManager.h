@@ -23,7 +23,7 @@ class IC_WaveformGroup;
 // on them, so a replaced record lives until its last waveform goes.
 // Closing deletes the records, the traces and the groups still registered;
 // a handle the client was given stays, emptied, until the client gives it
-// back (or the process ends), so that giving it back after the close
+// back (also from an exit handler), so that giving it back after the close
 // destroys it once.
 class MV_EXPORT IC_WaveformManager : public IC_TraceDirectory
 {

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -28,6 +29,18 @@ int callbacks = 0;
 void CountCallback()
 {
     ++callbacks;
+}
+
+// A handle that a host keeps until its own exit handler gives it back.
+IC_IWaveform* heldUntilExit = nullptr;
+
+// The host's exit handler, registered before the library first kept a
+// handle: it runs after the destructors of the statics made since. The
+// handle must still be kept, and go once as it is given back.
+void GiveBackAtExit()
+{
+    const bool kept = IC_WaveformManager::GiveBackClosed(heldUntilExit);
+    std::_Exit(kept ? 0 : 3);
 }
 
 } // namespace
@@ -124,6 +137,25 @@ TEST_F(IC_WaveformManagerTest, HandlesGivenBackAfterTheManagerClosedAnswerAndGoO
         Face().ReleaseWaveformGroup(stored);
         IC_WaveformManager::Close();
     }
+}
+
+// A host may give a handle back from an exit handler of its own, which the
+// process runs after the destructors of the statics made later: the handle
+// that the manager's close emptied must still be there to give back. In a
+// fresh child process, so that the handler comes before any handle kept.
+TEST_F(IC_WaveformManagerTest, AHandleHeldAcrossTheCloseIsGivenBackFromAnExitHandler)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(&GiveBackAtExit);
+            heldUntilExit = Face().GetWaveform(fileId);
+            if (heldUntilExit == nullptr)
+                std::_Exit(2);
+            IC_WaveformManager::Close();
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(IC_WaveformManagerTest, IdentifiersAreCheckedForUse)
