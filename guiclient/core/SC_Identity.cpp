@@ -1,5 +1,6 @@
 #include "SC_Identity.h"
 
+#include "SC_TreeText.h"
 #include "Z_String.h"
 
 #include <QCoreApplication>
@@ -11,9 +12,9 @@ QString IdentityTr(const char* text)
     return QCoreApplication::translate("SC_Identity", text);
 }
 
-Z_String Latin1(const QString& text)
+Z_String TreeText(const QString& text)
 {
-    return Z_String(text.toLatin1().constData());
+    return Z_String(SC_TreeBytes(text).constData());
 }
 
 } // namespace
@@ -27,7 +28,7 @@ int32_t SC_Identity::Integer(const char* key) const
 
 QString SC_Identity::Text(const char* key) const
 {
-    return QString::fromLatin1(ValueAsString(Z_String(""), key).Data());
+    return SC_TreeString(ValueAsString(Z_String(""), key).Data());
 }
 
 int32_t SC_Identity::SerialNumber() const
@@ -132,13 +133,13 @@ Z_Property& SC_Identity::WriteTo(Z_Property& parent, bool module) const
     node->AddProperty(Z_String("bus"), Bus());
     node->AddProperty(Z_String("logicalDevice"), LogicalDevice());
     node->AddProperty(Z_String("posInCrate"), PosInCrate());
-    node->AddProperty(Z_String("options"), Latin1(Options()));
-    node->AddProperty(Z_String("EEPROM"), Latin1(Eeprom()));
+    node->AddProperty(Z_String("options"), TreeText(Options()));
+    node->AddProperty(Z_String("EEPROM"), TreeText(Eeprom()));
     node->AddProperty(Z_String("CPLD"), Cpld());
     if (!module) {
         node->AddProperty(Z_String("class"), Class());
         node->AddProperty(Z_String("crateNumber"), CrateNumber());
-        node->AddProperty(Z_String("model"), Latin1(Model()));
+        node->AddProperty(Z_String("model"), TreeText(Model()));
         node->AddProperty(Z_String("channels"), Channels());
         node->AddProperty(Z_String("modules"), Modules());
         node->AddProperty(Z_String("totExtTr"), static_cast<int32_t>(TotExtTr()));

@@ -2,6 +2,7 @@
 
 #include "SC_Collector.h"
 #include "SC_SplitString.h"
+#include "SC_TreeText.h"
 #include "Z_Property.h"
 #include "Z_String.h"
 
@@ -23,7 +24,7 @@ QString StateTr(const char* text)
 
 QString TreeText(const Z_Property& tree, const char* key, const char* fallback)
 {
-    return QString::fromLatin1(tree.ValueAsString(Z_String(fallback), Z_String(key)).Data());
+    return SC_TreeString(tree.ValueAsString(Z_String(fallback), Z_String(key)).Data());
 }
 
 // The counters' difference held in 32 bits: texts that are not numbers

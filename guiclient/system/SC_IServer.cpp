@@ -164,7 +164,7 @@ int32_t SC_IServer::InstrumentsState(const QStringList& ids, Z_Property** states
     const QString inner = InnerNodes(reply);
     std::unique_ptr<Z_Property> tree;
     try {
-        tree = inner.isEmpty() ? nullptr : Z_Property::FromText(inner.toLatin1().constData());
+        tree = inner.isEmpty() ? nullptr : Z_Property::FromText(SC_TreeBytes(inner).constData());
     } catch (const Z_Exception&) {
         m_emitter->Error(QStringLiteral("Invalid property: %1").arg(inner));
         return static_cast<int32_t>(SC_Status::NotPropertyText);

@@ -561,7 +561,7 @@ int32_t SC_InstrumentConfiguration::SendSetup()
     if (top.Children() != nullptr) {
         text << *top.Children();
     }
-    return m_instrument->Configure(m_index, m_identityName, QString::fromLatin1(text.str().c_str()));
+    return m_instrument->Configure(m_index, m_identityName, SC_TreeString(text.str().c_str()));
 }
 
 int32_t SC_InstrumentConfiguration::SetSetup(SC_InstrumentSetup* setup)

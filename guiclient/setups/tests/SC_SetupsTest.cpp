@@ -1,5 +1,6 @@
 #include "SC_SetupManager.h"
 #include "SC_Status.h"
+#include "SC_Text.h"
 #include "SC_TriggerSetup.h"
 #include "SC_TriggerSourceSetup.h"
 #include "Z_Exception.h"
@@ -60,8 +61,7 @@ protected:
         std::unique_ptr<Z_Property> root = Tree(text);
         const Z_Property* node = root->MetaProperty("instrumentSetup", -1);
         const Z_Property* definition = node->Children();
-        return SC_InstrumentSetup::instantiate(*root, *definition,
-                                               QString::fromLatin1(definition->Name().Data()), 0, current);
+        return SC_InstrumentSetup::instantiate(*root, *definition, SC_QText(definition->Name()), 0, current);
     }
 
     static SC_SetupManager& Manager() { return *SC_SetupManager::instance(); }
@@ -320,7 +320,7 @@ TEST_F(SetupsTest, ARenamedSetupReadsBackFromItsWrittenConfiguration)
         {"Gain 2 V", true}, {"v1.2", true},      {"50%1", true},      {"a\\b", true},
         {"Gain=2", false},  {"[50 Ohm]", false}, {"Ch1 ]", false},    {" Fast", false},
         {"Fast ", false},   {"'Fast'", false},   {"\"Fast\"", false}, {"\"a\" \"b\"", false},
-        {"'", true},        {"\"Fast", true},    {"Fast\"", true},    {"Fast \u20ac", false},
+        {"'", true},        {"\"Fast", true},    {"Fast\"", true},    {"Fast \u20ac", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,6 +19,7 @@
 #include "Z_Exception.h"
 #include "Z_Property.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -530,6 +531,60 @@ TEST_F(SC_ConfigurationFilesTest, ASavedCombinationLoadsBackWhateverTheInstrumen
         // The instruments after the digitizer are configured too.
         EXPECT_EQ(value(converter, "name"), QStringLiteral("saved"));
     }
+}
+
+// Names and comments come back from a saved configuration as they were
+// written, characters past Latin-1 too; those Latin-1 holds keep their one
+// byte in the file, as the files of earlier versions have them.
+TEST_F(SC_ConfigurationFilesTest, TextsComeBackFromTheirSavedConfigurationAsWritten)
+{
+    StartAndSelectAll();
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+    SC_InstrumentConfiguration* digitizer =
+        System().InstrumentConfiguration(System().InstrumentNames().first());
+    const auto value = [digitizer](const QString& name) {
+        QString text;
+        EXPECT_TRUE(digitizer->GetAttrValue(name, text));
+        return text;
+    };
+    const QStringList names{QStringLiteral("<ch1>channelName"), QStringLiteral("<ch1>chComment"),
+                            QStringLiteral("instrComment")};
+    const char* const texts[] = {
+        "K\u00e4nal \u00e9t\u00e9",            // Latin-1 only
+        "\u03a9 probe",                        // Greek
+        "caf\u00e9 \u20ac5",                   // Latin-1 and the euro sign
+        "\u00c3\u00a9 and \u00e9\u00a9\u00ae", // Latin-1 pairs that read as UTF-8
+        "\u65e5\u672c \U0001f50c",             // CJK and a character past the BMP
+    };
+    const QString path = PathOf(QStringLiteral("texts.MvConfig"));
+    for (const char* text : texts) {
+        const QString written = QString::fromUtf8(text);
+        SCOPED_TRACE(written.toStdString());
+        for (const QString& name : names) {
+            ASSERT_TRUE(digitizer->SetAttrValue(name, written));
+            ASSERT_EQ(value(name), written) << name.toStdString();
+        }
+        // The folder of the shots' data is named by the same texts.
+        const QString folder = PathOf(QStringLiteral("data ") + written);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(digitizer->SetAttrValue(QStringLiteral("rnDestination"), folder));
+        const QString destination = value(QStringLiteral("rnDestination"));
+        ASSERT_TRUE(destination.contains(written)) << destination.toStdString();
+        ASSERT_EQ(System().SaveConfiguration(path), 0);
+        for (const QString& name : names) {
+            ASSERT_TRUE(digitizer->SetAttrValue(name, QStringLiteral("changed")));
+        }
+        ASSERT_TRUE(digitizer->SetAttrValue(QStringLiteral("rnDestination"), PathOf(QString())));
+        CollectedLines();
+        EXPECT_EQ(System().LoadConfiguration(path, nullptr), 0) << CollectedLines().join('\n').toStdString();
+        for (const QString& name : names) {
+            EXPECT_EQ(value(name), written) << name.toStdString();
+        }
+        EXPECT_EQ(value(QStringLiteral("rnDestination")), destination);
+    }
+    ASSERT_TRUE(digitizer->SetAttrValue(names.first(), QString::fromUtf8(texts[0])));
+    ASSERT_EQ(System().SaveConfiguration(path), 0);
+    EXPECT_TRUE(Contents(path).contains("\"K\xe4nal \xe9t\xe9\""));
 }
 
 // The name an instrument is shown and reported by follows the name written

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The bytes a text takes in the library's property trees and configuration
+// files, and the text that such bytes stand for. A character up to U+00FF
+// keeps its one Latin-1 byte, as in the files written so far; any other
+// character, and one whose Latin-1 byte would begin a UTF-8 sequence with
+// the bytes that follow it, is written in UTF-8. Reading takes every
+// well-formed UTF-8 sequence as the character it codes and every other byte
+// as Latin-1, so each text reads back as it was written and the Latin-1
+// files of earlier versions read as before.
+QByteArray SC_TreeBytes(const QString& text);
+QString SC_TreeString(const char* bytes);
