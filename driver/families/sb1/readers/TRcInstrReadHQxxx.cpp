@@ -585,7 +585,10 @@ DDrStatus TRcInstrReadHQxxx::ReadSSRWform(Request& read)
 DDrStatus TRcInstrReadHQxxx::ReadTDCSSRWform(Request& read)
 {
     const int64_t samples = read.request.nbrSamplesPerSeg;
-    return ReadShaped(read, {samples, true, InstrHqLoaded, false}, [&](MvDataDescriptor& descriptor) {
+    // The board counts the peaks, the transfer moves bytes: each peak is a
+    // 32-bit word.
+    const int64_t bytes = samples * read.bytesPerSample;
+    return ReadShaped(read, {bytes, true, InstrHqLoaded, false}, [&](MvDataDescriptor& descriptor) {
         descriptor.nbrReturnedSamples = InstrHqClip(samples);
         InstrHqSetDataSize(descriptor, samples);
         return DDrStatus();

@@ -1012,6 +1012,43 @@ TEST_F(MorvnHQ896EndToEnd, PeakReadTakesTheBoardsCountUnlessItIsBeyondBelief)
     }
 }
 
+// Each peak a read reports arrives in the caller's array: the count is of
+// 32-bit peaks, and the array after them keeps what it held.
+TEST_F(MorvnHQ896EndToEnd, PeakReadFillsEveryPeakItReports)
+{
+    const ViSession handle = PeakTdc(0);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_processData(handle, 1, 0));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfProcessing(handle, 1000));
+    constexpr int32_t Untouched = -7;
+    const struct
+    {
+        uint32_t reported;
+        ViInt32 arrayBytes;
+        int32_t read;
+    } cases[] = {{100, 2048, 100}, {0x1000000, 2048, 256}, {0x1000000, 512, 128}, {3, 2048, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reported << " peaks into " << c.arrayBytes << " bytes");
+        ScriptedHQ896::s_last->Script(0x20B0, c.reported);
+        ScriptedHQ896::s_last->Script(0x24B0, c.reported);
+        std::vector<int32_t> peaks(1024, Untouched);
+        MvReadParameters request{};
+        request.dataType = ReadInt32;
+        request.readMode = ReadModePeak;
+        request.nbrSegments = 1;
+        request.dataArraySize = c.arrayBytes;
+        MvDataDescriptor descriptor{};
+        ASSERT_LE(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, peaks.data(), &descriptor, nullptr));
+        ASSERT_EQ(c.read, descriptor.nbrReturnedSamples);
+        // The module's data reads answer 0, 1, 2 ...
+        for (int32_t i = 0; i < c.read; ++i) {
+            ASSERT_EQ(i, peaks[static_cast<size_t>(i)]) << "peak " << i;
+        }
+        for (size_t i = static_cast<size_t>(c.read); i < peaks.size(); ++i) {
+            ASSERT_EQ(Untouched, peaks[i]) << "beyond the peaks, at " << i;
+        }
+    }
+}
+
 // The ping-pong reads have no time stamps to give: the caller's segment
 // records come back zeroed whichever read mode fetched the data, and never
 // keep what the caller's memory held.
