@@ -55,7 +55,8 @@ enum class ReadRawKind
     Int8,
     Int16,
     UInt16,
-    Int32
+    Int32,
+    UInt32
 };
 
 UTL_CPU_CLONES void ReadConvertRaw(ReadRawKind kind, const void* source, int8_t* volts, double gain,
@@ -74,6 +75,9 @@ UTL_CPU_CLONES void ReadConvertRaw(ReadRawKind kind, const void* source, int8_t*
     case ReadRawKind::Int32:
         ReadConvertLoop<int32_t>(source, volts, gain, offset, count);
         break;
+    case ReadRawKind::UInt32:
+        ReadConvertLoop<uint32_t>(source, volts, gain, offset, count);
+        break;
     }
 }
 
@@ -81,11 +85,13 @@ template <typename Raw>
 void ReadConvertBlock(const void* source, int8_t* volts, double gain, double offset, uint32_t count)
 {
     static_assert(std::is_same_v<Raw, int8_t> || std::is_same_v<Raw, int16_t> ||
-                  std::is_same_v<Raw, uint16_t> || std::is_same_v<Raw, int32_t>);
+                  std::is_same_v<Raw, uint16_t> || std::is_same_v<Raw, int32_t> ||
+                  std::is_same_v<Raw, uint32_t>);
     constexpr ReadRawKind kind = std::is_same_v<Raw, int8_t>     ? ReadRawKind::Int8
                                  : std::is_same_v<Raw, int16_t>  ? ReadRawKind::Int16
                                  : std::is_same_v<Raw, uint16_t> ? ReadRawKind::UInt16
-                                                                 : ReadRawKind::Int32;
+                                 : std::is_same_v<Raw, int32_t>  ? ReadRawKind::Int32
+                                                                 : ReadRawKind::UInt32;
     ReadConvertRaw(kind, source, volts, gain, offset, count);
 }
 
@@ -291,18 +297,21 @@ DDrStatus TRcInstrRead::DefaultCheckMemSettings(TRcReadParams& params, int64_t m
 }
 
 void TRcInstrRead::ExpandToReal64(const void* source, void* destination, double gain, double offset,
-                                  uint32_t count, int32_t dataBits, bool signed16)
+                                  uint32_t count, int32_t dataBits, bool signedRaw)
 {
     if (dataBits <= 8) {
         ReadExpandInPlace<int8_t>(source, destination, gain, offset, count);
     } else if (dataBits <= 16) {
-        if (signed16) {
+        if (signedRaw) {
             ReadExpandInPlace<int16_t>(source, destination, gain, offset, count);
         } else {
             ReadExpandInPlace<uint16_t>(source, destination, gain, offset, count);
         }
-    } else {
+    } else if (signedRaw) {
         ReadExpandInPlace<int32_t>(source, destination, gain, offset, count);
+    } else {
+        // Sums of codes that only add up fill the whole word.
+        ReadExpandInPlace<uint32_t>(source, destination, gain, offset, count);
     }
 }
 

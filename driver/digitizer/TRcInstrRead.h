@@ -66,13 +66,13 @@ public:
     // The checks of the request against a memory of that many samples and
     // segments; adapted values go back into the request.
     static DDrStatus DefaultCheckMemSettings(TRcReadParams& params, int64_t memSamples, int32_t memSegments);
-    // Raw samples (8-bit signed up to 8 bits, 16-bit up to 16, signed or
-    // not, 32-bit signed above) to gain x raw - offset. Runs in place, from
+    // Raw samples (8-bit signed up to 8 bits, 16-bit up to 16 and 32-bit
+    // above, each signed or not) to gain x raw - offset. Runs in place, from
     // the last element down, the doubles starting at or before the raw
     // samples: the leading raw samples that the first doubles cover are
     // copied aside first.
     static void ExpandToReal64(const void* source, void* destination, double gain, double offset,
-                               uint32_t count, int32_t dataBits, bool signed16);
+                               uint32_t count, int32_t dataBits, bool signedRaw);
     // Unwraps the circular images of consecutive segments (imageBytes each)
     // into linear waveforms of `samples` samples every `stride` samples. The
     // images lie apart from the waveforms or at their start, where the raw

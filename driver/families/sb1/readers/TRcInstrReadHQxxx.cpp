@@ -462,7 +462,9 @@ DDrStatus TRcInstrReadHQxxx::ReadAvgWform(Request& read)
     if (request.dataType == ReadReal64 && params.dataArray != nullptr) {
         const double offsetTerm = marker ? 0.0 : fullScale / 2 + offset;
         const double step = request.readMode == ReadModeSShAvgW ? fullScale : fullScale / 256;
-        const bool flag = shortSums ? marker : true;
+        // The sums of a marker channel add and subtract; the others only
+        // add codes, in 16 bits as in 32.
+        const bool flag = marker;
         const bool complete = triggers == accumulations * avg.GetMemSegments(InstrHqLoaded);
         if (positionKnown && !complete) {
             for (int64_t n = request.nbrSegments - 1; n >= 0; --n) {

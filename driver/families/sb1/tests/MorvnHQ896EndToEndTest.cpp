@@ -109,6 +109,12 @@ public:
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_waitAnswer = word;
     }
+    // From now on a sums read answers each sample's address plus `base`.
+    void SetSumBase(uint32_t base)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_sumBase = base;
+    }
     // The word last written to the main control register.
     uint32_t MainControl() const
     {
@@ -143,7 +149,8 @@ public:
         const uint32_t words = std::min(input[1], outLength / 4);
         for (uint32_t i = 0; i < words; ++i) {
             const uint32_t half = m_portAddress[f] / 2 + 2 * i;
-            output[i] = m_portMode[f] == Hq896PortSums ? m_portAddress[f] / 4 + i : half | (half + 1) << 16;
+            output[i] = m_portMode[f] == Hq896PortSums ? m_sumBase + m_portAddress[f] / 4 + i
+                                                       : half | (half + 1) << 16;
         }
         *returned = 4 * words;
         return words < input[1] ? WinBufferTooSmall : WinSuccess;
@@ -195,6 +202,7 @@ private:
     std::map<uint32_t, uint32_t> m_registers;
     std::optional<uint32_t> m_lastWait;
     uint32_t m_waitAnswer = 0;
+    uint32_t m_sumBase = 0;
     uint32_t m_mainControl = 0;
     bool m_held = false;
     bool m_waiting = false;
@@ -448,6 +456,36 @@ TEST_F(MorvnHQ896EndToEnd, AnImpossibleAveragingPositionFailsTheRead)
         EXPECT_EQ(MORVANE_ERROR_IO_READ,
                   MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, segments.data()))
             << position.waveform << " " << position.segment;
+    }
+}
+
+// A long averaging of codes that only add up fills its 32-bit sums past
+// 2^31: in volts they stay the unsigned sums they are, inside the full
+// scale, as the same sums read in codes give them.
+TEST_F(MorvnHQ896EndToEnd, AveragedVoltsTakeSumsPastTwoToThe31AsUnsigned)
+{
+    constexpr int32_t Samples = 1024;
+    constexpr int32_t Waveforms = 65536;
+    constexpr int32_t RoundRobins = 200;
+    constexpr double Accumulations = double{Waveforms} * RoundRobins;
+    const ViSession handle = Averaged(1, Samples, Waveforms, 0.0, RoundRobins);
+    ScriptPosition(Waveforms - 1, 0, RoundRobins - 1);
+    // Samples 0 to 511 lie below 2^31, the others from it on.
+    ScriptedHQ896::s_last->SetSumBase(0x80000000u - Samples / 2);
+    std::vector<int32_t> words(Samples);
+    std::vector<double> volts(Samples);
+    MvSegmentDescriptorAvg segment{};
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = AvgRequest(ReadInt32, 1, Samples);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, words.data(), &descriptor, &segment));
+    request = AvgRequest(ReadReal64, 1, Samples);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, &segment));
+    for (int32_t i = 0; i < Samples; ++i) {
+        const auto sum = static_cast<uint32_t>(words[static_cast<size_t>(i)]);
+        ASSERT_EQ(0x80000000u - Samples / 2 + static_cast<uint32_t>(i), sum) << i;
+        const double expected = sum * (1.0 / 256 / Accumulations) - 0.5;
+        ASSERT_DOUBLE_EQ(expected, volts[static_cast<size_t>(i)]) << "sample " << i;
+        ASSERT_LT(std::fabs(volts[static_cast<size_t>(i)]), 0.5) << "sample " << i;
     }
 }
 
