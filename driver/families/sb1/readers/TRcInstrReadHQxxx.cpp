@@ -429,10 +429,13 @@ DDrStatus TRcInstrReadHQxxx::ReadAvgWform(Request& read)
     const TRcAveragerSetupHQxxx& avg = read.avg;
     const int32_t channel = chanDesc.GetUserChanNbr();
     const int32_t internal = chanDesc.GetIntChanNbr();
+    // The lines add and subtract on the input they name ("Ch1", "Ch2"), as
+    // the averager codes them: on a single-input module input 1 is served
+    // by the only FPGA, whose internal number is 0.
     bool marker = false;
     for (const char* output : {"P1Control", "P2Control"}) {
         const int32_t code = InstrHqValue(avg, 0, output, InstrHqLoaded);
-        marker = marker || code == 3 || (code == 1 && internal == 1) || (code == 2 && internal == 0);
+        marker = marker || code == 3 || (code == 1 && channel == 1) || (code == 2 && channel == 2);
     }
     const TRcChannelSetup* channelSetup =
         chanDesc.GetBoardP() != nullptr

@@ -790,6 +790,49 @@ TEST_F(MorvnHQ896EndToEnd, MarkerChannelReadsWithoutOffset)
     }
 }
 
+// The pulse lines name the inputs they add and subtract on: "Ch1" is the
+// first input whether the module has one or two, and the volts of the
+// input they mark take no half-scale offset. A single-input module has no
+// second input to mark.
+TEST_F(MorvnHQ896EndToEnd, MarkerLinesMarkTheInputTheyName)
+{
+    constexpr int32_t Samples = 256;
+    constexpr int32_t Waveforms = 4;
+    const struct
+    {
+        const char* resource;
+        ViInt32 p1;
+        ViInt32 p2;
+        bool marked;
+    } cases[] = {
+        {"PCI::HQ896", 1, 0, true},  {"PCI::HQ896", 2, 0, false}, {"PCI::HQ836", 1, 0, true},
+        {"PCI::HQ836", 2, 0, false}, {"PCI::HQ836", 3, 0, true},  {"PCI::HQ836", 0, 1, true},
+        {"PCI::HQ836", 0, 2, false}, {"PCI::HQ836", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.resource << " P1 " << c.p1 << " P2 " << c.p2);
+        const ViSession handle = Open(c.resource);
+        ASSERT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 2, 0, 0));
+        ASSERT_LE(VI_SUCCESS, MorvnD1_configVertical(handle, 1, 1.0, 0.0, 3, 0));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrSamples", Samples));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrWaveforms", Waveforms));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "P1Control", c.p1));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "P2Control", c.p2));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+        std::vector<double> volts(Samples);
+        MvSegmentDescriptorAvg segment{};
+        MvDataDescriptor descriptor{};
+        MvReadParameters request = AvgRequest(ReadReal64, 1, Samples);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, &segment));
+        const double halfScale = c.marked ? 0.0 : 0.5;
+        for (int32_t i = 0; i < Samples; ++i) {
+            ASSERT_DOUBLE_EQ(i * (1.0 / 256 / Waveforms) - halfScale, volts[static_cast<size_t>(i)]) << i;
+        }
+        EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
+    }
+}
+
 TEST_F(MorvnHQ896EndToEnd, AveragedReadChecksTheRequest)
 {
     constexpr int32_t Segments = 8;
