@@ -3,6 +3,7 @@
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
 #include "TRcAveragerCntrlA.h"
+#include "TRcAveragerCntrlLikeHQ896.h"
 #include "TRcAveragerSetupHQxxx.h"
 #include "TRcChanDesc.h"
 #include "TRcDesc.h"
@@ -68,6 +69,11 @@ TRcAveragerCntrlA* TRcBoardReadHQxxx::TransferControl(const TRcInstrSetup& setup
         *dataStart = static_cast<int8_t*>(buffer);
     }
     return Control(setup);
+}
+
+bool TRcBoardReadHQxxx::MovesHalfSums(const TRcInstrSetup& setup) const
+{
+    return dynamic_cast<const TRcAveragerCntrlLikeHQ896*>(Control(setup)) != nullptr;
 }
 
 DDrStatus TRcBoardReadHQxxx::ReadProcessData(const TRcInstrSetup& setup, int64_t count, void* buffer,

@@ -36,6 +36,9 @@ public:
     // ping-pong, SSR and peak-TDC modes (current value) and the first for
     // any other.
     TRcAveragerCntrlA* GetAvgCntrlP(const TRcAcqSetup& acq) const;
+    // Whether the averager the data lie in moves the 16-bit halves of its
+    // sums (read modes 5 and 6); the plain averagers move whole sums only.
+    bool MovesHalfSums(const TRcInstrSetup& setup) const;
     // Processed data; `count` is clipped to 32 bits.
     DDrStatus ReadProcessData(const TRcInstrSetup& setup, int64_t count, void* buffer, MvReadType readType);
     // TDC histograms and peak lists. `dataStart`, when given, receives the

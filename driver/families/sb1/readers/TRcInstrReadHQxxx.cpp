@@ -143,6 +143,14 @@ DDrStatus TRcInstrReadHQxxx::Run(TRcReadParams& params, TRcReadDataTimer& timer,
                  avg->GetMemSegments(InstrHqLoaded),
                  avg->GetMemSamples(InstrHqLoaded),
                  0};
+    // A plain averager moves a whole 32-bit sum a sample whatever the read
+    // mode asks: halves read into an array of 16-bit samples would run
+    // past its end.
+    const bool halves = request.readMode == ReadModeShAvgW || request.readMode == ReadModeSShAvgW;
+    if (halves && (mode == TRcDescBoardA::AcqAverager || mode == TRcDescBoardA::AcqSimpleTDC) &&
+        read.reader != nullptr && !read.reader->MovesHalfSums(*params.setup)) {
+        return MORVANE_ERROR_READMODE;
+    }
     const bool singleOnly = request.readMode == ReadModeSSRW || request.readMode == ReadModeSeqRawW;
     if (request.firstSegment < 0 || request.firstSegment >= read.segments ||
         (request.firstSegment != 0 && singleOnly)) {

@@ -790,6 +790,43 @@ TEST_F(MorvnHQ896EndToEnd, MarkerChannelReadsWithoutOffset)
     }
 }
 
+// The plain averager of an HQ366 moves whole 32-bit sums only: the reads
+// of 16-bit halves are refused and leave the caller's array as it was,
+// while its sums read as ever.
+TEST_F(MorvnHQ896EndToEnd, HalfSumReadsAreRefusedWhereTheAveragerMovesWholeSums)
+{
+    constexpr int32_t Samples = 256;
+    std::vector<uint8_t> bitStream(1000, 0x5A);
+    std::fill_n(bitStream.begin(), 4, 0xFF);
+    for (const char* file : {"fw/HQ366FPGA1_HQ866FPGA1and3.bit", "fw/HQ366FPGA2_HQ866FPGA2and4.bit"}) {
+        m_folder.Write(file, bitStream);
+    }
+    const ViSession handle = Open("PCI::HQ366");
+    ASSERT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 2, 0, 0));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrSamples", Samples));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    constexpr int16_t Untouched = 0x5555;
+    for (const ViInt32 readMode : {ReadModeShAvgW, ReadModeSShAvgW}) {
+        SCOPED_TRACE(testing::Message() << "read mode " << readMode);
+        // The array and as much again behind it, which the read must leave.
+        std::vector<int16_t> halves(2 * Samples, Untouched);
+        MvReadParameters request = AvgRequest(ReadInt16, 1, Samples);
+        request.readMode = readMode;
+        request.dataArraySize = Samples * static_cast<ViInt32>(sizeof(int16_t));
+        MvSegmentDescriptorAvg segment{};
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(MORVANE_ERROR_READMODE,
+                  MorvnD1_readData(handle, 1, &request, halves.data(), &descriptor, &segment));
+        EXPECT_EQ(std::vector<int16_t>(2 * Samples, Untouched), halves);
+    }
+    std::vector<int32_t> sums(Samples);
+    MvSegmentDescriptorAvg segment{};
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = AvgRequest(ReadInt32, 1, Samples);
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, sums.data(), &descriptor, &segment));
+}
+
 // The pulse lines name the inputs they add and subtract on: "Ch1" is the
 // first input whether the module has one or two, and the volts of the
 // input they mark take no half-scale offset. A single-input module has no
