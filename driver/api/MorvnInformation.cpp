@@ -9,6 +9,7 @@
 #include "MvDrvGeneric.h"
 #include "MvDrvLayer.h"
 #include "MvDrvSafetyKey.h"
+#include "TRcInstr.h"
 
 ViStatus Morvn_getNbrChannels(ViSession handle, ViInt32* count)
 {
@@ -22,7 +23,14 @@ ViStatus Morvn_getChanDevType(ViSession handle, ViInt32 channel, ViInt32* devTyp
     DDrLogApi(MvDrvFrame::Device(handle), "Morvn_getChanDevType(0x%x, %d, %p)\n", handle, channel,
               static_cast<void*>(devType));
     return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) {
-        if (channel < -2 || channel == 0 || channel > instrument->MvDrv_getNumberOfChannels()) {
+        // The external inputs of a joined instrument's later modules take the
+        // numbers past -2 (-3, -4 ... in module order): those the instrument
+        // has are inputs like the first module's.
+        const auto* const digitizer = dynamic_cast<const TRcInstr*>(instrument.GetInstr());
+        const bool laterInput =
+            channel < -2 && digitizer != nullptr && digitizer->GetChanDesc(channel) != nullptr;
+        if ((channel < -2 && !laterInput) || channel == 0 ||
+            channel > instrument->MvDrv_getNumberOfChannels()) {
             return DDrStatus(VI_ERROR_PARAMETER2);
         }
         if (devType == nullptr) {

@@ -26,6 +26,7 @@
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Processing.h"
 #include "MvDrvD1Service.h"
+#include "MvDrvD1Trigger.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
 #include "MvStatusCodes.h"
@@ -396,6 +397,43 @@ TEST_F(MorvnKX858EndToEnd, TheBusJoinsThreeModulesIntoOneInstrument)
     ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "NbrModulesInInstrument", &modules));
     EXPECT_EQ(3, modules);
     ASSERT_NO_FATAL_FAILURE(AcquireAndReadEveryChannel(handle));
+}
+
+// The external inputs of a joined instrument count on past -2 module after
+// module: each of them answers its device type as the first module's do,
+// and only the number past the last one names no input.
+TEST_F(MorvnKX858EndToEnd, EveryModulesExternalInputsAnswerTheirDeviceType)
+{
+    ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions("ZKBUSSIM"));
+    for (int32_t module = 0; module < 3; ++module) {
+        ViSession unused = 0;
+        const ViStatus opened =
+            MorvnD1_InitWithOptions("PCI::KX858::PHYSICALONLY", VI_FALSE, VI_FALSE, Options, &unused);
+        ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
+    }
+    ViInt32 count = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_multiInstrAutoDefine("", &count));
+    ViSession handle = 0;
+    ASSERT_EQ(VI_SUCCESS,
+              MorvnD1_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0,NoSleep=1", &handle));
+    ViInt32 inputs = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "NbrExternalTriggers", &inputs));
+    ASSERT_EQ(6, inputs);
+    for (ViInt32 input = -1; input >= -inputs; --input) {
+        ViInt32 type = -1;
+        EXPECT_EQ(VI_SUCCESS, Morvn_getChanDevType(handle, input, &type)) << input;
+        EXPECT_EQ(1, type) << input;
+        // The trigger functions reach the same input under that number.
+        ViInt32 coupling = 0;
+        ViInt32 slope = 0;
+        ViReal64 level1 = 0.0;
+        ViReal64 level2 = 0.0;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getTrigSource(handle, input, &coupling, &slope, &level1, &level2))
+            << input;
+    }
+    ViInt32 none = -1;
+    EXPECT_EQ(VI_ERROR_PARAMETER2, Morvn_getChanDevType(handle, -inputs - 1, &none));
+    EXPECT_EQ(VI_ERROR_PARAMETER2, Morvn_getChanDevType(handle, 0, &none));
 }
 
 // A bank acquisition (mode flag 10, two banks) on a simulated module
