@@ -114,6 +114,19 @@ protected:
         return dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(static_cast<int32_t>(handle)));
     }
 
+    // Two simulated modules joined on the bus into one instrument, opened
+    // and held; the caller releases it.
+    static void JoinTwoModules(TRcInstr** instrument)
+    {
+        ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
+        ASSERT_NO_FATAL_FAILURE(AddModules(2));
+        int32_t count = 0;
+        ASSERT_EQ(0, AutoDefine(&count));
+        *instrument = OpenFirstInstrument();
+        ASSERT_NE(nullptr, *instrument);
+        ASSERT_EQ(2, (*instrument)->GetNbrOfModules());
+    }
+
     TestSb1Family m_family;
 };
 
@@ -180,12 +193,8 @@ TEST_F(TRcInstrConnection, AutomaticDefinitionJoinsTwoSimulatedModules)
 // temperature query writes it.
 TEST_F(TRcInstrConnection, SelectorTextsNameTheModuleTheyNumber)
 {
-    ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
-    ASSERT_NO_FATAL_FAILURE(AddModules(2));
-    int32_t count = 0;
-    ASSERT_EQ(0, AutoDefine(&count));
-    TRcInstr* const instrument = OpenFirstInstrument();
-    ASSERT_NE(nullptr, instrument);
+    TRcInstr* instrument = nullptr;
+    ASSERT_NO_FATAL_FAILURE(JoinTwoModules(&instrument));
     const TRcBoard* const master = dynamic_cast<const TRcBoard*>(instrument->GetMasterP());
     const TRcBoard* const slave = instrument->GetModule(1);
     ASSERT_NE(nullptr, master);
@@ -223,13 +232,8 @@ TEST_F(TRcInstrConnection, SelectorTextsNameTheModuleTheyNumber)
 // interrupt status is refused, never answered with the master's.
 TEST_F(TRcInstrConnection, InformationOfAModulePastTheLastIsRefused)
 {
-    ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
-    ASSERT_NO_FATAL_FAILURE(AddModules(2));
-    int32_t count = 0;
-    ASSERT_EQ(0, AutoDefine(&count));
-    TRcInstr* const instrument = OpenFirstInstrument();
-    ASSERT_NE(nullptr, instrument);
-    ASSERT_EQ(2, instrument->GetNbrOfModules());
+    TRcInstr* instrument = nullptr;
+    ASSERT_NO_FATAL_FAILURE(JoinTwoModules(&instrument));
     struct Case
     {
         const char* key;
@@ -276,13 +280,8 @@ TEST_F(TRcInstrConnection, CalibrationTimeOfTheModulesStopsAtTheEndsOfItsRange)
         DDrMgrDelete();
         folder.Write("MvDrv4.ini", std::string("TRCINSTR_CALTIME_") + TestSb1Family::Model + "=" +
                                        std::to_string(c.perModule) + "\n");
-        ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
-        ASSERT_NO_FATAL_FAILURE(AddModules(2));
-        int32_t count = 0;
-        ASSERT_EQ(0, AutoDefine(&count));
-        TRcInstr* const instrument = OpenFirstInstrument();
-        ASSERT_NE(nullptr, instrument);
-        ASSERT_EQ(2, instrument->GetNbrOfModules());
+        TRcInstr* instrument = nullptr;
+        ASSERT_NO_FATAL_FAILURE(JoinTwoModules(&instrument));
         int32_t sum = 0;
         EXPECT_EQ(0, instrument->MvDrv_getInstrumentInfo("CALTIME", &sum).GetCode()) << c.perModule;
         EXPECT_EQ(c.sum, sum) << c.perModule;

@@ -304,6 +304,19 @@ protected:
         return request;
     }
 
+    // The sums and the volts of the same record, each read whole.
+    static void ReadSumsAndVolts(ViSession handle, int32_t segments, int32_t samples,
+                                 std::vector<int32_t>& sums, std::vector<double>& volts,
+                                 MvDataDescriptor& descriptor, MvSegmentDescriptorAvg* segmentDescs)
+    {
+        sums.assign(static_cast<size_t>(segments) * static_cast<size_t>(samples), 0);
+        volts.assign(sums.size(), 0.0);
+        MvReadParameters request = AvgRequest(ReadInt32, segments, samples);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, sums.data(), &descriptor, segmentDescs));
+        request = AvgRequest(ReadReal64, segments, samples);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, segmentDescs));
+    }
+
     TestHQ896Folder m_folder;
     std::optional<std::string> m_kept;
     DDrDeviceSim::Maker m_previousSim = nullptr;
@@ -472,14 +485,11 @@ TEST_F(MorvnHQ896EndToEnd, AveragedVoltsTakeSumsPastTwoToThe31AsUnsigned)
     ScriptPosition(Waveforms - 1, 0, RoundRobins - 1);
     // Samples 0 to 511 lie below 2^31, the others from it on.
     ScriptedHQ896::s_last->SetSumBase(0x80000000u - Samples / 2);
-    std::vector<int32_t> words(Samples);
-    std::vector<double> volts(Samples);
+    std::vector<int32_t> words;
+    std::vector<double> volts;
     MvSegmentDescriptorAvg segment{};
     MvDataDescriptor descriptor{};
-    MvReadParameters request = AvgRequest(ReadInt32, 1, Samples);
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, words.data(), &descriptor, &segment));
-    request = AvgRequest(ReadReal64, 1, Samples);
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, &segment));
+    ASSERT_NO_FATAL_FAILURE(ReadSumsAndVolts(handle, 1, Samples, words, volts, descriptor, &segment));
     for (int32_t i = 0; i < Samples; ++i) {
         const auto sum = static_cast<uint32_t>(words[static_cast<size_t>(i)]);
         ASSERT_EQ(0x80000000u - Samples / 2 + static_cast<uint32_t>(i), sum) << i;
@@ -620,14 +630,11 @@ TEST_F(MorvnHQ896EndToEnd, AveragedVoltsSubtractTheVerticalOffsetAsDigitizerRead
     constexpr int32_t Waveforms = 4;
     constexpr double Offset = 0.1;
     const ViSession handle = Averaged(1, Samples, Waveforms, Offset);
-    std::vector<int32_t> sums(Samples);
-    std::vector<double> volts(Samples);
+    std::vector<int32_t> sums;
+    std::vector<double> volts;
     MvSegmentDescriptorAvg segment{};
     MvDataDescriptor averaged{};
-    MvReadParameters request = AvgRequest(ReadInt32, 1, Samples);
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, sums.data(), &averaged, &segment));
-    request = AvgRequest(ReadReal64, 1, Samples);
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, volts.data(), &averaged, &segment));
+    ASSERT_NO_FATAL_FAILURE(ReadSumsAndVolts(handle, 1, Samples, sums, volts, averaged, &segment));
     EXPECT_NEAR(Offset, std::abs(averaged.vOffset), 1e-12);
     for (int32_t i = 0; i < Samples; ++i) {
         const double mean = sums[static_cast<size_t>(i)] / static_cast<double>(Waveforms);
@@ -749,14 +756,12 @@ TEST_F(MorvnHQ896EndToEnd, StoppedAveragingScalesEachSegmentByItsAccumulations)
     constexpr int32_t Waveforms = 10;
     const ViSession handle = Averaged(Segments, Samples, Waveforms);
     ScriptPosition(2, 0, 0);
-    std::vector<int32_t> sums(Segments * Samples);
-    std::vector<double> volts(Segments * Samples);
+    std::vector<int32_t> sums;
+    std::vector<double> volts;
     std::vector<MvSegmentDescriptorAvg> segments(Segments);
     MvDataDescriptor descriptor{};
-    MvReadParameters request = AvgRequest(ReadInt32, Segments, Samples);
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, sums.data(), &descriptor, segments.data()));
-    request = AvgRequest(ReadReal64, Segments, Samples);
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, segments.data()));
+    ASSERT_NO_FATAL_FAILURE(
+        ReadSumsAndVolts(handle, Segments, Samples, sums, volts, descriptor, segments.data()));
     EXPECT_EQ(3, descriptor.nbrActualTriggersLo);
     EXPECT_EQ(3, segments[0].nbrAveragedInSeg);
     EXPECT_EQ(0, segments[1].nbrAveragedInSeg);

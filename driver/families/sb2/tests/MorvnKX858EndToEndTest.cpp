@@ -85,6 +85,18 @@ protected:
         return handle;
     }
 
+    // Three simulated modules, each opened alone, joined by the automatic
+    // definition as the bus options connect them; the count it made.
+    static ViInt32 DefineThreeModules()
+    {
+        for (int32_t module = 0; module < 3; ++module) {
+            Open("PCI::KX858::PHYSICALONLY");
+        }
+        ViInt32 count = 0;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_multiInstrAutoDefine("", &count));
+        return count;
+    }
+
     std::optional<TestTraceFile> m_trace;
 };
 
@@ -380,15 +392,7 @@ TEST_F(MorvnKX858EndToEnd, TheBusJoinsThreeModulesIntoOneInstrument)
         Morvn_closeAll();
         DDrMgrDelete();
         ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions(options));
-        for (int32_t module = 0; module < 3; ++module) {
-            ViSession unused = 0;
-            const ViStatus opened =
-                MorvnD1_InitWithOptions("PCI::KX858::PHYSICALONLY", VI_FALSE, VI_FALSE, Options, &unused);
-            ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
-        }
-        ViInt32 count = 0;
-        ASSERT_EQ(VI_SUCCESS, MorvnD1_multiInstrAutoDefine("", &count));
-        EXPECT_EQ(instruments, count) << options;
+        EXPECT_EQ(instruments, DefineThreeModules()) << options;
     }
     ViSession handle = 0;
     ASSERT_EQ(VI_SUCCESS,
@@ -405,14 +409,7 @@ TEST_F(MorvnKX858EndToEnd, TheBusJoinsThreeModulesIntoOneInstrument)
 TEST_F(MorvnKX858EndToEnd, EveryModulesExternalInputsAnswerTheirDeviceType)
 {
     ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions("ZKBUSSIM"));
-    for (int32_t module = 0; module < 3; ++module) {
-        ViSession unused = 0;
-        const ViStatus opened =
-            MorvnD1_InitWithOptions("PCI::KX858::PHYSICALONLY", VI_FALSE, VI_FALSE, Options, &unused);
-        ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
-    }
-    ViInt32 count = 0;
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_multiInstrAutoDefine("", &count));
+    ASSERT_EQ(1, DefineThreeModules());
     ViSession handle = 0;
     ASSERT_EQ(VI_SUCCESS,
               MorvnD1_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0,NoSleep=1", &handle));

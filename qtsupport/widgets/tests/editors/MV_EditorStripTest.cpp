@@ -64,6 +64,18 @@ protected:
     }
 };
 
+// A pick of the given row from the editor's open list, as a user makes it.
+std::function<void(MV_IntEditor&)> PickFromList(int row)
+{
+    return [row](MV_IntEditor& editor) {
+        MV_ComboBox* combo = editor.comboBox();
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        list->setCurrentIndex(list->model()->index(row, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+    };
+}
+
 } // namespace
 
 TEST(MV_EditorStripTest, StripShowsTheFractionOfTheSubRange)
@@ -203,15 +215,6 @@ TEST(MV_EditorStripTest, ValueList)
 // set a value that is in no item.
 TEST(MV_EditorStripTest, PickedItemGivesTheListedValue)
 {
-    const auto fromList = [](int row) {
-        return [row](MV_IntEditor& editor) {
-            MV_ComboBox* combo = editor.comboBox();
-            combo->showPopup();
-            QAbstractItemView* list = combo->view();
-            list->setCurrentIndex(list->model()->index(row, 0));
-            QTest::keyClick(list, Qt::Key_Return);
-        };
-    };
     const auto byIndex = [](int row) {
         return [row](MV_IntEditor& editor) { editor.comboBox()->setCurrentIndex(row); };
     };
@@ -223,8 +226,8 @@ TEST(MV_EditorStripTest, PickedItemGivesTheListedValue)
     };
     const Case cases[] = {
         {"another item", byIndex(0), 1234},
-        {"another item from the list", fromList(2), 5678},
-        {"the current item from the list", fromList(1), 2500},
+        {"another item from the list", PickFromList(2), 5678},
+        {"the current item from the list", PickFromList(1), 2500},
     };
     for (const Case& c : cases) {
         MV_IntEditor editor(Form::ComboBox, {MV_IntRange(0, 10000, 1)}, 2500, nullptr);
@@ -251,15 +254,6 @@ TEST(MV_EditorStripTest, PickedItemGivesTheListedValue)
 // index change then, yet shows the item) and when it lies beyond the range.
 TEST(MV_EditorStripTest, PickedItemSetsTheValue)
 {
-    const auto fromList = [](int row) {
-        return [row](MV_IntEditor& editor) {
-            MV_ComboBox* combo = editor.comboBox();
-            combo->showPopup();
-            QAbstractItemView* list = combo->view();
-            list->setCurrentIndex(list->model()->index(row, 0));
-            QTest::keyClick(list, Qt::Key_Return);
-        };
-    };
     const auto byEnter = [](MV_IntEditor& editor) {
         QTest::keyClick(editor.lineEdit(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(editor.lineEdit(), Qt::Key_Return);
@@ -273,10 +267,10 @@ TEST(MV_EditorStripTest, PickedItemSetsTheValue)
         int value;
     };
     const Case cases[] = {
-        {"the current item from the list", 1, fromList(1), 1, 2},
+        {"the current item from the list", 1, PickFromList(1), 1, 2},
         {"the current item by Enter", 1, byEnter, 1, 2},
-        {"another item from the list", 1, fromList(0), 0, 1},
-        {"an item beyond the range from the list", 1, fromList(2), 2, 10},
+        {"another item from the list", 1, PickFromList(0), 0, 1},
+        {"an item beyond the range from the list", 1, PickFromList(2), 2, 10},
     };
     for (const Case& c : cases) {
         MV_IntEditor editor(Form::ComboBox, {MV_IntRange(0, 10, 1)}, 2, nullptr);
