@@ -83,11 +83,16 @@ QValidator::State MV_DoubleValidator::validate(QString& input, int& position) co
         // takes it clamped, and only a text left open is repaired when the
         // edit ends, so that the field then shows the value it holds rather
         // than the number it refused. Texts that are open because they are
-        // not yet a number ("", "-", "1e") stay acceptable.
+        // not yet a number ("", "-", "1e") stay acceptable. The value is
+        // the whole text's, its prefix included: '500 mV' lies inside
+        // [-1 V, 1 V] though 500 does not.
         bool whole = false;
-        const double typed = locale().toDouble(number, &whole);
-        if (state == Intermediate && whole && (typed < bottom() || typed > top())) {
-            return Intermediate;
+        locale().toDouble(number, &whole);
+        if (whole) {
+            const double typed = ParseText(input);
+            if (typed < bottom() || typed > top()) {
+                return Intermediate;
+            }
         }
         return state == Intermediate ? Acceptable : state;
     }

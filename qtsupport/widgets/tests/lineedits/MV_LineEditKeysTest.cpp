@@ -270,3 +270,40 @@ TEST(MV_LineEditKeysTest, RealFieldShowsTheClampedValueWhenTheEditEnds)
         EXPECT_TRUE(field.hasAcceptableInput()) << c.typed;
     }
 }
+
+// A prefixed text is judged by the value it reads as, not by its digits
+// alone: '500 mV' lies inside [-1 V, 1 V] though 500 does not, so such a
+// text is final, Enter ends the edit on it and keeps the value it gives.
+TEST(MV_LineEditKeysTest, RealFieldJudgesAPrefixedTextByItsValue)
+{
+    struct Case
+    {
+        int format;
+        int precision;
+        const char* typed;
+        double value;
+    };
+    const Case cases[] = {
+        {5, 3, "", 0.5},      {5, 3, "1.5m", 1.5e-3}, {2, 1, "1.5m", 1.5e-3},
+        {2, 1, "250m", 0.25}, {5, 3, "-20u", -2e-5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " '" << c.typed << "'");
+        MV_DoubleLineEdit field({MV_DoubleRange(-1.0, 1.0, 0.0)}, 0.0, nullptr);
+        field.Validator()->SetUnit(QStringLiteral("V"));
+        field.Validator()->SetNumberFormat(c.format);
+        field.Validator()->SetPrecision(c.precision);
+        field.setValue(0.5, false);
+        if (c.typed[0] != '\0') {
+            field.selectAll();
+            QTest::keyClicks(&field, QString::fromLatin1(c.typed));
+        }
+        const QString shown = field.text();
+        EXPECT_TRUE(field.hasAcceptableInput()) << shown.toStdString();
+        QSignalSpy finished(&field, &QLineEdit::editingFinished);
+        QTest::keyClick(&field, Qt::Key_Return);
+        EXPECT_EQ(finished.size(), 1);
+        EXPECT_EQ(field.text(), shown);
+        EXPECT_DOUBLE_EQ(field.Value(), c.value);
+    }
+}
