@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -190,10 +191,10 @@ bool IS_IdentityIviScope::IsSupportedModel() const
                                        __FILE__, __LINE__);
         return false;
     }
-    // The blanks go from both sides: the list puts them after its commas,
-    // and a model's own name may hold one ("DSO-X 3034A").
-    models.remove(QLatin1Char(' '));
-    QString model = QString::fromLatin1(m_model.Data());
-    model.remove(QLatin1Char(' '));
-    return models.split(QLatin1Char(',')).contains(model);
+    // The list puts blanks around its commas; those are no part of a name,
+    // but a blank inside one is ("DSO-X 3034A" is not "DSO-X3034A").
+    const QString model = QString::fromLatin1(m_model.Data());
+    const QStringList entries = models.split(QLatin1Char(','));
+    return std::any_of(entries.begin(), entries.end(),
+                       [&model](const QString& entry) { return entry.trimmed() == model; });
 }
