@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -85,12 +86,16 @@ QValidator::State MV_DoubleValidator::validate(QString& input, int& position) co
         // than the number it refused. Texts that are open because they are
         // not yet a number ("", "-", "1e") stay acceptable. The value is
         // the whole text's, its prefix included: '500 mV' lies inside
-        // [-1 V, 1 V] though 500 does not.
+        // [-1 V, 1 V] though 500 does not. A limit that the field's format
+        // writes rounded ('1.0 V' for a top of 0.96 V) reads back beyond
+        // it, yet that text is the field's own for the limit, the one a
+        // repair writes: it is final, or Enter would never end the edit.
         bool whole = false;
         locale().toDouble(number, &whole);
         if (whole) {
             const double typed = ParseText(input);
-            if (typed < bottom() || typed > top()) {
+            if ((typed < bottom() || typed > top()) &&
+                FormatValue(std::clamp(typed, bottom(), top())) != input) {
                 return Intermediate;
             }
         }

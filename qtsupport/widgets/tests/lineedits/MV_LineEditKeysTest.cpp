@@ -307,3 +307,39 @@ TEST(MV_LineEditKeysTest, RealFieldJudgesAPrefixedTextByItsValue)
         EXPECT_DOUBLE_EQ(field.Value(), c.value);
     }
 }
+
+// A limit the field's format writes rounded ('1.0 V' for 0.96 V, '1.00 V'
+// for 0.996 V) reads back past the range: that text is still the field's
+// own for the value it holds, and Enter ends the edit on it.
+TEST(MV_LineEditKeysTest, RealFieldEndsTheEditOnALimitItsFormatRounds)
+{
+    struct Case
+    {
+        int format;
+        int precision;
+        double bottom;
+        double top;
+        double value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {2, 1, 0.0, 0.96, 0.96, "1.0 V"},
+        {2, 1, -0.96, 0.0, -0.96, "-1.0 V"},
+        {2, 2, 0.0, 0.996, 0.996, "1.00 V"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        MV_DoubleLineEdit field({MV_DoubleRange(c.bottom, c.top, 0.0)}, 0.0, nullptr);
+        field.Validator()->SetUnit(QStringLiteral("V"));
+        field.Validator()->SetNumberFormat(c.format);
+        field.Validator()->SetPrecision(c.precision);
+        field.setValue(c.value, false);
+        ASSERT_EQ(field.text(), QString::fromLatin1(c.shown));
+        EXPECT_TRUE(field.hasAcceptableInput());
+        QSignalSpy finished(&field, &QLineEdit::editingFinished);
+        QTest::keyClick(&field, Qt::Key_Return);
+        EXPECT_EQ(finished.size(), 1);
+        EXPECT_EQ(field.text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(field.Value(), c.value);
+    }
+}
