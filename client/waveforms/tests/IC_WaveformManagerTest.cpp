@@ -10,12 +10,14 @@
 #include "IC_WaveformGroup.h"
 #include "IC_WaveformManager.h"
 #include "MissingTool.h"
+#include "QtTestEnvironment.h"
 #include "TestFolder.h"
 #include "WaveformTestData.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include <cstdlib>
@@ -41,6 +43,15 @@ void GiveBackAtExit()
 {
     const bool kept = IC_WaveformManager::GiveBackClosed(heldUntilExit);
     std::_Exit(kept ? 0 : 3);
+}
+
+// A child that ends by exit skips the tear-downs that remove its run's
+// folders (the test's files and the environment's): it removes them itself
+// once it reads no file from them, or each run would leave them behind.
+void RemoveTheFoldersOfTheChild(const QString& files)
+{
+    QDir(files).removeRecursively();
+    QDir(QtTestEnvironment::Folder()).removeRecursively();
 }
 
 } // namespace
@@ -150,9 +161,10 @@ TEST_F(IC_WaveformManagerTest, AHandleHeldAcrossTheCloseIsGivenBackFromAnExitHan
         {
             std::atexit(&GiveBackAtExit);
             heldUntilExit = Face().GetWaveform(fileId);
+            IC_WaveformManager::Close();
+            RemoveTheFoldersOfTheChild(folder.Path());
             if (heldUntilExit == nullptr)
                 std::_Exit(2);
-            IC_WaveformManager::Close();
             std::exit(1);
         },
         ::testing::ExitedWithCode(0), "");
