@@ -2,6 +2,7 @@
 
 #include "DDrStatus.h"
 #include "IC_ServerList.h"
+#include "MV_PropertyText.h"
 #include "MVP_AttributeRange.h"
 #include "MV_StatusEmitter.h"
 #include "SC_Attribute.h"
@@ -1536,9 +1537,12 @@ int32_t SC_SystemConfiguration::SaveConfiguration(const QString& path)
 int32_t SC_SystemConfiguration::FailLoad(const QString& path, uint32_t code)
 {
     emit m_emitter->sig_resetProgress();
-    const QString reply = QStringLiteral("[error=[status=%1][msg=\"%2\"]]")
-                              .arg(static_cast<int32_t>(code))
-                              .arg(SystemTr("%1 is not a configuration file.").arg(path));
+    // The path is text of the message: its brackets go in escaped, or one
+    // would end the message and the reply would not parse.
+    const QString reply =
+        QStringLiteral("[error=[status=%1][msg=\"%2\"]]")
+            .arg(QString::number(static_cast<int32_t>(code)),
+                 MV_EscapedPropertyText(SystemTr("%1 is not a configuration file.").arg(path)));
     if (std::unique_ptr<Z_Property> tree = SC_TreeOrNull(reply); tree != nullptr) {
         m_emitter->Message(*tree);
     } else {

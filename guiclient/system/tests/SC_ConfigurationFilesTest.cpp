@@ -1257,3 +1257,27 @@ TEST_F(SC_ConfigurationFilesTest, AFileCutShortAtAnyByteConfiguresNothing)
 }
 
 } // namespace
+
+// The refusal of a file that is no configuration file goes out as a reply
+// with its status: a bracket in the file's name is text of the message, so
+// the message and its code are shown whatever the name holds.
+TEST_F(SC_ConfigurationFilesTest, ARefusedFileIsReportedWithItsCodeWhateverBracketsItsNameHolds)
+{
+    QByteArray saved = StartAndSaveAll(PathOf(QStringLiteral("saved.MvConfig")));
+    ASSERT_TRUE(saved.contains("instrumentConfig"));
+    const QByteArray refused = saved.replace("instrumentConfig", "somethingElse");
+    for (const char* name : {"plain.MvConfig", "run [2].MvConfig", "a]b.MvConfig", "c[d.MvConfig",
+                             "e\\[f\\].MvConfig", "[g=[h]].MvConfig"}) {
+        const QString path = PathOf(QString::fromLatin1(name));
+        Write(path, refused);
+        EXPECT_EQ(System().LoadConfiguration(path, nullptr),
+                  static_cast<int32_t>(SC_Status::NotConfigurationFile))
+            << name;
+        const QString expected = QStringLiteral("%1 is not a configuration file.: code=0x800A3033").arg(path);
+        const QStringList lines = CollectedLines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&expected](const QString& line) { return line.contains(expected); }))
+            << name << "\n"
+            << lines.join('\n').toStdString();
+    }
+}
