@@ -4,7 +4,18 @@ MVP_WriteOnlyFileStorage::MVP_WriteOnlyFileStorage(const QString& path) : m_open
 
 MVP_WriteOnlyFileStorage::~MVP_WriteOnlyFileStorage() = default;
 
+// The message often names a path: its brackets are written behind a
+// backslash, as the property writer writes a string, so that the reply
+// keeps its shape and its reader gets the path back as given.
 QString MVP_WriteOnlyFileStorage::ErrorText(int32_t status, const QString& message)
 {
-    return QStringLiteral("[error=[status=%1][msg=\"%2\"]]").arg(QString::number(status), message);
+    QString escaped;
+    escaped.reserve(message.size());
+    for (const QChar c : message) {
+        if (c == QLatin1Char('[') || c == QLatin1Char(']')) {
+            escaped += QLatin1Char('\\');
+        }
+        escaped += c;
+    }
+    return QStringLiteral("[error=[status=%1][msg=\"%2\"]]").arg(QString::number(status), escaped);
 }

@@ -40,6 +40,8 @@ public:
     const QString& FileName() const { return m_path; }
     bool IsValid() const { return m_open; }
 
+    // [error=[status=status][msg="message"]], every bracket of the message
+    // behind a backslash.
     static QString ErrorText(int32_t status, const QString& message);
 
 protected:

@@ -5,6 +5,8 @@
 #include "Hdf5Craft.h"
 #include "MissingTool.h"
 #include "TestFolder.h"
+#include "Z_Exception.h"
+#include "Z_Property.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 TEST(MVP_WaveformFileSummary, AServerFileGivesItsCountsSerialAndName)
@@ -72,6 +75,37 @@ TEST(MVP_WaveformFileSummary, ATextFileCannotBeOpened)
                   .arg(QDir::toNativeSeparators(path)),
               summary.Open(path));
     EXPECT_EQ(0, summary.channelCount);
+}
+
+// The refusal is a reply its reader takes apart: a bracket of the path is
+// text of the message, which reads back as the path was given.
+TEST(MVP_WaveformFileSummary, ARefusalReadsBackWithThePathWhateverBracketsItHolds)
+{
+    TestFolder folder;
+    for (const char* name : {"plain.h5", "run [2].h5", "a]b.h5", "c[d.h5", "e\\[f\\].h5", "[g=[h]].h5"}) {
+        SCOPED_TRACE(name);
+        const QString path = folder.PathOf(QString::fromLatin1(name));
+        QFile text(path);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not a waveform file\n");
+        text.close();
+        MVP_WaveformFileSummary summary;
+        const QString reply = summary.Open(path);
+        std::unique_ptr<Z_Property> tree;
+        try {
+            tree = Z_Property::FromText(reply.toUtf8().constData());
+        } catch (const Z_Exception& error) {
+            ADD_FAILURE() << reply.toStdString() << ": " << error.ErrorMessage().Data();
+        }
+        ASSERT_NE(nullptr, tree) << reply.toStdString();
+        const int32_t* status = tree->FindInteger("status");
+        const Z_String* message = tree->FindString("msg");
+        ASSERT_NE(nullptr, status) << reply.toStdString();
+        ASSERT_NE(nullptr, message) << reply.toStdString();
+        EXPECT_EQ(-2146799615, *status);
+        EXPECT_EQ(QStringLiteral("Cannot open %1").arg(QDir::toNativeSeparators(path)),
+                  QString::fromUtf8(message->Data()));
+    }
 }
 
 // A missing attribute or one of another kind is a corrupted file; the
