@@ -10,9 +10,11 @@
 #include "IC_WaveformGroup.h"
 #include "MVP_TraceDataRequestBuilder.h"
 #include "MVP_WaveformFileSummary.h"
+#include "MVP_WriteOnlyFileStorage.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 
 #include <algorithm>
 #include <map>
@@ -224,9 +226,12 @@ QStringList IC_WaveformManager::LoadWaveformsFromROM(const QString& path, int32_
         for (int index = 0; index < channels; ++index)
             identifiers.append(LoadFromROM(path, index, true, acquisition));
     }
+    // The path goes into the message before the reply is written: put into
+    // the written reply, its brackets would change the reply's shape.
     if (identifiers.isEmpty())
         identifiers.append(
-            IC_ErrorText::Of(IC_Status::NoWaveformsInFile, "No waveforms in HDF file (%1)").arg(path));
+            MVP_WriteOnlyFileStorage::ErrorText(static_cast<int32_t>(IC_Status::NoWaveformsInFile),
+                                                QObject::tr("No waveforms in HDF file (%1)").arg(path)));
     return identifiers;
 }
 

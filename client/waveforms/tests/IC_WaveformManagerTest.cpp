@@ -13,6 +13,8 @@
 #include "QtTestEnvironment.h"
 #include "TestFolder.h"
 #include "WaveformTestData.h"
+#include "Z_Exception.h"
+#include "Z_Property.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -894,4 +897,35 @@ TEST_F(IC_WaveformManagerTest, RequestsThatGetNoReplyKeepNothingInTheirMember)
     }
     for (const QString& trace : {fileId, live})
         EXPECT_EQ(group->FindWaveform(trace)->RawChoicesKept(), 0u) << trace.toStdString();
+}
+
+// A file that gives no waveform is refused with a reply its reader takes
+// apart: a bracket of the path is text of the message, which reads back
+// with the path as given.
+TEST_F(IC_WaveformManagerTest, ARefusedFileReadsBackWithItsPathWhateverBracketsItHolds)
+{
+    for (const char* name : {"plain.h5", "run [2].h5", "a]b.h5", "c[d.h5", "e\\[f\\].h5", "[g=[h]].h5"}) {
+        SCOPED_TRACE(name);
+        const QString refused = folder.PathOf(QString::fromLatin1(name));
+        QFile text(refused);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not a waveform file\n");
+        text.close();
+        const QStringList replies = Face().LoadInstantWaveforms(refused);
+        ASSERT_EQ(replies.size(), 1);
+        std::unique_ptr<Z_Property> tree;
+        try {
+            tree = Z_Property::FromText(replies[0].toUtf8().constData());
+        } catch (const Z_Exception& error) {
+            ADD_FAILURE() << replies[0].toStdString() << ": " << error.ErrorMessage().Data();
+        }
+        ASSERT_NE(tree, nullptr) << replies[0].toStdString();
+        const int32_t* status = tree->FindInteger("status");
+        const Z_String* message = tree->FindString("msg");
+        ASSERT_NE(status, nullptr) << replies[0].toStdString();
+        ASSERT_NE(message, nullptr) << replies[0].toStdString();
+        EXPECT_EQ(*status, -2146807789);
+        EXPECT_EQ(QString::fromUtf8(message->Data()),
+                  QStringLiteral("No waveforms in HDF file (%1)").arg(refused));
+    }
 }
