@@ -1,5 +1,7 @@
 #include "MVP_WriteOnlyFileStorage.h"
 
+#include "MV_PropertyText.h"
+
 MVP_WriteOnlyFileStorage::MVP_WriteOnlyFileStorage(const QString& path) : m_open(false), m_path(path) {}
 
 MVP_WriteOnlyFileStorage::~MVP_WriteOnlyFileStorage() = default;
@@ -9,13 +11,6 @@ MVP_WriteOnlyFileStorage::~MVP_WriteOnlyFileStorage() = default;
 // keeps its shape and its reader gets the path back as given.
 QString MVP_WriteOnlyFileStorage::ErrorText(int32_t status, const QString& message)
 {
-    QString escaped;
-    escaped.reserve(message.size());
-    for (const QChar c : message) {
-        if (c == QLatin1Char('[') || c == QLatin1Char(']')) {
-            escaped += QLatin1Char('\\');
-        }
-        escaped += c;
-    }
-    return QStringLiteral("[error=[status=%1][msg=\"%2\"]]").arg(QString::number(status), escaped);
+    return QStringLiteral("[error=[status=%1][msg=\"%2\"]]")
+        .arg(QString::number(status), MV_EscapedPropertyText(message));
 }

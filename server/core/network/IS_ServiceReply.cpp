@@ -1,5 +1,7 @@
 #include "IS_ServiceReply.h"
 
+#include "MV_PropertyText.h"
+
 namespace {
 
 QString Form(const char* kind, int32_t status, const QString& text)
@@ -14,15 +16,7 @@ QString Form(const char* kind, int32_t status, const QString& text)
 
 QString IS_ServiceReply::Escaped(const QString& text)
 {
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('[') || c == QLatin1Char(']')) {
-            escaped += QLatin1Char('\\');
-        }
-        escaped += c;
-    }
-    return escaped;
+    return MV_EscapedPropertyText(text);
 }
 
 QString IS_ServiceReply::Value(const QString& text)
