@@ -3,7 +3,8 @@
 # file permissions: the superuser's run goes without it, and stays the
 # owner of everything else it needs. The example must end by itself, with a
 # failure and the message EXPECTED; a wait for ever runs into the time limit.
-#   cmake -DEXAMPLE=<program> -DFOLDER=<folder> -DEXPECTED=<regex> -P RunWhereTheSaveFails.cmake
+# With -DTEMPORARY=ON the folder is the temporary folder (TMPDIR) as well.
+#   cmake -DEXAMPLE=<program> -DFOLDER=<folder> -DEXPECTED=<regex> [-DTEMPORARY=ON] -P RunWhereTheSaveFails.cmake
 foreach(variable IN ITEMS EXAMPLE FOLDER EXPECTED)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "${variable} is not set")
@@ -27,6 +28,9 @@ if(user STREQUAL "0")
   endif()
 endif()
 
+if(TEMPORARY)
+  set(ENV{TMPDIR} "${FOLDER}")
+endif()
 execute_process(
   COMMAND ${prefix} "${EXAMPLE}"
   WORKING_DIRECTORY "${FOLDER}"

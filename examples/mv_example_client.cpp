@@ -23,6 +23,13 @@
 #include <cstdio>
 
 namespace {
+// A failure ends the example with a line that says what went wrong.
+int Fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    return 1;
+}
+
 QString Field(const QString& reply, const char* key)
 {
     const auto tree = Z_Property::FromText(reply.toLatin1().constData());
@@ -59,8 +66,10 @@ bool SaveChannelOne(const QString& serial, const QTemporaryDir& folder)
 int main()
 {
     QTemporaryDir folder;
-    if (!folder.isValid())
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "Cannot create a temporary folder: %s\n", qPrintable(folder.errorString()));
         return 1;
+    }
     qputenv("HOME", folder.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toLocal8Bit());
     int argc = 1;
@@ -76,25 +85,35 @@ int main()
     }
     QDir().mkpath(folder.filePath(QStringLiteral("MvExample")));
     QFile simulation(folder.filePath(QStringLiteral("MvExample/IS_simulation.MvConfig")));
-    if (!simulation.open(QIODevice::WriteOnly))
+    if (!simulation.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "Cannot write %s: %s\n", qPrintable(simulation.fileName()),
+                     qPrintable(simulation.errorString()));
         return 1;
+    }
     simulation.write("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]");
     simulation.close();
 
     const QByteArray home = folder.path().toLocal8Bit();
     if (MvIC_SetStringOptions(0, "MvExample") != 0 || MvIC_Initialize(home.constData()) != 0 ||
-        MvIC_StartLocalServer("[o=[simulation=1]]") != 0)
-        return 1;
+        MvIC_StartLocalServer("[o=[simulation=1]]") != 0) {
+        MvIC_Exit();
+        return Fail("Cannot start the client library's local server");
+    }
     IC_ServerIdentity identity(nullptr);
-    if (MvIC_ServerID(0, &identity) != 0)
-        return 1;
+    if (MvIC_ServerID(0, &identity) != 0) {
+        MvIC_Exit();
+        return Fail("The local server is not listed");
+    }
     std::printf("Servers: %d, first: %s\n", static_cast<int>(MvIC_NumServers()), qPrintable(identity.Name()));
 
     IC_IServer server(identity);
     const QString connected = server.Connect();
     int32_t count = 0;
-    if (!connected.isEmpty() || !server.NbrInstruments(count, IS_Definitions::AllClasses).isEmpty())
+    if (!connected.isEmpty() || !server.NbrInstruments(count, IS_Definitions::AllClasses).isEmpty()) {
+        std::fprintf(stderr, "Cannot list the instruments of the local server: %s\n", qPrintable(connected));
+        MvIC_Exit();
         return 1;
+    }
     std::printf("Instruments: %d\n", static_cast<int>(count));
     IC_IInstrument instruments(&server);
     QString digitizerSerial;
@@ -110,8 +129,10 @@ int main()
     QDeadlineTimer deadline(1000);
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!SaveChannelOne(digitizerSerial, folder))
-        return 1;
+    if (!SaveChannelOne(digitizerSerial, folder)) {
+        MvIC_Exit();
+        return Fail("Cannot save the digitizer's channel 1");
+    }
     for (int32_t id = 0; id < count; ++id) {
         std::printf("%d: %s acquisitions\n", static_cast<int>(id),
                     qPrintable(Field(instruments.State(id), "acq")));
