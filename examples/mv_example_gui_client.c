@@ -103,6 +103,9 @@ int main(void)
     }
 
     if (getcwd(configuration, sizeof configuration - 32) == NULL) {
+        /* A working folder that was removed, or one whose path is too long
+         * for the buffer. */
+        perror("Cannot name the working folder");
         MvSC_Exit();
         RemoveHome(home);
         return 1;
