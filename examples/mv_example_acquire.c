@@ -5,7 +5,8 @@
  * first argument, else "mv_example_acquire.txt" in the current folder). A
  * second argument names another simulated module to open, such as
  * "PCI::KX858" or "PCI::FRT3066" (whose FPGA bit files the driver looks for
- * in the folder that "FPGAPATH=" of "MvDrv4.ini" names).
+ * in the folder that "FPGAPATH=" of "MvDrv4.ini" names). An empty file name
+ * or a third argument is refused with a usage line before anything opens.
  * Plain C99 on the public headers and the two shared libraries only; no
  * hardware is needed. */
 #include "MvDrvD1Acquisition.h"
@@ -238,6 +239,15 @@ static void PrintSummary(ViSession handle, const MvDataDescriptor* descriptor, V
 
 int main(int argc, char** argv)
 {
+    /* Checked before the acquisition, which a wrong command line would
+     * otherwise run to its end before failing, or run while ignoring part
+     * of what the user asked for. */
+    if (argc > 3 || (argc > 1 && argv[1][0] == '\0')) {
+        fprintf(stderr, "usage: %s [<output file> [<resource>]]\n",
+                argc > 0 && argv[0][0] != '\0' ? argv[0] : "mv_example_acquire");
+        fprintf(stderr, argc > 3 ? "more than two arguments\n" : "the output file's name is empty\n");
+        return 1;
+    }
     const char* path = argc > 1 ? argv[1] : "mv_example_acquire.txt";
     const char* resource = argc > 2 ? argv[2] : DEFAULT_RESOURCE;
     static ViReal64 data[SAMPLE_COUNT + SPARE_SAMPLES];
