@@ -1,0 +1,44 @@
+# Runs scripts/format, copied into a fresh repository of one badly formatted
+# file, with command lines it must refuse: each must fail with its usage line
+# and leave the file as it was. --check and no argument at all show that the
+# copy works there: the first fails on the file and keeps it, the second
+# formats it.
+#   cmake -DSCRIPT=<scripts/format> -DFOLDER=<folder> -DSTYLE=<.clang-format> -P FormatScriptArguments.cmake
+foreach(variable IN ITEMS SCRIPT FOLDER STYLE)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "${variable} is not set")
+  endif()
+endforeach()
+
+set(unformatted "int  f( ){return 1;}\n")
+file(REMOVE_RECURSE "${FOLDER}")
+file(MAKE_DIRECTORY "${FOLDER}/scripts")
+file(COPY "${SCRIPT}" DESTINATION "${FOLDER}/scripts")
+file(COPY "${STYLE}" DESTINATION "${FOLDER}")
+execute_process(COMMAND git init -q WORKING_DIRECTORY "${FOLDER}" COMMAND_ERROR_IS_FATAL ANY)
+
+function(run_format expect_refusal expect_change)
+  file(WRITE "${FOLDER}/a.cpp" "${unformatted}")
+  execute_process(COMMAND "${FOLDER}/scripts/format" ${ARGN} WORKING_DIRECTORY "${FOLDER}" TIMEOUT 60
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  file(READ "${FOLDER}/a.cpp" after)
+  string(JOIN " " case format ${ARGN})
+  message("${case}: exit ${result}\n${output}")
+  if(expect_refusal AND (result EQUAL 0 OR NOT output MATCHES "usage: scripts/format"))
+    message(SEND_ERROR "${case}: not refused with its usage line")
+  endif()
+  if(expect_change AND after STREQUAL unformatted)
+    message(SEND_ERROR "${case}: the file was not formatted")
+  elseif(NOT expect_change AND NOT after STREQUAL unformatted)
+    message(SEND_ERROR "${case}: the file was changed")
+  endif()
+endfunction()
+
+#          refused  changed  arguments
+run_format(ON       OFF      --chek)
+run_format(ON       OFF      --check --check)
+run_format(ON       OFF      --check extra)
+run_format(ON       OFF      -i)
+run_format(OFF      OFF      --check)
+run_format(OFF      ON)
+file(REMOVE_RECURSE "${FOLDER}")
