@@ -1,0 +1,54 @@
+# Runs scripts/tidy, copied into a fresh repository of two source files, with
+# the set-up script and clang-tidy stood in for (the stand-in writes the files
+# it is given to a list) and the compile commands already there, so nothing
+# is installed or configured. A pattern that matches no file must fail and
+# say so; a pattern that matches one hands that file to clang-tidy.
+#   cmake -DSCRIPT=<scripts/tidy> -DFOLDER=<folder> -P TidyScriptArguments.cmake
+foreach(variable IN ITEMS SCRIPT FOLDER)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "${variable} is not set")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${FOLDER}")
+file(MAKE_DIRECTORY "${FOLDER}/scripts" "${FOLDER}/build/tidy" "${FOLDER}/bin" "${FOLDER}/src" "${FOLDER}/other")
+file(COPY "${SCRIPT}" DESTINATION "${FOLDER}/scripts")
+file(WRITE "${FOLDER}/scripts/setup" "#!/bin/sh\nexit 0\n")
+file(WRITE "${FOLDER}/bin/clang-tidy" "#!/bin/sh\nfor argument; do echo \"$argument\"; done >> \"${FOLDER}/checked\"\n")
+file(CHMOD "${FOLDER}/scripts/setup" "${FOLDER}/bin/clang-tidy" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+file(WRITE "${FOLDER}/build/tidy/compile_commands.json" "[]\n")
+file(WRITE "${FOLDER}/src/a.cpp" "int a() { return 1; }\n")
+file(WRITE "${FOLDER}/other/b.cpp" "int b() { return 2; }\n")
+execute_process(COMMAND git init -q WORKING_DIRECTORY "${FOLDER}" COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND git add src/a.cpp other/b.cpp WORKING_DIRECTORY "${FOLDER}" COMMAND_ERROR_IS_FATAL ANY)
+set(ENV{PATH} "${FOLDER}/bin:$ENV{PATH}")
+
+# run_tidy(<pattern> <expected exit: 0 or failed> <message regex or empty> <files checked, or none>)
+function(run_tidy pattern expected message checked)
+  file(REMOVE "${FOLDER}/checked")
+  execute_process(COMMAND "${FOLDER}/scripts/tidy" "${pattern}" WORKING_DIRECTORY "${FOLDER}" TIMEOUT 60
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  set(list "none")
+  if(EXISTS "${FOLDER}/checked")
+    file(STRINGS "${FOLDER}/checked" arguments REGEX "\\.cpp$")
+    string(JOIN " " list ${arguments})
+  endif()
+  message("tidy '${pattern}': exit ${result}, checked ${list}\n${output}")
+  if(expected STREQUAL "0" AND NOT result STREQUAL "0")
+    message(SEND_ERROR "tidy '${pattern}': failed (${result})")
+  elseif(expected STREQUAL "failed" AND NOT result MATCHES "^[1-9][0-9]*$")
+    message(SEND_ERROR "tidy '${pattern}': did not fail (${result})")
+  endif()
+  if(NOT message STREQUAL "" AND NOT output MATCHES "${message}")
+    message(SEND_ERROR "tidy '${pattern}': did not say \"${message}\"")
+  endif()
+  if(NOT list STREQUAL checked)
+    message(SEND_ERROR "tidy '${pattern}': checked ${list}, not ${checked}")
+  endif()
+endfunction()
+
+#        pattern    exit    message                                       checked
+run_tidy(nowhere    failed  "tidy: no tracked .cpp file matches 'nowhere'" none)
+run_tidy("^src/"    0       ""                                            src/a.cpp)
+run_tidy("("        failed  ""                                            none)
+file(REMOVE_RECURSE "${FOLDER}")
