@@ -73,8 +73,12 @@ int main(void)
     ViInt32 count = 0;
     ViInt32 index = 0;
     ViStatus status = 0;
+    const char* platform = NULL;
 
-    if (getenv("QT_QPA_PLATFORM") == NULL) {
+    /* Set but empty, the variable picks Qt's default platform, as unset
+     * does: without a display that platform aborts the program. */
+    platform = getenv("QT_QPA_PLATFORM");
+    if (platform == NULL || *platform == '\0') {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     if (!PrepareHome(home)) {
