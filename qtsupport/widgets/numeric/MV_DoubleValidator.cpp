@@ -4,7 +4,6 @@
 
 #include <QLocale>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -90,12 +89,14 @@ QValidator::State MV_DoubleValidator::validate(QString& input, int& position) co
         // writes rounded ('1.0 V' for a top of 0.96 V) reads back beyond
         // it, yet that text is the field's own for the limit, the one a
         // repair writes: it is final, or Enter would never end the edit.
+        // The limit is taken as the repair takes it, the top first, so that
+        // a range whose bottom lies above its top gives a limit too.
         bool whole = false;
         locale().toDouble(number, &whole);
         if (whole) {
             const double typed = ParseText(input);
             if ((typed < bottom() || typed > top()) &&
-                FormatValue(std::clamp(typed, bottom(), top())) != input) {
+                FormatValue(typed > top() ? top() : bottom()) != input) {
                 return Intermediate;
             }
         }

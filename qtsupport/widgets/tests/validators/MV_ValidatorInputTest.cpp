@@ -163,6 +163,20 @@ TEST(MV_DoubleValidatorTest, NumbersBeyondTheRangeStayOpen)
     EXPECT_EQ(repaired, QStringLiteral("1.000e+00 V"));
 }
 
+// A range whose bottom lies above its top, as a tree can carry it, holds no
+// number: each typed one stays open for the repair.
+TEST(MV_DoubleValidatorTest, ARangeUpsideDownLeavesTypedNumbersOpen)
+{
+    MV_DoubleValidator validator;
+    validator.setRange(1.0, -1.0);
+    validator.SetUnit(QStringLiteral("V"));
+    for (const char* typed : {"5 V", "0 V", "2e3 V"}) {
+        QString text = QString::fromLatin1(typed);
+        int cursor = 1;
+        EXPECT_EQ(validator.validate(text, cursor), QValidator::Intermediate) << typed;
+    }
+}
+
 TEST(MV_ValidatorTest, RepairClampsAndRecordsTheRequestedValue)
 {
     MV_DoubleValidator real;
