@@ -191,9 +191,10 @@ bool IS_IdentityIviScope::IsSupportedModel() const
                                        __FILE__, __LINE__);
         return false;
     }
-    // The list puts blanks around its commas; those are no part of a name,
-    // but a blank inside one is ("DSO-X 3034A" is not "DSO-X3034A").
-    const QString model = QString::fromLatin1(m_model.Data());
+    // The list puts blanks around its commas, and an instrument may pad its
+    // model with them; those are no part of a name, but a blank inside one
+    // is ("DSO-X 3034A" is not "DSO-X3034A").
+    const QString model = QString::fromLatin1(m_model.Data()).trimmed();
     const QStringList entries = models.split(QLatin1Char(','));
     return std::any_of(entries.begin(), entries.end(),
                        [&model](const QString& entry) { return entry.trimmed() == model; });

@@ -286,12 +286,14 @@ TEST_F(IS_IdentityIviScopeTest, TheSupportedModelMustMatchAnEntryExactly)
 
 // A model whose name holds a blank is found in the list that names it so,
 // whose blanks after the commas do not count; a blank inside a name does,
-// so a name with one more or one fewer is another model.
+// so a name with one more or one fewer is another model. The blanks an
+// instrument pads its model with are no part of the name either.
 TEST_F(IS_IdentityIviScopeTest, AModelWhoseNameHoldsABlankIsSupportedWhereListed)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"DSO-X 3034A", true}, {"MSO-X 4104A", true}, {"DSO-X 3034", false},  {"DSO2", true},
-        {"DSO-X3034A", false}, {"DSO 2", false},      {"MSO-X  4104A", false}};
+        {"DSO-X 3034A", true},  {"MSO-X 4104A", true},  {"DSO-X 3034", false},   {"DSO2", true},
+        {"DSO-X3034A", false},  {"DSO 2", false},       {"MSO-X  4104A", false}, {"DSO2 ", true},
+        {" DSO-X 3034A", true}, {"DSO-X 3034A  ", true}};
     m_scope.texts[1050327] = "DSO2, DSO-X 3034A,MSO-X 4104A";
     for (const auto& [model, supported] : cases) {
         m_scope.texts[1050512] = model;
