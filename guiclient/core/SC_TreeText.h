@@ -10,6 +10,7 @@
 // the bytes that follow it, is written in UTF-8. Reading takes every
 // well-formed UTF-8 sequence as the character it codes and every other byte
 // as Latin-1, so each text reads back as it was written and the Latin-1
-// files of earlier versions read as before.
+// files of earlier versions read as before, but for a Latin-1 pair that is
+// also well-formed UTF-8 ("Ã©"), which now reads as the one letter it codes.
 QByteArray SC_TreeBytes(const QString& text);
 QString SC_TreeString(const char* bytes);
