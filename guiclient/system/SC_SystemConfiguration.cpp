@@ -1340,11 +1340,19 @@ bool SC_SystemConfiguration::Snapshot(const QString& path, QStringList attribute
     for (int32_t index = 0; index < names.size(); ++index) {
         emit m_emitter->sig_progress(index + 1, QString());
         SC_InstrumentConfiguration* configuration = InstrumentConfiguration(names.at(index));
-        const SC_Identity* identity = configuration != nullptr ? configuration->Identity(-1) : nullptr;
-        if (!selectedInstruments.contains(names.at(index)) || identity == nullptr) {
+        if (!selectedInstruments.contains(names.at(index)) || configuration == nullptr ||
+            configuration->Identity(-1) == nullptr) {
             continue;
         }
+        // A host that shows the status may run the event loop, whose poll
+        // can drop the instrument's server and delete its configuration:
+        // it is looked up again once the status is out.
         emit m_emitter->sig_status(configuration->InstrumentResourceName(-1, true));
+        configuration = InstrumentConfiguration(names.at(index));
+        const SC_Identity* identity = configuration != nullptr ? configuration->Identity(-1) : nullptr;
+        if (identity == nullptr) {
+            continue;
+        }
         for (const QString& cell :
              {configuration->IdentityName(), identity->Model(), QString::number(identity->SerialNumber()),
               QString::number(identity->CrateNumber()), QString::number(identity->PosInCrate()),

@@ -20,10 +20,12 @@
 #include "Z_Property.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -474,6 +476,37 @@ TEST_F(SC_ConfigurationFilesTest, ASnapshotWritesAnInstrumentOnceAndItsFurtherRe
         EXPECT_EQ(cells[0].isEmpty(), line > 1);
     }
     EXPECT_TRUE(CollectedLines().join('\n').contains(QStringLiteral("TABLE SNAPSHOT %1 saved.").arg(path)));
+}
+
+// A host that shows the snapshot's status runs the event loop, whose poll
+// may drop the server of the instrument being written.
+TEST_F(SC_ConfigurationFilesTest, ASnapshotWhoseStatusListenerLetsAPollDropTheServerSkipsItsInstruments)
+{
+    StartAndSelectAll();
+    bool dropped = false;
+    const QMetaObject::Connection listener = QObject::connect(
+        System().StatusEmitter(), &MV_StatusEmitter::sig_status, System().StatusEmitter(), [&] {
+            if (std::exchange(dropped, true)) {
+                return;
+            }
+            IC_ServerList* list = IC_ServerList::TheServerList();
+            list->Remove(IC_ServerIdentity());
+            list->Update();
+            QEventLoop loop;
+            QTimer::singleShot(0, &System(), &SC_SystemConfiguration::slot_instrumentsStateUpdate);
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+    const QString path = PathOf(QStringLiteral("dropped.xls"));
+    const bool saved = System().Snapshot(path, {QStringLiteral("chFullScale")});
+    QObject::disconnect(listener);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(System().InstrumentCount(), 0);
+    ASSERT_TRUE(saved);
+    const QStringList lines =
+        QString::fromLatin1(Contents(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << Contents(path).toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Instrument\tModel\t")));
 }
 
 TEST_F(SC_ConfigurationFilesTest, ASavedCombinationLoadsBackWhateverTheInstrumentHoldsBefore)
