@@ -20,10 +20,7 @@ SC_IInstrument::~SC_IInstrument() = default;
 
 void SC_IInstrument::BeginRequest(const QString& status)
 {
-    emit m_emitter->sig_animate(1);
-    if (!status.isEmpty()) {
-        emit m_emitter->sig_status(status);
-    }
+    SC_IServer::Announce(*m_emitter, 1, status);
 }
 
 int32_t SC_IInstrument::ReportReply(int32_t index, const QString& reply, bool information)

@@ -75,17 +75,31 @@ SC_IServer::SC_IServer(const IC_ServerIdentity& identity, QObject* owner)
 
 SC_IServer::~SC_IServer() = default;
 
+int32_t SC_IServer::s_announcing = 0;
+
+void SC_IServer::Announce(MV_StatusEmitter& emitter, int busy, const QString& status)
+{
+    struct Counted
+    {
+        Counted() { ++s_announcing; }
+        ~Counted() { --s_announcing; }
+        Counted(const Counted&) = delete;
+        Counted& operator=(const Counted&) = delete;
+    } const counted;
+    emit emitter.sig_animate(busy);
+    if (!status.isEmpty()) {
+        emit emitter.sig_status(status);
+    }
+}
+
 void SC_IServer::BeginRequest(const QString& status)
 {
-    emit m_emitter->sig_animate(1);
-    if (!status.isEmpty()) {
-        emit m_emitter->sig_status(status);
-    }
+    Announce(*m_emitter, 1, status);
 }
 
 int32_t SC_IServer::ParseReply(const QString& reply, const QString& source, bool)
 {
-    emit m_emitter->sig_animate(0);
+    Announce(*m_emitter, 0, QString());
     if (reply.isEmpty()) {
         return SC_Status::Success;
     }

@@ -29,6 +29,12 @@ public:
     ~SC_IServer() override;
 
     void BeginRequest(const QString& status);
+    // Signals a request's busy mark (and a status, unless empty). A host's
+    // listener may run the event loop inside, whose poll must then leave
+    // the servers and instruments in place: the request that announced
+    // itself goes on with them once the listener returns.
+    static void Announce(MV_StatusEmitter& emitter, int busy, const QString& status);
+    static bool Announcing() { return s_announcing > 0; }
     // 0 for an empty reply or one without error or warning; the reply's
     // status otherwise. The source is put before the reply's message; an
     // empty source names the server.
@@ -55,4 +61,5 @@ private:
     int32_t Finish(const QString& reply);
 
     std::unique_ptr<MV_StatusEmitter> m_emitter;
+    static int32_t s_announcing;
 };

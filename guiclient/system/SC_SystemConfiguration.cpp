@@ -325,6 +325,13 @@ void SC_SystemConfiguration::slot_instrumentsStateUpdate()
     // A poll runs from the event loop: nothing may leave it, and the next
     // one is always armed, unless a listener of the poll ended the library.
     const QPointer<SC_SystemConfiguration> alive(this);
+    // A poll that comes while a request is being announced runs inside that
+    // request, whose server, probe and instrument it would delete under it:
+    // it leaves every change, the servers' too, to the next poll.
+    if (SC_IServer::Announcing()) {
+        QTimer::singleShot(pollInterval, this, &SC_SystemConfiguration::slot_instrumentsStateUpdate);
+        return;
+    }
     try {
         // The flag is taken before the update: a listener of the update may
         // change the list again, and that change is for the next poll.

@@ -7,6 +7,7 @@
 #include "MV_StatusEmitter.h"
 #include "MvDrvD1Config.h"
 #include "SC_IInstrument.h"
+#include "SC_Collector.h"
 #include "SC_IServer.h"
 #include "SC_Identity.h"
 #include "SC_InstrumentConfiguration.h"
@@ -22,8 +23,10 @@
 #include "Z_Exception.h"
 #include "Z_Property.h"
 
+#include <QEventLoop>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <functional>
 #include <iterator>
@@ -31,6 +34,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -951,6 +955,40 @@ double RecordReal(const Z_Property& chain, const char* name)
 // its configuration record as the server's tree holds them, and the driver
 // holds the same values (its offset with the caller's sign, the tree's
 // negated).
+// A host that shows the busy mark of a request runs the event loop inside
+// it: a poll that comes then must not delete the server, probe and
+// instrument the request goes on with, and drops them at the next poll.
+TEST_F(SC_SystemConfigurationTest, APollInsideARequestsBusyMarkLeavesTheDroppedServerToTheNextPoll)
+{
+    StartLocal();
+    const QString kx = System().InstrumentNames().first();
+    bool dropped = false;
+    const QMetaObject::Connection listener = QObject::connect(
+        SC_Collector::instance(), &MV_StatusEmitter::sig_animate, SC_Collector::instance(), [&](int busy) {
+            if (busy == 0 || std::exchange(dropped, true)) {
+                return;
+            }
+            IC_ServerList* list = IC_ServerList::TheServerList();
+            list->Remove(IC_ServerIdentity());
+            list->Update();
+            QEventLoop loop;
+            QTimer::singleShot(0, &System(), &SC_SystemConfiguration::slot_instrumentsStateUpdate);
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+    QStringList values;
+    const bool read =
+        System().AttributeValues(kx + QStringLiteral("<ch1>"), {QStringLiteral("chFullScale")}, values);
+    QObject::disconnect(listener);
+    ASSERT_TRUE(dropped);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(values.size(), 1);
+    EXPECT_EQ(System().InstrumentCount(), 2);
+    System().slot_instrumentsStateUpdate();
+    EXPECT_EQ(System().InstrumentCount(), 0);
+    EXPECT_TRUE(System().Servers().isEmpty());
+}
+
 TEST_F(SC_SystemConfigurationTest, TheRecordHoldsTheServersAndTheDriversSettings)
 {
     StartLocal();
