@@ -949,16 +949,18 @@ QString IS_InstrumentServer::Unlock(int32_t id)
             KeepClientCommand(id);
         }
         const IS_IdentityBase& identity = instrument.Identity();
-        const QString prefix = IS_ServiceReply::Escaped(
-            QStringLiteral("%1 %2: ").arg(Utf8(identity.Name()), QString::number(identity.SerialNumber())));
-        // Inside the message's quotes when the reply is a reply form, else in
-        // front of the plain text.
+        const QString prefix =
+            QStringLiteral("%1 %2: ").arg(Utf8(identity.Name()), QString::number(identity.SerialNumber()));
+        // Inside the message's quotes when the reply is a reply form, with
+        // its brackets escaped there, else in front of the plain text as the
+        // user wrote the name: a plain text is read by no property reader,
+        // and escapes would stay in it.
         const qsizetype message = answer.indexOf(QLatin1String("msg=\""));
         if (message < 0) {
             return prefix + answer;
         }
         QString decorated = answer;
-        decorated.insert(message + 5, prefix);
+        decorated.insert(message + 5, IS_ServiceReply::Escaped(prefix));
         return decorated;
     });
 }

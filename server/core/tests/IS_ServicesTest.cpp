@@ -180,6 +180,30 @@ TEST_F(IS_ServicesTest, UnlockPutsNameAndSerialInsideTheMessageOrInFront)
     EXPECT_EQ(QStringLiteral("Rig %2 11: Function not supported in Live mode"), server->Unlock(0));
 }
 
+TEST_F(IS_ServicesTest, UnlockKeepsTheBracketsOfTheNameInBothForms)
+{
+    // Escaped inside a reply form, so that its reader gives the name back;
+    // as written in front of a plain text, which no reader unescapes.
+    const char* names[] = {"Rig [2]", "a]][x=[y", "end\\", "back\\[slash"};
+    for (const char* name : names) {
+        first->Identity().SetNameText(name);
+        const QString expected = QStringLiteral("%1 11: ").arg(QString::fromUtf8(name));
+        first->Scripted().reply =
+            QStringLiteral("[error=[status=-2146817789][msg=\"Instrument is currently Calibrating.\"]]");
+        const QString reply = server->Unlock(0);
+        const std::unique_ptr<Z_Property> tree =
+            Z_Property::FromCStringPrivate(reply.toUtf8().constData(), nullptr);
+        ASSERT_TRUE(tree) << reply.toStdString();
+        EXPECT_EQ(nullptr, tree->Next()) << reply.toStdString();
+        const Z_String* message = tree->StringChild("msg", 1);
+        ASSERT_NE(nullptr, message) << reply.toStdString();
+        EXPECT_EQ(expected + QStringLiteral("Instrument is currently Calibrating."),
+                  QString::fromUtf8(message->Data()));
+        first->Scripted().reply = QStringLiteral("Function not supported in Live mode");
+        EXPECT_EQ(expected + QStringLiteral("Function not supported in Live mode"), server->Unlock(0));
+    }
+}
+
 TEST_F(IS_ServicesTest, RunOutOfFinderStopsFirst)
 {
     first->Machine().SetCommandName(QStringLiteral("Finder"));
