@@ -951,10 +951,6 @@ double RecordReal(const Z_Property& chain, const char* name)
     return std::numeric_limits<double>::quiet_NaN();
 }
 
-// Random vertical settings and trigger delays set through the client reach
-// its configuration record as the server's tree holds them, and the driver
-// holds the same values (its offset with the caller's sign, the tree's
-// negated).
 // A host that shows the busy mark of a request runs the event loop inside
 // it: a poll that comes then must not delete the server, probe and
 // instrument the request goes on with, and drops them at the next poll.
@@ -989,6 +985,10 @@ TEST_F(SC_SystemConfigurationTest, APollInsideARequestsBusyMarkLeavesTheDroppedS
     EXPECT_TRUE(System().Servers().isEmpty());
 }
 
+// Random vertical settings and trigger delays set through the client reach
+// its configuration record as the server's tree holds them, and the driver
+// holds the same values (its offset with the caller's sign, the tree's
+// negated).
 TEST_F(SC_SystemConfigurationTest, TheRecordHoldsTheServersAndTheDriversSettings)
 {
     StartLocal();
