@@ -291,6 +291,7 @@ DDrStatus DDrInstrList::CreateInstr(const DDrBoards& boards, DDrBoard* master, b
         for (auto& map : m_maps) {
             map.erase(newId);
         }
+        ForgetActiveSubId(newId.GetId());
         created->Clean();
         delete created;
     };
@@ -345,7 +346,22 @@ void DDrInstrList::Unfile(DDrInstr* instrument)
     for (auto& map : m_maps) {
         map.erase(instrument->GetId());
     }
+    ForgetActiveSubId(instrument->GetId().GetId());
     Install(std::move(fresh));
+}
+
+// A simulated module takes a fresh device number, so each open of one files
+// a new identifier: an entry kept after its close would pile up in a host
+// that opens and closes instruments for days, and every later change would
+// walk them all.
+void DDrInstrList::ForgetActiveSubId(int32_t identifier)
+{
+    const bool filed = std::any_of(m_maps[0].begin(), m_maps[0].end(), [identifier](const auto& entry) {
+        return entry.first.GetId() == identifier;
+    });
+    if (!filed) {
+        m_activeSubIds.erase(identifier);
+    }
 }
 
 DDrStatus DDrInstrList::DestroyInstr(DDrInstr* instrument)
@@ -379,6 +395,7 @@ void DDrInstrList::Withdraw(DDrInstr* instrument)
     for (auto& map : m_maps) {
         map.erase(instrument->GetId());
     }
+    ForgetActiveSubId(instrument->GetId().GetId());
     DDrLookUpGate::WaitForReaders();
     if (Index* const index = m_index.load(std::memory_order_acquire); index != nullptr) {
         std::erase_if(*index,

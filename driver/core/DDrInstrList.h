@@ -91,6 +91,9 @@ private:
     DDrInstrId NextMultiInstrumentId() const;
     const std::set<int32_t>& AcceptedTypes(const DDrInstr& instrument);
     void Unfile(DDrInstr* instrument);
+    // Drops the active sub-identifier entry of an identifier that no
+    // instrument is filed under any more; erasing allocates nothing.
+    void ForgetActiveSubId(int32_t identifier);
     static void Delete(DDrInstr* instrument);
     DDrStatus DestroyWaiting(DDrInstr* instrument, bool withStatusName);
 

@@ -145,7 +145,7 @@ TEST_F(InstrRegistry, FilesByAcceptanceAndLooksUp)
     EXPECT_EQ(1, m_list.GetSize(DDrInstrList::InterfaceDigitizer));
     EXPECT_EQ(0, m_list.DestroyAll().GetCode());
     EXPECT_EQ(0, m_list.GetSize(DDrInstrList::InterfaceGeneric));
-    EXPECT_EQ(0, m_list.GetActiveSubId(firstId.GetId()));
+    EXPECT_EQ(-1, m_list.GetActiveSubId(firstId.GetId()));
     m_boards.DestroyAll();
 }
 
