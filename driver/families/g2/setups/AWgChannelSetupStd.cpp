@@ -186,16 +186,12 @@ double AWgChannelSetupStd::ConvertFullScaleToVolts(int32_t index) const
     return index >= 0 && index < NbrFullScales ? FullScaleVolts[static_cast<size_t>(index)] : 0.0;
 }
 
+// The enumeration's search over the whole table, available or not: it takes
+// a value beyond the ends as the extreme entry, where a plain walk saw every
+// distance round alike and kept the smallest full scale for an infinite one.
 int32_t AWgChannelSetupStd::ConvertVoltsToFullScale(double volts) const
 {
-    int32_t best = 0;
-    for (int32_t index = 1; index < NbrFullScales; ++index) {
-        if (std::fabs(volts - FullScaleVolts[static_cast<size_t>(index)]) <
-            std::fabs(volts - FullScaleVolts[static_cast<size_t>(best)])) {
-            best = index;
-        }
-    }
-    return best;
+    return m_fixScale.FindClosestEnum(volts);
 }
 
 int32_t AWgChannelSetupStd::GetCoupling() const

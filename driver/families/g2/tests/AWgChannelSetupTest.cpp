@@ -90,6 +90,28 @@ TEST(AWgChannelSetupStd, ConversionsRunOverTheWholeTable)
     EXPECT_EQ(setup.GetFixScale(), 22);
 }
 
+TEST(AWgChannelSetupStd, AFullScaleFarBeyondTheTableTakesTheNearestEnd)
+{
+    // From these values every distance to the table rounds alike; the end
+    // on their side is still the nearest.
+    const double huge = std::numeric_limits<double>::max();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double volts;
+        int32_t index;
+        int32_t applied;
+    } cases[] = {
+        {1e300, 41, 13}, {huge, 41, 13}, {infinity, 41, 13}, {-1e300, 0, 8}, {-infinity, 0, 8},
+    };
+    for (const auto& c : cases) {
+        AWgChannelSetupStd setup(*ThreeScalesDesc(), 0);
+        EXPECT_EQ(setup.ConvertVoltsToFullScale(c.volts), c.index) << c.volts;
+        EXPECT_EQ(setup.SetFullScale(c.volts).GetCode(), VI_SUCCESS) << c.volts;
+        EXPECT_EQ(setup.GetFixScale(), c.applied) << c.volts;
+    }
+}
+
 TEST(AWgChannelSetupStd, OffsetRangesFollowTheAvailableScales)
 {
     AWgChannelSetupStd setup(*ThreeScalesDesc(), 0);
