@@ -20,6 +20,14 @@ double ReciprocalOrZero(double value)
     return value == 0.0 ? 0.0 : 1.0 / value;
 }
 
+// A rate of 0 stands for an endless interval: searched as 0 it took the
+// shortest interval, the entry farthest from it, where a rate just above 0
+// and the range table both take the longest one.
+double ReciprocalOrInfinity(double value)
+{
+    return value == 0.0 ? HUGE_VAL : 1.0 / value;
+}
+
 } // namespace
 
 UTlAttrCoherentEnumDouble::UTlAttrCoherentEnumDouble(const char* name, MvAttrAccess access,
@@ -61,7 +69,7 @@ DDrStatus UTlAttrCoherentEnumDouble::Set(double value, const Consistency& consis
         return MORVANE_ERROR_ATTR_INVALID_VALUE;
     }
     if (consistency.GetLevel() == Consistency::SetOnly) {
-        return m_var.Set(m_var.FindClosestEnum(m_inverse ? ReciprocalOrZero(value) : value));
+        return m_var.Set(m_var.FindClosestEnum(m_inverse ? ReciprocalOrInfinity(value) : value));
     }
     DDrStatus status = UpdateByMode(m_var.Set(FindClosestEnum_AttrIF(value)), consistency);
     MarkAdapted(status, RealsDiffer(Get(), value));

@@ -331,6 +331,26 @@ TEST_F(UTlAttrListTest, DisableUpdateSuspendsTheCoherenceWork)
     EXPECT_EQ(level.Get(), 1.0);
 }
 
+TEST_F(UTlAttrListTest, ARateOfZeroTakesTheSlowestEntryWithOrWithoutUpdates)
+{
+    // The entries are intervals; the attribute shows their rates.
+    const double intervals[3] = {1e-9, 1e-8, 1e-7};
+    UTlAttrCoherentEnumDouble rate("m_rate", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, true,
+                                   "rate");
+    rate.Init(1, 3, false, nullptr, nullptr, intervals);
+    const Registration registration(m_list, {&rate});
+    for (const double asked : {0.0, 1e-300, 1.0}) {
+        for (const int32_t disabled : {1, 0}) {
+            ASSERT_EQ(m_list.SetAttrOption("disableUpdate", disabled, nullptr).GetCode(), VI_SUCCESS);
+            m_list.SetAttrDouble(0, "rate", asked, false);
+            EXPECT_EQ(rate.GetEnum(UTlVar::Status::Requested), 2) << asked << " disabled " << disabled;
+            rate.Update();
+            EXPECT_DOUBLE_EQ(rate.Get(), 1e7) << asked << " disabled " << disabled;
+            rate.Set(1e8, UTlAttrA::Consistency::UpdateAttribute);
+        }
+    }
+}
+
 TEST_F(UTlAttrListTest, TextsReachEnumeratedAttributesByName)
 {
     const char* couplingNames[3] = {"DC", "AC", "GND"};
