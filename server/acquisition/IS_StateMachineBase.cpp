@@ -560,9 +560,11 @@ int32_t IS_StateMachineBase::ReportLastError()
         status = m_errorStatus;
         text = m_errorText;
     }
-    if (status > 0) {
+    // The instrument tells its warnings: the delay generator's library
+    // fails with positive codes, which end a run as any error does.
+    if (status > 0 && m_instrument.IsWarningStatus(status)) {
         IS_Collector::instance()->Warning(FormatMessage(text, QString()));
-    } else if (status < 0) {
+    } else if (status != 0) {
         IS_Collector::instance()->Error(FormatMessage(text, QString()));
     }
     return 0;

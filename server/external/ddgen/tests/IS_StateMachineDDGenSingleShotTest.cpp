@@ -411,6 +411,38 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AFailedPollEndsTheRunningAcquisition)
     EXPECT_FALSE(Shot().IsAcquisitionRunning());
 }
 
+// The library's failure codes are positive: the failure that ended a shot
+// is logged as an error entry, and as no warning entry.
+TEST_F(IS_StateMachineDDGenSingleShotTest, AFailureThatEndsTheShotIsLoggedAsAnError)
+{
+    struct Case
+    {
+        const char* function;
+        int32_t code;
+        char severity;
+        bool logged;
+    };
+    for (const Case& item : {Case{"Gft1208CrRead", 1005, 'E', true}, Case{"Gft1208CrRead", 1005, 'W', false},
+                             Case{"Gft1208CrRead", GFT_ERROR_INVALID_HANDLE, 'E', true},
+                             Case{"Gft1208CrRead", GFT_ERROR_INVALID_HANDLE, 'W', false}}) {
+        SCOPED_TRACE(std::string(item.function) + " " + item.severity);
+        m_server->Run(0, 5);
+        ASSERT_TRUE(WaitForArmed());
+        TakeLines();
+        GftSimulation::SetFailure(Serial, item.function, item.code);
+        ASSERT_TRUE(Eventually([&] { return !Shot().ErrorProperty().isEmpty(); }));
+        ASSERT_TRUE(WaitForIdle());
+        GftSimulation::ClearFailures();
+        const QString marker = QStringLiteral("Error code: 0x") +
+                               QString::number(item.code, 16).toUpper().rightJustified(8, '0');
+        const QStringList entries = TakeMessagesOf(QLatin1Char(item.severity));
+        EXPECT_EQ(!Messages(entries, marker).isEmpty(), item.logged) << entries.join('|').toStdString();
+        m_server->Unlock(0);
+        ASSERT_TRUE(Eventually([&] { return !Shot().IsLocked(); }));
+        ASSERT_TRUE(WaitForIdle());
+    }
+}
+
 TEST_F(IS_StateMachineDDGenSingleShotTest, AttributeWritesWhileAShotWaits)
 {
     m_server->Run(0, 5);
