@@ -70,8 +70,13 @@ IS_GftApiMapper::IS_GftApiMapper() : QLibrary(QStringLiteral("GftApi"))
         return;
     }
     m_resolved = ResolveFunctions();
-    if (m_resolved) {
-        Gft1208DeviceList(&m_deviceList, &m_deviceCount, 0);
+    // A failed list is said, or the server starts without its delay
+    // generators and no word of why; its outputs are not to be trusted, so
+    // no device is listed.
+    if (m_resolved &&
+        Checked("Gft1208DeviceList", Gft1208DeviceList(&m_deviceList, &m_deviceCount, 0)) != 0) {
+        m_deviceList = nullptr;
+        m_deviceCount = 0;
     }
 }
 

@@ -113,6 +113,21 @@ TEST_F(IS_GftApiMapperTest, CheckResultReportsFailuresWithTheLibraryText)
               QStringList{QStringLiteral("Gft1208Stop: 1005: Device not responding")});
 }
 
+// A device list the library fails to give is said, with the library's
+// text: the server otherwise starts without its delay generators and no
+// word of why.
+TEST_F(IS_GftApiMapperTest, AFailedDeviceListIsReportedAndListsNothing)
+{
+    GftSimulation::SetDevices({{11, GFT_BOARD_GFT1208, 0, 0, ""}});
+    GftSimulation::SetFailure(0, "Gft1208DeviceList", 1005);
+    IS_GftApiMapper* api = Reload();
+    EXPECT_FALSE(api->IsUsable());
+    EXPECT_EQ(api->DeviceCount(), 0u);
+    EXPECT_EQ(api->Device(0), nullptr);
+    EXPECT_EQ(Messages(TakeLines(), QStringLiteral("Gft1208DeviceList")),
+              QStringList{QStringLiteral("Gft1208DeviceList: 1005: Device not responding")});
+}
+
 TEST_F(IS_GftApiMapperTest, DeletingGivesTheListBackAndKeepsTheLibraryLoaded)
 {
     GftSimulation::SetDevices({{11, GFT_BOARD_GFT1208, 0, 0, ""}});
