@@ -429,11 +429,13 @@ QString IS_StateMachineMvD1Live::AutoSetup(int32_t mode, int32_t channel)
     }
     m_autoSetupWasAuto = m_command == AutoMode;
     RequestStop();
-    // A worker inside the driver's interrupt wait sees the stop only when
-    // that wait ends: the waits cover its time-out on top of their own.
+    // A worker inside its sleep before a wait, or inside the driver's
+    // interrupt wait, sees the stop only when they end: the waits cover the
+    // sleep and the interrupt time-out on top of their own.
+    const int64_t sleepMs = m_enableSleep != 0 ? std::max<int64_t>(0, m_sleepValue) : 0;
     const int64_t irqTimeoutMs = m_enableIrq != 0 ? std::max<int64_t>(0, m_irqTimeout) : 0;
     const auto waitMs = static_cast<int64_t>(AutoSetupWaitMs);
-    const int64_t waits = AutoSetupWaits + (irqTimeoutMs + waitMs - 1) / waitMs;
+    const int64_t waits = AutoSetupWaits + (sleepMs + irqTimeoutMs + waitMs - 1) / waitMs;
     for (int64_t wait = 1; m_state != Idle || !WaitForRest(0); ++wait) {
         if (wait > waits) {
             return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::InstrumentBusy),

@@ -772,6 +772,38 @@ TEST_F(IS_StateMachineMvD1LiveTest, AnAutoSetupWaitsOutTheInterruptWaitOfTheRunI
     StopAndRest();
 }
 
+// A run that sleeps before each poll of its digitizer sees the auto-setup's
+// stop only when the sleep ends: here a 2 s sleep, longer than the three
+// 250 ms waits alone. The auto-setup waits it out, runs and goes on in auto
+// mode instead of answering that the instrument is busy.
+TEST_F(IS_StateMachineMvD1LiveTest, AnAutoSetupWaitsOutTheSleepOfTheRunItStops)
+{
+    machine.reset();
+    MvDriverDouble::Reset();
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), 1);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), 2000);
+    machine = std::make_unique<IS_StateMachineMvD1Live>(*kx823);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), 0);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), 1);
+    ASSERT_TRUE(machine->WaitForRest(RestMs));
+    ASSERT_TRUE(
+        kx823->ConfigureFromText(QStringLiteral("[simTrigRate=0]")).startsWith(QStringLiteral("[info=")));
+    using Acquire = decltype(MorvnD1_acquire);
+    std::atomic<bool> started = false;
+    MvDriverDouble::Replace<Acquire>("MorvnD1_acquire", 1, [&started](ViSession handle) {
+        const ViStatus status = MvDriverDouble::Driver<Acquire>("MorvnD1_acquire")(handle);
+        started = true;
+        return status;
+    });
+    machine->Run(2);
+    ASSERT_TRUE(Eventually([&] { return started.load(); }));
+    // Time for the worker to pass its stop check into the sleep.
+    QThread::msleep(100);
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Auto Setup done\"]]"), machine->AutoSetup(0, 0));
+    ASSERT_TRUE(Eventually([&] { return machine->CommandValue() == IS_StateMachineBase::AutoMode; }));
+    StopAndRest();
+}
+
 // A stop or a run asked for while the auto-setup runs (here: as it stops
 // the digitizer at its end) is the later request: after a stop the machine
 // rests, after a run it goes on in that run's mode, as the replies said,
