@@ -57,16 +57,22 @@ constexpr int IdleQuestions = 9;
 constexpr unsigned long IdleWaitMs = 40;
 
 // How many times a switch asks the stopped machine whether it rests. A
-// machine inside the driver's interrupt wait sees the stop only when that
-// wait ends: the questions cover the interrupt time-out on top of the
-// usual 360 ms, as the server's own stop wait does. A negative time-out is
-// waited as 0 ms by the driver and adds nothing.
+// machine inside the driver's interrupt wait, or in the sleep it takes
+// before a wait when sleeping is enabled, sees the stop only when they end:
+// the questions cover the interrupt time-out and the sleep on top of the
+// usual 360 ms. A negative time-out is waited as 0 ms by the driver, and a
+// negative sleep as none, and add nothing.
 int64_t IdleQuestionsForStop()
 {
+    IS_Options* const options = IS_Options::instance();
     const int64_t irqTimeoutMs =
-        std::max<int64_t>(0, IS_Options::instance()->Value(QStringLiteral("Performance/IRQTimeout")).toInt());
+        std::max<int64_t>(0, options->Value(QStringLiteral("Performance/IRQTimeout")).toInt());
+    const int64_t sleepMs =
+        options->Value(QStringLiteral("Performance/EnableSleep")).toInt() != 0
+            ? std::max<int64_t>(0, options->Value(QStringLiteral("Performance/SleepValue")).toInt())
+            : 0;
     const auto waitMs = static_cast<int64_t>(IdleWaitMs);
-    return IdleQuestions + (irqTimeoutMs + waitMs - 1) / waitMs;
+    return IdleQuestions + (irqTimeoutMs + sleepMs + waitMs - 1) / waitMs;
 }
 
 // The value the text reads start from: a read that leaves it gave no number.

@@ -187,6 +187,44 @@ TEST_F(IS_InstrumentBaseTest, TheSwitchWaitsOutTheInterruptTimeOut)
     }
 }
 
+// A machine that sleeps before each wait for an acquisition sees the stop
+// only when its sleep ends: with sleeping enabled the switch waits the sleep
+// (here 400 ms: ten more questions 40 ms apart) on top of 360 ms and the
+// interrupt time-out; a sleep not enabled adds nothing.
+TEST_F(IS_InstrumentBaseTest, TheSwitchWaitsOutTheSleepBeforeAWait)
+{
+    struct Case
+    {
+        int enableSleep;
+        int irqTimeoutMs;
+        int busyQuestions;
+        bool switched;
+    };
+    for (const Case& item : {Case{1, 0, 19, true}, Case{1, 0, 20, false}, Case{1, 400, 29, true},
+                             Case{1, 400, 30, false}, Case{0, 0, 10, false}}) {
+        SCOPED_TRACE(::testing::Message() << "sleep " << item.enableSleep << ", " << item.irqTimeoutMs
+                                          << " ms, busy for " << item.busyQuestions);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), item.enableSleep);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), 400);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), item.irqTimeoutMs);
+        ScriptedStateMachine next(*probe);
+        probe->Machine().SetStateName(QStringLiteral("acq started"), item.busyQuestions);
+        const QString reply = probe->SetActiveStateMachine(&next);
+        if (item.switched) {
+            EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Activated the State Machine\"]]"), reply);
+            EXPECT_EQ(&next, probe->ActiveStateMachine());
+        } else {
+            EXPECT_EQ(QStringLiteral("[error=[status=-2146820095][msg=\"Cannot change State Machine\"]]"),
+                      reply);
+            EXPECT_EQ(&probe->Machine(), probe->ActiveStateMachine());
+        }
+        probe->DetachMachine();
+        probe->SetActiveStateMachine(&probe->Machine());
+    }
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), 0);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), 1);
+}
+
 class IS_InstrumentFreshnessTest : public IS_InstrumentBaseTest
 {
 protected:
