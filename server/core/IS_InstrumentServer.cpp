@@ -629,16 +629,20 @@ QString IS_InstrumentServer::ChangeInstrument(int32_t id,
 
 namespace {
 
-// How long the server waits for a machine to stop: 2 s and the interrupt
-// time-out, which a machine waiting for the end of an acquisition may need
-// before it sees the request. The driver waits a negative time-out as 0 ms:
-// such a time-out takes nothing from the 2 s.
+// How long the server waits for a machine to stop: 2 s, the interrupt
+// time-out and, with sleeping enabled, the sleep before each wait, which a
+// machine waiting for the end of an acquisition may need before it sees
+// the request. The driver waits a negative time-out as 0 ms, and a negative
+// sleep is none: they take nothing from the 2 s.
 double StopWaitSeconds()
 {
     constexpr double baseSeconds = 2.0;
-    const double irqTimeoutMs =
-        IS_Options::instance()->Value(QStringLiteral("Performance/IRQTimeout")).toDouble();
-    return baseSeconds + std::max(0.0, irqTimeoutMs) / 1000.0;
+    IS_Options* const options = IS_Options::instance();
+    const double irqTimeoutMs = options->Value(QStringLiteral("Performance/IRQTimeout")).toDouble();
+    const double sleepMs = options->Value(QStringLiteral("Performance/EnableSleep")).toInt() != 0
+                               ? options->Value(QStringLiteral("Performance/SleepValue")).toDouble()
+                               : 0.0;
+    return baseSeconds + (std::max(0.0, irqTimeoutMs) + std::max(0.0, sleepMs)) / 1000.0;
 }
 
 // Polls, one sleep apart, until the condition holds (true) or the seconds

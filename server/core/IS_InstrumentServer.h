@@ -198,8 +198,9 @@ private:
     QString ChangeInstrument(int32_t id, const std::function<QString(IS_InstrumentBase&)>& operation,
                              Check check = Check::Lookup);
     // Stops the instrument and waits until its machine reads "Stop", at
-    // most 2000 ms plus "Performance/IRQTimeout" (a negative one adds
-    // nothing); false when it did not.
+    // most 2000 ms plus "Performance/IRQTimeout" and, when
+    // "Performance/EnableSleep" is set, "Performance/SleepValue" (negative
+    // ones add nothing); false when it did not.
     bool StopAndWait(IS_InstrumentBase& instrument);
     // Waits, as long as StopAndWait at most, until the instrument's machine
     // reads "idle" (or "hardware failure", where it rests).

@@ -543,6 +543,36 @@ TEST_F(CalibrationQueueTest, ANegativeInterruptTimeOutLeavesTheStopItsTwoSeconds
     IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 250);
 }
 
+// A machine that sleeps before each wait for an acquisition sees the stop
+// only when its sleep ends: with sleeping enabled the stop's wait covers
+// the sleep (here 4 s) on top of its 2 s, so a machine that stops after
+// 3 s lets the calibration be queued.
+TEST_F(CalibrationQueueTest, TheStopWaitsOutTheSleepBeforeAWait)
+{
+    ScriptedStateMachine& machine = second->Machine();
+    machine.SetCommandName(QStringLiteral("Normal Mode"));
+    machine.SetStubborn(true);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 0);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), 1);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), 4000);
+    std::thread stopper([&machine] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        machine.SetCommandName(QStringLiteral("Stop"));
+    });
+    const QString reply = server->Calibrate(1, false);
+    stopper.join();
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), 0);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), 1);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 250);
+    EXPECT_EQ(QString(), reply);
+    EXPECT_EQ(1, server->PendingCalibrations());
+    Shot();
+    second->FinishCalibration(QDateTime::currentDateTime());
+    second->Machine().SetBusy(false);
+    Shot();
+    EXPECT_EQ(0, server->PendingCalibrations());
+}
+
 // The driver answers a calibration time its ini file gives as it stands,
 // anywhere in 32 bits: the countdown goes on from it a second at a time
 // without leaving them (a time already past shows its last second).
