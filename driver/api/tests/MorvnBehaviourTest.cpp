@@ -285,6 +285,57 @@ TEST_F(MorvnBehaviour, CloseAllLeavesNoManager)
     EXPECT_TRUE(m_rig.TakeLines().empty());
 }
 
+// A host's one-shot callback on the driver log removes the log's callbacks
+// and frees the data it gave another of them: the line under way reaches
+// none of the removed ones after that (AddressSanitizer reports the read of
+// the freed data otherwise).
+struct OneShotHost
+{
+    bool removing = false;
+    Lines* kept = nullptr;
+};
+
+OneShotHost oneShotHost;
+
+ViInt32 KeepInHostData(const MvAttrDescStruct*, void* user, ViConstString line)
+{
+    static_cast<Lines*>(user)->push_back(line != nullptr ? line : "");
+    return 0;
+}
+
+ViInt32 RemoveAllAndFree(const MvAttrDescStruct*, void*, ViConstString)
+{
+    // The removal's own call line comes back here first.
+    if (oneShotHost.removing) {
+        return 0;
+    }
+    oneShotHost.removing = true;
+    Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", nullptr, nullptr);
+    delete oneShotHost.kept;
+    oneShotHost.kept = nullptr;
+    return 0;
+}
+
+TEST_F(MorvnBehaviour, LogCallbacksRemovedByACallbackAreNotCalledForTheLineUnderWay)
+{
+    ASSERT_EQ(Morvn_setAttributeLong(0, 0, "logUserEnabled", 1), VI_SUCCESS);
+    oneShotHost = OneShotHost{false, new Lines};
+    ASSERT_EQ(Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", KeepInHostData, oneShotHost.kept),
+              VI_SUCCESS);
+    ASSERT_EQ(Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", RemoveAllAndFree, nullptr), VI_SUCCESS);
+    m_rig.TakeLines();
+    EXPECT_EQ(Morvn_addInLog("one shot\n"), VI_SUCCESS);
+    EXPECT_TRUE(oneShotHost.removing);
+    EXPECT_EQ(oneShotHost.kept, nullptr);
+    // The rig's own keeper had the removal's call line, but was removed with
+    // the others before it had the user's line.
+    for (const std::string& line : m_rig.TakeLines()) {
+        EXPECT_EQ(line.find("one shot"), std::string::npos) << line;
+    }
+    EXPECT_EQ(Morvn_addInLog("after\n"), VI_SUCCESS);
+    EXPECT_TRUE(m_rig.TakeLines().empty());
+}
+
 // The key moves with the ini file's two settings; a setting that would make
 // an ordinary version query the key is not taken.
 TEST(MorvnSafetyKey, TheIniFileMovesTheKey)

@@ -16,17 +16,27 @@ public:
     virtual ~UTlAttrCallBack() = default;
 
     void Add(F function, void* user) { m_callBacks.insert(m_callBacks.begin(), {function, user}); }
-    void Clear() { m_callBacks.clear(); }
+    void Clear()
+    {
+        m_callBacks.clear();
+        ++m_clears;
+    }
     bool IsEmpty() const { return m_callBacks.empty(); }
 
     // Returns 0, MORVANE_ERROR_ATTR_CALLBACK_STATUS when a callback returned
     // non-zero, or MORVANE_ERROR_ATTR_CALLBACK_EXCEPTION when one threw.
     int32_t Call(const MvAttrDescStruct* descriptor, T value) const
     {
-        // A callback may register or remove callbacks: walk a copy.
+        // A callback may register or remove callbacks: walk a copy. One
+        // that removes them may free the user data it gave with them, so
+        // once the list was emptied no entry of the copy is called again.
         const std::vector<Entry> callBacks = m_callBacks;
+        const uint64_t clears = m_clears;
         int32_t result = VI_SUCCESS;
         for (const Entry& entry : callBacks) {
+            if (m_clears != clears) {
+                break;
+            }
             try {
                 if (entry.first(descriptor, entry.second, value) != 0 &&
                     result != MORVANE_ERROR_ATTR_CALLBACK_EXCEPTION) {
@@ -42,4 +52,7 @@ public:
 private:
     using Entry = std::pair<F, void*>;
     std::vector<Entry> m_callBacks;
+    // Counts the emptyings, so that a pass under way sees one made by its
+    // own callbacks.
+    uint64_t m_clears = 0;
 };

@@ -262,10 +262,45 @@ TEST(UTlAttrA, ACallbackMayRemoveTheCallbacksThatNotifyIt)
         },
         nullptr);
     EXPECT_EQ(attribute.CallUserCallBack().GetCode(), VI_SUCCESS);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"A"}));
-    log.calls.clear();
-    attribute.CallUserCallBack();
+    // The removal applies to the pass under way: A, removed before its turn,
+    // is not called.
     EXPECT_TRUE(log.calls.empty());
+    attribute.SetCallBackLong(RecordA, &log);
+    attribute.CallUserCallBack();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"A"}));
+}
+
+// A host that removes its callbacks from inside one of them may free the
+// user data it registered with the others right away: none of them may be
+// called with it afterwards (AddressSanitizer reports the read otherwise).
+TEST(UTlAttrA, CallbacksRemovedDuringANotificationAreNotCalledWithTheirFreedData)
+{
+    struct Host
+    {
+        UTlAttrLong* attribute = nullptr;
+        CallLog* data = nullptr;
+    };
+    static Host host;
+    const auto removeAndFree = [](const MvAttrDescStruct*, void*, ViInt32) -> ViInt32 {
+        host.attribute->SetCallBackLong(nullptr, nullptr);
+        delete host.data;
+        host.data = nullptr;
+        return 0;
+    };
+    for (const int laterOnes : {1, 3}) {
+        UTlAttrLong attribute(5, "m_i", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+                              MvAttrVisibilityPublic, 0);
+        host.attribute = &attribute;
+        host.data = new CallLog;
+        // Registered first, called after the one that removes them all.
+        for (int i = 0; i < laterOnes; ++i) {
+            attribute.SetCallBackLong(RecordA, host.data);
+        }
+        attribute.SetCallBackLong(removeAndFree, nullptr);
+        EXPECT_EQ(attribute.CallUserCallBack().GetCode(), VI_SUCCESS);
+        EXPECT_EQ(host.data, nullptr);
+        EXPECT_EQ(attribute.CallUserCallBack().GetCode(), VI_SUCCESS);
+    }
 }
 
 TEST(UTlAttrA, AssignVoidPointerWritesTheValue)
