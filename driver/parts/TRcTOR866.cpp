@@ -1572,7 +1572,12 @@ DDrStatus TRcTOR866::ReadDescStd(int32_t seg, bool useGroups, const TRcInstrStat
     }
     TOR866Descriptor descriptor;
     DDrStatus status = GetDescriptor(seg, &descriptor);
-    ExtractTriggerPnt(&descriptor, stateMachine, flags, seg, dataAddr, horPos, tsLow, tsHigh);
+    // Words the module did not send are no descriptor: followed, their high
+    // time-stamp word, below the last one, would count a wrap that every
+    // later segment of the run carried.
+    if (status.GetSeverity() < 2) {
+        ExtractTriggerPnt(&descriptor, stateMachine, flags, seg, dataAddr, horPos, tsLow, tsHigh);
+    }
     if (m_descInExtMem) {
         EndDataReadout();
     }
@@ -1609,7 +1614,11 @@ DDrStatus TRcTOR866::ReadDescSeq(DDrDevice*, int32_t nbrSeg, bool useGroups,
     }
     DDrStatus status = MemoryRead(true, GetDescAddress(0), static_cast<uint32_t>(n * WordsPerBlock),
                                   m_descInExtMem, false, m_descBuffer.data());
-    for (uint64_t j = 0; j < n; ++j) {
+    // A read that failed left the buffer with what an earlier read put
+    // there, or nothing: its blocks would count wraps as a single
+    // descriptor's would.
+    const uint64_t decoded = status.GetSeverity() < 2 ? n : 0;
+    for (uint64_t j = 0; j < decoded; ++j) {
         if (j % k != 0) {
             DDrLogTOR(Device(),
                       "TRcTOR866::ReadDescSeq->Ingoring descriptor (odd descriptor in ext mem seq mode)\n");

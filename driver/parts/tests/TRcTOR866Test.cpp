@@ -857,6 +857,64 @@ TEST_F(Tor866Trigger, ASegmentReadAgainKeepsItsTimeStamp)
     }
 }
 
+// A descriptor read that fails leaves words the module never sent: taken as
+// a time stamp whose high word fell below the last one followed, they counted
+// a wrap, and every segment read after it, the failed one read again too,
+// answered a time stamp 2^48 periods late.
+TEST_F(Tor866Trigger, AFailedDescriptorReadCountsNoWrapOfTheTimeStamp)
+{
+    struct Case
+    {
+        const char* what;
+        // Reads segment 1 while the device fails every request.
+        std::function<DDrStatus(const TRcInstrStateMachine&)> failedRead;
+    };
+    const Case cases[] = {
+        {"a segment's descriptor",
+         [&](const TRcInstrStateMachine& state) {
+             int64_t address = 0;
+             double horPos = 0.0;
+             int32_t low = 0;
+             int32_t high = 0;
+             return Chip(0).ReadDescStd(1, false, state, 0, &address, &horPos, &low, &high);
+         }},
+        {"a sequence's descriptors",
+         [&](const TRcInstrStateMachine& state) {
+             int64_t addresses[2] = {};
+             double horPos[2] = {};
+             int32_t low[2] = {};
+             int32_t high[2] = {};
+             return Chip(0).ReadDescSeq(&device, 2, false, state, 0, addresses, horPos, low, high);
+         }},
+    };
+    Chip(0).AddToDigLoadLists(&device.GetControl());
+    for (const Case& c : cases) {
+        ASSERT_EQ(Chip(0).ResetTimeStamps().GetCode(), VI_SUCCESS);
+        TRcInstrStateMachine state;
+        state.AcqStart();
+        const auto stamp = [&](int32_t seg, uint32_t highWord) {
+            const TOR866Descriptor d = Descriptor(100, highWord, 1);
+            device.Script(Chip0 + TRcTOR866::CPortDescriptorAccess,
+                          std::vector<uint32_t>(d.words.begin(), d.words.end()));
+            int64_t address = 0;
+            double horPos = 0.0;
+            int32_t low = 0;
+            int32_t high = 0;
+            EXPECT_EQ(Chip(0).ReadDescStd(seg, false, state, 0, &address, &horPos, &low, &high).GetCode(),
+                      VI_SUCCESS)
+                << c.what;
+            return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) |
+                                        static_cast<uint32_t>(low));
+        };
+        const int64_t first = stamp(0, 5);
+        device.FailRequest(0, MORVANE_ERROR_IO_READ, 1000);
+        EXPECT_GE(c.failedRead(state).GetSeverity(), 2) << c.what;
+        device.FailRequest(0, MORVANE_ERROR_IO_READ, 0);
+        EXPECT_EQ(stamp(1, 6) - first, int64_t{1} << 16) << c.what;
+        EXPECT_EQ(stamp(2, 7) - first, int64_t{2} << 16) << c.what;
+    }
+}
+
 // The configurations work the period out as clock cycles over a frequency
 // (64 cycles of 500 MHz, 32 of 2 GHz) in the rounding mode of the calling
 // program; a quotient a rounding below a whole picosecond is still that
