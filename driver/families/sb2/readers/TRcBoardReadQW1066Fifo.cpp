@@ -71,10 +71,16 @@ DDrStatus TRcBoardReadQW1066Fifo::ReadSingleSegment(const TRcInstrSetup&,
     if (stateMachine.IsDataRead() && m_transferredAt == mark) {
         timer.StopPrepareRead_StartRead(0);
     } else {
-        m_transferredAt = mark;
         timer.StopPrepareRead_StartRead(4.0 * BufferWords * 2);
         status.KeepWorse(ReadFifo(Fifo0, channel, address, timer));
         status.KeepWorse(ReadFifo(Fifo1, channel, address, timer));
+        // The acquisition counts as read after a failed transfer too: the
+        // buffers it did not fill must not serve the next read as its data.
+        if (status.GetSeverity() < 2) {
+            m_transferredAt = mark;
+        } else {
+            m_transferredAt.reset();
+        }
     }
     timer.StopRead_StartAfterReading();
     status.KeepWorse(

@@ -477,6 +477,47 @@ TEST_F(QW1066FifoReader, BothFifosAreReadOnceAfterAStart)
     EXPECT_TRUE(rig.sim->Writes().empty());
 }
 
+// A transfer the device refused leaves the FIFOs' words out of the buffers,
+// though the acquisition counts as read from then on: the next read, of the
+// channel again as of another one, transfers again instead of answering what
+// the failed read left in the buffers as success.
+TEST(QW1066FifoReaderFailures, AFailedTransferServesNoLaterRead)
+{
+    const std::array<uint32_t, 3> requests{IOCTL_READ, IOCTL_READ_FIXED, IOCTL_READ_DMA};
+    struct Case
+    {
+        const char* what;
+        int32_t channel;
+        TRcChanConf conf;
+        int32_t samples;
+        const Reference& reference;
+    };
+    const Case cases[] = {
+        {"the same channel", 1, ReaderRig::Conf(1, 0), 1000, FifoPath0Channel1},
+        {"another channel", 2, ReaderRig::Conf(2, 5), 500, FifoPath5Channel2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReaderRig rig("FRT1066");
+        ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+        std::vector<int16_t> failed(16);
+        for (const uint32_t request : requests) {
+            rig.sim->FailRequests(request, MORVANE_ERROR_IO_READ);
+        }
+        ASSERT_EQ(rig.Single(*rig.fifo, 1, ReaderRig::Conf(1, 0), 0, 0, failed).GetCode(),
+                  MORVANE_ERROR_IO_READ);
+        for (const uint32_t request : requests) {
+            rig.sim->FailRequests(request, 0);
+        }
+        rig.stateMachine.Read();
+        rig.sim->ClearRecords();
+        std::vector<int16_t> out(static_cast<size_t>(c.samples));
+        ASSERT_EQ(rig.Single(*rig.fifo, c.channel, c.conf, 0, 0, out).GetCode(), VI_SUCCESS);
+        ExpectReference(out.data(), c.samples, c.reference);
+        EXPECT_FALSE(rig.sim->Reads().empty()) << "the FIFOs are transferred again";
+    }
+}
+
 TEST_F(QW1066FifoReader, ASequenceOrAFillPastTheFifosIsRefusedBeforeAnyTransfer)
 {
     std::vector<int16_t> out(16);
