@@ -92,11 +92,17 @@ DDrStatus TRcBoardReadGLT9006::ReadSingleSegment(
     if (stateMachine.IsDataRead() && m_transferredAt == mark) {
         timer.StopPrepareRead_StartRead(0.0);
     } else {
-        m_transferredAt = mark;
         timer.StopPrepareRead_StartRead(static_cast<double>(TRcBoardReadQW1066Buffer::GetElementSize()) *
                                         BufferWords * 2);
         status.KeepWorse(ReadFifo(Fifo0, channel));
         status.KeepWorse(ReadFifo(Fifo1, channel));
+        // The acquisition counts as read after a failed transfer too: the
+        // buffers it did not fill must not serve the next read as its data.
+        if (status.GetSeverity() < 2) {
+            m_transferredAt = mark;
+        } else {
+            m_transferredAt.reset();
+        }
     }
     timer.StopRead_StartAfterReading();
     // Never more samples than the caller's buffer holds.

@@ -65,6 +65,10 @@ public:
             return TRcSimBoardVME2::ReadData(input, inLength, output, outLength, returned);
         }
         ++fifoReads;
+        if (fifoFailure != 0) {
+            *returned = 0;
+            return static_cast<uint32_t>(fifoFailure);
+        }
         const uint32_t fifo = input[0] - TRcBoardGLT9006::FifoAddress;
         const uint32_t words = std::min(input[1], outLength / 4);
         for (uint32_t i = 0; i < words; ++i) {
@@ -77,6 +81,8 @@ public:
     std::optional<uint32_t> waitWord;
     bool scriptedFifos = false;
     int32_t fifoReads = 0;
+    // The status scripted FIFO reads answer, without a word; 0 reads them.
+    int32_t fifoFailure = 0;
 };
 
 // A GLT9006 board on its simulated module, created as a single master; the
@@ -641,6 +647,44 @@ TEST(TRcBoardReadGLT9006, EachModuleEmptiesItsFifosOnceAfterAStartThoughTheOther
     ASSERT_EQ(read(slave, 2), VI_SUCCESS);
     ASSERT_EQ(read(master, 3), VI_SUCCESS);
     EXPECT_EQ(rig.sim->fifoReads, 4) << "one transfer serves each module's channels";
+}
+
+// The instrument counts an acquisition as read after a failed transfer too:
+// a FIFO read that failed left the buffers without the FIFOs' words, and the
+// next read of any channel answered success with what they held.
+TEST(TRcBoardReadGLT9006, AFailedFifoReadServesNoLaterRead)
+{
+    Glt9006Rig rig;
+    rig.sim->scriptedFifos = true;
+    auto& reader = dynamic_cast<TRcBoardReadGLT9006&>(*rig.board->GetBoardReadP(nullptr));
+    TRcInstrStateMachine stateMachine;
+    stateMachine.AcqStart();
+    TRcReadDataTimer timer;
+    TRcChanConf conf;
+    constexpr int32_t Count = 16;
+    std::vector<int16_t> data(Count);
+    const auto read = [&](int32_t channel) {
+        std::fill(data.begin(), data.end(), int16_t{-1});
+        TRcWformAddress address;
+        const DDrStatus status = reader.ReadSingleSegment(
+            *rig.setup, stateMachine, *rig.board->GetDigChanDesc(channel), conf, ReadModeStdW, ReadInt16, 0,
+            0, 0, Count, address, data.data(), static_cast<uint32_t>(data.size() * 2), nullptr, timer);
+        stateMachine.Read();
+        return status;
+    };
+    rig.sim->fifoFailure = static_cast<int32_t>(MORVANE_ERROR_IO_READ);
+    EXPECT_GE(read(0).GetSeverity(), 2);
+    rig.sim->fifoFailure = 0;
+    rig.sim->fifoReads = 0;
+    // Path 0: channel 0 takes FIFO 0's even words, channel 1 its odd ones.
+    for (const int32_t channel : {0, 1}) {
+        SCOPED_TRACE(channel);
+        ASSERT_EQ(read(channel).GetCode(), VI_SUCCESS);
+        for (int32_t i = 0; i < Count; ++i) {
+            ASSERT_EQ(data[static_cast<size_t>(i)], FifoSample(0, 2 * i + channel)) << "sample " << i;
+        }
+    }
+    EXPECT_EQ(rig.sim->fifoReads, 2) << "one transfer after the failed one serves both channels";
 }
 
 TEST(TRcBoardReadGLT9006, APathPast10IsRefusedAfterBothFifos)
