@@ -489,13 +489,7 @@ TEST_F(SC_ConfigurationFilesTest, ASnapshotWhoseStatusListenerLetsAPollDropTheSe
             if (std::exchange(dropped, true)) {
                 return;
             }
-            IC_ServerList* list = IC_ServerList::TheServerList();
-            list->Remove(IC_ServerIdentity());
-            list->Update();
-            QEventLoop loop;
-            QTimer::singleShot(0, &System(), &SC_SystemConfiguration::slot_instrumentsStateUpdate);
-            QTimer::singleShot(0, &loop, &QEventLoop::quit);
-            loop.exec();
+            DropTheLocalServerInANestedPoll();
         });
     const QString path = PathOf(QStringLiteral("dropped.xls"));
     const bool saved = System().Snapshot(path, {QStringLiteral("chFullScale")});

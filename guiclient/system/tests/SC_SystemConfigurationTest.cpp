@@ -964,13 +964,7 @@ TEST_F(SC_SystemConfigurationTest, APollInsideARequestsBusyMarkLeavesTheDroppedS
             if (busy == 0 || std::exchange(dropped, true)) {
                 return;
             }
-            IC_ServerList* list = IC_ServerList::TheServerList();
-            list->Remove(IC_ServerIdentity());
-            list->Update();
-            QEventLoop loop;
-            QTimer::singleShot(0, &System(), &SC_SystemConfiguration::slot_instrumentsStateUpdate);
-            QTimer::singleShot(0, &loop, &QEventLoop::quit);
-            loop.exec();
+            DropTheLocalServerInANestedPoll();
         });
     QStringList values;
     const bool read =

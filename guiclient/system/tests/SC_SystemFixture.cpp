@@ -2,6 +2,7 @@
 
 #include "GftSimulation.h"
 #include "IC_Library.h"
+#include "IC_ServerIdentity.h"
 #include "IC_ServerList.h"
 #include "IS_Definitions.h"
 #include "IS_InstrumentServer.h"
@@ -19,6 +20,8 @@
 
 #include "Z_Property.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -151,6 +154,17 @@ ScriptedInstrument& SC_SystemFixture::AddScripted(int32_t serial)
     ScriptedInstrument& instrument = *owned;
     IS_InstrumentServer::instance()->AppendInstrument(std::move(owned));
     return instrument;
+}
+
+void SC_SystemFixture::DropTheLocalServerInANestedPoll()
+{
+    IC_ServerList* list = IC_ServerList::TheServerList();
+    list->Remove(IC_ServerIdentity());
+    list->Update();
+    QEventLoop loop;
+    QTimer::singleShot(0, &System(), &SC_SystemConfiguration::slot_instrumentsStateUpdate);
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void SC_SystemFixture::UpdateServers()

@@ -38,6 +38,9 @@ protected:
     static void UpdateServers();
     // The collector's pending messages since the last call.
     static QStringList CollectedLines();
+    // What a host's listener may do while it runs the event loop: the local
+    // server leaves the list and a poll comes inside the loop.
+    static void DropTheLocalServerInANestedPoll();
 
 private:
     void LoadScopesAndDelayGenerator();

@@ -46,6 +46,25 @@ protected:
 
     QString Configure(const char* text) { return probe->ConfigureFromText(QString::fromLatin1(text)); }
 
+    // A switch to another machine while the probe's own stays busy for that
+    // many state questions: taken, or refused with the probe's kept active.
+    void ExpectSwitch(int busyQuestions, bool switched)
+    {
+        ScriptedStateMachine next(*probe);
+        probe->Machine().SetStateName(QStringLiteral("acq started"), busyQuestions);
+        const QString reply = probe->SetActiveStateMachine(&next);
+        if (switched) {
+            EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Activated the State Machine\"]]"), reply);
+            EXPECT_EQ(&next, probe->ActiveStateMachine());
+        } else {
+            EXPECT_EQ(QStringLiteral("[error=[status=-2146820095][msg=\"Cannot change State Machine\"]]"),
+                      reply);
+            EXPECT_EQ(&probe->Machine(), probe->ActiveStateMachine());
+        }
+        probe->DetachMachine();
+        probe->SetActiveStateMachine(&probe->Machine());
+    }
+
     // A probe whose settings hold the scale factor (changes the hardware),
     // the instrument comment (software) and a read-only setup name.
     void WithDictionary()
@@ -171,19 +190,7 @@ TEST_F(IS_InstrumentBaseTest, TheSwitchWaitsOutTheInterruptTimeOut)
     for (const Case& item : {Case{400, 19, true}, Case{400, 20, false}, Case{-400, 10, false}}) {
         SCOPED_TRACE(::testing::Message() << item.irqTimeoutMs << " ms, busy for " << item.busyQuestions);
         IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), item.irqTimeoutMs);
-        ScriptedStateMachine next(*probe);
-        probe->Machine().SetStateName(QStringLiteral("acq started"), item.busyQuestions);
-        const QString reply = probe->SetActiveStateMachine(&next);
-        if (item.switched) {
-            EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Activated the State Machine\"]]"), reply);
-            EXPECT_EQ(&next, probe->ActiveStateMachine());
-        } else {
-            EXPECT_EQ(QStringLiteral("[error=[status=-2146820095][msg=\"Cannot change State Machine\"]]"),
-                      reply);
-            EXPECT_EQ(&probe->Machine(), probe->ActiveStateMachine());
-        }
-        probe->DetachMachine();
-        probe->SetActiveStateMachine(&probe->Machine());
+        ExpectSwitch(item.busyQuestions, item.switched);
     }
 }
 
@@ -207,19 +214,7 @@ TEST_F(IS_InstrumentBaseTest, TheSwitchWaitsOutTheSleepBeforeAWait)
         IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), item.enableSleep);
         IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), 400);
         IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), item.irqTimeoutMs);
-        ScriptedStateMachine next(*probe);
-        probe->Machine().SetStateName(QStringLiteral("acq started"), item.busyQuestions);
-        const QString reply = probe->SetActiveStateMachine(&next);
-        if (item.switched) {
-            EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Activated the State Machine\"]]"), reply);
-            EXPECT_EQ(&next, probe->ActiveStateMachine());
-        } else {
-            EXPECT_EQ(QStringLiteral("[error=[status=-2146820095][msg=\"Cannot change State Machine\"]]"),
-                      reply);
-            EXPECT_EQ(&probe->Machine(), probe->ActiveStateMachine());
-        }
-        probe->DetachMachine();
-        probe->SetActiveStateMachine(&probe->Machine());
+        ExpectSwitch(item.busyQuestions, item.switched);
     }
     IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), 0);
     IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), 1);
