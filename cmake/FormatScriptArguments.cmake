@@ -4,11 +4,8 @@
 # copy works there: the first fails on the file and keeps it, the second
 # formats it.
 #   cmake -DSCRIPT=<scripts/format> -DFOLDER=<folder> -DSTYLE=<.clang-format> -P FormatScriptArguments.cmake
-foreach(variable IN ITEMS SCRIPT FOLDER STYLE)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "${variable} is not set")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/./MvRequireVariables.cmake")
+mv_require_variables(SCRIPT FOLDER STYLE)
 
 set(unformatted "int  f( ){return 1;}\n")
 file(REMOVE_RECURSE "${FOLDER}")

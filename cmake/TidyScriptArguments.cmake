@@ -4,11 +4,8 @@
 # is installed or configured. A pattern that matches no file must fail and
 # say so; a pattern that matches one hands that file to clang-tidy.
 #   cmake -DSCRIPT=<scripts/tidy> -DFOLDER=<folder> -P TidyScriptArguments.cmake
-foreach(variable IN ITEMS SCRIPT FOLDER)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "${variable} is not set")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/./MvRequireVariables.cmake")
+mv_require_variables(SCRIPT FOLDER)
 
 file(REMOVE_RECURSE "${FOLDER}")
 file(MAKE_DIRECTORY "${FOLDER}/scripts" "${FOLDER}/build/tidy" "${FOLDER}/bin" "${FOLDER}/src" "${FOLDER}/other")

@@ -2,11 +2,8 @@
 # user meets it who removed the folder from another shell. The example must
 # end by itself, with a failure and the message EXPECTED.
 #   cmake -DEXAMPLE=<program> -DFOLDER=<folder> -DEXPECTED=<regex> -P RunInRemovedFolder.cmake
-foreach(variable IN ITEMS EXAMPLE FOLDER EXPECTED)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "${variable} is not set")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/MvRequireVariables.cmake")
+mv_require_variables(EXAMPLE FOLDER EXPECTED)
 
 file(REMOVE_RECURSE "${FOLDER}")
 file(MAKE_DIRECTORY "${FOLDER}")
@@ -18,12 +15,5 @@ execute_process(
   ERROR_VARIABLE output)
 message("${output}")
 file(REMOVE_RECURSE "${FOLDER}")
-if(NOT result MATCHES "^[0-9]+$")
-  message(FATAL_ERROR "The example did not end by itself: ${result}")
-endif()
-if(result EQUAL 0)
-  message(FATAL_ERROR "The example reported success in a folder that is gone")
-endif()
-if(NOT output MATCHES "${EXPECTED}")
-  message(FATAL_ERROR "The example did not say why it failed (expected \"${EXPECTED}\")")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/ExpectExampleFailure.cmake")
+expect_example_failure("${result}" "${output}" "in a folder that is gone")

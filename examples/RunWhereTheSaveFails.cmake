@@ -5,11 +5,8 @@
 # failure and the message EXPECTED; a wait for ever runs into the time limit.
 # With -DTEMPORARY=ON the folder is the temporary folder (TMPDIR) as well.
 #   cmake -DEXAMPLE=<program> -DFOLDER=<folder> -DEXPECTED=<regex> [-DTEMPORARY=ON] -P RunWhereTheSaveFails.cmake
-foreach(variable IN ITEMS EXAMPLE FOLDER EXPECTED)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "${variable} is not set")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/MvRequireVariables.cmake")
+mv_require_variables(EXAMPLE FOLDER EXPECTED)
 
 file(REMOVE_RECURSE "${FOLDER}")
 file(MAKE_DIRECTORY "${FOLDER}")
@@ -41,12 +38,5 @@ execute_process(
 message("${output}")
 file(CHMOD "${FOLDER}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 file(REMOVE_RECURSE "${FOLDER}")
-if(NOT result MATCHES "^[0-9]+$")
-  message(FATAL_ERROR "The example did not end by itself: ${result}")
-endif()
-if(result EQUAL 0)
-  message(FATAL_ERROR "The example reported success in a folder it cannot write in")
-endif()
-if(NOT output MATCHES "${EXPECTED}")
-  message(FATAL_ERROR "The example did not say why it failed (expected \"${EXPECTED}\")")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/ExpectExampleFailure.cmake")
+expect_example_failure("${result}" "${output}" "in a folder it cannot write in")

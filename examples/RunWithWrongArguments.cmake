@@ -2,11 +2,8 @@
 # must end with a failure and a line that says how to call it, before any
 # instrument is opened and without writing a file.
 #   cmake -DEXAMPLE=<program> -DFOLDER=<folder> -P RunWithWrongArguments.cmake
-foreach(variable IN ITEMS EXAMPLE FOLDER)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "${variable} is not set")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/MvRequireVariables.cmake")
+mv_require_variables(EXAMPLE FOLDER)
 
 set(failures 0)
 function(expect_refusal case result output)
