@@ -323,7 +323,9 @@ DDrStatus TRcInstrReadHQxxx::ReadMode5(Request& read, DDrStatus& warning)
     case ReadModePeakPic:
         return ReadTDCPeakPic(read);
     default:
-        return DDrStatus();
+        // Peak TDC moves no gated data: a success here would leave the
+        // caller's array as it was, taken for data.
+        return MORVANE_ERROR_READMODE;
     }
 }
 

@@ -1392,3 +1392,22 @@ TEST_F(MorvnHQ896EndToEnd, AModeWrittenAfterTheAcquisitionLeavesItsProcessingRea
 }
 
 } // namespace
+
+// Peak TDC has no gated read to serve: a gated read is refused rather than
+// answered as success with the caller's array left as it was.
+TEST_F(MorvnHQ896EndToEnd, GatedReadInPeakTdcIsRefused)
+{
+    const ViSession handle = PeakTdc(0);
+    constexpr int32_t Untouched = 0x55555555;
+    std::vector<int32_t> data(1 << 18, Untouched);
+    MvReadParameters request{};
+    request.dataType = ReadInt32;
+    request.readMode = ReadModeGateW;
+    request.nbrSegments = 1;
+    request.nbrSamplesPerSeg = 32;
+    request.dataArraySize = static_cast<ViInt32>(data.size() * sizeof(int32_t));
+    MvDataDescriptor descriptor{};
+    const ViStatus status = MorvnD1_readData(handle, 1, &request, data.data(), &descriptor, nullptr);
+    EXPECT_EQ(MORVANE_ERROR_READMODE, status) << std::hex << status;
+    EXPECT_EQ(std::vector<int32_t>(1 << 18, Untouched), data);
+}
