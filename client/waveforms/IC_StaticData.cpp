@@ -10,13 +10,24 @@
 #include "MVP_StorageStatus.h"
 #include "MVP_TraceDataReplyBuilder.h"
 #include "MVP_TraceDataRequest.h"
+#include "MV_PropertyText.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +36,116 @@ bool EndsWithHdf5(const QString& path)
     const QString lower = path.toLower();
     return lower.endsWith(QStringLiteral(".h5")) || lower.endsWith(QStringLiteral(".hdf"));
 }
+
+// A folder that lets no new entry be made in it still lets a file that
+// takes writes be written where it is.
+bool IsRefusal(int errorNumber)
+{
+    return errorNumber == EACCES || errorNumber == EPERM;
+}
+
+// A file another program holds open under its lock (a reader of the
+// waveform): its writer's create over it fails and leaves it as it is, and
+// so does the save here.
+bool HeldByAnotherOpen(const QByteArray& name)
+{
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool held = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(descriptor);
+    return held;
+}
+
+// A save goes to a folder of its own beside the file, under the file's own
+// name (an HDF5 file records it), and takes the file's place only once it
+// is written whole: a save that fails there (a full disk) leaves the former
+// file as it was. A name that is no regular file (a link, a device) is
+// written where it is, as is a file where no folder can be made beside it;
+// a file that takes no writes is not replaced either: its write in place
+// is refused, as before.
+class StagedSave
+{
+public:
+    explicit StagedSave(const QString& path) : m_path(path), m_target(QFile::encodeName(path))
+    {
+        m_exists = ::lstat(m_target.constData(), &m_former) == 0;
+        if (m_exists && (!S_ISREG(m_former.st_mode) || ::access(m_target.constData(), W_OK) != 0 ||
+                         HeldByAnotherOpen(m_target))) {
+            return;
+        }
+        QByteArray folder = QFile::encodeName(QFileInfo(path).path()) + "/.MvSave.XXXXXX";
+        if (::mkdtemp(folder.data()) == nullptr) {
+            // Without a folder an existing file is kept: where it takes
+            // writes that are refused the folder, it is written in place.
+            m_refused = m_exists && !IsRefusal(errno);
+            return;
+        }
+        m_folder = folder;
+        m_written = QFile::decodeName(m_folder) + QLatin1Char('/') + QFileInfo(path).fileName();
+    }
+    ~StagedSave()
+    {
+        if (!m_folder.isEmpty()) {
+            std::remove(QFile::encodeName(m_written).constData());
+            ::rmdir(m_folder.constData());
+        }
+    }
+    StagedSave(const StagedSave&) = delete;
+    StagedSave& operator=(const StagedSave&) = delete;
+
+    // The former file could not be kept: nothing is written.
+    bool Refused() const { return m_refused; }
+    // The path the storage writes.
+    QString Written() const { return m_folder.isEmpty() ? m_path : m_written; }
+
+    // Puts the written file in the place of the former one; the error text
+    // of the save, its path the one the caller gave.
+    QString Complete(QString error)
+    {
+        if (m_folder.isEmpty()) {
+            return error;
+        }
+        error.replace(MV_EscapedPropertyText(QDir::toNativeSeparators(m_written)),
+                      MV_EscapedPropertyText(QDir::toNativeSeparators(m_path)));
+        if (!error.isEmpty()) {
+            return error;
+        }
+        const QByteArray written = QFile::encodeName(m_written);
+        if (m_exists) {
+            // The file stays its owner's and group's, and keeps its mode,
+            // as the file written over would; the owner goes first, as a
+            // change of owner clears the set-id bits.
+            if (::chown(written.constData(), m_former.st_uid, m_former.st_gid) != 0) {
+                static_cast<void>(::chown(written.constData(), static_cast<uid_t>(-1), m_former.st_gid));
+            }
+            static_cast<void>(::chmod(written.constData(), m_former.st_mode & 07777));
+        }
+        if (std::rename(written.constData(), m_target.constData()) != 0) {
+            return Failure(m_path);
+        }
+        return QString();
+    }
+
+    static QString Failure(const QString& path)
+    {
+        return MVP_WriteOnlyFileStorage::ErrorText(
+            MVP_StorageStatus::FileCorrupted,
+            QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(path)));
+    }
+
+private:
+    QString m_path;
+    QByteArray m_target;
+    struct stat m_former
+    {
+    };
+    bool m_exists = false;
+    bool m_refused = false;
+    QByteArray m_folder;
+    QString m_written;
+};
 
 // What one reply carries at most: its size travels in a 32-bit word.
 constexpr uint64_t LargestBlock = std::numeric_limits<uint32_t>::max();
@@ -224,14 +345,17 @@ QString IC_StaticData::StoreRAMToROM(const QString& path)
     const bool hdf5 = EndsWithHdf5(path);
     if (!hdf5 && !path.toLower().endsWith(QStringLiteral(".txt")))
         return IC_ErrorText::StaticData("Format not supported");
+    StagedSave staged(path);
+    if (staged.Refused())
+        return StagedSave::Failure(path);
     std::unique_ptr<MVP_WriteOnlyFileStorage> storage;
     MVP_FileStorageHDF5* hdf5File = nullptr;
     if (hdf5) {
-        auto created = std::make_unique<MVP_FileStorageHDF5>(path, true);
+        auto created = std::make_unique<MVP_FileStorageHDF5>(staged.Written(), true);
         hdf5File = created.get();
         storage = std::move(created);
     } else {
-        storage = std::make_unique<MVP_FileStorageAscii>(path);
+        storage = std::make_unique<MVP_FileStorageAscii>(staged.Written());
     }
     std::vector<const void*> buffers;
     for (const std::vector<uint8_t>& buffer : m_buffers)
@@ -262,6 +386,7 @@ QString IC_StaticData::StoreRAMToROM(const QString& path)
     if (error.isEmpty() && hdf5File != nullptr)
         error = hdf5File->Finish();
     storage.reset();
+    error = staged.Complete(error);
     if (!error.isEmpty() || !hdf5)
         return error;
     m_identifier =

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -85,6 +86,55 @@ int SavesOfUnreadableFiles()
         before = record->Identifier();
     }
     return unreadable;
+}
+
+// Saves a record over a file it saved before, in either form, while no file
+// may grow past a few bytes (a full disk). Gives the number of saves that
+// answered success or left the former file other than it was, or left a
+// file of their own in the folder; stderr tells them.
+int SavesThatCostTheFormerFile()
+{
+    TestFolder folder;
+    const WaveformTestData data(2, 2, 64);
+    QString identifier;
+    const auto record = data.Record(QStringLiteral("CHS::2::ch3"), identifier);
+    int lost = 0;
+    int files = 0;
+    for (const char* name : {"former.h5", "former.txt"}) {
+        const QString path = folder.PathOf(QString::fromLatin1(name));
+        if (record->StoreRAMToROM(path).startsWith(QStringLiteral("[error")))
+            return -1;
+        ++files;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray former = file.readAll();
+        file.close();
+        const QString saved = UnderFileSizeLimit(16, [&] { return record->StoreRAMToROM(path); });
+        if (!saved.startsWith(QStringLiteral("[error"))) {
+            std::cerr << name << ": the save under the limit answered success\n";
+            ++lost;
+        }
+        // The failure names the file the caller gave.
+        if (path.endsWith(QStringLiteral(".txt")) &&
+            saved != QStringLiteral("[error=[status=-2146799615][msg=\"Cannot write %1\"]]").arg(path)) {
+            std::cerr << name << ": the save answered " << saved.toStdString() << "\n";
+            ++lost;
+        }
+        if (!file.open(QIODevice::ReadOnly) || file.readAll() != former) {
+            std::cerr << name << ": the former file changed\n";
+            ++lost;
+        }
+        file.close();
+        const QStringList left =
+            QDir(folder.Path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (left.size() != files) {
+            std::cerr << name << ": the folder holds " << left.join(QLatin1Char(' ')).toStdString() << "\n";
+            ++lost;
+        }
+    }
+    return lost;
 }
 
 } // namespace
@@ -518,6 +568,17 @@ TEST(IC_StaticData, ASaveThatDoesNotReachTheDiskIsAnError)
     const ChildTempFolder childTemp;
     ASSERT_TRUE(childTemp.IsValid());
     EXPECT_EXIT(std::_Exit(SavesOfUnreadableFiles() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// A save over a file saved before that does not reach the disk whole keeps
+// the former file: the waveform it holds is not lost for one that was not
+// written.
+TEST(IC_StaticData, AFailedSaveOverAFileKeepsTheFormerFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    EXPECT_EXIT(std::_Exit(SavesThatCostTheFormerFile() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 // A reply may describe a newer acquisition of more segments than the
