@@ -137,6 +137,28 @@ MV_Table::Cell MV_Table::SpanAnchor(int row, int column) const
     return {row, column};
 }
 
+QList<MV_Table::Span> MV_Table::Spans() const
+{
+    QList<Span> spans;
+    QSet<std::pair<int, int>> covered;
+    for (int row = 0; row < rowCount(); ++row) {
+        for (int column = 0; column < columnCount(); ++column) {
+            const int rows = rowSpan(row, column);
+            const int columns = columnSpan(row, column);
+            if ((rows == 1 && columns == 1) || covered.contains({row, column})) {
+                continue;
+            }
+            spans.append({row, column, rows, columns});
+            for (int spanRow = row; spanRow < row + rows; ++spanRow) {
+                for (int spanColumn = column; spanColumn < column + columns; ++spanColumn) {
+                    covered.insert({spanRow, spanColumn});
+                }
+            }
+        }
+    }
+    return spans;
+}
+
 void MV_Table::SetColumnPopupMenu(bool on)
 {
     if (!on) {
@@ -381,15 +403,28 @@ void MV_Table::slot_currentChanged(int row, int col)
 
 void MV_Table::slot_selectionChanged() {}
 
-// The rows go whole, hidden state and height with them, as the sort moves
-// them: left in place, a hidden row's content would show and a shown one's
-// hide.
+// The rows go whole, hidden state, height and merged cells with them, as
+// the sort moves them: left in place, a hidden row's content would show and
+// a shown one's hide, and a merged block would cover the other row's cells.
+// A block over several rows cannot go along and ends.
 void MV_Table::swapRows(int row1, int row2, bool)
 {
     // Qt puts nothing into a row outside the table: the items and the
     // header taken from the other row would be lost.
     if (row1 < 0 || row2 < 0 || row1 >= rowCount() || row2 >= rowCount()) {
         return;
+    }
+    QList<Span> moving;
+    if (row1 != row2) {
+        for (const Span& span : Spans()) {
+            const auto covers = [&span](int row) { return row >= span.row && row < span.row + span.rows; };
+            if (covers(row1) || covers(row2)) {
+                setSpan(span.row, span.column, 1, 1);
+                if (span.rows == 1) {
+                    moving.append(span);
+                }
+            }
+        }
     }
     MV_TableRowConfig* first = MV_TableRowByPos(*this, row1);
     MV_TableRowConfig* second = MV_TableRowByPos(*this, row2);
@@ -414,6 +449,9 @@ void MV_Table::swapRows(int row1, int row2, bool)
     setRowHeight(row2, height1);
     setRowHidden(row1, hidden2);
     setRowHidden(row2, hidden1);
+    for (const Span& span : std::as_const(moving)) {
+        setSpan(span.row == row1 ? row2 : row1, span.column, 1, span.columns);
+    }
     if (first != nullptr && second != nullptr) {
         MV_SetPropertyPos(*first, row2);
         MV_SetPropertyPos(*second, row1);
@@ -423,9 +461,13 @@ void MV_Table::swapRows(int row1, int row2, bool)
 // Qt sorts the items, not the rows: afterwards each row's header and
 // configuration follow one of its row's items, configured row or not; the
 // rows without items, which Qt keeps in their order after the others, take
-// the rows left over, in order.
+// the rows left over, in order. Qt's view keeps merged cells in place: a
+// block goes with its rows when they stay together, and ends when the sort
+// parts them, as it would cover other rows' cells.
 void MV_Table::sortColumn(int column, bool ascending, bool)
 {
+    const QList<Span> spans = Spans();
+    clearSpans();
     const Qt::SortOrder order = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(LogicalColumn(column), order);
@@ -458,6 +500,15 @@ void MV_Table::sortColumn(int column, bool ascending, bool)
         }
         if (headers[row] != nullptr) {
             setVerticalHeaderItem(moved[row], headers[row]);
+        }
+    }
+    for (const Span& span : spans) {
+        bool together = true;
+        for (int offset = 1; offset < span.rows; ++offset) {
+            together = together && moved[span.row + offset] == moved[span.row] + offset;
+        }
+        if (together) {
+            setSpan(moved[span.row], span.column, span.rows, span.columns);
         }
     }
     for (MV_TableRowConfig* config : std::as_const(m_rowConfigs)) {

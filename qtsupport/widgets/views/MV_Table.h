@@ -91,6 +91,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // A merged block of cells by its anchor, in logical columns.
+    struct Span
+    {
+        int row;
+        int column;
+        int rows;
+        int columns;
+    };
+
+    QList<Span> Spans() const;
     void SetRowShown(int row, bool shown);
     void SetColumnShown(int col, bool shown);
     QAction* MenuAction(int id) const;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -524,6 +525,48 @@ TEST_F(MV_TableTest, SortLeavesEveryLabelWithItsRow)
     MV_TableHideRows(table, {QStringLiteral("r2")});
     EXPECT_TRUE(table.isRowHidden(5));
     EXPECT_FALSE(table.isRowHidden(0));
+}
+
+// Qt's view keeps merged cells in place while a sort or a swap moves the
+// items: a block goes with its rows, and one whose rows are parted ends,
+// so that no block covers another row's cells.
+TEST_F(MV_TableTest, MergedCellsGoWithTheirRows)
+{
+    const auto block = [this](int row, int column) {
+        return std::pair(table.rowSpan(row, column), table.columnSpan(row, column));
+    };
+    const QStringList keys = {"d", "a", "e", "b", "c"};
+    for (int row = 0; row < 5; ++row) {
+        table.item(row, 2)->setText(keys.at(row));
+    }
+    table.setSpan(1, 0, 1, 2);
+    table.setSpan(3, 0, 2, 1);
+    // Rows 1, 3, 4 become 0, 1, 2.
+    table.sortColumn(2, true, false);
+    EXPECT_EQ(table.item(0, 0)->text(), QStringLiteral("1.0"));
+    EXPECT_EQ(block(0, 0), std::pair(1, 2));
+    EXPECT_EQ(block(1, 0), std::pair(2, 1));
+    EXPECT_EQ(block(3, 0), std::pair(1, 1));
+    EXPECT_EQ(block(4, 0), std::pair(1, 1));
+    // Descending, the two-row block's rows come apart: 1 and 2 become 3 and 2.
+    table.sortColumn(2, false, false);
+    EXPECT_EQ(table.item(4, 0)->text(), QStringLiteral("1.0"));
+    EXPECT_EQ(block(4, 0), std::pair(1, 2));
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(block(row, 0), std::pair(1, 1)) << row;
+    }
+
+    table.setSpan(2, 2, 2, 1);
+    table.swapRows(4, 0, false);
+    EXPECT_EQ(block(0, 0), std::pair(1, 2));
+    EXPECT_EQ(block(4, 0), std::pair(1, 1));
+    EXPECT_EQ(block(2, 2), std::pair(2, 1));
+    table.swapRows(3, 1, false);
+    EXPECT_EQ(block(2, 2), std::pair(1, 1));
+    EXPECT_EQ(block(3, 2), std::pair(1, 1));
+    EXPECT_EQ(block(0, 0), std::pair(1, 2));
+    table.swapRows(0, 0, false);
+    EXPECT_EQ(block(0, 0), std::pair(1, 2));
 }
 
 // Names and header labels reach the same rows, whatever swaps and sorts
