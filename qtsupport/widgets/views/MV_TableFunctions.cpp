@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -67,6 +68,17 @@ template <typename SetItem> void SetHeaderText(QTableWidgetItem* item, const QSt
     }
 }
 
+// Empties the table's list; the configurations it keeps are not deleted.
+template <typename Config> void DeleteAllBut(QList<Config*>& owned, const QList<Config*>& kept)
+{
+    for (Config* config : std::as_const(owned)) {
+        if (!kept.contains(config)) {
+            delete config;
+        }
+    }
+    owned.clear();
+}
+
 int IndexOfLabel(const QStringList& labels, const QString& text)
 {
     return static_cast<int>(labels.indexOf(text));
@@ -100,20 +112,23 @@ void MV_TableRebuildColumnMenu(MV_Table& table)
 
 void MV_TableSetRowConfigs(MV_Table& table, const QList<MV_TableRowConfig*>* configs)
 {
+    // The list may be the table's own (RowConfigs()), as after its
+    // configurations were restored from the settings: it is taken before
+    // the table's list is emptied, and what it holds is not deleted.
+    const QList<MV_TableRowConfig*> given = configs != nullptr ? *configs : QList<MV_TableRowConfig*>();
     table.horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     if (table.rowCount() > 0) {
         table.showRow(-1);
     }
     table.setCurrentCell(-1, -1);
-    qDeleteAll(table.RowConfigs());
-    table.RowConfigs().clear();
+    DeleteAllBut(table.RowConfigs(), given);
     table.setRowCount(0);
     if (configs == nullptr) {
         return;
     }
-    table.setRowCount(static_cast<int>(configs->size()));
-    for (int row = 0; row < configs->size(); ++row) {
-        Take(table, table.RowConfigs(), *configs->at(row), row, MV_TableSetRowLabel);
+    table.setRowCount(static_cast<int>(given.size()));
+    for (int row = 0; row < given.size(); ++row) {
+        Take(table, table.RowConfigs(), *given.at(row), row, MV_TableSetRowLabel);
     }
     table.hideRow(-1);
 }
@@ -172,15 +187,17 @@ void MV_TableSetColumnConfigs(MV_Table& table, const QList<MV_TableColumnConfig*
     if (configs == nullptr) {
         return;
     }
+    // The list may be the table's own, as for the row configurations.
+    const QList<MV_TableColumnConfig*> given = *configs;
     const int row = table.currentRow();
     for (int column = 0; column < table.columnCount(); ++column) {
         table.setColumnHidden(column, false);
     }
-    qDeleteAll(table.ColumnConfigs());
-    table.ColumnConfigs() = *configs;
-    table.setColumnCount(static_cast<int>(configs->size()));
-    for (int index = 0; index < configs->size(); ++index) {
-        MV_TableApplyColumn(table, index, *configs->at(index));
+    DeleteAllBut(table.ColumnConfigs(), given);
+    table.ColumnConfigs() = given;
+    table.setColumnCount(static_cast<int>(given.size()));
+    for (int index = 0; index < given.size(); ++index) {
+        MV_TableApplyColumn(table, index, *given.at(index));
     }
     MV_TableRebuildColumnMenu(table);
     table.horizontalHeader()->viewport()->update();

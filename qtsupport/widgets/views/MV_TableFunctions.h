@@ -14,6 +14,7 @@ class QPoint;
 
 void MV_TableRebuildColumnMenu(MV_Table& table);
 // All rows replaced; every new row ends hidden. A null list leaves none.
+// Either list may be the table's own, to apply its configurations again.
 void MV_TableSetRowConfigs(MV_Table& table, const QList<MV_TableRowConfig*>* configs);
 void MV_TableAddRow(MV_Table& table, MV_TableRowConfig* config);
 void MV_TableRefreshRowLabels(MV_Table& table);

@@ -527,6 +527,32 @@ TEST_F(MV_TableTest, SortLeavesEveryLabelWithItsRow)
     EXPECT_FALSE(table.isRowHidden(0));
 }
 
+// Configurations changed in place (restored from the settings) are applied
+// by giving the table its own lists: it keeps them and follows them.
+TEST_F(MV_TableTest, ItsOwnConfigurationsGivenBackAreAppliedAndKept)
+{
+    MV_SetPropertyText(Row(3), QStringLiteral("Third"));
+    MV_TableSetRowConfigs(table, &table.RowConfigs());
+    ASSERT_EQ(table.rowCount(), 5);
+    ASSERT_EQ(table.RowConfigs().size(), 5);
+    EXPECT_EQ(MV_TableRowNames(table), Names({0, 1, 2, 3, 4}));
+    EXPECT_EQ(MV_TableRowLabels(table), (QStringList{"Row 0", "Row 1", "Row 2", "Third", "Row 4"}));
+    MV_TableShowRows(table, Names({3}));
+    EXPECT_FALSE(table.isRowHidden(3));
+
+    MV_SetPropertyShow(Column(1), false);
+    MV_SetPropertyWidth(Column(2), 77);
+    MV_SetPropertyText(Column(0), QStringLiteral("First"));
+    MV_TableSetColumnConfigs(table, &table.ColumnConfigs());
+    ASSERT_EQ(table.columnCount(), 3);
+    ASSERT_EQ(table.ColumnConfigs().size(), 3);
+    EXPECT_EQ(MV_TableColumnLabels(table), (QStringList{"First", "Col 1", "Col 2"}));
+    EXPECT_TRUE(table.isColumnHidden(1));
+    EXPECT_EQ(table.columnWidth(2), 77);
+    EXPECT_EQ(table.ColumnMenu()->actions().size(), 3);
+    EXPECT_FALSE(table.ColumnMenu()->actions().at(1)->isChecked());
+}
+
 // Qt's view keeps merged cells in place while a sort or a swap moves the
 // items: a block goes with its rows, and one whose rows are parted ends,
 // so that no block covers another row's cells.
