@@ -106,6 +106,14 @@ int MV_Table::ShownColumn(int logical) const
     return horizontalHeader()->visualIndex(logical);
 }
 
+MV_Table::Cell MV_Table::LastValidCell() const
+{
+    if (!m_lastValidCell.isValid()) {
+        return {-1, -1};
+    }
+    return {m_lastValidCell.row(), ShownColumn(m_lastValidCell.column())};
+}
+
 int MV_Table::CurrentShownColumn() const
 {
     return currentColumn() < 0 ? -1 : ShownColumn(currentColumn());
@@ -395,9 +403,10 @@ void MV_Table::slot_currentChanged(int row, int col)
         setCurrentCell(anchor.row, anchor.column);
     }
     if (MV_TableCurrentCellValid(*this, row, col)) {
-        m_lastValidCell = {row, col};
+        m_lastValidCell = model()->index(row, LogicalColumn(col));
     } else {
-        setCurrentCell(m_lastValidCell.row, m_lastValidCell.column);
+        const Cell last = LastValidCell();
+        setCurrentCell(last.row, last.column);
     }
 }
 

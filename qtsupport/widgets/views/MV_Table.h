@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QTableWidget>
 
 class MV_TableColumnConfig;
@@ -45,7 +46,8 @@ public:
     QList<MV_TableColumnConfig*>& ColumnConfigs() { return m_columnConfigs; }
     const QList<MV_TableRowConfig*>& RowConfigs() const { return m_rowConfigs; }
     const QList<MV_TableColumnConfig*>& ColumnConfigs() const { return m_columnConfigs; }
-    Cell LastValidCell() const { return m_lastValidCell; }
+    // (-1, -1) when none, or when its row or column was removed.
+    Cell LastValidCell() const;
     bool ShowNamesInTooltips() const { return m_showNamesInTooltips; }
 
     // The left margin is the width of the row header.
@@ -113,7 +115,9 @@ private:
 
     QList<MV_TableRowConfig*> m_rowConfigs;
     QList<MV_TableColumnConfig*> m_columnConfigs;
-    Cell m_lastValidCell{-1, -1};
+    // Held by the model: a sort or a moved column takes the cell along, and
+    // a row number kept would name the row sorted into its place.
+    QPersistentModelIndex m_lastValidCell;
     QMenu* m_columnMenu = nullptr;
     bool m_showNamesInTooltips = false;
 };

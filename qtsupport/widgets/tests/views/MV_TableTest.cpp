@@ -197,6 +197,29 @@ TEST_F(MV_TableTest, CurrentCellSkipsHiddenRows)
     EXPECT_EQ(Current().row, 0);
 }
 
+// The last valid cell is a cell, not a place: after a sort (or a moved
+// column) a move onto a row without a configuration comes back to the
+// cell the user left, not to the row sorted into its old place.
+TEST_F(MV_TableTest, TheWayBackFollowsTheCellThroughASort)
+{
+    const QStringList keys = {"d", "a", "e", "b", "c"};
+    for (int row = 0; row < 5; ++row) {
+        table.item(row, 2)->setText(keys.at(row));
+    }
+    table.setRowCount(6);
+    table.setCurrentCell(2, 1);
+    ASSERT_EQ(table.LastValidCell(), (MV_Table::Cell{2, 1}));
+    table.sortColumn(2, true, false);
+    ASSERT_EQ(Current(), (MV_Table::Cell{4, 1}));
+    EXPECT_EQ(table.LastValidCell(), (MV_Table::Cell{4, 1}));
+    QTest::keyClick(&table, Qt::Key_Down);
+    EXPECT_EQ(Current(), (MV_Table::Cell{4, 1}));
+    EXPECT_EQ(table.currentItem()->text(), QStringLiteral("2.1"));
+
+    table.horizontalHeader()->moveSection(1, 0);
+    EXPECT_EQ(table.LastValidCell(), (MV_Table::Cell{4, 0}));
+}
+
 TEST_F(MV_TableTest, FirstValidCellAndMouseRelease)
 {
     table.hideColumn(0);
