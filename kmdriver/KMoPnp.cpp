@@ -311,9 +311,10 @@ NTSTATUS KMoStartDevice(PDEVICE_OBJECT DeviceObject, PCM_PARTIAL_RESOURCE_LIST R
     ext->directSize = 0;
     ext->controlSize = 0;
     ext->directInBar1 = TRUE;
-    ext->openCount = 0;
     ext->intrptReg = nullptr;
-    ExInitializeFastMutex(&ext->openMutex);
+    // A stop and a new start may come while a client keeps its handle open:
+    // that handle stays the one open, so the count and its mutex (set up
+    // with the device object) are left as they are.
 
     const NTSTATUS status = KMoStartSteps(DeviceObject, Resources);
     if (!NT_SUCCESS(status)) {

@@ -60,6 +60,29 @@ TEST(KMoDevice, OnlyTheSystemAndAdministratorsMayOpenAndOnlyOneHandleAtATime)
     EXPECT_EQ(rig.Open(CallerToken::Administrator()), STATUS_SUCCESS);
 }
 
+// The plug-and-play manager may stop and start the device again (to move
+// its resources) while a client keeps its handle open: that handle is still
+// the one open handle, and a second open fails until it closes.
+TEST(KMoDevice, AHandleKeptOpenAcrossAStopAndStartIsStillTheOnlyOne)
+{
+    KMoTestRig rig;
+    ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
+    ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+    ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_QUERY_STOP_DEVICE), STATUS_SUCCESS);
+    ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_STOP_DEVICE), STATUS_SUCCESS);
+    ASSERT_EQ(rig.pnp.Start(rig.bus), STATUS_SUCCESS);
+    const auto name = wdm::IoManager::DeviceInterfaces(KMoInterfaceClassGuid).front();
+    PFILE_OBJECT second = nullptr;
+    const NTSTATUS opened = wdm::IoManager::Open(name, CallerToken::Administrator(), &second);
+    EXPECT_EQ(opened, STATUS_UNSUCCESSFUL) << "a second handle beside the one kept open";
+    if (NT_SUCCESS(opened)) {
+        wdm::IoManager::Close(second);
+    }
+    EXPECT_EQ(rig.Call(IOCTL_READ, Words({0, 1}), 4), STATUS_SUCCESS) << "the kept handle serves";
+    ASSERT_EQ(rig.Close(), STATUS_SUCCESS);
+    EXPECT_EQ(rig.Open(), STATUS_SUCCESS) << "once it closed, a new open succeeds";
+}
+
 TEST(KMoDevice, ResourceRepliesMatchTheProtocolByteForByte)
 {
     wdm::PciBusDevice::Setup bus;
