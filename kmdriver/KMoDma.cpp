@@ -38,14 +38,15 @@ VOID KMoWriteDescriptor(KMoDeviceExtension* ext, ULONG index, ULONGLONG host, UL
 // Runs holding the interrupt's lock: once the channel's interrupt is
 // cleared here, the interrupt routine queues no deferred procedure for this
 // transfer that it has not queued already. Answers whether the channel had
-// ended its transfer.
+// ended its transfer. A status of all ones is no channel's: the module has
+// left the bus, and its done bit says nothing of the buffer.
 BOOLEAN KMoStopTimedOutChannel(PVOID context)
 {
     auto* ext = static_cast<KMoDeviceExtension*>(context);
     volatile ULONG* csr = KMoControlRegister(ext, KMoRegDmaCsr0);
     KMoWriteFenced(csr, 0);
     const ULONG status = READ_REGISTER_ULONG(csr);
-    const bool done = (status & KMoDmaCsrDone) != 0;
+    const bool done = status != 0xFFFFFFFF && (status & KMoDmaCsrDone) != 0;
     KMoWriteFenced(csr, done ? KMoDmaCsrClearInterrupt : KMoDmaCsrAbortClear);
     return done ? TRUE : FALSE;
 }

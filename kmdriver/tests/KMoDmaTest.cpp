@@ -226,6 +226,29 @@ TEST(KMoDmaFaults, ATransferWhoseInterruptNeverComesIsAbortedAfter500ms)
               STATUS_SUCCESS);
 }
 
+// The module drops off the bus while a transfer runs: no interrupt comes,
+// and the channel's status reads all ones, its done bit among them. Nothing
+// reached the buffer, so the read fails with the time-out.
+TEST(KMoDmaFaults, AModuleGoneDuringATransferFailsItWithTheTimeOut)
+{
+    DmaRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.StartOpenAndInit());
+    rig.module.StallDma(true);
+    DmaArena arena(PAGE_SIZE);
+    NTSTATUS status = STATUS_PENDING;
+    uint32_t returned = 1;
+    std::thread client([&] { status = rig.ReadDma(arena.At(0), 64, &returned); });
+    rig.clock.WaitForTimedWaiters(1);
+    rig.module.SetPresent(false);
+    rig.clock.Advance(std::chrono::milliseconds(KMoDmaTimeoutMs));
+    client.join();
+    EXPECT_EQ(status, STATUS_IO_TIMEOUT);
+    EXPECT_EQ(returned, 0u);
+    EXPECT_TRUE(rig.Extension()->dmaTimedOut);
+    EXPECT_TRUE(arena.GuardsIntact(0, 0)) << "nothing was moved into the buffer";
+    rig.module.SetPresent(true);
+}
+
 // The device powers down and up while a transfer runs: the bridge lost its
 // registers under the transfer, so whatever the channel reports afterwards
 // the data cannot be vouched for. The read fails as the requests after it
