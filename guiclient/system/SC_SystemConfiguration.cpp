@@ -1631,16 +1631,24 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
             return FailLoad(path, SC_Status::NotConfigurationFile);
         }
         const QString serialText = QString::number(serial);
-        SC_InstrumentConfiguration* target = InstrumentConfiguration(serialText);
-        const SC_Identity* own = target != nullptr ? target->Identity(-1) : nullptr;
-        const bool exact = own != nullptr && target->Server() != nullptr &&
-                           target->Server()->identity().Name() == host && own->Bus() == bus &&
-                           own->LogicalDevice() == device && own->CrateNumber() == crate &&
-                           own->PosInCrate() == slot;
+        // Instruments are named by their serial number, which two of them
+        // may share (on two servers, or in two places of one): the saved
+        // configuration goes to the one that stands where it was saved,
+        // whichever of them a look-up by the name finds.
+        SC_InstrumentConfiguration* target = nullptr;
+        for (const auto& [configurationName, configuration] : m_configurations) {
+            const SC_Identity* own = configuration->Identity(-1);
+            if (configurationName == serialText && own != nullptr && configuration->Server() != nullptr &&
+                configuration->Server()->identity().Name() == host && own->Bus() == bus &&
+                own->LogicalDevice() == device && own->CrateNumber() == crate && own->PosInCrate() == slot) {
+                target = configuration.get();
+                break;
+            }
+        }
         const SC_LoadConfigurationCouple::Info info(name, destination, model, serialText, host,
                                                     QString::number(slot), QString::number(bus),
                                                     QString::number(device), QString::number(crate));
-        couples.Append(std::make_unique<SC_LoadConfigurationCouple>(info, setup, exact ? target : nullptr));
+        couples.Append(std::make_unique<SC_LoadConfigurationCouple>(info, setup, target));
     }
     if (couples.IsEmpty()) {
         return FailLoad(path, SC_Status::NotConfigurationFile);

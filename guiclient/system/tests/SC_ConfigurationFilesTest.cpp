@@ -8,6 +8,7 @@
 #include "MvDriverDouble.h"
 #include "MvDrvGeneric.h"
 #include "SC_Attribute.h"
+#include "SC_Identity.h"
 #include "SC_InstrumentConfiguration.h"
 #include "SC_LoadConfigurationList.h"
 #include "SC_Options.h"
@@ -340,6 +341,93 @@ TEST_F(SC_ConfigurationFilesTest, AnUnselectedInstrumentIsListedButNotConfigured
         EXPECT_TRUE(lines.contains(QStringLiteral("* [%1] ").arg(instrument))) << lines.toStdString();
     }
     EXPECT_EQ(configured, QStringList({kx, jr}));
+}
+
+TEST_F(SC_ConfigurationFilesTest, EachOfTwoSameSerialInstrumentsTakesTheConfigurationSavedForIt)
+{
+    // Instruments are named by their serial number: two of one serial (in
+    // crate positions 3 and 4 here) share that name.
+    AddScripted(23, 3);
+    AddScripted(23, 4);
+    StartLocal();
+    std::vector<SC_InstrumentConfiguration*> twins;
+    QStringList others;
+    for (int32_t index = 0; index < System().InstrumentCount(); ++index) {
+        SC_InstrumentConfiguration* configuration = System().InstrumentById(index);
+        ASSERT_NE(configuration, nullptr);
+        if (configuration->Name() == QStringLiteral("23")) {
+            twins.push_back(configuration);
+        } else {
+            others.append(configuration->Name());
+        }
+    }
+    ASSERT_EQ(twins.size(), 2u);
+    ASSERT_EQ(others.size(), 2);
+    ASSERT_EQ(twins[0]->Identity(-1)->PosInCrate(), 3);
+    ASSERT_EQ(twins[1]->Identity(-1)->PosInCrate(), 4);
+
+    // A file with one configuration for each twin: the two simulated
+    // instruments' configurations, each given the identity of a twin.
+    QStringList resources;
+    for (const QString& other : others) {
+        resources.append(System().ChannelNames(other, true, true, false));
+    }
+    Options().SetSelectedResources(resources);
+    const QString path = PathOf(QStringLiteral("twins.MvConfig"));
+    ASSERT_EQ(System().SaveConfiguration(path), 0);
+    const QString saved = QString::fromLatin1(Contents(path));
+    const QString marker = QStringLiteral("[instrumentConfig=");
+    QStringList blocks = saved.split(marker);
+    ASSERT_EQ(blocks.size(), 3);
+    const QString names[] = {QStringLiteral("first"), QStringLiteral("second")};
+    for (size_t twin = 0; twin < twins.size(); ++twin) {
+        const SC_Identity& identity = *twins[twin]->Identity(-1);
+        QString& block = blocks[static_cast<qsizetype>(twin) + 1];
+        const auto replaceFirst = [&block](const char* pattern, const QString& by) {
+            const QRegularExpressionMatch match = QRegularExpression(QLatin1String(pattern)).match(block);
+            ASSERT_TRUE(match.hasMatch()) << pattern;
+            block.replace(match.capturedStart(), match.capturedLength(), by);
+        };
+        replaceFirst(R"(\[name="[^"]*"\])", QStringLiteral("[name=\"%1\"]").arg(names[twin]));
+        replaceFirst(R"(\[sn=-?\d+\])", QStringLiteral("[sn=23]"));
+        replaceFirst(R"(\[bus=-?\d+\])", QStringLiteral("[bus=%1]").arg(identity.Bus()));
+        replaceFirst(R"(\[logicalDevice=-?\d+\])",
+                     QStringLiteral("[logicalDevice=%1]").arg(identity.LogicalDevice()));
+        replaceFirst(R"(\[posInCrate=-?\d+\])", QStringLiteral("[posInCrate=%1]").arg(identity.PosInCrate()));
+        replaceFirst(R"(\[crateNumber=-?\d+\])",
+                     QStringLiteral("[crateNumber=%1]").arg(identity.CrateNumber()));
+    }
+    Write(path, blocks.join(marker).toLatin1());
+    for (SC_InstrumentConfiguration* twin : twins) {
+        ASSERT_TRUE(twin->SetAttrValue(QStringLiteral("name"), QStringLiteral("changed")));
+    }
+    Options().SetSelectedResources(System().ResourceNames(true, true, false));
+
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+    CollectedLines();
+    QStringList configured;
+    EXPECT_EQ(System().LoadConfiguration(path, &configured), 0);
+    const QString lines = CollectedLines().join(QLatin1Char('\n'));
+    EXPECT_FALSE(lines.contains(QStringLiteral("Cannot apply configuration(s) from ")))
+        << lines.toStdString();
+    EXPECT_EQ(configured, QStringList({QStringLiteral("23"), QStringLiteral("23")}));
+    for (size_t twin = 0; twin < twins.size(); ++twin) {
+        QString name;
+        ASSERT_TRUE(twins[twin]->GetAttrValue(QStringLiteral("name"), name));
+        EXPECT_EQ(name, names[twin]) << twin;
+    }
+
+    // Every configuration has its instrument: the dialog stays hidden on a
+    // match.
+    int asked = 0;
+    SC_SystemConfiguration::SetLoadDialogHook([&asked](SC_LoadConfigurationList&, const QString&, QWidget*) {
+        ++asked;
+        return 1;
+    });
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 1);
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/HideDialogIfExactMatch"), 1);
+    EXPECT_EQ(System().LoadConfiguration(path, nullptr), 0);
+    EXPECT_EQ(asked, 0);
 }
 
 TEST_F(SC_ConfigurationFilesTest, ALoadFailsWhenTheInstrumentCountsAFailedWrite)

@@ -143,13 +143,14 @@ void SC_SystemFixture::StartLocal()
     System().slot_instrumentsStateUpdate();
 }
 
-ScriptedInstrument& SC_SystemFixture::AddScripted(int32_t serial)
+ScriptedInstrument& SC_SystemFixture::AddScripted(int32_t serial, int32_t positionInCrate)
 {
     ScriptedIdentity::Record record;
     record.handle = static_cast<uint32_t>(serial);
     record.serialNumber = serial;
     record.model = "KX996";
     record.channels = 2;
+    record.positionInCrate = positionInCrate;
     auto owned = std::make_unique<DescribedInstrument>(std::make_unique<ScriptedIdentity>(record));
     ScriptedInstrument& instrument = *owned;
     IS_InstrumentServer::instance()->AppendInstrument(std::move(owned));

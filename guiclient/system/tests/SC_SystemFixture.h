@@ -32,8 +32,8 @@ protected:
     // Lists the local server and runs the poll that connects it.
     void StartLocal();
     // A scripted "KX996" of two channels on the server, known to the system
-    // at the next server update.
-    static ScriptedInstrument& AddScripted(int32_t serial);
+    // at the next server update; -1 leaves its position in the crate unset.
+    static ScriptedInstrument& AddScripted(int32_t serial, int32_t positionInCrate = -1);
     // Marks the servers changed and polls: a server update.
     static void UpdateServers();
     // The collector's pending messages since the last call.
