@@ -1471,47 +1471,59 @@ int32_t SC_SystemConfiguration::SaveConfiguration(const QString& path)
     QStringList lines;
     for (int32_t index = 0; index < count; ++index) {
         emit m_emitter->sig_progress(index + 1, QString());
-        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(selected.at(index));
-        if (configuration == nullptr) {
+        // Instruments are named by their serial number, which two of them
+        // may share: each of them is saved, where a look-up by the name
+        // would give only one.
+        const QString selectedName = SC_InstrumentNameOf(selected.at(index));
+        std::vector<SC_InstrumentConfiguration*> named;
+        for (const auto& [configurationName, configuration] : m_configurations) {
+            if (configurationName == selectedName) {
+                named.push_back(configuration.get());
+            }
+        }
+        if (named.empty()) {
             emit m_emitter->sig_resetProgress();
             return SC_Status::NoSuchInstrument;
         }
-        bool read = false;
-        try {
-            read = configuration->ReadConfiguration();
-        } catch (...) {
-            // A configuration the setup classes refuse ends the save too: the
-            // announced progress must not outlive it.
-            emit m_emitter->sig_resetProgress();
-            throw;
-        }
-        if (!read) {
-            emit m_emitter->sig_resetProgress();
-            return static_cast<int32_t>(SC_Status::ConfigurationReadFailed);
-        }
-        const SC_InstrumentSetup* setup = configuration->Setup();
-        if (setup == nullptr) {
-            m_emitter->Error(SystemTr(noValidSetup));
-            emit m_emitter->sig_resetProgress();
-            return static_cast<int32_t>(SC_Status::NullArgument);
-        }
-        configuration->WriteDescription(top);
-        NoteOnce(instrumentNames, setup->Name());
-        for (int32_t position = 1; position <= setup->ChannelCount(); ++position) {
-            if (const SC_ChannelSetup* channel = setup->ChannelSetup(position); channel != nullptr) {
-                NoteOnce(channelNames, channel->Name());
+        for (SC_InstrumentConfiguration* configuration : named) {
+            bool read = false;
+            try {
+                read = configuration->ReadConfiguration();
+            } catch (...) {
+                // A configuration the setup classes refuse ends the save too: the
+                // announced progress must not outlive it.
+                emit m_emitter->sig_resetProgress();
+                throw;
             }
-        }
-        if (setup->TimebaseSetup() != nullptr) {
-            NoteOnce(timebaseNames, setup->TimebaseSetup()->Name());
-        }
-        if (const SC_TriggerSetup* trigger = setup->TriggerSetup(); trigger != nullptr) {
-            for (const QString& name : trigger->TriggerSourceNames()) {
-                NoteOnce(sourceNames, name);
+            if (!read) {
+                emit m_emitter->sig_resetProgress();
+                return static_cast<int32_t>(SC_Status::ConfigurationReadFailed);
             }
-            NoteOnce(triggerNames, trigger->Name());
+            const SC_InstrumentSetup* setup = configuration->Setup();
+            if (setup == nullptr) {
+                m_emitter->Error(SystemTr(noValidSetup));
+                emit m_emitter->sig_resetProgress();
+                return static_cast<int32_t>(SC_Status::NullArgument);
+            }
+            configuration->WriteDescription(top);
+            NoteOnce(instrumentNames, setup->Name());
+            for (int32_t position = 1; position <= setup->ChannelCount(); ++position) {
+                if (const SC_ChannelSetup* channel = setup->ChannelSetup(position); channel != nullptr) {
+                    NoteOnce(channelNames, channel->Name());
+                }
+            }
+            if (setup->TimebaseSetup() != nullptr) {
+                NoteOnce(timebaseNames, setup->TimebaseSetup()->Name());
+            }
+            if (const SC_TriggerSetup* trigger = setup->TriggerSetup(); trigger != nullptr) {
+                for (const QString& name : trigger->TriggerSourceNames()) {
+                    NoteOnce(sourceNames, name);
+                }
+                NoteOnce(triggerNames, trigger->Name());
+            }
+            lines.append(
+                QStringLiteral("* [%1] %2").arg(configuration->Name(), configuration->IdentityName()));
         }
-        lines.append(QStringLiteral("* [%1] %2").arg(configuration->Name(), configuration->IdentityName()));
     }
     SC_SetupManager* manager = SC_SetupManager::instance();
     const std::pair<const char*, const QStringList*> classes[] = {{"SC_ChannelSetup", &channelNames},

@@ -7,6 +7,7 @@
 #include "MV_StatusEmitter.h"
 #include "MvDriverDouble.h"
 #include "MvDrvGeneric.h"
+#include "RecordingSettings.h"
 #include "SC_Attribute.h"
 #include "SC_Identity.h"
 #include "SC_InstrumentConfiguration.h"
@@ -428,6 +429,64 @@ TEST_F(SC_ConfigurationFilesTest, EachOfTwoSameSerialInstrumentsTakesTheConfigur
     Options().SetValue(QStringLiteral("General/SystemConfiguration/HideDialogIfExactMatch"), 1);
     EXPECT_EQ(System().LoadConfiguration(path, nullptr), 0);
     EXPECT_EQ(asked, 0);
+}
+
+// Settings that describe an instrument setup of their own, as the server
+// reports an instrument's configuration.
+class DescribedSettings : public RecordingSettings
+{
+public:
+    explicit DescribedSettings(const QString& setup) : m_setup(setup) {}
+
+    Z_Property& AppendSettings(Z_Property& out, IS_InstrumentBase*) override
+    {
+        const QByteArray text =
+            QStringLiteral("[instrumentSetup=[%1=[channels=1][model=\"KX996\"][instrComment=\"%1\"]"
+                           "[channelConfig=[channel=1][channelSetup=[C=[fs=5]]]]"
+                           "[timebaseConfig=[timebaseSetup=[T=[sr=1.0]]]]"
+                           "[triggerConfig=[triggerSetup=[R=[trSources=1]"
+                           "[trSourceConfig=[trSource=\"ext1\"][trSourceSetup=[S=[level=2]]]]]]]]]")
+                .arg(m_setup)
+                .toLatin1();
+        const std::unique_ptr<Z_Property> tree = Z_Property::FromText(text.constData());
+        out.AddProperty(*tree);
+        return out;
+    }
+
+private:
+    QString m_setup;
+};
+
+TEST_F(SC_ConfigurationFilesTest, ASavedConfigurationHoldsEachOfTwoSameSerialInstruments)
+{
+    for (const auto& [position, setup] : {std::pair{3, "first"}, std::pair{4, "second"}}) {
+        const QString name = QLatin1String(setup);
+        AddScripted(23, position, [name] { return std::make_unique<DescribedSettings>(name); });
+    }
+    const QString path = PathOf(QStringLiteral("twins.MvConfig"));
+    StartAndSaveAll(path);
+    const std::unique_ptr<Z_Property> tree = Z_Property::FromText(Contents(path).constData());
+    ASSERT_NE(tree, nullptr);
+    std::vector<int32_t> twinPositions;
+    QStringList twinSetups;
+    for (const Z_Property* node = tree.get(); node != nullptr; node = node->Next()) {
+        if (node->Name() != Z_String("instrumentConfig")) {
+            continue;
+        }
+        const Z_Property* identity = node->MetaProperty("identity", -1)->Children();
+        if (*identity->FindInteger("sn") == 23) {
+            twinPositions.push_back(*identity->FindInteger("posInCrate"));
+            twinSetups.append(QString::fromLatin1(node->FindString("instrSetupName")->Data()));
+        }
+    }
+    EXPECT_EQ(twinPositions, (std::vector<int32_t>{3, 4}));
+    EXPECT_EQ(twinSetups, QStringList({QStringLiteral("first"), QStringLiteral("second")}));
+
+    // The file loads back onto both.
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+    QStringList configured;
+    EXPECT_EQ(System().LoadConfiguration(path, &configured), 0);
+    EXPECT_EQ(configured.count(QStringLiteral("23")), 2) << configured.join(' ').toStdString();
 }
 
 TEST_F(SC_ConfigurationFilesTest, ALoadFailsWhenTheInstrumentCountsAFailedWrite)

@@ -143,7 +143,8 @@ void SC_SystemFixture::StartLocal()
     System().slot_instrumentsStateUpdate();
 }
 
-ScriptedInstrument& SC_SystemFixture::AddScripted(int32_t serial, int32_t positionInCrate)
+ScriptedInstrument& SC_SystemFixture::AddScripted(int32_t serial, int32_t positionInCrate,
+                                                  ScriptedInstrument::SettingsMaker settings)
 {
     ScriptedIdentity::Record record;
     record.handle = static_cast<uint32_t>(serial);
@@ -151,7 +152,8 @@ ScriptedInstrument& SC_SystemFixture::AddScripted(int32_t serial, int32_t positi
     record.model = "KX996";
     record.channels = 2;
     record.positionInCrate = positionInCrate;
-    auto owned = std::make_unique<DescribedInstrument>(std::make_unique<ScriptedIdentity>(record));
+    auto owned = std::make_unique<DescribedInstrument>(std::make_unique<ScriptedIdentity>(record), nullptr,
+                                                       std::move(settings));
     ScriptedInstrument& instrument = *owned;
     IS_InstrumentServer::instance()->AppendInstrument(std::move(owned));
     return instrument;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScriptedInstrument.h"
 #include "ServerFixture.h"
 
 #include <QString>
@@ -8,7 +9,6 @@
 #include <optional>
 
 class SC_SystemConfiguration;
-class ScriptedInstrument;
 
 // The GUI client's model over the in-process server with a simulated
 // KX823 and JR596 (no waits), on free ports of 127.0.0.1: the option
@@ -33,7 +33,9 @@ protected:
     void StartLocal();
     // A scripted "KX996" of two channels on the server, known to the system
     // at the next server update; -1 leaves its position in the crate unset.
-    static ScriptedInstrument& AddScripted(int32_t serial, int32_t positionInCrate = -1);
+    // With settings, the services' operations are the instrument base's own.
+    static ScriptedInstrument& AddScripted(int32_t serial, int32_t positionInCrate = -1,
+                                           ScriptedInstrument::SettingsMaker settings = nullptr);
     // Marks the servers changed and polls: a server update.
     static void UpdateServers();
     // The collector's pending messages since the last call.
