@@ -66,9 +66,10 @@ int32_t TRcBoardRead::GetBytesPerSample(const MvReadType& readType)
 }
 
 DDrStatus TRcBoardRead::CachedDescStd(const TRcInstrSetup& setup, int32_t segment, TRcWformAddress& address,
-                                      bool simulated, const DescStdReader& read)
+                                      bool simulated, const DescStdReader& read, int32_t flags)
 {
-    if (address.Holds(segment)) {
+    const bool ignoreTdc = (flags & MvIgnoreTDC) != 0;
+    if (address.Holds(segment, ignoreTdc)) {
         return DDrStatus();
     }
     // The read writes into the cache whatever it answers: until it succeeds
@@ -87,16 +88,21 @@ DDrStatus TRcBoardRead::CachedDescStd(const TRcInstrSetup& setup, int32_t segmen
     if (status.GetSeverity() <= 1) {
         address.m_valid = true;
         address.m_segment = segment;
+        address.m_ignoreTdc = ignoreTdc;
     }
     return status;
 }
 
 DDrStatus TRcBoardRead::CachedDescSeq(const TRcInstrSetup& setup, TRcSqnceAddress& address, bool simulated,
-                                      const DescSeqReader& read)
+                                      const DescSeqReader& read, int32_t flags)
 {
-    if (address.IsValid()) {
+    const bool ignoreTdc = (flags & MvIgnoreTDC) != 0;
+    if (address.IsValid(ignoreTdc)) {
         return DDrStatus();
     }
+    // The read writes into the arrays whatever it answers: until it
+    // succeeds they hold no descriptors, those of the other flags neither.
+    address.Invalidate();
     const int32_t segments = LoadedSegments(setup);
     DDrStatus status = address.Reserve(segments);
     if (status.GetSeverity() > 1) {
@@ -108,7 +114,7 @@ DDrStatus TRcBoardRead::CachedDescSeq(const TRcInstrSetup& setup, TRcSqnceAddres
         status = DDrStatus();
     }
     if (status.GetSeverity() <= 1) {
-        address.SetValid();
+        address.SetValid(ignoreTdc);
     }
     return status;
 }

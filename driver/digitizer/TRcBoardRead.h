@@ -83,10 +83,12 @@ protected:
         UTlFunctionRef<DDrStatus(int32_t segments, bool startOnTrigger, TRcSqnceAddress& address)>;
     using SegmentCounter = UTlFunctionRef<int32_t(bool running, bool stoppedByUser)>;
 
+    // The read flags are those the reader is called with: a cache filled
+    // under other flags for the TDC is read again.
     static DDrStatus CachedDescStd(const TRcInstrSetup& setup, int32_t segment, TRcWformAddress& address,
-                                   bool simulated, const DescStdReader& read);
+                                   bool simulated, const DescStdReader& read, int32_t flags = 0);
     static DDrStatus CachedDescSeq(const TRcInstrSetup& setup, TRcSqnceAddress& address, bool simulated,
-                                   const DescSeqReader& read);
+                                   const DescSeqReader& read, int32_t flags = 0);
     static int32_t CountAcquiredSegments(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine,
                                          const SegmentCounter& ask);
     static DDrStatus ReadSegmentThrough(TRcBoard& board, const TRcChanDesc& channel, const TRcChanConf& conf,

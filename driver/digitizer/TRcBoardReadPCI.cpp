@@ -36,38 +36,41 @@ int32_t TRcBoardReadPCI::GetNbrBytesInSegmentImage(const TRcInstrSetup&, const T
 DDrStatus TRcBoardReadPCI::ReadDescStd(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine,
                                        int32_t flags, int32_t segment, TRcWformAddress& address)
 {
-    return CachedDescStd(setup, segment, address, m_board->GetIsSimulated(),
-                         [&](bool startOnTrigger, int64_t* startIndex, double* horPos, uint32_t* timeStampLo,
-                             uint32_t* timeStampHi) {
-                             if (m_digitizer == nullptr) {
-                                 return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
-                             }
-                             int32_t lo = 0;
-                             int32_t hi = 0;
-                             const DDrStatus status = m_digitizer->ReadDescStd(
-                                 segment, startOnTrigger, stateMachine, flags, startIndex, horPos, &lo, &hi);
-                             *timeStampLo = static_cast<uint32_t>(lo);
-                             *timeStampHi = static_cast<uint32_t>(hi);
-                             return status;
-                         });
+    return CachedDescStd(
+        setup, segment, address, m_board->GetIsSimulated(),
+        [&](bool startOnTrigger, int64_t* startIndex, double* horPos, uint32_t* timeStampLo,
+            uint32_t* timeStampHi) {
+            if (m_digitizer == nullptr) {
+                return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+            }
+            int32_t lo = 0;
+            int32_t hi = 0;
+            const DDrStatus status = m_digitizer->ReadDescStd(segment, startOnTrigger, stateMachine, flags,
+                                                              startIndex, horPos, &lo, &hi);
+            *timeStampLo = static_cast<uint32_t>(lo);
+            *timeStampHi = static_cast<uint32_t>(hi);
+            return status;
+        },
+        flags);
 }
 
 DDrStatus TRcBoardReadPCI::ReadDescSeq(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine,
                                        int32_t flags, TRcSqnceAddress& address)
 {
-    return CachedDescSeq(setup, address, m_board->GetIsSimulated(),
-                         [&](int32_t segments, bool startOnTrigger, TRcSqnceAddress& cache) {
-                             if (m_digitizer == nullptr) {
-                                 return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
-                             }
-                             // The controller writes the time stamps as signed words
-                             // into the cache's unsigned ones.
-                             return m_digitizer->ReadDescSeq(
-                                 m_device, segments, startOnTrigger, stateMachine, flags,
-                                 cache.GetStartIndices(), cache.GetHorPos(),
-                                 reinterpret_cast<int32_t*>(cache.GetTimeStampsLo()),
-                                 reinterpret_cast<int32_t*>(cache.GetTimeStampsHi()));
-                         });
+    return CachedDescSeq(
+        setup, address, m_board->GetIsSimulated(),
+        [&](int32_t segments, bool startOnTrigger, TRcSqnceAddress& cache) {
+            if (m_digitizer == nullptr) {
+                return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+            }
+            // The controller writes the time stamps as signed words
+            // into the cache's unsigned ones.
+            return m_digitizer->ReadDescSeq(m_device, segments, startOnTrigger, stateMachine, flags,
+                                            cache.GetStartIndices(), cache.GetHorPos(),
+                                            reinterpret_cast<int32_t*>(cache.GetTimeStampsLo()),
+                                            reinterpret_cast<int32_t*>(cache.GetTimeStampsHi()));
+        },
+        flags);
 }
 
 DDrStatus TRcBoardReadPCI::ReadSingleSegment(const TRcInstrSetup&, const TRcInstrStateMachine&,

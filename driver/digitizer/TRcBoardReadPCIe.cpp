@@ -32,23 +32,27 @@ int32_t TRcBoardReadPCIe::GetNbrBytesInSegmentImage(const TRcInstrSetup&, const 
 DDrStatus TRcBoardReadPCIe::ReadDescStd(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine,
                                         int32_t flags, int32_t segment, TRcWformAddress& address)
 {
-    return CachedDescStd(setup, segment, address, m_board->GetIsSimulated(),
-                         [&](bool startOnTrigger, int64_t* startIndex, double* horPos, uint32_t* timeStampLo,
-                             uint32_t* timeStampHi) {
-                             return m_board->ReadDescStd(segment, startOnTrigger, stateMachine, flags,
-                                                         startIndex, horPos, timeStampLo, timeStampHi);
-                         });
+    return CachedDescStd(
+        setup, segment, address, m_board->GetIsSimulated(),
+        [&](bool startOnTrigger, int64_t* startIndex, double* horPos, uint32_t* timeStampLo,
+            uint32_t* timeStampHi) {
+            return m_board->ReadDescStd(segment, startOnTrigger, stateMachine, flags, startIndex, horPos,
+                                        timeStampLo, timeStampHi);
+        },
+        flags);
 }
 
 DDrStatus TRcBoardReadPCIe::ReadDescSeq(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine,
                                         int32_t flags, TRcSqnceAddress& address)
 {
-    return CachedDescSeq(setup, address, m_board->GetIsSimulated(),
-                         [&](int32_t segments, bool startOnTrigger, TRcSqnceAddress& cache) {
-                             return m_board->ReadDescSeq(segments, startOnTrigger, stateMachine, flags,
-                                                         cache.GetStartIndices(), cache.GetHorPos(),
-                                                         cache.GetTimeStampsLo(), cache.GetTimeStampsHi());
-                         });
+    return CachedDescSeq(
+        setup, address, m_board->GetIsSimulated(),
+        [&](int32_t segments, bool startOnTrigger, TRcSqnceAddress& cache) {
+            return m_board->ReadDescSeq(segments, startOnTrigger, stateMachine, flags,
+                                        cache.GetStartIndices(), cache.GetHorPos(), cache.GetTimeStampsLo(),
+                                        cache.GetTimeStampsHi());
+        },
+        flags);
 }
 
 DDrStatus TRcBoardReadPCIe::ReadSingleSegment(const TRcInstrSetup&, const TRcInstrStateMachine&,

@@ -14,6 +14,15 @@ public:
     void Invalidate() { m_valid = false; }
     bool IsValid() const { return m_valid; }
     void SetValid() { m_valid = true; }
+    // The board corrects the positions, starts and time stamps by its TDC
+    // unless the read ignores it: descriptors read the other way are not
+    // those asked for.
+    bool IsValid(bool ignoreTdc) const { return m_valid && m_ignoreTdc == ignoreTdc; }
+    void SetValid(bool ignoreTdc)
+    {
+        m_valid = true;
+        m_ignoreTdc = ignoreTdc;
+    }
     int32_t GetCapacity() const { return m_capacity; }
 
     // Makes room for the segments; a smaller count keeps the arrays. When
@@ -36,6 +45,7 @@ private:
     void Release();
 
     bool m_valid = false;
+    bool m_ignoreTdc = false;
     int32_t m_capacity = 0;
     std::vector<int64_t> m_startIndices;
     std::vector<double> m_horPos;

@@ -116,28 +116,30 @@ DDrStatus TestZkbus3Board::ReadNbrAcquiredSegments(bool, bool, int32_t* count)
     return DDrStatus();
 }
 
-DDrStatus TestZkbus3Board::ReadDescSeq(int32_t count, bool, const TRcInstrStateMachine&, int32_t,
+DDrStatus TestZkbus3Board::ReadDescSeq(int32_t count, bool, const TRcInstrStateMachine&, int32_t flags,
                                        int64_t* startIndices, double* horPos, uint32_t* timeStampsLo,
                                        uint32_t* timeStampsHi)
 {
     ++nbrDescSeqReads;
+    const bool tdc = (flags & MvIgnoreTDC) == 0;
     for (int32_t segment = 0; segment < count; ++segment) {
         startIndices[segment] = 100 * segment + 1;
-        horPos[segment] = 0.25 * segment;
-        timeStampsLo[segment] = static_cast<uint32_t>(segment);
+        horPos[segment] = 0.25 * segment + (tdc ? tdcPosition : 0.0);
+        timeStampsLo[segment] = static_cast<uint32_t>(segment) - (tdc ? tdcPicoseconds : 0U);
         timeStampsHi[segment] = static_cast<uint32_t>(segment) + 1000;
     }
     return descStatus;
 }
 
-DDrStatus TestZkbus3Board::ReadDescStd(int32_t segment, bool, const TRcInstrStateMachine&, int32_t,
+DDrStatus TestZkbus3Board::ReadDescStd(int32_t segment, bool, const TRcInstrStateMachine&, int32_t flags,
                                        int64_t* startIndex, double* horPos, uint32_t* timeStampLo,
                                        uint32_t* timeStampHi)
 {
     ++nbrDescStdReads;
+    const bool tdc = (flags & MvIgnoreTDC) == 0;
     *startIndex = 100 * segment + 1;
-    *horPos = 0.25 * segment;
-    *timeStampLo = static_cast<uint32_t>(segment);
+    *horPos = 0.25 * segment + (tdc ? tdcPosition : 0.0);
+    *timeStampLo = static_cast<uint32_t>(segment) - (tdc ? tdcPicoseconds : 0U);
     *timeStampHi = static_cast<uint32_t>(segment) + 1000;
     return descStatus;
 }

@@ -96,6 +96,11 @@ public:
     // segment s has start index 100 s + 1, position 0.25 s and time stamps s
     // and s + 1000.
     int32_t acquiredSegments = 3;
+    // A read that does not ignore the TDC finds the trigger this much later:
+    // its position grows by the fraction of a sampling interval and its time
+    // stamp falls by the picoseconds.
+    double tdcPosition = 0.0;
+    uint32_t tdcPicoseconds = 0;
     DDrStatus descStatus;
     DDrStatus readStatus;
     int32_t nbrCountReads = 0;

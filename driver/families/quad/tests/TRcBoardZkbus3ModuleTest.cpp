@@ -134,4 +134,46 @@ TEST_F(TRcBoardZkbus3Module, ThePCIeReaderPassesTheBoardsDescriptorsOn)
     EXPECT_EQ(board->nbrDescSeqReads, 2);
 }
 
+// A read that ignores the TDC and one that does not ask for two descriptors
+// of a segment: the board corrects the trigger's position and time stamp by
+// its TDC for the second only, so neither may be answered from what the
+// other left in the cache. Flags that leave the TDC as it was change nothing.
+TEST_F(TRcBoardZkbus3Module, ReadsWithAndWithoutTheTdcGetTheirOwnDescriptors)
+{
+    TestRcReadout rig(64, 4);
+    TRcBoardReadPCIe reader(board.get(), &board->GetBoardDesc(), rig.list, rig.ini);
+    board->tdcPosition = 0.125;
+    board->tdcPicoseconds = 1;
+    struct Read
+    {
+        int32_t flags;
+        double horPos;
+        uint32_t stampLo;
+        int32_t boardReads;
+    };
+    const Read reads[] = {
+        {0, 0.875, 2u, 1},
+        {MvIgnoreTDC, 0.75, 3u, 2},
+        {MvIgnoreTDC | MvIgnoreLookUp, 0.75, 3u, 2},
+        {MvSkipCircular2Linear, 0.875, 2u, 3},
+        {0, 0.875, 2u, 3},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.flags);
+        TRcWformAddress& address = rig.wform;
+        ASSERT_EQ(reader.ReadDescStd(rig.setup, rig.stateMachine, read.flags, 3, address).GetCode(),
+                  VI_SUCCESS);
+        EXPECT_EQ(address.m_horPos, read.horPos);
+        EXPECT_EQ(address.m_timeStampLo, read.stampLo);
+        EXPECT_EQ(address.m_timeStampHi, 1003u);
+        EXPECT_EQ(board->nbrDescStdReads, read.boardReads);
+        TRcSqnceAddress& sequence = rig.sqnce;
+        ASSERT_EQ(reader.ReadDescSeq(rig.setup, rig.stateMachine, read.flags, sequence).GetCode(),
+                  VI_SUCCESS);
+        EXPECT_EQ(sequence.GetHorPos(3), read.horPos);
+        EXPECT_EQ(sequence.GetTimeStampLo(3), read.stampLo);
+        EXPECT_EQ(board->nbrDescSeqReads, read.boardReads);
+    }
+}
+
 } // namespace zkbus3_module_test
