@@ -50,6 +50,20 @@ Z_String ToZ(const QString& text)
     return Z_String(text.toLatin1().constData());
 }
 
+// A range file may write an entry of a discrete range as a number, as the
+// server's own ranges do; a number cannot take a text in its place, so that
+// entry is written again as a text, behind the others.
+void ReplaceWithText(Z_Property& range, const Z_String& key, const Z_String& text)
+{
+    const Z_Property* entry = range.Property(key, 1);
+    if (entry != nullptr && entry->Type() == Z_Property::Z_PropertyType::String) {
+        range.ReplaceValue(key, text);
+        return;
+    }
+    range.DeleteProperty(key);
+    range.AddProperty(key, text);
+}
+
 using Name = IS_InstrumentIviScope::CodeName;
 
 // A code's name from a table, else its decimal number.
@@ -822,7 +836,7 @@ int32_t IS_InstrumentIviScope::SamplingIntervalRange(int32_t index, Z_Property* 
         if (discrete) {
             const double v = FromZ(range.ValueAsString(Z_String(), key, 1)).toDouble();
             if (v > 0.0) {
-                range.ReplaceValue(key, ToZ(QString::number(1.0 / v, 'g', 15)));
+                ReplaceWithText(range, key, ToZ(QString::number(1.0 / v, 'g', 15)));
             }
             continue;
         }

@@ -491,6 +491,12 @@ TEST_F(IS_InstrumentIviScopeTest, TheSamplingIntervalRangeInvertsTheRateRange)
          "[VS204=[samplingFreq=[attrType='double'][prefix='none'][rangeType='discrete'][count=3]"
          "[1='1e9'][2='4e9'][3='0']]]",
          "[1=\"1e-09\"]\n  [2=\"2.5e-10\"]\n  [3=\"0\"]"},
+        // Rates written as plain numbers, as the server's own discrete
+        // ranges are: an integer and a real entry are inverted alike.
+        {"VS404",
+         "[VS404=[samplingFreq=[attrType='double'][prefix='none'][rangeType='discrete'][count=3]"
+         "[1=1000000000][2=4e9][3=0]]]",
+         "[3=0]\n  [2=\"2.5e-10\"]\n  [1=\"1e-09\"]"},
         // No rate range: none for the interval either.
         {"VS304", nullptr, "[rangeType=\"noRange\"]"},
     };
