@@ -64,6 +64,26 @@ void ReplaceWithText(Z_Property& range, const Z_String& key, const Z_String& tex
     range.AddProperty(key, text);
 }
 
+// A number of a range as its file writes it, a number or a quoted one (the
+// files quote their numbers as often as not); 0 when it is missing or reads
+// as no number.
+double NumberAt(const Z_Property& node, const Z_String& path, int32_t depth)
+{
+    const Z_Property* found = node.Property(path, depth);
+    if (found == nullptr) {
+        return 0.0;
+    }
+    switch (found->Type()) {
+    case Z_Property::Z_PropertyType::Integer:
+    case Z_Property::Z_PropertyType::Real:
+        return found->ValueAsReal();
+    case Z_Property::Z_PropertyType::String:
+        return FromZ(found->ValueAsString()).toDouble();
+    default:
+        return 0.0;
+    }
+}
+
 using Name = IS_InstrumentIviScope::CodeName;
 
 // A code's name from a table, else its decimal number.
@@ -830,7 +850,8 @@ int32_t IS_InstrumentIviScope::SamplingIntervalRange(int32_t index, Z_Property* 
     for (const Z_Property* child = range.Children(); child != nullptr; child = child->Next()) {
         ++held;
     }
-    const int32_t count = std::min(range.ValueAsInteger(0, "count", 1), held);
+    const double counted = NumberAt(range, "count", 1);
+    const int32_t count = counted >= held ? held : counted > 0.0 ? static_cast<int32_t>(counted) : 0;
     for (int32_t entry = count; entry >= 1; --entry) {
         const Z_String key = ToZ(QString::number(entry));
         if (discrete) {
@@ -844,9 +865,9 @@ int32_t IS_InstrumentIviScope::SamplingIntervalRange(int32_t index, Z_Property* 
         if (old == nullptr) {
             continue;
         }
-        const double min = old->ValueAsReal(0.0, "min", 1);
-        const double max = old->ValueAsReal(0.0, "max", 1);
-        const double step = old->ValueAsReal(0.0, "step", 1);
+        const double min = NumberAt(*old, "min", 1);
+        const double max = NumberAt(*old, "max", 1);
+        const double step = NumberAt(*old, "step", 1);
         Z_Property converted(key);
         if (min > 0.0) {
             converted.AddProperty("max", 1.0 / min);

@@ -487,6 +487,15 @@ TEST_F(IS_InstrumentIviScopeTest, TheSamplingIntervalRangeInvertsTheRateRange)
          "[VS104=[samplingFreq=[attrType='double'][prefix='none'][rangeType='ranges'][count=1]"
          "[1=[min=1.0e6][max=1.0e9][step=1.0e6]]]]",
          "[1=\n   [max=1e-06]\n   [min=1e-09]\n   [step=1e-06]]"},
+        // The limits, or the count, quoted, as the discrete rates below are.
+        {"VS504",
+         "[VS504=[samplingFreq=[attrType='double'][prefix='none'][rangeType='ranges'][count=1]"
+         "[1=[min='1.0e6'][max='1.0e9'][step='1.0e6']]]]",
+         "[1=\n   [max=1e-06]\n   [min=1e-09]\n   [step=1e-06]]"},
+        {"VS604",
+         "[VS604=[samplingFreq=[attrType='double'][prefix='none'][rangeType='discrete'][count='2']"
+         "[1='1e9'][2='4e9']]]",
+         "[1=\"1e-09\"]\n  [2=\"2.5e-10\"]"},
         {"VS204",
          "[VS204=[samplingFreq=[attrType='double'][prefix='none'][rangeType='discrete'][count=3]"
          "[1='1e9'][2='4e9'][3='0']]]",
