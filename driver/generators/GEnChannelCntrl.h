@@ -42,7 +42,12 @@ class GEnChannelCntrl : public TRcChannelCntrlA, private GEnChannelRegistersStd
 public:
     static constexpr int32_t DacBlockBase = 0x4300;
     static constexpr int32_t NbrDmyBits = 20;
-    static constexpr int32_t MaxBlocks = 16383;
+    // The longest standard waveform in blocks of 8 samples: the blocks from
+    // 0x3FF0 on hold the flat segment the memory controller plays before the
+    // waveform, written after it, so a longer buffer would play the flat
+    // segment's zeros inside every period (130944 samples, the longest
+    // arbitrary waveform too).
+    static constexpr int32_t MaxBlocks = 0x3FF0;
     static constexpr uint32_t SettlingMicroseconds = 100;
     static constexpr int32_t NoDmyValue = static_cast<int32_t>(0x80000000u);
 
@@ -97,7 +102,7 @@ public:
     int32_t GetDmyMin(int32_t bit) const;
     int32_t GetDmyMax(int32_t bit) const;
 
-    // The buffer of 8 n samples (n up to 16383) that holds the closest to a
+    // The buffer of 8 n samples (n up to MaxBlocks) that holds the closest to a
     // whole number of periods.
     static GEnStdFuncParams ComputeStandardWaveformParams(const GEnChannelSetup& channel,
                                                           const GEnTimebaseSetup& timebase);

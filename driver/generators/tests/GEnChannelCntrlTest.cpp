@@ -211,7 +211,7 @@ TEST(GEnChannelCntrl, TheSearchOfTheEdgeCases)
         {1e9, false, 25e6, 5, 1},
         {1e9, false, 500e6, 4, 16},
         // Below one period in the longest buffer: one period there.
-        {1e9, false, 1e9 / 131072, 16383, 1},
+        {1e9, false, 1e9 / 131072, 16368, 1},
         // A sample clock of 0: four blocks and no period.
         {0.0, false, 0.0, 4, 0},
     };
@@ -334,6 +334,48 @@ TEST(GEnChannelCntrl, TheSetupReportsAFailedWaveformWrite)
     failing.device.FailRequest(0, static_cast<int32_t>(MORVANE_ERROR_IO_WRITE));
     failing.cntrl.ConfigureForGenSetup(nullptr, failing.setup, failing.common, failing.caliber, status);
     EXPECT_EQ(MORVANE_ERROR_IO_WRITE, status.GetCode());
+}
+
+// The memory above the longest arbitrary waveform holds the flat segment
+// the generation plays first, written by the same setup after the
+// waveform: a standard waveform that reaches into it plays those zeros
+// in every period. The lowest frequencies of the range need the longest
+// buffers.
+TEST(GEnChannelCntrl, AStandardWaveformEndsBelowTheFlatSegment)
+{
+    const uint32_t flatAddress = 0x3FF00; // bytes: 4 bytes a word
+    const int32_t flatBlock = 0x3FF0;     // 8 samples a block, 130944 samples
+    const struct
+    {
+        double fs;
+        double frequency;
+    } cases[] = {
+        {1e9, 1e9 / 131072}, {1e9, 7630.0},           {1e9, 7633.0},   {1e9, 7636.0},
+        {1e9, 1e9 / 130944}, {300e6, 300e6 / 131072}, {300e6, 2290.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fs) + " " + std::to_string(c.frequency));
+        ChannelRig rig;
+        rig.setup.timebase.SetExtClockFrequency(c.fs);
+        rig.setup.timebase.SetRefClockSource(c.fs == 1e9 ? GEnTimebaseSetup::RefClkInternal
+                                                         : GEnTimebaseSetup::RefClkExternalClock);
+        rig.setup.channel.Update();
+        rig.setup.channel.SetStandardFunction(1, 0.4, 0.0, c.frequency, 0.0);
+        ASSERT_EQ(c.frequency, rig.setup.channel.GetStdFunction().frequency) << "inside the range";
+        DDrStatus status;
+        rig.cntrl.ConfigureForGenSetup(nullptr, rig.setup, rig.common, rig.caliber, status);
+        ASSERT_EQ(VI_SUCCESS, status.GetCode());
+        ASSERT_FALSE(rig.device.blocks.empty());
+        EXPECT_LE(rig.device.blocks[0].size() * 4, flatAddress) << "the waveform's words";
+        const GEnCommonCntrl::Record& record = rig.common.GetRecord(0);
+        EXPECT_LE(record.length, flatBlock) << "the blocks played";
+        EXPECT_GE(record.periods, 1);
+        bool flatWritten = false;
+        for (const std::string& line : rig.device.trace) {
+            flatWritten = flatWritten || line.find("0003FF00") != std::string::npos;
+        }
+        EXPECT_TRUE(flatWritten) << "the flat segment sits where this test takes it";
+    }
 }
 
 TEST(GEnChannelCntrl, TheDataDelayLimitsOfTwentyBits)

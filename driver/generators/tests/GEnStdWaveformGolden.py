@@ -5,7 +5,7 @@ import numpy as np
 def search(fs, interp, f):
     if interp: fs = fs/2
     T = 1.0/fs; P = 1.0/f
-    i = np.arange(1, 16384, dtype=np.float64)
+    i = np.arange(1, 0x3FF0 + 1, dtype=np.float64)  # below the flat segment
     h = i*8.0*T/P
     d = np.empty(2*h.size); d[0::2] = np.ceil(h)-h; d[1::2] = h-np.floor(h)
     k = int(np.argmin(d)); idx = k//2
