@@ -141,7 +141,11 @@ DDrStatus GEnChannelSetup::Update()
     m_interpolated.Update();
     if (m_timebase != nullptr) {
         const double fs = m_timebase->GetFrequencySamples();
-        m_funcFrequency.SetLimits(fs / MaxSamplesPerPeriod, fs / MinSamplesPerPeriod);
+        // With interpolation the waveform's samples go out at half the
+        // clock: a period of fewer than two of them would play as a lower
+        // frequency than the one set.
+        const double sampleRate = m_interpolated.Get() != 0 ? fs / 2.0 : fs;
+        m_funcFrequency.SetLimits(fs / MaxSamplesPerPeriod, sampleRate / MinSamplesPerPeriod);
         // The maker's modes run their cores at the full sample clock.
         const int32_t mode = m_timebase->GetFpgaMode();
         const bool fullClock =

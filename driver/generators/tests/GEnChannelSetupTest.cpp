@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DDrStatus.h"
+#include "GEnChannelCntrl.h"
 #include "GEnChannelSetup.h"
 #include "GEnTimebaseSetup.h"
 #include "MvStatusCodes.h"
@@ -237,6 +238,40 @@ TEST(GEnChannelSetup, TheFrequencyRangesFollowTheSampleClockAndTheFpgaMode)
         rig.setup.Update();
         EXPECT_DOUBLE_EQ(c.functionCoherent, rig.setup.GetStdFunction().frequency);
         EXPECT_DOUBLE_EQ(c.fpgaCoherent, rig.setup.GetFpgaFrequency());
+    }
+}
+
+// With interpolation the waveform's samples go out at half the sample
+// clock: a frequency above a quarter of it has fewer than two samples a
+// period and plays as a lower one (499 MHz as 1 MHz on the 1 GHz clock).
+TEST(GEnChannelSetup, WithInterpolationTheFunctionFrequencyEndsAtHalfTheSampleRate)
+{
+    const struct
+    {
+        double fs;
+        bool interpolated;
+        double request;
+        double coherent;
+    } cases[] = {
+        {1e9, false, 400e6, 400e6}, {1e9, false, 500e6, 500e6}, {1e9, true, 400e6, 250e6},
+        {1e9, true, 499e6, 250e6},  {1e9, true, 250e6, 250e6},  {1e9, true, 333e6, 250e6},
+        {1e9, true, 1e6, 1e6},      {300e6, true, 100e6, 75e6}, {1e9, true, 1000.0, 1e9 / 131072},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fs) + " " + std::to_string(c.interpolated) + " " +
+                     std::to_string(c.request));
+        ChannelSetupRig rig;
+        rig.SampleClock(c.fs);
+        // Both requests reach the same update, as from a setup file.
+        rig.Request("chInterpolated", c.interpolated ? 1 : 0);
+        rig.Request("chFuncFrequency", c.request);
+        rig.setup.Update();
+        ASSERT_EQ(c.interpolated, rig.setup.GetInterpolated());
+        EXPECT_DOUBLE_EQ(c.coherent, rig.setup.GetStdFunction().frequency);
+        const GEnStdFuncParams params =
+            GEnChannelCntrl::ComputeStandardWaveformParams(rig.setup, rig.timebase);
+        ASSERT_GT(params.periods, 0);
+        EXPECT_GE(8.0 * params.blocks / params.periods, 2.0) << "samples a period";
     }
 }
 
