@@ -10,6 +10,8 @@
 #include "MV_IntLineEdit.h"
 #include "MV_SBProgress.h"
 
+#include <QEvent>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -65,6 +67,7 @@ template <typename T> bool MV_NumericEditor<T>::setWidgetType(WidgetType type)
     if (type < LineEdit || type > SpinBox || type == widgetType()) {
         return false;
     }
+    DropDrag();
     StoreWidgetType(type);
     BuildControls();
     if (T* field = lineEdit(); field != nullptr) {
@@ -216,6 +219,11 @@ template <typename T> void MV_NumericEditor<T>::slot_setPerValue(double fraction
     }
     const QString shown = field->Validator()->FormatValue(static_cast<ValueType>(position));
     const ValueType value = field->Validator()->ParseText(shown);
+    if (final) {
+        m_dragStart.reset();
+    } else if (!m_dragStart.has_value()) {
+        m_dragStart = field->Value();
+    }
     m_dragging = !final;
     field->setValue(value, final);
     m_dragging = false;
@@ -226,9 +234,37 @@ template <typename T> void MV_NumericEditor<T>::FollowShownValue()
 {
     connect(lineEdit(), &QLineEdit::textChanged, this, [this]() {
         if (!m_dragging) {
+            // A value put in while the drag runs (from the instrument) is
+            // the one to go back to.
+            if (m_dragStart.has_value()) {
+                m_dragStart = lineEdit()->Value();
+            }
             slot_updateProgressBar();
         }
     });
+}
+
+// The drag's values were never announced: the field shows again the one
+// its owner knows, as a button pressed and then disabled gives no click.
+template <typename T> void MV_NumericEditor<T>::DropDrag()
+{
+    if (!m_dragStart.has_value()) {
+        return;
+    }
+    const ValueType start = *m_dragStart;
+    m_dragStart.reset();
+    if (T* field = lineEdit(); field != nullptr) {
+        field->setValue(start, false);
+    }
+}
+
+template <typename T> bool MV_NumericEditor<T>::event(QEvent* event)
+{
+    if ((event->type() == QEvent::EnabledChange && !isEnabled()) || event->type() == QEvent::Hide ||
+        event->type() == QEvent::WindowBlocked) {
+        DropDrag();
+    }
+    return MV_NumericEditorBase::event(event);
 }
 
 template class MV_NumericEditor<MV_IntLineEdit>;

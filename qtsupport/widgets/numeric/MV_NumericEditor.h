@@ -6,7 +6,9 @@
 #include <QMetaObject>
 
 #include <array>
+#include <optional>
 
+class QEvent;
 class Z_Property;
 
 // The numeric editor around a line edit of type T (MV_IntLineEdit or
@@ -47,9 +49,19 @@ protected:
     // placed.
     void FollowShownValue();
 
+    // A disabled or hidden editor, and one whose window a modal window
+    // blocks, gets no mouse events: a drag of its strip ends there.
+    bool event(QEvent* event) override;
+
 private:
+    // Puts back the value held before a drag that never got its release.
+    void DropDrag();
+
     QMetaObject::Connection m_valueListConnection;
     std::array<QMetaObject::Connection, 2> m_shownItemConnections;
     // A drag sets values silently and keeps the strip under the mouse.
     bool m_dragging = false;
+    // The value shown before the drag under way, which announces nothing
+    // until its release.
+    std::optional<ValueType> m_dragStart;
 };

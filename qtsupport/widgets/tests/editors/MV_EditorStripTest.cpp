@@ -314,6 +314,57 @@ TEST(MV_EditorStripTest, StepButtonsRepeat)
     }
 }
 
+// A drag of the strip whose release never comes (the editor disabled, as a
+// resource turned read-only is, or hidden, or its window blocked by a modal
+// message) announced nothing, yet the field went on showing the value the
+// drag had reached. The drag is dropped there: the field shows again the
+// value it held before, and a drag started later announces its own value.
+TEST(MV_EditorStripTest, ADragWhoseReleaseNeverComesPutsTheValueBack)
+{
+    using Ending = std::function<void(MV_IntEditor&, QWidget&)>;
+    const std::pair<const char*, Ending> endings[] = {
+        {"disabled", [](MV_IntEditor& editor, QWidget&) { editor.setEnabled(false); }},
+        {"hidden", [](MV_IntEditor& editor, QWidget&) { editor.hide(); }},
+        {"blocked", [](MV_IntEditor&, QWidget& dialog) { dialog.show(); }},
+    };
+    for (const auto& [name, ending] : endings) {
+        QWidget container;
+        container.resize(300, 100);
+        auto* const editor = new MV_IntEditor(Form::SpinBox, QList<MV_IntRange>{MV_IntRange(0, 10, 1)}, 2,
+                                              nullptr, &container);
+        editor->resize(240, 60);
+        container.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&container)) << name;
+        QWidget dialog;
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.resize(100, 50);
+        MV_SBProgress* strip = editor->progress();
+        QSignalSpy values(editor, &MV_IntEditor::sig_newValue);
+        const int fill = static_cast<int>(std::lround(strip->InnerWidth() * 0.55));
+        PressStrip(strip, QEvent::MouseButtonPress, fill / 2, Qt::LeftButton);
+        PressStrip(strip, QEvent::MouseMove, fill, Qt::LeftButton);
+        ASSERT_EQ(editor->lineEdit()->Value(), 5) << name;
+        ending(*editor, dialog);
+        // The window system's release, which goes elsewhere or is blocked.
+        const QPoint at = strip->mapTo(&container, QPoint(3 + fill, 5));
+        QTest::mouseRelease(container.windowHandle(), Qt::LeftButton, {}, at);
+        dialog.hide();
+        editor->setEnabled(true);
+        editor->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(values.size(), 0) << name;
+        EXPECT_EQ(editor->lineEdit()->Value(), 2) << name;
+        EXPECT_EQ(editor->lineEdit()->text(), QStringLiteral("2")) << name;
+        EXPECT_NEAR(Fraction(*editor), 0.2, 1.0 / strip->InnerWidth()) << name;
+
+        PressStrip(strip, QEvent::MouseButtonPress, fill, Qt::LeftButton);
+        PressStrip(strip, QEvent::MouseButtonRelease, fill, Qt::NoButton);
+        ASSERT_EQ(values.size(), 1) << name;
+        EXPECT_EQ(values.first().first().toInt(), 5) << name;
+        EXPECT_EQ(editor->lineEdit()->Value(), 5) << name;
+    }
+}
+
 // A disabled widget gets no mouse events: a step button held while its
 // editor is disabled never gets its release, and its hold ends there, or it
 // would go on stepping the value after the mouse is let go.
