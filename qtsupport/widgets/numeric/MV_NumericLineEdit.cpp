@@ -34,6 +34,7 @@ MV_NumericLineEdit<T>::MV_NumericLineEdit(T defaultValue, T previousValue, T val
       m_value(value)
 {
     setText(PlainText(value));
+    connect(this, &QLineEdit::editingFinished, this, [this]() { ShowHeldValue(); });
 }
 
 template <typename T> MV_NumericLineEdit<T>::~MV_NumericLineEdit() = default;
@@ -282,6 +283,21 @@ template <typename T> void MV_NumericLineEdit<T>::TextEdited(const QString& text
     }
     ApplyAndEmit(ParsedValue<T>(m_validator, text));
     setText(text);
+}
+
+// While the user types, the field keeps the text typed, also when a
+// listener of the value gave it another (the instrument's own: it refused
+// the value, or took the nearest it can). Once the edit is over, a text that
+// does not read as the value held would tell of a value never applied.
+template <typename T> void MV_NumericLineEdit<T>::ShowHeldValue()
+{
+    if (m_validator == nullptr) {
+        return;
+    }
+    const QString own = m_validator->FormatValue(m_value);
+    if (text() != own && ParsedValue<T>(m_validator, text()) != m_value) {
+        setText(own);
+    }
 }
 
 template <typename T> void MV_NumericLineEdit<T>::SetAndValidateTextValue(const QString& text)

@@ -86,6 +86,8 @@ private:
     void DiscardValidator();
     void StepBy(bool upward, bool big);
     void ApplyAndEmit(T value);
+    // When the edit ends: the value held, unless the text reads as it.
+    void ShowHeldValue();
     template <typename Action> void WithoutRangeError(Action action);
     QString PlainText(T value) const;
 

@@ -3,11 +3,13 @@
 
 #include "QtPrinters.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -156,6 +158,56 @@ TEST(MV_LineEditKeysTest, DefaultAndPreviousValue)
     EXPECT_EQ(field->PreviousValue(), 20);
     EXPECT_EQ(IntValues(values), (QList<int>{10, 20, 5}));
     EXPECT_EQ(field->text(), QStringLiteral("5 V"));
+}
+
+// A listener of the typed value may give the field another one (the
+// instrument's own: it refused the value, or took the nearest it can): while
+// the user types the field keeps the text typed, but once the edit ends, by
+// Enter or by leaving the field, it shows the value it holds, not one that
+// was never applied.
+TEST(MV_LineEditKeysTest, TheEditEndsOnTheValueAListenerGaveBack)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<int(int)> instrument;
+        bool byEnter;
+        int value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"refused", [](int) { return 2; }, true, 2, "2 V"},
+        {"taken even", [](int typed) { return typed / 2 * 2; }, true, 14, "14 V"},
+        {"refused, field left", [](int) { return 2; }, false, 2, "2 V"},
+        {"taken as typed", [](int typed) { return typed; }, true, 15, "15 V"},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        auto* field = new MV_IntLineEdit({MV_IntRange(0, 1000, 0)}, 2, nullptr, &window);
+        field->Validator()->SetUnit(QStringLiteral("V"));
+        field->setValue(2, false);
+        auto* other = new QLineEdit(&window);
+        other->move(0, 40);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.name;
+        QObject::connect(field, &MV_IntLineEdit::sig_newValue, field, [field, &c](int typed) {
+            if (const int taken = c.instrument(typed); taken != typed) {
+                field->setValue(taken, false);
+            }
+        });
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("15"));
+        EXPECT_EQ(field->text(), QStringLiteral("15 V")) << c.name;
+        if (c.byEnter) {
+            QTest::keyClick(field, Qt::Key_Return);
+        } else {
+            other->setFocus();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(field->Value(), c.value) << c.name;
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.shown)) << c.name;
+    }
 }
 
 TEST(MV_LineEditKeysTest, CursorStaysOnTheNumber)
