@@ -90,10 +90,12 @@ QValidator::State MV_DoubleValidator::validate(QString& input, int& position) co
         // it, yet that text is the field's own for the limit, the one a
         // repair writes: it is final, or Enter would never end the edit.
         // The limit is taken as the repair takes it, the top first, so that
-        // a range whose bottom lies above its top gives a limit too.
+        // a range whose bottom lies above its top gives a limit too. A
+        // number past the largest real ('1e400') is a whole number too,
+        // though the conversion refuses it: it reads as an infinity.
         bool whole = false;
-        locale().toDouble(number, &whole);
-        if (whole) {
+        const double read = locale().toDouble(number, &whole);
+        if (whole || std::isinf(read)) {
             const double typed = ParseText(input);
             if ((typed < bottom() || typed > top()) &&
                 FormatValue(typed > top() ? top() : bottom()) != input) {
