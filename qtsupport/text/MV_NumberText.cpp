@@ -167,20 +167,24 @@ double MV_ParseNumber(const QString& text)
     return number * PrefixFactor(*cursor);
 }
 
-int32_t MV_StringToInt(const QString& text)
+double MV_StringToWhole(const QString& text)
 {
     const double value = MV_ParseNumber(text);
     if (std::isnan(value)) {
-        return 0;
+        return 0.0;
     }
     // A number with a prefix is a product, which can come out a hair below
     // the whole number the text names ('2.01k' gives 2009.9999999999998):
     // such a value is that whole number, anything further off is truncated.
     const double nearest = std::round(value);
-    const double whole =
-        std::fabs(value - nearest) <= std::fabs(nearest) * wholeTolerance ? nearest : std::trunc(value);
-    const double limited = std::clamp(whole, static_cast<double>(std::numeric_limits<int32_t>::min()),
-                                      static_cast<double>(std::numeric_limits<int32_t>::max()));
+    return std::fabs(value - nearest) <= std::fabs(nearest) * wholeTolerance ? nearest : std::trunc(value);
+}
+
+int32_t MV_StringToInt(const QString& text)
+{
+    const double limited =
+        std::clamp(MV_StringToWhole(text), static_cast<double>(std::numeric_limits<int32_t>::min()),
+                   static_cast<double>(std::numeric_limits<int32_t>::max()));
     return static_cast<int32_t>(limited);
 }
 

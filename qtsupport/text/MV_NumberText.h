@@ -15,8 +15,12 @@
 // '50 kOhm'. A unit that does not begin with a prefix letter is not a
 // prefix: '50 Ohm' is 50. A text without a leading number reads as 0.
 double MV_ParseNumber(const QString& text);
-// MV_ParseNumber truncated toward zero, held within the 32-bit range (a
-// text that is not a number reads as 0).
+// The whole number a text names: MV_ParseNumber truncated toward zero, a
+// product a hair below a whole number taken as that number ('2.01k' as
+// 2010); not held to any range, so that '3G' is 3e9 (a text that is not a
+// number reads as 0).
+double MV_StringToWhole(const QString& text);
+// MV_StringToWhole held within the 32-bit range.
 int32_t MV_StringToInt(const QString& text);
 
 // The real number format codes of MV_FormatNumber and the integer codes of

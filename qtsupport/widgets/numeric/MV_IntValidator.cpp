@@ -109,6 +109,20 @@ QValidator::State MV_IntValidator::validate(QString& input, int& position) const
     if (state == Intermediate && value > top() && -static_cast<int64_t>(value) < bottom()) {
         return Invalid;
     }
+    // A number past the 32-bit range is held at its end ('3 GV' as
+    // 2147483647): judged there, it passes a range that ends at that bound,
+    // and the field would show 3 GV while it holds 2147483647. It is judged
+    // as the number it names: past the top it is refused as typing past the
+    // top is, below the bottom it stays open for the repair.
+    if (state == Acceptable) {
+        const double named = WholeOfText(input);
+        if (named > static_cast<double>(top())) {
+            return Invalid;
+        }
+        if (named < static_cast<double>(bottom())) {
+            return Intermediate;
+        }
+    }
     return state;
 }
 

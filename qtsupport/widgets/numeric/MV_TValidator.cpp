@@ -145,11 +145,21 @@ template <typename T> QString MV_TValidator<T>::FormatValue(T value) const
     }
 }
 
-template <typename T> T MV_TValidator<T>::ParseText(const QString& text) const
+template <typename T> QString MV_TValidator<T>::NumberOfText(const QString& text) const
 {
     // A unit that begins with "-" is written without it.
     const QString written = m_unit.startsWith(QLatin1Char('-')) ? m_unit.mid(1) : m_unit;
-    const QString number = !written.isEmpty() && text.endsWith(written) ? text.chopped(written.size()) : text;
+    return !written.isEmpty() && text.endsWith(written) ? text.chopped(written.size()) : text;
+}
+
+template <typename T> double MV_TValidator<T>::WholeOfText(const QString& text) const
+{
+    return MV_StringToWhole(NumberOfText(text));
+}
+
+template <typename T> T MV_TValidator<T>::ParseText(const QString& text) const
+{
+    const QString number = NumberOfText(text);
     if constexpr (std::is_integral_v<T>) {
         return MV_StringToInt(number);
     } else {

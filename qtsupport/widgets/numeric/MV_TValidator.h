@@ -60,6 +60,9 @@ public:
     // first: a unit that begins with a prefix letter ('mV', 'm', 'pts')
     // would otherwise be read as that prefix ('42 mV' as 0.042).
     T ParseText(const QString& text) const;
+    // The whole number a field's text names, read as ParseText reads it but
+    // not held to the 32 bits of an integer ('3 GV' is 3e9).
+    double WholeOfText(const QString& text) const;
     // The positive step to add (upward) or to subtract.
     Step StepSize(T value, bool upward, bool big) const;
 
@@ -117,6 +120,8 @@ protected:
     virtual void RangesReplaced() = 0;
 
 private:
+    // The text without the unit as written at its end.
+    QString NumberOfText(const QString& text) const;
     const StepRule& Rule(bool big) const { return big ? m_bigStep : m_smallStep; }
     StepRule& Rule(bool big) { return big ? m_bigStep : m_smallStep; }
     Step Lin2(T value, Step base, T factor) const;

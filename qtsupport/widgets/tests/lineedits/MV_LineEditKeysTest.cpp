@@ -429,3 +429,38 @@ TEST(MV_LineEditKeysTest, RealFieldRepairsANumberPastTheLargestReal)
         EXPECT_TRUE(field.hasAcceptableInput()) << c.typed;
     }
 }
+
+// A number past the 32-bit range is judged as the number it names, not as
+// the bound it is held at: in a field that ends at that bound, the key that
+// takes it past the top is refused, and one below the bottom is repaired to
+// the value the field holds when the edit ends.
+TEST(MV_LineEditKeysTest, IntegerFieldJudgesANumberPastThe32BitRangeAsTyped)
+{
+    struct Case
+    {
+        int bottom;
+        int top;
+        const char* typed;
+        int value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, intMaximum, "3G", 3, "3 V"},
+        {0, intMaximum, "2.5T", 2, "2.5 V"},
+        {0, intMaximum, "2147483648", 214748364, "214748364 V"},
+        {0, intMaximum, "2147483647", intMaximum, "2147483647 V"},
+        {0, intMaximum, "9e9", 9, "9e V"},
+        {-intMaximum - 1, 0, "-3G", -intMaximum - 1, "-2147483648 V"},
+        {-intMaximum - 1, 0, "-2147483649", -intMaximum - 1, "-2147483648 V"},
+    };
+    for (const Case& c : cases) {
+        const auto field = VoltField(0);
+        field->Validator()->setRange(c.bottom, c.top);
+        field->selectAll();
+        QTest::keyClicks(field.get(), QString::fromLatin1(c.typed));
+        QTest::keyClick(field.get(), Qt::Key_Return);
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.shown)) << c.typed;
+        EXPECT_EQ(field->Value(), c.value) << c.typed;
+        EXPECT_TRUE(field->hasAcceptableInput()) << c.typed;
+    }
+}

@@ -52,7 +52,9 @@ TEST(MV_IntValidatorTest, ValidatesTypedInput)
         {"V", "5k V", 2, State::Acceptable, "5 kV", 1},
         {"V", "1.5 V", 3, State::Acceptable, "1.5 V", 3},
         {"V", "-", 1, State::Acceptable, "- V", 1},
-        {"V", "3 GV", 3, State::Acceptable, "3 GV", 3},
+        {"V", "2 GV", 3, State::Acceptable, "2 GV", 3},
+        // 3 GV is past the 32-bit top, though it would be held at it.
+        {"V", "3 GV", 3, State::Invalid, "", 0},
         {"V", "1,000 V", 2, State::Invalid, "", 0},
         // An apostrophe is no decimal point: '1'500' would read as 1.
         {"V", "1'500 V", 2, State::Invalid, "", 0},
