@@ -5,6 +5,7 @@
 #include "UTlFile.h"
 #include "UTlFunc.h"
 #include "UTlIniFile.h"
+#include "Z_CLocaleScope.h"
 
 #include <algorithm>
 #include <array>
@@ -412,6 +413,9 @@ int32_t ReadFullScale(std::string_view header)
         return 0;
     }
     if (*end == '.' || *end == 'e' || *end == 'E') {
+        // The file has a decimal point whatever locale the program chose: a
+        // comma locale would stop the read at the point.
+        const Z_CLocaleScope cLocale;
         const double real = std::strtod(value.c_str(), nullptr);
         if (!(real >= 1.0 && real <= FullCodeRange) || real != std::floor(real)) {
             return 0;

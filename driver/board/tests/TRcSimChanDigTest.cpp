@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "CommaLocale.h"
 #include "FileReadsAtTheirEnd.h"
+#include "MissingTool.h"
 #include "MvStatusCodes.h"
 #include "TRcSimChanDig.h"
 #include "TestIniFile.h"
@@ -167,6 +169,34 @@ TEST_F(TRcSimChanDigTest, ACodeRangeWrittenAsARealIsReadWhole)
     EXPECT_EQ(MORVANE_ERROR_NO_DATA, code) << "the code range of 32-bit samples";
     PlayFile("$FULLSCALE 256.5\n10\n", 4, code);
     EXPECT_EQ(MORVANE_ERROR_NO_DATA, code) << "a code range that is not whole";
+}
+
+// The code range is read with its decimal point in a program that set a
+// locale with a decimal comma, as in any other.
+TEST_F(TRcSimChanDigTest, ACodeRangeWrittenAsARealIsReadWholeInACommaLocale)
+{
+    const CommaLocale comma;
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    struct Case
+    {
+        const char* text;
+        int32_t code;
+        std::vector<int16_t> wave;
+    };
+    const Case cases[] = {
+        {"$FULLSCALE 2.56e2\n10\n20\n", 0, {2560, 5120, 2560, 5120}},
+        {"$FULLSCALE 4.096e3\n10\n20\n", 0, {160, 320, 160, 320}},
+        {"$FULLSCALE 4.29497e+09\n10\n", MORVANE_ERROR_NO_DATA, {-1, -1, -1, -1}},
+        {"$FULLSCALE 256.5\n10\n", MORVANE_ERROR_NO_DATA, {-1, -1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        int32_t code = -1;
+        const std::vector<int16_t> wave = PlayFile(c.text, 4, code);
+        EXPECT_EQ(c.code, code) << c.text;
+        EXPECT_EQ(c.wave, wave) << c.text;
+    }
 }
 
 // The samples are read one number after the other: where a line does not
