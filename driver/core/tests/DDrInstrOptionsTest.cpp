@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "DDrInstrOptions.h"
+#include "MissingTool.h"
+#include "TurkishLocale.h"
 
 namespace {
 
@@ -51,6 +53,20 @@ TEST(DDrInstrOptions, WordsMatchAsSubstringsWithoutRegardToCase)
     EXPECT_EQ(
         "simulate=1,CalSim=1,Cal=0,NoSleep=1 dma=false MUTEX=VI_FALSE combine=0ZKBUS1TEST=1;calfileauto=true",
         all.GetString());
+}
+
+// A program that set a Turkish locale still finds the words with an 'i'.
+TEST(DDrInstrOptions, WordsMatchWithoutRegardToCaseInATurkishLocale)
+{
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the Turkish locale source is missing";
+    }
+    const DDrInstrOptions all = Decode("Simulate=TRUE,CalSim=1,ZkBus1Test=1,CalFileAuto=1");
+    EXPECT_TRUE(all.m_simulate);
+    EXPECT_TRUE(all.m_calSimulated);
+    EXPECT_TRUE(all.m_zkbus1Test);
+    EXPECT_TRUE(all.m_calFileAuto);
 }
 
 TEST(DDrInstrOptions, FpgaFlashImageInOneToSeven)

@@ -259,6 +259,9 @@ int32_t DDrLogFile::SetFromOptionString(const char* options)
     if (options == nullptr) {
         return 0;
     }
+    // The words match in any case as in the C locale: a Turkish one keeps
+    // the 'i' of "DumpRegisters" in lower case.
+    const Z_CLocaleScope cLocale;
     std::string upper(options);
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char character) { return static_cast<char>(std::toupper(character)); });

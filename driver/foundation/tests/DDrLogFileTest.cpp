@@ -4,6 +4,7 @@
 #include "LogTestFolder.h"
 #include "MissingTool.h"
 #include "MvStatusCodes.h"
+#include "TurkishLocale.h"
 #include "UTlAttrList.h"
 #include "UTlLogFile.h"
 
@@ -390,6 +391,26 @@ TEST_F(DDrLogFileTest, OptionStringDumpsRegisters)
         EXPECT_EQ(Value("logMvDrv4FileEnabled"), entry.file);
     }
     EXPECT_EQ(m_log.SetFromOptionString(nullptr), 0);
+}
+
+// A program that set a Turkish locale still finds the word with its 'i' in
+// lower case.
+TEST_F(DDrLogFileTest, OptionStringDumpsRegistersInATurkishLocale)
+{
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the Turkish locale source is missing";
+    }
+    for (const char* options : {"Simulate=TRUE, dumpregisters=true", "DumpRegisters=1"}) {
+        SCOPED_TRACE(options);
+        SetUp();
+        EXPECT_EQ(m_log.SetFromOptionString(options), 0);
+        EXPECT_EQ(Value("logRegistersEnabled"), 1);
+        EXPECT_EQ(Value("logMvDrv4FileEnabled"), 1);
+    }
+    Switch("logMvDrv4FileEnabled", 1);
+    m_log.SetFromOptionString("DumpRegisters=False");
+    EXPECT_EQ(Value("logRegistersEnabled"), 0);
 }
 
 TEST_F(DDrLogFileTest, SwitchingTheDumpOffLeavesTheFileChannel)

@@ -1,4 +1,5 @@
 #include "CommaLocale.h"
+#include "TurkishLocale.h"
 #include "MissingTool.h"
 #include "Z_String.h"
 
@@ -347,6 +348,19 @@ TEST(Z_StringTest, TrimmingAndCase)
     EXPECT_STREQ(Z_String(" \t ").Trim().Data(), "");
     EXPECT_STREQ(Z_String(" MiXeD ").Trim().ToLower().Data(), "mixed");
     EXPECT_STREQ(Z_String("MiXeD").ToUpper().Data(), "MIXED");
+}
+
+// A Turkish program's locale pairs 'i' with a dotted capital that no byte
+// holds: the letters still change as in the "C" locale.
+TEST(Z_StringTest, CaseChangesAsInTheCLocaleInATurkishLocale)
+{
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the Turkish locale source is missing";
+    }
+    EXPECT_STREQ(Z_String("Simulate=TRUE, CalSim=1").ToUpper().Data(), "SIMULATE=TRUE, CALSIM=1");
+    EXPECT_STREQ(Z_String("MIXED FILE").ToLower().Data(), "mixed file");
+    EXPECT_STREQ(Z_String("caf\xE9").ToUpper().Data(), "CAF\xE9") << "a byte past ASCII stays";
 }
 
 TEST(Z_StringTest, TrimNumber)

@@ -480,8 +480,13 @@ Z_String& Z_String::TrimNumber(bool keepPoint)
     return *this;
 }
 
+// Option words, keys and instrument texts are matched in upper case: the
+// letters are those of the "C" locale, whatever locale the program chose (a
+// Turkish one has no upper case of 'i' in a byte, and would turn "Simulate"
+// into "SiMULATE").
 Z_String& Z_String::ToUpper()
 {
+    const Z_CLocaleScope cLocale;
     for (char* cursor = m_data; *cursor != '\0'; ++cursor) {
         *cursor = static_cast<char>(std::toupper(static_cast<unsigned char>(*cursor)));
     }
@@ -490,6 +495,7 @@ Z_String& Z_String::ToUpper()
 
 Z_String& Z_String::ToLower()
 {
+    const Z_CLocaleScope cLocale;
     for (char* cursor = m_data; *cursor != '\0'; ++cursor) {
         *cursor = static_cast<char>(std::tolower(static_cast<unsigned char>(*cursor)));
     }
