@@ -7,6 +7,7 @@
 #include "DDrModelList.h"
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
+#include "Z_CLocaleScope.h"
 
 namespace {
 
@@ -81,9 +82,11 @@ DDrStatus DDrSimOptions::DecodeSimulatedOptionsString(const char* text)
 }
 
 // Keywords match in any case, byte by byte with the C library's case
-// conversion; option names do not.
+// conversion in the C locale (a Turkish one keeps the 'i' of "ZkbusSim" in
+// lower case); option names do not.
 bool DDrSimOptions::DecodeKeyword(const std::string& word)
 {
+    const Z_CLocaleScope cLocale;
     std::string upper = word;
     for (char& c : upper) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -5,7 +5,9 @@
 
 #include "DDrSimOptions.h"
 #include "DDrStatus.h"
+#include "MissingTool.h"
 #include "MvStatusCodes.h"
+#include "TurkishLocale.h"
 
 namespace {
 
@@ -51,6 +53,33 @@ TEST(DDrSimOptions, DecodesKeywordsAndOptionNames)
         ExpectFlags(options, c.flags);
         EXPECT_EQ(options.GetOptions(), c.options);
         EXPECT_EQ(options.GetNbrOptions(), c.options.size());
+    }
+}
+
+// A program that set a Turkish locale still finds the keywords written with
+// their 'i' in lower case.
+TEST(DDrSimOptions, DecodesKeywordsInAnyCaseInATurkishLocale)
+{
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the Turkish locale source is missing";
+    }
+    struct Case
+    {
+        const char* text;
+        SimFlags flags;
+    };
+    const Case cases[] = {
+        {"zkbussim", {true, false, false, false}},
+        {"ZkbusSimYF383", {true, true, false, false}},
+        {"ZkBusSimNoConnect zkbussimnotcontiguous", {true, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        DDrSimOptions options;
+        EXPECT_EQ(options.DecodeSimulatedOptionsString(c.text).GetCode(), VI_SUCCESS);
+        ExpectFlags(options, c.flags);
+        EXPECT_EQ(options.GetNbrOptions(), 0u);
     }
 }
 
