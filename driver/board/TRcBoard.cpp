@@ -34,6 +34,7 @@
 #include "UTlLogFile.h"
 #include "UTlTimer.h"
 #include "Z_String.h"
+#include "Z_CLocaleScope.h"
 
 #include <algorithm>
 #include <atomic>
@@ -78,6 +79,9 @@ std::atomic<TRcBoard::Clock>& ClockInForce()
 // The query cut to the copy the information calls make, upper-cased.
 std::string UpperQuery(const char* query)
 {
+    // The name matches in any case as in the C locale: a Turkish one keeps
+    // a lower-case 'i' as it is.
+    const Z_CLocaleScope cLocale;
     std::string upper(query != nullptr ? query : "");
     if (upper.size() >= TRcBoard::QueryBytes) {
         upper.resize(TRcBoard::QueryBytes - 1);

@@ -8,6 +8,7 @@
 #include "MvStatusCodes.h"
 #include "TRcDescBoardA.h"
 #include "TRcZkbusDetection.h"
+#include "Z_CLocaleScope.h"
 
 #include <algorithm>
 #include <atomic>
@@ -204,6 +205,9 @@ DDrStatus TRcBoardZkbus3::GetCPLDVersion(int32_t* version)
 int32_t TRcBoardZkbus3::GetInstrumentInfo(const TRcInstrSetup& setup, const TRcChanDesc* channel,
                                           const char* query, void* out)
 {
+    // The name matches in any case as in the C locale: a Turkish one keeps
+    // a lower-case 'i' as it is.
+    const Z_CLocaleScope cLocale;
     std::string upper(query != nullptr ? query : "");
     upper.resize(std::min(upper.size(), Zkbus3QueryBytes));
     std::transform(upper.begin(), upper.end(), upper.begin(),

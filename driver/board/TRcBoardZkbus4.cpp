@@ -5,6 +5,7 @@
 #include "TRcDescBoardA.h"
 #include "TRcTimebaseCntrlA.h"
 #include "TRcZkbusDetection.h"
+#include "Z_CLocaleScope.h"
 
 #include <algorithm>
 #include <atomic>
@@ -68,6 +69,9 @@ TRcBoardZkbus4::BoardConfHook TRcBoardZkbus4::GetBoardConfHook()
 
 std::string TRcBoardZkbus4::UpperQuery(const char* query)
 {
+    // The name matches in any case as in the C locale: a Turkish one keeps
+    // a lower-case 'i' as it is.
+    const Z_CLocaleScope cLocale;
     std::string upper(query != nullptr ? query : "");
     upper.resize(std::min(upper.size(), QueryBytes));
     std::transform(upper.begin(), upper.end(), upper.begin(),

@@ -27,6 +27,7 @@
 #include "MvStatusCodes.h"
 #include "UTlFunc.h"
 #include "UTlMutexLocker.h"
+#include "Z_CLocaleScope.h"
 
 namespace {
 
@@ -1154,6 +1155,9 @@ int32_t DDrManager::GetInfo(const char* query, void* destination) const
     if (!lock.Owns()) {
         return MORVANE_WARN_INSTRUMENT_IN_USE;
     }
+    // The name matches in any case as in the C locale: a Turkish one keeps
+    // a lower-case 'i' as it is.
+    const Z_CLocaleScope cLocale;
     std::string upper = query != nullptr ? std::string(query).substr(0, 255) : std::string();
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });

@@ -53,6 +53,7 @@
 #include "UTlTimer.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
+#include "Z_CLocaleScope.h"
 
 namespace {
 
@@ -159,6 +160,9 @@ bool InstrRealsDiffer(double a, double b)
 
 std::string InstrUpperCased(const char* text)
 {
+    // The name matches in any case as in the C locale: a Turkish one keeps
+    // a lower-case 'i' as it is.
+    const Z_CLocaleScope cLocale;
     std::string upper(text, strnlen(text, InstrInfoKeyBytes));
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });

@@ -23,6 +23,7 @@
 #include "UTlAttrList.h"
 #include "UTlIniFile.h"
 #include "Z_String.h"
+#include "Z_CLocaleScope.h"
 
 #include <algorithm>
 #include <cctype>
@@ -568,6 +569,9 @@ int32_t TRcSupportCntrl::GetInfo(const char* key, void* value)
     if (value == nullptr) {
         return VI_ERROR_PARAMETER2;
     }
+    // The name matches in any case as in the C locale: a Turkish one keeps
+    // a lower-case 'i' as it is.
+    const Z_CLocaleScope cLocale;
     std::string upper(key, strnlen(key, SupportKeyLength));
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });

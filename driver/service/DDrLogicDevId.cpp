@@ -1,6 +1,7 @@
 #include "DDrLogicDevId.h"
 
 #include "MvStatusCodes.h"
+#include "Z_CLocaleScope.h"
 
 #include <cctype>
 #include <cstring>
@@ -21,6 +22,9 @@ public:
     {
         const size_t length = strnlen(name, DDrLogicDevId::MaxNameLength);
         m_text.assign(name, length);
+        // The name matches in any case as in the C locale: a Turkish one keeps
+        // a lower-case 'i' as it is.
+        const Z_CLocaleScope cLocale;
         for (char& c : m_text) {
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }

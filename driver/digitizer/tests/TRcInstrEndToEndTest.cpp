@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "DDrManager.h"
 #include "MvDrvGeneric.h"
 #include "MvCalControls.h"
+#include "MissingTool.h"
 #include "MvStatusCodes.h"
 #include "TRcDesc.h"
 #include "TRcInstr.h"
@@ -32,6 +34,7 @@
 #include "TestRcDescField.h"
 #include "TestRcReadout.h"
 #include "TestTempFolder.h"
+#include "TurkishLocale.h"
 #include "TestSb1Family.h"
 
 namespace {
@@ -251,6 +254,39 @@ TEST_F(TRcInstrEndToEnd, AModuleSelectorHandsOnTheCallersText)
                 << selector << key;
             EXPECT_EQ(alone, selected) << selector << key;
         }
+    }
+}
+
+// A program that set a Turkish locale still finds the keys written with a
+// lower-case 'i', the instrument's and the board's, also behind a module
+// selector.
+TEST_F(TRcInstrEndToEnd, KeysMatchInAnyCaseInATurkishLocale)
+{
+    const char* const keys[] = {"IsPreTriggerRunning",
+                                "NbrInternalTriggers",
+                                "nbrmodulesininstrument",
+                                "interruptstatus",
+                                "caltime",
+                                "zkbus::0::NbrInternalTriggers"};
+    std::vector<int32_t> codes;
+    std::vector<int32_t> answers;
+    for (const char* key : keys) {
+        std::string upper(key);
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        int32_t answer = -1;
+        codes.push_back(m_instrument->MvDrv_getInstrumentInfo(upper.c_str(), &answer).GetCode());
+        answers.push_back(answer);
+        ASSERT_EQ(0, codes.back()) << upper;
+    }
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the Turkish locale source is missing";
+    }
+    for (size_t k = 0; k < std::size(keys); ++k) {
+        int32_t answer = -1;
+        EXPECT_EQ(codes[k], m_instrument->MvDrv_getInstrumentInfo(keys[k], &answer).GetCode()) << keys[k];
+        EXPECT_EQ(answers[k], answer) << keys[k];
     }
 }
 

@@ -75,6 +75,7 @@
 #include "UTlFunc.h"
 #include "UTlIniFile.h"
 #include "UTlLogFile.h"
+#include "Z_CLocaleScope.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1505,6 +1506,9 @@ int32_t TRcBoardGLT9066::GetInstrumentInfo(const TRcInstrSetup& setup, const TRc
     if (name.size() >= QueryBytes) {
         name.resize(QueryBytes - 1);
     }
+    // The name matches in any case as in the C locale: a Turkish one keeps
+    // a lower-case 'i' as it is.
+    const Z_CLocaleScope cLocale;
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     glt9066board::WriteInfo(out, 0);

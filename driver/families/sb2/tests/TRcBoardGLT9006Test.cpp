@@ -7,6 +7,7 @@
 #include "DDrLogicDevId.h"
 #include "DDrModelList.h"
 #include "DDrSimOptions.h"
+#include "MissingTool.h"
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
 #include "TRcBoardReadGLT9006.h"
@@ -27,6 +28,7 @@
 #include "TRcSimBoardVME2.h"
 #include "TestIniFile.h"
 #include "TestSafetyKey.h"
+#include "TurkishLocale.h"
 #include "UTlAttrList.h"
 #include "UTlLogFile.h"
 
@@ -373,6 +375,31 @@ TEST(TRcBoardGLT9006, InformationKeys)
     int32_t value = 0;
     EXPECT_EQ(rig.board->GetInstrumentInfo(*rig.setup, nullptr, "LOGDEVTYPESTRING", &value),
               MORVANE_ERROR_PARAM_STRING_INVALID);
+}
+
+// A program that set a Turkish locale still finds the keys written with a
+// lower-case 'i'.
+TEST(TRcBoardGLT9006, InformationKeysInAnyCaseInATurkishLocale)
+{
+    Glt9006Rig rig;
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the Turkish locale source is missing";
+    }
+    const struct
+    {
+        const char* query;
+        int32_t value;
+    } rows[] = {
+        {"logdevconfignbrblock2dev1", 7},
+        {"LogDevConfigFlash1Config2", 4096},
+        {"logdevconfignbrflash1", 2},
+    };
+    for (const auto& row : rows) {
+        int32_t value = -1;
+        EXPECT_EQ(rig.board->GetInstrumentInfo(*rig.setup, nullptr, row.query, &value), 0) << row.query;
+        EXPECT_EQ(value, row.value) << row.query;
+    }
 }
 
 // A number beyond 32 bits in a key reads as the nearest 32-bit bound, which
