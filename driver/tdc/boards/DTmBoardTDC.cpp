@@ -789,6 +789,9 @@ DDrStatus DTmBoardTDC::GetInfo(const char* name, void* value)
     if (name == nullptr) {
         return MORVANE_ERROR_PARAM_STRING_INVALID;
     }
+    // The name matches in any case as in the C locale: a Turkish one keeps
+    // a lower-case 'i' as it is.
+    const Z_CLocaleScope cLocale;
     std::string upper(name, strnlen(name, NameLimit));
     for (char& c : upper) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -12,6 +12,7 @@
 #include "HW_Reg32BitRO.h"
 #include "MvStatusCodes.h"
 #include "UTlAttrList.h"
+#include "Z_CLocaleScope.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,6 +31,9 @@ constexpr size_t HeaderItemStart = 19;
 
 std::string UpperCopy(const char* text, size_t limit)
 {
+    // The name matches in any case as in the C locale: a Turkish one keeps
+    // a lower-case 'i' as it is.
+    const Z_CLocaleScope cLocale;
     std::string copy = text != nullptr ? std::string(text, strnlen(text, limit)) : std::string();
     for (char& c : copy) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -31,6 +31,7 @@
 #include "UTlDebug.h"
 #include "UTlFunc.h"
 #include "UTlTimer.h"
+#include "Z_CLocaleScope.h"
 
 namespace {
 
@@ -366,6 +367,9 @@ DDrStatus DTmInstrTDC::MvDrv_getInstrumentInfo(const char* query, void* result)
     if (query == nullptr || result == nullptr) {
         return query == nullptr ? VI_ERROR_PARAMETER2 : VI_ERROR_PARAMETER3;
     }
+    // The name matches in any case as in the C locale: a Turkish one keeps
+    // a lower-case 'i' as it is.
+    const Z_CLocaleScope cLocale;
     std::string key(query, strnlen(query, InfoNameLimit));
     std::transform(key.begin(), key.end(), key.begin(), [](char letter) {
         return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));

@@ -9,8 +9,10 @@
 #include "DTmRamp.h"
 #include "DTmSample.h"
 #include "DTmSine.h"
+#include "MissingTool.h"
 #include "MvStatusCodes.h"
 #include "TestDesc.h"
+#include "TurkishLocale.h"
 
 #include <algorithm>
 #include <functional>
@@ -416,6 +418,22 @@ TEST(DTmBoardTDC, HitsOfJR576ComeByBytes)
     EXPECT_EQ(hits[5].GetTime(), 1005u);
     EXPECT_EQ(hits[5].GetInput(), 5u);
     EXPECT_TRUE(Contains(rig.module->Take(), "read 2000 6"));
+}
+
+// A program that set a Turkish locale still finds the keys written with a
+// lower-case 'i'.
+TEST(DTmBoardTDC, InformationKeysInAnyCaseInATurkishLocale)
+{
+    DTmBoardRig jr598("JR598");
+    jr598.module->Script(0xC00, {1u << 18});
+    jr598.DriveTo(DTmBoardTDC::StateInitialised);
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the Turkish locale source is missing";
+    }
+    char text[256] = {};
+    EXPECT_EQ(jr598.board->GetInfo("sinefitoffsets", text).GetCode(), 0);
+    EXPECT_STREQ(text, "128 128 128 128 128 128 128 128 128 128 128 128 128");
 }
 
 TEST(DTmBoardTDC, InformationAndSelfCheck)

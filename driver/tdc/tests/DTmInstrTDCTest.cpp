@@ -13,10 +13,12 @@
 #include "DTmFamily.h"
 #include "DTmInstrTDC.h"
 #include "FailingAllocationsScope.h"
+#include "MissingTool.h"
 #include "MvStatusCodes.h"
 #include "TestIniFile.h"
 #include "TestTdcModule.h"
 #include "TestWaitClock.h"
+#include "TurkishLocale.h"
 
 #include <cstring>
 #include <memory>
@@ -81,6 +83,24 @@ public:
     DDrStatus created;
     DDrStatus initialised;
 };
+
+// A program that set a Turkish locale still finds the keys written with a
+// lower-case 'i'.
+TEST(DTmInstrTDC, InformationKeysInAnyCaseInATurkishLocale)
+{
+    DTmInstrRig rig("JR598");
+    ASSERT_EQ(rig.initialised.GetCode(), 0);
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the Turkish locale source is missing";
+    }
+    double resolution = 0.0;
+    EXPECT_EQ(rig.instr->MvDrv_getInstrumentInfo("tdcResolution", &resolution).GetCode(), 0);
+    EXPECT_EQ(resolution, 5e-12);
+    int32_t estimate = -1;
+    EXPECT_EQ(rig.instr->MvDrv_getInstrumentInfo("calTime", &estimate).GetCode(), 0);
+    EXPECT_EQ(estimate, rig.instr->GetCalibrationTimeEstimate());
+}
 
 TEST(DTmInstrTDC, IsCreatedAndInitialisedOnEachModel)
 {

@@ -6,10 +6,12 @@
 #include "DTmSupportCntrlStd.h"
 #include "DTmTestDesc.h"
 #include "HW_Control.h"
+#include "MissingTool.h"
 #include "MvStatusCodes.h"
 #include "TestBitStream.h"
 #include "TestTempFolder.h"
 #include "TestTraceDevice.h"
+#include "TurkishLocale.h"
 #include "UTlAttrList.h"
 
 #include <algorithm>
@@ -142,6 +144,22 @@ TEST(DTmSupportCntrlStd, InformationKeys)
     }
     char name[256] = {};
     EXPECT_EQ(rig.cntrl.GetInfo("LOGDEVTYPESTRING1", name).GetCode(), 0);
+    char expected[256] = {};
+    DDrLogicDevFPGA::GetFPGATypeString(MvFPGATypeXC2VP20, expected);
+    EXPECT_STREQ(name, expected);
+}
+
+// A program that set a Turkish locale still finds the keys written with a
+// lower-case 'i': the type text is not taken for the type number.
+TEST(DTmSupportCntrlStd, InformationKeysInAnyCaseInATurkishLocale)
+{
+    SupportCntrlRig rig(DescWithDevices("JR596", {2, 1, 0, 0}));
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the Turkish locale source is missing";
+    }
+    char name[256] = {};
+    EXPECT_EQ(rig.cntrl.GetInfo("logdevtypestring1", name).GetCode(), 0);
     char expected[256] = {};
     DDrLogicDevFPGA::GetFPGATypeString(MvFPGATypeXC2VP20, expected);
     EXPECT_STREQ(name, expected);
