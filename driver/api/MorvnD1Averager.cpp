@@ -11,6 +11,7 @@
 #include "MvDrvLVArray.h"
 #include "TRcInstr.h"
 #include "UTlFunc.h"
+#include "Z_CLocaleScope.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ class UpperName
 public:
     explicit UpperName(const char* name)
     {
+        // The name matches in any case as in the C locale: a Turkish one keeps
+        // a lower-case 'i' as it is.
+        const Z_CLocaleScope cLocale;
         const size_t length = strnlen(name, sizeof m_text - 1);
         std::transform(name, name + length, m_text,
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });

@@ -10,6 +10,7 @@
 #include "TRcLUVSetup.h"
 #include "UTlAttrList.h"
 #include "UTlFunc.h"
+#include "Z_CLocaleScope.h"
 
 #include <algorithm>
 #include <cctype>
@@ -243,6 +244,9 @@ const TRcAveragerSetupHQxxx::Parameter* TRcAveragerSetupHQxxx::ExtractAttribute(
     if (name == nullptr) {
         return nullptr;
     }
+    // The name matches in any case as in the C locale: a Turkish one keeps
+    // a lower-case 'i' as it is.
+    const Z_CLocaleScope cLocale;
     std::string upper(name, strnlen(name, HQMaxNameLength));
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char letter) { return static_cast<char>(std::toupper(letter)); });

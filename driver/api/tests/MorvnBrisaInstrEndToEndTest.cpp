@@ -16,6 +16,7 @@
 
 #include "DDrIOInterface.h"
 #include "DDrManager.h"
+#include "MissingTool.h"
 #include "MvAcqStatus.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Averager.h"
@@ -27,6 +28,7 @@
 #include "MvStatusCodes.h"
 #include "TestTempFolder.h"
 #include "TestTraceFile.h"
+#include "TurkishLocale.h"
 
 #include <optional>
 
@@ -105,6 +107,30 @@ protected:
     std::optional<TestTraceFile> m_trace;
     ViSession m_handle = 0;
 };
+
+// A program that set a Turkish locale still finds the keywords written with
+// a lower-case 'i'.
+TEST_F(MorvnBrisaInstrEndToEnd, KeywordsMatchInAnyCaseInATurkishLocale)
+{
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the Turkish locale source is missing";
+    }
+    const std::pair<const char*, const char*> names[] = {{"NoiseBaseEnable", "NOISEBASEENABLE"},
+                                                         {"TrigAlways", "TRIGALWAYS"},
+                                                         {"DitherEnable", "DITHERENABLE"},
+                                                         {"InterpEnable", "INTERPENABLE"}};
+    for (const auto& [name, upper] : names) {
+        ViInt32 value = 1;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_configAvgConfig(m_handle, 1, name, &value)) << name;
+        ViInt32 back = -1;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, upper, &back)) << name;
+        EXPECT_EQ(1, back) << name;
+        back = -1;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, name, &back)) << name;
+        EXPECT_EQ(1, back) << name;
+    }
+}
 
 TEST_F(MorvnBrisaInstrEndToEnd, KeywordsAreSetAdaptedAndReadBack)
 {

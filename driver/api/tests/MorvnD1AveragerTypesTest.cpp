@@ -5,9 +5,11 @@
 
 #include <cstring>
 
+#include "MissingTool.h"
 #include "MorvnLibraryFixture.h"
 #include "MvDrvD1Averager.h"
 #include "MvStatusCodes.h"
+#include "TurkishLocale.h"
 
 namespace morvn_d1_averager_types_test {
 
@@ -91,6 +93,26 @@ TEST_F(MorvnD1AveragerTypesTest, Real64EntriesRefuseIntegerNamesAndTouchNothing)
             << keyword.name;
         EXPECT_EQ(Integer(keyword), before) << keyword.name;
     }
+}
+
+// A program that set a Turkish locale still finds the names written with a
+// lower-case 'i'.
+TEST_F(MorvnD1AveragerTypesTest, NamesMatchInAnyCaseInATurkishLocale)
+{
+    const ViReal64 noiseBase = Real({"NOISEBASE", 1});
+    const ViInt32 noiseBaseEnable = Integer({"NOISEBASEENABLE", 1});
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the Turkish locale source is missing";
+    }
+    ViReal64 real = -1;
+    EXPECT_EQ(MorvnD1_getAvgConfigReal64(handle, 1, "NoiseBase", &real), VI_SUCCESS);
+    EXPECT_EQ(real, noiseBase);
+    GuardedInt32 read;
+    EXPECT_EQ(MorvnD1_getAvgConfigInt32(handle, 1, "NoiseBaseEnable", &read.value), VI_SUCCESS);
+    EXPECT_EQ(read.value, noiseBaseEnable);
+    EXPECT_GE(MorvnD1_configAvgConfigInt32(handle, 0, "NbrSamples", 2048), VI_SUCCESS);
+    EXPECT_EQ(Integer(IntegerKeywords[0]), 2048);
 }
 
 // Storage of the name's own type goes through, and agrees with the

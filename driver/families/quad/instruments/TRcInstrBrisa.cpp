@@ -24,6 +24,7 @@
 #include "TRcTbSetup.h"
 #include "TRcZkbus2Config.h"
 #include "TRcZkbusSetup.h"
+#include "Z_CLocaleScope.h"
 
 namespace {
 
@@ -135,6 +136,9 @@ const BrisaKeyword BrisaKeywords[] = {
 // "STOPDELAY" only as the whole name.
 const BrisaKeyword* BrisaFindKeyword(const char* name, bool reading)
 {
+    // The name matches in any case as in the C locale: a Turkish one keeps
+    // a lower-case 'i' as it is.
+    const Z_CLocaleScope cLocale;
     std::string upper(name, strnlen(name, BrisaInstrMaxName));
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
