@@ -77,10 +77,15 @@ std::vector<bool> PathBetween(uint8_t from, uint8_t to)
     return path;
 }
 
+// Keywords match in any case with the letters of the "C" locale: the C
+// library's toupper follows the program's locale, and a Turkish one keeps
+// the 'i' of "sir" or "idle" in lower case.
 std::string Upper(std::string word)
 {
     for (char& c : word) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
     }
     return word;
 }

@@ -5,6 +5,7 @@
 #include "KitFormat.h"
 #include "KitLines.h"
 #include "MissingTool.h"
+#include "TurkishLocale.h"
 
 #include <clocale>
 #include <cstdio>
@@ -123,6 +124,19 @@ TEST_F(JtagKitTest, ProgrammingFilesReadTheirRealsAlikeInACommaLocale)
     EXPECT_EQ(Run("FREQUENCY 1.5E6 HZ; SIR 8 TDI(0E); RUNTEST IDLE 10 TCK 2.5E-3 SEC;"), 0);
     EXPECT_EQ(KitLines::waitedMicroseconds, 2500u);
     EXPECT_EQ(Run("RUNTEST IDLE 10 TCK 2,5E-3 SEC;"), 100 + JTAG_KIT_FILE_INVALID);
+}
+
+// The keywords match in any case also in a program that set a Turkish
+// locale, whose case tables keep a lower-case 'i'.
+TEST_F(JtagKitTest, ProgrammingFilesReadTheirKeywordsInAnyCaseInATurkishLocale)
+{
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the Turkish locale source is missing";
+    }
+    EXPECT_EQ(Run("frequency 1.5e6 hz; sir 8 tdi(0e); runtest idle 10 tck 2.5e-3 sec;"), 0);
+    EXPECT_EQ(KitLines::waitedMicroseconds, 2500u);
+    EXPECT_EQ(Run("state reset; endir idle; Sir 8 Tdi(16); sdr 32 tdi(0) tdo(0CB2D043) mask(FFFFFFFE);"), 0);
 }
 
 TEST_F(JtagKitTest, HeadersAndTrailersPassTheOtherDevicesOfTheChain)
