@@ -145,11 +145,15 @@ void AWgTOR366::ConfigureForNewSetup(const AWgChannelSetupA&, const AWgTimebaseS
     Reg(PostTriggerValue).SetVal(static_cast<uint32_t>(conf.GetConstant()));
 }
 
+// A data write leaves the segment depth at 0 as well as its own Control1
+// and Control3: the reload that follows it writes the setup's depth back,
+// or the generation would run on segments of no length.
 void AWgTOR366::ConfigureForSetupReload()
 {
     Reg(Control1).SetVal(m_control1);
     Reg(Control3).SetVal(m_control3);
     Reg(SegmentNumber).SetVal(m_segmentNumber);
+    Reg(SegmentDepth).SetVal(m_segmentDepth);
 }
 
 void AWgTOR366::ForcedTriggerSet()

@@ -248,6 +248,34 @@ TEST(AWgBoardNF86x, FullAndReloadStartGoldenTraces)
     EXPECT_EQ(gen.Take(), reload);
 }
 
+// A waveform written between two generations of one setup puts the memory
+// controllers in their data-write state (segment depth 0 among it): the
+// start after it reloads the same registers as the start before it, whatever
+// segment length the setup has.
+TEST(AWgBoardNF86x, AStartAfterAWaveformWriteReloadsWhatTheWriteOverwrote)
+{
+    for (const int32_t samples : {1000, 1024, 4096}) {
+        SCOPED_TRACE(samples);
+        GenRig gen;
+        gen.board.GetGenTimebaseSetup()->SetNomSamples(samples);
+        gen.board.Update();
+        ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+        ASSERT_EQ(gen.board.GenerationStop().GetCode(), VI_SUCCESS);
+        gen.Take();
+        ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+        const Trace reload = gen.Take();
+        ASSERT_EQ(WritesTo(reload, 0x510).size(), 1u);
+        ASSERT_NE(WritesTo(reload, 0x510).front(), "00000000");
+        ASSERT_EQ(gen.board.GenerationStop().GetCode(), VI_SUCCESS);
+
+        const std::vector<uint8_t> bytes(8, 0x40);
+        ASSERT_EQ(gen.board.WriteWform(1, 0, 8, 0, bytes.data()).GetCode(), VI_SUCCESS);
+        ASSERT_EQ(WritesTo(gen.Take(), 0x510), (Trace{"00000000", "00000000"}));
+        ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+        EXPECT_EQ(gen.Take(), reload);
+    }
+}
+
 TEST(AWgBoardNF86x, StopForcedTriggerAndReset)
 {
     GenRig gen;
