@@ -848,7 +848,10 @@ DDrStatus TRcTbSetup::SetMemBanks(int32_t banks)
 // internal-clock interval is what is tried and what is put back, so an
 // external clock leaves the user's internal-clock request as it was. The
 // requests are put back, not the values in force: a record or an interval
-// the setup could not grant still comes once the setup allows it.
+// the setup could not grant still comes once the setup allows it. Every
+// update rewrites the hold-off's request in whole steps of the resolution
+// of the interval tried, which may be coarser than the one put back: that
+// request is put back too.
 DDrStatus TRcTbSetup::BestSampInterval(TRcTbSetup& setup, uint64_t maxSamples, double timeWindow,
                                        double* sampInterval, uint64_t* nominalSamples)
 {
@@ -863,6 +866,7 @@ DDrStatus TRcTbSetup::BestSampInterval(TRcTbSetup& setup, uint64_t maxSamples, d
     }
     const double keptInterval = setup.GetIntCkSampInterval(TbView::Requested);
     const int32_t keptSamples = setup.m_memSamples.Get(TbView::Requested);
+    const double keptHoldOff = setup.m_trigHoldByTimeValue.Get(TbView::Requested);
     auto fitting = [&setup, maxSamples] { return TbCapSamples(setup.MaxMemSamples(), maxSamples); };
     auto tryInterval = [&setup](double interval) {
         setup.SetIntCkSampInterval(interval);
@@ -899,6 +903,7 @@ DDrStatus TRcTbSetup::BestSampInterval(TRcTbSetup& setup, uint64_t maxSamples, d
     *nominalSamples = TbNominalSamples(timeWindow, best);
     setup.SetIntCkSampInterval(keptInterval);
     setup.m_memSamples.Set(keptSamples, TbConsistency::SetOnly);
+    setup.m_trigHoldByTimeValue.Set(keptHoldOff, TbConsistency::SetOnly);
     setup.Update(false);
     return status;
 }

@@ -107,10 +107,10 @@ public:
     double GetADCSampleRate() const override { return values.adcSampleRate; }
     double GetTORSampleRate() const override { return values.torSampleRate; }
     int32_t GetInterleaveFactor() const override { return values.interleaveFactor; }
-    double GetHoldOffByTimeResolution(const TRcLUVSetup&, const TRcTbSetup&,
+    double GetHoldOffByTimeResolution(const TRcLUVSetup&, const TRcTbSetup& tbSetup,
                                       const TRcAcqSetup&) const override
     {
-        return values.holdOffByTimeResolution;
+        return holdOffResolutionRule ? holdOffResolutionRule(tbSetup) : values.holdOffByTimeResolution;
     }
     bool HasExternalMemory(const TRcDescBoardA::AcqMode&, const TRcDescBoardA::AcqModeFlag&) const override
     {
@@ -135,6 +135,10 @@ public:
     // When set, a preparation takes the delay case it gives for the time base
     // prepared, as a board's rows give one per sampling rate.
     std::function<MvDelayCase(const TRcTbSetup& tbSetup)> delayCaseRule;
+    // When set, the hold-off resolution follows the time base, as a board
+    // whose hold-off counter runs on a clock derived from the sampling
+    // clock has it.
+    std::function<double(const TRcTbSetup& tbSetup)> holdOffResolutionRule;
     mutable RealNbrSamplesCall lastRealNbrSamples{};
     mutable int32_t realNbrSamplesCount = 0;
     int32_t prepareCount = 0;

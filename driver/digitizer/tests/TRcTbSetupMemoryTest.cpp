@@ -519,4 +519,45 @@ TEST(TRcTbSetupMemory, BestIntervalKeepsTheRequestsItCouldNotGrant)
     }
 }
 
+// The search leaves the trigger hold-off as it found it, also on a board
+// whose hold-off counter runs coarser at the longer intervals tried: each
+// update there rounds the hold-off to that counter's steps, which the
+// interval put back did not undo.
+TEST(TRcTbSetupMemory, BestIntervalKeepsTheHoldOff)
+{
+    auto desc = MemBoard(10000, 16);
+    desc->BuildNewTrigger(1, 1);
+    desc->Field("trHldOff", 1);
+    struct Case
+    {
+        double holdOff;
+        double window;
+    };
+    // 3 and 5 fine steps are 0.75 and 1.25 coarse ones.
+    const Case cases[] = {{3e-7, 0.01}, {5e-7, 0.01}, {3e-7, 1.0}, {5e-7, 1e6}, {3e-7, 1e-6}};
+    for (const RcSetups::Grid grid : {RcSetups::DiscreteGrid, RcSetups::FineGrid}) {
+        for (const Case& c : cases) {
+            MemRig rig(*desc, RcPublish, true, false, grid);
+            rig.tb().SetSampInterval(1e-7);
+            rig.setups.Update();
+            const double found = rig.tb().GetSampInterval(RcView::Coherent);
+            rig.setups.conf.holdOffResolutionRule = [found](const TRcTbSetup& tb) {
+                return tb.GetSampInterval(RcView::Coherent) < 2 * found ? 1e-7 : 4e-7;
+            };
+            rig.tb().SetTrigHoldByTimeValue(c.holdOff);
+            rig.setups.Update();
+            ASSERT_NEAR(c.holdOff, rig.client.Double("trHoldOffTime"), 1e-18) << grid;
+            const uint32_t count = rig.tb().GetTrigHoldByTimeCount();
+            double interval = 0.0;
+            uint64_t nominal = 0;
+            TRcTbSetup::BestSampInterval(rig.tb(), 1 << 20, c.window, &interval, &nominal);
+            EXPECT_EQ(found, rig.tb().GetSampInterval(RcView::Coherent)) << grid << ' ' << c.window;
+            EXPECT_NEAR(c.holdOff, rig.client.Double("trHoldOffTime"), 1e-18)
+                << grid << ' ' << c.holdOff << ' ' << c.window;
+            EXPECT_EQ(count, rig.tb().GetTrigHoldByTimeCount())
+                << grid << ' ' << c.holdOff << ' ' << c.window;
+        }
+    }
+}
+
 } // namespace
