@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -1056,6 +1057,10 @@ void TRcTbSetup::GetExtCkContinuousSparsers(int32_t* first, int32_t* second) con
     }
 }
 
+// The steps are counted over the records the combination can use, as the
+// sparsing in force is chosen among them: a record it cannot use names a
+// frequency that, asked for, comes back as another (a Brisa's last record,
+// at twice its clock, or the finest ones of an interleaved channel).
 double TRcTbSetup::NextExtSFreq(int32_t steps) const
 {
     const MvCombineFactor factor = GetCombineFactor(TbView::Coherent);
@@ -1063,8 +1068,16 @@ double TRcTbSetup::NextExtSFreq(int32_t steps) const
     if (count == 0) {
         return 0.0;
     }
-    const int64_t index =
-        std::clamp<int64_t>(int64_t{m_extClkSampIndex.GetEnum(TbView::Coherent)} + steps, 0, count - 1);
+    const bool* available = ExtCkAvailable(factor);
+    const int32_t direction = steps < 0 ? -1 : 1;
+    int64_t remaining = std::abs(int64_t{steps});
+    int64_t index = std::clamp<int64_t>(m_extClkSampIndex.GetEnum(TbView::Coherent), 0, count - 1);
+    for (int64_t next = index + direction; remaining > 0 && next >= 0 && next < count; next += direction) {
+        if (available[next]) {
+            index = next;
+            --remaining;
+        }
+    }
     return m_luvSetup.GetConvertersPerChannel(TbView::Coherent) * m_extClkRefFreq.Get() *
            m_extDesc.GetExtCkRatio() * ExtCkRecordRatio(factor, static_cast<int32_t>(index));
 }

@@ -120,6 +120,33 @@ TEST_F(MorvnBrisaBoardEndToEnd, InformationKeysOfTheBoard)
     EXPECT_GT(temperature, -100);
 }
 
+// The next external sampling frequencies the timebase answers are ones the
+// module runs at when asked: at its top, 2 GHz on a 2 GHz clock, none lies
+// above (the family's last sparsing step, twice the clock, is not usable).
+TEST_F(MorvnBrisaBoardEndToEnd, TheNextExternalSamplingFrequenciesAreOnesTheModuleTakes)
+{
+    ASSERT_LE(MorvnD1_configExtClock(m_handle, 1, 0.0, 0, 2e9, 2e9), MORVANE_WARN_SETUP_ADAPTED);
+    ViInt32 type = -1;
+    ViReal64 threshold = 0.0;
+    ViInt32 delay = 0;
+    ViReal64 input = 0.0;
+    ViReal64 sampling = 0.0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getExtClock(m_handle, &type, &threshold, &delay, &input, &sampling));
+    ASSERT_EQ(1, type);
+    ASSERT_EQ(2e9, sampling);
+    for (const char* key : {"TBNXTEXTSFREQUP", "TBNXTEXTSFREQDN"}) {
+        ViReal64 next = 0.0;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(m_handle, key, &next)) << key;
+        ASSERT_LE(MorvnD1_configExtClock(m_handle, 1, 0.0, 0, 2e9, next), MORVANE_WARN_SETUP_ADAPTED) << key;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getExtClock(m_handle, &type, &threshold, &delay, &input, &sampling));
+        EXPECT_EQ(next, sampling) << key;
+        ASSERT_LE(MorvnD1_configExtClock(m_handle, 1, 0.0, 0, 2e9, 2e9), MORVANE_WARN_SETUP_ADAPTED);
+    }
+    ViReal64 up = 0.0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(m_handle, "TBNXTEXTSFREQUP", &up));
+    EXPECT_EQ(2e9, up);
+}
+
 // Each calibration succeeds (a warning at most); the module then acquires
 // calibrated.
 TEST_F(MorvnBrisaBoardEndToEnd, FastAndFullCalibrations)

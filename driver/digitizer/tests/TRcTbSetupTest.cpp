@@ -484,6 +484,39 @@ TEST(TRcTbSetup, UnusableExternalClockStepsOfACombination)
     EXPECT_DOUBLE_EQ(2e-7, rig.tb().GetSampInterval(RcView::Coherent));
 }
 
+// The next external sampling frequency up or down is one the setup grants
+// when it is asked for, from every step and for moves of one step and of
+// several: steps a combination cannot use are passed over, and where no
+// usable step lies further the frequency in force is the answer.
+TEST(TRcTbSetup, NextExternalClockFrequenciesAreUsableSteps)
+{
+    auto desc = TbAllClocks();
+    desc->Field("chIleave", 11).Field("nbrDigChan", 2);
+    for (const int32_t input : {0x3, 0x1}) {
+        TbRig rig(*desc);
+        rig.client.SetLong("input", input);
+        rig.tb().SetClockState(MvCkExtContinuous, false);
+        const auto grants = [&rig](double frequency) {
+            rig.tb().SetExtCkFrequencies(1e8, frequency);
+            rig.setups.Update();
+            return rig.client.Double("extSamplingFreq");
+        };
+        for (double wanted = 1e1; wanted < 1e9; wanted *= 3.7) {
+            const double start = grants(wanted);
+            for (const int32_t steps : {1, -1, 3, -3, 40, -40}) {
+                ASSERT_EQ(start, grants(start)) << input << ' ' << wanted;
+                const double next = rig.tb().NextExtSFreq(steps);
+                EXPECT_DOUBLE_EQ(next, grants(next)) << input << ' ' << start << ' ' << steps;
+                grants(start);
+            }
+        }
+        // Interleaved, the lowest usable step has none below it.
+        const double lowest = grants(1.0 + 1e-9);
+        EXPECT_DOUBLE_EQ(lowest, rig.tb().NextExtSFreq(-1)) << input;
+        EXPECT_LT(lowest, rig.tb().NextExtSFreq(1)) << input;
+    }
+}
+
 // Four converters on a channel of a board with two converters per channel:
 // a combine factor of 3, which has neither fine scales nor external-clock
 // records.
