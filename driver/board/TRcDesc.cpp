@@ -1063,13 +1063,17 @@ uint64_t TRcDesc::GetMemDepthPerChanInSamples(const AcqMode& mode, const AcqMode
     if (useInternal && sampleCount && stored < internal) {
         return internal;
     }
-    if (limitToInternal && stored > internal) {
+    // The internal memory bounds the depth in samples: a memory of whole
+    // giga-samples is stored as their count, which compared as it is stays
+    // below any internal memory, so the internal memory alone allowed the
+    // external one's records.
+    const uint64_t depth = sampleCount               ? stored
+                           : stored == RcTwoGigaCode ? RcTwoGigaSamples
+                                                     : stored * RcGigaSamples;
+    if (limitToInternal && depth > internal) {
         return internal;
     }
-    if (sampleCount) {
-        return stored;
-    }
-    return stored == RcTwoGigaCode ? RcTwoGigaSamples : stored * RcGigaSamples;
+    return depth;
 }
 
 void TRcDesc::SetMemDepthPerChanInSamples(uint64_t depth, int32_t maxSegments)

@@ -144,6 +144,15 @@ TEST(TRcDescCapability, MemoryDepthPerChannel)
         {0x2000000, 1, Mode::AcqQW1066, Flag::FlagNormal, false, true, 524288},
         {0x2000000, 1, Mode::AcqFpgaInternal, Flag::FlagNormal, false, true, 16384},
         {8192, 1, Mode::AcqFpgaDDr2, Flag::FlagNormal, false, false, 0x10000000},
+        // A memory of whole giga-samples is stored as their count: limited
+        // to the internal memory, its depth in samples is.
+        {2, 1, Mode::AcqDigitizer, Flag::FlagNormal, false, true, 524288},
+        {1, 1, Mode::AcqDigitizer, Flag::FlagNormal, true, true, 524288},
+        {1024, 1, Mode::AcqDigitizer, Flag::FlagNormal, false, true, 524288},
+        {3, 1, Mode::AcqQW1066, Flag::FlagFifoSingle, false, true, 4096},
+        {2, 1, Mode::AcqFpgaInternal, Flag::FlagNormal, false, true, 16384},
+        {0, 1, Mode::AcqDigitizer, Flag::FlagNormal, false, true, 0},
+        {2, 0, Mode::AcqDigitizer, Flag::FlagNormal, false, true, 2},
     };
     for (const Case& c : cases) {
         RcImage image = RcDigitizerImage();

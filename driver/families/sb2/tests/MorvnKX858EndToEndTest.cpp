@@ -383,6 +383,58 @@ TEST_F(MorvnKX858EndToEnd, ASequenceReadOfATwoGigaSampleRecordAsksForALargerArra
     ::munmap(mapped, Largest);
 }
 
+// The internal memory only, asked for a module with 2 GS of external
+// memory, holds the records of the module's internal memory: those of the
+// same model without the external memory, alone and in banks.
+TEST_F(MorvnKX858EndToEnd, TheInternalMemoryOfAModuleWithExternalMemoryHoldsItsOwnRecords)
+{
+    constexpr ViInt32 KeepBanks = static_cast<ViInt32>(0x80000000u);
+    struct Limits
+    {
+        ViUInt32 alone = 0;
+        ViInt32 segments = 0;
+        ViUInt32 inBanks = 0;
+    };
+    const auto limitsOf = [](ViSession handle) {
+        Limits limits;
+        ViUInt32 high = 0;
+        ViInt32 segments = 0;
+        ViInt32 banks = 0;
+        ViInt32 flags = 0;
+        EXPECT_LE(MorvnD1_configMemoryEx(handle, 0, INT32_MAX, 1, KeepBanks, 1), MORVANE_WARN_SETUP_ADAPTED);
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getMemoryEx(handle, &high, &limits.alone, &segments, &banks, &flags));
+        EXPECT_LE(MorvnD1_configMemoryEx(handle, 0, INT32_MAX, INT32_MAX, KeepBanks, 1),
+                  MORVANE_WARN_SETUP_ADAPTED);
+        ViUInt32 samples = 0;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getMemoryEx(handle, &high, &samples, &limits.segments, &banks, &flags));
+        EXPECT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 0, 0, 10));
+        EXPECT_LE(MorvnD1_configMemoryEx(handle, 0, INT32_MAX, 1, 2, 1), MORVANE_WARN_SETUP_ADAPTED);
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getMemoryEx(handle, &high, &limits.inBanks, &segments, &banks, &flags));
+        EXPECT_EQ(2, banks);
+        return limits;
+    };
+    const Limits own = limitsOf(Open("PCI::KX888"));
+    ASSERT_GT(own.alone, 0u);
+    ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions("M2G"));
+    const ViSession handle = Open("PCI::KX888");
+    Morvn_setSimulationOptions("");
+    ViUInt32 high = 0;
+    ViUInt32 samples = 0;
+    ViInt32 segments = 0;
+    ViInt32 banks = 0;
+    ViInt32 flags = -1;
+    ASSERT_LE(MorvnD1_configMemoryEx(handle, 0, INT32_MAX, 1, KeepBanks, 0), MORVANE_WARN_SETUP_ADAPTED);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getMemoryEx(handle, &high, &samples, &segments, &banks, &flags));
+    ASSERT_GT(samples, own.alone) << "the external memory";
+    ASSERT_EQ(0, flags);
+    const Limits internal = limitsOf(handle);
+    EXPECT_EQ(own.alone, internal.alone);
+    EXPECT_EQ(own.segments, internal.segments);
+    EXPECT_EQ(own.inBanks, internal.inBanks);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getMemoryEx(handle, &high, &samples, &segments, &banks, &flags));
+    EXPECT_EQ(1, flags) << "the internal memory of a module that has external memory";
+}
+
 // Three modules on the simulated bus become one instrument that acquires
 // on every channel; with the bus unconnected each stays alone.
 TEST_F(MorvnKX858EndToEnd, TheBusJoinsThreeModulesIntoOneInstrument)
