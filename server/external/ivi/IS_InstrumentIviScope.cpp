@@ -852,6 +852,13 @@ int32_t IS_InstrumentIviScope::SamplingIntervalRange(int32_t index, Z_Property* 
     }
     const double counted = NumberAt(range, "count", 1);
     const int32_t count = counted >= held ? held : counted > 0.0 ? static_cast<int32_t>(counted) : 0;
+    // A range's readers take its count as a number: a quoted one goes out
+    // as the number of entries read here.
+    if (const Z_Property* written = range.Property("count", 1);
+        written != nullptr && written->Type() == Z_Property::Z_PropertyType::String) {
+        range.DeleteProperty("count");
+        range.AddProperty("count", count);
+    }
     for (int32_t entry = count; entry >= 1; --entry) {
         const Z_String key = ToZ(QString::number(entry));
         if (discrete) {

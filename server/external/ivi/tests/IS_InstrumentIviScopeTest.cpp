@@ -528,6 +528,14 @@ TEST_F(IS_InstrumentIviScopeTest, TheSamplingIntervalRangeInvertsTheRateRange)
         const QString text = Text(out);
         EXPECT_TRUE(text.contains(QLatin1String(c.expected))) << c.model << "\n" << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("[name=\"samplingInterval\"]"))) << text.toStdString();
+        // A range's readers take its count as a number: a quoted one in the
+        // answer would make them fail on the range it answers.
+        const Z_Property* answered = out.Property("count", -1);
+        if (c.file != nullptr) {
+            ASSERT_NE(nullptr, answered) << c.model << "\n" << text.toStdString();
+            EXPECT_EQ(Z_Property::Z_PropertyType::Integer, answered->Type()) << c.model << "\n"
+                                                                             << text.toStdString();
+        }
     }
     EXPECT_TRUE(LocksBalancedAfterClosing());
 }
