@@ -62,7 +62,9 @@ bool HeldByAnotherOpen(const QByteArray& name)
 // name (an HDF5 file records it), and takes the file's place only once it
 // is written whole: a save that fails there (a full disk) leaves the former
 // file as it was. A name that is no regular file (a link, a device) is
-// written where it is, as is a file where no folder can be made beside it;
+// written where it is, as are a file known under other names too (a hard
+// link: a file put in its place would leave them on the former content)
+// and a file where no folder can be made beside it;
 // a file that takes no writes is not replaced either: its write in place
 // is refused, as before.
 class StagedSave
@@ -71,8 +73,8 @@ public:
     explicit StagedSave(const QString& path) : m_path(path), m_target(QFile::encodeName(path))
     {
         m_exists = ::lstat(m_target.constData(), &m_former) == 0;
-        if (m_exists && (!S_ISREG(m_former.st_mode) || ::access(m_target.constData(), W_OK) != 0 ||
-                         HeldByAnotherOpen(m_target))) {
+        if (m_exists && (!S_ISREG(m_former.st_mode) || m_former.st_nlink > 1 ||
+                         ::access(m_target.constData(), W_OK) != 0 || HeldByAnotherOpen(m_target))) {
             return;
         }
         QByteArray folder = QFile::encodeName(QFileInfo(path).path()) + "/.MvSave.XXXXXX";

@@ -30,6 +30,8 @@
 #include <limits>
 #include <random>
 
+#include <unistd.h>
+
 namespace {
 
 MVP_TraceDataReply View(const QByteArray& reply)
@@ -579,6 +581,35 @@ TEST(IC_StaticData, AFailedSaveOverAFileKeepsTheFormerFile)
     const ChildTempFolder childTemp;
     ASSERT_TRUE(childTemp.IsValid());
     EXPECT_EXIT(std::_Exit(SavesThatCostTheFormerFile() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// A file known under another name too (a hard link) is written where it
+// is: each of its names then reads the waveform saved, where a file put in
+// its place would leave the other name on the former waveform.
+TEST(IC_StaticData, ASaveOverAFileOfSeveralNamesReachesEachOfThem)
+{
+    TestFolder folder;
+    const WaveformTestData data(2, 2, 64);
+    QString identifier;
+    const auto record = data.Record(QStringLiteral("CHS::2::ch3"), identifier);
+    for (const char* name : {"linked.h5", "linked.txt"}) {
+        SCOPED_TRACE(name);
+        const QString path = folder.PathOf(QString::fromLatin1(name));
+        const QString other = folder.PathOf(QStringLiteral("other-") + QString::fromLatin1(name));
+        QFile former(path);
+        ASSERT_TRUE(former.open(QIODevice::WriteOnly));
+        former.write("former");
+        former.close();
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+        ASSERT_FALSE(record->StoreRAMToROM(path).startsWith(QStringLiteral("[error")));
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray written = saved.readAll();
+        EXPECT_NE(written, QByteArray("former"));
+        QFile linked(other);
+        ASSERT_TRUE(linked.open(QIODevice::ReadOnly));
+        EXPECT_EQ(linked.readAll(), written);
+    }
 }
 
 // A reply may describe a newer acquisition of more segments than the
