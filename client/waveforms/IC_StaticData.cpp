@@ -63,7 +63,9 @@ bool HeldByAnotherOpen(const QByteArray& name)
 // is written whole: a save that fails there (a full disk) leaves the former
 // file as it was. A name that is no regular file (a link, a device) is
 // written where it is, as are a file known under other names too (a hard
-// link: a file put in its place would leave them on the former content)
+// link: a file put in its place would leave them on the former content),
+// a file of another owner (only its owner, or root, may give it back its
+// owner, and a folder that lets only an entry's owner replace it refuses)
 // and a file where no folder can be made beside it;
 // a file that takes no writes is not replaced either: its write in place
 // is refused, as before.
@@ -73,7 +75,9 @@ public:
     explicit StagedSave(const QString& path) : m_path(path), m_target(QFile::encodeName(path))
     {
         m_exists = ::lstat(m_target.constData(), &m_former) == 0;
+        const uid_t saver = ::geteuid();
         if (m_exists && (!S_ISREG(m_former.st_mode) || m_former.st_nlink > 1 ||
+                         (saver != 0 && saver != m_former.st_uid) ||
                          ::access(m_target.constData(), W_OK) != 0 || HeldByAnotherOpen(m_target))) {
             return;
         }
@@ -116,9 +120,10 @@ public:
         }
         const QByteArray written = QFile::encodeName(m_written);
         if (m_exists) {
-            // The file stays its owner's and group's, and keeps its mode,
-            // as the file written over would; the owner goes first, as a
-            // change of owner clears the set-id bits.
+            // The file stays its owner's (the saver, or root saves it) and,
+            // where the saver may give it that group, its group's, and keeps
+            // its mode, as the file written over would; the owner goes
+            // first, as a change of owner clears the set-id bits.
             if (::chown(written.constData(), m_former.st_uid, m_former.st_gid) != 0) {
                 static_cast<void>(::chown(written.constData(), static_cast<uid_t>(-1), m_former.st_gid));
             }

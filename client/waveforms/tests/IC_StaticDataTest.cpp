@@ -30,6 +30,7 @@
 #include <limits>
 #include <random>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -137,6 +138,43 @@ int SavesThatCostTheFormerFile()
         }
     }
     return lost;
+}
+
+// Saves a record over files of another user that every user may write, in
+// a folder every user may write, as a user who is not their owner. Gives
+// the number of saves that failed, or left a file other than saved or no
+// longer its owner's; stderr tells them.
+int SavesOverAnotherUsersFiles(const QString& folder)
+{
+    const WaveformTestData data(2, 2, 64);
+    QString identifier;
+    const auto record = data.Record(QStringLiteral("CHS::2::ch3"), identifier);
+    constexpr uid_t nobody = 65534;
+    if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+        return -1;
+    int failed = 0;
+    for (const char* name : {"shared.h5", "shared.txt"}) {
+        const QString path = folder + QLatin1Char('/') + QString::fromLatin1(name);
+        const QString saved = record->StoreRAMToROM(path);
+        if (saved.startsWith(QStringLiteral("[error"))) {
+            std::cerr << name << ": the save answered " << saved.toStdString() << "\n";
+            ++failed;
+        }
+        struct stat after
+        {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &after) != 0 || after.st_uid != 0 ||
+            (after.st_mode & 07777) != 0666) {
+            std::cerr << name << ": the file is no longer its owner's as it was\n";
+            ++failed;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.readAll() == QByteArray("former")) {
+            std::cerr << name << ": the file holds no waveform\n";
+            ++failed;
+        }
+    }
+    return failed;
 }
 
 } // namespace
@@ -610,6 +648,35 @@ TEST(IC_StaticData, ASaveOverAFileOfSeveralNamesReachesEachOfThem)
         ASSERT_TRUE(linked.open(QIODevice::ReadOnly));
         EXPECT_EQ(linked.readAll(), written);
     }
+}
+
+// A file the saver may write but does not own (another user's, in a shared
+// folder) is written where it is: a file put in its place could not be its
+// owner's, and in a folder where only an entry's owner may replace it the
+// save would fail.
+TEST(IC_StaticData, ASaveOverAnotherUsersFileKeepsItTheirs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "saving as another user needs root";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TestFolder folder;
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.Path()).constData(), 0777), 0);
+    for (const char* name : {"shared.h5", "shared.txt"}) {
+        const QString path = folder.PathOf(QString::fromLatin1(name));
+        QFile former(path);
+        ASSERT_TRUE(former.open(QIODevice::WriteOnly));
+        former.write("former");
+        former.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    }
+    // Every folder above the shared one lets the saver pass.
+    for (QDir up = QFileInfo(folder.Path()).dir(); !up.isRoot(); up.cdUp()) {
+        const QFileInfo info(up.path());
+        if (!info.permission(QFileDevice::ExeOther))
+            GTEST_SKIP() << up.path().toStdString() << " is closed to other users";
+    }
+    EXPECT_EXIT(std::_Exit(SavesOverAnotherUsersFiles(folder.Path()) == 0 ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
 }
 
 // A reply may describe a newer acquisition of more segments than the
