@@ -126,7 +126,7 @@ void DTmSimBoardTDC::PreWriteReg(uint32_t address, uint32_t value)
     } else if (address == RegTdcAcquire) {
         const uint32_t previous = Register(RegTdcAcquire);
         if ((value & 1) == 0 && (previous & 1) != 0) {
-            uint32_t status = 3;
+            uint32_t status = 3 | (Register(RegTdcStatus) & StatusLocked);
             if ((Register(RegTdcControl) & 0x100) != 0) {
                 status += 0x10;
             }
@@ -139,6 +139,15 @@ void DTmSimBoardTDC::PreWriteReg(uint32_t address, uint32_t value)
         }
         if ((value & 2) == 0 && (previous & 2) != 0) {
             m_endTime = NowMicroseconds();
+        }
+    } else if (address == RegAcqLock) {
+        // A single-shot lock (1) shows in the status word, as the module
+        // shows it, until its release (3, then 0): the driver takes its own
+        // lock flag from that bit at every status read.
+        if ((value & 2) != 0) {
+            m_registers[RegTdcStatus] = Register(RegTdcStatus) & ~StatusLocked;
+        } else if ((value & 1) != 0) {
+            m_registers[RegTdcStatus] = Register(RegTdcStatus) | StatusLocked;
         }
     }
 }

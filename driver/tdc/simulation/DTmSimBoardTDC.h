@@ -29,6 +29,9 @@ public:
     static constexpr uint32_t RegChannels0102 = 0x2124;
     static constexpr uint32_t RegChannels1112 = 0x2138;
     static constexpr uint32_t RegCalibration = 0x2150;
+    static constexpr uint32_t RegAcqLock = 0x2170;
+    // The status bit of a single-shot acquisition's lock.
+    static constexpr uint32_t StatusLocked = 0x40;
     static constexpr uint32_t RegSizeData = 0x2164;
     static constexpr uint32_t WaitTimedOut = 0x8000;
     static constexpr int64_t AcquisitionMicroseconds = 1000;

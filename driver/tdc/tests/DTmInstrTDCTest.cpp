@@ -235,6 +235,45 @@ TEST(DTmInstrTDC, StartsReadsAndStops)
     EXPECT_EQ(rig.instr->MvDrv_calibrate(0, 0, 4).GetCode(), VI_ERROR_PARAMETER4);
 }
 
+// The lock of a single-shot start holds on the simulated module over the
+// status reads that follow it (the start that waits for the armed state
+// makes them itself) until the unlock: the driver takes its lock flag from
+// the module's status word, in which the simulation never showed the lock,
+// so the first read released it and a start or a reset went through.
+TEST(DTmInstrTDC, ALockedStartStaysLockedOverItsStatusReadsUntilTheUnlock)
+{
+    for (const char* model : {"JR596", "JR598"}) {
+        for (const int32_t mode : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << model << ", start mode " << mode);
+            DTmInstrRig rig(model);
+            const auto locked = [&rig] {
+                int32_t state = -1;
+                uint16_t flag = 7;
+                EXPECT_EQ(rig.instr->GetAcqState(&state, &flag).GetCode(), 0);
+                return flag;
+            };
+            ASSERT_EQ(rig.instr->OperationStart(mode, 1, 0, 0, false).GetCode(), 0);
+            EXPECT_EQ(locked(), 1);
+            EXPECT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
+            bool running = true;
+            EXPECT_EQ(rig.instr->OperationRunning(&running).GetCode(), 0);
+            EXPECT_FALSE(running);
+            EXPECT_EQ(locked(), 1);
+            EXPECT_TRUE(rig.instr->AcqIsLocked());
+            EXPECT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetCode(),
+                      MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED);
+            EXPECT_EQ(rig.instr->Reset().GetCode(), MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED);
+            EXPECT_EQ(rig.instr->MvDrv_calibrate(0, 0, 0).GetCode(), MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED);
+            ASSERT_EQ(rig.instr->AcqUnlock().GetCode(), 0);
+            EXPECT_EQ(locked(), 0);
+            EXPECT_FALSE(rig.instr->AcqIsLocked());
+            EXPECT_EQ(rig.instr->OperationStart(mode, 0, 0, 0, false).GetCode(), 0);
+            EXPECT_EQ(locked(), 0);
+            EXPECT_EQ(rig.instr->OperationStop().GetCode(), 0);
+        }
+    }
+}
+
 // A converted read asks for a time type the model's records do not convert
 // to: the read is refused and describes no values, though the raw records
 // were already moved into the caller's array.
