@@ -296,6 +296,58 @@ TEST_F(MorvnT3Flow, JR576PolledFromItsStartReadsItsOwnEvents)
     }
 }
 
+// A JR576 started again after a wait handed it a full bank switches banks:
+// its acquisition goes on into the other bank, so a poll answers done only
+// once that bank has filled, and the read after it takes the new bank's
+// events; the simulation took no acquisition from the switch, so the first
+// poll answered done and the read gave the bank before again.
+TEST_F(MorvnT3Flow, JR576PolledAfterABankSwitchReadsTheNextBank)
+{
+    const TestGatedWaitClock clock(true);
+    const ViSession handle = Open("PCI::JR576");
+    ASSERT_EQ(MorvnT3_configMode(handle, 2, 1, 0), VI_SUCCESS);
+    ViInt32 sizeMemory = 0;
+    ViInt32 reserved = 0;
+    ASSERT_EQ(MorvnT3_getMemorySwitch(handle, nullptr, nullptr, &sizeMemory, &reserved), VI_SUCCESS);
+    constexpr ViInt32 Events = 100;
+    ASSERT_EQ(MorvnT3_configMemorySwitch(handle, 2, Events, sizeMemory, 0), VI_SUCCESS);
+    const auto readBank = [handle] {
+        std::vector<uint32_t> hits(1024);
+        const MvT3ReadParameters request =
+            Request(hits.data(), static_cast<ViUInt32>(hits.size() * sizeof(uint32_t)), 2, 1);
+        MvT3DataDescriptor descriptor{};
+        EXPECT_EQ(MorvnT3_readData(handle, 0, &request, &descriptor), VI_SUCCESS);
+        EXPECT_EQ(descriptor.nbrValues, Events * 7 + 1);
+        EXPECT_EQ(hits[static_cast<size_t>(Events) * 7], 0xF0000001u);
+        hits.resize(static_cast<size_t>(std::max(0, descriptor.nbrValues)));
+        return hits;
+    };
+    ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
+    ASSERT_EQ(MorvnT3_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+    std::vector<uint32_t> previous = readBank();
+    for (int32_t bank = 1; bank <= 2; ++bank) {
+        SCOPED_TRACE(testing::Message() << "bank " << bank);
+        ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
+        ViBoolean done = 0;
+        ASSERT_EQ(MorvnT3_acqDone(handle, &done), VI_SUCCESS);
+        EXPECT_EQ(done, 0) << "done before its bank filled";
+        for (int32_t poll = 0; poll < 20 && done == 0; ++poll) {
+            DDrIOInterface::SleepAWhile(100);
+            ASSERT_EQ(MorvnT3_acqDone(handle, &done), VI_SUCCESS);
+        }
+        ASSERT_EQ(done, 1);
+        const std::vector<uint32_t> hits = readBank();
+        EXPECT_TRUE(hits != previous) << "the bank before read again";
+        previous = hits;
+        // The next bank is switched after a wait, as the first was.
+        if (bank == 1) {
+            ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
+            ASSERT_EQ(MorvnT3_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+            previous = readBank();
+        }
+    }
+}
+
 // A JR576 whose banks switch on their memory size (switch 4) fills a bank
 // with the whole events that fit in the size given, less one word kept for
 // the trailer, which reports a full memory; switching on events (2) or on

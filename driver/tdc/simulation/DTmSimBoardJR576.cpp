@@ -16,10 +16,24 @@ void DTmSimBoardJR576::PreWriteReg(uint32_t address, uint32_t value)
     }
     // No bank is full before the acquisition that starts here has ended, or
     // a poll would take the bank of the one before for its end.
-    if (address == RegTdcAcquire && (value & 1) == 0 && (Register(RegTdcAcquire) & 1) != 0 &&
-        (Register(RegExtMemStatus2) & NoBankReady) == 0) {
+    const bool started = address == RegTdcAcquire && (value & 1) == 0 && (Register(RegTdcAcquire) & 1) != 0;
+    if (started && (Register(RegExtMemStatus2) & NoBankReady) == 0) {
         SetRegister(RegExtMemStatus2, Register(RegExtMemStatus2) | NoBankReady);
         m_bankPending = true;
+    }
+    if (started) {
+        m_bankFull = false;
+    }
+    // The rearm request of a converter that runs on with a full bank ready
+    // switches banks: the acquisition goes on into the other bank, which
+    // is ready only at its end, as the module does. Without it a poll took
+    // the bank handed over for the next one's end and read it again.
+    if (address == RegExtMemControl && (value & RearmRequest) != 0 && m_bankFull &&
+        (Register(RegTdcControl) & 1) != 0 && (Register(RegTdcStatus) & 1) == 0) {
+        m_bankFull = false;
+        SetRegister(RegExtMemStatus2, Register(RegExtMemStatus2) | NoBankReady);
+        m_bankPending = true;
+        StartAcquisition();
     }
     DTmSimBoardTDC::PreWriteReg(address, value);
 }
@@ -48,4 +62,5 @@ void DTmSimBoardJR576::CreateData()
         m_bankPending = false;
     }
     SetRegister(RegExtMemStatus2, (status & ~0x7FFFFFu) | (bytes & 0x7FFFFF));
+    m_bankFull = true;
 }

@@ -15,6 +15,9 @@ public:
     static constexpr uint32_t RegExtMemStatus2 = 0x21AC;
     static constexpr uint32_t RegMaxEventCount = 0x21B8;
     static constexpr uint32_t RegMaxHitCount = 0x21BC;
+    // "ExtMemControl": the rearm request, which switches banks once a bank
+    // is full.
+    static constexpr uint32_t RearmRequest = 1u << 15;
     // "ExtMemStatus2*": set while no full bank is ready.
     static constexpr uint32_t NoBankReady = 1u << 24;
     static constexpr uint32_t RecordsPerEvent = 7;
@@ -31,4 +34,6 @@ private:
     // The running acquisition's start set "no bank ready", which its end
     // clears.
     bool m_bankPending = false;
+    // An acquisition ended into a bank that no switch has handed over yet.
+    bool m_bankFull = false;
 };

@@ -126,16 +126,7 @@ void DTmSimBoardTDC::PreWriteReg(uint32_t address, uint32_t value)
     } else if (address == RegTdcAcquire) {
         const uint32_t previous = Register(RegTdcAcquire);
         if ((value & 1) == 0 && (previous & 1) != 0) {
-            uint32_t status = 3 | (Register(RegTdcStatus) & StatusLocked);
-            if ((Register(RegTdcControl) & 0x100) != 0) {
-                status += 0x10;
-            }
-            if ((Register(RegCalibration) & 4) != 0) {
-                status += 0x20;
-            }
-            m_registers[RegTdcStatus] = status;
-            m_startTime = NowMicroseconds();
-            m_endTime = m_startTime + AcquisitionMicroseconds;
+            StartAcquisition();
         }
         if ((value & 2) == 0 && (previous & 2) != 0) {
             m_endTime = NowMicroseconds();
@@ -153,6 +144,20 @@ void DTmSimBoardTDC::PreWriteReg(uint32_t address, uint32_t value)
 }
 
 void DTmSimBoardTDC::PostWriteReg(uint32_t /*address*/) {}
+
+void DTmSimBoardTDC::StartAcquisition()
+{
+    uint32_t status = 3 | (Register(RegTdcStatus) & StatusLocked);
+    if ((Register(RegTdcControl) & 0x100) != 0) {
+        status += 0x10;
+    }
+    if ((Register(RegCalibration) & 4) != 0) {
+        status += 0x20;
+    }
+    m_registers[RegTdcStatus] = status;
+    m_startTime = NowMicroseconds();
+    m_endTime = m_startTime + AcquisitionMicroseconds;
+}
 
 uint32_t* DTmSimBoardTDC::PrepareBuffer(size_t words)
 {

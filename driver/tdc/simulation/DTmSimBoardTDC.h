@@ -67,6 +67,9 @@ protected:
     virtual void PostWriteReg(uint32_t address);
     virtual void CreateData() = 0;
 
+    // An acquisition starts now and ends after AcquisitionMicroseconds; the
+    // status word shows it armed.
+    void StartAcquisition();
     uint32_t Register(uint32_t address) const;
     void SetRegister(uint32_t address, uint32_t value) { m_registers[address] = value; }
     DTmSimChannelTDC& ChannelAt(int32_t channel) { return *m_channels[static_cast<size_t>(channel)]; }
