@@ -1034,28 +1034,34 @@ DDrStatus DTmInstrTDC::ReadData(int32_t channel, MvT3ReadParameters* readPar, Mv
     if (readPar == nullptr || dataDesc == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
+    // A refused read returns no values: the caller's descriptor may still
+    // count those of its read before.
+    const auto refuse = [dataDesc](const DDrStatus& refusal) {
+        dataDesc->nbrValues = 0;
+        return refusal;
+    };
     if (readPar->dataArray == nullptr) {
-        return MORVANE_ERROR_DATA_ARRAY;
+        return refuse(MORVANE_ERROR_DATA_ARRAY);
     }
     if (m_operationState == StateRunning) {
-        return MORVANE_ERROR_INSTRUMENT_RUNNING;
+        return refuse(MORVANE_ERROR_INSTRUMENT_RUNNING);
     }
     if (readPar->readMode > ReadModeLimit) {
-        return MORVANE_ERROR_READMODE;
+        return refuse(MORVANE_ERROR_READMODE);
     }
     uint32_t acqMode = static_cast<uint32_t>(m_parameters.acqMode);
     DDrStatus status = m_board->GetAcqMode(&acqMode);
     if (InstrIsError(status)) {
-        return status;
+        return refuse(status);
     }
     if (acqMode == 0) {
-        return MORVANE_ERROR_NO_DATA;
+        return refuse(MORVANE_ERROR_NO_DATA);
     }
     const uint32_t readModeBit = 1u << (static_cast<uint32_t>(readPar->readMode) & 0x1Fu);
     uint32_t supported = 0;
     GetDesc().GetModeReadSupported(acqMode, &supported);
     if ((supported & readModeBit) == 0) {
-        return MORVANE_ERROR_READMODE;
+        return refuse(MORVANE_ERROR_READMODE);
     }
     int32_t loadType = 0;
     GetDesc().GetModeLoad(acqMode, readModeBit, &loadType);

@@ -274,6 +274,45 @@ TEST(DTmInstrTDC, ALockedStartStaysLockedOverItsStatusReadsUntilTheUnlock)
     }
 }
 
+// A read the instrument refuses before it moves anything describes no
+// values either: the caller's descriptor, last filled by a read that
+// succeeded, kept that read's count, which a caller took for the records of
+// this one.
+TEST(DTmInstrTDC, ARefusedReadCountsNoValues)
+{
+    DTmInstrRig rig("JR596");
+    std::vector<uint32_t> words(64);
+    MvT3DataDescriptor descriptor{};
+    const auto read = [&](void* array, int32_t readMode) {
+        MvT3ReadParameters request{array, 256, 0, 2, readMode, 0, 0, 0};
+        descriptor.nbrValues = 13;
+        return rig.instr->ReadData(0, &request, &descriptor).GetCode();
+    };
+    EXPECT_EQ(read(words.data(), 30), MORVANE_ERROR_NO_DATA) << "no acquisition mode yet";
+    EXPECT_EQ(descriptor.nbrValues, 0);
+    ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetCode(), 0);
+    EXPECT_EQ(read(words.data(), 30), MORVANE_ERROR_INSTRUMENT_RUNNING);
+    EXPECT_EQ(descriptor.nbrValues, 0);
+    ASSERT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
+    struct Case
+    {
+        const char* name;
+        bool array;
+        int32_t readMode;
+        int32_t code;
+    };
+    for (const Case& refused : {Case{"no array", false, 30, MORVANE_ERROR_DATA_ARRAY},
+                                Case{"read mode 32", true, 32, MORVANE_ERROR_READMODE},
+                                Case{"time of flight in standard mode", true, 1, MORVANE_ERROR_READMODE},
+                                Case{"calibration in standard mode", true, 31, MORVANE_ERROR_READMODE}}) {
+        SCOPED_TRACE(refused.name);
+        EXPECT_EQ(read(words.data(), 30), 0);
+        EXPECT_EQ(descriptor.nbrValues, 13);
+        EXPECT_EQ(read(refused.array ? words.data() : nullptr, refused.readMode), refused.code);
+        EXPECT_EQ(descriptor.nbrValues, 0);
+    }
+}
+
 // A converted read asks for a time type the model's records do not convert
 // to: the read is refused and describes no values, though the raw records
 // were already moved into the caller's array.
