@@ -189,9 +189,12 @@ DDrStatus TRcAveragerSetupBrisa::Update()
         const int64_t share = SampleStep(mode);
         if (peakTdc) {
             m_nbrSegments.SetLimits(1, 1);
-            if (interpolated) {
-                analyzer >>= m_histoResoHorz.Get();
-            }
+            // The controller clears, and the read returns, a histogram of
+            // the record times 2^horizontal resolution whether interpolated
+            // or not: the record leaves room for all of it in the channel's
+            // share of the memory, or the histogram would run into the next
+            // channel's and past the memory's end.
+            analyzer >>= m_histoResoHorz.Get();
         } else {
             m_nbrSegments.SetLimits(
                 1, BrisaClip(static_cast<int64_t>(std::min<uint64_t>(analyzer / static_cast<uint64_t>(share),

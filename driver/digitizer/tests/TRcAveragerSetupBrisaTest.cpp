@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <string>
 
 namespace averager_brisa_test {
 
@@ -86,6 +88,32 @@ TEST(TRcAveragerSetupBrisa, InterpolatedPeaksShrinkTheWaveformsByTheVerticalReso
     rig.list.SetAttrLong(0, "axInterpEnable", 0, false);
     setup.Update();
     EXPECT_EQ(setup.GetNbrWaveforms(RcView::Coherent), 16777216);
+}
+
+// The peak-TDC histogram that the controller clears and the read returns
+// is the record times 2^horizontal resolution, whether interpolated or
+// not: the longest record of every resolution keeps that histogram inside
+// the channel's share of the memory.
+TEST(TRcAveragerSetupBrisa, TheLongestPeakHistogramStaysInsideTheChannelsMemory)
+{
+    BrisaRig rig;
+    TRcAveragerSetupBrisa& setup = rig.Make();
+    rig.Mode(TRcDescBoardA::AcqPeakTDC);
+    for (const int32_t interpolation : {0, 1}) {
+        for (int32_t horizontal = 0; horizontal <= 4; ++horizontal) {
+            SCOPED_TRACE("interpolation " + std::to_string(interpolation) + ", horizontal " +
+                         std::to_string(horizontal));
+            rig.list.SetAttrLong(0, "axInterpEnable", interpolation, false);
+            rig.list.SetAttrLong(0, "axTdcHistogramHorizontalResolution", horizontal, false);
+            setup.SetMemSamples(std::numeric_limits<int32_t>::max());
+            setup.Update();
+            ASSERT_EQ(setup.GetHistoResoHorz(RcView::Coherent), horizontal);
+            const int64_t histogram = int64_t{setup.GetMemSamples(RcView::Coherent)} << horizontal;
+            EXPECT_LE(histogram, rig.desc.analyzer);
+            // The longest record, not a shorter one.
+            EXPECT_GT(histogram + (int64_t{2} << horizontal), rig.desc.analyzer);
+        }
+    }
 }
 
 TEST(TRcAveragerSetupBrisa, TheRecordLengthStepsByConverterGranularityOrTheAveragersShare)
