@@ -9,6 +9,7 @@
 #include "TRcAveragerSetupHQxxx.h"
 #include "TRcChanDesc.h"
 #include "TRcTbSetupDiscrete.h"
+#include "Z_CLocaleScope.h"
 
 #include <algorithm>
 #include <cctype>
@@ -363,6 +364,9 @@ DDrStatus TRcAveragerCntrlLikeHQ896SSR::GetInfo(const char* key, void* value)
     if (key == nullptr) {
         return MORVANE_ERROR_PARAM_STRING_INVALID;
     }
+    // The name matches in any case as in the C locale: a Turkish one keeps
+    // a lower-case 'i' as it is.
+    const Z_CLocaleScope cLocale;
     std::string name(key, strnlen(key, ssrInfoLength));
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });

@@ -1,7 +1,9 @@
 #include "HQ896ControlsRig.h"
+#include "MissingTool.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "TRcAveragerCntrlLikeHQ896SSR.h"
+#include "TurkishLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,26 @@ TEST_F(SsrRig, TimeStampInfoWritesADoubleOverTheCallersValue)
     uint64_t value = 0;
     EXPECT_EQ(ssr.GetInfo("SSRTIME", &value).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
     EXPECT_EQ(ssr.GetInfo(nullptr, &value).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+}
+
+// A program that set a Turkish locale still finds the time stamp written
+// with a lower-case 'i'.
+TEST_F(SsrRig, TimeStampInfoInAnyCaseInATurkishLocale)
+{
+    Ssr ssr(&board, desc, &device.GetControl());
+    device.Script(Address(0, 21), {2});
+    device.Script(Address(0, 20), {5});
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the Turkish locale source is missing";
+    }
+    for (const char* name : {"ssrtimestamp", "SSRTimeStamp"}) {
+        uint64_t value = 0;
+        EXPECT_EQ(ssr.GetInfo(name, &value).GetCode(), VI_SUCCESS) << name;
+        double stamp = 0;
+        std::memcpy(&stamp, &value, sizeof stamp);
+        EXPECT_EQ(stamp, static_cast<double>((uint64_t{2} << 32) + 5)) << name;
+    }
 }
 
 TEST_F(SsrRig, HistogramSizesCheckTheirBinsAndDataType)
