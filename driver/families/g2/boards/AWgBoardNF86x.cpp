@@ -17,6 +17,7 @@
 #include "MvStatusCodes.h"
 #include "UTlFile.h"
 #include "UTlIniFile.h"
+#include "Z_CLocaleScope.h"
 
 #include <algorithm>
 #include <climits>
@@ -44,6 +45,9 @@ bool IsBoardError(const DDrStatus& status)
 
 std::string UpperKey(const char* key)
 {
+    // The key matches in any case as in the C locale: a Turkish one keeps
+    // a lower-case 'i' as it is.
+    const Z_CLocaleScope cLocale;
     std::string upper(key, strnlen(key, AWgBoardNF86x::KeyLimit));
     for (char& c : upper) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -14,10 +14,12 @@
 #include "AWgFamily.h"
 #include "AWgTimebaseSetupStd.h"
 #include "DDrInstrMutex.h"
+#include "MissingTool.h"
 #include "MvStatusCodes.h"
 #include "TestBitStream.h"
 #include "TestKX823BoardRig.h"
 #include "TestTempFolder.h"
+#include "TurkishLocale.h"
 
 namespace {
 
@@ -82,6 +84,30 @@ TEST(AWgBoardNF86x, CreatesTheGeneratorParts)
 // A module that fails its initialisation request is an error, not a fatal
 // one: the open goes on into the board's initialisation, which asks the
 // generator section for its logic devices.
+// A program that set a Turkish locale still finds the keys written with a
+// lower-case 'i'.
+TEST(AWgBoardNF86x, KeysInAnyCaseInATurkishLocale)
+{
+    GenRig gen("NF863");
+    int32_t expected = -1;
+    ASSERT_EQ(gen.board.GetGenInstrumentInfo("NBRTRIGGERS", &expected).GetCode(), VI_SUCCESS);
+    double range = 0.0;
+    ASSERT_EQ(gen.board.GetGenInstrumentInfo("TRIGLEVELRANGE-1", &range).GetCode(), VI_SUCCESS);
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the Turkish locale source is missing";
+    }
+    int32_t value = -1;
+    EXPECT_EQ(gen.board.GetGenInstrumentInfo("nbrtriggers", &value).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(value, expected);
+    double level = -1.0;
+    EXPECT_EQ(gen.board.GetGenInstrumentInfo("TrigLevelRange-1", &level).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(level, range);
+    int32_t modules = -1;
+    EXPECT_EQ(gen.board.GetGenInstrumentInfo("nbrmodulesininstrument", &modules).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(modules, 1);
+}
+
 TEST(AWgBoardNF86x, AFailedModuleInitialisationStillBuildsTheGeneratorSection)
 {
     GenRig gen;
