@@ -2079,6 +2079,7 @@ DDrStatus TRcTOR866::InternalDeviceIO(int64_t addr, uint32_t nbr, uint32_t* data
         if (nbr != 1) {
             return DDrStatus(VI_ERROR_PARAMETER4);
         }
+        const uint32_t shadow = m_dPortShadow;
         m_dPortShadow &= ~Tor866DPortConversion;
         m_control->XListAdd(Reg(DPortSetting), HW_Control::WriteDev,
                             ChooseValueToWriteIn_DPortSet(m_dPortShadow, 0));
@@ -2086,7 +2087,10 @@ DDrStatus TRcTOR866::InternalDeviceIO(int64_t addr, uint32_t nbr, uint32_t* data
         m_control->XListExe(nullptr, true);
         HW_KeepLargerCode(status, m_control->XListStatus());
         HW_KeepLargerCode(status, DirectRead(DPortDirectData, 1, data));
-        m_dPortShadow |= Tor866DPortConversion;
+        // The conversion comes back as the setup had it: the modes that
+        // feed an FPGA keep it off, and the reload of an unchanged setup
+        // writes the D-port from this shadow.
+        m_dPortShadow = shadow;
         EndDataReadout();
         return status;
     }

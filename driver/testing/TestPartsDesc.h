@@ -47,6 +47,9 @@ public:
         bool canFeedFPGA;
         bool hasStartOnTrig;
         int32_t coupling;
+        // Acquisition modes offered on top of the descriptor's own, one bit
+        // a mode.
+        uint32_t addedModes = 0;
     };
 
     TestPartsDesc();
@@ -92,6 +95,11 @@ public:
     bool GetCanFeedFPGA() const override { return values.canFeedFPGA; }
     bool GetHasStartOnTrig() const override { return values.hasStartOnTrig; }
     int32_t GetCoupling() const override { return values.coupling; }
+    bool GetAvailableMode(AcqMode mode) const override
+    {
+        return (mode >= 0 && mode < 32 && (values.addedModes >> mode & 1u) != 0) ||
+               TRcDesc::GetAvailableMode(mode);
+    }
 
     Values values;
 };

@@ -1107,6 +1107,47 @@ TEST_F(Tor866Rig, InternalDeviceIOBounds)
     EXPECT_EQ(TestTraceDevice::WrittenTo(trace, Chip0 + TRcTOR866::MemReadStartAddr), "0003FFF0");
 }
 
+// A direct read of the D-port between two acquisitions of one setup leaves
+// the D-port as that setup has it: the reload of the next start writes the
+// D-Port Setting the reload before the read wrote, in the modes that keep
+// the conversion off as in those that keep it on.
+TEST_F(Tor866Rig, ADirectDPortReadLeavesTheReloadAsItWas)
+{
+    desc.SetMemDepthPerChanInSamples(uint64_t{1} << 30, 1000);
+    desc.values.addedModes = 1u << TRcDescBoardA::AcqFpgaDDr2 | 1u << TRcDescBoardA::AcqFpgaInternal;
+    ASSERT_LT(Setups().acq.MaskAcqModes(~0u).GetSeverity(), 2);
+    TRcTOR866& chip = Chip(0);
+    chip.AddToDigLoadLists(&device.GetControl());
+    char dPort[16];
+    std::snprintf(dPort, sizeof dPort, "W %X ", Chip0 + TRcTOR866::DPortSetting);
+    const auto reload = [&] {
+        device.TakeTrace();
+        chip.ConfigureForSetupReload();
+        EXPECT_LT(DDrStatus(device.GetControl().Load("ReloadSetup")).GetSeverity(), 2);
+        Trace written;
+        for (const std::string& line : device.TakeTrace()) {
+            if (line.rfind(dPort, 0) == 0) {
+                written.push_back(line);
+            }
+        }
+        return written;
+    };
+    for (const int32_t mode :
+         {TRcDescBoardA::AcqDigitizer, TRcDescBoardA::AcqFpgaDDr2, TRcDescBoardA::AcqFpgaInternal}) {
+        SCOPED_TRACE(mode);
+        Setups().acq.SetAcqMode(mode);
+        NewSetup(0);
+        ASSERT_EQ(Setups().acq.GetAcqMode(UTlVar::Status::Coherent), mode);
+        const Trace before = reload();
+        ASSERT_FALSE(before.empty());
+        const uint32_t shadow = chip.GetDPortShadow();
+        uint32_t word = 0;
+        ASSERT_LT(chip.InternalDeviceIO(1, 1, &word, 0, 32).GetSeverity(), 2);
+        EXPECT_EQ(chip.GetDPortShadow(), shadow);
+        EXPECT_EQ(reload(), before);
+    }
+}
+
 TEST_F(Tor866Rig, AcquisitionLockMarker)
 {
     TRcTOR866& chip = Chip(0);
