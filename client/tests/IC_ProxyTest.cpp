@@ -166,7 +166,10 @@ TEST_F(IC_ProxyTest, InstrumentRequestsReachTheServer)
     QStringList values;
     ASSERT_EQ(instrument.GetAttrValues(0, names.mid(0, 1), values), QString());
     ASSERT_EQ(values.size(), 1);
-    EXPECT_EQ(instrument.SetAttrValues(0, names.mid(0, 1), values), QString());
+    // The first attribute is a channel's, read without a channel: "n/a"
+    // names no value, and the server answers that writing it back is refused.
+    ASSERT_EQ(values, QStringList{QStringLiteral("n/a")});
+    EXPECT_TRUE(instrument.SetAttrValues(0, names.mid(0, 1), values).startsWith(QStringLiteral("[error=")));
     QStringList again;
     ASSERT_EQ(instrument.GetAttrValues(0, names.mid(0, 1), again), QString());
     EXPECT_EQ(again, values);

@@ -824,10 +824,21 @@ QString IS_InstrumentServer::SetAttrValues(int32_t id, const QStringList& names,
         if (!refused.isEmpty()) {
             return refused;
         }
+        // Every position is written; the first write the instrument refused
+        // is the answer, as for a single attribute: an empty reply told the
+        // client that a refused value was in force. An adapted value is a
+        // write that took place and stays a success here.
+        QString failure;
         for (qsizetype index = 0; index < names.size(); ++index) {
-            instrument.SetAttributeValueText(names[index], values[index]);
+            const int32_t status = instrument.SetAttributeValueText(names[index], values[index]);
+            const bool refused = status < 0 || (status > 0 && !instrument.IsWarningStatus(status));
+            if (refused && failure.isEmpty()) {
+                failure =
+                    IS_ServiceReply::Error(status, QStringLiteral("Failed to set value %1 to attribute %2")
+                                                       .arg(values[index], names[index]));
+            }
         }
-        return QString();
+        return failure;
     });
 }
 

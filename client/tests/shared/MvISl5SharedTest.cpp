@@ -130,7 +130,17 @@ TEST_F(MvISl5SharedTest, AttributesWrittenReadBack)
     QStringList values;
     ASSERT_EQ(Instrument().GetAttrValues(0, names, values), QString());
     ASSERT_EQ(values.size(), names.size());
-    EXPECT_EQ(Instrument().SetAttrValues(0, names.mid(0, 1), values.mid(0, 1)), QString());
+    // A value read as "n/a" names none the instrument has: written back it
+    // is refused, and that refusal is the answer. The first other value is
+    // written back as it stands.
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        const QString reply = Instrument().SetAttrValues(0, names.mid(index, 1), values.mid(index, 1));
+        if (values[index] != QStringLiteral("n/a")) {
+            EXPECT_EQ(reply, QString()) << names[index].toStdString();
+            break;
+        }
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("[error="))) << names[index].toStdString();
+    }
     QStringList again;
     ASSERT_EQ(Instrument().GetAttrValues(0, names, again), QString());
     EXPECT_EQ(again, values);

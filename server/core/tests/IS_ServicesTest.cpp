@@ -152,6 +152,31 @@ TEST_F(IS_ServicesTest, FewerValuesThanNamesWritesNothing)
     EXPECT_EQ((QStringList{"a=1", "b=2"}), first->Recorded().writes);
 }
 
+// Every position is written whatever the others gave; a write the instrument
+// refused is the answer (the first one refused), while an adapted value is a
+// write that took place.
+TEST_F(IS_ServicesTest, SetAttrValuesAnswersAWriteTheInstrumentRefused)
+{
+    struct Case
+    {
+        int32_t status;
+        QString reply;
+    };
+    for (const Case& c :
+         {Case{0, QString()}, Case{5, QString()},
+          Case{-3, QStringLiteral("[error=[status=-3][msg=\"Failed to set value 7 to attribute a\"]]")},
+          Case{-2146818815,
+               QStringLiteral(
+                   "[error=[status=-2146818815][msg=\"Failed to set value 7 to attribute a\"]]")}}) {
+        SCOPED_TRACE(c.status);
+        const qsizetype before = first->Recorded().writes.size();
+        first->Scripted().writeStatus = c.status;
+        EXPECT_EQ(c.reply, server->SetAttrValues(0, {QStringLiteral("a"), QStringLiteral("b")},
+                                                 {QStringLiteral("7"), QStringLiteral("8")}));
+        EXPECT_EQ((QStringList{"a=7", "b=8"}), first->Recorded().writes.mid(before));
+    }
+}
+
 TEST_F(IS_ServicesTest, ValuesAndNamesInRepliesCannotChangeTheirShape)
 {
     first->Scripted().writeStatus = -1;
