@@ -231,7 +231,7 @@ int32_t IS_InstrumentMvD1::RefreshChannel(int32_t channel)
     }
     if (source->ThresholdUnit() == Z_String("V")) {
         for (int32_t level = 0; level < 2; ++level) {
-            SetThreshold(level, channel, (source->*LevelOf(level).stored)());
+            SetThreshold(level, channel, (source->*LevelOf(level).stored)(), false);
         }
     }
     return 0;
@@ -428,7 +428,7 @@ int32_t IS_InstrumentMvD1::ThresholdRange(int32_t channel, Z_Property* out)
     return 0;
 }
 
-int32_t IS_InstrumentMvD1::SetThreshold(int32_t levelNumber, int32_t channel, double value)
+int32_t IS_InstrumentMvD1::SetThreshold(int32_t levelNumber, int32_t channel, double value, bool asked)
 {
     const Level& level = LevelOf(levelNumber);
     IS_TrSrcInfo* source = TrSrcInfo(channel);
@@ -452,8 +452,23 @@ int32_t IS_InstrumentMvD1::SetThreshold(int32_t levelNumber, int32_t channel, do
     if (status < 0) {
         return status;
     }
-    (source->*level.store)(volts);
+    StoreThreshold(levelNumber, channel, asked ? status : 0, volts);
     return 0;
+}
+
+void IS_InstrumentMvD1::StoreThreshold(int32_t levelNumber, int32_t channel, int32_t written, double volts)
+{
+    // A level the driver adapted to a threshold asked for (the edge of its
+    // range) is the threshold in force: the record keeps that one, or a later
+    // full scale or offset would write the one asked for again and move the
+    // threshold to a value never read back. A threshold written again from
+    // the record after a new full scale stays as it was, so that the next
+    // full scale can give it back.
+    double applied = volts;
+    if (written > 0 && Threshold(levelNumber, channel, &applied) != 0) {
+        applied = volts;
+    }
+    (TrSrcInfo(channel)->*LevelOf(levelNumber).store)(applied);
 }
 
 int32_t IS_InstrumentMvD1::Threshold(int32_t levelNumber, int32_t channel, double* value)
@@ -493,7 +508,7 @@ int32_t IS_InstrumentMvD1::SetRelThreshold(int32_t levelNumber, int32_t channel,
     if (status < 0) {
         return status;
     }
-    (source->*level.store)(volts);
+    StoreThreshold(levelNumber, channel, status, volts);
     return 0;
 }
 
@@ -513,7 +528,7 @@ int32_t IS_InstrumentMvD1::RelThreshold(int32_t levelNumber, int32_t channel, do
 
 int32_t IS_InstrumentMvD1::SetThreshold1(int32_t channel, double* value, Z_String*)
 {
-    return SetThreshold(0, channel, *value);
+    return SetThreshold(0, channel, *value, true);
 }
 
 int32_t IS_InstrumentMvD1::Threshold1(int32_t channel, double* value, Z_String*)
@@ -528,7 +543,7 @@ int32_t IS_InstrumentMvD1::Threshold1Range(int32_t channel, Z_Property* out)
 
 int32_t IS_InstrumentMvD1::SetThreshold2(int32_t channel, double* value, Z_String*)
 {
-    return SetThreshold(1, channel, *value);
+    return SetThreshold(1, channel, *value, true);
 }
 
 int32_t IS_InstrumentMvD1::Threshold2(int32_t channel, double* value, Z_String*)

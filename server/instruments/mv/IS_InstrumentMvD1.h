@@ -96,9 +96,13 @@ public:
     int32_t RefreshChannel(int32_t channel);
 
 private:
-    // The thresholds of level 1 or 2 ("trLevel1", "trLevel2").
-    int32_t SetThreshold(int32_t level, int32_t channel, double value);
+    // The thresholds of level 1 or 2 ("trLevel1", "trLevel2"), asked for by
+    // a client or written again from the record.
+    int32_t SetThreshold(int32_t level, int32_t channel, double value, bool asked);
     int32_t Threshold(int32_t level, int32_t channel, double* value);
+    // Keeps the threshold in volts in the source's record after its level was
+    // written with the status written (0 keeps the volts given).
+    void StoreThreshold(int32_t level, int32_t channel, int32_t written, double volts);
     int32_t SetRelThreshold(int32_t level, int32_t channel, double value);
     int32_t RelThreshold(int32_t level, int32_t channel, double* value);
     // The range of a driver attribute appended to out, its discrete entries

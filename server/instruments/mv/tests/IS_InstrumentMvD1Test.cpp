@@ -420,6 +420,40 @@ TEST_F(IS_InstrumentMvD1Test, AnAdaptedFullScaleOrOffsetKeepsTheThresholdsInVolt
     }
 }
 
+// A threshold the driver's level range cannot hold is taken at its edge: the
+// threshold read back is that edge, and a new full scale keeps that one in
+// volts, not the one asked for and never in force.
+TEST_F(IS_InstrumentMvD1Test, AThresholdTakenAtTheEdgeOfItsRangeKeepsTheEdgeAfterANewFullScale)
+{
+    struct Case
+    {
+        const char* name;
+        const char* asked;
+    };
+    for (const Case& item :
+         {Case{"<ch2>trThres1", "50"}, Case{"<ch2>trThres2", "-50"}, Case{"<ch2>trRelThres1", "5000"}}) {
+        SCOPED_TRACE(item.name);
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chOffset"), QStringLiteral("0")));
+        EXPECT_EQ(
+            0, kx823->SetAttributeValueText(QString::fromLatin1(item.name), QString::fromLatin1(item.asked)));
+        const bool second = std::string(item.name).find("Thres2") != std::string::npos;
+        const char* absolute = second ? "<ch2>trThres2" : "<ch2>trThres1";
+        const double taken = Read(absolute);
+        ASSERT_LT(std::fabs(taken), 10.0);
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("2")));
+        EXPECT_NEAR(taken, Read(absolute), 1e-9);
+    }
+    // A full scale that holds the threshold at the edge only for a while
+    // gives it back.
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres1"), QStringLiteral("0.4")));
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("0.5")));
+    EXPECT_NEAR(0.25, Read("<ch2>trThres1"), 1e-9);
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
+    EXPECT_NEAR(0.4, Read("<ch2>trThres1"), 1e-9);
+}
+
 TEST_F(IS_InstrumentMvD1Test, TheThresholdRangeIsTheLevelRangeInVoltsUnderTheAskingName)
 {
     const QString text = kx823->AttributeRangeText(QStringLiteral("<ch1>trThres1"));
