@@ -834,8 +834,11 @@ DDrStatus TRcInstr::MvDrvD1_configMemoryEx(uint32_t samplesHigh, uint32_t sample
         tb->SetMemBanks(banks);
     }
     // The setup counts samples in 31 bits: a larger request asks for the
-    // most, not for a negative count that would end at the least.
-    RequestValue(0, "samples", std::min<uint32_t>(samplesLow, INT32_MAX));
+    // most, not for a negative count that would end at the least. A request
+    // with a high word counts 2^32 samples or more, whatever its low word
+    // holds: taken alone, the low word asked for 2^32 samples as 0 of them.
+    const uint32_t samples = samplesHigh != 0 ? INT32_MAX : std::min<uint32_t>(samplesLow, INT32_MAX);
+    RequestValue(0, "samples", samples);
     RequestValue(0, "segments", segments);
     TRcInstrAcq* engine = CoherentEngine(SetupUser);
     tb->UpdateOptimizedForConfigMemory(engine != nullptr && engine->GetStateMachine().IsRunning());

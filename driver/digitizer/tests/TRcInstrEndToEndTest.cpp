@@ -292,13 +292,14 @@ TEST_F(TRcInstrEndToEnd, KeysMatchInAnyCaseInATurkishLocale)
 
 // Sample counts beyond the 31 bits of the setup ask for the most the memory
 // holds, adapted, as the largest such count does; none ends at one sample.
+// A count of 2^32 or more, given with its high word, is one of them.
 TEST_F(TRcInstrEndToEnd, HugeSampleCountsTakeTheWholeMemory)
 {
     constexpr int32_t NoBanks = static_cast<int32_t>(0x80000000u);
-    const auto samplesAfter = [this](uint32_t requested) {
+    const auto samplesAfter = [this](uint32_t requested, uint32_t requestedHigh = 0) {
         EXPECT_EQ(MORVANE_WARN_SETUP_ADAPTED,
-                  m_instrument->MvDrvD1_configMemoryEx(0, requested, 1, NoBanks, 0).GetCode())
-            << requested;
+                  m_instrument->MvDrvD1_configMemoryEx(requestedHigh, requested, 1, NoBanks, 0).GetCode())
+            << requestedHigh << ":" << requested;
         uint32_t high = 1;
         uint32_t low = 0;
         int32_t segments = 0;
@@ -312,6 +313,15 @@ TEST_F(TRcInstrEndToEnd, HugeSampleCountsTakeTheWholeMemory)
     EXPECT_GT(most, 1000u);
     for (const uint32_t requested : {0x80000000u, 3000000000u, 0xFFFFFFFFu}) {
         EXPECT_EQ(most, samplesAfter(requested)) << requested;
+    }
+    struct Wide
+    {
+        uint32_t high;
+        uint32_t low;
+    };
+    for (const Wide& wide :
+         {Wide{1, 0}, Wide{1, 1000}, Wide{2, 0x7FFFFFFFu}, Wide{0xFFFFFFFFu, 0xFFFFFFFFu}}) {
+        EXPECT_EQ(most, samplesAfter(wide.low, wide.high)) << wide.high << ":" << wide.low;
     }
 }
 
