@@ -150,10 +150,17 @@ TEST(MV_DoubleValidatorTest, NumbersBeyondTheRangeStayOpen)
 {
     using State = QValidator::State;
     const InputCase cases[] = {
-        {"V", "5", 1, State::Intermediate, "5 V", 1},       {"V", "-3 V", 2, State::Intermediate, "-3 V", 2},
-        {"V", "2e3 V", 3, State::Intermediate, "2e3 V", 3}, {"V", "0.5 V", 3, State::Acceptable, "0.5 V", 3},
-        {"V", "-1 V", 2, State::Acceptable, "-1 V", 2},     {"V", "-", 1, State::Acceptable, "- V", 1},
-        {"V", "1e", 2, State::Acceptable, "1e V", 2},       {"V", "5 V", 0, State::Acceptable, " V", 0},
+        {"V", "5", 1, State::Intermediate, "5 V", 1},
+        {"V", "-3 V", 2, State::Intermediate, "-3 V", 2},
+        {"V", "2e3 V", 3, State::Intermediate, "2e3 V", 3},
+        {"V", "0.5 V", 3, State::Acceptable, "0.5 V", 3},
+        {"V", "-1 V", 2, State::Acceptable, "-1 V", 2},
+        {"V", "-", 1, State::Acceptable, "- V", 1},
+        {"V", "1e", 2, State::Acceptable, "1e V", 2},
+        {"V", "5 V", 0, State::Acceptable, " V", 0},
+        // A number past the largest real is beyond the range as well.
+        {"V", "1e400 V", 5, State::Intermediate, "1e400 V", 5},
+        {"V", "-1e309 V", 6, State::Intermediate, "-1e309 V", 6},
     };
     MV_DoubleValidator validator;
     validator.setRange(-1.0, 1.0);
