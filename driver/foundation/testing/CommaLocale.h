@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LocaleDefinition.h"
 #include "LogTestFolder.h"
 
 #include <algorithm>
@@ -10,14 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <libintl.h>
 #include <locale.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 // The process locale of a German or French program, whose decimal point is
 // a comma and whose thousands are grouped, made by localedef from a source
@@ -70,29 +66,11 @@ public:
 private:
     bool Make() const
     {
-        m_folder.Write("comma.src", "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
-                                    "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\n"
-                                    "END LC_NUMERIC\nLC_MESSAGES\ncopy \"POSIX\"\nEND LC_MESSAGES\n");
-        const std::string source = m_folder.PathOf("comma.src");
-        const std::string target = m_folder.PathOf("comma");
-        const char* const arguments[] = {"localedef",      "-c",           "-i",   source.c_str(), "-f",
-                                         "ANSI_X3.4-1968", target.c_str(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t child = 0;
-        const int spawned = ::posix_spawnp(&child, "localedef", &actions, nullptr,
-                                           const_cast<char* const*>(arguments), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            return false;
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        // localedef warns about the short source and exits non-zero, yet
-        // writes the locale.
-        return std::filesystem::exists(target + "/LC_NUMERIC");
+        return MV_DefineLocale(m_folder, "comma",
+                               "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
+                               "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\n"
+                               "END LC_NUMERIC\nLC_MESSAGES\ncopy \"POSIX\"\nEND LC_MESSAGES\n",
+                               "ANSI_X3.4-1968", "LC_NUMERIC");
     }
 
     // A message catalogue (the gettext binary form, little-endian, without

@@ -1,18 +1,11 @@
 #pragma once
 
+#include "LocaleDefinition.h"
 #include "LogTestFolder.h"
 
-#include <filesystem>
-#include <string>
-
 #include <ctype.h>
-#include <fcntl.h>
 #include <locale.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 // The process locale of a Turkish program in UTF-8, made by localedef from
 // the system's Turkish source into a temporary folder and set with
@@ -47,29 +40,11 @@ public:
 private:
     bool Make() const
     {
-        m_folder.Write("dotless.src", "LC_CTYPE\ncopy \"tr_TR\"\nEND LC_CTYPE\n"
-                                      "LC_NUMERIC\ncopy \"POSIX\"\nEND LC_NUMERIC\n"
-                                      "LC_MESSAGES\ncopy \"POSIX\"\nEND LC_MESSAGES\n");
-        const std::string source = m_folder.PathOf("dotless.src");
-        const std::string target = m_folder.PathOf("dotless");
-        const char* const arguments[] = {"localedef", "-c",    "-i",           source.c_str(),
-                                         "-f",        "UTF-8", target.c_str(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t child = 0;
-        const int spawned = ::posix_spawnp(&child, "localedef", &actions, nullptr,
-                                           const_cast<char* const*>(arguments), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            return false;
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        // localedef warns about the short source and exits non-zero, yet
-        // writes the locale.
-        return std::filesystem::exists(target + "/LC_CTYPE");
+        return MV_DefineLocale(m_folder, "dotless",
+                               "LC_CTYPE\ncopy \"tr_TR\"\nEND LC_CTYPE\n"
+                               "LC_NUMERIC\ncopy \"POSIX\"\nEND LC_NUMERIC\n"
+                               "LC_MESSAGES\ncopy \"POSIX\"\nEND LC_MESSAGES\n",
+                               "UTF-8", "LC_CTYPE");
     }
 
     LogTestFolder m_folder;
