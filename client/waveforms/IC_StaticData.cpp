@@ -25,7 +25,6 @@
 #include <memory>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,20 +41,6 @@ bool EndsWithHdf5(const QString& path)
 bool IsRefusal(int errorNumber)
 {
     return errorNumber == EACCES || errorNumber == EPERM;
-}
-
-// A file another program holds open under its lock (a reader of the
-// waveform): its writer's create over it fails and leaves it as it is, and
-// so does the save here.
-bool HeldByAnotherOpen(const QByteArray& name)
-{
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        return false;
-    }
-    const bool held = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(descriptor);
-    return held;
 }
 
 // A save goes to a folder of its own beside the file, under the file's own
@@ -76,9 +61,10 @@ public:
     {
         m_exists = ::lstat(m_target.constData(), &m_former) == 0;
         const uid_t saver = ::geteuid();
-        if (m_exists && (!S_ISREG(m_former.st_mode) || m_former.st_nlink > 1 ||
-                         (saver != 0 && saver != m_former.st_uid) ||
-                         ::access(m_target.constData(), W_OK) != 0 || HeldByAnotherOpen(m_target))) {
+        if (m_exists &&
+            (!S_ISREG(m_former.st_mode) || m_former.st_nlink > 1 ||
+             (saver != 0 && saver != m_former.st_uid) || ::access(m_target.constData(), W_OK) != 0 ||
+             MVP_FileStorageHDF5::HeldByAnotherOpen(m_target))) {
             return;
         }
         QByteArray folder = QFile::encodeName(QFileInfo(path).path()) + "/.MvSave.XXXXXX";

@@ -330,12 +330,14 @@ int32_t SampleSizeHolding(hid_t file, unsigned acquisition, int channel, const T
     return size;
 }
 
+} // namespace
+
 // HDF5 empties a file it creates over before it takes its lock on it: over
 // a file that another program writes or reads, whose lock that program
 // holds, the create fails all the same, but only once the other program's
 // file is lost. Such a file is left as it is. Without locks on the file
 // (HDF5's locking turned off) nothing is held, and the file is replaced.
-bool HeldByAnotherOpen(const QByteArray& name)
+bool MVP_FileStorageHDF5::HeldByAnotherOpen(const QByteArray& name)
 {
     const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
@@ -345,8 +347,6 @@ bool HeldByAnotherOpen(const QByteArray& name)
     ::close(descriptor);
     return held;
 }
-
-} // namespace
 
 MVP_FileStorageHDF5::MVP_FileStorageHDF5(const QString& path, bool create)
     : MVP_FileStorage(path, create), m_file(-1)

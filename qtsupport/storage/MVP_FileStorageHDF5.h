@@ -34,6 +34,9 @@ public:
     // then or at an earlier Close. A writer that must know the file holds
     // what it wrote ends it here rather than by destroying it.
     QString Finish();
+    // Whether another program holds the file open under its lock (a reader
+    // or writer of it): a create over it fails once the file is lost.
+    static bool HeldByAnotherOpen(const QByteArray& name);
 
     int32_t WriteTimeData(const MVP_TimeDataRecord& record) override;
     QString WriteHeader(const QString& serialNumber, int nbrChannels, int nbrAcquisitions,
