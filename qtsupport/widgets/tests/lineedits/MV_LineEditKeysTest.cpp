@@ -291,7 +291,8 @@ TEST(MV_LineEditKeysTest, RealFieldKeepsAPrefixedValueItsFormatWouldRound)
 // A number typed past either end of the range is taken clamped at once, and
 // when the edit ends (Enter) the field shows the value it holds, not the
 // number it refused; a number inside the range keeps the form it was typed
-// in.
+// in. A number past the largest real reads as an infinity and is clamped
+// alike; one below the smallest real reads as 0 and keeps its form.
 TEST(MV_LineEditKeysTest, RealFieldShowsTheClampedValueWhenTheEditEnds)
 {
     struct Case
@@ -301,8 +302,14 @@ TEST(MV_LineEditKeysTest, RealFieldShowsTheClampedValueWhenTheEditEnds)
         const char* shown;
     };
     const Case cases[] = {
-        {"5", 1.0, "1.000e+00 s"}, {"-3", -1.0, "-1.000e+00 s"}, {"2.5e3", 1.0, "1.000e+00 s"},
-        {"0.5", 0.5, "0.5 s"},     {"-1", -1.0, "-1 s"},
+        {"5", 1.0, "1.000e+00 s"},
+        {"-3", -1.0, "-1.000e+00 s"},
+        {"2.5e3", 1.0, "1.000e+00 s"},
+        {"0.5", 0.5, "0.5 s"},
+        {"-1", -1.0, "-1 s"},
+        {"1e400", 1.0, "1.000e+00 s"},
+        {"-1e309", -1.0, "-1.000e+00 s"},
+        {"1e-400", 0.0, "1e-400 s"},
     };
     for (const Case& c : cases) {
         MV_DoubleLineEdit field({MV_DoubleRange(-1.0, 1.0, 0.0)}, 0.25, nullptr);
@@ -393,40 +400,6 @@ TEST(MV_LineEditKeysTest, RealFieldEndsTheEditOnALimitItsFormatRounds)
         EXPECT_EQ(finished.size(), 1);
         EXPECT_EQ(field.text(), QString::fromLatin1(c.shown));
         EXPECT_EQ(field.Value(), c.value);
-    }
-}
-
-// A number past the largest real reads as an infinity: the field takes it
-// clamped to the end of its range and, when the edit ends, shows the value
-// it holds, as for any number past the range; one below the smallest real
-// reads as 0 and keeps the form it was typed in.
-TEST(MV_LineEditKeysTest, RealFieldRepairsANumberPastTheLargestReal)
-{
-    struct Case
-    {
-        const char* typed;
-        double value;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {"1e400", 1.0, "1.000e+00 s"},
-        {"-1e309", -1.0, "-1.000e+00 s"},
-        {"1e-400", 0.0, "1e-400 s"},
-    };
-    for (const Case& c : cases) {
-        MV_DoubleLineEdit field({MV_DoubleRange(-1.0, 1.0, 0.0)}, 0.25, nullptr);
-        field.Validator()->SetUnit(QStringLiteral("s"));
-        field.setValue(0.25, false);
-        QSignalSpy values(&field, &MV_DoubleLineEdit::sig_newValue);
-        field.selectAll();
-        QTest::keyClicks(&field, QString::fromLatin1(c.typed));
-        EXPECT_EQ(field.Value(), c.value) << c.typed;
-        ASSERT_FALSE(values.isEmpty()) << c.typed;
-        EXPECT_EQ(values.last().first().toDouble(), c.value) << c.typed;
-        QTest::keyClick(&field, Qt::Key_Return);
-        EXPECT_EQ(field.text(), QString::fromLatin1(c.shown)) << c.typed;
-        EXPECT_EQ(field.Value(), c.value) << c.typed;
-        EXPECT_TRUE(field.hasAcceptableInput()) << c.typed;
     }
 }
 
