@@ -532,8 +532,10 @@ void TRcAveragerSetupHQxxx::UpdateLimits(int32_t increment)
         // The histogram's limits would stay in force in the other modes.
         m_nbrRoundRobins.SetLimits(m_robinsMinimum, m_robinsMaximum);
         m_nbrRoundRobins.Update();
-        if (!peakTdc && m_variant >= 0 && m_variant <= 2) {
-            m_nbrWforms.SetLimits(1, 65536);
+        if (m_variant >= 0 && m_variant <= 2) {
+            // The peak readout takes the variant's waveforms again: a
+            // histogram's single waveform would otherwise stay its limit.
+            m_nbrWforms.SetLimits(1, !peakTdc || m_variant != 1 ? 65536 : 1);
         }
     }
     m_nbrWforms.Update();

@@ -321,6 +321,40 @@ TEST(TRcAveragerSetupHQxxx, RoundRobinsTakeTheVariantsRangeOutsideTheHistogram)
     }
 }
 
+// The peak readout accumulates as many waveforms as the variant allows,
+// whatever the averager ran before: a histogram, which takes one waveform,
+// left its limit in force, so after it the peak readout took a single
+// waveform where a new setup takes the thousand asked.
+TEST(TRcAveragerSetupHQxxx, ThePeakReadoutTakesTheVariantsWaveformsAfterAHistogram)
+{
+    const int32_t modes[] = {TRcDescBoardA::AcqDigitizer, TRcDescBoardA::AcqAverager,
+                             TRcDescBoardA::AcqPeakTDC, TRcDescBoardA::AcqSSR};
+    for (const int32_t variant : {0, 1, 2}) {
+        for (const int32_t before : modes) {
+            for (const int32_t histogram : {0, 1, 2, 3, 4}) {
+                SCOPED_TRACE(std::to_string(variant) + " " + std::to_string(before) + " " +
+                             std::to_string(histogram));
+                const auto configure = [](HQRig& rig, TRcAveragerSetupHQxxx& target, int32_t mode,
+                                          int32_t histogramMode) {
+                    rig.Mode(mode);
+                    SetLong(target, 1, "TDCHISTOGRAMMODE", histogramMode);
+                    SetLong(target, 1, "NBRWAVEFORMS", 1000);
+                    target.Update();
+                };
+                HQRig walked(variant);
+                TRcAveragerSetupHQxxx& setup = walked.Make();
+                configure(walked, setup, before, histogram);
+                configure(walked, setup, TRcDescBoardA::AcqPeakTDC, 0);
+                HQRig fresh(variant);
+                TRcAveragerSetupHQxxx& reference = fresh.Make();
+                configure(fresh, reference, TRcDescBoardA::AcqPeakTDC, 0);
+                EXPECT_EQ(GetLong(reference, 1, "NBRWAVEFORMS"), variant == 1 ? 1 : 1000);
+                EXPECT_EQ(GetLong(setup, 1, "NBRWAVEFORMS"), GetLong(reference, 1, "NBRWAVEFORMS"));
+            }
+        }
+    }
+}
+
 // The delays' limits follow the granularity that the converters per channel
 // give, as their step does: kept at the granularity of the construction, a
 // doubled granularity left the largest delay off its step, so that a delay
