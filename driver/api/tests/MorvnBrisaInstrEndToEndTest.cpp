@@ -687,6 +687,40 @@ TEST_F(MorvnBrisaInstrEndToEnd, AHistogramResolutionLeavesTheAveragedSegmentsThe
     }
 }
 
+// The last trace of a peak-TDC acquisition is one record of samples: the
+// histogram's horizontal resolution lengthens the histogram only, so a read
+// of the trace asking the histogram's length is cut down to the record,
+// as any read asking more than the record is, and several segments are
+// refused unless they ask it whole.
+TEST_F(MorvnBrisaInstrEndToEnd, AHistogramResolutionLeavesTheLastTraceItsSamples)
+{
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSAMPLES", 256)));
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "TDCHISTOGRAMHORZRES", 4)));
+    ASSERT_NO_FATAL_FAILURE(AcquireMode(5));
+    ViInt32 samples = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples));
+    ASSERT_GT(samples, 0);
+    ViInt32 resolution = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "TDCHISTOGRAMHORZRES", &resolution));
+    ASSERT_EQ(resolution, 4);
+    const ShapedRead cases[] = {
+        {{ReadInt8, ReadModeStdW, 1, 0, samples}, VI_SUCCESS, samples},
+        {{ReadInt8, ReadModeStdW, 1, 0, 16 * samples}, MORVANE_WARN_READPARA_NBRSAMP_ADAPTED, samples},
+        {{ReadReal64, ReadModeStdW, 1, 0, 16 * samples}, MORVANE_WARN_READPARA_NBRSAMP_ADAPTED, samples},
+        {{ReadInt8, ReadModeStdW, 1, samples + 1, 1}, MORVANE_ERROR_FIRST_SAMPLE, 0},
+        // The histogram keeps its sixteen records of samples.
+        {{ReadInt32, ReadModeHistogram, 1, 0, 16 * samples}, VI_SUCCESS, 16 * samples},
+    };
+    for (const ShapedRead& row : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(row.shape.type)) + " " +
+                     std::to_string(row.shape.firstSample) + " " + std::to_string(row.shape.count));
+        MvDataDescriptor descriptor{};
+        std::vector<int8_t> data;
+        EXPECT_EQ(ReadShaped(m_handle, row.shape, descriptor, data), row.expected);
+        EXPECT_EQ(descriptor.nbrReturnedSamples, row.returned);
+    }
+}
+
 // A mode written while the updates wait, as a configuration writes it, is
 // in force for the channels in the update that follows: they read the mode
 // before the acquisition's update, so an averaging channel whose threshold

@@ -96,9 +96,11 @@ DDrStatus TRcInstrReadBrisa::CheckMemSettings(TRcReadParams& params)
     }
     // The horizontal resolution lengthens the peak-TDC histogram only: the
     // averager's segments hold their samples whatever the histogram setting
-    // kept from that mode.
-    const int32_t resolution =
-        BrisaReadMode(params) == TRcDescBoardA::AcqPeakTDC ? avg->GetHistoResoHorz(BrisaReadLoaded) : 0;
+    // kept from that mode, and the last trace beside the histogram is one
+    // record, past which the memory holds no trace.
+    const bool histogram =
+        BrisaReadMode(params) == TRcDescBoardA::AcqPeakTDC && params.request.readMode == ReadModeHistogram;
+    const int32_t resolution = histogram ? avg->GetHistoResoHorz(BrisaReadLoaded) : 0;
     const int64_t samples = int64_t{avg->GetMemSamples(BrisaReadLoaded)} << std::clamp(resolution, 0, 31);
     const int32_t segments = avg->GetMemSegments(BrisaReadLoaded);
     const MvReadParameters& request = params.request;
