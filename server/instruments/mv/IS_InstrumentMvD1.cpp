@@ -368,7 +368,22 @@ int32_t IS_InstrumentMvD1::SetThresholdUnit(int32_t channel, double*, Z_String* 
     if (source == nullptr) {
         return IS_Status::NoRecord;
     }
+    const bool toVolts = source->ThresholdUnit() != Z_String("V") && *text == Z_String("V");
     source->SetThresholdUnit(*text);
+    // While the unit was not volts the levels in percent were in force and
+    // the record's volts went stale (a level written directly, a full scale
+    // changed meanwhile): the thresholds read back now are the ones a later
+    // full scale or offset must keep. A configuration writes its thresholds
+    // in volts before the unit, with the driver's updates held back, so the
+    // record already holds them and the levels do not yet.
+    if (toVolts && UpdatesEnabled()) {
+        for (int32_t level = 0; level < 2; ++level) {
+            double inForce = 0.0;
+            if (Threshold(level, channel, &inForce) == 0) {
+                (source->*LevelOf(level).store)(inForce);
+            }
+        }
+    }
     return 0;
 }
 

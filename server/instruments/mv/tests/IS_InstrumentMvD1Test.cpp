@@ -454,6 +454,49 @@ TEST_F(IS_InstrumentMvD1Test, AThresholdTakenAtTheEdgeOfItsRangeKeepsTheEdgeAfte
     EXPECT_NEAR(0.4, Read("<ch2>trThres1"), 1e-9);
 }
 
+// While the thresholds are given in percent of the full scale their level
+// is in force, whatever the source's record held in volts: once the unit is
+// volts again a new full scale keeps the threshold read back then.
+TEST_F(IS_InstrumentMvD1Test, AThresholdSetInPercentKeepsItsVoltsAfterTheUnitTurnsToVolts)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t level;
+        const char* percent;
+        double fullScaleInPercent;
+        double volts;
+        double fullScaleInVolts;
+    };
+    // A level written directly, a relative threshold whose full scale moved
+    // while in percent, and the same for the second level.
+    for (const Case& item :
+         {Case{"<ch2>trLevel1", 1, "20", 1.0, 0.2, 2.0}, Case{"<ch2>trRelThres1", 1, "20", 2.0, 0.4, 1.0},
+          Case{"<ch2>trRelThres2", 2, "-10", 2.0, -0.2, 1.0}}) {
+        SCOPED_TRACE(item.name);
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThresUnit"), QStringLiteral("V")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chOffset"), QStringLiteral("0")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres1"), QStringLiteral("0")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres2"), QStringLiteral("0")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThresUnit"), QStringLiteral("%FS")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QString::fromLatin1(item.name),
+                                                  QString::fromLatin1(item.percent)));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"),
+                                                  QString::number(item.fullScaleInPercent)));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThresUnit"), QStringLiteral("V")));
+        const bool second = item.level == 2;
+        const char* absolute = second ? "<ch2>trThres2" : "<ch2>trThres1";
+        ASSERT_NEAR(item.volts, Read(absolute), 1e-9);
+
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"),
+                                                  QString::number(item.fullScaleInVolts)));
+        EXPECT_NEAR(item.volts, Read(absolute), 1e-9);
+        EXPECT_NEAR(item.volts / item.fullScaleInVolts * 100.0,
+                    kx823->AttributeDouble(second ? "trLevel2" : "trLevel1", 2), 1e-9);
+    }
+}
+
 TEST_F(IS_InstrumentMvD1Test, TheThresholdRangeIsTheLevelRangeInVoltsUnderTheAskingName)
 {
     const QString text = kx823->AttributeRangeText(QStringLiteral("<ch1>trThres1"));
