@@ -184,6 +184,39 @@ int32_t IS_InstrumentMvD1::OnOffsetChanged(int32_t channel)
     return UpdatesEnabled() ? RefreshChannel(channel) : 0;
 }
 
+void IS_InstrumentMvD1::OnLevel1Written(int32_t channel, double level, int32_t status)
+{
+    KeepLevel(0, channel, level, status);
+}
+
+void IS_InstrumentMvD1::OnLevel2Written(int32_t channel, double level, int32_t status)
+{
+    KeepLevel(1, channel, level, status);
+}
+
+void IS_InstrumentMvD1::KeepLevel(int32_t levelNumber, int32_t channel, double driverLevel, int32_t status)
+{
+    // A level written directly (a client, a configuration, which gives the
+    // external inputs their levels this way) is the threshold in force: a
+    // record left with the volts of before would move the threshold there
+    // at the next full scale or offset. The thresholds in volts write their
+    // levels through here too and then keep their own volts.
+    IS_TrSrcInfo* source = TrSrcInfo(channel);
+    if (source == nullptr) {
+        return;
+    }
+    double volts = 0.0;
+    if (status > 0 && UpdatesEnabled() && Threshold(levelNumber, channel, &volts) == 0) {
+        // The driver adapted the level: the one read back is in force.
+    } else if (channel <= 0) {
+        volts = Volts(driverLevel / 1000.0);
+    } else {
+        volts = Volts(driverLevel / 100.0 * AttributeDouble("chFullScale", channel) +
+                      AttributeDouble("chOffset", channel));
+    }
+    (source->*LevelOf(levelNumber).store)(volts);
+}
+
 std::unique_ptr<IS_InstrumentSettingsBase> IS_InstrumentMvD1::NewClassSettings()
 {
     return std::make_unique<IS_InstrumentSettingsMvD1>(Handle());

@@ -31,6 +31,8 @@ public:
     QString AutoSetup(int32_t mode, int32_t channel) override;
     int32_t OnFullScaleChanged(int32_t channel) override;
     int32_t OnOffsetChanged(int32_t channel) override;
+    void OnLevel1Written(int32_t channel, double level, int32_t status) override;
+    void OnLevel2Written(int32_t channel, double level, int32_t status) override;
     std::unique_ptr<IS_InstrumentSettingsBase> NewClassSettings() override;
     // "enabled" when the "input" text is "all" or names the channel's
     // number within its module ("ch1" not followed by a digit).
@@ -103,6 +105,9 @@ private:
     // Keeps the threshold in volts in the source's record after its level was
     // written with the status written (0 keeps the volts given).
     void StoreThreshold(int32_t level, int32_t channel, int32_t written, double volts);
+    // Keeps the source's record in volts in step with a level written as
+    // the driver takes it.
+    void KeepLevel(int32_t level, int32_t channel, double driverLevel, int32_t status);
     int32_t SetRelThreshold(int32_t level, int32_t channel, double value);
     int32_t RelThreshold(int32_t level, int32_t channel, double* value);
     // The range of a driver attribute appended to out, its discrete entries

@@ -67,6 +67,9 @@ int32_t IS_AttributeMv::Set(IS_InstrumentBase* instrument, uint32_t handle, int3
         return IS_Status::AttributeReadOnly;
     }
     const int32_t status = Write(handle, channel, value, text);
+    if (status >= 0 && m_writtenHook != nullptr && instrument != nullptr && m_valueType != Text) {
+        (instrument->*m_writtenHook)(channel, *value, status);
+    }
     // A warning (the driver adapted the value) is a write that took place:
     // what depends on the setting follows it too, and the warning stays the
     // answer unless the follow-up fails.

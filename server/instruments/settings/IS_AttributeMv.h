@@ -15,6 +15,9 @@ class IS_AttributeMv : public IS_AttributeBase
 {
 public:
     using PostSetHook = int32_t (IS_InstrumentBase::*)(int32_t channel);
+    // Told the number written and the driver's status after every write
+    // that went through.
+    using WrittenHook = void (IS_InstrumentBase::*)(int32_t channel, double written, int32_t status);
 
     enum ValueType : int32_t
     {
@@ -42,6 +45,7 @@ public:
                   Z_Property* out) override;
     int32_t Range(IS_InstrumentBase* instrument, uint32_t handle, int32_t channel, Z_Property* out) override;
     virtual void SetPostSetHook(PostSetHook hook) { m_postSetHook = hook; }
+    void SetWrittenHook(WrittenHook hook) { m_writtenHook = hook; }
 
     int32_t ValueTypeOf() const { return m_valueType; }
     bool IsPerChannel() const { return m_perChannel; }
@@ -58,4 +62,5 @@ private:
     bool m_hasRangeTable;
     bool m_anySource;
     PostSetHook m_postSetHook = nullptr;
+    WrittenHook m_writtenHook = nullptr;
 };

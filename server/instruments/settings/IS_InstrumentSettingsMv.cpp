@@ -272,6 +272,10 @@ void IS_InstrumentSettingsMv::AddDriverAttribute(const MvAttrDescStruct& descrip
         attribute->SetPostSetHook(&IS_InstrumentBase::OnFullScaleChanged);
     } else if (name == Z_String("chOffset")) {
         attribute->SetPostSetHook(&IS_InstrumentBase::OnOffsetChanged);
+    } else if (name == Z_String("trLevel1")) {
+        attribute->SetWrittenHook(&IS_InstrumentBase::OnLevel1Written);
+    } else if (name == Z_String("trLevel2")) {
+        attribute->SetWrittenHook(&IS_InstrumentBase::OnLevel2Written);
     }
     attribute->SetHidden(IsHiddenName(name.Data()));
     Insert(std::move(attribute));

@@ -497,6 +497,53 @@ TEST_F(IS_InstrumentMvD1Test, AThresholdSetInPercentKeepsItsVoltsAfterTheUnitTur
     }
 }
 
+// A level written as the driver takes it (the way a configuration gives an
+// external input its levels) is the threshold in force: a new full scale
+// keeps it in volts instead of the volts the source's record held before.
+TEST_F(IS_InstrumentMvD1Test, ALevelWrittenDirectlyKeepsItsVoltsAfterANewFullScale)
+{
+    struct Case
+    {
+        const char* source;
+        int32_t level;
+        const char* written;
+        double volts;
+        const char* fullScale;
+        double levelAfter;
+    };
+    for (const Case& item :
+         {Case{"ext1", 1, "300", 0.3, "2", 300.0}, Case{"ext1", 2, "-400", -0.4, "1", -400.0},
+          Case{"ch2", 1, "30", 0.3, "2", 15.0}, Case{"ch2", 2, "-20", -0.2, "0.5", -40.0}}) {
+        const QString source = QLatin1String(item.source);
+        const QString levelName = QStringLiteral("trLevel%1").arg(item.level);
+        SCOPED_TRACE((source + QLatin1Char(' ') + levelName).toStdString());
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<%1>chFullScale").arg(source),
+                                                  QStringLiteral("1")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<%1>trThres%2").arg(source).arg(item.level),
+                                                  QStringLiteral("0")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<%1>%2").arg(source, levelName),
+                                                  QString::fromLatin1(item.written)));
+        const std::string absolute =
+            QStringLiteral("<%1>trThres%2").arg(source).arg(item.level).toStdString();
+        ASSERT_NEAR(item.volts, Read(absolute.c_str()), 1e-9);
+
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<%1>chFullScale").arg(source),
+                                                  QString::fromLatin1(item.fullScale)));
+        EXPECT_NEAR(item.volts, Read(absolute.c_str()), 1e-9);
+        const int32_t channel = source.startsWith(QLatin1String("ext")) ? -1 : 2;
+        EXPECT_NEAR(item.levelAfter, kx823->AttributeDouble(levelName.toLatin1().constData(), channel), 1e-9);
+    }
+    // A configuration gives the external input's level back the same way.
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ext1>trLevel1"), QStringLiteral("250")));
+    const QString saved = kx823->SettingsText();
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ext1>trThres1"), QStringLiteral("0")));
+    const QString reply = kx823->ConfigureFromText(saved);
+    ASSERT_FALSE(reply.startsWith(QLatin1String("[error="))) << reply.toStdString();
+    ASSERT_NEAR(250.0, kx823->AttributeDouble("trLevel1", -1), 1e-9);
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ext1>chFullScale"), QStringLiteral("2")));
+    EXPECT_NEAR(0.25, Read("<ext1>trThres1"), 1e-9);
+}
+
 TEST_F(IS_InstrumentMvD1Test, TheThresholdRangeIsTheLevelRangeInVoltsUnderTheAskingName)
 {
     const QString text = kx823->AttributeRangeText(QStringLiteral("<ch1>trThres1"));
