@@ -415,6 +415,12 @@ DDrStatus TRcInstr::ResetAndReinit(bool flag)
     if (GetMutex().IsAPIInUse(0, DDrInstrMutex::HeldTwice)) {
         return MORVANE_ERROR_INSTRUMENT_IN_USE;
     }
+    // A locked acquisition must not be lost: the clean and the module resets
+    // below would drop its lock and its data, so the reset is refused as a
+    // new start is, and the open that asked for it reports it ignored.
+    if (AcqIsLocked()) {
+        return MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED;
+    }
     const int32_t count = GetNbrOfModules();
     TRcBoard* master = m_master;
     DDrBoards boards;

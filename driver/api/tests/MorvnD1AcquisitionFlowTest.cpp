@@ -481,6 +481,46 @@ TEST_F(MorvnD1AcquisitionFlow, AResumedModuleIsIdleAndStartsAgain)
     ASSERT_NO_FATAL_FAILURE(Acquire());
 }
 
+// A locked acquisition is one the program must not lose: a reset, through
+// the family's function or the generic one, refuses it as a new start does
+// and leaves the ended acquisition locked, with its data readable. Once it
+// is unlocked the reset goes ahead.
+TEST_F(MorvnD1AcquisitionFlow, AResetKeepsALockedAcquisitionAndItsData)
+{
+    constexpr ViInt32 LockFlag = 1;
+    const std::pair<const char*, std::function<ViStatus(ViSession)>> resets[] = {
+        {"MorvnD1_reset", MorvnD1_reset},
+        {"Morvn_reset", Morvn_reset},
+    };
+    for (const auto& [name, reset] : resets) {
+        SCOPED_TRACE(name);
+        ASSERT_GE(MorvnD1_acquireEx(m_handle, 0, LockFlag, 0, 0), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(m_handle, 1000), VI_SUCCESS);
+        EXPECT_EQ(reset(m_handle), MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED);
+        ViInt32 state = -1;
+        ViUInt16 locked = 0;
+        ViInt32 third = 0;
+        ASSERT_EQ(MorvnD1_getAcqStatus(m_handle, &state, &locked, &third), VI_SUCCESS);
+        EXPECT_EQ(state, MvAcqDone);
+        EXPECT_EQ(locked, 1);
+        std::vector<ViInt8> codes(static_cast<size_t>(Samples + 32));
+        std::vector<MvSegmentDescriptor> segDescs(1);
+        MvDataDescriptor descriptor{};
+        MvReadParameters standard = Request(ReadInt8, ReadModeStdW, 1, Samples + 32);
+        ASSERT_EQ(MorvnD1_readData(m_handle, 1, &standard, codes.data(), &descriptor, segDescs.data()),
+                  VI_SUCCESS);
+        ASSERT_EQ(descriptor.nbrReturnedSamples, Samples);
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectFileOrder(codes.data() + descriptor.indexFirstPoint, Samples, "after the reset"));
+        ASSERT_EQ(MorvnD1_acquireExUnlock(m_handle), VI_SUCCESS);
+        EXPECT_EQ(reset(m_handle), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_getAcqStatus(m_handle, &state, &locked, &third), VI_SUCCESS);
+        EXPECT_EQ(state, MvAcqIdle);
+        EXPECT_EQ(locked, 0);
+        ASSERT_NO_FATAL_FAILURE(ConfigMemoryAsAsked(m_handle, Samples, Segments));
+    }
+}
+
 // The mode flag is not changed under a running acquisition: the long write
 // that changes it is refused, also with the updates suspended (a long write
 // updates all the same), and the flag reads back as it runs. The refusal
