@@ -81,9 +81,6 @@ TEST(AWgBoardNF86x, CreatesTheGeneratorParts)
     EXPECT_EQ(gen.board.GetNbrDACBits(1), 8);
 }
 
-// A module that fails its initialisation request is an error, not a fatal
-// one: the open goes on into the board's initialisation, which asks the
-// generator section for its logic devices.
 // A program that set a Turkish locale still finds the keys written with a
 // lower-case 'i'.
 TEST(AWgBoardNF86x, KeysInAnyCaseInATurkishLocale)
@@ -108,6 +105,9 @@ TEST(AWgBoardNF86x, KeysInAnyCaseInATurkishLocale)
     EXPECT_EQ(modules, 1);
 }
 
+// A module that fails its initialisation request is an error, not a fatal
+// one: the open goes on into the board's initialisation, which asks the
+// generator section for its logic devices.
 TEST(AWgBoardNF86x, AFailedModuleInitialisationStillBuildsTheGeneratorSection)
 {
     GenRig gen;
