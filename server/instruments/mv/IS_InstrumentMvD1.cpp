@@ -214,6 +214,9 @@ void IS_InstrumentMvD1::KeepLevel(int32_t levelNumber, int32_t channel, double d
         volts = Volts(driverLevel / 100.0 * AttributeDouble("chFullScale", channel) +
                       AttributeDouble("chOffset", channel));
     }
+    if (!UpdatesEnabled()) {
+        m_levelsGivenVolts.insert({channel, levelNumber == 1 ? 1 : 0});
+    }
     (source->*LevelOf(levelNumber).store)(volts);
 }
 
@@ -251,6 +254,24 @@ void IS_InstrumentMvD1::RefreshChannels()
     if (!UpdatesEnabled()) {
         return;
     }
+    // A configuration that turned a unit to volts without giving a level
+    // its volts left the record with the volts of before, while the level
+    // in percent stayed in force: it is the threshold kept, as after a
+    // client's switch.
+    for (const int32_t channel : m_unitsTurnedToVolts) {
+        IS_TrSrcInfo* source = TrSrcInfo(channel);
+        if (source == nullptr || source->ThresholdUnit() != Z_String("V")) {
+            continue;
+        }
+        for (int32_t level = 0; level < 2; ++level) {
+            double inForce = 0.0;
+            if (m_levelsGivenVolts.count({channel, level}) == 0 && Threshold(level, channel, &inForce) == 0) {
+                (source->*LevelOf(level).store)(inForce);
+            }
+        }
+    }
+    m_unitsTurnedToVolts.clear();
+    m_levelsGivenVolts.clear();
     for (int32_t channel = 1; channel <= Identity().NbrChannels(); ++channel) {
         RefreshChannel(channel);
     }
@@ -406,10 +427,12 @@ int32_t IS_InstrumentMvD1::SetThresholdUnit(int32_t channel, double*, Z_String* 
     // While the unit was not volts the levels in percent were in force and
     // the record's volts went stale (a level written directly, a full scale
     // changed meanwhile): the thresholds read back now are the ones a later
-    // full scale or offset must keep. A configuration writes its thresholds
-    // in volts before the unit, with the driver's updates held back, so the
-    // record already holds them and the levels do not yet.
-    if (toVolts && UpdatesEnabled()) {
+    // full scale or offset must keep. A configuration holds the driver's
+    // updates back, so the levels are not in force yet: the levels it gives
+    // no volts take theirs once the updates resume.
+    if (toVolts && !UpdatesEnabled()) {
+        m_unitsTurnedToVolts.insert(channel);
+    } else if (toVolts) {
         for (int32_t level = 0; level < 2; ++level) {
             double inForce = 0.0;
             if (Threshold(level, channel, &inForce) == 0) {
@@ -515,6 +538,9 @@ void IS_InstrumentMvD1::StoreThreshold(int32_t levelNumber, int32_t channel, int
     double applied = volts;
     if (written > 0 && Threshold(levelNumber, channel, &applied) != 0) {
         applied = volts;
+    }
+    if (!UpdatesEnabled()) {
+        m_levelsGivenVolts.insert({channel, levelNumber == 1 ? 1 : 0});
     }
     (TrSrcInfo(channel)->*LevelOf(levelNumber).store)(applied);
 }

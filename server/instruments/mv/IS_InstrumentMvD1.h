@@ -3,6 +3,8 @@
 #include "IS_InstrumentMvBase.h"
 
 #include <functional>
+#include <set>
+#include <utility>
 
 class IS_AutoSetupMvD1;
 class IS_StateMachineMvD1Live;
@@ -119,4 +121,8 @@ private:
     std::unique_ptr<IS_StateMachineMvD1Live> m_liveMachine;
     std::unique_ptr<IS_StateMachineMvD1SingleShot> m_singleShotMachine;
     std::unique_ptr<IS_AutoSetupMvD1> m_autoSetup;
+    // While a configuration holds the updates back: the sources whose unit
+    // it turned to volts, and the levels (source, level) it gave volts.
+    std::set<int32_t> m_unitsTurnedToVolts;
+    std::set<std::pair<int32_t, int32_t>> m_levelsGivenVolts;
 };

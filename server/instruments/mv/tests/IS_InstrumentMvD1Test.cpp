@@ -500,6 +500,43 @@ TEST_F(IS_InstrumentMvD1Test, AThresholdSetInPercentKeepsItsVoltsAfterTheUnitTur
 // A level written as the driver takes it (the way a configuration gives an
 // external input its levels) is the threshold in force: a new full scale
 // keeps it in volts instead of the volts the source's record held before.
+// A configuration that turns the unit to volts keeps the thresholds in
+// force, as a client's switch does, for each level it gives no threshold in
+// volts: the levels in percent stayed in force meanwhile, and a threshold it
+// gives is the one kept.
+TEST_F(IS_InstrumentMvD1Test, AConfigurationTurningTheUnitToVoltsKeepsTheThresholdsInForce)
+{
+    struct Case
+    {
+        const char* configuration;
+        double first;
+        double second;
+    };
+    for (const Case& item : {Case{"[<ch2>trThresUnit=\"V\"]", 0.4, -0.2},
+                             Case{"[<ch2>trThres1=0.3][<ch2>trThresUnit=\"V\"]", 0.3, -0.2},
+                             Case{"[<ch2>trThresUnit=\"V\"][<ch2>trThres2=-0.3]", 0.4, -0.3}}) {
+        SCOPED_TRACE(item.configuration);
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThresUnit"), QStringLiteral("V")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chOffset"), QStringLiteral("0")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres1"), QStringLiteral("0.2")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres2"), QStringLiteral("-0.1")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThresUnit"), QStringLiteral("%FS")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("2")));
+        ASSERT_NEAR(0.4, Read("<ch2>trThres1"), 1e-9);
+        ASSERT_NEAR(-0.2, Read("<ch2>trThres2"), 1e-9);
+
+        const QString reply = kx823->ConfigureFromText(QLatin1String(item.configuration));
+        ASSERT_FALSE(reply.startsWith(QLatin1String("[error="))) << reply.toStdString();
+        ASSERT_EQ(QStringLiteral("V"), kx823->AttributeValueText("<ch2>trThresUnit"));
+        EXPECT_NEAR(item.first, Read("<ch2>trThres1"), 1e-9);
+        EXPECT_NEAR(item.second, Read("<ch2>trThres2"), 1e-9);
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
+        EXPECT_NEAR(item.first, Read("<ch2>trThres1"), 1e-9);
+        EXPECT_NEAR(item.second, Read("<ch2>trThres2"), 1e-9);
+    }
+}
+
 TEST_F(IS_InstrumentMvD1Test, ALevelWrittenDirectlyKeepsItsVoltsAfterANewFullScale)
 {
     struct Case
