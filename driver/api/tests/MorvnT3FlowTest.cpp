@@ -41,6 +41,21 @@ void AcquireAndWait(ViSession handle)
     EXPECT_EQ(done, 1);
 }
 
+// Starts an acquisition the simulation ends a millisecond later: the first
+// poll answers not done, and a poll a while later done.
+void AcquireAndPollToTheEnd(ViSession handle)
+{
+    ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
+    ViBoolean done = 0;
+    ASSERT_EQ(MorvnT3_acqDone(handle, &done), VI_SUCCESS);
+    EXPECT_EQ(done, 0) << "done before its time";
+    for (int32_t poll = 0; poll < 20 && done == 0; ++poll) {
+        DDrIOInterface::SleepAWhile(100);
+        ASSERT_EQ(MorvnT3_acqDone(handle, &done), VI_SUCCESS);
+    }
+    ASSERT_EQ(done, 1);
+}
+
 // The times of a full JR596 memory as reals and as integers: 12 values an
 // event, each within a tolerance of the stops' mean or marked invalid;
 // with validOnly, none may be invalid.
@@ -277,16 +292,7 @@ TEST_F(MorvnT3Flow, JR576PolledFromItsStartReadsItsOwnEvents)
     for (const ViInt32 events : {100, 50}) {
         SCOPED_TRACE(testing::Message() << events << " events");
         ASSERT_EQ(MorvnT3_configMemorySwitch(handle, 2, events, sizeMemory, 0), VI_SUCCESS);
-        ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
-        ViBoolean done = 0;
-        ASSERT_EQ(MorvnT3_acqDone(handle, &done), VI_SUCCESS);
-        EXPECT_EQ(done, 0) << "done before its time";
-        // The simulated acquisition lasts a millisecond.
-        for (int32_t poll = 0; poll < 20 && done == 0; ++poll) {
-            DDrIOInterface::SleepAWhile(100);
-            ASSERT_EQ(MorvnT3_acqDone(handle, &done), VI_SUCCESS);
-        }
-        ASSERT_EQ(done, 1);
+        ASSERT_NO_FATAL_FAILURE(AcquireAndPollToTheEnd(handle));
         const MvT3ReadParameters request =
             Request(hits.data(), static_cast<ViUInt32>(hits.size() * sizeof(uint32_t)), 2, 1);
         MvT3DataDescriptor descriptor{};
@@ -327,15 +333,8 @@ TEST_F(MorvnT3Flow, JR576PolledAfterABankSwitchReadsTheNextBank)
     std::vector<uint32_t> previous = readBank();
     for (int32_t bank = 1; bank <= 2; ++bank) {
         SCOPED_TRACE(testing::Message() << "bank " << bank);
-        ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
-        ViBoolean done = 0;
-        ASSERT_EQ(MorvnT3_acqDone(handle, &done), VI_SUCCESS);
-        EXPECT_EQ(done, 0) << "done before its bank filled";
-        for (int32_t poll = 0; poll < 20 && done == 0; ++poll) {
-            DDrIOInterface::SleepAWhile(100);
-            ASSERT_EQ(MorvnT3_acqDone(handle, &done), VI_SUCCESS);
-        }
-        ASSERT_EQ(done, 1);
+        // Not done before its bank filled.
+        ASSERT_NO_FATAL_FAILURE(AcquireAndPollToTheEnd(handle));
         const std::vector<uint32_t> hits = readBank();
         EXPECT_TRUE(hits != previous) << "the bank before read again";
         previous = hits;
