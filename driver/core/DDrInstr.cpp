@@ -204,6 +204,11 @@ DDrStatus DDrInstr::MvDrv_logicDeviceIoReal32(char* /*device*/, int32_t /*regist
     return MORVANE_ERROR_NOT_SUPPORTED;
 }
 
+bool DDrInstr::AcqIsLocked()
+{
+    return false;
+}
+
 bool DDrInstr::IsHibernating() const
 {
     const DDrBoard* const master = GetMasterP();

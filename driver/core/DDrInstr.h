@@ -81,6 +81,9 @@ public:
     virtual bool IsKernelCompatible(bool dmaWanted) const = 0;
     virtual bool IsSuspended() const = 0;
     virtual bool IsHibernating() const;
+    // Whether an ended acquisition is held for its program (the lock flag of
+    // a start); an instrument without such a lock answers false.
+    virtual bool AcqIsLocked();
     virtual DDrStatus Reset() = 0;
     virtual DDrStatus ResetAndReinit(bool flag) = 0;
     virtual DDrStatus PowerDevice_Child(bool on, const UTlIniFile& iniFile, const DDrGeoMap& geoMap) = 0;

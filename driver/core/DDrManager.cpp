@@ -225,6 +225,14 @@ private:
     DDrInstr* m_instrument;
 };
 
+// Whether the instrument holds a locked acquisition, asked under its API
+// lock as every other operation is.
+bool LockedAcquisition(DDrInstr* instrument)
+{
+    const InstrumentLock locked(instrument);
+    return instrument->AcqIsLocked();
+}
+
 // Runs one operation of an instrument under its API lock; an instrument
 // another thread uses is reported, never entered.
 template <typename Operation> DDrStatus WithInstrumentLocked(DDrInstr* instrument, Operation operation)
@@ -637,6 +645,10 @@ DDrStatus DDrManager::OpenIdentified(const DDrInstrId& identifier, const DDrInst
         if (status.GetCode() == MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED) {
             status.Set(MORVANE_WARN_RESET_IGNORED, status.GetCriticalRequest());
         }
+    } else if (instrument->IsReady() && LockedAcquisition(instrument)) {
+        // Initialising the instrument again, or calibrating it, would end a
+        // locked acquisition and drop its data under the program that holds
+        // it: the open that asks for no reset leaves it as it is.
     } else {
         status.KeepWorse(instrument->Init(options, options.m_reset));
         if (!IsCritical(status) && options.m_calibrateAtOpen) {

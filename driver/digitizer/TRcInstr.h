@@ -174,7 +174,7 @@ public:
     DDrStatus WaitForProcInterrupt(int32_t timeout);
     DDrStatus AcqLock();
     DDrStatus AcqUnlock();
-    bool AcqIsLocked();
+    bool AcqIsLocked() override;
     DDrStatus GetAcqState(int32_t* state);
     DDrStatus FreeBank(int32_t unused);
     int32_t GetNbrAcquiredSegments();

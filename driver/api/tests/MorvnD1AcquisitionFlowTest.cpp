@@ -521,6 +521,58 @@ TEST_F(MorvnD1AcquisitionFlow, AResetKeepsALockedAcquisitionAndItsData)
     }
 }
 
+// A second open of a module whose locked acquisition has ended keeps the
+// acquisition as it is, with or without the reset, and does not calibrate
+// it: the program that locked it reads its data afterwards. An open with
+// reset reports the reset ignored.
+TEST_F(MorvnD1AcquisitionFlow, ASecondOpenKeepsALockedAcquisitionAndItsData)
+{
+    constexpr ViInt32 LockFlag = 1;
+    ASSERT_EQ(MorvnD1_closeAll(), VI_SUCCESS);
+    ViSession physical = 0;
+    const ViStatus found = MorvnD1_InitWithOptions("PCI::KX823::PHYSICALONLY", 0, 0,
+                                                   "simulate=1,CalSim=1,Cal=0,NoSleep=1", &physical);
+    ASSERT_TRUE(found == VI_SUCCESS || found == MORVANE_ERROR_NO_ACCESS) << found;
+    const ViStatus opened = MorvnD1_InitWithOptions("PCI::INSTR0", 0, 0, "Cal=0,NoSleep=1", &m_handle);
+    ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << opened;
+    ASSERT_NO_FATAL_FAILURE(ConfigMemoryAsAsked(m_handle, Samples, Segments));
+    struct Reopen
+    {
+        ViBoolean reset;
+        const char* options;
+        ViStatus expected;
+    };
+    const Reopen reopens[] = {
+        {VI_FALSE, "Cal=0,NoSleep=1", VI_SUCCESS},
+        {VI_FALSE, "Cal=1,NoSleep=1", VI_SUCCESS},
+        {VI_TRUE, "Cal=0,NoSleep=1", MORVANE_WARN_RESET_IGNORED},
+    };
+    for (const auto& [reset, options, expected] : reopens) {
+        SCOPED_TRACE(testing::Message() << "reset " << static_cast<int>(reset) << ", " << options);
+        ASSERT_GE(MorvnD1_acquireEx(m_handle, 0, LockFlag, 0, 0), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(m_handle, 1000), VI_SUCCESS);
+        ViSession again = 0;
+        EXPECT_EQ(MorvnD1_InitWithOptions("PCI::INSTR0", 0, reset, options, &again), expected);
+        EXPECT_EQ(again, m_handle);
+        ViInt32 state = -1;
+        ViUInt16 locked = 0;
+        ViInt32 third = 0;
+        ASSERT_EQ(MorvnD1_getAcqStatus(m_handle, &state, &locked, &third), VI_SUCCESS);
+        EXPECT_EQ(state, MvAcqDone);
+        EXPECT_EQ(locked, 1);
+        std::vector<ViInt8> codes(static_cast<size_t>(Samples + 32));
+        std::vector<MvSegmentDescriptor> segDescs(1);
+        MvDataDescriptor descriptor{};
+        MvReadParameters standard = Request(ReadInt8, ReadModeStdW, 1, Samples + 32);
+        ASSERT_EQ(MorvnD1_readData(m_handle, 1, &standard, codes.data(), &descriptor, segDescs.data()),
+                  VI_SUCCESS);
+        ASSERT_EQ(descriptor.nbrReturnedSamples, Samples);
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectFileOrder(codes.data() + descriptor.indexFirstPoint, Samples, "after the open"));
+        ASSERT_EQ(MorvnD1_acquireExUnlock(m_handle), VI_SUCCESS);
+    }
+}
+
 // The mode flag is not changed under a running acquisition: the long write
 // that changes it is refused, also with the updates suspended (a long write
 // updates all the same), and the flag reads back as it runs. The refusal
