@@ -82,7 +82,10 @@ public:
     virtual bool IsSuspended() const = 0;
     virtual bool IsHibernating() const;
     // Whether an ended acquisition is held for its program (the lock flag of
-    // a start); an instrument without such a lock answers false.
+    // a start), asked by the manager before it initialises an open instrument
+    // again. The digitizers answer it; the base answers false, which the
+    // time-to-digital converters leave as it is: their own initialisation
+    // keeps their lock.
     virtual bool AcqIsLocked();
     virtual DDrStatus Reset() = 0;
     virtual DDrStatus ResetAndReinit(bool flag) = 0;
