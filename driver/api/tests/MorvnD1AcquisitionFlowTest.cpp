@@ -129,6 +129,33 @@ protected:
         return RecordRequest(type, mode, segments, Samples, bytes);
     }
 
+    // Starts an acquisition with the lock flag and waits for its end.
+    void AcquireLocked() const
+    {
+        ASSERT_GE(MorvnD1_acquireEx(m_handle, 0, 1, 0, 0), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(m_handle, 1000), VI_SUCCESS);
+    }
+
+    // The ended acquisition is still done and locked, and its record reads
+    // as the trace file's.
+    void ExpectTheLockedAcquisitionKept(const std::string& what) const
+    {
+        ViInt32 state = -1;
+        ViUInt16 locked = 0;
+        ViInt32 third = 0;
+        ASSERT_EQ(MorvnD1_getAcqStatus(m_handle, &state, &locked, &third), VI_SUCCESS);
+        EXPECT_EQ(state, MvAcqDone);
+        EXPECT_EQ(locked, 1);
+        std::vector<ViInt8> codes(static_cast<size_t>(Samples + 32));
+        std::vector<MvSegmentDescriptor> segDescs(1);
+        MvDataDescriptor descriptor{};
+        MvReadParameters standard = Request(ReadInt8, ReadModeStdW, 1, Samples + 32);
+        ASSERT_EQ(MorvnD1_readData(m_handle, 1, &standard, codes.data(), &descriptor, segDescs.data()),
+                  VI_SUCCESS);
+        ASSERT_EQ(descriptor.nbrReturnedSamples, Samples);
+        ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(codes.data() + descriptor.indexFirstPoint, Samples, what));
+    }
+
     TestSb1Family m_family;
     std::optional<TestTraceFile> m_trace;
     ViSession m_handle = 0;
@@ -487,33 +514,20 @@ TEST_F(MorvnD1AcquisitionFlow, AResumedModuleIsIdleAndStartsAgain)
 // is unlocked the reset goes ahead.
 TEST_F(MorvnD1AcquisitionFlow, AResetKeepsALockedAcquisitionAndItsData)
 {
-    constexpr ViInt32 LockFlag = 1;
     const std::pair<const char*, std::function<ViStatus(ViSession)>> resets[] = {
         {"MorvnD1_reset", MorvnD1_reset},
         {"Morvn_reset", Morvn_reset},
     };
     for (const auto& [name, reset] : resets) {
         SCOPED_TRACE(name);
-        ASSERT_GE(MorvnD1_acquireEx(m_handle, 0, LockFlag, 0, 0), VI_SUCCESS);
-        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(m_handle, 1000), VI_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(AcquireLocked());
         EXPECT_EQ(reset(m_handle), MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED);
+        ASSERT_NO_FATAL_FAILURE(ExpectTheLockedAcquisitionKept("after the reset"));
+        ASSERT_EQ(MorvnD1_acquireExUnlock(m_handle), VI_SUCCESS);
+        EXPECT_EQ(reset(m_handle), VI_SUCCESS);
         ViInt32 state = -1;
         ViUInt16 locked = 0;
         ViInt32 third = 0;
-        ASSERT_EQ(MorvnD1_getAcqStatus(m_handle, &state, &locked, &third), VI_SUCCESS);
-        EXPECT_EQ(state, MvAcqDone);
-        EXPECT_EQ(locked, 1);
-        std::vector<ViInt8> codes(static_cast<size_t>(Samples + 32));
-        std::vector<MvSegmentDescriptor> segDescs(1);
-        MvDataDescriptor descriptor{};
-        MvReadParameters standard = Request(ReadInt8, ReadModeStdW, 1, Samples + 32);
-        ASSERT_EQ(MorvnD1_readData(m_handle, 1, &standard, codes.data(), &descriptor, segDescs.data()),
-                  VI_SUCCESS);
-        ASSERT_EQ(descriptor.nbrReturnedSamples, Samples);
-        ASSERT_NO_FATAL_FAILURE(
-            ExpectFileOrder(codes.data() + descriptor.indexFirstPoint, Samples, "after the reset"));
-        ASSERT_EQ(MorvnD1_acquireExUnlock(m_handle), VI_SUCCESS);
-        EXPECT_EQ(reset(m_handle), VI_SUCCESS);
         ASSERT_EQ(MorvnD1_getAcqStatus(m_handle, &state, &locked, &third), VI_SUCCESS);
         EXPECT_EQ(state, MvAcqIdle);
         EXPECT_EQ(locked, 0);
@@ -527,7 +541,6 @@ TEST_F(MorvnD1AcquisitionFlow, AResetKeepsALockedAcquisitionAndItsData)
 // reset reports the reset ignored.
 TEST_F(MorvnD1AcquisitionFlow, ASecondOpenKeepsALockedAcquisitionAndItsData)
 {
-    constexpr ViInt32 LockFlag = 1;
     ASSERT_EQ(MorvnD1_closeAll(), VI_SUCCESS);
     ViSession physical = 0;
     const ViStatus found = MorvnD1_InitWithOptions("PCI::KX823::PHYSICALONLY", 0, 0,
@@ -549,26 +562,11 @@ TEST_F(MorvnD1AcquisitionFlow, ASecondOpenKeepsALockedAcquisitionAndItsData)
     };
     for (const auto& [reset, options, expected] : reopens) {
         SCOPED_TRACE(testing::Message() << "reset " << static_cast<int>(reset) << ", " << options);
-        ASSERT_GE(MorvnD1_acquireEx(m_handle, 0, LockFlag, 0, 0), VI_SUCCESS);
-        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(m_handle, 1000), VI_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(AcquireLocked());
         ViSession again = 0;
         EXPECT_EQ(MorvnD1_InitWithOptions("PCI::INSTR0", 0, reset, options, &again), expected);
         EXPECT_EQ(again, m_handle);
-        ViInt32 state = -1;
-        ViUInt16 locked = 0;
-        ViInt32 third = 0;
-        ASSERT_EQ(MorvnD1_getAcqStatus(m_handle, &state, &locked, &third), VI_SUCCESS);
-        EXPECT_EQ(state, MvAcqDone);
-        EXPECT_EQ(locked, 1);
-        std::vector<ViInt8> codes(static_cast<size_t>(Samples + 32));
-        std::vector<MvSegmentDescriptor> segDescs(1);
-        MvDataDescriptor descriptor{};
-        MvReadParameters standard = Request(ReadInt8, ReadModeStdW, 1, Samples + 32);
-        ASSERT_EQ(MorvnD1_readData(m_handle, 1, &standard, codes.data(), &descriptor, segDescs.data()),
-                  VI_SUCCESS);
-        ASSERT_EQ(descriptor.nbrReturnedSamples, Samples);
-        ASSERT_NO_FATAL_FAILURE(
-            ExpectFileOrder(codes.data() + descriptor.indexFirstPoint, Samples, "after the open"));
+        ASSERT_NO_FATAL_FAILURE(ExpectTheLockedAcquisitionKept("after the open"));
         ASSERT_EQ(MorvnD1_acquireExUnlock(m_handle), VI_SUCCESS);
     }
 }
