@@ -58,6 +58,7 @@ QString TemporaryDirectoryOfEnvironment()
             return value;
         }
     }
+    // Empty when the current folder was deleted: it has no path then.
     return QDir::currentPath();
 }
 
@@ -447,11 +448,18 @@ int32_t IS_StateMachineSingleShotBase::CreateDataFilesHeld(bool namingTheFile)
 {
     CloseDataFilesHeld();
     m_destinationPath = QDir::toNativeSeparators(DataFilePath(ShotDirectory()));
-    m_localPath = QDir::toNativeSeparators(DataFilePath(m_temporaryDirectory));
+    // A local folder without a path (a current folder that was deleted)
+    // takes no file: joined to it, the name would make the local copy in the
+    // root folder. The bare name is all the message can give.
+    const bool localFolderKnown = !m_temporaryDirectory.isEmpty();
+    const QString localPath = DataFilePath(m_temporaryDirectory);
+    m_localPath = QDir::toNativeSeparators(localFolderKnown ? localPath : localPath.mid(1));
     m_destinationFile =
         std::make_unique<MVP_FileStorageHDF5>(QDir::fromNativeSeparators(m_destinationPath), true);
-    m_localFile = std::make_unique<MVP_FileStorageHDF5>(QDir::fromNativeSeparators(m_localPath), true);
-    if (m_destinationFile->IsOpen() && m_localFile->IsOpen()) {
+    if (localFolderKnown) {
+        m_localFile = std::make_unique<MVP_FileStorageHDF5>(QDir::fromNativeSeparators(m_localPath), true);
+    }
+    if (m_destinationFile->IsOpen() && m_localFile != nullptr && m_localFile->IsOpen()) {
         return 0;
     }
     const bool destinationFailed = !m_destinationFile->IsOpen();

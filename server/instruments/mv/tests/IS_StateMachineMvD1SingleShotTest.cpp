@@ -544,6 +544,41 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, OneDataFileThatCannotBeMadeFailsTheSho
     EXPECT_TRUE(machine->ErrorProperty().contains(QFileInfo(blocker.fileName()).fileName()));
 }
 
+// With TEMP and TMP unset the local copy goes to the current folder. One
+// that was deleted has no path any more: the shot is refused naming the
+// file, and no copy lands in the root folder in its place.
+TEST_F(IS_StateMachineMvD1SingleShotTest, ADeletedCurrentFolderRefusesTheLocalFileRatherThanTheRoot)
+{
+    const std::optional<QByteArray> keptTmp =
+        qEnvironmentVariableIsSet("TMP") ? std::optional(qgetenv("TMP")) : std::nullopt;
+    qunsetenv("TEMP");
+    qunsetenv("TMP");
+    const QString formerFolder = QDir::currentPath();
+    const QString gone = PathOf(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(gone));
+    ASSERT_TRUE(QDir::setCurrent(gone));
+    ASSERT_TRUE(QDir().rmdir(gone));
+    auto machine = OwnMachine();
+    EXPECT_TRUE(QDir::setCurrent(formerFolder));
+    qputenv("TEMP", QFile::encodeName(TempPath()));
+    if (keptTmp) {
+        qputenv("TMP", *keptTmp);
+    }
+    ASSERT_TRUE(machine->WaitForRest(PatienceMs));
+    machine->Run(5);
+    ASSERT_TRUE(Finished(*machine));
+    const QString local = QDir::fromNativeSeparators(machine->LocalPath());
+    const bool inRoot = QFileInfo(local).absolutePath() == QDir::rootPath();
+    if (inRoot) {
+        QFile::remove(local);
+    }
+    EXPECT_FALSE(inRoot) << local.toStdString();
+    EXPECT_EQ(IS_Status::LocalFileNotCreated, ErrorStatus(*machine));
+    EXPECT_TRUE(machine->ErrorProperty().contains(QLatin1String("Unable to create HDF local data file !")));
+    EXPECT_TRUE(local.endsWith(QLatin1String(".h5"))) << local.toStdString();
+    EXPECT_TRUE(machine->ErrorProperty().contains(QFileInfo(local).fileName()));
+}
+
 // A recovery file that does not read back as written (here: it leads
 // nowhere) fails the preparation.
 TEST_F(IS_StateMachineMvD1SingleShotTest, ARecoveryFileThatDoesNotReadBackFailsTheShot)
