@@ -434,8 +434,15 @@ int32_t UTlFile::FileExist(const std::string& path)
     if (stream == nullptr) {
         return MORVANE_ERROR_FILE_NOT_FOUND;
     }
+    // A folder opens for reading here, and fails only at its first read: a
+    // folder of the name is no file, and must not hide the file looked for
+    // in the next place.
+    struct stat status
+    {
+    };
+    const bool folder = ::fstat(::fileno(stream), &status) == 0 && S_ISDIR(status.st_mode);
     std::fclose(stream);
-    return VI_SUCCESS;
+    return folder ? MORVANE_ERROR_FILE_NOT_FOUND : VI_SUCCESS;
 }
 
 void UTlFile::RecordFailure(int errorNumber, const std::string* fileName)

@@ -215,6 +215,31 @@ TEST_F(GeoMap, MapFolderOfTheIniFileIsTheFallback)
     EXPECT_EQ(path, "MvGeo.map");
 }
 
+// A folder that bears the map's name is no map: the search goes on to the
+// folder of the ini file, in the current folder as in that one.
+TEST_F(GeoMap, AFolderOfTheMapsNameIsPassedOver)
+{
+    WriteFolderMap(GeoMapOneModule("1", 6, 13, 9));
+    const auto ini = IniNamingTheMapFolder();
+    std::filesystem::create_directory(root / "current" / "MvGeo.map");
+    {
+        DDrGeoMap map(*ini);
+        EXPECT_EQ(map.Load().GetCode(), VI_SUCCESS);
+        EXPECT_EQ(PlaceOf(map, 6, 13), Place(9, 1));
+        std::string path;
+        EXPECT_EQ(map.FindGeoMapFile("MvGeo.map", path).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(path, (root / "maps" / "MvGeo.map").string());
+    }
+    std::filesystem::remove(root / "maps" / "MvGeo.map");
+    std::filesystem::create_directory(root / "maps" / "MvGeo.map");
+    DDrGeoMap map(*ini);
+    EXPECT_EQ(map.Load().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(PlaceOf(map, 6, 13), Place(4, 6));
+    std::string path = "unchanged";
+    EXPECT_EQ(map.FindGeoMapFile("MvGeo.map", path).GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(path, "unchanged");
+}
+
 // The crates, the modules and their keys are found wherever the lists nest
 // them.
 TEST_F(GeoMap, CratesModulesAndKeysAreFoundAtAnyDepth)

@@ -168,6 +168,28 @@ TEST_F(UTlFileTest, FileExistOpensAndClosesAgainRecordingNothing)
     EXPECT_EQ(LastErrorText(), before);
 }
 
+// Only a file exists as one: a folder, which opens for reading here, and a
+// path through it that ends in its separator, do not.
+TEST_F(UTlFileTest, FileExistTakesNoFolderForAFile)
+{
+    std::filesystem::create_directory(PathOf("JR596.bit"));
+    const struct
+    {
+        std::string path;
+        int32_t result;
+    } cases[] = {
+        {WriteFile("present.bit", "bits"), VI_SUCCESS},
+        {PathOf("JR596.bit"), MORVANE_ERROR_FILE_NOT_FOUND},
+        {PathOf("JR596.bit") + "/", MORVANE_ERROR_FILE_NOT_FOUND},
+        {PathOf(""), MORVANE_ERROR_FILE_NOT_FOUND},
+        {"/", MORVANE_ERROR_FILE_NOT_FOUND},
+        {PathOf("absent.bit"), MORVANE_ERROR_FILE_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UTlFile::FileExist(c.path), c.result) << c.path;
+    }
+}
+
 TEST_F(UTlFileTest, FolderOperations)
 {
     const std::string folder = PathOf("Data");
