@@ -168,8 +168,10 @@ IS_InstrumentBase::IS_InstrumentBase(std::unique_ptr<IS_IdentityBase> identity)
     if (!home.endsWith(QLatin1Char('/')) && !home.endsWith(QLatin1Char('\\'))) {
         home += QLatin1Char('/');
     }
+    // Only the data folder itself is made: a home folder that is missing
+    // (a service account's "/nonexistent") is not made along with it.
     const QString data = home + QStringLiteral("MvData");
-    SetDataDirectoryPath(QDir().mkpath(data) ? data : home);
+    SetDataDirectoryPath(QFileInfo(data).isDir() || QDir(home).mkdir(QStringLiteral("MvData")) ? data : home);
 }
 
 IS_InstrumentBase::~IS_InstrumentBase()

@@ -124,6 +124,21 @@ TEST_F(IS_InstrumentBaseTest, ANewInstrumentHasTheDocumentedDefaults)
     EXPECT_EQ(QStringLiteral("PROBE 4242"), probe->Emitter()->objectName());
 }
 
+// The data folder is made in the home folder, never the home folder with
+// it: a home that is missing (a service account's) leaves the home itself as
+// the destination, as one where the folder cannot be made does.
+TEST_F(IS_InstrumentBaseTest, AMissingHomeIsNotMadeForTheDataFolder)
+{
+    const QByteArray keptHome = qgetenv("HOME");
+    const QString missing = HomePath() + QStringLiteral("/nonexistent");
+    qputenv("HOME", QFile::encodeName(missing));
+    const auto instrument = std::make_unique<ProbeInstrument>();
+    qputenv("HOME", keptHome);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(QDir::toNativeSeparators(missing + QLatin1Char('/')),
+              QFile::decodeName(instrument->DataDirectoryPath().Data()));
+}
+
 // The model is the text the instrument or its driver gives: what looks like
 // a placeholder in it stays in the name of its log lines.
 TEST_F(IS_InstrumentBaseTest, TheLogLinesNameTheModelAsItStands)
