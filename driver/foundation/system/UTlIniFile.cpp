@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 const std::string UTlIniFile::emptyResult;
@@ -85,14 +86,19 @@ std::string UTlIniFile::GetInfo() const
 
 bool UTlIniFile::Open(UTlFile& file, const char* fileName, const char* folderVariable)
 {
-    if (file.fopen(fileName, "r")) {
+    // A folder of the name opens for reading here, and holds no settings:
+    // the file is then looked for in the variable's folder, as where the
+    // name does not open at all.
+    const bool opened = file.fopen(fileName, "r");
+    std::error_code error;
+    if (opened && !std::filesystem::is_directory(fileName, error)) {
         return true;
     }
     // The folder is taken whole: a path cut to a fixed length would name
     // the ini file of another folder, one whose path only begins like it.
     const char* const folder = folderVariable != nullptr ? std::getenv(folderVariable) : nullptr;
     if (folder == nullptr) {
-        return false;
+        return opened;
     }
     return file.fopen(std::string(folder) + "/" + fileName, "r");
 }

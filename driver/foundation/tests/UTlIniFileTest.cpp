@@ -219,6 +219,23 @@ TEST_F(UTlIniFileTest, FileIsFoundInTheWorkingFolderFirstThenInTheVariablesFolde
     EXPECT_EQ(ini.GetInfo(), "MvDrv4.ini, Sparsed: 'WHERE=working'");
 }
 
+// A folder that bears the file's name in the working folder holds no
+// settings: it does not hide the file of the variable's folder.
+TEST_F(UTlIniFileTest, AFolderOfTheNameInTheWorkingFolderIsPassedOver)
+{
+    const std::filesystem::path working = m_folder / "working";
+    const std::filesystem::path configured = m_folder / "configured";
+    std::filesystem::create_directories(working / "MvDrv4.ini");
+    std::filesystem::create_directories(configured);
+    std::ofstream(configured / "MvDrv4.ini") << "WHERE=configured\n";
+    ASSERT_EQ(::setenv(IniTestFolderVariable, configured.c_str(), 1), 0);
+
+    const IniTestWorkingFolder inWorkingFolder(working);
+    const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
+    EXPECT_EQ(ini.GetValue("WHERE="), "configured");
+    EXPECT_EQ(ini.GetInfo(), (configured / "MvDrv4.ini").string() + ", Sparsed: 'WHERE=configured'");
+}
+
 TEST_F(UTlIniFileTest, MissingFileGivesAnEmptyTableAndSaysWhereItLooked)
 {
     const IniTestWorkingFolder inTemporaryFolder(m_folder);
