@@ -26,6 +26,9 @@
 #include "DTmSupportCntrlStd.h"
 #include "DTmSupportSetupTDC.h"
 #include "MvStatusCodes.h"
+#include "UTlAttrCoherentDouble.h"
+#include "UTlAttrCoherentEnum.h"
+#include "UTlAttrCoherentLong.h"
 #include "UTlAttrDoubleA.h"
 #include "UTlAttrLongA.h"
 #include "UTlDebug.h"
@@ -56,6 +59,28 @@ constexpr int32_t DataTypeReal64 = 3;
 bool InstrIsError(const DDrStatus& status)
 {
     return status.GetSeverity() >= 2;
+}
+
+// The value a coherent attribute was last asked for. A value written by name
+// while the updates are suspended waits there and not in the value in force;
+// an attribute that keeps no request answers the value in force.
+int32_t InstrRequestedLong(const UTlAttrLongA& attribute)
+{
+    if (const auto* enumerated = dynamic_cast<const UTlAttrCoherentEnum*>(&attribute)) {
+        return enumerated->GetVar().Get(UTlVar::Status::Requested);
+    }
+    if (const auto* integer = dynamic_cast<const UTlAttrCoherentLong*>(&attribute)) {
+        return integer->Get(UTlVar::Status::Requested);
+    }
+    return attribute.Get();
+}
+
+double InstrRequestedDouble(const UTlAttrDoubleA& attribute)
+{
+    if (const auto* real = dynamic_cast<const UTlAttrCoherentDouble*>(&attribute)) {
+        return real->Get(UTlVar::Status::Requested);
+    }
+    return attribute.Get();
 }
 
 // Keeps the numerically larger code, errors being above warnings above
@@ -557,7 +582,10 @@ DDrStatus DTmInstrTDC::SetLongIfDiffers(const char* name, int32_t value)
     if (attribute == nullptr) {
         return InstrIsError(status) ? status : DDrStatus(MORVANE_ERROR_ATTR_NOT_FOUND);
     }
-    if (attribute->Get() == value) {
+    // A value that waits written by name would come into force at the next
+    // update, over the value asked for here: the request is replaced then
+    // too, also when the value in force is already the one asked for.
+    if (attribute->Get() == value && InstrRequestedLong(*attribute) == value) {
         return DDrStatus();
     }
     SetModifiedFlag();
@@ -572,9 +600,10 @@ DDrStatus DTmInstrTDC::SetDoubleIfDiffers(const char* name, double value)
     if (attribute == nullptr) {
         return InstrIsError(status) ? status : DDrStatus(MORVANE_ERROR_ATTR_NOT_FOUND);
     }
-    // A value that is not a number differs from every value.
+    // A value that is not a number differs from every value; a value that
+    // waits written by name is replaced as in SetLongIfDiffers.
     const double present = attribute->Get();
-    if (present == value) {
+    if (present == value && InstrRequestedDouble(*attribute) == value) {
         return DDrStatus();
     }
     SetModifiedFlag();
@@ -686,18 +715,20 @@ DDrStatus DTmInstrTDC::ConfigMemorySwitch(int32_t switchEnable, int32_t countEve
     default:
         return VI_ERROR_PARAMETER2;
     }
+    // A value that waits written by name is replaced as in SetLongIfDiffers,
+    // or the next update would put it in force over the one asked for here.
     DDrStatus status;
-    if (memory->GetSwitchEnable() != kind) {
+    if (memory->GetSwitchEnable() != kind || memory->GetRequestedSwitchEnable() != kind) {
         status.KeepWorse(memory->SetSwitchEnable(kind));
         SetModifiedFlag();
     }
-    if (memory->GetNbrEventSwitch() != countEvent) {
+    if (memory->GetNbrEventSwitch() != countEvent || memory->GetRequestedNbrEventSwitch() != countEvent) {
         status.KeepWorse(memory->SetNbrEventSwitch(countEvent));
         if (memory->GetSwitchEnable() == 1) {
             SetModifiedFlag();
         }
     }
-    if (memory->GetMemSizeSwitch() != sizeMemory) {
+    if (memory->GetMemSizeSwitch() != sizeMemory || memory->GetRequestedMemSizeSwitch() != sizeMemory) {
         status.KeepWorse(memory->SetMemSizeSwitch(sizeMemory));
         if (memory->GetSwitchEnable() == 2) {
             SetModifiedFlag();

@@ -97,3 +97,18 @@ DDrStatus DTmMemorySetupStd::SetMemSizeSwitch(int32_t size)
 {
     return m_sizeMemorySwitch.Set(size, AtOnce);
 }
+
+int32_t DTmMemorySetupStd::GetRequestedSwitchEnable() const
+{
+    return m_flagSwitchEnable.GetVar().Get(UTlVar::Status::Requested);
+}
+
+int32_t DTmMemorySetupStd::GetRequestedNbrEventSwitch() const
+{
+    return m_nbrEventSwitch.Get(UTlVar::Status::Requested);
+}
+
+int32_t DTmMemorySetupStd::GetRequestedMemSizeSwitch() const
+{
+    return m_sizeMemorySwitch.Get(UTlVar::Status::Requested);
+}

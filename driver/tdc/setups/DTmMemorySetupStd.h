@@ -31,6 +31,11 @@ public:
     virtual DDrStatus SetNbrEventSwitch(int32_t count);
     virtual int32_t GetMemSizeSwitch() const;
     virtual DDrStatus SetMemSizeSwitch(int32_t size);
+    // The values last asked for: one written by name while the updates are
+    // suspended waits there until the next update puts it in force.
+    int32_t GetRequestedSwitchEnable() const;
+    int32_t GetRequestedNbrEventSwitch() const;
+    int32_t GetRequestedMemSizeSwitch() const;
 
 private:
     const DTmDesc& m_desc;

@@ -19,6 +19,7 @@
 #include "TestTdcModule.h"
 #include "TestWaitClock.h"
 #include "TurkishLocale.h"
+#include "UTlAttrList.h"
 
 #include <cstring>
 #include <memory>
@@ -609,6 +610,94 @@ TEST(DTmInstrTDC, CorrectionsWrittenUnderAnySpellingOfTheEepromReachTheNextStart
         for (int32_t timing = 0; timing < DTmParametersTDC::NbrTimings; ++timing) {
             EXPECT_EQ(rig.instr->GetCurrentParameters().corrections[timing], 13 - timing) << timing;
         }
+    }
+}
+
+// A value written by name while the updates are suspended (as a
+// configuration writes) waits as the request; a configuration call that then
+// asks for the value still in force replaces it. The call took the value in
+// force for the one asked and changed nothing: the update that followed put
+// the value written by name in force, after the call had answered success.
+TEST(DTmInstrTDC, AConfigurationOfTheValueInForceReplacesOneWaitingWrittenByName)
+{
+    using Configure = DDrStatus (*)(DTmInstrTDC&);
+    using Held = int64_t (*)(DTmInstrTDC&);
+    struct Case
+    {
+        const char* model;
+        const char* name;
+        bool real;
+        double waiting;
+        Configure configure;
+        Held held;
+        int64_t expected;
+    };
+    static constexpr auto mode = [](DTmInstrTDC& instr, int32_t modifier) {
+        int32_t present = 0;
+        int32_t unused = 0;
+        instr.GetMode(&present, &unused, &unused);
+        return instr.ConfigMode(present, modifier, 0);
+    };
+    static constexpr auto modeRead = [](DTmInstrTDC& instr, int32_t which) {
+        int32_t values[3] = {-1, -1, -1};
+        instr.GetMode(&values[0], &values[1], &values[2]);
+        return values[which];
+    };
+    static constexpr auto memoryRead = [](DTmInstrTDC& instr, int32_t which) {
+        int32_t values[3] = {-1, -1, -1};
+        instr.GetMemorySwitch(&values[0], &values[1], &values[2]);
+        return values[which];
+    };
+    const Case cases[] = {
+        {"JR596", "tcTimeout", true, 2.0,
+         [](DTmInstrTDC& instr) { return instr.ConfigAcqConditions(0.0, 0, 0); },
+         [](DTmInstrTDC& instr) {
+             double timeout = -1.0;
+             instr.GetAcqConditions(&timeout, nullptr, nullptr);
+             return static_cast<int64_t>(timeout * 1e3);
+         },
+         0},
+        {"JR596", "tcTimeoutMode", false, 1,
+         [](DTmInstrTDC& instr) { return instr.ConfigAcqConditions(0.0, 0, 0); },
+         [](DTmInstrTDC& instr) {
+             int32_t flags = -1;
+             instr.GetAcqConditions(nullptr, &flags, nullptr);
+             return int64_t{flags};
+         },
+         0},
+        {"JR596", "ckReference", false, 0, [](DTmInstrTDC& instr) { return mode(instr, 0); },
+         [](DTmInstrTDC& instr) { return int64_t{modeRead(instr, 2) & 1}; }, 0},
+        {"JR598", "tcTestTrigger", false, 1, [](DTmInstrTDC& instr) { return mode(instr, 0); },
+         [](DTmInstrTDC& instr) { return int64_t{modeRead(instr, 2) >> 1 & 1}; }, 0},
+        {"JR596", "tcStartCount", false, 512, [](DTmInstrTDC& instr) { return mode(instr, 0); },
+         [](DTmInstrTDC& instr) { return int64_t{modeRead(instr, 1)}; }, 0},
+        {"JR576", "tcSwitchEnable", false, 0,
+         [](DTmInstrTDC& instr) { return instr.ConfigMemorySwitch(2, 10000, 0x7FFFFC); },
+         [](DTmInstrTDC& instr) { return int64_t{memoryRead(instr, 0)}; }, 2},
+        {"JR576", "tcCountEventSwitch", false, 500,
+         [](DTmInstrTDC& instr) { return instr.ConfigMemorySwitch(2, 10000, 0x7FFFFC); },
+         [](DTmInstrTDC& instr) { return int64_t{memoryRead(instr, 1)}; }, 10000},
+        {"JR576", "tcSizeMemorySwitch", false, 1000,
+         [](DTmInstrTDC& instr) { return instr.ConfigMemorySwitch(4, 10000, 0x7FFFFC); },
+         [](DTmInstrTDC& instr) { return int64_t{memoryRead(instr, 2)}; }, 0x7FFFFC},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(testing::Message() << row.model << " " << row.name);
+        DTmInstrRig rig(row.model);
+        ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+        UTlAttrList& list = rig.instr->GetAttrList();
+        ASSERT_EQ(list.SetAttrOption("disableUpdate", 1, nullptr).GetCode(), 0);
+        const DDrStatus written =
+            row.real ? list.SetAttrDouble(0, row.name, row.waiting, false)
+                     : list.SetAttrLong(0, row.name, static_cast<int32_t>(row.waiting), false);
+        ASSERT_EQ(written.GetCode(), 0);
+        EXPECT_EQ(row.configure(*rig.instr).GetSeverity(), 0);
+        EXPECT_EQ(row.held(*rig.instr), row.expected) << "at once";
+        bool updateNeeded = false;
+        ASSERT_EQ(list.SetAttrOption("disableUpdate", 0, &updateNeeded).GetCode(), 0);
+        EXPECT_TRUE(updateNeeded);
+        EXPECT_EQ(rig.instr->Update().GetCode(), 0);
+        EXPECT_EQ(row.held(*rig.instr), row.expected) << "after the update";
     }
 }
 
