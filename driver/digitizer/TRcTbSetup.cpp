@@ -838,7 +838,10 @@ uint64_t TRcTbSetup::MaxMemSamples() const
 DDrStatus TRcTbSetup::SetMemBanks(int32_t banks)
 {
     DDrStatus status = m_memBanks.Set(banks, TbConsistency::UpdateAttribute);
-    if (banks > 1 && HasSar() && banks != m_memBanks.Get(TbView::Saved)) {
+    // The banks loaded last were SAR banks; a mode option changed since may
+    // have left SAR, and the same count asked again needs it back.
+    const bool sarInForce = m_acqSetup.GetAcqModeFlags(TbView::Coherent) == TRcDescBoardA::FlagSAR;
+    if (banks > 1 && HasSar() && (banks != m_memBanks.Get(TbView::Saved) || !sarInForce)) {
         m_setupChanged = true;
         status.KeepWorse(m_acqSetup.SetSAREnabled());
     }

@@ -303,6 +303,36 @@ TEST(TRcTbSetupMemory, BanksOfTheSarMode)
     }
 }
 
+// Banks asked for again after the mode option left SAR: the count matches
+// the banks last loaded, yet the option in force is no longer SAR, which
+// alone allows more than one bank. Compared with the loaded count only, the
+// request was taken for no change and came down to one bank, while any
+// other count switched SAR on.
+TEST(TRcTbSetupMemory, BanksAskedAgainAfterTheOptionLeftSarSwitchItOnAgain)
+{
+    const auto desc = MemBoard(50000, 16);
+    for (const int32_t banks : {2, 3}) {
+        SCOPED_TRACE(banks);
+        MemRig rig(*desc);
+        rig.setups.Update();
+        rig.tb().SetMemBanks(2);
+        rig.setups.Update();
+        ASSERT_EQ(2, rig.tb().GetMemBanks(RcView::Coherent));
+        // Loaded so.
+        rig.setups.SaveSetup();
+        rig.setups.acq.SetAcqModeFlags(TRcDescBoardA::FlagNormal);
+        rig.setups.Update();
+        ASSERT_EQ(TRcDescBoardA::FlagNormal, rig.setups.acq.GetAcqModeFlags(RcView::Coherent));
+        ASSERT_EQ(1, rig.tb().GetMemBanks(RcView::Coherent));
+        ASSERT_FALSE(rig.tb().GetSetupChanged());
+        rig.tb().SetMemBanks(banks);
+        EXPECT_EQ(TRcDescBoardA::FlagSAR, rig.setups.acq.GetAcqModeFlags(RcView::Coherent));
+        EXPECT_TRUE(rig.tb().GetSetupChanged());
+        rig.setups.Update();
+        EXPECT_EQ(banks, rig.tb().GetMemBanks(RcView::Coherent));
+    }
+}
+
 TEST(TRcTbSetupMemory, MemoryUsages)
 {
     struct Case
