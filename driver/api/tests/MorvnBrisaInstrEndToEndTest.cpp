@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -218,6 +220,37 @@ TEST_F(MorvnBrisaInstrEndToEnd, EachKeywordKeepsItsOwnSetting)
             double again = -1.0;
             ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigReal64(m_handle, channel, name, &again)) << name;
             EXPECT_EQ(again, back) << name;
+        }
+    }
+}
+
+// A threshold written as the decimal text of one of the converter's codes
+// is that code: the scale computes the code from the full scale and the
+// offset and may land a unit in the last place beside the text's value,
+// which is no adaptation.
+TEST_F(MorvnBrisaInstrEndToEnd, AThresholdOnACodeIsTakenAsItIs)
+{
+    constexpr double fullScale = 0.5;
+    for (const double offset : {0.1, 0.05, -0.2}) {
+        ASSERT_TRUE(Accepted(MorvnD1_configVertical(m_handle, 1, fullScale, offset, 3, 0)));
+        double bottom = 0.0;
+        double top = 0.0;
+        ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigReal64(m_handle, 1, "THRESHOLD", -1e3)));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigReal64(m_handle, 1, "THRESHOLD", &bottom));
+        ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigReal64(m_handle, 1, "THRESHOLD", 1e3)));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigReal64(m_handle, 1, "THRESHOLD", &top));
+        const double step = fullScale - (top - bottom);
+        const auto codes = static_cast<int32_t>(std::lround(fullScale / step));
+        ASSERT_GT(codes, 1);
+        for (int32_t code = 0; code < codes; ++code) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.12g", -offset - fullScale / 2 + code * (fullScale / codes));
+            const double asked = std::stod(text);
+            EXPECT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigReal64(m_handle, 1, "THRESHOLD", asked))
+                << "offset " << offset << ", threshold " << text;
+            double back = 0.0;
+            ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigReal64(m_handle, 1, "THRESHOLD", &back));
+            EXPECT_NEAR(back, asked, 1e-12 * fullScale) << "offset " << offset << ", threshold " << text;
         }
     }
 }

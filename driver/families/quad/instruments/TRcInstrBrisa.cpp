@@ -132,6 +132,19 @@ const BrisaKeyword BrisaKeywords[] = {
      nullptr},
 };
 
+// A real of a scale is computed from the full scale and the offset, and the
+// point a value stands for may come out a unit in the last place beside it:
+// that is the point asked for, as the attribute's own write takes it, within
+// the same share of the request. A value that is not a number differs from
+// every value.
+constexpr double BrisaRealTolerance = 1e-10;
+
+bool BrisaRealAdapted(double read, double asked)
+{
+    return std::isnan(read) || std::isnan(asked) ||
+           (read != asked && !(std::fabs(read - asked) <= std::fabs(asked) * BrisaRealTolerance));
+}
+
 // The first keyword the upper-cased name begins with; reading takes
 // "STOPDELAY" only as the whole name.
 const BrisaKeyword* BrisaFindKeyword(const char* name, bool reading)
@@ -359,7 +372,7 @@ DDrStatus TRcInstrBrisa::MvDrvD1_configAvgConfig(int32_t channel, const char* na
         return status;
     }
     status.KeepWorse(Update());
-    const bool adapted = keyword.real ? !(keyword.getReal(module, channelSetup) == askedReal)
+    const bool adapted = keyword.real ? BrisaRealAdapted(keyword.getReal(module, channelSetup), askedReal)
                                       : keyword.getLong(module, channelSetup) != asked;
     if (adapted &&
         static_cast<uint32_t>(status.GetCode()) < static_cast<uint32_t>(MORVANE_WARN_SETUP_ADAPTED)) {
