@@ -133,13 +133,18 @@ DDrStatus TRcAveragerChannelSetupBrisa::Update()
     const DDrStatus threshold = m_threshold.Update();
     const double level = m_threshold.Get();
     const int32_t index = GetThresholdIndex();
+    // The offset is the threshold's middle code. The threshold is compared
+    // with it by code: computed from the full scale and the offset, the
+    // threshold on that code may come out a unit in the last place below the
+    // offset, and an inverted noise base then reached one code past it.
+    const int32_t offsetCode = m_codes / 2;
     if (GetInvertData(UTlVar::Status::Coherent) == 0) {
-        if (averager && offset > level) {
+        if (averager && index < offsetCode) {
             m_noiseBaseScale.Init(offset - fullScale / 2, level, index + 1);
         } else {
             m_noiseBaseScale.Init(offset - fullScale / 2, offset, m_codes / 2 + 1);
         }
-    } else if (averager && level >= offset) {
+    } else if (averager && index >= offsetCode) {
         m_noiseBaseScale.Init(level, offset + fullScale / 2 - step, m_codes - index);
     } else {
         m_noiseBaseScale.Init(offset - step, offset + fullScale / 2 - step, m_codes / 2 + 1);

@@ -238,6 +238,35 @@ TEST(TRcAveragerChannelSetupBrisa, InTheAveragerTheNoiseBaseNeedsTheThresholdAnd
     EXPECT_LE(channel.GetNoiseBase(UTlVar::Status::Coherent), channel.GetOffset());
 }
 
+// The offset is the threshold's middle code. With the data inverted a
+// threshold on that code keeps the noise base at or above it, also where
+// the threshold, computed from the full scale and the offset, comes out a
+// unit in the last place below the offset.
+TEST(TRcAveragerChannelSetupBrisa, AnInvertedNoiseBaseStaysAtAThresholdOnTheOffset)
+{
+    for (const double offset : {0.1, -0.1, 0.05, -0.05, 0.15, -0.13, 0.07, 0.11, 0.2, -0.2}) {
+        ChannelRig rig;
+        TRcAveragerChannelSetupBrisa& channel = *rig.channel;
+        rig.Mode(TRcDescBoardA::AcqAverager);
+        rig.list.SetAttrLong(rig.user, "chAxInvertData", 1, false);
+        rig.list.SetAttrLong(rig.user, "chAxThresholdEnable", 1, false);
+        rig.list.SetAttrLong(rig.user, "chAxNoiseBaseEnable", 1, false);
+        rig.list.SetAttrDouble(rig.user, "chOffset", offset, false);
+        channel.Update();
+        ASSERT_EQ(channel.GetOffset(), offset);
+        rig.list.SetAttrDouble(rig.user, "chAxThreshold", offset, false);
+        rig.list.SetAttrDouble(rig.user, "chAxNoiseBase", -1e6, false);
+        channel.Update();
+        channel.Update();
+        const int32_t codes = 1 << std::clamp(rig.chanDesc.GetNbrOfDataBits(), 1, 16);
+        ASSERT_EQ(channel.GetThresholdIndex(), codes / 2) << offset;
+        EXPECT_GE(channel.GetNoiseBase(UTlVar::Status::Coherent),
+                  channel.GetThreshold(UTlVar::Status::Coherent))
+            << "offset " << offset;
+        EXPECT_EQ(channel.GetNoiseBaseIndex(), 0) << offset;
+    }
+}
+
 TEST(TRcAveragerChannelSetupBrisa, CopyTakesTheValuesAndTheScalesOfAnotherBrisaChannel)
 {
     ChannelRig rig;
