@@ -595,7 +595,11 @@ void TRcAveragerSetupHQxxx::UpdateRow(int32_t index)
             top = threshold;
             count = points - static_cast<int32_t>(
                                  std::fabs(UTlFunc::WholeSteps((threshold - offset) * points / fullScale)));
-        } else if (inverted && threshold > offset - step) {
+        } else if (inverted && IndexOnScale(row.threshold, points) > points / 2 - 2) {
+            // The threshold counts by its code: the one a step below the
+            // offset is points / 2 - 2 on this scale, and the threshold on
+            // it may come out a last bit above the offset less a step,
+            // where the clipped scale had two points fewer, between codes.
             bottom = threshold;
             count = points - 1 -
                     static_cast<int32_t>(

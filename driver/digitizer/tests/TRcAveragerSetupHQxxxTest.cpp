@@ -565,4 +565,43 @@ TEST(TRcAveragerSetupHQxxx, ANoiseBaseBelowTheThresholdKeepsOneCodePerStep)
     }
 }
 
+// With the data inverted a threshold one code below the offset leaves the
+// noise base its whole scale, one converter code per point. Computed on its
+// own scale, that threshold may come out a last bit above the code, and the
+// noise base then took the scale from the threshold with two points fewer
+// over nearly the same span, whose points lie between the codes.
+TEST(TRcAveragerSetupHQxxx, AnInvertedThresholdOneCodeBelowTheOffsetKeepsTheNoiseBaseOnTheCodes)
+{
+    struct Case
+    {
+        MvFixedFS fullScale;
+        const char* offset;
+    };
+    for (const Case& c : {Case{13, "0"}, Case{13, "0.6"}, Case{15, "0.01"}, Case{17, "0"}, Case{20, "-0.02"},
+                          Case{22, "0.3"}, Case{22, "-0.1"}}) {
+        HQRig rig(2);
+        const double offset = std::stod(c.offset);
+        for (const auto& channel : rig.chanSetups) {
+            channel->SetFullScale(c.fullScale);
+            channel->SetOffset(offset);
+        }
+        TRcAveragerSetupHQxxx& setup = rig.Make();
+        SetLong(setup, 1, "INVERTDATA", 1);
+        setup.Update();
+        ASSERT_EQ(rig.chanSetups[0]->GetOffset(), offset) << c.offset;
+        const double step = DDrChanSetupA::ConvertFullScaleToVolts(c.fullScale) / 256;
+        double threshold = offset - step;
+        setup.SetAttribute(1, "THRESHOLD", &threshold);
+        setup.Update();
+        for (const int32_t above : {0, 10, 100}) {
+            double level = offset - step + above * step;
+            setup.SetAttribute(1, "NOISEBASE", &level);
+            setup.Update();
+            double back = 0.0;
+            ASSERT_EQ(setup.GetAttribute(1, "NOISEBASE", &back, RcView::Coherent).GetCode(), 0);
+            EXPECT_NEAR(back, level, step * 1e-6) << c.fullScale << " " << c.offset << " " << above;
+        }
+    }
+}
+
 } // namespace averager_hqxxx_test
