@@ -110,7 +110,10 @@ DDrStatus DDrBoard::Create(UTlAttrList& list, UTlLogFile& logFile, DDrCalProgres
     if (!desc.IsSupported()) {
         return MORVANE_ERROR_UNSUPPORTED_DEVICE;
     }
-    DDrStatus status = m_device.Open();
+    // A device this process holds open already (for the service functions)
+    // is the module's one open: opened again it would answer that another
+    // process holds it.
+    DDrStatus status = m_device.IsOpen() ? DDrStatus() : m_device.Open();
     if (Worse(status, 1)) {
         return status;
     }

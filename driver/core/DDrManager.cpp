@@ -530,16 +530,23 @@ DDrStatus DDrManager::FindPhysical()
         if (device == nullptr) {
             continue;
         }
-        const DDrStatus opened = device->Open();
+        // A device this process holds open already (the service functions
+        // open every device they find) has read its descriptor at that open:
+        // opened again it would answer that another process holds it, and
+        // its module would be lost to every count and open. It is taken as
+        // it is and left open for its holder.
+        const bool heldHere = device->IsOpen();
+        const DDrStatus opened = heldHere ? DDrStatus() : device->Open();
         if (opened.GetCode() != MORVANE_ERROR_DEVICE_ALREADY_OPEN) {
             result.KeepWorse(opened);
         }
         if (IsCritical(opened)) {
             continue;
         }
+        const auto closeOwn = [&] { return heldHere ? DDrStatus() : device->Close(); };
         const DDrDesc* const desc = device->GetDesc();
         if (device->GetInitState() < DDrDevice::DescriptorRead || desc == nullptr || !desc->IsValid()) {
-            device->Close();
+            closeOwn();
             continue;
         }
         if (!desc->IsCrcOk()) {
@@ -547,13 +554,13 @@ DDrStatus DDrManager::FindPhysical()
         }
         if (!desc->IsSupported()) {
             Raise(result, MORVANE_ERROR_UNSUPPORTED_DEVICE);
-            device->Close();
+            closeOwn();
             continue;
         }
         DDrInstrId fresh;
         DDrBoard* board = nullptr;
         result.KeepWorse(m_boardList.Create(*device, fresh, m_iniFile, m_geoMap, board));
-        result.KeepWorse(device->Close());
+        result.KeepWorse(closeOwn());
         if (m_boardList.GetSize() >= MaxBoards) {
             return MORVANE_ERROR_TOO_MANY_DEVICES;
         }

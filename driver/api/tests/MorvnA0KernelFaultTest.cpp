@@ -90,3 +90,24 @@ TEST_F(MorvnA0KernelFault, EveryFailedRequestOfACallIsReportedAndTheNextCallWork
         }
     }
 }
+
+// The service functions keep open every device they found: the modules stay
+// this process's to count and open as instruments, and the devices not
+// opened as instruments stay open for the service functions.
+TEST_F(MorvnA0KernelFault, ModulesTheServiceFunctionsFoundAreCountedAndOpened)
+{
+    ViInt32 count = -1;
+    ASSERT_EQ(Morvn_getNbrInstruments(&count), VI_SUCCESS);
+    EXPECT_EQ(count, 2);
+    ViSession handle = 0;
+    ASSERT_EQ(Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0", &handle), VI_SUCCESS);
+    ViInt32 serial = 0;
+    ViInt32 bus = -1;
+    ViInt32 slot = -1;
+    char name[32] = {};
+    EXPECT_EQ(Morvn_getInstrumentData(handle, name, &serial, &bus, &slot), VI_SUCCESS);
+    EXPECT_STREQ(name, "KV360");
+    ViUInt32 value = 0;
+    EXPECT_EQ(MorvnA0_deviceReadConfigZone(1, 0, &value), VI_SUCCESS);
+    EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
+}
