@@ -152,6 +152,7 @@ private:
                "extSparsing",
                "extInputFreq",
                "ckDelay",
+               "trHoldOffTime",
                "trDelay",
                "segments",
                "samples",
@@ -163,7 +164,9 @@ private:
     {
         node.AddProperty("reserved", Z_String());
         Z_Property* setup = SetupNode(*node.AddProperty("triggerSetup"), "trSetupName", 0, "triggerSetup");
-        Items(*setup, 0, {"trClass", "trComment"});
+        // The hold-off goes with the class that may use it: a saved "HoldOff"
+        // trigger, or any trigger held off by events, comes back as it was.
+        Items(*setup, 0, {"trHoldOffEvents", "trHoldOffType", "trClass", "trComment"});
         int32_t sources = 0;
         if (m_identity.Common() != 0) {
             Source(*setup, -1, "common", true, {"trActivated", "trThres1", "trSlope", "trSrcComment"});

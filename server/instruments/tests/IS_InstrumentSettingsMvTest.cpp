@@ -5,6 +5,7 @@
 #include "IS_InstrumentSettingsMv.h"
 #include "IS_Status.h"
 #include "MvAttributes.h"
+#include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
 #include "ScriptedInstrument.h"
 #include "Z_Property.h"
@@ -308,6 +309,62 @@ TEST_F(IS_InstrumentSettingsMvTest, TheTreeLayoutOfTheKX823)
         }
     }
     EXPECT_EQ((std::vector<std::string>{"ext2", "ext1", "ch4", "ch3", "ch2", "ch1"}), sources);
+}
+
+// The hold-off is part of the trigger a tree saves: a module takes back the
+// hold-off time of its timebase setup and, with hold-off by events, the
+// hold-off kind and count of its trigger setup from a tree written before
+// they changed, as it takes back the trigger class that uses them.
+TEST_F(IS_InstrumentSettingsMvTest, ASavedTreeGivesBackTheTriggerHoldOff)
+{
+    struct Item
+    {
+        const char* name;
+        const char* saved;
+        const char* changed;
+    };
+    struct Case
+    {
+        const char* model;
+        const char* simulationOptions;
+        std::vector<Item> items;
+    };
+    const Case cases[] = {
+        {"KOB767", "", {{"trClass", "HoldOff", "Edge"}, {"trHoldOffTime", "2e-06", "5e-06"}}},
+        {"KX858",
+         "HoldOff",
+         {{"trHoldOffTime", "3e-06", "1e-06"},
+          {"trHoldOffType", "ByEvents", "ByTime"},
+          {"trHoldOffEvents", "7", "3"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions(c.simulationOptions));
+        ScriptedInstrument* instrument = Open(c.model);
+        ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions(""));
+        ASSERT_NE(nullptr, instrument);
+        const auto write = [instrument](const char* name, const char* value) {
+            return instrument->SetAttributeValueText(QLatin1String(name), QLatin1String(value));
+        };
+        const auto read = [instrument](const char* name) {
+            return instrument->AttributeValueText(QLatin1String(name));
+        };
+        std::vector<QString> kept;
+        for (const Item& item : c.items) {
+            ASSERT_EQ(0, write(item.name, item.saved)) << item.name;
+            kept.push_back(read(item.name));
+        }
+        const QString saved = instrument->SettingsText();
+        for (const Item& item : c.items) {
+            ASSERT_EQ(0, write(item.name, item.changed)) << item.name;
+        }
+
+        const QString reply = instrument->ConfigureFromText(saved);
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("[info=[status=0]"))) << reply.toStdString();
+        for (size_t index = 0; index < c.items.size(); ++index) {
+            EXPECT_EQ(kept[index], read(c.items[index].name)) << c.items[index].name;
+        }
+    }
 }
 
 // Names are generated in writing order with consecutive numbers of the
