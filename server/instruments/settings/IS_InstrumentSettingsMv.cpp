@@ -116,9 +116,14 @@ private:
         Items(node, channel, {"channelName", "channelUse"});
         Z_Property* setup =
             SetupNode(*node.AddProperty("channelSetup"), "chSetupName", channel, "channelSetup");
+        // An averager whose peak levels are its channels' own (the variant
+        // with a time stamp clock) has them here; one whose levels are the
+        // instrument's has none for a channel and writes them with the
+        // timebase.
         Items(*setup, channel,
               {"chAxGateType", "chAxThreshold", "chAxThresholdEnable", "chAxNoiseBase", "chAxNoiseBaseEnable",
                "chAxTDCHistoMinTOT", "chAxTDCHistoIncr", "chAxTDCHistoEnable", "chAxInvertData",
+               "axValidDeltaNegPeakV", "axValidDeltaPosPeakV", "axStartDeltaNegPeakV", "axStartDeltaPosPeakV",
                "chTime3rdOffset", "chTime2ndOffset", "chTimeOffset"});
         if (!IsTimeToDigital()) {
             Items(*setup, channel,

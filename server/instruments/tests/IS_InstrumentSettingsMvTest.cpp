@@ -11,6 +11,7 @@
 #include "Z_Property.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <cfloat>
 #include <cstring>
@@ -364,6 +365,73 @@ TEST_F(IS_InstrumentSettingsMvTest, ASavedTreeGivesBackTheTriggerHoldOff)
         for (size_t index = 0; index < c.items.size(); ++index) {
             EXPECT_EQ(kept[index], read(c.items[index].name)) << c.items[index].name;
         }
+    }
+}
+
+// An averager with a time stamp clock keeps its four peak levels per
+// channel: a tree holds each channel's levels, and a module configured from
+// it takes back the levels of every channel as they were written, while an
+// averager with instrument-wide levels gets no copy of them per channel.
+TEST_F(IS_InstrumentSettingsMvTest, ASavedTreeGivesBackEachChannelsPeakLevels)
+{
+    const char* const levels[] = {"axValidDeltaPosPeakV", "axStartDeltaPosPeakV", "axValidDeltaNegPeakV",
+                                  "axStartDeltaNegPeakV"};
+    // The averagers' FPGAs take one bit file per acquisition mode.
+    QByteArray stream(1000, '\x5A');
+    stream.replace(0, 4, QByteArray(4, '\xFF'));
+    for (const char* suffix : {"", "_Averager", "_SSR", "_AdvTDC"}) {
+        QFile bits(PathOf(
+            QStringLiteral("driver/firmware/HQ896_HQ810_HQ836_HQ860%1.bit").arg(QLatin1String(suffix))));
+        ASSERT_TRUE(bits.open(QIODevice::WriteOnly));
+        bits.write(stream);
+    }
+    for (const char* model : {"HQ860", "HQ896"}) {
+        SCOPED_TRACE(model);
+        ScriptedInstrument* averager = Open(model);
+        ASSERT_NE(nullptr, averager);
+        const int32_t channels = averager->Identity().NbrChannels();
+        ASSERT_GE(channels, 1);
+        const auto name = [](int32_t channel, const char* level) {
+            return QStringLiteral("<ch%1>%2").arg(channel).arg(QLatin1String(level));
+        };
+        // Whole steps of the levels' scale (5 V over 256 points), so that
+        // every level takes the value written.
+        const auto setAll = [&](int32_t firstStep) {
+            constexpr double step = 5.0 / 256.0;
+            for (int32_t channel = 1; channel <= channels; ++channel) {
+                for (size_t index = 0; index < std::size(levels); ++index) {
+                    const double volts = step * (firstStep + 4 * channel + static_cast<int32_t>(index));
+                    ASSERT_EQ(0, averager->SetAttributeValueText(name(channel, levels[index]),
+                                                                 QString::number(volts, 'g', 17)))
+                        << name(channel, levels[index]).toStdString();
+                }
+            }
+        };
+        setAll(10);
+        std::vector<QString> kept;
+        for (int32_t channel = 1; channel <= channels; ++channel) {
+            for (const char* level : levels) {
+                kept.push_back(averager->AttributeValueText(name(channel, level)));
+            }
+        }
+        const QString saved = averager->SettingsText();
+        setAll(40);
+
+        const QString reply = averager->ConfigureFromText(saved);
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("[info=[status=0]"))) << reply.toStdString();
+        size_t entry = 0;
+        for (int32_t channel = 1; channel <= channels; ++channel) {
+            for (const char* level : levels) {
+                EXPECT_EQ(kept[entry++], averager->AttributeValueText(name(channel, level)))
+                    << name(channel, level).toStdString();
+            }
+        }
+    }
+    ScriptedInstrument* hq866 = Open("HQ866");
+    ASSERT_NE(nullptr, hq866);
+    const QString tree = hq866->SettingsText();
+    for (const char* level : levels) {
+        EXPECT_EQ(1, tree.count(QStringLiteral("[%1=").arg(QLatin1String(level)))) << level;
     }
 }
 
