@@ -79,9 +79,30 @@ public:
         Z_Property* setup =
             SetupNode(*out.AddProperty("instrumentSetup"), "instrSetupName", 0, "instrumentSetup");
         Items(*setup, 0,
-              {"banks", "nbBufferBlocks", "rnStoreFormat", "axTrigAlways", "axP2Signal", "axP1Signal",
-               "axDitherRange", "ctrlIOTrOutLevel", "ctrlIOTrOutResync", "ctrlIOPxiRef10MHz", "ctrlIOPxiStar",
-               "ctrlIOBSignal", "ctrlIOASignal", "modeOption", "mode", "CALPATH"});
+              {"banks",
+               "nbBufferBlocks",
+               "rnStoreFormat",
+               "axTrigAlways",
+               "axP2Signal",
+               "axP1Signal",
+               "axDitherRange",
+               "chAxContinuousAccuEnable",
+               "axStartVetoEnable",
+               "axTdcHistogramMode",
+               "axTdcHistogramDepth",
+               "axTdcHistogramHorizontalResolution",
+               "axTdcHistogramVerticalResolution",
+               "axTimeStampClock",
+               "axMarkerLatchMode",
+               "ctrlIOTrOutLevel",
+               "ctrlIOTrOutResync",
+               "ctrlIOPxiRef10MHz",
+               "ctrlIOPxiStar",
+               "ctrlIOBSignal",
+               "ctrlIOASignal",
+               "modeOption",
+               "mode",
+               "CALPATH"});
         if (Has("convertersPerChan") || Has("input")) {
             Items(*setup->AddProperty("combineConfig"), 0, {"convertersPerChan", "input"});
         }
@@ -121,10 +142,11 @@ private:
         // instrument's has none for a channel and writes them with the
         // timebase.
         Items(*setup, channel,
-              {"chAxGateType", "chAxThreshold", "chAxThresholdEnable", "chAxNoiseBase", "chAxNoiseBaseEnable",
-               "chAxTDCHistoMinTOT", "chAxTDCHistoIncr", "chAxTDCHistoEnable", "chAxInvertData",
-               "axValidDeltaNegPeakV", "axValidDeltaPosPeakV", "axStartDeltaNegPeakV", "axStartDeltaPosPeakV",
-               "chTime3rdOffset", "chTime2ndOffset", "chTimeOffset"});
+              {"chAxGateType",         "chAxThreshold",        "chAxThresholdEnable",  "chAxNoiseBase",
+               "chAxNoiseBaseEnable",  "chAxTDCHistoMinTOT",   "chAxTDCHistoIncr",     "chAxTDCHistoEnable",
+               "chAxInvertData",       "axTdcProcessType",     "axTdcOverlaySegments", "chAxFixedSamples",
+               "chAxNbrMaxGates",      "axValidDeltaNegPeakV", "axValidDeltaPosPeakV", "axStartDeltaNegPeakV",
+               "axStartDeltaPosPeakV", "chTime3rdOffset",      "chTime2ndOffset",      "chTimeOffset"});
         if (!IsTimeToDigital()) {
             Items(*setup, channel,
                   {"chHysteresis", "chBaseline", "chAttenuation", "chScaleOffset", "chScale2ndFactor",

@@ -435,6 +435,62 @@ TEST_F(IS_InstrumentSettingsMvTest, ASavedTreeGivesBackEachChannelsPeakLevels)
     }
 }
 
+// Every setting of an averager's processing is part of the tree: the
+// accumulation, veto, histogram and time stamp settings of the instrument
+// and the processing type, overlay, fixed samples and gate count of each
+// channel come back from a tree written before they changed.
+TEST_F(IS_InstrumentSettingsMvTest, ASavedTreeGivesBackTheAveragersProcessing)
+{
+    QByteArray stream(1000, '\x5A');
+    stream.replace(0, 4, QByteArray(4, '\xFF'));
+    for (const char* suffix : {"", "_Averager", "_SSR", "_AdvTDC"}) {
+        QFile bits(PathOf(
+            QStringLiteral("driver/firmware/HQ896_HQ810_HQ836_HQ860%1.bit").arg(QLatin1String(suffix))));
+        ASSERT_TRUE(bits.open(QIODevice::WriteOnly));
+        bits.write(stream);
+    }
+    ScriptedInstrument* hq896 = Open("HQ896");
+    ASSERT_NE(nullptr, hq896);
+    struct Item
+    {
+        const char* name;
+        const char* saved;
+        const char* changed;
+    };
+    const Item items[] = {{"chAxContinuousAccuEnable", "On", "Off"},
+                          {"axStartVetoEnable", "Start Veto", "Trigger Enable"},
+                          {"axTdcHistogramMode", "OverlaySegments", "PeakReadout"},
+                          {"axTdcHistogramDepth", "16 bits", "32 bits"},
+                          {"axTdcHistogramHorizontalResolution", "1/4", "1/1"},
+                          {"axTdcHistogramVerticalResolution", "1/2", "1/1"},
+                          {"axTimeStampClock", "IntRef10MHz", "PCI33MHz"},
+                          {"axMarkerLatchMode", "FirstTrigger", "LastTrigger"},
+                          {"<ch1>axTdcProcessType", "3", "0"},
+                          {"<ch2>axTdcOverlaySegments", "1", "0"},
+                          {"<ch1>chAxFixedSamples", "64", "0"},
+                          {"<ch2>chAxNbrMaxGates", "5", "0"}};
+    const auto write = [hq896](const char* name, const char* value) {
+        return hq896->SetAttributeValueText(QLatin1String(name), QLatin1String(value));
+    };
+    const auto read = [hq896](const char* name) {
+        return hq896->AttributeValueText(QLatin1String(name)).toStdString();
+    };
+    for (const Item& item : items) {
+        ASSERT_EQ(0, write(item.name, item.saved)) << item.name;
+        ASSERT_EQ(item.saved, read(item.name)) << item.name;
+    }
+    const QString saved = hq896->SettingsText();
+    for (const Item& item : items) {
+        ASSERT_EQ(0, write(item.name, item.changed)) << item.name;
+    }
+
+    const QString reply = hq896->ConfigureFromText(saved);
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("[info=[status=0]"))) << reply.toStdString();
+    for (const Item& item : items) {
+        EXPECT_EQ(item.saved, read(item.name)) << item.name;
+    }
+}
+
 // Names are generated in writing order with consecutive numbers of the
 // process-wide count while the settings changed since the last mark.
 TEST_F(IS_InstrumentSettingsMvTest, SetupNamesAreGeneratedInWritingOrderWhileChanged)

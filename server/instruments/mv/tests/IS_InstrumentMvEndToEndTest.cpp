@@ -249,7 +249,8 @@ TEST_F(IS_InstrumentMvHQ866Test, ItsConfigurationRestoresItsPeakLevels)
     for (const QString& level : levels) {
         older.remove(QRegularExpression(QStringLiteral("\\[%1=[^\\]]*\\]").arg(level)));
     }
-    ASSERT_FALSE(older.contains(QStringLiteral("Peak")));
+    // The histogram mode's value "PeakReadout" stays: only the levels go.
+    ASSERT_FALSE(older.contains(QStringLiteral("PeakV")));
     const auto configure = [&](const QString& tree) {
         client->SendFrame(
             IS_FrameHeader::CommandKind, 0, 0,
