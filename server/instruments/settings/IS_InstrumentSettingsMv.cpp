@@ -98,6 +98,7 @@ public:
                "ctrlIOTrOutResync",
                "ctrlIOPxiRef10MHz",
                "ctrlIOPxiStar",
+               "ctrlIOCSignal",
                "ctrlIOBSignal",
                "ctrlIOASignal",
                "modeOption",

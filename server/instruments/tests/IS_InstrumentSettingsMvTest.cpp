@@ -491,6 +491,24 @@ TEST_F(IS_InstrumentSettingsMvTest, ASavedTreeGivesBackTheAveragersProcessing)
     }
 }
 
+// A module's third control I/O connector is part of the tree like its
+// first two: the connector of an R3659E663 comes back from a tree written
+// before it changed.
+TEST_F(IS_InstrumentSettingsMvTest, ASavedTreeGivesBackTheThirdControlConnector)
+{
+    ScriptedInstrument* r3659 = Open("R3659E663");
+    ASSERT_NE(nullptr, r3659);
+    const QString name = QStringLiteral("ctrlIOCSignal");
+    ASSERT_EQ(0, r3659->SetAttributeValueText(name, QStringLiteral("In-GateForTriggerAND")));
+    const QString saved = r3659->SettingsText();
+    ASSERT_EQ(0, r3659->SetAttributeValueText(name, QStringLiteral("Disabled")));
+    ASSERT_EQ("Disabled", r3659->AttributeValueText(name).toStdString());
+
+    const QString reply = r3659->ConfigureFromText(saved);
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("[info=[status=0]"))) << reply.toStdString();
+    EXPECT_EQ("In-GateForTriggerAND", r3659->AttributeValueText(name).toStdString());
+}
+
 // Names are generated in writing order with consecutive numbers of the
 // process-wide count while the settings changed since the last mark.
 TEST_F(IS_InstrumentSettingsMvTest, SetupNamesAreGeneratedInWritingOrderWhileChanged)
