@@ -29,6 +29,14 @@ void SC_ReadOnlyCuids::AddReadOnly(const QStringList& resources)
     m_changed = true;
 }
 
+void SC_ReadOnlyCuids::Forget(const QStringList& resources)
+{
+    for (const QString& resource : resources) {
+        m_readOnly.removeAll(resource);
+        m_writable.removeAll(resource);
+    }
+}
+
 void SC_ReadOnlyCuids::Flush()
 {
     QStringList enabled;

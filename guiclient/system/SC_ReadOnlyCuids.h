@@ -17,6 +17,10 @@ public:
 
     void Update(SC_InstrumentConfiguration& configuration);
     void AddReadOnly(const QStringList& resources);
+    // Drops the resources of instruments that have gone, unannounced: an
+    // instrument that comes back under the same names is new to the windows
+    // and must be announced again when it is read-only.
+    void Forget(const QStringList& resources);
     void Flush();
     QStringList ReadOnly() const { return m_readOnly; }
 

@@ -614,6 +614,7 @@ void SC_SystemConfiguration::RemoveInstrumentsOfServer(const SC_IServer* server)
             for (SC_LoadConfigurationList* load : m_loads) {
                 load->ForgetTarget(entry.second.get());
             }
+            m_readOnly->Forget(entry.second->ChannelNames(true, true, false));
         }
     }
     std::erase_if(m_configurations, [&](const auto& entry) { return entry.second->Server() == server; });

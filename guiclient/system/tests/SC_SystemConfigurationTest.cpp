@@ -463,6 +463,40 @@ TEST_F(SC_SystemConfigurationTest, ReadOnlyInstrumentsAreAnnouncedTogetherAndGiv
     EXPECT_EQ(System().ReadOnlyCuids(), Resources(QStringLiteral("24")));
 }
 
+// The windows drop an instrument's widgets when its server goes and build
+// them anew, editable, when it comes back: an instrument still read-only
+// then is announced disabled again, and the resources of a server that has
+// gone are read-only no longer.
+TEST_F(SC_SystemConfigurationTest, AReadOnlyInstrumentIsAnnouncedAgainWhenItsServerComesBack)
+{
+    ScriptedInstrument& instrument = AddScripted(23);
+    StartLocal();
+    const QStringList resources = Resources(QStringLiteral("23"));
+    ASSERT_FALSE(resources.isEmpty());
+    const int32_t count = System().InstrumentCount();
+    instrument.Machine().SetLocked(true);
+    QSignalSpy enable(&System(), &SC_SystemConfiguration::sig_enableConfigurables);
+    System().slot_instrumentsStateUpdate();
+    ASSERT_EQ(enable.size(), 1);
+    EXPECT_FALSE(enable.first().at(1).toBool());
+
+    IC_ServerList::TheServerList()->Remove(IC_ServerIdentity());
+    UpdateServers();
+    ASSERT_EQ(System().InstrumentCount(), 0);
+    EXPECT_TRUE(System().ReadOnlyCuids().isEmpty());
+
+    enable.clear();
+    IC_ServerList::TheServerList()->Add(IC_ServerIdentity());
+    UpdateServers();
+    ASSERT_EQ(System().InstrumentCount(), count);
+    ASSERT_EQ(Resources(QStringLiteral("23")), resources);
+    System().slot_instrumentsStateUpdate();
+    ASSERT_EQ(enable.size(), 1);
+    EXPECT_EQ(enable.first().at(0).toStringList(), resources);
+    EXPECT_FALSE(enable.first().at(1).toBool());
+    EXPECT_EQ(System().ReadOnlyCuids(), resources);
+}
+
 TEST_F(SC_SystemConfigurationTest, AutoSetupSendsOneRequestForTheExactChannelList)
 {
     ScriptedInstrument& scripted = AddScripted(23);
