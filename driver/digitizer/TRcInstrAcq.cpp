@@ -170,6 +170,7 @@ DDrStatus TRcInstrAcq::LoadPartialAndStartBoards(const TRcAcqSetup& acq)
     }
     status.KeepWorse(GetMasterP()->LoadPartialAndStart(acq));
     m_stateMachine.AcqStart();
+    m_stateMachine.CountStart();
     return status;
 }
 
@@ -183,6 +184,7 @@ DDrStatus TRcInstrAcq::LoadFullStartBoards()
     }
     status.KeepWorse(master->LoadFullStart());
     m_stateMachine.AcqStart();
+    m_stateMachine.CountStart();
     return status;
 }
 

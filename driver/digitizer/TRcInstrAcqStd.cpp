@@ -112,14 +112,20 @@ DDrStatus TRcInstrAcqStd::DataReady(const TRcAcqSetup& acq, bool* ready)
 
 DDrStatus TRcInstrAcqStd::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& acq, int32_t timeoutMs)
 {
+    TRcInstrStateMachine& stateMachine = GetStateMachine();
+    const uint64_t starts = stateMachine.GetStartNumber();
     mutex->UnlockBeforeInterrupt();
     const DDrStatus status = m_master->WaitForAcquisitionEnd(acq, timeoutMs);
     mutex->LockAfterInterrupt();
-    TRcInstrStateMachine& stateMachine = GetStateMachine();
     // Another thread may have stopped the acquisition meanwhile: then its
     // state stands.
     if (!stateMachine.IsRunning()) {
         return status;
+    }
+    // Another thread stopped it and started the next one meanwhile: the end
+    // the wait saw is not that one's, which runs on.
+    if (stateMachine.GetStartNumber() != starts) {
+        return MORVANE_ERROR_INSTRUMENT_STOPPED;
     }
     if (status.GetCode() == MORVANE_ERROR_IO_READ) {
         stateMachine.SetIOError();

@@ -60,6 +60,12 @@ public:
     // transfer keeps the number it transferred at, and transfers again when
     // it changed, though another module's read set the mark since.
     uint64_t GetReadMarkNumber() const { return m_readMarkNumber; }
+    // Counts the starts of an acquisition on the boards (not the restated
+    // start of a running one): a waiter that gave up the API lock tells by
+    // it whether another thread started a new acquisition meanwhile, whose
+    // end its wait cannot have seen.
+    void CountStart() { ++m_startNumber; }
+    uint64_t GetStartNumber() const { return m_startNumber; }
     bool AreClocksUsed() const { return m_clocksUsed; }
     bool IsGenerating() const { return m_generating; }
     bool AreMeasuresEnabled() const { return m_measuresEnabled; }
@@ -81,6 +87,7 @@ private:
     bool m_dataReady = false;
     bool m_dataRead = false;
     uint64_t m_readMarkNumber = 0;
+    uint64_t m_startNumber = 0;
     bool m_clocksUsed = false;
     bool m_generating = false;
     UTlTimer m_acqTimer{"acqTiming"};

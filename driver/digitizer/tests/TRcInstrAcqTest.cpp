@@ -302,6 +302,34 @@ TEST_F(TRcInstrAcqTest, AStopDuringTheWaitLeavesTheStateStopped)
     EXPECT_TRUE(stateMachine.IsStoppedByUser());
 }
 
+// Another thread stops the acquisition during the wait and starts the next
+// one: the end the wait saw is the stopped acquisition's, so the waiter is
+// told its acquisition stopped, and the new one runs on, not ready, until an
+// end of its own.
+TEST_F(TRcInstrAcqTest, ARestartDuringTheWaitLeavesTheNewAcquisitionRunning)
+{
+    TRcInstrAcqStd engine(list, ini, stateMachine, boards, &master, &setup.conf, visibility);
+    TRcInstrAcq::AfterStartType after = 0;
+    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
+    DDrInstrMutex mutex;
+    mutex.LockAPI();
+    master.m_duringWait = [&] {
+        std::thread other([&] {
+            mutex.LockAPI();
+            engine.Stop(setup);
+            TRcInstrAcq::AfterStartType next = 0;
+            EXPECT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &next).GetCode());
+            mutex.UnlockAPI();
+        });
+        other.join();
+    };
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, engine.WaitForEnd(&mutex, setup.acq, 100).GetCode());
+    mutex.UnlockAPI();
+    EXPECT_TRUE(stateMachine.IsRunning());
+    EXPECT_FALSE(stateMachine.IsDataReady());
+    EXPECT_EQ(MvAcqStarted, stateMachine.GetState());
+}
+
 // What the master's answer to the wait makes of the acquisition: an end
 // (with a warning or the overload the board read) is done with data ready,
 // a time-out goes on, an unreadable word is an I/O error, and a request that
@@ -436,6 +464,43 @@ TEST_F(TRcInstrAcqTest, AStopEndsTheWaitOnTheSimulatedEngine)
     stopper.join();
     EXPECT_EQ(MvAcqStopped, stateMachine.GetState());
     EXPECT_TRUE(stateMachine.IsStoppedByUser());
+    EXPECT_EQ(0, mutex.GetUsers());
+}
+
+// A stop and a new start from another thread while the simulated
+// acquisition waits for its trigger: the stop ends the wait, which tells the
+// waiter that its acquisition stopped; the new acquisition waits for a
+// trigger of its own, which at a rate of 0 never comes, and is neither done
+// nor ready.
+TEST_F(TRcInstrAcqTest, ARestartDuringTheWaitOnTheSimulatedEngineLeavesTheNewAcquisitionRunning)
+{
+    RcSimEngine sim(*this, 0.0);
+    TRcInstrAcqStdSim& engine = sim.engine;
+    TRcInstrAcq::AfterStartType after = 0;
+    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
+    master.GetDevice().SetNoSleep(false);
+    TestGatedWaitClock clock;
+    DDrInstrMutex mutex;
+    mutex.LockAPI();
+    std::thread restarter([&] {
+        mutex.LockAPI();
+        EXPECT_EQ(0, engine.Stop(setup).GetCode());
+        TRcInstrAcq::AfterStartType next = 0;
+        EXPECT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &next).GetCode());
+        mutex.UnlockAPI();
+        clock.Open();
+    });
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, engine.WaitForEnd(&mutex, setup.acq, 10000).GetCode());
+    mutex.UnlockAPI();
+    restarter.join();
+    EXPECT_TRUE(stateMachine.IsRunning());
+    EXPECT_FALSE(stateMachine.IsDataReady());
+    bool ready = true;
+    EXPECT_EQ(0, engine.DataReady(setup.acq, &ready).GetCode());
+    EXPECT_FALSE(ready);
+    bool running = false;
+    EXPECT_EQ(0, engine.Running(setup.acq, false, &running).GetCode());
+    EXPECT_TRUE(running);
     EXPECT_EQ(0, mutex.GetUsers());
 }
 
