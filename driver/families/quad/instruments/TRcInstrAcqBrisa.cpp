@@ -485,16 +485,22 @@ DDrStatus TRcInstrAcqBrisa::DataReady(const TRcAcqSetup& acq, bool* ready)
 
 DDrStatus TRcInstrAcqBrisa::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& acq, int32_t timeoutMs)
 {
+    TRcInstrStateMachine& stateMachine = GetStateMachine();
     const uint32_t freed = m_banksFreed;
+    const uint64_t starts = stateMachine.GetStartNumber();
     mutex->UnlockBeforeInterrupt();
     const DDrStatus status = m_master->WaitForAcquisitionEnd(acq, timeoutMs);
     mutex->LockAfterInterrupt();
-    TRcInstrStateMachine& stateMachine = GetStateMachine();
     // Another thread may have stopped the acquisition meanwhile, or found
     // the bank the wait saw end, read it and freed it: then its state
     // stands, and the next bank is not ready till it fills.
     if (!stateMachine.IsRunning() || freed != m_banksFreed) {
         return status;
+    }
+    // Another thread stopped it and started the next one meanwhile: the end
+    // the wait saw is not that one's, which runs on.
+    if (stateMachine.GetStartNumber() != starts) {
+        return MORVANE_ERROR_INSTRUMENT_STOPPED;
     }
     if (status.GetCode() == MORVANE_ERROR_IO_READ) {
         stateMachine.SetIOError();

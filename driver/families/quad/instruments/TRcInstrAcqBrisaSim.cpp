@@ -1,5 +1,6 @@
 #include "TRcInstrAcqBrisaSim.h"
 
+#include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
 #include "TRcBoard.h"
 #include "TRcInstrSetup.h"
@@ -145,9 +146,16 @@ DDrStatus TRcInstrAcqBrisaSim::ForceTrigger(const TRcAcqSetup& acq, int32_t type
 DDrStatus TRcInstrAcqBrisaSim::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& acq, int32_t timeoutMs)
 {
     m_clock.StopUnlessRunning(GetStateMachine().IsRunning());
+    const uint64_t starts = GetStateMachine().GetStartNumber();
     const DDrStatus status = m_clock.WaitForTrigger(mutex, *GetMasterP(), timeoutMs);
     if (status.GetSeverity() >= 2) {
         return status;
+    }
+    // The sleep ended by a stop, and another thread started the next
+    // acquisition before the waiter came back: that one waits for a trigger
+    // of its own, and the board's wait would end it.
+    if (GetStateMachine().GetStartNumber() != starts) {
+        return MORVANE_ERROR_INSTRUMENT_STOPPED;
     }
     return TRcInstrAcqBrisa::WaitForEnd(mutex, acq, timeoutMs);
 }

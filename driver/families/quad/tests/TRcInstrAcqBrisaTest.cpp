@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "DDrDevice.h"
 #include "DDrIOCtl.h"
 #include "DDrInstrMutex.h"
 #include "KernelModule.h"
@@ -30,6 +32,7 @@
 #include "TRcWformAddress.h"
 #include "TestBrisaBoardRig.h"
 #include "TestBrisaEngineBoard.h"
+#include "TestGatedWaitClock.h"
 #include "TestSteppedTimer.h"
 #include "UTlAttrDouble.h"
 #include "UTlFunc.h"
@@ -379,6 +382,33 @@ TEST_F(TRcInstrAcqBrisaTest, ABankFreedDuringTheWaitLeavesTheNextOneFilling)
     mutex.UnlockAPI();
 }
 
+// Another thread stops the acquisition while the wait has the lock given up
+// and starts the next one; the wait then sees an end, which may be the
+// stopped acquisition's: the waiter is told its acquisition stopped, and the
+// new one runs on, not ready, until a wait or a poll sees an end of its own.
+TEST_F(TRcInstrAcqBrisaTest, ARestartDuringTheWaitLeavesTheNewAcquisitionRunning)
+{
+    board.pollsAfterStart = TestBrisaEngineBoard::Forever;
+    ASSERT_LT(Start(*engine, TRcInstrAcq::StartNormal).GetSeverity(), 2);
+    DDrInstrMutex mutex;
+    mutex.LockAPI();
+    board.duringWait = [&] {
+        std::thread other([&] {
+            mutex.LockAPI();
+            EXPECT_EQ(engine->Stop(User()).GetCode(), VI_SUCCESS);
+            EXPECT_LT(Start(*engine, TRcInstrAcq::StartNormal).GetSeverity(), 2);
+            mutex.UnlockAPI();
+        });
+        other.join();
+        rig.logic.EndAcquisition();
+    };
+    EXPECT_EQ(engine->WaitForEnd(&mutex, Acq(), 30).GetCode(), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    EXPECT_TRUE(stateMachine.IsRunning());
+    EXPECT_FALSE(stateMachine.IsDataReady());
+    EXPECT_NE(stateMachine.GetState(), MvAcqDone);
+    mutex.UnlockAPI();
+}
+
 // A forced trigger reaches the master only once the acquisition left its
 // pre-trigger (unless it starts on the trigger) and before it stopped.
 TEST_F(TRcInstrAcqBrisaTest, AForcedTriggerWaitsForThePreTrigger)
@@ -481,6 +511,43 @@ TEST_F(TRcInstrAcqBrisaTest, TheSimulatedEngineRunsUntilItsTrigger)
     EXPECT_EQ(stateMachine.GetState(), MvAcqStopped);
     EXPECT_EQ(sim.RestoreRegisters(&User(), TRcBoardDelay()).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
     mutex.UnlockAPI();
+    EXPECT_EQ(mutex.GetUsers(), 0);
+}
+
+// A stop and a new start from another thread while the simulated
+// acquisition waits for its trigger: the stop ends the wait, which tells the
+// waiter that its acquisition stopped, and the new acquisition waits for a
+// trigger of its own, which at a rate of 0 never comes, whatever the board
+// says (here its acquisition ends as soon as it is waited for).
+TEST_F(TRcInstrAcqBrisaTest, ARestartDuringTheWaitOnTheSimulatedEngineLeavesTheNewAcquisitionRunning)
+{
+    UTlAttrDouble rate(0.0, "simTrigRate", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+                       MvAttrVisibilityPublic, 0, "simTrigRate");
+    TRcInstrAcqBrisaSim sim(rig.list, rig.ini, stateMachine, rate, DDrBoards{rig.board.get()},
+                            rig.board.get(), rig.conf.get(), visibility);
+    board.pollsAfterStart = 0;
+    ASSERT_LT(Start(sim, TRcInstrAcq::StartNormal).GetSeverity(), 2);
+    rig.board->GetDevice().SetNoSleep(false);
+    TestGatedWaitClock clock;
+    DDrInstrMutex mutex;
+    mutex.LockAPI();
+    std::thread restarter([&] {
+        mutex.LockAPI();
+        EXPECT_EQ(sim.Stop(User()).GetCode(), VI_SUCCESS);
+        EXPECT_LT(Start(sim, TRcInstrAcq::StartNormal).GetSeverity(), 2);
+        mutex.UnlockAPI();
+        clock.Open();
+    });
+    board.duringWait = [this] { rig.logic.EndAcquisition(); };
+    EXPECT_EQ(sim.WaitForEnd(&mutex, Acq(), 10000).GetCode(), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    mutex.UnlockAPI();
+    restarter.join();
+    EXPECT_TRUE(stateMachine.IsRunning());
+    EXPECT_FALSE(stateMachine.IsDataReady());
+    EXPECT_NE(stateMachine.GetState(), MvAcqDone);
+    bool running = false;
+    EXPECT_EQ(sim.Running(Acq(), false, &running).GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(running);
     EXPECT_EQ(mutex.GetUsers(), 0);
 }
 
