@@ -162,6 +162,7 @@ DDrStatus TRcInstrAcqSar::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& ac
         return status;
     }
     const uint32_t freed = m_banksFreed;
+    const uint64_t starts = GetStateMachine().GetStartNumber();
     mutex->UnlockBeforeInterrupt();
     status.KeepWorse(m_master->WaitForAcquisitionEnd(acq, timeoutMs));
     mutex->LockAfterInterrupt();
@@ -170,6 +171,11 @@ DDrStatus TRcInstrAcqSar::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& ac
     // stands, and the next bank is not ready till it fills.
     if (!GetStateMachine().IsRunning() || freed != m_banksFreed) {
         return status;
+    }
+    // Another thread stopped it and started the next one meanwhile: the end
+    // the wait saw is not that one's, whose first bank is still filling.
+    if (GetStateMachine().GetStartNumber() != starts) {
+        return MORVANE_ERROR_INSTRUMENT_STOPPED;
     }
     if (status.GetCode() == MORVANE_ERROR_IO_READ) {
         GetStateMachine().SetIOError();

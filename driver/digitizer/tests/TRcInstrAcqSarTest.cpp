@@ -238,6 +238,30 @@ TEST_F(TRcInstrAcqSarTest, ABankFreedDuringTheWaitLeavesTheNextOneFilling)
     mutex.UnlockAPI();
 }
 
+// Another thread stops the acquisition while the wait has the lock given up
+// and starts the next one: the end the wait then sees may be a bank of the
+// stopped acquisition, so the waiter is told its acquisition stopped, and
+// the new acquisition's first bank is not ready till it fills.
+TEST_F(TRcInstrAcqSarTest, ARestartDuringTheWaitLeavesTheNewFirstBankFilling)
+{
+    ASSERT_EQ(0, Start(TRcInstrAcq::StartNormal).GetCode());
+    DDrInstrMutex mutex;
+    mutex.LockAPI();
+    master.m_duringWait = [this] {
+        EXPECT_EQ(0, engine.Stop(setup).GetCode());
+        EXPECT_EQ(0, Start(TRcInstrAcq::StartNormal).GetCode());
+        EXPECT_FALSE(stateMachine.IsDataReady());
+    };
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, engine.WaitForEnd(&mutex, setup.acq, 30).GetCode());
+    EXPECT_FALSE(stateMachine.IsDataReady()) << "the new acquisition's first bank has not filled";
+    EXPECT_TRUE(stateMachine.IsRunning());
+
+    // The new acquisition's bank end makes it ready.
+    EXPECT_EQ(0, engine.WaitForEnd(&mutex, setup.acq, 30).GetCode());
+    EXPECT_TRUE(stateMachine.IsDataReady());
+    mutex.UnlockAPI();
+}
+
 TEST_F(TRcInstrAcqSarTest, AForcedTriggerNeedsARunningAcquisition)
 {
     ASSERT_EQ(0, Start(TRcInstrAcq::StartNormal).GetCode());
