@@ -2,24 +2,26 @@
 
 #include <cmath>
 
-namespace {
-
-// The sample standard deviation of count values from their sum and sum of
-// squares; rounding can leave a radicand a hair below zero for equal values.
-double Deviation(double sum, double sumOfSquares, int count)
+void Z_Timing::Spread::Add(double value)
 {
-    const double radicand = (sumOfSquares - sum * sum / count) / (count - 1);
-    return radicand > 0.0 ? std::sqrt(radicand) : 0.0;
+    ++count;
+    const double before = value - mean;
+    mean += before / count;
+    squaredDeviations += before * (value - mean);
 }
 
-} // namespace
+double Z_Timing::Spread::Deviation() const
+{
+    // Equal intervals add exactly 0; a sum rounded below 0 has no root.
+    return count >= 2 && squaredDeviations > 0.0 ? std::sqrt(squaredDeviations / (count - 1)) : 0.0;
+}
 
 Z_Timing::Z_Timing()
 {
     if (!IsValid()) {
         return;
     }
-    m_statistics = std::make_unique<Z_TimingStatistics[]>(MarkCount);
+    m_statistics = std::make_unique<MarkStatistics[]>(MarkCount);
     for (int index = 0; index < MarkCount; ++index) {
         ResetStatistics(index);
     }
@@ -30,7 +32,7 @@ Z_Timing::~Z_Timing() = default;
 void Z_Timing::ResetStatistics(int index)
 {
     if (IsValid()) {
-        m_statistics[ClampedIndex(index)] = Z_TimingStatistics{};
+        m_statistics[ClampedIndex(index)] = MarkStatistics{};
     }
 }
 
@@ -41,7 +43,8 @@ double Z_Timing::Elapsed(int index)
     if (!IsValid()) {
         return value;
     }
-    Z_TimingStatistics& record = m_statistics[mark];
+    MarkStatistics& statistics = m_statistics[mark];
+    Z_TimingStatistics& record = statistics.record;
     if (value > record.maximum) {
         record.maximum = value;
     } else if (value < record.minimum) {
@@ -49,6 +52,7 @@ double Z_Timing::Elapsed(int index)
     }
     record.sum += value;
     record.sumOfSquares += value * value;
+    statistics.all.Add(value);
     if (record.count == 0) {
         record.count = 1;
         record.first = value;
@@ -58,6 +62,7 @@ double Z_Timing::Elapsed(int index)
         ++record.count;
         record.sumAfterFirst += value;
         record.sumOfSquaresAfterFirst += value * value;
+        statistics.afterFirst.Add(value);
     }
     return value;
 }
@@ -67,16 +72,16 @@ int Z_Timing::Statistics(int index, Z_TimingStatistics& out) const
     if (!IsValid()) {
         return 0;
     }
-    const Z_TimingStatistics& record = m_statistics[ClampedIndex(index)];
+    const MarkStatistics& statistics = m_statistics[ClampedIndex(index)];
+    const Z_TimingStatistics& record = statistics.record;
     const int count = record.count;
     if (count <= 0) {
         return count;
     }
     out = record;
     out.sum = record.sum / count;
-    out.sumOfSquares = count >= 2 ? Deviation(record.sum, record.sumOfSquares, count) : 0.0;
+    out.sumOfSquares = statistics.all.Deviation();
     out.sumAfterFirst = count >= 2 ? record.sumAfterFirst / (count - 1) : 0.0;
-    out.sumOfSquaresAfterFirst =
-        count >= 3 ? Deviation(record.sumAfterFirst, record.sumOfSquaresAfterFirst, count - 1) : 0.0;
+    out.sumOfSquaresAfterFirst = statistics.afterFirst.Deviation();
     return count;
 }

@@ -33,5 +33,29 @@ public:
     int Statistics(int index, Z_TimingStatistics& out) const;
 
 private:
-    std::unique_ptr<Z_TimingStatistics[]> m_statistics;
+    // The spread of a run of intervals as they come: their mean and the sum
+    // of their squared deviations from it. The sum of the squares less the
+    // square of the sum loses a small jitter on a long interval (100 ns on
+    // a second) to rounding; the deviations from the running mean keep it.
+    struct Spread
+    {
+        int count = 0;
+        double mean = 0.0;
+        double squaredDeviations = 0.0;
+
+        void Add(double value);
+        // The sample standard deviation; 0 for fewer than two intervals.
+        double Deviation() const;
+    };
+
+    // A mark's record with the spreads of all its intervals and of those
+    // after the first.
+    struct MarkStatistics
+    {
+        Z_TimingStatistics record{};
+        Spread all;
+        Spread afterFirst;
+    };
+
+    std::unique_ptr<MarkStatistics[]> m_statistics;
 };

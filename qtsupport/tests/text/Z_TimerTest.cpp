@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 TEST(Z_Timer, MarksAreClampedAndMeasuredInSeconds)
 {
@@ -112,4 +113,47 @@ TEST(Z_Sleep, ANegativeCountDoesNotSleep)
 {
     Z_Sleep(-1);
     Z_Sleep(0);
+}
+
+// A small jitter on long intervals: the counter alternates a little above
+// and below the period, and the deviations come out as the intervals'
+// own, with or without the first.
+TEST(Z_Timing, SmallJitterOnLongIntervalsKeepsItsDeviation)
+{
+    struct JitterCase
+    {
+        int64_t periodTicks;
+        int64_t jitterTicks;
+    };
+    const JitterCase cases[] = {{1000000, 1}, {1000000000, 100}, {10000000000, 1000}};
+    constexpr int intervals = 100000;
+    for (const JitterCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.periodTicks << " +- " << c.jitterTicks << " ticks");
+        PerformanceCounterHold counter(0);
+        Z_Timing timing;
+        std::vector<double> measured;
+        for (int k = 0; k < intervals; ++k) {
+            timing.Mark(5);
+            counter.Advance(c.periodTicks + (k % 2 == 0 ? c.jitterTicks : -c.jitterTicks));
+            measured.push_back(timing.Elapsed(5));
+        }
+        const auto deviation = [&](size_t first) {
+            double mean = 0.0;
+            for (size_t k = first; k < measured.size(); ++k) {
+                mean += measured[k];
+            }
+            mean /= static_cast<double>(measured.size() - first);
+            double squares = 0.0;
+            for (size_t k = first; k < measured.size(); ++k) {
+                squares += (measured[k] - mean) * (measured[k] - mean);
+            }
+            return std::sqrt(squares / static_cast<double>(measured.size() - first - 1));
+        };
+        Z_TimingStatistics statistics{};
+        ASSERT_EQ(timing.Statistics(5, statistics), intervals);
+        const double all = deviation(0);
+        const double afterFirst = deviation(1);
+        EXPECT_NEAR(all, statistics.sumOfSquares, all * 1e-6);
+        EXPECT_NEAR(afterFirst, statistics.sumOfSquaresAfterFirst, afterFirst * 1e-6);
+    }
 }
