@@ -7,6 +7,8 @@
 #include "Z_Exception.h"
 #include "Z_Property.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -80,10 +82,28 @@ template <typename T> auto MV_NumericLineEdit<T>::CurrentRange() const -> const 
 
 template <typename T> void MV_NumericLineEdit<T>::setValue(T value, bool notify)
 {
+    const T held = m_value;
+    const T previous = m_previousValue;
     ApplyValue(value);
     if (notify) {
-        EmitNewValue(m_value);
+        Announce(held, previous);
     }
+}
+
+// A listener may give the field another value while it learns of this one
+// (the instrument's own: it refused the value, or took the nearest it can).
+// That value is the outcome of this change: the value asked for was never
+// in force, and as the previous value it would make going back send it
+// again, and never return where the change started.
+template <typename T> void MV_NumericLineEdit<T>::Announce(T heldBefore, T previousBefore)
+{
+    const QPointer<MV_NumericLineEditBase> alive(this);
+    const T asked = m_value;
+    EmitNewValue(asked);
+    if (alive.isNull() || m_value == asked) {
+        return;
+    }
+    m_previousValue = m_value == heldBefore ? previousBefore : heldBefore;
 }
 
 template <typename T> void MV_NumericLineEdit<T>::SetValueFromText(const QString& text, bool notify)
@@ -223,8 +243,10 @@ template <typename T> QString MV_NumericLineEdit<T>::ToolTipText() const
 
 template <typename T> void MV_NumericLineEdit<T>::ApplyAndEmit(T value)
 {
+    const T held = m_value;
+    const T previous = m_previousValue;
     WithoutRangeError([this, value]() { ApplyValue(value); });
-    EmitNewValue(m_value);
+    Announce(held, previous);
 }
 
 // Integer values step in 64 bits and are held to the 32-bit range before

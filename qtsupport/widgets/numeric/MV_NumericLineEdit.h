@@ -86,6 +86,9 @@ private:
     void DiscardValidator();
     void StepBy(bool upward, bool big);
     void ApplyAndEmit(T value);
+    // Emits sig_newValue with the value a change has set; the two values are
+    // the value and the previous value held before that change.
+    void Announce(T heldBefore, T previousBefore);
     // When the edit ends: the value held, unless the text reads as it.
     void ShowHeldValue();
     template <typename Action> void WithoutRangeError(Action action);

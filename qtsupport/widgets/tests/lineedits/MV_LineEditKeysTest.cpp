@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -207,6 +208,65 @@ TEST(MV_LineEditKeysTest, TheEditEndsOnTheValueAListenerGaveBack)
         }
         EXPECT_EQ(field->Value(), c.value) << c.name;
         EXPECT_EQ(field->text(), QString::fromLatin1(c.shown)) << c.name;
+    }
+}
+
+// A value a listener gives back while a change is announced (the
+// instrument refused the value, or took the nearest it can) is the outcome
+// of that change: the previous value stays the one in force before it, not
+// the value asked for, which was never applied. Going back to it then
+// returns where the change started, and twice comes back again.
+TEST(MV_LineEditKeysTest, PreviousValueAfterAValueAListenerGaveBack)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<int(int)> instrument;
+        std::function<void(MV_IntLineEdit&)> change;
+        int value;
+        int previous;
+        int valueBack;
+    };
+    const auto up = [](MV_IntLineEdit& field) { QTest::keyClick(&field, Qt::Key_Up); };
+    const auto toFive = [](int asked) { return (asked + 4) / 5 * 5; };
+    const auto notAboveTen = [](int asked) { return std::min(asked, 10); };
+    const auto asAsked = [](int asked) { return asked; };
+    const Case cases[] = {
+        {"step up taken at the next five", toFive, up, 15, 10, 10},
+        {"step up refused", notAboveTen, up, 10, 7, 7},
+        {"step up taken as asked", asAsked, up, 11, 10, 10},
+        {"default taken at the next five", toFive,
+         [](MV_IntLineEdit& field) { QTest::keyClick(&field, Qt::Key_D, Qt::ControlModifier); }, 5, 10, 10},
+        {"announced value taken at the next five", toFive,
+         [](MV_IntLineEdit& field) { field.setValue(12, true); }, 15, 10, 10},
+        {"announced value refused", notAboveTen, [](MV_IntLineEdit& field) { field.setValue(12, true); }, 10,
+         7, 7},
+        {"typed value taken at the next five", toFive,
+         [](MV_IntLineEdit& field) {
+             field.selectAll();
+             QTest::keyClick(&field, Qt::Key_3);
+         },
+         5, 10, 10},
+    };
+    for (const Case& c : cases) {
+        const auto field = VoltField(7);
+        field->SetDefaultValue(3);
+        field->setValue(10, false);
+        ASSERT_EQ(field->PreviousValue(), 7) << c.name;
+        QObject::connect(field.get(), &MV_IntLineEdit::sig_newValue, field.get(), [&field, &c](int asked) {
+            if (const int taken = c.instrument(asked); taken != asked) {
+                field->setValue(taken, false);
+            }
+        });
+        c.change(*field);
+        EXPECT_EQ(field->Value(), c.value) << c.name;
+        EXPECT_EQ(field->PreviousValue(), c.previous) << c.name;
+        QSignalSpy values(field.get(), &MV_IntLineEdit::sig_newValue);
+        QTest::keyClick(field.get(), Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(IntValues(values), QList<int>{c.valueBack}) << c.name;
+        EXPECT_EQ(field->Value(), c.valueBack) << c.name;
+        QTest::keyClick(field.get(), Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(field->Value(), c.value) << c.name;
     }
 }
 
