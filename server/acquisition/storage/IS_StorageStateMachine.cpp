@@ -136,6 +136,14 @@ QString FreeRunName(const QDir& destination, const QString& runName)
     return name;
 }
 
+// The folder a destination names, however its text spells it: through a
+// link, or with "." and ".." steps, two destinations may be one folder.
+QString FolderNamed(const QDir& destination)
+{
+    const QString canonical = destination.canonicalPath();
+    return canonical.isEmpty() ? destination.absolutePath() : canonical;
+}
+
 // Whether the folder holds a file (a file or a link to one, not a hidden
 // one, as the folder's file listing shows them), or cannot be listed at all:
 // a listing that failed for want of a descriptor shows no file, yet the
@@ -889,7 +897,7 @@ int32_t IS_StorageStateMachine::CompleteRun(bool endedByError)
         }
         m_failureText.clear();
     }
-    // The destinations whose "temp" this run named or removed.
+    // The folders whose "temp" this run named or removed.
     QStringList named;
     for (const auto& configuration : m_configurations) {
         const QString runName =
@@ -910,14 +918,14 @@ int32_t IS_StorageStateMachine::CompleteRun(bool endedByError)
             // The files of the acquisitions stored went with a "temp"
             // removed under the run, unless an instrument of the same
             // destination named or removed it before.
-            if (configuration->stored > 0 && !named.contains(destination.absolutePath())) {
+            if (configuration->stored > 0 && !named.contains(FolderNamed(destination))) {
                 m_emitter->Error(QStringLiteral("%1 \n %2")
                                      .arg(header, QObject::tr("Unable to find run directory: %1.")
                                                       .arg(QDir::toNativeSeparators(temp.path()))));
             }
             continue;
         }
-        named.append(destination.absolutePath());
+        named.append(FolderNamed(destination));
         if (!MayHoldFiles(temp.path())) {
             destination.rmdir(QStringLiteral("temp"));
             continue;

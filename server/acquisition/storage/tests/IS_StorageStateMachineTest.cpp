@@ -2491,3 +2491,51 @@ TEST_F(IS_StorageLiveRunTest, ARunFolderRemovedDuringARunIsReportedForEachInstru
     }
     MvDriverDouble::Reset();
 }
+
+// Two instruments store into one destination that they name in two ways (a
+// link to it, with or without a closing slash, or the folder with a "."
+// step): the first to end names the "temp" they share, which takes the
+// files of both, and the second finds its run folder named, not lost.
+TEST_F(IS_StorageLiveRunTest, ADestinationNamedTwoWaysIsNamedOnceAndReportsNoLostFolder)
+{
+    IS_InstrumentBase* const kx858 = OpenConfigured("KX858");
+    ASSERT_NE(nullptr, kx858);
+    QTemporaryDir links;
+    ASSERT_TRUE(links.isValid());
+    const QString link = links.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QFile::link(destination.path(), link));
+    const QList<IS_InstrumentBase*> both{kx823, kx858};
+    StoreInSingleFiles(both);
+    for (const QString& spelling :
+         {link, destination.path() + QStringLiteral("/."), link + QStringLiteral("/")}) {
+        SCOPED_TRACE(spelling.toStdString());
+        for (const QString& entry : QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(QDir(destination.filePath(entry)).removeRecursively());
+        }
+        kx858->SetAttributeValueText(QStringLiteral("rnDestination"), spelling);
+        QCoreApplication::sendPostedEvents();
+        TakeLines();
+        ASSERT_TRUE(storage->SetParameters(2, 2).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(storage->Activate(both).startsWith(QStringLiteral("[info=")));
+        for (IS_InstrumentBase* instrument : both) {
+            instrument->Run(2);
+        }
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+        QCoreApplication::sendPostedEvents();
+        QStringList reported;
+        for (const QString& line : TakeLines()) {
+            if (line.contains(QLatin1String("Unable to"))) {
+                reported.append(line);
+            }
+        }
+        EXPECT_EQ(QStringList(), reported);
+        const QStringList folders = QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        ASSERT_EQ(1, folders.size()) << folders.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(folders.first().startsWith(QLatin1String("exp_")));
+        EXPECT_EQ(2, QDir(destination.filePath(folders.first())).entryList(QDir::Files).size());
+        for (IS_InstrumentBase* instrument : both) {
+            instrument->Stop();
+            ASSERT_TRUE(instrument->ActiveStateMachine()->WaitForRest(IdleMs));
+        }
+    }
+}
