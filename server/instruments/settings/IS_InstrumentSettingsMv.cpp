@@ -94,6 +94,11 @@ public:
                "axTdcHistogramVerticalResolution",
                "axTimeStampClock",
                "axMarkerLatchMode",
+               "OutputMode",
+               "RefClockSource",
+               "ExtClockFrequency",
+               "FpgaMode",
+               "ArbSampleRate",
                "ctrlIOTrOutLevel",
                "ctrlIOTrOutResync",
                "ctrlIOPxiRef10MHz",
@@ -154,6 +159,13 @@ private:
                    "chScaleFactor", "chInput", "chBandwidthLimit", "chImpedance", "chCoupling", "chOffset",
                    "chFullScale"});
         }
+        // A generator's outputs, in the order its driver saves them. The
+        // arbitrary waveform's handle is left out: it names samples that
+        // the tree does not hold.
+        Items(*setup, channel,
+              {"chOperationMode", "chOutputEnabled", "chOutputImpedance", "chArbGain", "chArbOffset",
+               "chInterpolated", "chFuncWaveform", "chFuncAmplitude", "chFuncDCOffset", "chFuncFrequency",
+               "chFuncStartPhase", "chFuncDutyCycleHigh", "chFpgaFrequency"});
         Items(*setup, channel, {"chUnits", "chComment"});
     }
 

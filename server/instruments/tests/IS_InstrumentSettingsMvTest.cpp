@@ -509,6 +509,64 @@ TEST_F(IS_InstrumentSettingsMvTest, ASavedTreeGivesBackTheThirdControlConnector)
     EXPECT_EQ("In-GateForTriggerAND", r3659->AttributeValueText(name).toStdString());
 }
 
+// A generator's outputs are part of the tree: the output mode and clock of
+// a ZNT8966 and the waveform, level, timing and enable of each output come
+// back from a tree written before they changed.
+TEST_F(IS_InstrumentSettingsMvTest, ASavedTreeGivesBackTheGeneratorsOutputs)
+{
+    // A simulated generator FPGA takes a stream that starts with four 0xFF
+    // bytes.
+    QByteArray stream(1000, '\x5A');
+    stream.replace(0, 4, QByteArray(4, '\xFF'));
+    for (const char* fpga : {"FPGA1", "FPGA2", "FPGA2EnhDPU", "FPGA2L25"}) {
+        QFile bits(PathOf(QStringLiteral("driver/firmware/ZNT8966%1.bit").arg(QLatin1String(fpga))));
+        ASSERT_TRUE(bits.open(QIODevice::WriteOnly));
+        bits.write(stream);
+    }
+    ScriptedInstrument* znt8966 = Open("ZNT8966", 4);
+    ASSERT_NE(nullptr, znt8966);
+    struct Item
+    {
+        const char* name;
+        const char* saved;
+        const char* changed;
+    };
+    const Item items[] = {{"OutputMode", "Arbitrary Waveform", "Standard Functions"},
+                          {"RefClockSource", "RefClk External", "RefClk Internal"},
+                          {"ExtClockFrequency", "20000000", "10000000"},
+                          {"<ch2>chOperationMode", "1", "0"},
+                          {"<ch1>chOutputEnabled", "1", "0"},
+                          {"<ch1>chInterpolated", "1", "0"},
+                          {"<ch2>chFuncWaveform", "Square", "Sine"},
+                          {"<ch1>chFuncAmplitude", "0.25", "0.4"},
+                          {"<ch1>chFuncDCOffset", "0.1", "0"},
+                          {"<ch2>chFuncFrequency", "2000000", "1000000"},
+                          {"<ch2>chFuncStartPhase", "90", "0"},
+                          {"<ch1>chFuncDutyCycleHigh", "0.3", "0.5"},
+                          {"<ch1>chFpgaFrequency", "1000000", "2000000"}};
+    const auto write = [znt8966](const char* name, const char* value) {
+        return znt8966->SetAttributeValueText(QLatin1String(name), QLatin1String(value));
+    };
+    const auto read = [znt8966](const char* name) {
+        return znt8966->AttributeValueText(QLatin1String(name)).toStdString();
+    };
+    for (const Item& item : items) {
+        ASSERT_EQ(0, write(item.name, item.saved)) << item.name;
+        ASSERT_EQ(item.saved, read(item.name)) << item.name;
+    }
+    const QString saved = znt8966->SettingsText();
+    for (const Item& item : items) {
+        ASSERT_EQ(0, write(item.name, item.changed)) << item.name;
+        ASSERT_EQ(item.changed, read(item.name)) << item.name;
+    }
+
+    const QString reply = znt8966->ConfigureFromText(saved);
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("[info=[status=0]"))) << reply.toStdString();
+    for (const Item& item : items) {
+        EXPECT_EQ(item.saved, read(item.name)) << item.name;
+    }
+}
+
 // Names are generated in writing order with consecutive numbers of the
 // process-wide count while the settings changed since the last mark.
 TEST_F(IS_InstrumentSettingsMvTest, SetupNamesAreGeneratedInWritingOrderWhileChanged)
