@@ -167,7 +167,7 @@ Z_Property& IS_InstrumentSettingsIviScope::AppendSettings(Z_Property& out, IS_In
                                      "channelSetup"),
                     instrument, channel,
                     {"chFullScale", "chOffset", "chCoupling", "chAttenuation", "channelEnable", "chImpedance",
-                     "chBandwidthLimit", "chComment"});
+                     "chBandwidthLimit", "chUnits", "chComment"});
     }
     Z_Property* timebase = setup->AddProperty("timebaseConfig");
     timebase->AddProperty("reserved", Z_String());

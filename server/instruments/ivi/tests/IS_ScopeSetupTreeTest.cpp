@@ -108,10 +108,10 @@ TEST_F(IS_ScopeSetupTreeTest, ATwoChannelScopeWritesItsNodesInTheirOrder)
             channels.push_back(node->ValueAsInteger(0, "channel", -1));
             EXPECT_EQ((std::vector<std::string>{"channel", "channelName", "channelUse", "channelSetup"}),
                       ChildNames(node));
-            EXPECT_EQ(
-                (std::vector<std::string>{"chFullScale", "chOffset", "chCoupling", "chAttenuation",
-                                          "channelEnable", "chImpedance", "chBandwidthLimit", "chComment"}),
-                ChildNames(Named(node, "channelSetup")));
+            EXPECT_EQ((std::vector<std::string>{"chFullScale", "chOffset", "chCoupling", "chAttenuation",
+                                                "channelEnable", "chImpedance", "chBandwidthLimit", "chUnits",
+                                                "chComment"}),
+                      ChildNames(Named(node, "channelSetup")));
         }
     }
     EXPECT_EQ((std::vector<int32_t>{2, 1}), channels);
@@ -255,6 +255,46 @@ TEST_F(IS_ScopeSetupTreeTest, TheTreeConfiguresTheScopeBack)
         EXPECT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
         EXPECT_FALSE(reply.contains(QStringLiteral("failed"))) << reply.toStdString();
         EXPECT_EQ(QStringLiteral("0.5"), scope->ChannelAttributeValueText("chOffset", 2));
+        EXPECT_EQ(0, IviSimulation::LockDepth(name));
+    }
+}
+
+// What a user tells a scope about its probes is part of the tree: the
+// attenuation and the unit of a channel come back from a tree written
+// before they changed.
+TEST_F(IS_ScopeSetupTreeTest, TheTreeGivesBackEachChannelsAttenuationAndUnit)
+{
+    for (const char* name : {"Scope__0101", "Vornell__0202", "Tek__0303"}) {
+        SCOPED_TRACE(name);
+        IS_InstrumentIviScope* scope = Scope(name);
+        ASSERT_NE(nullptr, scope);
+        struct Item
+        {
+            const char* name;
+            const char* saved;
+            const char* changed;
+        };
+        const Item items[] = {
+            {"<ch1>chAttenuation", "10", "1"}, {"<ch1>chUnits", "A", "V"}, {"<ch2>chUnits", "mbar", "V"}};
+        const auto write = [scope](const char* attribute, const char* value) {
+            return scope->SetAttributeValueText(QLatin1String(attribute), QLatin1String(value));
+        };
+        const auto read = [scope](const char* attribute) {
+            return scope->AttributeValueText(QLatin1String(attribute)).toStdString();
+        };
+        for (const Item& item : items) {
+            ASSERT_EQ(0, write(item.name, item.saved)) << item.name;
+        }
+        Z_Property top = Tree(*scope);
+        for (const Item& item : items) {
+            ASSERT_EQ(0, write(item.name, item.changed)) << item.name;
+            ASSERT_EQ(item.changed, read(item.name)) << item.name;
+        }
+        const QString reply = scope->Configure(&top);
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
+        for (const Item& item : items) {
+            EXPECT_EQ(item.saved, read(item.name)) << item.name;
+        }
         EXPECT_EQ(0, IviSimulation::LockDepth(name));
     }
 }
