@@ -105,7 +105,9 @@ public:
                "ctrlIOPxiStar",
                "ctrlIOCSignal",
                "ctrlIOBSignal",
+               "ctrlIOBtrigVeto",
                "ctrlIOASignal",
+               "ctrlIOAtrigVeto",
                "modeOption",
                "mode",
                "CALPATH"});

@@ -509,6 +509,52 @@ TEST_F(IS_InstrumentSettingsMvTest, ASavedTreeGivesBackTheThirdControlConnector)
     EXPECT_EQ("In-GateForTriggerAND", r3659->AttributeValueText(name).toStdString());
 }
 
+// The trigger veto of an averager's control I/O connectors is part of the
+// tree with the connectors' signals: the vetoes of an HQ363 come back from
+// a tree written before they changed.
+TEST_F(IS_InstrumentSettingsMvTest, ASavedTreeGivesBackTheConnectorsTriggerVeto)
+{
+    QByteArray stream(1000, '\x5A');
+    stream.replace(0, 4, QByteArray(4, '\xFF'));
+    for (const char* fpga : {"HQ363FPGA1_HQ863FPGA1and3", "HQ363FPGA2_HQ863FPGA2and4"}) {
+        QFile bits(PathOf(QStringLiteral("driver/firmware/%1.bit").arg(QLatin1String(fpga))));
+        ASSERT_TRUE(bits.open(QIODevice::WriteOnly));
+        bits.write(stream);
+    }
+    ScriptedInstrument* hq363 = Open("HQ363");
+    ASSERT_NE(nullptr, hq363);
+    struct Item
+    {
+        const char* name;
+        const char* saved;
+        const char* changed;
+    };
+    const Item items[] = {{"ctrlIOASignal", "In-GateForTriggerAND", "Disabled"},
+                          {"ctrlIOAtrigVeto", "0.001", "0"},
+                          {"ctrlIOBtrigVeto", "3e-05", "0.5"}};
+    const auto write = [hq363](const char* name, const char* value) {
+        return hq363->SetAttributeValueText(QLatin1String(name), QLatin1String(value));
+    };
+    const auto read = [hq363](const char* name) {
+        return hq363->AttributeValueText(QLatin1String(name)).toStdString();
+    };
+    for (const Item& item : items) {
+        ASSERT_EQ(0, write(item.name, item.saved)) << item.name;
+        ASSERT_EQ(item.saved, read(item.name)) << item.name;
+    }
+    const QString saved = hq363->SettingsText();
+    for (const Item& item : items) {
+        ASSERT_EQ(0, write(item.name, item.changed)) << item.name;
+        ASSERT_EQ(item.changed, read(item.name)) << item.name;
+    }
+
+    const QString reply = hq363->ConfigureFromText(saved);
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("[info=[status=0]"))) << reply.toStdString();
+    for (const Item& item : items) {
+        EXPECT_EQ(item.saved, read(item.name)) << item.name;
+    }
+}
+
 // A generator's outputs are part of the tree: the output mode and clock of
 // a ZNT8966 and the waveform, level, timing and enable of each output come
 // back from a tree written before they changed.
