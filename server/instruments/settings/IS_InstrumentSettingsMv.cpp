@@ -99,6 +99,7 @@ public:
                "ExtClockFrequency",
                "FpgaMode",
                "ArbSampleRate",
+               "odlTxBitRate",
                "ctrlIOTrOutLevel",
                "ctrlIOTrOutResync",
                "ctrlIOPxiRef10MHz",

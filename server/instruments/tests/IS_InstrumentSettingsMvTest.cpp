@@ -555,6 +555,44 @@ TEST_F(IS_InstrumentSettingsMvTest, ASavedTreeGivesBackTheConnectorsTriggerVeto)
     }
 }
 
+// The data rate of a module's optical data link is part of the tree: the
+// link of a digitizer with serial links and of one with DDR2 links comes
+// back from a tree written before it changed.
+TEST_F(IS_InstrumentSettingsMvTest, ASavedTreeGivesBackTheOpticalLinksRate)
+{
+    QByteArray stream(1000, '\x5A');
+    stream.replace(0, 4, QByteArray(4, '\xFF'));
+    for (const char* fpga :
+         {"HZ836", "HZ836FrqDet", "HZ836MEM", "FRT3066_FRT1066_FRT9566FPGA1", "FRT3066_FRT1066_FRT9566FPGA2",
+          "FRT3066_FRT1066_FRT9566FPGA2EnhDPU", "FRT3066_FRT1066_FRT9566FPGA2L25"}) {
+        QFile bits(PathOf(QStringLiteral("driver/firmware/%1.bit").arg(QLatin1String(fpga))));
+        ASSERT_TRUE(bits.open(QIODevice::WriteOnly));
+        bits.write(stream);
+    }
+    struct Case
+    {
+        const char* model;
+        const char* saved;
+        const char* changed;
+    };
+    const Case cases[] = {{"HZ836", "2.125G", "1.0625G"}, {"FRT3066", "DDR2_666M", "None"}};
+    const QString name = QStringLiteral("odlTxBitRate");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        ScriptedInstrument* instrument = Open(c.model);
+        ASSERT_NE(nullptr, instrument);
+        ASSERT_EQ(0, instrument->SetAttributeValueText(name, QLatin1String(c.saved)));
+        ASSERT_EQ(c.saved, instrument->AttributeValueText(name).toStdString());
+        const QString saved = instrument->SettingsText();
+        ASSERT_EQ(0, instrument->SetAttributeValueText(name, QLatin1String(c.changed)));
+        ASSERT_EQ(c.changed, instrument->AttributeValueText(name).toStdString());
+
+        const QString reply = instrument->ConfigureFromText(saved);
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("[info=[status=0]"))) << reply.toStdString();
+        EXPECT_EQ(c.saved, instrument->AttributeValueText(name).toStdString());
+    }
+}
+
 // A generator's outputs are part of the tree: the output mode and clock of
 // a ZNT8966 and the waveform, level, timing and enable of each output come
 // back from a tree written before they changed.
