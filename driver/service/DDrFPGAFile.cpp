@@ -1,5 +1,6 @@
 #include "DDrFPGAFile.h"
 
+#include "MvStatusCodes.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
 
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,6 +29,16 @@ DDrFPGAFile::~DDrFPGAFile() = default;
 
 DDrStatus DDrFPGAFile::Open()
 {
+    // Only a regular file is a bit file. A folder opens for reading here and
+    // fails only at its first read, a device such as /dev/zero never ends
+    // and a pipe holds the open until a writer comes: each of the name is
+    // no file found, so that the caller goes on to the firmware folder.
+    struct stat status
+    {
+    };
+    if (::stat(m_path.Data(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        return MORVANE_ERROR_FILE_NOT_FOUND;
+    }
     if (!m_file.fopen(m_path.Data(), "rb")) {
         // The file's own failure: the process-wide record may already hold
         // another thread's read, a success.

@@ -27,8 +27,9 @@ public:
 
     // Opens the file and reads its header; only a file that cannot be opened
     // fails, and one longer than the signed 32-bit stream positions reach
-    // (the file layer's translation of EOVERFLOW). Header lines of any
-    // length are read whole.
+    // (the file layer's translation of EOVERFLOW). A name that is no regular
+    // file (a folder, a device, a pipe) is a file not found. Header lines of
+    // any length are read whole.
     DDrStatus Open();
     // Up to the block size of bit stream into the buffer; 0 at the end or
     // when the file is not open.

@@ -157,6 +157,29 @@ TEST(TRcSupportCntrl, FirmwareNotFoundIsSoughtInTheIniFolderAndUnchangedNamesAre
     EXPECT_EQ(CountOf(rig.device.TakeTrace(), "W 0D00 00020000"), 1);
 }
 
+// A folder in the current folder that bears a bit file's name is no bit
+// file: the device is loaded from the ini file's folder as when nothing of
+// the name is there.
+TEST(TRcSupportCntrl, AFolderOfABitFilesNameDoesNotHideTheFileInTheIniFolder)
+{
+    FirmwareRig rig;
+    rig.PutTheFiles();
+    const std::filesystem::path current = std::filesystem::path(rig.ini.Path()) / "current";
+    std::filesystem::create_directories(current / "TST100FPGA1.bit");
+    const TestIniFile withPath("FPGAPATH=" + rig.folder.string() + "\n");
+    rig.cntrl = std::make_unique<TRcSupportCntrl>(rig.parts, rig.calParts, rig.list, rig.desc, rig.desc,
+                                                  &rig.device.GetControl(), withPath, rig.model);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(current);
+    bool changed = false;
+    const int32_t updated = rig.Update(TRcDescBoardA::AcqDigitizer, 0, false, &changed);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(updated, VI_SUCCESS);
+    EXPECT_EQ(rig.Loaded(),
+              (std::vector<std::string>{rig.InFolder("TST100FPGA1.bit"), rig.InFolder("TST100FPGA2.bit"),
+                                        rig.InFolder("TST100FPGA3.bit")}));
+}
+
 TEST(TRcSupportCntrl, ADeviceFoundInTheIniFolderDoesNotHideAnEarlierDeviceThatFoundNoFile)
 {
     // The first FPGA of block 1 has no file anywhere; the second and the

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <utility>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -129,6 +130,39 @@ TEST_F(BitFileTest, AFileThatCannotBeOpenedAnswersItsOwnErrorWhileOtherFilesAreR
         }
         EXPECT_EQ(wrong, 0) << c.path;
     }
+}
+
+// Only a regular file is a bit file: a folder opens for reading and fails
+// at its first read, /dev/zero never ends and a pipe holds the open until a
+// writer comes. Each is a file not found, for the caller to look on in the
+// firmware folder; the alarm ends a run that hangs.
+TEST_F(BitFileTest, ANameThatIsNoRegularFileIsAFileNotFound)
+{
+    std::filesystem::create_directory(folder / "folder.bit");
+    const std::string pipe = (folder / "pipe.bit").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder / "folder.bit", folder / "link.bit");
+    const std::string plain = Write("plain.bit", std::string("\xAA\x99\x55\x66", 4));
+    const struct
+    {
+        std::string path;
+        int32_t expected;
+    } cases[] = {
+        {(folder / "folder.bit").string(), MORVANE_ERROR_FILE_NOT_FOUND},
+        {(folder / "link.bit").string(), MORVANE_ERROR_FILE_NOT_FOUND},
+        {"/dev/zero", MORVANE_ERROR_FILE_NOT_FOUND},
+        {pipe, MORVANE_ERROR_FILE_NOT_FOUND},
+        {plain, VI_SUCCESS},
+    };
+    ::alarm(120);
+    for (const auto& c : cases) {
+        DDrFPGAFile file(c.path.c_str());
+        EXPECT_EQ(file.Open().GetCode(), c.expected) << c.path;
+        file.SetBlockSize(4);
+        uint8_t block[4] = {};
+        EXPECT_EQ(file.GetNextData(block), c.expected == VI_SUCCESS ? 4 : 0) << c.path;
+    }
+    ::alarm(0);
 }
 
 // A header line over 1000 characters is read whole.
