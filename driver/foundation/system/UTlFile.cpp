@@ -430,19 +430,23 @@ std::string& UTlFile::GetLastErrorAsString(std::string& text)
 
 int32_t UTlFile::FileExist(const std::string& path)
 {
+    // Only a regular file, or a link to one, is a file: a folder opens for
+    // reading here and fails only at its first read, a device such as
+    // /dev/zero is read without end, and a pipe holds the open until a
+    // writer comes. None of them may hide the file looked for in the next
+    // place, and a pipe is never opened.
+    struct stat status
+    {
+    };
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return MORVANE_ERROR_FILE_NOT_FOUND;
+    }
     std::FILE* const stream = std::fopen(path.c_str(), "r");
     if (stream == nullptr) {
         return MORVANE_ERROR_FILE_NOT_FOUND;
     }
-    // A folder opens for reading here, and fails only at its first read: a
-    // folder of the name is no file, and must not hide the file looked for
-    // in the next place.
-    struct stat status
-    {
-    };
-    const bool folder = ::fstat(::fileno(stream), &status) == 0 && S_ISDIR(status.st_mode);
     std::fclose(stream);
-    return folder ? MORVANE_ERROR_FILE_NOT_FOUND : VI_SUCCESS;
+    return VI_SUCCESS;
 }
 
 void UTlFile::RecordFailure(int errorNumber, const std::string* fileName)

@@ -240,6 +240,21 @@ TEST_F(GeoMap, AFolderOfTheMapsNameIsPassedOver)
     EXPECT_EQ(path, "unchanged");
 }
 
+// A map's name that leads to a device is no map either: /dev/zero was read
+// without end. The search goes on to the folder of the ini file.
+TEST_F(GeoMap, ALinkOfTheMapsNameToADeviceIsPassedOver)
+{
+    WriteFolderMap(GeoMapOneModule("1", 6, 13, 9));
+    const auto ini = IniNamingTheMapFolder();
+    std::filesystem::create_symlink("/dev/zero", root / "current" / "MvGeo.map");
+    DDrGeoMap map(*ini);
+    EXPECT_EQ(map.Load().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(PlaceOf(map, 6, 13), Place(9, 1));
+    std::string path;
+    EXPECT_EQ(map.FindGeoMapFile("MvGeo.map", path).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(path, (root / "maps" / "MvGeo.map").string());
+}
+
 // The crates, the modules and their keys are found wherever the lists nest
 // them.
 TEST_F(GeoMap, CratesModulesAndKeysAreFoundAtAnyDepth)

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 class UTlFileTest : public testing::Test
@@ -188,6 +189,37 @@ TEST_F(UTlFileTest, FileExistTakesNoFolderForAFile)
     for (const auto& c : cases) {
         EXPECT_EQ(UTlFile::FileExist(c.path), c.result) << c.path;
     }
+}
+
+// A device or a pipe is no file either, nor a link that leads nowhere or to
+// one of them; a link to a file is the file. The alarm ends a run that
+// waits for a pipe's writer.
+TEST_F(UTlFileTest, FileExistTakesOnlyARegularFileForAFile)
+{
+    const std::string present = WriteFile("present.bit", "bits");
+    const std::string pipe = PathOf("pipe.bit");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_symlink(present, PathOf("toFile.bit"));
+    std::filesystem::create_symlink("/dev/zero", PathOf("toZero.bit"));
+    std::filesystem::create_symlink(PathOf("absent.bit"), PathOf("dangling.bit"));
+    std::filesystem::create_symlink(PathOf("loop.bit"), PathOf("loop.bit"));
+    const struct
+    {
+        std::string path;
+        int32_t result;
+    } cases[] = {
+        {PathOf("toFile.bit"), VI_SUCCESS},
+        {"/dev/zero", MORVANE_ERROR_FILE_NOT_FOUND},
+        {PathOf("toZero.bit"), MORVANE_ERROR_FILE_NOT_FOUND},
+        {PathOf("dangling.bit"), MORVANE_ERROR_FILE_NOT_FOUND},
+        {PathOf("loop.bit"), MORVANE_ERROR_FILE_NOT_FOUND},
+        {pipe, MORVANE_ERROR_FILE_NOT_FOUND},
+    };
+    ::alarm(120);
+    for (const auto& c : cases) {
+        EXPECT_EQ(UTlFile::FileExist(c.path), c.result) << c.path;
+    }
+    ::alarm(0);
 }
 
 TEST_F(UTlFileTest, FolderOperations)
