@@ -133,6 +133,47 @@ bool UTlFile::fopen(const std::string& path, const char* mode)
     return true;
 }
 
+bool UTlFile::OpenRegularForReading(const std::string& path, const char* mode)
+{
+    if (m_stream != nullptr) {
+        fclose();
+    }
+    errno = 0;
+    // Opened without waiting: a pipe would hold a blocking open until a
+    // writer came.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    int failure = errno;
+    if (descriptor >= 0) {
+        struct stat status
+        {
+        };
+        if (::fstat(descriptor, &status) != 0) {
+            failure = errno;
+        } else if (S_ISDIR(status.st_mode)) {
+            failure = EISDIR;
+        } else if (!S_ISREG(status.st_mode)) {
+            failure = ENXIO;
+        } else if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+            failure = errno;
+        } else {
+            m_stream = ::fdopen(descriptor, mode);
+            failure = errno;
+        }
+        if (m_stream == nullptr) {
+            ::close(descriptor);
+        }
+    }
+    m_openFailed = m_stream == nullptr;
+    if (m_openFailed) {
+        m_description = FailedOpenPrefix + path;
+        RecordFailure(failure, &path);
+        return false;
+    }
+    m_description = path;
+    m_pipeOrSocket = false;
+    return true;
+}
+
 bool UTlFile::CreateNew(const std::string& path, uint32_t permissions)
 {
     if (m_stream != nullptr) {

@@ -16,6 +16,10 @@ public:
     UTlFile& operator=(const UTlFile&) = delete;
 
     bool fopen(const std::string& path, const char* mode);
+    // Opens a regular file, or a link to one, for reading with a read mode
+    // ("r", "rb"). Anything else fails as a failed open: a folder with
+    // EISDIR, a device or a pipe with ENXIO, and a pipe is never waited on.
+    bool OpenRegularForReading(const std::string& path, const char* mode);
     // Creates the file for writing, failing when the name is taken (EEXIST,
     // a symbolic link included), with at most the given permission bits
     // (less the process's file-creation mask) from its first moment on.

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 
 const std::string UTlIniFile::emptyResult;
@@ -86,21 +85,20 @@ std::string UTlIniFile::GetInfo() const
 
 bool UTlIniFile::Open(UTlFile& file, const char* fileName, const char* folderVariable)
 {
-    // A folder of the name opens for reading here, and holds no settings:
-    // the file is then looked for in the variable's folder, as where the
-    // name does not open at all.
-    const bool opened = file.fopen(fileName, "r");
-    std::error_code error;
-    if (opened && !std::filesystem::is_directory(fileName, error)) {
+    // Only a regular file holds settings: a folder of the name opens for
+    // reading here and reads nothing, /dev/zero reads without end and a
+    // pipe holds the open until a writer comes. The file is then looked for
+    // in the variable's folder, as where the name does not open at all.
+    if (file.OpenRegularForReading(fileName, "r")) {
         return true;
     }
     // The folder is taken whole: a path cut to a fixed length would name
     // the ini file of another folder, one whose path only begins like it.
     const char* const folder = folderVariable != nullptr ? std::getenv(folderVariable) : nullptr;
     if (folder == nullptr) {
-        return opened;
+        return false;
     }
-    return file.fopen(std::string(folder) + "/" + fileName, "r");
+    return file.OpenRegularForReading(std::string(folder) + "/" + fileName, "r");
 }
 
 // A line longer than the read buffer arrives in pieces; they are joined so

@@ -11,6 +11,9 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const IniTestFolderVariable = "MV_INI_TEST_FOLDER";
@@ -234,6 +237,39 @@ TEST_F(UTlIniFileTest, AFolderOfTheNameInTheWorkingFolderIsPassedOver)
     const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
     EXPECT_EQ(ini.GetValue("WHERE="), "configured");
     EXPECT_EQ(ini.GetInfo(), (configured / "MvDrv4.ini").string() + ", Sparsed: 'WHERE=configured'");
+}
+
+// Nor do a device or a pipe of the name hold settings: /dev/zero was read
+// without end and a pipe held the open until a writer came. Each is passed
+// over for the variable's folder, and without the variable none is a file
+// found. The alarm ends a run that hangs.
+TEST_F(UTlIniFileTest, ADeviceOrAPipeOfTheNameIsPassedOver)
+{
+    const std::filesystem::path configured = m_folder / "configured";
+    std::filesystem::create_directories(configured);
+    std::ofstream(configured / "MvDrv4.ini") << "WHERE=configured\n";
+    const std::filesystem::path toZero = m_folder / "toZero";
+    const std::filesystem::path withPipe = m_folder / "withPipe";
+    std::filesystem::create_directories(toZero);
+    std::filesystem::create_directories(withPipe);
+    std::filesystem::create_symlink("/dev/zero", toZero / "MvDrv4.ini");
+    ASSERT_EQ(::mkfifo((withPipe / "MvDrv4.ini").c_str(), 0600), 0);
+
+    ::alarm(120);
+    for (const std::filesystem::path& working : {toZero, withPipe}) {
+        const IniTestWorkingFolder inWorkingFolder(working);
+        ASSERT_EQ(::setenv(IniTestFolderVariable, configured.c_str(), 1), 0);
+        {
+            const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
+            EXPECT_EQ(ini.GetValue("WHERE="), "configured") << working;
+            EXPECT_EQ(ini.GetInfo(), (configured / "MvDrv4.ini").string() + ", Sparsed: 'WHERE=configured'")
+                << working;
+        }
+        ASSERT_EQ(::unsetenv(IniTestFolderVariable), 0);
+        const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
+        EXPECT_EQ(ini.GetInfo(), "Failed to open, MvDrv4.ini") << working;
+    }
+    ::alarm(0);
 }
 
 TEST_F(UTlIniFileTest, MissingFileGivesAnEmptyTableAndSaysWhereItLooked)
