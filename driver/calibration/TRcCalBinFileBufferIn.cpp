@@ -8,6 +8,7 @@
 #include "Z_String.h"
 
 #include <bit>
+#include <cerrno>
 #include <new>
 #include <type_traits>
 
@@ -67,8 +68,15 @@ DDrStatus TRcCalBinFileBufferIn::Open(const std::string& path)
 DDrStatus TRcCalBinFileBufferIn::Load(const std::string& path)
 {
     UTlFile file(true);
-    if (!file.fopen(path, "rb"))
+    if (!file.OpenRegularForReading(path, "rb")) {
+        // A folder, a device or a pipe of the name is no calibration file
+        // there: a folder gave a meaningless size read as a corrupted file,
+        // and a pipe held the load until a writer came.
+        const int error = file.GetLastErrorNumber();
+        if (error == EISDIR || error == ENXIO)
+            return MORVANE_ERROR_FILE_NOT_FOUND;
         return BufferInFileError(file, MORVANE_ERROR_FILE_NOT_FOUND);
+    }
     const uint32_t size = file.size();
     if (size == 0 || size > MaxFileSize) {
         file.fclose();

@@ -15,6 +15,9 @@
 #include <iterator>
 #include <limits>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class CalBinFileBuffer : public ::testing::Test
 {
 protected:
@@ -300,6 +303,25 @@ TEST_F(CalBinFileBuffer, EmptyAndMissingFilesAreRefused)
     EXPECT_EQ(OpenBytes(in, {}).GetCode(), MORVANE_ERROR_CAL_FILE_CORRUPTED);
     EXPECT_EQ(in.Open(folder.Path("absent.cal")).GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(in.IsAtEnd());
+}
+
+// A name that is no regular file is no calibration file found: a folder
+// was answered as a corrupted file, and a pipe held the load until a writer
+// came. The alarm ends a run that hangs.
+TEST_F(CalBinFileBuffer, ANameThatIsNoRegularFileIsAFileNotFound)
+{
+    std::filesystem::create_directory(folder.Path("folder.cal"));
+    ASSERT_EQ(::mkfifo(folder.Path("pipe.cal").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder.Path("zero.cal"));
+    TRcCalBinFileBufferIn in;
+    ::alarm(120);
+    for (const std::string& path :
+         {folder.Path("folder.cal"), folder.Path("zero.cal"), folder.Path("pipe.cal")}) {
+        ASSERT_EQ(OpenPayload(in, {1, 2, 3}).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(in.Open(path).GetCode(), MORVANE_ERROR_FILE_NOT_FOUND) << path;
+        EXPECT_TRUE(in.IsAtEnd()) << path;
+    }
+    ::alarm(0);
 }
 
 // A file that cannot be opened answers its own failure, never the process's
