@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 IS_InstrumentVornellScope::IS_InstrumentVornellScope(std::unique_ptr<IS_IdentityBase> identity)
@@ -37,7 +38,16 @@ QString IS_InstrumentVornellScope::RangeFilePath(const QString& driverDirectory,
 std::unique_ptr<Z_Property> IS_InstrumentVornellScope::ReadRangeFile(const QString& path,
                                                                      MV_StatusEmitter* emitter)
 {
-    std::ifstream in(path.toLocal8Bit().toStdString());
+    // Only a regular file holds ranges: a folder of the name opens for
+    // reading here and its first read throws, a device such as /dev/zero
+    // is read without end and a pipe holds the open until a writer comes.
+    // Each is as no range file.
+    const std::string name = path.toLocal8Bit().toStdString();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(name, error)) {
+        return nullptr;
+    }
+    std::ifstream in(name);
     if (!in.is_open()) {
         return nullptr;
     }

@@ -19,6 +19,7 @@
 #include "ServerFixture.h"
 #include "Z_Property.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
@@ -771,6 +772,29 @@ TEST_F(IS_InstrumentIviScopeTest, AScopeWhoseRangeFileDoesNotParseIsLeftOut)
         }
     }
     EXPECT_EQ(1, std::count(m_fake->closed.begin(), m_fake->closed.end(), refused));
+}
+
+// A folder that bears the range file's name is no range file: its first
+// read threw out of the scope's creation. The scope is opened as with no
+// range file, and nothing says a range file is used.
+TEST_F(IS_InstrumentIviScopeTest, AFolderOfTheRangeFilesNameIsNoRangeFile)
+{
+    ASSERT_TRUE(QDir().mkpath(PathOf(QStringLiteral("driver/VS104.ranges"))));
+    IviScopeFake::Scope vornell{"Vornell__0202"};
+    vornell.maker = "Vornell Instruments";
+    vornell.model = "VS104";
+    m_fake->AddScope(vornell);
+    StoreOption(QStringLiteral("IviScope/LogicalNames"), QStringList{"Vornell__0202,2"});
+    IS_InstrumentList list;
+    IS_InstrumentFactoryIviScope factory;
+    EXPECT_NO_THROW(factory.Detect(list));
+    EXPECT_EQ(1, list.Size());
+    const QStringList lines = TakeLines();
+    EXPECT_TRUE(Messages(lines, QStringLiteral("attribute range file")).isEmpty())
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Messages(lines, QStringLiteral("Cannot create the instrument")).isEmpty())
+        << lines.join(QLatin1Char('\n')).toStdString();
+    list.TakeAll();
 }
 
 TEST_F(IS_InstrumentIviScopeTest, TwoThreadsLoadOnceAndGiveEveryLockBack)

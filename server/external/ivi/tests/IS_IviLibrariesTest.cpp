@@ -8,6 +8,8 @@
 #include "IS_Status.h"
 #include "ServerFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <cstring>
@@ -204,6 +206,25 @@ TEST_F(IS_IviLibrariesTest, ReportsGiveOneLineByTheDriversTexts)
         EXPECT_EQ(expected[1], fields[2]);
     }
     EXPECT_EQ(0, IS_ReportStatus(QStringLiteral("x"), 7, 0, __FILE__, __LINE__));
+}
+
+// Only a regular file is a range file: a folder of its name opened for
+// reading, and a link to /dev/zero is read without end. Neither is taken
+// for the scope's ranges; a file of the name is.
+TEST_F(IS_IviLibrariesTest, ARangeFileNameThatIsNoRegularFileGivesNoRanges)
+{
+    ASSERT_TRUE(QDir().mkpath(PathOf(QStringLiteral("driver/folder.ranges"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), PathOf(QStringLiteral("driver/zero.ranges"))));
+    QFile file(PathOf(QStringLiteral("driver/file.ranges")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[VS104=[samplingFreq=[attrType='double']]]\n");
+    file.close();
+    for (const char* name : {"driver/folder.ranges", "driver/zero.ranges"}) {
+        EXPECT_EQ(nullptr, IS_InstrumentVornellScope::ReadRangeFile(PathOf(QLatin1String(name)), nullptr))
+            << name;
+    }
+    EXPECT_NE(nullptr, IS_InstrumentVornellScope::ReadRangeFile(PathOf(QStringLiteral("driver/file.ranges")),
+                                                                nullptr));
 }
 
 TEST(IS_ScopeTextsTest, CommandNumbersFoldersAndRangeFilesKeepTheirShape)
