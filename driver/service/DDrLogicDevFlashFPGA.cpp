@@ -179,7 +179,9 @@ DDrStatus DDrLogicDevFlashFPGA::LoadFlash(const char* fileName, uint32_t fpga, u
         return VI_ERROR_PARAMETER3;
     }
     UTlFile file(true);
-    if (!file.fopen(fileName, "rb")) {
+    // Only a regular file is an image: a folder opened here and read as an
+    // image without data, and a pipe held the load until a writer came.
+    if (!file.OpenRegularForReading(fileName, "rb")) {
         // The file's own failure: the process-wide record may already hold
         // another thread's read, a success.
         return file.GetFailureAsMorvaneError();

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace flash_fpga_test {
 
 class FlashFpgaTest : public testing::Test
@@ -122,6 +125,24 @@ TEST_F(FlashFpgaTest, AnImageThatCannotBeOpenedAnswersItsOwnErrorWhileOtherFiles
         }
         EXPECT_EQ(wrong, 0) << c.path;
     }
+    EXPECT_FALSE(std::filesystem::exists("FPGA1Configuration1.bin"));
+}
+
+// A name that is no regular file is no image: a folder was answered as an
+// image without data and a pipe held the load until a writer came. Each now
+// fails at its open with the reason the system gives. The alarm ends a run
+// that hangs.
+TEST_F(FlashFpgaTest, ANameThatIsNoRegularFileFailsAtItsOpen)
+{
+    std::filesystem::create_directory("folder.bit");
+    ASSERT_EQ(::mkfifo("pipe.bit", 0600), 0);
+    ::alarm(120);
+    for (const char* path : {"folder.bit", "pipe.bit"}) {
+        EXPECT_EQ(fpga.LoadFlash(path, 1, 1).GetCode(), MORVANE_ERROR_OTHER_WINDOWS_ERROR) << path;
+        std::string text;
+        EXPECT_NE(UTlFile::GetLastErrorAsString(text).find(path), std::string::npos) << text;
+    }
+    ::alarm(0);
     EXPECT_FALSE(std::filesystem::exists("FPGA1Configuration1.bin"));
 }
 
