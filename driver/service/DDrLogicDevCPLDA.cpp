@@ -74,7 +74,10 @@ DDrStatus DDrLogicDevCPLDA::Program(int32_t device, const std::string& fileName,
 {
     m_failure = DDrStatus();
     UTlFile file(true);
-    if (!file.fopen(fileName, "rb")) {
+    // Only a regular file is a programming file: a folder opened here and
+    // was played as a file that reads nothing, and a pipe held the load
+    // until a writer came.
+    if (!file.OpenRegularForReading(fileName, "rb")) {
         // The file's own failure: the process-wide record may already hold
         // another thread's read, a success.
         return file.GetFailureAsMorvaneError();

@@ -9,7 +9,11 @@
 #include "PciModule.h"
 #include "UTlFile.h"
 
+#include <filesystem>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -185,6 +189,28 @@ TEST(DDrLogicDevCPLDTest, AFileThatCannotBeOpenedAnswersItsOwnErrorWhileOtherFil
         }
         EXPECT_EQ(wrong, 0) << c.path;
     }
+}
+
+// A name that is no regular file is no programming file: a folder was
+// played as a file that reads nothing, and a pipe held the load until a
+// writer came. Each fails at its open with the reason the system gives and
+// plays nothing. The alarm ends a run that hangs.
+TEST(DDrLogicDevCPLDTest, ANameThatIsNoRegularFileFailsAtItsOpen)
+{
+    CpldTestRig rig;
+    DDrLogicDevCPLDMain main(&rig.control);
+    std::filesystem::create_directory(rig.folder / "folder.vme");
+    std::filesystem::create_directory(rig.folder / "folder.svf");
+    ASSERT_EQ(::mkfifo((rig.folder / "pipe.vme").c_str(), 0600), 0);
+    ::alarm(120);
+    for (const char* name : {"folder.vme", "folder.svf", "pipe.vme"}) {
+        const std::string path = (rig.folder / name).string();
+        EXPECT_EQ(main.Program(0, path, 0).GetCode(), MORVANE_ERROR_OTHER_WINDOWS_ERROR) << name;
+        std::string text;
+        EXPECT_NE(UTlFile::GetLastErrorAsString(text).find(path), std::string::npos) << text;
+        EXPECT_EQ(BridgeWord(rig), 0u) << name;
+    }
+    ::alarm(0);
 }
 
 TEST(DDrLogicDevCPLDTest, AFailedListExecutionFailsThePlayOfEveryPlayer)
