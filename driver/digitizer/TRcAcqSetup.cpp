@@ -180,7 +180,10 @@ DDrStatus TRcAcqSetup::SetAcqModeFlags(const AcqModeFlag& flag)
 
 DDrStatus TRcAcqSetup::SetSAREnabled()
 {
-    if (m_acqModeFlags.Get() == TRcDescBoardA::FlagSAR) {
+    // An option written by name that still waits is replaced too, or the
+    // next update would put it in force over SAR.
+    if (m_acqModeFlags.Get() == TRcDescBoardA::FlagSAR &&
+        m_acqModeFlags.GetVar().Get(AcqView::Requested) == TRcDescBoardA::FlagSAR) {
         return DDrStatus();
     }
     return m_acqModeFlags.Set(TRcDescBoardA::FlagSAR, UTlAttrA::Consistency::UpdateAttribute);

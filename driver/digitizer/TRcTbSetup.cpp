@@ -839,8 +839,10 @@ DDrStatus TRcTbSetup::SetMemBanks(int32_t banks)
 {
     DDrStatus status = m_memBanks.Set(banks, TbConsistency::UpdateAttribute);
     // The banks loaded last were SAR banks; a mode option changed since may
-    // have left SAR, and the same count asked again needs it back.
-    const bool sarInForce = m_acqSetup.GetAcqModeFlags(TbView::Coherent) == TRcDescBoardA::FlagSAR;
+    // have left SAR, and the same count asked again needs it back. An option
+    // written by name that still waits would leave SAR at the next update.
+    const bool sarInForce = m_acqSetup.GetAcqModeFlags(TbView::Coherent) == TRcDescBoardA::FlagSAR &&
+                            m_acqSetup.GetAcqModeFlags(TbView::Requested) == TRcDescBoardA::FlagSAR;
     if (banks > 1 && HasSar() && (banks != m_memBanks.Get(TbView::Saved) || !sarInForce)) {
         m_setupChanged = true;
         status.KeepWorse(m_acqSetup.SetSAREnabled());

@@ -333,6 +333,36 @@ TEST(TRcTbSetupMemory, BanksAskedAgainAfterTheOptionLeftSarSwitchItOnAgain)
     }
 }
 
+// A mode option written by name while the updates are suspended (as a
+// configuration writes) waits as the request; banks asked for then need SAR
+// and replace it. Compared with the option in force only, SAR was taken as
+// already on: the option written by name came into force at the next update
+// and the banks came down to one, after the banks had been granted.
+TEST(TRcTbSetupMemory, BanksAskedWhileANormalOptionWaitsKeepSar)
+{
+    const auto desc = MemBoard(50000, 16);
+    for (const int32_t banks : {2, 3}) {
+        SCOPED_TRACE(banks);
+        MemRig rig(*desc);
+        rig.setups.Update();
+        rig.tb().SetMemBanks(2);
+        rig.setups.Update();
+        rig.setups.SaveSetup();
+        ASSERT_EQ(TRcDescBoardA::FlagSAR, rig.setups.acq.GetAcqModeFlags(RcView::Coherent));
+        ASSERT_EQ(0, rig.list.SetAttrOption("disableUpdate", 1, nullptr).GetCode());
+        ASSERT_EQ(0, rig.client.SetLong("modeOption", TRcDescBoardA::FlagNormal));
+        ASSERT_EQ(TRcDescBoardA::FlagSAR, rig.setups.acq.GetAcqModeFlags(RcView::Coherent));
+        EXPECT_LE(rig.tb().SetMemBanks(banks).GetSeverity(), 1);
+        EXPECT_EQ(TRcDescBoardA::FlagSAR, rig.setups.acq.GetAcqModeFlags(RcView::Requested));
+        bool updateNeeded = false;
+        ASSERT_EQ(0, rig.list.SetAttrOption("disableUpdate", 0, &updateNeeded).GetCode());
+        EXPECT_TRUE(updateNeeded);
+        rig.setups.Update();
+        EXPECT_EQ(TRcDescBoardA::FlagSAR, rig.setups.acq.GetAcqModeFlags(RcView::Coherent));
+        EXPECT_EQ(banks, rig.tb().GetMemBanks(RcView::Coherent));
+    }
+}
+
 TEST(TRcTbSetupMemory, MemoryUsages)
 {
     struct Case
