@@ -62,6 +62,7 @@ constexpr int32_t CalSkippedSamples = 32;
 
 constexpr UTlVar::Status InstrCoherent = UTlVar::Status::Coherent;
 constexpr UTlVar::Status InstrLoaded = UTlVar::Status::Saved;
+constexpr UTlVar::Status InstrRequested = UTlVar::Status::Requested;
 constexpr double InstrDefaultSimTrigRate = 1000.0;
 constexpr double InstrCalibrationSimTrigRate = 1e100;
 constexpr int32_t InstrCalTypeAuto = 5;
@@ -822,13 +823,18 @@ DDrStatus TRcInstr::MvDrvD1_configMemoryEx(uint32_t samplesHigh, uint32_t sample
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     const TRcAcqSetup& acq = setup.GetAcqSetup();
+    // A usage written by name that still waits (the updates suspended) is
+    // replaced as the usage in force is, or the next update would put it in
+    // force over the one asked for here.
+    const bool internalInForce = tb->GetMemUsage(InstrCoherent) == TRcTbSetup::MemoryInternal;
+    const bool internalWaits = tb->GetMemUsage(InstrRequested) == TRcTbSetup::MemoryInternal;
     if (flags == 1) {
-        if (tb->GetMemUsage(InstrCoherent) != TRcTbSetup::MemoryInternal) {
+        if (!internalInForce || !internalWaits) {
             tb->SetSetupChanged();
             RequestString(0, "memoryUsage", TRcTbSetup::s_memoryUsageNames[TRcTbSetup::MemoryInternal]);
         }
     } else if (flags == 0) {
-        if (tb->GetMemUsage(InstrCoherent) == TRcTbSetup::MemoryInternal &&
+        if ((internalInForce || internalWaits) &&
             GetBoardConf()->HasExternalMemory(acq.GetAcqMode(InstrCoherent),
                                               acq.GetAcqModeFlags(InstrCoherent))) {
             tb->InitMemUsage(true);

@@ -435,6 +435,48 @@ TEST_F(MorvnKX858EndToEnd, TheInternalMemoryOfAModuleWithExternalMemoryHoldsItsO
     EXPECT_EQ(1, flags) << "the internal memory of a module that has external memory";
 }
 
+// A memory usage written by name while the updates are suspended (as a
+// configuration writes) waits as the request; a memory configuration that
+// then asks for the usage in force replaces it. Compared with the usage in
+// force only, the configuration changed nothing and answered success, and
+// the update at the resumption put the usage written by name in force.
+TEST_F(MorvnKX858EndToEnd, AMemoryConfigurationOfTheUsageInForceReplacesOneWaitingWrittenByName)
+{
+    constexpr ViInt32 KeepBanks = static_cast<ViInt32>(0x80000000u);
+    struct Case
+    {
+        ViInt32 flags;
+        const char* waiting;
+    };
+    const Case cases[] = {{1, "External"}, {0, "Internal"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions("M2G"));
+        const ViSession handle = Open("PCI::KX888");
+        Morvn_setSimulationOptions("");
+        const auto flagsNow = [handle] {
+            ViUInt32 high = 0;
+            ViUInt32 samples = 0;
+            ViInt32 segments = 0;
+            ViInt32 banks = 0;
+            ViInt32 flags = -1;
+            EXPECT_EQ(VI_SUCCESS, MorvnD1_getMemoryEx(handle, &high, &samples, &segments, &banks, &flags));
+            return flags;
+        };
+        ASSERT_LE(MorvnD1_configMemoryEx(handle, 0, Samples, 1, KeepBanks, c.flags),
+                  MORVANE_WARN_SETUP_ADAPTED);
+        ASSERT_EQ(c.flags, flagsNow());
+        ASSERT_EQ(VI_SUCCESS, Morvn_setAttrOption(handle, "disableUpdate", 1));
+        ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeString(handle, 0, "memoryUsage", c.waiting));
+        EXPECT_LE(MorvnD1_configMemoryEx(handle, 0, Samples, 1, KeepBanks, c.flags),
+                  MORVANE_WARN_SETUP_ADAPTED);
+        EXPECT_EQ(c.flags, flagsNow()) << "at once";
+        EXPECT_LE(Morvn_setAttrOption(handle, "disableUpdate", 0), MORVANE_WARN_SETUP_ADAPTED);
+        EXPECT_EQ(c.flags, flagsNow()) << "after the update";
+        Morvn_closeAll();
+    }
+}
+
 // Three modules on the simulated bus become one instrument that acquires
 // on every channel; with the bus unconnected each stays alone.
 TEST_F(MorvnKX858EndToEnd, TheBusJoinsThreeModulesIntoOneInstrument)
