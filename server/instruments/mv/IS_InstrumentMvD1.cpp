@@ -215,7 +215,17 @@ void IS_InstrumentMvD1::KeepLevel(int32_t levelNumber, int32_t channel, double d
                       AttributeDouble("chOffset", channel));
     }
     if (!UpdatesEnabled()) {
-        m_levelsGivenVolts.insert({channel, levelNumber == 1 ? 1 : 0});
+        // The full scale and offset read here are the ones in force, not the
+        // ones the configuration may have written before the level: the
+        // level in percent is what holds, its volts are read once the
+        // updates resume.
+        const std::pair<int32_t, int32_t> key{channel, levelNumber == 1 ? 1 : 0};
+        if (channel > 0) {
+            m_levelsGivenPercent.insert(key);
+            m_levelsGivenVolts.erase(key);
+        } else {
+            m_levelsGivenVolts.insert(key);
+        }
     }
     (source->*LevelOf(levelNumber).store)(volts);
 }
@@ -270,8 +280,16 @@ void IS_InstrumentMvD1::RefreshChannels()
             }
         }
     }
+    for (const auto& [channel, level] : m_levelsGivenPercent) {
+        double inForce = 0.0;
+        if (IS_TrSrcInfo* source = TrSrcInfo(channel);
+            source != nullptr && Threshold(level, channel, &inForce) == 0) {
+            (source->*LevelOf(level).store)(inForce);
+        }
+    }
     m_unitsTurnedToVolts.clear();
     m_levelsGivenVolts.clear();
+    m_levelsGivenPercent.clear();
     for (int32_t channel = 1; channel <= Identity().NbrChannels(); ++channel) {
         RefreshChannel(channel);
     }
@@ -540,7 +558,9 @@ void IS_InstrumentMvD1::StoreThreshold(int32_t levelNumber, int32_t channel, int
         applied = volts;
     }
     if (!UpdatesEnabled()) {
-        m_levelsGivenVolts.insert({channel, levelNumber == 1 ? 1 : 0});
+        const std::pair<int32_t, int32_t> key{channel, levelNumber == 1 ? 1 : 0};
+        m_levelsGivenVolts.insert(key);
+        m_levelsGivenPercent.erase(key);
     }
     (TrSrcInfo(channel)->*LevelOf(levelNumber).store)(applied);
 }
@@ -583,6 +603,13 @@ int32_t IS_InstrumentMvD1::SetRelThreshold(int32_t levelNumber, int32_t channel,
         return status;
     }
     StoreThreshold(levelNumber, channel, status, volts);
+    // A level in percent, as one written directly: its volts above came
+    // from the full scale and offset in force.
+    if (!UpdatesEnabled()) {
+        const std::pair<int32_t, int32_t> key{channel, levelNumber == 1 ? 1 : 0};
+        m_levelsGivenVolts.erase(key);
+        m_levelsGivenPercent.insert(key);
+    }
     return 0;
 }
 

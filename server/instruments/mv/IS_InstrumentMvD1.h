@@ -122,7 +122,9 @@ private:
     std::unique_ptr<IS_StateMachineMvD1SingleShot> m_singleShotMachine;
     std::unique_ptr<IS_AutoSetupMvD1> m_autoSetup;
     // While a configuration holds the updates back: the sources whose unit
-    // it turned to volts, and the levels (source, level) it gave volts.
+    // it turned to volts, the levels (source, level) it gave volts, and the
+    // levels of channels it gave in percent last.
     std::set<int32_t> m_unitsTurnedToVolts;
     std::set<std::pair<int32_t, int32_t>> m_levelsGivenVolts;
+    std::set<std::pair<int32_t, int32_t>> m_levelsGivenPercent;
 };

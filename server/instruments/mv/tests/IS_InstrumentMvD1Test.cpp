@@ -537,6 +537,43 @@ TEST_F(IS_InstrumentMvD1Test, AConfigurationTurningTheUnitToVoltsKeepsTheThresho
     }
 }
 
+// A configuration holds the driver's updates back: a full scale or offset
+// it writes waits there, and a level in percent written after it stands for
+// a threshold on the new full scale and offset. Its volts, taken from the
+// full scale and offset still in force, were written back in volts once the
+// updates resumed and moved the level (30 % at 2 V became 15 %).
+TEST_F(IS_InstrumentMvD1Test, ALevelInPercentConfiguredAfterAFullScaleKeepsItsPercent)
+{
+    struct Case
+    {
+        const char* configuration;
+        double level1;
+        double level2;
+        double threshold1;
+        double threshold2;
+    };
+    // The levels the configuration leaves alone keep their thresholds.
+    for (const Case& item :
+         {Case{"[<ch2>chFullScale=2][<ch2>trLevel1=30]", 30.0, -5.0, 0.6, -0.1},
+          Case{"[<ch2>chOffset=0.1][<ch2>trLevel2=20]", -10.0, 20.0, 0.0, 0.3},
+          Case{"[<ch2>chFullScale=2][<ch2>trRelThres1=30][<ch2>trRelThres2=-20]", 30.0, -20.0, 0.6, -0.4},
+          Case{"[<ch2>chFullScale=2][<ch2>trLevel1=30][<ch2>trThres1=0.2]", 10.0, -5.0, 0.2, -0.1}}) {
+        SCOPED_TRACE(item.configuration);
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThresUnit"), QStringLiteral("V")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chOffset"), QStringLiteral("0")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres1"), QStringLiteral("0")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres2"), QStringLiteral("-0.1")));
+
+        const QString reply = kx823->ConfigureFromText(QLatin1String(item.configuration));
+        ASSERT_FALSE(reply.startsWith(QLatin1String("[error="))) << reply.toStdString();
+        EXPECT_NEAR(item.level1, kx823->AttributeDouble("trLevel1", 2), 1e-9);
+        EXPECT_NEAR(item.level2, kx823->AttributeDouble("trLevel2", 2), 1e-9);
+        EXPECT_NEAR(item.threshold1, Read("<ch2>trThres1"), 1e-9);
+        EXPECT_NEAR(item.threshold2, Read("<ch2>trThres2"), 1e-9);
+    }
+}
+
 TEST_F(IS_InstrumentMvD1Test, ALevelWrittenDirectlyKeepsItsVoltsAfterANewFullScale)
 {
     struct Case
