@@ -290,6 +290,11 @@ void IS_InstrumentMvD1::RefreshChannels()
     m_unitsTurnedToVolts.clear();
     m_levelsGivenVolts.clear();
     m_levelsGivenPercent.clear();
+    if (m_extRateGiven) {
+        const double rate = *m_extRateGiven;
+        m_extRateGiven.reset();
+        SetAttributeText("extSparsing", ExternalClockProduct() / rate, Z_String());
+    }
     for (int32_t channel = 1; channel <= Identity().NbrChannels(); ++channel) {
         RefreshChannel(channel);
     }
@@ -372,6 +377,12 @@ double IS_InstrumentMvD1::ExternalClockProduct()
 int32_t IS_InstrumentMvD1::SetExtSamplingRate(int32_t, double* value, Z_String*)
 {
     const int32_t status = SetAttributeText("extSparsing", ExternalClockProduct() / *value, Z_String());
+    // The clock frequency and the converters read here are the ones in
+    // force, not the ones a configuration may have written before the rate:
+    // the rate is asked again on them once the updates resume.
+    if (!UpdatesEnabled() && status >= 0) {
+        m_extRateGiven = *value;
+    }
     return status < 0 ? status : 0;
 }
 

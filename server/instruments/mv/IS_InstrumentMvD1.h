@@ -3,6 +3,7 @@
 #include "IS_InstrumentMvBase.h"
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -127,4 +128,7 @@ private:
     std::set<int32_t> m_unitsTurnedToVolts;
     std::set<std::pair<int32_t, int32_t>> m_levelsGivenVolts;
     std::set<std::pair<int32_t, int32_t>> m_levelsGivenPercent;
+    // The external sampling rate it gave, asked again on the clock in force
+    // once the updates resume.
+    std::optional<double> m_extRateGiven;
 };

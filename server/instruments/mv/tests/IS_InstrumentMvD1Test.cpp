@@ -339,6 +339,31 @@ TEST_F(IS_InstrumentMvD1Test, TheSecondLevelsThresholdsWriteTheSecondLevelOnly)
     EXPECT_TRUE(volts.contains(QStringLiteral("[min=-0.4] [max=0.6]"))) << volts.toStdString();
 }
 
+// A configuration holds the driver's updates back: an external clock
+// frequency it writes waits there, and an external sampling rate written
+// after it asks for its sparsing on that frequency, as it does written
+// alone after the frequency.
+TEST_F(IS_InstrumentMvD1Test, AnExternalRateConfiguredAfterItsClockFrequencyTakesTheSparsingOfThatFrequency)
+{
+    const double before = kx823->AttributeDouble("extInputFreq", 0);
+    ASSERT_GT(before, 0.0);
+    for (const double factor : {0.5, 2.0}) {
+        SCOPED_TRACE(factor);
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("extInputFreq"), QString::number(before)));
+        const double frequency = before * factor;
+        const double rate = frequency * kx823->AttributeDouble("extCkRatio", 0) *
+                            kx823->AttributeDouble("convertersPerChan", 0) / 4.0;
+        const QString configuration =
+            QStringLiteral("[extInputFreq=%1][extSamplingRate=%2]")
+                .arg(QString::number(frequency, 'g', 17), QString::number(rate, 'g', 17));
+        const QString reply = kx823->ConfigureFromText(configuration);
+        ASSERT_FALSE(reply.startsWith(QLatin1String("[error="))) << reply.toStdString();
+        ASSERT_EQ(frequency, kx823->AttributeDouble("extInputFreq", 0));
+        EXPECT_EQ(4.0, kx823->AttributeDouble("extSparsing", 0)) << reply.toStdString();
+        EXPECT_NEAR(rate, Read("extSamplingRate"), 1e-9 * rate);
+    }
+}
+
 // The external sampling rate is the external clock's rate divided by the
 // sparsing: a rate written sets the sparsing, and its range lists the rate
 // of every sparsing the driver offers. An external trigger input offers
