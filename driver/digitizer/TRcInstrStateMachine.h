@@ -60,10 +60,12 @@ public:
     // transfer keeps the number it transferred at, and transfers again when
     // it changed, though another module's read set the mark since.
     uint64_t GetReadMarkNumber() const { return m_readMarkNumber; }
-    // Counts the starts of an acquisition on the boards (not the restated
-    // start of a running one): a waiter that gave up the API lock tells by
-    // it whether another thread started a new acquisition meanwhile, whose
-    // end its wait cannot have seen.
+    // Counts the starts of an acquisition that load and start the boards
+    // (`TRcInstrAcq::LoadPartialAndStartBoards`, `LoadFullStartBoards`; not
+    // the restated start of a running one): a waiter of the engines that
+    // start so tells by it whether another thread started a new acquisition
+    // meanwhile, whose end its wait cannot have seen. Engines that start
+    // their boards otherwise neither count nor read it.
     void CountStart() { ++m_startNumber; }
     uint64_t GetStartNumber() const { return m_startNumber; }
     bool AreClocksUsed() const { return m_clocksUsed; }
