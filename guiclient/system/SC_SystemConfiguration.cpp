@@ -618,6 +618,21 @@ void SC_SystemConfiguration::RemoveInstrumentsOfServer(const SC_IServer* server)
         }
     }
     std::erase_if(m_configurations, [&](const auto& entry) { return entry.second->Server() == server; });
+    // The resources held for a calibration go with their instrument: the
+    // one built anew when the server comes back never had them taken out
+    // of the selection, so the end of its calibration must not give them
+    // back. An instrument of the same name on another server keeps them.
+    QStringList calibrating = Options().CalibratingInstruments();
+    QStringList deselected = Options().CalibrationDeselected();
+    for (const QString& name : QStringList(calibrating)) {
+        if (InstrumentConfiguration(name) == nullptr) {
+            calibrating.removeAll(name);
+            deselected.removeIf(
+                [&](const QString& resource) { return SC_InstrumentNameOf(resource) == name; });
+        }
+    }
+    Options().SetCalibratingInstruments(calibrating);
+    Options().SetCalibrationDeselected(deselected);
 }
 
 void SC_SystemConfiguration::UpdateInstrumentStates()

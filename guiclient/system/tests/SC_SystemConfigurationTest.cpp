@@ -274,6 +274,59 @@ TEST_F(SC_SystemConfigurationTest, ACalibratingInstrumentLeavesTheSelectionAlone
     EXPECT_TRUE(CollectedLines().join(QLatin1Char('\n')).contains(QStringLiteral("0x800A3019")));
 }
 
+// An instrument whose server goes while it calibrates takes its held
+// resources with it: the one built anew when the server comes back never
+// had them taken out, so the end of a calibration has nothing to give it,
+// and it comes back unselected like the server's other instruments.
+TEST_F(SC_SystemConfigurationTest, AnInstrumentThatLeftWhileCalibratingComesBackWithoutItsHeldSelection)
+{
+    ScriptedInstrument& calibrating = AddScripted(23);
+    calibrating.Scripted().attributes["mode"] = QStringLiteral("1");
+    AddScripted(123);
+    StartLocal();
+    const int32_t count = System().InstrumentCount();
+    Options().SetSelectedResources(System().ResourceNames(true, true, false));
+    calibrating.Machine().SetCommandName(QStringLiteral("Calibration"));
+    System().slot_instrumentsStateUpdate();
+    UpdateServers();
+    ASSERT_EQ(Options().CalibratingInstruments(), QStringList{QStringLiteral("23")});
+    const QStringList held = Options().CalibrationDeselected();
+    ASSERT_FALSE(held.isEmpty());
+
+    // A second server of the host reports an instrument of the same name:
+    // while one of them stays, what is held for the calibration stays.
+    const IC_ServerIdentity first = IC_ServerList::TheServerList()->List().first();
+    Z_Property tree(Z_String("Identity"));
+    tree.AddProperty(Z_String("Hostname"), SC_ZText(first.Name()));
+    tree.AddProperty(Z_String("TCP Port"), first.TCPCommunicationPort() + 1);
+    const IC_ServerIdentity second(&tree);
+    IC_ServerList::TheServerList()->Add(second);
+    UpdateServers();
+    ASSERT_EQ(System().InstrumentCount(), 2 * count);
+    IC_ServerList::TheServerList()->Remove(second);
+    UpdateServers();
+    ASSERT_EQ(System().InstrumentCount(), count);
+    EXPECT_EQ(Options().CalibratingInstruments(), QStringList{QStringLiteral("23")});
+    EXPECT_EQ(Options().CalibrationDeselected(), held);
+
+    IC_ServerList::TheServerList()->Remove(first);
+    UpdateServers();
+    ASSERT_EQ(System().InstrumentCount(), 0);
+    EXPECT_TRUE(Options().SelectedResources(true).isEmpty());
+    EXPECT_TRUE(Options().CalibratingInstruments().isEmpty());
+    EXPECT_TRUE(Options().CalibrationDeselected().isEmpty());
+
+    calibrating.Machine().SetCommandName(QStringLiteral("Stop"));
+    IC_ServerList::TheServerList()->Add(first);
+    UpdateServers();
+    ASSERT_EQ(System().InstrumentCount(), count);
+    SignalOrder order(System());
+    System().slot_instrumentsStateUpdate();
+    EXPECT_TRUE(order.names.isEmpty()) << order.names.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Options().SelectedResources(true).isEmpty())
+        << Options().SelectedResources(true).join(QLatin1Char(',')).toStdString();
+}
+
 TEST_F(SC_SystemConfigurationTest, APollThatMeetsAnExceptionIsArmedAgain)
 {
     ScriptedInstrument& calibrating = AddScripted(23);
