@@ -138,9 +138,13 @@ ViStatus MorvnA0_findDevices(ViInt32 searchSelect, ViInt32* nbrDevices)
         *nbrDevices = Clipped(io.GetNbrOfDevices());
         for (uint32_t index = 0; index < io.GetNbrOfDevices(); ++index) {
             DDrDevice* const device = io.GetDevice(static_cast<int32_t>(index), false);
-            if (device != nullptr && !device->IsOpen()) {
+            if (device == nullptr) {
+                continue;
+            }
+            if (!device->IsOpen()) {
                 status.KeepWorse(device->Open());
             }
+            device->HoldForService();
         }
         return Done(status);
     });

@@ -209,7 +209,11 @@ DDrStatus DDrBoard::Clean()
     m_hwControl.reset();
     m_status = NotCreated;
     GetDesc().Unlock();
-    status.KeepWorse(m_device.Close());
+    // The service functions keep every device their search found open until
+    // they close them all: closed here, the device would be lost to them.
+    if (!m_device.IsHeldForService()) {
+        status.KeepWorse(m_device.Close());
+    }
     return status;
 }
 

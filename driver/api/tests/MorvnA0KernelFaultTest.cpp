@@ -111,3 +111,24 @@ TEST_F(MorvnA0KernelFault, ModulesTheServiceFunctionsFoundAreCountedAndOpened)
     EXPECT_EQ(MorvnA0_deviceReadConfigZone(1, 0, &value), VI_SUCCESS);
     EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
 }
+
+// The devices the service functions found stay theirs while instruments
+// come and go on them: an instrument opened on a device and closed again
+// leaves it open for the service functions, each time.
+TEST_F(MorvnA0KernelFault, AClosedInstrumentLeavesTheServiceFunctionsTheirDevices)
+{
+    for (int round = 0; round < 2; ++round) {
+        ViSession handle = 0;
+        ASSERT_EQ(Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0", &handle), VI_SUCCESS)
+            << round;
+        ASSERT_EQ(Morvn_close(handle), VI_SUCCESS) << round;
+        for (ViInt32 device = 0; device < 2; ++device) {
+            ViUInt32 value = 0;
+            EXPECT_EQ(MorvnA0_deviceReadConfigZone(device, 0, &value), VI_SUCCESS)
+                << "round " << round << ", device " << device;
+        }
+        ViInt32 count = -1;
+        EXPECT_EQ(Morvn_getNbrInstruments(&count), VI_SUCCESS) << round;
+        EXPECT_EQ(count, 2) << round;
+    }
+}

@@ -114,6 +114,10 @@ public:
     const int32_t* GetEepromImage() const { return m_eepromImage.data(); }
     const DDrIOResources& GetResources() const { return m_resources; }
     void SetInitState(int32_t state) { m_initState = state; }
+    // Held open for the service functions since their search: an instrument
+    // that takes the device and closes again leaves it open for them.
+    void HoldForService() { m_heldForService = true; }
+    bool IsHeldForService() const { return m_heldForService; }
 
     DDrStatus GetVersion(uint32_t* version);
     DDrStatus Initialize(uint32_t interruptRegister);
@@ -194,6 +198,7 @@ private:
     std::array<int32_t, EepromWords> m_eepromImage{};
     int32_t m_lastResourceStatus;
     bool m_resourcesRead = false;
+    bool m_heldForService = false;
     DDrIOResources m_resources;
     std::vector<uint32_t> m_writeBuffer;
     int32_t m_initState = 0;
