@@ -149,6 +149,12 @@ protected:
     DDrBoards boards;
     TRcInstrStateMachine stateMachine;
     DDrBoard::Visibility visibility;
+
+    // Starts the simulated engine and waits for its end while another
+    // thread takes the API lock and acts; the wait's clock opens only after
+    // the action, so the action falls inside the wait. The wait's status.
+    int32_t WaitWhileAnotherThreadActs(RcSimEngine& sim, DDrInstrMutex& mutex,
+                                       const std::function<void()>& action);
 };
 
 RcSimEngine::RcSimEngine(TRcInstrAcqTest& test, double triggerRate)
@@ -157,6 +163,26 @@ RcSimEngine::RcSimEngine(TRcInstrAcqTest& test, double triggerRate)
       engine(test.list, test.ini, test.stateMachine, DDrBoards{&test.master}, &test.master, &test.setup.conf,
              test.visibility, rate)
 {}
+
+int32_t TRcInstrAcqTest::WaitWhileAnotherThreadActs(RcSimEngine& sim, DDrInstrMutex& mutex,
+                                                    const std::function<void()>& action)
+{
+    TRcInstrAcq::AfterStartType after = 0;
+    EXPECT_EQ(0, sim.engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
+    master.GetDevice().SetNoSleep(false);
+    TestGatedWaitClock clock;
+    mutex.LockAPI();
+    std::thread other([&] {
+        mutex.LockAPI();
+        action();
+        mutex.UnlockAPI();
+        clock.Open();
+    });
+    const int32_t status = sim.engine.WaitForEnd(&mutex, setup.acq, 10000).GetCode();
+    mutex.UnlockAPI();
+    other.join();
+    return status;
+}
 
 TEST_F(TRcInstrAcqTest, StartsLoadSlavesFirstAndTheMasterLast)
 {
@@ -446,22 +472,9 @@ TEST_F(TRcInstrAcqTest, TheSimulatedEngineForgetsAnAcquisitionEndedByAnInitOrARe
 TEST_F(TRcInstrAcqTest, AStopEndsTheWaitOnTheSimulatedEngine)
 {
     RcSimEngine sim(*this, 0.0);
-    TRcInstrAcqStdSim& engine = sim.engine;
-    TRcInstrAcq::AfterStartType after = 0;
-    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
-    master.GetDevice().SetNoSleep(false);
-    TestGatedWaitClock clock;
     DDrInstrMutex mutex;
-    mutex.LockAPI();
-    std::thread stopper([&] {
-        mutex.LockAPI();
-        EXPECT_EQ(0, engine.Stop(setup).GetCode());
-        mutex.UnlockAPI();
-        clock.Open();
-    });
-    EXPECT_EQ(0, engine.WaitForEnd(&mutex, setup.acq, 10000).GetCode());
-    mutex.UnlockAPI();
-    stopper.join();
+    EXPECT_EQ(
+        0, WaitWhileAnotherThreadActs(sim, mutex, [&] { EXPECT_EQ(0, sim.engine.Stop(setup).GetCode()); }));
     EXPECT_EQ(MvAcqStopped, stateMachine.GetState());
     EXPECT_TRUE(stateMachine.IsStoppedByUser());
     EXPECT_EQ(0, mutex.GetUsers());
@@ -476,23 +489,12 @@ TEST_F(TRcInstrAcqTest, ARestartDuringTheWaitOnTheSimulatedEngineLeavesTheNewAcq
 {
     RcSimEngine sim(*this, 0.0);
     TRcInstrAcqStdSim& engine = sim.engine;
-    TRcInstrAcq::AfterStartType after = 0;
-    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
-    master.GetDevice().SetNoSleep(false);
-    TestGatedWaitClock clock;
     DDrInstrMutex mutex;
-    mutex.LockAPI();
-    std::thread restarter([&] {
-        mutex.LockAPI();
-        EXPECT_EQ(0, engine.Stop(setup).GetCode());
-        TRcInstrAcq::AfterStartType next = 0;
-        EXPECT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &next).GetCode());
-        mutex.UnlockAPI();
-        clock.Open();
-    });
-    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, engine.WaitForEnd(&mutex, setup.acq, 10000).GetCode());
-    mutex.UnlockAPI();
-    restarter.join();
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, WaitWhileAnotherThreadActs(sim, mutex, [&] {
+                  EXPECT_EQ(0, engine.Stop(setup).GetCode());
+                  TRcInstrAcq::AfterStartType next = 0;
+                  EXPECT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &next).GetCode());
+              }));
     EXPECT_TRUE(stateMachine.IsRunning());
     EXPECT_FALSE(stateMachine.IsDataReady());
     bool ready = true;
