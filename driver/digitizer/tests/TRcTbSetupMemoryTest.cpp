@@ -303,6 +303,16 @@ TEST(TRcTbSetupMemory, BanksOfTheSarMode)
     }
 }
 
+// Two SAR banks taken and loaded, as a start leaves them.
+void LoadTwoSarBanks(MemRig& rig)
+{
+    rig.setups.Update();
+    rig.tb().SetMemBanks(2);
+    rig.setups.Update();
+    ASSERT_EQ(2, rig.tb().GetMemBanks(RcView::Coherent));
+    rig.setups.SaveSetup();
+}
+
 // Banks asked for again after the mode option left SAR: the count matches
 // the banks last loaded, yet the option in force is no longer SAR, which
 // alone allows more than one bank. Compared with the loaded count only, the
@@ -314,12 +324,7 @@ TEST(TRcTbSetupMemory, BanksAskedAgainAfterTheOptionLeftSarSwitchItOnAgain)
     for (const int32_t banks : {2, 3}) {
         SCOPED_TRACE(banks);
         MemRig rig(*desc);
-        rig.setups.Update();
-        rig.tb().SetMemBanks(2);
-        rig.setups.Update();
-        ASSERT_EQ(2, rig.tb().GetMemBanks(RcView::Coherent));
-        // Loaded so.
-        rig.setups.SaveSetup();
+        LoadTwoSarBanks(rig);
         rig.setups.acq.SetAcqModeFlags(TRcDescBoardA::FlagNormal);
         rig.setups.Update();
         ASSERT_EQ(TRcDescBoardA::FlagNormal, rig.setups.acq.GetAcqModeFlags(RcView::Coherent));
@@ -344,10 +349,7 @@ TEST(TRcTbSetupMemory, BanksAskedWhileANormalOptionWaitsKeepSar)
     for (const int32_t banks : {2, 3}) {
         SCOPED_TRACE(banks);
         MemRig rig(*desc);
-        rig.setups.Update();
-        rig.tb().SetMemBanks(2);
-        rig.setups.Update();
-        rig.setups.SaveSetup();
+        LoadTwoSarBanks(rig);
         ASSERT_EQ(TRcDescBoardA::FlagSAR, rig.setups.acq.GetAcqModeFlags(RcView::Coherent));
         ASSERT_EQ(0, rig.list.SetAttrOption("disableUpdate", 1, nullptr).GetCode());
         ASSERT_EQ(0, rig.client.SetLong("modeOption", TRcDescBoardA::FlagNormal));

@@ -122,10 +122,15 @@ bool UTlFile::fopen(const std::string& path, const char* mode)
     }
     errno = 0;
     m_stream = std::fopen(path.c_str(), mode);
+    return Opened(path, errno);
+}
+
+bool UTlFile::Opened(const std::string& path, int failure)
+{
     m_openFailed = m_stream == nullptr;
     if (m_openFailed) {
         m_description = FailedOpenPrefix + path;
-        RecordFailure(errno, &path);
+        RecordFailure(failure, &path);
         return false;
     }
     m_description = path;
@@ -163,15 +168,7 @@ bool UTlFile::OpenRegularForReading(const std::string& path, const char* mode)
             ::close(descriptor);
         }
     }
-    m_openFailed = m_stream == nullptr;
-    if (m_openFailed) {
-        m_description = FailedOpenPrefix + path;
-        RecordFailure(failure, &path);
-        return false;
-    }
-    m_description = path;
-    m_pipeOrSocket = false;
-    return true;
+    return Opened(path, failure);
 }
 
 bool UTlFile::CreateNew(const std::string& path, uint32_t permissions)
@@ -183,21 +180,13 @@ bool UTlFile::CreateNew(const std::string& path, uint32_t permissions)
     const int descriptor =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(permissions));
     m_stream = descriptor >= 0 ? ::fdopen(descriptor, "w") : nullptr;
-    m_openFailed = m_stream == nullptr;
-    if (m_openFailed) {
-        const int failure = errno;
-        if (descriptor >= 0) {
-            // The file is this call's own, made empty a moment ago.
-            ::close(descriptor);
-            ::unlink(path.c_str());
-        }
-        m_description = FailedOpenPrefix + path;
-        RecordFailure(failure, &path);
-        return false;
+    const int failure = errno;
+    if (m_stream == nullptr && descriptor >= 0) {
+        // The file is this call's own, made empty a moment ago.
+        ::close(descriptor);
+        ::unlink(path.c_str());
     }
-    m_description = path;
-    m_pipeOrSocket = false;
-    return true;
+    return Opened(path, failure);
 }
 
 int UTlFile::fclose()

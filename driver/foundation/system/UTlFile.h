@@ -82,6 +82,9 @@ public:
     static int32_t FileExist(const std::string& path);
 
 private:
+    // Settles an open's outcome: the description, and the failure recorded
+    // when no stream came of it.
+    bool Opened(const std::string& path, int failure);
     void RecordFailure(int errorNumber, const std::string* fileName = nullptr);
 
     // Process-wide record of the last failure of every recording object.

@@ -77,6 +77,17 @@ protected:
         return {position, crate};
     }
 
+    // The map of the ini file's folder is the one loaded and found.
+    void ExpectTheMapOfTheIniFolder(const UTlIniFile& ini)
+    {
+        DDrGeoMap map(ini);
+        EXPECT_EQ(map.Load().GetCode(), VI_SUCCESS);
+        EXPECT_EQ(PlaceOf(map, 6, 13), Place(9, 1));
+        std::string path;
+        EXPECT_EQ(map.FindGeoMapFile("MvGeo.map", path).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(path, (root / "maps" / "MvGeo.map").string());
+    }
+
     std::filesystem::path root;
     std::filesystem::path previous;
 };
@@ -222,14 +233,7 @@ TEST_F(GeoMap, AFolderOfTheMapsNameIsPassedOver)
     WriteFolderMap(GeoMapOneModule("1", 6, 13, 9));
     const auto ini = IniNamingTheMapFolder();
     std::filesystem::create_directory(root / "current" / "MvGeo.map");
-    {
-        DDrGeoMap map(*ini);
-        EXPECT_EQ(map.Load().GetCode(), VI_SUCCESS);
-        EXPECT_EQ(PlaceOf(map, 6, 13), Place(9, 1));
-        std::string path;
-        EXPECT_EQ(map.FindGeoMapFile("MvGeo.map", path).GetCode(), VI_SUCCESS);
-        EXPECT_EQ(path, (root / "maps" / "MvGeo.map").string());
-    }
+    ExpectTheMapOfTheIniFolder(*ini);
     std::filesystem::remove(root / "maps" / "MvGeo.map");
     std::filesystem::create_directory(root / "maps" / "MvGeo.map");
     DDrGeoMap map(*ini);
@@ -247,12 +251,7 @@ TEST_F(GeoMap, ALinkOfTheMapsNameToADeviceIsPassedOver)
     WriteFolderMap(GeoMapOneModule("1", 6, 13, 9));
     const auto ini = IniNamingTheMapFolder();
     std::filesystem::create_symlink("/dev/zero", root / "current" / "MvGeo.map");
-    DDrGeoMap map(*ini);
-    EXPECT_EQ(map.Load().GetCode(), VI_SUCCESS);
-    EXPECT_EQ(PlaceOf(map, 6, 13), Place(9, 1));
-    std::string path;
-    EXPECT_EQ(map.FindGeoMapFile("MvGeo.map", path).GetCode(), VI_SUCCESS);
-    EXPECT_EQ(path, (root / "maps" / "MvGeo.map").string());
+    ExpectTheMapOfTheIniFolder(*ini);
 }
 
 // The crates, the modules and their keys are found wherever the lists nest

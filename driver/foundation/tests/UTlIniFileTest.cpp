@@ -44,6 +44,24 @@ protected:
         return path;
     }
 
+    // The folder the variable names, holding an ini file that says so.
+    std::filesystem::path ConfiguredFolder() const
+    {
+        const std::filesystem::path configured = m_folder / "configured";
+        std::filesystem::create_directories(configured);
+        std::ofstream(configured / "MvDrv4.ini") << "WHERE=configured\n";
+        EXPECT_EQ(::setenv(IniTestFolderVariable, configured.c_str(), 1), 0);
+        return configured;
+    }
+
+    // The ini file found is the one of the variable's folder.
+    static void ExpectTheConfiguredFile(const std::filesystem::path& configured)
+    {
+        const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
+        EXPECT_EQ(ini.GetValue("WHERE="), "configured");
+        EXPECT_EQ(ini.GetInfo(), (configured / "MvDrv4.ini").string() + ", Sparsed: 'WHERE=configured'");
+    }
+
     std::filesystem::path m_folder;
 };
 
@@ -204,18 +222,11 @@ TEST_F(UTlIniFileTest, DoubleValuesReadAlikeInACommaLocale)
 TEST_F(UTlIniFileTest, FileIsFoundInTheWorkingFolderFirstThenInTheVariablesFolder)
 {
     const std::filesystem::path working = m_folder / "working";
-    const std::filesystem::path configured = m_folder / "configured";
     std::filesystem::create_directories(working);
-    std::filesystem::create_directories(configured);
-    std::ofstream(configured / "MvDrv4.ini") << "WHERE=configured\n";
-    ASSERT_EQ(::setenv(IniTestFolderVariable, configured.c_str(), 1), 0);
+    const std::filesystem::path configured = ConfiguredFolder();
 
     const IniTestWorkingFolder inWorkingFolder(working);
-    {
-        const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
-        EXPECT_EQ(ini.GetValue("WHERE="), "configured");
-        EXPECT_EQ(ini.GetInfo(), (configured / "MvDrv4.ini").string() + ", Sparsed: 'WHERE=configured'");
-    }
+    ExpectTheConfiguredFile(configured);
     std::ofstream(working / "MvDrv4.ini") << "WHERE=working\n";
     const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
     EXPECT_EQ(ini.GetValue("WHERE="), "working");
@@ -227,16 +238,11 @@ TEST_F(UTlIniFileTest, FileIsFoundInTheWorkingFolderFirstThenInTheVariablesFolde
 TEST_F(UTlIniFileTest, AFolderOfTheNameInTheWorkingFolderIsPassedOver)
 {
     const std::filesystem::path working = m_folder / "working";
-    const std::filesystem::path configured = m_folder / "configured";
     std::filesystem::create_directories(working / "MvDrv4.ini");
-    std::filesystem::create_directories(configured);
-    std::ofstream(configured / "MvDrv4.ini") << "WHERE=configured\n";
-    ASSERT_EQ(::setenv(IniTestFolderVariable, configured.c_str(), 1), 0);
+    const std::filesystem::path configured = ConfiguredFolder();
 
     const IniTestWorkingFolder inWorkingFolder(working);
-    const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
-    EXPECT_EQ(ini.GetValue("WHERE="), "configured");
-    EXPECT_EQ(ini.GetInfo(), (configured / "MvDrv4.ini").string() + ", Sparsed: 'WHERE=configured'");
+    ExpectTheConfiguredFile(configured);
 }
 
 // Nor do a device or a pipe of the name hold settings: /dev/zero was read
@@ -245,9 +251,7 @@ TEST_F(UTlIniFileTest, AFolderOfTheNameInTheWorkingFolderIsPassedOver)
 // found. The alarm ends a run that hangs.
 TEST_F(UTlIniFileTest, ADeviceOrAPipeOfTheNameIsPassedOver)
 {
-    const std::filesystem::path configured = m_folder / "configured";
-    std::filesystem::create_directories(configured);
-    std::ofstream(configured / "MvDrv4.ini") << "WHERE=configured\n";
+    const std::filesystem::path configured = ConfiguredFolder();
     const std::filesystem::path toZero = m_folder / "toZero";
     const std::filesystem::path withPipe = m_folder / "withPipe";
     std::filesystem::create_directories(toZero);
@@ -260,10 +264,8 @@ TEST_F(UTlIniFileTest, ADeviceOrAPipeOfTheNameIsPassedOver)
         const IniTestWorkingFolder inWorkingFolder(working);
         ASSERT_EQ(::setenv(IniTestFolderVariable, configured.c_str(), 1), 0);
         {
-            const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
-            EXPECT_EQ(ini.GetValue("WHERE="), "configured") << working;
-            EXPECT_EQ(ini.GetInfo(), (configured / "MvDrv4.ini").string() + ", Sparsed: 'WHERE=configured'")
-                << working;
+            SCOPED_TRACE(working);
+            ExpectTheConfiguredFile(configured);
         }
         ASSERT_EQ(::unsetenv(IniTestFolderVariable), 0);
         const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
