@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 namespace {
 
 constexpr char HeaderBegin[] = "MORVANE_HDR_BEGIN";
@@ -32,14 +30,14 @@ DDrStatus DDrFPGAFile::Open()
     // Only a regular file is a bit file. A folder opens for reading here and
     // fails only at its first read, a device such as /dev/zero never ends
     // and a pipe holds the open until a writer comes: each of the name is
-    // no file found, so that the caller goes on to the firmware folder.
-    struct stat status
-    {
-    };
-    if (::stat(m_path.Data(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        return MORVANE_ERROR_FILE_NOT_FOUND;
-    }
-    if (!m_file.fopen(m_path.Data(), "rb")) {
+    // no file found, so that the caller goes on to the firmware folder. The
+    // refusal is the process's last file failure, as any failed open: the
+    // status's description must not name the file of an earlier failure.
+    if (!m_file.OpenRegularForReading(m_path.Data(), "rb")) {
+        const int error = m_file.GetLastErrorNumber();
+        if (error == EISDIR || error == ENXIO) {
+            return MORVANE_ERROR_FILE_NOT_FOUND;
+        }
         // The file's own failure: the process-wide record may already hold
         // another thread's read, a success.
         return m_file.GetFailureAsMorvaneError();

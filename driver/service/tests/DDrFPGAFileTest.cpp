@@ -3,9 +3,11 @@
 #include "DDrBitfileManager.h"
 #include "DDrFPGAFile.h"
 #include "DDrModelList.h"
+#include "DDrStatus.h"
 #include "FileReadsAtTheirEnd.h"
 #include "MvStatusCodes.h"
 #include "TestDesc.h"
+#include "UTlFile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -161,6 +163,30 @@ TEST_F(BitFileTest, ANameThatIsNoRegularFileIsAFileNotFound)
         file.SetBlockSize(4);
         uint8_t block[4] = {};
         EXPECT_EQ(file.GetNextData(block), c.expected == VI_SUCCESS ? 4 : 0) << c.path;
+    }
+    ::alarm(0);
+}
+
+// A name that is no regular file is itself the process's last file failure:
+// the description of the status named the file of an earlier failed open,
+// which had nothing to do with this load.
+TEST_F(BitFileTest, ANameThatIsNoRegularFileIsTheLastFileFailure)
+{
+    std::filesystem::create_directory(folder / "folder.bit");
+    const std::string pipe = (folder / "pipe.bit").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string earlier = (folder / "earlier.bit").string();
+    ::alarm(120);
+    for (const std::string& path : {(folder / "folder.bit").string(), std::string("/dev/zero"), pipe}) {
+        UTlFile missing(true);
+        ASSERT_FALSE(missing.fopen(earlier, "rb"));
+        DDrFPGAFile file(path.c_str());
+        const int32_t code = file.Open().GetCode();
+        EXPECT_EQ(code, MORVANE_ERROR_FILE_NOT_FOUND) << path;
+        EXPECT_EQ(UTlFile::GetLastFailure().fileName, path);
+        char description[512] = "";
+        DDrStatus::GetStatusDescription(code, description, sizeof description);
+        EXPECT_EQ(std::string(description).find(earlier), std::string::npos) << path << ": " << description;
     }
     ::alarm(0);
 }
