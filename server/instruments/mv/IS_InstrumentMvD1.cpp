@@ -176,12 +176,30 @@ QString IS_InstrumentMvD1::AutoSetup(int32_t mode, int32_t channel)
 
 int32_t IS_InstrumentMvD1::OnFullScaleChanged(int32_t channel)
 {
-    return UpdatesEnabled() ? RefreshChannel(channel) : 0;
+    return UpdatesEnabled() ? RefreshChannel(channel) : KeepVoltsOfLevelsInPercent(channel);
 }
 
 int32_t IS_InstrumentMvD1::OnOffsetChanged(int32_t channel)
 {
-    return UpdatesEnabled() ? RefreshChannel(channel) : 0;
+    return UpdatesEnabled() ? RefreshChannel(channel) : KeepVoltsOfLevelsInPercent(channel);
+}
+
+int32_t IS_InstrumentMvD1::KeepVoltsOfLevelsInPercent(int32_t channel)
+{
+    // A level in percent given before a full scale or offset stands for the
+    // volts it had then, as written alone before the change while the unit
+    // is volts: the record keeps those volts rather than the threshold in
+    // force at the resumption.
+    const IS_TrSrcInfo* source = TrSrcInfo(channel);
+    if (source == nullptr || source->ThresholdUnit() != Z_String("V")) {
+        return 0;
+    }
+    for (int32_t level = 0; level < 2; ++level) {
+        if (m_levelsGivenPercent.erase({channel, level}) != 0) {
+            m_levelsGivenVolts.insert({channel, level});
+        }
+    }
+    return 0;
 }
 
 void IS_InstrumentMvD1::OnLevel1Written(int32_t channel, double level, int32_t status)

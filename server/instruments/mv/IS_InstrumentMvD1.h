@@ -111,6 +111,7 @@ private:
     // Keeps the source's record in volts in step with a level written as
     // the driver takes it.
     void KeepLevel(int32_t level, int32_t channel, double driverLevel, int32_t status);
+    int32_t KeepVoltsOfLevelsInPercent(int32_t channel);
     int32_t SetRelThreshold(int32_t level, int32_t channel, double value);
     int32_t RelThreshold(int32_t level, int32_t channel, double* value);
     // The range of a driver attribute appended to out, its discrete entries

@@ -33,6 +33,8 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -129,6 +131,33 @@ protected:
     }
 
     double Read(const char* qualifiedName) { return kx823->AttributeValueText(qualifiedName).toDouble(); }
+
+    using Items = std::vector<std::pair<QString, QString>>;
+
+    // The items written as one configuration end as the same items written
+    // one after the other: the state read after each way is the same.
+    void ExpectConfiguredAsWrittenInTurn(const Items& items, const std::function<void()>& reset,
+                                         const std::function<std::vector<double>()>& state)
+    {
+        QString configuration;
+        for (const auto& [name, value] : items) {
+            configuration += QStringLiteral("[%1=%2]").arg(name, value);
+        }
+        SCOPED_TRACE(configuration.toStdString());
+        reset();
+        for (const auto& [name, value] : items) {
+            ASSERT_LE(kx823->SetAttributeValueText(name, value), MORVANE_WARN_SETUP_ADAPTED);
+        }
+        const std::vector<double> inTurn = state();
+        reset();
+        const QString reply = kx823->ConfigureFromText(configuration);
+        ASSERT_FALSE(reply.startsWith(QLatin1String("[error="))) << reply.toStdString();
+        const std::vector<double> configured = state();
+        ASSERT_EQ(inTurn.size(), configured.size());
+        for (size_t i = 0; i < inTurn.size(); ++i) {
+            EXPECT_NEAR(inTurn[i], configured[i], 1e-9 * std::max(1.0, std::fabs(inTurn[i]))) << i;
+        }
+    }
 
     // The KX823 handed to the server without triggers: its acquisitions
     // never end by themselves.
@@ -596,6 +625,36 @@ TEST_F(IS_InstrumentMvD1Test, ALevelInPercentConfiguredAfterAFullScaleKeepsItsPe
         EXPECT_NEAR(item.level2, kx823->AttributeDouble("trLevel2", 2), 1e-9);
         EXPECT_NEAR(item.threshold1, Read("<ch2>trThres1"), 1e-9);
         EXPECT_NEAR(item.threshold2, Read("<ch2>trThres2"), 1e-9);
+    }
+}
+
+// A configuration holds the driver's updates back, yet a level in percent
+// written before a full scale or offset keeps its volts across that change,
+// as written alone, while one written after it keeps its percent.
+TEST_F(IS_InstrumentMvD1Test, ALevelConfiguredBeforeAFullScaleKeepsItsVolts)
+{
+    const auto reset = [&] {
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThresUnit"), QStringLiteral("V")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chOffset"), QStringLiteral("0")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres1"), QStringLiteral("0")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres2"), QStringLiteral("-0.1")));
+    };
+    const auto state = [&] {
+        return std::vector<double>{kx823->AttributeDouble("trLevel1", 2), kx823->AttributeDouble("trLevel2", 2),
+                                   Read("<ch2>trThres1"), Read("<ch2>trThres2")};
+    };
+    for (const Items& items : std::vector<Items>{
+             {{"<ch2>trLevel1", "30"}, {"<ch2>chFullScale", "2"}},
+             {{"<ch2>trLevel2", "20"}, {"<ch2>chOffset", "0.1"}},
+             {{"<ch2>trRelThres1", "30"}, {"<ch2>chFullScale", "0.5"}},
+             {{"<ch2>trLevel1", "30"}, {"<ch2>trLevel2", "-20"}, {"<ch2>chOffset", "-0.1"}},
+             {{"<ch2>chFullScale", "2"}, {"<ch2>trLevel1", "30"}},
+             {{"<ch2>chFullScale", "2"}, {"<ch2>trLevel1", "150"}},
+             {{"<ch2>trThresUnit", "%FS"}, {"<ch2>trLevel1", "30"}, {"<ch2>chFullScale", "2"},
+              {"<ch2>trThresUnit", "V"}},
+         }) {
+        ExpectConfiguredAsWrittenInTurn(items, reset, state);
     }
 }
 
