@@ -89,6 +89,8 @@ public:
     virtual IS_InstrumentStateBase& CopyState(IS_InstrumentStateBase& target, bool full);
     virtual int32_t OnFullScaleChanged(int32_t channel);
     virtual int32_t OnOffsetChanged(int32_t channel);
+    // The external clock frequency, its ratio or the sparsing written.
+    virtual int32_t OnExternalClockChanged(int32_t channel);
     // A trigger level written as the driver takes it (percent of the full
     // scale, millivolts for an external input), with the driver's status.
     virtual void OnLevel1Written(int32_t channel, double level, int32_t status);

@@ -184,6 +184,17 @@ int32_t IS_InstrumentMvD1::OnOffsetChanged(int32_t channel)
     return UpdatesEnabled() ? RefreshChannel(channel) : KeepVoltsOfLevelsInPercent(channel);
 }
 
+int32_t IS_InstrumentMvD1::OnExternalClockChanged(int32_t)
+{
+    // A sparsing written after the rate is the one kept, and a clock
+    // frequency or ratio written after it keeps the sparsing the rate asked
+    // for, as written alone after the rate: the rate is not asked again.
+    if (!UpdatesEnabled()) {
+        m_extRateGiven.reset();
+    }
+    return 0;
+}
+
 int32_t IS_InstrumentMvD1::KeepVoltsOfLevelsInPercent(int32_t channel)
 {
     // A level in percent given before a full scale or offset stands for the

@@ -318,6 +318,9 @@ void IS_InstrumentSettingsMv::AddDriverAttribute(const MvAttrDescStruct& descrip
         attribute->SetPostSetHook(&IS_InstrumentBase::OnFullScaleChanged);
     } else if (name == Z_String("chOffset")) {
         attribute->SetPostSetHook(&IS_InstrumentBase::OnOffsetChanged);
+    } else if (name == Z_String("extSparsing") || name == Z_String("extInputFreq") ||
+               name == Z_String("extCkRatio")) {
+        attribute->SetPostSetHook(&IS_InstrumentBase::OnExternalClockChanged);
     } else if (name == Z_String("trLevel1")) {
         attribute->SetWrittenHook(&IS_InstrumentBase::OnLevel1Written);
     } else if (name == Z_String("trLevel2")) {

@@ -393,6 +393,36 @@ TEST_F(IS_InstrumentMvD1Test, AnExternalRateConfiguredAfterItsClockFrequencyTake
     }
 }
 
+// A sparsing or clock frequency configured after an external sampling rate
+// ends as written alone after it: the sparsing written is the one kept, and
+// a new frequency keeps the sparsing the rate asked for.
+TEST_F(IS_InstrumentMvD1Test, ASparsingOrFrequencyConfiguredAfterAnExternalRateEndsAsWrittenInTurn)
+{
+    const double frequency = kx823->AttributeDouble("extInputFreq", 0);
+    ASSERT_GT(frequency, 0.0);
+    const double product =
+        frequency * kx823->AttributeDouble("extCkRatio", 0) * kx823->AttributeDouble("convertersPerChan", 0);
+    const QString rate = QString::number(product / 4.0, 'g', 17);
+    const QString half = QString::number(frequency / 2.0, 'g', 17);
+    const auto reset = [&] {
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("extInputFreq"),
+                                                  QString::number(frequency, 'g', 17)));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("extSparsing"), QStringLiteral("1")));
+    };
+    const auto state = [&] {
+        return std::vector<double>{kx823->AttributeDouble("extSparsing", 0),
+                                   kx823->AttributeDouble("extInputFreq", 0), Read("extSamplingRate")};
+    };
+    for (const Items& items : std::vector<Items>{
+             {{"extSamplingRate", rate}, {"extSparsing", "8"}},
+             {{"extSamplingRate", rate}, {"extInputFreq", half}},
+             {{"extInputFreq", half}, {"extSamplingRate", rate}, {"extSparsing", "8"}},
+             {{"extSparsing", "8"}, {"extSamplingRate", rate}},
+         }) {
+        ExpectConfiguredAsWrittenInTurn(items, reset, state);
+    }
+}
+
 // The external sampling rate is the external clock's rate divided by the
 // sparsing: a rate written sets the sparsing, and its range lists the rate
 // of every sparsing the driver offers. An external trigger input offers
@@ -641,8 +671,9 @@ TEST_F(IS_InstrumentMvD1Test, ALevelConfiguredBeforeAFullScaleKeepsItsVolts)
         ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres2"), QStringLiteral("-0.1")));
     };
     const auto state = [&] {
-        return std::vector<double>{kx823->AttributeDouble("trLevel1", 2), kx823->AttributeDouble("trLevel2", 2),
-                                   Read("<ch2>trThres1"), Read("<ch2>trThres2")};
+        return std::vector<double>{kx823->AttributeDouble("trLevel1", 2),
+                                   kx823->AttributeDouble("trLevel2", 2), Read("<ch2>trThres1"),
+                                   Read("<ch2>trThres2")};
     };
     for (const Items& items : std::vector<Items>{
              {{"<ch2>trLevel1", "30"}, {"<ch2>chFullScale", "2"}},
@@ -651,7 +682,9 @@ TEST_F(IS_InstrumentMvD1Test, ALevelConfiguredBeforeAFullScaleKeepsItsVolts)
              {{"<ch2>trLevel1", "30"}, {"<ch2>trLevel2", "-20"}, {"<ch2>chOffset", "-0.1"}},
              {{"<ch2>chFullScale", "2"}, {"<ch2>trLevel1", "30"}},
              {{"<ch2>chFullScale", "2"}, {"<ch2>trLevel1", "150"}},
-             {{"<ch2>trThresUnit", "%FS"}, {"<ch2>trLevel1", "30"}, {"<ch2>chFullScale", "2"},
+             {{"<ch2>trThresUnit", "%FS"},
+              {"<ch2>trLevel1", "30"},
+              {"<ch2>chFullScale", "2"},
               {"<ch2>trThresUnit", "V"}},
          }) {
         ExpectConfiguredAsWrittenInTurn(items, reset, state);
