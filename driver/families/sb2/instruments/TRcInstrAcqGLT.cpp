@@ -259,6 +259,12 @@ DDrStatus TRcInstrAcqGLT::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& ac
         if (mutex != nullptr) {
             mutex->LockAfterInterrupt();
         }
+        // Another thread may have stopped the acquisition between two polls,
+        // or reset the instrument when the stop did not end it: then its
+        // state stands, and a reset's acquisition is not done.
+        if (!GetStateMachine().IsRunning()) {
+            return status;
+        }
         status.KeepWorse(Running(acq, false, &running));
         left -= WaitPollMilliseconds;
     }

@@ -473,4 +473,80 @@ TEST(GltEngine, AStopFromAnotherThreadEndsTheWait)
     EXPECT_TRUE(rig.stateMachine.IsStoppedByUser());
 }
 
+// The wait's clock when another thread's stop polls too: the waiter's first
+// sleep starts the stopping thread, and the waiter's sleeps end only once
+// that thread is done; the stopping thread's own sleeps pass at once.
+struct ResetGate
+{
+    static int64_t Now() { return now.load(); }
+    static void SleepUntil(int64_t deadline)
+    {
+        if (std::this_thread::get_id() == waiter) {
+            if (std::function<void()> begin = std::exchange(onFirstSleep, nullptr); begin) {
+                begin();
+            }
+            std::unique_lock hold(lock);
+            changed.wait(hold, [] { return done; });
+        }
+        int64_t seen = now.load();
+        while (seen < deadline && !now.compare_exchange_weak(seen, deadline)) {
+        }
+    }
+
+    static inline std::atomic<int64_t> now{0};
+    static inline std::thread::id waiter;
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline bool done = false;
+    static inline std::function<void()> onFirstSleep;
+};
+
+// Another thread's stop finds a module that does not stop and resets it
+// while the engine sleeps between two polls: the reset's state stands, the
+// acquisition neither done nor its data ready, and the next start loads the
+// whole setup again.
+TEST(GltEngine, AResetFromAnotherThreadDuringTheWaitLeavesTheStateReset)
+{
+    EngineRig<TRcInstrAcqGLT> rig;
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+    rig.board->Take();
+    rig.board->stuck = true;
+    DDrInstrMutex mutex;
+    std::thread stopper;
+    ResetGate::done = false;
+    ResetGate::now = 0;
+    ResetGate::waiter = std::this_thread::get_id();
+    ResetGate::onFirstSleep = [&] {
+        stopper = std::thread([&] {
+            mutex.LockAPI();
+            rig.engine->Stop(*rig.setup);
+            mutex.UnlockAPI();
+            const std::lock_guard hold(ResetGate::lock);
+            ResetGate::done = true;
+            ResetGate::changed.notify_all();
+        });
+    };
+    UTlFunc::HWAssertObserver previous =
+        UTlFunc::SetHWAssertObserver([](const char*, const char*, int, const char*) {});
+    const DDrIOInterface::WaitClock gate{&ResetGate::Now, &ResetGate::SleepUntil};
+    DDrIOInterface::SetWaitClock(&gate);
+    mutex.LockAPI();
+    const DDrStatus waited = rig.engine->WaitForEnd(&mutex, rig.setup->acq, 10000);
+    mutex.UnlockAPI();
+    const bool slept = stopper.joinable();
+    if (slept) {
+        stopper.join();
+    }
+    DDrIOInterface::SetWaitClock(nullptr);
+    UTlFunc::SetHWAssertObserver(previous);
+    ASSERT_TRUE(slept) << "the wait never slept";
+    EXPECT_EQ(waited.GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(rig.stateMachine.IsRunning());
+    EXPECT_EQ(rig.stateMachine.GetState(), MvAcqIdle);
+    EXPECT_FALSE(rig.stateMachine.IsDataReady());
+    EXPECT_TRUE(rig.stateMachine.IsFullLoadPending());
+    EXPECT_EQ(mutex.GetUsers(), 0);
+}
+
 } // namespace glt_engine_test
