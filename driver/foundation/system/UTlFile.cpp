@@ -121,7 +121,11 @@ bool UTlFile::fopen(const std::string& path, const char* mode)
         fclose();
     }
     errno = 0;
-    m_stream = std::fopen(path.c_str(), mode);
+    // Closed at an exec: a program the host starts while the file is open
+    // (a log held for the instrument's life) would keep it open for as long
+    // as it ran.
+    const std::string closedAtExec = std::string(mode != nullptr ? mode : "") + "e";
+    m_stream = std::fopen(path.c_str(), closedAtExec.c_str());
     return Opened(path, errno);
 }
 
@@ -146,7 +150,7 @@ bool UTlFile::OpenRegularForReading(const std::string& path, const char* mode)
     errno = 0;
     // Opened without waiting: a pipe would hold a blocking open until a
     // writer came.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     int failure = errno;
     if (descriptor >= 0) {
         struct stat status
@@ -178,7 +182,7 @@ bool UTlFile::CreateNew(const std::string& path, uint32_t permissions)
     }
     errno = 0;
     const int descriptor =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(permissions));
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(permissions));
     m_stream = descriptor >= 0 ? ::fdopen(descriptor, "w") : nullptr;
     const int failure = errno;
     if (m_stream == nullptr && descriptor >= 0) {

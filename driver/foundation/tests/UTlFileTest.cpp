@@ -6,14 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 class UTlFileTest : public testing::Test
 {
@@ -220,6 +227,91 @@ TEST_F(UTlFileTest, FileExistTakesOnlyARegularFileForAFile)
         EXPECT_EQ(UTlFile::FileExist(c.path), c.result) << c.path;
     }
     ::alarm(0);
+}
+
+namespace {
+
+// A program the host starts while a file is open (a viewer, a script), as
+// posix_spawn, system() and QProcess start it: it gets every descriptor not
+// closed at its exec. It sleeps until the test ends it.
+class StartedProgram
+{
+public:
+    StartedProgram()
+    {
+        char program[] = "/bin/sleep";
+        char seconds[] = "600";
+        char* argv[] = {program, seconds, nullptr};
+        if (::posix_spawn(&m_pid, program, nullptr, nullptr, argv, environ) != 0) {
+            m_pid = -1;
+        }
+    }
+    ~StartedProgram()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            int status = 0;
+            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    bool IsRunning() const { return m_pid > 0; }
+
+    // Whether the program holds the file open. Its descriptors are in
+    // place once its exec is done, which posix_spawn waits for.
+    bool Holds(const std::string& path) const
+    {
+        const std::filesystem::path descriptors = "/proc/" + std::to_string(m_pid) + "/fd";
+        std::error_code error;
+        const std::filesystem::path file = std::filesystem::canonical(path, error);
+        for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+            std::error_code linkError;
+            if (std::filesystem::read_symlink(entry.path(), linkError) == file) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+} // namespace
+
+TEST_F(UTlFileTest, AProgramStartedWhileAFileIsOpenDoesNotGetIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool(UTlFile&, const std::string&)> open;
+    };
+    const std::vector<Case> cases = {
+        {"read", [](UTlFile& file, const std::string& path) { return file.fopen(path, "rb"); }},
+        {"write", [](UTlFile& file, const std::string& path) { return file.fopen(path, "w"); }},
+        {"append", [](UTlFile& file, const std::string& path) { return file.fopen(path, "a"); }},
+        {"update", [](UTlFile& file, const std::string& path) { return file.fopen(path, "r+b"); }},
+        {"regular for reading",
+         [](UTlFile& file, const std::string& path) { return file.OpenRegularForReading(path, "rb"); }},
+        {"new",
+         [](UTlFile& file, const std::string& path) {
+             std::filesystem::remove(path);
+             return file.CreateNew(path, 0600);
+         }},
+    };
+    const std::string path = WriteFile("held.log", "line\n");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        UTlFile file(false);
+        ASSERT_TRUE(test.open(file, path));
+        const StartedProgram program;
+        ASSERT_TRUE(program.IsRunning());
+        EXPECT_FALSE(program.Holds(path));
+        EXPECT_EQ(file.fclose(), 0);
+    }
 }
 
 TEST_F(UTlFileTest, FolderOperations)
