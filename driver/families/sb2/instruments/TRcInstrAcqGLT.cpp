@@ -248,6 +248,12 @@ DDrStatus TRcInstrAcqGLT::Stop(const TRcInstrSetup& setup)
 
 DDrStatus TRcInstrAcqGLT::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& acq, int32_t timeoutMs)
 {
+    // Nothing runs (never started, ended, stopped, or reset by a stop that
+    // could not end it before the wait began): the state stands, and a
+    // reset's acquisition is not done.
+    if (!GetStateMachine().IsRunning()) {
+        return DDrStatus();
+    }
     bool running = false;
     DDrStatus status = Running(acq, false, &running);
     int32_t left = timeoutMs;

@@ -549,4 +549,32 @@ TEST(GltEngine, AResetFromAnotherThreadDuringTheWaitLeavesTheStateReset)
     EXPECT_EQ(mutex.GetUsers(), 0);
 }
 
+// A stop that found a module that does not stop and reset it before the
+// wait began (the stopping thread took the instrument's lock first): the
+// wait finds nothing running and the reset's state stands, as when the
+// reset comes between two of its polls.
+TEST(GltEngine, AWaitAfterAStopThatResetLeavesTheStateReset)
+{
+    EngineRig<TRcInstrAcqGLT> rig;
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+    rig.board->stuck = true;
+    UTlFunc::HWAssertObserver previous =
+        UTlFunc::SetHWAssertObserver([](const char*, const char*, int, const char*) {});
+    rig.engine->Stop(*rig.setup);
+    UTlFunc::SetHWAssertObserver(previous);
+    ASSERT_EQ(rig.stateMachine.GetState(), MvAcqIdle);
+    ASSERT_TRUE(rig.stateMachine.IsFullLoadPending());
+    rig.board->Take();
+    DDrInstrMutex mutex;
+    mutex.LockAPI();
+    const DDrStatus waited = rig.engine->WaitForEnd(&mutex, rig.setup->acq, 1000);
+    mutex.UnlockAPI();
+    EXPECT_EQ(waited.GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.board->Take(), Log{}) << "nothing polled";
+    EXPECT_EQ(rig.stateMachine.GetState(), MvAcqIdle);
+    EXPECT_FALSE(rig.stateMachine.IsDataReady());
+    EXPECT_TRUE(rig.stateMachine.IsFullLoadPending());
+}
+
 } // namespace glt_engine_test
