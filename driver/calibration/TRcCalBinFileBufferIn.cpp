@@ -8,7 +8,6 @@
 #include "Z_String.h"
 
 #include <bit>
-#include <cerrno>
 #include <new>
 #include <type_traits>
 
@@ -72,8 +71,7 @@ DDrStatus TRcCalBinFileBufferIn::Load(const std::string& path)
         // A folder, a device or a pipe of the name is no calibration file
         // there: a folder gave a meaningless size read as a corrupted file,
         // and a pipe held the load until a writer came.
-        const int error = file.GetLastErrorNumber();
-        if (error == EISDIR || error == ENXIO)
+        if (file.FailedAsNoRegularFile())
             return MORVANE_ERROR_FILE_NOT_FOUND;
         return BufferInFileError(file, MORVANE_ERROR_FILE_NOT_FOUND);
     }

@@ -34,8 +34,7 @@ DDrStatus DDrFPGAFile::Open()
     // refusal is the process's last file failure, as any failed open: the
     // status's description must not name the file of an earlier failure.
     if (!m_file.OpenRegularForReading(m_path.Data(), "rb")) {
-        const int error = m_file.GetLastErrorNumber();
-        if (error == EISDIR || error == ENXIO) {
+        if (m_file.FailedAsNoRegularFile()) {
             return MORVANE_ERROR_FILE_NOT_FOUND;
         }
         // The file's own failure: the process-wide record may already hold

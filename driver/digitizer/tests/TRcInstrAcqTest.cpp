@@ -153,6 +153,19 @@ protected:
     // Starts the simulated engine and waits for its end while another
     // thread takes the API lock and acts; the wait's clock opens only after
     // the action, so the action falls inside the wait. The wait's status.
+    // Inside the board's wait, another thread takes the API lock and acts.
+    void ActInsideTheBoardsWait(DDrInstrMutex& mutex, std::function<void()> action)
+    {
+        master.m_duringWait = [&mutex, action = std::move(action)] {
+            std::thread other([&] {
+                mutex.LockAPI();
+                action();
+                mutex.UnlockAPI();
+            });
+            other.join();
+        };
+    }
+
     int32_t WaitWhileAnotherThreadActs(RcSimEngine& sim, DDrInstrMutex& mutex,
                                        const std::function<void()>& action);
 };
@@ -314,14 +327,7 @@ TEST_F(TRcInstrAcqTest, AStopDuringTheWaitLeavesTheStateStopped)
     ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
     DDrInstrMutex mutex;
     mutex.LockAPI();
-    master.m_duringWait = [&] {
-        std::thread other([&] {
-            mutex.LockAPI();
-            engine.Stop(setup);
-            mutex.UnlockAPI();
-        });
-        other.join();
-    };
+    ActInsideTheBoardsWait(mutex, [&] { engine.Stop(setup); });
     EXPECT_EQ(0, engine.WaitForEnd(&mutex, setup.acq, 100).GetCode());
     mutex.UnlockAPI();
     EXPECT_EQ(MvAcqStopped, stateMachine.GetState());
@@ -339,16 +345,11 @@ TEST_F(TRcInstrAcqTest, ARestartDuringTheWaitLeavesTheNewAcquisitionRunning)
     ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
     DDrInstrMutex mutex;
     mutex.LockAPI();
-    master.m_duringWait = [&] {
-        std::thread other([&] {
-            mutex.LockAPI();
-            engine.Stop(setup);
-            TRcInstrAcq::AfterStartType next = 0;
-            EXPECT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &next).GetCode());
-            mutex.UnlockAPI();
-        });
-        other.join();
-    };
+    ActInsideTheBoardsWait(mutex, [&] {
+        engine.Stop(setup);
+        TRcInstrAcq::AfterStartType next = 0;
+        EXPECT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &next).GetCode());
+    });
     EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, engine.WaitForEnd(&mutex, setup.acq, 100).GetCode());
     mutex.UnlockAPI();
     EXPECT_TRUE(stateMachine.IsRunning());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -20,6 +21,9 @@ public:
     // ("r", "rb"). Anything else fails as a failed open: a folder with
     // EISDIR, a device or a pipe with ENXIO, and a pipe is never waited on.
     bool OpenRegularForReading(const std::string& path, const char* mode);
+    // Whether the last open failed for a name that is no regular file (a
+    // folder, a device, a pipe): for a search, a file not found.
+    bool FailedAsNoRegularFile() const { return m_lastErrorNumber == EISDIR || m_lastErrorNumber == ENXIO; }
     // Creates the file for writing, failing when the name is taken (EEXIST,
     // a symbolic link included), with at most the given permission bits
     // (less the process's file-creation mask) from its first moment on.

@@ -195,6 +195,13 @@ int32_t IS_InstrumentMvD1::OnExternalClockChanged(int32_t)
     return 0;
 }
 
+void IS_InstrumentMvD1::MarkLevelGiven(int32_t levelNumber, int32_t channel, bool inPercent)
+{
+    const std::pair<int32_t, int32_t> key{channel, levelNumber == 1 ? 1 : 0};
+    (inPercent ? m_levelsGivenPercent : m_levelsGivenVolts).insert(key);
+    (inPercent ? m_levelsGivenVolts : m_levelsGivenPercent).erase(key);
+}
+
 int32_t IS_InstrumentMvD1::KeepVoltsOfLevelsInPercent(int32_t channel)
 {
     // A level in percent given before a full scale or offset stands for the
@@ -248,13 +255,7 @@ void IS_InstrumentMvD1::KeepLevel(int32_t levelNumber, int32_t channel, double d
         // ones the configuration may have written before the level: the
         // level in percent is what holds, its volts are read once the
         // updates resume.
-        const std::pair<int32_t, int32_t> key{channel, levelNumber == 1 ? 1 : 0};
-        if (channel > 0) {
-            m_levelsGivenPercent.insert(key);
-            m_levelsGivenVolts.erase(key);
-        } else {
-            m_levelsGivenVolts.insert(key);
-        }
+        MarkLevelGiven(levelNumber, channel, channel > 0);
     }
     (source->*LevelOf(levelNumber).store)(volts);
 }
@@ -598,9 +599,7 @@ void IS_InstrumentMvD1::StoreThreshold(int32_t levelNumber, int32_t channel, int
         applied = volts;
     }
     if (!UpdatesEnabled()) {
-        const std::pair<int32_t, int32_t> key{channel, levelNumber == 1 ? 1 : 0};
-        m_levelsGivenVolts.insert(key);
-        m_levelsGivenPercent.erase(key);
+        MarkLevelGiven(levelNumber, channel, false);
     }
     (TrSrcInfo(channel)->*LevelOf(levelNumber).store)(applied);
 }
@@ -646,9 +645,7 @@ int32_t IS_InstrumentMvD1::SetRelThreshold(int32_t levelNumber, int32_t channel,
     // A level in percent, as one written directly: its volts above came
     // from the full scale and offset in force.
     if (!UpdatesEnabled()) {
-        const std::pair<int32_t, int32_t> key{channel, levelNumber == 1 ? 1 : 0};
-        m_levelsGivenVolts.erase(key);
-        m_levelsGivenPercent.insert(key);
+        MarkLevelGiven(levelNumber, channel, true);
     }
     return 0;
 }

@@ -112,6 +112,9 @@ private:
     // Keeps the source's record in volts in step with a level written as
     // the driver takes it.
     void KeepLevel(int32_t level, int32_t channel, double driverLevel, int32_t status);
+    // While a configuration holds the updates back: the level was given last
+    // in percent (its volts read once the updates resume) or in volts.
+    void MarkLevelGiven(int32_t levelNumber, int32_t channel, bool inPercent);
     int32_t KeepVoltsOfLevelsInPercent(int32_t channel);
     int32_t SetRelThreshold(int32_t level, int32_t channel, double value);
     int32_t RelThreshold(int32_t level, int32_t channel, double* value);
