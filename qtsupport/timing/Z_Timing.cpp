@@ -51,7 +51,6 @@ double Z_Timing::Elapsed(int index)
         record.minimum = value;
     }
     record.sum += value;
-    record.sumOfSquares += value * value;
     statistics.all.Add(value);
     if (record.count == 0) {
         record.count = 1;
@@ -61,7 +60,6 @@ double Z_Timing::Elapsed(int index)
     } else {
         ++record.count;
         record.sumAfterFirst += value;
-        record.sumOfSquaresAfterFirst += value * value;
         statistics.afterFirst.Add(value);
     }
     return value;
