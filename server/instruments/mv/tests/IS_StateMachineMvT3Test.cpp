@@ -1134,9 +1134,14 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartReadsAnAcquisitionItsConverterEnde
         const int32_t before = converter->AcquisitionCount();
         TakeMessagesOf(QLatin1Char('W'));
         EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (Normal Mode)\"]]"), machine->Run(2));
-        EXPECT_TRUE(Eventually([&] { return converter->AcquisitionCount() >= before + 3; }))
-            << converter->AcquisitionCount() - before << " acquisitions, "
-            << MvDriverDouble::Calls("MorvnT3_readDataReal64") << " reads";
+        // An acquisition is counted at its end and read at the machine's next
+        // step: the wait is for the reads, or a stop could come between the
+        // third count and its read.
+        EXPECT_TRUE(Eventually([&] {
+            return converter->AcquisitionCount() >= before + 3 &&
+                   MvDriverDouble::Calls("MorvnT3_readDataReal64") >= 3;
+        })) << converter->AcquisitionCount() - before
+            << " acquisitions, " << MvDriverDouble::Calls("MorvnT3_readDataReal64") << " reads";
         machine->RequestStop();
         ASSERT_TRUE(Finished(*machine));
         // The time-out is still reported, as a warning of the call that met it.
