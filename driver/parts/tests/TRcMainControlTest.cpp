@@ -230,6 +230,39 @@ TEST(TRcTimebaseCntrlA, MainControlWord4FollowsClockCalibrationAndSelectorAndAsk
     EXPECT_EQ(rig.device.TakeTrace(), (Trace{"W 030C 42000000", "W 030C 42040000", "sleep 100000"}));
 }
 
+TEST(TRcTimebaseCntrlA, MainControlWord4OfANewSetupKeepsTheLedColourShown)
+{
+    MainRig rig;
+    TestRcInstrSetup& setup = rig.Setup();
+    TimebaseCntrl& cntrl = rig.Cntrl();
+    setup.tb->SetClockState(MvCkInternal, false);
+    ASSERT_EQ(setup.Update().GetSeverity(), 0);
+    cntrl.CodeMainControl4(nullptr, setup, setup.conf, 0);
+    EXPECT_EQ(rig.Loaded("FullSetup"), "W 030C 42020000");
+    struct Case
+    {
+        MvLedColor colour;
+        const char* word;
+    };
+    // The colours in an order that changes each LED bit both ways.
+    const Case cases[] = {
+        {1, "W 030C 420A0000"}, {3, "W 030C 421A0000"}, {2, "W 030C 42120000"},
+        {0, "W 030C 42020000"}, {2, "W 030C 42120000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        HW_ListExec led("led");
+        cntrl.SetLEDColor(led, c.colour);
+        rig.Executed(led);
+        // The colour asks no settling, and the setup after it keeps the
+        // colour too.
+        for (int32_t setupNumber = 0; setupNumber < 2; ++setupNumber) {
+            EXPECT_EQ(cntrl.CodeMainControl4(nullptr, setup, setup.conf, 0).Get(), 0u);
+            EXPECT_EQ(rig.Loaded("FullSetup"), c.word);
+        }
+    }
+}
+
 TEST(TRcTimebaseCntrlA, InitialisationPowersTheAnalogPartAndWaitsNineMilliseconds)
 {
     MainRig rig;
