@@ -222,7 +222,9 @@ DDrSettlingTime DTmOperationCntrlTDC::MakeSetup(const DTmParametersTDC& p)
     DDrSettlingTime settling;
     m_calibration->SetVal((p.testTrigger != 0 ? 1u : 0u) |
                           (static_cast<uint32_t>(p.acqMode) == DTmDesc::AcqCalibration ? 4u : 0u));
-    m_controlShadow = p.startCountFlag != 0 ? ControlStartCount : 0;
+    // A setup starts the control word afresh, but the LED keeps the colour
+    // it was given: the word also drives the LED.
+    m_controlShadow = (m_controlShadow & ControlLedMask) | (p.startCountFlag != 0 ? ControlStartCount : 0);
     m_tdcControl->SetVal(m_controlShadow);
     m_acquireUp->SetVal(0);
     m_timeBase->SetVal(p.clockReference != 0 ? 1 : 0);

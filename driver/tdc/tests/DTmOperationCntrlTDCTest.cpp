@@ -162,6 +162,40 @@ TEST(DTmOperationCntrlTDC, LedBitsAccumulateOnTheControlWord)
     EXPECT_EQ(rig.Load("Stop"), (Trace{"W 2110 40000000"}));
 }
 
+TEST(DTmOperationCntrlTDC, ASetupKeepsTheLedColourAndClearsTheRest)
+{
+    struct Case
+    {
+        int32_t colour;
+        int32_t startCountFlag;
+        uint32_t setupWord;
+    };
+    const Case cases[] = {{1, 0, 0x40000000u}, {2, 1, 0x80000100u}, {3, 0, 0xC0000000u}, {0, 1, 0x00000100u}};
+    for (const char* model : {"JR596", "JR576"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(model) + " colour " + std::to_string(c.colour));
+            OperationRig rig(model);
+            DTmParametersTDC parameters = DTmParametersTDC::MakeDefault();
+            parameters.aux1Signal = DTmOperationCntrlTDC::SignalARM;
+            rig.cntrl.MakeSetup(parameters);
+            rig.cntrl.MakeStart();
+            rig.cntrl.MakeLED(c.colour);
+            rig.Load("LED");
+            // The run bit and the auxiliary bits of the setup before go, the
+            // colour stays for the setup, its start and its stop.
+            parameters.aux1Signal = 0;
+            parameters.startCountFlag = c.startCountFlag;
+            EXPECT_EQ(rig.SetupWord(parameters, 0x2110), c.setupWord);
+            rig.cntrl.MakeStart();
+            rig.Load("Start");
+            EXPECT_EQ(rig.device.LastWritten(0x2110), c.setupWord | 1u);
+            rig.cntrl.MakeStop();
+            rig.Load("Stop");
+            EXPECT_EQ(rig.device.LastWritten(0x2110), c.setupWord);
+        }
+    }
+}
+
 TEST(DTmOperationCntrlTDC, AuxiliaryConnectorsOfJR596)
 {
     OperationRig rig("JR596");
