@@ -131,6 +131,36 @@ TEST(GEnTimebaseCntrl, MainControlFourFollowsTheReferenceClock)
     EXPECT_EQ(0, static_cast<int32_t>(GEnTimebaseCntrl::ClockStateOf(101)));
 }
 
+TEST(GEnTimebaseCntrl, AGenerationSetupKeepsTheLedColourGiven)
+{
+    const struct
+    {
+        int32_t reference;
+        MvLedColor colour;
+        const char* word;
+    } cases[] = {{0, 2, "W 030C 40120000"},
+                 {0, 3, "W 030C 401A0000"},
+                 {0, 0, "W 030C 40020000"},
+                 {1, 1, "W 030C 40080000"},
+                 {501, 2, "W 030C 40140000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.reference) + " colour " + std::to_string(c.colour));
+        GenRig rig("ZNT8966");
+        rig.setup->timebase.SetRefClockSource(c.reference);
+        const auto genSetup = [&](HW_ListExec& list) {
+            rig.Cntrl().ConfigureForGenSetup(&list, *rig.setup, rig.common, rig.caliber);
+        };
+        rig.Run(genSetup);
+        rig.Run([&](HW_ListExec& list) { rig.Cntrl().SetLEDColor(list, c.colour); });
+        // Every setup after the colour keeps it.
+        for (int32_t setupNumber = 0; setupNumber < 2; ++setupNumber) {
+            const Trace trace = rig.Run(genSetup);
+            ASSERT_FALSE(trace.empty());
+            EXPECT_EQ(c.word, trace.front());
+        }
+    }
+}
+
 TEST(GEnTimebaseCntrl, StartAndStopByBoardKind)
 {
     const struct
