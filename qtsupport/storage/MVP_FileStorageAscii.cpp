@@ -198,10 +198,14 @@ void MVP_FileStorageAscii::DataLines(const TraceMetaData& descriptor, const void
     const double intercept =
         descriptor.scaleFactor * descriptor.offset * descriptor.scale2ndFactor * descriptor.attenuation +
         descriptor.scaleOffset;
+    // Values without a sampling frequency (a time-to-digital converter's)
+    // have no time per sample: each lies at the offsets alone, where the
+    // quotient would write NaN and infinite times.
+    const bool timed = descriptor.samplingFrequency != 0.0;
     QTextStream& out = *m_stream;
     for (int32_t k = 0; k < descriptor.nbrSamples; ++k) {
-        const double time = k / descriptor.samplingFrequency + descriptor.timeOffset + descriptor.delay +
-                            descriptor.time2ndOffset + descriptor.time3rdOffset;
+        const double time = (timed ? k / descriptor.samplingFrequency : 0.0) + descriptor.timeOffset +
+                            descriptor.delay + descriptor.time2ndOffset + descriptor.time3rdOffset;
         out << G(time, 15);
         for (int32_t segment = 0; segment < descriptor.nbrSegments; ++segment) {
             out << '\t' << G(RawSample(buffers[segment], size, k) * slope + intercept, streamDigits);

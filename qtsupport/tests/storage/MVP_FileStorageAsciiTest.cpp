@@ -111,6 +111,38 @@ TEST(MVP_FileStorageAscii, TwoSegmentsGiveTwoValuesAndTwoStampsPerLine)
     EXPECT_EQ((QList<QByteArray>{"0\t6.25\t-3.75", "1e-09\t11.25\t-8.75"}), DataLines(contents));
 }
 
+// Values without a sampling frequency (a time-to-digital converter's
+// channel) have no time per sample: every line lies at the sum of the
+// offsets, where the quotient wrote NaN and infinite times into the file.
+TEST(MVP_FileStorageAscii, TheTimeColumnOfValuesWithoutASamplingFrequencyHoldsTheOffsets)
+{
+    struct Case
+    {
+        double samplingFrequency;
+        QList<QByteArray> lines;
+    };
+    const Case cases[] = {
+        {1e9, {"1.5e-06\t-1", "1.501e-06\t0", "1.502e-06\t1"}},
+        {0.0, {"1.5e-06\t-1", "1.5e-06\t0", "1.5e-06\t1"}},
+    };
+    const int16_t samples[] = {-1, 0, 1};
+    const void* const buffers[] = {samples};
+    for (const Case& example : cases) {
+        TestFolder folder;
+        const QString path = folder.PathOf(QStringLiteral("values.txt"));
+        TraceMetaData descriptor = PlainDescriptor(1, 3, 2);
+        descriptor.samplingFrequency = example.samplingFrequency;
+        descriptor.timeOffset = 1e-6;
+        descriptor.delay = 5e-7;
+        MVP_SegmentEntry entry{};
+        {
+            MVP_FileStorageAscii storage(path);
+            EXPECT_EQ(QString(), storage.WriteAcquisition(1, 1, descriptor, &entry, buffers));
+        }
+        EXPECT_EQ(example.lines, DataLines(Contents(path))) << example.samplingFrequency << " S/s";
+    }
+}
+
 // The numbers are those of the C conversions: a value that lies exactly
 // half-way between two shown numbers goes to the even last digit.
 TEST(MVP_FileStorageAscii, HalfWayNumbersRoundAsTheCConversionsDo)
