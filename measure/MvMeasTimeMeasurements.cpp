@@ -16,10 +16,13 @@ MvMeasResult MvMeasTimeMeasurements::Frequency(MvMeasContext& context, const dou
     if (period.status != MVMEAS_SUCCESS) {
         return period;
     }
-    if (period.value == 0.0) {
+    // A period of time steps near the smallest doubles is not 0, yet its
+    // reciprocal passes the largest double: infinity is no frequency.
+    const double frequency = 1.0 / period.value;
+    if (period.value == 0.0 || !std::isfinite(frequency)) {
         return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
     }
-    return MvMeasResult::Value(1.0 / period.value);
+    return MvMeasResult::Value(frequency);
 }
 
 MvMeasResult MvMeasTimeMeasurements::PeriodAt(MvMeasContext& context, double level, double hysteresis)

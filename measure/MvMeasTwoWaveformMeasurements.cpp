@@ -57,10 +57,13 @@ MvMeasResult MvMeasTwoWaveformMeasurements::PhaseAngle(MvMeasContext& first, MvM
     if (period.status != MVMEAS_SUCCESS) {
         return period;
     }
-    if (period.value == 0.0) {
+    // A delay over a period too short for it gives more turns than a double
+    // holds, whose fraction is not a number.
+    const double turns = (firstTime - referenceTime) / period.value;
+    if (period.value == 0.0 || !std::isfinite(turns)) {
         return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
     }
-    return MvMeasResult::Value(std::fmod((firstTime - referenceTime) / period.value, 1.0) * fullTurn);
+    return MvMeasResult::Value(std::fmod(turns, 1.0) * fullTurn);
 }
 
 ViStatus MvMeasTwoWaveformMeasurements::FindFirstRise(const MvMeasContext& context, double levelPercent,

@@ -50,6 +50,32 @@ TEST(MvMeasTiming, PeriodFailures)
     EXPECT_EQ(0.0, Measure(Period, square, {0.5, 0.1}, 0.0).value);
 }
 
+// A period of time steps near the smallest doubles is not 0, yet its
+// reciprocal passes the largest double: infinity is no frequency.
+TEST(MvMeasTiming, APeriodTooShortForItsReciprocalHasNoFrequency)
+{
+    struct Case
+    {
+        double interval;
+        ViStatus status;
+    };
+    const Case cases[] = {
+        {1e-300, MVMEAS_SUCCESS},
+        {1e-308, MVMEAS_SUCCESS},
+        {1e-310, MVMEAS_ERR_COULD_NOT_EVALUATE},
+        {std::numeric_limits<double>::denorm_min(), MVMEAS_ERR_COULD_NOT_EVALUATE},
+    };
+    const std::vector<double> square = SquareWave(10, 100);
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.interval);
+        const Measured frequency = Measure(Frequency, square, {0.5, 0.1}, example.interval);
+        EXPECT_EQ(example.status, frequency.status);
+        if (example.status == MVMEAS_SUCCESS) {
+            EXPECT_DOUBLE_EQ(1.0 / (20 * example.interval), frequency.value);
+        }
+    }
+}
+
 TEST(MvMeasTiming, FallingCrossingsAreCountedWhenTheSignalStartsHigh)
 {
     const Trapezoid pulse{.riseStart = 60, .fallStart = 80, .fallLength = 6, .period = 97};
@@ -160,4 +186,9 @@ TEST(MvMeasTwoWaveform, PhaseAngleFailures)
               MeasurePair(PhaseAngle, {SquareWave(50, 100)}, {SquareWave(50, 100)}).status);
     const Measured noTimeStep = MeasurePair(PhaseAngle, {cosine.samples, 0.0, 0.0}, cosine);
     EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, noTimeStep.status);
+    // A period of time steps near the smallest doubles divides a delay of
+    // ten seconds into more turns than a double holds: no fraction of a turn.
+    const Measured tinyTimeStep =
+        MeasurePair(PhaseAngle, {cosine.samples, 1e-310, 0.0}, {cosine.samples, 1e-310, 10.0});
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, tinyTimeStep.status);
 }
