@@ -426,6 +426,37 @@ TEST(TRcTbSetup, ExternalClockRatios)
     EXPECT_EQ(5e8, rig.tb().GetMaxExtInputFreq());
 }
 
+// The sparsing factors run downwards (8e6 ... 4, 2, 1): a factor halfway
+// between two of them takes the smaller one whether it is written at once
+// or while the list holds its updates back, as a configuration does.
+TEST(TRcTbSetup, HalfwaySparsingTakesTheSmallerFactorWithUpdatesHeldBackToo)
+{
+    const auto desc = TbAllClocks();
+    struct Case
+    {
+        double asked;
+        double chosen;
+    };
+    const Case cases[] = {{3.0, 2.0}, {1.5, 1.0}, {6.0, 4.0}, {14.0, 8.0}, {5.0, 4.0}};
+    for (const Case& c : cases) {
+        for (const bool heldBack : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "sparsing " << c.asked << (heldBack ? ", held back" : ""));
+            TbRig rig(*desc);
+            ASSERT_EQ(0, rig.tb().SetClockState(MvCkExtContinuous, false).GetCode());
+            rig.setups.Update();
+            if (heldBack) {
+                ASSERT_EQ(0, rig.list.SetAttrOption("disableUpdate", 1, nullptr).GetCode());
+            }
+            rig.client.SetDouble("extSparsing", c.asked);
+            if (heldBack) {
+                ASSERT_EQ(0, rig.list.SetAttrOption("disableUpdate", 0, nullptr).GetCode());
+            }
+            rig.setups.Update();
+            EXPECT_EQ(c.chosen, rig.client.Double("extSparsing"));
+        }
+    }
+}
+
 // A wanted frequency above every step is nearest the last one, the clock
 // itself, however far above it lies: an infinite frequency (the reciprocal
 // of an interval of 0) too, and one whose distances to the steps all round

@@ -69,7 +69,7 @@ DDrStatus UTlAttrCoherentEnumDouble::Set(double value, const Consistency& consis
         return MORVANE_ERROR_ATTR_INVALID_VALUE;
     }
     if (consistency.GetLevel() == Consistency::SetOnly) {
-        return m_var.Set(m_var.FindClosestEnum(m_inverse ? ReciprocalOrInfinity(value) : value));
+        return m_var.Set(NearestEntry(m_inverse ? ReciprocalOrInfinity(value) : value));
     }
     DDrStatus status = UpdateByMode(m_var.Set(FindClosestEnum_AttrIF(value)), consistency);
     MarkAdapted(status, RealsDiffer(Get(), value));
@@ -192,6 +192,32 @@ DDrStatus UTlAttrCoherentEnumDouble::Mod(int32_t steps)
 int32_t UTlAttrCoherentEnumDouble::FindClosestEnum(double value) const
 {
     return m_var.FindClosestEnum(value);
+}
+
+// The nearest entry over the whole table. A key halfway between two entries
+// takes the one of the smaller value, as the range table does, whose
+// boundary between two entries belongs to the lower one (with the inverse
+// flag the key halfway between two periods lies below the boundary of their
+// rates). The enumeration's own search keeps the lower index: on a table
+// that runs downwards (sparsing factors) or in no order (bandwidth limits) a
+// request stored while updates waited came out as the larger entry, where
+// the same request applied at once gave the smaller one. Only between the
+// extremes: beyond them every distance may round alike.
+int32_t UTlAttrCoherentEnumDouble::NearestEntry(double key) const
+{
+    int32_t nearest = m_var.FindClosestEnum(key);
+    const std::map<double, int32_t>& values = m_var.GetValueMap();
+    if (values.empty() || !(key > values.begin()->first && key < values.rbegin()->first)) {
+        return nearest;
+    }
+    const double distance = std::fabs(key - m_var.ConvertToDouble(nearest));
+    for (int32_t index = 0; index < m_var.GetNbrEnum(); ++index) {
+        if (std::fabs(key - m_var.ConvertToDouble(index)) == distance &&
+            ConvertToDouble(index) < ConvertToDouble(nearest)) {
+            nearest = index;
+        }
+    }
+    return nearest;
 }
 
 const std::map<double, int32_t>& UTlAttrCoherentEnumDouble::KeyMap() const

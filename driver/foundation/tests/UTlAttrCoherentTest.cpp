@@ -330,6 +330,46 @@ TEST(UTlAttrCoherent, InverseEnumerationPublishesReciprocals)
     EXPECT_EQ(rate.GetEnum(UTlVar::Status::Coherent), 1);
 }
 
+// A value halfway between two entries lies on the range table's boundary,
+// which belongs to the smaller entry: a request stored while updates wait
+// comes out the same, also where the table runs downwards (sparsing
+// factors) or in no order (bandwidth limits). With the inverse flag the
+// rate whose period lies halfway between two periods is below the
+// boundary of their rates, and takes the smaller rate.
+TEST(UTlAttrCoherent, AValueHalfwayBetweenTwoEntriesTakesTheSmallerInEveryMode)
+{
+    const std::vector<double> downwards{4.0, 2.0, 1.0};
+    const std::vector<double> unordered{0.0, 25.0, 700.0, 200.0, 20.0, 35.0};
+    const std::vector<double> periods{1.0, 2.0, 4.0};
+    struct Case
+    {
+        const std::vector<double>* values;
+        bool inverse;
+        double asked;
+        double chosen;
+    };
+    const Case cases[] = {{&downwards, false, 3.0, 2.0},      {&downwards, false, 1.5, 1.0},
+                          {&downwards, false, 2.5, 2.0},      {&unordered, false, 450.0, 200.0},
+                          {&unordered, false, 22.5, 20.0},    {&unordered, false, 117.5, 35.0},
+                          {&unordered, false, 30.0, 25.0},    {&unordered, false, 300.0, 200.0},
+                          {&periods, true, 1.0 / 3.0, 0.25},  {&periods, true, 1.0 / 1.5, 0.5},
+                          {&downwards, true, 1.0 / 3.0, 0.25}};
+    for (const Case& c : cases) {
+        for (const Consistency& mode : {SetOnly, UpdateSetup}) {
+            SCOPED_TRACE(testing::Message() << "asked " << c.asked << (c.inverse ? ", inverse" : "")
+                                            << (mode == SetOnly ? ", set only" : ""));
+            UTlAttrCoherentEnumDouble choice("m_choice", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0,
+                                             c.inverse, "choice");
+            choice.Init(0, static_cast<int32_t>(c.values->size()), false, nullptr, nullptr, c.values->data());
+            choice.Set(c.asked, mode);
+            if (mode == SetOnly) {
+                choice.Update();
+            }
+            EXPECT_EQ(choice.Get(), c.chosen);
+        }
+    }
+}
+
 TEST(UTlAttrCoherent, EnumerationWithoutRealValuesChoosesTheFirstEntry)
 {
     UTlAttrCoherentEnumDouble bare("m_bare", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, false,

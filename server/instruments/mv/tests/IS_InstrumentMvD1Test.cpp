@@ -423,6 +423,21 @@ TEST_F(IS_InstrumentMvD1Test, ASparsingOrFrequencyConfiguredAfterAnExternalRateE
     }
 }
 
+// A sparsing halfway between two the driver offers (3 between 4 and 2)
+// takes the smaller one, configured as written alone: the configuration
+// holds the driver's updates back.
+TEST_F(IS_InstrumentMvD1Test, AHalfwaySparsingConfiguresAsWrittenAlone)
+{
+    const auto reset = [&] {
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("extSparsing"), QStringLiteral("1")));
+    };
+    const auto state = [&] { return std::vector<double>{kx823->AttributeDouble("extSparsing", 0)}; };
+    for (const auto& [asked, chosen] : {std::pair{"3", 2.0}, std::pair{"6", 4.0}, std::pair{"1.5", 1.0}}) {
+        ExpectConfiguredAsWrittenInTurn({{"extSparsing", QLatin1String(asked)}}, reset, state);
+        EXPECT_EQ(chosen, kx823->AttributeDouble("extSparsing", 0)) << asked;
+    }
+}
+
 // The external sampling rate is the external clock's rate divided by the
 // sparsing: a rate written sets the sparsing, and its range lists the rate
 // of every sparsing the driver offers. An external trigger input offers
