@@ -353,6 +353,31 @@ TEST(TRcChannelSetup, OffsetWithinTheRangeOfTheFullScale)
     EXPECT_EQ(0.0, range);
 }
 
+// A bandwidth limit of 5 MHz asks for a limit: it takes the narrowest one
+// offered, 20 MHz, whether it waits for the setup's update (as in a
+// configuration) or is applied at once, and never the limit 0, which is
+// none.
+TEST(TRcChannelSetup, APositiveBandwidthLimitNeverTurnsTheLimitOff)
+{
+    auto desc = ChanBoard(2);
+    desc->BuildNewDigitizer(1, 1);
+    for (const bool heldBack : {true, false}) {
+        SCOPED_TRACE(heldBack ? "held back" : "at once");
+        ChanRig rig(*desc);
+        rig.client.SetDouble("chFullScale", 0.5, rig.User());
+        rig.setup.SetOldCouplAndImp(3);
+        rig.setup.Update();
+        ASSERT_EQ(0, rig.list.SetAttrOption("disableUpdate", heldBack ? 1 : 0, nullptr).GetCode());
+        for (const double asked : {5e6, 1e6, 10e6}) {
+            rig.client.SetDouble("chBandwidthLimit", 0.0, rig.User());
+            rig.setup.Update();
+            rig.client.SetDouble("chBandwidthLimit", asked, rig.User());
+            rig.setup.Update();
+            EXPECT_EQ(20e6, rig.client.Double("chBandwidthLimit", rig.User())) << asked;
+        }
+    }
+}
+
 TEST(TRcChannelSetup, CalibrationListsAndCodings)
 {
     auto desc = ChanBoard(2);

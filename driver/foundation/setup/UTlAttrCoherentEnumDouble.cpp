@@ -201,23 +201,34 @@ int32_t UTlAttrCoherentEnumDouble::FindClosestEnum(double value) const
 // rates). The enumeration's own search keeps the lower index: on a table
 // that runs downwards (sparsing factors) or in no order (bandwidth limits) a
 // request stored while updates waited came out as the larger entry, where
-// the same request applied at once gave the smaller one. Only between the
-// extremes: beyond them every distance may round alike.
+// the same request applied at once gave the smaller one. An entry of value
+// 0 (the bandwidth limit 0 is no limit at all) covers 0 alone, as in the
+// range table: a positive request near 0 takes the smallest positive entry
+// rather than none. Only between the extremes: beyond them every distance
+// may round alike.
 int32_t UTlAttrCoherentEnumDouble::NearestEntry(double key) const
 {
-    int32_t nearest = m_var.FindClosestEnum(key);
+    const int32_t closest = m_var.FindClosestEnum(key);
     const std::map<double, int32_t>& values = m_var.GetValueMap();
     if (values.empty() || !(key > values.begin()->first && key < values.rbegin()->first)) {
-        return nearest;
+        return closest;
     }
-    const double distance = std::fabs(key - m_var.ConvertToDouble(nearest));
+    const bool positive = !m_inverse && key > 0.0;
+    int32_t nearest = -1;
+    double distance = 0.0;
     for (int32_t index = 0; index < m_var.GetNbrEnum(); ++index) {
-        if (std::fabs(key - m_var.ConvertToDouble(index)) == distance &&
-            ConvertToDouble(index) < ConvertToDouble(nearest)) {
+        const double value = m_var.ConvertToDouble(index);
+        if (positive && value == 0.0) {
+            continue;
+        }
+        const double gap = std::fabs(key - value);
+        if (nearest < 0 || gap < distance ||
+            (gap == distance && ConvertToDouble(index) < ConvertToDouble(nearest))) {
             nearest = index;
+            distance = gap;
         }
     }
-    return nearest;
+    return nearest >= 0 ? nearest : closest;
 }
 
 const std::map<double, int32_t>& UTlAttrCoherentEnumDouble::KeyMap() const

@@ -370,6 +370,34 @@ TEST(UTlAttrCoherent, AValueHalfwayBetweenTwoEntriesTakesTheSmallerInEveryMode)
     }
 }
 
+// An entry of value 0 covers 0 alone in the range table: a positive value
+// near it takes the smallest positive entry, also stored while updates
+// wait, where the nearest value of all was 0 (a bandwidth limit of 5 turned
+// into no limit at all).
+TEST(UTlAttrCoherent, APositiveValueNearAZeroEntryTakesTheSmallestPositiveInEveryMode)
+{
+    const double limits[] = {0.0, 25.0, 700.0, 200.0, 20.0, 35.0};
+    struct Case
+    {
+        double asked;
+        double chosen;
+    };
+    const Case cases[] = {{5.0, 20.0}, {10.0, 20.0}, {1e-3, 20.0}, {0.0, 0.0}, {-3.0, 0.0}, {21.0, 20.0}};
+    for (const Case& c : cases) {
+        for (const Consistency& mode : {SetOnly, UpdateSetup}) {
+            SCOPED_TRACE(testing::Message() << "asked " << c.asked << (mode == SetOnly ? ", set only" : ""));
+            UTlAttrCoherentEnumDouble limit("m_limit", MvAttrAccessReadWrite, MvAttrCategoryChannel, 1, false,
+                                            "limit");
+            limit.Init(0, 6, false, nullptr, nullptr, limits);
+            limit.Set(c.asked, mode);
+            if (mode == SetOnly) {
+                limit.Update();
+            }
+            EXPECT_EQ(limit.Get(), c.chosen);
+        }
+    }
+}
+
 TEST(UTlAttrCoherent, EnumerationWithoutRealValuesChoosesTheFirstEntry)
 {
     UTlAttrCoherentEnumDouble bare("m_bare", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, false,
