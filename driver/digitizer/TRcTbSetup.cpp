@@ -280,9 +280,13 @@ DDrStatus TRcTbSetup::Update(bool)
     m_extClkSampIndex.Update();
     DDrStatus status;
     const double sampFreq = GetRequestedExtSampFrequency();
+    // The frequency is recorded as told before the callbacks run: one that
+    // configures the instrument updates the setups again inside this update,
+    // which would tell it the same frequency again, without end, and on its
+    // return put back the frequency it had replaced.
     if (sampFreq != m_lastExtSampFreq) {
-        status.KeepWorse(m_attrExtClkSampFreq_func.CallUserCallBack());
         m_lastExtSampFreq = sampFreq;
+        status.KeepWorse(m_attrExtClkSampFreq_func.CallUserCallBack());
     }
     m_maxInterChannelDelay.Update();
     const bool sarBanks = m_memUsage.Get() == MemoryInternal &&

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
@@ -454,6 +455,63 @@ TEST(TRcTbSetup, HalfwaySparsingTakesTheSmallerFactorWithUpdatesHeldBackToo)
             rig.setups.Update();
             EXPECT_EQ(c.chosen, rig.client.Double("extSparsing"));
         }
+    }
+}
+
+// A client told of a new external sampling frequency may configure the
+// instrument from its callback, which updates the setups again inside the
+// update that told it: each frequency is told once, and a later update
+// without a change tells nothing. The depth guard only stops a callback
+// that would be told without end.
+TEST(TRcTbSetup, ExternalSamplingFrequencyToldOnceToACallbackThatConfigures)
+{
+    struct Told
+    {
+        TbRig* rig = nullptr;
+        // Whether the callback moves the clock to 100 MHz on the first call.
+        bool movesTheClock = false;
+        std::vector<double> values;
+        int32_t depth = 0;
+    };
+    struct Case
+    {
+        const char* name;
+        bool movesTheClock;
+        std::vector<double> told;
+    };
+    const Case cases[] = {
+        {"configures only", false, {5e7}},
+        {"moves the clock", true, {5e7, 1e8}},
+    };
+    const auto desc = TbAllClocks();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TbRig rig(*desc);
+        ASSERT_EQ(0, rig.tb().SetClockState(MvCkExtContinuous, false).GetCode());
+        rig.setups.Update();
+        Told told{&rig, c.movesTheClock, {}, 0};
+        rig.list.SetAttrCallBackDouble(
+            0, "extSamplingFreq",
+            [](const MvAttrDescStruct*, void* user, ViReal64 value) -> ViInt32 {
+                auto& told = *static_cast<Told*>(user);
+                told.values.push_back(value);
+                if (told.depth < 8) {
+                    ++told.depth;
+                    if (told.movesTheClock && told.values.size() == 1) {
+                        told.rig->tb().SetExtCkFrequencies(0.5, 6e7);
+                    }
+                    told.rig->client.SetLong("samples", 1000);
+                    --told.depth;
+                }
+                return 0;
+            },
+            &told);
+        ASSERT_EQ(0, rig.tb().SetExtCkFrequencies(2e8, 6e7).GetCode());
+        rig.setups.Update();
+        EXPECT_EQ(told.values, c.told);
+        rig.setups.Update();
+        EXPECT_EQ(told.values, c.told) << "no change, no call";
+        EXPECT_EQ(c.told.back(), rig.client.Double("extSamplingFreq"));
     }
 }
 
