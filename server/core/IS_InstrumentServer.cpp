@@ -206,8 +206,13 @@ void IS_InstrumentServer::DetectInstruments()
     }
     m_emitter->Info(tr("%1 simulated instrument(s) found").arg(m_instruments.Size() - physical));
 
+    // A receiver of the announcements that detects again ends this
+    // detection: the one it made has announced and arranged its own.
+    const uint64_t clearings = m_clearings;
     AnnounceFrom(0);
-    emit sig_ArrangeInstrumentInCrates(true);
+    if (m_clearings == clearings) {
+        emit sig_ArrangeInstrumentInCrates(true);
+    }
 }
 
 void IS_InstrumentServer::AnnounceFrom(int32_t first)
@@ -219,26 +224,46 @@ void IS_InstrumentServer::AnnounceFrom(int32_t first)
         appended.push_back(m_instruments.At(index));
     }
     for (const IS_InstrumentBase* instrument : appended) {
-        Announce(*instrument);
+        if (!Announce(*instrument)) {
+            return;
+        }
     }
 }
 
-void IS_InstrumentServer::Announce(const IS_InstrumentBase& instrument)
+// A receiver may clear the instruments (it detects them again, or restarts
+// the server) and so delete the one announced and those still to come: the
+// announcement ends there, the detection that cleared them tells of its own.
+bool IS_InstrumentServer::Announce(const IS_InstrumentBase& instrument)
 {
+    const uint64_t clearings = m_clearings;
+    const auto cleared = [&] { return m_clearings != clearings; };
     const IS_IdentityBase& identity = instrument.Identity();
     emit sig_AddInstrument(identity);
+    if (cleared()) {
+        return false;
+    }
     emit sig_SetInstrumentCalibState(identity, tr("Not calibrated !"), true);
+    if (cleared()) {
+        return false;
+    }
     emit sig_SetInstrumentMaster(identity, 0, false);
+    if (cleared()) {
+        return false;
+    }
     const int32_t instrumentClass = identity.Class();
     if (identity.NbrModules() <= 1 || instrumentClass < IS_Definitions::D1Class ||
         instrumentClass > IS_Definitions::G4Class) {
-        return;
+        return true;
     }
     for (int32_t slave = 0; slave < instrument.NbrSlaveModules(); ++slave) {
         if (const IS_IdentityBase* slaveIdentity = instrument.SlaveIdentity(slave)) {
             emit sig_AddSlaveInstrument(*slaveIdentity, identity);
+            if (cleared()) {
+                return false;
+            }
         }
     }
+    return true;
 }
 
 void IS_InstrumentServer::ClearInstruments()
@@ -248,6 +273,7 @@ void IS_InstrumentServer::ClearInstruments()
     if (const auto& leave = IS_ServerHooks::AutoStore().leave) {
         leave();
     }
+    ++m_clearings;
     for (auto& instrument : m_instruments.TakeAll()) {
         instrument->Stop();
         instrument.reset();

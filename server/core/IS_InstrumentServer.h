@@ -220,13 +220,18 @@ private:
     void KeepClientCommand(int32_t id);
     // Announces the instruments of the list from that place on.
     void AnnounceFrom(int32_t first);
-    void Announce(const IS_InstrumentBase& instrument);
+    // False when a receiver cleared the instruments meanwhile (a detection
+    // again, a restart): the instrument has gone with them.
+    bool Announce(const IS_InstrumentBase& instrument);
     // The first instrument on the driver library (classes 1, 3, 4).
     const IS_InstrumentBase* FirstDriverInstrument() const;
 
     bool m_started = false;
     std::unique_ptr<MV_StatusEmitter> m_emitter;
     IS_InstrumentList m_instruments;
+    // Counts the clearings of the list, so that an announcement sees one
+    // that its receivers made.
+    uint64_t m_clearings = 0;
     mutable std::mutex m_sharedMutex;
     std::map<QString, uint64_t> m_reservedBytes;
     IS_RightsManager m_rights;

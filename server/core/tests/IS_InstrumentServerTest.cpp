@@ -267,6 +267,71 @@ TEST_F(IS_InstrumentServerTest, MultiModuleDriverInstrumentsAnnounceTheirSlaves)
               recorder.Take());
 }
 
+// A receiver of an announcement may detect the instruments again (as a
+// restart does), which deletes the instrument announced and those still to
+// be: the first detection's announcements end at that signal, and the
+// second detection's come whole, once.
+TEST_F(IS_InstrumentServerTest, ADetectionFromAReceiverOfAnAnnouncementEndsTheAnnouncementsItReplaced)
+{
+    ScriptedIdentity::Record multi = Record(11, 101, 1);
+    multi.modules = 2;
+    ScriptedClass(IS_Definitions::D1Class, {multi, Record(12, 102, 1)});
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    QStringList whole;
+    {
+        ServerSignalRecorder recorder(server);
+        server.DetectInstruments();
+        whole = recorder.Take();
+    }
+    ASSERT_EQ((QStringList{"sig_AddInstrument(101)", "sig_SetInstrumentCalibState(101,Not calibrated !,1)",
+                           "sig_SetInstrumentMaster(101,0,0)", "sig_AddSlaveInstrument(1011,101)",
+                           "sig_AddInstrument(102)", "sig_SetInstrumentCalibState(102,Not calibrated !,1)",
+                           "sig_SetInstrumentMaster(102,0,0)", "sig_ArrangeInstrumentInCrates(1)"}),
+              whole);
+    // The line of each receiver's signal, for the first instrument.
+    for (qsizetype line = 0; line < 4; ++line) {
+        SCOPED_TRACE(whole.at(line).toStdString());
+        ServerSignalRecorder recorder(server);
+        bool detected = false;
+        const auto detectOnce = [&, line](qsizetype heard) {
+            if (heard == line && !detected) {
+                detected = true;
+                server.DetectInstruments();
+            }
+        };
+        const QList<QMetaObject::Connection> receivers{
+            QObject::connect(&server, &IS_InstrumentServer::sig_AddInstrument,
+                             [&](const IS_IdentityBase& identity) {
+                                 if (identity.SerialNumber() == 101) {
+                                     detectOnce(0);
+                                 }
+                             }),
+            QObject::connect(&server, &IS_InstrumentServer::sig_SetInstrumentCalibState,
+                             [&](const IS_IdentityBase& identity, const QString&, bool) {
+                                 if (identity.SerialNumber() == 101) {
+                                     detectOnce(1);
+                                 }
+                             }),
+            QObject::connect(&server, &IS_InstrumentServer::sig_SetInstrumentMaster,
+                             [&](const IS_IdentityBase& identity, int32_t, bool) {
+                                 if (identity.SerialNumber() == 101) {
+                                     detectOnce(2);
+                                 }
+                             }),
+            QObject::connect(&server, &IS_InstrumentServer::sig_AddSlaveInstrument,
+                             [&](const IS_IdentityBase&, const IS_IdentityBase&) { detectOnce(3); }),
+        };
+        server.DetectInstruments();
+        for (const QMetaObject::Connection& receiver : receivers) {
+            QObject::disconnect(receiver);
+        }
+        EXPECT_TRUE(detected);
+        EXPECT_EQ(whole.mid(0, line + 1) + whole, recorder.Take());
+        ASSERT_EQ(2, server.NbrInstruments(IS_Definitions::AllClasses));
+        EXPECT_EQ(102, server.InstrumentAt(1)->Identity().SerialNumber());
+    }
+}
+
 TEST_F(IS_InstrumentServerTest, AnAddedSimulatedInstrumentIsAppendedAndAnnounced)
 {
     DriverDigitizers();
