@@ -1370,6 +1370,13 @@ void IS_InstrumentServer::slot_CalibrationProcessingTimer()
     const CalibrationRequest request = m_calibrationQueue.front();
     IS_InstrumentBase& instrument = *InstrumentAt(request.id);
     const IS_IdentityBase& identity = instrument.Identity();
+    // A receiver of what the shot tells may clear the instruments (it
+    // detects them again, or restarts the server): the instrument has gone,
+    // and a detection has emptied the queue too, so the shot ends there. A
+    // request whose instrument went with a clearing alone is dropped by the
+    // next shot.
+    const uint64_t clearings = m_clearings;
+    const auto cleared = [&] { return m_clearings != clearings; };
     if (!m_calibrationRunning) {
         // The end is judged by a calibration time this start brings: one an
         // earlier request of the instrument brought since this one was
@@ -1377,15 +1384,18 @@ void IS_InstrumentServer::slot_CalibrationProcessingTimer()
         m_calibrationQueue.front().lastCalibration = instrument.StateTime();
         const QString answer = instrument.StartCalibration(request.fast);
         if (answer.contains(QLatin1String("error"))) {
+            const int32_t serial = identity.SerialNumber();
             emit sig_SetInstrumentCalibState(identity, tr("Calibration failed!"), true);
-            m_emitter->Error(tr("Unable to calibrate instrument s/n: %1").arg(identity.SerialNumber()));
+            m_emitter->Error(tr("Unable to calibrate instrument s/n: %1").arg(serial));
             // The run was stopped for a calibration that never began: it goes
             // on, unless a client gave a run or stop of its own meanwhile.
             const int32_t mode = RunModeOf(request.previousCommand);
-            if (m_calibrationQueue.front().resume && mode != 0) {
-                instrument.Run(mode);
+            if (!cleared()) {
+                if (m_calibrationQueue.front().resume && mode != 0) {
+                    instrument.Run(mode);
+                }
+                m_calibrationQueue.pop_front();
             }
-            m_calibrationQueue.pop_front();
         } else {
             m_calibrationRemainingMs = request.expectedMs;
             m_calibrationRunning = true;
@@ -1393,13 +1403,16 @@ void IS_InstrumentServer::slot_CalibrationProcessingTimer()
     } else {
         m_calibrationRemainingMs -= 1000;
         const int64_t elapsedMs = int64_t{request.expectedMs} - m_calibrationRemainingMs;
+        // One substitution: the instrument's name is the user's text. The
+        // line is made before the progress is told, whose receivers may
+        // clear the instrument.
+        const QString task = tr("Calibrating instrument %1 [%2]: %3 s remaining ...")
+                                 .arg(Utf8(identity.Name()), QString::number(identity.SerialNumber()),
+                                      QString::number(std::max<int64_t>(m_calibrationRemainingMs / 1000, 1)));
         emit m_emitter->sig_progress(
             static_cast<int>(std::min<int64_t>(elapsedMs, std::numeric_limits<int>::max())), QString());
-        // One substitution: the instrument's name is the user's text.
-        emit sig_ServerTask(tr("Calibrating instrument %1 [%2]: %3 s remaining ...")
-                                .arg(Utf8(identity.Name()), QString::number(identity.SerialNumber()),
-                                     QString::number(std::max<int64_t>(m_calibrationRemainingMs / 1000, 1))));
-        if (!instrument.IsMachineBusy()) {
+        emit sig_ServerTask(task);
+        if (!cleared() && !instrument.IsMachineBusy()) {
             EndCalibration(instrument, request);
         }
     }
@@ -1419,6 +1432,9 @@ void IS_InstrumentServer::KeepClientCommand(int32_t id)
 
 void IS_InstrumentServer::EndCalibration(IS_InstrumentBase& instrument, const CalibrationRequest& request)
 {
+    // As in the shot: a receiver that cleared the instruments took this one
+    // and, detecting them again, the queue.
+    const uint64_t clearings = m_clearings;
     const IS_IdentityBase& identity = instrument.Identity();
     const QDateTime calibrated = instrument.StateTime();
     if (calibrated.isValid() && calibrated != request.lastCalibration) {
@@ -1428,6 +1444,9 @@ void IS_InstrumentServer::EndCalibration(IS_InstrumentBase& instrument, const Ca
     }
     emit m_emitter->sig_resetProgress();
     emit sig_ServerTask(ReadyLine());
+    if (m_clearings != clearings) {
+        return;
+    }
     instrument.IsCalibrationFresh(true, true);
     // The end is seen up to a second late, while a client already sees the
     // new calibration: a run or stop it gave since stands. The shot works

@@ -1,8 +1,11 @@
+#include "IS_Collector.h"
+#include "IS_Definitions.h"
 #include "IS_InstrumentServer.h"
 #include "IS_Options.h"
 #include "IS_ServiceReply.h"
 #include "IS_StateMachineBase.h"
 #include "IS_Status.h"
+#include "MV_StatusEmitter.h"
 #include "PerformanceCounterHold.h"
 #include "ScriptedInstrument.h"
 #include "ServerFixture.h"
@@ -720,5 +723,85 @@ TEST_F(CalibrationQueueTest, AShotFiredInsideABoxOfTheEndOrAFailedStartLeavesThe
         second->FinishCalibration(QDateTime::currentDateTime().addSecs(second->Recorded().calls.size()));
         Shot();
         EXPECT_EQ(0, server->PendingCalibrations());
+    }
+}
+
+// A receiver of what a shot tells (the end, a start that failed, the count
+// down and its progress) may detect the instruments again, as a restart does: that deletes
+// the instrument and empties the queue under the shot, which ends there. A
+// calibration asked of the instruments found then runs as any other.
+TEST_F(CalibrationQueueTest, AShotWhoseReceiverDetectsTheInstrumentsAgainEndsThere)
+{
+    struct Case
+    {
+        const char* told;
+        bool startFails;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"sig_SetInstrumentCalibState(11,Calibrated,0)", false, true},
+        {"sig_SetInstrumentCalibState(11,Calibration failed!,1)", true, false},
+        {"sig_ServerTask(Calibrating instrument", false, false},
+        {"sig_progress(1000", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        ScriptedInstrument& instrument = Calibrating(11);
+        instrument.Scripted().calibrationReply =
+            c.startFails ? QStringLiteral("[error=[status=-1][msg=\"no\"]]") : QString();
+        const int32_t id = instrument.InstrumentId();
+        ASSERT_EQ(QString(), server->Calibrate(id, false));
+        if (!c.startFails) {
+            Shot();
+            if (c.finished) {
+                instrument.FinishCalibration(QDateTime::currentDateTime().addSecs(1));
+            }
+        }
+        recorder->Take();
+        bool detected = false;
+        const auto detectOnce = [&](const QString& signal) {
+            if (!detected && signal.startsWith(QLatin1String(c.told))) {
+                detected = true;
+                server->DetectInstruments();
+            }
+        };
+        const QList<QMetaObject::Connection> receivers{
+            QObject::connect(server, &IS_InstrumentServer::sig_SetInstrumentCalibState,
+                             [&](const IS_IdentityBase& identity, const QString& text, bool failed) {
+                                 detectOnce(QStringLiteral("sig_SetInstrumentCalibState(%1,%2,%3)")
+                                                .arg(identity.SerialNumber())
+                                                .arg(text)
+                                                .arg(failed ? 1 : 0));
+                             }),
+            QObject::connect(
+                server, &IS_InstrumentServer::sig_ServerTask,
+                [&](const QString& task) { detectOnce(QStringLiteral("sig_ServerTask(") + task); }),
+            // The server's progress reaches the host through the collector.
+            QObject::connect(IS_Collector::instance(), &MV_StatusEmitter::sig_progress,
+                             [&](int value, const QString&) {
+                                 detectOnce(QStringLiteral("sig_progress(%1)").arg(value));
+                             }),
+        };
+        Shot();
+        for (const QMetaObject::Connection& receiver : receivers) {
+            QObject::disconnect(receiver);
+        }
+        EXPECT_TRUE(detected);
+        EXPECT_EQ(0, server->NbrInstruments(IS_Definitions::AllClasses));
+        EXPECT_EQ(0, server->PendingCalibrations());
+        Shot();
+        EXPECT_EQ(0, server->PendingCalibrations());
+
+        ScriptedInstrument& found = Calibrating(21);
+        ASSERT_EQ(QString(), server->Calibrate(found.InstrumentId(), false));
+        Shot();
+        EXPECT_EQ(QStringLiteral("Calibrate 0"), found.Recorded().calls.last());
+        found.FinishCalibration(QDateTime::currentDateTime().addSecs(2));
+        recorder->Take();
+        Shot();
+        EXPECT_TRUE(
+            recorder->Take().contains(QStringLiteral("sig_SetInstrumentCalibState(21,Calibrated,0)")));
+        EXPECT_EQ(0, server->PendingCalibrations());
+        server->ClearInstruments();
     }
 }
