@@ -87,6 +87,7 @@ __attribute__((destructor)) void AtUnload()
         DDrIOInterface::GetButDontAllocate() == nullptr) {
         return;
     }
+    DDrManager::TakeOverPowerDown();
     {
         const MvDrvInitLock lock;
         if (lock.Owns() && DDrMgrExist()) {

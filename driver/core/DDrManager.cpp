@@ -356,6 +356,12 @@ int32_t DDrManager::GetInitWaiters()
     return s_initWaiters.load();
 }
 
+void DDrManager::TakeOverPowerDown()
+{
+    std::lock_guard const gate(s_powerGateGuard);
+    t_powerGeneration = s_powerGeneration;
+}
+
 // A thread that holds an API lock and not yet the init mutex only tries it:
 // waiting could deadlock with a look-up that holds the init mutex and waits
 // for that API lock.

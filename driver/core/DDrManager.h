@@ -55,6 +55,11 @@ public:
     // How many threads are in Lock() and have not entered yet (they wait for
     // the init mutex or for power-on).
     static int32_t GetInitWaiters();
+    // The library is being unloaded, so no other thread calls it again: the
+    // calling thread holds a power-down that another thread began and passes
+    // its gate, or the unload would wait for a power-on nobody is left to
+    // ask for.
+    static void TakeOverPowerDown();
 
     // Opens an instrument (the InitWithOptions functions). The discovery's
     // status is part of the result, also for a simulated open: on a machine

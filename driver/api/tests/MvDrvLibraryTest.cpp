@@ -28,7 +28,11 @@ enum class Ending
     CloseThenUnload,
     UnloadWithTheInstrumentOpen,
     ForkedChildExitsFirst,
+    UnloadAfterAnotherThreadPoweredOff,
 };
+
+// A child whose ending hangs is ended by the alarm, which fails its case.
+constexpr unsigned HangGuardSeconds = 60;
 
 // Child exit codes of the steps that fail before the ending.
 constexpr int NotLoaded = 2;
@@ -43,6 +47,7 @@ template <typename Function> Function* Find(void* library, const char* name)
 
 [[noreturn]] void EndAfterOpening(const LogTestFolder& folder, Ending ending)
 {
+    alarm(HangGuardSeconds);
     if (chdir(folder.Path().c_str()) != 0) {
         std::_Exit(NotLoaded);
     }
@@ -89,6 +94,14 @@ template <typename Function> Function* Find(void* library, const char* name)
         close(handle);
         std::exit(0);
     }
+    case Ending::UnloadAfterAnotherThreadPoweredOff: {
+        // The thread that powered the system off has ended: nobody is left
+        // to power it on again.
+        auto* const powerSystem = Find<decltype(Morvn_powerSystem)>(library, "Morvn_powerSystem");
+        std::thread([&] { powerSystem(0, 0); }).join();
+        dlclose(library);
+        std::_Exit(dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_NOLOAD) == nullptr ? 0 : StillLoaded);
+    }
     }
     std::_Exit(1);
 }
@@ -116,6 +129,8 @@ TEST(MvDrvLibrary, TheDriverLogIsSavedWhenTheProgramEndsOrUnloadsTheLibrary)
         {"close, then unload", Ending::CloseThenUnload, true, true},
         {"unload with the instrument open", Ending::UnloadWithTheInstrumentOpen, false, true},
         {"a forked child exits first", Ending::ForkedChildExitsFirst, true, false},
+        {"unload after another thread powered the system off", Ending::UnloadAfterAnotherThreadPoweredOff,
+         false, true},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
