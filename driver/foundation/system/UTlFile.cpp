@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 int UTlFile::s_lastError = 0;
-std::string UTlFile::s_lastFileName;
 
 namespace {
 
@@ -38,6 +37,14 @@ UTlMutex& LastFileErrorMutex()
 {
     static UTlMutex* const mutex = new UTlMutex;
     return *mutex;
+}
+
+// The name of the record, under the same guard; never destroyed either, as
+// those threads may also fail to open a file then.
+std::string& LastFileName()
+{
+    static std::string* const name = new std::string;
+    return *name;
 }
 
 // A write to a pipe or a socket whose reader has gone raises SIGPIPE, whose
@@ -394,14 +401,14 @@ int UTlFile::chdir(const char* path)
 UTlFile::LastFailure UTlFile::GetLastFailure()
 {
     const UTlMutexLocker lock(&LastFileErrorMutex());
-    return LastFailure{s_lastError, s_lastFileName};
+    return LastFailure{s_lastError, LastFileName()};
 }
 
 void UTlFile::RestoreLastFailure(const LastFailure& failure)
 {
     const UTlMutexLocker lock(&LastFileErrorMutex());
     s_lastError = failure.errorNumber;
-    s_lastFileName = failure.fileName;
+    LastFileName() = failure.fileName;
 }
 
 int32_t UTlFile::GlobalGetLastErrorAsMorvaneError()
@@ -454,7 +461,7 @@ std::string& UTlFile::GetLastErrorAsString(std::string& text)
     {
         const UTlMutexLocker lock(&LastFileErrorMutex());
         lastError = s_lastError;
-        fileName = s_lastFileName;
+        fileName = LastFileName();
     }
     char message[SystemMessageBufferSize] = "";
     UTlCrt::strerror(message, sizeof message, lastError);
@@ -492,6 +499,6 @@ void UTlFile::RecordFailure(int errorNumber, const std::string* fileName)
     const UTlMutexLocker lock(&LastFileErrorMutex());
     s_lastError = errorNumber;
     if (fileName != nullptr) {
-        s_lastFileName = *fileName;
+        LastFileName() = *fileName;
     }
 }

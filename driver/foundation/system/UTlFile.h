@@ -91,9 +91,9 @@ private:
     bool Opened(const std::string& path, int failure);
     void RecordFailure(int errorNumber, const std::string* fileName = nullptr);
 
-    // Process-wide record of the last failure of every recording object.
+    // Process-wide record of the last failure of every recording object;
+    // the name of its file is kept beside the guard, in the source.
     static int s_lastError;
-    static std::string s_lastFileName;
 
     std::FILE* m_stream = nullptr;
     bool m_recordErrors;

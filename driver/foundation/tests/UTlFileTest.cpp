@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <spawn.h>
@@ -357,6 +359,38 @@ TEST(UTlFileProcessEndTest, TheLastFileErrorIsReadAfterTheStaticObjectsWent)
             UTlFile file(true);
             if (file.fopen(absent, "rb")) {
                 std::_Exit(2);
+            }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A thread whose opens fail while the program ends (a search for a bit file
+// of an instrument an in-process server opens) records the failed file's
+// name and reads it back in its message while exit destroys the statics.
+TEST(UTlFileProcessEndTest, FailuresAreRecordedAndNamedWhileTheProgramEnds)
+{
+    const std::string absent =
+        (std::filesystem::temp_directory_path() / "UTlFileTest.absent" / "missing.bit").string();
+    static std::atomic<bool> failing{false};
+    EXPECT_EXIT(
+        {
+            alarm(60);
+            std::thread([absent] {
+                for (;;) {
+                    UTlFile file(true);
+                    if (file.fopen(absent, "rb")) {
+                        std::_Exit(2);
+                    }
+                    std::string text;
+                    if (UTlFile::GetLastErrorAsString(text).find(absent) == std::string::npos) {
+                        std::_Exit(3);
+                    }
+                    failing = true;
+                }
+            }).detach();
+            while (!failing) {
+                std::this_thread::yield();
             }
             std::exit(0);
         },
