@@ -357,18 +357,30 @@ TRcAveragerSetupHQxxx::TRcAveragerSetupHQxxx(UTlAttrList& attrList, const TRcDes
         code.Init(HQDefaultPeakCodes, 1, HQMaxPeakCodes, 1);
     }
     if (m_published) {
-        for (UTlAttrA* attribute : Published()) {
-            m_attrList.AddAttribute(attribute);
+        m_publishedAttributes = Published();
+        try {
+            for (UTlAttrA* attribute : m_publishedAttributes) {
+                m_attrList.AddAttribute(attribute);
+            }
+        } catch (...) {
+            // The destructor does not run: the list must not keep the
+            // entries of attributes about to be destroyed.
+            Unpublish();
+            throw;
         }
     }
 }
 
 TRcAveragerSetupHQxxx::~TRcAveragerSetupHQxxx()
 {
-    if (m_published) {
-        for (UTlAttrA* attribute : Published()) {
-            m_attrList.RemoveAttribute(attribute);
-        }
+    Unpublish();
+}
+
+void TRcAveragerSetupHQxxx::Unpublish()
+{
+    // An attribute whose entries were never added has none to remove.
+    for (UTlAttrA* attribute : m_publishedAttributes) {
+        m_attrList.RemoveAttribute(attribute);
     }
 }
 

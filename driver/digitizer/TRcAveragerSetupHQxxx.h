@@ -108,7 +108,10 @@ private:
     static const Parameter* ExtractAttribute(const char* name);
     UTlAttrA* Find(const Parameter& parameter, int32_t row) const;
     std::vector<UTlAttrCoherentA*> InstrumentAttributes() const;
+    // The attributes the list takes, in the order they are added.
     std::vector<UTlAttrA*> Published() const;
+    // Takes the published attributes back out of the list.
+    void Unpublish();
     void BuildRow(int32_t index, TRcChannelSetup& channel);
     void UpdateLimits(int32_t increment);
     void UpdateRow(int32_t index);
@@ -151,4 +154,8 @@ private:
     UTlAttrCoherentEnum m_attrHistoVertRes;
     std::array<UTlAttrCoherentLong, 4> m_peakCodes;
     std::vector<std::unique_ptr<Row>> m_rows;
+    // Kept from the constructor: a destructor that built the list again
+    // would allocate, and one run while an open that found no memory
+    // unwinds would end the process.
+    std::vector<UTlAttrA*> m_publishedAttributes;
 };

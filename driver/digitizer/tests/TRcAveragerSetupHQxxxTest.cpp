@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DDrStatus.h"
+#include "FailingAllocationsScope.h"
 #include "MvStatusCodes.h"
 #include "RcSetupTestSupport.h"
 #include "TRcAveragerSetupHQxxx.h"
@@ -8,8 +9,10 @@
 #include "TRcChannelSetup.h"
 #include "TestPartsDesc.h"
 
+#include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -602,6 +605,78 @@ TEST(TRcAveragerSetupHQxxx, AnInvertedThresholdOneCodeBelowTheOffsetKeepsTheNois
             EXPECT_NEAR(back, level, step * 1e-6) << c.fullScale << " " << c.offset << " " << above;
         }
     }
+}
+
+// Attributes the setup publishes, on the instrument and on each row.
+struct PublishedName
+{
+    int32_t channel;
+    const char* name;
+};
+constexpr PublishedName PublishedNames[] = {{0, "axDitherRange"}, {0, "axSegments"},   {0, "axTrigTimeout"},
+                                            {0, "axP2Signal"},    {1, "chAxGateType"}, {2, "chAxNoiseBase"}};
+
+// A setup destroyed while memory runs out (a later part of an open failed,
+// and every allocation after it fails too) takes its attributes out of the
+// list without allocating: a destructor that throws ends the process.
+TEST(TRcAveragerSetupHQxxx, ASetupDestroyedWhileMemoryRunsOutLeavesNoAttributeAndEndsNothing)
+{
+    for (const int32_t variant : {0, 2}) {
+        EXPECT_EXIT(
+            {
+                HQRig rig(variant);
+                rig.Make();
+                {
+                    const failing_allocations::FailingAllocations failing(1);
+                    rig.setup.reset();
+                }
+                for (const PublishedName& published : PublishedNames) {
+                    UTlAttrList::iterator entry;
+                    if (rig.list.Find(published.name, published.channel, entry)) {
+                        std::exit(2);
+                    }
+                }
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "variant " << variant;
+    }
+}
+
+// A construction that runs out of memory while it publishes its attributes
+// leaves none of them in the list: no destructor takes them out, and the
+// list would keep pointers to freed attributes.
+TEST(TRcAveragerSetupHQxxx, AConstructionThatRunsOutOfMemoryLeavesNoAttributeInTheList)
+{
+    long number = 1;
+    int32_t thrown = 0;
+    for (;; ++number) {
+        HQRig rig(2);
+        bool failed = false;
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                rig.Make();
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        if (!failed) {
+            // The names are those the whole setup publishes.
+            for (const PublishedName& published : PublishedNames) {
+                UTlAttrList::iterator entry;
+                EXPECT_TRUE(rig.list.Find(published.name, published.channel, entry)) << published.name;
+            }
+            break;
+        }
+        ++thrown;
+        for (const PublishedName& published : PublishedNames) {
+            UTlAttrList::iterator entry;
+            EXPECT_FALSE(rig.list.Find(published.name, published.channel, entry))
+                << published.name << ", allocation " << number;
+        }
+    }
+    EXPECT_GT(thrown, 1);
 }
 
 } // namespace averager_hqxxx_test
