@@ -50,6 +50,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -256,7 +257,15 @@ DDrStatus TRcBoardBrisa::Clean_Child()
 {
     DDrStatus status;
     if (m_tor) {
-        status.KeepWorse(PowerDevice(false));
+        // The power-down builds a list: one that finds no memory (a creation
+        // that ran out of memory cleans the board while every allocation
+        // fails) must not keep the parts, whose attributes are in the
+        // instrument's list, which goes before the board.
+        try {
+            status.KeepWorse(PowerDevice(false));
+        } catch (const std::bad_alloc&) {
+            SetIfWorse(status, MORVANE_ERROR_OUT_OF_MEMORY);
+        }
     }
     m_sysMon.reset();
     m_reader.reset();

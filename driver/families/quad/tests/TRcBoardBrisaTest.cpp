@@ -7,6 +7,7 @@
 #include "TestMorvnCalibration.h"
 #include "MvStatusCodes.h"
 #include "DDrLogicDevId.h"
+#include "FailingAllocations.h"
 #include "HW_ListExec.h"
 #include "HW_Reg32Bit.h"
 #include "MvDrvD1Service.h"
@@ -27,6 +28,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -245,6 +247,37 @@ TEST_F(BrisaBoardTest, PowerOffIsTheSameWhateverTheFlag)
     EXPECT_FALSE(off.empty());
     EXPECT_LT(Board().PowerDevice(true).GetSeverity(), 2);
     EXPECT_EQ(rig.logic.TakeWrites(), off);
+}
+
+// A clean while every allocation fails, as a creation that ran out of
+// memory cleans its board, gives the parts back although the power-down
+// finds no memory for its list: the parts kept their attributes in the
+// instrument's list, which goes before the board, and their destruction
+// later reached into the freed list.
+TEST_F(BrisaBoardTest, ACleanThatFindsNoMemoryToPowerDownGivesThePartsBack)
+{
+    ASSERT_NE(Board().GetTor(), nullptr);
+    // The setup and the configuration reach into the board's parts.
+    rig.setup.reset();
+    rig.conf.reset();
+    bool thrown = false;
+    DDrStatus cleaned;
+    {
+        const failing_allocations::FailingAllocations failing(1);
+        try {
+            cleaned = Board().Clean();
+        } catch (const std::bad_alloc&) {
+            thrown = true;
+        }
+        EXPECT_TRUE(failing_allocations::failed);
+    }
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(cleaned.GetCode(), MORVANE_ERROR_OUT_OF_MEMORY);
+    EXPECT_EQ(Board().GetStatus(), DDrBoard::NotCreated);
+    EXPECT_EQ(Board().GetTor(), nullptr);
+    EXPECT_EQ(Board().GetTimebaseBrisa(), nullptr);
+    EXPECT_EQ(Board().GetMezzanine(0), nullptr);
+    EXPECT_EQ(Board().GetFirmware(), nullptr);
 }
 
 TEST_F(BrisaBoardTest, AResetOfTypeTwoTouchesNothing)
