@@ -532,8 +532,13 @@ DDrStatus TRcBoard::CalRequired(const TRcChanConf& conf, uint16_t* required, int
     *required = 0;
     const double temperature = GetTemperature(TempMainBoard);
     const int64_t stamp = GetLastCalTimeStamp(conf);
-    const int64_t now = Now();
-    if (std::fabs(temperature - GetLastCalTemperature(conf)) > 5.0 || now - stamp > maxAgeSeconds) {
+    // A record dated further ahead of the clock than the limit tells of a
+    // clock set back since (a time service, the user): its age is unknown,
+    // and taken as negative it would pass for fresh until the clock caught
+    // up with it, years perhaps.
+    const int64_t age = Now() - stamp;
+    if (std::fabs(temperature - GetLastCalTemperature(conf)) > 5.0 || age > maxAgeSeconds ||
+        -age > maxAgeSeconds) {
         *required = 1;
     }
     return DDrStatus();

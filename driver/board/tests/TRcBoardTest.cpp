@@ -290,6 +290,38 @@ TEST_F(TRcBoardInfo, CalibrationRequiredByAgeOrTemperature)
     TRcBoard::SetClock(previous);
 }
 
+int64_t steppedNow = 0;
+
+int64_t SteppedNow()
+{
+    return steppedNow;
+}
+
+// The clock set back after the calibration: a record dated ahead of the
+// clock by more than the limit is as unknown as one older than it. It used
+// to count as fresh until the clock caught up with it.
+TEST_F(TRcBoardInfo, ACalibrationDatedAheadOfTheClockByMoreThanTheLimitIsRequired)
+{
+    const TRcBoard::Clock previous = TRcBoard::SetClock(&SteppedNow);
+    struct Case
+    {
+        int64_t now;
+        int32_t maxAge;
+        uint16_t required;
+    };
+    // The last calibration: time 0 at 0 degrees; the board reads 0 degrees.
+    for (const Case& item :
+         {Case{-3600, 3600, 0}, Case{-3601, 3600, 1}, Case{-1, 0, 1}, Case{-365LL * 86400, 86400, 1},
+          Case{-2147483648LL, 2147483647, 1}, Case{-1, 2147483647, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "now " << item.now << ", limit " << item.maxAge);
+        steppedNow = item.now;
+        uint16_t required = 7;
+        EXPECT_EQ(0, m_board.CalRequired(TRcChanConf(), &required, item.maxAge).GetCode());
+        EXPECT_EQ(item.required, required);
+    }
+    TRcBoard::SetClock(previous);
+}
+
 TEST(TRcBoardChannels, TheSameUserNumberKeepsTheFirstBoard)
 {
     TestRcBoard first(0);
