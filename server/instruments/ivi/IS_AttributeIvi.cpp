@@ -373,9 +373,15 @@ int32_t IS_AttributeIvi::Range(IS_InstrumentBase* instrument, uint32_t handle, i
                        *entry->cmdString != '\0') {
                 out->AddProperty(key, Z_String(entry->cmdString));
             } else if (m_iviType == TypeInt32 || m_iviType == TypeBoolean) {
-                out->AddProperty(key, Latin1(QString::asprintf("%g", std::trunc(entry->discreteOrMinValue))));
+                // Six digits would write a record length of 1048576 as
+                // 1.04858e+06: a client reads it back as another length, and
+                // an integer reader of the range as no number at all.
+                out->AddProperty(key,
+                                 Latin1(QString::asprintf("%.12g", std::trunc(entry->discreteOrMinValue))));
             } else if (m_iviType == TypeReal64) {
-                out->AddProperty(key, Latin1(QString::asprintf("%g", entry->discreteOrMinValue)));
+                // With the 12 digits the attribute values have, so that a
+                // value offered is one the scope lists.
+                out->AddProperty(key, Latin1(QString::asprintf("%.12g", entry->discreteOrMinValue)));
             } else {
                 out->AddProperty(key, Z_String(""));
             }

@@ -349,6 +349,21 @@ TEST_F(IS_InstrumentIviScopeTest, RangeTablesOfEachKindDescribeTheirEntries)
          {{2.7, 0, 0, nullptr, 0}, {-1.5, 0, 0, nullptr, 0}},
          "[attrType=\"long\"]\n [prefix=\"none\"]\n [rangeType=\"discrete\"]\n [1=\"2\"]\n [2=\"-1\"]\n "
          "[count=2]"},
+        // Numbers of more than six digits are listed whole: a record length
+        // of 1048576 offered as 1.04858e+06 would read back as another one,
+        // and as no integer at all.
+        {"discrete integers of seven digits",
+         1,
+         0,
+         {{1048576.0, 0, 0, nullptr, 0}, {1e6, 0, 0, nullptr, 0}, {-2000000.5, 0, 0, nullptr, 0}},
+         "[attrType=\"long\"]\n [prefix=\"none\"]\n [rangeType=\"discrete\"]\n [1=\"1048576\"]\n "
+         "[2=\"1000000\"]\n [3=\"-2000000\"]\n [count=3]"},
+        {"discrete reals of more than six digits",
+         4,
+         0,
+         {{1.25e9 + 7.0, 0, 0, nullptr, 0}, {2.5e-7, 0, 0, nullptr, 0}, {1e12, 0, 0, nullptr, 0}},
+         "[attrType=\"double\"]\n [prefix=\"none\"]\n [rangeType=\"discrete\"]\n [1=\"1250000007\"]\n "
+         "[2=\"2.5e-07\"]\n [3=\"1e+12\"]\n [count=3]"},
         {"discrete command texts",
          1,
          0,
