@@ -113,15 +113,26 @@ DDrStatus DDrInstr::Init(const DDrInstrOptions& options, bool reset)
 {
     m_options = options;
     m_mutex.SetEnabled(options.m_apiLockEnabled);
+    // Not ready before: opened, or cleaned by a reset that makes it anew, so
+    // it holds no calibration but what this initialisation reads.
+    const bool heldNone = !m_ready;
     DDrStatus status = Init_Child(options, reset);
     m_ready = true;
-    if (m_options.m_calFileAuto && status.GetSeverity() < 2) {
+    if (!m_options.m_calFileAuto) {
+        return status;
+    }
+    if (status.GetSeverity() < 2) {
         status.KeepWorse(MvDrv_calLoad(CalibrationFolder(m_calPath.Get()).c_str(), 1));
         if (status.GetCode() == MORVANE_ERROR_FILE_NOT_FOUND ||
             status.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {
             status.Set(0, status.GetCriticalRequest());
         }
         m_calFileUnread = status.GetSeverity() >= 2;
+    } else if (heldNone) {
+        // A failed initialisation reads no file: the instrument holds no
+        // calibration of the file's, and the cleaning must not write the
+        // values it holds over the file.
+        m_calFileUnread = true;
     }
     return status;
 }

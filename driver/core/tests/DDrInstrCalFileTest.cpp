@@ -213,6 +213,47 @@ TEST_F(InstrCalFile, CleanKeepsAFileTheInitCouldNotRead)
     }
 }
 
+// An initialisation that fails reads no file, so an instrument that held
+// nothing before holds none of its calibration: the close leaves the file as
+// it was. The same instrument initialised again without the failure reads
+// the file and saves it at the close, as one whose first initialisation went
+// through does; a later failed initialisation keeps what the first read.
+TEST_F(InstrCalFile, CleanKeepsAFileAFailedInitNeverRead)
+{
+    struct Case
+    {
+        const char* name;
+        bool failFirst;
+        bool initAgain;
+        size_t loads;
+        size_t saves;
+    };
+    const Case cases[] = {
+        {"init that went through", false, false, 1, 1},
+        {"failed init", true, false, 0, 0},
+        {"failed init, then one that went through", true, true, 1, 1},
+        {"init that went through, then a failed one", false, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<CalFileInstr> instrument = Open("cal=0,CALFILEAUTO=1");
+        const auto init = [&](bool fail, bool reset) {
+            m_device->Close();
+            m_device->SetOpenStatus(fail ? DDrStatus(MORVANE_ERROR_DEVICE_ALREADY_OPEN) : DDrStatus());
+            const DDrStatus status = instrument->Init(m_options, reset);
+            m_device->SetOpenStatus(DDrStatus());
+            return status.GetCode();
+        };
+        EXPECT_EQ(c.failFirst ? MORVANE_ERROR_DEVICE_ALREADY_OPEN : 0, init(c.failFirst, false));
+        if (c.initAgain) {
+            EXPECT_EQ(c.failFirst ? 0 : MORVANE_ERROR_DEVICE_ALREADY_OPEN, init(!c.failFirst, true));
+        }
+        EXPECT_EQ(c.loads, instrument->m_loads.size());
+        EXPECT_EQ(0, instrument->Clean().GetCode());
+        EXPECT_EQ(c.saves, instrument->m_saves.size());
+    }
+}
+
 TEST_F(InstrCalFile, CalibrationLogHeaderFooterAndSave)
 {
     const std::unique_ptr<CalFileInstr> instrument = Open("cal=0");
