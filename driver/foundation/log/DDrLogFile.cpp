@@ -83,6 +83,9 @@ DDrLogFile::DDrLogFile(UTlAttrList& list)
       m_isVmeLogEnabled("m_isVmeLogEnabled", "logVmeEnabled", OnCount(Category::Vme)),
       m_isUserLogEnabled("m_isUserLogEnabled", "logUserEnabled", OnCount(Category::User))
 {
+    // In auto-write mode the file takes each line as it comes and Save
+    // writes nothing: lines held for it would only grow with the run.
+    m_logFile.SetHoldsLinesForSave((GetFlagsAppend() & UTlLogFile::OptionAutoWrite) == 0);
     ReadEnvironmentSwitches();
     Register();
 }

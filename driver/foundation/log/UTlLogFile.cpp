@@ -130,7 +130,9 @@ DDrStatus UTlLogFile::WriteInLog()
         if (m_autoWrite && m_fileOpen) {
             status = WriteInFile();
         }
-        m_savedLines += m_currentLine;
+        if (m_holdsLinesForSave) {
+            m_savedLines += m_currentLine;
+        }
     }
     if (m_echoToCalibration) {
         if (const CalibrationEcho echo = s_calibrationEcho.load()) {
@@ -182,6 +184,12 @@ void UTlLogFile::SetIsForSave(bool keepLines)
 {
     const UTlMutexLocker lock(m_guard);
     m_keepLines = keepLines;
+}
+
+void UTlLogFile::SetHoldsLinesForSave(bool holds)
+{
+    const UTlMutexLocker lock(m_guard);
+    m_holdsLinesForSave = holds;
 }
 
 void UTlLogFile::SetCallUserCallBack(bool callUserCallBack)

@@ -67,6 +67,10 @@ public:
     DDrStatus Save(const char* fileName, bool recordErrors) const;
     void Clear();
     void SetIsForSave(bool keepLines);
+    // Whether the lines kept are also held in memory for a later Save. An
+    // owner that never saves them (its file takes every line as it comes)
+    // clears it, so that a long run does not hold each line it logged.
+    void SetHoldsLinesForSave(bool holds);
     void SetCallUserCallBack(bool callUserCallBack);
 
     static bool Open(UTlFile& file, int32_t options, const char* fileName);
@@ -83,6 +87,7 @@ private:
 
     bool m_timeStamps;
     bool m_keepLines = true;
+    bool m_holdsLinesForSave = true;
     bool m_callUserCallBack = true;
     // The kept lines one after the other, each with its own line end.
     std::string m_savedLines;

@@ -66,6 +66,17 @@ TEST_F(DDrLogFileEnvironmentTest, AutoWriteIsReadOncePerProcess)
     EXPECT_FALSE(m_folder.Exists("MvDrv4.log"));
 }
 
+// Lines that go to the file as they come are not held in memory as well:
+// nothing saves them there (no "MvDrv4.log" is written in this mode), and a
+// long run with the register dump on would hold every line it logged.
+TEST_F(DDrLogFileEnvironmentTest, AutoWriteHoldsNoLineInMemory)
+{
+    Run("autowritememory", {"MVDRV_LOGAUTOWRITE=1", "MVDRV_SPYFILE=1", "MVDRV_APISPY=1"});
+    EXPECT_EQ(m_folder.Lines("MvDrv4.tmp.log").size(), 1000u);
+    EXPECT_EQ(m_folder.Lines("kept.log").size(), 0u);
+    EXPECT_FALSE(m_folder.Exists("MvDrv4.log"));
+}
+
 TEST_F(DDrLogFileEnvironmentTest, AutoFlushAppendsAndFlushesEachLine)
 {
     m_folder.Write("MvDrv4.tmp.log", "former\n");
@@ -228,6 +239,22 @@ void AutoFlushScenario()
     EXPECT_EQ(log.Save().GetCode(), VI_SUCCESS);
 }
 
+void AutoWriteMemoryScenario()
+{
+    UTlAttrList list(0);
+    DDrLogFile log(list);
+    for (int32_t line = 0; line < 1000; ++line) {
+        Numbered(log, &DDrLogFile::AddAPI, 1, "MorvnD1_acquire(0x%x) %d\n", 1, line);
+    }
+    // What the log holds for a save, written where the parent reads it.
+    UTlAttrA* attribute = nullptr;
+    list.GetAttr(0, "logMvDrv4File", MvAttrVisibilityPrivate, attribute);
+    auto* const fileLog = dynamic_cast<UTlLogFile*>(attribute);
+    ASSERT_NE(fileLog, nullptr);
+    EXPECT_EQ(fileLog->Save("kept.log", true).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(log.Save().GetCode(), VI_SUCCESS);
+}
+
 TEST(DDrLogFileScenario, Run)
 {
     const char* const scenario = std::getenv(ScenarioVariable);
@@ -235,7 +262,10 @@ TEST(DDrLogFileScenario, Run)
         GTEST_SKIP() << "runs only in the child processes of DDrLogFileEnvironmentTest";
     }
     const std::map<std::string, std::function<void()>> scenarios = {
-        {"switches", SwitchesScenario}, {"autowrite", AutoWriteScenario}, {"autoflush", AutoFlushScenario}};
+        {"switches", SwitchesScenario},
+        {"autowrite", AutoWriteScenario},
+        {"autoflush", AutoFlushScenario},
+        {"autowritememory", AutoWriteMemoryScenario}};
     const auto entry = scenarios.find(scenario);
     ASSERT_NE(entry, scenarios.end()) << scenario;
     entry->second();
