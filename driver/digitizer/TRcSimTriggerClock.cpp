@@ -32,6 +32,13 @@ void TRcSimTriggerClock::SetTimer(std::unique_ptr<UTlTimer> timer)
 
 void TRcSimTriggerClock::Restart()
 {
+    // A start while an acquisition still waits (a continuous one started
+    // again) ends that one before its trigger: a waiter sleeping out its
+    // period would otherwise end the new acquisition when it woke, long
+    // before the new one's own period had passed.
+    if (m_timer->IsStarted()) {
+        m_endsBeforeTrigger.fetch_add(1);
+    }
     m_timer->Reset();
     m_timer->Start();
 }

@@ -27,7 +27,8 @@ public:
     void SetTimer(std::unique_ptr<UTlTimer> timer);
     UTlAttrDouble& GetRate() const { return m_simTrigRate; }
 
-    // A new acquisition waits for its trigger from now.
+    // A new acquisition waits for its trigger from now; one still waiting
+    // ends before its trigger, for a waiter too.
     void Restart();
     // True when no acquisition waits or its trigger time has come.
     bool Elapsed();
@@ -48,7 +49,8 @@ public:
     void StopUnlessRunning(bool running);
     // While an acquisition waits for its trigger, the waiter sleeps in its
     // place with the API lock given up, at most the time-out; a stop or a
-    // forced trigger from another thread meanwhile ends the sleep.
+    // forced trigger or a new start from another thread meanwhile ends the
+    // sleep.
     // MORVANE_ERROR_ACQ_TIMEOUT when the time-out ran out first.
     DDrStatus WaitForTrigger(DDrInstrMutex* mutex, TRcBoard& master, int32_t timeoutMs);
 

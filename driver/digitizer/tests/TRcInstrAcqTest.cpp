@@ -507,6 +507,40 @@ TEST_F(TRcInstrAcqTest, ARestartDuringTheWaitOnTheSimulatedEngineLeavesTheNewAcq
     EXPECT_EQ(0, mutex.GetUsers());
 }
 
+// A continuous acquisition started again from another thread while the
+// waiter sleeps out the rest of the former one's period: the new one waits
+// a whole period of its own from its start. The waiter's sleep, measured
+// for the former acquisition, neither ends the new one when it runs out
+// nor tells the waiter an end that was not its own.
+TEST_F(TRcInstrAcqTest, ARestartWithoutAStopDuringTheWaitOnTheSimulatedEngineKeepsTheNewAcquisitionWaiting)
+{
+    RcSimEngine sim(*this, 10.0);
+    TRcInstrAcqStdSim& engine = sim.engine;
+    int64_t now = 0;
+    engine.SetTimer(std::make_unique<TestSteppedTimer>(now));
+    DDrInstrMutex mutex;
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, WaitWhileAnotherThreadActs(sim, mutex, [&] {
+                  now = 60000;
+                  TRcInstrAcq::AfterStartType next = 0;
+                  EXPECT_EQ(0,
+                            engine.Start(&setup, TRcInstrAcq::StartContinuous, 0, 0, false, &next).GetCode());
+                  // The simulated board is done at once; the trigger is the clock's.
+                  master.m_running = false;
+              }));
+    // 40 ms into the new acquisition's 100 ms period.
+    now = 100000;
+    EXPECT_EQ(0, engine.ReadState().GetCode());
+    EXPECT_TRUE(stateMachine.IsRunning());
+    bool ready = true;
+    EXPECT_EQ(0, engine.DataReady(setup.acq, &ready).GetCode());
+    EXPECT_FALSE(ready);
+    // Its period passes: it ends.
+    now = 160000;
+    EXPECT_EQ(0, engine.ReadState().GetCode());
+    EXPECT_EQ(MvAcqDone, stateMachine.GetState());
+    EXPECT_EQ(0, mutex.GetUsers());
+}
+
 // The simulated board ends its acquisition at once; the simulation runs
 // on until its trigger. A stop before the trigger stops the board and
 // leaves the acquisition stopped, and a later state poll keeps it so; a

@@ -60,6 +60,7 @@ public:
 
 protected:
     void StopTimedOut() override;
+    uint32_t BanksFreed() const { return m_banksFreed; }
 
 private:
     class DelaySettings;

@@ -147,6 +147,7 @@ DDrStatus TRcInstrAcqBrisaSim::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetu
 {
     m_clock.StopUnlessRunning(GetStateMachine().IsRunning());
     const uint64_t starts = GetStateMachine().GetStartNumber();
+    const uint32_t freed = BanksFreed();
     const DDrStatus status = m_clock.WaitForTrigger(mutex, *GetMasterP(), timeoutMs);
     if (status.GetSeverity() >= 2) {
         return status;
@@ -156,6 +157,12 @@ DDrStatus TRcInstrAcqBrisaSim::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetu
     // of its own, and the board's wait would end it.
     if (GetStateMachine().GetStartNumber() != starts) {
         return MORVANE_ERROR_INSTRUMENT_STOPPED;
+    }
+    // Another thread freed a bank meanwhile, which started the clock again
+    // for the next one: as on the board, that bank is not ready till it
+    // fills, and the board's wait would tell it ready at once.
+    if (BanksFreed() != freed) {
+        return status;
     }
     return TRcInstrAcqBrisa::WaitForEnd(mutex, acq, timeoutMs);
 }

@@ -551,6 +551,51 @@ TEST_F(TRcInstrAcqBrisaTest, ARestartDuringTheWaitOnTheSimulatedEngineLeavesTheN
     EXPECT_EQ(mutex.GetUsers(), 0);
 }
 
+// A continuous acquisition whose bank another thread frees (a continuous
+// start while it runs) while the waiter sleeps out the rest of the former
+// bank's 100 ms: the next bank fills a whole period from the free. The
+// waiter's sleep, measured for the former bank, does not end it when it runs
+// out, and the waiter, as on a board, leaves the next bank not ready.
+TEST_F(TRcInstrAcqBrisaTest, ABankFreedDuringTheWaitOnTheSimulatedEngineLeavesTheNextOneFilling)
+{
+    UTlAttrDouble rate(10.0, "simTrigRate", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+                       MvAttrVisibilityPublic, 0, "simTrigRate");
+    TRcInstrAcqBrisaSim sim(rig.list, rig.ini, stateMachine, rate, DDrBoards{rig.board.get()},
+                            rig.board.get(), rig.conf.get(), visibility);
+    int64_t now = 0;
+    sim.SetTimer(std::make_unique<TestSteppedTimer>(now));
+    board.pollsAfterStart = 0;
+    ASSERT_LT(Start(sim, TRcInstrAcq::StartNormal).GetSeverity(), 2);
+    rig.board->GetDevice().SetNoSleep(false);
+    TestGatedWaitClock clock;
+    DDrInstrMutex mutex;
+    mutex.LockAPI();
+    std::thread restarter([&] {
+        mutex.LockAPI();
+        now = 60000;
+        EXPECT_LT(Start(sim, TRcInstrAcq::StartContinuous).GetSeverity(), 2);
+        mutex.UnlockAPI();
+        clock.Open();
+    });
+    EXPECT_EQ(sim.WaitForEnd(&mutex, Acq(), 10000).GetCode(), VI_SUCCESS);
+    mutex.UnlockAPI();
+    restarter.join();
+    EXPECT_FALSE(stateMachine.IsDataReady());
+    // 40 ms into the next bank's period.
+    now = 100000;
+    bool running = false;
+    EXPECT_EQ(sim.Running(Acq(), false, &running).GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(running);
+    bool ready = true;
+    EXPECT_EQ(sim.DataReady(Acq(), &ready).GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(ready);
+    // Its period passes: it ends.
+    now = 160000;
+    EXPECT_EQ(sim.Running(Acq(), false, &running).GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(running);
+    EXPECT_EQ(mutex.GetUsers(), 0);
+}
+
 // After a capture re-adjustment the delay is measured on 50 segments of 300
 // samples with the trigger on sample 150, on both slopes, from where the
 // signal crosses its mean in the first segment read; the calibration setup
