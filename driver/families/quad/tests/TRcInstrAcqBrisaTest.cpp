@@ -205,6 +205,25 @@ protected:
         return value;
     }
     double CalInterval() const { return calSetup->GetTbSetup()->GetSampInterval(UTlVar::Status::Coherent); }
+    // The simulated engine at a trigger rate, its acquisition started at 0 on
+    // a stepped clock that reads now (microseconds), whatever the board says.
+    struct SimulatedEngine
+    {
+        SimulatedEngine(TRcInstrAcqBrisaTest& test, double triggerRate)
+            : rate(triggerRate, "simTrigRate", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+                   MvAttrVisibilityPublic, 0, "simTrigRate"),
+              sim(test.rig.list, test.rig.ini, test.stateMachine, rate, DDrBoards{test.rig.board.get()},
+                  test.rig.board.get(), test.rig.conf.get(), test.visibility)
+        {
+            sim.SetTimer(std::make_unique<TestSteppedTimer>(now));
+            test.board.pollsAfterStart = 0;
+            started = test.Start(sim, TRcInstrAcq::StartNormal);
+        }
+        UTlAttrDouble rate;
+        int64_t now = 0;
+        TRcInstrAcqBrisaSim sim;
+        DDrStatus started;
+    };
 
     TestBrisaBoardRig rig;
     TestBrisaEngineBoard& board;
@@ -472,14 +491,10 @@ TEST_F(TRcInstrAcqBrisaTest, AWaitWhoseRequestFailsLeavesTheAcquisitionRunning)
 // the board says; a 50 ms wait times out.
 TEST_F(TRcInstrAcqBrisaTest, TheSimulatedEngineRunsUntilItsTrigger)
 {
-    UTlAttrDouble rate(10.0, "simTrigRate", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
-                       MvAttrVisibilityPublic, 0, "simTrigRate");
-    TRcInstrAcqBrisaSim sim(rig.list, rig.ini, stateMachine, rate, DDrBoards{rig.board.get()},
-                            rig.board.get(), rig.conf.get(), visibility);
-    int64_t now = 0;
-    sim.SetTimer(std::make_unique<TestSteppedTimer>(now));
-    board.pollsAfterStart = 0;
-    ASSERT_LT(Start(sim, TRcInstrAcq::StartNormal).GetSeverity(), 2);
+    SimulatedEngine simulated(*this, 10.0);
+    ASSERT_LT(simulated.started.GetSeverity(), 2);
+    TRcInstrAcqBrisaSim& sim = simulated.sim;
+    int64_t& now = simulated.now;
     bool running = false;
     now = 90000;
     EXPECT_EQ(sim.Running(Acq(), false, &running).GetCode(), VI_SUCCESS);
@@ -558,14 +573,10 @@ TEST_F(TRcInstrAcqBrisaTest, ARestartDuringTheWaitOnTheSimulatedEngineLeavesTheN
 // out, and the waiter, as on a board, leaves the next bank not ready.
 TEST_F(TRcInstrAcqBrisaTest, ABankFreedDuringTheWaitOnTheSimulatedEngineLeavesTheNextOneFilling)
 {
-    UTlAttrDouble rate(10.0, "simTrigRate", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
-                       MvAttrVisibilityPublic, 0, "simTrigRate");
-    TRcInstrAcqBrisaSim sim(rig.list, rig.ini, stateMachine, rate, DDrBoards{rig.board.get()},
-                            rig.board.get(), rig.conf.get(), visibility);
-    int64_t now = 0;
-    sim.SetTimer(std::make_unique<TestSteppedTimer>(now));
-    board.pollsAfterStart = 0;
-    ASSERT_LT(Start(sim, TRcInstrAcq::StartNormal).GetSeverity(), 2);
+    SimulatedEngine simulated(*this, 10.0);
+    ASSERT_LT(simulated.started.GetSeverity(), 2);
+    TRcInstrAcqBrisaSim& sim = simulated.sim;
+    int64_t& now = simulated.now;
     rig.board->GetDevice().SetNoSleep(false);
     TestGatedWaitClock clock;
     DDrInstrMutex mutex;
