@@ -358,30 +358,13 @@ TRcAveragerSetupHQxxx::TRcAveragerSetupHQxxx(UTlAttrList& attrList, const TRcDes
     }
     if (m_published) {
         m_publishedAttributes = Published();
-        try {
-            for (UTlAttrA* attribute : m_publishedAttributes) {
-                m_attrList.AddAttribute(attribute);
-            }
-        } catch (...) {
-            // The destructor does not run: the list must not keep the
-            // entries of attributes about to be destroyed.
-            Unpublish();
-            throw;
-        }
+        m_attrList.AddAttributes(m_publishedAttributes);
     }
 }
 
 TRcAveragerSetupHQxxx::~TRcAveragerSetupHQxxx()
 {
-    Unpublish();
-}
-
-void TRcAveragerSetupHQxxx::Unpublish()
-{
-    // An attribute whose entries were never added has none to remove.
-    for (UTlAttrA* attribute : m_publishedAttributes) {
-        m_attrList.RemoveAttribute(attribute);
-    }
+    m_attrList.RemoveAttributes(m_publishedAttributes);
 }
 
 void TRcAveragerSetupHQxxx::BuildRow(int32_t index, TRcChannelSetup& channel)

@@ -110,8 +110,6 @@ private:
     std::vector<UTlAttrCoherentA*> InstrumentAttributes() const;
     // The attributes the list takes, in the order they are added.
     std::vector<UTlAttrA*> Published() const;
-    // Takes the published attributes back out of the list.
-    void Unpublish();
     void BuildRow(int32_t index, TRcChannelSetup& channel);
     void UpdateLimits(int32_t increment);
     void UpdateRow(int32_t index);

@@ -95,6 +95,26 @@ int UTlAttrList::RemoveAttribute(UTlAttrA* attribute)
     return removed;
 }
 
+void UTlAttrList::AddAttributes(std::span<UTlAttrA* const> attributes)
+{
+    try {
+        for (UTlAttrA* attribute : attributes) {
+            AddAttribute(attribute);
+        }
+    } catch (...) {
+        // An attribute whose entries were never added has none to remove.
+        RemoveAttributes(attributes);
+        throw;
+    }
+}
+
+void UTlAttrList::RemoveAttributes(std::span<UTlAttrA* const> attributes)
+{
+    for (UTlAttrA* attribute : attributes) {
+        RemoveAttribute(attribute);
+    }
+}
+
 bool UTlAttrList::AttributeExist(const UTlAttrA* attribute) const
 {
     if (attribute == nullptr) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <span>
 
 class DDrStatus;
 class UTlSetupBase;
@@ -38,6 +39,12 @@ public:
     void AddAttribute(UTlAttrA* attribute);
     // Removes the entries of the attribute's names that map to it.
     int RemoveAttribute(UTlAttrA* attribute);
+    // Adds each attribute, or none: one that cannot be added (no memory)
+    // takes the entries of those before it back out, then lets the failure
+    // go on, so that a constructor that fails leaves no entry of attributes
+    // about to be destroyed.
+    void AddAttributes(std::span<UTlAttrA* const> attributes);
+    void RemoveAttributes(std::span<UTlAttrA* const> attributes);
     bool AttributeExist(const UTlAttrA* attribute) const;
     bool Find(const char* name, int32_t channel, iterator& entry) const;
     void SetMasterBoardId(int32_t boardId);

@@ -134,29 +134,12 @@ DTmSupportSetupTDC::DTmSupportSetupTDC(UTlAttrList& attributes, const DTmDesc& d
     for (size_t index = 0; index < m_attrCorrect.size(); ++index) {
         m_published[NbrPublished - NbrCorrections + index] = m_attrCorrect[index].get();
     }
-    try {
-        for (UTlAttrA* attribute : m_published) {
-            m_attributes.AddAttribute(attribute);
-        }
-    } catch (...) {
-        // The destructor does not run: the list must not keep the entries
-        // of attributes about to be destroyed.
-        Unpublish();
-        throw;
-    }
+    m_attributes.AddAttributes(m_published);
 }
 
 DTmSupportSetupTDC::~DTmSupportSetupTDC()
 {
-    Unpublish();
-}
-
-void DTmSupportSetupTDC::Unpublish()
-{
-    // An attribute whose entries were never added has none to remove.
-    for (UTlAttrA* attribute : m_published) {
-        m_attributes.RemoveAttribute(attribute);
-    }
+    m_attributes.RemoveAttributes(m_published);
 }
 
 void DTmSupportSetupTDC::InitCorrections()

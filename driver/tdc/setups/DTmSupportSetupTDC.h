@@ -53,8 +53,6 @@ public:
 
 private:
     template <typename Visit> void ForEachAttribute(Visit visit);
-    // Takes the published attributes back out of the list.
-    void Unpublish();
     UTlAttrCoherentEnum* SignalOf(int32_t connector);
     UTlAttrCoherentEnum* TermOf(int32_t connector);
 
