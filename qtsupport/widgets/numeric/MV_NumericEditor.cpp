@@ -54,6 +54,17 @@ template <typename Field> void TakeItem(const QComboBox& combo, Field& field, in
     }
 }
 
+// Enter on the text a field wrote for its value, where the combo box takes
+// the item written alike: the value the user saw is the field's own, and
+// the item's (1230 where the field holds 1234, both '1.23 kV') would be
+// written over it with nothing edited.
+template <typename Field> bool EntersShownValue(const QComboBox& combo, const Field& field, int index)
+{
+    const auto* validator = field.Validator();
+    return field.EnteringShownValue() && validator != nullptr &&
+           combo.itemText(index) == validator->FormatValue(field.Value());
+}
+
 } // namespace
 
 template <typename T>
@@ -113,7 +124,7 @@ template <typename T> void MV_NumericEditor<T>::SetValueList(const QStringList& 
     }
     combo->SetValidationMode(true);
     m_valueListConnection = connect(combo, &QComboBox::currentIndexChanged, field, [combo, field](int index) {
-        if (index >= 0) {
+        if (index >= 0 && !EntersShownValue(*combo, *field, index)) {
             TakeItem(*combo, *field, index);
         }
     });
@@ -124,7 +135,8 @@ template <typename T> void MV_NumericEditor<T>::SetValueList(const QStringList& 
     const auto takeShownItem = [combo, field](int index) {
         const auto* validator = field->Validator();
         const QString item = combo->itemText(index);
-        if (index >= 0 && validator != nullptr && field->text() == item &&
+        if (index >= 0 && validator != nullptr && !EntersShownValue(*combo, *field, index) &&
+            field->text() == item &&
             (item != validator->FormatValue(field->Value()) ||
              combo->itemData(index).template value<ValueType>() != field->Value())) {
             TakeItem(*combo, *field, index);

@@ -322,6 +322,11 @@ template <typename T> void MV_NumericLineEdit<T>::ShowHeldValue()
     }
 }
 
+template <typename T> bool MV_NumericLineEdit<T>::ShowsHeldValue() const
+{
+    return m_validator != nullptr && text() == m_validator->FormatValue(m_value);
+}
+
 template <typename T> void MV_NumericLineEdit<T>::SetAndValidateTextValue(const QString& text)
 {
     const T value = ParsedValue<T>(m_validator, text);

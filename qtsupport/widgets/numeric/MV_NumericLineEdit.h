@@ -63,6 +63,7 @@ public:
     void ReadProperty(const Z_Property* tree) override;
     void WriteProperty(Z_Property& tree) const override;
     QString ToolTipText() const override;
+    bool ShowsHeldValue() const override;
 
 protected:
     // The default validator, the sub-ranges when there are any, the tree,

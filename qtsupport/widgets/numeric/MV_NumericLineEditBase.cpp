@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -170,7 +171,15 @@ void MV_NumericLineEditBase::keyPressEvent(QKeyEvent* event)
         key == Qt::Key_D ? slot_defaultValue() : slot_previousValue();
         return;
     }
-    QLineEdit::keyPressEvent(event);
+    // The combo box of a value list answers Enter by taking the item that
+    // shows the field's text; a text that reads alike for another value (1234
+    // and the item 1230 both as '1.23 kV') would make Enter on an unchanged
+    // field write the item's value over its own.
+    {
+        const QScopedValueRollback entering(
+            m_enteringShownValue, (key == Qt::Key_Return || key == Qt::Key_Enter) && ShowsHeldValue());
+        QLineEdit::keyPressEvent(event);
+    }
     const bool big = modifiers == Qt::ShiftModifier;
     switch (key) {
     case Qt::Key_Right:

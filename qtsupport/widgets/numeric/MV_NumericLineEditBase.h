@@ -27,6 +27,11 @@ public:
     virtual void ReadProperty(const Z_Property* tree) = 0;
     virtual void WriteProperty(Z_Property& tree) const = 0;
     virtual QString ToolTipText() const = 0;
+    // Whether the text is the one the field writes for its value.
+    virtual bool ShowsHeldValue() const = 0;
+    // True while an Enter is handled that the field took on the text it
+    // wrote for its value, untouched by the user.
+    bool EnteringShownValue() const { return m_enteringShownValue; }
 
     // Moves the cursor back to the first blank when it stands behind it;
     // gives the blank's position, or -1.
@@ -73,4 +78,5 @@ private:
 
     QCursor m_smallStepCursor;
     QCursor m_bigStepCursor;
+    bool m_enteringShownValue = false;
 };

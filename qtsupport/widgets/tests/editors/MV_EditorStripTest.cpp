@@ -293,6 +293,49 @@ TEST(MV_EditorStripTest, PickedItemSetsTheValue)
     }
 }
 
+// Enter on a field left as it was shown changes nothing, also when an item
+// is written as the field's value is: 1234 shows '1.23 kV' as the item of
+// 1230 does, and Enter wrote 1230 over the value. A value the user types
+// is taken as before.
+TEST(MV_EditorStripTest, EnterOnTheShownValueKeepsIt)
+{
+    struct Case
+    {
+        const char* name;
+        int value;
+        const char* typed;
+        int expected;
+    };
+    const Case cases[] = {
+        {"shown as an item", 1234, nullptr, 1234},
+        {"shown as the item of its own value", 1230, nullptr, 1230},
+        {"shown as no item", 3456, nullptr, 3456},
+        {"an item typed", 3456, "1.23k", 1230},
+        {"another number typed", 1234, "2.5k", 2500},
+    };
+    for (const Case& c : cases) {
+        MV_IntEditor editor(Form::ComboBox, {MV_IntRange(0, 10000, 1)}, 0, nullptr);
+        editor.lineEdit()->Validator()->SetUnit(QStringLiteral("V"));
+        editor.lineEdit()->Validator()->SetNumberFormat(1);
+        editor.lineEdit()->setValue(c.value, false);
+        editor.SetValueList({QStringLiteral("1230"), QStringLiteral("2500"), QStringLiteral("5678")});
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor)) << c.name;
+        QSignalSpy values(&editor, &MV_IntEditor::sig_newValue);
+        if (c.typed != nullptr) {
+            QTest::keyClick(editor.lineEdit(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(editor.lineEdit(), Qt::Key_Backspace);
+            QTest::keyClicks(editor.lineEdit(), QString::fromLatin1(c.typed));
+            values.clear();
+        }
+        QTest::keyClick(editor.lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(editor.lineEdit()->Value(), c.expected) << c.name;
+        if (c.typed == nullptr) {
+            EXPECT_TRUE(values.isEmpty()) << c.name;
+        }
+    }
+}
+
 // The four step buttons repeat while held; default and previous do not.
 TEST(MV_EditorStripTest, StepButtonsRepeat)
 {
