@@ -96,7 +96,7 @@ double DiscreteRequestedInterval(double seconds)
 
 const std::array<double, TRcTbSetupDiscrete::NbrSampRates> TRcTbSetupDiscrete::s_sampIntervals =
     DiscreteIntervals();
-UTlCoherentEnum TRcTbSetupDiscrete::s_rateForConversions;
+UTlCoherentEnum& TRcTbSetupDiscrete::s_rateForConversions = *new UTlCoherentEnum();
 
 void TRcTbSetupDiscrete::InitStatics()
 {

@@ -19,7 +19,9 @@ public:
     // The sampling interval of each rate, seconds.
     static const std::array<double, NbrSampRates> s_sampIntervals;
     // The rates as one enumeration, for conversions; filled by InitStatics.
-    static UTlCoherentEnum s_rateForConversions;
+    // Never destroyed: a thread that configures or calibrates while the
+    // process ends converts rates after the destructors of statics have run.
+    static UTlCoherentEnum& s_rateForConversions;
 
     TRcTbSetupDiscrete(UTlAttrList& attrList, const TRcDescBoardA& boardDesc, const TRcDescTrigA& trigDesc,
                        const TRcDescTbExtA& extDesc, const TRcDescTbDiscreteA& discreteDesc,

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
@@ -251,6 +256,33 @@ TEST(TRcTbSetupDiscrete, CodesBeyondTheRatesStandForNone)
                 << input << ' ' << rate;
         }
     }
+}
+
+// A thread that configures or calibrates converts rates while the program
+// ends: exit runs the destructors of statics under it, and each of its
+// conversions still reads the interval of the rate.
+TEST(TRcTbSetupDiscrete, RatesConvertWhileTheProgramEnds)
+{
+    static std::atomic<bool> converting{false};
+    const auto scenario = [] {
+        alarm(60);
+        std::thread([] {
+            for (;;) {
+                for (MvSampRate rate = 0; rate < TRcTbSetupDiscrete::NbrSampRates; ++rate) {
+                    if (TRcTbSetupDiscrete::ConvertSRateToTime(rate) !=
+                        TRcTbSetupDiscrete::s_sampIntervals[static_cast<std::size_t>(rate)]) {
+                        std::_Exit(2);
+                    }
+                }
+                converting = true;
+            }
+        }).detach();
+        while (!converting) {
+            std::this_thread::yield();
+        }
+        std::exit(0);
+    };
+    EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }
 
 // Test scales: a frequency grid whose synthesizer runs at the top of each
