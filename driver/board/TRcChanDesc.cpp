@@ -58,7 +58,10 @@ constexpr ChanDefaultFrontEnd ChanDefaultFrontEnds[] = {
 // The prototype of every front-end kind, built once on first use.
 const std::array<TRcChanDesc, TRcChanDesc::NbrFrontEndKinds>& ChanPrototypes()
 {
-    static const std::array<TRcChanDesc, TRcChanDesc::NbrFrontEndKinds> prototypes = [] {
+    // Never destroyed: a board built while the program ends reads it in another
+    // thread after exit has run the destructors of statics.
+    using Prototypes = std::array<TRcChanDesc, TRcChanDesc::NbrFrontEndKinds>;
+    static const Prototypes& prototypes = *new Prototypes([] {
         using Limits = TRcChanDesc::BandwidthLimits;
         const ChanFullScales none;
         const ChanFullScales trigger{{20, 0}, {22, 0}, {24, 0}, {27, 0}};
@@ -114,7 +117,7 @@ const std::array<TRcChanDesc, TRcChanDesc::NbrFrontEndKinds>& ChanPrototypes()
                  false),
             make(19, "2GHz Quad", 0x19, a, none, false, standard, 8, 5.0, 2000, true, false, true),
         };
-    }();
+    }());
     return prototypes;
 }
 

@@ -14,7 +14,10 @@ namespace {
 
 std::map<int32_t, DDrBoardList::BoardFactory>& BoardFactories()
 {
-    static std::map<int32_t, DDrBoardList::BoardFactory> factories;
+    // Never destroyed: an open while the program ends reads it in another
+    // thread after exit has run the destructors of statics.
+    static std::map<int32_t, DDrBoardList::BoardFactory>& factories =
+        *new std::map<int32_t, DDrBoardList::BoardFactory>;
     return factories;
 }
 

@@ -18,7 +18,10 @@ namespace {
 
 std::map<int32_t, DDrInstrList::InstrFactory>& InstrFactories()
 {
-    static std::map<int32_t, DDrInstrList::InstrFactory> factories;
+    // Never destroyed: an open while the program ends reads it in another
+    // thread after exit has run the destructors of statics.
+    static std::map<int32_t, DDrInstrList::InstrFactory>& factories =
+        *new std::map<int32_t, DDrInstrList::InstrFactory>;
     return factories;
 }
 

@@ -219,25 +219,29 @@ DDrModelList::DDrModelList()
 
 const DDrModelList::NameIndex& DDrModelList::ModelNames()
 {
-    static const NameIndex names = [] {
+    // Never destroyed: an open or a model query while the program ends reads it in another
+    // thread after exit has run the destructors of statics.
+    static const NameIndex& names = *new NameIndex([] {
         NameIndex index;
         for (Model const& row : s_Models) {
             index.insert_or_assign(row.name, row.id);
         }
         return index;
-    }();
+    }());
     return names;
 }
 
 const DDrModelList::NameIndex& DDrModelList::OptionNames()
 {
-    static const NameIndex names = [] {
+    // Never destroyed: an open or a model query while the program ends reads it in another
+    // thread after exit has run the destructors of statics.
+    static const NameIndex& names = *new NameIndex([] {
         NameIndex index;
         for (MvModelOption const& entry : s_Options) {
             index.insert_or_assign(entry.name, entry.id);
         }
         return index;
-    }();
+    }());
     return names;
 }
 

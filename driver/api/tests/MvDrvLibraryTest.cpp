@@ -183,4 +183,64 @@ TEST(MvDrvLibrary, AThreadThatOutlivesTheUnloadEnds)
     EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }
 
+// A thread keeps calling the library while the program ends: exit destroys
+// the static objects of the library under the call, which still reads the
+// tables it was registered or built with. Each case runs in a child of its
+// own, which ends as soon as the thread has made one call whole.
+TEST(MvDrvLibrary, CallsInAnotherThreadGoOnWhileTheProgramEnds)
+{
+    using Call = void (*)(void* library);
+    static const auto openAndClose = [](void* library, const char* resource) {
+        ViSession handle = 0;
+        Find<decltype(Morvn_InitWithOptions)>(library, "Morvn_InitWithOptions")(
+            resource, VI_FALSE, VI_FALSE, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        Find<decltype(Morvn_close)>(library, "Morvn_close")(handle);
+    };
+    struct Case
+    {
+        const char* name;
+        Call call;
+    };
+    const Case cases[] = {
+        {"opens and closes a KX823", [](void* library) { openAndClose(library, "PCI::KX823"); }},
+        {"opens and closes an HQ896", [](void* library) { openAndClose(library, "PCI::HQ896"); }},
+        {"opens and closes a KX858", [](void* library) { openAndClose(library, "PCI::KX858"); }},
+        {"opens and closes a KX826", [](void* library) { openAndClose(library, "PCI::KX826"); }},
+        {"opens and closes a KX996", [](void* library) { openAndClose(library, "PCI::KX996"); }},
+        {"reads the options of a model",
+         [](void* library) {
+             char options[1024] = {};
+             Find<decltype(Morvn_getModelOptions)>(library, "Morvn_getModelOptions")("KX823", options,
+                                                                                     sizeof options);
+         }},
+    };
+    static std::atomic<bool> called{false};
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const LogTestFolder folder;
+        ASSERT_TRUE(folder.IsValid());
+        const auto scenario = [&] {
+            alarm(HangGuardSeconds);
+            if (chdir(folder.Path().c_str()) != 0) {
+                std::_Exit(NotLoaded);
+            }
+            void* library = dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_LOCAL);
+            if (library == nullptr) {
+                std::_Exit(NotLoaded);
+            }
+            std::thread([library, call = entry.call] {
+                for (;;) {
+                    call(library);
+                    called = true;
+                }
+            }).detach();
+            while (!called) {
+                std::this_thread::yield();
+            }
+            std::exit(0);
+        };
+        EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
+    }
+}
+
 } // namespace mvdrv_library_test

@@ -16,7 +16,9 @@ constexpr uint32_t BridgeExtraLongLoadBit = 1u << 25;
 // descriptor.
 DDrDescManager::KindTable& DDrDescManager::Kinds()
 {
-    static KindTable kinds;
+    // Never destroyed: an open while the program ends reads it in another
+    // thread after exit has run the destructors of statics.
+    static KindTable& kinds = *new KindTable;
     return kinds;
 }
 

@@ -60,7 +60,9 @@ std::unique_ptr<uint32_t[]> CopyOfWords(const void* words, uint32_t count)
 
 std::map<int32_t, DDrDeviceSim::Maker>& SimBoards()
 {
-    static std::map<int32_t, DDrDeviceSim::Maker> table;
+    // Never destroyed: an open while the program ends reads it in another
+    // thread after exit has run the destructors of statics.
+    static std::map<int32_t, DDrDeviceSim::Maker>& table = *new std::map<int32_t, DDrDeviceSim::Maker>;
     return table;
 }
 

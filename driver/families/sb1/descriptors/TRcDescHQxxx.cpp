@@ -186,7 +186,9 @@ void TRcDescHQxxx::BuildNewBoard(int32_t which, int32_t combination, int32_t cou
 
 void TRcDescHQxxx::BuildNewDelayConstants(int32_t which)
 {
-    static const std::vector<TRcDescDelaySet> sets = {
+    // Never destroyed: an open while the program ends reads it in another
+    // thread after exit has run the destructors of statics.
+    static const std::vector<TRcDescDelaySet>& sets = *new std::vector<TRcDescDelaySet>{
         {{-2100, -2650}, {{0, 85}, {1, 110}}},
         {{-1050, -2100, -2650}, {{0, 85}, {1, 110}}},
         {{-750, -1800, -2300}, {}},

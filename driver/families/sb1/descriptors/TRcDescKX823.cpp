@@ -267,7 +267,9 @@ void TRcDescKX823::BuildNewBoard(int32_t which, int32_t combination, int32_t cou
 
 void TRcDescKX823::BuildNewDelayConstants(int32_t which)
 {
-    static const std::vector<TRcDescDelaySet> sets = {
+    // Never destroyed: an open while the program ends reads it in another
+    // thread after exit has run the destructors of statics.
+    static const std::vector<TRcDescDelaySet>& sets = *new std::vector<TRcDescDelaySet>{
         {{-1610, -2660, -3190}, {{0, 345}}},
         {{-1610, -2660, -3190}, {{0, 185}, {1, 370}}},
         {{-1610, -2660, -3190}, {{0, 105}, {1, 210}, {2, 315}, {3, 420}}},

@@ -154,7 +154,9 @@ void TRcDescKX826::BuildNewBoard(int32_t which, int32_t combination)
 
 void TRcDescKX826::BuildNewDelayConstants(int32_t which)
 {
-    static const std::vector<TRcDescDelaySet> sets = {
+    // Never destroyed: an open while the program ends reads it in another
+    // thread after exit has run the destructors of statics.
+    static const std::vector<TRcDescDelaySet>& sets = *new std::vector<TRcDescDelaySet>{
         {{-750, -1800, -2300}, {}},
         {{-1470, -2610, -3200}, {}},
         {{-1290, -2430, -3020}, {}},

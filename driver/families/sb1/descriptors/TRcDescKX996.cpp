@@ -100,6 +100,9 @@ void TRcDescKX996::BuildNewBoard(int32_t which, int32_t combination, int32_t cou
 
 void TRcDescKX996::BuildNewDelayConstants(int32_t which)
 {
-    static const std::vector<TRcDescDelaySet> sets = {{{0, 0, 0}, {{-1, -400}}}};
+    // Never destroyed: an open while the program ends reads it in another
+    // thread after exit has run the destructors of statics.
+    static const std::vector<TRcDescDelaySet>& sets =
+        *new std::vector<TRcDescDelaySet>{{{0, 0, 0}, {{-1, -400}}}};
     TRcDescDelaySet::Apply(*this, sets, which);
 }
