@@ -72,9 +72,11 @@ struct Hooks
     DDrManager::GetConnectedHook getConnected[4] = {};
 };
 
+// Never destroyed: a thread that opens an instrument while the program ends
+// makes a manager after exit has run the destructors of statics.
 Hooks& ManagerHooks()
 {
-    static Hooks hooks;
+    static Hooks& hooks = *new Hooks;
     return hooks;
 }
 

@@ -186,7 +186,9 @@ TEST(MvDrvLibrary, AThreadThatOutlivesTheUnloadEnds)
 // A thread keeps calling the library while the program ends: exit destroys
 // the static objects of the library under the call, which still reads the
 // tables it was registered or built with. Each case runs in a child of its
-// own, which ends as soon as the thread has made one call whole.
+// own, which ends as soon as the thread has made one call whole; the child's
+// last exit handler, run once the library's objects are destroyed, waits
+// for the thread to make two more.
 TEST(MvDrvLibrary, CallsInAnotherThreadGoOnWhileTheProgramEnds)
 {
     using Call = void (*)(void* library);
@@ -207,6 +209,13 @@ TEST(MvDrvLibrary, CallsInAnotherThreadGoOnWhileTheProgramEnds)
         {"opens and closes a KX858", [](void* library) { openAndClose(library, "PCI::KX858"); }},
         {"opens and closes a KX826", [](void* library) { openAndClose(library, "PCI::KX826"); }},
         {"opens and closes a KX996", [](void* library) { openAndClose(library, "PCI::KX996"); }},
+        {"opens a KX823 and closes all",
+         [](void* library) {
+             ViSession handle = 0;
+             Find<decltype(Morvn_InitWithOptions)>(library, "Morvn_InitWithOptions")(
+                 "PCI::KX823", VI_FALSE, VI_FALSE, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+             Find<decltype(Morvn_closeAll)>(library, "Morvn_closeAll")();
+         }},
         {"reads the options of a model",
          [](void* library) {
              char options[1024] = {};
@@ -214,13 +223,20 @@ TEST(MvDrvLibrary, CallsInAnotherThreadGoOnWhileTheProgramEnds)
                                                                                      sizeof options);
          }},
     };
-    static std::atomic<bool> called{false};
+    static std::atomic<int32_t> calls{0};
+    static const auto callsAfterTheStaticObjects = [] {
+        const int32_t seen = calls.load();
+        while (calls.load() < seen + 2) {
+            std::this_thread::yield();
+        }
+    };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
         const LogTestFolder folder;
         ASSERT_TRUE(folder.IsValid());
         const auto scenario = [&] {
             alarm(HangGuardSeconds);
+            std::atexit(callsAfterTheStaticObjects);
             if (chdir(folder.Path().c_str()) != 0) {
                 std::_Exit(NotLoaded);
             }
@@ -231,10 +247,10 @@ TEST(MvDrvLibrary, CallsInAnotherThreadGoOnWhileTheProgramEnds)
             std::thread([library, call = entry.call] {
                 for (;;) {
                     call(library);
-                    called = true;
+                    ++calls;
                 }
             }).detach();
-            while (!called) {
+            while (calls.load() == 0) {
                 std::this_thread::yield();
             }
             std::exit(0);
