@@ -209,6 +209,7 @@ TEST(MvDrvLibrary, CallsInAnotherThreadGoOnWhileTheProgramEnds)
         {"opens and closes a KX858", [](void* library) { openAndClose(library, "PCI::KX858"); }},
         {"opens and closes a KX826", [](void* library) { openAndClose(library, "PCI::KX826"); }},
         {"opens and closes a KX996", [](void* library) { openAndClose(library, "PCI::KX996"); }},
+        {"opens and closes a ZNT8966", [](void* library) { openAndClose(library, "PCI::ZNT8966"); }},
         {"opens a KX823 and closes all",
          [](void* library) {
              ViSession handle = 0;

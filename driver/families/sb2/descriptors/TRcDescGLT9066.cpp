@@ -20,7 +20,9 @@ enum Glt9066Row : uint32_t
 
 const std::vector<TRcDescDelaySet>& Glt9066DelaySets()
 {
-    static const std::vector<TRcDescDelaySet> sets = {
+    // Never destroyed: an open while the program ends reads it in another
+    // thread after exit has run the destructors of statics.
+    static const std::vector<TRcDescDelaySet>& sets = *new std::vector<TRcDescDelaySet>{
         {{-750, -1800, -2300}, {}},
         {{-1310, -1310}, {{1, 0}, {-1, 0}}},
         {{-1000}, {{0, 0}, {1, 0}, {-1, -90}}},
