@@ -31,8 +31,14 @@
 
 namespace {
 
-// The init mutex exists before and after any manager.
-UTlMutex s_initMutex;
+// The init mutex exists before and after any manager, and is never
+// destroyed: a thread that opens an instrument while the program ends takes
+// it after exit has run the destructors of statics.
+UTlMutex& InitMutex()
+{
+    static UTlMutex& mutex = *new UTlMutex;
+    return mutex;
+}
 
 // Power state of the whole system as the init mutex's gate sees it: while it
 // is off, only the thread that holds the power-down enters.
@@ -370,25 +376,25 @@ void DDrManager::TakeOverPowerDown()
 int DDrManager::Lock()
 {
     if (t_initDepth == 0 && t_heldCount > 0) {
-        if (!s_initMutex.tryLock()) {
+        if (!InitMutex().tryLock()) {
             return MORVANE_WARN_INSTRUMENT_IN_USE;
         }
         if (GateClosedForThisThread()) {
-            s_initMutex.unlock();
+            InitMutex().unlock();
             return MORVANE_WARN_INSTRUMENT_IN_USE;
         }
     } else if (t_initDepth == 0) {
         const InitWaiter waiter;
         for (;;) {
-            s_initMutex.lock();
+            InitMutex().lock();
             if (!GateClosedForThisThread()) {
                 break;
             }
-            s_initMutex.unlock();
+            InitMutex().unlock();
             WaitForPowerOn();
         }
     } else {
-        s_initMutex.lock();
+        InitMutex().lock();
     }
     ++t_initDepth;
     DDrLookUpGate::EnterInit();
@@ -399,7 +405,7 @@ int DDrManager::Unlock()
 {
     DDrLookUpGate::LeaveInit();
     --t_initDepth;
-    return s_initMutex.unlock();
+    return InitMutex().unlock();
 }
 
 DDrManager* DDrMgr()

@@ -4,12 +4,20 @@
 #include "UTlMutexLocker.h"
 
 int64_t UTlStamp::s_refstamp = UTlStamp::InitialStamp;
-UTlMutex UTlStamp::s_refMutex;
+
+// Never destroyed: a thread that builds or configures an instrument while the
+// program ends stamps its setups after exit has run the destructors of
+// statics.
+UTlMutex& UTlStamp::RefMutex()
+{
+    static UTlMutex& mutex = *new UTlMutex;
+    return mutex;
+}
 
 UTlStamp::~UTlStamp() = default;
 
 void UTlStamp::Update()
 {
-    const UTlMutexLocker lock(&s_refMutex);
+    const UTlMutexLocker lock(&RefMutex());
     m_stamp = ++s_refstamp;
 }

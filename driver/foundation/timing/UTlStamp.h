@@ -22,7 +22,7 @@ private:
     static constexpr int64_t InitialStamp = 16;
 
     static int64_t s_refstamp;
-    static UTlMutex s_refMutex;
+    static UTlMutex& RefMutex();
 
     int64_t m_stamp = InitialStamp;
 };
