@@ -1,4 +1,5 @@
 #include "TRcChanDesc.h"
+#include "UTlKeptTable.h"
 
 #include <algorithm>
 #include <array>
@@ -58,10 +59,10 @@ constexpr ChanDefaultFrontEnd ChanDefaultFrontEnds[] = {
 // The prototype of every front-end kind, built once on first use.
 const std::array<TRcChanDesc, TRcChanDesc::NbrFrontEndKinds>& ChanPrototypes()
 {
-    // Never destroyed: a board built while the program ends reads it in another
-    // thread after exit has run the destructors of statics.
+    // Never destroyed by exit (an unload deletes it): a board built while the program ends reads it in
+    // another thread after exit has run the destructors of statics.
     using Prototypes = std::array<TRcChanDesc, TRcChanDesc::NbrFrontEndKinds>;
-    static const Prototypes& prototypes = *new Prototypes([] {
+    static const Prototypes& prototypes = UTlKeptTable::Make<Prototypes>([] {
         using Limits = TRcChanDesc::BandwidthLimits;
         const ChanFullScales none;
         const ChanFullScales trigger{{20, 0}, {22, 0}, {24, 0}, {27, 0}};

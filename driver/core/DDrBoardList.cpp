@@ -1,4 +1,5 @@
 #include "DDrBoardList.h"
+#include "UTlKeptTable.h"
 
 #include <memory>
 #include <mutex>
@@ -14,10 +15,10 @@ namespace {
 
 std::map<int32_t, DDrBoardList::BoardFactory>& BoardFactories()
 {
-    // Never destroyed: an open while the program ends reads it in another
+    // Never destroyed by exit (an unload deletes it): an open while the program ends reads it in another
     // thread after exit has run the destructors of statics.
     static std::map<int32_t, DDrBoardList::BoardFactory>& factories =
-        *new std::map<int32_t, DDrBoardList::BoardFactory>;
+        UTlKeptTable::Make<std::map<int32_t, DDrBoardList::BoardFactory>>();
     return factories;
 }
 

@@ -1,4 +1,5 @@
 #include "DDrInstrList.h"
+#include "UTlKeptTable.h"
 
 #include <algorithm>
 #include <memory>
@@ -18,10 +19,10 @@ namespace {
 
 std::map<int32_t, DDrInstrList::InstrFactory>& InstrFactories()
 {
-    // Never destroyed: an open while the program ends reads it in another
+    // Never destroyed by exit (an unload deletes it): an open while the program ends reads it in another
     // thread after exit has run the destructors of statics.
     static std::map<int32_t, DDrInstrList::InstrFactory>& factories =
-        *new std::map<int32_t, DDrInstrList::InstrFactory>;
+        UTlKeptTable::Make<std::map<int32_t, DDrInstrList::InstrFactory>>();
     return factories;
 }
 

@@ -1,4 +1,5 @@
 #include "DDrManager.h"
+#include "UTlKeptTable.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,11 +33,12 @@
 namespace {
 
 // The init mutex exists before and after any manager, and is never
-// destroyed: a thread that opens an instrument while the program ends takes
-// it after exit has run the destructors of statics.
+// destroyed by exit (an unload deletes it): a thread that opens an
+// instrument while the program ends takes it after exit has run the
+// destructors of statics.
 UTlMutex& InitMutex()
 {
-    static UTlMutex& mutex = *new UTlMutex;
+    static UTlMutex& mutex = UTlKeptTable::Make<UTlMutex>();
     return mutex;
 }
 
@@ -78,11 +80,11 @@ struct Hooks
     DDrManager::GetConnectedHook getConnected[4] = {};
 };
 
-// Never destroyed: a thread that opens an instrument while the program ends
+// Never destroyed by exit (an unload deletes it): a thread that opens an instrument while the program ends
 // makes a manager after exit has run the destructors of statics.
 Hooks& ManagerHooks()
 {
-    static Hooks& hooks = *new Hooks;
+    static Hooks& hooks = UTlKeptTable::Make<Hooks>();
     return hooks;
 }
 

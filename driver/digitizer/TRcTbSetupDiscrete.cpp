@@ -1,4 +1,5 @@
 #include "TRcTbSetupDiscrete.h"
+#include "UTlKeptTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,7 +97,7 @@ double DiscreteRequestedInterval(double seconds)
 
 const std::array<double, TRcTbSetupDiscrete::NbrSampRates> TRcTbSetupDiscrete::s_sampIntervals =
     DiscreteIntervals();
-UTlCoherentEnum& TRcTbSetupDiscrete::s_rateForConversions = *new UTlCoherentEnum();
+UTlCoherentEnum& TRcTbSetupDiscrete::s_rateForConversions = UTlKeptTable::Make<UTlCoherentEnum>();
 
 void TRcTbSetupDiscrete::InitStatics()
 {

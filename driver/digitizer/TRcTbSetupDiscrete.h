@@ -19,8 +19,9 @@ public:
     // The sampling interval of each rate, seconds.
     static const std::array<double, NbrSampRates> s_sampIntervals;
     // The rates as one enumeration, for conversions; filled by InitStatics.
-    // Never destroyed: a thread that configures or calibrates while the
-    // process ends converts rates after the destructors of statics have run.
+    // Never destroyed by exit (an unload deletes it): a thread that
+    // configures or calibrates while the process ends converts rates after
+    // the destructors of statics have run.
     static UTlCoherentEnum& s_rateForConversions;
 
     TRcTbSetupDiscrete(UTlAttrList& attrList, const TRcDescBoardA& boardDesc, const TRcDescTrigA& trigDesc,

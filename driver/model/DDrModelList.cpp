@@ -1,4 +1,5 @@
 #include "DDrModelList.h"
+#include "UTlKeptTable.h"
 
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
@@ -219,9 +220,9 @@ DDrModelList::DDrModelList()
 
 const DDrModelList::NameIndex& DDrModelList::ModelNames()
 {
-    // Never destroyed: an open or a model query while the program ends reads it in another
-    // thread after exit has run the destructors of statics.
-    static const NameIndex& names = *new NameIndex([] {
+    // Never destroyed by exit (an unload deletes it): an open or a model query while the program ends reads
+    // it in another thread after exit has run the destructors of statics.
+    static const NameIndex& names = UTlKeptTable::Make<NameIndex>([] {
         NameIndex index;
         for (Model const& row : s_Models) {
             index.insert_or_assign(row.name, row.id);
@@ -233,9 +234,9 @@ const DDrModelList::NameIndex& DDrModelList::ModelNames()
 
 const DDrModelList::NameIndex& DDrModelList::OptionNames()
 {
-    // Never destroyed: an open or a model query while the program ends reads it in another
-    // thread after exit has run the destructors of statics.
-    static const NameIndex& names = *new NameIndex([] {
+    // Never destroyed by exit (an unload deletes it): an open or a model query while the program ends reads
+    // it in another thread after exit has run the destructors of statics.
+    static const NameIndex& names = UTlKeptTable::Make<NameIndex>([] {
         NameIndex index;
         for (MvModelOption const& entry : s_Options) {
             index.insert_or_assign(entry.name, entry.id);

@@ -15,6 +15,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MV_TEST_LEAK_CHECK 1
+#endif
+#endif
+#if !defined(MV_TEST_LEAK_CHECK) && defined(__SANITIZE_ADDRESS__)
+#define MV_TEST_LEAK_CHECK 1
+#endif
+#if defined(MV_TEST_LEAK_CHECK)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // What the shared library does at the end of a program that loaded it: the
 // program ends or unloads it (dlclose) with its instruments closed one by one
 // or still open, or unloads it while a thread that called it lives on. Each
@@ -258,6 +270,31 @@ TEST(MvDrvLibrary, CallsInAnotherThreadGoOnWhileTheProgramEnds)
         };
         EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
     }
+}
+
+// A host that loads the library and unloads it keeps nothing of it: the
+// tables the library fills as it loads and keeps to the process's end go
+// with an unload. Checked where a leak checker runs, in a child.
+TEST(MvDrvLibrary, AnUnloadLeavesNoTableOfTheLibrary)
+{
+#if !defined(MV_TEST_LEAK_CHECK)
+    GTEST_SKIP() << "no leak checker in this build";
+#else
+    constexpr int Leaked = 6;
+    const auto scenario = [] {
+        alarm(HangGuardSeconds);
+        void* library = dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            std::_Exit(NotLoaded);
+        }
+        dlclose(library);
+        if (dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_NOLOAD) != nullptr) {
+            std::_Exit(StillLoaded);
+        }
+        std::_Exit(__lsan_do_recoverable_leak_check() != 0 ? Leaked : 0);
+    };
+    EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
+#endif
 }
 
 } // namespace mvdrv_library_test

@@ -1,4 +1,5 @@
 #include "UTlFile.h"
+#include "UTlKeptTable.h"
 
 #include "DDrLogRoute.h"
 
@@ -39,12 +40,13 @@ UTlMutex& LastFileErrorMutex()
     return *mutex;
 }
 
-// The name of the record, under the same guard; never destroyed either, as
-// those threads may also fail to open a file then.
+// The name of the record, under the same guard; never destroyed by exit
+// either (an unload deletes it), as those threads may also fail to open a
+// file then.
 std::string& LastFileName()
 {
-    static std::string* const name = new std::string;
-    return *name;
+    static std::string& name = UTlKeptTable::Make<std::string>();
+    return name;
 }
 
 // A write to a pipe or a socket whose reader has gone raises SIGPIPE, whose

@@ -1,4 +1,5 @@
 #include "DDrDescManager.h"
+#include "UTlKeptTable.h"
 
 #include "DDrDesc.h"
 #include "DDrModel.h"
@@ -16,9 +17,9 @@ constexpr uint32_t BridgeExtraLongLoadBit = 1u << 25;
 // descriptor.
 DDrDescManager::KindTable& DDrDescManager::Kinds()
 {
-    // Never destroyed: an open while the program ends reads it in another
+    // Never destroyed by exit (an unload deletes it): an open while the program ends reads it in another
     // thread after exit has run the destructors of statics.
-    static KindTable& kinds = *new KindTable;
+    static KindTable& kinds = UTlKeptTable::Make<KindTable>();
     return kinds;
 }
 

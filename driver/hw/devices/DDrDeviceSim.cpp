@@ -1,4 +1,5 @@
 #include "DDrDeviceSim.h"
+#include "UTlKeptTable.h"
 
 #include "DDrDesc.h"
 #include "DDrDescManager.h"
@@ -60,9 +61,10 @@ std::unique_ptr<uint32_t[]> CopyOfWords(const void* words, uint32_t count)
 
 std::map<int32_t, DDrDeviceSim::Maker>& SimBoards()
 {
-    // Never destroyed: an open while the program ends reads it in another
+    // Never destroyed by exit (an unload deletes it): an open while the program ends reads it in another
     // thread after exit has run the destructors of statics.
-    static std::map<int32_t, DDrDeviceSim::Maker>& table = *new std::map<int32_t, DDrDeviceSim::Maker>;
+    static std::map<int32_t, DDrDeviceSim::Maker>& table =
+        UTlKeptTable::Make<std::map<int32_t, DDrDeviceSim::Maker>>();
     return table;
 }
 

@@ -1,4 +1,5 @@
 #include "TRcDescHQxxx.h"
+#include "UTlKeptTable.h"
 
 #include "DDrModel.h"
 #include "TRcDescDelaySet.h"
@@ -186,14 +187,15 @@ void TRcDescHQxxx::BuildNewBoard(int32_t which, int32_t combination, int32_t cou
 
 void TRcDescHQxxx::BuildNewDelayConstants(int32_t which)
 {
-    // Never destroyed: an open while the program ends reads it in another
+    // Never destroyed by exit (an unload deletes it): an open while the program ends reads it in another
     // thread after exit has run the destructors of statics.
-    static const std::vector<TRcDescDelaySet>& sets = *new std::vector<TRcDescDelaySet>{
-        {{-2100, -2650}, {{0, 85}, {1, 110}}},
-        {{-1050, -2100, -2650}, {{0, 85}, {1, 110}}},
-        {{-750, -1800, -2300}, {}},
-        {{-2590, -3110}, {{0, 85}, {1, 110}}},
-        {{-1540, -2590, -3110}, {{0, 85}, {1, 110}}},
-    };
+    static const std::vector<TRcDescDelaySet>& sets =
+        UTlKeptTable::Make<std::vector<TRcDescDelaySet>>(std::initializer_list<TRcDescDelaySet>{
+            {{-2100, -2650}, {{0, 85}, {1, 110}}},
+            {{-1050, -2100, -2650}, {{0, 85}, {1, 110}}},
+            {{-750, -1800, -2300}, {}},
+            {{-2590, -3110}, {{0, 85}, {1, 110}}},
+            {{-1540, -2590, -3110}, {{0, 85}, {1, 110}}},
+        });
     TRcDescDelaySet::Apply(*this, sets, which);
 }

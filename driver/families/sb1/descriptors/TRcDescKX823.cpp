@@ -1,4 +1,5 @@
 #include "TRcDescKX823.h"
+#include "UTlKeptTable.h"
 
 #include "DDrModel.h"
 #include "TRcDescDelaySet.h"
@@ -267,17 +268,18 @@ void TRcDescKX823::BuildNewBoard(int32_t which, int32_t combination, int32_t cou
 
 void TRcDescKX823::BuildNewDelayConstants(int32_t which)
 {
-    // Never destroyed: an open while the program ends reads it in another
+    // Never destroyed by exit (an unload deletes it): an open while the program ends reads it in another
     // thread after exit has run the destructors of statics.
-    static const std::vector<TRcDescDelaySet>& sets = *new std::vector<TRcDescDelaySet>{
-        {{-1610, -2660, -3190}, {{0, 345}}},
-        {{-1610, -2660, -3190}, {{0, 185}, {1, 370}}},
-        {{-1610, -2660, -3190}, {{0, 105}, {1, 210}, {2, 315}, {3, 420}}},
-        {{-300}, {{0, -40}, {1, 0}, {-1, -150}}},
-        {{-300}, {{0, -40}, {1, 0}, {-1, -150}}},
-        {{-440}, {{0, 0}, {1, 0}, {-1, -115}}},
-        {{-1410, -2450, -2970}, {{0, -100}, {-1, -246}}},
-        {{-1420, -2460, -2980}, {{0, -120}, {1, 0}, {-1, -246}}},
-    };
+    static const std::vector<TRcDescDelaySet>& sets =
+        UTlKeptTable::Make<std::vector<TRcDescDelaySet>>(std::initializer_list<TRcDescDelaySet>{
+            {{-1610, -2660, -3190}, {{0, 345}}},
+            {{-1610, -2660, -3190}, {{0, 185}, {1, 370}}},
+            {{-1610, -2660, -3190}, {{0, 105}, {1, 210}, {2, 315}, {3, 420}}},
+            {{-300}, {{0, -40}, {1, 0}, {-1, -150}}},
+            {{-300}, {{0, -40}, {1, 0}, {-1, -150}}},
+            {{-440}, {{0, 0}, {1, 0}, {-1, -115}}},
+            {{-1410, -2450, -2970}, {{0, -100}, {-1, -246}}},
+            {{-1420, -2460, -2980}, {{0, -120}, {1, 0}, {-1, -246}}},
+        });
     TRcDescDelaySet::Apply(*this, sets, which);
 }

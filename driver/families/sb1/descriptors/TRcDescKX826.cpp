@@ -1,4 +1,5 @@
 #include "TRcDescKX826.h"
+#include "UTlKeptTable.h"
 
 #include "DDrModel.h"
 #include "TRcDescDelaySet.h"
@@ -154,13 +155,14 @@ void TRcDescKX826::BuildNewBoard(int32_t which, int32_t combination)
 
 void TRcDescKX826::BuildNewDelayConstants(int32_t which)
 {
-    // Never destroyed: an open while the program ends reads it in another
+    // Never destroyed by exit (an unload deletes it): an open while the program ends reads it in another
     // thread after exit has run the destructors of statics.
-    static const std::vector<TRcDescDelaySet>& sets = *new std::vector<TRcDescDelaySet>{
-        {{-750, -1800, -2300}, {}},
-        {{-1470, -2610, -3200}, {}},
-        {{-1290, -2430, -3020}, {}},
-        {{-1170, -2320, -2910}, {{-1, -380}}},
-    };
+    static const std::vector<TRcDescDelaySet>& sets =
+        UTlKeptTable::Make<std::vector<TRcDescDelaySet>>(std::initializer_list<TRcDescDelaySet>{
+            {{-750, -1800, -2300}, {}},
+            {{-1470, -2610, -3200}, {}},
+            {{-1290, -2430, -3020}, {}},
+            {{-1170, -2320, -2910}, {{-1, -380}}},
+        });
     TRcDescDelaySet::Apply(*this, sets, which);
 }

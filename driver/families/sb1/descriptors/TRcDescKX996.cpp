@@ -1,4 +1,5 @@
 #include "TRcDescKX996.h"
+#include "UTlKeptTable.h"
 
 #include "DDrModel.h"
 #include "TRcDescDelaySet.h"
@@ -100,9 +101,9 @@ void TRcDescKX996::BuildNewBoard(int32_t which, int32_t combination, int32_t cou
 
 void TRcDescKX996::BuildNewDelayConstants(int32_t which)
 {
-    // Never destroyed: an open while the program ends reads it in another
+    // Never destroyed by exit (an unload deletes it): an open while the program ends reads it in another
     // thread after exit has run the destructors of statics.
-    static const std::vector<TRcDescDelaySet>& sets =
-        *new std::vector<TRcDescDelaySet>{{{0, 0, 0}, {{-1, -400}}}};
+    static const std::vector<TRcDescDelaySet>& sets = UTlKeptTable::Make<std::vector<TRcDescDelaySet>>(
+        std::initializer_list<TRcDescDelaySet>{{{0, 0, 0}, {{-1, -400}}}});
     TRcDescDelaySet::Apply(*this, sets, which);
 }

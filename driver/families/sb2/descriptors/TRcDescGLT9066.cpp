@@ -1,4 +1,5 @@
 #include "TRcDescGLT9066.h"
+#include "UTlKeptTable.h"
 
 #include <vector>
 
@@ -20,13 +21,14 @@ enum Glt9066Row : uint32_t
 
 const std::vector<TRcDescDelaySet>& Glt9066DelaySets()
 {
-    // Never destroyed: an open while the program ends reads it in another
+    // Never destroyed by exit (an unload deletes it): an open while the program ends reads it in another
     // thread after exit has run the destructors of statics.
-    static const std::vector<TRcDescDelaySet>& sets = *new std::vector<TRcDescDelaySet>{
-        {{-750, -1800, -2300}, {}},
-        {{-1310, -1310}, {{1, 0}, {-1, 0}}},
-        {{-1000}, {{0, 0}, {1, 0}, {-1, -90}}},
-    };
+    static const std::vector<TRcDescDelaySet>& sets =
+        UTlKeptTable::Make<std::vector<TRcDescDelaySet>>(std::initializer_list<TRcDescDelaySet>{
+            {{-750, -1800, -2300}, {}},
+            {{-1310, -1310}, {{1, 0}, {-1, 0}}},
+            {{-1000}, {{0, 0}, {1, 0}, {-1, -90}}},
+        });
     return sets;
 }
 

@@ -1,4 +1,5 @@
 #include "TRcDescKX858.h"
+#include "UTlKeptTable.h"
 
 #include <vector>
 
@@ -48,14 +49,15 @@ constexpr int32_t Kx858CombinationTester = 16;
 
 const std::vector<TRcDescDelaySet>& Kx858DelaySets()
 {
-    // Never destroyed: an open while the program ends reads it in another
+    // Never destroyed by exit (an unload deletes it): an open while the program ends reads it in another
     // thread after exit has run the destructors of statics.
-    static const std::vector<TRcDescDelaySet>& sets = *new std::vector<TRcDescDelaySet>{
-        {{600, 600, 600}, {{0, 20}, {1, 20}, {2, 0}, {3, 0}, {-1, -20}}},
-        {{360, 360, 360}, {{0, -10}, {1, 0}, {2, 0}, {3, 0}, {-1, -40}}},
-        {{-1000, 0, 0}, {{0, 0}, {1, 0}, {-1, -90}}},
-        {{-1000, 0, 0}, {{0, 0}, {1, 0}, {-1, -90}}},
-    };
+    static const std::vector<TRcDescDelaySet>& sets =
+        UTlKeptTable::Make<std::vector<TRcDescDelaySet>>(std::initializer_list<TRcDescDelaySet>{
+            {{600, 600, 600}, {{0, 20}, {1, 20}, {2, 0}, {3, 0}, {-1, -20}}},
+            {{360, 360, 360}, {{0, -10}, {1, 0}, {2, 0}, {3, 0}, {-1, -40}}},
+            {{-1000, 0, 0}, {{0, 0}, {1, 0}, {-1, -90}}},
+            {{-1000, 0, 0}, {{0, 0}, {1, 0}, {-1, -90}}},
+        });
     return sets;
 }
 

@@ -1,0 +1,57 @@
+#include "UTlKeptTable.h"
+
+#include <atomic>
+
+namespace {
+
+struct Kept
+{
+    void (*deleter)(void*);
+    void* object;
+    Kept* next;
+};
+
+// Constant-initialised: a table made while the statics are initialised is
+// kept whatever the order.
+std::atomic<Kept*> s_kept{nullptr};
+std::atomic<bool> s_unloading{false};
+
+// An unload runs the finalisers before it destroys the static objects; the
+// end of the process runs them after, once the objects have gone.
+[[gnu::destructor]] void MarkUnloading()
+{
+    s_unloading.store(true);
+}
+
+// Made before any other static object of the library, so destroyed after
+// all of them; it deletes the tables only when the library is unloaded.
+struct Deleter
+{
+    Deleter() {}
+    Deleter(const Deleter&) = delete;
+    Deleter& operator=(const Deleter&) = delete;
+    ~Deleter()
+    {
+        if (!s_unloading.load()) {
+            return;
+        }
+        Kept* kept = s_kept.exchange(nullptr);
+        while (kept != nullptr) {
+            Kept* const next = kept->next;
+            kept->deleter(kept->object);
+            delete kept;
+            kept = next;
+        }
+    }
+};
+
+[[gnu::init_priority(101)]] Deleter s_deleter;
+
+} // namespace
+
+void UTlKeptTable::Own(void (*deleter)(void*), void* object)
+{
+    auto* const kept = new Kept{deleter, object, s_kept.load()};
+    while (!s_kept.compare_exchange_weak(kept->next, kept)) {
+    }
+}
