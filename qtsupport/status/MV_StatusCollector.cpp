@@ -33,7 +33,12 @@ void MV_StatusCollector::AddSource(QObject* source, int flags)
         }
         m_sources.append(Source{source, collector});
     }
-    connect(source, &QObject::destroyed, this, &MV_StatusCollector::slot_sourceDestroyed);
+    // The source leaves the list as it goes, in the thread that destroys it:
+    // queued to this collector's thread, the entry would outlive it, and
+    // meanwhile its sub-collector part be taken from, or another object made
+    // at its address be refused as a source already listed.
+    connect(source, &QObject::destroyed, this, &MV_StatusCollector::slot_sourceDestroyed,
+            Qt::DirectConnection);
     if (collector != nullptr) {
         connect(this, &MV_StatusCollector::sig_cleared, collector, &MV_StatusCollector::slot_clear);
     }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -256,4 +257,47 @@ TEST(MV_StatusCollector, SubCollectorsAreTakenDepthFirstAndCleared)
     inner.reset();
     first.Info(QStringLiteral("after"));
     EXPECT_EQ(Taken(top), QStringList{"I after\tFirst"});
+}
+
+namespace {
+
+// Destroys an object in a thread of its own, as a worker that made and ends
+// its sources does, and leaves the place to be used again.
+template <typename Object> void DestroyInWorker(Object& object)
+{
+    std::thread([&object] { object.~Object(); }).join();
+}
+
+} // namespace
+
+// A source destroyed in another thread than its collector's leaves the
+// collector's sources at once: the next object made at its address is a
+// source of its own, and a sub-collector there that was never registered is
+// not taken from.
+TEST(MV_StatusCollector, ASourceDestroyedInAnotherThreadLeavesAtOnce)
+{
+    MV_StatusCollector collector(QStringLiteral("Collector"));
+    {
+        alignas(MV_StatusEmitter) unsigned char place[sizeof(MV_StatusEmitter)];
+        auto* gone = new (place) MV_StatusEmitter(QStringLiteral("Gone"));
+        collector.AddSource(gone, MV_StatusCollector::Everything);
+        DestroyInWorker(*gone);
+        auto* next = new (place) MV_StatusEmitter(QStringLiteral("Next"));
+        collector.AddSource(next, MV_StatusCollector::Everything);
+        QCoreApplication::sendPostedEvents();
+        next->Info(QStringLiteral("registered"));
+        EXPECT_EQ(Taken(collector), QStringList{"I registered\tNext"}) << "the new emitter was refused";
+        next->~MV_StatusEmitter();
+    }
+    {
+        alignas(MV_StatusCollector) unsigned char place[sizeof(MV_StatusCollector)];
+        auto* gone = new (place) MV_StatusCollector(QStringLiteral("GoneCollector"));
+        collector.AddSource(gone, MV_StatusCollector::Everything);
+        DestroyInWorker(*gone);
+        auto* stranger = new (place) MV_StatusCollector(QStringLiteral("Stranger"));
+        stranger->Info(QStringLiteral("not a source"));
+        collector.Info(QStringLiteral("own"));
+        EXPECT_EQ(Taken(collector), QStringList{"I own\tCollector"}) << "a gone sub-collector was taken from";
+        stranger->~MV_StatusCollector();
+    }
 }
