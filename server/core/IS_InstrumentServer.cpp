@@ -146,6 +146,12 @@ void IS_InstrumentServer::Start(bool restart)
     emit sig_ServerTask(tr("%1 Instrument Server ...").arg(what));
     DetectInstruments();
     emit sig_ServerTask(tr("%1 Communication Server ...").arg(what));
+    // A restart asked by a host told of a client's command runs inside that
+    // command: the network it came on goes at once, its objects once the
+    // command is served.
+    if (m_communicationServer && m_communicationServer->IsServing()) {
+        m_communicationServer.release()->Retire();
+    }
     m_communicationServer.reset();
     m_communicationServer = std::make_unique<IS_CommunicationServer>(DriverVersion(), IODriverVersion());
     const QString failure = m_communicationServer->Start();

@@ -328,6 +328,15 @@ void IS_CommunicationServer::Stop()
     searchListener.reset();
 }
 
+void IS_CommunicationServer::Retire()
+{
+    Stop();
+    retired = true;
+    if (serving == 0) {
+        deleteLater();
+    }
+}
+
 quint16 IS_CommunicationServer::ListeningPort() const
 {
     return listener != nullptr && listener->isListening() ? listener->serverPort() : 0;
@@ -483,6 +492,7 @@ void IS_CommunicationServer::slot_AnalyseMessage(Z_Property& prop, Z_Property& r
         IS_SocketServer* const outerSocket = currentSocket;
         currentClientId = CallerOf(socket);
         currentSocket = &socket;
+        ++serving;
         try {
             (this->*handlers[static_cast<size_t>(found.value())])(prop, reply);
         } catch (const Z_Exception& failure) {
@@ -494,8 +504,12 @@ void IS_CommunicationServer::slot_AnalyseMessage(Z_Property& prop, Z_Property& r
         }
         currentClientId = outerClientId;
         currentSocket = outerSocket;
+        --serving;
     }
     LogReply(*emitter, reply);
+    if (retired && serving == 0) {
+        deleteLater();
+    }
 }
 
 void IS_CommunicationServer::GetID(const Z_Property&, Z_Property& reply)

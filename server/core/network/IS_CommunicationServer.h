@@ -62,6 +62,12 @@ public:
     IS_CommManager& Manager() { return manager; }
     // The port the TCP listener listens on, 0 when it does not.
     quint16 ListeningPort() const;
+    // Whether a command is being served: its handler is on the stack.
+    bool IsServing() const { return serving > 0; }
+    // Ends the network at once and deletes this server once no command is
+    // served any more: a restart asked while a command runs (by a host told
+    // of it) must not delete what that command goes on with.
+    void Retire();
 
 private slots:
     void slot_NewClientConnected(IS_SocketServer* socket);
@@ -119,6 +125,8 @@ private:
     std::vector<IS_SocketServer*> sockets;
     int32_t currentClientId = 0;
     IS_SocketServer* currentSocket = nullptr;
+    int32_t serving = 0;
+    bool retired = false;
     QHash<QString, int> commandIndex;
     std::array<Handler, CommandCount> handlers{};
 };

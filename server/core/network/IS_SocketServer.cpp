@@ -128,6 +128,9 @@ void IS_SocketServer::SendReply(const QByteArray& reply)
 void IS_SocketServer::Discard()
 {
     if (reading) {
+        // Out of its listener, which the network's end deletes with the
+        // sockets it made: the read under way goes on with this socket.
+        setParent(nullptr);
         discarded = true;
         return;
     }

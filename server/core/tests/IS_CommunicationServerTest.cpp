@@ -1532,3 +1532,31 @@ TEST_F(CommunicationServerTest, TraceFramesAreAnsweredAsTheInProcessServiceAnswe
     }
     EXPECT_LT(50, sent);
 }
+
+// A host told of a new client may restart the server there, inside the
+// client's command: the network that command came on goes, yet the command
+// ends on what it still uses, and the restarted server serves the next
+// client.
+TEST_F(CommunicationServerTest, ARestartByAHostToldOfAClientEndsItsCommandSafely)
+{
+    auto a = Client();
+    bool restarted = false;
+    const QMetaObject::Connection host =
+        QObject::connect(server, &IS_InstrumentServer::sig_NewClientConnected, [&](int32_t, const QString&) {
+            if (!restarted) {
+                restarted = true;
+                server->Start(true);
+            }
+        });
+    a->SendFrame(IS_FrameHeader::CommandKind, 0, 0,
+                 ServerTestClient::CommandText(QStringLiteral("GetID"), {}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return restarted; }, 5000));
+    QObject::disconnect(host);
+    // The retired network's objects go with the deferred deletions.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(0, server->CommunicationServer()->SocketCount());
+    auto b = Client();
+    EXPECT_GT(b->Register(), 0);
+    EXPECT_EQ(1, server->CommunicationServer()->SocketCount());
+}
