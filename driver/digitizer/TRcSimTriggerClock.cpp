@@ -32,13 +32,13 @@ void TRcSimTriggerClock::SetTimer(std::unique_ptr<UTlTimer> timer)
 
 void TRcSimTriggerClock::Restart()
 {
-    // A start while an acquisition still waits (a continuous one started
-    // again) ends that one before its trigger: a waiter sleeping out its
-    // period would otherwise end the new acquisition when it woke, long
-    // before the new one's own period had passed.
-    if (m_timer->IsStarted()) {
-        m_endsBeforeTrigger.fetch_add(1);
-    }
+    // A start ends the sleep of a waiter, whether the acquisition it waits
+    // for still waited (a continuous one started again, which then ends
+    // before its trigger) or a poll saw its trigger and a bank freed since
+    // starts this one: a waiter sleeping out the former period would
+    // otherwise end the new acquisition when it woke, long before the new
+    // one's own period had passed.
+    m_endsBeforeTrigger.fetch_add(1);
     m_timer->Reset();
     m_timer->Start();
 }

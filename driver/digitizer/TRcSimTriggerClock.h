@@ -28,7 +28,7 @@ public:
     UTlAttrDouble& GetRate() const { return m_simTrigRate; }
 
     // A new acquisition waits for its trigger from now; one still waiting
-    // ends before its trigger, for a waiter too.
+    // ends before its trigger, and a waiter's sleep ends either way.
     void Restart();
     // True when no acquisition waits or its trigger time has come.
     bool Elapsed();
@@ -63,7 +63,8 @@ private:
 
     UTlAttrDouble& m_simTrigRate;
     std::unique_ptr<UTlTimer> m_timer;
-    // Counts the simulated acquisitions ended before their trigger; read by
-    // a waiter that has given up the API lock.
+    // Counts the simulated acquisitions ended before their trigger and the
+    // starts, each of which ends a waiter's sleep; read by a waiter that has
+    // given up the API lock.
     std::atomic<uint32_t> m_endsBeforeTrigger{0};
 };

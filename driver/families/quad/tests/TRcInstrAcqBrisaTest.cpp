@@ -607,6 +607,51 @@ TEST_F(TRcInstrAcqBrisaTest, ABankFreedDuringTheWaitOnTheSimulatedEngineLeavesTh
     EXPECT_EQ(mutex.GetUsers(), 0);
 }
 
+// Another thread sees the bank ready once its period is over, and frees it,
+// while the waiter still sleeps out that period: the clock was no longer
+// running when the next bank started it again. The waiter, waking, does not
+// end the next bank, which fills a whole period from the free.
+TEST_F(TRcInstrAcqBrisaTest, ABankSeenReadyAndFreedDuringTheWaitOnTheSimulatedEngineLeavesTheNextOneFilling)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpContinuous());
+    SimulatedEngine simulated(*this, 10.0);
+    ASSERT_LT(simulated.started.GetSeverity(), 2);
+    TRcInstrAcqBrisaSim& sim = simulated.sim;
+    int64_t& now = simulated.now;
+    rig.board->GetDevice().SetNoSleep(false);
+    TestGatedWaitClock clock;
+    DDrInstrMutex mutex;
+    mutex.LockAPI();
+    std::thread freer([&] {
+        mutex.LockAPI();
+        now = 100000;
+        bool ready = false;
+        EXPECT_EQ(sim.DataReady(Acq(), &ready).GetCode(), VI_SUCCESS);
+        EXPECT_TRUE(ready);
+        EXPECT_TRUE(stateMachine.IsRunning());
+        EXPECT_LT(Start(sim, TRcInstrAcq::StartFreeBank).GetSeverity(), 2);
+        mutex.UnlockAPI();
+        clock.Open();
+    });
+    EXPECT_EQ(sim.WaitForEnd(&mutex, Acq(), 10000).GetCode(), VI_SUCCESS);
+    mutex.UnlockAPI();
+    freer.join();
+    EXPECT_FALSE(stateMachine.IsDataReady());
+    // 40 ms into the next bank's period, its trigger still to come.
+    now = 140000;
+    EXPECT_FALSE(sim.TimerElapsed());
+    bool running = false;
+    EXPECT_EQ(sim.Running(Acq(), false, &running).GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(running);
+    bool ready = true;
+    EXPECT_EQ(sim.DataReady(Acq(), &ready).GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(ready);
+    // Its period passes: its trigger comes.
+    now = 200000;
+    EXPECT_TRUE(sim.TimerElapsed());
+    EXPECT_EQ(mutex.GetUsers(), 0);
+}
+
 // After a capture re-adjustment the delay is measured on 50 segments of 300
 // samples with the trigger on sample 150, on both slopes, from where the
 // signal crosses its mean in the first segment read; the calibration setup
