@@ -227,6 +227,42 @@ TEST_F(BrisaBoardTest, TheCaptureIsAdjustedWhenTheClockRestarts)
     EXPECT_EQ(rig.logic.TakeWrites(), second);
 }
 
+// The LED colour is set on its own, outside the setups: a reset the driver
+// makes by itself (a stop that timed out, a calibration that timed out)
+// initialises the board again and must leave the colour shown, and so must
+// the loads after it, which keep the colour they find.
+TEST_F(BrisaBoardTest, AResetKeepsTheLedColourShown)
+{
+    constexpr uint32_t LedBits = 0x00180000;
+    constexpr uint32_t InitWord = 0x42020000;
+    const auto lastControl4 = [this](const char* what) {
+        std::string last;
+        for (const std::string& line : rig.logic.TakeWrites()) {
+            if (line.rfind("W 030C ", 0) == 0) {
+                last = line;
+            }
+        }
+        EXPECT_FALSE(last.empty()) << what;
+        return last.empty() ? 0u : static_cast<uint32_t>(std::stoul(last.substr(7), nullptr, 16));
+    };
+    struct Case
+    {
+        int32_t colour;
+        uint32_t bits;
+    };
+    // Each LED bit goes on and off again.
+    const Case cases[] = {{3, 0x00180000}, {1, 0x00080000}, {2, 0x00100000}, {0, 0}, {1, 0x00080000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        ASSERT_LT(Board().SetLEDColor(c.colour).GetSeverity(), 2);
+        EXPECT_EQ(lastControl4("colour") & LedBits, c.bits);
+        ASSERT_LT(Board().Reset(*rig.setup, 0).GetSeverity(), 2);
+        EXPECT_EQ(lastControl4("reset"), InitWord | c.bits);
+        Load();
+        EXPECT_EQ(lastControl4("load") & LedBits, c.bits);
+    }
+}
+
 // A full load whose capture adjustment fails must not let the next load of
 // the same setup skip the clock restart.
 TEST_F(BrisaBoardTest, AFailedFullLoadForgetsTheClockWords)
