@@ -15,7 +15,6 @@ namespace {
 constexpr uint32_t BaseResetBit = 0x00020000;
 constexpr uint32_t BaseResetBoth = 0x00060000;
 constexpr uint32_t BaseAnalogPower = 0x40000000;
-constexpr uint32_t BaseLedMask = 0x00180000;
 constexpr uint32_t BaseLedColors[] = {0x00080000, 0x00100000, 0x00180000};
 constexpr uint32_t BaseFpgaReadMode = 0x80000000;
 constexpr uint32_t BaseBigEndianDMA = 0x40000000;
@@ -120,7 +119,7 @@ void TRcBaseCntrl::SetPowerBit(const PowerState& state)
 
 DDrStatus TRcBaseCntrl::SetLEDColor(HW_ListExec& list, MvLedColor color)
 {
-    uint32_t word = m_mainControl4->GetLoadedVal() & ~BaseLedMask;
+    uint32_t word = m_mainControl4->GetLoadedVal() & ~LedMask;
     if (color >= 1 && color <= 3) {
         word |= BaseLedColors[color - 1];
     }

@@ -24,6 +24,10 @@ class UTlIniFile;
 class TRcBaseCntrl
 {
 public:
+    // The front-panel LED's colour bits in "Main Control Register 4": the
+    // colour is set on its own and outlives the setups and initialisations
+    // that code the rest of the word.
+    static constexpr uint32_t LedMask = 0x00180000;
     // 0 codes the reset bit alone, 1 both reset bits, any other value none.
     using ResetType = int32_t;
     // Zero is off, any other value on.

@@ -33,9 +33,6 @@ constexpr uint32_t TimebaseCalBit27 = 0x08000000;
 constexpr uint32_t TimebaseSelectorMask = 0x30000000;
 constexpr uint32_t TimebaseCodedBit25 = 0x02000000;
 constexpr uint32_t TimebaseAnalogPower = 0x40000000;
-// The front-panel LED shares the word; its colour is set on its own and
-// outlives the setups.
-constexpr uint32_t TimebaseLedBits = 0x00180000;
 // The clock input and the power: a change of any asks settling.
 constexpr uint32_t TimebaseSettlingBits = 0x44060000;
 constexpr uint32_t TimebaseSettling = 100000;
@@ -295,7 +292,7 @@ DDrSettlingTime TRcTimebaseCntrlA::CodeMainControl4(HW_ListExec* list, const TRc
     }
     word =
         (word & ~TimebaseSelectorMask) | ((static_cast<uint32_t>(selector) & 3) << 28) | TimebaseCodedBit25;
-    word |= m_mainControl4->GetLoadedVal() & TimebaseLedBits;
+    word |= m_mainControl4->GetLoadedVal() & LedMask;
     Write(list, m_mainControl4.get(), word);
     const bool changes = ((word ^ m_mainControl4->GetLoadedVal()) & TimebaseSettlingBits) != 0;
     const DDrSettlingTime settling(changes ? TimebaseSettling : 0);

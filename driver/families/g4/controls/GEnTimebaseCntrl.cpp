@@ -20,8 +20,6 @@ constexpr uint32_t GEnMainControl4Base = 0x40080000;
 constexpr uint32_t GEnMainControl4Internal = 0x20000;
 constexpr uint32_t GEnMainControl4ExternalClock = 0x40000;
 constexpr uint32_t GEnMainControl4Init = 0x400A0000;
-// The front-panel LED's colour bits, which the word shares.
-constexpr uint32_t GEnMainControl4Led = 0x00180000;
 constexpr uint32_t GEnMixedModeStart = 0x10000;
 constexpr uint32_t GEnMixedModeStop = 0x800000;
 constexpr uint32_t GEnClockOn = 0x10000000;
@@ -165,9 +163,9 @@ DDrSettlingTime GEnTimebaseCntrl::ConfigureForGenSetup(HW_ListExec* list, const 
     const double frequency = timebase != nullptr ? timebase->GetExtClockFrequency() : 0.0;
     // The LED keeps the colour last given to it; a word never loaded shows
     // the colour of the base word.
-    const uint32_t led = m_mainControl4->HasKnownState() ? m_mainControl4->GetLoadedVal() & GEnMainControl4Led
-                                                         : GEnMainControl4Base & GEnMainControl4Led;
-    uint32_t control4 = (GEnMainControl4Base & ~GEnMainControl4Led) | led;
+    const uint32_t led = m_mainControl4->HasKnownState() ? m_mainControl4->GetLoadedVal() & LedMask
+                                                         : GEnMainControl4Base & LedMask;
+    uint32_t control4 = (GEnMainControl4Base & ~LedMask) | led;
     if (reference == GEnTimebaseSetup::RefClkInternal) {
         control4 |= GEnMainControl4Internal;
     } else if (reference == RefClkExternalClock || reference == RefClkStartStopClock) {

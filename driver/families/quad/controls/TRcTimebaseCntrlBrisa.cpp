@@ -34,9 +34,6 @@ constexpr uint32_t BrisaMainControl4Bus10MHz = 0x40000000;
 constexpr uint32_t BrisaMainControl4Own = 0x40020000;
 constexpr uint32_t BrisaMainControl4ClockSlave = 0x40000;
 constexpr uint32_t BrisaMainControl4Always = 0x2000000;
-// The front-panel LED shares the word; its colour is set on its own and
-// outlives an initialisation made again by a reset.
-constexpr uint32_t BrisaMainControl4Led = 0x00180000;
 constexpr int32_t BrisaInitSettling = 100000;
 constexpr double BrisaThresholdSlope = 0.042667;
 constexpr double BrisaThresholdOrigin = 128.0;
@@ -151,7 +148,7 @@ DDrSettlingTime TRcTimebaseCntrlBrisa::ConfigureForInit(HW_ListExec& list, const
                             : BrisaMainControl4Own;
     control4 |= (clockSlave ? BrisaMainControl4ClockSlave : 0) | BrisaMainControl4Always;
     if (m_mainControl4->HasKnownState()) {
-        control4 |= m_mainControl4->GetLoadedVal() & BrisaMainControl4Led;
+        control4 |= m_mainControl4->GetLoadedVal() & LedMask;
     }
     ::Write(list, *m_mainControl4, control4);
     settling |= DDrSettlingTime(BrisaInitSettling);
