@@ -1591,6 +1591,10 @@ DDrStatus TRcInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
         }
         m_stateMachine->SetDataInvalid();
         UserSetup().SetChanged();
+        // The boards' work was cut short as by a cancel: what they hold
+        // mixes this calibration's steps with the former ones, and the
+        // closing must not write it over the calibration file.
+        SetCalInterrupted(true);
         // The progress reads -1 again: no calibration runs any more.
         GetCalProgress().Hide();
         GetCalProgress().End();

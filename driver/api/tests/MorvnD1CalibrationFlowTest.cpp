@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -190,6 +191,39 @@ TEST_F(MorvnD1CalibrationFlow, ACancelAfterAnEarlierCalibrationKeepsItsValuesAnd
     EXPECT_EQ(Means(), means);
     ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
     EXPECT_EQ(std::filesystem::last_write_time(file), dated) << "saved after an interrupted calibration";
+    EXPECT_EQ(Means(), means);
+}
+
+// A calibration that runs out of memory part-way (at its first acquisition,
+// its values cleared) is cut short as a cancelled one is: the closing saves
+// none of its values over the file of the earlier calibration, which the
+// next opening loads again.
+TEST_F(MorvnD1CalibrationFlow, ACalibrationOutOfMemoryKeepsTheFileOfTheEarlierOne)
+{
+    ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
+    ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
+    const std::vector<double> means = Means();
+    ASSERT_NE(means, std::vector<double>(4, 0.0));
+    ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
+    ASSERT_EQ(Means(), means);
+    const std::filesystem::path file = std::filesystem::path(m_calFolder.Path()) / "Data" /
+                                       ("sn" + std::to_string(Board().GetSerialNbr()) + "_calVal.bin");
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    // Dated back, so that a save of the same values still shows.
+    const auto dated = std::filesystem::last_write_time(file) - std::chrono::hours(1);
+    std::filesystem::last_write_time(file, dated);
+
+    // The first poll asks whether an acquisition runs, before the
+    // calibration starts; the second is the calibration's own.
+    Acquisitions().SetScript(TestScriptedAcq::Script{0, 0, [](int32_t poll) {
+                                                         if (poll == 2) {
+                                                             throw std::bad_alloc();
+                                                         }
+                                                     }});
+    EXPECT_EQ(MorvnD1_calibrate(m_handle), MORVANE_ERROR_OUT_OF_MEMORY);
+    Acquisitions().SetScript(std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
+    EXPECT_EQ(std::filesystem::last_write_time(file), dated) << "saved after a calibration cut short";
     EXPECT_EQ(Means(), means);
 }
 
