@@ -1558,6 +1558,8 @@ DDrStatus TRcInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
     // Whether the boards' work was cut short: a cancel that comes once they
     // all ended leaves their values whole, and the closing may keep them.
     bool interrupted = false;
+    // Whether a board calibrated: one that did not holds the values it held.
+    bool calibrated = false;
     // The controls the user gave (configTDCmode), which the calibration's
     // steps add to and take away again as they end.
     const uint32_t controls = GetBoardConf() != nullptr ? InstrCalControlsOf(*GetBoardConf()) : 0;
@@ -1568,7 +1570,7 @@ DDrStatus TRcInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
                 interrupted = interrupted || pass == 1;
                 break;
             }
-            status.KeepWorse(CalibratePass(calFlags, chanDesc, logName, pass, interrupted));
+            status.KeepWorse(CalibratePass(calFlags, chanDesc, logName, pass, interrupted, calibrated));
             ++pass;
         } while ((flags & DDrCalFlags::CalUntilFail) != 0 && status.GetSeverity() == 0);
     } catch (...) {
@@ -1601,7 +1603,14 @@ DDrStatus TRcInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
         m_simTrigRate.Set(rate, UTlAttrA::Consistency::SetOnly);
         throw;
     }
-    SetCalInterrupted(interrupted || status.GetCode() == MORVANE_ERROR_ACQ_TIMEOUT);
+    // A calibration in which no board calibrated gives the instrument no
+    // values of its own: an earlier cut short calibration, or a file the
+    // load could not read, still keeps the closing from saving.
+    if (interrupted || status.GetCode() == MORVANE_ERROR_ACQ_TIMEOUT) {
+        SetCalInterrupted(true);
+    } else if (calibrated) {
+        SetCalInterrupted(false);
+    }
     GetCalProgress().End();
     m_simTrigRate.Set(rate, UTlAttrA::Consistency::SetOnly);
     if (status.GetCode() == MORVANE_ERROR_ACQ_TIMEOUT) {
@@ -1613,7 +1622,8 @@ DDrStatus TRcInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
 }
 
 DDrStatus TRcInstr::CalibratePass(const TRcCalFlags& flags, const TRcChanDesc* channel,
-                                  const std::string& logName, int32_t pass, bool& interrupted)
+                                  const std::string& logName, int32_t pass, bool& interrupted,
+                                  bool& calibrated)
 {
     const bool logged = (flags.GetFlags() & DDrCalFlags::LogFileEnabled) != 0;
     // One device for a channel's calibration, else one per module; a second
@@ -1636,6 +1646,7 @@ DDrStatus TRcInstr::CalibratePass(const TRcCalFlags& flags, const TRcChanDesc* c
         m_master, m_slaves.data(), std::clamp<int32_t>(m_nbrSlaves.Get(), 0, MaxModules));
     bool restart = true;
     status.KeepWorse(CalibrateBoards(flags, GetOptions(), GetCalProgress(), channel, restart, interrupted));
+    calibrated = calibrated || restart;
     if (!restart) {
         InstrRestoreSimulatedInputs(inputs);
     } else {

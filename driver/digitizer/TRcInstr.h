@@ -279,8 +279,9 @@ private:
     // The module a service text selects; none with an invalid-text status.
     DDrStatus ServiceModule(const char* text, const char*& rest, TRcBoard*& module) const;
     DDrStatus WaitUntilArmed();
+    // calibrated becomes true when a board of the pass calibrated.
     DDrStatus CalibratePass(const TRcCalFlags& flags, const TRcChanDesc* channel, const std::string& logName,
-                            int32_t pass, bool& interrupted);
+                            int32_t pass, bool& interrupted, bool& calibrated);
     DDrStatus AnswerInfoKey(const std::string& key, void* value, bool& answered);
     // The flag and name checks of the calibration file operations; the
     // property layer's exceptions become their codes.

@@ -227,6 +227,44 @@ TEST_F(MorvnD1CalibrationFlow, ACalibrationOutOfMemoryKeepsTheFileOfTheEarlierOn
     EXPECT_EQ(Means(), means);
 }
 
+// A calibration in which no board calibrates (a type the board does not
+// offer, one it finds not due) gives the instrument no values of its own:
+// after a cancelled calibration the closing still saves no file.
+TEST_F(MorvnD1CalibrationFlow, ACalibrationThatCalibratesNothingKeepsTheFileAfterACancel)
+{
+    ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
+    ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
+    const std::vector<double> means = Means();
+    const std::filesystem::path file = std::filesystem::path(m_calFolder.Path()) / "Data" /
+                                       ("sn" + std::to_string(Board().GetSerialNbr()) + "_calVal.bin");
+    struct Case
+    {
+        const char* name;
+        ViStatus answer;
+    };
+    const Case cases[] = {{"not offered", MORVANE_ERROR_NOT_SUPPORTED}, {"not due", VI_SUCCESS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
+        ASSERT_EQ(Means(), means);
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        // Dated back, so that a save of the same values still shows.
+        const auto dated = std::filesystem::last_write_time(file) - std::chrono::hours(1);
+        std::filesystem::last_write_time(file, dated);
+
+        EXPECT_EQ(CalibrateCancelled(), MORVANE_ERROR_OPERATION_CANCELLED);
+        Board().calibration = [&c](const TRcCalFlags&, bool& changed) {
+            changed = false;
+            return DDrStatus(c.answer);
+        };
+        EXPECT_EQ(MorvnD1_calibrate(m_handle), c.answer);
+        Board().calibration = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
+        EXPECT_EQ(std::filesystem::last_write_time(file), dated) << "saved after an interrupted calibration";
+        EXPECT_EQ(Means(), means);
+    }
+}
+
 // A progress callback that cancels the calibration of the handle it is
 // given, from another thread as a user's cancel comes, while the progress
 // lies in [Low, High).
