@@ -84,6 +84,20 @@ protected:
         ASSERT_LT(init.GetSeverity(), 2) << init.GetString();
     }
 
+    // The file the closing saves the values in with the automatic file on.
+    std::filesystem::path AutoFile()
+    {
+        return std::filesystem::path(m_calFolder.Path()) / "Data" /
+               ("sn" + std::to_string(Board().GetSerialNbr()) + "_calVal.bin");
+    }
+    // Dates the file back an hour, so that a save of the same values still
+    // shows; its time then.
+    static std::filesystem::file_time_type DateBack(const std::filesystem::path& file)
+    {
+        const auto dated = std::filesystem::last_write_time(file) - std::chrono::hours(1);
+        std::filesystem::last_write_time(file, dated);
+        return dated;
+    }
     // Closes and opens again with the calibration file handled automatically.
     void ReopenWithAutoFile()
     {
@@ -180,12 +194,9 @@ TEST_F(MorvnD1CalibrationFlow, ACancelAfterAnEarlierCalibrationKeepsItsValuesAnd
     ASSERT_NE(means, std::vector<double>(4, 0.0));
     ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
     ASSERT_EQ(Means(), means);
-    const std::filesystem::path file = std::filesystem::path(m_calFolder.Path()) / "Data" /
-                                       ("sn" + std::to_string(Board().GetSerialNbr()) + "_calVal.bin");
+    const std::filesystem::path file = AutoFile();
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
-    // Dated back, so that a save of the same values still shows.
-    const auto dated = std::filesystem::last_write_time(file) - std::chrono::hours(1);
-    std::filesystem::last_write_time(file, dated);
+    const auto dated = DateBack(file);
 
     EXPECT_EQ(CalibrateCancelled(), MORVANE_ERROR_OPERATION_CANCELLED);
     EXPECT_EQ(Means(), means);
@@ -206,12 +217,9 @@ TEST_F(MorvnD1CalibrationFlow, ACalibrationOutOfMemoryKeepsTheFileOfTheEarlierOn
     ASSERT_NE(means, std::vector<double>(4, 0.0));
     ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
     ASSERT_EQ(Means(), means);
-    const std::filesystem::path file = std::filesystem::path(m_calFolder.Path()) / "Data" /
-                                       ("sn" + std::to_string(Board().GetSerialNbr()) + "_calVal.bin");
+    const std::filesystem::path file = AutoFile();
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
-    // Dated back, so that a save of the same values still shows.
-    const auto dated = std::filesystem::last_write_time(file) - std::chrono::hours(1);
-    std::filesystem::last_write_time(file, dated);
+    const auto dated = DateBack(file);
 
     // The first poll asks whether an acquisition runs, before the
     // calibration starts; the second is the calibration's own.
@@ -235,8 +243,7 @@ TEST_F(MorvnD1CalibrationFlow, ACalibrationThatCalibratesNothingKeepsTheFileAfte
     ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
     ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
     const std::vector<double> means = Means();
-    const std::filesystem::path file = std::filesystem::path(m_calFolder.Path()) / "Data" /
-                                       ("sn" + std::to_string(Board().GetSerialNbr()) + "_calVal.bin");
+    const std::filesystem::path file = AutoFile();
     struct Case
     {
         const char* name;
@@ -248,9 +255,7 @@ TEST_F(MorvnD1CalibrationFlow, ACalibrationThatCalibratesNothingKeepsTheFileAfte
         ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
         ASSERT_EQ(Means(), means);
         ASSERT_TRUE(std::filesystem::exists(file)) << file;
-        // Dated back, so that a save of the same values still shows.
-        const auto dated = std::filesystem::last_write_time(file) - std::chrono::hours(1);
-        std::filesystem::last_write_time(file, dated);
+        const auto dated = DateBack(file);
 
         EXPECT_EQ(CalibrateCancelled(), MORVANE_ERROR_OPERATION_CANCELLED);
         Board().calibration = [&c](const TRcCalFlags&, bool& changed) {

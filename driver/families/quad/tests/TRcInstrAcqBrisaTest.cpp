@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -205,6 +206,26 @@ protected:
         return value;
     }
     double CalInterval() const { return calSetup->GetTbSetup()->GetSampInterval(UTlVar::Status::Coherent); }
+    // Waits for the end on the simulated engine while another thread takes
+    // the API lock the wait gives up and acts; the wait's code.
+    ViStatus WaitWhileAnotherThreadActs(TRcInstrAcqBrisaSim& sim, const std::function<void()>& act)
+    {
+        rig.board->GetDevice().SetNoSleep(false);
+        TestGatedWaitClock clock;
+        DDrInstrMutex mutex;
+        mutex.LockAPI();
+        std::thread other([&] {
+            mutex.LockAPI();
+            act();
+            mutex.UnlockAPI();
+            clock.Open();
+        });
+        const ViStatus code = sim.WaitForEnd(&mutex, Acq(), 10000).GetCode();
+        mutex.UnlockAPI();
+        other.join();
+        EXPECT_EQ(mutex.GetUsers(), 0);
+        return code;
+    }
     // The simulated engine at a trigger rate, its acquisition started at 0 on
     // a stepped clock that reads now (microseconds), whatever the board says.
     struct SimulatedEngine
@@ -542,28 +563,19 @@ TEST_F(TRcInstrAcqBrisaTest, ARestartDuringTheWaitOnTheSimulatedEngineLeavesTheN
                             rig.board.get(), rig.conf.get(), visibility);
     board.pollsAfterStart = 0;
     ASSERT_LT(Start(sim, TRcInstrAcq::StartNormal).GetSeverity(), 2);
-    rig.board->GetDevice().SetNoSleep(false);
-    TestGatedWaitClock clock;
-    DDrInstrMutex mutex;
-    mutex.LockAPI();
-    std::thread restarter([&] {
-        mutex.LockAPI();
-        EXPECT_EQ(sim.Stop(User()).GetCode(), VI_SUCCESS);
-        EXPECT_LT(Start(sim, TRcInstrAcq::StartNormal).GetSeverity(), 2);
-        mutex.UnlockAPI();
-        clock.Open();
-    });
     board.duringWait = [this] { rig.logic.EndAcquisition(); };
-    EXPECT_EQ(sim.WaitForEnd(&mutex, Acq(), 10000).GetCode(), MORVANE_ERROR_INSTRUMENT_STOPPED);
-    mutex.UnlockAPI();
-    restarter.join();
+    EXPECT_EQ(WaitWhileAnotherThreadActs(sim,
+                                         [&] {
+                                             EXPECT_EQ(sim.Stop(User()).GetCode(), VI_SUCCESS);
+                                             EXPECT_LT(Start(sim, TRcInstrAcq::StartNormal).GetSeverity(), 2);
+                                         }),
+              MORVANE_ERROR_INSTRUMENT_STOPPED);
     EXPECT_TRUE(stateMachine.IsRunning());
     EXPECT_FALSE(stateMachine.IsDataReady());
     EXPECT_NE(stateMachine.GetState(), MvAcqDone);
     bool running = false;
     EXPECT_EQ(sim.Running(Acq(), false, &running).GetCode(), VI_SUCCESS);
     EXPECT_TRUE(running);
-    EXPECT_EQ(mutex.GetUsers(), 0);
 }
 
 // A continuous acquisition whose bank another thread frees (a continuous
@@ -577,20 +589,13 @@ TEST_F(TRcInstrAcqBrisaTest, ABankFreedDuringTheWaitOnTheSimulatedEngineLeavesTh
     ASSERT_LT(simulated.started.GetSeverity(), 2);
     TRcInstrAcqBrisaSim& sim = simulated.sim;
     int64_t& now = simulated.now;
-    rig.board->GetDevice().SetNoSleep(false);
-    TestGatedWaitClock clock;
-    DDrInstrMutex mutex;
-    mutex.LockAPI();
-    std::thread restarter([&] {
-        mutex.LockAPI();
-        now = 60000;
-        EXPECT_LT(Start(sim, TRcInstrAcq::StartContinuous).GetSeverity(), 2);
-        mutex.UnlockAPI();
-        clock.Open();
-    });
-    EXPECT_EQ(sim.WaitForEnd(&mutex, Acq(), 10000).GetCode(), VI_SUCCESS);
-    mutex.UnlockAPI();
-    restarter.join();
+    EXPECT_EQ(WaitWhileAnotherThreadActs(sim,
+                                         [&] {
+                                             now = 60000;
+                                             EXPECT_LT(Start(sim, TRcInstrAcq::StartContinuous).GetSeverity(),
+                                                       2);
+                                         }),
+              VI_SUCCESS);
     EXPECT_FALSE(stateMachine.IsDataReady());
     // 40 ms into the next bank's period.
     now = 100000;
@@ -604,7 +609,6 @@ TEST_F(TRcInstrAcqBrisaTest, ABankFreedDuringTheWaitOnTheSimulatedEngineLeavesTh
     now = 160000;
     EXPECT_EQ(sim.Running(Acq(), false, &running).GetCode(), VI_SUCCESS);
     EXPECT_FALSE(running);
-    EXPECT_EQ(mutex.GetUsers(), 0);
 }
 
 // Another thread sees the bank ready once its period is over, and frees it,
@@ -618,24 +622,17 @@ TEST_F(TRcInstrAcqBrisaTest, ABankSeenReadyAndFreedDuringTheWaitOnTheSimulatedEn
     ASSERT_LT(simulated.started.GetSeverity(), 2);
     TRcInstrAcqBrisaSim& sim = simulated.sim;
     int64_t& now = simulated.now;
-    rig.board->GetDevice().SetNoSleep(false);
-    TestGatedWaitClock clock;
-    DDrInstrMutex mutex;
-    mutex.LockAPI();
-    std::thread freer([&] {
-        mutex.LockAPI();
-        now = 100000;
-        bool ready = false;
-        EXPECT_EQ(sim.DataReady(Acq(), &ready).GetCode(), VI_SUCCESS);
-        EXPECT_TRUE(ready);
-        EXPECT_TRUE(stateMachine.IsRunning());
-        EXPECT_LT(Start(sim, TRcInstrAcq::StartFreeBank).GetSeverity(), 2);
-        mutex.UnlockAPI();
-        clock.Open();
-    });
-    EXPECT_EQ(sim.WaitForEnd(&mutex, Acq(), 10000).GetCode(), VI_SUCCESS);
-    mutex.UnlockAPI();
-    freer.join();
+    EXPECT_EQ(WaitWhileAnotherThreadActs(sim,
+                                         [&] {
+                                             now = 100000;
+                                             bool ready = false;
+                                             EXPECT_EQ(sim.DataReady(Acq(), &ready).GetCode(), VI_SUCCESS);
+                                             EXPECT_TRUE(ready);
+                                             EXPECT_TRUE(stateMachine.IsRunning());
+                                             EXPECT_LT(Start(sim, TRcInstrAcq::StartFreeBank).GetSeverity(),
+                                                       2);
+                                         }),
+              VI_SUCCESS);
     EXPECT_FALSE(stateMachine.IsDataReady());
     // 40 ms into the next bank's period, its trigger still to come.
     now = 140000;
@@ -649,7 +646,6 @@ TEST_F(TRcInstrAcqBrisaTest, ABankSeenReadyAndFreedDuringTheWaitOnTheSimulatedEn
     // Its period passes: its trigger comes.
     now = 200000;
     EXPECT_TRUE(sim.TimerElapsed());
-    EXPECT_EQ(mutex.GetUsers(), 0);
 }
 
 // After a capture re-adjustment the delay is measured on 50 segments of 300
