@@ -108,7 +108,11 @@ QValidator::State MV_DoubleValidator::validate(QString& input, int& position) co
         return Invalid;
     }
     const double value = MV_ParseNumber(number);
-    QString plain = QString::number(value, 'g', 6);
+    // The base judges the whole value: six digits would take a number a
+    // little past a limit for the limit, and the limit itself for a number
+    // beyond it. Fifteen digits in the exponent form keep the value and stay
+    // within the base's fifteen decimals, however small the value.
+    QString plain = QString::number(value, 'e', 14);
     int end = static_cast<int>(plain.size());
     state = QDoubleValidator::validate(plain, end);
     if (state != Invalid) {

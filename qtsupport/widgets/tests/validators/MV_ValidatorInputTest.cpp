@@ -172,6 +172,43 @@ TEST(MV_DoubleValidatorTest, NumbersBeyondTheRangeStayOpen)
     EXPECT_EQ(repaired, QStringLiteral("1.000e+00 V"));
 }
 
+// A number typed with a prefix is judged by its whole value: a limit itself
+// is inside the range, a value a few digits past the limit is beyond it.
+TEST(MV_DoubleValidatorTest, PrefixedNumbersAtTheLimitsAreJudgedByTheirWholeValue)
+{
+    using State = QValidator::State;
+    struct LimitCase
+    {
+        double bottom;
+        double top;
+        const char* input;
+        State state;
+    };
+    const LimitCase cases[] = {
+        {0.0, 1234.5678, "1.2345678k", State::Acceptable},
+        {-1234.5678, 0.0, "-1.2345678k", State::Acceptable},
+        {0.0, 1234.5678, "1.2345679k", State::Intermediate},
+        {0.0, 1000.0, "1.0000001k", State::Intermediate},
+        {-1000.0, 0.0, "-1.0000001k", State::Intermediate},
+        {0.0, 1e-6, "1.0000001u", State::Intermediate},
+        {0.0, 1.25e9 + 7, "1.250000007G", State::Acceptable},
+        {0.0, 1.25e9, "1.250000007G", State::Intermediate},
+        {0.0, 2000.0, "1.2345678k", State::Acceptable},
+        // Small values with many digits stay within the base's decimals.
+        {0.0, 1.0, "0.123456789012345m", State::Acceptable},
+        {0.0, 1e-9, "0.000123456789p", State::Acceptable},
+    };
+    MV_DoubleValidator validator;
+    validator.SetUnit(QStringLiteral("V"));
+    for (const LimitCase& c : cases) {
+        validator.setRange(c.bottom, c.top);
+        QString text = QString::fromLatin1(c.input);
+        int cursor = static_cast<int>(text.size());
+        EXPECT_EQ(validator.validate(text, cursor), c.state)
+            << c.input << " in " << c.bottom << " .. " << c.top;
+    }
+}
+
 // A range whose bottom lies above its top, as a tree can carry it, holds no
 // number: each typed one stays open for the repair.
 TEST(MV_DoubleValidatorTest, ARangeUpsideDownLeavesTypedNumbersOpen)
