@@ -782,7 +782,11 @@ bool IS_InstrumentBase::IsCalibrationFresh(bool check, bool withTemperature)
     const std::lock_guard<std::mutex> stateLock(m_stateMutex);
     m_hasFreshCalibration = 0;
     const QDateTime calibrated = m_state->CalibrationTime();
-    if (calibrated.isValid() && calibrated.secsTo(QDateTime::currentDateTime()) < FreshSeconds) {
+    // A calibration dated a day or more ahead of the clock tells of a clock
+    // set back since: its age is unknown, and taken as negative it would
+    // pass for fresh until the clock caught up with it.
+    const qint64 age = calibrated.isValid() ? calibrated.secsTo(QDateTime::currentDateTime()) : 0;
+    if (calibrated.isValid() && age < FreshSeconds && -age < FreshSeconds) {
         m_hasFreshCalibration = 1;
     }
     if (m_hasFreshCalibration != 0 && withTemperature) {

@@ -296,6 +296,26 @@ TEST_F(IS_InstrumentFreshnessTest, ALaterFastCalibrationGivesTheReferenceTempera
     EXPECT_GT(probe->StateTime().secsTo(QDateTime::currentDateTime()), 3600);
 }
 
+// The clock set back after the calibration: a calibration dated a day or
+// more ahead of the clock is as unknown as one a day old. It used to count
+// as fresh until the clock caught up with it.
+TEST_F(IS_InstrumentFreshnessTest, ACalibrationDatedADayAheadOfTheClockIsNotFresh)
+{
+    Now(40, 40);
+    struct Case
+    {
+        int64_t ageSeconds;
+        bool fresh;
+    };
+    for (const Case& item : {Case{-60, true}, Case{-86300, true}, Case{-86500, false},
+                             Case{-365LL * 86400, false}, Case{-30LL * 365 * 86400, false}}) {
+        SCOPED_TRACE(::testing::Message() << "age " << item.ageSeconds << " s");
+        Calibrate(item.ageSeconds, {40, 40});
+        EXPECT_EQ(item.fresh, probe->IsCalibrationFresh(true, false));
+        EXPECT_EQ(item.fresh, probe->IsCalibrationFresh(true, true));
+    }
+}
+
 // A calibration time never set used to read as age 0: the instrument that
 // never calibrated counted as freshly calibrated.
 TEST_F(IS_InstrumentFreshnessTest, ANeverCalibratedInstrumentIsNotFresh)
