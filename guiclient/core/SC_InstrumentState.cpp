@@ -73,11 +73,14 @@ int32_t ListTemperature(const QStringList& list, int32_t index)
 }
 
 // Acquisitions per second over the whole date-time interval, truncated
-// toward zero and held in 32 bits.
+// toward zero and held in 32 bits. A last acquisition dated before the
+// previous one tells of the server's clock set back in between: the time
+// the acquisitions took is unknown, and divided by a negative interval they
+// would read as a rate of the opposite sign.
 int32_t Rate(int32_t acquisitions, const QDateTime& from, const QDateTime& to)
 {
     const qint64 milliseconds = from.msecsTo(to);
-    if (milliseconds == 0) {
+    if (milliseconds <= 0) {
         return 0;
     }
     const double rate =

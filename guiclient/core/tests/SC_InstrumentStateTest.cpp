@@ -140,6 +140,15 @@ TEST(SC_InstrumentStateTest, SequencesOfTreesGiveCountersAndRates)
          {"2147483647", "0", "2026-01-01T10:00:00.000"},
          {"0", "0", "2026-01-01T10:00:00.001", -max, 0, min}},
         {"difference held in 32 bits", {"1", "1", "0"}, {"-2147483648", "-2147483648", "0", max, max, 0}},
+        {"clock set back a second",
+         {"10", "10", "2026-01-01T10:00:02"},
+         {"20", "20", "2026-01-01T10:00:01", 10, 10, 0}},
+        {"clock set back a day",
+         {"0", "0", "2026-01-02T10:00:00"},
+         {"86400", "0", "2026-01-01T10:00:00", 86400, 0, 0}},
+        {"clock set back, counter gone down",
+         {"30", "5", "2026-01-01T10:00:01"},
+         {"10", "5", "2026-01-01T10:00:00", -20, 0, 0}},
     };
     for (const Sequence& s : sequences) {
         SC_InstrumentState state;
