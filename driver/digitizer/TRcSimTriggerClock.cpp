@@ -38,7 +38,7 @@ void TRcSimTriggerClock::Restart()
     // starts this one: a waiter sleeping out the former period would
     // otherwise end the new acquisition when it woke, long before the new
     // one's own period had passed.
-    m_endsBeforeTrigger.fetch_add(1);
+    m_sleepEnds.fetch_add(1);
     m_timer->Reset();
     m_timer->Start();
 }
@@ -67,7 +67,7 @@ void TRcSimTriggerClock::Stop()
 {
     if (m_timer->IsStarted()) {
         m_timer->Stop();
-        m_endsBeforeTrigger.fetch_add(1);
+        m_sleepEnds.fetch_add(1);
     }
 }
 
@@ -94,13 +94,13 @@ void TRcSimTriggerClock::StopUnlessRunning(bool running)
 
 bool TRcSimTriggerClock::SleepUnlessEnded(DDrInstrMutex* mutex, TRcBoard& master, double microseconds)
 {
-    const uint32_t ends = m_endsBeforeTrigger.load();
+    const uint32_t ends = m_sleepEnds.load();
     mutex->UnlockBeforeInterrupt();
-    for (double left = microseconds; left > 0.0 && m_endsBeforeTrigger.load() == ends; left -= SimWaitSlice) {
+    for (double left = microseconds; left > 0.0 && m_sleepEnds.load() == ends; left -= SimWaitSlice) {
         master.SleepAWhile(DDrSettlingTime(static_cast<uint32_t>(std::lround(std::min(left, SimWaitSlice)))));
     }
     mutex->LockAfterInterrupt();
-    return m_endsBeforeTrigger.load() != ends;
+    return m_sleepEnds.load() != ends;
 }
 
 DDrStatus TRcSimTriggerClock::WaitForTrigger(DDrInstrMutex* mutex, TRcBoard& master, int32_t timeoutMs)

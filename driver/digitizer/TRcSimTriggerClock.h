@@ -66,5 +66,5 @@ private:
     // Counts the simulated acquisitions ended before their trigger and the
     // starts, each of which ends a waiter's sleep; read by a waiter that has
     // given up the API lock.
-    std::atomic<uint32_t> m_endsBeforeTrigger{0};
+    std::atomic<uint32_t> m_sleepEnds{0};
 };

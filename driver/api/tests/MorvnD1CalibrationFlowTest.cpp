@@ -104,6 +104,21 @@ protected:
         ASSERT_EQ(MorvnD1_closeAll(), VI_SUCCESS);
         ASSERT_NO_FATAL_FAILURE(Open("simulate=1,CalSim=1,Cal=0,NoSleep=1,CalFileAuto=1"));
     }
+    // A calibration saved by the closing and loaded again by the opening,
+    // with the automatic file on: its means, and the file's time once dated
+    // back.
+    void CalibrateSavedAndReopened(std::vector<double>& means, std::filesystem::file_time_type& dated)
+    {
+        ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
+        ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
+        means = Means();
+        ASSERT_NE(means, std::vector<double>(4, 0.0));
+        ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
+        ASSERT_EQ(Means(), means);
+        const std::filesystem::path file = AutoFile();
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        dated = DateBack(file);
+    }
 
     // Another thread asks to cancel at every poll of an acquisition: the
     // first request inside a calibration ends it before a channel is
@@ -188,15 +203,10 @@ TEST_F(MorvnD1CalibrationFlow, ACancelFromAnotherThreadEndsTheRun)
 // saves no file over them and the next opening loads them again.
 TEST_F(MorvnD1CalibrationFlow, ACancelAfterAnEarlierCalibrationKeepsItsValuesAndTheirFile)
 {
-    ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
-    ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
-    const std::vector<double> means = Means();
-    ASSERT_NE(means, std::vector<double>(4, 0.0));
-    ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
-    ASSERT_EQ(Means(), means);
+    std::vector<double> means;
+    std::filesystem::file_time_type dated;
+    ASSERT_NO_FATAL_FAILURE(CalibrateSavedAndReopened(means, dated));
     const std::filesystem::path file = AutoFile();
-    ASSERT_TRUE(std::filesystem::exists(file)) << file;
-    const auto dated = DateBack(file);
 
     EXPECT_EQ(CalibrateCancelled(), MORVANE_ERROR_OPERATION_CANCELLED);
     EXPECT_EQ(Means(), means);
@@ -211,15 +221,10 @@ TEST_F(MorvnD1CalibrationFlow, ACancelAfterAnEarlierCalibrationKeepsItsValuesAnd
 // next opening loads again.
 TEST_F(MorvnD1CalibrationFlow, ACalibrationOutOfMemoryKeepsTheFileOfTheEarlierOne)
 {
-    ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
-    ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
-    const std::vector<double> means = Means();
-    ASSERT_NE(means, std::vector<double>(4, 0.0));
-    ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
-    ASSERT_EQ(Means(), means);
+    std::vector<double> means;
+    std::filesystem::file_time_type dated;
+    ASSERT_NO_FATAL_FAILURE(CalibrateSavedAndReopened(means, dated));
     const std::filesystem::path file = AutoFile();
-    ASSERT_TRUE(std::filesystem::exists(file)) << file;
-    const auto dated = DateBack(file);
 
     // The first poll asks whether an acquisition runs, before the
     // calibration starts; the second is the calibration's own.

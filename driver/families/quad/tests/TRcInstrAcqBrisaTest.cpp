@@ -206,6 +206,16 @@ protected:
         return value;
     }
     double CalInterval() const { return calSetup->GetTbSetup()->GetSampInterval(UTlVar::Status::Coherent); }
+    // The simulated acquisition runs and its data is not ready yet.
+    void ExpectRunningAndNotReady(TRcInstrAcqBrisaSim& sim)
+    {
+        bool running = false;
+        EXPECT_EQ(sim.Running(Acq(), false, &running).GetCode(), VI_SUCCESS);
+        EXPECT_TRUE(running);
+        bool ready = true;
+        EXPECT_EQ(sim.DataReady(Acq(), &ready).GetCode(), VI_SUCCESS);
+        EXPECT_FALSE(ready);
+    }
     // Waits for the end on the simulated engine while another thread takes
     // the API lock the wait gives up and acts; the wait's code.
     ViStatus WaitWhileAnotherThreadActs(TRcInstrAcqBrisaSim& sim, const std::function<void()>& act)
@@ -599,14 +609,10 @@ TEST_F(TRcInstrAcqBrisaTest, ABankFreedDuringTheWaitOnTheSimulatedEngineLeavesTh
     EXPECT_FALSE(stateMachine.IsDataReady());
     // 40 ms into the next bank's period.
     now = 100000;
-    bool running = false;
-    EXPECT_EQ(sim.Running(Acq(), false, &running).GetCode(), VI_SUCCESS);
-    EXPECT_TRUE(running);
-    bool ready = true;
-    EXPECT_EQ(sim.DataReady(Acq(), &ready).GetCode(), VI_SUCCESS);
-    EXPECT_FALSE(ready);
+    ExpectRunningAndNotReady(sim);
     // Its period passes: it ends.
     now = 160000;
+    bool running = true;
     EXPECT_EQ(sim.Running(Acq(), false, &running).GetCode(), VI_SUCCESS);
     EXPECT_FALSE(running);
 }
@@ -637,12 +643,7 @@ TEST_F(TRcInstrAcqBrisaTest, ABankSeenReadyAndFreedDuringTheWaitOnTheSimulatedEn
     // 40 ms into the next bank's period, its trigger still to come.
     now = 140000;
     EXPECT_FALSE(sim.TimerElapsed());
-    bool running = false;
-    EXPECT_EQ(sim.Running(Acq(), false, &running).GetCode(), VI_SUCCESS);
-    EXPECT_TRUE(running);
-    bool ready = true;
-    EXPECT_EQ(sim.DataReady(Acq(), &ready).GetCode(), VI_SUCCESS);
-    EXPECT_FALSE(ready);
+    ExpectRunningAndNotReady(sim);
     // Its period passes: its trigger comes.
     now = 200000;
     EXPECT_TRUE(sim.TimerElapsed());
