@@ -14,6 +14,10 @@ namespace {
 
 constexpr unsigned IniLineBufferSize = 520;
 
+// The mark an editor may put before the first line of a text saved as UTF-8.
+constexpr char Utf8ByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr size_t Utf8ByteOrderMarkLength = sizeof Utf8ByteOrderMark - 1;
+
 std::string UpperCasedKey(std::string key)
 {
     for (char& character : key) {
@@ -110,6 +114,7 @@ void UTlIniFile::ReadLines(UTlFile& file)
     char buffer[IniLineBufferSize];
     std::string line;
     bool textEnded = false;
+    bool firstPiece = true;
     for (;;) {
         // fgets writes only the piece and its terminator, so a line feed
         // anywhere in the cleared buffer is the one that ends the piece.
@@ -122,6 +127,13 @@ void UTlIniFile::ReadLines(UTlFile& file)
         if (!textEnded) {
             line.append(buffer, length);
         }
+        // A file saved by an editor that marks UTF-8 begins with the mark:
+        // taken into the name of the first setting, it made that setting
+        // one nobody asks for, and the site lost it without a word.
+        if (firstPiece && line.compare(0, Utf8ByteOrderMarkLength, Utf8ByteOrderMark) == 0) {
+            line.erase(0, Utf8ByteOrderMarkLength);
+        }
+        firstPiece = false;
         textEnded =
             textEnded || (lineEnds ? length == 0 || buffer[length - 1] != '\n' : length < sizeof buffer - 1);
         if (lineEnds) {

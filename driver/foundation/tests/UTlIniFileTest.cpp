@@ -109,6 +109,36 @@ TEST_F(UTlIniFileTest, LinesAreTakenAsTheyStand)
     EXPECT_EQ(ini.GetValue("LAST="), "/end\r");
 }
 
+// An editor that saves the file as UTF-8 may put its mark before the first
+// line: the first setting is read as written all the same, whatever the
+// line ends; the same bytes anywhere else are text of the line.
+TEST_F(UTlIniFileTest, AByteOrderMarkBeforeTheFirstLineLeavesItsSettingReadable)
+{
+    struct Case
+    {
+        std::string content;
+        std::string fpgaPath;
+        std::string calPath;
+        std::string info;
+    };
+    const std::string mark = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        {mark + "FPGAPATH=/fw\nCALPATH=/cal\n", "/fw", "/cal", "'CALPATH=/cal', 'FPGAPATH=/fw'"},
+        {mark + "fpgapath=/fw\r\nCALPATH=/cal\r\n", "/fw", "/cal", "'CALPATH=/cal', 'FPGAPATH=/fw'"},
+        {mark + "FPGAPATH=/fw", "/fw", "", "'FPGAPATH=/fw'"},
+        {mark + "; site settings\nFPGAPATH=/fw\n", "/fw", "", "'FPGAPATH=/fw'"},
+        {"FPGAPATH=/fw\n" + mark + "CALPATH=/cal\n", "/fw", "", "'FPGAPATH=/fw', '" + mark + "CALPATH=/cal'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        const std::string path = WriteIni(c.content);
+        const UTlIniFile ini(path.c_str(), nullptr);
+        EXPECT_EQ(ini.GetValue("FPGAPATH="), c.fpgaPath);
+        EXPECT_EQ(ini.GetValue("CALPATH="), c.calPath);
+        EXPECT_EQ(ini.GetInfo(), path + ", Sparsed: " + c.info);
+    }
+}
+
 TEST_F(UTlIniFileTest, ALongLineIsReadWhole)
 {
     const std::string longValue(598, 'v');
