@@ -15,6 +15,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 
 IS_InstrumentVornellScope::IS_InstrumentVornellScope(std::unique_ptr<IS_IdentityBase> identity)
     : IS_InstrumentIviScope(std::move(identity))
@@ -51,7 +54,20 @@ std::unique_ptr<Z_Property> IS_InstrumentVornellScope::ReadRangeFile(const QStri
     if (!in.is_open()) {
         return nullptr;
     }
-    auto ranges = std::make_unique<Z_Property>(in);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::istringstream stream(text);
+    auto ranges = std::make_unique<Z_Property>(stream);
+    // A file cut short just after a bracket leaves lists open, which the
+    // reader closes at the end: the entries read so far were taken for the
+    // scope's whole ranges. Behind a whole text a closing bracket ends the
+    // reading and the rest is never read; behind a text left open it closes
+    // a list and the node it begins is cut, which raises the reader's error,
+    // as a file cut inside a value does.
+    // A file without any property (an empty one) holds no list to close.
+    if (ranges->Type() != Z_Property::Z_PropertyType::Invalid) {
+        std::istringstream closed(text + "][");
+        static_cast<void>(Z_Property(closed));
+    }
     if (emitter != nullptr) {
         emitter->Info(QObject::tr("Using %1 as attribute range file.").arg(path));
     }

@@ -789,6 +789,59 @@ TEST_F(IS_InstrumentIviScopeTest, AScopeWhoseRangeFileDoesNotParseIsLeftOut)
     EXPECT_EQ(1, std::count(m_fake->closed.begin(), m_fake->closed.end(), refused));
 }
 
+// A range file cut short just after a bracket is cut short as well: the
+// lists it leaves open held entries that the scope took for all there is
+// (a range without its maximum and step, the ranges of the attributes after
+// the cut gone). It is left out with the reason, as one cut inside a value;
+// a whole file with line ends or text after it is used. An empty file, cut
+// before its first bracket, is refused as well.
+TEST_F(IS_InstrumentIviScopeTest, ARangeFileCutAfterABracketIsLeftOutAsAnyCutFile)
+{
+    const std::string whole =
+        "[VS104=[samplingFreq=[attrType='double'][prefix='none'][rangeType='ranges'][count=1]"
+        "[1=[min=1.0e6][max=1.0e9][step=1.0e6]]]]";
+    struct Case
+    {
+        std::string text;
+        bool used;
+    };
+    const Case cases[] = {
+        {whole.substr(0, whole.find("[rangeType")), false},
+        {whole.substr(0, whole.find("[step")), false},
+        {whole.substr(0, whole.size() - 1), false},
+        {whole.substr(0, whole.size() - 3), false},
+        {whole, true},
+        {whole + "\r\n", true},
+        {"\xEF\xBB\xBF" + whole + "\n", true},
+        {whole + "\nsaved by hand\n", true},
+        {"", false},
+        {" \r\n", false},
+    };
+    int32_t serial = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QFile file(PathOf(QStringLiteral("driver/VS104.ranges")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text.data(), static_cast<qint64>(c.text.size()));
+        file.close();
+        const std::string name = "Vornell__0" + std::to_string(++serial);
+        IviScopeFake::Scope vornell{name};
+        vornell.maker = "Vornell Instruments";
+        vornell.model = "VS104";
+        m_fake->AddScope(vornell);
+        StoreOption(QStringLiteral("IviScope/LogicalNames"),
+                    QStringList{QString::fromStdString(name) + ",2"});
+        IS_InstrumentList list;
+        IS_InstrumentFactoryIviScope factory;
+        EXPECT_NO_THROW(factory.Detect(list));
+        const QStringList lines = TakeLines();
+        EXPECT_EQ(c.used ? 1 : 0, list.Size()) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(c.used ? 0 : 1, Messages(lines, QStringLiteral("Bad Property file syntax")).size())
+            << lines.join(QLatin1Char('\n')).toStdString();
+        list.TakeAll();
+    }
+}
+
 // A folder that bears the range file's name is no range file: its first
 // read threw out of the scope's creation. The scope is opened as with no
 // range file, and nothing says a range file is used.
