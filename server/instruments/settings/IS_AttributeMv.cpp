@@ -6,14 +6,36 @@
 #include "IS_Status.h"
 #include "MvAttributes.h"
 #include "MvDrvGeneric.h"
+#include "MvStatusCodes.h"
 #include "Z_Property.h"
 
-#include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
-constexpr size_t TextBufferSize = 256;
+// A text is first read into the room most texts need; a longer one (a
+// calibration folder deep in a tree) is read again into a buffer twice as
+// large, up to a bound, since the driver writes nothing into a buffer that
+// the whole text does not fit.
+constexpr size_t FirstTextBufferSize = 256;
+constexpr size_t MostTextBufferSize = size_t{1} << 20;
+
+ViStatus ReadText(uint32_t handle, int32_t channel, const char* name, Z_String& text)
+{
+    std::vector<ViChar> buffer(FirstTextBufferSize, '\0');
+    for (;;) {
+        const ViStatus status = Morvn_getAttributeString(handle, channel, name, buffer.data(),
+                                                         static_cast<ViInt32>(buffer.size()));
+        if (status == 0) {
+            text = buffer.data();
+        }
+        if (status != MORVANE_ERROR_BUFFER_OVERFLOW || buffer.size() >= MostTextBufferSize) {
+            return status;
+        }
+        buffer.assign(2 * buffer.size(), '\0');
+    }
+}
 
 bool FitsInt32(double value)
 {
@@ -46,9 +68,9 @@ Z_Property& IS_AttributeMv::PropertyOf(Z_Property& out, IS_InstrumentBase*, uint
             out.AddProperty(Name(), IS_RoundToDigits(value, IS_ReportedDigits));
         }
     } else if (m_valueType == Text) {
-        std::array<ViChar, TextBufferSize> buffer{};
-        if (Morvn_getAttributeString(handle, channel, name, buffer.data(), TextBufferSize) == 0) {
-            out.AddProperty(Name(), Z_String(buffer.data()));
+        Z_String text;
+        if (ReadText(handle, channel, name, text) == 0) {
+            out.AddProperty(Name(), text);
         }
     }
     return out;
@@ -134,13 +156,7 @@ int32_t IS_AttributeMv::Get(IS_InstrumentBase*, uint32_t handle, int32_t channel
         return status;
     }
     if (m_valueType == Text) {
-        std::array<ViChar, TextBufferSize> buffer{};
-        const ViStatus status =
-            Morvn_getAttributeString(handle, channel, name, buffer.data(), TextBufferSize);
-        if (status == 0) {
-            *text = buffer.data();
-        }
-        return status;
+        return ReadText(handle, channel, name, *text);
     }
     return IS_Status::UnknownValueType;
 }

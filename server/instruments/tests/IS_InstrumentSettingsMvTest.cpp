@@ -727,3 +727,25 @@ TEST_F(IS_InstrumentSettingsMvTest, TheTreeOfATimeToDigitalConverter)
     const QString reply = jr596->ConfigureFromText(text);
     EXPECT_TRUE(reply.startsWith(QStringLiteral("[info=[status=0]"))) << reply.toStdString();
 }
+
+// A text attribute reads back whole however long it is: a calibration
+// folder deep in a tree has more characters than most texts need.
+TEST_F(IS_InstrumentSettingsMvTest, ALongTextReadsBackWhole)
+{
+    auto* calPath = dynamic_cast<IS_AttributeMv*>(settings->FindAttribute("CALPATH"));
+    ASSERT_NE(nullptr, calPath);
+    ASSERT_EQ(IS_AttributeMv::Text, calPath->ValueTypeOf());
+    for (const size_t length : {size_t{255}, size_t{256}, size_t{300}, size_t{4095}, size_t{70000}}) {
+        SCOPED_TRACE(length);
+        const std::string path = "/" + std::string(length - 1, 'p');
+        ASSERT_EQ(0, Write("CALPATH", 0.0, path.c_str()));
+        double value = 0.0;
+        Z_String text = "left";
+        EXPECT_EQ(0, settings->GetValueByName(kx823, kx823->Handle(), "CALPATH", &value, &text));
+        EXPECT_EQ(path, std::string(text.Data()));
+        EXPECT_EQ(QString::fromStdString(path), kx823->AttributeValueText("CALPATH"));
+        Z_Property tree(Z_String("out"));
+        calPath->PropertyOf(tree, kx823, kx823->Handle(), 0);
+        EXPECT_EQ(path, std::string(tree.ValueAsString("", "CALPATH", -1).Data()));
+    }
+}
