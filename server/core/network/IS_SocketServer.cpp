@@ -61,16 +61,21 @@ bool IS_SocketServer::ReadHeader()
     }
     header = IS_FrameHeader::FromImage(reinterpret_cast<const uint8_t*>(headerBytes.constData()));
     headerBytes.clear();
-    if (header.bodyLength > MaxBodyLength) {
-        disconnectFromHost();
-        return false;
-    }
     if (header.IsMultiPacket()) {
-        bytesToSkip = header.bodyLength;
+        // Refused whatever it announces: a client whose first packet is over
+        // the bound learns why its connection closes, as the close below
+        // sends the refusal first.
         SendReply(IS_ServiceReply::Error(static_cast<int32_t>(IS_Status::MultiPacketRefused),
                                          QStringLiteral("Server can't Receive Multi-Packet in a Request"))
                       .toUtf8());
-        return true;
+        if (header.bodyLength <= MaxBodyLength) {
+            bytesToSkip = header.bodyLength;
+            return true;
+        }
+    }
+    if (header.bodyLength > MaxBodyLength) {
+        disconnectFromHost();
+        return false;
     }
     headerPending = false;
     return true;

@@ -207,6 +207,35 @@ TEST_F(SocketServerTest, MultiPacketFramesAreRefusedAndTheirBodiesSkipped)
     }
 }
 
+// A multi-packet header that announces more than the bound is refused with
+// the refusal's text and status before the connection closes, whatever its
+// packet code; the client learns why it was closed.
+TEST_F(SocketServerTest, AMultiPacketHeaderOverTheBoundIsRefusedBeforeTheClose)
+{
+    for (const int32_t packetCode : {2, 3}) {
+        SCOPED_TRACE(packetCode);
+        auto client = Connect();
+        IS_FrameHeader::Image image{};
+        for (const uint32_t declared : {IS_SocketServer::MaxBodyLength + 1, 0xFFFFFFFFu}) {
+            IS_FrameHeader{0, packetCode, 11, declared}.ToImage(image);
+            client->write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
+            // The close comes after the first header; the second one is
+            // never read.
+        }
+        const auto replies = Replies(*client, 1);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].first.word2, 11);
+        EXPECT_EQ(replies[0].first.packetCode, 0);
+        EXPECT_EQ(replies[0].second,
+                  IS_ServiceReply::Error(static_cast<int32_t>(IS_Status::MultiPacketRefused),
+                                         QStringLiteral("Server can't Receive Multi-Packet in a Request"))
+                      .toUtf8());
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, waitMs));
+        EXPECT_TRUE(bodies.empty());
+    }
+}
+
 TEST_F(SocketServerTest, ABodyOverOneMebibyteClosesTheConnection)
 {
     auto client = Connect();
