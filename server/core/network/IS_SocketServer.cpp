@@ -49,6 +49,13 @@ void IS_SocketServer::slot_ReadIncomingData()
                                 : headerPending ? ReadHeader()
                                                 : ReadBody();
         if (!progressed) {
+            // The replies go to the system before the slot returns: a peer
+            // that ends its sending behind its last request is taken as gone
+            // at the next notification, which would drop the replies still
+            // waiting for the socket to be writable.
+            if (alive) {
+                flush();
+            }
             return;
         }
     }

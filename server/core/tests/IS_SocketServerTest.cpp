@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -337,6 +338,33 @@ TEST_F(SocketServerTest, RequestsHeldPastAFullReadBufferAreServedOnceRepliesDrai
     ASSERT_EQ(static_cast<size_t>(count), bodies.size());
     EXPECT_EQ(count - 1, words2.back());
     EXPECT_EQ(request, bodies.back());
+}
+
+// A client that shuts down its sending side behind its last request, as a
+// script piping its requests into a connection does, still reads every
+// reply: the end of its stream, which the socket takes as a close, comes
+// after replies that are already on their way.
+TEST_F(SocketServerTest, AClientThatEndsItsSendingGetsTheRepliesOfItsRequests)
+{
+    for (const int count : {1, 3, 20}) {
+        SCOPED_TRACE(count);
+        auto client = Connect();
+        QObject::connect(sockets.back(), &IS_SocketServer::sig_NewIncomingRequest,
+                         [](IS_SocketServer& from, qint64) { from.SendReply("re:" + from.Body()); });
+        QByteArray frames;
+        for (int k = 0; k < count; ++k) {
+            frames += Frame(0, 0, k, QByteArray::number(k));
+        }
+        client->write(frames);
+        ASSERT_TRUE(client->waitForBytesWritten(waitMs));
+        ASSERT_EQ(0, ::shutdown(static_cast<int>(client->socketDescriptor()), SHUT_WR));
+        const auto replies = Replies(*client, static_cast<size_t>(count));
+        ASSERT_EQ(replies.size(), static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(replies[static_cast<size_t>(k)].first.word2, k);
+            EXPECT_EQ(replies[static_cast<size_t>(k)].second, "re:" + QByteArray::number(k));
+        }
+    }
 }
 
 // A receiver that closes the socket while a request is announced ends the
