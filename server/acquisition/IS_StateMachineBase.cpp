@@ -283,7 +283,9 @@ int32_t IS_StateMachineBase::EnterReadingTemperature()
 int32_t IS_StateMachineBase::EnterBlinking()
 {
     return Move([this] {
-        if (m_state == Idle) {
+        // The idle step read the command before this lock: a stop given
+        // since, in idle, cleared it and told the client "Stopped".
+        if (m_state == Idle && m_command == Finder) {
             m_state = Blinking;
             m_blinkPhase = 0;
         }
@@ -302,7 +304,11 @@ int32_t IS_StateMachineBase::EnterUnlocking()
 int32_t IS_StateMachineBase::EnterStartingAcquisition()
 {
     return Move([this] {
-        if (m_state == Idle) {
+        // As for the finder: a run that a stop cleared since the idle step
+        // read it (a calibration may be given since) starts no acquisition,
+        // which would keep the machine busy for a calibration or a finder
+        // asked for right after the stop.
+        if (m_state == Idle && IsAcquisitionCommand()) {
             m_state = StartingAcquisition;
         }
     });

@@ -878,6 +878,62 @@ TEST_F(IS_StateMachineMvD1LiveTest, AStopBeforeTheFinderStartsEndsItThere)
         });
 }
 
+// A stop given just after the idle step read a run or a finder, before the
+// step begins it: the client was told "Stopped" and the machine looked idle,
+// so nothing starts (no acquisition, no blink) and a calibration asked for
+// right after the stop is taken and calibrates.
+TEST_F(IS_StateMachineMvD1LiveTest, AStopAsTheIdleStepBeginsARunOrAFinderStartsNothing)
+{
+    class StoppedAsBegun : public IS_StateMachineMvD1Live
+    {
+    public:
+        using IS_StateMachineMvD1Live::IS_StateMachineMvD1Live;
+
+        std::atomic<bool> stopAndCalibrate{false};
+        QString calibration;
+
+        int32_t EnterStartingAcquisition() override
+        {
+            StopAndCalibrate();
+            return IS_StateMachineMvD1Live::EnterStartingAcquisition();
+        }
+
+        int32_t EnterBlinking() override
+        {
+            StopAndCalibrate();
+            return IS_StateMachineMvD1Live::EnterBlinking();
+        }
+
+    private:
+        void StopAndCalibrate()
+        {
+            if (stopAndCalibrate.exchange(false)) {
+                RequestStop();
+                calibration = Calibrate(false);
+            }
+        }
+    };
+    for (const int32_t mode : {1, 2, 3, 0}) {
+        SCOPED_TRACE(mode);
+        machine.reset();
+        MvDriverDouble::Reset();
+        auto* stopped = new StoppedAsBegun(*kx823);
+        machine.reset(stopped);
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        stopped->stopAndCalibrate = true;
+        const QString taken = mode > 0 ? machine->Run(mode) : machine->InstrumentFinder(50);
+        ASSERT_TRUE(taken.contains(QLatin1String(mode > 0 ? "Running (" : "\"Blinking\"")))
+            << taken.toStdString();
+        ASSERT_TRUE(Eventually([&] { return !stopped->stopAndCalibrate && machine->WaitForRest(0); }));
+        EXPECT_TRUE(stopped->calibration.contains(QLatin1String("\"Calibrating\"")))
+            << stopped->calibration.toStdString();
+        EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_acquire"));
+        EXPECT_EQ(1, MvDriverDouble::Calls("Morvn_calibrateEx"));
+        EXPECT_EQ(0, kx823->LEDColor());
+        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+    }
+}
+
 // Requests given while the machine reads the temperature (held as the
 // reading's step begins) end as they were answered: a single run asked for
 // during a reading from idle is still to be made, the reading after a
