@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cmath>
+
+#include "MvMeasStd.h"
 #include "MvVisaTypes.h"
 
 // The outcome of one measurement. A failed measurement carries 0 as its
@@ -11,4 +14,10 @@ struct MvMeasResult
 
     static MvMeasResult Value(double value) { return MvMeasResult{0, value}; }
     static MvMeasResult Failure(ViStatus status) { return MvMeasResult{status, 0.0}; }
+    // A time step or a first time near the largest double can carry a time
+    // past it: infinity, or not a number, is no time.
+    static MvMeasResult Time(double time)
+    {
+        return std::isfinite(time) ? Value(time) : Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
+    }
 };

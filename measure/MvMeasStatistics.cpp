@@ -56,7 +56,7 @@ MvMeasResult MvMeasStatistics::TimeOfMinimum(MvMeasContext& context, const doubl
     if (status != MVMEAS_SUCCESS) {
         return MvMeasResult::Failure(status);
     }
-    return MvMeasResult::Value(context.Waveform().TimeAt(context.MinIndex()));
+    return MvMeasResult::Time(context.Waveform().TimeAt(context.MinIndex()));
 }
 
 MvMeasResult MvMeasStatistics::TimeOfMaximum(MvMeasContext& context, const double*)
@@ -65,7 +65,7 @@ MvMeasResult MvMeasStatistics::TimeOfMaximum(MvMeasContext& context, const doubl
     if (status != MVMEAS_SUCCESS) {
         return MvMeasResult::Failure(status);
     }
-    return MvMeasResult::Value(context.Waveform().TimeAt(context.MaxIndex()));
+    return MvMeasResult::Time(context.Waveform().TimeAt(context.MaxIndex()));
 }
 
 MvMeasResult MvMeasStatistics::Average(MvMeasContext& context, const double*)

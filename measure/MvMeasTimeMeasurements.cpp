@@ -34,7 +34,7 @@ MvMeasResult MvMeasTimeMeasurements::PeriodAt(MvMeasContext& context, double lev
     const MvMeasPeriods& periods = context.Periods();
     const double samplesPerPeriod =
         static_cast<double>(periods.lastCrossing - periods.firstCrossing) / periods.periodCount;
-    return MvMeasResult::Value(samplesPerPeriod * context.Waveform().Interval());
+    return MvMeasResult::Time(samplesPerPeriod * context.Waveform().Interval());
 }
 
 // A crossing level below 10 % (above 90 % for a negative pulse) can make the
@@ -69,7 +69,7 @@ MvMeasResult MvMeasTimeMeasurements::PulseWidth(MvMeasContext& context, double p
         return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
     }
     const double width = waveform.CrossingBefore(trailing, level) - waveform.CrossingBefore(leading, level);
-    return MvMeasResult::Value(width * waveform.Interval());
+    return MvMeasResult::Time(width * waveform.Interval());
 }
 
 int32_t MvMeasTimeMeasurements::FindEdge(const MvMeasWaveform& waveform, int32_t start, double level,

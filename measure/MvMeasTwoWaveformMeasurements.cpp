@@ -28,7 +28,7 @@ MvMeasResult MvMeasTwoWaveformMeasurements::ChToChDeltaT(MvMeasContext& first, M
     if (!(firstEdge < firstWaveform.Count()) || !(referenceEdge >= 0.0)) {
         return MvMeasResult::Failure(MVMEAS_ERR_NO_LEVEL_CROSSINGS);
     }
-    return MvMeasResult::Value(referenceWaveform.TimeAt(referenceEdge) - firstWaveform.TimeAt(firstEdge));
+    return MvMeasResult::Time(referenceWaveform.TimeAt(referenceEdge) - firstWaveform.TimeAt(firstEdge));
 }
 
 // The time from the reference's first rising edge to the first waveform's,

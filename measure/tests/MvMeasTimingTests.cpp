@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "MvMeasTestSignals.h"
@@ -76,6 +77,43 @@ TEST(MvMeasTiming, APeriodTooShortForItsReciprocalHasNoFrequency)
     }
 }
 
+// Times past the largest double are no times: a time step near it makes
+// the time of a sample, a period or a pulse width infinite, and the
+// frequency of an infinite period would read as 0. The same record at a
+// large step that still fits gives values.
+TEST(MvMeasTiming, TimesPastTheLargestDoubleCannotBeEvaluated)
+{
+    const double largest = std::numeric_limits<double>::max();
+    struct Case
+    {
+        Function function;
+        std::vector<double> params;
+        double firstTime;
+    };
+    const Case cases[] = {
+        {TMin, {}, largest},        {TMax, {}, 0.0},
+        {Period, {0.5, 0.1}, 0.0},  {Frequency, {0.5, 0.1}, 0.0},
+        {PositiveWidth, {50}, 0.0}, {NegativeWidth, {50}, 0.0},
+    };
+    // Its maximum at sample 5 and its minimum at the last sample, so neither
+    // extreme lies at sample 0.
+    std::vector<double> pulses = Mirrored(SquareWave(10, 100));
+    pulses[5] = 1.5;
+    pulses.back() = -0.5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        const Measured huge = Measure(c.function, pulses, c.params, largest, c.firstTime);
+        EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, huge.status);
+        EXPECT_EQ(0.0, huge.value);
+        const Measured large = Measure(c.function, pulses, c.params, 1e300, 0.0);
+        EXPECT_EQ(MVMEAS_SUCCESS, large.status);
+        EXPECT_TRUE(std::isfinite(large.value)) << large.value;
+    }
+    EXPECT_DOUBLE_EQ(1e300 * 99, Measure(TMin, pulses, {}, 1e300, 0.0).value);
+    EXPECT_DOUBLE_EQ(2e301, Measure(Period, pulses, {0.5, 0.1}, 1e300, 0.0).value);
+    EXPECT_DOUBLE_EQ(1.0 / 2e301, Measure(Frequency, pulses, {0.5, 0.1}, 1e300, 0.0).value);
+}
+
 TEST(MvMeasTiming, FallingCrossingsAreCountedWhenTheSignalStartsHigh)
 {
     const Trapezoid pulse{.riseStart = 60, .fallStart = 80, .fallLength = 6, .period = 97};
@@ -105,6 +143,27 @@ TEST(MvMeasTwoWaveform, ChToChDeltaTBetweenTwoSteps)
     const Measured twoEdges =
         MeasurePair(ChToChDeltaT, {SquareWave(10, 100)}, {Mirrored(SquareWave(10, 100))}, 25.0);
     EXPECT_DOUBLE_EQ(89.75 - 9.25, twoEdges.value);
+}
+
+// Crossing times on axes that reach past the largest double, or a delay
+// between them that does, are no delay.
+TEST(MvMeasTwoWaveform, ChToChDeltaTPastTheLargestDoubleCannotBeEvaluated)
+{
+    const double largest = std::numeric_limits<double>::max();
+    const std::vector<double> step = SquareWave(50, 100);
+    const Channel huge{step, largest, 0.0};
+    const Channel farBefore{step, 1.0, -largest};
+    const Channel farAfter{step, 1.0, largest};
+    for (const auto& [first, second] :
+         {std::pair{huge, Channel{step}}, std::pair{Channel{step}, huge}, std::pair{farBefore, farAfter}}) {
+        const Measured delta = MeasurePair(ChToChDeltaT, first, second);
+        EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, delta.status);
+        EXPECT_EQ(0.0, delta.value);
+    }
+    // Far from 0 on both axes alike, the delay itself is small.
+    const Measured shifted = MeasurePair(ChToChDeltaT, {step, 1.0, 1e300}, {step, 1.0, 1e300});
+    EXPECT_EQ(MVMEAS_SUCCESS, shifted.status);
+    EXPECT_EQ(0.0, shifted.value);
 }
 
 TEST(MvMeasTwoWaveform, ChToChDeltaTFailures)
