@@ -75,6 +75,14 @@ NTSTATUS KMoListConfig(KMoListRun& run, ULONG offset, ULONG value, bool write)
     UCHAR bytes[4];
     BUS_INTERFACE_STANDARD& bus = run.ext->busInterface;
     if (write) {
+        // The bus writes the bytes that lie inside the configuration space
+        // and only then answers how many: a word that runs past its end
+        // would be written in part. Only a word the bus reads whole is
+        // written.
+        if (bus.GetBusData(bus.Context, PCI_WHICHSPACE_CONFIG, bytes, offset, sizeof(bytes)) !=
+            sizeof(bytes)) {
+            return STATUS_ALLOTTED_SPACE_EXCEEDED;
+        }
         DDrIOWire::Store32(bytes, value);
         return bus.SetBusData(bus.Context, PCI_WHICHSPACE_CONFIG, bytes, offset, sizeof(bytes)) ==
                        sizeof(bytes)

@@ -183,6 +183,30 @@ TEST_F(KMoRequest, ListLimitsAndFaults)
     }
 }
 
+// The configuration space ends inside the word a write at its last bytes
+// names: the write is refused whole, so the register it overlaps keeps its
+// value, and the list ends there.
+TEST_F(KMoRequest, AConfigurationWordPastTheSpaceIsRefusedWhole)
+{
+    constexpr uint32_t lastWord = pcimodel::PciModule::PciConfigSize - 4;
+    for (uint32_t offset : {lastWord + 1, lastWord + 2, lastWord + 3}) {
+        rig.module.WriteConfig(lastWord, 0x11223344);
+        std::vector<uint8_t> reply;
+        EXPECT_EQ(List({DDR_WRITE_CONFIG | offset, 0xAABBCCDD, DDR_WRITE_DEV | 0x40, offset}, 0, &reply, 4),
+                  STATUS_ALLOTTED_SPACE_EXCEEDED)
+            << std::hex << offset;
+        uint32_t word = 0;
+        rig.module.ReadConfig(lastWord, word);
+        EXPECT_EQ(word, 0x11223344u) << std::hex << offset;
+        EXPECT_NE(Direct(0x40), offset) << "the operation after the refused write does not run";
+    }
+    rig.module.WriteConfig(lastWord, 0x11223344);
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(List({DDR_WRITE_CONFIG | lastWord, 0xAABBCCDD, DDR_READ_CONFIG | lastWord, 1}, 1, &reply),
+              STATUS_SUCCESS);
+    EXPECT_EQ(reply, Words({0xAABBCCDD})) << "the last whole word is inside the space";
+}
+
 TEST_F(KMoRequest, ListSizesAreCheckedBeforeAnythingRuns)
 {
     std::vector<uint8_t> reply;
