@@ -65,11 +65,15 @@ SC_IServer::SC_IServer(const IC_ServerIdentity& identity, QObject* owner)
 {
     qRegisterMetaType<IC_ServerIdentity>("IC_ServerIdentity");
     SC_Collector::instance()->AddSource(m_emitter.get(), MV_StatusCollector::CollectLog);
+    // The owner hears of the connection once the request whose reply told
+    // of it is over: the owner relays it to the host, whose listener may end
+    // the library or drop this server (a poll in its message box), deleting
+    // this wrapper, the probe and the instruments the request goes on with.
     if (owner != nullptr) {
         connect(this, SIGNAL(sig_ServerConnectionError(IC_ServerIdentity)), owner,
-                SLOT(slot_ServerConnectionError(IC_ServerIdentity)));
+                SLOT(slot_ServerConnectionError(IC_ServerIdentity)), Qt::QueuedConnection);
         connect(this, SIGNAL(sig_ServerConnectionWarning(IC_ServerIdentity)), owner,
-                SLOT(slot_ServerConnectionWarning(IC_ServerIdentity)));
+                SLOT(slot_ServerConnectionWarning(IC_ServerIdentity)), Qt::QueuedConnection);
     }
 }
 

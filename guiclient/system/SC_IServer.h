@@ -24,7 +24,8 @@ class MV_EXPORT SC_IServer : public QObject, public IC_IServer
 
 public:
     // The owner must have the slots slot_ServerConnectionError and
-    // slot_ServerConnectionWarning taking an IC_ServerIdentity.
+    // slot_ServerConnectionWarning taking an IC_ServerIdentity; they run
+    // from the event loop after the request.
     SC_IServer(const IC_ServerIdentity& identity, QObject* owner);
     ~SC_IServer() override;
 

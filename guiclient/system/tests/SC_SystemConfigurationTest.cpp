@@ -23,6 +23,7 @@
 #include "Z_Exception.h"
 #include "Z_Property.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -1021,6 +1022,62 @@ TEST_F(SC_SystemConfigurationTest, AListenerThatEndsTheLibraryEndsTheCallItListe
     }
     SC_SystemConfiguration::Create(nullptr);
     System().SetServerList(&list);
+}
+
+// A reply that tells of a lost connection comes inside a request, which goes
+// on with its server, probe and instruments once the reply is parsed. A
+// host's listener of the system's connection error may end the library or
+// drop the server (a poll in its message box): it hears of the error once
+// the request is over, and the request answers its failure.
+TEST_F(SC_SystemConfigurationTest, AConnectionErrorIsToldOnceTheRequestThatFoundItIsOver)
+{
+    ScriptedInstrument& first = AddScripted(23);
+    AddScripted(24);
+    StartLocal();
+    IC_ServerList& list = *IC_ServerList::TheServerList();
+    const QList<IC_ServerIdentity> servers = list.List();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> listener;
+        // Whether the system is there once the listener has run.
+        bool exists;
+    };
+    const Case cases[] = {
+        {"the library ended", [] { SC_SystemConfiguration::Destroy(); }, false},
+        {"the server dropped in a nested poll", [] { DropTheLocalServerInANestedPoll(); }, true},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        if (!SC_SystemConfiguration::Exists()) {
+            SC_SystemConfiguration::Create(nullptr);
+            System().SetServerList(&list);
+        }
+        list.Store(servers);
+        UpdateServers();
+        ASSERT_NE(System().InstrumentConfiguration(QStringLiteral("24")), nullptr);
+        first.Scripted().writeStatus = static_cast<int32_t>(0x800A500Du);
+        int heard = 0;
+        QObject::connect(&System(), &SC_SystemConfiguration::sig_ServerConnectionError, &System(),
+                         [&heard, &entry] {
+                             ++heard;
+                             entry.listener();
+                         });
+        EXPECT_FALSE(System().SetAttributeValues({QStringLiteral("23<ch1>"), QStringLiteral("24<ch1>")},
+                                                 QStringLiteral("chUnits"), QStringLiteral("V")));
+        first.Scripted().writeStatus = 0;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        EXPECT_EQ(heard, 1);
+        ASSERT_EQ(SC_SystemConfiguration::Exists(), entry.exists);
+        if (entry.exists) {
+            EXPECT_EQ(System().InstrumentCount(), 0);
+            EXPECT_TRUE(System().Servers().isEmpty());
+        }
+    }
+    if (!SC_SystemConfiguration::Exists()) {
+        SC_SystemConfiguration::Create(nullptr);
+        System().SetServerList(&list);
+    }
 }
 
 } // namespace
