@@ -673,7 +673,14 @@ DDrStatus DDrManager::OpenIdentified(const DDrInstrId& identifier, const DDrInst
         // locked acquisition and drop its data under the program that holds
         // it: the open that asks for no reset leaves it as it is.
     } else {
-        status.KeepWorse(instrument->Init(options, options.m_reset));
+        {
+            // The initialisation runs under the instrument's lock, as a
+            // reset does: a client's callback told of its lines may close
+            // the instrument, which is then in use instead of freed under
+            // the initialisation.
+            const InstrumentLock locked(instrument);
+            status.KeepWorse(instrument->Init(options, options.m_reset));
+        }
         if (!IsCritical(status) && options.m_calibrateAtOpen) {
             // Other threads reach other instruments, and the calibration-cancel
             // function this one, while the calibration runs. The instrument is
