@@ -256,6 +256,20 @@ template <typename Operation> DDrStatus WithInstrumentLocked(DDrInstr* instrumen
     return operation();
 }
 
+// Counts a close-all for its scope, which an exception (out of memory) ends
+// as well.
+class ClosingAll
+{
+public:
+    explicit ClosingAll(int32_t& count) : m_count(count) { ++m_count; }
+    ~ClosingAll() { --m_count; }
+    ClosingAll(const ClosingAll&) = delete;
+    ClosingAll& operator=(const ClosingAll&) = delete;
+
+private:
+    int32_t& m_count;
+};
+
 void Raise(DDrStatus& status, int32_t code)
 {
     if (static_cast<uint32_t>(status.GetCode()) < static_cast<uint32_t>(code)) {
@@ -743,6 +757,12 @@ DDrStatus DDrManager::Close(int32_t handle)
     if (instrument->IsSuspended()) {
         return MORVANE_ERROR_INVALID_HANDLE;
     }
+    // A close from inside a close-all (a client's callback on its log lines)
+    // would free an instrument and its module that the close-all has still
+    // to destroy: the close-all closes it.
+    if (m_closingAll > 0) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     const ClosingInstr closing = NoteClosing(*instrument);
     DDrStatus status = m_instrList.DestroyInstr(instrument);
     ReleaseClosedModule(closing);
@@ -777,9 +797,13 @@ DDrStatus DDrManager::CloseAll(const InterfaceType& type)
     for (const auto& [identifier, instrument] : m_instrList.GetMap(type)) {
         closing.push_back(NoteClosing(*instrument));
     }
-    DDrStatus status = m_instrList.DestroyAll(type);
-    for (const ClosingInstr& instrument : closing) {
-        ReleaseClosedModule(instrument);
+    DDrStatus status;
+    {
+        const ClosingAll during(m_closingAll);
+        status = m_instrList.DestroyAll(type);
+        for (const ClosingInstr& instrument : closing) {
+            ReleaseClosedModule(instrument);
+        }
     }
     if (m_instrList.GetSize(DDrInstrList::InterfaceGeneric) == 0) {
         m_boardList.DestroyAll();

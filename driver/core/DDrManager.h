@@ -132,6 +132,8 @@ private:
     int32_t m_searchMode = 0;
     int32_t m_nbrPhysical = -1;
     int32_t m_searchStatus = 0;
+    // Close-alls under way, all on the thread that holds the init mutex.
+    int32_t m_closingAll = 0;
     std::atomic<int32_t> m_powerState{1};
     UTlMutex m_powerMutex{"DDrManager global state mutex"};
 };

@@ -27,7 +27,8 @@ struct CloseAllCase
 };
 
 // A client's callback on the driver log that calls a close-all once, on the
-// first line holding a text, and keeps what it answered.
+// first line holding a text, and keeps what it answered; with an instrument
+// to close, it closes that one instead.
 class MorvnCloseAllFromLog : public MorvnLibraryFixture, public ::testing::WithParamInterface<CloseAllCase>
 {
 protected:
@@ -84,6 +85,7 @@ protected:
     }
 
     std::vector<ViStatus> m_answers;
+    ViSession m_closeOnLine = 0;
 
 private:
     static ViInt32 OnLine(const MvAttrDescStruct*, void* user, ViConstString line)
@@ -91,7 +93,8 @@ private:
         auto* const test = static_cast<MorvnCloseAllFromLog*>(user);
         if (!test->m_closed && std::string(line).find(test->m_text) != std::string::npos) {
             test->m_closed = true;
-            test->m_answers.push_back(test->GetParam().closeAll());
+            test->m_answers.push_back(test->m_closeOnLine != 0 ? Morvn_close(test->m_closeOnLine)
+                                                               : test->GetParam().closeAll());
         }
         return 0;
     }
@@ -134,6 +137,29 @@ TEST_P(MorvnCloseAllFromLog, InsideAnOpenOnARegisterLineIsRefused)
 TEST_P(MorvnCloseAllFromLog, InsideACloseAllIsRefusedAndTheOuterOneEndsTheManager)
 {
     ExpectRefusedInsideACloseAll("Main Control Register 4: Write");
+}
+
+// The close-all has still to destroy the other instrument and its module
+// when the line of the first one's comes: a close of the other there would
+// free them under it. The close-all closes both.
+TEST_P(MorvnCloseAllFromLog, ACloseInsideACloseAllIsRefusedAndTheCloseAllClosesThatInstrument)
+{
+    ViSession first = 0;
+    ViSession second = 0;
+    ASSERT_EQ(Morvn_InitWithOptions("PCI::KX858", 0, 0, CloseAllFromLogOpenOptions, &first), VI_SUCCESS);
+    ASSERT_EQ(Morvn_InitWithOptions("PCI::KX858", 0, 0, CloseAllFromLogOpenOptions, &second), VI_SUCCESS);
+    m_closeOnLine = second;
+    CloseAllOnLine("Main Control Register 4: Write");
+    GetParam().closeAll();
+    EXPECT_EQ(m_answers, std::vector<ViStatus>{MORVANE_WARN_INSTRUMENT_IN_USE});
+    Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", nullptr, nullptr);
+    for (const ViSession handle : {first, second}) {
+        char name[32] = {};
+        ViInt32 serial = 0;
+        ViInt32 bus = 0;
+        ViInt32 slot = 0;
+        EXPECT_NE(Morvn_getInstrumentData(handle, name, &serial, &bus, &slot), VI_SUCCESS) << handle;
+    }
 }
 
 // On its call line the outer close-all holds the init mutex and has not yet
