@@ -369,13 +369,35 @@ void SC_SystemConfiguration::StartPolling()
     }
 }
 
+// A connection told while a request announces itself comes inside that
+// request (a host's box shows the busy mark and runs the event loop): a
+// listener of the connection may end the library or drop the server, whose
+// wrapper, probe and instruments the request goes on with. It is told once
+// no request announces, as a poll that comes then waits for the next.
+bool SC_SystemConfiguration::ConnectionToldLater(const IC_ServerIdentity& identity, bool error)
+{
+    if (!SC_IServer::Announcing()) {
+        return false;
+    }
+    QTimer::singleShot(pollInterval, this, [this, identity, error] {
+        error ? slot_ServerConnectionError(identity) : slot_ServerConnectionWarning(identity);
+    });
+    return true;
+}
+
 void SC_SystemConfiguration::slot_ServerConnectionWarning(const IC_ServerIdentity& identity)
 {
+    if (ConnectionToldLater(identity, false)) {
+        return;
+    }
     emit sig_ServerConnectionWarning(identity);
 }
 
 void SC_SystemConfiguration::slot_ServerConnectionError(const IC_ServerIdentity& identity)
 {
+    if (ConnectionToldLater(identity, true)) {
+        return;
+    }
     emit sig_ServerConnectionError(identity);
     IC_ServerList* list = IC_ServerList::TheServerList();
     list->Remove(identity);

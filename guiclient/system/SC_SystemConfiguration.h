@@ -175,6 +175,8 @@ private:
     void EndCalibration(SC_InstrumentConfiguration& configuration, QStringList& calibrating,
                         QStringList& deselected);
     void ReportException(const char* what, uint32_t code);
+    // Whether the connection is told later, a request announcing itself.
+    bool ConnectionToldLater(const IC_ServerIdentity& identity, bool error);
     bool CollectAttributeRange(const QStringList& resources, const QString& attribute,
                                MVP_AttributeRange& range);
     // Takes the first pending resource and the other pending resources of

@@ -1024,6 +1024,54 @@ TEST_F(SC_SystemConfigurationTest, AListenerThatEndsTheLibraryEndsTheCallItListe
     System().SetServerList(&list);
 }
 
+// A host that shows a request's busy mark in a box runs the event loop inside
+// it, where the connection error of a reply before comes: the request that
+// announced itself goes on with the server, probe and instrument a listener
+// of the error may delete (it ends the library). The write of a name reads
+// the name back, a request of its own (as a host's write of a name through
+// the C interface does).
+TEST_F(SC_SystemConfigurationTest, AConnectionErrorWaitsOutTheBusyMarkOfTheRequestAfterIt)
+{
+    ScriptedInstrument& first = AddScripted(23);
+    StartLocal();
+    IC_ServerList& list = *IC_ServerList::TheServerList();
+    first.Scripted().writeStatus = static_cast<int32_t>(0x800A500Du);
+    int ended = 0;
+    const QMetaObject::Connection listener =
+        QObject::connect(&System(), &SC_SystemConfiguration::sig_ServerConnectionError, &System(), [&ended] {
+            ++ended;
+            SC_SystemConfiguration::Destroy();
+        });
+    const QMetaObject::Connection box = QObject::connect(
+        SC_Collector::instance(), &MV_StatusEmitter::sig_animate, SC_Collector::instance(), [](int busy) {
+            if (busy != 0) {
+                QEventLoop loop;
+                QTimer::singleShot(0, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+        });
+    SC_InstrumentConfiguration* configuration = System().InstrumentConfiguration(QStringLiteral("23"));
+    ASSERT_NE(configuration, nullptr);
+    EXPECT_FALSE(configuration->SetAttrValue(QStringLiteral("name"), QStringLiteral("renamed")));
+    QObject::disconnect(box);
+    first.Scripted().writeStatus = 0;
+    EXPECT_EQ(ended, 0);
+    // The error is told once no request is announcing, at the latest with
+    // the next poll.
+    for (int round = 0; round < 50 && ended == 0; ++round) {
+        QEventLoop pass;
+        QTimer::singleShot(100, &pass, &QEventLoop::quit);
+        pass.exec();
+    }
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(SC_SystemConfiguration::Exists());
+    QObject::disconnect(listener);
+    if (!SC_SystemConfiguration::Exists()) {
+        SC_SystemConfiguration::Create(nullptr);
+        System().SetServerList(&list);
+    }
+}
+
 // A reply that tells of a lost connection comes inside a request, which goes
 // on with its server, probe and instruments once the reply is parsed. A
 // host's listener of the system's connection error may end the library or
