@@ -322,12 +322,29 @@ int32_t IS_StateMachineSingleShotBase::MoveFrom(std::initializer_list<int32_t> s
 
 int32_t IS_StateMachineSingleShotBase::EnterReadyForRecovery()
 {
-    return MoveFrom({Idle}, ReadyForRecovery);
+    return MoveFromIdleFor(ReadMode, ReadyForRecovery);
 }
 
 int32_t IS_StateMachineSingleShotBase::EnterCheckInstrument()
 {
-    return MoveFrom({Idle}, CheckInstrument);
+    return MoveFromIdleFor(SingleShot, CheckInstrument);
+}
+
+int32_t IS_StateMachineSingleShotBase::MoveFromIdleFor(int32_t command, int32_t target)
+{
+    // The idle step read the command before this lock: a stop given since
+    // cancelled the read or the shot and told the client "Stopped", and a
+    // calibration or temperature reading may have been taken after it. The
+    // step that follows serves whatever the command is now.
+    return UnderWaitLock([this, command, target] {
+        if (m_state == Idle && m_command == command) {
+            m_state = target;
+            if (target == ReadyForRecovery) {
+                TakeShotDirectoryLocked();
+            }
+        }
+        return 0;
+    });
 }
 
 int32_t IS_StateMachineSingleShotBase::EnterPreparingAcquisition()

@@ -67,8 +67,10 @@ public:
     virtual int32_t WriteRecoveryExtras(Z_Property& property);
     virtual int32_t ReadRecoveryExtras(const Z_Property& property);
 
-    int32_t EnterReadyForRecovery();
-    int32_t EnterCheckInstrument();
+    // From idle, for the read or the shot the idle step read as the command;
+    // nothing when the command changed since (a stop, a calibration).
+    virtual int32_t EnterReadyForRecovery();
+    virtual int32_t EnterCheckInstrument();
     int32_t EnterPreparingAcquisition();
     int32_t EnterCheckingArm();
     int32_t EnterAcquisitionRunning();
@@ -189,6 +191,9 @@ private:
     // acquisition is stopped.
     int32_t ErrorStep();
     int32_t MoveFrom(std::initializer_list<int32_t> sources, int32_t target);
+    // From idle to the target while the command is still the one given; a
+    // recovery takes the shot's folder there.
+    int32_t MoveFromIdleFor(int32_t command, int32_t target);
     // The folder of the shot's configuration, recovery and data files.
     QString ShotDirectory() const;
     // Under the wait lock, as a preparation or recovery begins.

@@ -1163,6 +1163,74 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, RequestsBeforeTheIdleStepBeginsAComman
     MvDriverDouble::Reset();
 }
 
+// A stop given just after the idle step read a shot or a read, before the
+// step begins it, and a calibration given after the stop: the client was
+// told "Stopped" and "Calibrating", so the digitizer is neither armed nor
+// read back, and the calibration is made.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AStopAndACalibrationAsTheIdleStepBeginsAShotEndAsAnswered)
+{
+    class StoppedAsBegun : public ArmedD1SingleShot
+    {
+    public:
+        using ArmedD1SingleShot::ArmedD1SingleShot;
+
+        int32_t EnterCheckInstrument() override
+        {
+            StopAndCalibrate();
+            return ArmedD1SingleShot::EnterCheckInstrument();
+        }
+        int32_t EnterReadyForRecovery() override
+        {
+            StopAndCalibrate();
+            return ArmedD1SingleShot::EnterReadyForRecovery();
+        }
+
+        std::atomic<bool> given{false};
+        QString stop;
+        QString calibration;
+
+    private:
+        void StopAndCalibrate()
+        {
+            if (!given.exchange(true)) {
+                stop = RequestStop();
+                calibration = Calibrate(false);
+            }
+        }
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+    };
+    const Case cases[] = {{"a shot", 5}, {"a read", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MvDriverDouble::Reset();
+        MvDriverDouble::Driver<decltype(MorvnD1_acquireExUnlock)>("MorvnD1_acquireExUnlock")(kx823->Handle());
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+        auto machine = std::make_unique<StoppedAsBegun>(*kx823);
+        machine->SetRunDirectory(QDir::toNativeSeparators(RunPath()));
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_TRUE(machine->Run(c.mode).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Eventually([&machine] { return machine->given.load(); }));
+        ASSERT_TRUE(Finished(*machine))
+            << "state " << machine->StateValue() << ", command " << machine->CommandValue();
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]"), machine->stop);
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Calibrating\"]]"), machine->calibration);
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(1, MvDriverDouble::Calls("Morvn_calibrateEx"));
+        EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_acquireEx"));
+        EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_restoreInternalRegisters"));
+        EXPECT_EQ(QString(), DataFile(RunPath()));
+        EXPECT_EQ(IS_StateMachineBase::Idle, machine->StateValue());
+        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+        machine.reset();
+    }
+    MvDriverDouble::Reset();
+}
+
 // A run given while the shot is prepared, after the experiment was renamed:
 // the shot takes it, and keeps the folder it began with for all its files.
 // Before, the configuration stayed in the first folder while the recovery
