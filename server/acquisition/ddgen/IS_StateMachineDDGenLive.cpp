@@ -149,11 +149,26 @@ int32_t IS_StateMachineDDGenLive::IdleStep()
     ClearError();
     const int32_t command = m_command;
     if (IsGenerationCommand(command)) {
-        return MoveFrom(Idle, StartingGeneration);
+        return EnterStartingGeneration();
     }
     if (command == Temperature) {
         return EnterReadingTemperature();
     }
+    return 0;
+}
+
+int32_t IS_StateMachineDDGenLive::EnterStartingGeneration()
+{
+    UnderWaitLock([this] {
+        // The idle step read the command before this lock: a stop given
+        // since, in idle, cleared it and told the client "Stopped". The
+        // starting step would serve that stop by ending the command, which
+        // may be a temperature reading given after it. A mode given since
+        // is the one the starting step reads.
+        if (m_state == Idle && IsGenerationCommand(m_command)) {
+            m_state = StartingGeneration;
+        }
+    });
     return 0;
 }
 

@@ -29,6 +29,11 @@ public:
     // Bit i: output i + 1 is active in the current generation.
     uint16_t ActiveMask() const { return m_mask; }
 
+    // From idle, for the generation the idle step read as the command;
+    // nothing when a stop cleared it since (a temperature reading may have
+    // been taken after the stop).
+    virtual int32_t EnterStartingGeneration();
+
 private:
     int32_t IdleStep();
     int32_t ReadingTemperatureStep();

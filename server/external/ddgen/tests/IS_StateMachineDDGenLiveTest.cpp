@@ -558,6 +558,65 @@ TEST_F(IS_StateMachineDDGenLiveTest, ARunGivenBeforeATemperatureReadingBeginsFol
     }
 }
 
+// A stop given just after the idle step read a generation, before the step
+// begins it, and a temperature reading given after the stop: the client was
+// told "Stopped" and "Updating temperature", so the device is not started
+// and the status is read. Before, the starting step served the stop by
+// ending the command, by then the reading, which was never made.
+TEST_F(IS_StateMachineDDGenLiveTest, AStopAndATemperatureReadingAsTheIdleStepBeginsAGenerationEndAsAnswered)
+{
+    class StoppedAsBegun : public IS_StateMachineDDGenLive
+    {
+    public:
+        using IS_StateMachineDDGenLive::IS_StateMachineDDGenLive;
+
+        ~StoppedAsBegun() override { StopThread(); }
+
+        int32_t EnterStartingGeneration() override
+        {
+            if (!given.exchange(true)) {
+                stop = RequestStop();
+                temperature = UpdateTemperature();
+            }
+            return IS_StateMachineDDGenLive::EnterStartingGeneration();
+        }
+
+        std::atomic<bool> given{false};
+        QString stop;
+        QString temperature;
+    };
+    SelectOutputs({1});
+    std::atomic<int32_t> reads{0};
+    std::atomic<int32_t> starts{0};
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (std::strcmp(function, "Gft1208StatRead") == 0) {
+            ++reads;
+        } else if (std::strcmp(function, "Gft1208Start") == 0) {
+            ++starts;
+        }
+    });
+    const std::unique_ptr<void, void (*)(void*)> unhooked(&reads,
+                                                          [](void*) { GftSimulation::SetCallHook(nullptr); });
+    StoppedAsBegun machine(*Instrument());
+    ASSERT_TRUE(machine.WaitForRest(5000));
+    // The generation runs only on the instrument's active machine.
+    IS_StateMachineBase* const live = Instrument()->ActiveStateMachine();
+    ASSERT_TRUE(Instrument()->SetActiveStateMachine(&machine).contains(QLatin1String("info")));
+    const std::unique_ptr<void, std::function<void(void*)>> restored(
+        live, [&](void*) { Instrument()->SetActiveStateMachine(live); });
+    reads = 0;
+    starts = 0;
+    EXPECT_EQ(machine.Run(2), Info(QStringLiteral("Running (Normal Mode)")));
+    ASSERT_TRUE(Eventually([&] { return machine.given.load(); }));
+    ASSERT_TRUE(Eventually([&] { return machine.CommandValue() == 0 && machine.WaitForRest(0); }))
+        << "state " << machine.StateValue() << ", command " << machine.CommandValue();
+    EXPECT_EQ(machine.stop, Info(QStringLiteral("Stopped")));
+    EXPECT_EQ(machine.temperature, Info(QStringLiteral("Updating temperature")));
+    EXPECT_LE(1, reads.load());
+    EXPECT_EQ(0, starts.load());
+    EXPECT_EQ(machine.StateValue(), Machine::Idle);
+}
+
 TEST_F(IS_StateMachineDDGenLiveTest, AWriteWhileGeneratingRestartsTheGeneration)
 {
     m_server->Run(0, 3);
