@@ -460,6 +460,12 @@ DDrStatus TRcInstr::PowerDevice_Child(bool on, const UTlIniFile&, const DDrGeoMa
         }
     }
     SetUserSetupChanged();
+    // A module switched off keeps nothing it acquired, and switching it on
+    // initialises it again: what its memory holds then is no acquisition's,
+    // as after a reset or a resume.
+    if (on || !InstrIsError(status)) {
+        m_stateMachine->SetDataInvalid();
+    }
     return status;
 }
 

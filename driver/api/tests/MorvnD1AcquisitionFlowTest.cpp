@@ -508,6 +508,44 @@ TEST_F(MorvnD1AcquisitionFlow, AResumedModuleIsIdleAndStartsAgain)
     ASSERT_NO_FATAL_FAILURE(Acquire());
 }
 
+// A module switched off loses what it acquired: once it is on again and
+// initialised, a read finds no data, as after a reset or a resume, instead
+// of answering success with what its memory holds after the power cycle.
+// The next acquisition reads as the trace file's again.
+TEST_F(MorvnD1AcquisitionFlow, APowerCycleLeavesNoDataToRead)
+{
+    const std::pair<const char*, std::function<ViStatus(ViSession, bool)>> cycles[] = {
+        {"MorvnD1_restoreAfterPowerOff",
+         [](ViSession h, bool on) { return MorvnD1_restoreAfterPowerOff(h, on ? 1 : 0); }},
+        {"Morvn_restoreAfterPowerOff",
+         [](ViSession h, bool on) { return Morvn_restoreAfterPowerOff(h, on ? 1 : 0); }},
+        {"Morvn_powerInstr", [](ViSession h, bool on) { return Morvn_powerInstr(h, on ? 1 : 0, 0); }},
+    };
+    std::vector<ViInt8> codes(static_cast<size_t>(Samples + 32));
+    std::vector<MvSegmentDescriptor> segDescs(1);
+    MvReadParameters standard = Request(ReadInt8, ReadModeStdW, 1, Samples + 32);
+    for (const auto& [name, power] : cycles) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(Acquire());
+        MvDataDescriptor descriptor{};
+        ASSERT_EQ(MorvnD1_readData(m_handle, 1, &standard, codes.data(), &descriptor, segDescs.data()),
+                  VI_SUCCESS);
+        ASSERT_EQ(power(m_handle, false), VI_SUCCESS);
+        ASSERT_EQ(power(m_handle, true), VI_SUCCESS);
+        descriptor = MvDataDescriptor{};
+        EXPECT_EQ(MorvnD1_readData(m_handle, 1, &standard, codes.data(), &descriptor, segDescs.data()),
+                  MORVANE_ERROR_NO_DATA);
+        EXPECT_EQ(descriptor.nbrReturnedSamples, 0);
+        ASSERT_NO_FATAL_FAILURE(ConfigMemoryAsAsked(m_handle, Samples, Segments));
+        ASSERT_NO_FATAL_FAILURE(Acquire());
+        ASSERT_EQ(MorvnD1_readData(m_handle, 1, &standard, codes.data(), &descriptor, segDescs.data()),
+                  VI_SUCCESS);
+        ASSERT_EQ(descriptor.nbrReturnedSamples, Samples);
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectFileOrder(codes.data() + descriptor.indexFirstPoint, Samples, "after the power cycle"));
+    }
+}
+
 // A locked acquisition is one the program must not lose: a reset, through
 // the family's function or the generic one, refuses it as a new start does
 // and leaves the ended acquisition locked, with its data readable. Once it
