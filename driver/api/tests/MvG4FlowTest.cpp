@@ -255,6 +255,28 @@ TEST_P(MvG4FlowTest, AResetEndsTheGeneration)
     EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
 }
 
+// A module switched off ends its generation: once it is on again and
+// initialised, what is refused while a generation runs is served, and a
+// software trigger finds no generation, as after a reset.
+TEST_P(MvG4FlowTest, APowerCycleEndsTheGeneration)
+{
+    const ViSession vi = Open(GetParam().name);
+    std::vector<ViReal64> data(24, 0.5);
+    ViInt32 handle = 0;
+    ASSERT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+    ASSERT_EQ(MvG4_CreateArbWaveform(vi, 24, data.data(), &handle), MORVANE_ERROR_INSTRUMENT_RUNNING);
+    ASSERT_EQ(Morvn_powerInstr(vi, 0, 0), VI_SUCCESS);
+    ASSERT_EQ(Morvn_powerInstr(vi, 1, 0), VI_SUCCESS);
+    EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    EXPECT_EQ(MvG4_CreateArbWaveform(vi, 24, data.data(), &handle), VI_SUCCESS);
+    EXPECT_EQ(handle, 1);
+    EXPECT_EQ(MvG4_calibrate(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
 using MvG4DualToneTest = MvG4Fixture;
 
 // In the dual-tone FPGA modes every output takes the interpolation of the

@@ -74,6 +74,19 @@ DDrStatus GEnInstr::Clean_Child()
     return status;
 }
 
+DDrStatus GEnInstr::PowerDevice_Child(bool on, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
+{
+    const DDrStatus status = TRcInstrGLT9066::PowerDevice_Child(on, iniFile, geoMap);
+    // A module switched off generates nothing, and switching it on
+    // initialises it again: as after a rebuild, a simulated module would
+    // otherwise report the generation of before running until the next
+    // stop.
+    if (on || status.GetSeverity() < 2) {
+        GetStateMachine().GenStop();
+    }
+    return status;
+}
+
 GEnTimebaseSetup* GEnInstr::GetSetupOfTimebase() const
 {
     const TRcInstrSetup* setup = GetSetupP(SetupUser);
