@@ -277,6 +277,25 @@ TEST_P(MvG4FlowTest, APowerCycleEndsTheGeneration)
     EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
 }
 
+// A module closed and opened again is initialised again as by a power
+// cycle: its generation is over.
+TEST_P(MvG4FlowTest, AResumedModuleEndsTheGeneration)
+{
+    const ViSession vi = Open(GetParam().name);
+    std::vector<ViReal64> data(24, 0.5);
+    ViInt32 handle = 0;
+    ASSERT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+    ASSERT_EQ(Morvn_suspendControl(vi), VI_SUCCESS);
+    ASSERT_EQ(Morvn_resumeControl(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    EXPECT_EQ(MvG4_CreateArbWaveform(vi, 24, data.data(), &handle), VI_SUCCESS);
+    EXPECT_EQ(MvG4_calibrate(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
 using MvG4DualToneTest = MvG4Fixture;
 
 // In the dual-tone FPGA modes every output takes the interpolation of the

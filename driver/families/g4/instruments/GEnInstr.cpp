@@ -87,6 +87,17 @@ DDrStatus GEnInstr::PowerDevice_Child(bool on, const UTlIniFile& iniFile, const 
     return status;
 }
 
+DDrStatus GEnInstr::MvDrv_resumeControl()
+{
+    // The module opened again is initialised again, as by a power cycle.
+    const bool suspended = IsSuspended();
+    const DDrStatus status = TRcInstrGLT9066::MvDrv_resumeControl();
+    if (suspended) {
+        GetStateMachine().GenStop();
+    }
+    return status;
+}
+
 GEnTimebaseSetup* GEnInstr::GetSetupOfTimebase() const
 {
     const TRcInstrSetup* setup = GetSetupP(SetupUser);

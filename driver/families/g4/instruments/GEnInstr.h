@@ -74,6 +74,7 @@ public:
     DDrStatus Create_Child(const DDrBoards& boards, DDrBoard* master, const DDrBoard::Visibility& visibility,
                            bool skipChecks) override;
     DDrStatus PowerDevice_Child(bool on, const UTlIniFile& iniFile, const DDrGeoMap& geoMap) override;
+    DDrStatus MvDrv_resumeControl() override;
     DDrStatus GenerationRunning(bool* running) override;
     DDrStatus LoadSetupNow() override;
 
