@@ -4,6 +4,20 @@
 
 #include <QCoreApplication>
 
+#include <mutex>
+
+namespace {
+
+// The names of all identities: a rename replaces the text, whose former
+// block a reader in another thread would still be copying.
+std::mutex& NameMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
 IS_IdentityBase::IS_IdentityBase() = default;
 
 IS_IdentityBase::~IS_IdentityBase() = default;
@@ -21,8 +35,8 @@ Z_Property& IS_IdentityBase::ToProperty(Z_Property& tree) const
         return tree;
     }
     tree.AddProperty("crateNumber", m_crateNumber);
-    if (!m_name.IsEmpty()) {
-        tree.AddProperty("name", m_name);
+    if (const Z_String name = Name(); !name.IsEmpty()) {
+        tree.AddProperty("name", name);
     }
     tree.AddProperty("class", m_class);
     tree.AddProperty("model", m_model);
@@ -42,8 +56,21 @@ Z_Property& IS_IdentityBase::ToProperty(Z_Property& tree) const
 
 void IS_IdentityBase::SetName(int32_t suffix)
 {
-    m_name = m_model;
+    Z_String name = m_model;
     if (suffix != 0) {
-        m_name += Z_String("_") + Z_String(suffix);
+        name += Z_String("_") + Z_String(suffix);
     }
+    SetNameText(name);
+}
+
+void IS_IdentityBase::SetNameText(const Z_String& name)
+{
+    const std::lock_guard lock(NameMutex());
+    m_name = name;
+}
+
+Z_String IS_IdentityBase::Name() const
+{
+    const std::lock_guard lock(NameMutex());
+    return m_name;
 }

@@ -31,7 +31,7 @@ public:
     // The name becomes the model, followed by "_" and the suffix when the
     // suffix is not 0.
     void SetName(int32_t suffix);
-    void SetNameText(const Z_String& name) { m_name = name; }
+    void SetNameText(const Z_String& name);
 
     uint32_t DriverHandle() const { return m_driverHandle; }
     const QString& Maker() const { return m_maker; }
@@ -43,7 +43,9 @@ public:
     int32_t SlotNumber() const { return m_slotNumber; }
     int32_t CrateNumber() const { return m_crateNumber; }
     int32_t PositionInCrate() const { return m_positionInCrate; }
-    const Z_String& Name() const { return m_name; }
+    // A copy: a client renames the instrument in the server's thread while
+    // the machines and the auto-store read the name from theirs.
+    Z_String Name() const;
     const Z_String& Model() const { return m_model; }
     int32_t Class() const { return m_class; }
     bool IsSimulated() const { return m_simulated != 0; }

@@ -54,3 +54,37 @@ TEST_F(IS_InstrumentServerThreadsTest, MachineThreadsReadWhatTheServerThreadChan
               server.CheckDiskSpace(QStringLiteral("/data"), 10));
     EXPECT_EQ(100, server.NbrInstruments(IS_Definitions::AllClasses));
 }
+
+// A client renames an instrument in the server's thread while the
+// auto-store and the single-shot machines name its files from theirs: each
+// name they read is one of the names it had, never one half replaced.
+TEST_F(IS_InstrumentServerThreadsTest, FilesNamedFromAMachineThreadWhileTheInstrumentIsRenamed)
+{
+    IS_Options::instance()->SetValue(QStringLiteral("GeneratedFiles/FilenameFormat"),
+                                     QStringLiteral("instrName"));
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    ScriptedIdentity::Record record;
+    record.model = "KX996";
+    record.serialNumber = 78;
+    ScriptedIdentity identity(record);
+    // One name held in the identity itself, the other too long for that.
+    const Z_String shortName("Bench");
+    const Z_String longName("Detector_of_the_second_beam_line_upstream");
+    identity.SetNameText(shortName);
+    std::atomic<bool> renaming = true;
+    std::atomic<int> wrong = 0;
+    std::thread machine([&] {
+        while (renaming) {
+            const QString name = server.GeneratedFileName(identity);
+            if (name != QLatin1String(shortName.Data()) && name != QLatin1String(longName.Data())) {
+                ++wrong;
+            }
+        }
+    });
+    for (int k = 0; k < 20000; ++k) {
+        identity.SetNameText(k % 2 == 0 ? longName : shortName);
+    }
+    renaming = false;
+    machine.join();
+    EXPECT_EQ(0, wrong.load());
+}

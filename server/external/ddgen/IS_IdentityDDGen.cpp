@@ -80,8 +80,8 @@ Z_Property& IS_IdentityDDGen::ToProperty(Z_Property& tree) const
     tree.AddProperty("logicalDevice", m_slotNumber);
     tree.AddProperty("posInCrate", m_positionInCrate);
     tree.AddProperty("crateNumber", m_crateNumber);
-    if (!m_name.IsEmpty()) {
-        tree.AddProperty("name", m_name);
+    if (const Z_String name = Name(); !name.IsEmpty()) {
+        tree.AddProperty("name", name);
     }
     tree.AddProperty("class", m_class);
     tree.AddProperty("model", m_model);
