@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MorvnLogSwitches.h"
@@ -234,66 +236,43 @@ TEST_P(MvG4FlowTest, CreateConfigureGenerateCalibrateReset)
     EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
 }
 
-// A reset rebuilds the instrument on its reset module: the generation that
-// ran before it is over, and what is refused while one runs is served.
-TEST_P(MvG4FlowTest, AResetEndsTheGeneration)
+// A reset rebuilds the instrument on its reset module, and a power cycle or
+// a suspend and resume initialise it again: the generation that ran before
+// is over, a software trigger finds none, and what is refused while one
+// runs is served.
+TEST_P(MvG4FlowTest, AResetAPowerCycleOrAResumeEndsTheGeneration)
 {
-    const ViSession vi = Open(GetParam().name);
-    std::vector<ViReal64> data(24, 0.5);
-    ViInt32 handle = 0;
-    ASSERT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
-    ASSERT_EQ(MvG4_CreateArbWaveform(vi, 24, data.data(), &handle), MORVANE_ERROR_INSTRUMENT_RUNNING);
-    ASSERT_EQ(MvG4_reset(vi), VI_SUCCESS);
-    EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), MORVANE_ERROR_INSTRUMENT_STOPPED);
-    EXPECT_EQ(MvG4_CreateArbWaveform(vi, 24, data.data(), &handle), VI_SUCCESS);
-    EXPECT_EQ(handle, 1);
-    EXPECT_EQ(MvG4_calibrate(vi), VI_SUCCESS);
-    // A generation started after the reset runs as before.
-    EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
-    EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), VI_SUCCESS);
-    EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
-    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
-}
-
-// A module switched off ends its generation: once it is on again and
-// initialised, what is refused while a generation runs is served, and a
-// software trigger finds no generation, as after a reset.
-TEST_P(MvG4FlowTest, APowerCycleEndsTheGeneration)
-{
-    const ViSession vi = Open(GetParam().name);
-    std::vector<ViReal64> data(24, 0.5);
-    ViInt32 handle = 0;
-    ASSERT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
-    ASSERT_EQ(MvG4_CreateArbWaveform(vi, 24, data.data(), &handle), MORVANE_ERROR_INSTRUMENT_RUNNING);
-    ASSERT_EQ(Morvn_powerInstr(vi, 0, 0), VI_SUCCESS);
-    ASSERT_EQ(Morvn_powerInstr(vi, 1, 0), VI_SUCCESS);
-    EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), MORVANE_ERROR_INSTRUMENT_STOPPED);
-    EXPECT_EQ(MvG4_CreateArbWaveform(vi, 24, data.data(), &handle), VI_SUCCESS);
-    EXPECT_EQ(handle, 1);
-    EXPECT_EQ(MvG4_calibrate(vi), VI_SUCCESS);
-    EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
-    EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), VI_SUCCESS);
-    EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
-    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
-}
-
-// A module closed and opened again is initialised again as by a power
-// cycle: its generation is over.
-TEST_P(MvG4FlowTest, AResumedModuleEndsTheGeneration)
-{
-    const ViSession vi = Open(GetParam().name);
-    std::vector<ViReal64> data(24, 0.5);
-    ViInt32 handle = 0;
-    ASSERT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
-    ASSERT_EQ(Morvn_suspendControl(vi), VI_SUCCESS);
-    ASSERT_EQ(Morvn_resumeControl(vi), VI_SUCCESS);
-    EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), MORVANE_ERROR_INSTRUMENT_STOPPED);
-    EXPECT_EQ(MvG4_CreateArbWaveform(vi, 24, data.data(), &handle), VI_SUCCESS);
-    EXPECT_EQ(MvG4_calibrate(vi), VI_SUCCESS);
-    EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
-    EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), VI_SUCCESS);
-    EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
-    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+    const std::pair<const char*, std::function<void(ViSession)>> endings[] = {
+        {"reset", [](ViSession vi) { ASSERT_EQ(MvG4_reset(vi), VI_SUCCESS); }},
+        {"power cycle",
+         [](ViSession vi) {
+             ASSERT_EQ(Morvn_powerInstr(vi, 0, 0), VI_SUCCESS);
+             ASSERT_EQ(Morvn_powerInstr(vi, 1, 0), VI_SUCCESS);
+         }},
+        {"suspend and resume",
+         [](ViSession vi) {
+             ASSERT_EQ(Morvn_suspendControl(vi), VI_SUCCESS);
+             ASSERT_EQ(Morvn_resumeControl(vi), VI_SUCCESS);
+         }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        const ViSession vi = Open(GetParam().name);
+        std::vector<ViReal64> data(24, 0.5);
+        ViInt32 handle = 0;
+        ASSERT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+        ASSERT_EQ(MvG4_CreateArbWaveform(vi, 24, data.data(), &handle), MORVANE_ERROR_INSTRUMENT_RUNNING);
+        ASSERT_NO_FATAL_FAILURE(end(vi));
+        EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), MORVANE_ERROR_INSTRUMENT_STOPPED);
+        EXPECT_EQ(MvG4_CreateArbWaveform(vi, 24, data.data(), &handle), VI_SUCCESS);
+        EXPECT_EQ(handle, 1);
+        EXPECT_EQ(MvG4_calibrate(vi), VI_SUCCESS);
+        // A generation started after it runs as before.
+        EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+        EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), VI_SUCCESS);
+        EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+        EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+    }
 }
 
 using MvG4DualToneTest = MvG4Fixture;
