@@ -195,6 +195,17 @@ int32_t IS_InstrumentMvD1::OnExternalClockChanged(int32_t)
     return 0;
 }
 
+int32_t IS_InstrumentMvD1::OnSamplingChanged(int32_t)
+{
+    // An input, sampling frequency or number of samples written after the
+    // time window is the one kept, as written alone after the window: the
+    // window is not asked again.
+    if (!UpdatesEnabled()) {
+        m_timeWindowGiven.reset();
+    }
+    return 0;
+}
+
 void IS_InstrumentMvD1::MarkLevelGiven(int32_t levelNumber, int32_t channel, bool inPercent)
 {
     const std::pair<int32_t, int32_t> key{channel, levelNumber == 1 ? 1 : 0};
@@ -325,6 +336,12 @@ void IS_InstrumentMvD1::RefreshChannels()
         m_extRateGiven.reset();
         SetAttributeText("extSparsing", ExternalClockProduct() / rate, Z_String());
     }
+    if (m_timeWindowGiven) {
+        double window = *m_timeWindowGiven;
+        m_timeWindowGiven.reset();
+        Z_String none;
+        SetTimeWindow(0, &window, &none);
+    }
     for (int32_t channel = 1; channel <= Identity().NbrChannels(); ++channel) {
         RefreshChannel(channel);
     }
@@ -441,6 +458,12 @@ int32_t IS_InstrumentMvD1::SetTimeWindow(int32_t, double* value, Z_String*)
     }
     const int32_t frequency = SetAttributeText("samplingFreq", 1.0 / interval, Z_String());
     const int32_t count = SetAttributeText("samples", samples, Z_String());
+    // The memory the best interval fits comes from the input in force, not
+    // from the one a configuration may have written before the window: the
+    // window is asked again on it once the updates resume.
+    if (!UpdatesEnabled() && frequency >= 0 && count >= 0) {
+        m_timeWindowGiven = *value;
+    }
     if (frequency < 0) {
         return frequency;
     }

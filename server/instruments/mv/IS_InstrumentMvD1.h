@@ -34,6 +34,7 @@ public:
     QString AutoSetup(int32_t mode, int32_t channel) override;
     int32_t OnFullScaleChanged(int32_t channel) override;
     int32_t OnExternalClockChanged(int32_t channel) override;
+    int32_t OnSamplingChanged(int32_t channel) override;
     int32_t OnOffsetChanged(int32_t channel) override;
     void OnLevel1Written(int32_t channel, double level, int32_t status) override;
     void OnLevel2Written(int32_t channel, double level, int32_t status) override;
@@ -136,4 +137,7 @@ private:
     // The external sampling rate it gave, asked again on the clock in force
     // once the updates resume.
     std::optional<double> m_extRateGiven;
+    // The time window it gave, asked again on the input in force once the
+    // updates resume.
+    std::optional<double> m_timeWindowGiven;
 };

@@ -423,6 +423,42 @@ TEST_F(IS_InstrumentMvD1Test, ASparsingOrFrequencyConfiguredAfterAnExternalRateE
     }
 }
 
+// A time window asks for the fastest sampling whose record fits the
+// memory, which an input of two channels doubles by combining converters: a
+// configuration that gives the input before the window ends as written in
+// that order. An input, sampling frequency or number of samples written
+// after the window is the one that stands, as written alone after it.
+TEST_F(IS_InstrumentMvD1Test, ATimeWindowConfiguredAfterAnInputEndsAsWrittenInTurn)
+{
+    const auto reset = [&] {
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("input"), QStringLiteral("Ch1Ch2Ch3Ch4")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("samplingFreq"), QStringLiteral("1e7")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("samples"), QStringLiteral("10000")));
+    };
+    const auto state = [&] {
+        return std::vector<double>{kx823->AttributeDouble("convertersPerChan", 0),
+                                   kx823->AttributeDouble("samplingFreq", 0),
+                                   static_cast<double>(kx823->AttributeLong("samples", 0))};
+    };
+    for (const Items& items : std::vector<Items>{
+             {{"input", "Ch1Ch2"}, {"timeWindow", "0.001"}},
+             {{"timeWindow", "0.001"}, {"input", "Ch1Ch2"}},
+             {{"input", "Ch1Ch2"}, {"timeWindow", "0.001"}, {"samples", "50000"}},
+             {{"input", "Ch1Ch2"}, {"timeWindow", "0.001"}, {"samplingFreq", "5e8"}},
+             {{"input", "Ch1Ch2"}, {"timeWindow", "0.001"}, {"samplingIntv", "2e-9"}},
+             {{"input", "Ch1Ch2"}, {"timeWindow", "0.001"}, {"input", "Ch1Ch2Ch3Ch4"}},
+             {{"timeWindow", "0.001"}, {"input", "Ch1Ch2"}, {"timeWindow", "0.002"}},
+         }) {
+        ExpectConfiguredAsWrittenInTurn(items, reset, state);
+    }
+    // The window written after the input takes the doubled memory.
+    reset();
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("input"), QStringLiteral("Ch1Ch2")));
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("timeWindow"), QStringLiteral("0.001")));
+    EXPECT_EQ(2.5e8, kx823->AttributeDouble("samplingFreq", 0));
+    EXPECT_EQ(250000, kx823->AttributeLong("samples", 0));
+}
+
 // A sparsing halfway between two the driver offers (3 between 4 and 2)
 // takes the smaller one, configured as written alone: the configuration
 // holds the driver's updates back.
