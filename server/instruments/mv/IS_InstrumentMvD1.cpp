@@ -220,7 +220,16 @@ int32_t IS_InstrumentMvD1::KeepVoltsOfLevelsInPercent(int32_t channel)
     // is volts: the record keeps those volts rather than the threshold in
     // force at the resumption.
     const IS_TrSrcInfo* source = TrSrcInfo(channel);
-    if (source == nullptr || source->ThresholdUnit() != Z_String("V")) {
+    if (source == nullptr) {
+        return 0;
+    }
+    if (source->ThresholdUnit() != Z_String("V")) {
+        // While the unit is percent a full scale or offset leaves the level
+        // in percent, as written alone: a threshold given in volts before
+        // the change no longer stands for its volts.
+        for (int32_t level = 0; level < 2; ++level) {
+            m_levelsGivenVolts.erase({channel, level});
+        }
         return 0;
     }
     for (int32_t level = 0; level < 2; ++level) {
@@ -319,6 +328,16 @@ void IS_InstrumentMvD1::RefreshChannels()
             if (m_levelsGivenVolts.count({channel, level}) == 0 && Threshold(level, channel, &inForce) == 0) {
                 (source->*LevelOf(level).store)(inForce);
             }
+        }
+    }
+    // A threshold in volts given while the unit is percent became its level
+    // at the full scale and offset in force, not at the ones the
+    // configuration gave before it: it is written again on them, as the
+    // thresholds in volts are below.
+    for (const auto& [channel, level] : m_levelsGivenVolts) {
+        if (const IS_TrSrcInfo* source = TrSrcInfo(channel);
+            channel > 0 && source != nullptr && source->ThresholdUnit() != Z_String("V")) {
+            SetThreshold(level, channel, (source->*LevelOf(level).stored)(), false);
         }
     }
     for (const auto& [channel, level] : m_levelsGivenPercent) {

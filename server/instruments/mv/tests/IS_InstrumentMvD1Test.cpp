@@ -742,6 +742,42 @@ TEST_F(IS_InstrumentMvD1Test, ALevelConfiguredBeforeAFullScaleKeepsItsVolts)
     }
 }
 
+// While the unit is percent of the full scale a threshold in volts becomes
+// its level at the full scale and offset of the moment: a configuration
+// that gives the full scale or offset before the threshold ends as written
+// in turn, and a full scale or offset given after it leaves the level in
+// percent, as written alone.
+TEST_F(IS_InstrumentMvD1Test, AThresholdInVoltsConfiguredInPercentUnitEndsAsWrittenInTurn)
+{
+    const auto reset = [&] {
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThresUnit"), QStringLiteral("V")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chOffset"), QStringLiteral("0")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres1"), QStringLiteral("0")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres2"), QStringLiteral("-0.1")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThresUnit"), QStringLiteral("%FS")));
+    };
+    const auto state = [&] {
+        return std::vector<double>{kx823->AttributeDouble("trLevel1", 2),
+                                   kx823->AttributeDouble("trLevel2", 2),
+                                   Read("<ch2>trThres1"),
+                                   Read("<ch2>trThres2"),
+                                   kx823->TrSrcInfo(2)->Threshold1(),
+                                   kx823->TrSrcInfo(2)->Threshold2()};
+    };
+    for (const Items& items : std::vector<Items>{
+             {{"<ch2>chFullScale", "2"}, {"<ch2>trThres1", "0.3"}},
+             {{"<ch2>chOffset", "0.1"}, {"<ch2>trThres2", "0.2"}},
+             {{"<ch2>chFullScale", "0.5"}, {"<ch2>chOffset", "-0.1"}, {"<ch2>trThres1", "0.1"}},
+             {{"<ch2>trThres1", "0.3"}, {"<ch2>chFullScale", "2"}},
+             {{"<ch2>trThres1", "0.3"}, {"<ch2>chOffset", "0.1"}},
+             {{"<ch2>chFullScale", "2"}, {"<ch2>trThres1", "0.3"}, {"<ch2>trThresUnit", "V"}},
+             {{"<ch2>chFullScale", "2"}, {"<ch2>trThres1", "0.3"}, {"<ch2>trRelThres1", "10"}},
+         }) {
+        ExpectConfiguredAsWrittenInTurn(items, reset, state);
+    }
+}
+
 TEST_F(IS_InstrumentMvD1Test, ALevelWrittenDirectlyKeepsItsVoltsAfterANewFullScale)
 {
     struct Case
