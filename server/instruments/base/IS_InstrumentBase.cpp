@@ -1608,6 +1608,17 @@ void IS_InstrumentBase::SetUpdatesEnabled(bool enabled)
 {
     m_updatesEnabled = enabled ? 1 : 0;
     RefreshChannels();
+    if (!enabled) {
+        m_offsetsGiven.clear();
+        m_vRangesGiven.clear();
+        return;
+    }
+    const std::map<int32_t, std::pair<double, double>> ranges = std::move(m_vRangesGiven);
+    m_vRangesGiven.clear();
+    m_offsetsGiven.clear();
+    for (const auto& [channel, range] : ranges) {
+        RaiseFullScaleToHold(channel, range.first, range.second);
+    }
 }
 
 // Accessors of the instrument's own attributes.
@@ -1824,9 +1835,25 @@ int32_t IS_InstrumentBase::SetVRange(int32_t channel, double* value, Z_String* t
     if (channel < 0) {
         return IS_Status::NegativeChannel;
     }
-    const double oldOffset = AttributeDouble("chOffset", channel);
-    double fullScale = *value;
-    SetChannelAttribute(channel, "chFullScale", fullScale, *text);
+    // With the driver's updates suspended the offset in force is not the one
+    // a configuration wrote before the range, and neither moves before the
+    // updates resume: the range is raised then, to hold the offset the user
+    // set.
+    const auto given = m_offsetsGiven.find(channel);
+    const double oldOffset = m_driverUpdatesSuspended && given != m_offsetsGiven.end()
+                                 ? given->second
+                                 : AttributeDouble("chOffset", channel);
+    SetChannelAttribute(channel, "chFullScale", *value, *text);
+    if (m_driverUpdatesSuspended) {
+        m_vRangesGiven[channel] = {*value, oldOffset};
+        return 0;
+    }
+    RaiseFullScaleToHold(channel, *value, oldOffset);
+    return 0;
+}
+
+void IS_InstrumentBase::RaiseFullScaleToHold(int32_t channel, double fullScale, double oldOffset)
+{
     for (int32_t step = 0;
          step < MaxVRangeSteps && AttributeDouble("chOffset", channel) != oldOffset && fullScale < DBL_MAX;
          ++step) {
@@ -1839,7 +1866,25 @@ int32_t IS_InstrumentBase::SetVRange(int32_t channel, double* value, Z_String* t
         SetChannelAttribute(channel, "chFullScale", fullScale, Z_String());
         SetChannelAttribute(channel, "chOffset", oldOffset, Z_String());
     }
-    return 0;
+}
+
+void IS_InstrumentBase::OnFullScaleWritten(int32_t channel, double, int32_t)
+{
+    // A full scale written after the range is the one that stands, as
+    // written alone after it.
+    if (m_driverUpdatesSuspended) {
+        m_vRangesGiven.erase(channel);
+    }
+}
+
+void IS_InstrumentBase::OnOffsetWritten(int32_t channel, double offset, int32_t)
+{
+    // A later range holds this offset; an offset written after the range
+    // is the one that stands, as written alone after it.
+    if (m_driverUpdatesSuspended) {
+        m_offsetsGiven[channel] = offset;
+        m_vRangesGiven.erase(channel);
+    }
 }
 
 int32_t IS_InstrumentBase::StoredBufferBlocks(int32_t channel, double* value, Z_String* text) const

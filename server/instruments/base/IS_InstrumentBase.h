@@ -97,6 +97,9 @@ public:
     // scale, millivolts for an external input), with the driver's status.
     virtual void OnLevel1Written(int32_t channel, double level, int32_t status);
     virtual void OnLevel2Written(int32_t channel, double level, int32_t status);
+    // A full scale or offset written as asked, with the driver's status.
+    void OnFullScaleWritten(int32_t channel, double fullScale, int32_t status);
+    void OnOffsetWritten(int32_t channel, double offset, int32_t status);
     virtual void CreateSettings();
     virtual std::unique_ptr<IS_InstrumentStateBase> CreateState();
     virtual std::unique_ptr<IS_InstrumentSettingsBase> NewClassSettings() = 0;
@@ -281,6 +284,7 @@ public:
     int32_t SetTrSrcComment(int32_t number, double* value, Z_String* text);
     int32_t TrSrcComment(int32_t number, double* value, Z_String* text);
     int32_t SetVRange(int32_t channel, double* value, Z_String* text);
+    void RaiseFullScaleToHold(int32_t channel, double fullScale, double offset);
     int32_t VRange(int32_t channel, double* value, Z_String* text);
     int32_t VRangeRange(int32_t channel, Z_Property* out);
 
@@ -406,6 +410,11 @@ private:
     bool m_configureRefusedByARun = false;
     // The driver's updates are suspended for the configuration being applied.
     bool m_driverUpdatesSuspended = false;
+    // While the driver's updates are suspended: the offsets written per
+    // channel, and the vertical ranges written per channel with the offset
+    // each must hold once the updates resume.
+    std::map<int32_t, double> m_offsetsGiven;
+    std::map<int32_t, std::pair<double, double>> m_vRangesGiven;
     // Read-only items of the configuration being applied, with their
     // prefixes, compared after the whole configuration is written.
     std::vector<std::pair<const Z_Property*, Z_String>> m_readOnlyChecks;

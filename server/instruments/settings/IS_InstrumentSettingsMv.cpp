@@ -316,8 +316,10 @@ void IS_InstrumentSettingsMv::AddDriverAttribute(const MvAttrDescStruct& descrip
     auto attribute = std::make_unique<IS_AttributeMv>(name, descriptor, name == Z_String("trClass"));
     if (name == Z_String("chFullScale")) {
         attribute->SetPostSetHook(&IS_InstrumentBase::OnFullScaleChanged);
+        attribute->SetWrittenHook(&IS_InstrumentBase::OnFullScaleWritten);
     } else if (name == Z_String("chOffset")) {
         attribute->SetPostSetHook(&IS_InstrumentBase::OnOffsetChanged);
+        attribute->SetWrittenHook(&IS_InstrumentBase::OnOffsetWritten);
     } else if (name == Z_String("extSparsing") || name == Z_String("extInputFreq") ||
                name == Z_String("extCkRatio")) {
         attribute->SetPostSetHook(&IS_InstrumentBase::OnExternalClockChanged);

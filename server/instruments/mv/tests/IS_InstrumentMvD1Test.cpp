@@ -778,6 +778,40 @@ TEST_F(IS_InstrumentMvD1Test, AThresholdInVoltsConfiguredInPercentUnitEndsAsWrit
     }
 }
 
+// A vertical range that the channel reaches only by moving its offset
+// takes the next larger full scale until the offset holds: a configuration
+// holds the driver's updates back, yet it ends as the items written in
+// turn, whether the offset to hold was configured before the range or was
+// in force; a full scale or offset written after the range stands as
+// written alone.
+TEST_F(IS_InstrumentMvD1Test, AVerticalRangeConfiguredKeepsTheOffsetAsWrittenInTurn)
+{
+    const auto reset = [&] {
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch1>chFullScale"), QStringLiteral("5")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch1>chOffset"), QStringLiteral("0")));
+    };
+    const auto state = [&] {
+        return std::vector<double>{kx823->AttributeDouble("chFullScale", 1),
+                                   kx823->AttributeDouble("chOffset", 1)};
+    };
+    for (const Items& items : std::vector<Items>{
+             {{"<ch1>chOffset", "4.5"}, {"<ch1>chVRange", "0.05"}},
+             {{"<ch1>chOffset", "-4"}, {"<ch1>chVRange", "0.5"}},
+             {{"<ch1>chOffset", "2"}, {"<ch1>chVRange", "0.05"}},
+             {{"<ch1>chVRange", "0.05"}, {"<ch1>chOffset", "4.5"}},
+             {{"<ch1>chOffset", "4.5"}, {"<ch1>chVRange", "0.05"}, {"<ch1>chFullScale", "0.2"}},
+         }) {
+        ExpectConfiguredAsWrittenInTurn(items, reset, state);
+    }
+    // The offset in force is the one a range configured alone holds.
+    const auto offsetInForce = [&] {
+        reset();
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch1>chOffset"), QStringLiteral("4.5")));
+    };
+    ExpectConfiguredAsWrittenInTurn({{"<ch1>chVRange", "0.05"}}, offsetInForce, state);
+    EXPECT_EQ(4.5, kx823->AttributeDouble("chOffset", 1));
+}
+
 TEST_F(IS_InstrumentMvD1Test, ALevelWrittenDirectlyKeepsItsVoltsAfterANewFullScale)
 {
     struct Case
