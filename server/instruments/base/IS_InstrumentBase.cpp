@@ -459,6 +459,11 @@ int32_t IS_InstrumentBase::OnSamplingChanged(int32_t)
     return 0;
 }
 
+int32_t IS_InstrumentBase::OnInputChanged(int32_t)
+{
+    return 0;
+}
+
 void IS_InstrumentBase::OnLevel1Written(int32_t, double, int32_t) {}
 
 void IS_InstrumentBase::OnLevel2Written(int32_t, double, int32_t) {}

@@ -91,8 +91,10 @@ public:
     virtual int32_t OnOffsetChanged(int32_t channel);
     // The external clock frequency, its ratio or the sparsing written.
     virtual int32_t OnExternalClockChanged(int32_t channel);
-    // The input, the sampling frequency or the number of samples written.
+    // The sampling frequency or the number of samples written.
     virtual int32_t OnSamplingChanged(int32_t channel);
+    // The input written, which sets the converters combined per channel.
+    virtual int32_t OnInputChanged(int32_t channel);
     // A trigger level written as the driver takes it (percent of the full
     // scale, millivolts for an external input), with the driver's status.
     virtual void OnLevel1Written(int32_t channel, double level, int32_t status);

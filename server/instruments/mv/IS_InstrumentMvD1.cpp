@@ -197,13 +197,25 @@ int32_t IS_InstrumentMvD1::OnExternalClockChanged(int32_t)
 
 int32_t IS_InstrumentMvD1::OnSamplingChanged(int32_t)
 {
-    // An input, sampling frequency or number of samples written after the
-    // time window is the one kept, as written alone after the window: the
+    // A sampling frequency or number of samples written after the time
+    // window is the one kept, as written alone after the window: the
     // window is not asked again.
     if (!UpdatesEnabled()) {
         m_timeWindowGiven.reset();
     }
     return 0;
+}
+
+int32_t IS_InstrumentMvD1::OnInputChanged(int32_t channel)
+{
+    // The converters an input combines count in the external sampling rate
+    // as in the time window: an input written after either leaves the
+    // sparsing, frequency and samples they asked for, as written alone
+    // after them.
+    if (!UpdatesEnabled()) {
+        m_extRateGiven.reset();
+    }
+    return OnSamplingChanged(channel);
 }
 
 void IS_InstrumentMvD1::MarkLevelGiven(int32_t levelNumber, int32_t channel, bool inPercent)

@@ -35,6 +35,7 @@ public:
     int32_t OnFullScaleChanged(int32_t channel) override;
     int32_t OnExternalClockChanged(int32_t channel) override;
     int32_t OnSamplingChanged(int32_t channel) override;
+    int32_t OnInputChanged(int32_t channel) override;
     int32_t OnOffsetChanged(int32_t channel) override;
     void OnLevel1Written(int32_t channel, double level, int32_t status) override;
     void OnLevel2Written(int32_t channel, double level, int32_t status) override;

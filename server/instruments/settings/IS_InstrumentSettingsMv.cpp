@@ -323,8 +323,10 @@ void IS_InstrumentSettingsMv::AddDriverAttribute(const MvAttrDescStruct& descrip
     } else if (name == Z_String("extSparsing") || name == Z_String("extInputFreq") ||
                name == Z_String("extCkRatio")) {
         attribute->SetPostSetHook(&IS_InstrumentBase::OnExternalClockChanged);
-    } else if (name == Z_String("input") || name == Z_String("samplingFreq") || name == Z_String("samples")) {
+    } else if (name == Z_String("samplingFreq") || name == Z_String("samples")) {
         attribute->SetPostSetHook(&IS_InstrumentBase::OnSamplingChanged);
+    } else if (name == Z_String("input")) {
+        attribute->SetPostSetHook(&IS_InstrumentBase::OnInputChanged);
     } else if (name == Z_String("trLevel1")) {
         attribute->SetWrittenHook(&IS_InstrumentBase::OnLevel1Written);
     } else if (name == Z_String("trLevel2")) {

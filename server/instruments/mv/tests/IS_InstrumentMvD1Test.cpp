@@ -423,6 +423,31 @@ TEST_F(IS_InstrumentMvD1Test, ASparsingOrFrequencyConfiguredAfterAnExternalRateE
     }
 }
 
+// The external sampling rate counts the converters that the input combines:
+// an input written after the rate leaves the sparsing the rate asked for, as
+// written alone after it, and one written before the rate gives its
+// converters to it.
+TEST_F(IS_InstrumentMvD1Test, AnInputConfiguredAfterAnExternalRateEndsAsWrittenInTurn)
+{
+    const double frequency = kx823->AttributeDouble("extInputFreq", 0);
+    ASSERT_GT(frequency, 0.0);
+    const QString rate = QString::number(frequency * kx823->AttributeDouble("extCkRatio", 0) / 4.0, 'g', 17);
+    const auto reset = [&] {
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("input"), QStringLiteral("Ch1Ch2Ch3Ch4")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("extSparsing"), QStringLiteral("1")));
+    };
+    const auto state = [&] {
+        return std::vector<double>{kx823->AttributeDouble("convertersPerChan", 0),
+                                   kx823->AttributeDouble("extSparsing", 0), Read("extSamplingRate")};
+    };
+    for (const Items& items : std::vector<Items>{
+             {{"extSamplingRate", rate}, {"input", "Ch1Ch2"}},
+             {{"input", "Ch1Ch2"}, {"extSamplingRate", rate}},
+         }) {
+        ExpectConfiguredAsWrittenInTurn(items, reset, state);
+    }
+}
+
 // A time window asks for the fastest sampling whose record fits the
 // memory, which an input of two channels doubles by combining converters: a
 // configuration that gives the input before the window ends as written in
