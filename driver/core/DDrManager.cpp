@@ -1311,6 +1311,10 @@ int32_t DDrManager::CreateSimulatedInstrument(const char* resource, const DDrIns
         return status.GetCode();
     }
     try {
+        // Under the instrument's lock, as the open of a found module: a
+        // client's callback told of the initialisation's lines may close the
+        // instrument, which is then in use instead of freed under it.
+        const InstrumentLock locked(instrument);
         status.KeepWorse(instrument->Init(options, false));
     } catch (...) {
         // The caller gets no handle to close an instrument whose open ran out

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DDrManager.h"
@@ -188,5 +190,92 @@ INSTANTIATE_TEST_SUITE_P(CloseAlls, MorvnCloseAllFromLog,
                                            CloseAllCase{"Devices", &MorvnA0_deviceCloseAll,
                                                         MORVANE_WARN_INSTRUMENT_IN_USE, 1}),
                          Name);
+
+// A client's callback on the driver log that runs one call of its own, on
+// the first line holding a text, and keeps what it answered; it follows the
+// handle of the instrument the manager says it built last.
+class MorvnCallFromLog : public MorvnLibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        MorvnLibraryFixture::SetUp();
+        m_switches.Set();
+    }
+
+    void TearDown() override
+    {
+        Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", nullptr, nullptr);
+        m_switches.GiveBack();
+        Morvn_closeAll();
+        MorvnLibraryFixture::TearDown();
+    }
+
+    void CallOnLine(const char* text, std::function<ViStatus()> call)
+    {
+        m_text = text;
+        m_call = std::move(call);
+        ASSERT_EQ(Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", &MorvnCallFromLog::OnLine, this),
+                  VI_SUCCESS);
+    }
+
+    void StopCalling() { Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", nullptr, nullptr); }
+
+    std::vector<ViStatus> m_answers;
+    ViSession m_built = 0;
+
+private:
+    static ViInt32 OnLine(const MvAttrDescStruct*, void* user, ViConstString line)
+    {
+        auto* const test = static_cast<MorvnCallFromLog*>(user);
+        const std::string text(line);
+        const std::string built = "Built virtual instrument with Id: 0x";
+        const std::size_t at = text.find(built);
+        if (at != std::string::npos) {
+            test->m_built = static_cast<ViSession>(std::stoul(text.substr(at + built.size()), nullptr, 16));
+        }
+        if (!test->m_called && text.find(test->m_text) != std::string::npos) {
+            test->m_called = true;
+            test->m_answers.push_back(test->m_call());
+        }
+        return 0;
+    }
+
+    MorvnLogSwitches m_switches{{
+        {"logMvDrv4FileEnabled", 0},
+        {"logMvDrv4StdOutEnabled", 0},
+        {"logIOControlEnabled", 0},
+        {"logRegistersEnabled", 1},
+        {"logCalibrationEnabled", 0},
+        {"logErrorsEnabled", 0},
+        {"logTRcManagerEnabled", 1},
+        {"logMvDrv4CallBackEnabled", 1},
+        {"logApiEnabled", 1},
+    }};
+    std::string m_text;
+    std::function<ViStatus()> m_call;
+    bool m_called = false;
+};
+
+// The first open of a simulated module initialises the instrument it has
+// just built and filed, whose handle its lines have told: a close of it
+// there would free it under the initialisation. The close finds it in use
+// and the open goes on with it.
+TEST_F(MorvnCallFromLog, ACloseInsideTheFirstOpenOfASimulatedModuleFindsItInUse)
+{
+    CallOnLine("Main Control Register 4: Write", [this] { return Morvn_close(m_built); });
+    ViSession handle = 0;
+    ASSERT_EQ(Morvn_InitWithOptions("PCI::KX858", 0, 0, CloseAllFromLogOpenOptions, &handle), VI_SUCCESS);
+    EXPECT_EQ(m_answers, std::vector<ViStatus>{MORVANE_ERROR_INSTRUMENT_IN_USE});
+    EXPECT_EQ(handle, m_built);
+    StopCalling();
+    char name[32] = {};
+    ViInt32 serial = 0;
+    ViInt32 bus = 0;
+    ViInt32 slot = 0;
+    EXPECT_EQ(Morvn_getInstrumentData(handle, name, &serial, &bus, &slot), VI_SUCCESS);
+    EXPECT_STREQ(name, "KX858");
+    EXPECT_EQ(Morvn_close(handle), VI_SUCCESS);
+}
 
 } // namespace
