@@ -875,7 +875,14 @@ int32_t DDrManager::MultiInstrumentDefine(const DDrBoards& chain, DDrBoard* mast
     options.m_calibrateAtOpen = false;
     options.m_dmaOff = !placementAccepted;
     options.m_reset = true;
-    instrument->Init(options, true);
+    {
+        // Under the instrument's lock, as the open of a module: a client's
+        // callback told of the initialisation's lines may close the
+        // instrument just defined, which is then in use instead of freed
+        // under it.
+        const InstrumentLock locked(instrument);
+        instrument->Init(options, true);
+    }
     return status.GetCode();
 }
 

@@ -192,8 +192,9 @@ INSTANTIATE_TEST_SUITE_P(CloseAlls, MorvnCloseAllFromLog,
                          Name);
 
 // A client's callback on the driver log that runs one call of its own, on
-// the first line holding a text, and keeps what it answered; it follows the
-// handle of the instrument the manager says it built last.
+// the first line holding a text once the manager has told that it built an
+// instrument, and keeps what it answered; it follows the handle of the
+// instrument built last.
 class MorvnCallFromLog : public MorvnLibraryFixture
 {
 protected:
@@ -234,7 +235,7 @@ private:
         if (at != std::string::npos) {
             test->m_built = static_cast<ViSession>(std::stoul(text.substr(at + built.size()), nullptr, 16));
         }
-        if (!test->m_called && text.find(test->m_text) != std::string::npos) {
+        if (!test->m_called && test->m_built != 0 && text.find(test->m_text) != std::string::npos) {
             test->m_called = true;
             test->m_answers.push_back(test->m_call());
         }
@@ -276,6 +277,33 @@ TEST_F(MorvnCallFromLog, ACloseInsideTheFirstOpenOfASimulatedModuleFindsItInUse)
     EXPECT_EQ(Morvn_getInstrumentData(handle, name, &serial, &bus, &slot), VI_SUCCESS);
     EXPECT_STREQ(name, "KX858");
     EXPECT_EQ(Morvn_close(handle), VI_SUCCESS);
+}
+
+// The definition of joined modules initialises the instrument it has just
+// built and filed in the same way: the close finds it in use, and the
+// instrument the definition counted stays and works.
+TEST_F(MorvnCallFromLog, ACloseInsideTheDefinitionOfJoinedModulesFindsTheirInstrumentInUse)
+{
+    ASSERT_EQ(Morvn_setSimulationOptions("ZKBUSSIM"), VI_SUCCESS);
+    for (int32_t module = 0; module < 3; ++module) {
+        ViSession physical = 0;
+        ASSERT_EQ(
+            Morvn_InitWithOptions("PCI::KX858::PHYSICALONLY", 0, 0, CloseAllFromLogOpenOptions, &physical),
+            VI_SUCCESS);
+    }
+    CallOnLine("PLL Init Latch/Reg: Write", [this] { return Morvn_close(m_built); });
+    ViInt32 count = 0;
+    EXPECT_EQ(Morvn_multiInstrAutoDefine("", &count), VI_SUCCESS);
+    Morvn_setSimulationOptions("");
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(m_answers, std::vector<ViStatus>{MORVANE_ERROR_INSTRUMENT_IN_USE});
+    StopCalling();
+    ViSession handle = 0;
+    ASSERT_EQ(Morvn_InitWithOptions("PCI::INSTR0", 0, 0, "Cal=0,NoSleep=1", &handle), VI_SUCCESS);
+    EXPECT_EQ(handle, m_built);
+    ViInt32 modules = 0;
+    EXPECT_EQ(Morvn_getInstrumentInfo(handle, "NbrModulesInInstrument", &modules), VI_SUCCESS);
+    EXPECT_EQ(modules, 3);
 }
 
 } // namespace
