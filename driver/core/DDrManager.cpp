@@ -1030,6 +1030,13 @@ DDrInstr* DDrManager::GetDDrP(int32_t handle) const
         for (int32_t index = 0; index < t_heldCount; ++index) {
             DDrInstr* const held = t_heldInstruments[index];
             if (held->GetId().GetId() == handle) {
+                // One this thread is building or resetting (a client's
+                // callback on the lines of its open or its reset) has no
+                // setups until its initialisation is over: it is not entered,
+                // as it is not from another thread.
+                if (!held->IsReady()) {
+                    return nullptr;
+                }
                 LockInstrument(held);
                 return held;
             }

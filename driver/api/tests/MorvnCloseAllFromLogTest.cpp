@@ -10,6 +10,7 @@
 #include "MorvnLogSwitches.h"
 #include "MvDrvA0Devices.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
 
@@ -305,5 +306,54 @@ TEST_F(MorvnCallFromLog, ACloseInsideTheDefinitionOfJoinedModulesFindsTheirInstr
     EXPECT_EQ(Morvn_getInstrumentInfo(handle, "NbrModulesInInstrument", &modules), VI_SUCCESS);
     EXPECT_EQ(modules, 3);
 }
+
+// Calls of a client's callback into the instrument that a reset on the same
+// thread has cleaned and not yet made anew.
+struct InsideAResetCase
+{
+    const char* name;
+    ViStatus (*call)(ViSession handle);
+};
+
+class MorvnCallInsideAReset : public MorvnCallFromLog, public ::testing::WithParamInterface<InsideAResetCase>
+{
+};
+
+// The reset cleans the instrument, resets its modules and only then makes
+// its setups again: a call that entered it on the lines of the module resets
+// found no setup. The call finds no instrument there, and the reset ends
+// with the instrument whole.
+TEST_P(MorvnCallInsideAReset, FindsNoInstrumentAndTheResetEndsWithItWhole)
+{
+    ViSession handle = 0;
+    ASSERT_EQ(Morvn_InitWithOptions("PCI::KX858", 0, 0, CloseAllFromLogOpenOptions, &handle), VI_SUCCESS);
+    m_built = handle;
+    const auto call = GetParam().call;
+    CallOnLine("DevNbr", [call, handle] { return call(handle); });
+    EXPECT_EQ(Morvn_reset(handle), VI_SUCCESS);
+    EXPECT_EQ(m_answers, std::vector<ViStatus>{VI_ERROR_PARAMETER1});
+    StopCalling();
+    EXPECT_EQ(MorvnD1_configMemory(handle, 1000, 2), VI_SUCCESS);
+    ViInt32 samples = 0;
+    ViInt32 segments = 0;
+    EXPECT_EQ(MorvnD1_getMemory(handle, &samples, &segments), VI_SUCCESS);
+    EXPECT_EQ(samples, 1000);
+    EXPECT_EQ(segments, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, MorvnCallInsideAReset,
+    ::testing::Values(InsideAResetCase{"ConfigMemory",
+                                       [](ViSession handle) { return MorvnD1_configMemory(handle, 16, 1); }},
+                      InsideAResetCase{"GetMemory",
+                                       [](ViSession handle) {
+                                           ViInt32 samples = 0;
+                                           ViInt32 segments = 0;
+                                           return MorvnD1_getMemory(handle, &samples, &segments);
+                                       }},
+                      InsideAResetCase{
+                          "ConfigHorizontal",
+                          [](ViSession handle) { return MorvnD1_configHorizontal(handle, 1e-9, 0.0); }}),
+    [](const ::testing::TestParamInfo<InsideAResetCase>& info) { return info.param.name; });
 
 } // namespace
