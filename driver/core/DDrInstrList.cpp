@@ -385,8 +385,11 @@ DDrStatus DDrInstrList::DestroyInstr(DDrInstr* instrument)
                          subId, status.GetString().c_str());
         return status;
     }
-    LogDestroyed(*instrument, status);
+    // Told once it is out of the list: a client's callback on the line that
+    // closes it again finds no instrument, instead of freeing it under this
+    // close.
     Unfile(instrument);
+    LogDestroyed(*instrument, status);
     status.KeepWorse(instrument->Clean());
     Delete(instrument);
     return status;

@@ -307,6 +307,24 @@ TEST_F(MorvnCallFromLog, ACloseInsideTheDefinitionOfJoinedModulesFindsTheirInstr
     EXPECT_EQ(modules, 3);
 }
 
+// A close tells that it destroys the instrument before it takes it from the
+// list: a close of the same instrument on that line freed it and its module
+// under the close, which then took the freed instrument from the list. The
+// close there finds the instrument gone, and the first one closes it.
+TEST_F(MorvnCallFromLog, ACloseOnTheLineOfAClosesDestructionFindsTheInstrumentGone)
+{
+    ViSession handle = 0;
+    ASSERT_EQ(Morvn_InitWithOptions("PCI::KX858", 0, 0, CloseAllFromLogOpenOptions, &handle), VI_SUCCESS);
+    m_built = handle;
+    CallOnLine("Destroyed virtual instrument", [handle] { return Morvn_close(handle); });
+    EXPECT_EQ(Morvn_close(handle), VI_SUCCESS);
+    EXPECT_EQ(m_answers, std::vector<ViStatus>{VI_ERROR_PARAMETER1});
+    StopCalling();
+    ViInt32 count = -1;
+    EXPECT_EQ(Morvn_getNbrInstruments(&count), VI_SUCCESS);
+    EXPECT_EQ(count, 0);
+}
+
 // Calls of a client's callback into the instrument that a reset on the same
 // thread has cleaned and not yet made anew.
 struct InsideAResetCase
