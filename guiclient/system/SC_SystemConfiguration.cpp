@@ -48,6 +48,23 @@ SC_SystemConfiguration* theConfiguration = nullptr;
 
 constexpr int pollInterval = 1000;
 
+// The walks over the instruments under way: a setup applied, a
+// configuration saved or sent, a snapshot, ranges collected. A walk
+// tells the host of its progress at each step, and a host that shows it in
+// a modal dialog runs the event loop there; the walk goes on with this
+// object and its instruments once the host returns. Counted for the
+// process: a walk that a host ended with the library still leaves.
+int32_t walksUnderWay = 0;
+
+class WalkUnderWay
+{
+public:
+    WalkUnderWay() { ++walksUnderWay; }
+    ~WalkUnderWay() { --walksUnderWay; }
+    WalkUnderWay(const WalkUnderWay&) = delete;
+    WalkUnderWay& operator=(const WalkUnderWay&) = delete;
+};
+
 QString SystemTr(const char* text)
 {
     return QCoreApplication::translate("SC_SystemConfiguration", text);
@@ -373,10 +390,13 @@ void SC_SystemConfiguration::StartPolling()
 // request (a host's box shows the busy mark and runs the event loop): a
 // listener of the connection may end the library or drop the server, whose
 // wrapper, probe and instruments the request goes on with. It is told once
-// no request announces, as a poll that comes then waits for the next.
+// no request announces, as a poll that comes then waits for the next. A
+// walk's progress shown in a modal dialog runs the event loop too, where
+// the connection the instrument before told of comes: it is told once the
+// walk is over.
 bool SC_SystemConfiguration::ConnectionToldLater(const IC_ServerIdentity& identity, bool error)
 {
-    if (!SC_IServer::Announcing()) {
+    if (!SC_IServer::Announcing() && walksUnderWay == 0) {
         return false;
     }
     QTimer::singleShot(pollInterval, this, [this, identity, error] {
@@ -909,6 +929,7 @@ void SC_SystemConfiguration::SetSetup(const QString& className, const QString& n
 
 void SC_SystemConfiguration::ApplyInstrumentSetup(const QString& name, const QStringList& instruments)
 {
+    const WalkUnderWay walk;
     auto* setup = static_cast<SC_InstrumentSetup*>(
         SC_SetupManager::instance()->Find(QStringLiteral("SC_InstrumentSetup"), name));
     if (setup == nullptr) {
@@ -964,6 +985,7 @@ void SC_SystemConfiguration::ApplyPartToInstruments(const char* className, const
                                                     const char* successLine,
                                                     void (SC_InstrumentSetup::*put)(Part*))
 {
+    const WalkUnderWay walk;
     auto* part = static_cast<Part*>(SC_SetupManager::instance()->Find(QLatin1String(className), name));
     if (part == nullptr) {
         return;
@@ -1000,6 +1022,7 @@ void SC_SystemConfiguration::ApplyTriggerSetup(const QString& name, const QStrin
 
 void SC_SystemConfiguration::ApplyChannelSetup(const QString& name, const QStringList& resources)
 {
+    const WalkUnderWay walk;
     auto* channel = static_cast<SC_ChannelSetup*>(
         SC_SetupManager::instance()->Find(QStringLiteral("SC_ChannelSetup"), name));
     if (channel == nullptr) {
@@ -1034,6 +1057,7 @@ void SC_SystemConfiguration::ApplyChannelSetup(const QString& name, const QStrin
 
 void SC_SystemConfiguration::ApplyTriggerSourceSetup(const QString& name, const QStringList& resources)
 {
+    const WalkUnderWay walk;
     SC_SetupManager* manager = SC_SetupManager::instance();
     auto* source =
         static_cast<SC_TriggerSourceSetup*>(manager->Find(QStringLiteral("SC_TriggerSourceSetup"), name));
@@ -1263,6 +1287,7 @@ QStringList SC_SystemConfiguration::TakeInstrumentGroup(QStringList& pending, co
 bool SC_SystemConfiguration::CollectAttributeRange(const QStringList& resources, const QString& attribute,
                                                    MVP_AttributeRange& range)
 {
+    const WalkUnderWay walk;
     const bool announced = resources.size() > 1;
     if (announced) {
         emit m_emitter->sig_setProgress(static_cast<int>(resources.size()),
@@ -1355,6 +1380,7 @@ bool SaveWhole(const QString& path, const QByteArray& content)
 
 bool SC_SystemConfiguration::Snapshot(const QString& path, QStringList attributes)
 {
+    const WalkUnderWay walk;
     if (path.isEmpty()) {
         m_emitter->Error(SystemTr("Invalid path, Snapshot aborted."));
         return false;
@@ -1491,6 +1517,7 @@ void SC_SystemConfiguration::SetLoadDialogHook(LoadDialogHook hook)
 
 int32_t SC_SystemConfiguration::SaveConfiguration(const QString& path)
 {
+    const WalkUnderWay walk;
     const QStringList selected = Options().SelectedInstruments();
     if (selected.isEmpty()) {
         m_emitter->Warning(
@@ -1754,6 +1781,7 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
 
 int32_t SC_SystemConfiguration::SendConfigurations(const QStringList& names, bool refreshStates)
 {
+    const WalkUnderWay walk;
     emit m_emitter->sig_setProgress(static_cast<int>(names.size()),
                                     SystemTr("Sending instruments configurations . . ."));
     int32_t status = SC_Status::Success;

@@ -2,6 +2,7 @@
 #include "IC_IServer.h"
 #include "IC_ServerIdentity.h"
 #include "IS_Status.h"
+#include "MV_StatusEmitter.h"
 #include "MvISl5.h"
 #include "SC_ChannelSetup.h"
 #include "SC_Collector.h"
@@ -18,9 +19,11 @@
 
 #include <QApplication>
 #include <QErrorMessage>
+#include <QEventLoop>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -477,6 +480,51 @@ TEST_F(SC_SetupApplyTest, ALibraryEndedByTheSetupsAnnouncementMakesNoModelCheck)
     for (const QWidget* widget : QApplication::topLevelWidgets()) {
         EXPECT_NE(widget->windowTitle(), QStringLiteral("Instrument model check"));
     }
+}
+
+// A host that shows the progress of a walk over the instruments in a modal
+// dialog runs the event loop at each step, where the lost connection that
+// the instrument before told of comes. A listener of the connection error
+// may end the library, whose instruments the walk goes on with: the error is
+// told once the walk is over.
+TEST_F(SC_SetupApplyTest, AConnectionErrorWaitsOutTheProgressOfASetupWalk)
+{
+    SC_InstrumentSetup* other =
+        Instantiate(QByteArray(baseSetup).replace("[I=", "[J=").replace("level=2", "level=3").constData());
+    ASSERT_NE(other, nullptr);
+    other->SetOrigin(2);
+    m_instruments[0]->Scripted().reply = QStringLiteral("[error=[status=-2146807795][msg=\"lost\"]]");
+    int ended = 0;
+    int steps = 0;
+    const QMetaObject::Connection listener =
+        QObject::connect(&System(), &SC_SystemConfiguration::sig_ServerConnectionError, [&ended] {
+            ++ended;
+            SC_SystemConfiguration::Destroy();
+        });
+    const QMetaObject::Connection dialog = QObject::connect(
+        SC_Collector::instance(), &MV_StatusEmitter::sig_progress, SC_Collector::instance(), [&steps] {
+            ++steps;
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+    System().SetSetup(QStringLiteral("SC_InstrumentSetup"), QStringLiteral("J"),
+                      {QStringLiteral("23"), QStringLiteral("123")});
+    QObject::disconnect(dialog);
+    m_instruments[0]->Scripted().reply.clear();
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(ended, 0);
+    ASSERT_TRUE(SC_SystemConfiguration::Exists());
+    EXPECT_EQ(System().InstrumentConfiguration(QStringLiteral("123"))->Setup()->Name(), QStringLiteral("J"));
+    // Told once the walk is over, at the latest with the next poll.
+    for (int round = 0; round < 50 && ended == 0; ++round) {
+        QEventLoop pass;
+        QTimer::singleShot(100, &pass, &QEventLoop::quit);
+        pass.exec();
+    }
+    QObject::disconnect(listener);
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(SC_SystemConfiguration::Exists());
 }
 
 // A setup that a busy instrument refuses is not its setup: it keeps the one
