@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -49,11 +50,12 @@ SC_SystemConfiguration* theConfiguration = nullptr;
 constexpr int pollInterval = 1000;
 
 // The walks over the instruments under way: a setup applied, a
-// configuration saved or sent, a snapshot, ranges collected. A walk
-// tells the host of its progress at each step, and a host that shows it in
-// a modal dialog runs the event loop there; the walk goes on with this
-// object and its instruments once the host returns. Counted for the
-// process: a walk that a host ended with the library still leaves.
+// configuration saved, read from its file or sent, a snapshot, ranges
+// collected. A walk tells the host of its progress at each step, and a host
+// that shows it in a modal dialog runs the event loop there; the walk goes
+// on with this object, its instruments and setups once the host returns.
+// Counted for the process: a walk that a host ended with the library still
+// leaves.
 int32_t walksUnderWay = 0;
 
 class WalkUnderWay
@@ -1666,6 +1668,10 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
     }
     QStringList messages;
     const int32_t count = SC_ReadFileHeader(*tree, messages);
+    // The reading of the file is a walk; the dialog after it is not: a
+    // connection told in the dialog's event loop, and the poll that drops
+    // the server then, take the instruments that leave out of the couples.
+    std::optional<WalkUnderWay> reading(std::in_place);
     emit m_emitter->sig_setProgress(count, SystemTr("Load instruments configurations . . ."));
     SC_SetupManager* manager = SC_SetupManager::instance();
     SC_LoadConfigurationList couples;
@@ -1731,6 +1737,7 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
         return FailLoad(path, SC_Status::NotConfigurationFile);
     }
     emit m_emitter->sig_resetProgress();
+    reading.reset();
     const LoadDialogHook& dialog = TheLoadDialogHook();
     const bool displayDialog =
         dialog && Options().Value(QStringLiteral("General/SystemConfiguration/DisplayDialog")).toInt() != 0;

@@ -9,6 +9,7 @@
 #include "MvDrvGeneric.h"
 #include "RecordingSettings.h"
 #include "SC_Attribute.h"
+#include "SC_IServer.h"
 #include "SC_Identity.h"
 #include "SC_InstrumentConfiguration.h"
 #include "SC_LoadConfigurationList.h"
@@ -312,6 +313,77 @@ TEST_F(SC_ConfigurationFilesTest, ACoupleWhoseInstrumentLeftDuringTheDialogIsNot
     EXPECT_EQ(seen.after, 0) << "a couple still aims at an instrument that is gone";
     EXPECT_TRUE(configured.isEmpty()) << configured.join(',').toStdString();
     EXPECT_TRUE(System().InstrumentNames().isEmpty());
+}
+
+// A host that calls the library without returning to its event loop leaves
+// a lost connection a request told of queued: it comes in the first step of
+// the next walk over the instruments, whose progress the host shows in a
+// modal dialog that runs the event loop. A listener of the connection error
+// may end the library, whose instruments and setups the walk goes on with:
+// the error is told once the walk is over.
+TEST_F(SC_ConfigurationFilesTest, AConnectionErrorQueuedBeforeAWalkIsToldOnceTheWalkIsOver)
+{
+    const QString path = PathOf(QStringLiteral("walk.MvConfig"));
+    ASSERT_FALSE(StartAndSaveAll(path).isEmpty());
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> walk;
+    };
+    const Case cases[] = {
+        {"a load", [&] { return System().LoadConfiguration(path, nullptr) == SC_Status::Success; }},
+        {"a save",
+         [this] {
+             return System().SaveConfiguration(PathOf(QStringLiteral("saved.MvConfig"))) ==
+                    SC_Status::Success;
+         }},
+        {"a snapshot",
+         [this] {
+             return System().Snapshot(PathOf(QStringLiteral("walk.xls")), {QStringLiteral("chFullScale")});
+         }},
+        {"a sending",
+         [] { return System().SendConfigurations(System().InstrumentNames(), true) == SC_Status::Success; }},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        if (!SC_SystemConfiguration::Exists()) {
+            SC_SystemConfiguration::Create(nullptr);
+            System().SetServerList(IC_ServerList::TheServerList());
+            StartAndSelectAll();
+        }
+        Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+        ASSERT_FALSE(System().Servers().isEmpty());
+        SC_IServer* server = System().Servers().first();
+        emit server->sig_ServerConnectionError(server->identity());
+        int ended = 0;
+        int steps = 0;
+        const QMetaObject::Connection listener =
+            QObject::connect(&System(), &SC_SystemConfiguration::sig_ServerConnectionError, [&ended] {
+                ++ended;
+                SC_SystemConfiguration::Destroy();
+            });
+        const QMetaObject::Connection dialog = QObject::connect(
+            System().StatusEmitter(), &MV_StatusEmitter::sig_progress, System().StatusEmitter(), [&steps] {
+                ++steps;
+                QEventLoop loop;
+                QTimer::singleShot(0, &loop, &QEventLoop::quit);
+                loop.exec();
+            });
+        EXPECT_TRUE(entry.walk());
+        QObject::disconnect(dialog);
+        EXPECT_GT(steps, 0);
+        EXPECT_EQ(ended, 0);
+        EXPECT_TRUE(SC_SystemConfiguration::Exists());
+        // Told once the walk is over, at the latest with the next poll.
+        for (int round = 0; round < 50 && ended == 0; ++round) {
+            QEventLoop pass;
+            QTimer::singleShot(100, &pass, &QEventLoop::quit);
+            pass.exec();
+        }
+        QObject::disconnect(listener);
+        EXPECT_EQ(ended, 1);
+        EXPECT_FALSE(SC_SystemConfiguration::Exists());
+    }
 }
 
 TEST_F(SC_ConfigurationFilesTest, AnUnselectedInstrumentIsListedButNotConfigured)
