@@ -691,7 +691,11 @@ DDrStatus DDrManager::OpenIdentified(const DDrInstrId& identifier, const DDrInst
             // The initialisation runs under the instrument's lock, as a
             // reset does: a client's callback told of its lines may close
             // the instrument, which is then in use instead of freed under
-            // the initialisation.
+            // the initialisation. The open's lock option rules the lock
+            // before it is taken: switched by the initialisation under it,
+            // the lock would stay held for good (switched off) or be given
+            // back without having been taken (switched on).
+            instrument->GetMutex().SetEnabled(options.m_apiLockEnabled);
             const InstrumentLock locked(instrument);
             status.KeepWorse(instrument->Init(options, options.m_reset));
         }
