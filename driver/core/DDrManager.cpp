@@ -256,18 +256,23 @@ template <typename Operation> DDrStatus WithInstrumentLocked(DDrInstr* instrumen
     return operation();
 }
 
-// Counts a close-all for its scope, which an exception (out of memory) ends
-// as well.
+// Notes the interface a close-all destroys for its scope, which an exception
+// (out of memory) ends as well.
 class ClosingAll
 {
 public:
-    explicit ClosingAll(int32_t& count) : m_count(count) { ++m_count; }
-    ~ClosingAll() { --m_count; }
+    ClosingAll(const DDrInstrList::InterfaceType*& closing, const DDrInstrList::InterfaceType& type)
+        : m_closing(closing), m_previous(closing)
+    {
+        m_closing = &type;
+    }
+    ~ClosingAll() { m_closing = m_previous; }
     ClosingAll(const ClosingAll&) = delete;
     ClosingAll& operator=(const ClosingAll&) = delete;
 
 private:
-    int32_t& m_count;
+    const DDrInstrList::InterfaceType*& m_closing;
+    const DDrInstrList::InterfaceType* m_previous;
 };
 
 void Raise(DDrStatus& status, int32_t code)
@@ -763,8 +768,9 @@ DDrStatus DDrManager::Close(int32_t handle)
     }
     // A close from inside a close-all (a client's callback on its log lines)
     // would free an instrument and its module that the close-all has still
-    // to destroy: the close-all closes it.
-    if (m_closingAll > 0) {
+    // to destroy: the close-all closes it. An instrument of an interface the
+    // close-all leaves is closed here.
+    if (m_closingAll != nullptr && m_instrList.GetMap(*m_closingAll).count(instrument->GetId()) != 0) {
         return MORVANE_WARN_INSTRUMENT_IN_USE;
     }
     const ClosingInstr closing = NoteClosing(*instrument);
@@ -803,7 +809,7 @@ DDrStatus DDrManager::CloseAll(const InterfaceType& type)
     }
     DDrStatus status;
     {
-        const ClosingAll during(m_closingAll);
+        const ClosingAll during(m_closingAll, type);
         status = m_instrList.DestroyAll(type);
         for (const ClosingInstr& instrument : closing) {
             ReleaseClosedModule(instrument);

@@ -132,8 +132,9 @@ private:
     int32_t m_searchMode = 0;
     int32_t m_nbrPhysical = -1;
     int32_t m_searchStatus = 0;
-    // Close-alls under way, all on the thread that holds the init mutex.
-    int32_t m_closingAll = 0;
+    // The interface of the close-all under way, on the thread that holds the
+    // init mutex; none outside a close-all.
+    const InterfaceType* m_closingAll = nullptr;
     std::atomic<int32_t> m_powerState{1};
     UTlMutex m_powerMutex{"DDrManager global state mutex"};
 };

@@ -185,6 +185,31 @@ TEST_P(MorvnCloseAllFromLog, OnTheCallLineOfACountEndsAndTheCountSeesItsResult)
     EXPECT_EQ(count, GetParam().leftOnCallLine);
 }
 
+using MorvnCloseInsideAFamilyCloseAll = MorvnCloseAllFromLog;
+
+// The digitizers' close-all leaves the other instruments open: a close of
+// one of those from a line of the close-all is no close the close-all would
+// make, and it closes that instrument.
+TEST_F(MorvnCloseInsideAFamilyCloseAll, ClosesAnInstrumentTheCloseAllLeaves)
+{
+    ViSession digitizer = 0;
+    ViSession tdc = 0;
+    ASSERT_EQ(Morvn_InitWithOptions("PCI::KX858", 0, 0, CloseAllFromLogOpenOptions, &digitizer), VI_SUCCESS);
+    ASSERT_EQ(Morvn_InitWithOptions("PCI::JR596", 0, 0, CloseAllFromLogOpenOptions, &tdc), VI_SUCCESS);
+    m_closeOnLine = tdc;
+    CloseAllOnLine("Destroyed virtual instrument");
+    EXPECT_EQ(MorvnD1_closeAll(), VI_SUCCESS);
+    Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", nullptr, nullptr);
+    EXPECT_EQ(m_answers, std::vector<ViStatus>{VI_SUCCESS});
+    for (const ViSession handle : {digitizer, tdc}) {
+        char name[32] = {};
+        ViInt32 serial = 0;
+        ViInt32 bus = 0;
+        ViInt32 slot = 0;
+        EXPECT_NE(Morvn_getInstrumentData(handle, name, &serial, &bus, &slot), VI_SUCCESS) << handle;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(CloseAlls, MorvnCloseAllFromLog,
                          ::testing::Values(CloseAllCase{"Generic", &Morvn_closeAll, VI_SUCCESS, 0},
                                            CloseAllCase{"Digitizers", &MorvnD1_closeAll, VI_SUCCESS, 0},
