@@ -1337,7 +1337,9 @@ int32_t DDrManager::CreateSimulatedInstrument(const char* resource, const DDrIns
     try {
         // Under the instrument's lock, as the open of a found module: a
         // client's callback told of the initialisation's lines may close the
-        // instrument, which is then in use instead of freed under it.
+        // instrument, which is then in use instead of freed under it. As
+        // there, the open's lock option rules the lock before it is taken.
+        instrument->GetMutex().SetEnabled(options.m_apiLockEnabled);
         const InstrumentLock locked(instrument);
         status.KeepWorse(instrument->Init(options, false));
     } catch (...) {
