@@ -7,7 +7,8 @@ class Z_Property;
 // property-tree syntax, the tree's own name left out.
 //
 // Null when the file cannot be opened; a syntax error reaches the caller
-// as the property reader's exception. The caller owns the tree.
+// as the property reader's exception, and so does a file cut short with
+// lists left open. The caller owns the tree.
 Z_Property* MV_ReadPropertyFile(const QString& path);
 // False for a tree without children or a value, and when the file cannot
 // be opened, written or put in place; the file is replaced whole, so a

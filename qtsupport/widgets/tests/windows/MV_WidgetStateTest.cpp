@@ -5,6 +5,7 @@
 #include "QtPrinters.h"
 #include "TestFolder.h"
 #include "UnprivilegedFileAccess.h"
+#include "Z_ErrorException.h"
 #include "Z_Property.h"
 
 #include <QFile>
@@ -423,6 +424,52 @@ TEST(MV_WidgetStateTest, ASuperusersWriteLeavesTheFileItsOwnersAndItsGroups)
     EXPECT_EQ(written.st_uid, owner);
     EXPECT_EQ(written.st_gid, group);
     EXPECT_EQ(written.st_mode & 07777, 0664u);
+}
+
+// A state file cut short just after a bracket leaves lists open: read as if
+// they were closed there, it would restore a window with the geometry
+// before the cut and the rest from wherever the window happens to be. Cut
+// behind a whole entry of the top level, it is still a file of fewer
+// entries.
+TEST(MV_WidgetStateTest, AFileCutJustAfterABracketIsRefused)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("state.MvConfig"));
+    QWidget window;
+    window.setObjectName(QStringLiteral("Main"));
+    window.setGeometry(12, 34, 320, 240);
+    Z_Property tree(Z_String("Root"));
+    tree.AddProperty("Language", Z_String("fr"));
+    ASSERT_TRUE(MV_SaveWidgetGeometry(&window, tree));
+    tree.AddProperty("Font", Z_String("Sans"));
+    ASSERT_TRUE(MV_WritePropertyFile(tree, path));
+    const QByteArray whole = Contents(path);
+    const QString cutPath = folder.PathOf(QStringLiteral("cut.MvConfig"));
+    int open = 0;
+    int refusedCuts = 0;
+    for (qsizetype end = 0; end < whole.size(); ++end) {
+        const char c = whole[end];
+        if (c != '[' && c != ']') {
+            continue;
+        }
+        open += c == '[' ? 1 : -1;
+        const QByteArray cut = whole.left(end + 1);
+        SCOPED_TRACE(cut.constData());
+        WriteContents(cutPath, cut);
+        if (open > 0) {
+            EXPECT_THROW(std::unique_ptr<Z_Property>(MV_ReadPropertyFile(cutPath)), Z_ErrorException);
+            ++refusedCuts;
+        } else {
+            std::unique_ptr<Z_Property> read(MV_ReadPropertyFile(cutPath));
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->ValueAsString("", "Language", -1), Z_String("fr"));
+        }
+    }
+    EXPECT_GT(refusedCuts, 0);
+    std::unique_ptr<Z_Property> read(MV_ReadPropertyFile(path));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->ValueAsString("", "Font", -1), Z_String("Sans"));
+    EXPECT_EQ(IntegerAt(*read, "Main.Geometry.Height"), 240);
 }
 
 TEST(MV_WidgetStateTest, ReadingAMissingFileGivesNull)
