@@ -1186,7 +1186,10 @@ QString IS_InstrumentServer::SetRecoveryInfo(int32_t id, const QString& text)
             std::unique_ptr<Z_Property> tree;
             const QString refused = WriteCheckUnless(id, ReadOnlyError(), [&] {
                 try {
-                    tree = Z_Property::FromCStringPrivate(text.toUtf8().constData(), nullptr);
+                    // The text is that of the recovery file, written whole:
+                    // one cut short with lists left open would replace the
+                    // information kept with the entries before the cut.
+                    tree = Z_Property::FromWholeText(text.toUtf8().constData());
                 } catch (const Z_Exception&) {
                     tree.reset();
                 }

@@ -277,6 +277,37 @@ TEST_F(IS_ServicesTest, RecoveryInformationRoundTripsAndABadTextIsRefused)
     EXPECT_EQ(saved, server->GetRecoveryInfo(0));
 }
 
+// The recovery text is the text of the recovery file the server wrote
+// whole; one cut short just after a bracket would replace the information
+// kept with the entries before the cut.
+TEST_F(IS_ServicesTest, RecoveryInformationCutJustAfterABracketIsRefused)
+{
+    const QString whole = QStringLiteral("[123=\n [start time last run=\"2026-12-31T10:00:00\"]\n"
+                                         " [delay offset=1.5]\n [delay scale=2.]]");
+    ASSERT_EQ(QString(), server->SetRecoveryInfo(0, QStringLiteral("[RecoveryInfo=[run=\"r1\"][count=3]]")));
+    const QString saved = server->GetRecoveryInfo(0);
+    const QString refused = QStringLiteral(
+        "[error=[status=-2146819067][msg=\"Unable to load recovery info for instrument 11.\"]]");
+    int open = 0;
+    for (qsizetype end = 0; end < whole.size(); ++end) {
+        const QChar c = whole[end];
+        if (c != QLatin1Char('[') && c != QLatin1Char(']')) {
+            continue;
+        }
+        open += c == QLatin1Char('[') ? 1 : -1;
+        if (open == 0) {
+            continue;
+        }
+        const QString cut = whole.left(end + 1);
+        SCOPED_TRACE(cut.toStdString());
+        EXPECT_EQ(refused, server->SetRecoveryInfo(0, cut));
+        EXPECT_EQ(saved, server->GetRecoveryInfo(0));
+    }
+    EXPECT_EQ(QString(), server->SetRecoveryInfo(0, whole));
+    EXPECT_TRUE(server->GetRecoveryInfo(0).contains(QLatin1String("delay scale=2.")))
+        << server->GetRecoveryInfo(0).toStdString();
+}
+
 TEST_F(IS_ServicesTest, StatesListTheAskedInstrumentsWithTheirChannels)
 {
     Z_Property all("Param1");
