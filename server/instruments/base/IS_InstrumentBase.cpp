@@ -1098,7 +1098,10 @@ QString IS_InstrumentBase::ConfigureFromText(const QString& text)
     // The settings keep their texts as UTF-8, as SettingsText and the
     // by-name setters read and write them: a text configured here must reach
     // them in the same form to come back as it was given.
-    const std::unique_ptr<Z_Property> parsed = Z_Property::FromText(ToZString(text).Data());
+    // A text cut short with lists left open (a saved configuration cut) is
+    // refused as one cut inside a value: read as if they were closed there,
+    // it would be applied up to the cut and answered as configured.
+    const std::unique_ptr<Z_Property> parsed = Z_Property::FromWholeText(ToZString(text).Data());
     return ConfigureSuspended(parsed.get());
 }
 

@@ -328,6 +328,42 @@ TEST_F(IS_InstrumentConfigurationTest, AConfigurationIsTheNewReference)
     probe->Mutex().unlock();
 }
 
+// A configuration text is the text of a configuration written whole (a
+// saved file, a tree a client printed); one cut short just after a bracket
+// would be applied up to the cut and answered as configured, the
+// instrument keeping its former values for everything after it. Cut behind
+// a whole entry of the top level it is still a smaller configuration.
+TEST_F(IS_InstrumentConfigurationTest, ATextCutJustAfterABracketIsRefusedAndWritesNothing)
+{
+    const std::string whole =
+        "[channelConfig=[channel=2][channelName=\"left\"]"
+        "[channelSetup=[fast=[chOffset=0.1][chFullScale=2]]]]"
+        "[timebaseConfig=[timebaseSetup=[slow=[tbSampInterval=1e-09][tbNbrSamples=100]]]]"
+        "[a=1]";
+    int open = 0;
+    for (size_t end = 0; end < whole.size(); ++end) {
+        const char c = whole[end];
+        if (c != '[' && c != ']') {
+            continue;
+        }
+        open += c == '[' ? 1 : -1;
+        if (open == 0) {
+            continue;
+        }
+        const std::string cut = whole.substr(0, end + 1);
+        SCOPED_TRACE(cut);
+        EXPECT_THROW(Configure(cut.c_str()), Z_Exception);
+        EXPECT_TRUE(Recording().Writes().isEmpty());
+        EXPECT_TRUE(probe->Mutex().try_lock());
+        probe->Mutex().unlock();
+    }
+    EXPECT_EQ(QStringLiteral("info 0 1,8"), Counts(Configure(whole.c_str())));
+    EXPECT_EQ((QStringList{QStringLiteral("<ch2>channelName=0|left"), QStringLiteral("<ch2>chOffset=0.1|"),
+                           QStringLiteral("<ch2>chFullScale=2|"), QStringLiteral("tbSampInterval=1e-09|"),
+                           QStringLiteral("tbNbrSamples=100|"), QStringLiteral("a=1|")}),
+              Recording().Writes());
+}
+
 TEST_F(IS_InstrumentConfigurationTest, AnInputEntryIsWrittenFirst)
 {
     const std::unique_ptr<Z_Property> tree =
