@@ -9,11 +9,13 @@
 #include <QString>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,7 +87,17 @@ void KeepOwner(const QSaveFile& file, const struct stat& former)
 
 Z_Property* MV_ReadPropertyFile(const QString& path)
 {
-    std::ifstream in(QDir::toNativeSeparators(path).toLocal8Bit().constData());
+    // Only a regular file holds a tree: a folder of the name opens for
+    // reading here and its first read throws the stream library's
+    // exception, a device such as /dev/zero is read without end and a pipe
+    // holds the open until a writer comes. Each is a file that cannot be
+    // opened.
+    const std::string name = QDir::toNativeSeparators(path).toLocal8Bit().toStdString();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(name, error)) {
+        return nullptr;
+    }
+    std::ifstream in(name);
     if (!in.is_open()) {
         return nullptr;
     }

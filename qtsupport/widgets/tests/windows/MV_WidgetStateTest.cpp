@@ -472,6 +472,28 @@ TEST(MV_WidgetStateTest, AFileCutJustAfterABracketIsRefused)
     EXPECT_EQ(IntegerAt(*read, "Main.Geometry.Height"), 240);
 }
 
+// Only a regular file holds a state: a folder of the name opens for
+// reading and its first read threw an exception of the stream library, a
+// device such as /dev/zero was read without end and a pipe held the open
+// until a writer came. Each is a file that cannot be opened.
+TEST(MV_WidgetStateTest, AFolderADeviceOrAPipeOfTheNameGivesNull)
+{
+    TestFolder folder;
+    const QString place = folder.PathOf(QStringLiteral("place.MvConfig"));
+    ASSERT_TRUE(QDir(folder.Path()).mkdir(QStringLiteral("place.MvConfig")));
+    const QString pipe = folder.PathOf(QStringLiteral("pipe.MvConfig"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // A hang guard: a read without end ends the program instead.
+    ::alarm(60);
+    for (const QString& path : {place, QStringLiteral("/dev/zero"), pipe}) {
+        SCOPED_TRACE(path.toStdString());
+        std::unique_ptr<Z_Property> read;
+        EXPECT_NO_THROW(read.reset(MV_ReadPropertyFile(path)));
+        EXPECT_EQ(read, nullptr);
+    }
+    ::alarm(0);
+}
+
 TEST(MV_WidgetStateTest, ReadingAMissingFileGivesNull)
 {
     TestFolder folder;
