@@ -13,10 +13,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -541,6 +543,66 @@ TEST_F(MorvnT3Flow, ResetRebuildsTheInstrument)
     MvT3DataDescriptor descriptor{};
     ASSERT_EQ(MorvnT3_readDataInt32(handle, 0, &request, times.data(), &descriptor), VI_SUCCESS);
     EXPECT_EQ(descriptor.nbrValues, Stops);
+}
+
+// A converter switched off loses what it acquired, and so does one whose
+// device was closed and opened again: once it is back and initialised, a
+// read finds no data, as in a freshly opened converter, instead of answering
+// success with what the module held before. The next acquisition reads
+// again.
+TEST_F(MorvnT3Flow, APowerCycleOrAResumeLeavesNoDataToRead)
+{
+    const std::pair<const char*, std::function<ViStatus(ViSession)>> cycles[] = {
+        {"Morvn_powerInstr",
+         [](ViSession h) {
+             const ViStatus off = Morvn_powerInstr(h, 0, 0);
+             return off != VI_SUCCESS ? off : Morvn_powerInstr(h, 1, 0);
+         }},
+        {"Morvn_restoreAfterPowerOff",
+         [](ViSession h) {
+             const ViStatus off = Morvn_restoreAfterPowerOff(h, 0);
+             return off != VI_SUCCESS ? off : Morvn_restoreAfterPowerOff(h, 1);
+         }},
+        {"Morvn_resumeControl",
+         [](ViSession h) {
+             const ViStatus suspended = Morvn_suspendControl(h);
+             return suspended != VI_SUCCESS ? suspended : Morvn_resumeControl(h);
+         }},
+        {"Morvn_powerSystem",
+         [](ViSession) {
+             const ViStatus off = Morvn_powerSystem(0, 0);
+             return off != VI_SUCCESS ? off : Morvn_powerSystem(1, 0);
+         }},
+    };
+    const ViSession handle = Open("PCI::JR596");
+    ASSERT_EQ(MorvnT3_configMode(handle, 1, 1, 0), VI_SUCCESS);
+    std::vector<ViInt32> times(JR596Events * RecordsPerEvent * 2);
+    const MvT3ReadParameters request =
+        Request(nullptr, static_cast<ViUInt32>(times.size() * sizeof(ViInt32)), 2, 0);
+    for (const auto& [name, cycle] : cycles) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(AcquireAndWait(handle));
+        MvT3DataDescriptor descriptor{};
+        ASSERT_EQ(MorvnT3_readDataInt32(handle, 0, &request, times.data(), &descriptor), VI_SUCCESS);
+        ASSERT_EQ(descriptor.nbrValues, JR596Events * Stops);
+        ASSERT_EQ(cycle(handle), VI_SUCCESS);
+        EXPECT_EQ(MorvnT3_readDataInt32(handle, 0, &request, times.data(), &descriptor),
+                  MORVANE_ERROR_NO_DATA);
+        EXPECT_EQ(descriptor.nbrValues, 0);
+        ASSERT_NO_FATAL_FAILURE(AcquireAndWait(handle));
+        ASSERT_EQ(MorvnT3_readDataInt32(handle, 0, &request, times.data(), &descriptor), VI_SUCCESS);
+        EXPECT_EQ(descriptor.nbrValues, JR596Events * Stops);
+    }
+    // A resume whose reset is refused for a locked acquisition keeps it:
+    // its data still read.
+    ASSERT_EQ(MorvnT3_acquireEx(handle, 0, 1, 0, 0), VI_SUCCESS);
+    ASSERT_EQ(MorvnT3_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+    ASSERT_EQ(Morvn_suspendControl(handle), VI_SUCCESS);
+    EXPECT_EQ(Morvn_resumeControl(handle), MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED);
+    MvT3DataDescriptor descriptor{};
+    EXPECT_EQ(MorvnT3_readDataInt32(handle, 0, &request, times.data(), &descriptor), VI_SUCCESS);
+    EXPECT_EQ(descriptor.nbrValues, JR596Events * Stops);
+    EXPECT_EQ(MorvnT3_acquireExUnlock(handle), VI_SUCCESS);
 }
 
 } // namespace

@@ -303,7 +303,11 @@ DDrStatus DTmInstrTDC::ResetAndReinit(bool flag)
 
 DDrStatus DTmInstrTDC::PowerDevice_Child(bool on, const UTlIniFile& /*iniFile*/, const DDrGeoMap& /*geoMap*/)
 {
-    return m_board->PowerDevice(on);
+    const DDrStatus status = m_board->PowerDevice(on);
+    if (on || !InstrIsError(status)) {
+        m_acquisitionLost = true;
+    }
+    return status;
 }
 
 DDrStatus DTmInstrTDC::MvDrv_suspendControl(bool suspend)
@@ -317,7 +321,12 @@ DDrStatus DTmInstrTDC::MvDrv_resumeControl()
         return DDrStatus();
     }
     DDrStatus status = m_board->OpenDevice();
-    status.KeepWorse(Reset());
+    const DDrStatus reset = Reset();
+    status.KeepWorse(reset);
+    // A reset refused for a locked acquisition keeps it, and its data.
+    if (reset.GetCode() != MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED) {
+        m_acquisitionLost = true;
+    }
     return status;
 }
 
@@ -957,6 +966,7 @@ DDrStatus DTmInstrTDC::OperationStart(int32_t mode, int32_t flags, int32_t param
     }
     if (!InstrIsError(status) || status.GetCode() == MORVANE_ERROR_INSTRUMENT_RUNNING) {
         m_operationState = StateRunning;
+        m_acquisitionLost = false;
         ++m_operationsStarted;
         return status;
     }
@@ -1085,7 +1095,7 @@ DDrStatus DTmInstrTDC::ReadData(int32_t channel, MvT3ReadParameters* readPar, Mv
     if (InstrIsError(status)) {
         return refuse(status);
     }
-    if (acqMode == 0) {
+    if (acqMode == 0 || m_acquisitionLost) {
         return refuse(MORVANE_ERROR_NO_DATA);
     }
     const uint32_t readModeBit = 1u << (static_cast<uint32_t>(readPar->readMode) & 0x1Fu);
