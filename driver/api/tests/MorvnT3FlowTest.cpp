@@ -546,11 +546,11 @@ TEST_F(MorvnT3Flow, ResetRebuildsTheInstrument)
 }
 
 // A converter switched off loses what it acquired, and so does one whose
-// device was closed and opened again: once it is back and initialised, a
-// read finds no data, as in a freshly opened converter, instead of answering
-// success with what the module held before. The next acquisition reads
-// again.
-TEST_F(MorvnT3Flow, APowerCycleOrAResumeLeavesNoDataToRead)
+// device was closed and opened again, or that was reset: once it is back and
+// initialised, a read finds no data, as in a freshly opened converter,
+// instead of answering success with what the module held before. The next
+// acquisition reads again.
+TEST_F(MorvnT3Flow, APowerCycleAResumeOrAResetLeavesNoDataToRead)
 {
     const std::pair<const char*, std::function<ViStatus(ViSession)>> cycles[] = {
         {"Morvn_powerInstr",
@@ -573,14 +573,16 @@ TEST_F(MorvnT3Flow, APowerCycleOrAResumeLeavesNoDataToRead)
              const ViStatus off = Morvn_powerSystem(0, 0);
              return off != VI_SUCCESS ? off : Morvn_powerSystem(1, 0);
          }},
+        {"Morvn_reset", Morvn_reset},
     };
     const ViSession handle = Open("PCI::JR596");
-    ASSERT_EQ(MorvnT3_configMode(handle, 1, 1, 0), VI_SUCCESS);
     std::vector<ViInt32> times(JR596Events * RecordsPerEvent * 2);
     const MvT3ReadParameters request =
         Request(nullptr, static_cast<ViUInt32>(times.size() * sizeof(ViInt32)), 2, 0);
     for (const auto& [name, cycle] : cycles) {
         SCOPED_TRACE(name);
+        // A reset takes the mode of a fresh converter again.
+        ASSERT_EQ(MorvnT3_configMode(handle, 1, 1, 0), VI_SUCCESS);
         ASSERT_NO_FATAL_FAILURE(AcquireAndWait(handle));
         MvT3DataDescriptor descriptor{};
         ASSERT_EQ(MorvnT3_readDataInt32(handle, 0, &request, times.data(), &descriptor), VI_SUCCESS);
@@ -589,6 +591,7 @@ TEST_F(MorvnT3Flow, APowerCycleOrAResumeLeavesNoDataToRead)
         EXPECT_EQ(MorvnT3_readDataInt32(handle, 0, &request, times.data(), &descriptor),
                   MORVANE_ERROR_NO_DATA);
         EXPECT_EQ(descriptor.nbrValues, 0);
+        ASSERT_EQ(MorvnT3_configMode(handle, 1, 1, 0), VI_SUCCESS);
         ASSERT_NO_FATAL_FAILURE(AcquireAndWait(handle));
         ASSERT_EQ(MorvnT3_readDataInt32(handle, 0, &request, times.data(), &descriptor), VI_SUCCESS);
         EXPECT_EQ(descriptor.nbrValues, JR596Events * Stops);

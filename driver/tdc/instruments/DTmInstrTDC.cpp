@@ -274,6 +274,9 @@ DDrStatus DTmInstrTDC::Reset()
     const DDrInstrOptions options = GetOptions();
     const DDrStatus status = Init(options, true);
     m_operationState = StateIdle;
+    // The initialisation loads the module's logic again, which forgets the
+    // acquisition it held; a reset refused for a locked one keeps it.
+    m_acquisitionLost = true;
     return status;
 }
 
@@ -321,12 +324,7 @@ DDrStatus DTmInstrTDC::MvDrv_resumeControl()
         return DDrStatus();
     }
     DDrStatus status = m_board->OpenDevice();
-    const DDrStatus reset = Reset();
-    status.KeepWorse(reset);
-    // A reset refused for a locked acquisition keeps it, and its data.
-    if (reset.GetCode() != MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED) {
-        m_acquisitionLost = true;
-    }
+    status.KeepWorse(Reset());
     return status;
 }
 
