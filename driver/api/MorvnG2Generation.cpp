@@ -2,6 +2,7 @@
 // poll, wait for and stop a generation, reset and calibrate.
 #include "AWgInstr.h"
 #include "AWgTimebaseSetupStd.h"
+#include "DDrManager.h"
 #include "DDrLog.h"
 #include "MvDrvFrame.h"
 #include "MvDrvG2.h"
@@ -98,6 +99,11 @@ ViStatus MorvnG2_restoreAfterPowerOff(ViSession handle, ViBoolean powerOn)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnG2_restoreAfterPowerOff(0x%x, %d)\n", handle,
               powerOn);
-    return MvDrvFrame::Run<AWgInstr>(
-        handle, [&](const Generator& instrument) { return instrument->PowerDevice(powerOn == 1); });
+    // The module switched on again is initialised again, and what it
+    // acquired before is gone, as through the generic function: powering
+    // the board alone left it uninitialised and its last acquisition
+    // readable.
+    return MvDrvFrame::Run<AWgInstr>(handle, [&](const Generator& instrument) {
+        return DDrMgr()->PowerDevice(instrument.Get(), powerOn == 1);
+    });
 }

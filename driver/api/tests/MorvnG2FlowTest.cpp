@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MorvnG2Fixture.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Service.h"
+#include "MvDrvGeneric.h"
 #include "TestWaitClock.h"
 
 using MorvnG2Flow = MorvnG2Fixture;
@@ -344,5 +346,47 @@ TEST_F(MorvnG2Flow, AnArmedStartWhoseAutomaticCalibrationWarnsWaitsForTheArming)
             EXPECT_EQ(MorvnD1_stopAcquisition(handle), VI_SUCCESS);
         }
         EXPECT_EQ(Morvn_close(handle), VI_SUCCESS);
+    }
+}
+
+// A generator switched off and on again through its family's function is
+// initialised again, as through the generic one: what its digitizer
+// acquired before is gone, and a read finds no data instead of answering
+// success with what the module held. The next acquisition reads again.
+TEST_F(MorvnG2Flow, APowerCycleLeavesNoDataToRead)
+{
+    const std::pair<const char*, ViStatus (*)(ViSession, ViBoolean)> cycles[] = {
+        {"MorvnG2_restoreAfterPowerOff", MorvnG2_restoreAfterPowerOff},
+        {"Morvn_restoreAfterPowerOff", Morvn_restoreAfterPowerOff},
+    };
+    const ViSession handle = Open("NF866");
+    std::vector<ViInt8> codes(4096);
+    MvReadParameters request{};
+    request.dataType = ReadInt8;
+    request.readMode = ReadModeStdW;
+    request.nbrSegments = 1;
+    request.nbrSamplesPerSeg = 100;
+    request.dataArraySize = static_cast<ViInt32>(codes.size());
+    request.segDescArraySize = sizeof(MvSegmentDescriptor);
+    for (const auto& [name, power] : cycles) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        MvDataDescriptor descriptor{};
+        MvSegmentDescriptor segment{};
+        ASSERT_EQ(MorvnD1_readData(handle, 1, &request, codes.data(), &descriptor, &segment), VI_SUCCESS);
+        ASSERT_EQ(descriptor.nbrReturnedSamples, 100);
+        ASSERT_EQ(power(handle, 0), VI_SUCCESS);
+        ASSERT_EQ(power(handle, 1), VI_SUCCESS);
+        descriptor = MvDataDescriptor{};
+        EXPECT_EQ(MorvnD1_readData(handle, 1, &request, codes.data(), &descriptor, &segment),
+                  MORVANE_ERROR_NO_DATA);
+        EXPECT_EQ(descriptor.nbrReturnedSamples, 0);
+        ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        EXPECT_EQ(MorvnD1_readData(handle, 1, &request, codes.data(), &descriptor, &segment), VI_SUCCESS);
+        EXPECT_EQ(descriptor.nbrReturnedSamples, 100);
+        EXPECT_EQ(MorvnG2_startGeneration(handle), VI_SUCCESS);
+        EXPECT_EQ(MorvnG2_stopGeneration(handle), VI_SUCCESS);
     }
 }
