@@ -1617,15 +1617,54 @@ void IS_InstrumentBase::SetUpdatesEnabled(bool enabled)
     m_updatesEnabled = enabled ? 1 : 0;
     RefreshChannels();
     if (!enabled) {
-        m_offsetsGiven.clear();
-        m_vRangesGiven.clear();
+        m_verticalWrites.clear();
+        m_writingRange = false;
         return;
     }
-    const std::map<int32_t, std::pair<double, double>> ranges = std::move(m_vRangesGiven);
-    m_vRangesGiven.clear();
-    m_offsetsGiven.clear();
-    for (const auto& [channel, range] : ranges) {
-        RaiseFullScaleToHold(channel, range.first, range.second);
+    const std::map<int32_t, VerticalWrites> records = std::move(m_verticalWrites);
+    m_verticalWrites.clear();
+    for (const auto& [channel, record] : records) {
+        if (record.hasRange) {
+            WriteVerticalAgain(channel, record);
+        }
+    }
+}
+
+void IS_InstrumentBase::RecordVerticalWrite(int32_t channel, VerticalWrite kind, double value)
+{
+    auto [found, added] = m_verticalWrites.try_emplace(channel);
+    VerticalWrites& record = found->second;
+    if (added) {
+        // The updates are held: the driver still gives the ones in force.
+        record.fullScale = AttributeDouble("chFullScale", channel);
+        record.offset = AttributeDouble("chOffset", channel);
+    }
+    record.hasRange = record.hasRange || kind == VerticalWrite::Range;
+    record.writes.emplace_back(kind, value);
+}
+
+void IS_InstrumentBase::WriteVerticalAgain(int32_t channel, const VerticalWrites& record)
+{
+    // From the full scale and offset of before, each write as written alone:
+    // an offset the full scale of its turn cannot take is the one the
+    // driver gives, and a later range holds that one.
+    SetChannelAttribute(channel, "chFullScale", record.fullScale, Z_String());
+    SetChannelAttribute(channel, "chOffset", record.offset, Z_String());
+    for (const auto& [kind, value] : record.writes) {
+        switch (kind) {
+        case VerticalWrite::FullScale:
+            SetChannelAttribute(channel, "chFullScale", value, Z_String());
+            break;
+        case VerticalWrite::Offset:
+            SetChannelAttribute(channel, "chOffset", value, Z_String());
+            break;
+        case VerticalWrite::Range: {
+            const double oldOffset = AttributeDouble("chOffset", channel);
+            SetChannelAttribute(channel, "chFullScale", value, Z_String());
+            RaiseFullScaleToHold(channel, value, oldOffset);
+            break;
+        }
+        }
     }
 }
 
@@ -1845,17 +1884,17 @@ int32_t IS_InstrumentBase::SetVRange(int32_t channel, double* value, Z_String* t
     }
     // With the driver's updates suspended the offset in force is not the one
     // a configuration wrote before the range, and neither moves before the
-    // updates resume: the range is raised then, to hold the offset the user
-    // set.
-    const auto given = m_offsetsGiven.find(channel);
-    const double oldOffset = m_driverUpdatesSuspended && given != m_offsetsGiven.end()
-                                 ? given->second
-                                 : AttributeDouble("chOffset", channel);
-    SetChannelAttribute(channel, "chFullScale", *value, *text);
+    // updates resume: the range is written again then, with the full scales
+    // and offsets around it, to hold the offset of its turn.
     if (m_driverUpdatesSuspended) {
-        m_vRangesGiven[channel] = {*value, oldOffset};
+        m_writingRange = true;
+        SetChannelAttribute(channel, "chFullScale", *value, *text);
+        m_writingRange = false;
+        RecordVerticalWrite(channel, VerticalWrite::Range, *value);
         return 0;
     }
+    const double oldOffset = AttributeDouble("chOffset", channel);
+    SetChannelAttribute(channel, "chFullScale", *value, *text);
     RaiseFullScaleToHold(channel, *value, oldOffset);
     return 0;
 }
@@ -1876,22 +1915,22 @@ void IS_InstrumentBase::RaiseFullScaleToHold(int32_t channel, double fullScale, 
     }
 }
 
-void IS_InstrumentBase::OnFullScaleWritten(int32_t channel, double, int32_t)
+void IS_InstrumentBase::OnFullScaleWritten(int32_t channel, double fullScale, int32_t)
 {
-    // A full scale written after the range is the one that stands, as
-    // written alone after it.
-    if (m_driverUpdatesSuspended) {
-        m_vRangesGiven.erase(channel);
+    // Written again in its turn: one written after the range is the one
+    // that stands, as written alone after it.
+    if (m_driverUpdatesSuspended && !m_writingRange) {
+        RecordVerticalWrite(channel, VerticalWrite::FullScale, fullScale);
     }
 }
 
 void IS_InstrumentBase::OnOffsetWritten(int32_t channel, double offset, int32_t)
 {
-    // A later range holds this offset; an offset written after the range
-    // is the one that stands, as written alone after it.
+    // A later range holds this offset as the full scale of its turn takes
+    // it; an offset written after the range is the one that stands, as
+    // written alone after it.
     if (m_driverUpdatesSuspended) {
-        m_offsetsGiven[channel] = offset;
-        m_vRangesGiven.erase(channel);
+        RecordVerticalWrite(channel, VerticalWrite::Offset, offset);
     }
 }
 

@@ -412,11 +412,28 @@ private:
     bool m_configureRefusedByARun = false;
     // The driver's updates are suspended for the configuration being applied.
     bool m_driverUpdatesSuspended = false;
-    // While the driver's updates are suspended: the offsets written per
-    // channel, and the vertical ranges written per channel with the offset
-    // each must hold once the updates resume.
-    std::map<int32_t, double> m_offsetsGiven;
-    std::map<int32_t, std::pair<double, double>> m_vRangesGiven;
+    // While the driver's updates are suspended: per channel, the full scale
+    // and offset in force before the first of its writes, and its full
+    // scales, offsets and vertical ranges in the order written. A channel
+    // given a range has them written again in that order once the updates
+    // resume, each range holding the offset in force at its turn.
+    enum class VerticalWrite
+    {
+        FullScale,
+        Offset,
+        Range
+    };
+    struct VerticalWrites
+    {
+        double fullScale = 0.0;
+        double offset = 0.0;
+        bool hasRange = false;
+        std::vector<std::pair<VerticalWrite, double>> writes;
+    };
+    void RecordVerticalWrite(int32_t channel, VerticalWrite kind, double value);
+    void WriteVerticalAgain(int32_t channel, const VerticalWrites& record);
+    std::map<int32_t, VerticalWrites> m_verticalWrites;
+    bool m_writingRange = false;
     // Read-only items of the configuration being applied, with their
     // prefixes, compared after the whole configuration is written.
     std::vector<std::pair<const Z_Property*, Z_String>> m_readOnlyChecks;

@@ -825,9 +825,27 @@ TEST_F(IS_InstrumentMvD1Test, AVerticalRangeConfiguredKeepsTheOffsetAsWrittenInT
              {{"<ch1>chOffset", "2"}, {"<ch1>chVRange", "0.05"}},
              {{"<ch1>chVRange", "0.05"}, {"<ch1>chOffset", "4.5"}},
              {{"<ch1>chOffset", "4.5"}, {"<ch1>chVRange", "0.05"}, {"<ch1>chFullScale", "0.2"}},
+             // The offset written between two ranges is the one the first
+             // range's full scale takes, and the second range holds that.
+             {{"<ch1>chVRange", "0.05"}, {"<ch1>chOffset", "4.5"}, {"<ch1>chVRange", "0.05"}},
+             {{"<ch1>chOffset", "4.5"},
+              {"<ch1>chVRange", "0.05"},
+              {"<ch1>chOffset", "4.6"},
+              {"<ch1>chVRange", "0.05"}},
+             {{"<ch1>chOffset", "9"}, {"<ch1>chVRange", "0.05"}},
          }) {
         ExpectConfiguredAsWrittenInTurn(items, reset, state);
     }
+    // An offset the full scale in force cannot take is the one the driver
+    // gives, and the range holds that one.
+    const auto smallFullScale = [&] {
+        reset();
+        ASSERT_EQ(0,
+                  kx823->SetAttributeValueText(QStringLiteral("<ch1>chFullScale"), QStringLiteral("0.05")));
+    };
+    ExpectConfiguredAsWrittenInTurn({{"<ch1>chOffset", "4.5"}, {"<ch1>chVRange", "0.05"}}, smallFullScale,
+                                    state);
+    EXPECT_EQ(0.05, kx823->AttributeDouble("chFullScale", 1));
     // The offset in force is the one a range configured alone holds.
     const auto offsetInForce = [&] {
         reset();
