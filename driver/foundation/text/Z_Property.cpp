@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,15 @@ std::unique_ptr<Z_Property> Z_Property::FromWholeText(const char* text)
         (void)FromText((std::string(text) + "][").c_str());
     }
     return tree;
+}
+
+void Z_Property::RefuseListsLeftOpen(const std::string& text)
+{
+    // As for a whole text: behind a whole one the closing bracket ends the
+    // reading, behind one left open it closes a list and the node the '['
+    // begins is cut.
+    std::istringstream closed(text + "][");
+    static_cast<void>(Z_Property(closed));
 }
 
 std::ostream& operator<<(std::ostream& out, const Z_Property& property)

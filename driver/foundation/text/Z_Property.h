@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <string>
 
 // A tree of named, typed values with a bracketed text form:
 //   [name=value]  where value is a scalar, or a list of properties.
@@ -46,6 +47,10 @@ public:
     // left open (a file or a request cut short) raises the reader's syntax
     // error instead of reading as if they were closed there.
     static std::unique_ptr<Z_Property> FromWholeText(const char* text);
+    // For a stream that must be whole and gave a tree, read again from its
+    // text: raises the stream reader's syntax error when the text ends with
+    // lists left open, which that reader closes at the end.
+    static void RefuseListsLeftOpen(const std::string& text);
     friend std::ostream& operator<<(std::ostream& out, const Z_Property& property);
     Z_String& AsString(Z_String& out) const;
     size_t AsCString(char* buffer, size_t size, bool hex) const;

@@ -104,17 +104,13 @@ Z_Property* MV_ReadPropertyFile(const QString& path)
     auto tree = std::make_unique<Z_Property>(in);
     // A file cut short just after a bracket leaves lists open, which the
     // reader closes at the end: the entries before the cut would be taken
-    // for the whole state. Behind a whole text a closing bracket ends the
-    // reading and the rest is never read; behind a text left open it closes
-    // a list and the node it begins is cut, which raises the reader's error,
-    // as a file cut inside a value does. The text is read again for this
-    // only once it gave a tree (a file without any property holds no list).
+    // for the whole state. It is refused as a file cut inside a value is,
+    // once it gave a tree (a file without any property holds no list).
     if (tree->Type() != Z_Property::Z_PropertyType::Invalid) {
         in.clear();
         if (in.seekg(0)) {
-            const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            std::istringstream closed(text + "][");
-            static_cast<void>(Z_Property(closed));
+            Z_Property::RefuseListsLeftOpen(
+                std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
         }
     }
     return tree.release();

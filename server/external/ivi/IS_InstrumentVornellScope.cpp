@@ -58,15 +58,11 @@ std::unique_ptr<Z_Property> IS_InstrumentVornellScope::ReadRangeFile(const QStri
     std::istringstream stream(text);
     auto ranges = std::make_unique<Z_Property>(stream);
     // A file cut short just after a bracket leaves lists open, which the
-    // reader closes at the end: the entries read so far were taken for the
-    // scope's whole ranges. Behind a whole text a closing bracket ends the
-    // reading and the rest is never read; behind a text left open it closes
-    // a list and the node it begins is cut, which raises the reader's error,
-    // as a file cut inside a value does.
-    // A file without any property (an empty one) holds no list to close.
+    // reader closes at the end: the entries read so far would be taken for
+    // the scope's whole ranges. It is refused as a file cut inside a value
+    // is. A file without any property (an empty one) holds no list to close.
     if (ranges->Type() != Z_Property::Z_PropertyType::Invalid) {
-        std::istringstream closed(text + "][");
-        static_cast<void>(Z_Property(closed));
+        Z_Property::RefuseListsLeftOpen(text);
     }
     if (emitter != nullptr) {
         emitter->Info(QObject::tr("Using %1 as attribute range file.").arg(path));
