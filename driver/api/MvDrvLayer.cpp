@@ -205,6 +205,13 @@ DDrStatus MvDrv_ResumeControl(const MvDrvInstrument& instrument)
 
 DDrStatus MvDrv_SuspendControl(const MvDrvInstrument& instrument)
 {
+    // Another call on the instrument in progress on this thread (a client's
+    // progress callback inside a calibration) goes on with the modules'
+    // devices once this one returns: they stay open under it, as they do
+    // under a reset.
+    if (instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::HeldTwice)) {
+        return MORVANE_ERROR_INSTRUMENT_IN_USE;
+    }
     return instrument->MvDrv_suspendControl(false);
 }
 

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "MvDrvD1Config.h"
+
 #include "DDrIOInterface.h"
 #include "DDrManager.h"
 #include "MvDrvGeneric.h"
@@ -57,6 +59,46 @@ TEST_F(MorvnCalibrationProgress, OnlyGrowsUntilFullAndThenHides)
         }
         EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
     }
+}
+
+// A client's progress callback that suspends the calibrating instrument
+// once, half-way, and keeps what the suspension answered.
+struct SuspendHalfWay
+{
+    ViSession handle = 0;
+    bool done = false;
+    ViStatus answer = VI_SUCCESS;
+};
+
+ViInt32 Suspend(const MvAttrDescStruct*, void* user, ViReal64 value)
+{
+    auto* const state = static_cast<SuspendHalfWay*>(user);
+    if (!state->done && value >= 50.0) {
+        state->done = true;
+        state->answer = Morvn_suspendControl(state->handle);
+    }
+    return 0;
+}
+
+// The calibration goes on with the modules' devices after the callback
+// returns: a suspension there closed them under it, and the calibration
+// that ran on closed devices answered success. The instrument is in use
+// until the calibration ends, as it is for a reset.
+TEST_F(MorvnCalibrationProgress, ASuspensionFromTheProgressCallbackIsRefusedAndTheCalibrationEnds)
+{
+    SuspendHalfWay state;
+    const ViStatus open =
+        Morvn_InitWithOptions("PCI::KX858", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &state.handle);
+    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
+    ASSERT_EQ(Morvn_setAttrCallBackDouble(state.handle, 0, "calProgress", Suspend, &state), VI_SUCCESS);
+    EXPECT_EQ(Morvn_calibrate(state.handle), VI_SUCCESS);
+    Morvn_setAttrCallBackDouble(state.handle, 0, "calProgress", nullptr, nullptr);
+    EXPECT_TRUE(state.done);
+    EXPECT_EQ(state.answer, MORVANE_ERROR_INSTRUMENT_IN_USE);
+    EXPECT_EQ(MorvnD1_configHorizontal(state.handle, 1e-9, 0.0), VI_SUCCESS);
+    // Outside a call the suspension is taken.
+    EXPECT_EQ(Morvn_suspendControl(state.handle), VI_SUCCESS);
+    EXPECT_EQ(MorvnD1_configHorizontal(state.handle, 1e-9, 0.0), MORVANE_ERROR_INVALID_HANDLE);
 }
 
 } // namespace morvn_calibration_progress_test
