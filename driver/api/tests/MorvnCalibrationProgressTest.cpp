@@ -101,4 +101,52 @@ TEST_F(MorvnCalibrationProgress, ASuspensionFromTheProgressCallbackIsRefusedAndT
     EXPECT_EQ(MorvnD1_configHorizontal(state.handle, 1e-9, 0.0), MORVANE_ERROR_INVALID_HANDLE);
 }
 
+// A client's progress callback that records the values and calibrates the
+// instrument again once, half-way, keeping what that calibration answered.
+struct CalibrateHalfWay
+{
+    ViSession handle = 0;
+    bool done = false;
+    ViStatus answer = VI_SUCCESS;
+    std::vector<double> seen;
+};
+
+ViInt32 CalibrateAgain(const MvAttrDescStruct*, void* user, ViReal64 value)
+{
+    auto* const state = static_cast<CalibrateHalfWay*>(user);
+    state->seen.push_back(value);
+    if (!state->done && value > 0.0 && value < 100.0) {
+        state->done = true;
+        state->answer = Morvn_calibrate(state->handle);
+    }
+    return 0;
+}
+
+// A calibration inside the calibration (a client's progress callback) ran
+// through and ended the outer one's progress: the bar was hidden half-way,
+// went back, and a cancel of the rest was lost. It is refused as in use on
+// every family.
+TEST_F(MorvnCalibrationProgress, ACalibrationFromTheProgressCallbackIsRefused)
+{
+    for (const char* model : {"PCI::JR596", "PCI::KX858"}) {
+        SCOPED_TRACE(model);
+        CalibrateHalfWay state;
+        const ViStatus open =
+            Morvn_InitWithOptions(model, 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &state.handle);
+        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
+        ASSERT_EQ(Morvn_setAttrCallBackDouble(state.handle, 0, "calProgress", CalibrateAgain, &state),
+                  VI_SUCCESS);
+        EXPECT_EQ(Morvn_calibrate(state.handle), VI_SUCCESS);
+        Morvn_setAttrCallBackDouble(state.handle, 0, "calProgress", nullptr, nullptr);
+        EXPECT_TRUE(state.done);
+        EXPECT_EQ(state.answer, MORVANE_ERROR_INSTRUMENT_IN_USE);
+        ASSERT_GE(state.seen.size(), 3u);
+        EXPECT_EQ(state.seen.back(), -1.0);
+        for (size_t index = 1; index + 1 < state.seen.size(); ++index) {
+            EXPECT_LE(state.seen.at(index - 1), state.seen.at(index)) << "value " << index;
+        }
+        EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
+    }
+}
+
 } // namespace morvn_calibration_progress_test

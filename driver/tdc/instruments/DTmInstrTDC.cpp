@@ -1192,6 +1192,13 @@ DDrStatus DTmInstrTDC::ComputeTimes(int32_t loadType, int32_t dataType, MvT3Data
 DDrStatus DTmInstrTDC::MvDrv_calibrate(int32_t type, int32_t modifier, int32_t flags)
 {
     UTlDebug::LogCall("DTmInstrTDC(%p)::Calibrate()\n", static_cast<void*>(this));
+    // Another call in progress on the instrument (a client's progress
+    // callback inside this calibration) would run a calibration through the
+    // one under way, which then shows as ended and can no longer be
+    // cancelled.
+    if (GetMutex().IsAPIInUse(0, DDrInstrMutex::HeldTwice)) {
+        return MORVANE_ERROR_INSTRUMENT_IN_USE;
+    }
     if (AcqIsLocked()) {
         return MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED;
     }
