@@ -330,6 +330,14 @@ void IS_CommunicationServer::Stop()
 
 void IS_CommunicationServer::Retire()
 {
+    // The command or the leave under way goes on with its sockets: they go
+    // with their deferred deletions, not at once with the listener that
+    // made them.
+    if (serving > 0) {
+        for (IS_SocketServer* socket : sockets) {
+            socket->setParent(nullptr);
+        }
+    }
     Stop();
     retired = true;
     if (serving == 0) {
@@ -460,11 +468,19 @@ void IS_CommunicationServer::slot_SocketLost(IS_SocketServer* socket)
     if (std::find(sockets.begin(), sockets.end(), socket) == sockets.end()) {
         return;
     }
+    // The host told of the leave may restart the server there: this
+    // network, still taking the client's sockets out, is retired and goes
+    // once the leave is over, as it does after a command.
+    ++serving;
     const int32_t id = socket->ClientId();
     if (id != 0 && SynchronousSocketOf(id) == socket) {
         CloseClientSockets(id);
     } else {
         RemoveSocket(socket);
+    }
+    --serving;
+    if (retired && serving == 0) {
+        deleteLater();
     }
 }
 

@@ -62,11 +62,12 @@ public:
     IS_CommManager& Manager() { return manager; }
     // The port the TCP listener listens on, 0 when it does not.
     quint16 ListeningPort() const;
-    // Whether a command is being served: its handler is on the stack.
+    // Whether a command or a client's leave is being served: its handler is
+    // on the stack.
     bool IsServing() const { return serving > 0; }
-    // Ends the network at once and deletes this server once no command is
-    // served any more: a restart asked while a command runs (by a host told
-    // of it) must not delete what that command goes on with.
+    // Ends the network at once and deletes this server once no command or
+    // client's leave is served any more: a restart asked while one runs (by
+    // a host told of it) must not delete what it goes on with.
     void Retire();
 
 private slots:

@@ -1560,3 +1560,31 @@ TEST_F(CommunicationServerTest, ARestartByAHostToldOfAClientEndsItsCommandSafely
     EXPECT_GT(b->Register(), 0);
     EXPECT_EQ(1, server->CommunicationServer()->SocketCount());
 }
+
+// A host told of a client's leave may restart the server there, while the
+// network still takes that client's sockets out: the leave ends on what it
+// still uses, and the restarted server serves the next client.
+TEST_F(CommunicationServerTest, ARestartByAHostToldOfAClientLeavingEndsTheLeaveSafely)
+{
+    auto a = Client();
+    ASSERT_EQ(1, a->Register());
+    auto b = Client();
+    ASSERT_EQ(2, b->Register());
+    bool restarted = false;
+    const QMetaObject::Connection host =
+        QObject::connect(server, &IS_InstrumentServer::sig_ClientDisconnected, [&](int32_t client) {
+            if (client == 1 && !restarted) {
+                restarted = true;
+                server->Start(true);
+            }
+        });
+    a->Socket().disconnectFromHost();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return restarted; }, 5000));
+    QObject::disconnect(host);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(0, server->CommunicationServer()->SocketCount());
+    auto c = Client();
+    EXPECT_GT(c->Register(), 0);
+    EXPECT_EQ(1, server->CommunicationServer()->SocketCount());
+}
