@@ -651,10 +651,27 @@ QString IS_InstrumentServer::ChangeInstrument(int32_t id,
     return ReadInstrument(
         id,
         [&](IS_InstrumentBase& instrument) {
+            // A host told of the client becoming the master may detect the
+            // instruments again (or restart the server) there: the one
+            // looked up has gone, and the command goes to the instrument now
+            // at the place it named, as it would a moment later.
+            const uint64_t clearings = m_clearings;
             if (!WriteCheck(id)) {
                 return ReadOnlyError();
             }
-            return operation(instrument);
+            if (m_clearings == clearings) {
+                return operation(instrument);
+            }
+            QString reply;
+            IS_InstrumentBase* const now =
+                check == Check::Lookup ? CheckInstrument(id, reply) : CheckId(id, reply);
+            if (now == nullptr) {
+                return reply;
+            }
+            if (!m_rights.MayControl(CallingClient(), id)) {
+                return ReadOnlyError();
+            }
+            return operation(*now);
         },
         check);
 }

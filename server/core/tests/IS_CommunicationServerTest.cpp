@@ -1588,3 +1588,28 @@ TEST_F(CommunicationServerTest, ARestartByAHostToldOfAClientLeavingEndsTheLeaveS
     EXPECT_GT(c->Register(), 0);
     EXPECT_EQ(1, server->CommunicationServer()->SocketCount());
 }
+
+// A host told that a client became an instrument's master may detect the
+// instruments again there, inside the client's command: the command goes on
+// with the instrument now at the place it named, not with the one that has
+// gone.
+TEST_F(CommunicationServerTest, ADetectionByAHostToldOfANewMasterLeavesTheCommandTheInstrumentAtItsPlace)
+{
+    auto a = Client();
+    ASSERT_EQ(1, a->Register());
+    ScriptedInstrument* again = nullptr;
+    const QMetaObject::Connection host =
+        QObject::connect(server, &IS_InstrumentServer::sig_SetInstrumentMaster,
+                         [&](const IS_IdentityBase&, int32_t, bool master) {
+                             if (master && again == nullptr) {
+                                 server->DetectInstruments();
+                                 again = &Add(21);
+                             }
+                         });
+    const auto reply = a->Command(QStringLiteral("Stop"), {QStringLiteral("0")});
+    QObject::disconnect(host);
+    ASSERT_NE(nullptr, again);
+    EXPECT_FALSE(Message(reply).contains(QLatin1String("rror"))) << Message(reply).toStdString();
+    EXPECT_EQ(again, server->InstrumentAt(0));
+    EXPECT_EQ(QStringLiteral("Stop"), again->CommandName());
+}
