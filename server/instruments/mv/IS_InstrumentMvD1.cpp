@@ -244,6 +244,7 @@ int32_t IS_InstrumentMvD1::KeepVoltsOfLevelsInPercent(int32_t channel)
         }
         return 0;
     }
+    m_scalesWrittenInVolts.insert(channel);
     for (int32_t level = 0; level < 2; ++level) {
         if (m_levelsGivenPercent.erase({channel, level}) != 0) {
             m_levelsGivenVolts.insert({channel, level});
@@ -342,6 +343,22 @@ void IS_InstrumentMvD1::RefreshChannels()
             }
         }
     }
+    // A full scale or offset written while the unit was volts, before the
+    // unit turned to percent, kept the thresholds' volts: the levels not
+    // given afterwards take them on the full scale and offset in force.
+    for (const int32_t channel : m_voltsKeptInPercent) {
+        if (const IS_TrSrcInfo* source = TrSrcInfo(channel);
+            source != nullptr && source->ThresholdUnit() != Z_String("V")) {
+            for (int32_t level = 0; level < 2; ++level) {
+                if (m_levelsGivenVolts.count({channel, level}) == 0 &&
+                    m_levelsGivenPercent.count({channel, level}) == 0) {
+                    SetThreshold(level, channel, (source->*LevelOf(level).stored)(), false);
+                }
+            }
+        }
+    }
+    m_scalesWrittenInVolts.clear();
+    m_voltsKeptInPercent.clear();
     // A threshold in volts given while the unit is percent became its level
     // at the full scale and offset in force, not at the ones the
     // configuration gave before it: it is written again on them, as the
@@ -536,7 +553,16 @@ int32_t IS_InstrumentMvD1::SetThresholdUnit(int32_t channel, double*, Z_String* 
         return IS_Status::NoRecord;
     }
     const bool toVolts = source->ThresholdUnit() != Z_String("V") && *text == Z_String("V");
+    const bool fromVolts = source->ThresholdUnit() == Z_String("V") && *text != Z_String("V");
     source->SetThresholdUnit(*text);
+    // A full scale or offset written before while the unit was volts kept
+    // the thresholds' volts, as written alone: the levels that hold them
+    // are found once the updates resume.
+    if (fromVolts && !UpdatesEnabled() && m_scalesWrittenInVolts.count(channel) != 0) {
+        m_voltsKeptInPercent.insert(channel);
+    } else if (toVolts) {
+        m_voltsKeptInPercent.erase(channel);
+    }
     // While the unit was not volts the levels in percent were in force and
     // the record's volts went stale (a level written directly, a full scale
     // changed meanwhile): the thresholds read back now are the ones a later

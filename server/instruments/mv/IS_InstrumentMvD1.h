@@ -135,6 +135,11 @@ private:
     std::set<int32_t> m_unitsTurnedToVolts;
     std::set<std::pair<int32_t, int32_t>> m_levelsGivenVolts;
     std::set<std::pair<int32_t, int32_t>> m_levelsGivenPercent;
+    // While a configuration holds the updates back: the channels whose full
+    // scale or offset it wrote while their unit was volts, and those of them
+    // whose unit it then turned to percent, which keep the volts of before.
+    std::set<int32_t> m_scalesWrittenInVolts;
+    std::set<int32_t> m_voltsKeptInPercent;
     // The external sampling rate it gave, asked again on the clock in force
     // once the updates resume.
     std::optional<double> m_extRateGiven;

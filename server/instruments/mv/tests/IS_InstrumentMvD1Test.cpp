@@ -803,6 +803,35 @@ TEST_F(IS_InstrumentMvD1Test, AThresholdInVoltsConfiguredInPercentUnitEndsAsWrit
     }
 }
 
+// A full scale or offset written while the unit is volts keeps the
+// threshold's volts: a configuration that turns the unit to percent after
+// it ends as written in turn, with the level that holds those volts.
+TEST_F(IS_InstrumentMvD1Test, AUnitInPercentConfiguredAfterAFullScaleOrOffsetKeepsTheVolts)
+{
+    const auto reset = [&] {
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThresUnit"), QStringLiteral("V")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chOffset"), QStringLiteral("0")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres1"), QStringLiteral("0.1")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres2"), QStringLiteral("-0.1")));
+    };
+    const auto state = [&] {
+        return std::vector<double>{kx823->AttributeDouble("trLevel1", 2),
+                                   kx823->AttributeDouble("trLevel2", 2), Read("<ch2>trThres1"),
+                                   Read("<ch2>trThres2")};
+    };
+    for (const Items& items : std::vector<Items>{
+             {{"<ch2>chOffset", "0.2"}, {"<ch2>trThresUnit", "%FS"}},
+             {{"<ch2>chFullScale", "2"}, {"<ch2>trThresUnit", "%FS"}},
+             {{"<ch2>chFullScale", "0.5"}, {"<ch2>chOffset", "-0.1"}, {"<ch2>trThresUnit", "%FS"}},
+             {{"<ch2>chOffset", "0.2"}, {"<ch2>trThresUnit", "%FS"}, {"<ch2>trRelThres1", "10"}},
+             {{"<ch2>chOffset", "0.2"}, {"<ch2>trThresUnit", "%FS"}, {"<ch2>trThres2", "0.3"}},
+             {{"<ch2>trThresUnit", "%FS"}, {"<ch2>chOffset", "0.2"}},
+         }) {
+        ExpectConfiguredAsWrittenInTurn(items, reset, state);
+    }
+}
+
 // A vertical range that the channel reaches only by moving its offset
 // takes the next larger full scale until the offset holds: a configuration
 // holds the driver's updates back, yet it ends as the items written in
