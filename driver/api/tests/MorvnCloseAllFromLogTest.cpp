@@ -18,6 +18,17 @@ namespace {
 
 constexpr const char* CloseAllFromLogOpenOptions = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
 
+// The lines the tests' callbacks act on (the registers', the manager's and
+// the calls'), told to the callback only.
+std::vector<MorvnLogSwitches::Switch> LinesToTheCallback()
+{
+    return {
+        {"logMvDrv4FileEnabled", 0}, {"logMvDrv4StdOutEnabled", 0},   {"logIOControlEnabled", 0},
+        {"logRegistersEnabled", 1},  {"logCalibrationEnabled", 0},    {"logErrorsEnabled", 0},
+        {"logTRcManagerEnabled", 1}, {"logMvDrv4CallBackEnabled", 1}, {"logApiEnabled", 1},
+    };
+}
+
 struct CloseAllCase
 {
     const char* name;
@@ -102,17 +113,7 @@ private:
         return 0;
     }
 
-    MorvnLogSwitches m_switches{{
-        {"logMvDrv4FileEnabled", 0},
-        {"logMvDrv4StdOutEnabled", 0},
-        {"logIOControlEnabled", 0},
-        {"logRegistersEnabled", 1},
-        {"logCalibrationEnabled", 0},
-        {"logErrorsEnabled", 0},
-        {"logTRcManagerEnabled", 1},
-        {"logMvDrv4CallBackEnabled", 1},
-        {"logApiEnabled", 1},
-    }};
+    MorvnLogSwitches m_switches{LinesToTheCallback()};
     std::string m_text;
     bool m_closed = false;
 };
@@ -268,17 +269,7 @@ private:
         return 0;
     }
 
-    MorvnLogSwitches m_switches{{
-        {"logMvDrv4FileEnabled", 0},
-        {"logMvDrv4StdOutEnabled", 0},
-        {"logIOControlEnabled", 0},
-        {"logRegistersEnabled", 1},
-        {"logCalibrationEnabled", 0},
-        {"logErrorsEnabled", 0},
-        {"logTRcManagerEnabled", 1},
-        {"logMvDrv4CallBackEnabled", 1},
-        {"logApiEnabled", 1},
-    }};
+    MorvnLogSwitches m_switches{LinesToTheCallback()};
     std::string m_text;
     std::function<ViStatus()> m_call;
     bool m_called = false;
