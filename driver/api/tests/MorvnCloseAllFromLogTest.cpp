@@ -18,32 +18,10 @@ namespace {
 
 constexpr const char* CloseAllFromLogOpenOptions = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
 
-// The lines the tests' callbacks act on (the registers', the manager's and
-// the calls'), told to the callback only.
-std::vector<MorvnLogSwitches::Switch> LinesToTheCallback()
-{
-    return {
-        {"logMvDrv4FileEnabled", 0}, {"logMvDrv4StdOutEnabled", 0},   {"logIOControlEnabled", 0},
-        {"logRegistersEnabled", 1},  {"logCalibrationEnabled", 0},    {"logErrorsEnabled", 0},
-        {"logTRcManagerEnabled", 1}, {"logMvDrv4CallBackEnabled", 1}, {"logApiEnabled", 1},
-    };
-}
-
-struct CloseAllCase
-{
-    const char* name;
-    ViStatus (*closeAll)();
-    // What it answers, and the instruments left, when it runs on the call
-    // line of a count: before the count holds the manager, while the line
-    // holds the device layer and its log.
-    ViStatus onCallLine;
-    ViInt32 leftOnCallLine;
-};
-
-// A client's callback on the driver log that calls a close-all once, on the
-// first line holding a text, and keeps what it answered; with an instrument
-// to close, it closes that one instead.
-class MorvnCloseAllFromLog : public MorvnLibraryFixture, public ::testing::WithParamInterface<CloseAllCase>
+// A test whose callback on the driver log acts on the lines of the
+// registers, the manager and the calls, told to the callback only; the
+// callback goes and a close-all ends each test.
+class MorvnLogCallbackFixture : public MorvnLibraryFixture
 {
 protected:
     void SetUp() override
@@ -60,6 +38,38 @@ protected:
         MorvnLibraryFixture::TearDown();
     }
 
+private:
+    MorvnLogSwitches m_switches{{
+        {"logMvDrv4FileEnabled", 0},
+        {"logMvDrv4StdOutEnabled", 0},
+        {"logIOControlEnabled", 0},
+        {"logRegistersEnabled", 1},
+        {"logCalibrationEnabled", 0},
+        {"logErrorsEnabled", 0},
+        {"logTRcManagerEnabled", 1},
+        {"logMvDrv4CallBackEnabled", 1},
+        {"logApiEnabled", 1},
+    }};
+};
+
+struct CloseAllCase
+{
+    const char* name;
+    ViStatus (*closeAll)();
+    // What it answers, and the instruments left, when it runs on the call
+    // line of a count: before the count holds the manager, while the line
+    // holds the device layer and its log.
+    ViStatus onCallLine;
+    ViInt32 leftOnCallLine;
+};
+
+// A client's callback on the driver log that calls a close-all once, on the
+// first line holding a text, and keeps what it answered; with an instrument
+// to close, it closes that one instead.
+class MorvnCloseAllFromLog : public MorvnLogCallbackFixture,
+                             public ::testing::WithParamInterface<CloseAllCase>
+{
+protected:
     void CloseAllOnLine(const char* text)
     {
         m_text = text;
@@ -113,7 +123,6 @@ private:
         return 0;
     }
 
-    MorvnLogSwitches m_switches{LinesToTheCallback()};
     std::string m_text;
     bool m_closed = false;
 };
@@ -222,23 +231,9 @@ INSTANTIATE_TEST_SUITE_P(CloseAlls, MorvnCloseAllFromLog,
 // the first line holding a text once the manager has told that it built an
 // instrument, and keeps what it answered; it follows the handle of the
 // instrument built last.
-class MorvnCallFromLog : public MorvnLibraryFixture
+class MorvnCallFromLog : public MorvnLogCallbackFixture
 {
 protected:
-    void SetUp() override
-    {
-        MorvnLibraryFixture::SetUp();
-        m_switches.Set();
-    }
-
-    void TearDown() override
-    {
-        Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", nullptr, nullptr);
-        m_switches.GiveBack();
-        Morvn_closeAll();
-        MorvnLibraryFixture::TearDown();
-    }
-
     void CallOnLine(const char* text, std::function<ViStatus()> call)
     {
         m_text = text;
@@ -269,7 +264,6 @@ private:
         return 0;
     }
 
-    MorvnLogSwitches m_switches{LinesToTheCallback()};
     std::string m_text;
     std::function<ViStatus()> m_call;
     bool m_called = false;
