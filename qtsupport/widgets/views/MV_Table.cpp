@@ -5,6 +5,7 @@
 #include "MV_TableRowConfig.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -464,6 +465,29 @@ void MV_Table::swapRows(int row1, int row2, bool)
     if (first != nullptr && second != nullptr) {
         MV_SetPropertyPos(*first, row2);
         MV_SetPropertyPos(*second, row1);
+    }
+    // The current cell and the way back go with their row, as a sort takes
+    // them along: Qt's view keeps them at their place, where they would
+    // stand on the other row's data, on a hidden row when that one was
+    // hidden. Where only one of the rows has a configuration, it stays at
+    // its place, and so do they. The last valid cell moves first: the new
+    // current cell is checked against it.
+    if (row1 != row2 && (first == nullptr) == (second == nullptr)) {
+        const auto swapped = [row1, row2](int row) { return row == row1 ? row2 : row1; };
+        const auto moves = [row1, row2](const QModelIndex& index) {
+            return index.isValid() && (index.row() == row1 || index.row() == row2);
+        };
+        if (moves(m_lastValidCell)) {
+            m_lastValidCell = model()->index(swapped(m_lastValidCell.row()), m_lastValidCell.column());
+        }
+        if (const QModelIndex current = currentIndex(); moves(current)) {
+            // The view stays where it was, as for the rest of the swap.
+            const bool scrolls = hasAutoScroll();
+            setAutoScroll(false);
+            selectionModel()->setCurrentIndex(model()->index(swapped(current.row()), current.column()),
+                                              QItemSelectionModel::NoUpdate);
+            setAutoScroll(scrolls);
+        }
     }
 }
 

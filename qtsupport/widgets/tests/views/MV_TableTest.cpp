@@ -483,6 +483,45 @@ TEST_F(MV_TableTest, SwappedRowsKeepTheirHiddenStateAndHeight)
     }
 }
 
+// The current cell and the way back go with their row, as in a sort: left
+// at their place they would stand on the other row's data, on a hidden row
+// when that row was hidden, and a step onto a row without a configuration
+// would come back there.
+TEST_F(MV_TableTest, ASwapTakesTheCurrentCellAlong)
+{
+    struct Case
+    {
+        int current;
+        int row1, row2;
+        int expected;
+    };
+    const ModelCheck check(table.model());
+    for (const Case& test : {Case{1, 1, 4, 4}, Case{1, 4, 1, 4}, Case{4, 1, 4, 1}, Case{0, 1, 4, 0}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "current " << test.current << ", " << test.row1 << " with " << test.row2);
+        const QList<MV_TableRowConfig*> rows = RowConfigs(5);
+        MV_TableSetRowConfigs(table, &rows);
+        MV_TableShowRows(table, Names({0, 1, 2, 3, 4}));
+        for (int row = 0; row < 5; ++row) {
+            table.setItem(row, 2, new QTableWidgetItem(QStringLiteral("%1.2").arg(row)));
+        }
+        table.hideRow(test.current == 4 ? 1 : 4);
+        table.setCurrentCell(test.current, 2);
+        ASSERT_EQ(Current(), (MV_Table::Cell{test.current, 2}));
+        table.swapRows(test.row1, test.row2, false);
+        EXPECT_EQ(Current(), (MV_Table::Cell{test.expected, 2}));
+        EXPECT_FALSE(table.isRowHidden(table.currentRow()));
+        ASSERT_NE(table.currentItem(), nullptr);
+        EXPECT_EQ(table.currentItem()->text(), QStringLiteral("%1.2").arg(test.current));
+        EXPECT_EQ(table.LastValidCell(), (MV_Table::Cell{test.expected, 2}));
+        // A row without a configuration sends the user back to the cell left.
+        table.setRowCount(6);
+        table.QTableWidget::setCurrentCell(5, 2);
+        EXPECT_EQ(Current(), (MV_Table::Cell{test.expected, 2}));
+    }
+    EXPECT_EQ(check.Faults(), "");
+}
+
 // A row number outside the table swaps nothing: the other row keeps its
 // items, label, height and configuration.
 TEST_F(MV_TableTest, ASwapWithARowOutsideChangesNothing)
