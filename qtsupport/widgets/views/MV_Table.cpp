@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QToolTip>
 
@@ -180,10 +181,14 @@ void MV_Table::SetColumnPopupMenu(bool on)
     }
     m_columnMenu = new QMenu(tr("Show/Hide"), this);
     m_columnMenu->setObjectName(QStringLiteral("m_popupMenuP"));
-    connect(m_columnMenu, &QMenu::triggered, this,
-            [this](QAction* action) { slot_showHideColumn(action->data().toInt()); });
-    connect(m_columnMenu, &QMenu::hovered, this,
-            [this](QAction* action) { slot_popupMenuColumnTooltip(action->data().toInt()); });
+    connect(m_columnMenu, &QMenu::triggered, this, [this](QAction* action) {
+        const QScopedValueRollback<QAction*> active(m_activeAction, action);
+        slot_showHideColumn(action->data().toInt());
+    });
+    connect(m_columnMenu, &QMenu::hovered, this, [this](QAction* action) {
+        const QScopedValueRollback<QAction*> active(m_activeAction, action);
+        slot_popupMenuColumnTooltip(action->data().toInt());
+    });
 }
 
 bool MV_Table::ShowInColumnMenu(const MV_TableColumnConfig*) const
@@ -320,12 +325,19 @@ void MV_Table::rowHeightChanged(int row)
     }
 }
 
+// Removals renumber nothing, so a column added after one takes a place that
+// a configuration still carries, and two items share the id: the item the
+// user acts on answers for its id, not the first item that carries it.
 QAction* MV_Table::MenuAction(int id) const
 {
     if (m_columnMenu == nullptr) {
         return nullptr;
     }
     const QList<QAction*> actions = m_columnMenu->actions();
+    if (m_activeAction != nullptr && actions.contains(m_activeAction) &&
+        m_activeAction->data().toInt() == id) {
+        return m_activeAction;
+    }
     const auto found = std::find_if(actions.cbegin(), actions.cend(),
                                     [id](const QAction* action) { return action->data().toInt() == id; });
     return found != actions.cend() ? *found : nullptr;

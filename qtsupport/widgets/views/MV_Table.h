@@ -119,5 +119,7 @@ private:
     // a row number kept would name the row sorted into its place.
     QPersistentModelIndex m_lastValidCell;
     QMenu* m_columnMenu = nullptr;
+    // The menu item whose activation or highlight is being handled.
+    QAction* m_activeAction = nullptr;
     bool m_showNamesInTooltips = false;
 };

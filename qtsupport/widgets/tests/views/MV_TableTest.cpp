@@ -831,6 +831,45 @@ TEST_F(MV_TableTest, TheMenuItemOfTheLastColumnWorksAfterARemoval)
     MV_Table::columnTooltips = false;
 }
 
+// A column added after a removal takes the number of columns as its place,
+// which the configuration after the removed one still carries: two menu
+// items share that number, and each hides, shows and explains its own
+// column, not the first one's.
+TEST_F(MV_TableTest, MenuItemsSharingAPlaceEachWorkTheirColumn)
+{
+    const ModelCheck check(table.model());
+    table.removeColumn(0);
+    MV_TableAddColumnByName(table, QStringLiteral("c9"));
+    ASSERT_EQ(MV_TableColumnLabels(table), (QStringList{"Col 1", "Col 2", "c9"}));
+    const QList<QAction*> actions = table.ColumnMenu()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    ASSERT_EQ(actions.at(1)->data(), actions.at(2)->data());
+    struct Case
+    {
+        int item;
+        int column;
+        const char* tooltip;
+    };
+    for (const Case& test : {Case{2, 2, "<b>c9</b><br>"}, Case{1, 1, "<b>c2</b><br>"}}) {
+        QAction* action = actions.at(test.item);
+        SCOPED_TRACE(action->text().toStdString());
+        for (const bool shown : {false, true}) {
+            SCOPED_TRACE(shown);
+            action->trigger();
+            EXPECT_EQ(action->isChecked(), shown);
+            for (int column = 0; column < 3; ++column) {
+                EXPECT_EQ(table.isColumnHidden(column), column == test.column && !shown) << column;
+            }
+            EXPECT_EQ(MV_PropertyShow(*MV_TableColumnByText(table, action->text(), true)), shown);
+        }
+        MV_Table::columnTooltips = true;
+        action->hover();
+        EXPECT_EQ(table.ColumnMenu()->toolTip(), QString::fromLatin1(test.tooltip));
+        MV_Table::columnTooltips = false;
+    }
+    EXPECT_EQ(check.Faults(), "");
+}
+
 // Qt's model tester watches the shown table through the table's own changes:
 // rows and columns added, sorted, swapped, moved and removed at both ends,
 // and all of them replaced.
