@@ -12,7 +12,9 @@ int32_t DDrInstrMutex::GetUsers() const
 
 int32_t DDrInstrMutex::LockAPI()
 {
-    if (!m_enabled) {
+    // A thread holding the lock from before it was switched off keeps its
+    // levels paired: each one it takes is given back by its release.
+    if (!m_enabled && !HeldHere()) {
         return GetUsers();
     }
     m_waiting.fetch_add(1);
@@ -55,7 +57,7 @@ void DDrInstrMutex::DropHold()
 
 int32_t DDrInstrMutex::UnlockBeforeInterrupt()
 {
-    if (m_enabled && m_owner.load() == std::this_thread::get_id()) {
+    if (m_enabled && HeldHere()) {
         m_interruptWaiters.push_back(std::this_thread::get_id());
         DropHold();
         m_apiMutex.unlock();

@@ -27,7 +27,7 @@ public:
     // Takes the lock only when no other thread holds it; no wait.
     bool TryLockAPI()
     {
-        if (!m_enabled) {
+        if (!m_enabled && !HeldHere()) {
             return true;
         }
         if (!m_apiMutex.tryLock()) {
@@ -38,10 +38,14 @@ public:
         return true;
     }
     int32_t UnlockAPI();
-    // UnlockAPI for a caller that needs no count back.
+    // UnlockAPI for a caller that needs no count back. The hold given back
+    // is the one this thread took: an open in another thread may switch the
+    // lock on or off while a call holds it (or runs without it), and a
+    // release decided by the flag now would leave the mutex held for good,
+    // or give back one this thread never took.
     void ReleaseAPI()
     {
-        if (m_enabled) {
+        if (HeldHere()) {
             // Release: whoever reads the instrument as no longer in use (a
             // close about to free it) sees all this holder did inside it.
             m_depth.store(m_depth.load(std::memory_order_relaxed) - 1, std::memory_order_release);
@@ -69,6 +73,9 @@ public:
     int32_t GetUsers() const;
 
 private:
+    // Whether this thread holds a level of the API mutex: only the holder
+    // writes its own identity, so the answer is exact for the caller.
+    bool HeldHere() const { return m_owner.load() == std::this_thread::get_id(); }
     // The holder's levels of the API mutex, counted by the holder itself.
     void TakeHold();
     void DropHold();

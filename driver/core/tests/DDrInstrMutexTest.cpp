@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "DDrInstrMutex.h"
@@ -121,6 +124,118 @@ TEST(DDrInstrMutex, DisabledLockIsNeverInUse)
     EXPECT_FALSE(mutex.IsAPIInUse(0, DDrInstrMutex::AnyUser));
     EXPECT_FALSE(mutex.IsAPIInUse(0, DDrInstrMutex::HeldTwice));
     EXPECT_EQ(0, mutex.UnlockAPI());
+}
+
+// A thread that runs the actions given to it one at a time, each to its end
+// before Run returns: one caller's calls on the lock spread over a test's
+// steps, with other threads' steps in between.
+class CallerThread
+{
+public:
+    CallerThread()
+        : m_thread([this] {
+              for (;;) {
+                  std::function<void()> action;
+                  {
+                      std::unique_lock lock(m_mutex);
+                      m_changed.wait(lock, [this] { return m_action || m_end; });
+                      if (!m_action) {
+                          return;
+                      }
+                      action = m_action;
+                  }
+                  // Outside the fixture's own mutex: the action takes the
+                  // lock under test, which the fixture's waits must not nest.
+                  action();
+                  const std::lock_guard lock(m_mutex);
+                  m_action = nullptr;
+                  m_changed.notify_all();
+              }
+          })
+    {}
+    ~CallerThread()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_end = true;
+            m_changed.notify_all();
+        }
+        m_thread.join();
+    }
+    CallerThread(const CallerThread&) = delete;
+    CallerThread& operator=(const CallerThread&) = delete;
+
+    void Run(std::function<void()> action)
+    {
+        std::unique_lock lock(m_mutex);
+        m_action = std::move(action);
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_action; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::function<void()> m_action;
+    bool m_end = false;
+    std::thread m_thread;
+};
+
+bool FreeForAnotherThread(DDrInstrMutex& mutex)
+{
+    bool taken = false;
+    std::thread other([&] {
+        taken = mutex.TryLockAPI();
+        if (taken) {
+            mutex.UnlockAPI();
+        }
+    });
+    other.join();
+    return taken;
+}
+
+// An open in another thread applies its lock option while a call holds the
+// lock, or runs without it: the call's release gives back what the call
+// took, whatever the option is by then. A hold left behind keeps the mutex
+// for a thread that no longer calls, and every caller waits for ever once
+// the lock is on again; a release of a hold never taken takes the level of
+// the thread that holds the lock now.
+TEST(DDrInstrMutex, CallSpanningASwitchOfTheLockGivesBackWhatItTook)
+{
+    struct Case
+    {
+        const char* name;
+        bool enabledAtTheCall;
+    };
+    const Case cases[] = {
+        {"switched off during a call", true},
+        {"switched on during a call", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DDrInstrMutex mutex;
+        mutex.SetEnabled(c.enabledAtTheCall);
+        {
+            CallerThread caller;
+            caller.Run([&] { mutex.LockAPI(); });
+            mutex.SetEnabled(!c.enabledAtTheCall);
+            // The opener switching the lock on takes it for its own work.
+            const bool openerHolds = !c.enabledAtTheCall;
+            if (openerHolds) {
+                mutex.LockAPI();
+            }
+            caller.Run([&] { mutex.UnlockAPI(); });
+            if (openerHolds) {
+                EXPECT_EQ(1, mutex.GetUsers());
+                EXPECT_FALSE(FreeForAnotherThread(mutex));
+                EXPECT_EQ(0, mutex.UnlockAPI());
+            }
+        }
+        mutex.SetEnabled(true);
+        EXPECT_EQ(0, mutex.GetUsers());
+        EXPECT_FALSE(mutex.IsAPIInUse(0, DDrInstrMutex::AnyUser));
+        EXPECT_TRUE(FreeForAnotherThread(mutex));
+    }
 }
 
 } // namespace

@@ -208,6 +208,51 @@ TEST_F(ManagerLock, WaitForTheEndOfAnAcquisitionLetsOthersIn)
     EXPECT_EQ(0, locked->MvDrvD1_acquireEx(0, 0, 0, 0).GetCode());
 }
 
+// An instrument opened without its lock ("MUTEX=0") is opened again with it
+// while another thread's call runs in it: that call took no hold, and its
+// end must give none back. Giving back the hold the open took (and gave back
+// since) left the lock counting one user short: the next caller inside it
+// counted as none, so a close from another thread freed the instrument
+// under it, and a wait for an interrupt kept the lock from the others.
+TEST_F(ManagerLock, CallWithoutTheLockEndingAfterAnOpenSwitchedItOnGivesNothingBack)
+{
+    const TestWaitClock clock;
+    uint32_t opened = 0;
+    ASSERT_EQ(0, DDrMgr()
+                     ->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=0,MUTEX=0", &opened)
+                     .GetCode());
+    TestInstr* const instrument = TestFamilies::Instr(m_first);
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> finish{false};
+    instrument->m_onWait = [&] {
+        waiting = true;
+        WaitUntil([&] { return finish.load(); });
+    };
+    std::thread call([&] {
+        const LockedInstrumentPtrT<DDrInstrD1> locked(m_first);
+        locked->MvDrvD1_waitForEndOfAcquisition(1000);
+    });
+    WaitUntil([&] { return waiting.load(); });
+    ASSERT_EQ(
+        0, DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=0", &opened).GetCode());
+    finish = true;
+    call.join();
+    instrument->m_onWait = nullptr;
+    EXPECT_EQ(0, instrument->GetMutex().GetUsers());
+    {
+        const LockedInstrumentPtrT<DDrInstrD1> locked(m_first);
+        ASSERT_TRUE(locked);
+        ASSERT_EQ(1, instrument->GetMutex().GetUsers());
+        int32_t closed = 0;
+        std::thread closer([&] { closed = DDrMgr()->Close(m_first).GetCode(); });
+        closer.join();
+        EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, closed) << std::hex << closed;
+        EXPECT_EQ(instrument, TestFamilies::Instr(m_first));
+    }
+    EXPECT_EQ(0, instrument->GetMutex().GetUsers());
+    EXPECT_EQ(0, DDrMgr()->Close(m_first).GetCode());
+}
+
 TEST_F(ManagerLock, LookUpAgainUnderAnApiLockNeverWaitsForTheInitMutex)
 {
     DDrInstr* const held = DDrMgr()->GetDDrP(m_first);
