@@ -106,6 +106,12 @@ bool IS_StateMachineBase::IsLocked() const
     return m_locked;
 }
 
+bool IS_StateMachineBase::IsCalibrating()
+{
+    return UnderWaitLock(
+        [this] { return m_state == Calibrating || (m_state == Idle && m_command == Calibration); });
+}
+
 bool IS_StateMachineBase::IsAcquisitionRunning() const
 {
     return false;

@@ -92,6 +92,10 @@ public:
 
     // True while the current command must not be interrupted.
     virtual bool IsBusy() const = 0;
+    // True while the machine calibrates, or has taken a calibration in idle
+    // that its worker has not begun yet: judged under the wait lock, so the
+    // worker cannot step from the one into the other unseen.
+    bool IsCalibrating();
     virtual bool IsLocked() const;
     virtual bool IsAcquisitionRunning() const;
     // True makes the server refuse changes to the instrument.

@@ -18,6 +18,7 @@
 #include "MvStatusCodes.h"
 #include "PerformanceCounterHold.h"
 #include "ScriptedInstrument.h"
+#include "ScriptedStateMachine.h"
 #include "StepLatch.h"
 #include "Z_Property.h"
 
@@ -1018,6 +1019,44 @@ TEST_F(IS_StateMachineMvD1LiveTest, ACommandTakenInIdleAndNotBegunIsNotTakenOver
         return machine->CommandValue() == IS_StateMachineBase::NoCommand && machine->WaitForRest(0);
     }));
     EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+}
+
+// A calibration the machine took, held as its worker steps from idle to
+// begin it: the machine still reads "idle", yet the instrument calibrates,
+// so the instrument keeps it as its active machine. Switched to another one
+// (a single shot asked for then), the calibration ran in a machine no longer
+// active while the active one armed a shot, and the server's calibration
+// queue, asking the active machine whether it was busy, took the
+// calibration for ended before it began.
+TEST_F(IS_StateMachineMvD1LiveTest, ACalibrationTakenAndNotBegunKeepsTheMachineActive)
+{
+    machine.reset();
+    auto* calibrating = new HeldFromIdle(*kx823, IS_StateMachineBase::Calibration);
+    machine.reset(calibrating);
+    ASSERT_TRUE(machine->WaitForRest(RestMs));
+    IS_StateMachineBase* const before = kx823->ActiveStateMachine();
+    kx823->DetachMachine();
+    ASSERT_TRUE(kx823->SetActiveStateMachine(calibrating).contains(QLatin1String("Initialized")));
+    ScriptedStateMachine other(*kx823);
+    calibrating->hold = true;
+    EXPECT_TRUE(machine->Calibrate(false).contains(QLatin1String("Calibrating")));
+    ASSERT_TRUE(Eventually([&] { return calibrating->reached.load(); }));
+    EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+    EXPECT_EQ(
+        QStringLiteral("[error=[status=-2146820095][msg=\"Instrument is calibrating - Cannot change State "
+                       "Machine\"]]"),
+        kx823->SetActiveStateMachine(&other));
+    EXPECT_EQ(calibrating, kx823->ActiveStateMachine());
+    EXPECT_TRUE(kx823->IsMachineBusy());
+    calibrating->release = true;
+    ASSERT_TRUE(Eventually([&] {
+        return machine->CommandValue() == IS_StateMachineBase::NoCommand && machine->WaitForRest(0);
+    }));
+    EXPECT_EQ(1, MvDriverDouble::Calls("Morvn_calibrateEx"));
+    // Once the calibration is over the switch is taken.
+    EXPECT_TRUE(kx823->SetActiveStateMachine(&other).contains(QLatin1String("Activated the State Machine")));
+    kx823->DetachMachine();
+    kx823->SetActiveStateMachine(before);
 }
 
 // A run given while the machine calibrates is told "Run mode changed": it

@@ -690,7 +690,11 @@ QString IS_InstrumentBase::SetActiveStateMachine(IS_StateMachineBase* machine)
         return Reply("info", IS_Status::Information, QObject::tr("Initialized the State Machine"));
     }
     const QString idle = QStringLiteral("idle");
-    if (active->StateName(IS_StateMachineBase::CurrentState) == QLatin1String("calibrating")) {
+    // A calibration the machine took and its worker has not begun yet reads
+    // "idle" for a moment: it begins right after, in the machine that is
+    // no longer the active one, while the active one starts a run.
+    if (active->StateName(IS_StateMachineBase::CurrentState) == QLatin1String("calibrating") ||
+        active->IsCalibrating()) {
         return Reply("error", IS_Status::StateMachineNotChanged,
                      QObject::tr("Instrument is calibrating - Cannot change State Machine"));
     }
