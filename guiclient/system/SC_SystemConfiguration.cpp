@@ -490,6 +490,7 @@ void SC_SystemConfiguration::DropServer(SC_IServer* server, QStringList& disconn
     disconnected.append(name);
     std::erase_if(m_probes, [&](const auto& probe) { return probe->Server() == server; });
     m_servers.removeOne(server);
+    m_detectedAgain.removeAll(server);
     delete server;
 }
 
@@ -498,6 +499,22 @@ void SC_SystemConfiguration::UpdateServers()
     // A listener of the announcements may end the library, which deletes
     // this object: the update ends there.
     const QPointer<SC_SystemConfiguration> alive(this);
+    // A server that detected other instruments at the places its
+    // configurations address goes with them and is connected again below:
+    // kept, their commands would reach the instruments now at those places.
+    for (SC_IServer* server : QList<SC_IServer*>(m_servers)) {
+        if (m_detectedAgain.contains(server)) {
+            QStringList rebuilt;
+            DropServer(server, rebuilt);
+            if (alive.isNull()) {
+                return;
+            }
+            for (const QString& name : rebuilt) {
+                m_emitter->Info(SystemTr("Disconnected from %1").arg(name));
+            }
+        }
+    }
+    m_detectedAgain.clear();
     const QList<IC_ServerIdentity> listed =
         m_serverList != nullptr ? m_serverList->List() : QList<IC_ServerIdentity>();
     for (const IC_ServerIdentity& identity : listed) {
@@ -709,10 +726,16 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& cal
                                             QStringList& deselected, QStringList& updated)
 {
     Z_Property* states = nullptr;
-    if (server->InstrumentsState(QStringList(), &states) != SC_Status::Success || states == nullptr) {
+    if (server->InstrumentsState(QStringList(), &states) != SC_Status::Success) {
+        return;
+    }
+    if (states == nullptr) {
+        // The server has no instrument left.
+        NoteDetectedAgain(server, QStringList());
         return;
     }
     std::unique_ptr<Z_Property> keep(states);
+    QStringList serials;
     // A listener of the states or of a calibration's end may end the
     // library, which deletes the configurations still to be given theirs.
     const QPointer<SC_SystemConfiguration> alive(this);
@@ -726,6 +749,7 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& cal
         Z_Property::ExtractProperty(&head, &node);
         std::unique_ptr<Z_Property> owned(node);
         const QString serial = SC_PropertyString(*owned, QStringLiteral("sn"));
+        serials.append(serial);
         // The server's own instrument of that name: another server may
         // report an instrument of the same serial number, which a look-up
         // by the name alone would give this server's state.
@@ -765,7 +789,29 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& cal
         }
         m_readOnly->Update(*configuration);
     }
+    NoteDetectedAgain(server, serials);
     emit sig_instrumentsState();
+}
+
+void SC_SystemConfiguration::NoteDetectedAgain(SC_IServer* server, const QStringList& serials)
+{
+    for (const auto& [name, configuration] : m_configurations) {
+        const int32_t place = configuration->Index();
+        // A configuration without place addresses no instrument; a state
+        // without serial number tells nothing of its place.
+        if (configuration->Server() != server || place < 0) {
+            continue;
+        }
+        const bool gone = place >= serials.size();
+        const QString& serial = gone ? name : serials.at(place);
+        if (gone || (!serial.isEmpty() && serial != QStringLiteral("not found") && serial != name)) {
+            if (!m_detectedAgain.contains(server)) {
+                m_detectedAgain.append(server);
+            }
+            m_serversChanged = true;
+            return;
+        }
+    }
 }
 
 void SC_SystemConfiguration::EndCalibration(SC_InstrumentConfiguration& configuration,

@@ -172,6 +172,10 @@ private:
     void StoreServerNames();
     void UpdateStatesOf(SC_IServer* server, QStringList& calibrating, QStringList& deselected,
                         QStringList& updated);
+    // Notes the server for building again when one of its instruments is no
+    // longer at its place: serials holds the serial number the server's
+    // states gave for each place, in order.
+    void NoteDetectedAgain(SC_IServer* server, const QStringList& serials);
     void EndCalibration(SC_InstrumentConfiguration& configuration, QStringList& calibrating,
                         QStringList& deselected);
     void ReportException(const char* what, uint32_t code);
@@ -209,6 +213,9 @@ private:
     // keeps both, a look-up finds the last.
     std::vector<std::pair<QString, std::unique_ptr<SC_InstrumentConfiguration>>> m_configurations;
     bool m_serversChanged = false;
+    // Servers that detected their instruments again since they were built:
+    // the next server update builds them anew.
+    QList<const SC_IServer*> m_detectedAgain;
     bool m_pollingStarted = false;
     std::unique_ptr<QErrorMessage> m_modelCheckBox;
     SC_ReadOnlyCuids* m_readOnly = nullptr;

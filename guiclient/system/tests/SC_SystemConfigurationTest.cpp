@@ -521,6 +521,120 @@ TEST_F(SC_SystemConfigurationTest, ReadOnlyInstrumentsAreAnnouncedTogetherAndGiv
 // them anew, editable, when it comes back: an instrument still read-only
 // then is announced disabled again, and the resources of a server that has
 // gone are read-only no longer.
+// A server that detects its instruments again may come back with others at
+// the places the client knows: a command for the instrument that went must
+// not reach the one now at its place, and the one that came is built.
+TEST_F(SC_SystemConfigurationTest, AServerThatDetectedOtherInstrumentsIsBuiltAgain)
+{
+    AddScripted(23);
+    StartLocal();
+    const SC_InstrumentConfiguration* gone = System().InstrumentConfiguration(QStringLiteral("23"));
+    ASSERT_NE(gone, nullptr);
+    const int32_t place = gone->Index();
+    const QStringList before = System().InstrumentNames();
+
+    IS_InstrumentServer::instance()->DetectInstruments();
+    ScriptedInstrument& other = AddScripted(77);
+    ASSERT_EQ(other.InstrumentId(), place);
+    QSignalSpy removed(&System(), &SC_SystemConfiguration::sig_removedInstruments);
+    QSignalSpy added(&System(), &SC_SystemConfiguration::sig_addedInstruments);
+    System().slot_instrumentsStateUpdate();
+    System().slot_instrumentsStateUpdate();
+
+    // A write for the instrument that went reaches no instrument.
+    System().SetAttributeValues(QStringList{QStringLiteral("23<ch1>")}, QStringLiteral("chOffset"),
+                                QStringLiteral("0.5"));
+    EXPECT_TRUE(other.Recorded().writes.isEmpty())
+        << other.Recorded().writes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(System().InstrumentConfiguration(QStringLiteral("23")), nullptr);
+    const SC_InstrumentConfiguration* came = System().InstrumentConfiguration(QStringLiteral("77"));
+    ASSERT_NE(came, nullptr);
+    EXPECT_EQ(came->Index(), place);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed.first().first().toStringList(), before);
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_TRUE(added.first().first().toStringList().contains(QStringLiteral("77")));
+    // The instruments that stayed are known at their places as before.
+    for (const QString& name : before) {
+        if (name != QStringLiteral("23")) {
+            EXPECT_NE(System().InstrumentConfiguration(name), nullptr) << name.toStdString();
+        }
+    }
+}
+
+// After the server detected its instruments again, the system holds the
+// instruments found at their places: a server whose instruments stayed
+// where they were is kept as it is, one that lost an instrument's place is
+// built anew, and one left without instruments goes.
+TEST_F(SC_SystemConfigurationTest, AServerThatDetectedItsInstrumentsAgainHoldsThoseFound)
+{
+    struct Case
+    {
+        const char* name;
+        bool scriptedBefore;
+        QByteArray simulation;
+        int removals;
+    };
+    const QByteArray same = SimulationText();
+    const std::vector<Case> cases = {
+        {"the same instruments at their places", false, same, 0},
+        {"an instrument gone from the last place", true, same, 1},
+        {"no instrument left", false, QByteArrayLiteral("[IS_Simulation=[n=0]]"), 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.scriptedBefore) {
+            AddScripted(23);
+        }
+        StartLocal();
+        ASSERT_EQ(System().Servers().size(), 1);
+        const QStringList before = System().InstrumentNames();
+        std::vector<const SC_InstrumentConfiguration*> kept;
+        for (const QString& name : before) {
+            kept.push_back(System().InstrumentConfiguration(name));
+        }
+        ASSERT_TRUE(WriteSimulationFile(test.simulation));
+        IS_InstrumentServer::instance()->DetectInstruments();
+        QStringList found;
+        for (int32_t k = 0; k < IS_InstrumentServer::instance()->NbrInstruments(IS_Definitions::AllClasses);
+             ++k) {
+            found.append(
+                QString::number(IS_InstrumentServer::instance()->InstrumentAt(k)->Identity().SerialNumber()));
+        }
+        QSignalSpy removed(&System(), &SC_SystemConfiguration::sig_removedInstruments);
+        System().slot_instrumentsStateUpdate();
+        System().slot_instrumentsStateUpdate();
+        System().slot_instrumentsStateUpdate();
+
+        EXPECT_EQ(removed.size(), test.removals);
+        QStringList held = System().InstrumentNames();
+        held.sort();
+        found.sort();
+        EXPECT_EQ(held, found);
+        for (const QString& name : found) {
+            const SC_InstrumentConfiguration* configuration = System().InstrumentConfiguration(name);
+            ASSERT_NE(configuration, nullptr) << name.toStdString();
+            EXPECT_EQ(IS_InstrumentServer::instance()
+                          ->InstrumentAt(configuration->Index())
+                          ->Identity()
+                          .SerialNumber(),
+                      name.toInt());
+        }
+        if (test.removals == 0) {
+            for (size_t k = 0; k < kept.size(); ++k) {
+                EXPECT_EQ(System().InstrumentConfiguration(before.at(static_cast<qsizetype>(k))), kept[k]);
+            }
+        }
+
+        // Back to the server as the fixture made it, for the next case.
+        IC_ServerList::TheServerList()->Remove(IC_ServerIdentity());
+        UpdateServers();
+        ASSERT_TRUE(WriteSimulationFile(same));
+        IS_InstrumentServer::instance()->DetectInstruments();
+        ASSERT_EQ(System().InstrumentCount(), 0);
+    }
+}
+
 TEST_F(SC_SystemConfigurationTest, AReadOnlyInstrumentIsAnnouncedAgainWhenItsServerComesBack)
 {
     ScriptedInstrument& instrument = AddScripted(23);
