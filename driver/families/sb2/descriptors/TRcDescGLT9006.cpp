@@ -17,9 +17,16 @@ constexpr int32_t Glt9006LastNamedOption = 92;
 constexpr size_t Glt9006LineSize = 1000;
 constexpr int32_t Glt9006CurrentVersion = 0;
 
+// Each converter takes the 2 GHz clock halved twice, 500 MHz, and the
+// interleaved converters multiply it up to the row's frequency: the
+// timebase computes the interval in force from these dividers, which must
+// give the row's own frequency.
+constexpr int32_t Glt9006ClockHalvings = 2;
+
 TRcFreqScale Glt9006Row(double frequency, int32_t interleave, int32_t index)
 {
-    return TRcFreqScale{frequency, frequency, Glt9006Clock, frequency, 1, 0, 0, 0, 0, interleave, index, 2};
+    return TRcFreqScale{frequency, frequency, Glt9006Clock, frequency, 1, Glt9006ClockHalvings, 0,
+                        0,         0,         interleave,   index,     2};
 }
 
 TRcFreqScale Glt9006EmptyRow()

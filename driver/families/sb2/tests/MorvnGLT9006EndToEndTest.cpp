@@ -3,7 +3,9 @@
 // they offer acquired and read in codes and in volts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,48 @@ TEST_P(MorvnGLT9006EndToEnd, AReadRefusedByItsChecksLeavesTheAcquisitionToTheNex
         EXPECT_NE(std::vector<ViInt16>(Samples, 0), firstCodes);
         EXPECT_EQ(firstCodes, secondCodes);
         EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
+    }
+}
+
+// The internal-clock interval in force that the horizontal settings
+// answer is the reciprocal of the sampling frequency the module reports,
+// over random requests and every combination of converters a channel can
+// take; on the model with one converter per channel the records it reads
+// have that interval too.
+TEST_P(MorvnGLT9006EndToEnd, TheHorizontalIntervalIsTheIntervalOfTheSamplingFrequency)
+{
+    const ViSession handle = Open(std::string("PCI::") + GetParam());
+    const bool oneConverterPerChannel = std::string(GetParam()) == "R3650E668";
+    std::mt19937 random(9006);
+    std::uniform_real_distribution<double> exponent(-10.5, -5.0);
+    const ViInt32 converters[] = {1, 2, 4};
+    for (int trial = 0; trial < 60; ++trial) {
+        const ViInt32 perChannel = converters[random() % 3];
+        const double requested = std::pow(10.0, exponent(random));
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << ": " << perChannel << " converters, "
+                                          << requested << " s asked");
+        ASSERT_LE(MorvnD1_configChannelCombination(handle, perChannel, 1), MORVANE_WARN_SETUP_ADAPTED);
+        ASSERT_LE(MorvnD1_configHorizontal(handle, requested, 0.0), MORVANE_WARN_SETUP_ADAPTED);
+        ViReal64 interval = 0.0;
+        ViReal64 delay = 0.0;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getHorizontal(handle, &interval, &delay));
+        ViReal64 frequency = 0.0;
+        ASSERT_EQ(VI_SUCCESS, Morvn_getAttributeDouble(handle, 0, "samplingFreq", &frequency));
+        ASSERT_GT(frequency, 0.0);
+        EXPECT_DOUBLE_EQ(interval, 1.0 / frequency);
+        if (!oneConverterPerChannel) {
+            continue;
+        }
+        ViInt32 kept = 0;
+        ASSERT_NO_FATAL_FAILURE(AcquireOne(handle, &kept));
+        std::vector<ViInt16> samples(static_cast<size_t>(kept) + 64);
+        MvDataDescriptor descriptor{};
+        MvSegmentDescriptor segment{};
+        MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeStdW, 1, kept);
+        request.dataArraySize = static_cast<ViInt32>(samples.size() * sizeof(ViInt16));
+        request.segDescArraySize = sizeof segment;
+        ASSERT_LE(0, MorvnD1_readData(handle, 1, &request, samples.data(), &descriptor, &segment));
+        EXPECT_DOUBLE_EQ(interval, descriptor.sampInterval);
     }
 }
 

@@ -344,9 +344,9 @@ TEST_F(TRcDescGLT9006Test, FixedAnswers)
     EXPECT_EQ(states, (std::vector<MvCkState>{MvCkInternal, MvCkExtContinuous}));
 }
 
-// One clock entry a combine factor, the alternate list a copy of it and
-// the external-clock list its ratio-one image; a factor past the lists
-// takes the last one.
+// One clock entry a combine factor, its 2 GHz clock halved twice for each
+// converter, the alternate list a copy of it and the external-clock list
+// its ratio-one image; a factor past the lists takes the last one.
 TEST_F(TRcDescGLT9006Test, ClockListsOfEachCombineFactor)
 {
     const auto desc = Built(86);
@@ -363,7 +363,7 @@ TEST_F(TRcDescGLT9006Test, ClockListsOfEachCombineFactor)
             EXPECT_EQ(row.stepFreq, rates[factor]);
             EXPECT_EQ(std::vector<int32_t>({row.adcClockMode, row.vcoDivider, row.sparserBin, row.sparserFive,
                                             row.sparserDec, row.interleave, row.reserved1, row.reserved2}),
-                      std::vector<int32_t>({1, 0, 0, 0, 0, interleaves[factor], factor, 2}));
+                      std::vector<int32_t>({1, 2, 0, 0, 0, interleaves[factor], factor, 2}));
         }
         const std::vector<TRcExtCkScale>& ext = desc->GetExtCkScale(factor);
         ASSERT_EQ(ext.size(), 1u);
@@ -371,7 +371,7 @@ TEST_F(TRcDescGLT9006Test, ClockListsOfEachCombineFactor)
         EXPECT_EQ(
             std::vector<int32_t>({ext[0].reserved1, ext[0].reserved2, ext[0].binExponent, ext[0].fiveExponent,
                                   ext[0].decExponent, ext[0].reserved3, ext[0].reserved4, ext[0].state}),
-            std::vector<int32_t>({1, 0, 0, 0, 0, interleaves[factor], factor + 2, 2}));
+            std::vector<int32_t>({1, 2, 0, 0, 0, interleaves[factor], factor + 2, 2}));
         EXPECT_TRUE(ext[0].usable);
     }
     EXPECT_EQ(desc->GetExtCkScale(3)[0].reserved3, 4);
