@@ -13,6 +13,7 @@
 
 #include <array>
 #include <new>
+#include <string>
 
 IS_Collector::IS_Collector() : MV_StatusCollector(QStringLiteral("Server Collector")) {}
 
@@ -38,9 +39,9 @@ void IS_Collector::OpenLogFile(const QString& path, bool append)
 
 int32_t IS_Collector::ReportDriverStatus(const QString& text, int32_t status)
 {
-    std::array<char, 256> message = {};
-    IS_DriverErrorMessage(status, message.data(), static_cast<int32_t>(message.size()));
-    const QString messageText = QString::fromLatin1(message.data());
+    std::string message;
+    IS_DriverErrorMessage(status, message);
+    const QString messageText = QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size()));
     {
         const std::lock_guard lock(m_lastMessageMutex);
         m_lastMessage = messageText;

@@ -1,7 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The driver library's message of a status into the buffer of that size,
 // asked without an instrument; gives the status of that call.
 int32_t IS_DriverErrorMessage(int32_t status, char* buffer, int32_t size);
+
+// The same message whole, however long: the message of a failed file
+// operation names the file, and a deep path does not fit the room most
+// messages need.
+int32_t IS_DriverErrorMessage(int32_t status, std::string& message);

@@ -18,8 +18,8 @@
 #include <QThread>
 
 #include <algorithm>
-#include <array>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -104,10 +104,9 @@ bool IS_StateMachineMvD1Live::HandleDriverError(IS_StateMachineBase& machine, IS
     if (status == 0 || dynamic_cast<IS_InstrumentMvBase*>(&instrument) == nullptr) {
         return true;
     }
-    std::array<char, 256> message = {};
-    const int32_t asked = IS_DriverErrorMessage(status, message.data(), static_cast<int32_t>(message.size()));
-    const QString text =
-        QString::fromLatin1(message.data(), static_cast<qsizetype>(strnlen(message.data(), 256)));
+    std::string message;
+    const int32_t asked = IS_DriverErrorMessage(status, message);
+    const QString text = QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size()));
     if (asked != 0 || text.contains(QLatin1String("Unknown"))) {
         return false;
     }

@@ -7,7 +7,10 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 using IS_CollectorTest = ServerFixture;
 
@@ -59,4 +62,40 @@ TEST_F(IS_CollectorTest, OpeningTheLogNamesTheServerProgramsVersion)
     if (log.open(QIODevice::ReadOnly)) {
         EXPECT_TRUE(log.readAll().contains("MVSERVER5.EXE, version: N/A"));
     }
+}
+
+// The driver's message of a failed file operation names the file: a long
+// path makes it longer than most messages, and it is kept and logged whole.
+TEST_F(IS_CollectorTest, ALongDriverMessageIsLoggedWhole)
+{
+    ViInt32 found = 0;
+    Morvn_getNbrInstruments(&found);
+    ViSession handle = 0;
+    ASSERT_LE(0,
+              Morvn_InitWithOptions("PCI::KX823", VI_FALSE, VI_FALSE, "simulate=1,cal=0,NoSleep=1", &handle));
+    IS_Collector& collector = *IS_Collector::instance();
+    for (const size_t length :
+         {size_t{100}, size_t{199}, size_t{200}, size_t{256}, size_t{300}, size_t{4000}}) {
+        SCOPED_TRACE(length);
+        // Folders of 100 characters keep every name within the system's
+        // limit for one name.
+        std::string file = PathOf(QStringLiteral("gone")).toStdString();
+        while (file.size() + 1 < length) {
+            file += '/' + std::string(std::min<size_t>(100, length - file.size() - 1), 'c');
+        }
+        const ViStatus status = Morvn_calLoad(handle, file.c_str(), 2);
+        ASSERT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, status);
+        std::vector<ViChar> whole(16384, '\0');
+        ASSERT_EQ(0, Morvn_errorMessage(0, status, whole.data(), static_cast<ViInt32>(whole.size())));
+        const QString message = QString::fromLatin1(whole.data());
+        ASSERT_TRUE(message.contains(QString::fromStdString(file))) << message.toStdString();
+        TakeLines();
+        EXPECT_EQ(status, IS_ReportError(QStringLiteral("Morvn_calLoad"), status, __FILE__, __LINE__));
+        EXPECT_EQ(message, collector.LastMessage());
+        QStringList raw;
+        collector.TakeMessages(raw);
+        ASSERT_EQ(1, raw.size());
+        EXPECT_EQ("Morvn_calLoad " + message, raw[0].split(QLatin1Char('\t'))[2]);
+    }
+    Morvn_close(handle);
 }

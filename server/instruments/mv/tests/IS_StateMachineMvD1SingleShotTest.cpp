@@ -29,13 +29,16 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -1666,4 +1669,33 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AFailedCalibrationAfterAShotLeavesTheB
     const auto pool = IS_MemoryManager::instance()->FindPool(serial);
     ASSERT_NE(nullptr, pool);
     ExpectARefusedCalibrationToLeaveTheHeldBlock(*machine, *pool);
+}
+
+// The driver's message of a failed file operation names the file: however
+// long the path, the error is recorded with the driver's whole message,
+// not with the machine's own word for the status.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AnErrorIsRecordedWithTheDriversWholeMessage)
+{
+    const auto machine = OwnMachine();
+    ASSERT_TRUE(Finished(*machine));
+    for (const size_t length :
+         {size_t{100}, size_t{199}, size_t{200}, size_t{256}, size_t{300}, size_t{4000}}) {
+        SCOPED_TRACE(length);
+        // Folders of 100 characters keep every name within the system's
+        // limit for one name.
+        std::string file = QDir(RunPath()).filePath(QStringLiteral("gone")).toStdString();
+        while (file.size() + 1 < length) {
+            file += '/' + std::string(std::min<size_t>(100, length - file.size() - 1), 'c');
+        }
+        const ViStatus status = Morvn_calLoad(kx823->Handle(), file.c_str(), 2);
+        ASSERT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, status);
+        std::vector<ViChar> whole(16384, '\0');
+        ASSERT_EQ(0, Morvn_errorMessage(0, status, whole.data(), static_cast<ViInt32>(whole.size())));
+        const QString message = QString::fromLatin1(whole.data());
+        ASSERT_TRUE(message.endsWith(QString::fromStdString(file) + "' (No such file or directory)"))
+            << message.toStdString();
+        machine->HandleError(status);
+        EXPECT_EQ(status, ErrorStatus(*machine));
+        EXPECT_TRUE(machine->ErrorProperty().contains(message)) << machine->ErrorProperty().toStdString();
+    }
 }
