@@ -22,10 +22,15 @@ int32_t IS_DriverErrorMessage(int32_t status, char* buffer, int32_t size)
 
 int32_t IS_DriverErrorMessage(int32_t status, std::string& message)
 {
+    return IS_DriverErrorMessage(0, status, message);
+}
+
+int32_t IS_DriverErrorMessage(uint32_t handle, int32_t status, std::string& message)
+{
     std::vector<char> buffer(FirstMessageBufferSize, '\0');
     for (;;) {
         const int32_t asked =
-            IS_DriverErrorMessage(status, buffer.data(), static_cast<int32_t>(buffer.size()));
+            Morvn_errorMessage(handle, status, buffer.data(), static_cast<ViInt32>(buffer.size()));
         buffer.back() = '\0';
         message = buffer.data();
         if (asked != MORVANE_ERROR_BUFFER_OVERFLOW || buffer.size() >= MostMessageBufferSize) {

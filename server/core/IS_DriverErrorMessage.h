@@ -9,5 +9,7 @@ int32_t IS_DriverErrorMessage(int32_t status, char* buffer, int32_t size);
 
 // The same message whole, however long: the message of a failed file
 // operation names the file, and a deep path does not fit the room most
-// messages need.
+// messages need. The first asks without an instrument, the second for the
+// instrument of the driver handle.
 int32_t IS_DriverErrorMessage(int32_t status, std::string& message);
+int32_t IS_DriverErrorMessage(uint32_t handle, int32_t status, std::string& message);

@@ -1,6 +1,7 @@
 #include "IS_InstrumentFactoryMvBase.h"
 
 #include "IS_Definitions.h"
+#include "IS_DriverErrorMessage.h"
 #include "IS_IdentityMv.h"
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentDefinition.h"
@@ -16,13 +17,12 @@
 
 #include <QObject>
 
-#include <array>
 #include <cstring>
 #include <exception>
+#include <string>
 
 namespace {
 
-constexpr int32_t MessageSize = 512;
 constexpr const char* SimulatedOpenOptions = "simulate=1,cal=0";
 
 // The driver's simulation options as the factories last set them: the
@@ -70,10 +70,9 @@ void IS_InstrumentFactoryMvBase::RegisterFactories()
 
 QString IS_InstrumentFactoryMvBase::StatusText(uint32_t handle, int32_t status)
 {
-    std::array<ViChar, MessageSize> message = {};
-    Morvn_errorMessage(handle, status, message.data(), MessageSize);
-    message.back() = '\0';
-    const QString text = QString::fromLatin1(message.data());
+    std::string message;
+    IS_DriverErrorMessage(handle, status, message);
+    const QString text = QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size()));
     for (const QLatin1String start : {QLatin1String("ERROR: "), QLatin1String("WARNING: ")}) {
         if (text.startsWith(start)) {
             return text.mid(start.size());

@@ -14,8 +14,11 @@
 #include "QuickFactory.h"
 #include "Z_Exception.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -292,6 +295,35 @@ TEST_F(IS_InstrumentFactoryMvTest, DriverMessagesLoseTheirSeverityAndModelListsC
     IS_InstrumentFactoryMvT3 converters;
     EXPECT_EQ(0, converters.ModelList(models.data(), static_cast<int32_t>(models.size())));
     EXPECT_TRUE(QString::fromLatin1(models.data()).contains(QStringLiteral("JR596")));
+}
+
+// The driver's message of a failed file operation names the file, a bit
+// file deep in a folder tree among them: the message comes whole, however
+// long the path.
+TEST_F(IS_InstrumentFactoryMvTest, ALongDriverMessageComesWhole)
+{
+    IS_InstrumentBase* kx823 = Open("KX823");
+    ASSERT_NE(nullptr, kx823);
+    IS_InstrumentFactoryMvD1 digitizers;
+    for (const size_t length :
+         {size_t{200}, size_t{400}, size_t{455}, size_t{456}, size_t{600}, size_t{4000}}) {
+        SCOPED_TRACE(length);
+        // Folders of 100 characters keep every name within the system's
+        // limit for one name.
+        std::string file = PathOf(QStringLiteral("gone")).toStdString();
+        while (file.size() + 1 < length) {
+            file += '/' + std::string(std::min<size_t>(100, length - file.size() - 1), 'c');
+        }
+        const ViStatus status = Morvn_calLoad(kx823->Handle(), file.c_str(), 2);
+        ASSERT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, status);
+        std::vector<ViChar> whole(16384, '\0');
+        ASSERT_EQ(0, Morvn_errorMessage(0, status, whole.data(), static_cast<ViInt32>(whole.size())));
+        const QString message = QString::fromLatin1(whole.data());
+        ASSERT_TRUE(message.startsWith(QStringLiteral("ERROR: ")));
+        ASSERT_TRUE(message.endsWith(QString::fromStdString(file) + "' (No such file or directory)"))
+            << message.toStdString();
+        EXPECT_EQ(message.mid(7), digitizers.StatusText(0, status));
+    }
 }
 
 TEST_F(IS_InstrumentFactoryMvTest, TheFactoriesEnterClassesOneThreeAndFourInTheServersTable)
