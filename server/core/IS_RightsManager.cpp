@@ -65,7 +65,9 @@ bool IS_RightsManager::RequestControl(int32_t client, int32_t instrument)
         Store(client, instrument, readOnly);
         return false;
     }
-    if (client == 0 || StoredRight(client, instrument) == readWrite) {
+    // A protected master that uses its instrument keeps it protected: read
+    // and write alone would let another client take it over by force.
+    if (client == 0 || IsMasterRight(StoredRight(client, instrument))) {
         return true;
     }
     Store(client, instrument, readWrite);

@@ -327,6 +327,54 @@ TEST_F(CommunicationServerTest, TheFirstWriterBecomesMasterAndTheOtherReadsOnly)
     EXPECT_EQ(2, server->RightsManager().MasterOf(0));
 }
 
+// A protected master stays protected while it uses its instrument: after
+// each change it gives, another client's forced take-over is refused and
+// its changes are read-only, until the master gives the right up.
+TEST_F(CommunicationServerTest, AProtectedMasterKeepsItsProtectionThroughItsOwnChanges)
+{
+    auto master = Client();
+    auto other = Client();
+    ASSERT_EQ(1, master->Register());
+    ASSERT_EQ(2, other->Register());
+    const QString changed = QStringLiteral("Access mode changed");
+    const QString unable = QStringLiteral("Unable to change your Access Mode");
+    const auto setAccess = [](std::unique_ptr<ServerTestClient>& client, const char* mode,
+                              const char* force) {
+        return Message(client->Command(QStringLiteral("SetAccessMode"),
+                                       {QStringLiteral("0"), QLatin1String(mode), QLatin1String(force)}));
+    };
+    ASSERT_EQ(changed, setAccess(master, "2", "0"));
+    struct Case
+    {
+        QString function;
+        QStringList params;
+    };
+    for (const Case& c : {
+             Case{"Stop", {"0"}},
+             Case{"Run", {"0", "1"}},
+             Case{"Continue", {"0"}},
+             Case{"SetAttributeValue", {"0", "a", "5"}},
+             Case{"SetAttrValues", {"0", "b", "three"}},
+             Case{"InstrumentFinder", {"0", "0"}},
+             Case{"LockFrontPanel", {"0", "0"}},
+             Case{"InstrumentSaveRecoveryInfo", {"0"}},
+             Case{"AutoStoreActivate", {"0"}},
+         }) {
+        SCOPED_TRACE(c.function.toStdString());
+        const auto reply = master->Command(
+            c.function, std::vector<std::optional<QString>>(c.params.begin(), c.params.end()));
+        EXPECT_NE(-2146819580, Status(reply)) << Text(reply).toStdString();
+        EXPECT_EQ(QStringLiteral("PROTECTED"),
+                  Message(master->Command(QStringLiteral("GetAccessMode"), {QStringLiteral("0")})));
+        EXPECT_EQ(unable, setAccess(other, "1", "1"));
+        EXPECT_EQ(-2146819580, Status(other->Command(QStringLiteral("Stop"), {QStringLiteral("0")})));
+        EXPECT_EQ(1, server->RightsManager().MasterOf(0));
+    }
+    EXPECT_EQ(changed, setAccess(master, "0", "0"));
+    EXPECT_EQ(changed, setAccess(other, "1", "1"));
+    EXPECT_EQ(2, server->RightsManager().MasterOf(0));
+}
+
 // Every service that changes an instrument refuses a client that is not its
 // master with the read-only status, as an error (a warning for a single
 // attribute), and never reaches the instrument.

@@ -98,9 +98,14 @@ TEST_F(IS_RightsManagerTest, AForcedRequestTakesOverReadWriteButNotProtected)
     EXPECT_EQ("PROTECTED", m_manager.AccessMode(1, 2));
     EXPECT_FALSE(m_manager.SetAccessMode(2, 2, IS_Definitions::AccessReadWrite, true));
     EXPECT_FALSE(m_manager.RequestControl(2, 2));
-    // Its own request turns the protected right into read-write.
+    // Its own request leaves the protected right as it is, still not to
+    // be taken over.
+    Signals();
     EXPECT_TRUE(m_manager.RequestControl(1, 2));
-    EXPECT_EQ("READ_WRITE", m_manager.AccessMode(1, 2));
+    EXPECT_EQ("PROTECTED", m_manager.AccessMode(1, 2));
+    EXPECT_TRUE(Signals().empty());
+    EXPECT_FALSE(m_manager.SetAccessMode(2, 2, IS_Definitions::AccessReadWrite, true));
+    EXPECT_EQ(1, m_manager.MasterOf(2));
 }
 
 TEST_F(IS_RightsManagerTest, ReadOnlyGivesUpMasteryAndBadModesOrInstrumentsAreRefused)
