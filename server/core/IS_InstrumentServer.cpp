@@ -622,19 +622,6 @@ bool IS_InstrumentServer::WriteCheck(int32_t id)
     return m_rights.RequestControl(CallingClient(), id);
 }
 
-QString IS_InstrumentServer::WriteCheckUnless(int32_t id, const QString& readOnly,
-                                              const std::function<QString()>& refusal)
-{
-    if (!m_rights.MayControl(CallingClient(), id)) {
-        return readOnly;
-    }
-    const QString refused = refusal();
-    if (refused.isEmpty() && !WriteCheck(id)) {
-        return readOnly;
-    }
-    return refused;
-}
-
 QString IS_InstrumentServer::ReadInstrument(int32_t id,
                                             const std::function<QString(IS_InstrumentBase&)>& operation,
                                             Check check)
@@ -648,32 +635,46 @@ QString IS_InstrumentServer::ChangeInstrument(int32_t id,
                                               const std::function<QString(IS_InstrumentBase&)>& operation,
                                               Check check)
 {
-    return ReadInstrument(
-        id,
-        [&](IS_InstrumentBase& instrument) {
-            // A host told of the client becoming the master may detect the
-            // instruments again (or restart the server) there: the one
-            // looked up has gone, and the command goes to the instrument now
-            // at the place it named, as it would a moment later.
-            const uint64_t clearings = m_clearings;
-            if (!WriteCheck(id)) {
-                return ReadOnlyError();
-            }
-            if (m_clearings == clearings) {
-                return operation(instrument);
-            }
-            QString reply;
-            IS_InstrumentBase* const now =
-                check == Check::Lookup ? CheckInstrument(id, reply) : CheckId(id, reply);
-            if (now == nullptr) {
-                return reply;
-            }
-            if (!m_rights.MayControl(CallingClient(), id)) {
-                return ReadOnlyError();
-            }
-            return operation(*now);
-        },
-        check);
+    return ChangeInstrumentUnless(
+        id, ReadOnlyError(), [](IS_InstrumentBase&) { return QString(); }, operation, check);
+}
+
+QString IS_InstrumentServer::ChangeInstrumentUnless(
+    int32_t id, const QString& readOnly, const std::function<QString(IS_InstrumentBase&)>& refusal,
+    const std::function<QString(IS_InstrumentBase&)>& operation, Check check)
+{
+    QString reply;
+    const auto lookUp = [&] {
+        return check == Check::Lookup ? CheckInstrument(id, reply) : CheckId(id, reply);
+    };
+    const auto judge = [&](IS_InstrumentBase& instrument) {
+        return m_rights.MayControl(CallingClient(), id) ? refusal(instrument) : readOnly;
+    };
+    IS_InstrumentBase* instrument = lookUp();
+    if (instrument == nullptr) {
+        return reply;
+    }
+    if (const QString refused = judge(*instrument); !refused.isEmpty()) {
+        return refused;
+    }
+    // A host told of the client becoming the master may detect the
+    // instruments again (or restart the server) there: the one looked up
+    // has gone, and the change goes to the instrument now at the place it
+    // named, judged again, as it would be a moment later.
+    const uint64_t clearings = m_clearings;
+    if (!WriteCheck(id)) {
+        return readOnly;
+    }
+    if (m_clearings != clearings) {
+        instrument = lookUp();
+        if (instrument == nullptr) {
+            return reply;
+        }
+        if (const QString refused = judge(*instrument); !refused.isEmpty()) {
+            return refused;
+        }
+    }
+    return operation(*instrument);
 }
 
 namespace {
@@ -760,12 +761,7 @@ QString IS_InstrumentServer::Configuration(int32_t id)
 
 QString IS_InstrumentServer::Configure(int32_t id, const QString& configuration)
 {
-    return ReadInstrument(id, [&](IS_InstrumentBase& instrument) {
-        const QString refused =
-            WriteCheckUnless(id, ReadOnlyError(), [&] { return ProtectedRefusal(instrument); });
-        if (!refused.isEmpty()) {
-            return refused;
-        }
+    return ChangeInstrumentUnless(id, ReadOnlyError(), ProtectedRefusal, [&](IS_InstrumentBase& instrument) {
         const QString reply = instrument.Configure(configuration);
         return instrument.ConfigurationRefusedByARun() ? ConfigureStopped(instrument, configuration, reply)
                                                        : reply;
@@ -861,18 +857,15 @@ QString IS_InstrumentServer::GetAttrValues(int32_t id, const QStringList& names,
 
 QString IS_InstrumentServer::SetAttrValues(int32_t id, const QStringList& names, const QStringList& values)
 {
-    return ReadInstrument(id, [&](IS_InstrumentBase& instrument) {
-        const QString refused = WriteCheckUnless(id, ReadOnlyError(), [&] {
-            if (values.size() < names.size()) {
-                return IS_ServiceReply::Error(
-                    Signed(IS_Status::InvalidRequest),
-                    tr("The request '%1' is invalid.").arg(QStringLiteral("SetAttrValues")));
-            }
-            return ProtectedRefusal(instrument);
-        });
-        if (!refused.isEmpty()) {
-            return refused;
+    const auto refusal = [&](const IS_InstrumentBase& instrument) {
+        if (values.size() < names.size()) {
+            return IS_ServiceReply::Error(
+                Signed(IS_Status::InvalidRequest),
+                tr("The request '%1' is invalid.").arg(QStringLiteral("SetAttrValues")));
         }
+        return ProtectedRefusal(instrument);
+    };
+    return ChangeInstrumentUnless(id, ReadOnlyError(), refusal, [&](IS_InstrumentBase& instrument) {
         // Every position is written; the first write the instrument refused
         // is the answer, as for a single attribute: an empty reply told the
         // client that a refused value was in force. An adapted value is a
@@ -920,13 +913,8 @@ QString IS_InstrumentServer::GetAttribute(int32_t id, const QString& name)
 
 QString IS_InstrumentServer::SetAttribute(int32_t id, const QString& name, const QString& value)
 {
-    return ReadInstrument(id, [&](IS_InstrumentBase& instrument) {
-        const QString refused =
-            WriteCheckUnless(id, IS_ServiceReply::Warning(Signed(IS_Status::ReadOnly), ReadOnlyText()),
-                             [&] { return ProtectedRefusal(instrument); });
-        if (!refused.isEmpty()) {
-            return refused;
-        }
+    const QString readOnly = IS_ServiceReply::Warning(Signed(IS_Status::ReadOnly), ReadOnlyText());
+    return ChangeInstrumentUnless(id, readOnly, ProtectedRefusal, [&](IS_InstrumentBase& instrument) {
         const int32_t status = instrument.SetAttributeValueText(name, value);
         const QString message = QStringLiteral("Failed to set value %1 to attribute %2").arg(value, name);
         // The instrument tells its warnings: the delay generator's library
@@ -1039,13 +1027,15 @@ QString IS_InstrumentServer::LockFrontPanel(int32_t id, bool lock)
 
 QString IS_InstrumentServer::AutoSetup(int32_t id, int32_t mode, int32_t channel)
 {
-    return ReadInstrument(id, [&](IS_InstrumentBase& instrument) {
-        if (instrument.IsAcquisitionArmed()) {
-            return tr("Instrument locked");
-        }
-        if (!WriteCheck(id)) {
-            return ReadOnlyError();
-        }
+    // An armed acquisition locks the instrument for every caller, whatever
+    // its right.
+    const auto locked = [](const IS_InstrumentBase& instrument) {
+        return instrument.IsAcquisitionArmed() ? tr("Instrument locked") : QString();
+    };
+    if (const QString refused = ReadInstrument(id, locked); !refused.isEmpty()) {
+        return refused;
+    }
+    return ChangeInstrumentUnless(id, ReadOnlyError(), locked, [&](IS_InstrumentBase& instrument) {
         // As a finder: the auto mode the auto-setup goes on in stands.
         const QString reply = instrument.AutoSetup(mode, channel);
         if (Taken(reply)) {
@@ -1057,20 +1047,26 @@ QString IS_InstrumentServer::AutoSetup(int32_t id, int32_t mode, int32_t channel
 
 QString IS_InstrumentServer::Calibrate(int32_t id, bool fast)
 {
-    return ReadInstrument(id, [&](IS_InstrumentBase& instrument) {
-        if (!instrument.SupportsCalibration()) {
-            return IS_ServiceReply::Warning(IS_Status::CalibrationNotSupported,
-                                            tr("Calibration not supported on instrument s/n %1")
-                                                .arg(instrument.Identity().SerialNumber()));
-        }
-        // The calibration on start is every instrument's: only a caller
-        // that may calibrate this one gives it up, and not for an
-        // instrument that refuses to be calibrated.
-        if (const QString refused =
-                WriteCheckUnless(id, ReadOnlyError(), [&] { return ProtectedRefusal(instrument); });
-            !refused.isEmpty()) {
-            return refused;
-        }
+    // An instrument that cannot calibrate tells every caller so, whatever
+    // its right.
+    const auto unsupported = [](const IS_InstrumentBase& instrument) {
+        return instrument.SupportsCalibration()
+                   ? QString()
+                   : IS_ServiceReply::Warning(IS_Status::CalibrationNotSupported,
+                                              tr("Calibration not supported on instrument s/n %1")
+                                                  .arg(instrument.Identity().SerialNumber()));
+    };
+    if (const QString refused = ReadInstrument(id, unsupported); !refused.isEmpty()) {
+        return refused;
+    }
+    // The calibration on start is every instrument's: only a caller that
+    // may calibrate this one gives it up, and not for an instrument that
+    // refuses to be calibrated.
+    const auto refusal = [&](const IS_InstrumentBase& instrument) {
+        const QString refused = unsupported(instrument);
+        return refused.isEmpty() ? ProtectedRefusal(instrument) : refused;
+    };
+    return ChangeInstrumentUnless(id, ReadOnlyError(), refusal, [&](IS_InstrumentBase& instrument) {
         CancelCalibrationOnStart();
         const QString previous = instrument.CommandName();
         if (previous != QLatin1String("Stop") && !StopAndWait(instrument)) {
@@ -1197,27 +1193,24 @@ QString IS_InstrumentServer::GetRecoveryInfo(int32_t id)
 
 QString IS_InstrumentServer::SetRecoveryInfo(int32_t id, const QString& text)
 {
-    return ReadInstrument(
-        id,
+    std::unique_ptr<Z_Property> tree;
+    const auto refusal = [&](const IS_InstrumentBase& instrument) {
+        try {
+            // The text is that of the recovery file, written whole: one cut
+            // short with lists left open would replace the information kept
+            // with the entries before the cut.
+            tree = Z_Property::FromWholeText(text.toUtf8().constData());
+        } catch (const Z_Exception&) {
+            tree.reset();
+        }
+        return tree ? QString()
+                    : IS_ServiceReply::Error(Signed(IS_Status::RecoveryInfoRefused),
+                                             tr("Unable to load recovery info for instrument %1.")
+                                                 .arg(instrument.Identity().SerialNumber()));
+    };
+    return ChangeInstrumentUnless(
+        id, ReadOnlyError(), refusal,
         [&](IS_InstrumentBase& instrument) {
-            std::unique_ptr<Z_Property> tree;
-            const QString refused = WriteCheckUnless(id, ReadOnlyError(), [&] {
-                try {
-                    // The text is that of the recovery file, written whole:
-                    // one cut short with lists left open would replace the
-                    // information kept with the entries before the cut.
-                    tree = Z_Property::FromWholeText(text.toUtf8().constData());
-                } catch (const Z_Exception&) {
-                    tree.reset();
-                }
-                return tree ? QString()
-                            : IS_ServiceReply::Error(Signed(IS_Status::RecoveryInfoRefused),
-                                                     tr("Unable to load recovery info for instrument %1.")
-                                                         .arg(instrument.Identity().SerialNumber()));
-            });
-            if (!refused.isEmpty()) {
-                return refused;
-            }
             instrument.SetRecoveryInfo(*tree);
             return QString();
         },

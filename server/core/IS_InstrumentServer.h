@@ -178,11 +178,6 @@ private:
     // The write check on every instrument given, none when another client
     // masters one of them.
     bool WriteCheckAll(const QList<int32_t>& ids);
-    // The write check of a change its own checks may still refuse: the
-    // caller's right is judged first (refused with the read-only reply),
-    // then the refusal (empty when the change goes on); only a change that
-    // goes on makes its caller the master.
-    QString WriteCheckUnless(int32_t id, const QString& readOnly, const std::function<QString()>& refusal);
     // The write check on each instrument the auto-store holds: a stop or
     // new parameters change them all. True when it holds none.
     bool MayChangeAutoStoredInstruments();
@@ -197,6 +192,14 @@ private:
     // The same and the write check, then the operation.
     QString ChangeInstrument(int32_t id, const std::function<QString(IS_InstrumentBase&)>& operation,
                              Check check = Check::Lookup);
+    // The same for a change its own checks may still refuse: the caller's
+    // right is judged first (refused with the read-only reply), then the
+    // refusal of the instrument (empty when the change goes on); only a
+    // change that goes on makes its caller the master.
+    QString ChangeInstrumentUnless(int32_t id, const QString& readOnly,
+                                   const std::function<QString(IS_InstrumentBase&)>& refusal,
+                                   const std::function<QString(IS_InstrumentBase&)>& operation,
+                                   Check check = Check::Lookup);
     // Stops the instrument and waits until its machine reads "Stop", at
     // most 2000 ms plus "Performance/IRQTimeout" and, when
     // "Performance/EnableSleep" is set, "Performance/SleepValue" (negative

@@ -1661,3 +1661,71 @@ TEST_F(CommunicationServerTest, ADetectionByAHostToldOfANewMasterLeavesTheComman
     EXPECT_EQ(again, server->InstrumentAt(0));
     EXPECT_EQ(QStringLiteral("Stop"), again->CommandName());
 }
+
+// The changes that judge their own refusals beside the rights (a protected
+// shot, a short list, a text that is no tree, an armed acquisition, a
+// calibration not supported) go on, as the others do, with the instrument
+// now at the place they named when a host told of the new master detects
+// the instruments again there.
+TEST_F(CommunicationServerTest,
+       ADetectionByAHostToldOfANewMasterLeavesEveryCheckedChangeTheInstrumentAtItsPlace)
+{
+    auto a = Client();
+    ASSERT_EQ(1, a->Register());
+    first->Scripted().supportsCalibration = true;
+    ScriptedInstrument* again = nullptr;
+    int32_t serial = 20;
+    const QMetaObject::Connection host =
+        QObject::connect(server, &IS_InstrumentServer::sig_SetInstrumentMaster,
+                         [&](const IS_IdentityBase&, int32_t, bool master) {
+                             if (master && again == nullptr) {
+                                 server->DetectInstruments();
+                                 again = &Add(++serial);
+                                 again->Scripted().supportsCalibration = true;
+                             }
+                         });
+    struct Case
+    {
+        const char* what;
+        QByteArray request;
+        std::function<bool(ScriptedInstrument&)> done;
+    };
+    const auto called = [](const char* call) {
+        return [call](ScriptedInstrument& instrument) {
+            return instrument.Recorded().calls.filter(QLatin1String(call)).size() == 1;
+        };
+    };
+    const auto wrote = [](ScriptedInstrument& instrument) {
+        return instrument.Recorded().writes == QStringList{QStringLiteral("a=5")};
+    };
+    const std::vector<Case> cases = {
+        {"configuration", "[request=[Function=\"Configure\"][Param1=\"0\"][Param2=[a=5]]]",
+         called("Configure")},
+        {"one attribute", CommandOf("SetAttributeValue", {"0", "a", "5"}), wrote},
+        {"attributes", CommandOf("SetAttrValues", {"0", "a", "5"}), wrote},
+        {"recovery information", CommandOf("InstrumentLoadRecoveryInfo", {"0", "[x=1]"}),
+         [](ScriptedInstrument& instrument) {
+             Z_String text;
+             instrument.RecoveryInfo().AsString(text);
+             return QString::fromUtf8(text.Data()).contains(QLatin1String("x=1"));
+         }},
+        {"auto-setup", CommandOf("AutoSetupInstrument", {"0", "0", "0"}), called("AutoSetup 0 0")},
+        {"calibration", CommandOf("CalibrateInstrument", {"0", "0"}), called("Calibrate 0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        again = nullptr;
+        ASSERT_EQ(0, server->RightsManager().MasterOf(0));
+        a->SendFrame(IS_FrameHeader::CommandKind, 0, 0, c.request);
+        const auto frame = a->NextReply();
+        ASSERT_TRUE(frame);
+        ASSERT_NE(nullptr, again);
+        EXPECT_GE(Status(Z_Property::FromCStringPrivate(frame->second.constData(), nullptr)), 0)
+            << frame->second.toStdString();
+        EXPECT_EQ(again, server->InstrumentAt(0));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.done(*again); }, 5000));
+        EXPECT_EQ(1, server->RightsManager().MasterOf(0));
+        ASSERT_TRUE(server->RightsManager().SetAccessMode(1, 0, IS_Definitions::AccessReadOnly, false));
+    }
+    QObject::disconnect(host);
+}
