@@ -350,6 +350,14 @@ quint16 IS_CommunicationServer::ListeningPort() const
     return listener != nullptr && listener->isListening() ? listener->serverPort() : 0;
 }
 
+int32_t IS_CommunicationServer::CurrentClientId() const
+{
+    if (currentClientId > 0 && SynchronousSocketOf(currentClientId) != currentSocket) {
+        return UnknownCaller;
+    }
+    return currentClientId;
+}
+
 IS_SocketServer* IS_CommunicationServer::SocketOfClient(int32_t id) const
 {
     const auto found = std::find_if(sockets.begin(), sockets.end(),

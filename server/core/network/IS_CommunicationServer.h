@@ -49,7 +49,10 @@ public:
     const IS_ServerIdentity& Identity() const { return *identity; }
     int ClientCount() const { return SocketCount() / 2; }
     int SocketCount() const { return static_cast<int>(sockets.size()); }
-    int32_t CurrentClientId() const { return currentClientId; }
+    // The caller of the command being served; UnknownCaller once its client
+    // has gone during the command (a host's box ran the event loop), whose
+    // id may already name a client that came after it.
+    int32_t CurrentClientId() const;
     IS_SocketServer* SocketOfClient(int32_t id) const;
     QString ClientAddress(int32_t id) const;
     void CloseClientSockets(int32_t id);

@@ -1729,3 +1729,44 @@ TEST_F(CommunicationServerTest,
     }
     QObject::disconnect(host);
 }
+
+// A host may show a box when a client becomes an instrument's master: in
+// its event loop the client goes and another one comes, given the id set
+// free. The rest of the command that went on names no caller any more: the
+// newcomer, which asked for nothing, becomes the master of none of the
+// instruments the command still changes, and another client may take them.
+TEST_F(CommunicationServerTest, AClientThatGoesAndComesBackDuringItsCommandLeavesTheNewcomerNoRight)
+{
+    auto leaving = Client();
+    ASSERT_EQ(1, leaving->Register());
+    std::unique_ptr<ServerTestClient> newcomer;
+    int32_t newcomerId = 0;
+    const QMetaObject::Connection box =
+        QObject::connect(server, &IS_InstrumentServer::sig_SetInstrumentMaster,
+                         [&](const IS_IdentityBase&, int32_t, bool master) {
+                             if (!master || newcomer) {
+                                 return;
+                             }
+                             leaving->Socket().disconnectFromHost();
+                             EXPECT_TRUE(QTest::qWaitFor(
+                                 [&] { return server->RightsManager().RegisteredCount() == 0; }, 5000));
+                             newcomer = Client();
+                             newcomerId = newcomer->Register();
+                         });
+    // Two instruments: the first write check tells the host, the second
+    // comes after the box.
+    leaving->SendFrame(IS_FrameHeader::CommandKind, 0, 0, CommandOf("AutoStoreActivate", {"0@@1"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return newcomer && !leaving->IsConnected(); }, 5000));
+    QObject::disconnect(box);
+    ASSERT_TRUE(newcomer);
+    EXPECT_EQ(1, newcomerId);
+    EXPECT_EQ(0, server->RightsManager().MasterOf(0));
+    EXPECT_EQ(0, server->RightsManager().MasterOf(1));
+    EXPECT_EQ(QStringLiteral("READ_ONLY"),
+              Message(newcomer->Command(QStringLiteral("GetAccessMode"), {QStringLiteral("1")})));
+    auto other = Client();
+    EXPECT_EQ(2, other->Register());
+    EXPECT_TRUE(Message(other->Command(QStringLiteral("Stop"), {QStringLiteral("1")}))
+                    .contains(QLatin1String("Stopped")));
+    EXPECT_EQ(2, server->RightsManager().MasterOf(1));
+}
