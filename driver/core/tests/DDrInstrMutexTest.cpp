@@ -11,6 +11,20 @@
 
 namespace {
 
+// Whether another thread may take the lock now, without waiting.
+bool FreeForAnotherThread(DDrInstrMutex& mutex)
+{
+    bool taken = false;
+    std::thread other([&] {
+        taken = mutex.TryLockAPI();
+        if (taken) {
+            mutex.UnlockAPI();
+        }
+    });
+    other.join();
+    return taken;
+}
+
 TEST(DDrInstrMutex, CountsUsersAndHolds)
 {
     DDrInstrMutex mutex;
@@ -69,20 +83,9 @@ TEST(DDrInstrMutex, WaitForInterruptLetsAnotherCallerIn)
 TEST(DDrInstrMutex, WaitForInterruptWithoutTheLockTakesNothing)
 {
     DDrInstrMutex mutex;
-    const auto freeForAnother = [&mutex] {
-        bool taken = false;
-        std::thread other([&] {
-            taken = mutex.TryLockAPI();
-            if (taken) {
-                mutex.UnlockAPI();
-            }
-        });
-        other.join();
-        return taken;
-    };
     mutex.UnlockBeforeInterrupt();
     mutex.LockAfterInterrupt();
-    EXPECT_TRUE(freeForAnother());
+    EXPECT_TRUE(FreeForAnotherThread(mutex));
     EXPECT_EQ(0, mutex.GetUsers());
 
     // Held by another thread meanwhile: its hold stays whole.
@@ -101,18 +104,18 @@ TEST(DDrInstrMutex, WaitForInterruptWithoutTheLockTakesNothing)
     waited.set_value();
     mutex.LockAfterInterrupt();
     holder.join();
-    EXPECT_TRUE(freeForAnother());
+    EXPECT_TRUE(FreeForAnotherThread(mutex));
 
     // Nested twice: one level is given up and taken back.
     mutex.LockAPI();
     mutex.LockAPI();
     mutex.UnlockBeforeInterrupt();
-    EXPECT_FALSE(freeForAnother());
+    EXPECT_FALSE(FreeForAnotherThread(mutex));
     mutex.LockAfterInterrupt();
     EXPECT_EQ(1, mutex.UnlockAPI());
-    EXPECT_FALSE(freeForAnother());
+    EXPECT_FALSE(FreeForAnotherThread(mutex));
     EXPECT_EQ(0, mutex.UnlockAPI());
-    EXPECT_TRUE(freeForAnother());
+    EXPECT_TRUE(FreeForAnotherThread(mutex));
 }
 
 TEST(DDrInstrMutex, DisabledLockIsNeverInUse)
@@ -180,19 +183,6 @@ private:
     bool m_end = false;
     std::thread m_thread;
 };
-
-bool FreeForAnotherThread(DDrInstrMutex& mutex)
-{
-    bool taken = false;
-    std::thread other([&] {
-        taken = mutex.TryLockAPI();
-        if (taken) {
-            mutex.UnlockAPI();
-        }
-    });
-    other.join();
-    return taken;
-}
 
 // An open in another thread applies its lock option while a call holds the
 // lock, or runs without it: the call's release gives back what the call

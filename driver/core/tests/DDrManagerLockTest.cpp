@@ -30,6 +30,43 @@ template <typename Condition> void WaitUntil(Condition condition)
     }
 }
 
+// A call of another thread waiting inside an instrument for the end of an
+// acquisition, from the helper's making until its end.
+class WaitInside
+{
+public:
+    WaitInside(TestInstr& instrument, int32_t handle) : m_instrument(instrument)
+    {
+        m_instrument.m_onWait = [this] {
+            m_waiting = true;
+            WaitUntil([this] { return m_finish.load(); });
+        };
+        m_call = std::thread([handle] {
+            const LockedInstrumentPtrT<DDrInstrD1> locked(handle);
+            locked->MvDrvD1_waitForEndOfAcquisition(1000);
+        });
+        WaitUntil([this] { return m_waiting.load(); });
+    }
+    ~WaitInside() { End(); }
+    WaitInside(const WaitInside&) = delete;
+    WaitInside& operator=(const WaitInside&) = delete;
+
+    void End()
+    {
+        if (m_call.joinable()) {
+            m_finish = true;
+            m_call.join();
+            m_instrument.m_onWait = nullptr;
+        }
+    }
+
+private:
+    TestInstr& m_instrument;
+    std::atomic<bool> m_waiting{false};
+    std::atomic<bool> m_finish{false};
+    std::thread m_call;
+};
+
 class ManagerLock : public ::testing::Test
 {
 protected:
@@ -184,26 +221,14 @@ TEST_F(ManagerLock, ManagerStateIsUsedOnlyUnderTheInitMutex)
 
 TEST_F(ManagerLock, WaitForTheEndOfAnAcquisitionLetsOthersIn)
 {
-    TestInstr* const instrument = TestFamilies::Instr(m_first);
-    std::atomic<bool> waiting{false};
-    std::atomic<bool> finish{false};
-    instrument->m_onWait = [&] {
-        waiting = true;
-        WaitUntil([&] { return finish.load(); });
-    };
-    std::thread acquisition([&] {
-        LockedInstrumentPtrT<DDrInstrD1> const locked(m_first);
-        locked->MvDrvD1_waitForEndOfAcquisition(1000);
-    });
-    WaitUntil([&] { return waiting.load(); });
+    WaitInside acquisition(*TestFamilies::Instr(m_first), m_first);
     {
         const LockedInstrumentPtrT<DDrInstrD1> locked(m_first);
         ASSERT_TRUE(locked);
         EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, locked->MvDrvD1_acquireEx(0, 0, 0, 0).GetCode());
         EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, DDrMgr()->Close(m_first).GetCode());
     }
-    finish = true;
-    acquisition.join();
+    acquisition.End();
     const LockedInstrumentPtrT<DDrInstrD1> locked(m_first);
     EXPECT_EQ(0, locked->MvDrvD1_acquireEx(0, 0, 0, 0).GetCode());
 }
@@ -222,22 +247,10 @@ TEST_F(ManagerLock, CallWithoutTheLockEndingAfterAnOpenSwitchedItOnGivesNothingB
                      ->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=0,MUTEX=0", &opened)
                      .GetCode());
     TestInstr* const instrument = TestFamilies::Instr(m_first);
-    std::atomic<bool> waiting{false};
-    std::atomic<bool> finish{false};
-    instrument->m_onWait = [&] {
-        waiting = true;
-        WaitUntil([&] { return finish.load(); });
-    };
-    std::thread call([&] {
-        const LockedInstrumentPtrT<DDrInstrD1> locked(m_first);
-        locked->MvDrvD1_waitForEndOfAcquisition(1000);
-    });
-    WaitUntil([&] { return waiting.load(); });
+    WaitInside call(*instrument, m_first);
     ASSERT_EQ(
         0, DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=0", &opened).GetCode());
-    finish = true;
-    call.join();
-    instrument->m_onWait = nullptr;
+    call.End();
     EXPECT_EQ(0, instrument->GetMutex().GetUsers());
     {
         const LockedInstrumentPtrT<DDrInstrD1> locked(m_first);

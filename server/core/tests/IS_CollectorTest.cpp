@@ -1,4 +1,5 @@
 #include "IS_Collector.h"
+#include "DeepMissingFile.h"
 #include "IS_ReportError.h"
 #include "IS_Status.h"
 #include "MvDrvGeneric.h"
@@ -7,10 +8,8 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <array>
 #include <string>
-#include <vector>
 
 using IS_CollectorTest = ServerFixture;
 
@@ -77,17 +76,10 @@ TEST_F(IS_CollectorTest, ALongDriverMessageIsLoggedWhole)
     for (const size_t length :
          {size_t{100}, size_t{199}, size_t{200}, size_t{256}, size_t{300}, size_t{4000}}) {
         SCOPED_TRACE(length);
-        // Folders of 100 characters keep every name within the system's
-        // limit for one name.
-        std::string file = PathOf(QStringLiteral("gone")).toStdString();
-        while (file.size() + 1 < length) {
-            file += '/' + std::string(std::min<size_t>(100, length - file.size() - 1), 'c');
-        }
+        const std::string file = DeepMissingFile(PathOf(QStringLiteral("gone")).toStdString(), length);
         const ViStatus status = Morvn_calLoad(handle, file.c_str(), 2);
         ASSERT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, status);
-        std::vector<ViChar> whole(16384, '\0');
-        ASSERT_EQ(0, Morvn_errorMessage(0, status, whole.data(), static_cast<ViInt32>(whole.size())));
-        const QString message = QString::fromLatin1(whole.data());
+        const QString message = WholeDriverMessage(status);
         ASSERT_TRUE(message.contains(QString::fromStdString(file))) << message.toStdString();
         TakeLines();
         EXPECT_EQ(status, IS_ReportError(QStringLiteral("Morvn_calLoad"), status, __FILE__, __LINE__));

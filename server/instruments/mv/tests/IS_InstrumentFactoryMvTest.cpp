@@ -1,3 +1,4 @@
+#include "DeepMissingFile.h"
 #include "IS_Definitions.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
@@ -14,11 +15,9 @@
 #include "QuickFactory.h"
 #include "Z_Exception.h"
 
-#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -308,17 +307,10 @@ TEST_F(IS_InstrumentFactoryMvTest, ALongDriverMessageComesWhole)
     for (const size_t length :
          {size_t{200}, size_t{400}, size_t{455}, size_t{456}, size_t{600}, size_t{4000}}) {
         SCOPED_TRACE(length);
-        // Folders of 100 characters keep every name within the system's
-        // limit for one name.
-        std::string file = PathOf(QStringLiteral("gone")).toStdString();
-        while (file.size() + 1 < length) {
-            file += '/' + std::string(std::min<size_t>(100, length - file.size() - 1), 'c');
-        }
+        const std::string file = DeepMissingFile(PathOf(QStringLiteral("gone")).toStdString(), length);
         const ViStatus status = Morvn_calLoad(kx823->Handle(), file.c_str(), 2);
         ASSERT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, status);
-        std::vector<ViChar> whole(16384, '\0');
-        ASSERT_EQ(0, Morvn_errorMessage(0, status, whole.data(), static_cast<ViInt32>(whole.size())));
-        const QString message = QString::fromLatin1(whole.data());
+        const QString message = WholeDriverMessage(status);
         ASSERT_TRUE(message.startsWith(QStringLiteral("ERROR: ")));
         ASSERT_TRUE(message.endsWith(QString::fromStdString(file) + "' (No such file or directory)"))
             << message.toStdString();

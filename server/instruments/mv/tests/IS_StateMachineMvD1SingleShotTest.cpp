@@ -1,4 +1,5 @@
 #include "ChildTempFolder.h"
+#include "DeepMissingFile.h"
 #include "DiskSpaceHold.h"
 #include "FileSizeLimit.h"
 #include "HeldAtState.h"
@@ -29,7 +30,6 @@
 #include <QFile>
 #include <QThread>
 
-#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -1681,17 +1681,11 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AnErrorIsRecordedWithTheDriversWholeMe
     for (const size_t length :
          {size_t{100}, size_t{199}, size_t{200}, size_t{256}, size_t{300}, size_t{4000}}) {
         SCOPED_TRACE(length);
-        // Folders of 100 characters keep every name within the system's
-        // limit for one name.
-        std::string file = QDir(RunPath()).filePath(QStringLiteral("gone")).toStdString();
-        while (file.size() + 1 < length) {
-            file += '/' + std::string(std::min<size_t>(100, length - file.size() - 1), 'c');
-        }
+        const std::string file =
+            DeepMissingFile(QDir(RunPath()).filePath(QStringLiteral("gone")).toStdString(), length);
         const ViStatus status = Morvn_calLoad(kx823->Handle(), file.c_str(), 2);
         ASSERT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, status);
-        std::vector<ViChar> whole(16384, '\0');
-        ASSERT_EQ(0, Morvn_errorMessage(0, status, whole.data(), static_cast<ViInt32>(whole.size())));
-        const QString message = QString::fromLatin1(whole.data());
+        const QString message = WholeDriverMessage(status);
         ASSERT_TRUE(message.endsWith(QString::fromStdString(file) + "' (No such file or directory)"))
             << message.toStdString();
         machine->HandleError(status);
