@@ -189,6 +189,30 @@ void IS_Waveform::UpdateRangeStatus(int32_t slot)
         return;
     }
     const int32_t acquisition = MVP_LittleEndian::Int32(descriptor + 4);
+    {
+        const std::lock_guard lock(m_rangeMutex);
+        if (!FollowsEvaluated(acquisition)) {
+            return;
+        }
+    }
+    const auto [low, high] = RawExtremes(slot);
+    const int32_t maxRaw = m_maxRaw;
+    const int32_t minRaw = m_minRaw;
+    const int64_t span = static_cast<int64_t>(maxRaw) - minRaw;
+    const int64_t percent = high < maxRaw ? (high - low) * 100 / span : -1;
+    const int32_t status = low > minRaw ? static_cast<int32_t>(percent) : percent != -1 ? -2 : -3;
+    // Replies served from several threads (the network's and an in-process
+    // client's) each hold a block of their own: one that evaluated a later
+    // acquisition meanwhile keeps its status.
+    const std::lock_guard lock(m_rangeMutex);
+    if (FollowsEvaluated(acquisition)) {
+        m_rangeStatus = status;
+        m_evaluatedAcquisition = acquisition;
+    }
+}
+
+bool IS_Waveform::FollowsEvaluated(int32_t acquisition) const
+{
     // The acquisition number wraps in a long run: a later acquisition is a
     // step forward of less than half the number range.
     const auto step = static_cast<int32_t>(static_cast<uint32_t>(acquisition) -
@@ -197,20 +221,7 @@ void IS_Waveform::UpdateRangeStatus(int32_t slot)
     // number, also when the array is made after the counter passed half its
     // range.
     const bool first = m_rangeStatus == -4 && acquisition != 0;
-    if (step <= 0 && !first) {
-        return;
-    }
-    const auto [low, high] = RawExtremes(slot);
-    const int32_t maxRaw = m_maxRaw;
-    const int32_t minRaw = m_minRaw;
-    const int64_t span = static_cast<int64_t>(maxRaw) - minRaw;
-    const int64_t percent = high < maxRaw ? (high - low) * 100 / span : -1;
-    if (low > minRaw) {
-        m_rangeStatus = static_cast<int32_t>(percent);
-    } else {
-        m_rangeStatus = percent != -1 ? -2 : -3;
-    }
-    m_evaluatedAcquisition = acquisition;
+    return step > 0 || first;
 }
 
 bool IS_Waveform::Envelope(int32_t segment, int32_t slot, int32_t samplesPerSegment, const int32_t* indexes,

@@ -84,6 +84,9 @@ public:
 private:
     // The smallest and the largest raw sample of a slot.
     std::pair<int64_t, int64_t> RawExtremes(int32_t slot) const;
+    // Whether the acquisition comes after the one evaluated last (or is the
+    // first); the caller holds the range mutex.
+    bool FollowsEvaluated(int32_t acquisition) const;
     // The persistence steps, with the persistence lock held by the caller.
     bool SetPersistenceParametersHeld(const uint8_t* part);
     void ResetPersistenceHeld(bool reset, int32_t slot);
@@ -96,6 +99,8 @@ private:
     // Evaluated by the server's trace replies while a machine's auto-setup
     // fits the channel from it.
     std::atomic<int32_t> m_rangeStatus = -4;
+    // Guards the evaluated acquisition and the status written with it.
+    std::mutex m_rangeMutex;
     int32_t m_evaluatedAcquisition = 0;
     int32_t m_samplesPerSegment = 0;
     double m_samplingInterval = 0.0;

@@ -3,6 +3,7 @@
 #include "IS_Waveform.h"
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MVP_LittleEndian.h"
+#include "WaveformRig.h"
 
 #include <gtest/gtest.h>
 
@@ -146,4 +147,42 @@ TEST(IS_MemoryThreads, ArraysAreSharedSafelyBetweenThreads)
     for (int channel = 0; channel < 4; ++channel) {
         manager.Release(QStringLiteral("CHS::shared::ch%1").arg(channel));
     }
+}
+
+// Two replies served at once (the network's thread and an in-process
+// client's) hold the two blocks of a standard pool: the one holding the
+// later acquisition has the range status, whichever ends first. The earlier
+// block is long and scans slowly; the later one is short.
+TEST(IS_MemoryThreads, ConcurrentRepliesKeepTheRangeStatusOfTheLaterAcquisition)
+{
+    constexpr int32_t longSamples = 100000;
+    constexpr int32_t shortSamples = 10;
+    WaveformRig rig(2, 1, longSamples);
+    MVP_LittleEndian::PutInt32(rig.waveform.SlotDescriptor(1) + 12, shortSamples);
+    // The later acquisition reaches the converter's top.
+    rig.Set<int16_t>(0, 1, 3, 32764);
+    constexpr int32_t rounds = 200;
+    int32_t older = 0;
+    for (int32_t round = 0; round < rounds; ++round) {
+        rig.SetAcquisition(0, 2 * round + 1);
+        rig.SetAcquisition(1, 2 * round + 2);
+        std::atomic<bool> go = false;
+        std::thread earlier([&] {
+            while (!go) {
+                std::this_thread::yield();
+            }
+            rig.waveform.UpdateRangeStatus(0);
+        });
+        std::thread later([&] {
+            while (!go) {
+                std::this_thread::yield();
+            }
+            rig.waveform.UpdateRangeStatus(1);
+        });
+        go = true;
+        earlier.join();
+        later.join();
+        older += rig.waveform.RangeStatus() != -1 ? 1 : 0;
+    }
+    EXPECT_EQ(0, older) << "of " << rounds << " rounds kept the earlier acquisition's status";
 }
