@@ -100,7 +100,10 @@ int32_t IS_D1Readout::Prepare(int32_t singleShotPad)
     bool autoStore = false;
     if (live) {
         autoStore = instrument.AttributeValueText(QStringLiteral("rnAutoStoreEnable")) == QLatin1String("on");
-        blocks = autoStore ? instrument.AttributeLong("nbBufferBlocks", 0) : 2;
+        // A count below one (an auto-store run that stores nothing) still
+        // gives a pool of one block: the arrays hold as many slots as the
+        // pool hands out blocks, and the same count finds that pool again.
+        blocks = autoStore ? std::max(instrument.AttributeLong("nbBufferBlocks", 0), 1) : 2;
     }
     for (int32_t channel = 1; channel <= static_cast<int32_t>(m_descriptors.size()); ++channel) {
         const int32_t status = PrepareChannel(channel, segments, samples, totalSamples, blocks, autoStore);

@@ -1,6 +1,8 @@
 #include "DriverInstrumentFixture.h"
 #include "IS_D1Readout.h"
 #include "IS_IdentityBase.h"
+#include "IS_IdentityMv.h"
+#include "IS_InstrumentSettingsMvD1.h"
 #include "IS_MemoryManager.h"
 #include "InstrumentMemory.h"
 #include "IS_StateMachineMvD1Live.h"
@@ -55,6 +57,24 @@ void AnswerSegments(int32_t segments)
             return MvDriverDouble::Driver<GetLong>("Morvn_getAttributeLong")(handle, channel, name, value);
         });
 }
+
+// A scripted digitizer that keeps its number of buffer blocks, as the
+// driver-library digitizers do (a count of 0 or less reads as none).
+class BlockKeepingDigitizer : public ScriptedInstrument
+{
+public:
+    using ScriptedInstrument::ScriptedInstrument;
+
+    int32_t NbrBufferBlocks(int32_t channel, double* value, Z_String* text) override
+    {
+        return StoredBufferBlocks(channel, value, text);
+    }
+
+    int32_t SetNbrBufferBlocks(int32_t, double* value, Z_String*) override
+    {
+        return StoreBufferBlocks(value);
+    }
+};
 
 } // namespace
 
@@ -398,4 +418,48 @@ TEST_F(IS_D1ReadoutTest, OnlyTheLiveReadFeedsThePersistenceMatrix)
         readout.reset();
         InstrumentMemory::Release(kx823->Identity().SerialNumber(), 4);
     }
+}
+
+// An auto-store run that stores no acquisition (a count below one) leaves
+// the digitizer without buffer blocks: the pool it prepares still hands out
+// its one block, and every channel's array must hold it, or each read of
+// the run fails and the run ends. The same count prepared again keeps the
+// pool.
+TEST_F(IS_D1ReadoutTest, EveryArrayHoldsTheBlocksOfTheAutoStorePool)
+{
+    const uint32_t handle = kx823->Handle();
+    BlockKeepingDigitizer digitizer(std::make_unique<IS_IdentityMv>(handle, 1), nullptr,
+                                    [handle] { return std::make_unique<IS_InstrumentSettingsMvD1>(handle); });
+    ASSERT_TRUE(digitizer.ConfigureFromText(QStringLiteral("[samples=100][segments=2]"))
+                    .startsWith(QStringLiteral("[info=")));
+    digitizer.SetAttributeValueText(QStringLiteral("rnAutoStoreEnable"), QStringLiteral("on"));
+    readout = std::make_unique<IS_D1Readout>(IS_D1Readout::Variant::Live,
+                                             IS_D1Readout::Machine{*machine, digitizer, handle, flags, 8}, 4);
+    struct Case
+    {
+        int32_t count;
+        int32_t blocks;
+    };
+    for (const Case& c : {Case{0, 1}, Case{-2, 1}, Case{3, 3}, Case{0, 1}}) {
+        SCOPED_TRACE(c.count);
+        digitizer.SetChannelAttributeLong(Z_String("nbBufferBlocks"), c.count, 0);
+        ASSERT_EQ(0, readout->Prepare());
+        const auto pool = Pool();
+        ASSERT_NE(nullptr, pool);
+        EXPECT_EQ(c.blocks, pool->BlockCount());
+        ASSERT_EQ(0, readout->Prepare());
+        EXPECT_EQ(pool, Pool());
+        for (int32_t channel = 1; channel <= 4; ++channel) {
+            if (flags[static_cast<size_t>(channel - 1)] != 0) {
+                EXPECT_EQ(c.blocks, Waveform(channel)->SlotCount()) << channel;
+            }
+        }
+        Acquire();
+        bool blockTaken = false;
+        ASSERT_EQ(0, readout->ReadBlock(blockTaken, false));
+        EXPECT_TRUE(blockTaken);
+        EXPECT_TRUE(pool->IsCurrentBlockFilled());
+    }
+    // The read-out lends the digitizer, which goes with this test.
+    readout.reset();
 }
