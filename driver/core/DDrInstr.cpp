@@ -42,6 +42,12 @@ DDrInstr::DDrInstr(const DDrInstrId& identifier)
 
 DDrInstr::~DDrInstr() = default;
 
+std::string DDrInstr::GetCalPath() const
+{
+    std::string path = m_calPath.Get();
+    return path.empty() ? std::string(".") : path;
+}
+
 const char* DDrInstr::GetVersionDll() const
 {
     const DDrIOInterface* const io = DDrIOInterface::GetButDontAllocate();
@@ -122,7 +128,7 @@ DDrStatus DDrInstr::Init(const DDrInstrOptions& options, bool reset)
         return status;
     }
     if (status.GetSeverity() < 2) {
-        status.KeepWorse(MvDrv_calLoad(CalibrationFolder(m_calPath.Get()).c_str(), 1));
+        status.KeepWorse(MvDrv_calLoad(CalibrationFolder(GetCalPath()).c_str(), 1));
         if (status.GetCode() == MORVANE_ERROR_FILE_NOT_FOUND ||
             status.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {
             status.Set(0, status.GetCriticalRequest());
@@ -141,7 +147,7 @@ DDrStatus DDrInstr::Clean()
 {
     DDrStatus status;
     if (m_options.m_calFileAuto && !m_calInterrupted && !m_calFileUnread) {
-        std::string const folder = CalibrationFolder(m_calPath.Get());
+        std::string const folder = CalibrationFolder(GetCalPath());
         UTlFile::mkdir(folder.c_str());
         status.KeepWorse(MvDrv_calSave(folder.c_str(), 1));
         if (status.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {
@@ -263,7 +269,7 @@ DDrStatus DDrInstr::AddFooterAndSave(const char* fileName, const DDrStatus& stat
     DDrStatus result = status;
     result.KeepWorse(m_calLogFile.Append(MakeCalLogFooter(status, loops, timer).c_str()));
     // Built whole: a long folder must not cut the name into another file.
-    const std::string path = std::string(m_calPath.Get()) + "/" + (fileName != nullptr ? fileName : "");
+    const std::string path = GetCalPath() + "/" + (fileName != nullptr ? fileName : "");
     result.KeepWorse(m_calLogFile.Save(path.c_str(), true));
     return result;
 }

@@ -109,7 +109,10 @@ public:
     bool IsReady() const { return m_ready; }
     const DDrInstrId& GetId() const { return m_identifier; }
     const std::string& GetName() const { return m_name; }
-    std::string GetCalPath() const { return m_calPath.Get(); }
+    // The folder of the calibration files and logs. An empty "CALPATH"
+    // names no folder: joined to a file name it would be the root folder,
+    // so it stands for the current folder, as it does unset.
+    std::string GetCalPath() const;
     // The text of "VERSIONUSERDRIVER": comma-separated fields.
     std::string GetVersionUserDriver() const { return GetVersionDll(); }
     std::string GetVersionKernelDriver() const { return m_versionKernelDriver.Get(); }

@@ -311,4 +311,55 @@ TEST_F(InstrCalFile, CalibrationLogHeaderFooterAndSave)
     instrument->Clean();
 }
 
+// A calibration folder set empty names no folder: the files go to the
+// current folder, as with ".", never to the root folder that the empty text
+// joined to a file name would be.
+TEST_F(InstrCalFile, AnEmptyCalibrationFolderIsTheCurrentFolder)
+{
+    ASSERT_TRUE(m_folder.IsValid());
+    struct WorkingFolder
+    {
+        std::filesystem::path former = std::filesystem::current_path();
+        ~WorkingFolder() { std::filesystem::current_path(former); }
+    } const working;
+    std::filesystem::current_path(m_folder.Path());
+    const std::filesystem::path here = std::filesystem::canonical(m_folder.Path());
+    const auto inHere = [&](const std::string& path) {
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(path));
+    };
+    for (const char* calPath : {"", "."}) {
+        SCOPED_TRACE(std::string("CALPATH '") + calPath + "'");
+        const bool rootHadData = std::filesystem::exists("/Data");
+        const bool rootHadLog = std::filesystem::exists("/cal.log");
+        const std::unique_ptr<CalFileInstr> instrument = Open("cal=0,CALFILEAUTO=1");
+        ASSERT_EQ(0, instrument->GetAttrList().SetAttrString(0, "CALPATH", calPath, false).GetCode());
+        EXPECT_EQ(0, instrument->Init(m_options, false).GetCode());
+        ASSERT_EQ(1u, instrument->m_loads.size());
+        EXPECT_EQ(here / "Data", inHere(instrument->m_loads.front().path));
+
+        SteppedTimer timer;
+        instrument->GetCalLogFile().Append("a pass\n");
+        EXPECT_EQ(0, instrument->AddFooterAndSave("cal.log", DDrStatus(), 1, timer).GetCode());
+        EXPECT_TRUE(m_folder.Exists("cal.log"));
+
+        EXPECT_EQ(0, instrument->Clean().GetCode());
+        ASSERT_EQ(1u, instrument->m_saves.size());
+        EXPECT_EQ(here / "Data", inHere(instrument->m_saves.front().path));
+        EXPECT_TRUE(instrument->m_saves.front().folderExists);
+
+        const bool rootGotData = !rootHadData && std::filesystem::exists("/Data");
+        const bool rootGotLog = !rootHadLog && std::filesystem::exists("/cal.log");
+        if (rootGotData) {
+            std::filesystem::remove_all("/Data");
+        }
+        if (rootGotLog) {
+            std::filesystem::remove("/cal.log");
+        }
+        EXPECT_FALSE(rootGotData);
+        EXPECT_FALSE(rootGotLog);
+        std::filesystem::remove_all(m_folder.Path() / "Data");
+        std::filesystem::remove(m_folder.Path() / "cal.log");
+    }
+}
+
 } // namespace
