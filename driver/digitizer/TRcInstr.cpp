@@ -1785,7 +1785,9 @@ DDrStatus TRcInstr::GetCalFilename(const char* text, int32_t flags, std::string&
         if (text == nullptr) {
             return VI_ERROR_PARAMETER2;
         }
-        name = std::string(text) + "/" + base;
+        // An empty folder is the current one, where the base name alone
+        // puts the file: joined to it, the name would be in the root folder.
+        name = empty ? std::string(base) : std::string(text) + "/" + base;
         return DDrStatus();
     case 2:
         if (empty) {

@@ -553,6 +553,44 @@ TEST_F(TRcInstrEndToEnd, CalibrationFilesRoundTripAndRefuseWhatDoesNotMatch)
     EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 
+// A folder given empty names no folder: the file goes to the current folder,
+// as the base name alone or "." puts it, and never to the root folder that
+// the empty text joined to the name would be.
+TEST_F(TRcInstrEndToEnd, CalibrationFileInAnEmptyFolderIsInTheCurrentFolder)
+{
+    TestTempFolder folder;
+    struct WorkingFolder
+    {
+        std::filesystem::path former = std::filesystem::current_path();
+        ~WorkingFolder() { std::filesystem::current_path(former); }
+    } const working;
+    std::filesystem::current_path(folder.Path());
+    auto* board = dynamic_cast<TestKX823Board*>(m_instrument->GetMasterP());
+    ASSERT_NE(nullptr, board);
+    const std::string base = "sn" + std::to_string(board->GetSerialNbr()) + "_calVal.bin";
+    const std::string inRoot = "/" + base;
+
+    struct Case
+    {
+        const char* text;
+        int32_t flags;
+    };
+    const Case cases[] = {{nullptr, 0}, {"", 0}, {"", 1}, {".", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text != nullptr ? c.text : "null") + " " + std::to_string(c.flags));
+        std::filesystem::remove(folder.PathOf(base));
+        const bool rootHadFile = std::filesystem::exists(inRoot);
+        EXPECT_EQ(0, m_instrument->MvDrv_calSave(c.text, c.flags).GetCode());
+        const bool rootGotFile = !rootHadFile && std::filesystem::exists(inRoot);
+        if (rootGotFile) {
+            std::filesystem::remove(inRoot);
+        }
+        EXPECT_FALSE(rootGotFile);
+        EXPECT_TRUE(std::filesystem::exists(folder.PathOf(base)));
+        EXPECT_EQ(0, m_instrument->MvDrv_calLoad(c.text, c.flags).GetCode());
+    }
+}
+
 // The same module with the simulated inputs fed from a trace file, turned
 // on by the "MvDrv4.ini" of a folder of its own.
 class TRcInstrTraceFile : public TRcInstrEndToEnd
