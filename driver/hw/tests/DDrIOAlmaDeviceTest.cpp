@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -279,6 +280,56 @@ TEST_F(DDrIOAlmaDeviceTest, AWaitTheBridgeEndsAnswersTheEndItsModuleShows)
         rig.node.Refuse(AlmaNode::VmeIntrWait, 1, error);
         EXPECT_EQ(Wait(0, 1000, &status) & 0x04008000, 0x8000u) << error << ": no end, a time-out";
         EXPECT_EQ(status.GetCode(), 0) << error;
+    }
+}
+
+namespace host_signal {
+
+std::atomic<int> g_served{0};
+void CountServed(int /*signal*/)
+{
+    ++g_served;
+}
+
+} // namespace host_signal
+
+// A signal of the host's own that reaches the waiting thread (the end of a
+// program it started, an alarm of its own), served by a handler that does
+// not restart calls, says nothing of the module: the wait goes on for the
+// time left and ends by the module's end, not as a time-out.
+TEST_F(DDrIOAlmaDeviceTest, AHostsSignalDoesNotCutATimedWaitShort)
+{
+    DDrVmeAlarm::SetShaper(nullptr);
+    for (const int signal : {SIGCHLD, SIGALRM}) {
+        struct sigaction host
+        {
+        };
+        struct sigaction previous
+        {
+        };
+        host.sa_handler = &host_signal::CountServed;
+        sigemptyset(&host.sa_mask);
+        sigaction(signal, &host, &previous);
+        host_signal::g_served = 0;
+        const int entered = port.waits.load();
+        std::atomic<bool> ended{false};
+        uint32_t word = 0;
+        std::thread waiter([&] {
+            word = Wait(0, 10000);
+            ended = true;
+        });
+        // Sent until one has ended the bridge's wait in its poll.
+        while (port.waits.load() < entered + 2 && !ended.load()) {
+            pthread_kill(waiter.native_handle(), signal);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        rig.modules[0]->SignalProcessingEnd();
+        waiter.join();
+        sigaction(signal, &previous, nullptr);
+        EXPECT_EQ(word & 0x04008000, 0x04000000u) << strsignal(signal) << ": ended by the module, in time";
+        EXPECT_GT(host_signal::g_served.load(), 0) << strsignal(signal) << ": the host's handler ran";
+        // An end a cut wait left on the module is not the next case's.
+        Wait(0, 1);
     }
 }
 

@@ -11,9 +11,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <pthread.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -308,6 +311,85 @@ TEST_F(MvVmeBridgeTest, AWaitEndedByAnotherSignalIsAFailureAndTwoWaitsEndAsTheir
     waiter.join();
     sigaction(SIGUSR1, &previous, nullptr);
     EXPECT_EQ(interrupted.load(), UD_ERROR_VME_INTERRUPT_FAILURE);
+}
+
+// A wait with a time-out ends only by its interrupt or its timer: the end
+// of a program the host started, told to a handler that does not restart
+// calls, leaves it waiting.
+TEST_F(MvVmeBridgeTest, AHostsSignalLeavesATimedWaitWaitingForItsInterrupt)
+{
+    DDrVmeAlarm::SetShaper(nullptr);
+    SetUpModule();
+    io_alma_intr_enable(2);
+    rig.modules[0]->WriteControl(0x68, 0x900);
+    rig.modules[0]->WriteDirect(0x304, 0x04000000);
+    struct sigaction host
+    {
+    };
+    struct sigaction previous
+    {
+    };
+    host.sa_handler = [](int) {};
+    sigaction(SIGCHLD, &host, &previous);
+    std::atomic<int32_t> waited{1};
+    std::thread waiter([&] { waited = io_alma_intr_wait(0x10, 1000); });
+    for (int sent = 0; sent < 200 && waited.load() == 1; ++sent) {
+        pthread_kill(waiter.native_handle(), SIGCHLD);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    rig.modules[0]->SignalProcessingEnd();
+    waiter.join();
+    sigaction(SIGCHLD, &previous, nullptr);
+    EXPECT_EQ(waited.load(), 0) << "ended by the interrupt";
+}
+
+bool SleepsInTheKernel(pid_t thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t name = line.rfind(')');
+    return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
+}
+
+// A handler the host installs for SIGALRM while a timed wait runs takes the
+// wait's timer signals: the wait still ends when its time is up, as a
+// time-out. The module's interrupt, given long after, ends a wait that
+// missed its time.
+TEST_F(MvVmeBridgeTest, AWaitWhoseAlarmTheHostTookEndsAtItsTimeAsATimeOut)
+{
+    DDrVmeAlarm::SetShaper(nullptr);
+    SetUpModule();
+    io_alma_intr_enable(2);
+    rig.modules[0]->WriteControl(0x68, 0x900);
+    rig.modules[0]->WriteDirect(0x304, 0x04000000);
+    struct sigaction previous
+    {
+    };
+    sigaction(SIGALRM, nullptr, &previous);
+    std::atomic<int32_t> waited{1};
+    std::atomic<pid_t> thread{0};
+    std::thread waiter([&] {
+        thread = gettid();
+        waited = io_alma_intr_wait(0x10, 50);
+    });
+    // The handler comes once the wait sleeps in the bridge, its own in place.
+    while (thread.load() == 0 || !SleepsInTheKernel(thread.load())) {
+        std::this_thread::yield();
+    }
+    struct sigaction host
+    {
+    };
+    host.sa_handler = [](int) {};
+    sigemptyset(&host.sa_mask);
+    sigaction(SIGALRM, &host, nullptr);
+    const auto release = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (waited.load() == 1 && std::chrono::steady_clock::now() < release) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    rig.modules[0]->SignalProcessingEnd();
+    waiter.join();
+    sigaction(SIGALRM, &previous, nullptr);
+    EXPECT_EQ(waited.load(), UD_ERROR_VME_INTERRUPT_TIMEOUT);
 }
 
 std::atomic<int> g_hostAlarms{0};

@@ -2,6 +2,8 @@
 
 #include "DDrAlmaNode.h"
 
+#include <cerrno>
+
 DDrAlmaInterruptWait::DDrAlmaInterruptWait(DDrAlmaNode& node, int vector)
     : m_node(node), m_handle(node.VmeIntrSet(vector))
 {}
@@ -25,10 +27,19 @@ DDrAlmaInterruptWait::End DDrAlmaInterruptWait::Wait(DDrVmeAlarm::Interval inter
     }
     for (;;) {
         if (m_node.VmeIntrWait(m_handle) < 0) {
-            if (alarm.Expired()) {
+            const int error = errno;
+            if (alarm.TimeIsUp()) {
                 return End::TimeOut;
             }
             if (alarm.TakeKeptInterruption()) {
+                continue;
+            }
+            // Another signal of the host's (a program it started has ended,
+            // an alarm of its own) tells nothing of the interrupt: a wait
+            // with a time limit goes on under its timer for the time left,
+            // or the caller would take the signal for a time-out. A wait
+            // without a limit has no other way to be given up.
+            if (error == EINTR && alarm.Armed()) {
                 continue;
             }
             return End::Failure;
@@ -36,7 +47,7 @@ DDrAlmaInterruptWait::End DDrAlmaInterruptWait::Wait(DDrVmeAlarm::Interval inter
         if (ownCause()) {
             return End::Cause;
         }
-        if (alarm.Expired()) {
+        if (alarm.TimeIsUp()) {
             return End::TimeOut;
         }
     }

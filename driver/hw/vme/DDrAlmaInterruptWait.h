@@ -10,8 +10,9 @@ class DDrAlmaNode;
 // object lives. The bridge wakes every wait of a vector when any module
 // signals on it, so a wake is taken only when the waiter's own cause is
 // there; otherwise the wait goes on under the same timer, for the time
-// left. Only the cause, the wait's own timer or another signal ends it (not
-// a host's alarm that the waiting thread holds back: see DDrVmeAlarm).
+// left. Only the cause, the wait's own timer or an error of the bridge ends
+// a wait with a time limit; another signal also ends one without (not a
+// host's alarm that the waiting thread holds back: see DDrVmeAlarm).
 class DDrAlmaInterruptWait
 {
 public:
@@ -19,7 +20,8 @@ public:
     {
         Cause,
         TimeOut,
-        // Another signal, an error of the bridge, or no timer to be had.
+        // An error of the bridge, another signal in a wait without a time
+        // limit, or no timer to be had.
         Failure
     };
 

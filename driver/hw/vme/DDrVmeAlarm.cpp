@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <pthread.h>
 #include <unistd.h>
@@ -217,6 +219,13 @@ void SendKeptAgain(int kept)
     }
 }
 
+int64_t MonotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
 } // namespace
 
 void DDrVmeAlarm::SetShaper(Shaper shaper)
@@ -252,6 +261,7 @@ DDrVmeAlarm::DDrVmeAlarm(Interval interval)
     const timespec time{static_cast<time_t>(interval.seconds + interval.microseconds / 1000000),
                         static_cast<long>(interval.microseconds % 1000000 * 1000)};
     const itimerspec setting{time, time};
+    m_deadline = MonotonicNanoseconds() + int64_t{time.tv_sec} * 1000000000 + time.tv_nsec;
     timer_settime(m_timer, 0, &setting, nullptr);
     m_armed = true;
 }
@@ -276,6 +286,13 @@ void DDrVmeAlarm::End()
 bool DDrVmeAlarm::Expired() const
 {
     return m_armed && t_expired != 0;
+}
+
+// The clock tells too: a handler the host installs while the wait runs
+// takes the timer's signals, and the wait must still end at its time.
+bool DDrVmeAlarm::TimeIsUp() const
+{
+    return Expired() || (m_armed && MonotonicNanoseconds() >= m_deadline);
 }
 
 bool DDrVmeAlarm::TakeKeptInterruption() const

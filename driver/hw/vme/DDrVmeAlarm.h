@@ -41,8 +41,13 @@ public:
 
     // True when no timer could be made (the wait would never end).
     bool Failed() const { return m_failed; }
+    // Whether a timer limits the wait.
+    bool Armed() const { return m_armed; }
     // Whether this wait's own timer has expired.
     bool Expired() const;
+    // Whether the timer has expired or the time it was armed for has passed
+    // on the monotonic clock, its signal taken or not.
+    bool TimeIsUp() const;
     // Whether a host's alarm, kept for the host in a thread that holds the
     // signal back, has interrupted the thread since the last call: the wait
     // goes on, as it would have without the signal let through.
@@ -58,4 +63,6 @@ private:
     int m_slot = -1;
     bool m_failed = false;
     timer_t m_timer{};
+    // Nanoseconds of the monotonic clock at which the timer first expires.
+    int64_t m_deadline = 0;
 };
