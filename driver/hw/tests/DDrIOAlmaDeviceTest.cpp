@@ -243,6 +243,59 @@ TEST_F(DDrIOAlmaDeviceTest, AnotherModulesInterruptLeavesTheWaitWaiting)
     EXPECT_EQ(first & 0x04008000, 0x04000000u) << "ended by its own module, not by the other's";
 }
 
+// The first module ends while only the second module's wait runs: the
+// interrupt wakes that wait alone, which finds its own cause clear and
+// waits on. A wait for the first module begun after its end finds the end
+// there and ends at once, though no interrupt comes for it any more.
+TEST_F(DDrIOAlmaDeviceTest, AnEndBeforeTheWaitIsNotLostToAnotherModulesWait)
+{
+    struct sigaction release
+    {
+    };
+    struct sigaction previous
+    {
+    };
+    release.sa_handler = [](int) {};
+    sigemptyset(&release.sa_mask);
+    sigaction(SIGUSR1, &release, &previous);
+    // An earlier cycle of the first module left its interrupt enabled.
+    rig.modules[0]->SignalProcessingEnd();
+    ASSERT_EQ(Wait(0, 10) & 0x04008000, 0x04000000u);
+    const int entered = port.waits.load();
+    uint32_t second = 0;
+    std::thread other([&] { second = Wait(1, 0); });
+    while (port.waits.load() < entered + 1) {
+        std::this_thread::yield();
+    }
+    rig.modules[0]->SignalProcessingEnd();
+    while (port.waits.load() < entered + 2) {
+        std::this_thread::yield();
+    }
+    uint32_t first = 0;
+    std::atomic<bool> ended{false};
+    std::thread waiter([&] {
+        first = Wait(0, 0);
+        ended = true;
+    });
+    // A wait that missed the end would wait for ever: a signal ends it.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ended.load() && std::chrono::steady_clock::now() < guard) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool endedByItself = ended.load();
+    while (!ended.load()) {
+        pthread_kill(waiter.native_handle(), SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    waiter.join();
+    rig.modules[1]->SignalProcessingEnd();
+    other.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_TRUE(endedByItself) << "the end that came first did not end the wait";
+    EXPECT_EQ(first & 0x04008000, 0x04000000u);
+    EXPECT_EQ(second & 0x04008000, 0x04000000u) << "the second module's wait ended by its own end";
+}
+
 TEST_F(DDrIOAlmaDeviceTest, ARefusedInterruptIsAHardwareFailure)
 {
     rig.node.Refuse(AlmaNode::VmeIntrSet, 1);

@@ -144,6 +144,12 @@ uint32_t DDrIOAlmaDevice::WaitProcEnd(const Control& control)
             return static_cast<uint32_t>(MORVANE_ERROR_HW_FAILURE);
         }
         Write32(1, InterruptControlRegister, InterruptEnables);
+        // The end stays enabled after a wait: one that comes before the next
+        // wait is registered wakes only the waits of the vector already
+        // there (another module's, which waits on), and this one would wait
+        // for an interrupt that never comes. Enabled anew, a pending end
+        // interrupts again, now for this wait too.
+        Write32(2, InterruptBlock, 0);
         Write32(2, InterruptBlock, ProcessingEndCause);
         // Every module of the crate signals on the same vector.
         const auto processingEnded = [this] {
