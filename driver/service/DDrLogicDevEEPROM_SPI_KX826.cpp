@@ -159,9 +159,11 @@ int32_t DDrLogicDevEEPROM_SPI_KX826::GetConf(int32_t* values, uint32_t count)
     if (const int32_t code = Prepare(); code != 0) {
         return code;
     }
-    // The last value is left out of a read of the whole EEPROM.
-    const auto size = static_cast<uint32_t>(std::max(m_eeprom1Size->Get(), 1));
-    const uint32_t toRead = count < size ? count : size - 1;
+    // A read of the whole EEPROM fills the last value too: a client that
+    // reads the image, changes it and writes it back must not write its
+    // array's stale last word over the one the EEPROM holds.
+    const auto size = static_cast<uint32_t>(std::clamp(m_eeprom1Size->Get(), 0, Values));
+    const uint32_t toRead = std::min(count, size);
     for (uint32_t i = 0; i < toRead; ++i) {
         Instruction(Kx826OpRead);
         DataOut(4 * i, Kx826AddressBits);

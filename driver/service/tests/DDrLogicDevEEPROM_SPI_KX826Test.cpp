@@ -59,7 +59,7 @@ TEST_F(EepromKx826Test, ValuesGoToFourByteSlotsMostSignificantFirst)
     EXPECT_LE(device.longestList, HW_Control::MaxChunk);
 }
 
-TEST_F(EepromKx826Test, AWholeReadLeavesTheLastValueOutAndAWholeWriteStopsAtTheEnd)
+TEST_F(EepromKx826Test, AWholeReadAndAWholeWriteStopAtTheEnd)
 {
     device.bridgeEeprom.SetBusyStatusReads(0);
     std::vector<int32_t> values(10000);
@@ -74,7 +74,34 @@ TEST_F(EepromKx826Test, AWholeReadLeavesTheLastValueOutAndAWholeWriteStopsAtTheE
     ASSERT_EQ(eeprom->GetConf(readBack.data(), 10000), VI_SUCCESS);
     EXPECT_EQ(readBack[0], values[0]);
     EXPECT_EQ(readBack[8190], values[8190]);
-    EXPECT_EQ(readBack[8191], -1);
+    EXPECT_EQ(readBack[8191], values[8191]);
+    EXPECT_EQ(readBack[8192], -1);
+}
+
+// Counts around the end of the EEPROM: a read fills as many values as it
+// asks for up to the last one the EEPROM holds, and nothing behind them.
+TEST_F(EepromKx826Test, AReadFillsEveryValueUpToTheLastOne)
+{
+    constexpr uint32_t Size = Kx826::Values;
+    for (uint32_t i = 0; i < Size; ++i) {
+        const uint32_t value = 0xA5000000u + i;
+        for (uint32_t k = 0; k < 4; ++k) {
+            device.bridgeEeprom.SetByte(4 * i + k, static_cast<uint8_t>(value >> (24 - 8 * k)));
+        }
+    }
+    const struct
+    {
+        uint32_t count;
+        uint32_t filled;
+    } cases[] = {{0, 0}, {1, 1}, {Size - 1, Size - 1}, {Size, Size}, {Size + 1, Size}};
+    for (const auto& c : cases) {
+        std::vector<int32_t> readBack(Size + 2, -1);
+        ASSERT_EQ(eeprom->GetConf(readBack.data(), c.count), VI_SUCCESS) << c.count;
+        for (uint32_t i = 0; i < readBack.size(); ++i) {
+            const int32_t expected = i < c.filled ? static_cast<int32_t>(0xA5000000u + i) : -1;
+            ASSERT_EQ(readBack[i], expected) << "count " << c.count << ", value " << i;
+        }
+    }
 }
 
 TEST_F(EepromKx826Test, PublishesItsSizeWhileItLives)
