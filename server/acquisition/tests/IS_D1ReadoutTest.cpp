@@ -1,4 +1,5 @@
 #include "DriverInstrumentFixture.h"
+#include "BufferKeepingDigitizer.h"
 #include "IS_D1Readout.h"
 #include "IS_IdentityBase.h"
 #include "IS_IdentityMv.h"
@@ -57,24 +58,6 @@ void AnswerSegments(int32_t segments)
             return MvDriverDouble::Driver<GetLong>("Morvn_getAttributeLong")(handle, channel, name, value);
         });
 }
-
-// A scripted digitizer that keeps its number of buffer blocks, as the
-// driver-library digitizers do (a count of 0 or less reads as none).
-class BlockKeepingDigitizer : public ScriptedInstrument
-{
-public:
-    using ScriptedInstrument::ScriptedInstrument;
-
-    int32_t NbrBufferBlocks(int32_t channel, double* value, Z_String* text) override
-    {
-        return StoredBufferBlocks(channel, value, text);
-    }
-
-    int32_t SetNbrBufferBlocks(int32_t, double* value, Z_String*) override
-    {
-        return StoreBufferBlocks(value);
-    }
-};
 
 } // namespace
 
@@ -428,8 +411,9 @@ TEST_F(IS_D1ReadoutTest, OnlyTheLiveReadFeedsThePersistenceMatrix)
 TEST_F(IS_D1ReadoutTest, EveryArrayHoldsTheBlocksOfTheAutoStorePool)
 {
     const uint32_t handle = kx823->Handle();
-    BlockKeepingDigitizer digitizer(std::make_unique<IS_IdentityMv>(handle, 1), nullptr,
-                                    [handle] { return std::make_unique<IS_InstrumentSettingsMvD1>(handle); });
+    BufferKeepingDigitizer digitizer(std::make_unique<IS_IdentityMv>(handle, 1), nullptr, [handle] {
+        return std::make_unique<IS_InstrumentSettingsMvD1>(handle);
+    });
     ASSERT_TRUE(digitizer.ConfigureFromText(QStringLiteral("[samples=100][segments=2]"))
                     .startsWith(QStringLiteral("[info=")));
     digitizer.SetAttributeValueText(QStringLiteral("rnAutoStoreEnable"), QStringLiteral("on"));

@@ -1,4 +1,5 @@
 #include "DriverInstrumentFixture.h"
+#include "BufferKeepingDigitizer.h"
 #include "HeldAtState.h"
 #include "HeldStart.h"
 #include "IS_Collector.h"
@@ -54,24 +55,6 @@ bool Eventually(const std::function<bool()>& condition)
     }
     return true;
 }
-
-// A scripted digitizer that keeps its number of buffer blocks, as the
-// driver-library digitizers do.
-class BufferedDigitizer : public ScriptedInstrument
-{
-public:
-    using ScriptedInstrument::ScriptedInstrument;
-
-    int32_t NbrBufferBlocks(int32_t channel, double* value, Z_String* text) override
-    {
-        return StoredBufferBlocks(channel, value, text);
-    }
-
-    int32_t SetNbrBufferBlocks(int32_t, double* value, Z_String*) override
-    {
-        return StoreBufferBlocks(value);
-    }
-};
 
 // The live machine held as it steps from idle with the command given, once
 // a test sets the latch's hold.
@@ -1238,8 +1221,9 @@ TEST_F(IS_StateMachineMvD1LiveTest, ARunWaitingForTheStorerKeepsItsPool)
     // The digitizer's own settings, which hold the number of buffer blocks.
     machine.reset();
     const uint32_t handle = kx823->Handle();
-    BufferedDigitizer digitizer(std::make_unique<IS_IdentityMv>(handle, 1), nullptr,
-                                [handle] { return std::make_unique<IS_InstrumentSettingsMvD1>(handle); });
+    BufferKeepingDigitizer digitizer(std::make_unique<IS_IdentityMv>(handle, 1), nullptr, [handle] {
+        return std::make_unique<IS_InstrumentSettingsMvD1>(handle);
+    });
     digitizer.SetAttributeValueText(QStringLiteral("rnAutoStoreEnable"), QStringLiteral("on"));
     digitizer.SetChannelAttributeLong(Z_String("nbBufferBlocks"), 2, 0);
     ASSERT_EQ(2, digitizer.AttributeLong("nbBufferBlocks", 0));
