@@ -1463,7 +1463,10 @@ int32_t IS_InstrumentBase::SetAttributeValueText(const QString& name, const QStr
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     Z_String text = ToZString(value);
-    double number = text.AsDouble();
+    // A text that is a number only up to some character ("12abc", a decimal
+    // comma in "1,5e9") is no number: read up to there it would be written
+    // as another value to the attributes that take the number.
+    double number = text.IsNaN() ? 0.0 : text.AsDouble();
     return m_settings->SetValueByName(this, m_handle, ToZString(name), &number, &text);
 }
 

@@ -378,6 +378,33 @@ TEST_F(IS_InstrumentBaseTest, TheChangeCounterCountsValueChangesOnly)
     EXPECT_EQ(2, settings.ChangeCounter());
 }
 
+// A value text stands for a number only when the whole of it is one; read
+// up to the first character that does not fit, "12abc" would be written as
+// 12 and a decimal comma ("1,5e9") as 1 to an attribute that takes the
+// number.
+TEST_F(IS_InstrumentBaseTest, AValueTextThatIsNoWholeNumberWritesTheNumberZero)
+{
+    struct Case
+    {
+        const char* text;
+        double number;
+    };
+    const Case cases[] = {{"12abc", 0.0}, {"1,5e9", 0.0},      {"2.5 V", 0.0}, {"abc", 0.0},
+                          {"", 0.0},      {" 2.5e3 ", 2500.0}, {"+7", 7.0},    {"-0.25", -0.25},
+                          {"0x10", 16.0}, {"1e3", 1000.0},     {"4e9", 4e9}};
+    for (const Case& c : cases) {
+        double written = -1.0;
+        QString writtenText;
+        Recording().SetOnNamedWrite([&](const QString&, double value, const QString& text) {
+            written = value;
+            writtenText = text;
+        });
+        EXPECT_EQ(0, probe->SetAttributeValueText("samplingFreq", QString::fromLatin1(c.text))) << c.text;
+        EXPECT_EQ(c.number, written) << c.text;
+        EXPECT_EQ(QString::fromLatin1(c.text), writtenText) << c.text;
+    }
+}
+
 TEST_F(IS_InstrumentBaseTest, ReadsGiveTextsNaErrorOrThePresetValue)
 {
     WithDictionary();
