@@ -916,8 +916,12 @@ void IS_CommunicationServer::SetOption(const Z_Property& request, Z_Property& re
     }
     const QString& name = (*params)[0];
     const QString& value = (*params)[1];
-    if (name == QLatin1String("hasFreshCalibTempCheck")) {
-        IS_Options::instance()->SetValue(name, value.toInt(nullptr, 10));
+    // Only a decimal integer is a value of the option: a word or a real
+    // ("true", "1.0") read as 0 would switch the check off.
+    bool decimal = false;
+    const int32_t number = value.toInt(&decimal, 10);
+    if (name == QLatin1String("hasFreshCalibTempCheck") && decimal) {
+        IS_Options::instance()->SetValue(name, number);
     }
 }
 

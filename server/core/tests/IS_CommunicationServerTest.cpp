@@ -260,6 +260,32 @@ TEST_F(CommunicationServerTest, FlagParametersAreSetOnlyByANumberOtherThanZero)
     }
 }
 
+// The option takes a decimal integer only: a word or a real read as 0
+// ("true", "on", "1.0") would switch the check of a calibration's
+// temperature off where the client asked for it on.
+TEST_F(CommunicationServerTest, SetOptionStoresADecimalIntegerAndLeavesTheOptionForAnyOtherText)
+{
+    auto client = Client();
+    ASSERT_EQ(1, client->Register());
+    const QString key = QStringLiteral("hasFreshCalibTempCheck");
+    struct Case
+    {
+        QString text;
+        int32_t stored;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("true"), 7}, Case{QStringLiteral("on"), 7}, Case{QStringLiteral("1.0"), 7},
+          Case{QStringLiteral("1e0"), 7}, Case{QStringLiteral("0x1"), 7}, Case{QStringLiteral("1abc"), 7},
+          Case{QStringLiteral("4294967296"), 7}, Case{QStringLiteral("0"), 0}, Case{QStringLiteral("+3"), 3},
+          Case{QStringLiteral("-1"), -1}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        IS_Options::instance()->SetValue(key, 7);
+        EXPECT_EQ(QString(), Text(client->Command(QStringLiteral("SetOption"), {key, c.text})));
+        EXPECT_EQ(c.stored, IS_Options::instance()->Value(key).toInt());
+    }
+    IS_Options::instance()->SetValue(key, 1);
+}
+
 TEST_F(CommunicationServerTest, GetIdRegistersOnceAndAnsweredIdsCountClients)
 {
     auto a = Client();
