@@ -450,6 +450,22 @@ void MV_Table::swapRows(int row1, int row2, bool)
     }
     MV_TableRowConfig* first = MV_TableRowByPos(*this, row1);
     MV_TableRowConfig* second = MV_TableRowByPos(*this, row2);
+    // The selection of the two rows as it is before their items move.
+    const bool along = row1 != row2 && (first == nullptr) == (second == nullptr);
+    QItemSelection chosen;
+    QItemSelection dropped;
+    if (along && selectionModel() != nullptr) {
+        for (int column = 0; column < columnCount(); ++column) {
+            const QModelIndex at1 = model()->index(row1, column);
+            const QModelIndex at2 = model()->index(row2, column);
+            const bool selected1 = selectionModel()->isSelected(at1);
+            const bool selected2 = selectionModel()->isSelected(at2);
+            if (selected1 != selected2) {
+                (selected2 ? chosen : dropped).select(at1, at1);
+                (selected1 ? chosen : dropped).select(at2, at2);
+            }
+        }
+    }
     const bool hidden1 = isRowHidden(row1);
     const bool hidden2 = isRowHidden(row2);
     // A hidden row's height reads as 0 until it is shown again.
@@ -478,13 +494,20 @@ void MV_Table::swapRows(int row1, int row2, bool)
         MV_SetPropertyPos(*first, row2);
         MV_SetPropertyPos(*second, row1);
     }
-    // The current cell and the way back go with their row, as a sort takes
-    // them along: Qt's view keeps them at their place, where they would
-    // stand on the other row's data, on a hidden row when that one was
-    // hidden. Where only one of the rows has a configuration, it stays at
-    // its place, and so do they. The last valid cell moves first: the new
-    // current cell is checked against it.
-    if (row1 != row2 && (first == nullptr) == (second == nullptr)) {
+    // The selection, the current cell and the way back go with their row,
+    // as a sort takes them along: Qt's view keeps them at their place, where
+    // they would stand on the other row's data, on a hidden row when that
+    // one was hidden, and the current cell would leave the selection. Where
+    // only one of the rows has a configuration, it stays at its place, and
+    // so do they. The last valid cell moves first: the new current cell is
+    // checked against it.
+    if (along) {
+        if (!dropped.isEmpty()) {
+            selectionModel()->select(dropped, QItemSelectionModel::Deselect);
+        }
+        if (!chosen.isEmpty()) {
+            selectionModel()->select(chosen, QItemSelectionModel::Select);
+        }
         const auto swapped = [row1, row2](int row) { return row == row1 ? row2 : row1; };
         const auto moves = [row1, row2](const QModelIndex& index) {
             return index.isValid() && (index.row() == row1 || index.row() == row2);

@@ -522,6 +522,47 @@ TEST_F(MV_TableTest, ASwapTakesTheCurrentCellAlong)
     EXPECT_EQ(check.Faults(), "");
 }
 
+// The selection goes with its rows as the current cell does: left at its
+// place it would mark the other row's data, and the cell the user works on
+// would be no longer among the selected ones.
+TEST_F(MV_TableTest, ASwapTakesTheSelectionAlongWithTheCurrentCell)
+{
+    struct Case
+    {
+        int current;
+        int row1, row2;
+        QList<std::pair<int, int>> alsoSelected;
+    };
+    const ModelCheck check(table.model());
+    for (const Case& test : {Case{1, 1, 4, {{1, 0}}}, Case{4, 1, 4, {{1, 2}, {2, 1}}},
+                             Case{0, 3, 0, {{3, 0}, {3, 1}, {3, 2}}}, Case{2, 0, 4, {{0, 1}, {4, 0}}}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "current " << test.current << ", " << test.row1 << " with " << test.row2);
+        table.setCurrentCell(test.current, 2);
+        ASSERT_EQ(Current(), (MV_Table::Cell{test.current, 2}));
+        for (const auto& [row, column] : test.alsoSelected) {
+            table.selectionModel()->select(table.model()->index(row, column), QItemSelectionModel::Select);
+        }
+        QStringList before;
+        for (const QTableWidgetItem* item : table.selectedItems()) {
+            before.append(item->text());
+        }
+        before.sort();
+        ASSERT_EQ(before.size(), test.alsoSelected.size() + 1);
+        table.swapRows(test.row1, test.row2, false);
+        QStringList after;
+        for (const QTableWidgetItem* item : table.selectedItems()) {
+            after.append(item->text());
+        }
+        after.sort();
+        EXPECT_EQ(after, before);
+        ASSERT_NE(table.currentItem(), nullptr);
+        EXPECT_TRUE(table.currentItem()->isSelected());
+        table.swapRows(test.row1, test.row2, false);
+    }
+    EXPECT_EQ(check.Faults(), "");
+}
+
 // A row number outside the table swaps nothing: the other row keeps its
 // items, label, height and configuration.
 TEST_F(MV_TableTest, ASwapWithARowOutsideChangesNothing)
