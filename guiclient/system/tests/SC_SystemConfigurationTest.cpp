@@ -517,10 +517,6 @@ TEST_F(SC_SystemConfigurationTest, ReadOnlyInstrumentsAreAnnouncedTogetherAndGiv
     EXPECT_EQ(System().ReadOnlyCuids(), Resources(QStringLiteral("24")));
 }
 
-// The windows drop an instrument's widgets when its server goes and build
-// them anew, editable, when it comes back: an instrument still read-only
-// then is announced disabled again, and the resources of a server that has
-// gone are read-only no longer.
 // A server that detects its instruments again may come back with others at
 // the places the client knows: a command for the instrument that went must
 // not reach the one now at its place, and the one that came is built.
@@ -635,6 +631,10 @@ TEST_F(SC_SystemConfigurationTest, AServerThatDetectedItsInstrumentsAgainHoldsTh
     }
 }
 
+// The windows drop an instrument's widgets when its server goes and build
+// them anew, editable, when it comes back: an instrument still read-only
+// then is announced disabled again, and the resources of a server that has
+// gone are read-only no longer.
 TEST_F(SC_SystemConfigurationTest, AReadOnlyInstrumentIsAnnouncedAgainWhenItsServerComesBack)
 {
     ScriptedInstrument& instrument = AddScripted(23);
