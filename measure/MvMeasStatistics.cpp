@@ -6,6 +6,17 @@
 #include "MvMeasContext.h"
 #include "MvMeasStd.h"
 
+namespace {
+// The exponent of the largest magnitude of the extremes, which must be
+// finite; for samples below the normal numbers one that keeps the scale
+// factor a double.
+int32_t ScaleExponent(double minimum, double maximum)
+{
+    const double largest = std::max(std::abs(minimum), std::abs(maximum));
+    return largest == 0.0 ? 0 : std::max(std::ilogb(largest), -1000);
+}
+} // namespace
+
 MvMeasResult MvMeasStatistics::PeakPeak(MvMeasContext& context, const double*)
 {
     const ViStatus status = context.EnsureMinMax();
@@ -24,12 +35,40 @@ MvMeasResult MvMeasStatistics::StdDev(MvMeasContext& context, const double*)
     if (count == 1) {
         return MvMeasResult::Value(0.0);
     }
-    context.EnsureSums();
-    const MvMeasSums& sums = context.Sums();
-    // Rounding can make the difference slightly negative for a constant
-    // signal; the deviation is then 0 rather than NaN.
-    const double squaredDeviations = sums.sumOfSquares - sums.sum * sums.sum / count;
-    return MvMeasResult::Value(std::sqrt(std::max(squaredDeviations, 0.0) / (count - 1)));
+    context.EnsureMinMax();
+    // An infinite sample, or one that is not a number where the extremes
+    // start, leaves no deviation to tell.
+    if (!std::isfinite(context.Minimum()) || !std::isfinite(context.Maximum())) {
+        return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
+    }
+    // The sum of squares less the squared sum over the count loses every
+    // digit of a spread small beside the record's level, and overflows for
+    // huge samples: the deviations are taken from the mean instead, on the
+    // samples scaled by a power of two (exactly) to the size of their
+    // largest magnitude, so that neither the squares of huge samples
+    // overflow nor those of tiny ones vanish. What rounding leaves of the
+    // deviations' own sum is taken off as well.
+    const int32_t exponent = ScaleExponent(context.Minimum(), context.Maximum());
+    const double scale = std::ldexp(1.0, -exponent);
+    const double* samples = context.Waveform().SamplesFrom(0);
+    double sum = 0.0;
+    for (int32_t index = 0; index < count; ++index) {
+        sum += samples[index] * scale;
+    }
+    const double mean = sum / count;
+    double deviations = 0.0;
+    double squaredDeviations = 0.0;
+    for (int32_t index = 0; index < count; ++index) {
+        const double deviation = samples[index] * scale - mean;
+        deviations += deviation;
+        squaredDeviations += deviation * deviation;
+    }
+    const double variance = std::max(squaredDeviations - deviations * deviations / count, 0.0) / (count - 1);
+    // A sample that is not a number gives none, and a spread of samples near
+    // the largest double can pass it.
+    const double deviation = std::ldexp(std::sqrt(variance), exponent);
+    return std::isfinite(deviation) ? MvMeasResult::Value(deviation)
+                                    : MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
 }
 
 MvMeasResult MvMeasStatistics::Minimum(MvMeasContext& context, const double*)

@@ -215,6 +215,35 @@ private:
     std::vector<int64_t> m_counts;
 };
 
+// The deviations from the mean of the samples scaled by a power of two to
+// their largest magnitude, with what rounding leaves of their own sum taken
+// off; none when it is not a finite number, or the extremes are not.
+Measured Deviation(const std::vector<double>& s, double minimum, double maximum)
+{
+    const Measured none{MVMEAS_ERR_COULD_NOT_EVALUATE, 0.0};
+    if (!std::isfinite(minimum) || !std::isfinite(maximum)) {
+        return none;
+    }
+    const double largest = std::max(std::abs(minimum), std::abs(maximum));
+    const int exponent = largest == 0.0 ? 0 : std::max(std::ilogb(largest), -1000);
+    const double scale = std::ldexp(1.0, -exponent);
+    const auto n = static_cast<int32_t>(s.size());
+    double sum = 0.0;
+    for (const double v : s) {
+        sum += v * scale;
+    }
+    const double mean = sum / n;
+    double deviations = 0.0;
+    double squares = 0.0;
+    for (const double v : s) {
+        deviations += v * scale - mean;
+        squares += (v * scale - mean) * (v * scale - mean);
+    }
+    const double deviation =
+        std::ldexp(std::sqrt(std::max(squares - deviations * deviations / n, 0.0) / (n - 1)), exponent);
+    return std::isfinite(deviation) ? Measured{MVMEAS_SUCCESS, deviation} : none;
+}
+
 constexpr double interval = 0.25;
 constexpr double firstTime = -3.0;
 
@@ -248,10 +277,8 @@ std::vector<Measured> Expected(const std::vector<double>& s, const std::vector<V
             expected.push_back(value(noSamples, [&] { return s[extremes.maxIndex] - s[extremes.minIndex]; }));
             break;
         case StdDev:
-            expected.push_back(value(noSamples, [&] {
-                return n < 2 ? 0.0
-                             : std::sqrt(std::max(sums.squares - sums.sum * sums.sum / n, 0.0) / (n - 1));
-            }));
+            expected.push_back(n < 2 ? value(noSamples, [] { return 0.0; })
+                                     : Deviation(s, s[extremes.minIndex], s[extremes.maxIndex]));
             break;
         case Minimum:
         case Maximum: {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "MvMeasTestSignals.h"
@@ -122,6 +123,55 @@ TEST(MvMeasStatistics, ConstantSignalHasZeroDeviationNotNaN)
     const Measured measured = Measure(StdDev, constant);
     EXPECT_EQ(MVMEAS_SUCCESS, measured.status);
     EXPECT_EQ(0.0, measured.value);
+}
+
+// A spread small beside the record's level, and samples whose squares pass
+// the largest double or vanish below the smallest: the one-pass sums lost
+// every digit (0, ten times the deviation) or gave not a number as a valid
+// deviation. Each record alternates two levels, so its deviation is half
+// their distance times the square root of 100 / 99; a constant record has
+// none.
+TEST(MvMeasStatistics, DeviationKeepsItsDigitsAtEveryLevelAndSize)
+{
+    struct DeviationCase
+    {
+        double low;
+        double high;
+        int32_t count;
+    };
+    const DeviationCase cases[] = {
+        {1e8, 1e8 + 1.0, 100}, {1e4, 1e4 + 1e-4, 100}, {-2e12, -2e12 + 0.5, 100}, {1e155, 1e155, 2},
+        {1e200, 1e200, 3},     {1e308, 1e308, 2},      {-1e300, 1e300, 100},      {1e-200, 2e-200, 100},
+    };
+    for (const DeviationCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.low << " and " << c.high);
+        std::vector<double> samples;
+        for (int32_t index = 0; index < c.count; ++index) {
+            samples.push_back(index % 2 == 0 ? c.low : c.high);
+        }
+        const double expected = (c.high - c.low) * 0.5 * std::sqrt(100.0 / 99.0);
+        const Measured measured = Measure(StdDev, samples);
+        EXPECT_EQ(MVMEAS_SUCCESS, measured.status);
+        EXPECT_NEAR(expected, measured.value, expected * 1e-12);
+    }
+}
+
+// A deviation past the largest double, or one of a record with a sample
+// that is infinite or not a number, is no value.
+TEST(MvMeasStatistics, DeviationThatIsNoFiniteNumberCannotBeEvaluated)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::vector<double>> records{
+        {-1.7e308, 1.7e308},    {0.0, 1.0, infinity, 0.0}, {-infinity, 1.0, 2.0},
+        {0.0, notANumber, 1.0}, {notANumber, 0.0, 1.0},
+    };
+    for (const std::vector<double>& samples : records) {
+        SCOPED_TRACE(testing::Message() << samples[0] << ", " << samples[1]);
+        const Measured measured = Measure(StdDev, samples);
+        EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, measured.status);
+        EXPECT_EQ(0.0, measured.value);
+    }
 }
 
 TEST(MvMeasStatistics, EqualExtremesGiveTheTimeOfTheFirst)
