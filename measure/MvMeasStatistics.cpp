@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "MvMeasContext.h"
 #include "MvMeasStd.h"
@@ -14,6 +15,56 @@ int32_t ScaleExponent(double minimum, double maximum)
 {
     const double largest = std::max(std::abs(minimum), std::abs(maximum));
     return largest == 0.0 ? 0 : std::max(std::ilogb(largest), -1000);
+}
+
+// Within these magnitudes of the largest sample its square, and the sums of
+// any count of samples and squares, stay normal finite numbers: the plain
+// sums are then those of the samples scaled by a power of two, bit for bit.
+constexpr double widestPlain = 0x1p480;
+constexpr double narrowestPlain = 0x1p-480;
+
+// The exponent that the samples of a record must be scaled by for sums that
+// neither pass the largest double nor vanish below the smallest; none when
+// the plain sums serve, or the extremes are no finite numbers (whose sums
+// are what they are).
+std::optional<int32_t> RescaleExponent(const MvMeasContext& context)
+{
+    const double minimum = context.Minimum();
+    const double maximum = context.Maximum();
+    if (!std::isfinite(minimum) || !std::isfinite(maximum)) {
+        return std::nullopt;
+    }
+    const double largest = std::max(std::abs(minimum), std::abs(maximum));
+    if (largest == 0.0 || (largest >= narrowestPlain && largest <= widestPlain)) {
+        return std::nullopt;
+    }
+    return ScaleExponent(minimum, maximum);
+}
+
+// The sums of the samples in [first, end) and of their squares, each sample
+// scaled by 2^-exponent.
+MvMeasSums ScaledSums(const MvMeasWaveform& waveform, int32_t first, int32_t end, int32_t exponent)
+{
+    const double scale = std::ldexp(1.0, -exponent);
+    MvMeasSums sums;
+    for (int32_t index = first; index < end; ++index) {
+        const double sample = waveform.Sample(index) * scale;
+        sums.sum += sample;
+        sums.sumOfSquares += sample * sample;
+    }
+    return sums;
+}
+
+// The mean and the root mean square of count samples from their sums, taken
+// on samples scaled by 2^-exponent and scaled back.
+double Mean(const MvMeasSums& sums, int32_t count, int32_t exponent)
+{
+    return std::ldexp(sums.sum / count, exponent);
+}
+
+double RootMeanSquare(const MvMeasSums& sums, int32_t count, int32_t exponent)
+{
+    return std::ldexp(std::sqrt(sums.sumOfSquares / count), exponent);
 }
 } // namespace
 
@@ -107,6 +158,10 @@ MvMeasResult MvMeasStatistics::TimeOfMaximum(MvMeasContext& context, const doubl
     return MvMeasResult::Time(context.Waveform().TimeAt(context.MaxIndex()));
 }
 
+// The sum of huge samples, or of their squares, passed the largest double,
+// and the squares of tiny ones vanished: the mean of two samples of 1e308
+// read infinite, the RMS of samples of 1e-200 read 0. Such records are
+// summed again scaled to their size.
 MvMeasResult MvMeasStatistics::Average(MvMeasContext& context, const double*)
 {
     const int32_t count = context.Waveform().Count();
@@ -114,6 +169,11 @@ MvMeasResult MvMeasStatistics::Average(MvMeasContext& context, const double*)
         return MvMeasResult::Failure(MVMEAS_ERR_NO_SAMPLES);
     }
     context.EnsureSums();
+    const std::optional<int32_t> exponent = RescaleExponent(context);
+    if (exponent) {
+        return MvMeasResult::Value(
+            Mean(ScaledSums(context.Waveform(), 0, count, *exponent), count, *exponent));
+    }
     return MvMeasResult::Value(context.Sums().sum / count);
 }
 
@@ -124,6 +184,11 @@ MvMeasResult MvMeasStatistics::Rms(MvMeasContext& context, const double*)
         return MvMeasResult::Failure(MVMEAS_ERR_NO_SAMPLES);
     }
     context.EnsureSums();
+    const std::optional<int32_t> exponent = RescaleExponent(context);
+    if (exponent) {
+        return MvMeasResult::Value(
+            RootMeanSquare(ScaledSums(context.Waveform(), 0, count, *exponent), count, *exponent));
+    }
     return MvMeasResult::Value(std::sqrt(context.Sums().sumOfSquares / count));
 }
 
@@ -134,7 +199,14 @@ MvMeasResult MvMeasStatistics::CycleAverage(MvMeasContext& context, const double
         return MvMeasResult::Failure(status);
     }
     const MvMeasPeriods& periods = context.Periods();
-    return MvMeasResult::Value(periods.sums.sum / (periods.lastCrossing - periods.firstCrossing));
+    const int32_t count = periods.lastCrossing - periods.firstCrossing;
+    const std::optional<int32_t> exponent = RescaleExponent(context);
+    if (exponent) {
+        return MvMeasResult::Value(
+            Mean(ScaledSums(context.Waveform(), periods.firstCrossing, periods.lastCrossing, *exponent),
+                 count, *exponent));
+    }
+    return MvMeasResult::Value(periods.sums.sum / count);
 }
 
 MvMeasResult MvMeasStatistics::CycleRms(MvMeasContext& context, const double* parameters)
@@ -144,8 +216,14 @@ MvMeasResult MvMeasStatistics::CycleRms(MvMeasContext& context, const double* pa
         return MvMeasResult::Failure(status);
     }
     const MvMeasPeriods& periods = context.Periods();
-    return MvMeasResult::Value(
-        std::sqrt(periods.sums.sumOfSquares / (periods.lastCrossing - periods.firstCrossing)));
+    const int32_t count = periods.lastCrossing - periods.firstCrossing;
+    const std::optional<int32_t> exponent = RescaleExponent(context);
+    if (exponent) {
+        return MvMeasResult::Value(RootMeanSquare(
+            ScaledSums(context.Waveform(), periods.firstCrossing, periods.lastCrossing, *exponent), count,
+            *exponent));
+    }
+    return MvMeasResult::Value(std::sqrt(periods.sums.sumOfSquares / count));
 }
 
 // The whole periods run from the first crossing up to, not including, the
@@ -153,6 +231,9 @@ MvMeasResult MvMeasStatistics::CycleRms(MvMeasContext& context, const double* pa
 // ahead that it needs their sums.
 ViStatus MvMeasStatistics::EnsureWholePeriods(MvMeasContext& context, const double* parameters)
 {
+    // The extremes tell whether the sums must be taken again scaled; their
+    // pass finds the expected periods on its way.
+    context.EnsureMinMax();
     const ViStatus status = context.EnsurePeriods(parameters[0], parameters[1]);
     if (status != MVMEAS_SUCCESS) {
         return status;

@@ -43,12 +43,25 @@ struct Sums
     double squares = 0.0;
 };
 
-Sums SumRange(const std::vector<double>& s, int32_t first, int32_t end)
+// The exponent of the largest magnitude of finite extremes, which the sums
+// scale the samples by so that they neither pass the largest double nor
+// vanish; 0, the plain sums, when the extremes are not finite.
+int SumExponent(double minimum, double maximum)
 {
+    if (!std::isfinite(minimum) || !std::isfinite(maximum)) {
+        return 0;
+    }
+    const double largest = std::max(std::abs(minimum), std::abs(maximum));
+    return largest == 0.0 ? 0 : std::max(std::ilogb(largest), -1000);
+}
+
+Sums SumRange(const std::vector<double>& s, int32_t first, int32_t end, int exponent)
+{
+    const double scale = std::ldexp(1.0, -exponent);
     Sums sums;
     for (int32_t k = first; k < end; ++k) {
-        sums.sum += s[k];
-        sums.squares += s[k] * s[k];
+        sums.sum += s[k] * scale;
+        sums.squares += (s[k] * scale) * (s[k] * scale);
     }
     return sums;
 }
@@ -224,8 +237,7 @@ Measured Deviation(const std::vector<double>& s, double minimum, double maximum)
     if (!std::isfinite(minimum) || !std::isfinite(maximum)) {
         return none;
     }
-    const double largest = std::max(std::abs(minimum), std::abs(maximum));
-    const int exponent = largest == 0.0 ? 0 : std::max(std::ilogb(largest), -1000);
+    const int exponent = SumExponent(minimum, maximum);
     const double scale = std::ldexp(1.0, -exponent);
     const auto n = static_cast<int32_t>(s.size());
     double sum = 0.0;
@@ -253,9 +265,10 @@ std::vector<Measured> Expected(const std::vector<double>& s, const std::vector<V
 {
     const auto n = static_cast<int32_t>(s.size());
     const Extremes extremes = FindMinMax(s);
-    const Sums sums = SumRange(s, 0, n);
+    const int exponent = n > 0 ? SumExponent(s[extremes.minIndex], s[extremes.maxIndex]) : 0;
+    const Sums sums = SumRange(s, 0, n, exponent);
     const Periods periods = FindPeriods(s, level, hysteresis);
-    const Sums periodSums = SumRange(s, periods.first, periods.last);
+    const Sums periodSums = SumRange(s, periods.first, periods.last, exponent);
     const int32_t periodLength = periods.last - periods.first;
     Levels levels{MVMEAS_ERR_NO_SAMPLES, 0.0, 0.0};
     if (n > 0) {
@@ -293,17 +306,20 @@ std::vector<Measured> Expected(const std::vector<double>& s, const std::vector<V
             break;
         }
         case Average:
-            expected.push_back(value(noSamples, [&] { return sums.sum / n; }));
+            expected.push_back(value(noSamples, [&] { return std::ldexp(sums.sum / n, exponent); }));
             break;
         case Rms:
-            expected.push_back(value(noSamples, [&] { return std::sqrt(sums.squares / n); }));
+            expected.push_back(
+                value(noSamples, [&] { return std::ldexp(std::sqrt(sums.squares / n), exponent); }));
             break;
         case CycleAverage:
-            expected.push_back(value(wholePeriods, [&] { return periodSums.sum / periodLength; }));
+            expected.push_back(
+                value(wholePeriods, [&] { return std::ldexp(periodSums.sum / periodLength, exponent); }));
             break;
         case CycleRms:
-            expected.push_back(
-                value(wholePeriods, [&] { return std::sqrt(periodSums.squares / periodLength); }));
+            expected.push_back(value(wholePeriods, [&] {
+                return std::ldexp(std::sqrt(periodSums.squares / periodLength), exponent);
+            }));
             break;
         case Period:
             expected.push_back(value(periods.status, [&] {

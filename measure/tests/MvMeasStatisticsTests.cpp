@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -171,6 +172,79 @@ TEST(MvMeasStatistics, DeviationThatIsNoFiniteNumberCannotBeEvaluated)
         const Measured measured = Measure(StdDev, samples);
         EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, measured.status);
         EXPECT_EQ(0.0, measured.value);
+    }
+}
+
+// Sums of huge samples, or of their squares, passed the largest double and
+// the squares of tiny ones vanished: the mean and the RMS of records of
+// 1e308 read infinite, the RMS of records of 1e-200 read 0, each with
+// success. Each record alternates two levels (10 samples each over whole
+// periods for the cycle statistics, the baseline and the hysteresis at
+// their middle and a tenth of their distance).
+TEST(MvMeasStatistics, MeansAndRmsOfHugeAndTinySamplesAreThoseOfTheirLevels)
+{
+    struct LevelsCase
+    {
+        double low;
+        double high;
+    };
+    const LevelsCase cases[] = {
+        {1e308, 1e308},   {-1.5e308, 1.5e308}, {1.0e308, 1.7e308}, {1e155, 1e155},
+        {1e-200, 3e-200}, {-1e-300, 1e-300},   {4e-320, 4e-320},   {2e-310, 6e-310},
+    };
+    for (const LevelsCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.low << " and " << c.high);
+        const std::vector<double> square = SquareWave(10, 100, c.low, c.high);
+        const double middle = c.low / 2 + c.high / 2;
+        const double rms = std::hypot(c.low / 2, c.high / 2) * std::sqrt(2.0);
+        const double hysteresis = c.high / 10 - c.low / 10;
+        const std::vector<Measured> measured = MeasureList({Average, Rms, CycleAverage, CycleRms}, square,
+                                                           {middle, hysteresis, middle, hysteresis});
+        const double expected[] = {middle, rms, middle, rms};
+        for (size_t i = 0; i < measured.size(); ++i) {
+            SCOPED_TRACE(i);
+            // Equal levels have no crossings to make periods of.
+            if (i >= 2 && c.low == c.high) {
+                EXPECT_EQ(MVMEAS_ERR_NO_PERIODS, measured[i].status);
+                continue;
+            }
+            EXPECT_EQ(MVMEAS_SUCCESS, measured[i].status);
+            // Rounding leaves a trace of the levels' magnitude in a mean of 0.
+            EXPECT_NEAR(expected[i], measured[i].value, std::max(std::abs(c.low), std::abs(c.high)) * 1e-12);
+        }
+    }
+}
+
+// A record scaled by a power of two gives its statistics scaled by the same
+// power, bit for bit, whether its sums fit the doubles or must be taken
+// scaled to its size.
+TEST(MvMeasStatistics, StatisticsScaleWithTheRecordByPowersOfTwo)
+{
+    RandomChoices random(4711u);
+    const std::vector<ViInt32> functions{StdDev, Average, Rms, CycleAverage, CycleRms};
+    for (int32_t record = 0; record < 200; ++record) {
+        SCOPED_TRACE(record);
+        const double offset = random.Between(-1.0, 1.0);
+        const std::vector<double> samples =
+            WithNoise(SquareWave(1 + random.Below(20), 50 + random.Below(500), offset, offset + 1.0), 0.05,
+                      random.Seed());
+        const std::vector<Measured> plain =
+            MeasureList(functions, samples, {offset + 0.5, 0.1, offset + 0.5, 0.1});
+        const int exponent = random.Pick<int>({-1000, -700, -480, -200, 0, 200, 481, 700, 1000});
+        SCOPED_TRACE(exponent);
+        std::vector<double> scaled;
+        for (const double sample : samples) {
+            scaled.push_back(std::ldexp(sample, exponent));
+        }
+        const double level = std::ldexp(offset + 0.5, exponent);
+        const double hysteresis = std::ldexp(0.1, exponent);
+        const std::vector<Measured> measured =
+            MeasureList(functions, scaled, {level, hysteresis, level, hysteresis});
+        for (size_t i = 0; i < functions.size(); ++i) {
+            SCOPED_TRACE(functions[i]);
+            EXPECT_EQ(plain[i].status, measured[i].status);
+            EXPECT_EQ(std::ldexp(plain[i].value, exponent), measured[i].value);
+        }
     }
 }
 
