@@ -37,6 +37,10 @@ constexpr double reciprocalMargin = 0x1p-40;
 
 constexpr uint64_t signBit = uint64_t{1} << 63;
 
+// Scales samples whose sums pass the largest double to sums that cannot:
+// with fewer than 2^31 samples the sum stays below 2^-32 of it.
+constexpr double hugeSumScale = 0x1p-64;
+
 // Keys in the order of the doubles they stand for, -0 just below +0.
 uint64_t OrderedKey(double value)
 {
@@ -323,12 +327,23 @@ MvMeasBaseTop MvMeasBaseTopEstimator::MeanAroundBins(int32_t baseBin, int32_t to
     const double baseEnd = LowestSampleInBin(baseBin + 2);
     const double topLowest = LowestSampleInBin(topBin - 1);
     const double topEnd = LowestSampleInBin(topBin + 2);
-    double baseSum = 0.0;
-    double topSum = 0.0;
-    for (int32_t index = 0; index < m_waveform.Count(); ++index) {
-        const double sample = m_waveform.Sample(index);
-        baseSum += Within(sample, baseLowest, baseEnd) ? sample : 0.0;
-        topSum += Within(sample, topLowest, topEnd) ? sample : 0.0;
+    const auto meansScaledBy = [&](double scale) {
+        double baseSum = 0.0;
+        double topSum = 0.0;
+        for (int32_t index = 0; index < m_waveform.Count(); ++index) {
+            const double sample = m_waveform.Sample(index);
+            baseSum += Within(sample, baseLowest, baseEnd) ? sample * scale : 0.0;
+            topSum += Within(sample, topLowest, topEnd) ? sample * scale : 0.0;
+        }
+        return MvMeasBaseTop{baseSum / CountAround(baseBin), topSum / CountAround(topBin)};
+    };
+    const MvMeasBaseTop means = meansScaledBy(1.0);
+    if (std::isfinite(means.base) && std::isfinite(means.top)) {
+        return means;
     }
-    return MvMeasBaseTop{baseSum / CountAround(baseBin), topSum / CountAround(topBin)};
+    // The sum of samples near the largest double passes it, though their
+    // mean does not: they are summed again scaled down by a power of two,
+    // which is exact for samples that large.
+    const MvMeasBaseTop scaled = meansScaledBy(hugeSumScale);
+    return MvMeasBaseTop{scaled.base / hugeSumScale, scaled.top / hugeSumScale};
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "MvMeasTestSignals.h"
@@ -136,6 +137,53 @@ TEST(MvMeasPulse, RampFallsBackToItsEnds)
     EXPECT_EQ(0.0, measured[0].value);
     EXPECT_EQ(1.0, measured[1].value);
     EXPECT_EQ(1.0, measured[2].value);
+}
+
+// The means around the base and top bins summed samples near the largest
+// double past it: Base and Top of a square wave between 1e308 and 1.7e308
+// read infinite and the Amplitude not a number, all as valid values.
+TEST(MvMeasPulse, LevelsOfSamplesNearTheLargestDoubleAreTheirMeans)
+{
+    const std::vector<std::pair<double, double>> levels{
+        {1.0e308, 1.7e308}, {1.6e308, 1.75e308}, {-1.7e308, -1.0e308}, {0.0, 1.7e308}};
+    for (const auto& [low, high] : levels) {
+        SCOPED_TRACE(testing::Message() << low << " and " << high);
+        const std::vector<Measured> measured =
+            MeasureList({Base, Top, Amplitude}, SquareWave(10, 100, low, high));
+        const double expected[] = {low, high, high - low};
+        for (size_t i = 0; i < measured.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(MVMEAS_SUCCESS, measured[i].status);
+            EXPECT_NEAR(expected[i], measured[i].value, std::abs(expected[i]) * 1e-12);
+        }
+    }
+}
+
+// Binning divides by a width that scales with the record, and the means
+// add scaled samples: the levels of a record scaled by a power of two are
+// its levels scaled by the same power, bit for bit, also where the plain
+// sums of the scaled samples would pass the largest double.
+TEST(MvMeasPulse, LevelsScaleWithTheRecordByPowersOfTwo)
+{
+    RandomChoices random(1913u);
+    for (int32_t record = 0; record < 200; ++record) {
+        SCOPED_TRACE(record);
+        const std::vector<double> samples = WithNoise(Trapezoid{}.Samples(1 + random.Below(6)),
+                                                      random.Pick<double>({0.0, 0.01, 0.05}), random.Seed());
+        const std::vector<Measured> plain = MeasureList({Base, Top, Amplitude}, samples);
+        const int exponent = random.Pick<int>({-1000, -500, 0, 500, 1000, 1020});
+        SCOPED_TRACE(exponent);
+        std::vector<double> scaled;
+        for (const double sample : samples) {
+            scaled.push_back(std::ldexp(sample, exponent));
+        }
+        const std::vector<Measured> measured = MeasureList({Base, Top, Amplitude}, scaled);
+        for (size_t i = 0; i < measured.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(plain[i].status, measured[i].status);
+            EXPECT_EQ(std::ldexp(plain[i].value, exponent), measured[i].value);
+        }
+    }
 }
 
 TEST(MvMeasPulse, LevelsNeedTwoDifferentSamples)
