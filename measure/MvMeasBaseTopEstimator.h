@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "MvVisaTypes.h"
@@ -16,9 +17,24 @@ struct MvMeasBaseTop
 
     double Amplitude() const { return top - base; }
     double Low() const { return 0.9 * base + 0.1 * top; }
-    double Middle() const { return (base + top) * 0.5; }
+    // Levels near the largest double pass it in the sum of base and top, or
+    // in the amplitude times a percentage before its hundredth is taken, though
+    // the level itself does not: those are taken again on the halves of both
+    // levels, which is exact there.
+    double Middle() const
+    {
+        const double sum = base + top;
+        return std::isfinite(sum) ? sum * 0.5 : base * 0.5 + top * 0.5;
+    }
     double High() const { return 0.1 * base + 0.9 * top; }
-    double Level(double percent) const { return base + (top - base) * percent * 0.01; }
+    double Level(double percent) const
+    {
+        const double level = base + (top - base) * percent * 0.01;
+        if (std::isfinite(level) || !std::isfinite(base) || !std::isfinite(top)) {
+            return level;
+        }
+        return 2.0 * (base * 0.5 + (top * 0.5 - base * 0.5) * (percent * 0.01));
+    }
 };
 
 // The main-modes estimate of the base and top levels of a pulse waveform: the

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "MvMeasBaseTopEstimator.h"
 #include "MvMeasContext.h"
 #include "MvMeasStd.h"
 #include "MvMeasTimeMeasurements.h"
@@ -52,8 +53,8 @@ MvMeasResult MvMeasTwoWaveformMeasurements::PhaseAngle(MvMeasContext& first, MvM
         return MvMeasResult::Failure(status);
     }
     const double range = first.Maximum() - first.Minimum();
-    const MvMeasResult period =
-        MvMeasTimeMeasurements::PeriodAt(first, (first.Maximum() + first.Minimum()) * 0.5, range * 0.2);
+    const MvMeasResult period = MvMeasTimeMeasurements::PeriodAt(
+        first, MvMeasBaseTop{first.Minimum(), first.Maximum()}.Middle(), range * 0.2);
     if (period.status != MVMEAS_SUCCESS) {
         return period;
     }
@@ -72,8 +73,8 @@ ViStatus MvMeasTwoWaveformMeasurements::FindFirstRise(const MvMeasContext& conte
     const double minimum = context.Minimum();
     const double range = context.Maximum() - minimum;
     double position = 0.0;
-    const ViStatus status =
-        context.Waveform().FindFirstCrossing(minimum + range * levelPercent * 0.01, range * 0.1, position);
+    const ViStatus status = context.Waveform().FindFirstCrossing(
+        MvMeasBaseTop{minimum, context.Maximum()}.Level(levelPercent), range * 0.1, position);
     time = context.Waveform().TimeAt(position);
     return status;
 }

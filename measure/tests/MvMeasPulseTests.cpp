@@ -186,6 +186,33 @@ TEST(MvMeasPulse, LevelsScaleWithTheRecordByPowersOfTwo)
     }
 }
 
+// The middle level of levels near the largest double passed it in their
+// sum, and a crossing level in the amplitude times its percentage: every
+// width, duty cycle and edge time of a square wave between 1e308 and
+// 1.7e308 could not be evaluated.
+TEST(MvMeasPulse, EdgesOfPulsesNearTheLargestDoubleAreMeasured)
+{
+    const PulseCase cases[] = {
+        {PositiveWidth, {50}, 10.0}, {NegativeWidth, {50}, 10.0},
+        {DutyCycle, {50}, 50.0},     {NegativeDutyCycle, {50}, 50.0},
+        {RiseTime, {10, 90}, 0.8},   {FallTime, {10, 90}, 0.8},
+        {PositiveWidth, {25}, 10.5}, {RiseTime, {20, 70}, 0.5},
+        {Overshoot, {}, 0.0},        {Preshoot, {}, 0.0},
+    };
+    const std::vector<std::pair<double, double>> levels{
+        {0.0, 1.0}, {1.0e308, 1.7e308}, {1.6e308, 1.75e308}, {-1.7e308, -1.0e308}};
+    for (const auto& [low, high] : levels) {
+        SCOPED_TRACE(testing::Message() << low << " and " << high);
+        const std::vector<double> square = SquareWave(10, 100, low, high);
+        for (const PulseCase& c : cases) {
+            SCOPED_TRACE(c.function);
+            const Measured measured = Measure(c.function, square, c.params);
+            EXPECT_EQ(MVMEAS_SUCCESS, measured.status);
+            EXPECT_NEAR(c.expected, measured.value, 1e-9);
+        }
+    }
+}
+
 TEST(MvMeasPulse, LevelsNeedTwoDifferentSamples)
 {
     for (const std::vector<double>& samples : {std::vector<double>{0.7}, std::vector<double>(20, 0.7)}) {

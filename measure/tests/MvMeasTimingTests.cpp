@@ -231,6 +231,34 @@ TEST(MvMeasTwoWaveform, PhaseAngleIsTheDelayAsAShareOfThePeriod)
     EXPECT_NEAR(-pi / 2, beyond.value, 1e-9);
 }
 
+// Levels of waveforms near the largest double passed it in the sum of their
+// extremes or in their range times the level's percentage: the crossings
+// were missing.
+TEST(MvMeasTwoWaveform, CrossingsOfWaveformsNearTheLargestDoubleAreFound)
+{
+    const std::vector<std::pair<double, double>> levels{
+        {0.0, 1.0}, {1.0e308, 1.7e308}, {1.6e308, 1.75e308}, {-1.7e308, -1.0e308}};
+    for (const auto& [low, high] : levels) {
+        SCOPED_TRACE(testing::Message() << low << " and " << high);
+        std::vector<double> first(100, high);
+        std::vector<double> second(100, high);
+        std::fill(first.begin(), first.begin() + 10, low);
+        std::fill(second.begin(), second.begin() + 30, low);
+        const Measured delta = MeasurePair(ChToChDeltaT, {first}, {second});
+        EXPECT_EQ(MVMEAS_SUCCESS, delta.status);
+        EXPECT_NEAR(20.0, delta.value, 1e-9);
+
+        const std::vector<double> square = SquareWave(10, 100, low, high);
+        const Measured same = MeasurePair(PhaseAngle, {square}, {square});
+        EXPECT_EQ(MVMEAS_SUCCESS, same.status);
+        EXPECT_NEAR(0.0, same.value, 1e-9);
+        // A reference five samples later on the time axis lags by a quarter turn.
+        const Measured later = MeasurePair(PhaseAngle, {square}, {square, 1.0, 5.0});
+        EXPECT_EQ(MVMEAS_SUCCESS, later.status);
+        EXPECT_NEAR(-pi / 2, later.value, 1e-9);
+    }
+}
+
 TEST(MvMeasTwoWaveform, PhaseAngleFailures)
 {
     const Channel cosine{RisingCosine(100, 4, 0.0)};
