@@ -11,7 +11,7 @@ MvMeasResult MvMeasLevelMeasurements::Amplitude(MvMeasContext& context, const do
     if (status != MVMEAS_SUCCESS) {
         return MvMeasResult::Failure(status);
     }
-    return MvMeasResult::Value(context.BaseTop().Amplitude());
+    return MvMeasResult::Finite(context.BaseTop().Amplitude());
 }
 
 MvMeasResult MvMeasLevelMeasurements::Base(MvMeasContext& context, const double*)

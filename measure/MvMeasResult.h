@@ -16,8 +16,11 @@ struct MvMeasResult
     static MvMeasResult Failure(ViStatus status) { return MvMeasResult{status, 0.0}; }
     // A time step or a first time near the largest double can carry a time
     // past it: infinity, or not a number, is no time.
-    static MvMeasResult Time(double time)
+    static MvMeasResult Time(double time) { return Finite(time); }
+    // A difference of levels near the largest double, or of infinite
+    // samples, can pass it or be no number: that is no value either.
+    static MvMeasResult Finite(double value)
     {
-        return std::isfinite(time) ? Value(time) : Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
+        return std::isfinite(value) ? Value(value) : Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
     }
 };

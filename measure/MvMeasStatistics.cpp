@@ -74,7 +74,7 @@ MvMeasResult MvMeasStatistics::PeakPeak(MvMeasContext& context, const double*)
     if (status != MVMEAS_SUCCESS) {
         return MvMeasResult::Failure(status);
     }
-    return MvMeasResult::Value(context.Maximum() - context.Minimum());
+    return MvMeasResult::Finite(context.Maximum() - context.Minimum());
 }
 
 MvMeasResult MvMeasStatistics::StdDev(MvMeasContext& context, const double*)

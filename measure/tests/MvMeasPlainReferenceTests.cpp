@@ -280,6 +280,11 @@ std::vector<Measured> Expected(const std::vector<double>& s, const std::vector<V
     const auto value = [](ViStatus status, auto result) {
         return status == MVMEAS_SUCCESS ? Measured{status, result()} : Measured{status, 0.0};
     };
+    // A difference that passes the largest double, or is no number, is no
+    // value.
+    const auto finite = [](const Measured& measured) {
+        return std::isfinite(measured.value) ? measured : Measured{MVMEAS_ERR_COULD_NOT_EVALUATE, 0.0};
+    };
     const ViStatus noSamples = n > 0 ? MVMEAS_SUCCESS : MVMEAS_ERR_NO_SAMPLES;
     const ViStatus wholePeriods =
         periods.status != MVMEAS_SUCCESS ? periods.status : (periodLength <= 0 ? MVMEAS_ERR_NO_SAMPLES : 0);
@@ -287,7 +292,8 @@ std::vector<Measured> Expected(const std::vector<double>& s, const std::vector<V
     for (const ViInt32 function : functions) {
         switch (function) {
         case PeakPeak:
-            expected.push_back(value(noSamples, [&] { return s[extremes.maxIndex] - s[extremes.minIndex]; }));
+            expected.push_back(
+                finite(value(noSamples, [&] { return s[extremes.maxIndex] - s[extremes.minIndex]; })));
             break;
         case StdDev:
             expected.push_back(n < 2 ? value(noSamples, [] { return 0.0; })
@@ -333,7 +339,7 @@ std::vector<Measured> Expected(const std::vector<double>& s, const std::vector<V
             expected.push_back(value(levels.status, [&] { return levels.top; }));
             break;
         default:
-            expected.push_back(value(levels.status, [&] { return levels.top - levels.base; }));
+            expected.push_back(finite(value(levels.status, [&] { return levels.top - levels.base; })));
             break;
         }
     }

@@ -213,6 +213,27 @@ TEST(MvMeasPulse, EdgesOfPulsesNearTheLargestDoubleAreMeasured)
     }
 }
 
+// Base and top further apart than the largest double gave an infinite
+// amplitude as a valid value.
+TEST(MvMeasPulse, AmplitudePastTheLargestDoubleCannotBeEvaluated)
+{
+    const double largest = std::numeric_limits<double>::max();
+    for (const double level : {1.5e308, largest}) {
+        SCOPED_TRACE(level);
+        const std::vector<Measured> measured =
+            MeasureList({Base, Top, Amplitude}, SquareWave(10, 100, -level, level));
+        EXPECT_EQ(MVMEAS_SUCCESS, measured[0].status);
+        EXPECT_EQ(-level, measured[0].value);
+        EXPECT_EQ(MVMEAS_SUCCESS, measured[1].status);
+        EXPECT_EQ(level, measured[1].value);
+        EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, measured[2].status);
+        EXPECT_EQ(0.0, measured[2].value);
+    }
+    const Measured widest = Measure(Amplitude, SquareWave(10, 100, -largest / 2, largest / 2));
+    EXPECT_EQ(MVMEAS_SUCCESS, widest.status);
+    EXPECT_EQ(largest, widest.value);
+}
+
 TEST(MvMeasPulse, LevelsNeedTwoDifferentSamples)
 {
     for (const std::vector<double>& samples : {std::vector<double>{0.7}, std::vector<double>(20, 0.7)}) {

@@ -248,6 +248,25 @@ TEST(MvMeasStatistics, StatisticsScaleWithTheRecordByPowersOfTwo)
     }
 }
 
+// Extremes further apart than the largest double, or infinite ones, gave an
+// infinite peak-to-peak or one that is not a number as a valid value.
+TEST(MvMeasStatistics, PeakToPeakPastTheLargestDoubleCannotBeEvaluated)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double largest = std::numeric_limits<double>::max();
+    const std::vector<std::vector<double>> records{
+        {-1e308, 1e308}, {largest, 0.0, -largest}, {0.0, infinity}, {infinity, infinity}, {-infinity, 1.0}};
+    for (const std::vector<double>& samples : records) {
+        SCOPED_TRACE(testing::Message() << samples[0] << ", " << samples[1]);
+        const Measured measured = Measure(PeakPeak, samples);
+        EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, measured.status);
+        EXPECT_EQ(0.0, measured.value);
+    }
+    const Measured widest = Measure(PeakPeak, {-largest / 2, largest / 2});
+    EXPECT_EQ(MVMEAS_SUCCESS, widest.status);
+    EXPECT_EQ(largest, widest.value);
+}
+
 TEST(MvMeasStatistics, EqualExtremesGiveTheTimeOfTheFirst)
 {
     const std::vector<double> samples{0.0, 2.0, 1.0, 2.0, 0.0, 1.0};
