@@ -95,8 +95,16 @@ MvMeasBaseTop MvMeasBaseTopEstimator::Fallback() const
     const double last = m_waveform.Sample(m_waveform.Count() - 1);
     const double low = std::min(first, last);
     const double high = std::max(first, last);
-    const double range = m_maximum - m_minimum;
-    if ((low - m_minimum) / range <= endFallbackShare && (m_maximum - high) / range <= endFallbackShare) {
+    // Extremes further apart than the largest double make the range
+    // infinite and every share 0, so the ends would always be taken, even
+    // both at the middle; the shares are then taken on the halves, which is
+    // exact there.
+    const double scale = std::isfinite(m_maximum - m_minimum) ? 1.0 : 0.5;
+    const double minimum = m_minimum * scale;
+    const double maximum = m_maximum * scale;
+    const double range = maximum - minimum;
+    if ((low * scale - minimum) / range <= endFallbackShare &&
+        (maximum - high * scale) / range <= endFallbackShare) {
         return MvMeasBaseTop{low, high};
     }
     return MvMeasBaseTop{m_minimum, m_maximum};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -232,6 +233,41 @@ TEST(MvMeasPulse, AmplitudePastTheLargestDoubleCannotBeEvaluated)
     const Measured widest = Measure(Amplitude, SquareWave(10, 100, -largest / 2, largest / 2));
     EXPECT_EQ(MVMEAS_SUCCESS, widest.status);
     EXPECT_EQ(largest, widest.value);
+}
+
+// Extremes further apart than the largest double leave no main modes to
+// find, and their infinite range made every end's share of it 0: a pulse
+// starting and ending between them took its first and last sample as both
+// base and top. The ends count only where they lie near the extremes.
+TEST(MvMeasPulse, FallbackOfExtremesPastTheLargestDoubleWeighsTheEnds)
+{
+    const auto pulse = [](double start, double low, double high, double end) {
+        std::vector<double> samples(50, low);
+        std::fill(samples.begin() + 25, samples.end(), high);
+        samples.front() = start;
+        samples.back() = end;
+        return samples;
+    };
+    struct FallbackCase
+    {
+        std::vector<double> samples;
+        double base;
+        double top;
+    };
+    const FallbackCase cases[] = {
+        {pulse(0.0, -1.5e308, 1.5e308, 0.0), -1.5e308, 1.5e308},
+        {pulse(1e307, -1.5e308, 1.5e308, -1e307), -1.5e308, 1.5e308},
+        {pulse(-1.5e308, -1.5e308, 1.5e308, 1.4e308), -1.5e308, 1.4e308},
+        {pulse(-1.45e308, -1.5e308, 1.5e308, 1.5e308), -1.45e308, 1.5e308},
+    };
+    for (const FallbackCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.samples.front() << " to " << c.samples.back());
+        const std::vector<Measured> measured = MeasureList({Base, Top}, c.samples);
+        EXPECT_EQ(MVMEAS_SUCCESS, measured[0].status);
+        EXPECT_EQ(c.base, measured[0].value);
+        EXPECT_EQ(MVMEAS_SUCCESS, measured[1].status);
+        EXPECT_EQ(c.top, measured[1].value);
+    }
 }
 
 TEST(MvMeasPulse, LevelsNeedTwoDifferentSamples)
