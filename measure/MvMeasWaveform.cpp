@@ -1,6 +1,7 @@
 #include "MvMeasWaveform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "MvMeasPeriodScanner.h"
 #include "MvMeasStd.h"
@@ -47,8 +48,19 @@ ViStatus ScanSamples(const double* samples, int32_t count, MvMeasRecordScan& sca
     if (count < 1) {
         return MVMEAS_ERR_NO_SAMPLES;
     }
+    // A first sample that is not a number would be replaced by none: the
+    // extremes start at the first sample that is one (at the first sample
+    // when none is). The samples before it change no extreme, so the pass
+    // still starts at the first sample for the sums and the periods.
+    int32_t first = 0;
+    while (first < count && std::isnan(samples[first])) {
+        ++first;
+    }
+    first = first == count ? 0 : first;
+    scan.minIndex = first;
+    scan.maxIndex = first;
     // Both lanes alike, for the test of two samples at once.
-    Pair minimum = Pair{samples[0], samples[0]};
+    Pair minimum = Pair{samples[first], samples[first]};
     Pair maximum = minimum;
     Pair sums{};
     const auto one = [&](int32_t index, double sample) {

@@ -30,6 +30,10 @@ Extremes FindMinMax(const std::vector<double>& s)
         return extremes;
     }
     extremes.status = MVMEAS_SUCCESS;
+    // The extremes start at the first sample that is a number.
+    const auto number = std::find_if(s.begin(), s.end(), [](double v) { return !std::isnan(v); });
+    extremes.minIndex = number == s.end() ? 0 : static_cast<int32_t>(number - s.begin());
+    extremes.maxIndex = extremes.minIndex;
     for (int32_t k = 1; k < static_cast<int32_t>(s.size()); ++k) {
         extremes.maxIndex = s[k] > s[extremes.maxIndex] ? k : extremes.maxIndex;
         extremes.minIndex = s[k] < s[extremes.minIndex] ? k : extremes.minIndex;

@@ -267,6 +267,68 @@ TEST(MvMeasStatistics, PeakToPeakPastTheLargestDoubleCannotBeEvaluated)
     EXPECT_EQ(largest, widest.value);
 }
 
+// A first sample that is not a number was replaced by no other: the
+// minimum and maximum read not a number as valid values, their times that
+// of the first sample, though a sample that is not a number anywhere else
+// changes no extreme.
+TEST(MvMeasStatistics, ExtremesSkipLeadingSamplesThatAreNoNumbers)
+{
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    struct ExtremesCase
+    {
+        std::vector<double> samples;
+        double minimum;
+        double maximum;
+        int32_t minIndex;
+        int32_t maxIndex;
+    };
+    const ExtremesCase cases[] = {
+        {{notANumber, 0.5, 2.0, -1.0, 2.0, -1.0}, -1.0, 2.0, 3, 2},
+        {{notANumber, notANumber, 3.5}, 3.5, 3.5, 2, 2},
+        {{notANumber, -4.0, notANumber, 7.0}, -4.0, 7.0, 1, 3},
+        {{0.5, notANumber, 2.0, -1.0}, -1.0, 2.0, 3, 2},
+    };
+    for (const ExtremesCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.samples.size() << " samples, the second " << c.samples[1]);
+        const std::vector<Measured> measured =
+            MeasureList({Minimum, Maximum, TMin, TMax, PeakPeak}, c.samples, {}, 0.5, 10.0);
+        const double expected[] = {c.minimum, c.maximum, 10.0 + 0.5 * c.minIndex, 10.0 + 0.5 * c.maxIndex,
+                                   c.maximum - c.minimum};
+        for (size_t i = 0; i < measured.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(MVMEAS_SUCCESS, measured[i].status);
+            EXPECT_EQ(expected[i], measured[i].value);
+        }
+    }
+    // With no number at all the extremes stay at the first sample.
+    const std::vector<Measured> none =
+        MeasureList({TMin, TMax}, std::vector<double>(3, notANumber), {}, 0.5, 10.0);
+    EXPECT_EQ(10.0, none[0].value);
+    EXPECT_EQ(10.0, none[1].value);
+}
+
+// Samples that are not numbers put before a record change none of its
+// extremes, nor, on a time axis started that many steps earlier, their times.
+TEST(MvMeasStatistics, LeadingSamplesThatAreNoNumbersLeaveTheExtremes)
+{
+    RandomChoices random(2027u);
+    const std::vector<ViInt32> functions{Minimum, Maximum, TMin, TMax, PeakPeak};
+    for (int32_t record = 0; record < 200; ++record) {
+        SCOPED_TRACE(record);
+        std::vector<double> samples = WithNoise(Sine(16 + random.Below(64), 1 + random.Below(5), 1.0, 0.0),
+                                                random.Pick<double>({0.0, 0.1}), random.Seed());
+        const std::vector<Measured> plain = MeasureList(functions, samples, {}, 0.25, 8.0);
+        const int32_t lead = 1 + random.Below(4);
+        samples.insert(samples.begin(), static_cast<size_t>(lead), std::numeric_limits<double>::quiet_NaN());
+        const std::vector<Measured> measured = MeasureList(functions, samples, {}, 0.25, 8.0 - 0.25 * lead);
+        for (size_t i = 0; i < functions.size(); ++i) {
+            SCOPED_TRACE(functions[i]);
+            EXPECT_EQ(plain[i].status, measured[i].status);
+            EXPECT_EQ(plain[i].value, measured[i].value);
+        }
+    }
+}
+
 TEST(MvMeasStatistics, EqualExtremesGiveTheTimeOfTheFirst)
 {
     const std::vector<double> samples{0.0, 2.0, 1.0, 2.0, 0.0, 1.0};
