@@ -132,7 +132,9 @@ MvMeasResult MvMeasTimeMeasurements::DutyCycleFrom(const MvMeasContext& context,
     const double edge2 = waveform.CrossingBefore(middle, level);
     const double edge3 = waveform.CrossingBefore(last, level);
     const double high = rising ? edge2 - edge1 : edge3 - edge2;
-    return MvMeasResult::Value(high / (edge3 - edge1) * 100.0);
+    // An edge beside a sample that is not a number has no position, as the
+    // pulse widths find too: that is no duty cycle.
+    return MvMeasResult::Finite(high / (edge3 - edge1) * 100.0);
 }
 
 MvMeasResult MvMeasTimeMeasurements::RiseTime(MvMeasContext& context, const double* parameters)

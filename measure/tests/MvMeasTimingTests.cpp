@@ -125,6 +125,29 @@ TEST(MvMeasTiming, FallingCrossingsAreCountedWhenTheSignalStartsHigh)
     EXPECT_NEAR(100 - width / 97 * 100, Measure(NegativeDutyCycle, samples, {50}).value, 1e-9);
 }
 
+// An edge beside a sample that is not a number has no crossing position:
+// the pulse widths of such a record could not be evaluated, while its duty
+// cycles read not a number as valid values.
+TEST(MvMeasTiming, DutyCycleWithAnEdgeBesideASampleThatIsNoNumberCannotBeEvaluated)
+{
+    for (const size_t index : {size_t{0}, size_t{9}, size_t{10}, size_t{20}, size_t{30}}) {
+        SCOPED_TRACE(index);
+        std::vector<double> square = SquareWave(10, 100);
+        square[index] = std::numeric_limits<double>::quiet_NaN();
+        for (const Function function : {DutyCycle, NegativeDutyCycle}) {
+            SCOPED_TRACE(function);
+            const Measured measured = Measure(function, square, {50});
+            EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, measured.status);
+            EXPECT_EQ(0.0, measured.value);
+        }
+    }
+    // A sample that is not a number away from the edges changes nothing.
+    std::vector<double> square = SquareWave(10, 100);
+    square[15] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_DOUBLE_EQ(50.0, Measure(DutyCycle, square, {50}).value);
+    EXPECT_DOUBLE_EQ(50.0, Measure(NegativeDutyCycle, square, {50}).value);
+}
+
 TEST(MvMeasTwoWaveform, ChToChDeltaTBetweenTwoSteps)
 {
     std::vector<double> first(100, 1.0);
