@@ -23,6 +23,11 @@ int32_t ScaleExponent(double minimum, double maximum)
 constexpr double widestPlain = 0x1p480;
 constexpr double narrowestPlain = 0x1p-480;
 
+// The least share of the sum of squares that the spread of the plain sums
+// must keep for a deviation from them: below it the difference has lost
+// more than four bits to cancellation.
+constexpr double plainSpreadShare = 0x1p-4;
+
 // The exponent that the samples of a record must be scaled by for sums that
 // neither pass the largest double nor vanish below the smallest; none when
 // the plain sums serve, or the extremes are no finite numbers (whose sums
@@ -53,6 +58,14 @@ MvMeasSums ScaledSums(const MvMeasWaveform& waveform, int32_t first, int32_t end
         sums.sumOfSquares += sample * sample;
     }
     return sums;
+}
+
+// A sample that is not a number gives no deviation, and a spread of samples
+// near the largest double can pass it.
+MvMeasResult FiniteDeviation(double deviation)
+{
+    return std::isfinite(deviation) ? MvMeasResult::Value(deviation)
+                                    : MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
 }
 
 // The mean and the root mean square of count samples from their sums, taken
@@ -92,13 +105,25 @@ MvMeasResult MvMeasStatistics::StdDev(MvMeasContext& context, const double*)
     if (!std::isfinite(context.Minimum()) || !std::isfinite(context.Maximum())) {
         return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
     }
-    // The sum of squares less the squared sum over the count loses every
-    // digit of a spread small beside the record's level, and overflows for
-    // huge samples: the deviations are taken from the mean instead, on the
-    // samples scaled by a power of two (exactly) to the size of their
-    // largest magnitude, so that neither the squares of huge samples
-    // overflow nor those of tiny ones vanish. What rounding leaves of the
-    // deviations' own sum is taken off as well.
+    // The sums serve while their spread keeps most of their digits: the sum
+    // of squares less the squared sum over the count is then within a few
+    // bits of the deviations' own. They are the record scan's own, at no
+    // pass over the record, unless their squares would overflow or vanish,
+    // and then those of the samples scaled to their size, which are the
+    // same bit for bit where both can be had.
+    context.EnsureSums();
+    const std::optional<int32_t> rescale = RescaleExponent(context);
+    const MvMeasSums sums = rescale ? ScaledSums(context.Waveform(), 0, count, *rescale) : context.Sums();
+    const double spread = sums.sumOfSquares - sums.sum * sums.sum / count;
+    if (spread >= sums.sumOfSquares * plainSpreadShare) {
+        return FiniteDeviation(std::ldexp(std::sqrt(spread / (count - 1)), rescale.value_or(0)));
+    }
+    // Otherwise the difference loses every digit of a spread small beside
+    // the record's level, or overflows for huge samples: the deviations are
+    // taken from the mean instead, on the samples scaled by a power of two
+    // (exactly) to the size of their largest magnitude, so that neither the
+    // squares of huge samples overflow nor those of tiny ones vanish. What
+    // rounding leaves of the deviations' own sum is taken off as well.
     const int32_t exponent = ScaleExponent(context.Minimum(), context.Maximum());
     const double scale = std::ldexp(1.0, -exponent);
     const double* samples = context.Waveform().SamplesFrom(0);
@@ -115,11 +140,7 @@ MvMeasResult MvMeasStatistics::StdDev(MvMeasContext& context, const double*)
         squaredDeviations += deviation * deviation;
     }
     const double variance = std::max(squaredDeviations - deviations * deviations / count, 0.0) / (count - 1);
-    // A sample that is not a number gives none, and a spread of samples near
-    // the largest double can pass it.
-    const double deviation = std::ldexp(std::sqrt(variance), exponent);
-    return std::isfinite(deviation) ? MvMeasResult::Value(deviation)
-                                    : MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
+    return FiniteDeviation(std::ldexp(std::sqrt(variance), exponent));
 }
 
 MvMeasResult MvMeasStatistics::Minimum(MvMeasContext& context, const double*)

@@ -232,18 +232,28 @@ private:
     std::vector<int64_t> m_counts;
 };
 
-// The deviations from the mean of the samples scaled by a power of two to
-// their largest magnitude, with what rounding leaves of their own sum taken
-// off; none when it is not a finite number, or the extremes are not.
+// From the plain sums while their spread keeps all but four bits of the
+// sum of squares; otherwise the deviations from the mean of the samples
+// scaled by a power of two to their largest magnitude, with what rounding
+// leaves of their own sum taken off; none when it is not a finite number,
+// or the extremes are not.
 Measured Deviation(const std::vector<double>& s, double minimum, double maximum)
 {
     const Measured none{MVMEAS_ERR_COULD_NOT_EVALUATE, 0.0};
     if (!std::isfinite(minimum) || !std::isfinite(maximum)) {
         return none;
     }
-    const int exponent = SumExponent(minimum, maximum);
-    const double scale = std::ldexp(1.0, -exponent);
     const auto n = static_cast<int32_t>(s.size());
+    const int exponent = SumExponent(minimum, maximum);
+    const double largest = std::max(std::abs(minimum), std::abs(maximum));
+    const int sumExponent = largest == 0.0 || (largest >= 0x1p-480 && largest <= 0x1p480) ? 0 : exponent;
+    const Sums sums = SumRange(s, 0, n, sumExponent);
+    const double spread = sums.squares - sums.sum * sums.sum / n;
+    if (spread >= sums.squares * 0x1p-4) {
+        const double deviation = std::ldexp(std::sqrt(spread / (n - 1)), sumExponent);
+        return std::isfinite(deviation) ? Measured{MVMEAS_SUCCESS, deviation} : none;
+    }
+    const double scale = std::ldexp(1.0, -exponent);
     double sum = 0.0;
     for (const double v : s) {
         sum += v * scale;
