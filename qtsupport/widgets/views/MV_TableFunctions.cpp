@@ -265,10 +265,33 @@ MV_TableRowConfig* MV_TableRowAt(const MV_Table& table, const QPoint& point)
     return MV_TableRowByPos(table, table.verticalHeader()->logicalIndexAt(point.y()));
 }
 
+// Removals renumber nothing, so after one the configuration carrying a
+// column's number may be another column's, or none, while a column added
+// takes a number an existing one still carries: the column under the point
+// is the one its header label names, as for its show flag and width. The
+// number decides among configurations of one label, and alone when none
+// carries the label.
 MV_TableColumnConfig* MV_TableColumnAt(const MV_Table& table, const QPoint& point)
 {
     const int logical = table.horizontalHeader()->logicalIndexAt(point.x());
-    return logical < 0 ? nullptr : MV_TableColumnByPos(table, table.ShownColumn(logical));
+    if (logical < 0) {
+        return nullptr;
+    }
+    const int column = table.ShownColumn(logical);
+    const QString label = MV_TableColumnLabel(table, column);
+    MV_TableColumnConfig* labelled = nullptr;
+    for (MV_TableColumnConfig* config : table.ColumnConfigs()) {
+        if (MV_PropertyLabel(*config) != label) {
+            continue;
+        }
+        if (MV_PropertyPos(*config) == column) {
+            return config;
+        }
+        if (labelled == nullptr) {
+            labelled = config;
+        }
+    }
+    return labelled != nullptr ? labelled : MV_TableColumnByPos(table, column);
 }
 
 MV_TableRowConfig* MV_TableRowByName(const MV_Table& table, const QString& name)

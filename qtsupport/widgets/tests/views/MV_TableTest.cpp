@@ -911,6 +911,38 @@ TEST_F(MV_TableTest, MenuItemsSharingAPlaceEachWorkTheirColumn)
     EXPECT_EQ(check.Faults(), "");
 }
 
+// Removals renumber nothing: after one, a column's place need not be its
+// header section, and a column added takes a place an existing one still
+// carries. The header's tooltip explains the column under the mouse all the
+// same, not the first configuration of that number, nor none.
+TEST_F(MV_TableTest, HeaderTooltipsExplainTheirOwnColumnAfterARemoval)
+{
+    MV_Table::columnTooltips = true;
+    table.removeColumn(1);
+    MV_TableAddColumnByName(table, QStringLiteral("c9"));
+    ASSERT_EQ(MV_TableColumnLabels(table), (QStringList{"Col 0", "Col 2", "c9"}));
+    ASSERT_EQ(MV_PropertyPos(Column(1)), MV_PropertyPos(Column(2)));
+    QWidget* header = table.horizontalHeader()->viewport();
+    struct Case
+    {
+        int section;
+        const char* tooltip;
+    };
+    for (const Case& test : {Case{1, "<b>c2</b><br>"}, Case{2, "<b>c9</b><br>"}, Case{0, "<b>c0</b><br>"}}) {
+        SCOPED_TRACE(test.section);
+        table.horizontalHeader()->setToolTip(QString());
+        SendMouse(header, QEvent::MouseMove,
+                  {table.horizontalHeader()->sectionViewportPosition(test.section) + 5, 5}, Qt::NoButton,
+                  Qt::NoButton);
+        EXPECT_EQ(table.horizontalHeader()->toolTip(), QString::fromLatin1(test.tooltip));
+        const MV_TableColumnConfig* config =
+            MV_TableColumnAt(table, {table.horizontalHeader()->sectionViewportPosition(test.section) + 5, 5});
+        EXPECT_EQ(config != nullptr ? MV_PropertyLabel(*config) : QString(),
+                  MV_TableColumnLabel(table, test.section));
+    }
+    MV_Table::columnTooltips = false;
+}
+
 // Qt's model tester watches the shown table through the table's own changes:
 // rows and columns added, sorted, swapped, moved and removed at both ends,
 // and all of them replaced.
