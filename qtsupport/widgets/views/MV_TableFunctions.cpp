@@ -15,11 +15,25 @@
 
 namespace {
 
-template <typename Config> Config* ByPos(const QList<Config*>& configs, int pos)
+// Removals renumber nothing, so a row or column added after one takes the
+// number the configuration of the last one still carries: of two that carry
+// the number, the place is the one whose label its header shows, which the
+// place's hide, show and removal must reach, not the first one listed.
+template <typename Config> Config* ByPos(const QList<Config*>& configs, int pos, const QString& shownLabel)
 {
-    const auto found = std::find_if(configs.cbegin(), configs.cend(),
-                                    [pos](const Config* config) { return MV_PropertyPos(*config) == pos; });
-    return found != configs.cend() ? *found : nullptr;
+    Config* first = nullptr;
+    for (Config* config : configs) {
+        if (MV_PropertyPos(*config) != pos) {
+            continue;
+        }
+        if (MV_PropertyLabel(*config) == shownLabel) {
+            return config;
+        }
+        if (first == nullptr) {
+            first = config;
+        }
+    }
+    return first;
 }
 
 // The rows of the named configurations, in ascending order; the first
@@ -252,12 +266,12 @@ void MV_TableSetColumnShown(MV_Table& table, int pos, bool shown)
 
 MV_TableRowConfig* MV_TableRowByPos(const MV_Table& table, int pos)
 {
-    return ByPos(table.RowConfigs(), pos);
+    return ByPos(table.RowConfigs(), pos, MV_TableRowLabel(table, pos));
 }
 
 MV_TableColumnConfig* MV_TableColumnByPos(const MV_Table& table, int pos)
 {
-    return ByPos(table.ColumnConfigs(), pos);
+    return ByPos(table.ColumnConfigs(), pos, MV_TableColumnLabel(table, pos));
 }
 
 MV_TableRowConfig* MV_TableRowAt(const MV_Table& table, const QPoint& point)

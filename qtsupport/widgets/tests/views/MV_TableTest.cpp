@@ -943,6 +943,46 @@ TEST_F(MV_TableTest, HeaderTooltipsExplainTheirOwnColumnAfterARemoval)
     MV_Table::columnTooltips = false;
 }
 
+// A row or column added after a removal takes a number that the
+// configuration of the last one still carries, as removals renumber nothing.
+// Hiding, showing and removing that place act on the configuration whose
+// label the place shows: the row or column the user sees there.
+TEST_F(MV_TableTest, APlaceTwoConfigurationsCarryIsTheOneItsHeaderShows)
+{
+    const auto labels = [](const auto& configs) {
+        QStringList found;
+        for (const MV_TableHeaderConfig* config : configs) {
+            found.append(MV_PropertyLabel(*config));
+        }
+        return found;
+    };
+    table.removeRow(0);
+    MV_TableAddRow(table, new MV_TableRowConfig(Z_String("r9"), QStringLiteral("Row 9")));
+    ASSERT_EQ(MV_PropertyPos(Row(3)), MV_PropertyPos(Row(4)));
+    table.hideRow(4);
+    EXPECT_TRUE(table.isRowHidden(4));
+    EXPECT_FALSE(table.isRowHidden(3));
+    EXPECT_EQ(MV_PropertyShow(Row(3)), true);
+    EXPECT_EQ(MV_PropertyShow(Row(4)), false);
+    table.showRow(4);
+    EXPECT_EQ(MV_PropertyShow(Row(4)), true);
+    table.removeRow(4);
+    EXPECT_EQ(MV_TableRowLabels(table), (QStringList{"Row 1", "Row 2", "Row 3", "Row 4"}));
+    EXPECT_EQ(labels(table.RowConfigs()), MV_TableRowLabels(table));
+
+    table.removeColumn(1);
+    MV_TableAddColumnByName(table, QStringLiteral("c9"));
+    ASSERT_EQ(MV_PropertyPos(Column(1)), MV_PropertyPos(Column(2)));
+    table.removeColumn(2);
+    EXPECT_EQ(MV_TableColumnLabels(table), (QStringList{"Col 0", "Col 2"}));
+    EXPECT_EQ(labels(table.ColumnConfigs()), MV_TableColumnLabels(table));
+    QStringList items;
+    for (const QAction* action : table.ColumnMenu()->actions()) {
+        items.append(action->text());
+    }
+    EXPECT_EQ(items, MV_TableColumnLabels(table));
+}
+
 // Qt's model tester watches the shown table through the table's own changes:
 // rows and columns added, sorted, swapped, moved and removed at both ends,
 // and all of them replaced.
