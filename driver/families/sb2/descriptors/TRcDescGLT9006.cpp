@@ -270,6 +270,15 @@ const std::vector<TRcFreqScale>& TRcDescGLT9006::GetIntCkScale(const MvCombineFa
     return alternate ? m_altCkScales[FactorIndex(factor)] : m_intCkScales[FactorIndex(factor)];
 }
 
+// Each converter samples at a quarter of the 2 GHz clock, and the
+// converters a channel holds by construction interleave on its signal; the
+// timebase multiplies the ratio only by the converters the channel
+// combination adds, so the ratio carries the channel's own converters.
+double TRcDescGLT9006::GetExtCkRatio() const
+{
+    return 0.25 * std::max<int32_t>(m_nADCsCh.Get(), 1);
+}
+
 const std::vector<TRcExtCkScale>& TRcDescGLT9006::GetExtCkScale(const MvCombineFactor& factor) const
 {
     return m_extCkScales[FactorIndex(factor)];

@@ -182,7 +182,7 @@ public:
     bool GetLinkSpeed25() const override { return false; }
 
     // TRcDescTbExtA
-    double GetExtCkRatio() const override { return 0.25; }
+    double GetExtCkRatio() const override;
     void GetCkStates(std::vector<MvCkState>& states) const override;
     bool GetExtCkViaVCO() const override { return true; }
     int32_t GetExtCkLevelRange() const override { return 1; }

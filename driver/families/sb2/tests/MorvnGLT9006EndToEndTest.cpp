@@ -196,6 +196,76 @@ TEST_P(MorvnGLT9006EndToEnd, TheHorizontalIntervalIsTheIntervalOfTheSamplingFreq
     }
 }
 
+// Every converter samples at 500 MHz, a quarter of the 2 GHz clock, and
+// the converters of a channel interleave: the records a channel reads, the
+// horizontal interval, the external-clock read-back and the converter rate
+// all tell the same rate, that of the converters a channel takes (its own
+// and those the combination adds) times 500 MHz. The R3650E669 holds two
+// converters in each channel and combines no further.
+TEST_P(MorvnGLT9006EndToEnd, TheRecordsHaveTheRateOfTheConvertersOfTheirChannel)
+{
+    struct Combination
+    {
+        const char* model;
+        ViInt32 combined;
+        ViReal64 rate;
+    };
+    const Combination combinations[] = {
+        {"R3650E668", 1, 5e8},
+        {"R3650E668", 2, 1e9},
+        {"R3650E668", 4, 2e9},
+        {"R3650E669", 1, 1e9},
+    };
+    for (const Combination& combination : combinations) {
+        if (std::string(combination.model) != GetParam()) {
+            continue;
+        }
+        SCOPED_TRACE(::testing::Message() << combination.combined << " converters combined");
+        const ViSession handle = Open(std::string("PCI::") + GetParam());
+        ASSERT_LE(MorvnD1_configChannelCombination(handle, combination.combined, 1),
+                  MORVANE_WARN_SETUP_ADAPTED);
+        ASSERT_LE(MorvnD1_configHorizontal(handle, 1.0 / combination.rate, 0.0), MORVANE_WARN_SETUP_ADAPTED);
+        ViInt32 kept = 0;
+        ASSERT_NO_FATAL_FAILURE(AcquireOne(handle, &kept));
+        ViReal64 interval = 0.0;
+        ViReal64 delay = 0.0;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getHorizontal(handle, &interval, &delay));
+        EXPECT_DOUBLE_EQ(1.0 / combination.rate, interval);
+        ViInt32 clock = 0;
+        ViReal64 threshold = 0.0;
+        ViInt32 clockDelay = 0;
+        ViReal64 input = 0.0;
+        ViReal64 sampling = 0.0;
+        ASSERT_EQ(VI_SUCCESS,
+                  MorvnD1_getExtClock(handle, &clock, &threshold, &clockDelay, &input, &sampling));
+        EXPECT_DOUBLE_EQ(combination.rate, sampling);
+        ViReal64 converterRate = 0.0;
+        ASSERT_EQ(VI_SUCCESS, Morvn_getAttributeDouble(handle, 0, "adcSampRate", &converterRate));
+        EXPECT_DOUBLE_EQ(5e8, converterRate);
+        ViInt32 channels = 0;
+        ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(handle, &channels));
+        bool anyRead = false;
+        for (ViInt32 channel = 1; channel <= channels; ++channel) {
+            std::vector<ViInt16> samples(static_cast<size_t>(kept) + 64);
+            MvDataDescriptor descriptor{};
+            MvSegmentDescriptor segment{};
+            MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeStdW, 1, kept);
+            request.dataArraySize = static_cast<ViInt32>(samples.size() * sizeof(ViInt16));
+            request.segDescArraySize = sizeof segment;
+            const ViStatus read =
+                MorvnD1_readData(handle, channel, &request, samples.data(), &descriptor, &segment);
+            if (read == MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL) {
+                continue;
+            }
+            ASSERT_LE(0, read) << "channel " << channel;
+            anyRead = true;
+            EXPECT_DOUBLE_EQ(1.0 / combination.rate, descriptor.sampInterval) << "channel " << channel;
+        }
+        EXPECT_TRUE(anyRead);
+        EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9006EndToEnd, ::testing::Values("R3650E668", "R3650E669"));
 
 } // namespace glt9006_e2e
