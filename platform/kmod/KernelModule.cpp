@@ -35,6 +35,12 @@ struct KernelModule::Device
     bool open = false;
     // Descriptors of the device that started programs hold.
     uint32_t programHolds = 0;
+    // Requests on the device's own node still being served. A descriptor
+    // closed under them is gone from the table, but the file stays the
+    // device's until they have come back, as the system holds a file
+    // reference for each call in progress.
+    uint32_t requestsInFlight = 0;
+    bool releasedWhenIdle = false;
 };
 
 struct KernelModule::Node
@@ -207,7 +213,12 @@ int KernelModule::Close(int descriptor)
         return Fail(EBADF);
     }
     if (!node->second.control) {
-        m_devices[node->second.index]->open = false;
+        Device& device = *m_devices[node->second.index];
+        if (device.requestsInFlight > 0) {
+            device.releasedWhenIdle = true;
+        } else {
+            device.open = false;
+        }
     }
     m_nodes.erase(node);
     // As the system's close: the descriptor is gone even when the close fails.
@@ -252,9 +263,38 @@ int KernelModule::Ioctl(int descriptor, unsigned long code, void* argument)
             return Fail(EBADF);
         }
         node = found->second;
+        if (!node.control) {
+            ++m_devices[node.index]->requestsInFlight;
+        }
     }
+    int error = 0;
+    try {
+        error = ServeRequest(descriptor, node, code, argument);
+    } catch (...) {
+        LeaveRequest(node);
+        throw;
+    }
+    LeaveRequest(node);
+    return error == 0 ? 0 : Fail(error);
+}
+
+void KernelModule::LeaveRequest(const Node& node)
+{
+    if (node.control) {
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    Device& device = *m_devices[node.index];
+    if (--device.requestsInFlight == 0 && device.releasedWhenIdle) {
+        device.releasedWhenIdle = false;
+        device.open = false;
+    }
+}
+
+int KernelModule::ServeRequest(int descriptor, const Node& node, unsigned long code, void* argument)
+{
     if (argument == nullptr) {
-        return Fail(EFAULT);
+        return EFAULT;
     }
     const auto* request = static_cast<const uint8_t*>(argument);
     Call call{};
@@ -265,13 +305,13 @@ int KernelModule::Ioctl(int descriptor, unsigned long code, void* argument)
     call.returned = reinterpret_cast<uint8_t*>(wire::Load64(request + 24));
     if ((call.block.in == nullptr && call.block.inLength != 0) ||
         (call.block.out == nullptr && call.block.outLength != 0)) {
-        return Fail(EFAULT);
+        return EFAULT;
     }
     const int error = Serve(descriptor, node, static_cast<uint32_t>(code), call);
     if (call.returned != nullptr) {
         wire::Store32(call.returned, call.block.returned);
     }
-    return error == 0 ? 0 : Fail(error);
+    return error;
 }
 
 std::optional<KernelModule::Fault> KernelModule::StrikingFault(uint32_t request)

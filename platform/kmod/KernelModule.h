@@ -112,7 +112,10 @@ private:
     int Fail(int error) const;
     std::string DeviceNodePath(uint32_t index) const;
     bool NodeExists(const std::string& path, uint32_t* index) const;
+    // Answers 0 or the errno of the failure.
+    int ServeRequest(int descriptor, const Node& node, unsigned long code, void* argument);
     int Serve(int descriptor, const Node& node, uint32_t code, Call& call);
+    void LeaveRequest(const Node& node);
     int ServeControl(uint32_t request, Call& call) const;
     int ServeDevice(Device& device, uint32_t request, Call& call, const std::optional<Fault>& fault);
     std::optional<Fault> StrikingFault(uint32_t request);

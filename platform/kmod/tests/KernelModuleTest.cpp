@@ -420,3 +420,36 @@ TEST_F(KernelModuleTest, AModuleAddedWhileAnotherIsServedLeavesItsRequestsWhole)
     plug.join();
     EXPECT_EQ(kernel.Close(descriptor), 0);
 }
+
+// A descriptor closed while another thread of the process waits on it is
+// gone from the process at once, but the file stays the module's until the
+// wait comes back: the module is not free for another open meanwhile, and
+// the wait still gets its interrupt.
+TEST_F(KernelModuleTest, ADescriptorClosedDuringItsWaitKeepsTheModuleUntilTheWaitEnds)
+{
+    const int descriptor = OpenDevice(0);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(Call(kernel, descriptor, 0x80002050, Words({0x40}), 0).result, 0);
+    kernel.ClearJournal();
+    Reply waited{};
+    std::thread waiter([&] { waited = Call(kernel, descriptor, 0x80002000, Words({600000}), 4); });
+    while (kernel.Journal().empty()) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(kernel.Close(descriptor), 0);
+    EXPECT_EQ(kernel.OpenDescriptors(), 0u);
+    EXPECT_EQ(Call(kernel, descriptor, 0x8000214C, {}, 0).error, EBADF) << "the number is gone";
+    const int during = OpenDevice(0);
+    EXPECT_EQ(during, -1) << "a second open while the closed descriptor's wait runs";
+    EXPECT_EQ(errno, EBUSY);
+    pci->SignalAcquisitionEnd();
+    waiter.join();
+    EXPECT_EQ(waited.result, 0);
+    EXPECT_EQ(waited.Word(0) & 0x8000u, 0u) << "the wait got its interrupt";
+    const int after = OpenDevice(0);
+    EXPECT_GE(after, 0) << "the wait's return released the module";
+    EXPECT_EQ(kernel.Close(after), 0);
+    if (during >= 0) {
+        kernel.Close(during);
+    }
+}
