@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
@@ -35,6 +36,17 @@ void PutWord(uint8_t* bytes, uint32_t value)
 
 } // namespace
 
+struct AlmaNode::InterruptEvent
+{
+    explicit InterruptEvent(int eventDescriptor) : descriptor(eventDescriptor) {}
+    ~InterruptEvent() { close(descriptor); }
+    InterruptEvent(const InterruptEvent&) = delete;
+    InterruptEvent& operator=(const InterruptEvent&) = delete;
+
+    const int descriptor;
+    std::atomic<bool> cleared{false};
+};
+
 AlmaNode::AlmaNode(VmeCrate& crate) : m_crate(crate)
 {
     m_crate.SetInterruptHandler([this](uint32_t level, uint32_t vector) { Raise(level, vector); });
@@ -45,9 +57,6 @@ AlmaNode::~AlmaNode()
     m_crate.SetInterruptHandler({});
     for (const auto& [start, mapping] : m_mappings) {
         munmap(reinterpret_cast<void*>(start), mapping.length);
-    }
-    for (const auto& [handle, interrupt] : m_interrupts) {
-        close(interrupt.event);
     }
 }
 
@@ -164,7 +173,8 @@ int AlmaNode::Serve(uint32_t request, uint64_t* words)
             return -1;
         }
         const std::lock_guard lock(m_interruptMutex);
-        m_interrupts[m_nextInterrupt] = {static_cast<uint32_t>(words[0]), event};
+        m_interrupts[m_nextInterrupt] = {static_cast<uint32_t>(words[0]),
+                                         std::make_shared<InterruptEvent>(event)};
         Deliver();
         return m_nextInterrupt++;
     }
@@ -174,7 +184,13 @@ int AlmaNode::Serve(uint32_t request, uint64_t* words)
         if (interrupt == m_interrupts.end()) {
             return Fail(EINVAL);
         }
-        close(interrupt->second.event);
+        // Its waits end: they find the handle gone, as a wait begun now does.
+        InterruptEvent& event = *interrupt->second.event;
+        event.cleared = true;
+        const uint64_t one = 1;
+        if (write(event.descriptor, &one, sizeof one) != sizeof one) {
+            return -1;
+        }
         m_interrupts.erase(interrupt);
         return 0;
     }
@@ -245,7 +261,7 @@ int AlmaNode::Dma(const uint64_t* words)
 
 int AlmaNode::Wait(int handle)
 {
-    int event = -1;
+    std::shared_ptr<InterruptEvent> event;
     {
         const std::lock_guard lock(m_interruptMutex);
         const auto interrupt = m_interrupts.find(handle);
@@ -254,14 +270,17 @@ int AlmaNode::Wait(int handle)
         }
         event = interrupt->second.event;
     }
-    pollfd waiting{event, POLLIN, 0};
+    pollfd waiting{event->descriptor, POLLIN, 0};
     for (;;) {
         // A signal ends the wait as it ends the real driver's.
         if (poll(&waiting, 1, -1) < 0) {
             return Fail(EINTR);
         }
+        if (event->cleared) {
+            return Fail(EINVAL);
+        }
         uint64_t count = 0;
-        if (read(event, &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
+        if (read(event->descriptor, &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
             return 0;
         }
     }
@@ -282,7 +301,8 @@ void AlmaNode::Deliver()
             for (const auto& [handle, interrupt] : m_interrupts) {
                 if (interrupt.vector == held->second) {
                     const uint64_t one = 1;
-                    delivered = write(interrupt.event, &one, sizeof one) == sizeof one || delivered;
+                    delivered =
+                        write(interrupt.event->descriptor, &one, sizeof one) == sizeof one || delivered;
                 }
             }
         }

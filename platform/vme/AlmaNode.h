@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -107,10 +108,14 @@ private:
         uint64_t handle;
         uint64_t offset;
     };
+    // The event a wait of an interrupt handle polls. A wait in progress
+    // holds it, so a handle cleared under the wait leaves its descriptor
+    // open until the wait has seen the clearing.
+    struct InterruptEvent;
     struct Interrupt
     {
         uint32_t vector;
-        int event;
+        std::shared_ptr<InterruptEvent> event;
     };
 
     int Fail(int error) const;

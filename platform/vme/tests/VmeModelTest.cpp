@@ -6,10 +6,16 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <pthread.h>
 #include <thread>
@@ -46,6 +52,15 @@ uint64_t Pointer(const void* pointer)
 uint32_t TableWord(const uint8_t* bytes)
 {
     return bytes[0] | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
+
+// Whether the thread sleeps in the kernel (a wait's poll).
+bool Sleeping(pid_t thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t name = line.rfind(')');
+    return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
 }
 
 } // namespace
@@ -175,4 +190,63 @@ TEST_F(VmeModel, AnInterruptWaitEndsByItsInterruptOrBySignal)
     sigaction(SIGUSR1, &previous, nullptr);
     EXPECT_EQ(result, -1);
     EXPECT_EQ(error, EINTR);
+}
+
+// Another thread clears the interrupt handle a wait blocks on: the wait ends
+// as one begun on a handle that is gone, and an interrupt of a handle set
+// afterwards is not taken for it.
+TEST_F(VmeModel, ClearingTheHandleOfAWaitInProgressEndsThatWait)
+{
+    auto level = Words(2, 1);
+    ASSERT_EQ(node.Ioctl(descriptor, AlmaNode::VmeIntControl, level.data()), 0);
+    auto vector = Words(0x10);
+    const int handle = node.Ioctl(descriptor, AlmaNode::VmeIntrSet, vector.data());
+    ASSERT_GT(handle, 0);
+    struct Waiter
+    {
+        std::atomic<pid_t> thread{0};
+        std::atomic<bool> ended{false};
+        std::atomic<int> result{0};
+        std::atomic<int> error{0};
+    };
+    // The waiter's own record: a wait that never ends is left behind, not
+    // joined for ever.
+    const auto waiter = std::make_shared<Waiter>();
+    std::thread([waiter, handle, this] {
+        waiter->thread = static_cast<pid_t>(syscall(SYS_gettid));
+        auto wait = Words(handle);
+        waiter->result = node.Ioctl(descriptor, AlmaNode::VmeIntrWait, wait.data());
+        waiter->error = errno;
+        waiter->ended = true;
+    }).detach();
+    while (waiter->thread == 0 || !Sleeping(waiter->thread)) {
+        std::this_thread::yield();
+    }
+    auto clear = Words(handle);
+    ASSERT_EQ(node.Ioctl(descriptor, AlmaNode::VmeIntrClr, clear.data()), 0);
+    const auto endsWithin = [&waiter](int steps) {
+        for (int i = 0; i < steps && !waiter->ended; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return waiter->ended.load();
+    };
+    // Hang guard: a wait that goes on after the clearing is given another
+    // handle's interrupt, which it must not take.
+    const bool endedByClearing = endsWithin(1000);
+    const int next = node.Ioctl(descriptor, AlmaNode::VmeIntrSet, vector.data());
+    ASSERT_GT(next, 0);
+    slot.Module().WriteControl(0x68, 0x900);
+    slot.Module().WriteDirect(0x304, 0x04000000);
+    slot.Module().SignalProcessingEnd();
+    const bool ended = endsWithin(1000);
+    ASSERT_TRUE(endedByClearing) << "the wait went on after its handle was cleared"
+                                 << (ended ? " and took another handle's interrupt" : "");
+    EXPECT_EQ(waiter->result, -1);
+    EXPECT_EQ(waiter->error, EINVAL);
+    auto wait = Words(next);
+    EXPECT_EQ(node.Ioctl(descriptor, AlmaNode::VmeIntrWait, wait.data()), 0)
+        << "the new handle kept its interrupt";
+    auto gone = Words(handle);
+    EXPECT_EQ(node.Ioctl(descriptor, AlmaNode::VmeIntrWait, gone.data()), -1);
+    EXPECT_EQ(errno, EINVAL);
 }
