@@ -12,6 +12,7 @@
 #include "HW_Reg32BitRO.h"
 #include "MvStatusCodes.h"
 #include "UTlAttrList.h"
+#include "UTlFile.h"
 #include "Z_CLocaleScope.h"
 
 #include <algorithm>
@@ -182,11 +183,12 @@ DDrStatus DTmSupportCntrlStd::ConfigLogicDevice(const char* device, const char* 
 {
     switch (modifier) {
     case ModifierLoad: {
-        std::FILE* opened = file != nullptr ? std::fopen(file, "rb") : nullptr;
-        if (opened == nullptr) {
+        // Only a regular file is a firmware file: a pipe would hold the open
+        // until some writer came, and a folder opens only to fail its reads
+        // after the block was already touched.
+        if (file == nullptr || UTlFile::FileExist(file) != VI_SUCCESS) {
             return MORVANE_ERROR_FILE_NOT_FOUND;
         }
-        std::fclose(opened);
         const DDrStatus loaded = ConfigLogicDevice_Final(device, file, modifier);
         Init();
         return loaded;

@@ -14,8 +14,14 @@
 #include "TurkishLocale.h"
 #include "UTlAttrList.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <future>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -270,6 +276,33 @@ TEST(DTmSupportCntrlStd, ConfigLogicDeviceByModifier)
     EXPECT_EQ(rig.cntrl.ConfigLogicDevice("Block1DevAll", file.c_str(), 4, false).GetCode(),
               MORVANE_ERROR_NOT_SUPPORTED);
     EXPECT_NE(FindAttribute(rig.list, "fpgaPath"), nullptr);
+}
+
+// A firmware path that names no regular file is not found, and nothing of
+// the block is touched: a pipe no writer opens must not hold the load (and
+// the instrument) for ever, nor a folder pass for a file.
+TEST(DTmSupportCntrlStd, APathThatIsNoRegularFileIsNotFound)
+{
+    SupportCntrlRig rig(MakeTdcDesc("JR596"));
+    const std::string pipe = rig.folder.PathOf("firmware.pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe, rig.folder.Path()}) {
+        SCOPED_TRACE(path);
+        auto load = std::async(std::launch::async, [&rig, &path] {
+            return rig.cntrl.ConfigLogicDevice("Block1DevAll", path.c_str(), 0, false).GetCode();
+        });
+        // Hang guard: a load held in the pipe's open is let go by a writer.
+        if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the load waits for a writer of the pipe";
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+            load.wait();
+        }
+        EXPECT_EQ(load.get(), MORVANE_ERROR_FILE_NOT_FOUND);
+        EXPECT_TRUE(rig.device.TakeTrace().empty());
+    }
 }
 
 struct CorrectionCase
