@@ -575,7 +575,15 @@ DDrStatus DDrManager::FindPhysical()
         if (opened.GetCode() != MORVANE_ERROR_DEVICE_ALREADY_OPEN) {
             result.KeepWorse(opened);
         }
+        // An open that fails after the node was opened (the resources or the
+        // EEPROM not read) leaves the device open: skipped but kept, it would
+        // stay this process's, and every other program would be told that
+        // another process holds the module. A device that did not open is
+        // another holder's, and is left alone.
         if (IsCritical(opened)) {
+            if (!heldHere && device->IsOpen()) {
+                device->Close();
+            }
             continue;
         }
         const auto closeOwn = [&] { return heldHere ? DDrStatus() : device->Close(); };

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <functional>
 #include <vector>
@@ -131,4 +133,32 @@ TEST_F(MorvnA0KernelFault, AClosedInstrumentLeavesTheServiceFunctionsTheirDevice
         EXPECT_EQ(Morvn_getNbrInstruments(&count), VI_SUCCESS) << round;
         EXPECT_EQ(count, 2) << round;
     }
+}
+
+// The kernel module opens a module's node but refuses to describe it: the
+// search skips the module, and gives its node back. Kept open, the module
+// stayed this process's for its whole life, and every other program was told
+// that another process holds it.
+TEST(MorvnKernelFaultSearch, AModuleWhoseOpenFailsCriticallyIsNotKeptOpen)
+{
+    ASSERT_EQ(DDrIOInterface::Delete(false).GetCode(), 0);
+    const TestWaitClock clock;
+    kmod::KernelModule kernel{kmod::KernelModule::Layout::PerDeviceNodes};
+    TestKmodPort port{kernel};
+    for (size_t index = 0; index < 2; ++index) {
+        kernel.AddModule(TestKmodRig::MakeModule(index));
+    }
+    DDrIOInterface::Get()->SetKernelModulePort(port);
+    constexpr uint32_t GetResources = 0x80002040;
+    kernel.InjectFault({GetResources, EPERM, 0, 1});
+    ViInt32 count = -1;
+    EXPECT_EQ(Morvn_getNbrInstruments(&count), static_cast<ViStatus>(MORVANE_ERROR_NOT_SUPPORTED));
+    EXPECT_EQ(count, 1) << "the other module is counted";
+    const int other = kernel.Open("/dev/morvn0", O_RDWR);
+    EXPECT_GE(other, 0) << "another program may open the skipped module";
+    if (other >= 0) {
+        kernel.Close(other);
+    }
+    EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
+    DDrIOInterface::Delete(false);
 }
