@@ -284,6 +284,10 @@ void IS_InstrumentServer::ClearInstruments()
         instrument->Stop();
         instrument.reset();
     }
+    // The rights name the instruments by place: kept, a client would master
+    // the instrument detected next at the place of one it mastered, and no
+    // other client could take it.
+    m_rights.ForgetInstruments();
 }
 
 void IS_InstrumentServer::AppendInstrument(std::unique_ptr<IS_InstrumentBase> instrument)

@@ -70,8 +70,7 @@ bool IS_RightsManager::RequestControl(int32_t client, int32_t instrument)
     if (client == 0 || IsMasterRight(StoredRight(client, instrument))) {
         return true;
     }
-    Store(client, instrument, readWrite);
-    EmitMaster(instrument, client, true);
+    StoreAndTell(client, instrument, readWrite);
     return true;
 }
 
@@ -124,9 +123,29 @@ bool IS_RightsManager::SetAccessMode(int32_t client, int32_t instrument, int32_t
         }
         Store(master, instrument, readOnly);
     }
-    Store(client, instrument, mode == IS_Definitions::AccessReadWrite ? readWrite : protectedRight);
-    EmitMaster(instrument, client, true);
+    StoreAndTell(client, instrument, mode == IS_Definitions::AccessReadWrite ? readWrite : protectedRight);
     return true;
+}
+
+void IS_RightsManager::ForgetInstruments()
+{
+    ++m_forgettings;
+    for (auto& [client, rights] : m_rights) {
+        rights.clear();
+    }
+}
+
+void IS_RightsManager::StoreAndTell(int32_t client, int32_t instrument, const QString& right)
+{
+    const uint64_t forgettings = m_forgettings;
+    Store(client, instrument, right);
+    EmitMaster(instrument, client, true);
+    // A listener of the notice may detect the instruments again: the
+    // command granted the right goes on with the instrument now at the
+    // place, which it changes as its master.
+    if (m_forgettings != forgettings) {
+        Store(client, instrument, right);
+    }
 }
 
 int32_t IS_RightsManager::MasterOf(int32_t instrument) const

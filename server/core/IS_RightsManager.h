@@ -43,6 +43,10 @@ public:
     bool SetAccessMode(int32_t client, int32_t instrument, int32_t mode, bool force);
     int32_t MasterOf(int32_t instrument) const;
     int32_t RegisteredCount() const { return m_registered; }
+    // The server's instruments went: every client keeps its registration
+    // with no right left, since the instruments found next take the places
+    // the rights name.
+    void ForgetInstruments();
 
 signals:
     void sig_SetInstrumentMaster(IS_IdentityBase identity, int32_t client, bool master);
@@ -53,8 +57,12 @@ private:
     QString StoredRight(int32_t client, int32_t instrument) const;
     void Store(int32_t client, int32_t instrument, const QString& right);
     void EmitMaster(int32_t instrument, int32_t client, bool master);
+    // Stores a master right and tells of it.
+    void StoreAndTell(int32_t client, int32_t instrument, const QString& right);
 
     Instruments m_instruments;
     std::map<int32_t, QStringList> m_rights;
     int32_t m_registered = 0;
+    // How often the instruments went.
+    uint64_t m_forgettings = 0;
 };

@@ -486,6 +486,83 @@ TEST_F(IS_InstrumentServerTest, ClientsAreRegisteredAndTheirMasteryIsForwarded)
               recorder.Take());
 }
 
+// The rights name their instruments by place in the list: the instruments
+// a detection finds again are announced without master, and no client is
+// master of the one now at the place of an instrument it mastered, whether
+// another instrument or the same one found again.
+TEST_F(IS_InstrumentServerTest, ADetectionLeavesNoClientMasterOfTheInstrumentsItFound)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<ScriptedIdentity::Record> after;
+    };
+    const std::vector<ScriptedIdentity::Record> before = {Record(1, 11, IS_Definitions::D1Class),
+                                                          Record(2, 12, IS_Definitions::D1Class)};
+    const std::vector<Case> cases = {
+        {"other instruments at the places",
+         {Record(3, 77, IS_Definitions::D1Class), Record(4, 78, IS_Definitions::D1Class)}},
+        {"the same instruments", before},
+        {"the instruments in the other order", {before[1], before[0]}},
+        {"one instrument less", {before[1]}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScriptedClass(IS_Definitions::D1Class, before);
+        IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+        server.DetectInstruments();
+        const int32_t first = server.NewClient(QStringLiteral("10.0.0.9"));
+        const int32_t second = server.NewClient(QStringLiteral("10.0.0.10"));
+        ASSERT_TRUE(server.RightsManager().RequestControl(first, 0));
+        ASSERT_TRUE(server.RightsManager().SetAccessMode(second, 1, IS_Definitions::AccessProtected, false));
+
+        ScriptedClass(IS_Definitions::D1Class, test.after);
+        QStringList heard;
+        const QMetaObject::Connection connection = QObject::connect(
+            &server, &IS_InstrumentServer::sig_AddInstrument, [&](const IS_IdentityBase& identity) {
+                // A receiver asks at once who masters what it heard of.
+                int32_t id = 0;
+                while (server.InstrumentAt(id) != nullptr &&
+                       &server.InstrumentAt(id)->Identity() != &identity) {
+                    ++id;
+                }
+                heard.append(QStringLiteral("%1 %2").arg(identity.SerialNumber()).arg(server.HasMaster(id)));
+            });
+        ServerSignalRecorder recorder(server);
+        server.DetectInstruments();
+        QObject::disconnect(connection);
+
+        const int32_t count = server.NbrInstruments(IS_Definitions::AllClasses);
+        ASSERT_EQ(static_cast<int32_t>(test.after.size()), count);
+        for (int32_t id = 0; id < count; ++id) {
+            SCOPED_TRACE(id);
+            EXPECT_FALSE(server.HasMaster(id));
+            EXPECT_EQ("", server.MasterClientName(id));
+            EXPECT_EQ("READ_ONLY", server.GetAccessMode(first, id));
+            EXPECT_EQ("READ_ONLY", server.GetAccessMode(second, id));
+        }
+        for (const QString& line : heard) {
+            EXPECT_TRUE(line.endsWith(QStringLiteral(" 0"))) << line.toStdString();
+        }
+        for (const QString& line : recorder.Take()) {
+            EXPECT_FALSE(line.startsWith(QStringLiteral("sig_SetInstrumentMaster")) &&
+                         !line.endsWith(QStringLiteral(",0,0)")))
+                << line.toStdString();
+        }
+        // Each client may take the instrument the other one mastered at its
+        // place, as on a fresh server.
+        if (count > 1) {
+            EXPECT_TRUE(server.RightsManager().RequestControl(first, 1));
+        }
+        EXPECT_TRUE(server.RightsManager().RequestControl(second, 0));
+        EXPECT_EQ("READ_WRITE", server.GetAccessMode(second, 0));
+
+        server.ClientDisconnected(first);
+        server.ClientDisconnected(second);
+        server.ClearInstruments();
+    }
+}
+
 TEST_F(IS_InstrumentServerTest, TheActiveMachineAnswersForItsInstrument)
 {
     IS_InstrumentServer& server = *IS_InstrumentServer::instance();
