@@ -795,22 +795,36 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& cal
 
 void SC_SystemConfiguration::NoteDetectedAgain(SC_IServer* server, const QStringList& serials)
 {
+    const auto note = [&] {
+        if (!m_detectedAgain.contains(server)) {
+            m_detectedAgain.append(server);
+        }
+        m_serversChanged = true;
+    };
+    qsizetype held = 0;
     for (const auto& [name, configuration] : m_configurations) {
+        if (configuration->Server() != server) {
+            continue;
+        }
+        ++held;
         const int32_t place = configuration->Index();
         // A configuration without place addresses no instrument; a state
         // without serial number tells nothing of its place.
-        if (configuration->Server() != server || place < 0) {
+        if (place < 0) {
             continue;
         }
         const bool gone = place >= serials.size();
         const QString& serial = gone ? name : serials.at(place);
         if (gone || (!serial.isEmpty() && serial != QStringLiteral("not found") && serial != name)) {
-            if (!m_detectedAgain.contains(server)) {
-                m_detectedAgain.append(server);
-            }
-            m_serversChanged = true;
+            note();
             return;
         }
+    }
+    // The server gives one state per instrument: more states than the
+    // configurations built for it tell of instruments that came behind
+    // those that stayed, which only a new build makes known.
+    if (serials.size() > held) {
+        note();
     }
 }
 

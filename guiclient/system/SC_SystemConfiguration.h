@@ -173,8 +173,8 @@ private:
     void UpdateStatesOf(SC_IServer* server, QStringList& calibrating, QStringList& deselected,
                         QStringList& updated);
     // Notes the server for building again when one of its instruments is no
-    // longer at its place: serials holds the serial number the server's
-    // states gave for each place, in order.
+    // longer at its place, or one more came: serials holds the serial
+    // number the server's states gave for each place, in order.
     void NoteDetectedAgain(SC_IServer* server, const QStringList& serials);
     void EndCalibration(SC_InstrumentConfiguration& configuration, QStringList& calibrating,
                         QStringList& deselected);

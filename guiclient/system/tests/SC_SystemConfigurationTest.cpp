@@ -560,8 +560,8 @@ TEST_F(SC_SystemConfigurationTest, AServerThatDetectedOtherInstrumentsIsBuiltAga
 
 // After the server detected its instruments again, the system holds the
 // instruments found at their places: a server whose instruments stayed
-// where they were is kept as it is, one that lost an instrument's place is
-// built anew, and one left without instruments goes.
+// where they were is kept as it is, one that lost an instrument's place or
+// found one more is built anew, and one left without instruments goes.
 TEST_F(SC_SystemConfigurationTest, AServerThatDetectedItsInstrumentsAgainHoldsThoseFound)
 {
     struct Case
@@ -576,6 +576,8 @@ TEST_F(SC_SystemConfigurationTest, AServerThatDetectedItsInstrumentsAgainHoldsTh
         {"the same instruments at their places", false, same, 0},
         {"an instrument gone from the last place", true, same, 1},
         {"no instrument left", false, QByteArrayLiteral("[IS_Simulation=[n=0]]"), 1},
+        {"an instrument more behind those that stayed", false,
+         QByteArrayLiteral("[IS_Simulation=[n=3][instr1=\"KX823\"][instr2=\"JR596\"][instr3=\"JR596\"]]"), 1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
