@@ -524,6 +524,13 @@ int32_t SC_InstrumentConfiguration::ReadState()
     if (tree == nullptr) {
         return static_cast<int32_t>(SC_Status::InvalidProperty);
     }
+    // The server names the instrument by its place: once it detected its
+    // instruments again, another one may stand there, whose state is not
+    // this instrument's.
+    const QString serial = SC_PropertyString(*tree, QStringLiteral("sn"));
+    if (!m_name.isEmpty() && !serial.isEmpty() && serial != QStringLiteral("not found") && serial != m_name) {
+        return SC_Status::NoSuchInstrument;
+    }
     m_state.SetProperty(std::move(tree));
     return SC_Status::Success;
 }

@@ -392,6 +392,44 @@ TEST_F(SC_SystemConfigurationTest, AConfigurationChangedElsewhereIsAnnouncedOnce
     server.ClientDisconnected(client);
 }
 
+// A state read between a detection and the poll that builds the server
+// anew (a run's lock and failure check) must not take the state of the
+// instrument now at the place of one that went: a failure taken so would
+// stick to the instrument, and a lock refuse its runs. One found again at
+// its place is read as before.
+TEST_F(SC_SystemConfigurationTest, AStateReadAfterADetectionIsNotThatOfTheInstrumentNowAtThePlace)
+{
+    AddScripted(23);
+    StartLocal();
+    SC_InstrumentConfiguration* gone = System().InstrumentConfiguration(QStringLiteral("23"));
+    ASSERT_NE(gone, nullptr);
+    const QString runMode = gone->State().RunMode();
+    ASSERT_NE(runMode, QStringLiteral("Calibration"));
+
+    IS_InstrumentServer::instance()->DetectInstruments();
+    ScriptedInstrument& other = AddScripted(77);
+    ASSERT_EQ(other.InstrumentId(), gone->Index());
+    other.Machine().SetStateName(QStringLiteral("hardware failure"));
+    other.Machine().SetLocked(true);
+    other.Machine().SetCommandName(QStringLiteral("Calibration"));
+    SC_InstrumentState read;
+    EXPECT_EQ(gone->RefreshState(read), SC_Status::NoSuchInstrument);
+    EXPECT_FALSE(gone->State().IsHardwareFailure());
+    EXPECT_FALSE(gone->State().IsLocked());
+    EXPECT_EQ(gone->State().RunMode(), runMode);
+    EXPECT_FALSE(read.IsHardwareFailure());
+    EXPECT_NE(read.RunMode(), QStringLiteral("Calibration"));
+
+    // The same instrument detected again at its place.
+    IS_InstrumentServer::instance()->DetectInstruments();
+    ScriptedInstrument& again = AddScripted(23);
+    ASSERT_EQ(again.InstrumentId(), gone->Index());
+    again.Machine().SetLocked(true);
+    EXPECT_EQ(gone->RefreshState(read), SC_Status::Success);
+    EXPECT_TRUE(gone->State().IsLocked());
+    EXPECT_TRUE(read.IsLocked());
+}
+
 // A configuration changed after the client took the instrument in and
 // before its first poll is announced by that poll, once: the windows were
 // made with the values from before the change.
