@@ -750,14 +750,24 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& cal
         std::unique_ptr<Z_Property> owned(node);
         const QString serial = SC_PropertyString(*owned, QStringLiteral("sn"));
         serials.append(serial);
+        // The server gives the states in the order of its instruments.
+        const auto place = static_cast<int32_t>(serials.size() - 1);
         // The server's own instrument of that name: another server may
         // report an instrument of the same serial number, which a look-up
-        // by the name alone would give this server's state.
+        // by the name alone would give this server's state. Of two of one
+        // serial number on the server, the one at the state's place takes
+        // it: the other's state would be shown as its own, and the first
+        // one would keep its first state for good.
         SC_InstrumentConfiguration* configuration = nullptr;
         if (!serial.isEmpty() && serial != QStringLiteral("not found")) {
             for (auto it = m_configurations.crbegin(); it != m_configurations.crend(); ++it) {
-                if (it->first == serial && it->second->Server() == server) {
+                if (it->first != serial || it->second->Server() != server) {
+                    continue;
+                }
+                if (configuration == nullptr || it->second->Index() == place) {
                     configuration = it->second.get();
+                }
+                if (it->second->Index() == place) {
                     break;
                 }
             }

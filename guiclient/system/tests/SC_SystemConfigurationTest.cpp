@@ -346,6 +346,46 @@ TEST_F(SC_SystemConfigurationTest, APollThatMeetsAnExceptionIsArmedAgain)
     EXPECT_GE(states.size(), 2);
 }
 
+// Two instruments of one serial number share their name: each takes the
+// state the server gives for its place, so the lock or the run of one is
+// never shown as the other's.
+TEST_F(SC_SystemConfigurationTest, EachOfTwoSameSerialInstrumentsTakesTheStateOfItsPlace)
+{
+    ScriptedInstrument& first = AddScripted(23, 3);
+    ScriptedInstrument& second = AddScripted(23, 4);
+    StartLocal();
+    SC_InstrumentConfiguration* firstTwin = System().InstrumentById(first.InstrumentId());
+    SC_InstrumentConfiguration* secondTwin = System().InstrumentById(second.InstrumentId());
+    ASSERT_NE(firstTwin, nullptr);
+    ASSERT_NE(secondTwin, nullptr);
+    ASSERT_NE(firstTwin, secondTwin);
+    struct Case
+    {
+        bool firstLocked;
+        bool secondLocked;
+        const char* firstMode;
+        const char* secondMode;
+    };
+    const std::vector<Case> cases = {
+        {true, false, "Normal Mode", "Stop"},
+        {false, true, "Stop", "Normal Mode"},
+        {true, true, "Single Mode", "Auto Mode"},
+        {false, false, "Stop", "Stop"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(::testing::Message() << test.firstMode << " / " << test.secondMode);
+        first.Machine().SetLocked(test.firstLocked);
+        second.Machine().SetLocked(test.secondLocked);
+        first.Machine().SetCommandName(QLatin1String(test.firstMode));
+        second.Machine().SetCommandName(QLatin1String(test.secondMode));
+        System().slot_instrumentsStateUpdate();
+        EXPECT_EQ(firstTwin->State().IsLocked(), test.firstLocked);
+        EXPECT_EQ(secondTwin->State().IsLocked(), test.secondLocked);
+        EXPECT_EQ(firstTwin->State().RunMode(), QLatin1String(test.firstMode));
+        EXPECT_EQ(secondTwin->State().RunMode(), QLatin1String(test.secondMode));
+    }
+}
+
 TEST_F(SC_SystemConfigurationTest, AHardwareFailureSticks)
 {
     ScriptedInstrument& failing = AddScripted(23);
