@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -83,6 +84,14 @@ public:
     bool IsHibernating() const;
     BoardStatus GetStatus() const { return m_status; }
     void SetStatus(const BoardStatus& status) { m_status = status; }
+    // Whether an instrument of the registry has the module among its own,
+    // from the instrument's creation on it to the instrument's deletion. A
+    // reset of the instrument cleans the module and makes it again under
+    // the instrument's lock alone, so its status reads "not in use" for a
+    // while: the manager, looking for free modules under its own mutex in
+    // another thread, asks this instead.
+    void SetHeldByInstr(bool held) { m_heldByInstr.store(held); }
+    bool IsHeldByInstr() const { return m_heldByInstr.load(); }
     BoardRole GetRole() const { return m_role; }
     DDrDevice& GetDevice() const { return m_device; }
     DDrDesc& GetDesc() const;
@@ -135,6 +144,7 @@ private:
     DDrCalProgress* m_progress = nullptr;
     BoardRole m_role = RoleNone;
     BoardStatus m_status = NotCreated;
+    std::atomic<bool> m_heldByInstr{false};
     int32_t m_value1 = 0;
     int32_t m_value2 = 0;
     Visibility m_visibility;

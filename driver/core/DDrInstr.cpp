@@ -1,5 +1,6 @@
 #include "DDrInstr.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -46,6 +47,27 @@ std::string DDrInstr::GetCalPath() const
 {
     std::string path = m_calPath.Get();
     return path.empty() ? std::string(".") : path;
+}
+
+void DDrInstr::HoldModules(const DDrBoards& boards, DDrBoard* master)
+{
+    std::vector<DDrBoard*> held(boards.begin(), boards.end());
+    held.push_back(master);
+    for (DDrBoard* board : held) {
+        if (board != nullptr &&
+            std::find(m_heldBoards.begin(), m_heldBoards.end(), board) == m_heldBoards.end()) {
+            m_heldBoards.push_back(board);
+            board->SetHeldByInstr(true);
+        }
+    }
+}
+
+void DDrInstr::GiveBackModules()
+{
+    for (DDrBoard* board : m_heldBoards) {
+        board->SetHeldByInstr(false);
+    }
+    m_heldBoards.clear();
 }
 
 const char* DDrInstr::GetVersionDll() const

@@ -97,6 +97,11 @@ public:
     DDrStatus Create(const DDrBoards& boards, DDrBoard* master, const DDrBoard::Visibility& visibility,
                      bool placementAccepted);
     DDrStatus Clean();
+    // The modules of an instrument the registry files are held from then on,
+    // until the registry deletes it: a reset, which cleans the instrument
+    // and makes it again, keeps them.
+    void HoldModules(const DDrBoards& boards, DDrBoard* master);
+    void GiveBackModules();
     DDrStatus AddFooterAndSave(const char* fileName, const DDrStatus& status, int32_t loops,
                                const UTlTimer& timer);
     std::string MakeCalLogFooter(const DDrStatus& status, int32_t loops, const UTlTimer& timer) const;
@@ -144,4 +149,6 @@ private:
     bool m_calFileUnread = false;
     DDrInstrId m_identifier;
     std::string m_name;
+    // The modules held for the registry.
+    DDrBoards m_heldBoards;
 };

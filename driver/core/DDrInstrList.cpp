@@ -297,6 +297,7 @@ DDrStatus DDrInstrList::CreateInstr(const DDrBoards& boards, DDrBoard* master, b
         }
         ForgetActiveSubId(newId.GetId());
         created->Clean();
+        created->GiveBackModules();
         delete created;
     };
     DDrStatus status;
@@ -320,6 +321,9 @@ DDrStatus DDrInstrList::CreateInstr(const DDrBoards& boards, DDrBoard* master, b
     }
     DDrLogDDrManager("Built virtual instrument with Id: 0x%x (subId: 0x%x)\n", id, subId);
     try {
+        // Held before anyone may find the instrument: a reset of it leaves
+        // its modules reading as not in use for a while.
+        created->HoldModules(boards, master);
         m_maps[0][newId] = created;
         for (int32_t type : AcceptedTypes(*created)) {
             m_maps[type][newId] = created;
@@ -443,6 +447,7 @@ DDrStatus DDrInstrList::DestroyWaiting(DDrInstr* instrument, bool withStatusName
 void DDrInstrList::Delete(DDrInstr* instrument)
 {
     instrument->GetMutex().AwaitLastRelease();
+    instrument->GiveBackModules();
     delete instrument;
 }
 

@@ -287,9 +287,13 @@ bool IsCritical(const DDrStatus& status)
     return status.GetSeverity() == 3;
 }
 
+// A module an instrument still holds is not free, whatever its status says
+// while another thread resets that instrument: an instrument made on it
+// there would share it with the one being made again.
 bool IsFree(const DDrBoard* board)
 {
-    return board->GetStatus() == DDrBoard::NotCreated || board->GetStatus() == DDrBoard::Created;
+    return !board->IsHeldByInstr() &&
+           (board->GetStatus() == DDrBoard::NotCreated || board->GetStatus() == DDrBoard::Created);
 }
 
 // What the device layer needs of the manager when its singleton is deleted.
