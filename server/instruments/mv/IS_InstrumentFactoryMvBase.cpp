@@ -14,6 +14,7 @@
 #include "IS_ServerHooks.h"
 #include "MV_StatusEmitter.h"
 #include "MvDrvGeneric.h"
+#include "MvStatusCodes.h"
 
 #include <QObject>
 
@@ -161,7 +162,11 @@ void IS_InstrumentFactoryMvBase::DetectIndex(IS_InstrumentList& list, int32_t in
         Emitter()->Error(QStringLiteral("%1: %2").arg(failed, StatusText(0, status)));
         // A failed open may still have written a live handle: it is closed
         // once the detection ends, unless an instrument of the list holds it.
-        if (handle != 0 && IS_FindById(list, handle) == nullptr) {
+        // An instrument found in use is another thread's (a program that
+        // opened it with the driver itself): the open neither made it nor
+        // initialised it again, and its handle stays that user's.
+        if (handle != 0 && status != MORVANE_ERROR_INSTRUMENT_IN_USE &&
+            IS_FindById(list, handle) == nullptr) {
             refused.push_back(handle);
         }
         return;

@@ -222,6 +222,26 @@ TEST_F(IS_InstrumentFactoryMvTest, AFailedOpenIsReportedAndItsLiveHandleClosedUn
     EXPECT_TRUE(IsOpen(list.At(0)->Handle()));
 }
 
+// The driver answers that an instrument is in use, with its handle, when
+// another thread of the program is inside it: that handle is the program's
+// own, which the detection's open neither made nor initialised again. The
+// detection closed it once it ended, so the program's instrument went when
+// its call was over.
+TEST_F(IS_InstrumentFactoryMvTest, AnInstrumentFoundInUseStaysOpenForItsUser)
+{
+    ProbeFactory factory;
+    uint32_t handle = 0;
+    ASSERT_LE(0, factory.CreateSimulatedModule(Definition("KX823"), &handle));
+    factory.openStatus = MORVANE_ERROR_INSTRUMENT_IN_USE;
+    factory.Detect(list);
+    EXPECT_EQ(0, list.Size());
+    EXPECT_EQ(QStringList{QStringLiteral("InitWithOptions for PCI::INSTR0 failed: %1")
+                              .arg(factory.StatusText(0, MORVANE_ERROR_INSTRUMENT_IN_USE))},
+              Messages(TakeLines(), QStringLiteral("InitWithOptions")));
+    EXPECT_TRUE(IsOpen(handle));
+    EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
+}
+
 // The resources name the driver's instruments by their place: a failed open
 // closed at once would move every later instrument one place down, so that
 // the next index skipped one and the last named none.
