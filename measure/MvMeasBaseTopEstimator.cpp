@@ -351,7 +351,10 @@ MvMeasBaseTop MvMeasBaseTopEstimator::MeanAroundBins(int32_t baseBin, int32_t to
     }
     // The sum of samples near the largest double passes it, though their
     // mean does not: they are summed again scaled down by a power of two,
-    // which is exact for samples that large.
+    // which is exact for samples that large. Only the level whose sum passed
+    // it takes that mean: tiny samples of the other, scaled down too, would
+    // fall below the normal numbers and lose their digits.
     const MvMeasBaseTop scaled = meansScaledBy(hugeSumScale);
-    return MvMeasBaseTop{scaled.base / hugeSumScale, scaled.top / hugeSumScale};
+    return MvMeasBaseTop{std::isfinite(means.base) ? means.base : scaled.base / hugeSumScale,
+                         std::isfinite(means.top) ? means.top : scaled.top / hugeSumScale};
 }

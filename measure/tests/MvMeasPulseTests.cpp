@@ -160,6 +160,26 @@ TEST(MvMeasPulse, LevelsOfSamplesNearTheLargestDoubleAreTheirMeans)
     }
 }
 
+// Only the level whose plain sum passes the largest double is summed again
+// scaled down: a level of tiny samples beside it, scaled down as well, fell
+// among the numbers below the normal ones and lost its digits (a base of
+// 3e-300 under a top of 1.5e308 read 3.00002e-300, one of 1e-310 read 0).
+TEST(MvMeasPulse, TinyLevelBesideOneNearTheLargestDoubleKeepsItsMean)
+{
+    const std::vector<std::pair<double, double>> levels{
+        {3.0e-300, 1.5e308}, {1.0e-310, 1.5e308}, {-1.5e308, -2.0e-300}, {-1.7e308, -1.0e-315}};
+    for (const auto& [low, high] : levels) {
+        SCOPED_TRACE(testing::Message() << low << " and " << high);
+        const std::vector<Measured> measured = MeasureList({Base, Top}, SquareWave(10, 100, low, high));
+        const double expected[] = {low, high};
+        for (size_t i = 0; i < measured.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(MVMEAS_SUCCESS, measured[i].status);
+            EXPECT_NEAR(expected[i], measured[i].value, std::abs(expected[i]) * 1e-12);
+        }
+    }
+}
+
 // Binning divides by a width that scales with the record, and the means
 // add scaled samples: the levels of a record scaled by a power of two are
 // its levels scaled by the same power, bit for bit, also where the plain
