@@ -100,8 +100,8 @@ MvMeasResult MvMeasStatistics::StdDev(MvMeasContext& context, const double*)
         return MvMeasResult::Value(0.0);
     }
     context.EnsureMinMax();
-    // An infinite sample, or one that is not a number where the extremes
-    // start, leaves no deviation to tell.
+    // An infinite sample, or a record of samples that are no numbers (whose
+    // extremes then stay at its first), leaves no deviation to tell.
     if (!std::isfinite(context.Minimum()) || !std::isfinite(context.Maximum())) {
         return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
     }
