@@ -142,8 +142,10 @@ void IS_RightsManager::StoreAndTell(int32_t client, int32_t instrument, const QS
     EmitMaster(instrument, client, true);
     // A listener of the notice may detect the instruments again: the
     // command granted the right goes on with the instrument now at the
-    // place, which it changes as its master.
-    if (m_forgettings != forgettings) {
+    // place, which it changes as its master, unless another client took
+    // that instrument meanwhile (a command served while the listener ran):
+    // an instrument has one master, the one the clients were told of.
+    if (m_forgettings != forgettings && MasterOf(instrument) == 0) {
         Store(client, instrument, right);
     }
 }

@@ -23,8 +23,10 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 class IS_InstrumentServerTest : public ServerFixture
@@ -556,6 +558,68 @@ TEST_F(IS_InstrumentServerTest, ADetectionLeavesNoClientMasterOfTheInstrumentsIt
         }
         EXPECT_TRUE(server.RightsManager().RequestControl(second, 0));
         EXPECT_EQ("READ_WRITE", server.GetAccessMode(second, 0));
+
+        server.ClientDisconnected(first);
+        server.ClientDisconnected(second);
+        server.ClearInstruments();
+    }
+}
+
+// A host told of a new master may detect the instruments again inside the
+// command that made it, and serve another client's command meanwhile (the
+// event loop of a box): that client then takes the instrument now at the
+// place, which has no master after the detection. The first command goes on
+// with that instrument afterwards, but the instrument keeps one master, the
+// one every client was told of.
+TEST_F(IS_InstrumentServerTest, AClientThatTookTheInstrumentDuringADetectionInsideAMasterNoticeKeepsIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool(IS_RightsManager&, int32_t client)> take;
+    };
+    const std::vector<Case> cases = {
+        {"control requested",
+         [](IS_RightsManager& rights, int32_t client) { return rights.RequestControl(client, 0); }},
+        {"read and write set",
+         [](IS_RightsManager& rights, int32_t client) {
+             return rights.SetAccessMode(client, 0, IS_Definitions::AccessReadWrite, false);
+         }},
+        {"protected set",
+         [](IS_RightsManager& rights, int32_t client) {
+             return rights.SetAccessMode(client, 0, IS_Definitions::AccessProtected, false);
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScriptedClass(IS_Definitions::D1Class, {Record(1, 11, IS_Definitions::D1Class)});
+        IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+        server.DetectInstruments();
+        const int32_t first = server.NewClient(QStringLiteral("10.0.0.9"));
+        const int32_t second = server.NewClient(QStringLiteral("10.0.0.10"));
+        bool detected = false;
+        bool secondTook = false;
+        QList<std::pair<int32_t, bool>> told;
+        const QMetaObject::Connection host =
+            QObject::connect(&server, &IS_InstrumentServer::sig_SetInstrumentMaster,
+                             [&](const IS_IdentityBase&, int32_t client, bool master) {
+                                 told.append({client, master});
+                                 if (master && client == first && !detected) {
+                                     detected = true;
+                                     server.DetectInstruments();
+                                     secondTook = server.RightsManager().RequestControl(second, 0);
+                                 }
+                             });
+        EXPECT_TRUE(test.take(server.RightsManager(), first));
+        QObject::disconnect(host);
+        ASSERT_TRUE(detected);
+        ASSERT_TRUE(secondTook);
+        EXPECT_EQ(second, server.RightsManager().MasterOf(0));
+        EXPECT_EQ("READ_ONLY", server.GetAccessMode(first, 0));
+        EXPECT_EQ("READ_WRITE", server.GetAccessMode(second, 0));
+        EXPECT_FALSE(server.RightsManager().MayControl(first, 0));
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ((std::pair<int32_t, bool>{second, true}), told.last());
 
         server.ClientDisconnected(first);
         server.ClientDisconnected(second);
