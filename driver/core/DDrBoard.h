@@ -85,7 +85,7 @@ public:
     BoardStatus GetStatus() const { return m_status; }
     void SetStatus(const BoardStatus& status) { m_status = status; }
     // Whether an instrument of the registry has the module among its own,
-    // from the instrument's creation on it to the instrument's deletion. A
+    // from the registry's filing of the instrument to its deletion. A
     // reset of the instrument cleans the module and makes it again under
     // the instrument's lock alone, so its status reads "not in use" for a
     // while: the manager, looking for free modules under its own mutex in
