@@ -71,7 +71,8 @@ MvMeasResult MvMeasLevelMeasurements::Preshoot(MvMeasContext& context, const dou
                                              : waveform.FindExtremes(outside + half, outside + 2 * half);
     const double excursion = waveform.Sample(outside) < levels.Middle() ? levels.base - extremes.minimum
                                                                         : extremes.maximum - levels.top;
-    return MvMeasResult::Value(excursion / levels.Amplitude() * 100.0);
+    // A stretch of samples that are no numbers has no preshoot.
+    return MvMeasResult::Finite(excursion / levels.Amplitude() * 100.0);
 }
 
 // The first sample outside the edge band and the middle crossing of the

@@ -134,8 +134,13 @@ ViStatus MvMeasWaveform::ScanRecordAndPeriods(MvMeasRecordScan& scan, const MvMe
     return status;
 }
 
+// As in the record scan, the extremes start at the first sample that is a
+// number: std::min and std::max never replace one that is not.
 MvMeasExtremes MvMeasWaveform::FindExtremes(int32_t first, int32_t end) const
 {
+    while (first + 1 < end && std::isnan(m_samples[first])) {
+        ++first;
+    }
     MvMeasExtremes extremes{m_samples[first], m_samples[first]};
     for (int32_t index = first + 1; index < end; ++index) {
         extremes.minimum = std::min(extremes.minimum, m_samples[index]);

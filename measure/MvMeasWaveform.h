@@ -92,7 +92,8 @@ public:
     // The same pass also finds the periods, as FindPeriods does.
     ViStatus ScanRecord(MvMeasRecordScan& scan, bool sums, const MvMeasPeriodRequest& request,
                         MvMeasPeriods& periods, ViStatus& periodsStatus) const;
-    // Extremes of the samples in [first, end), which must not be empty.
+    // Extremes of the samples in [first, end), which must not be empty;
+    // not a number only when none of them is one.
     MvMeasExtremes FindExtremes(int32_t first, int32_t end) const;
     // The sums over the periods only when asked for; 0 otherwise.
     ViStatus FindPeriods(const MvMeasPeriodRequest& request, MvMeasPeriods& periods) const;

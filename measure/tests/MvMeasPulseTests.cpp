@@ -513,3 +513,41 @@ TEST(MvMeasPulse, OvershootAndPreshootStartOutsideTheEdgeBand)
         }
     }
 }
+
+// A sample that is not a number changes no extreme of the stretch searched
+// for an aberration, wherever it lies in it: the first sample of the
+// preshoot's stretch made both its extremes not a number, read as a valid
+// preshoot. (Before a rising edge such a sample lies above every level, so
+// the falling step shows the preshoot's stretch.)
+TEST(MvMeasPulse, AberrationsIgnoreSamplesThatAreNoNumbers)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct NanCase
+    {
+        size_t at;
+        bool falling;
+    };
+    // The preshoot's stretch is samples 25 to 49, the overshoot's 49 to 74.
+    const NanCase cases[] = {{25, true},  {26, true}, {40, true},   {60, false}, {60, true},
+                             {75, false}, {75, true}, {100, false}, {100, true}};
+    for (const NanCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "not a number at " << c.at << (c.falling ? ", falling" : ""));
+        std::vector<double> samples = StepWithAberrations();
+        samples[c.at] = nan;
+        const std::vector<Measured> measured =
+            MeasureList({Overshoot, Preshoot}, c.falling ? Mirrored(samples) : samples);
+        EXPECT_EQ(MVMEAS_SUCCESS, measured[0].status);
+        EXPECT_NEAR(25.0, measured[0].value, 1e-9);
+        EXPECT_EQ(MVMEAS_SUCCESS, measured[1].status);
+        EXPECT_NEAR(15.0, measured[1].value, 1e-9);
+    }
+    // A stretch of nothing but such samples has no aberration to give: one
+    // sample fewer before the edge makes the stretch samples 24 to 47, the
+    // edge leaving sample 48.
+    std::vector<double> samples = StepWithAberrations();
+    samples.erase(samples.begin());
+    std::fill(samples.begin() + 24, samples.begin() + 48, nan);
+    const Measured preshoot = Measure(Preshoot, Mirrored(samples));
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, preshoot.status);
+    EXPECT_EQ(0.0, preshoot.value);
+}
