@@ -1,6 +1,7 @@
 #include "MvMeasLevelMeasurements.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "MvMeasContext.h"
 #include "MvMeasStd.h"
@@ -51,8 +52,8 @@ MvMeasResult MvMeasLevelMeasurements::Overshoot(MvMeasContext& context, const do
         waveform.TruncatePosition(waveform.FindCrossingForward(levels.Middle(), settled)), count - 1);
     const int32_t half = (nextEdge - edge + 1) / 2;
     const MvMeasExtremes extremes = waveform.FindExtremes(edge, edge + std::max(half, 1));
-    const double excursion = rising ? extremes.maximum - levels.top : levels.base - extremes.minimum;
-    return MvMeasResult::Value(excursion / levels.Amplitude() * 100.0);
+    return rising ? Excursion(levels, extremes.maximum, levels.top, true)
+                  : Excursion(levels, extremes.minimum, levels.base, false);
 }
 
 // The preshoot is looked for in the second half of the stretch between the
@@ -69,10 +70,9 @@ MvMeasResult MvMeasLevelMeasurements::Preshoot(MvMeasContext& context, const dou
     const int32_t half = (edge - outside + 1) / 2;
     const MvMeasExtremes extremes = half < 1 ? waveform.FindExtremes(outside, outside + 1)
                                              : waveform.FindExtremes(outside + half, outside + 2 * half);
-    const double excursion = waveform.Sample(outside) < levels.Middle() ? levels.base - extremes.minimum
-                                                                        : extremes.maximum - levels.top;
-    // A stretch of samples that are no numbers has no preshoot.
-    return MvMeasResult::Finite(excursion / levels.Amplitude() * 100.0);
+    return waveform.Sample(outside) < levels.Middle()
+               ? Excursion(levels, extremes.minimum, levels.base, false)
+               : Excursion(levels, extremes.maximum, levels.top, true);
 }
 
 // The first sample outside the edge band and the middle crossing of the
@@ -100,4 +100,20 @@ int32_t MvMeasLevelMeasurements::FindFirstOutsideEdge(const MvMeasContext& conte
     const double low = context.BaseTop().Low();
     const double high = context.BaseTop().High();
     return context.Waveform().FindFirst(0, [=](double s) { return !(s > low && s < high); });
+}
+
+// Levels of opposite sign near the largest double make an amplitude past it,
+// though the share of it is not: both differences are then taken on the
+// halves, which is exact there. A stretch of samples that are no numbers has
+// no excursion.
+MvMeasResult MvMeasLevelMeasurements::Excursion(const MvMeasBaseTop& levels, double extreme, double level,
+                                                bool beyondTop)
+{
+    double excursion = beyondTop ? extreme - level : level - extreme;
+    double amplitude = levels.Amplitude();
+    if (!std::isfinite(amplitude) || !std::isfinite(excursion)) {
+        excursion = beyondTop ? extreme * 0.5 - level * 0.5 : level * 0.5 - extreme * 0.5;
+        amplitude = levels.top * 0.5 - levels.base * 0.5;
+    }
+    return MvMeasResult::Finite(excursion / amplitude * 100.0);
 }

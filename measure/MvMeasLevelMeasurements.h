@@ -4,6 +4,8 @@
 
 #include "MvMeasResult.h"
 
+struct MvMeasBaseTop;
+
 class MvMeasContext;
 
 // Measurements 10-14: the base and top levels of a pulse waveform and the
@@ -20,4 +22,7 @@ public:
 private:
     static ViStatus FindFirstEdge(MvMeasContext& context, int32_t& outside, int32_t& edge);
     static int32_t FindFirstOutsideEdge(const MvMeasContext& context);
+    // The excursion of an extreme beyond a level (below it for a base), in
+    // percent of the amplitude.
+    static MvMeasResult Excursion(const MvMeasBaseTop& levels, double extreme, double level, bool beyondTop);
 };

@@ -551,3 +551,26 @@ TEST(MvMeasPulse, AberrationsIgnoreSamplesThatAreNoNumbers)
     EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, preshoot.status);
     EXPECT_EQ(0.0, preshoot.value);
 }
+
+// The aberrations are shares of the amplitude, which passes the largest
+// double for levels of opposite sign near it; the share itself does not:
+// both read 0 % as valid values.
+TEST(MvMeasPulse, AberrationsOfAmplitudesPastTheLargestDoubleAreTheirShares)
+{
+    // Levels of -level and level; the aberrations reach 1.5 times the level.
+    for (const double level : {0.5, 1e308, 1.1e308}) {
+        for (const bool mirrored : {false, true}) {
+            SCOPED_TRACE(testing::Message() << level << (mirrored ? ", mirrored" : ""));
+            std::vector<double> samples = StepWithAberrations();
+            for (double& sample : samples) {
+                sample = (sample - 0.5) * 2.0 * level;
+            }
+            const std::vector<Measured> measured =
+                MeasureList({Overshoot, Preshoot}, mirrored ? Mirrored(samples) : samples);
+            EXPECT_EQ(MVMEAS_SUCCESS, measured[0].status);
+            EXPECT_NEAR(25.0, measured[0].value, 1e-9);
+            EXPECT_EQ(MVMEAS_SUCCESS, measured[1].status);
+            EXPECT_NEAR(15.0, measured[1].value, 1e-9);
+        }
+    }
+}
