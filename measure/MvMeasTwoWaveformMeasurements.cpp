@@ -9,6 +9,15 @@
 
 namespace {
 constexpr double fullTurn = 6.283185307179586;
+
+// A share of the range of the extremes. Extremes further apart than the
+// largest double make the range infinite, though its share is not: that is
+// taken on the halves, which is exact there.
+double ShareOfRange(double minimum, double maximum, double share)
+{
+    const double range = maximum - minimum;
+    return std::isfinite(range) ? range * share : (maximum * 0.5 - minimum * 0.5) * (share * 2.0);
+}
 } // namespace
 
 // Unlike the pulse measurements, levels from the fallback estimate are not
@@ -52,9 +61,9 @@ MvMeasResult MvMeasTwoWaveformMeasurements::PhaseAngle(MvMeasContext& first, MvM
     if (status != MVMEAS_SUCCESS) {
         return MvMeasResult::Failure(status);
     }
-    const double range = first.Maximum() - first.Minimum();
-    const MvMeasResult period = MvMeasTimeMeasurements::PeriodAt(
-        first, MvMeasBaseTop{first.Minimum(), first.Maximum()}.Middle(), range * 0.2);
+    const MvMeasResult period =
+        MvMeasTimeMeasurements::PeriodAt(first, MvMeasBaseTop{first.Minimum(), first.Maximum()}.Middle(),
+                                         ShareOfRange(first.Minimum(), first.Maximum(), 0.2));
     if (period.status != MVMEAS_SUCCESS) {
         return period;
     }
@@ -71,10 +80,10 @@ ViStatus MvMeasTwoWaveformMeasurements::FindFirstRise(const MvMeasContext& conte
                                                       double& time)
 {
     const double minimum = context.Minimum();
-    const double range = context.Maximum() - minimum;
+    const double maximum = context.Maximum();
     double position = 0.0;
     const ViStatus status = context.Waveform().FindFirstCrossing(
-        MvMeasBaseTop{minimum, context.Maximum()}.Level(levelPercent), range * 0.1, position);
+        MvMeasBaseTop{minimum, maximum}.Level(levelPercent), ShareOfRange(minimum, maximum, 0.1), position);
     time = context.Waveform().TimeAt(position);
     return status;
 }

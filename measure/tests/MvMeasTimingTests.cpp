@@ -282,6 +282,32 @@ TEST(MvMeasTwoWaveform, CrossingsOfWaveformsNearTheLargestDoubleAreFound)
     }
 }
 
+// Extremes further apart than the largest double made the hystereses of the
+// first rise and of the period, shares of their range, infinite: no sample
+// left the band, so the phase angle of such waveforms found no crossing.
+TEST(MvMeasTwoWaveform, PhaseAngleOfExtremesPastTheLargestDoubleIsFound)
+{
+    for (const double amplitude : {1.0, 1e308, 1.5e308, std::numeric_limits<double>::max()}) {
+        SCOPED_TRACE(amplitude);
+        const auto scaled = [amplitude](std::vector<double> samples) {
+            for (double& sample : samples) {
+                sample *= amplitude;
+            }
+            return samples;
+        };
+        const Channel first{scaled(RisingCosine(100, 4, 0.0))};
+        const Measured same = MeasurePair(PhaseAngle, first, first);
+        EXPECT_EQ(MVMEAS_SUCCESS, same.status);
+        EXPECT_NEAR(0.0, same.value, 1e-9);
+        const Measured quarter = MeasurePair(PhaseAngle, first, {scaled(RisingCosine(100, 4, 25.0))});
+        EXPECT_EQ(MVMEAS_SUCCESS, quarter.status);
+        EXPECT_NEAR(-pi / 2, quarter.value, 1e-9);
+        const Measured ahead = MeasurePair(PhaseAngle, {scaled(RisingCosine(100, 4, 25.0))}, first);
+        EXPECT_EQ(MVMEAS_SUCCESS, ahead.status);
+        EXPECT_NEAR(pi / 2, ahead.value, 1e-9);
+    }
+}
+
 TEST(MvMeasTwoWaveform, PhaseAngleFailures)
 {
     const Channel cosine{RisingCosine(100, 4, 0.0)};
