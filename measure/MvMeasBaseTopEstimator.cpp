@@ -60,7 +60,8 @@ bool Within(double sample, double lowest, double end)
 } // namespace
 
 MvMeasBaseTopEstimator::MvMeasBaseTopEstimator(const MvMeasWaveform& waveform, double minimum, double maximum)
-    : m_waveform(waveform), m_minimum(minimum), m_maximum(maximum)
+    : m_waveform(waveform), m_minimum(minimum), m_maximum(maximum),
+      m_halves(!std::isfinite(maximum - minimum) && std::isfinite(minimum) && std::isfinite(maximum))
 {}
 
 ViStatus MvMeasBaseTopEstimator::Estimate(MvMeasBaseTop& result)
@@ -116,7 +117,8 @@ MvMeasBaseTop MvMeasBaseTopEstimator::Fallback() const
 // bin of every sample.
 int32_t MvMeasBaseTopEstimator::RawBin(double sample) const
 {
-    const double position = (sample - m_minimum) / m_binWidth;
+    const double position =
+        m_halves ? (sample * 0.5 - m_minimum * 0.5) / m_binWidth : (sample - m_minimum) / m_binWidth;
     if (!(position > -2.0)) {
         return -2;
     }
@@ -132,11 +134,16 @@ int32_t MvMeasBaseTopEstimator::SlotByDivision(double sample) const
 void MvMeasBaseTopEstimator::SetBinCount(int32_t binCount)
 {
     m_binCount = binCount;
-    m_binWidth = (m_maximum - m_minimum) / binCount;
+    // Extremes further apart than the largest double made the width infinite
+    // and put every sample that is a number but the maximum into bin 0: the
+    // width and the offsets are then taken on the halves, which is exact
+    // there and keeps every sample's bin.
+    m_binWidth =
+        m_halves ? (m_maximum * 0.5 - m_minimum * 0.5) / binCount : (m_maximum - m_minimum) / binCount;
     // Below the normal numbers the reciprocal loses its precision (or is
-    // infinite), and an infinite width leaves nothing to multiply: then every
-    // sample is divided.
-    m_multiply = std::isnormal(m_binWidth);
+    // infinite), and an infinite width leaves nothing to multiply, nor do
+    // offsets that pass the largest double: then every sample is divided.
+    m_multiply = !m_halves && std::isnormal(m_binWidth);
     m_lowReciprocal = (1.0 - reciprocalMargin) / m_binWidth;
     m_highReciprocal = (1.0 + reciprocalMargin) / m_binWidth;
 }
@@ -307,7 +314,8 @@ double MvMeasBaseTopEstimator::LowestSampleInBin(int32_t bin) const
     if (!reaches(above)) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    uint64_t probe = std::clamp(OrderedKey(m_minimum + bin * m_binWidth), below, above);
+    const double edge = m_halves ? 2.0 * (m_minimum * 0.5 + bin * m_binWidth) : m_minimum + bin * m_binWidth;
+    uint64_t probe = std::clamp(OrderedKey(edge), below, above);
     for (uint64_t step = 1; below < probe && probe < above; step *= 2) {
         if (reaches(probe)) {
             above = probe;

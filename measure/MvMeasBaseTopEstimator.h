@@ -88,6 +88,8 @@ private:
     const MvMeasWaveform& m_waveform;
     double m_minimum;
     double m_maximum;
+    // Offsets from the minimum and the bin width are taken on the halves.
+    bool m_halves;
     int32_t m_binCount = MaxBins;
     double m_binWidth = 0.0;
     double m_lowReciprocal = 0.0;

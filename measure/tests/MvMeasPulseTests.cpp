@@ -207,6 +207,37 @@ TEST(MvMeasPulse, LevelsScaleWithTheRecordByPowersOfTwo)
     }
 }
 
+// Extremes further apart than the largest double made the histogram's bin
+// width infinite, so every sample but the maximum fell into the lowest bin
+// and the levels came from the fallback: a noisy trapezoid between -0.7 and
+// 0.8 scaled by 2^1024 took its extremes or its ends as base and top.
+TEST(MvMeasPulse, LevelsOfExtremesPastTheLargestDoubleScaleWithTheRecord)
+{
+    RandomChoices random(2027u);
+    Trapezoid trapezoid;
+    trapezoid.base = -0.7;
+    trapezoid.top = 0.8;
+    for (int32_t record = 0; record < 100; ++record) {
+        SCOPED_TRACE(record);
+        const std::vector<double> samples = WithNoise(trapezoid.Samples(1 + random.Below(6)),
+                                                      random.Pick<double>({0.0, 0.01, 0.05}), random.Seed());
+        const std::vector<Measured> plain = MeasureList({Base, Top}, samples);
+        for (const int exponent : {1023, 1024}) {
+            SCOPED_TRACE(exponent);
+            std::vector<double> scaled;
+            for (const double sample : samples) {
+                scaled.push_back(std::ldexp(sample, exponent));
+            }
+            const std::vector<Measured> measured = MeasureList({Base, Top}, scaled);
+            for (size_t i = 0; i < measured.size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(plain[i].status, measured[i].status);
+                EXPECT_EQ(std::ldexp(plain[i].value, exponent), measured[i].value);
+            }
+        }
+    }
+}
+
 // The middle level of levels near the largest double passed it in their
 // sum, and a crossing level in the amplitude times its percentage: every
 // width, duty cycle and edge time of a square wave between 1e308 and
@@ -243,10 +274,11 @@ TEST(MvMeasPulse, AmplitudePastTheLargestDoubleCannotBeEvaluated)
         SCOPED_TRACE(level);
         const std::vector<Measured> measured =
             MeasureList({Base, Top, Amplitude}, SquareWave(10, 100, -level, level));
+        // The levels are the means of their samples.
         EXPECT_EQ(MVMEAS_SUCCESS, measured[0].status);
-        EXPECT_EQ(-level, measured[0].value);
+        EXPECT_NEAR(-level, measured[0].value, level * 1e-12);
         EXPECT_EQ(MVMEAS_SUCCESS, measured[1].status);
-        EXPECT_EQ(level, measured[1].value);
+        EXPECT_NEAR(level, measured[1].value, level * 1e-12);
         EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, measured[2].status);
         EXPECT_EQ(0.0, measured[2].value);
     }
@@ -255,15 +287,17 @@ TEST(MvMeasPulse, AmplitudePastTheLargestDoubleCannotBeEvaluated)
     EXPECT_EQ(largest, widest.value);
 }
 
-// Extremes further apart than the largest double leave no main modes to
-// find, and their infinite range made every end's share of it 0: a pulse
-// starting and ending between them took its first and last sample as both
-// base and top. The ends count only where they lie near the extremes.
+// A record resting between extremes further apart than the largest double,
+// each met once, has no main mode near either, and their infinite range made
+// every end's share of it 0: a record starting and ending between them took
+// its first and last sample as both base and top. The ends count only where
+// they lie near the extremes.
 TEST(MvMeasPulse, FallbackOfExtremesPastTheLargestDoubleWeighsTheEnds)
 {
     const auto pulse = [](double start, double low, double high, double end) {
-        std::vector<double> samples(50, low);
-        std::fill(samples.begin() + 25, samples.end(), high);
+        std::vector<double> samples(50, 0.0);
+        samples[1] = low;
+        samples[48] = high;
         samples.front() = start;
         samples.back() = end;
         return samples;
