@@ -164,16 +164,29 @@ ViStatus MvMeasWaveform::FindPeriods(const MvMeasPeriodRequest& request, MvMeasP
     return scanner.Finish(periods);
 }
 
+namespace {
+// The share of the step from one sample to the next that lies below the
+// level. A step between samples of opposite sign near the largest double
+// passes it, which put every crossing on it at its first sample: both
+// differences are then taken on the halves, which is exact there.
+double StepShare(double from, double to, double level)
+{
+    const double step = to - from;
+    if (std::isfinite(step) || !std::isfinite(from) || !std::isfinite(to)) {
+        return (level - from) / step;
+    }
+    return (level * 0.5 - from * 0.5) / (to * 0.5 - from * 0.5);
+}
+} // namespace
+
 double MvMeasWaveform::CrossingBefore(int32_t index, double level) const
 {
-    const double previous = m_samples[index - 1];
-    return (index - 1) + (level - previous) / (m_samples[index] - previous);
+    return (index - 1) + StepShare(m_samples[index - 1], m_samples[index], level);
 }
 
 double MvMeasWaveform::CrossingAfter(int32_t index, double level) const
 {
-    const double sample = m_samples[index];
-    return index + (level - sample) / (m_samples[index + 1] - sample);
+    return index + StepShare(m_samples[index], m_samples[index + 1], level);
 }
 
 double MvMeasWaveform::FindCrossingForward(double level, int32_t start) const

@@ -265,6 +265,45 @@ TEST(MvMeasPulse, EdgesOfPulsesNearTheLargestDoubleAreMeasured)
     }
 }
 
+// The step of an edge between levels of opposite sign near the largest
+// double passes it, so every crossing interpolated on it lay at the edge's
+// first sample: a square wave between -1e308 and 1e308 read a rise time of 0
+// as a valid value. Times do not change with the levels' scale.
+TEST(MvMeasPulse, CrossingsOnStepsPastTheLargestDoubleAreInterpolated)
+{
+    struct TimeCase
+    {
+        Function function;
+        std::vector<double> params;
+    };
+    const TimeCase cases[] = {
+        {PositiveWidth, {50}}, {PositiveWidth, {25}},     {NegativeWidth, {80}},
+        {DutyCycle, {25}},     {NegativeDutyCycle, {80}}, {RiseTime, {10, 90}},
+        {RiseTime, {20, 70}},  {FallTime, {10, 90}},      {FallTime, {30, 60}},
+    };
+    const auto square = [](double level) {
+        std::vector<double> samples = SquareWave(10, 100, -level, level);
+        // Rising edges of two steps, each within the largest double; the
+        // falling edges are single steps past it for the largest levels.
+        for (size_t k = 10; k < samples.size(); k += 20) {
+            samples[k] = 0.0;
+        }
+        return samples;
+    };
+    const std::vector<double> plain = square(0.5);
+    for (const double level : {1e308, 1.5e308, std::numeric_limits<double>::max()}) {
+        SCOPED_TRACE(level);
+        for (const TimeCase& c : cases) {
+            SCOPED_TRACE(c.function);
+            const Measured expected = Measure(c.function, plain, c.params);
+            ASSERT_EQ(MVMEAS_SUCCESS, expected.status);
+            const Measured measured = Measure(c.function, square(level), c.params);
+            EXPECT_EQ(MVMEAS_SUCCESS, measured.status);
+            EXPECT_NEAR(expected.value, measured.value, 1e-9);
+        }
+    }
+}
+
 // Base and top further apart than the largest double gave an infinite
 // amplitude as a valid value.
 TEST(MvMeasPulse, AmplitudePastTheLargestDoubleCannotBeEvaluated)
