@@ -183,6 +183,8 @@ MvMeasResult MvMeasStatistics::TimeOfMaximum(MvMeasContext& context, const doubl
 // and the squares of tiny ones vanished: the mean of two samples of 1e308
 // read infinite, the RMS of samples of 1e-200 read 0. Such records are
 // summed again scaled to their size.
+// A sample that is not a number, or an infinite one, leaves no mean of the
+// samples it is summed with, as it leaves no deviation.
 MvMeasResult MvMeasStatistics::Average(MvMeasContext& context, const double*)
 {
     const int32_t count = context.Waveform().Count();
@@ -192,10 +194,10 @@ MvMeasResult MvMeasStatistics::Average(MvMeasContext& context, const double*)
     context.EnsureSums();
     const std::optional<int32_t> exponent = RescaleExponent(context);
     if (exponent) {
-        return MvMeasResult::Value(
+        return MvMeasResult::Finite(
             Mean(ScaledSums(context.Waveform(), 0, count, *exponent), count, *exponent));
     }
-    return MvMeasResult::Value(context.Sums().sum / count);
+    return MvMeasResult::Finite(context.Sums().sum / count);
 }
 
 MvMeasResult MvMeasStatistics::Rms(MvMeasContext& context, const double*)
@@ -207,10 +209,10 @@ MvMeasResult MvMeasStatistics::Rms(MvMeasContext& context, const double*)
     context.EnsureSums();
     const std::optional<int32_t> exponent = RescaleExponent(context);
     if (exponent) {
-        return MvMeasResult::Value(
+        return MvMeasResult::Finite(
             RootMeanSquare(ScaledSums(context.Waveform(), 0, count, *exponent), count, *exponent));
     }
-    return MvMeasResult::Value(std::sqrt(context.Sums().sumOfSquares / count));
+    return MvMeasResult::Finite(std::sqrt(context.Sums().sumOfSquares / count));
 }
 
 MvMeasResult MvMeasStatistics::CycleAverage(MvMeasContext& context, const double* parameters)
@@ -223,11 +225,11 @@ MvMeasResult MvMeasStatistics::CycleAverage(MvMeasContext& context, const double
     const int32_t count = periods.lastCrossing - periods.firstCrossing;
     const std::optional<int32_t> exponent = RescaleExponent(context);
     if (exponent) {
-        return MvMeasResult::Value(
+        return MvMeasResult::Finite(
             Mean(ScaledSums(context.Waveform(), periods.firstCrossing, periods.lastCrossing, *exponent),
                  count, *exponent));
     }
-    return MvMeasResult::Value(periods.sums.sum / count);
+    return MvMeasResult::Finite(periods.sums.sum / count);
 }
 
 MvMeasResult MvMeasStatistics::CycleRms(MvMeasContext& context, const double* parameters)
@@ -240,11 +242,11 @@ MvMeasResult MvMeasStatistics::CycleRms(MvMeasContext& context, const double* pa
     const int32_t count = periods.lastCrossing - periods.firstCrossing;
     const std::optional<int32_t> exponent = RescaleExponent(context);
     if (exponent) {
-        return MvMeasResult::Value(RootMeanSquare(
+        return MvMeasResult::Finite(RootMeanSquare(
             ScaledSums(context.Waveform(), periods.firstCrossing, periods.lastCrossing, *exponent), count,
             *exponent));
     }
-    return MvMeasResult::Value(std::sqrt(periods.sums.sumOfSquares / count));
+    return MvMeasResult::Finite(std::sqrt(periods.sums.sumOfSquares / count));
 }
 
 // The whole periods run from the first crossing up to, not including, the

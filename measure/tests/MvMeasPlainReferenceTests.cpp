@@ -325,21 +325,23 @@ std::vector<Measured> Expected(const std::vector<double>& s, const std::vector<V
             expected.push_back(value(noSamples, [&] { return firstTime + index * interval; }));
             break;
         }
+        // A mean over a sample that is not a number, or an infinite one, is
+        // no value either.
         case Average:
-            expected.push_back(value(noSamples, [&] { return std::ldexp(sums.sum / n, exponent); }));
+            expected.push_back(finite(value(noSamples, [&] { return std::ldexp(sums.sum / n, exponent); })));
             break;
         case Rms:
             expected.push_back(
-                value(noSamples, [&] { return std::ldexp(std::sqrt(sums.squares / n), exponent); }));
+                finite(value(noSamples, [&] { return std::ldexp(std::sqrt(sums.squares / n), exponent); })));
             break;
         case CycleAverage:
-            expected.push_back(
-                value(wholePeriods, [&] { return std::ldexp(periodSums.sum / periodLength, exponent); }));
+            expected.push_back(finite(
+                value(wholePeriods, [&] { return std::ldexp(periodSums.sum / periodLength, exponent); })));
             break;
         case CycleRms:
-            expected.push_back(value(wholePeriods, [&] {
+            expected.push_back(finite(value(wholePeriods, [&] {
                 return std::ldexp(std::sqrt(periodSums.squares / periodLength), exponent);
-            }));
+            })));
             break;
         case Period:
             expected.push_back(value(periods.status, [&] {

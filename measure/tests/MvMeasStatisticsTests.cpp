@@ -175,6 +175,47 @@ TEST(MvMeasStatistics, DeviationThatIsNoFiniteNumberCannotBeEvaluated)
     }
 }
 
+// A sample that is not a number or infinite leaves no mean of the samples it
+// is summed with: the mean and the RMS read it as a valid value. The cycle
+// statistics sum only the whole periods (samples 10 to 89 here), so such a
+// sample outside them changes none of theirs.
+TEST(MvMeasStatistics, MeansOfSamplesThatAreNoFiniteNumbersCannotBeEvaluated)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    struct BadSampleCase
+    {
+        size_t at;
+        double sample;
+        bool inPeriods;
+    };
+    const BadSampleCase cases[] = {
+        {0, notANumber, false}, {99, notANumber, false}, {15, notANumber, true},
+        {89, notANumber, true}, {25, notANumber, true},  {15, infinity, true},
+        {25, -infinity, true},  {95, infinity, false},   {5, -infinity, false},
+    };
+    const std::vector<ViInt32> functions{Average, Rms, CycleAverage, CycleRms};
+    const std::vector<double> params{0.5, 0.1, 0.5, 0.1};
+    const std::vector<double> square = SquareWave(10, 100);
+    const std::vector<Measured> plain = MeasureList(functions, square, params);
+    for (const BadSampleCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sample << " at " << c.at);
+        std::vector<double> samples = square;
+        samples[c.at] = c.sample;
+        const std::vector<Measured> measured = MeasureList(functions, samples, params);
+        for (size_t i = 0; i < functions.size(); ++i) {
+            SCOPED_TRACE(functions[i]);
+            if (i >= 2 && !c.inPeriods) {
+                EXPECT_EQ(plain[i].status, measured[i].status);
+                EXPECT_EQ(plain[i].value, measured[i].value);
+                continue;
+            }
+            EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, measured[i].status);
+            EXPECT_EQ(0.0, measured[i].value);
+        }
+    }
+}
+
 // Sums of huge samples, or of their squares, passed the largest double and
 // the squares of tiny ones vanished: the mean and the RMS of records of
 // 1e308 read infinite, the RMS of records of 1e-200 read 0, each with
