@@ -43,9 +43,22 @@ UTlMutex& InitMutex()
 }
 
 // Power state of the whole system as the init mutex's gate sees it: while it
-// is off, only the thread that holds the power-down enters.
-std::mutex s_powerGateGuard;
-std::condition_variable s_powerGateChanged;
+// is off, only the thread that holds the power-down enters. The guard and
+// its condition are never destroyed by exit, as the init mutex is not: a
+// thread that closes all while the program ends opens the gate after exit
+// has run the destructors of statics.
+struct PowerGate
+{
+    std::mutex guard;
+    std::condition_variable changed;
+};
+
+PowerGate& Gate()
+{
+    static PowerGate& gate = UTlKeptTable::Make<PowerGate>();
+    return gate;
+}
+
 // Changed under the guard, for the condition; read alone on the fast path.
 std::atomic<bool> s_poweredOff{false};
 // Each power-off starts a generation; the thread that holds the power-down
@@ -93,23 +106,23 @@ bool GateClosedForThisThread()
     if (!s_poweredOff.load()) {
         return false;
     }
-    std::lock_guard const lock(s_powerGateGuard);
+    std::lock_guard const lock(Gate().guard);
     return s_poweredOff && t_powerGeneration != s_powerGeneration;
 }
 
 void OpenPowerGate()
 {
     {
-        std::lock_guard const gate(s_powerGateGuard);
+        std::lock_guard const gate(Gate().guard);
         s_poweredOff = false;
     }
-    s_powerGateChanged.notify_all();
+    Gate().changed.notify_all();
 }
 
 void WaitForPowerOn()
 {
-    std::unique_lock lock(s_powerGateGuard);
-    s_powerGateChanged.wait(lock, [] { return !s_poweredOff || t_powerGeneration == s_powerGeneration; });
+    std::unique_lock lock(Gate().guard);
+    Gate().changed.wait(lock, [] { return !s_poweredOff || t_powerGeneration == s_powerGeneration; });
 }
 
 // Threads waiting to enter the init mutex, so that a test can see a look-up
@@ -391,7 +404,7 @@ int32_t DDrManager::GetInitWaiters()
 
 void DDrManager::TakeOverPowerDown()
 {
-    std::lock_guard const gate(s_powerGateGuard);
+    std::lock_guard const gate(Gate().guard);
     t_powerGeneration = s_powerGeneration;
 }
 
@@ -1190,7 +1203,7 @@ DDrStatus DDrManager::PowerOff()
         return MORVANE_WARN_INSTRUMENT_IN_USE;
     }
     {
-        std::lock_guard const gate(s_powerGateGuard);
+        std::lock_guard const gate(Gate().guard);
         s_poweredOff = true;
         t_powerGeneration = ++s_powerGeneration;
     }
@@ -1224,7 +1237,7 @@ DDrStatus DDrManager::PowerOff()
 DDrStatus DDrManager::PowerOn()
 {
     {
-        std::lock_guard const gate(s_powerGateGuard);
+        std::lock_guard const gate(Gate().guard);
         t_powerGeneration = s_powerGeneration;
     }
     DDrStatus status;
