@@ -8,20 +8,18 @@
 #include "HW_Control.h"
 #include "MissingTool.h"
 #include "MvStatusCodes.h"
+#include "PipeGuard.h"
 #include "TestBitStream.h"
 #include "TestTempFolder.h"
 #include "TestTraceDevice.h"
 #include "TurkishLocale.h"
 #include "UTlAttrList.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <future>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -288,19 +286,15 @@ TEST(DTmSupportCntrlStd, APathThatIsNoRegularFileIsNotFound)
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     for (const std::string& path : {pipe, rig.folder.Path()}) {
         SCOPED_TRACE(path);
-        auto load = std::async(std::launch::async, [&rig, &path] {
-            return rig.cntrl.ConfigLogicDevice("Block1DevAll", path.c_str(), 0, false).GetCode();
-        });
-        // Hang guard: a load held in the pipe's open is let go by a writer.
-        if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-            ADD_FAILURE() << "the load waits for a writer of the pipe";
-            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (writer >= 0) {
-                ::close(writer);
-            }
-            load.wait();
-        }
-        EXPECT_EQ(load.get(), MORVANE_ERROR_FILE_NOT_FOUND);
+        bool waited = false;
+        const int32_t code = UnderPipeGuard(
+            path,
+            [&rig, &path] {
+                return rig.cntrl.ConfigLogicDevice("Block1DevAll", path.c_str(), 0, false).GetCode();
+            },
+            waited);
+        EXPECT_FALSE(waited) << "the load waits for a writer of the pipe";
+        EXPECT_EQ(code, MORVANE_ERROR_FILE_NOT_FOUND);
         EXPECT_TRUE(rig.device.TakeTrace().empty());
     }
 }
