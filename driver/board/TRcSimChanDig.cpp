@@ -719,8 +719,10 @@ DDrStatus TRcSimChanDig::GenWaveFromFile(uint32_t count, int16_t* a, int16_t* b)
     // The file's own failure answers: the last file error recorded for the
     // process may be another thread's, or a read at another file's end that
     // records none, which would read as a trace played.
+    // Only a regular file holds a trace: a pipe in its place would hold the
+    // read (and the acquisition waiting on it) until some writer came.
     UTlFile file(true);
-    if (!file.fopen(GetTraceFileName(), "rb")) {
+    if (!file.OpenRegularForReading(GetTraceFileName(), "rb")) {
         return file.GetFailureAsMorvaneError();
     }
     std::vector<char> bytes(MaxFileBytes);

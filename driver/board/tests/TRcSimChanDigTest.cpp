@@ -4,9 +4,13 @@
 #include "FileReadsAtTheirEnd.h"
 #include "MissingTool.h"
 #include "MvStatusCodes.h"
+#include "PipeGuard.h"
 #include "TRcSimChanDig.h"
 #include "TestIniFile.h"
 #include "TestTempFolder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -117,6 +121,31 @@ TEST_F(TRcSimChanDigTest, ATraceFileThatCannotBeReadGivesTheFileError)
     m_folder.Write("folder.trc", "$FULLSCALE 256\n10\n");
     EXPECT_EQ(0, channel.GetWave(2, 2, wave, false).GetCode());
     EXPECT_EQ((std::vector<int16_t>{2560, 2560, 2560, 2560}), std::vector<int16_t>(wave, wave + 4));
+}
+
+// A trace name that holds no regular file is the file's error, and the read
+// answers at once: a pipe no writer opens must not hold the acquisition for
+// ever, and a device is no trace.
+TEST_F(TRcSimChanDigTest, ATraceNameThatIsNoRegularFileGivesTheFileError)
+{
+    const std::string pipe = m_folder.PathOf("trace.pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe, std::string("/dev/zero"), std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        const TestIniFile ini("TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\n"
+                              "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
+                              path + "\n");
+        TRcSimChanDig channel(8, 0, ini);
+        int16_t wave[4] = {1, 2, 3, 4};
+        bool waited = false;
+        const int32_t code = UnderPipeGuard(
+            path, [&channel, &wave] { return channel.GetWave(2, 2, wave, false).GetCode(); }, waited);
+        EXPECT_FALSE(waited) << "the read waits for a writer of the pipe";
+        EXPECT_EQ(MORVANE_ERROR_OTHER_WINDOWS_ERROR, code);
+        EXPECT_EQ((std::vector<int16_t>{1, 2, 3, 4}), std::vector<int16_t>(wave, wave + 4))
+            << "nothing copied";
+        EXPECT_TRUE(channel.IsChanged()) << "the next read tries again";
+    }
 }
 
 // A trace file that does not open or cannot be read answers its own error
