@@ -82,7 +82,10 @@ IS_InstrumentSimulatedList::IS_InstrumentSimulatedList(const QString& path)
     std::unique_ptr<Z_Property> tree;
     QFile file(path);
     const bool exists = file.exists();
-    if (exists && file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is read: a pipe in its place would hold the start
+    // in its open until a writer came, and a device such as /dev/zero would
+    // be read without end. Either is kept as a file that does not open.
+    if (exists && QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
         tree = ReadTree(file);
         m_valid = IsFilled(tree);
     } else if (exists) {

@@ -1,12 +1,22 @@
 #include "FileSizeLimit.h"
 #include "IS_Definitions.h"
 #include "IS_InstrumentSimulatedList.h"
+#include "PipeGuard.h"
 #include "ServerFixture.h"
 #include "UnreadableFile.h"
 #include "Z_Property.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
 #include <optional>
 
 class IS_InstrumentSimulatedListTest : public ServerFixture
@@ -68,6 +78,59 @@ TEST_F(IS_InstrumentSimulatedListTest, AFileThatCannotBeOpenedIsKeptAndTheDefaul
     EXPECT_TRUE(again.IsValid());
     ASSERT_EQ(2, again.Definitions().size());
     EXPECT_EQ("KX858", again.Definitions().front().Name());
+}
+
+// A simulation path that names no regular file is kept as a file that does
+// not open: the default is simulated at once, and nothing is written over it.
+TEST_F(IS_InstrumentSimulatedListTest, APathThatIsNoRegularFileIsKeptAndTheDefaultSimulated)
+{
+    const QString pipe = PathOf(QStringLiteral("sim.pipe"));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(pipe).constData(), 0600));
+    const QString folder = PathOf(QStringLiteral("sim.folder"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString& path : {pipe, folder}) {
+        SCOPED_TRACE(path.toStdString());
+        bool waited = false;
+        const std::unique_ptr<IS_InstrumentSimulatedList> list = UnderPipeGuard(
+            QFile::encodeName(path).toStdString(),
+            [&path] { return std::make_unique<IS_InstrumentSimulatedList>(path); }, waited);
+        EXPECT_FALSE(waited) << "the list waits for a writer of the pipe";
+        EXPECT_FALSE(list->IsValid());
+        EXPECT_EQ(1, list->Definitions().size());
+        if (!list->Definitions().isEmpty()) {
+            EXPECT_EQ("KX823", list->Definitions().front().Name());
+        }
+        EXPECT_FALSE(QFileInfo(path).isFile()) << "nothing written in its place";
+    }
+
+    // A device without end is not read: in a child of its own, whose memory
+    // is bounded and whose time is guarded, so that an endless read ends it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Half a gigabyte beyond what the process maps already.
+        std::size_t pages = 0;
+        if (std::FILE* const statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%zu", &pages) != 1) {
+                pages = 0;
+            }
+            std::fclose(statm);
+        }
+        const rlim_t bound =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 29);
+        const rlimit memory{bound, bound};
+        ::setrlimit(RLIMIT_AS, &memory);
+        ::alarm(60);
+        try {
+            const IS_InstrumentSimulatedList zero(QStringLiteral("/dev/zero"));
+            ::_exit(!zero.IsValid() && zero.Definitions().size() == 1 ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "/dev/zero read, status " << status;
 }
 
 TEST_F(IS_InstrumentSimulatedListTest, EntriesArePlainModelsOrListsAndMissingOnesAreKX823)
