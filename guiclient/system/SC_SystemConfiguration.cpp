@@ -32,6 +32,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QErrorMessage>
 #include <QPointer>
 #include <QScopeGuard>
@@ -1722,7 +1723,10 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
         return SC_Status::NoSelectionToLoad;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // Only a regular file holds a configuration: a pipe would hold the load
+    // in its open until a writer came, and a device such as /dev/zero would
+    // be read without end.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         m_emitter->Error(SystemTr("Open file failed: ") + path);
         return static_cast<int32_t>(SC_Status::FileOpenFailed);
     }

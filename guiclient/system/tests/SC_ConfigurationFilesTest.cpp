@@ -7,6 +7,7 @@
 #include "MV_StatusEmitter.h"
 #include "MvDriverDouble.h"
 #include "MvDrvGeneric.h"
+#include "PipeGuard.h"
 #include "RecordingSettings.h"
 #include "SC_Attribute.h"
 #include "SC_IServer.h"
@@ -29,6 +30,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -245,6 +249,28 @@ TEST_F(SC_ConfigurationFilesTest, LoadingFollowsTheDialogAndMatchRules)
               static_cast<int32_t>(SC_Status::FileOpenFailed));
     Options().SetSelectedResources({});
     EXPECT_EQ(System().LoadConfiguration(path, nullptr), SC_Status::NoSelectionToLoad);
+}
+
+// A path that names no regular file does not open, and the load answers at
+// once: a pipe no writer opens must not hold the client for ever.
+TEST_F(SC_ConfigurationFilesTest, APathThatIsNoRegularFileDoesNotOpen)
+{
+    StartAndSelectAll();
+    const QString pipe = PathOf(QStringLiteral("pipe.MvConfig"));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(pipe).constData(), 0600));
+    const QString folder = PathOf(QStringLiteral("folder.MvConfig"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString& path : {pipe, folder}) {
+        SCOPED_TRACE(path.toStdString());
+        CollectedLines();
+        bool waited = false;
+        const int32_t status = UnderPipeGuard(
+            QFile::encodeName(path).toStdString(), [&] { return System().LoadConfiguration(path, nullptr); },
+            waited);
+        EXPECT_FALSE(waited) << "the load waited for a writer of the pipe";
+        EXPECT_EQ(status, static_cast<int32_t>(SC_Status::FileOpenFailed));
+        EXPECT_TRUE(CollectedLines().join('\n').contains(QStringLiteral("Open file failed: ") + path));
+    }
 }
 
 // The load dialog runs the event loop, in which the host may end the
