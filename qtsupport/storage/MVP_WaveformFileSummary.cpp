@@ -8,6 +8,7 @@
 #include <hdf5.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <limits>
@@ -65,7 +66,9 @@ QString MVP_WaveformFileSummary::Open(const QString& path)
     acquisitionCount = 0;
     serialNumber.clear();
     instrumentName.clear();
-    if (H5check() >= 0) {
+    // Only a regular file is opened: HDF5's open of a pipe waits until a
+    // writer comes, and holds the client's load of waveforms with it.
+    if (QFileInfo(native).isFile() && H5check() >= 0) {
         H5E_BEGIN_TRY
         {
             m_fileId = H5Fopen(native.toLocal8Bit().constData(), H5F_ACC_RDONLY, H5P_DEFAULT);

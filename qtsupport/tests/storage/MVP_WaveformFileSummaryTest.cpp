@@ -4,6 +4,7 @@
 #include "ExternalTool.h"
 #include "Hdf5Craft.h"
 #include "MissingTool.h"
+#include "PipeGuard.h"
 #include "TestFolder.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
@@ -12,6 +13,9 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -75,6 +79,29 @@ TEST(MVP_WaveformFileSummary, ATextFileCannotBeOpened)
                   .arg(QDir::toNativeSeparators(path)),
               summary.Open(path));
     EXPECT_EQ(0, summary.channelCount);
+}
+
+// A path that names no regular file cannot be opened, and the reply comes
+// at once: a pipe no writer opens must not hold the reader for ever.
+TEST(MVP_WaveformFileSummary, APathThatIsNoRegularFileCannotBeOpened)
+{
+    TestFolder folder;
+    const QString pipe = folder.PathOf(QStringLiteral("pipe.h5"));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(pipe).constData(), 0600));
+    const QString inner = folder.PathOf(QStringLiteral("folder.h5"));
+    ASSERT_TRUE(QDir().mkdir(inner));
+    for (const QString& path : {pipe, inner, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(path.toStdString());
+        MVP_WaveformFileSummary summary;
+        bool waited = false;
+        const QString reply = UnderPipeGuard(
+            QFile::encodeName(path).toStdString(), [&] { return summary.Open(path); }, waited);
+        EXPECT_FALSE(waited) << "the open waited for a writer of the pipe";
+        EXPECT_EQ(QStringLiteral("[error=[status=-2146799615][msg=\"Cannot open %1\"]]")
+                      .arg(QDir::toNativeSeparators(path)),
+                  reply);
+        EXPECT_EQ(0, summary.channelCount);
+    }
 }
 
 // The refusal is a reply its reader takes apart: a bracket of the path is
