@@ -360,7 +360,9 @@ MVP_FileStorageHDF5::MVP_FileStorageHDF5(const QString& path, bool create)
                 H5Fcreate(name.constData(), H5F_ACC_TRUNC, creation.IsValid() ? creation.Id() : H5P_DEFAULT,
                           access.IsValid() ? access.Id() : H5P_DEFAULT);
         }
-    } else {
+    } else if (QFileInfo(QFile::decodeName(name)).isFile()) {
+        // Only a regular file is read: HDF5's open of a pipe waits until a
+        // writer comes.
         m_file = H5Fopen(name.constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
     }
     if (m_file < 0) {

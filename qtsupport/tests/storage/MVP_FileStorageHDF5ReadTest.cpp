@@ -3,15 +3,21 @@
 #include "DigitizerTestFile.h"
 #include "Hdf5Craft.h"
 #include "MVP_TimeDataRecord.h"
+#include "PipeGuard.h"
 #include "TestFolder.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -457,4 +463,26 @@ TEST(MVP_FileStorageHDF5Read, FilesThatAreNoHdf5AreNotOpen)
     EXPECT_EQ(Header(storage, descriptor), fileCorrupted);
     MVP_TimeDataRecord record;
     EXPECT_EQ(storage.ReadTimeData(record), static_cast<int32_t>(0x800A7002u));
+}
+
+// A path that names no regular file is not open, and the answer comes at
+// once: a pipe no writer opens must not hold the reader for ever.
+TEST(MVP_FileStorageHDF5Read, PathsThatAreNoRegularFileAreNotOpen)
+{
+    TestFolder folder;
+    const QString pipe = folder.PathOf(QStringLiteral("pipe.h5"));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(pipe).constData(), 0600));
+    const QString inner = folder.PathOf(QStringLiteral("folder.h5"));
+    ASSERT_TRUE(QDir().mkdir(inner));
+    for (const QString& path : {pipe, inner, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(path.toStdString());
+        bool waited = false;
+        const auto storage = UnderPipeGuard(
+            QFile::encodeName(path).toStdString(),
+            [&path] { return std::make_unique<MVP_FileStorageHDF5>(path, false); }, waited);
+        EXPECT_FALSE(waited) << "the open waited for a writer of the pipe";
+        EXPECT_FALSE(storage->IsOpen());
+        TraceMetaData descriptor{};
+        EXPECT_EQ(Header(*storage, descriptor), fileCorrupted);
+    }
 }
