@@ -26,6 +26,7 @@ protected:
 
     QString HomePath() const { return m_folder.filePath(QStringLiteral("home")); }
     QString PathOf(const QString& name) const { return m_folder.filePath(name); }
+    QString Path() const { return m_folder.path(); }
     // Writes a value into the settings store where the server's options
     // read it, before the option store is made; an invalid value removes
     // the key, so that its default holds.

@@ -7,6 +7,7 @@
 #include "MV_StatusEmitter.h"
 #include "MvDriverDouble.h"
 #include "MvDrvGeneric.h"
+#include "NoRegularFiles.h"
 #include "PipeGuard.h"
 #include "RecordingSettings.h"
 #include "SC_Attribute.h"
@@ -256,11 +257,7 @@ TEST_F(SC_ConfigurationFilesTest, LoadingFollowsTheDialogAndMatchRules)
 TEST_F(SC_ConfigurationFilesTest, APathThatIsNoRegularFileDoesNotOpen)
 {
     StartAndSelectAll();
-    const QString pipe = PathOf(QStringLiteral("pipe.MvConfig"));
-    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(pipe).constData(), 0600));
-    const QString folder = PathOf(QStringLiteral("folder.MvConfig"));
-    ASSERT_TRUE(QDir().mkdir(folder));
-    for (const QString& path : {pipe, folder}) {
+    for (const QString& path : NoRegularFiles(Path(), QStringLiteral(".MvConfig"))) {
         SCOPED_TRACE(path.toStdString());
         CollectedLines();
         bool waited = false;

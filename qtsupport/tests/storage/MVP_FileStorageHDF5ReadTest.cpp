@@ -3,16 +3,13 @@
 #include "DigitizerTestFile.h"
 #include "Hdf5Craft.h"
 #include "MVP_TimeDataRecord.h"
+#include "NoRegularFiles.h"
 #include "PipeGuard.h"
 #include "TestFolder.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -470,11 +467,9 @@ TEST(MVP_FileStorageHDF5Read, FilesThatAreNoHdf5AreNotOpen)
 TEST(MVP_FileStorageHDF5Read, PathsThatAreNoRegularFileAreNotOpen)
 {
     TestFolder folder;
-    const QString pipe = folder.PathOf(QStringLiteral("pipe.h5"));
-    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(pipe).constData(), 0600));
-    const QString inner = folder.PathOf(QStringLiteral("folder.h5"));
-    ASSERT_TRUE(QDir().mkdir(inner));
-    for (const QString& path : {pipe, inner, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
+    const QStringList paths = NoRegularFiles(folder.Path(), QStringLiteral(".h5"))
+                              << QStringLiteral("/dev/zero") << QStringLiteral("/dev/null");
+    for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
         bool waited = false;
         const auto storage = UnderPipeGuard(

@@ -4,6 +4,7 @@
 #include "ExternalTool.h"
 #include "Hdf5Craft.h"
 #include "MissingTool.h"
+#include "NoRegularFiles.h"
 #include "PipeGuard.h"
 #include "TestFolder.h"
 #include "Z_Exception.h"
@@ -13,9 +14,6 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -86,11 +84,9 @@ TEST(MVP_WaveformFileSummary, ATextFileCannotBeOpened)
 TEST(MVP_WaveformFileSummary, APathThatIsNoRegularFileCannotBeOpened)
 {
     TestFolder folder;
-    const QString pipe = folder.PathOf(QStringLiteral("pipe.h5"));
-    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(pipe).constData(), 0600));
-    const QString inner = folder.PathOf(QStringLiteral("folder.h5"));
-    ASSERT_TRUE(QDir().mkdir(inner));
-    for (const QString& path : {pipe, inner, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
+    const QStringList paths = NoRegularFiles(folder.Path(), QStringLiteral(".h5"))
+                              << QStringLiteral("/dev/zero") << QStringLiteral("/dev/null");
+    for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
         MVP_WaveformFileSummary summary;
         bool waited = false;

@@ -1,6 +1,7 @@
 #include "FileSizeLimit.h"
 #include "IS_Definitions.h"
 #include "IS_InstrumentSimulatedList.h"
+#include "NoRegularFiles.h"
 #include "PipeGuard.h"
 #include "ServerFixture.h"
 #include "UnreadableFile.h"
@@ -84,11 +85,7 @@ TEST_F(IS_InstrumentSimulatedListTest, AFileThatCannotBeOpenedIsKeptAndTheDefaul
 // not open: the default is simulated at once, and nothing is written over it.
 TEST_F(IS_InstrumentSimulatedListTest, APathThatIsNoRegularFileIsKeptAndTheDefaultSimulated)
 {
-    const QString pipe = PathOf(QStringLiteral("sim.pipe"));
-    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(pipe).constData(), 0600));
-    const QString folder = PathOf(QStringLiteral("sim.folder"));
-    ASSERT_TRUE(QDir().mkdir(folder));
-    for (const QString& path : {pipe, folder}) {
+    for (const QString& path : NoRegularFiles(Path(), QStringLiteral(".MvConfig"))) {
         SCOPED_TRACE(path.toStdString());
         bool waited = false;
         const std::unique_ptr<IS_InstrumentSimulatedList> list = UnderPipeGuard(
