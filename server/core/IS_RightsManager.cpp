@@ -70,8 +70,7 @@ bool IS_RightsManager::RequestControl(int32_t client, int32_t instrument)
     if (client == 0 || IsMasterRight(StoredRight(client, instrument))) {
         return true;
     }
-    StoreAndTell(client, instrument, readWrite);
-    return true;
+    return StoreAndTell(client, instrument, readWrite);
 }
 
 bool IS_RightsManager::MayControl(int32_t client, int32_t instrument) const
@@ -123,8 +122,8 @@ bool IS_RightsManager::SetAccessMode(int32_t client, int32_t instrument, int32_t
         }
         Store(master, instrument, readOnly);
     }
-    StoreAndTell(client, instrument, mode == IS_Definitions::AccessReadWrite ? readWrite : protectedRight);
-    return true;
+    return StoreAndTell(client, instrument,
+                        mode == IS_Definitions::AccessReadWrite ? readWrite : protectedRight);
 }
 
 void IS_RightsManager::ForgetInstruments()
@@ -135,7 +134,7 @@ void IS_RightsManager::ForgetInstruments()
     }
 }
 
-void IS_RightsManager::StoreAndTell(int32_t client, int32_t instrument, const QString& right)
+bool IS_RightsManager::StoreAndTell(int32_t client, int32_t instrument, const QString& right)
 {
     const uint64_t forgettings = m_forgettings;
     Store(client, instrument, right);
@@ -144,10 +143,16 @@ void IS_RightsManager::StoreAndTell(int32_t client, int32_t instrument, const QS
     // command granted the right goes on with the instrument now at the
     // place, which it changes as its master, unless another client took
     // that instrument meanwhile (a command served while the listener ran):
-    // an instrument has one master, the one the clients were told of.
-    if (m_forgettings != forgettings && MasterOf(instrument) == 0) {
+    // an instrument has one master, the one the clients were told of, and
+    // the command is told it holds no right.
+    if (m_forgettings == forgettings) {
+        return true;
+    }
+    const int32_t master = MasterOf(instrument);
+    if (master == 0) {
         Store(client, instrument, right);
     }
+    return master == 0 || master == client;
 }
 
 int32_t IS_RightsManager::MasterOf(int32_t instrument) const

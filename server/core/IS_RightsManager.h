@@ -57,8 +57,10 @@ private:
     QString StoredRight(int32_t client, int32_t instrument) const;
     void Store(int32_t client, int32_t instrument, const QString& right);
     void EmitMaster(int32_t instrument, int32_t client, bool master);
-    // Stores a master right and tells of it.
-    void StoreAndTell(int32_t client, int32_t instrument, const QString& right);
+    // Stores a master right and tells of it; false when the client holds
+    // no right after the notice (another client took the instrument while a
+    // listener detected the instruments again).
+    bool StoreAndTell(int32_t client, int32_t instrument, const QString& right);
 
     Instruments m_instruments;
     std::map<int32_t, QStringList> m_rights;

@@ -610,7 +610,7 @@ TEST_F(IS_InstrumentServerTest, AClientThatTookTheInstrumentDuringADetectionInsi
                                      secondTook = server.RightsManager().RequestControl(second, 0);
                                  }
                              });
-        EXPECT_TRUE(test.take(server.RightsManager(), first));
+        EXPECT_FALSE(test.take(server.RightsManager(), first)) << "the first client holds no right";
         QObject::disconnect(host);
         ASSERT_TRUE(detected);
         ASSERT_TRUE(secondTook);
