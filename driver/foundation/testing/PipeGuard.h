@@ -31,8 +31,17 @@ template <typename Call> auto UnderPipeGuard(const std::string& path, Call call,
         }
         return false;
     });
-    auto result = call();
-    ended.set_value();
+    // The writer's thread ends also when the call throws: the future's
+    // destructor would otherwise wait for it for ever.
+    struct End
+    {
+        std::promise<void>& ended;
+        ~End() { ended.set_value(); }
+    };
+    auto result = [&] {
+        const End end{ended};
+        return call();
+    }();
     waited = released.get();
     return result;
 }
