@@ -8,9 +8,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
-#include <QScopedValueRollback>
 #include <QToolTip>
 #include <QWheelEvent>
+
+#include <utility>
 
 namespace {
 
@@ -174,12 +175,18 @@ void MV_NumericLineEditBase::keyPressEvent(QKeyEvent* event)
     // The combo box of a value list answers Enter by taking the item that
     // shows the field's text; a text that reads alike for another value (1234
     // and the item 1230 both as '1.23 kV') would make Enter on an unchanged
-    // field write the item's value over its own.
-    {
-        const QScopedValueRollback entering(
-            m_enteringShownValue, (key == Qt::Key_Return || key == Qt::Key_Enter) && ShowsHeldValue());
-        QLineEdit::keyPressEvent(event);
+    // field write the item's value over its own. A listener of the key (of
+    // Enter, of the edit it ends) may delete the field, as a table closes
+    // its cell editor once the value is in: the flag goes back only into a
+    // field still there.
+    const QPointer<MV_NumericLineEditBase> alive(this);
+    const bool entering = std::exchange(m_enteringShownValue,
+                                        (key == Qt::Key_Return || key == Qt::Key_Enter) && ShowsHeldValue());
+    QLineEdit::keyPressEvent(event);
+    if (alive.isNull()) {
+        return;
     }
+    m_enteringShownValue = entering;
     const bool big = modifiers == Qt::ShiftModifier;
     switch (key) {
     case Qt::Key_Right:

@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -208,6 +209,46 @@ TEST(MV_LineEditKeysTest, TheEditEndsOnTheValueAListenerGaveBack)
         }
         EXPECT_EQ(field->Value(), c.value) << c.name;
         EXPECT_EQ(field->text(), QString::fromLatin1(c.shown)) << c.name;
+    }
+}
+
+// A listener of a key's outcome may delete the field (a table that closes
+// its cell editor once the value is in): the key's handling ends with it.
+TEST(MV_LineEditKeysTest, AFieldDeletedByAListenerOfItsKeyEndsTheKey)
+{
+    struct Case
+    {
+        const char* what;
+        Qt::Key key;
+        std::function<void(MV_IntLineEdit*, std::function<void()>)> listen;
+    };
+    const Case cases[] = {
+        {"Enter", Qt::Key_Return,
+         [](MV_IntLineEdit* field, std::function<void()> drop) {
+             QObject::connect(field, &QLineEdit::returnPressed, field, drop);
+         }},
+        {"the end of the edit by Enter", Qt::Key_Enter,
+         [](MV_IntLineEdit* field, std::function<void()> drop) {
+             QObject::connect(field, &QLineEdit::editingFinished, field, drop);
+         }},
+        {"the step of Up", Qt::Key_Up,
+         [](MV_IntLineEdit* field, std::function<void()> drop) {
+             QObject::connect(field, &MV_IntLineEdit::sig_newValue, field, drop);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto* field = new MV_IntLineEdit({MV_IntRange(0, 1000, 0)}, 2, nullptr, &window);
+        field->setValue(2, false);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        field->setFocus();
+        field->selectAll();
+        const QPointer<MV_IntLineEdit> guard(field);
+        c.listen(field, [field] { delete field; });
+        QTest::keyClick(field, c.key);
+        EXPECT_TRUE(guard.isNull());
     }
 }
 
