@@ -11,6 +11,7 @@
 #include "MV_SBProgress.h"
 
 #include <QEvent>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -236,9 +237,14 @@ template <typename T> void MV_NumericEditor<T>::slot_setPerValue(double fraction
     } else if (!m_dragStart.has_value()) {
         m_dragStart = field->Value();
     }
+    // The release's value is announced, and a listener of it may delete the
+    // editor (a table that closes its cell editor once the value is in).
+    const QPointer<MV_NumericEditorBase> alive(this);
     m_dragging = !final;
     field->setValue(value, final);
-    m_dragging = false;
+    if (!alive.isNull()) {
+        m_dragging = false;
+    }
 }
 
 // The field rewrites its text from every value it takes.

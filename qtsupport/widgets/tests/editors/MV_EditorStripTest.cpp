@@ -9,6 +9,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -644,5 +645,40 @@ TEST(MV_EditorStripTest, AControlReplacedByTheValueItGives)
         EXPECT_EQ(editor.progress() != nullptr, c.to == Form::SpinBox) << c.name;
         // What was taken away goes once the events it was in are over.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A listener of the value a spin-box control gives may delete the whole
+// editor (a table that closes its cell editor once the value is in): the
+// control's event ends with it.
+TEST(MV_EditorStripTest, AnEditorDeletedByTheValueItsControlGives)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MV_IntEditor&)> give;
+    };
+    const Case cases[] = {
+        {"strip release",
+         [](MV_IntEditor& editor) {
+             MV_SBProgress* strip = editor.progress();
+             PressStrip(strip, QEvent::MouseButtonPress, strip->InnerWidth(), Qt::LeftButton);
+             PressStrip(strip, QEvent::MouseButtonRelease, strip->InnerWidth(), Qt::NoButton);
+         }},
+        {"step button click",
+         [](MV_IntEditor& editor) {
+             QTest::mouseClick(editor.button(MV_NumericEditorBase::SmallStepUp), Qt::LeftButton);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* editor = new MV_IntEditor(Form::SpinBox, {MV_IntRange(0, 10, 1)}, 2, nullptr);
+        editor->resize(240, 60);
+        editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+        const QPointer<MV_IntEditor> guard(editor);
+        QObject::connect(editor, &MV_IntEditor::sig_newValue, editor, [editor] { delete editor; });
+        c.give(*editor);
+        EXPECT_TRUE(guard.isNull());
     }
 }
