@@ -32,11 +32,17 @@ using vmemodel::AlmaNode;
 
 constexpr uint32_t DataWindow = 0xCF000000;
 
-// Every armed interval becomes two milliseconds; the last request is kept.
+// Every armed interval becomes two milliseconds but a wait of LongWaitMs
+// or more, which tests take for one that only an end or a signal ends; the
+// last request is kept.
+constexpr uint32_t LongWaitMs = 20000;
 DDrVmeAlarm::Interval g_requested;
 DDrVmeAlarm::Interval Shorten(DDrVmeAlarm::Interval requested)
 {
     g_requested = requested;
+    if (requested.seconds * 1000 >= LongWaitMs) {
+        return requested;
+    }
     return {0, 2000};
 }
 
@@ -203,10 +209,37 @@ TEST_F(DDrIOAlmaDeviceTest, TheProcessingWaitEndsByItsInterruptOrItsOwnTimer)
     EXPECT_EQ(port.levelsOn.load(), 0) << "the level goes off with the last wait";
 }
 
+// A time-out of 0 asks for the state as it is: the bridge's timer would arm
+// nothing for it, so a wait would last until an end that may never come.
+TEST_F(DDrIOAlmaDeviceTest, AWaitOfNoTimeAnswersAtOnce)
+{
+    std::atomic<bool> ended{false};
+    uint32_t word = 0;
+    std::thread waiter([&] {
+        word = Wait(0, 0);
+        ended = true;
+    });
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ended.load() && std::chrono::steady_clock::now() < guard) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool answered = ended.load();
+    if (!answered) {
+        // Only an end releases such a wait.
+        rig.modules[0]->SignalProcessingEnd();
+    }
+    waiter.join();
+    ASSERT_TRUE(answered) << "the wait of no time waited for an end";
+    EXPECT_EQ(word & 0x04008000, 0x8000u) << "no end: a time-out";
+    rig.modules[0]->SignalProcessingEnd();
+    EXPECT_EQ(Wait(0, 0) & 0x04008000, 0x04000000u) << "an end that came before";
+    EXPECT_EQ(port.levelsOn.load(), 0) << "the level goes off with the wait";
+}
+
 TEST_F(DDrIOAlmaDeviceTest, ConcurrentWaitsEndAsTheirOwn)
 {
     uint32_t first = 0;
-    std::thread waiter([&] { first = Wait(0, 0); });
+    std::thread waiter([&] { first = Wait(0, LongWaitMs); });
     const uint32_t second = Wait(1, 10);
     EXPECT_EQ(second & 0x8000, 0x8000u);
     rig.modules[0]->SignalProcessingEnd();
@@ -223,14 +256,14 @@ TEST_F(DDrIOAlmaDeviceTest, AnotherModulesInterruptLeavesTheWaitWaiting)
     uint32_t first = 0;
     std::atomic<bool> ended{false};
     std::thread waiter([&] {
-        first = Wait(0, 0);
+        first = Wait(0, LongWaitMs);
         ended = true;
     });
     while (port.waits.load() < 1) {
         std::this_thread::yield();
     }
     rig.modules[1]->SignalProcessingEnd();
-    const uint32_t second = Wait(1, 0);
+    const uint32_t second = Wait(1, LongWaitMs);
     EXPECT_EQ(second & 0x04008000, 0x04000000u);
     // The second module's wait was the second to enter the node; the first
     // module's wait, woken with it, either waits again or has ended.
@@ -263,7 +296,7 @@ TEST_F(DDrIOAlmaDeviceTest, AnEndBeforeTheWaitIsNotLostToAnotherModulesWait)
     ASSERT_EQ(Wait(0, 10) & 0x04008000, 0x04000000u);
     const int entered = port.waits.load();
     uint32_t second = 0;
-    std::thread other([&] { second = Wait(1, 0); });
+    std::thread other([&] { second = Wait(1, LongWaitMs); });
     while (port.waits.load() < entered + 1) {
         std::this_thread::yield();
     }
@@ -274,7 +307,7 @@ TEST_F(DDrIOAlmaDeviceTest, AnEndBeforeTheWaitIsNotLostToAnotherModulesWait)
     uint32_t first = 0;
     std::atomic<bool> ended{false};
     std::thread waiter([&] {
-        first = Wait(0, 0);
+        first = Wait(0, LongWaitMs);
         ended = true;
     });
     // A wait that missed the end would wait for ever: a signal ends it.

@@ -157,7 +157,13 @@ uint32_t DDrIOAlmaDevice::WaitProcEnd(const Control& control)
             Read32(2, InterruptBlock, &word);
             return (word & ProcessingEndCause) != 0;
         };
-        wait.Wait({milliseconds / 1000, milliseconds % 1000 * 1000}, processingEnded);
+        // A time-out of 0 asks for the state as it is, as a processing wait
+        // of 0 ms (or less, taken as 0) on the PCI bus answers at once: the
+        // bridge's timer would arm nothing for it, and the wait would last
+        // until an end that may never come.
+        if (milliseconds > 0) {
+            wait.Wait({milliseconds / 1000, milliseconds % 1000 * 1000}, processingEnded);
+        }
         uint32_t unused = 0;
         Read32(1, InterruptControlRegister, &unused);
         Read32(2, InterruptBlock, &status);
