@@ -245,7 +245,7 @@ bool SC_InstrumentState::ReportedFlag(const char* key) const
     }
     const QString text = Text(key, "?");
     if (text == QStringLiteral("?")) {
-        SC_Collector::instance()->Message(*m_tree);
+        SC_LogReply(*SC_Collector::instance(), *m_tree);
     }
     return text == QStringLiteral("1");
 }

@@ -1,5 +1,9 @@
 #include "SC_TreeText.h"
 
+#include "MV_StatusEmitter.h"
+#include "Z_Property.h"
+#include "Z_String.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -92,4 +96,10 @@ QString SC_TreeString(const char* bytes)
         }
     }
     return text;
+}
+
+bool SC_LogReply(MV_StatusEmitter& emitter, const Z_Property& reply)
+{
+    const Z_String* message = reply.FindString("msg");
+    return message != nullptr && emitter.Message(reply, SC_TreeString(message->Data()));
 }

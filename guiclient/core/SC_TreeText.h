@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+class MV_StatusEmitter;
+class Z_Property;
+
 // The bytes a text takes in the library's property trees and configuration
 // files, and the text that such bytes stand for. A character up to U+00FF
 // keeps its one Latin-1 byte, as in the files written so far; any other
@@ -14,3 +17,8 @@
 // also well-formed UTF-8 ("Ã©"), which now reads as the one letter it codes.
 QByteArray SC_TreeBytes(const QString& text);
 QString SC_TreeString(const char* bytes);
+// Logs a reply tree of the library ("[error=[status=..][msg=".."]]" and
+// the like) with its message read in the trees' coding; false when it holds
+// no "msg". The emitter's own reading takes the message as Latin-1, which
+// spells the UTF-8 of a letter beyond Latin-1 as two or three others.
+bool SC_LogReply(MV_StatusEmitter& emitter, const Z_Property& reply);

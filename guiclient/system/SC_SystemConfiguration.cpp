@@ -24,6 +24,7 @@
 #include "SC_TimebaseSetup.h"
 #include "SC_TriggerSetup.h"
 #include "SC_TriggerSourceSetup.h"
+#include "SC_TreeText.h"
 #include "UTlAtomicFile.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
@@ -461,7 +462,7 @@ void SC_SystemConfiguration::ConnectServer(const IC_ServerIdentity& identity)
         probe.reset();
         server.reset();
         if (std::unique_ptr<Z_Property> tree = SC_TreeOrNull(text); tree != nullptr) {
-            m_emitter->Message(*tree);
+            SC_LogReply(*m_emitter, *tree);
         }
         return;
     }
@@ -1709,7 +1710,7 @@ int32_t SC_SystemConfiguration::FailLoad(const QString& path, uint32_t code)
             .arg(QString::number(static_cast<int32_t>(code)),
                  MV_EscapedPropertyText(SystemTr("%1 is not a configuration file.").arg(path)));
     if (std::unique_ptr<Z_Property> tree = SC_TreeOrNull(reply); tree != nullptr) {
-        m_emitter->Message(*tree);
+        SC_LogReply(*m_emitter, *tree);
     } else {
         m_emitter->Error(SystemTr("%1 is not a configuration file.").arg(path));
     }

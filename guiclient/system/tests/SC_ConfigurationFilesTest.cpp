@@ -1529,15 +1529,17 @@ TEST_F(SC_ConfigurationFilesTest, AFileCutShortAtAnyByteConfiguresNothing)
 
 // The refusal of a file that is no configuration file goes out as a reply
 // with its status: a bracket in the file's name is text of the message, so
-// the message and its code are shown whatever the name holds.
+// the message and its code are shown whatever the name holds, and the name's
+// letters beyond Latin-1 are logged as they are spelled.
 TEST_F(SC_ConfigurationFilesTest, ARefusedFileIsReportedWithItsCodeWhateverBracketsItsNameHolds)
 {
     QByteArray saved = StartAndSaveAll(PathOf(QStringLiteral("saved.MvConfig")));
     ASSERT_TRUE(saved.contains("instrumentConfig"));
     const QByteArray refused = saved.replace("instrumentConfig", "somethingElse");
     for (const char* name : {"plain.MvConfig", "run [2].MvConfig", "a]b.MvConfig", "c[d.MvConfig",
-                             "e\\[f\\].MvConfig", "[g=[h]].MvConfig"}) {
-        const QString path = PathOf(QString::fromLatin1(name));
+                             "e\\[f\\].MvConfig", "[g=[h]].MvConfig", "r\u00e9glages \u00b5V.MvConfig",
+                             "50 \u03a9 [probe].MvConfig", "\u6570\u636e.MvConfig"}) {
+        const QString path = PathOf(QString::fromUtf8(name));
         Write(path, refused);
         EXPECT_EQ(System().LoadConfiguration(path, nullptr),
                   static_cast<int32_t>(SC_Status::NotConfigurationFile))
