@@ -1,5 +1,6 @@
 #include "SC_ErrorBox.h"
 
+#include "SC_TreeText.h"
 #include "Z_Exception.h"
 #include "Z_String.h"
 
@@ -22,9 +23,11 @@ QString FileName(const char* path)
 
 QString SC_ErrorBox::ExceptionText(const Z_Exception& exception)
 {
+    // The library's messages are in its trees' coding: they quote the names
+    // of setups and files, which may hold letters beyond Latin-1.
     QString text = QStringLiteral("ERR_ID = 0x%1\n%2")
                        .arg(exception.ErrorCode(), 8, 16, QLatin1Char(' '))
-                       .arg(QString::fromLatin1(exception.ErrorMessage().Data()));
+                       .arg(SC_TreeString(exception.ErrorMessage().Data()));
     if (exception.Line() != 0) {
         text += QStringLiteral("\n%1 :%2").arg(FileName(exception.File().Data())).arg(exception.Line());
     }

@@ -1,6 +1,9 @@
 #include "SC_CallFrame.h"
 #include "SC_CallerBuffer.h"
 #include "SC_Status.h"
+#include "SC_TreeText.h"
+#include "Z_Exception.h"
+#include "Z_String.h"
 
 #include "ModalAnswer.h"
 #include "QtPrinters.h"
@@ -70,6 +73,15 @@ TEST(SC_CallFrameTest, ExceptionTexts)
     EXPECT_EQ(SC_ErrorBox::ExceptionText(shortCode), QStringLiteral("ERR_ID = 0x      1f\nshort"));
     EXPECT_EQ(SC_ErrorBox::UnknownText(-1, "/a/SC_Main.cpp", 12),
               QStringLiteral("ERR_ID = 0x-1\nUnknown exception.\nfile: SC_Main.cpp\nline: 12"));
+    // The library throws its messages in its trees' coding: a setup's or a
+    // file's name in them is shown as it is spelled.
+    for (const QString& name : {QStringLiteral("r\u00e9glages \u00b5V"), QStringLiteral("50 \u03a9 probe"),
+                                QStringLiteral("/tmp/\u6570\u636e.MvConfig")}) {
+        const QString message =
+            QStringLiteral("SC_TriggerSetup::instantiate\nMissing property : %1").arg(name);
+        const Z_Exception exception(Z_String(SC_TreeBytes(message).constData()), 0x800A3005u);
+        EXPECT_EQ(SC_ErrorBox::ExceptionText(exception), QStringLiteral("ERR_ID = 0x800a3005\n") + message);
+    }
 }
 
 TEST(SC_CallFrameTest, CaughtExceptionsAreShownAndGiveTheFailureValue)
