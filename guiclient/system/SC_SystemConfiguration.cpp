@@ -1526,7 +1526,9 @@ bool SC_SystemConfiguration::Snapshot(const QString& path, QStringList attribute
         }
     }
     emit m_emitter->sig_resetProgress();
-    if (!SaveWhole(path, text.toLatin1())) {
+    // Written as the configuration files are: a name beyond Latin-1 in a
+    // cell would otherwise be question marks.
+    if (!SaveWhole(path, SC_TreeBytes(text))) {
         m_emitter->Error(SystemTr("%1 open failed.").arg(path));
         return false;
     }

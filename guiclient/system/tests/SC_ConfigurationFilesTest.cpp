@@ -20,6 +20,7 @@
 #include "SC_Status.h"
 #include "SC_SystemConfiguration.h"
 #include "SC_SystemFixture.h"
+#include "SC_TreeText.h"
 #include "ScriptedInstrument.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
@@ -718,6 +719,29 @@ TEST_F(SC_ConfigurationFilesTest, ASnapshotWritesAnInstrumentOnceAndItsFurtherRe
         EXPECT_EQ(cells[0].isEmpty(), line > 1);
     }
     EXPECT_TRUE(CollectedLines().join('\n').contains(QStringLiteral("TABLE SNAPSHOT %1 saved.").arg(path)));
+}
+
+// A snapshot's cells keep their letters: those Latin-1 holds keep their one
+// byte, as the snapshots of earlier versions have them, the others are
+// written in UTF-8, as in the configuration files.
+TEST_F(SC_ConfigurationFilesTest, ASnapshotKeepsTheLettersOfItsTexts)
+{
+    StartLocal();
+    const QString kx = System().InstrumentNames().first();
+    SC_InstrumentConfiguration* digitizer = System().InstrumentConfiguration(kx);
+    Options().SetSelectedResources({kx + QStringLiteral("<ch1>")});
+    const QString path = PathOf(QStringLiteral("letters.xls"));
+    for (const char* name : {"K\u00e4nal \u00b5V", "\u03a9 probe", "\u65e5\u672c \u20ac5"}) {
+        const QString written = QString::fromUtf8(name);
+        SCOPED_TRACE(written.toStdString());
+        ASSERT_TRUE(digitizer->SetAttrValue(QStringLiteral("<ch1>channelName"), written));
+        ASSERT_TRUE(System().Snapshot(path, {QStringLiteral("channelName")}));
+        const QByteArray contents = Contents(path);
+        const QStringList lines = SC_TreeString(contents.constData()).split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 2) << contents.toStdString();
+        EXPECT_EQ(lines[1].split(QLatin1Char('\t')).value(8), written) << contents.toStdString();
+        EXPECT_TRUE(contents.contains(SC_TreeBytes(written))) << contents.toStdString();
+    }
 }
 
 // A host that shows the snapshot's status runs the event loop, whose poll
