@@ -13,7 +13,6 @@
 
 #include <array>
 #include <new>
-#include <string>
 
 IS_Collector::IS_Collector() : MV_StatusCollector(QStringLiteral("Server Collector")) {}
 
@@ -39,9 +38,8 @@ void IS_Collector::OpenLogFile(const QString& path, bool append)
 
 int32_t IS_Collector::ReportDriverStatus(const QString& text, int32_t status)
 {
-    std::string message;
-    IS_DriverErrorMessage(status, message);
-    const QString messageText = QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size()));
+    QString messageText;
+    IS_DriverErrorMessage(status, messageText);
     {
         const std::lock_guard lock(m_lastMessageMutex);
         m_lastMessage = messageText;

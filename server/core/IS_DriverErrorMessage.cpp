@@ -3,6 +3,8 @@
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
 
+#include <QFile>
+
 #include <vector>
 
 namespace {
@@ -20,19 +22,19 @@ int32_t IS_DriverErrorMessage(int32_t status, char* buffer, int32_t size)
     return Morvn_errorMessage(0, status, buffer, size);
 }
 
-int32_t IS_DriverErrorMessage(int32_t status, std::string& message)
+int32_t IS_DriverErrorMessage(int32_t status, QString& message)
 {
     return IS_DriverErrorMessage(0, status, message);
 }
 
-int32_t IS_DriverErrorMessage(uint32_t handle, int32_t status, std::string& message)
+int32_t IS_DriverErrorMessage(uint32_t handle, int32_t status, QString& message)
 {
     std::vector<char> buffer(FirstMessageBufferSize, '\0');
     for (;;) {
         const int32_t asked =
             Morvn_errorMessage(handle, status, buffer.data(), static_cast<ViInt32>(buffer.size()));
         buffer.back() = '\0';
-        message = buffer.data();
+        message = QFile::decodeName(buffer.data());
         if (asked != MORVANE_ERROR_BUFFER_OVERFLOW || buffer.size() >= MostMessageBufferSize) {
             return asked;
         }

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <string>
 #include <vector>
 
 namespace {
@@ -104,9 +103,8 @@ bool IS_StateMachineMvD1Live::HandleDriverError(IS_StateMachineBase& machine, IS
     if (status == 0 || dynamic_cast<IS_InstrumentMvBase*>(&instrument) == nullptr) {
         return true;
     }
-    std::string message;
-    const int32_t asked = IS_DriverErrorMessage(status, message);
-    const QString text = QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size()));
+    QString text;
+    const int32_t asked = IS_DriverErrorMessage(status, text);
     if (asked != 0 || text.contains(QLatin1String("Unknown"))) {
         return false;
     }

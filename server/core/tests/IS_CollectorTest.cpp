@@ -64,7 +64,8 @@ TEST_F(IS_CollectorTest, OpeningTheLogNamesTheServerProgramsVersion)
 }
 
 // The driver's message of a failed file operation names the file: a long
-// path makes it longer than most messages, and it is kept and logged whole.
+// path makes it longer than most messages, and it is kept and logged whole,
+// with the letters of a folder named beyond ASCII as they are spelled.
 TEST_F(IS_CollectorTest, ALongDriverMessageIsLoggedWhole)
 {
     ViInt32 found = 0;
@@ -73,10 +74,10 @@ TEST_F(IS_CollectorTest, ALongDriverMessageIsLoggedWhole)
     ASSERT_LE(0,
               Morvn_InitWithOptions("PCI::KX823", VI_FALSE, VI_FALSE, "simulate=1,cal=0,NoSleep=1", &handle));
     IS_Collector& collector = *IS_Collector::instance();
-    for (const size_t length :
-         {size_t{100}, size_t{199}, size_t{200}, size_t{256}, size_t{300}, size_t{4000}}) {
-        SCOPED_TRACE(length);
-        const std::string file = DeepMissingFile(PathOf(QStringLiteral("gone")).toStdString(), length);
+    for (const std::string& file :
+         MissingFiles(PathOf(QStringLiteral("gone")).toStdString(),
+                      {size_t{100}, size_t{199}, size_t{200}, size_t{256}, size_t{300}, size_t{4000}})) {
+        SCOPED_TRACE(file.size());
         const ViStatus status = Morvn_calLoad(handle, file.c_str(), 2);
         ASSERT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, status);
         const QString message = WholeDriverMessage(status);

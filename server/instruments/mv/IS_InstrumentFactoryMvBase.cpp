@@ -20,7 +20,6 @@
 
 #include <cstring>
 #include <exception>
-#include <string>
 
 namespace {
 
@@ -71,9 +70,8 @@ void IS_InstrumentFactoryMvBase::RegisterFactories()
 
 QString IS_InstrumentFactoryMvBase::StatusText(uint32_t handle, int32_t status)
 {
-    std::string message;
-    IS_DriverErrorMessage(handle, status, message);
-    const QString text = QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size()));
+    QString text;
+    IS_DriverErrorMessage(handle, status, text);
     for (const QLatin1String start : {QLatin1String("ERROR: "), QLatin1String("WARNING: ")}) {
         if (text.startsWith(start)) {
             return text.mid(start.size());

@@ -318,16 +318,16 @@ TEST_F(IS_InstrumentFactoryMvTest, DriverMessagesLoseTheirSeverityAndModelListsC
 
 // The driver's message of a failed file operation names the file, a bit
 // file deep in a folder tree among them: the message comes whole, however
-// long the path.
+// long the path, and names a folder beyond ASCII as it is spelled.
 TEST_F(IS_InstrumentFactoryMvTest, ALongDriverMessageComesWhole)
 {
     IS_InstrumentBase* kx823 = Open("KX823");
     ASSERT_NE(nullptr, kx823);
     IS_InstrumentFactoryMvD1 digitizers;
-    for (const size_t length :
-         {size_t{200}, size_t{400}, size_t{455}, size_t{456}, size_t{600}, size_t{4000}}) {
-        SCOPED_TRACE(length);
-        const std::string file = DeepMissingFile(PathOf(QStringLiteral("gone")).toStdString(), length);
+    for (const std::string& file :
+         MissingFiles(PathOf(QStringLiteral("gone")).toStdString(),
+                      {size_t{200}, size_t{400}, size_t{455}, size_t{456}, size_t{600}, size_t{4000}})) {
+        SCOPED_TRACE(file.size());
         const ViStatus status = Morvn_calLoad(kx823->Handle(), file.c_str(), 2);
         ASSERT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, status);
         const QString message = WholeDriverMessage(status);

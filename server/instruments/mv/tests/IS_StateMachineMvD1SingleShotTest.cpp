@@ -1678,11 +1678,10 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AnErrorIsRecordedWithTheDriversWholeMe
 {
     const auto machine = OwnMachine();
     ASSERT_TRUE(Finished(*machine));
-    for (const size_t length :
-         {size_t{100}, size_t{199}, size_t{200}, size_t{256}, size_t{300}, size_t{4000}}) {
-        SCOPED_TRACE(length);
-        const std::string file =
-            DeepMissingFile(QDir(RunPath()).filePath(QStringLiteral("gone")).toStdString(), length);
+    for (const std::string& file :
+         MissingFiles(QDir(RunPath()).filePath(QStringLiteral("gone")).toStdString(),
+                      {size_t{100}, size_t{199}, size_t{200}, size_t{256}, size_t{300}, size_t{4000}})) {
+        SCOPED_TRACE(file.size());
         const ViStatus status = Morvn_calLoad(kx823->Handle(), file.c_str(), 2);
         ASSERT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, status);
         const QString message = WholeDriverMessage(status);
