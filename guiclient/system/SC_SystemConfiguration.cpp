@@ -337,8 +337,9 @@ void SC_SystemConfiguration::slot_serverListChanged()
 
 void SC_SystemConfiguration::ReportException(const char* what, uint32_t code)
 {
+    // The library throws its messages in its trees' coding.
     m_emitter->Error(
-        QStringLiteral("%1: code=%2").arg(QString::fromLatin1(what), QString::asprintf("0x%08X", code)));
+        QStringLiteral("%1: code=%2").arg(SC_TreeString(what), QString::asprintf("0x%08X", code)));
 }
 
 void SC_SystemConfiguration::slot_instrumentsStateUpdate()

@@ -20,6 +20,7 @@
 #include "SC_Status.h"
 #include "SC_SystemConfiguration.h"
 #include "SC_SystemFixture.h"
+#include "SC_TimebaseSetup.h"
 #include "SC_TreeText.h"
 #include "ScriptedInstrument.h"
 #include "Z_Exception.h"
@@ -583,6 +584,37 @@ TEST_F(SC_ConfigurationFilesTest, ASavedConfigurationHoldsEachOfTwoSameSerialIns
     QStringList configured;
     EXPECT_EQ(System().LoadConfiguration(path, &configured), 0);
     EXPECT_EQ(configured.count(QStringLiteral("23")), 2) << configured.join(' ').toStdString();
+}
+
+// A setup of the instrument's that cannot be read, as a part setup is
+// applied, is reported with the setup's name as the server spelled it.
+TEST_F(SC_ConfigurationFilesTest, ASetupThatCannotBeReadIsReportedByItsName)
+{
+    class WithoutChannels : public RecordingSettings
+    {
+    public:
+        Z_Property& AppendSettings(Z_Property& out, IS_InstrumentBase*) override
+        {
+            const std::unique_ptr<Z_Property> tree =
+                Z_Property::FromText(QStringLiteral("[instrumentSetup=[%1=[channels=1][model=\"KX996\"]]]")
+                                         .arg(Name())
+                                         .toUtf8()
+                                         .constData());
+            out.AddProperty(*tree);
+            return out;
+        }
+        static QString Name() { return QStringLiteral("r\u00e9glage_\u03a9_\u6570\u636e"); }
+    };
+    AddScripted(23, 3, [] { return std::make_unique<WithoutChannels>(); });
+    StartLocal();
+    const Z_Property timebase(*Z_Property::FromText("[x=[sr=2.0]]"));
+    SC_SetupManager::instance()->Keep(
+        std::make_unique<SC_TimebaseSetup>(*timebase.Children(), QStringLiteral("T2")));
+    CollectedLines();
+    System().ApplyTimebaseSetup(QStringLiteral("T2"), {QStringLiteral("23")});
+    const QString lines = CollectedLines().join('\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("[%1].: code=0x").arg(WithoutChannels::Name())))
+        << lines.toStdString();
 }
 
 TEST_F(SC_ConfigurationFilesTest, ALoadFailsWhenTheInstrumentCountsAFailedWrite)
