@@ -26,11 +26,12 @@ SC_InstrumentConfiguration* BySerialNumber(ViInt32 serialNumber)
     return SC_SystemConfiguration::instance()->InstrumentConfiguration(QString::number(serialNumber));
 }
 
-// The data destination names a folder: its text crosses as the file system
-// spells names, as the folder options do; any other value as Latin-1.
+// The data destination and the calibration folder name folders: their
+// texts cross as the file system spells names, as the folder options do;
+// any other value as Latin-1.
 bool NamesAFolder(const QString& attribute)
 {
-    return attribute == QLatin1String("rnDestination");
+    return attribute == QLatin1String("rnDestination") || attribute == QLatin1String("CALPATH");
 }
 
 QString ValueFromCaller(const QString& attribute, const ViChar* value)

@@ -76,6 +76,25 @@ protected:
     bool m_started = false;
 };
 
+// The calibration folder is a folder: the caller names it as the file
+// system spells its names, and the instrument keeps that folder, as a saved
+// configuration shows.
+TEST_F(MvSCl4FileTest, TheCalibrationFolderIsTheFolderTheCallerNamed)
+{
+    Start(1, 0);
+    ASSERT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+    MvSC_Identity record;
+    ASSERT_EQ(MvSC_InstrumentIdentity(0, &record), MVSC_SUCCESS);
+    const QByteArray saved = QFile::encodeName(m_folder.PathOf(QStringLiteral("cal.MvConfig")));
+    for (const char* name : {"plain", "50 \xCE\xA9", "\xE6\x95\xB0\xE6\x8D\xAE"}) {
+        const QByteArray folder = QFile::encodeName(m_folder.PathOf(QString::fromUtf8(name)));
+        ASSERT_EQ(MvSC_SetAttributeValue(record.serialNumber, "CALPATH", folder.constData()), MVSC_SUCCESS)
+            << name;
+        ASSERT_EQ(MvSC_SaveConfigurationToFile(saved.constData()), MVSC_SUCCESS) << name;
+        EXPECT_TRUE(Contents(QFile::decodeName(saved)).contains("[CALPATH=\"" + folder + "\"]")) << name;
+    }
+}
+
 TEST_F(MvSCl4FileTest, NothingSelectedRefusesEveryFileFunctionWithoutADialog)
 {
     Start(0, 0);
