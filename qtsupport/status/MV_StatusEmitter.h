@@ -29,7 +29,7 @@ public:
     // the like) logged with its severity; false when it holds no "msg".
     virtual bool Message(const Z_Property& reply);
     // The same with the reply's message text as its writer encoded it (the
-    // reply's own "msg" is read as Latin-1, the GUI client's form).
+    // reply's own "msg" is read as Latin-1).
     bool Message(const Z_Property& reply, const QString& message);
     // A reply text; text that holds no property is logged as information. A
     // property syntax error reaches the caller as the parser's exception.
