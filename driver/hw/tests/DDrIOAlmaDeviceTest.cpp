@@ -2,6 +2,7 @@
 #include "DDrIOAlmaLibrary.h"
 #include "DDrIOCtl.h"
 #include "DDrIOVmeDriverT.h"
+#include "DDrIOWire.h"
 #include "DDrVDID.h"
 #include "DDrVmeAlarm.h"
 #include "MvStatusCodes.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -626,6 +628,45 @@ TEST_F(DDrIOAlmaDeviceTest, ARefusedMappingLeavesNoChannelBehind)
     }
     EXPECT_EQ(library.ReadCrcsr32(3, 0x7F600, &word), 0);
     EXPECT_EQ(word, 0x014810E3u);
+}
+
+// A channel whose free the node refuses is still allocated on the bridge:
+// the next access maps it again and its unmap frees it. Forgotten, each
+// refused free held one of the bridge's few channels for good, and once
+// they were all held every access failed.
+TEST_F(DDrIOAlmaDeviceTest, ARefusedFreeLeavesNoChannelBehind)
+{
+    DDrIOAlmaLibrary& library = *driver.GetLibrary();
+    const size_t scanned = rig.node.Channels();
+    uint32_t word = 0;
+    for (uint32_t round = 0; round <= AlmaNode::MaxChannels; ++round) {
+        rig.node.Refuse(AlmaNode::VmeChannelFree, 1);
+        ASSERT_EQ(library.ReadCrcsr32(3, 0x7F600, &word), 0) << "round " << round;
+        EXPECT_EQ(word, 0x014810E3u) << "round " << round;
+        EXPECT_LE(rig.node.Channels(), scanned + 1) << "round " << round;
+    }
+    EXPECT_EQ(library.WriteConfig32(18, 0x40, 1), 0);
+    EXPECT_EQ(library.ReadCrcsr32(3, 0x7F600, &word), 0);
+    EXPECT_EQ(rig.node.Channels(), scanned);
+    // A kept channel that another user of the bridge freed meanwhile is given
+    // up: the access that finds it gone fails, and the next one allocates
+    // its channel again.
+    rig.node.Refuse(AlmaNode::VmeChannelFree, 1);
+    ASSERT_EQ(library.ReadCrcsr32(3, 0x7F600, &word), 0);
+    DDrAlmaNode other(rig.port);
+    ASSERT_TRUE(other.Open());
+    std::array<uint8_t, DDrAlmaNode::MaxChannels * DDrAlmaNode::ChannelEntryBytes> table{};
+    ASSERT_EQ(other.VmeChannelGetMem(table.data()), 0);
+    for (size_t entry = 0; entry < table.size(); entry += DDrAlmaNode::ChannelEntryBytes) {
+        if (std::strcmp(reinterpret_cast<const char*>(&table[entry + DDrAlmaNode::ChannelNameOffset]),
+                        "CR/CSR") == 0) {
+            EXPECT_EQ(
+                other.VmeChannelFree(DDrIOWire::Load32(&table[entry + DDrAlmaNode::ChannelHandleOffset])), 0);
+        }
+    }
+    EXPECT_NE(library.ReadCrcsr32(3, 0x7F600, &word), 0);
+    EXPECT_EQ(library.ReadCrcsr32(3, 0x7F600, &word), 0);
+    EXPECT_EQ(rig.node.Channels(), scanned);
 }
 
 // Configuration words travel through a window the bridge maps for each

@@ -2,6 +2,8 @@
 
 #include "MvStatusCodes.h"
 
+#include <cerrno>
+
 DDrIOAlmaLibrary::DDrIOAlmaLibrary(DDrIOPort& port) : m_node(port)
 {
     m_node.Open();
@@ -61,8 +63,12 @@ void DDrIOAlmaLibrary::Unmap(Channel& channel)
         channel.offset = 0;
         channel.length = 0;
     }
-    if (channel.handle != -1) {
-        m_node.VmeChannelFree(static_cast<uint32_t>(channel.handle));
+    // A channel whose free the node refused is still allocated on the
+    // bridge: kept, the next mapping takes it again and its unmap frees it,
+    // where a forgotten one would hold one of the bridge's few channels for
+    // good. One the node does not know is gone already.
+    if (channel.handle != -1 &&
+        (m_node.VmeChannelFree(static_cast<uint32_t>(channel.handle)) == 0 || errno == EINVAL)) {
         channel.handle = -1;
     }
 }
