@@ -578,7 +578,10 @@ DDrStatus TRcInstrReadHQxxx::ReadPiPoWform(Request& read)
 {
     const MvReadParameters& request = read.request;
     const int64_t samples = request.nbrSamplesPerSeg;
-    const int64_t count = request.readMode == ReadModeGateW ? samples * request.nbrSegments : samples;
+    // A threshold gate's size is the board's count for the whole
+    // acquisition, already cut to the caller's array: it is moved once.
+    const int64_t count =
+        request.readMode == ReadModeGateW && read.gateType != 2 ? samples * request.nbrSegments : samples;
     return ReadShaped(read, {count, false, InstrHqLoaded, false}, [&](MvDataDescriptor& descriptor) {
         descriptor.nbrReturnedSamples = InstrHqClip(count);
         return ActualTriggers(read, descriptor);

@@ -281,6 +281,12 @@ protected:
         ScriptedHQ896::s_last->Script(0x2434, segment);
         ScriptedHQ896::s_last->Script(0x2438, roundRobin);
     }
+    // Register `index` of both FPGAs answers `value`.
+    static void ScriptBothFpgas(uint32_t index, uint32_t value)
+    {
+        ScriptedHQ896::s_last->Script(0x2000 + 4 * index, value);
+        ScriptedHQ896::s_last->Script(0x2400 + 4 * index, value);
+    }
     // A read of 256 histogram bins into the whole array.
     static MvReadParameters HistogramRequest(const std::vector<int32_t>& bins)
     {
@@ -1119,9 +1125,8 @@ TEST_F(MorvnHQ896EndToEnd, PeakReadTakesTheBoardsCountUnlessItIsBeyondBelief)
         {0x1000000, 512, MORVANE_WARN_ACTUAL_DATASIZE_ADAPTED, 128},
     };
     for (const auto& c : cases) {
-        // Register 44 of both FPGAs.
-        ScriptedHQ896::s_last->Script(0x20B0, c.reported);
-        ScriptedHQ896::s_last->Script(0x24B0, c.reported);
+        // Register 44 holds the peaks found.
+        ScriptBothFpgas(44, c.reported);
         MvReadParameters request{};
         request.dataType = ReadInt32;
         request.readMode = ReadModePeak;
@@ -1151,8 +1156,7 @@ TEST_F(MorvnHQ896EndToEnd, PeakReadFillsEveryPeakItReports)
     } cases[] = {{100, 2048, 100}, {0x1000000, 2048, 256}, {0x1000000, 512, 128}, {3, 2048, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.reported << " peaks into " << c.arrayBytes << " bytes");
-        ScriptedHQ896::s_last->Script(0x20B0, c.reported);
-        ScriptedHQ896::s_last->Script(0x24B0, c.reported);
+        ScriptBothFpgas(44, c.reported);
         std::vector<int32_t> peaks(1024, Untouched);
         MvReadParameters request{};
         request.dataType = ReadInt32;
@@ -1214,6 +1218,50 @@ TEST_F(MorvnHQ896EndToEnd, PingPongReadsZeroTheCallersSegmentRecords)
     }
 }
 
+// A threshold gate's data are the bytes the board counts for the whole
+// acquisition, cut to the caller's array: a ping-pong gated read of every
+// segment moves them once, and the array past them keeps what it held.
+TEST_F(MorvnHQ896EndToEnd, PingPongThresholdGatedReadMovesTheReportedBytesOnce)
+{
+    constexpr int32_t Segments = 4;
+    constexpr int8_t Untouched = -7;
+    ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions("Avg PiPo+TDC"));
+    ViSession handle = 0;
+    const ViStatus opened = MorvnD1_InitWithOptions("PCI::HQ896", VI_FALSE, VI_FALSE, Hq896Options, &handle);
+    ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, 3, 0, 0));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrSamples", 64));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrSegments", Segments));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 1, "GateType", 2));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    const struct
+    {
+        uint32_t reported;
+        ViInt32 arrayBytes;
+        ViStatus expected;
+        int32_t read;
+    } cases[] = {{40, 64, VI_SUCCESS, 40}, {1000, 64, MORVANE_WARN_ACTUAL_DATASIZE_ADAPTED, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reported << " bytes into " << c.arrayBytes);
+        // Register 24 holds the gated data size.
+        ScriptBothFpgas(24, c.reported);
+        std::vector<int8_t> data(1024, Untouched);
+        MvReadParameters request{};
+        request.dataType = ReadInt8;
+        request.readMode = ReadModeGateW;
+        request.nbrSegments = Segments;
+        request.nbrSamplesPerSeg = 64;
+        request.dataArraySize = c.arrayBytes;
+        MvDataDescriptor descriptor{};
+        ASSERT_EQ(c.expected, MorvnD1_readData(handle, 1, &request, data.data(), &descriptor, nullptr));
+        EXPECT_EQ(c.read, descriptor.nbrReturnedSamples);
+        for (size_t i = static_cast<size_t>(c.read); i < data.size(); ++i) {
+            ASSERT_EQ(Untouched, data[i]) << "beyond the data, at " << i;
+        }
+    }
+}
+
 // Inverting the data is a setting the averager acquires with: written
 // after an acquisition, it leaves that acquisition's reads (the averaged
 // volts, a histogram, gated data, peaks, peak pictures) as they were
@@ -1248,9 +1296,8 @@ TEST_F(MorvnHQ896EndToEnd, DataInvertedAfterTheAcquisitionHoldsForTheNextOne)
     };
     const auto withPeaks = [&inMode] {
         const ViSession handle = inMode(5);
-        // Register 44 of both FPGAs: the peaks found.
-        ScriptedHQ896::s_last->Script(0x20B0, 100);
-        ScriptedHQ896::s_last->Script(0x24B0, 100);
+        // Register 44 holds the peaks found.
+        ScriptBothFpgas(44, 100);
         return handle;
     };
     // A read of one segment of the given kind into the given bytes.
@@ -1375,9 +1422,8 @@ TEST_F(MorvnHQ896EndToEnd, AModeWrittenAfterTheAcquisitionLeavesItsProcessingRea
         }
         ASSERT_EQ(VI_SUCCESS, MorvnD1_processData(handle, 1, 0));
         ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfProcessing(handle, 1000));
-        // Register 44 of both FPGAs: the peaks found.
-        ScriptedHQ896::s_last->Script(0x20B0, 100);
-        ScriptedHQ896::s_last->Script(0x24B0, 100);
+        // Register 44 holds the peaks found.
+        ScriptBothFpgas(44, 100);
         std::vector<int32_t> peaks(512);
         MvReadParameters request{};
         request.dataType = ReadInt32;
