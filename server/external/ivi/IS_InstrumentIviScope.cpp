@@ -380,13 +380,17 @@ void IS_InstrumentIviScope::ChannelMetadata(TraceMetaData& metadata, int32_t cha
 
 QString IS_InstrumentIviScope::ActivateStateMachine(int32_t kind)
 {
-    if (kind == IS_Definitions::LiveStateMachine) {
-        return SetActiveStateMachine(m_liveMachine.get());
+    const bool known =
+        kind == IS_Definitions::LiveStateMachine || kind == IS_Definitions::SingleShotStateMachine;
+    IS_StateMachineBase* const machine = kind == IS_Definitions::LiveStateMachine
+                                             ? static_cast<IS_StateMachineBase*>(m_liveMachine.get())
+                                             : m_singleShotMachine.get();
+    // The machine already active is no switch: the switch stops it, which
+    // would abort an armed shot or a live acquisition asked for again.
+    if (!known || (machine != nullptr && machine == ActiveStateMachine())) {
+        return Reply("info", IS_Status::Information, QObject::tr("No need to change the State Machine"));
     }
-    if (kind == IS_Definitions::SingleShotStateMachine) {
-        return SetActiveStateMachine(m_singleShotMachine.get());
-    }
-    return Reply("info", IS_Status::Information, QObject::tr("No need to change the State Machine"));
+    return SetActiveStateMachine(machine);
 }
 
 QString IS_InstrumentIviScope::Run(int32_t mode)

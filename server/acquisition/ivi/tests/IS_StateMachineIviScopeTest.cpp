@@ -1280,6 +1280,48 @@ TEST_F(IS_StateMachineIviScopeTest, AShotRefusesTheServersChangesUntilItsUnlock)
     QFile::remove(DataFile(TempPath()));
 }
 
+// A run asked for again of the machine that serves it is no switch: the
+// armed shot keeps waiting for its event, and a live run goes on with the
+// acquisition it started, as the machine's own Run takes either.
+TEST_F(IS_StateMachineIviScopeTest, ARunAskedAgainOfItsMachineKeepsItsAcquisition)
+{
+    const char* const name = "Scope__0101";
+    IS_InstrumentIviScope* const scope = Scope(name);
+    ASSERT_NE(nullptr, scope);
+    IS_InstrumentServer::instance()->ClearReservedBytes();
+    struct Case
+    {
+        const char* what;
+        int32_t first;
+        int32_t again;
+        int32_t waiting;
+    };
+    for (const Case& run : {Case{"shot", 5, 5, IS_StateMachineBase::AcquisitionRunning},
+                            Case{"live", 2, 3, IS_StateMachineBase::AcquisitionStarted}}) {
+        SCOPED_TRACE(run.what);
+        IviSimulation::SetAcquisitionStatuses(name, {0});
+        scope->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("run"));
+        scope->SetAttributeValueText(QStringLiteral("rnDestination"), Path());
+        ASSERT_TRUE(scope->Run(run.first).startsWith(QStringLiteral("[info=")));
+        IS_StateMachineBase* const machine = scope->ActiveStateMachine();
+        ASSERT_NE(nullptr, machine);
+        ASSERT_TRUE(Eventually(
+            [&] { return machine->StateValue() == run.waiting && IviSimulation::StatusPolls(name) > 2; }));
+        IviSimulation::ClearTranscript(name);
+        EXPECT_TRUE(scope->Run(run.again).startsWith(QStringLiteral("[info=")));
+        EXPECT_EQ(machine, scope->ActiveStateMachine());
+        EXPECT_EQ(run.waiting, machine->StateValue());
+        EXPECT_FALSE(Called(name, "IviScope_Abort"));
+        EXPECT_FALSE(Called(name, "IviScope_Initiate"));
+        machine->RequestStop();
+        ASSERT_TRUE(Finished(*machine));
+        if (machine->IsLocked()) {
+            machine->Unlock();
+            ASSERT_TRUE(Finished(*machine));
+        }
+    }
+}
+
 // Unlock under a live run only asks the live machine to stop: a shot armed
 // at once is not lost to the abort with which the live run then ends. The
 // live run is held before its next poll, or past its stop check with a
