@@ -5,11 +5,11 @@
 #include "TRcSimChanDig.h"
 #include "TestIniFile.h"
 
-TestTraceFile::TestTraceFile(const std::string& moreSettings)
+TestTraceFile::TestTraceFile(const std::string& moreSettings, const std::string& codeLines)
 {
     const char* const kept = std::getenv("MorvaneDxDir");
     m_kept = kept == nullptr ? std::optional<std::string>() : std::string(kept);
-    const std::string trace = m_folder.Write("trace.trc", "$FULLSCALE 256\n10\n-20\n30\n40\n-50\n");
+    const std::string trace = m_folder.Write("trace.trc", "$FULLSCALE 256\n" + codeLines);
     m_folder.Write("MvDrv4.ini", "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\n"
                                  "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
                                      trace + "\n" + moreSettings);
