@@ -67,6 +67,21 @@ void AcquireOne(ViSession handle, ViInt32* kept)
     ASSERT_EQ(VI_SUCCESS, MorvnD1_getMemory(handle, kept, &segments));
 }
 
+// Reads the channel's record of the last acquisition in 16-bit codes and
+// gives the read's status and the record's sampling interval.
+ViStatus ReadRecordInterval(ViSession handle, ViInt32 channel, ViInt32 kept, ViReal64* interval)
+{
+    std::vector<ViInt16> samples(static_cast<size_t>(kept) + 64);
+    MvDataDescriptor descriptor{};
+    MvSegmentDescriptor segment{};
+    MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeStdW, 1, kept);
+    request.dataArraySize = static_cast<ViInt32>(samples.size() * sizeof(ViInt16));
+    request.segDescArraySize = sizeof segment;
+    const ViStatus read = MorvnD1_readData(handle, channel, &request, samples.data(), &descriptor, &segment);
+    *interval = descriptor.sampInterval;
+    return read;
+}
+
 void AcquireAndReadEveryChannel(ViSession handle)
 {
     ViInt32 channels = 0;
@@ -185,14 +200,9 @@ TEST_P(MorvnGLT9006EndToEnd, TheHorizontalIntervalIsTheIntervalOfTheSamplingFreq
         }
         ViInt32 kept = 0;
         ASSERT_NO_FATAL_FAILURE(AcquireOne(handle, &kept));
-        std::vector<ViInt16> samples(static_cast<size_t>(kept) + 64);
-        MvDataDescriptor descriptor{};
-        MvSegmentDescriptor segment{};
-        MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeStdW, 1, kept);
-        request.dataArraySize = static_cast<ViInt32>(samples.size() * sizeof(ViInt16));
-        request.segDescArraySize = sizeof segment;
-        ASSERT_LE(0, MorvnD1_readData(handle, 1, &request, samples.data(), &descriptor, &segment));
-        EXPECT_DOUBLE_EQ(interval, descriptor.sampInterval);
+        ViReal64 recorded = 0.0;
+        ASSERT_LE(0, ReadRecordInterval(handle, 1, kept, &recorded));
+        EXPECT_DOUBLE_EQ(interval, recorded);
     }
 }
 
@@ -246,20 +256,14 @@ TEST_P(MorvnGLT9006EndToEnd, TheRecordsHaveTheRateOfTheConvertersOfTheirChannel)
         ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(handle, &channels));
         bool anyRead = false;
         for (ViInt32 channel = 1; channel <= channels; ++channel) {
-            std::vector<ViInt16> samples(static_cast<size_t>(kept) + 64);
-            MvDataDescriptor descriptor{};
-            MvSegmentDescriptor segment{};
-            MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeStdW, 1, kept);
-            request.dataArraySize = static_cast<ViInt32>(samples.size() * sizeof(ViInt16));
-            request.segDescArraySize = sizeof segment;
-            const ViStatus read =
-                MorvnD1_readData(handle, channel, &request, samples.data(), &descriptor, &segment);
+            ViReal64 recorded = 0.0;
+            const ViStatus read = ReadRecordInterval(handle, channel, kept, &recorded);
             if (read == MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL) {
                 continue;
             }
             ASSERT_LE(0, read) << "channel " << channel;
             anyRead = true;
-            EXPECT_DOUBLE_EQ(1.0 / combination.rate, descriptor.sampInterval) << "channel " << channel;
+            EXPECT_DOUBLE_EQ(1.0 / combination.rate, recorded) << "channel " << channel;
         }
         EXPECT_TRUE(anyRead);
         EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
