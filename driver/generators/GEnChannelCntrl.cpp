@@ -375,7 +375,12 @@ std::vector<int16_t> GEnChannelCntrl::SynthesizeStandardWaveform(const GEnChanne
     const double startPhase = Wrap(function.startPhase / 360.0);
     const double perPeriod = static_cast<double>(count) / params.periods;
     for (size_t i = 0; i < count; ++i) {
-        const double x = Wrap(static_cast<double>(i) / perPeriod + startPhase);
+        // The periods up to the sample, i * periods / count, in one rounding
+        // of the exact quotient: divided by the rounded samples per period, a
+        // sample on a half or whole period fell a last bit short of it, and
+        // the square wave and the ramps took the level before their jump.
+        const double turns = static_cast<double>(i) * params.periods / static_cast<double>(count);
+        const double x = Wrap(turns + startPhase);
         samples[i] = Code(Shape(function.waveform, x) * amplitude + offset);
     }
     if (channel.GetOperationMode() == GenOpModeOnePeriod) {

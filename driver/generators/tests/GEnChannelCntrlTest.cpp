@@ -244,6 +244,36 @@ TEST(GEnChannelCntrl, EachWaveformAgreesWithNumpySampleForSample)
     ExpectWaves(WavesInterpolated, std::size(WavesInterpolated), 100e6, true, 0.5, -0.1, -90.0);
 }
 
+// A buffer whose periods are no whole number of samples puts some samples
+// exactly on a half or a whole period, where the square wave and the ramps
+// jump: each such sample takes the level after the jump, as in every other
+// period, the fraction of its period being i * periods / samples exactly.
+TEST(GEnChannelCntrl, SquareAndRampJumpOnTheSamplesAtTheirEdges)
+{
+    for (const double frequency : {29e6, 60e6, 110e6, 120e6}) {
+        SCOPED_TRACE(frequency);
+        StdFunctionRig rig(1e9, false, frequency);
+        const GEnStdFuncParams params = rig.Search();
+        const int64_t count = int64_t{params.blocks} * 8;
+        const int64_t periods = params.periods;
+        ASSERT_NE(0, count % periods) << "periods of no whole number of samples";
+        rig.channel.SetStandardFunction(2, 0.5, 0.0, frequency, 0.0);
+        const std::vector<int16_t> square = rig.Samples();
+        rig.channel.SetStandardFunction(4, 0.5, 0.0, frequency, 0.0);
+        const std::vector<int16_t> ramp = rig.Samples();
+        ASSERT_EQ(static_cast<size_t>(count), square.size());
+        for (int64_t i = 0; i < count; ++i) {
+            // Half periods since the start, and whether the sample starts one.
+            const int64_t halves = 2 * i * periods / count;
+            const bool onEdge = 2 * i * periods % count == 0;
+            EXPECT_EQ(halves % 2 == 0 ? -32767 : 32766, square[static_cast<size_t>(i)]) << i;
+            if (onEdge) {
+                EXPECT_EQ(halves % 2 == 0 ? 0 : -32767, ramp[static_cast<size_t>(i)]) << i;
+            }
+        }
+    }
+}
+
 TEST(GEnChannelCntrl, CodesTruncateTowardZeroAndStopAt32766)
 {
     StdFunctionRig rig(1e9, false, 125e6);
