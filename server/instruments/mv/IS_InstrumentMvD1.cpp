@@ -504,18 +504,30 @@ int32_t IS_InstrumentMvD1::SetTimeWindow(int32_t, double* value, Z_String*)
     if (status < 0 || interval <= 0.0) {
         return status;
     }
+    // The two writes are one setting: a window answered as refused leaves
+    // the sampling and the samples as they were. A refused frequency writes
+    // no samples; refused samples put the frequency in force back, unless
+    // the updates wait, where that frequency may not be the one a
+    // configuration wrote before the window.
+    const double former = AttributeDouble("samplingFreq", 0);
     const int32_t frequency = SetAttributeText("samplingFreq", 1.0 / interval, Z_String());
-    const int32_t count = SetAttributeText("samples", samples, Z_String());
-    // The memory the best interval fits comes from the input in force, not
-    // from the one a configuration may have written before the window: the
-    // window is asked again on it once the updates resume.
-    if (!UpdatesEnabled() && frequency >= 0 && count >= 0) {
-        m_timeWindowGiven = *value;
-    }
     if (frequency < 0) {
         return frequency;
     }
-    return count < 0 ? count : status;
+    const int32_t count = SetAttributeText("samples", samples, Z_String());
+    if (count < 0) {
+        if (UpdatesEnabled()) {
+            SetAttributeText("samplingFreq", former, Z_String());
+        }
+        return count;
+    }
+    // The memory the best interval fits comes from the input in force, not
+    // from the one a configuration may have written before the window: the
+    // window is asked again on it once the updates resume.
+    if (!UpdatesEnabled()) {
+        m_timeWindowGiven = *value;
+    }
+    return status;
 }
 
 int32_t IS_InstrumentMvD1::GetTimeWindow(int32_t channel, double* value, Z_String* text)

@@ -1030,15 +1030,20 @@ TEST_F(IS_InstrumentMvD1Test, ASettingWhoseDriverWriteFailsAnswersTheFailure)
 }
 
 // The time window writes the sampling frequency and the samples: either
-// write refused alone is the setting's failure too.
+// write refused alone is the setting's failure too, and the instrument
+// keeps the sampling and the samples it had.
 TEST_F(IS_InstrumentMvD1Test, ATimeWindowWithOneOfItsWritesRefusedAnswersTheFailure)
 {
     for (const char* function : {"Morvn_setAttributeDouble", "Morvn_setAttributeLong"}) {
         SCOPED_TRACE(function);
+        const double frequency = kx823->AttributeDouble("samplingFreq", 0);
+        const ViInt32 samples = kx823->AttributeLong("samples", 0);
         MvDriverDouble::Reset();
         MvDriverDouble::ReplaceStatus(function, 0, MORVANE_ERROR_IO_WRITE);
         EXPECT_GT(0, kx823->SetAttributeValueText(QStringLiteral("timeWindow"), QStringLiteral("4e-6")));
         MvDriverDouble::Reset();
+        EXPECT_EQ(frequency, kx823->AttributeDouble("samplingFreq", 0));
+        EXPECT_EQ(samples, kx823->AttributeLong("samples", 0));
     }
 }
 
