@@ -378,6 +378,12 @@ void IC_Waveform::ConvertReply(QByteArray& output, const QByteArray& input)
 QString IC_Waveform::CopyValues(const QByteArray& reply, const MVP_TraceDataReply& view, int64_t count,
                                 void* buffer, IC_SegmentDescriptor& descriptor) const
 {
+    // The entry count says one entry, but the samples' checks below are
+    // skipped for raw samples of a width no buffer takes: the entry itself
+    // must lie in the reply.
+    const uint8_t* entry = view.Entry(0);
+    if (entry == nullptr)
+        return IC_ErrorText::Waveform("Bad reply format");
     // Raw samples have the width the reply's metadata gives; converted ones
     // are doubles.
     const int64_t replyWidth = MVP_LittleEndian::Int32(view.Metadata() + 16);
@@ -395,7 +401,7 @@ QString IC_Waveform::CopyValues(const QByteArray& reply, const MVP_TraceDataRepl
     // is told by its own size word and sample width.
     if (copies && !m_raw && replyWidth > 0 && !SamplesFit(reply, view, count, replyWidth, true))
         return IC_ErrorText::Waveform(BadCount);
-    descriptor = IC_DescriptorCodec::SegmentAt(view.Entry(0));
+    descriptor = IC_DescriptorCodec::SegmentAt(entry);
     if (copies && count > 0)
         std::memcpy(buffer, view.Samples(), static_cast<size_t>(count * width));
     return QString();

@@ -286,6 +286,11 @@ TEST(IC_Waveform, DecodingChecksTheReplyInOrder)
     MVP_LittleEndian::PutUInt32(reinterpret_cast<uint8_t*>(cut.data()), uint32_t(cut.size()));
     QByteArray twoParts;
     ASSERT_TRUE(trace.waveform->sendSyncRequest(data.RangeRequest(10, 10), twoParts));
+    // Samples of a width no buffer takes are not copied, yet the entry must
+    // still lie in the reply: here it ends right after the entry count.
+    QByteArray oddWidthWithoutEntry = changed(52 + 16, 3).left(52 + 480 + 4);
+    MVP_LittleEndian::PutUInt32(reinterpret_cast<uint8_t*>(oddWidthWithoutEntry.data()),
+                                uint32_t(oddWidthWithoutEntry.size()));
     struct Case
     {
         QByteArray reply;
@@ -306,6 +311,7 @@ TEST(IC_Waveform, DecodingChecksTheReplyInOrder)
         {good, request, 20, WaveformError("Waveform response structure error( bad count field)")},
         {cut, request, 19, WaveformError("Waveform response structure error( bad count field)")},
         {good.left(40), request, 19, WaveformError("Bad reply format")},
+        {oddWidthWithoutEntry, request, 19, WaveformError("Bad reply format")},
     };
     for (const Case& example : cases) {
         std::vector<uint8_t> buffer(20, 0xEE);
