@@ -469,8 +469,11 @@ QString IC_Waveform::PersistenceFromReply(const QByteArray& reply, const uint8_t
     const int32_t words[4] = {MVP_LittleEndian::Int32(header), MVP_LittleEndian::Int32(header + 4),
                               MVP_LittleEndian::Int32(header + 8), MVP_LittleEndian::Int32(header + 12)};
     int64_t bytes = int64_t{words[3]} * words[1];
-    if (MVP_PersistencePart(persistencePart).Mode() == MVP_PersistencePart::PlanePerSegment)
-        bytes *= numSegments();
+    // The segment count comes from the reply's metadata too: a product past
+    // 64 bits is no size.
+    if (MVP_PersistencePart(persistencePart).Mode() == MVP_PersistencePart::PlanePerSegment &&
+        __builtin_mul_overflow(bytes, int64_t{numSegments()}, &bytes))
+        return IC_ErrorText::Waveform(BadCount);
     if (bytes < 0 || !SamplesFit(reply, view, bytes, 1, true))
         return IC_ErrorText::Waveform(BadCount);
     first = words[0];

@@ -4,6 +4,7 @@
 #include "IC_Signal.h"
 #include "IC_StaticData.h"
 #include "IC_StaticWaveform.h"
+#include "MVP_PersistencePart.h"
 #include "IC_WaveformManager.h"
 #include "IS_InstrumentServer.h"
 #include "IC_SegmentDescriptor.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <random>
 
 namespace {
@@ -399,6 +401,42 @@ TEST(IC_Waveform, EnvelopeDecodingChecksTheRequest)
                   WaveformError(example.message));
         EXPECT_EQ(buffer, std::vector<double>(4, -1));
     }
+}
+
+// A persistence reply whose matrix, a plane per segment, would pass 64 bits
+// is refused: its size wrapped, here to no byte at all, and the reply was
+// taken whole with its matrix of 2^36 cells per segment.
+TEST(IC_Waveform, APersistenceReplyOfAMatrixPastSixtyFourBitsIsRefused)
+{
+    const WaveformTestData data(1, 2, 100);
+    StaticTrace trace(data);
+    MVP_TraceDataRequestBuilder request;
+    request.Begin(MVP_TraceDataRequest::Persistence);
+    request.AddPersistenceMatrix(MVP_PersistencePart::PlanePerSegment, 0, 1e-9, 262144, 1, -1e-3, 262144);
+    const uint8_t* part = request.Data() + MVP_TraceDataRequest::HeaderSize;
+    MVP_TraceDataReply::TraceMetaData metadata = data.metadata;
+    metadata.nbrSegments = 1 << 28;
+    MVP_TraceDataReplyBuilder reply;
+    const std::array<int32_t, 10> words = trace.waveform->HeaderWords(0, 0);
+    std::array<int32_t, 8> identifiers{};
+    std::copy_n(words.begin(), identifiers.size(), identifiers.begin());
+    reply.WriteHeader(MVP_TraceDataReply::MetadataWithData, MVP_TraceDataRequest::Persistence, identifiers,
+                      0);
+    MVP_TraceDataReply::TraceMetaData::Image image;
+    metadata.ToImage(image);
+    reply.Append(image.data(), uint32_t(image.size()));
+    uint8_t header[16];
+    for (const int32_t offset : {0, 4, 8, 12})
+        MVP_LittleEndian::PutInt32(header + offset, offset % 8 == 0 ? 0 : 262144);
+    reply.Append(header, sizeof header);
+    ASSERT_TRUE(trace.waveform->TakeReplyMetadata(reply.Bytes()));
+    ASSERT_EQ(trace.waveform->numSegments(), 1 << 28);
+    int32_t first = -1, second = -1, third = -1, fourth = -1;
+    uint8_t buffer[16] = {};
+    EXPECT_EQ(trace.waveform->PersistenceFromReply(reply.Bytes(), part, first, second, third, fourth, buffer),
+              WaveformError("Waveform response structure error( bad count field)"));
+    EXPECT_EQ(second, -1);
+    EXPECT_EQ(fourth, -1);
 }
 
 // An asynchronous reply of a static waveform reaches the reply signal only
