@@ -183,11 +183,23 @@ TEST_F(MorvnT3Flow, ControlIOSettingsReadBackAtOnce)
 }
 
 // A JR598 calibrates its sines; its times are then all valid, and the fitted
-// frequencies lie around the module's 141 MHz.
+// frequencies lie around the module's 141 MHz. The calibration acquires whole
+// memories of its own in the mode of the user's single event: a read after it
+// finds no data rather than the calibration's events.
 TEST_F(MorvnT3Flow, JR598CalibratesItsSines)
 {
     const ViSession handle = Open("PCI::JR598");
+    ASSERT_EQ(MorvnT3_configMode(handle, 1, 0, 0), VI_SUCCESS);
+    AcquireAndWait(handle);
+    std::vector<ViReal64> times(64 * RecordsPerEvent * 4);
+    const MvT3ReadParameters request =
+        Request(nullptr, static_cast<ViUInt32>(times.size() * sizeof(double)), 3, 0);
+    MvT3DataDescriptor descriptor{};
+    ASSERT_EQ(MorvnT3_readDataReal64(handle, 0, &request, times.data(), &descriptor), VI_SUCCESS);
+    ASSERT_EQ(descriptor.nbrValues, Stops);
     ASSERT_EQ(Morvn_calibrate(handle), VI_SUCCESS);
+    EXPECT_EQ(MorvnT3_readDataReal64(handle, 0, &request, times.data(), &descriptor), MORVANE_ERROR_NO_DATA);
+    EXPECT_EQ(descriptor.nbrValues, 0);
     // The answer is a text of 13 numbers.
     std::array<char, 256> text{};
     ASSERT_EQ(Morvn_getInstrumentInfo(handle, "SINEFITFREQUENCIES", text.data()), VI_SUCCESS);
@@ -207,10 +219,6 @@ TEST_F(MorvnT3Flow, JR598CalibratesItsSines)
 
     ASSERT_EQ(MorvnT3_configMode(handle, 1, 1, 0), VI_SUCCESS);
     AcquireAndWait(handle);
-    std::vector<ViReal64> times(64 * RecordsPerEvent * 4);
-    const MvT3ReadParameters request =
-        Request(nullptr, static_cast<ViUInt32>(times.size() * sizeof(double)), 3, 0);
-    MvT3DataDescriptor descriptor{};
     ASSERT_EQ(MorvnT3_readDataReal64(handle, 0, &request, times.data(), &descriptor), VI_SUCCESS);
     EXPECT_EQ(descriptor.nbrValues, 64 * Stops);
     for (ViInt32 index = 0; index < descriptor.nbrValues; ++index) {
@@ -546,11 +554,11 @@ TEST_F(MorvnT3Flow, ResetRebuildsTheInstrument)
 }
 
 // A converter switched off loses what it acquired, and so does one whose
-// device was closed and opened again, or that was reset: once it is back and
-// initialised, a read finds no data, as in a freshly opened converter,
-// instead of answering success with what the module held before. The next
-// acquisition reads again.
-TEST_F(MorvnT3Flow, APowerCycleAResumeOrAResetLeavesNoDataToRead)
+// device was closed and opened again, that was reset or whose calibration
+// acquired in its memory: once it is back and initialised, a read finds no
+// data, as in a freshly opened converter, instead of answering success with
+// what the module held before. The next acquisition reads again.
+TEST_F(MorvnT3Flow, APowerCycleAResumeAResetOrACalibrationLeavesNoDataToRead)
 {
     const std::pair<const char*, std::function<ViStatus(ViSession)>> cycles[] = {
         {"Morvn_powerInstr",
@@ -574,6 +582,7 @@ TEST_F(MorvnT3Flow, APowerCycleAResumeOrAResetLeavesNoDataToRead)
              return off != VI_SUCCESS ? off : Morvn_powerSystem(1, 0);
          }},
         {"Morvn_reset", Morvn_reset},
+        {"Morvn_calibrate", Morvn_calibrate},
     };
     const ViSession handle = Open("PCI::JR596");
     std::vector<ViInt32> times(JR596Events * RecordsPerEvent * 2);

@@ -1249,8 +1249,10 @@ DDrStatus DTmInstrTDC::CalibrateBoard(int32_t type, int32_t flags)
     progress.Show();
     // The calibration loads its own settings into the module: the next start
     // loads the user's again, however the calibration ends, by an exception
-    // too.
+    // too. Its acquisitions take the module's memory, so the records of the
+    // user's last acquisition are gone.
     SetModifiedFlag();
+    m_acquisitionLost = true;
     try {
         status.KeepWorse(m_board->Calibrate(parameters, calFlags, progress, log));
     } catch (...) {
