@@ -6,8 +6,10 @@
 #include "MissingTool.h"
 #include "MorvnT3Fixture.h"
 #include "TestGatedWaitClock.h"
+#include "TestTempFolder.h"
 #include "TestWaitClock.h"
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cmath>
@@ -554,12 +556,17 @@ TEST_F(MorvnT3Flow, ResetRebuildsTheInstrument)
 }
 
 // A converter switched off loses what it acquired, and so does one whose
-// device was closed and opened again, that was reset or whose calibration
-// acquired in its memory: once it is back and initialised, a read finds no
-// data, as in a freshly opened converter, instead of answering success with
-// what the module held before. The next acquisition reads again.
-TEST_F(MorvnT3Flow, APowerCycleAResumeAResetOrACalibrationLeavesNoDataToRead)
+// device was closed and opened again, that was reset, whose calibration
+// acquired in its memory or that was given its logic again: once it is back
+// and initialised, a read finds no data, as in a freshly opened converter,
+// instead of answering success with what the module held before. The next
+// acquisition reads again.
+TEST_F(MorvnT3Flow, APowerCycleAResumeAResetACalibrationOrAFirmwareLoadLeavesNoDataToRead)
 {
+    const TestTempFolder folder;
+    std::vector<uint8_t> stream(1000, 0x5A);
+    std::fill_n(stream.begin(), 4, 0xFF);
+    std::string firmware = folder.Write("user.bit", stream);
     const std::pair<const char*, std::function<ViStatus(ViSession)>> cycles[] = {
         {"Morvn_powerInstr",
          [](ViSession h) {
@@ -583,6 +590,11 @@ TEST_F(MorvnT3Flow, APowerCycleAResumeAResetOrACalibrationLeavesNoDataToRead)
          }},
         {"Morvn_reset", Morvn_reset},
         {"Morvn_calibrate", Morvn_calibrate},
+        {"Morvn_configLogicDevice",
+         [&firmware](ViSession h) {
+             std::string device = "Block1DevAll";
+             return Morvn_configLogicDevice(h, device.data(), firmware.data(), 0);
+         }},
     };
     const ViSession handle = Open("PCI::JR596");
     std::vector<ViInt32> times(JR596Events * RecordsPerEvent * 2);

@@ -507,6 +507,12 @@ DDrStatus DTmInstrTDC::MvDrv_configLogicDevice(char* device, char* file, int32_t
     if (modifier == 0) {
         SetModifiedFlag();
     }
+    // A load initialises the module again, which forgets the acquisition it
+    // held; a load the board refused or could not make leaves its state.
+    if (modifier == DTmSupportCntrlStd::ModifierLoad &&
+        m_board->GetState() == DTmBoardTDC::StateInitialised) {
+        m_acquisitionLost = true;
+    }
     // The write took the name as the parser reads it ("EEPROM1DEV01" and
     // "eeprom1dev1" name the same device): the same reading decides here.
     DTmSupportCntrlStd::DeviceName parsed{};

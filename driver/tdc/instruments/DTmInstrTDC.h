@@ -140,10 +140,10 @@ private:
     // Counts the operations started, so that a wait tells the end of the
     // operation it waited for from one started while it waited.
     uint32_t m_operationsStarted = 0;
-    // A module switched off, or reset, holds no acquisition, and a
-    // calibrated one only the calibration's, though its memory and status
-    // may still read as an acquisition's: its reads find no data until an
-    // operation starts again.
+    // A module switched off, reset or given its logic again holds no
+    // acquisition, and a calibrated one only the calibration's, though its
+    // memory and status may still read as an acquisition's: its reads find
+    // no data until an operation starts again.
     bool m_acquisitionLost = false;
     DTmBoardTDC* m_board = nullptr;
     std::array<std::unique_ptr<DTmChannelSetupStd>, MaxInputs> m_channelSetups;
