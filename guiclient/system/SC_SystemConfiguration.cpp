@@ -956,6 +956,15 @@ void SC_SystemConfiguration::EndSetupWalk(const QStringList& handled)
     emit sig_updateInstruments(handled);
 }
 
+bool SC_SystemConfiguration::TellStep(int step)
+{
+    // A host that shows the progress in a modal dialog runs the event loop
+    // here, where the user may close the application and so end the library.
+    const QPointer<SC_SystemConfiguration> alive(this);
+    emit m_emitter->sig_progress(step, QString());
+    return !alive.isNull();
+}
+
 template <typename PutPart>
 void SC_SystemConfiguration::ApplyPartCopy(SC_InstrumentConfiguration& configuration, const char* successLine,
                                            const QString& partName, PutPart putPart)
@@ -1015,7 +1024,9 @@ void SC_SystemConfiguration::ApplyInstrumentSetup(const QString& name, const QSt
     QStringList handled;
     QStringList mismatches;
     for (int32_t entry = 0; entry < instruments.size(); ++entry) {
-        emit m_emitter->sig_progress(entry + 1, QString());
+        if (!TellStep(entry + 1)) {
+            return;
+        }
         SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instruments.at(entry));
         if (configuration == nullptr) {
             continue;
@@ -1068,7 +1079,9 @@ void SC_SystemConfiguration::ApplyPartToInstruments(const char* className, const
     BeginSetupWalk(static_cast<int32_t>(instruments.size()), progressText);
     QStringList handled;
     for (int32_t entry = 0; entry < instruments.size(); ++entry) {
-        emit m_emitter->sig_progress(entry + 1, QString());
+        if (!TellStep(entry + 1)) {
+            return;
+        }
         if (SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instruments.at(entry));
             configuration != nullptr) {
             handled.append(configuration->Name());
@@ -1107,7 +1120,9 @@ void SC_SystemConfiguration::ApplyChannelSetup(const QString& name, const QStrin
     QStringList handled;
     QStringList pending = resources;
     while (!pending.isEmpty()) {
-        emit m_emitter->sig_progress(static_cast<int>(resources.size() - pending.size()) + 1, QString());
+        if (!TellStep(static_cast<int>(resources.size() - pending.size()) + 1)) {
+            return;
+        }
         const QString instrument = SC_InstrumentNameOf(pending.first());
         const QStringList group = SameInstrument(resources, instrument, false);
         for (const QString& resource : group) {
@@ -1144,7 +1159,9 @@ void SC_SystemConfiguration::ApplyTriggerSourceSetup(const QString& name, const 
     QStringList handled;
     QStringList pending = resources;
     while (!pending.isEmpty()) {
-        emit m_emitter->sig_progress(static_cast<int>(resources.size() - pending.size()) + 1, QString());
+        if (!TellStep(static_cast<int>(resources.size() - pending.size()) + 1)) {
+            return;
+        }
         const QString instrument = SC_InstrumentNameOf(pending.first());
         SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instrument);
         if (configuration == nullptr) {
@@ -1387,7 +1404,9 @@ bool SC_SystemConfiguration::CollectAttributeRange(const QStringList& resources,
             return false;
         }
         if (announced) {
-            emit m_emitter->sig_progress(static_cast<int>(resources.size() - pending.size()), QString());
+            if (!TellStep(static_cast<int>(resources.size() - pending.size()))) {
+                return false;
+            }
         }
     }
     if (announced) {
@@ -1484,7 +1503,9 @@ bool SC_SystemConfiguration::Snapshot(const QString& path, QStringList attribute
     const QStringList selectedResources = Options().SelectedResources(true);
     emit m_emitter->sig_setProgress(static_cast<int>(names.size()), SystemTr("Building Snapshot..."));
     for (int32_t index = 0; index < names.size(); ++index) {
-        emit m_emitter->sig_progress(index + 1, QString());
+        if (!TellStep(index + 1)) {
+            return false;
+        }
         SC_InstrumentConfiguration* configuration = InstrumentConfiguration(names.at(index));
         if (!selectedInstruments.contains(names.at(index)) || configuration == nullptr ||
             configuration->Identity(-1) == nullptr) {
@@ -1492,8 +1513,13 @@ bool SC_SystemConfiguration::Snapshot(const QString& path, QStringList attribute
         }
         // A host that shows the status may run the event loop, whose poll
         // can drop the instrument's server and delete its configuration:
-        // it is looked up again once the status is out.
+        // it is looked up again once the status is out. The host may end
+        // the library there too, as in the progress.
+        const QPointer<SC_SystemConfiguration> alive(this);
         emit m_emitter->sig_status(configuration->InstrumentResourceName(-1, true));
+        if (alive.isNull()) {
+            return false;
+        }
         configuration = InstrumentConfiguration(names.at(index));
         const SC_Identity* identity = configuration != nullptr ? configuration->Identity(-1) : nullptr;
         if (identity == nullptr) {
@@ -1612,7 +1638,9 @@ int32_t SC_SystemConfiguration::SaveConfiguration(const QString& path)
     QStringList instrumentNames;
     QStringList lines;
     for (int32_t index = 0; index < count; ++index) {
-        emit m_emitter->sig_progress(index + 1, QString());
+        if (!TellStep(index + 1)) {
+            return static_cast<int32_t>(SC_Status::NotInitialised);
+        }
         // Instruments are named by their serial number, which two of them
         // may share: each of them is saved, where a look-up by the name
         // would give only one.
@@ -1676,7 +1704,9 @@ int32_t SC_SystemConfiguration::SaveConfiguration(const QString& path)
     QList<SC_SetupA*> savedInstrumentSetups;
     int32_t step = count;
     for (const auto& [className, names] : classes) {
-        emit m_emitter->sig_progress(++step, QString());
+        if (!TellStep(++step)) {
+            return static_cast<int32_t>(SC_Status::NotInitialised);
+        }
         for (const QString& name : *names) {
             if (SC_SetupA* found = manager->Find(QLatin1String(className), name); found != nullptr) {
                 found->WriteInto(top, top);
@@ -1767,7 +1797,9 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
             node->Type() != Z_Property::Z_PropertyType::Meta) {
             continue;
         }
-        emit m_emitter->sig_progress(++step, QString());
+        if (!TellStep(++step)) {
+            return static_cast<int32_t>(SC_Status::NotInitialised);
+        }
         const Z_Property* identity = DirectChildOf(*node, "identity");
         int32_t serial = 0;
         int32_t bus = 0;
@@ -1871,7 +1903,9 @@ int32_t SC_SystemConfiguration::SendConfigurations(const QStringList& names, boo
                                     SystemTr("Sending instruments configurations . . ."));
     int32_t status = SC_Status::Success;
     for (int32_t index = 0; index < names.size(); ++index) {
-        emit m_emitter->sig_progress(index + 1, QString());
+        if (!TellStep(index + 1)) {
+            return static_cast<int32_t>(SC_Status::NotInitialised);
+        }
         SC_InstrumentConfiguration* configuration = InstrumentConfiguration(names.at(index));
         if (configuration == nullptr) {
             continue;

@@ -199,6 +199,10 @@ private:
                                 void (SC_InstrumentSetup::*put)(Part*));
     void BeginSetupWalk(int32_t count, const char* text);
     void EndSetupWalk(const QStringList& handled);
+    // Tells the host of a walk's step; false when a listener ended the
+    // library there, and with it this object, the instruments and the
+    // setups the walk would go on with.
+    bool TellStep(int step);
     int32_t FailLoad(const QString& path, uint32_t code);
 
     std::unique_ptr<MV_StatusEmitter> m_emitter;

@@ -4,6 +4,7 @@
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentServer.h"
 #include "IS_Status.h"
+#include "MVP_AttributeRange.h"
 #include "MV_StatusEmitter.h"
 #include "MvDriverDouble.h"
 #include "MvDrvGeneric.h"
@@ -64,6 +65,16 @@ protected:
     {
         StartLocal();
         Options().SetSelectedResources(System().ResourceNames(true, true, false));
+    }
+
+    // Starts the library again where a case before ended it.
+    void StartAgainWhenEnded()
+    {
+        if (!SC_SystemConfiguration::Exists()) {
+            SC_SystemConfiguration::Create(nullptr);
+            System().SetServerList(IC_ServerList::TheServerList());
+            StartAndSelectAll();
+        }
     }
 
     // Starts, selects every resource and saves them all; the file's text.
@@ -371,11 +382,7 @@ TEST_F(SC_ConfigurationFilesTest, AConnectionErrorQueuedBeforeAWalkIsToldOnceThe
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.what);
-        if (!SC_SystemConfiguration::Exists()) {
-            SC_SystemConfiguration::Create(nullptr);
-            System().SetServerList(IC_ServerList::TheServerList());
-            StartAndSelectAll();
-        }
+        StartAgainWhenEnded();
         Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
         ASSERT_FALSE(System().Servers().isEmpty());
         SC_IServer* server = System().Servers().first();
@@ -409,6 +416,87 @@ TEST_F(SC_ConfigurationFilesTest, AConnectionErrorQueuedBeforeAWalkIsToldOnceThe
         EXPECT_EQ(ended, 1);
         EXPECT_FALSE(SC_SystemConfiguration::Exists());
     }
+}
+
+// A host that shows a walk's progress in a modal dialog runs the event loop
+// at each step, where the user may close the application and the host end
+// the library: the walk ends there, answers as a library that is not
+// started, and touches nothing of the ended system, nor makes its option
+// store again. The snapshot tells each instrument's status as well.
+TEST_F(SC_ConfigurationFilesTest, AWalkWhoseProgressListenerEndedTheLibraryEndsThere)
+{
+    const QString path = PathOf(QStringLiteral("ended.MvConfig"));
+    ASSERT_FALSE(StartAndSaveAll(path).isEmpty());
+    constexpr int32_t refused = SC_Status::NotInitialised;
+    const auto setupOf = [](const char* className) {
+        return SC_SetupManager::instance()->Names(QLatin1String(className)).value(0);
+    };
+    // A setup walk answers nothing: the walk's end is all it shows.
+    const auto apply = [setupOf](const char* className, const QStringList& names) {
+        System().SetSetup(QLatin1String(className), setupOf(className), names);
+        return refused;
+    };
+    const auto snapshot = [this] {
+        return System().Snapshot(PathOf(QStringLiteral("ended.xls")), {QStringLiteral("chFullScale")})
+                   ? 0
+                   : refused;
+    };
+    struct Case
+    {
+        const char* what;
+        bool onStatus;
+        std::function<int32_t()> walk;
+    };
+    const Case cases[] = {
+        {"a load", false, [&path] { return System().LoadConfiguration(path, nullptr); }},
+        {"a save", false,
+         [this] { return System().SaveConfiguration(PathOf(QStringLiteral("saved.MvConfig"))); }},
+        {"a sending", false, [] { return System().SendConfigurations(System().InstrumentNames(), false); }},
+        {"a snapshot", false, snapshot},
+        {"a snapshot's status", true, snapshot},
+        {"ranges collected", false,
+         [] {
+             MVP_AttributeRange range;
+             return System().AttributeRange(System().ResourceNames(true, false, false),
+                                            QStringLiteral("chFullScale"), range)
+                        ? 0
+                        : refused;
+         }},
+        {"an instrument setup applied", false,
+         [apply] { return apply("SC_InstrumentSetup", System().InstrumentNames()); }},
+        {"a timebase setup applied", false,
+         [apply] { return apply("SC_TimebaseSetup", System().InstrumentNames()); }},
+        {"a channel setup applied", false,
+         [apply] { return apply("SC_ChannelSetup", System().ResourceNames(true, false, false)); }},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        StartAgainWhenEnded();
+        // The setups the instruments hold, which the setup walks apply.
+        ASSERT_TRUE(
+            System().InstrumentConfiguration(System().InstrumentNames().first())->ReadConfiguration());
+        Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+        ASSERT_GT(System().InstrumentNames().size(), 1);
+        int ended = 0;
+        const auto end = [&ended] {
+            ++ended;
+            // The end of the library, as the exit makes it.
+            SC_Options::Destroy();
+            SC_SystemConfiguration::Destroy();
+        };
+        MV_StatusEmitter* emitter = System().StatusEmitter();
+        if (entry.onStatus) {
+            QObject::connect(emitter, &MV_StatusEmitter::sig_status, emitter, end);
+        } else {
+            QObject::connect(emitter, &MV_StatusEmitter::sig_progress, emitter, end);
+        }
+        EXPECT_EQ(entry.walk(), refused);
+        EXPECT_EQ(ended, 1);
+        EXPECT_FALSE(SC_SystemConfiguration::Exists());
+        EXPECT_FALSE(SC_Options::Exists()) << "an ended library's option store was made again";
+    }
+    SC_SystemConfiguration::Create(nullptr);
+    System().SetServerList(IC_ServerList::TheServerList());
 }
 
 TEST_F(SC_ConfigurationFilesTest, AnUnselectedInstrumentIsListedButNotConfigured)
