@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopedValueRollback>
 
 #include <hdf5.h>
 
@@ -145,6 +146,12 @@ MV_EXTERN_C ViStatus MvSC_Exit(void)
 {
     return SC_CallFrame<ViStatus>(SC_Status::Failure, []() -> ViStatus {
         SC_Main::State& state = SC_Main::TheState();
+        // A host that shows the save's progress in a modal dialog may be
+        // asked to end there once more: the exit under way ends the library
+        // once its save is over, and puts the prompt option back.
+        if (state.savingAtExit) {
+            return SC_Status::Success;
+        }
         // Nothing may read an option unless the library is started: a store
         // made here would truncate the log of the last run.
         if (state.initialised) {
@@ -156,7 +163,10 @@ MV_EXTERN_C ViStatus MvSC_Exit(void)
                 const QVariant kept = options->Value(prompt);
                 options->SetValue(prompt, 0);
                 const QByteArray path = SC_Main::LastConfigurationPath().toLocal8Bit();
-                MvSC_SaveConfigurationToFile(path.constData());
+                {
+                    const QScopedValueRollback<bool> saving(state.savingAtExit, true);
+                    MvSC_SaveConfigurationToFile(path.constData());
+                }
                 options->SetValue(prompt, kept);
             }
             SC_Main::DeleteKeptWindows(state);

@@ -27,6 +27,10 @@ struct State
     QString configurationsFolder = QStringLiteral(".");
     QString snapshotsFolder = QStringLiteral(".");
     bool restoreLastConfiguration = true;
+    // Whether an exit is saving the last configuration: an exit asked for
+    // from inside that save (a listener of its progress) leaves the end to
+    // the exit under way.
+    bool savingAtExit = false;
     bool modalWindow = false;
     // The windows the library makes once and keeps; each guard turns null
     // when its window is deleted by anyone.

@@ -1,4 +1,5 @@
 #include "IC_ServerList.h"
+#include "MV_StatusEmitter.h"
 #include "MvISl5.h"
 #include "MvSCl4.h"
 #include "SC_IServer.h"
@@ -128,6 +129,45 @@ TEST_F(MvSCl4SystemSharedTest, AnExitFromAListenerOfTheFirstPollEndsTheStart)
     EXPECT_TRUE(LogOf(folder).contains("Connected to local"));
     EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
     EXPECT_TRUE(LogOf(folder).contains("Connected to local"));
+}
+
+// An exit saves the last configuration, whose progress the host may show in
+// a modal dialog; the user may close the application there once more, and
+// the host end the library from inside its exit: the exit under way ends it
+// once the save is over, and puts back the prompt option it turned off for
+// the save.
+TEST_F(MvSCl4SystemSharedTest, AnExitFromInsideTheExitsOwnSaveLeavesTheEndToThatExit)
+{
+    TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
+    // Every resource selected, and the last configuration saved at the exit
+    // (not restored at the start).
+    ASSERT_EQ(MvSC_SetOptions(3, 1), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_SetOptions(2, 1), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_SetOptions(7, 1), MVSC_SUCCESS);
+    MV_StatusEmitter* emitter = SC_SystemConfiguration::instance()->StatusEmitter();
+    int steps = 0;
+    QObject::connect(emitter, &MV_StatusEmitter::sig_progress, emitter, [&steps] {
+        if (++steps == 1) {
+            EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+            EXPECT_TRUE(SC_SystemConfiguration::Exists());
+        }
+    });
+    EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+    EXPECT_GT(steps, 1) << "the save ended at its first step";
+    EXPECT_FALSE(SC_SystemConfiguration::Exists());
+    EXPECT_TRUE(LogOf(folder).contains("Saved configuration(s) in"));
+    // Started again: the prompt is on as the host left it, and the end puts
+    // the other options back.
+    ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
+    ViInt32 prompt = 0;
+    EXPECT_EQ(MvSC_Options(7, &prompt), MVSC_SUCCESS);
+    EXPECT_EQ(prompt, 1);
+    EXPECT_EQ(MvSC_SetOptions(2, 0), MVSC_SUCCESS);
+    EXPECT_EQ(MvSC_SetOptions(3, 0), MVSC_SUCCESS);
+    EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
 }
 
 } // namespace
