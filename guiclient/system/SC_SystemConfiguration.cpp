@@ -448,6 +448,9 @@ void SC_SystemConfiguration::ConnectServer(const IC_ServerIdentity& identity)
     }
     m_emitter->Info(SystemTr("Connected to %1").arg(identity.Name()));
     auto probe = std::make_unique<SC_IInstrument>(server.get());
+    // A listener of the instantiation's progress may end the library, whose
+    // deletion of this object takes the server, its child, with it.
+    const QPointer<SC_SystemConfiguration> alive(this);
     QString text;
     try {
         text = RequestConfiguration(server.get(), probe.get());
@@ -457,6 +460,10 @@ void SC_SystemConfiguration::ConnectServer(const IC_ServerIdentity& identity)
         // servers listed after it are connected and those that have gone
         // are dropped, and every poll would ask the server again.
         ReportException(error.ErrorMessage().Data(), error.ErrorCode());
+        return;
+    }
+    if (alive.isNull()) {
+        server.release();
         return;
     }
     if (text.contains(QStringLiteral("error"))) {
@@ -471,7 +478,6 @@ void SC_SystemConfiguration::ConnectServer(const IC_ServerIdentity& identity)
     SC_IServer* connected = server.release();
     m_servers.append(connected);
     // A listener of the attribute list may end the library.
-    const QPointer<SC_SystemConfiguration> alive(this);
     slot_emitCurrentAttributeList();
     if (!alive.isNull()) {
         emit sig_addedInstruments(InstrumentNames(connected));
@@ -487,7 +493,9 @@ void SC_SystemConfiguration::DropServer(SC_IServer* server, QStringList& disconn
     if (alive.isNull()) {
         return;
     }
-    RemoveInstrumentsOfServer(server);
+    if (!RemoveInstrumentsOfServer(server)) {
+        return;
+    }
     ForAllSetupClasses(true);
     const QString name = server->identity().Name();
     disconnected.append(name);
@@ -651,7 +659,9 @@ int32_t SC_SystemConfiguration::InstantiateConfigurations(SC_IInstrument* probe,
                 m_configurations.emplace_back(name, std::move(configuration));
                 ++count;
             }
-            emit m_emitter->sig_progress(step, QString());
+            if (!TellStep(step)) {
+                return 0;
+            }
         }
     } catch (...) {
         // A description that cannot be read ends the server's connection,
@@ -666,11 +676,13 @@ int32_t SC_SystemConfiguration::InstantiateConfigurations(SC_IInstrument* probe,
     return count;
 }
 
-void SC_SystemConfiguration::RemoveInstrumentsOfServer(const SC_IServer* server)
+bool SC_SystemConfiguration::RemoveInstrumentsOfServer(const SC_IServer* server)
 {
     emit m_emitter->sig_setProgress(InstrumentCount(), SystemTr("Instruments cleanup . . ."));
     for (int step = 0; step < InstrumentCount(); ++step) {
-        emit m_emitter->sig_progress(step, QString());
+        if (!TellStep(step)) {
+            return false;
+        }
     }
     emit m_emitter->sig_resetProgress();
     for (const auto& entry : m_configurations) {
@@ -697,6 +709,7 @@ void SC_SystemConfiguration::RemoveInstrumentsOfServer(const SC_IServer* server)
     }
     Options().SetCalibratingInstruments(calibrating);
     Options().SetCalibrationDeselected(deselected);
+    return true;
 }
 
 void SC_SystemConfiguration::UpdateInstrumentStates()

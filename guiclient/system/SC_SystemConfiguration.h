@@ -76,8 +76,11 @@ public:
     void UpdateServers();
     bool HasServer(const IC_ServerIdentity& identity) const;
     QString RequestConfiguration(SC_IServer* server, SC_IInstrument* probe);
+    // Both tell the host of their progress; they end where a listener ended
+    // the library there: the instantiation answers that it made none, the
+    // removal false.
     int32_t InstantiateConfigurations(SC_IInstrument* probe, const Z_Property& tree);
-    void RemoveInstrumentsOfServer(const SC_IServer* server);
+    bool RemoveInstrumentsOfServer(const SC_IServer* server);
     void UpdateInstrumentStates();
 
     // Setups.

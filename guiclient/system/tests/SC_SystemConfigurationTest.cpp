@@ -1158,6 +1158,11 @@ TEST_F(SC_SystemConfigurationTest, AListenerThatEndsTheLibraryEndsTheCallItListe
     const auto on = [&end](auto signal) -> Listen {
         return [signal, &end] { QObject::connect(&System(), signal, end); };
     };
+    // A host that shows the progress in a modal dialog, where the user
+    // closes the application.
+    const Listen onProgress = [&end] {
+        QObject::connect(System().StatusEmitter(), &MV_StatusEmitter::sig_progress, end);
+    };
     struct Case
     {
         const char* what;
@@ -1197,6 +1202,8 @@ TEST_F(SC_SystemConfigurationTest, AListenerThatEndsTheLibraryEndsTheCallItListe
         {"server connected", dropAll, on(&SC_SystemConfiguration::sig_addedInstruments), connectAll},
         {"attributes of a server connected", dropAll, on(&SC_SystemConfiguration::sig_currentAttributeList),
          connectAll},
+        {"instruments of a server taken", dropAll, onProgress, connectAll},
+        {"instruments of a server cleaned up", [] {}, onProgress, dropAll},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.what);
