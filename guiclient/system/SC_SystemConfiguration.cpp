@@ -1861,7 +1861,10 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
     }
     emit m_emitter->sig_resetProgress();
     reading.reset();
-    const LoadDialogHook& dialog = TheLoadDialogHook();
+    // A copy is called: the dialog may take its hook away while it runs (it
+    // goes with its window), which would destroy the one called, and all
+    // it holds, under it.
+    const LoadDialogHook dialog = TheLoadDialogHook();
     const bool displayDialog =
         dialog && Options().Value(QStringLiteral("General/SystemConfiguration/DisplayDialog")).toInt() != 0;
     const bool matches = couples.AllComplete();

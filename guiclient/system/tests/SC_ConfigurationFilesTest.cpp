@@ -315,6 +315,30 @@ TEST_F(SC_ConfigurationFilesTest, ALoadWhoseDialogOutlivedTheLibraryIsRefused)
     }
 }
 
+// The load dialog belongs to the host, which may take its hook away while
+// the dialog runs (the dialog goes with its window): the hook answers from
+// what it holds, and the load applies what it answered.
+TEST_F(SC_ConfigurationFilesTest, ADialogThatTakesItsHookAwayWhileItRunsIsAnswered)
+{
+    const QString path = PathOf(QStringLiteral("dialog.MvConfig"));
+    ASSERT_FALSE(StartAndSaveAll(path).isEmpty());
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 1);
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/HideDialogIfExactMatch"), 0);
+    int shown = 0;
+    // What the dialog holds: the user applied the couples.
+    const std::vector<int> answers{1};
+    SC_SystemConfiguration::SetLoadDialogHook(
+        [&shown, answers](SC_LoadConfigurationList&, const QString&, QWidget*) {
+            ++shown;
+            SC_SystemConfiguration::SetLoadDialogHook(nullptr);
+            return answers.front();
+        });
+    QStringList configured;
+    EXPECT_EQ(System().LoadConfiguration(path, &configured), SC_Status::Success);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(configured.size(), System().InstrumentNames().size());
+}
+
 // The polls go on in the dialog's event loop: a server whose connection
 // failed leaves the list, and the next poll drops it with its instruments.
 // The couples aimed at them lose their targets there (the dialog sees them
