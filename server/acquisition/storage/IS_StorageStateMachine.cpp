@@ -759,6 +759,13 @@ int32_t IS_StorageStateMachine::WriteChannel(IS_InstrumentStorageConfiguration& 
                 .arg(IS_InstrumentServer::instance()->GeneratedFileName(configuration.instrument->Identity()))
                 .arg(configuration.stored)
                 .arg(QStringLiteral("h5")));
+        // The run set aside the files "temp" held as it started: a file of
+        // the name is one the run stored, under a file-name format that
+        // names two instruments' files alike, and the create would empty it.
+        if (QFileInfo::exists(path)) {
+            StorageFailure(QObject::tr("Cannot open %1: the name is taken").arg(path));
+            return MVP_StorageStatus::FileCorrupted;
+        }
         configuration.file = std::make_unique<MVP_FileStorageHDF5>(path, true);
         if (!configuration.file->IsOpen()) {
             configuration.file.reset();

@@ -2539,3 +2539,59 @@ TEST_F(IS_StorageLiveRunTest, ADestinationNamedTwoWaysIsNamedOnceAndReportsNoLos
         }
     }
 }
+
+// A file-name format without the serial number ("srv": the host's name
+// alone) names the files of two instruments of one destination alike. The
+// second instrument's first file must not replace the file the first one
+// stored and closed: the run ends with the storage's status instead, and
+// the run's folder keeps the first instrument's file, in one file or in a
+// file each.
+TEST_F(IS_StorageLiveRunTest, AFileNameAnotherInstrumentStoredIsNotWrittenOver)
+{
+    IS_InstrumentBase* const kx858 = OpenConfigured("KX858");
+    ASSERT_NE(nullptr, kx858);
+    IS_Options::instance()->SetValue(QStringLiteral("GeneratedFiles/FilenameFormat"), QStringLiteral("srv"));
+    ASSERT_EQ(IS_InstrumentServer::instance()->GeneratedFileName(kx823->Identity()),
+              IS_InstrumentServer::instance()->GeneratedFileName(kx858->Identity()));
+    const QList<IS_InstrumentBase*> both{kx823, kx858};
+    StoreInSingleFiles(both);
+    for (const char* format : {"Single File", "1 Acq per File"}) {
+        SCOPED_TRACE(format);
+        for (const QString& entry : QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(QDir(destination.filePath(entry)).removeRecursively());
+        }
+        for (IS_InstrumentBase* instrument : both) {
+            instrument->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QLatin1String(format));
+        }
+        ASSERT_TRUE(storage->SetParameters(1, 1).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(storage->Activate(both).startsWith(QStringLiteral("[info=")));
+        // The first instrument is stored and its file closed before the
+        // second one acquires.
+        kx823->Run(2);
+        ASSERT_TRUE(Eventually([&] {
+            const std::lock_guard lock(kx823->Mutex());
+            return StoredCount(storage->StateProperty(), kx823->Identity().SerialNumber()) == 1 &&
+                   kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")) == QLatin1String("off");
+        }));
+        kx858->Run(2);
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+        EXPECT_EQ(MVP_StorageStatus::FileCorrupted, storage->LastErrorStatus());
+        EXPECT_TRUE(storage->LastErrorText().startsWith(QLatin1String("Cannot open")))
+            << storage->LastErrorText().toStdString();
+        QStringList serials;
+        const QDir root(destination.path());
+        for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QDir run(root.filePath(folder));
+            for (const QString& file : run.entryList(QDir::Files)) {
+                MVP_WaveformFileSummary summary;
+                EXPECT_EQ(QString(), summary.Open(run.filePath(file)));
+                serials.append(summary.serialNumber);
+            }
+        }
+        EXPECT_EQ(QStringList{QString::number(kx823->Identity().SerialNumber())}, serials);
+        for (IS_InstrumentBase* instrument : both) {
+            instrument->Stop();
+            ASSERT_TRUE(instrument->ActiveStateMachine()->WaitForRest(IdleMs));
+        }
+    }
+}
