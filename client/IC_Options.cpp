@@ -2,16 +2,15 @@
 
 #include "IC_Collector.h"
 #include "IC_Status.h"
+#include "MVP_HomeFolder.h"
 #include "MV_StatusEmitter.h"
 #include "Z_Exception.h"
-
-#include <QDir>
 
 #include <new>
 #include <utility>
 
 QString IC_Options::s_appName = QStringLiteral("MorvaneStelvo");
-QString IC_Options::s_homeDir = QDir::homePath();
+QString IC_Options::s_homeDir = MVP_HomeFolder::Path();
 IC_Options* IC_Options::s_singleton = nullptr;
 
 IC_Options::IC_Options() : MVP_Options(s_appName, QStringLiteral("MvICl"))

@@ -1,5 +1,6 @@
 #include "SC_Options.h"
 
+#include "MVP_HomeFolder.h"
 #include "MV_StatusEmitter.h"
 #include "MV_Table.h"
 #include "MV_TableHeaderConfig.h"
@@ -16,7 +17,7 @@
 #include <new>
 
 QString SC_Options::s_appName = QStringLiteral("MorvaneStelvo");
-QString SC_Options::s_baseFolder = QDir::homePath();
+QString SC_Options::s_baseFolder = MVP_HomeFolder::Path();
 
 namespace {
 

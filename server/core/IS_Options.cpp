@@ -3,6 +3,7 @@
 #include "IS_Collector.h"
 #include "IS_ServerHooks.h"
 #include "IS_Status.h"
+#include "MVP_HomeFolder.h"
 #include "MV_StatusEmitter.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
@@ -89,7 +90,7 @@ void IS_Options::RegisterKeys()
     const QString languagePath =
         QDir::toNativeSeparators(QStringLiteral("%1/lang").arg(qEnvironmentVariable("MorvaneDxDir")));
     const QString simulationFile = QDir::toNativeSeparators(
-        QStringLiteral("%1/%2/IS_simulation.MvConfig").arg(QDir::homePath(), s_appName));
+        QStringLiteral("%1/%2/IS_simulation.MvConfig").arg(MVP_HomeFolder::Path(), s_appName));
     const std::pair<const char*, QVariant> keys[] = {
         {"IviScope/SkipInitOnStartup", 0},
         {"IviScope/LogicalNames", QStringList()},

@@ -1,5 +1,6 @@
 #include "MVP_Options.h"
 
+#include "MVP_HomeFolder.h"
 #include "MV_StatusCollector.h"
 #include "QtPrinters.h"
 #include "QtTestEnvironment.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -361,4 +363,41 @@ TEST_F(MVP_OptionsTest, FoldersComeFromTheEnvironment)
     }
     qputenv("MorvaneDxRoot", root);
     qputenv("MorvaneDxDir", driver);
+}
+
+// The home of the data folder and the logs: HOME where it names a folder,
+// and the user's own from the password database where it is unset or empty,
+// for which Qt gives the root folder.
+TEST(MVP_HomeFolderTest, IsHomeOrElseTheUsersOwn)
+{
+    const struct passwd* const user = ::getpwuid(::getuid());
+    const QString own = user != nullptr ? QDir::cleanPath(QFile::decodeName(user->pw_dir)) : QString();
+    if (own.isEmpty()) {
+        GTEST_SKIP() << "the user has no home in the password database";
+    }
+    const std::optional<QByteArray> kept =
+        qEnvironmentVariableIsSet("HOME") ? std::optional<QByteArray>(qgetenv("HOME")) : std::nullopt;
+    const struct
+    {
+        std::optional<QByteArray> home;
+        QString expected;
+    } cases[] = {
+        {std::nullopt, own},
+        {QByteArray(), own},
+        {QByteArray("/srv/lab//home/"), QStringLiteral("/srv/lab/home")},
+        {QByteArray("/srv/my lab"), QStringLiteral("/srv/my lab")},
+    };
+    for (const auto& [home, expected] : cases) {
+        if (home) {
+            qputenv("HOME", *home);
+        } else {
+            qunsetenv("HOME");
+        }
+        EXPECT_EQ(MVP_HomeFolder::Path(), expected) << (home ? home->constData() : "unset");
+    }
+    if (kept) {
+        qputenv("HOME", *kept);
+    } else {
+        qunsetenv("HOME");
+    }
 }

@@ -17,6 +17,7 @@
 #include "IS_Stopwatch.h"
 #include "IS_Status.h"
 #include "IS_TrSrcInfo.h"
+#include "MVP_HomeFolder.h"
 #include "MV_StatusCollector.h"
 #include "MV_StatusEmitter.h"
 #include "MvDrvGeneric.h"
@@ -164,7 +165,7 @@ IS_InstrumentBase::IS_InstrumentBase(std::unique_ptr<IS_IdentityBase> identity)
     m_emitter = std::make_unique<MV_StatusEmitter>(QStringLiteral("%1 %2").arg(
         ToQString(m_identity->Model()), QString::number(m_identity->SerialNumber())));
     IS_Collector::instance()->AddSource(m_emitter.get(), MV_StatusCollector::Everything);
-    QString home = QDir::homePath();
+    QString home = MVP_HomeFolder::Path();
     if (!home.endsWith(QLatin1Char('/')) && !home.endsWith(QLatin1Char('\\'))) {
         home += QLatin1Char('/');
     }

@@ -27,6 +27,9 @@
 #include <cfloat>
 #include <climits>
 
+#include <pwd.h>
+#include <unistd.h>
+
 class IS_InstrumentBaseTest : public ServerFixture
 {
 protected:
@@ -137,6 +140,42 @@ TEST_F(IS_InstrumentBaseTest, AMissingHomeIsNotMadeForTheDataFolder)
     EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_EQ(QDir::toNativeSeparators(missing + QLatin1Char('/')),
               QFile::decodeName(instrument->DataDirectoryPath().Data()));
+}
+
+// A home that HOME does not name (unset or empty, as a service or a job may
+// start) is the user's own from the password database: Qt takes the root
+// folder for it, and the data folder was made in the root folder.
+TEST_F(IS_InstrumentBaseTest, AHomeThatHomeDoesNotNameIsTheUsersOwn)
+{
+    const struct passwd* const user = ::getpwuid(::getuid());
+    const QString own = user != nullptr ? QDir::cleanPath(QFile::decodeName(user->pw_dir)) : QString();
+    if (own.isEmpty() || own == QDir::rootPath() || !QFileInfo(own).isDir() || !QFileInfo(own).isWritable()) {
+        GTEST_SKIP() << "the user has no writable home of its own";
+    }
+    const QString rootData = QDir::rootPath() + QStringLiteral("MvData");
+    const QString ownData = own + QStringLiteral("/MvData");
+    const bool rootDataWas = QFileInfo::exists(rootData);
+    const bool ownDataWas = QFileInfo::exists(ownData);
+    const QByteArray keptHome = qgetenv("HOME");
+    for (const bool set : {false, true}) {
+        if (set) {
+            qputenv("HOME", QByteArray());
+        } else {
+            qunsetenv("HOME");
+        }
+        const auto instrument = std::make_unique<ProbeInstrument>();
+        qputenv("HOME", keptHome);
+        EXPECT_EQ(QDir::toNativeSeparators(ownData),
+                  QFile::decodeName(instrument->DataDirectoryPath().Data()))
+            << "set " << set;
+    }
+    EXPECT_EQ(rootDataWas, QFileInfo::exists(rootData));
+    if (!rootDataWas) {
+        QDir().rmdir(rootData);
+    }
+    if (!ownDataWas) {
+        QDir().rmdir(ownData);
+    }
 }
 
 // The model is the text the instrument or its driver gives: what looks like
