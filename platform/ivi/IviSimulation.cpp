@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -134,9 +135,13 @@ std::optional<std::string> StoreText(std::string* error)
     if (path == nullptr || *path == '\0') {
         return std::string();
     }
-    // A folder opens like a file but fails at the first read: that failure
-    // is the store's, not an empty store in which no name is found.
-    std::FILE* const file = std::fopen(path, "rb");
+    // Only a regular file is a store: a folder fails at the first read, a
+    // device such as /dev/zero is read without end and a pipe holds the open
+    // until a writer comes. Each is a store that cannot be read, not an
+    // empty store in which no name is found.
+    std::error_code unknown;
+    std::FILE* const file =
+        std::filesystem::is_regular_file(path, unknown) ? std::fopen(path, "rb") : nullptr;
     std::string text;
     bool read = file != nullptr;
     if (read) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -207,20 +208,34 @@ TEST_F(IviStandInTest, TheStoreFileIsNamedByTheEnvironment)
 
 // A store variable that names a folder, as a user may give the folder of
 // the store instead of its file, is a store that cannot be read: the error
-// names the store, not the logical name looked up in it.
-TEST_F(IviStandInTest, AStoreThatIsAFolderCannotBeRead)
+// names the store, not the logical name looked up in it. So are a device and
+// a pipe: /dev/zero was read without end and a pipe held the open until a
+// writer came. The alarm ends a run that hangs.
+TEST_F(IviStandInTest, AStoreThatIsNoFileCannotBeRead)
 {
-    IviSimulation::Reset();
     char folder[] = "/tmp/ivi-store-folder-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    setenv(IviSimulation::StoreVariable, folder, 1);
-    ViSession vi = 0;
-    EXPECT_EQ(IviScope_InitWithOptions(const_cast<ViRsrc>("Tek__0202"), 1, 0, "", &vi), IVISIM_ERROR_STORE);
-    ViStatus code = 0;
-    ViChar text[256] = {};
-    EXPECT_EQ(IviScope_GetError(0, &code, 256, text), IVISIM_SUCCESS);
-    EXPECT_NE(std::string(text).find(folder), std::string::npos) << text;
+    const std::string toZero = std::string(folder) + "/zero";
+    const std::string pipe = std::string(folder) + "/pipe";
+    ASSERT_EQ(symlink("/dev/zero", toZero.c_str()), 0);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    alarm(120);
+    for (const std::string& store : {std::string(folder), toZero, pipe}) {
+        IviSimulation::Reset();
+        setenv(IviSimulation::StoreVariable, store.c_str(), 1);
+        ViSession vi = 0;
+        EXPECT_EQ(IviScope_InitWithOptions(const_cast<ViRsrc>("Tek__0202"), 1, 0, "", &vi),
+                  IVISIM_ERROR_STORE)
+            << store;
+        ViStatus code = 0;
+        ViChar text[256] = {};
+        EXPECT_EQ(IviScope_GetError(0, &code, 256, text), IVISIM_SUCCESS);
+        EXPECT_NE(std::string(text).find(store), std::string::npos) << text;
+    }
+    alarm(0);
     unsetenv(IviSimulation::StoreVariable);
+    std::remove(toZero.c_str());
+    std::remove(pipe.c_str());
     rmdir(folder);
 }
 
