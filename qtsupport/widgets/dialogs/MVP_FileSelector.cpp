@@ -33,6 +33,11 @@ int MVP_FileSelector::Check() const
     if (fileInfo.exists()) {
         return Exists;
     }
+    // A working folder that was removed has no path: Qt then takes a
+    // relative name below the root folder, where a save would write it.
+    if (!fileInfo.filePath().isEmpty() && fileInfo.isRelative() && QDir::currentPath().isEmpty()) {
+        return NoFolder;
+    }
     if (!QDir(fileInfo.dir().absolutePath()).exists()) {
         return NoFolder;
     }

@@ -100,6 +100,25 @@ TEST_F(MVP_FileSelectorTest, StatesOfAPath)
     EXPECT_EQ(MVP_FileSelector(nullptr).DirPath(), QDir::currentPath());
 }
 
+// A relative name in a working folder that was removed names no folder: the
+// removed folder has no path, and the name was taken below the root folder,
+// where a save then wrote the file. A name without a folder still asks.
+TEST_F(MVP_FileSelectorTest, ARelativeNameInARemovedWorkingFolderHasNoFolder)
+{
+    const QString kept = QDir::currentPath();
+    const QString removed = folder.PathOf(QStringLiteral("removed"));
+    ASSERT_TRUE(QDir().mkdir(removed));
+    ASSERT_TRUE(QDir::setCurrent(removed));
+    ASSERT_TRUE(QDir().rmdir(removed));
+    for (const char* name : {"setup.MvConfig", "sub/setup.MvConfig", "./setup.MvConfig"}) {
+        MVP_FileSelector selector(name);
+        EXPECT_EQ(selector.Check(), MVP_FileSelector::NoFolder) << name;
+        EXPECT_EQ(selector.SelectSaveFile(), MVP_FileSelector::NoFolder) << name;
+    }
+    EXPECT_EQ(MVP_FileSelector("").Check(), MVP_FileSelector::NoFileName);
+    ASSERT_TRUE(QDir::setCurrent(kept));
+}
+
 // Only a path without a file name opens the save dialog; the others answer
 // their state at once.
 TEST_F(MVP_FileSelectorTest, SaveOpensADialogOnlyWithoutAFileName)
