@@ -18,11 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,6 +134,53 @@ ReadTrace WrittenAndReadBack(const QString& path, const TraceMetaData& descripto
     return ReadTrace::Of(storage, 1, 1);
 }
 
+// Any double but NaN, which no comparison would find equal: every sign,
+// exponent (infinities, subnormals) and last bit.
+double RandomDouble(std::mt19937_64& random)
+{
+    for (;;) {
+        const uint64_t bits = random();
+        double value = 0.0;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isnan(value)) {
+            return value;
+        }
+    }
+}
+
+// Up to that many Latin-1 letters of any code but NUL.
+QString RandomLatin1(std::mt19937_64& random, size_t longest)
+{
+    QString text;
+    for (size_t length = random() % (longest + 1); length > 0; --length) {
+        text += QChar(static_cast<char16_t>(1 + random() % 255));
+    }
+    return text;
+}
+
+// The texts of a time-data record as read against those written.
+void ExpectSameTimeTexts(const MVP_TimeDataRecord& read, const MVP_TimeDataRecord& written)
+{
+    EXPECT_EQ(read.serialNumber, written.serialNumber);
+    EXPECT_EQ(read.model, written.model);
+    EXPECT_EQ(read.instrumentName, written.instrumentName);
+    EXPECT_EQ(read.runMode, written.runMode);
+}
+
+// An active channel record read back: numbered from 1 by its position,
+// everything else as written.
+void ExpectSameTimeChannel(const MVP_TimeDataChannel& read, const MVP_TimeDataChannel& written, int position)
+{
+    EXPECT_TRUE(read.active);
+    EXPECT_EQ(read.channelId, position + 1);
+    EXPECT_EQ(read.channelName, written.channelName);
+    EXPECT_EQ(read.unit, written.unit);
+    EXPECT_EQ(read.timeOffset, written.timeOffset);
+    EXPECT_EQ(read.time2ndOffset, written.time2ndOffset);
+    EXPECT_EQ(read.time3rdOffset, written.time3rdOffset);
+    EXPECT_EQ(read.values, written.values);
+}
+
 } // namespace
 
 TEST(MVP_FileStorageHDF5, DigitizerFilesOfEverySampleSizeAreReadBack)
@@ -201,6 +251,97 @@ TEST(MVP_FileStorageHDF5, ChannelHeadersAreFoundByNumberOrByPositionInNameOrder)
         TraceMetaData descriptor{};
         EXPECT_EQ(storage.ReadChannelHeader(c.channel, c.byIndex, traceId, descriptor, 1), fileCorrupted);
         EXPECT_TRUE(traceId.isEmpty());
+    }
+}
+
+// Whatever a descriptor, its segments' entries and samples hold, the file
+// gives them back field by field: samples of every width with any bits,
+// reals of any sign and size, empty and full-length texts of any Latin-1
+// letter, times to the last bit and stamps of 64 bits, no segment or no
+// sample at all.
+TEST(MVP_FileStorageHDF5, RandomTracesReadBackFieldByField)
+{
+    using Real = double TraceMetaData::*;
+    const Real reals[] = {&TraceMetaData::delay,          &TraceMetaData::timeOffset,
+                          &TraceMetaData::time2ndOffset,  &TraceMetaData::time3rdOffset,
+                          &TraceMetaData::gain,           &TraceMetaData::offset,
+                          &TraceMetaData::attenuation,    &TraceMetaData::scaleFactor,
+                          &TraceMetaData::scale2ndFactor, &TraceMetaData::scaleOffset};
+    using Text = TraceMetaData::Text TraceMetaData::*;
+    const Text texts[] = {&TraceMetaData::unit, &TraceMetaData::model, &TraceMetaData::instrumentName,
+                          &TraceMetaData::channelName, &TraceMetaData::runMode};
+    using Count = int32_t TraceMetaData::*;
+    const std::pair<Count, uint64_t> dates[] = {
+        {&TraceMetaData::year, 10000},      {&TraceMetaData::month, 13},  {&TraceMetaData::day, 32},
+        {&TraceMetaData::hour, 24},         {&TraceMetaData::minute, 60}, {&TraceMetaData::second, 60},
+        {&TraceMetaData::millisecond, 1000}};
+    TestFolder folder;
+    std::mt19937_64 random(20261231);
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(round);
+        TraceMetaData written{};
+        written.sampleSize = 1 << (random() % 4);
+        written.nbrSamples = static_cast<int32_t>(random() % 40);
+        written.nbrSegments = static_cast<int32_t>(random() % 5);
+        // The file keeps the interval, whose inverse gives the frequency
+        // back to its last bit or two.
+        written.samplingFrequency =
+            std::ldexp(1.0 + static_cast<double>(random() % 1000) / 1000.0, static_cast<int>(random() % 80));
+        for (const Real field : reals) {
+            written.*field = RandomDouble(random);
+        }
+        for (const Text field : texts) {
+            TraceMetaData::SetText(written.*field, RandomLatin1(random, TraceMetaData::TextSize - 1));
+        }
+        for (const auto& [field, bound] : dates) {
+            written.*field = static_cast<int32_t>(random() % bound);
+        }
+        std::vector<MVP_SegmentEntry> entries(static_cast<size_t>(written.nbrSegments));
+        std::vector<std::vector<unsigned char>> samples;
+        std::vector<const void*> buffers;
+        for (int segment = 0; segment < written.nbrSegments; ++segment) {
+            MVP_SegmentEntry& entry = entries[static_cast<size_t>(segment)];
+            entry.segmentIndex = segment;
+            entry.t0 = RandomDouble(random);
+            entry.SetTimeStamp(random());
+            std::vector<unsigned char> bytes(static_cast<size_t>(written.nbrSamples * written.sampleSize));
+            // A segment without samples still has its buffer.
+            bytes.reserve(1);
+            for (size_t k = 0; k < bytes.size(); k += static_cast<size_t>(written.sampleSize)) {
+                if (written.sampleSize == 8) {
+                    const double value = RandomDouble(random);
+                    std::memcpy(&bytes[k], &value, sizeof value);
+                } else {
+                    for (int b = 0; b < written.sampleSize; ++b) {
+                        bytes[k + static_cast<size_t>(b)] = static_cast<unsigned char>(random());
+                    }
+                }
+            }
+            samples.push_back(std::move(bytes));
+            buffers.push_back(samples.back().data());
+        }
+        const ReadTrace trace =
+            WrittenAndReadBack(folder.PathOf(QStringLiteral("random.h5")), written, buffers.data(), entries);
+        ASSERT_EQ(trace.error, QString());
+        const TraceMetaData& read = trace.descriptor;
+        EXPECT_EQ(read.sampleSize, written.sampleSize);
+        EXPECT_EQ(read.nbrSamples, written.nbrSamples);
+        ASSERT_EQ(read.nbrSegments, written.nbrSegments);
+        EXPECT_DOUBLE_EQ(read.samplingFrequency, written.samplingFrequency);
+        for (const Real field : reals) {
+            EXPECT_EQ(read.*field, written.*field);
+        }
+        for (const Text field : texts) {
+            EXPECT_EQ(TraceMetaData::TextOf(read.*field), TraceMetaData::TextOf(written.*field));
+        }
+        for (const auto& [field, bound] : dates) {
+            EXPECT_EQ(read.*field, written.*field);
+        }
+        for (size_t segment = 0; segment < entries.size(); ++segment) {
+            EXPECT_EQ(trace.entries[segment].t0, entries[segment].t0) << segment;
+            EXPECT_EQ(trace.entries[segment].TimeStamp(), entries[segment].TimeStamp()) << segment;
+            EXPECT_EQ(trace.buffers[segment], samples[segment]) << segment;
+        }
     }
 }
 
@@ -398,10 +539,7 @@ TEST(MVP_FileStorageHDF5, TimeDataFilesAreReadBack)
     record.channels[5].values = {9.0};
     ASSERT_EQ(storage.ReadTimeData(record), 0);
     const MVP_TimeDataRecord written = TimeDataTestRecord(1);
-    EXPECT_EQ(record.serialNumber, written.serialNumber);
-    EXPECT_EQ(record.model, written.model);
-    EXPECT_EQ(record.instrumentName, written.instrumentName);
-    EXPECT_EQ(record.runMode, written.runMode);
+    ExpectSameTimeTexts(record, written);
     EXPECT_EQ(record.nbChannels, 3);
     EXPECT_EQ(record.nChannels, 4);
     EXPECT_EQ(record.nbrAcquisitions, 1);
@@ -409,19 +547,65 @@ TEST(MVP_FileStorageHDF5, TimeDataFilesAreReadBack)
     EXPECT_FALSE(record.channels[1].active);
     EXPECT_TRUE(record.channels[1].channelName.isEmpty());
     for (const int position : {0, 2}) {
-        const MVP_TimeDataChannel& channel = record.channels[static_cast<size_t>(position)];
-        const MVP_TimeDataChannel& expected = written.channels[static_cast<size_t>(position)];
-        EXPECT_TRUE(channel.active);
-        EXPECT_EQ(channel.channelId, position + 1);
-        EXPECT_EQ(channel.channelName, expected.channelName);
-        EXPECT_EQ(channel.unit, expected.unit);
-        EXPECT_EQ(channel.timeOffset, expected.timeOffset);
-        EXPECT_EQ(channel.time2ndOffset, expected.time2ndOffset);
-        EXPECT_EQ(channel.time3rdOffset, expected.time3rdOffset);
-        EXPECT_EQ(channel.values, expected.values);
+        ExpectSameTimeChannel(record.channels[static_cast<size_t>(position)],
+                              written.channels[static_cast<size_t>(position)], position);
     }
     // Records beyond those in use are not visited.
     EXPECT_EQ(record.channels[5].values, std::vector<double>{9.0});
+}
+
+// Time data of any number of channel records, active or not, with texts of
+// any Latin-1 letter and reals of any size come back as written.
+TEST(MVP_FileStorageHDF5, RandomTimeDataReadsBackFieldByField)
+{
+    TestFolder folder;
+    std::mt19937_64 random(20261230);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        MVP_TimeDataRecord written;
+        written.serialNumber = RandomLatin1(random, 20);
+        written.model = QStringLiteral("JR") + RandomLatin1(random, 10);
+        written.instrumentName = RandomLatin1(random, 40);
+        written.runMode = RandomLatin1(random, 20);
+        written.date = QStringLiteral("2026-12-31T1:2:3:4");
+        written.nbrAcquisitions = 1;
+        written.startCount = 1;
+        written.nbChannels = static_cast<int>(random() % (MVP_TimeDataRecord::MaxChannels + 1));
+        written.nChannels = static_cast<int>(random() % 100);
+        for (int position = 0; position < written.nbChannels; ++position) {
+            MVP_TimeDataChannel& channel = written.channels[static_cast<size_t>(position)];
+            channel.active = random() % 3 != 0;
+            channel.channelId = position;
+            channel.channelName = RandomLatin1(random, 40);
+            channel.unit = RandomLatin1(random, 4);
+            channel.timeOffset = RandomDouble(random);
+            channel.time2ndOffset = RandomDouble(random);
+            channel.time3rdOffset = RandomDouble(random);
+            channel.values = {RandomDouble(random)};
+        }
+        const QString path = folder.PathOf(QStringLiteral("random.h5"));
+        {
+            MVP_FileStorageHDF5 storage(path, true);
+            ASSERT_EQ(storage.WriteTimeData(written), 0);
+            ASSERT_EQ(storage.Finish(), QString());
+        }
+        MVP_FileStorageHDF5 storage(path, false);
+        MVP_TimeDataRecord read;
+        ASSERT_EQ(storage.ReadTimeData(read), 0);
+        ExpectSameTimeTexts(read, written);
+        EXPECT_EQ(read.nbChannels, written.nbChannels);
+        EXPECT_EQ(read.nChannels, written.nChannels);
+        for (int position = 0; position < written.nbChannels; ++position) {
+            SCOPED_TRACE(position);
+            const MVP_TimeDataChannel& expected = written.channels[static_cast<size_t>(position)];
+            const MVP_TimeDataChannel& channel = read.channels[static_cast<size_t>(position)];
+            if (expected.active) {
+                ExpectSameTimeChannel(channel, expected, position);
+            } else {
+                EXPECT_FALSE(channel.active);
+            }
+        }
+    }
 }
 
 TEST(MVP_FileStorageHDF5, TimeDataThatCannotBeStoredIsRefused)
