@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 
 #include "MvModelOption.h"
@@ -174,6 +175,27 @@ TEST(TRcDescImage, EveryBuildingBlockSurvivesARoundTrip)
                     << block.kind << ' ' << which << ' ' << iface;
                 EXPECT_EQ(image.words, RcCoded(*decoded).words) << block.kind << ' ' << which << ' ' << iface;
             }
+        }
+    }
+}
+
+// An image of any bits, as an EEPROM written by another program or worn may
+// hold, decodes to fields whose image decodes to the same fields again: the
+// coder writes back every field the decoder took, on either header.
+TEST(TRcDescImage, AnyImageReadsBackAsItsDecodedFieldsWrote)
+{
+    std::mt19937 random(20261231);
+    for (const MvIface iface : {MvIfaceStandardLoad, MvIfaceExtraLongLoad}) {
+        for (int round = 0; round < 400; ++round) {
+            RcImage image;
+            for (int32_t& word : image.words) {
+                word = static_cast<int32_t>(random());
+            }
+            const auto decoded = RcDecoded(image, iface);
+            const RcImage coded = RcCoded(*decoded);
+            const auto again = RcDecoded(coded, iface);
+            EXPECT_EQ(RcAnswers(*again), RcAnswers(*decoded)) << iface << ' ' << round;
+            EXPECT_EQ(RcCoded(*again).words, coded.words) << iface << ' ' << round;
         }
     }
 }
