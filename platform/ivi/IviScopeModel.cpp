@@ -760,6 +760,9 @@ ViStatus IviScopeModel::Write(ViConstString command)
     }
     m_commands.push_back(command);
     Note(std::string("Ivi_WriteInstrData ") + command);
+    // A scope drops a reply left unread when the next command comes: read
+    // after that command's, it would answer a later query.
+    m_pending.clear();
     return Command(IviStore::Trim(command));
 }
 

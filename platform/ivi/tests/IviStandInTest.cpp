@@ -684,6 +684,17 @@ TEST_F(IviStandInTest, RepliesAreReadByPartsAndCanBeScripted)
     }
     EXPECT_EQ(Ivi_ReadInstrData(specific, 16, buffer, &count), IVISIM_SUCCESS);
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(count)), "NONE\n");
+    // A reply left unread, whole or in part, goes with the next command.
+    for (const char* next : {"CH2:SCA?", "ACQ:STATE RUN"}) {
+        ASSERT_EQ(Ivi_WriteInstrData(specific, "*IDN?"), IVISIM_SUCCESS);
+        ASSERT_EQ(Ivi_ReadInstrData(specific, 2, buffer, &count), IVISIM_SUCCESS);
+        ASSERT_EQ(Ivi_WriteInstrData(specific, next), IVISIM_SUCCESS);
+        const bool query = std::string(next).back() == '?';
+        EXPECT_EQ(Ivi_ReadInstrData(specific, 16, buffer, &count),
+                  query ? IVISIM_SUCCESS : IVISIM_ERROR_NO_REPLY)
+            << next;
+        EXPECT_EQ(std::string(buffer, static_cast<size_t>(count)), query ? "5.0E-1\n" : "") << next;
+    }
 }
 
 TEST_F(IviStandInTest, TheDiskKeepsFoldersFilesAndReferences)

@@ -254,6 +254,14 @@ TEST_F(IS_IviStandInScopeTest, TheTektronixScopeSpeaksScpiToTheStandIn)
         EXPECT_EQ(0, (scope.*r.get)(r.index, &value, &text)) << r.what;
         EXPECT_DOUBLE_EQ(r.value, value) << r.what;
     }
+    // A reply that failed reads left unread answers no later query: the
+    // scope drops it when the next command comes.
+    IviSimulation::SetFailure("Tek__0303", "Ivi_ReadInstrData", IS_Status::IviInstrumentStatus, 0, 10);
+    double value = 0.0;
+    Z_String text;
+    EXPECT_EQ(IS_Status::IviInstrumentStatus, scope.GetRecordLength(0, &value, &text));
+    EXPECT_EQ(0, scope.GetChannelFullScale(3, &value, &text));
+    EXPECT_DOUBLE_EQ(8.0, value);
     // Values read as texts and written back, as a copy of settings does,
     // leave the scope as it was.
     IviSimulation::ClearTranscript("Tek__0303");
