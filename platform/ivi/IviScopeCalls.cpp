@@ -312,6 +312,11 @@ ViStatus IviScope_GetError(ViSession vi, ViStatus* errorCode, ViInt32 bufferSize
     if (errorCode == nullptr || description == nullptr) {
         return IVISIM_ERROR_NULL_POINTER;
     }
+    // A buffer that takes no text refuses the read before it clears the
+    // error: the error is still there for a read that can take it.
+    if (bufferSize <= 0) {
+        return IVISIM_ERROR_INVALID_VALUE;
+    }
     std::string text;
     *errorCode = IviSimulation::TakePendingError(vi, &text);
     return Copy(text, bufferSize, description);

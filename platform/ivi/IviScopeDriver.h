@@ -109,8 +109,9 @@ IVI_STANDIN_EXPORT ViStatus IviScope_FetchWaveform(ViSession vi, ViConstString c
 /* Texts: the description of any status (a text with "Unknown" for a code
  * the driver does not know; 256 bytes), the scope's oldest queued error
  * (code 0 and "No error" when none; 256 bytes) and the session's pending
- * error, cleared by the read (code 0 and an empty text when none). vi may
- * be 0: the calling thread's pending error of calls without a session. */
+ * error, cleared by the read (code 0 and an empty text when none; a
+ * bufferSize below 1 is refused and clears nothing). vi may be 0: the
+ * calling thread's pending error of calls without a session. */
 IVI_STANDIN_EXPORT ViStatus IviScope_error_message(ViSession vi, ViStatus status, ViChar message[]);
 IVI_STANDIN_EXPORT ViStatus IviScope_error_query(ViSession vi, ViInt32* errorCode, ViChar errorMessage[]);
 IVI_STANDIN_EXPORT ViStatus IviScope_GetError(ViSession vi, ViStatus* errorCode, ViInt32 bufferSize,

@@ -525,9 +525,13 @@ TEST_F(IviStandInTest, ScriptedStatusesFailCallsAfterTheirPassingCalls)
     }
     EXPECT_EQ(statuses,
               (std::vector<ViStatus>{0, 0, IVISIM_WARN_SETUP_ADAPTED, IVISIM_WARN_SETUP_ADAPTED, 0}));
-    // The failing calls left the session's pending error, read once.
+    // The failing calls left the session's pending error, read once; a read
+    // refused for its buffer leaves it pending.
     ViStatus code = 0;
     ViChar text[256];
+    for (const ViInt32 size : {0, -1}) {
+        EXPECT_EQ(IviScope_GetError(vi, &code, size, text), IVISIM_ERROR_INVALID_VALUE) << size;
+    }
     ASSERT_EQ(IviScope_GetError(vi, &code, 256, text), IVISIM_SUCCESS);
     EXPECT_EQ(code, IVISIM_WARN_SETUP_ADAPTED);
     EXPECT_NE(std::string(text).find("IviScope_AcquisitionStatus"), std::string::npos);
