@@ -49,6 +49,8 @@ extern "C" {
  * options are accepted and ignored. A warning opens the session too. */
 IVI_STANDIN_EXPORT ViStatus IviScope_InitWithOptions(ViRsrc logicalName, ViBoolean idQuery, ViBoolean reset,
                                                      ViConstString options, ViSession* vi);
+/* Closing gives back every lock of the session that the caller holds; the
+ * calls of other threads that waited for it end as on a closed session. */
 IVI_STANDIN_EXPORT ViStatus IviScope_close(ViSession vi);
 /* The session lock, nesting within a thread. With a flag, the lock is taken
  * only when the flag is false (and the flag set), given back only when it is

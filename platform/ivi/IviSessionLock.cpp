@@ -25,6 +25,18 @@ void IviSessionLock::Release()
     }
 }
 
+void IviSessionLock::ReleaseAll()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_holds == 0 || m_owner != std::this_thread::get_id()) {
+        return;
+    }
+    m_holds = 0;
+    m_locks = 0;
+    m_owner = std::thread::id();
+    m_free.notify_all();
+}
+
 void IviSessionLock::Lock()
 {
     Acquire();

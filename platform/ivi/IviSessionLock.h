@@ -13,6 +13,9 @@ class IviSessionLock
 public:
     void Acquire();
     void Release();
+    // Gives back every hold of the calling thread, its LockSession calls
+    // among them: a closed session keeps no thread waiting.
+    void ReleaseAll();
     // LockSession and UnlockSession; Unlock is false when the calling thread
     // holds no LockSession.
     void Lock();

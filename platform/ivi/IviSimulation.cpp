@@ -396,10 +396,13 @@ int32_t IviSimulation::Close(uint32_t session)
     found->lock.Acquire();
     const bool closed = found->closed;
     found->closed = true;
-    found->lock.Release();
     if (closed) {
+        found->lock.Release();
         return IVISIM_ERROR_INVALID_SESSION;
     }
+    // The closing thread's LockSession calls go with the session: no unlock
+    // can name it any more, and the calls that wait for it end as closed.
+    found->lock.ReleaseAll();
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> guard(registry.mutex);
     registry.sessions.erase(found->handle);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +65,36 @@ TEST_F(IviStandInThreadedTest, AnotherThreadsCallWaitsForTheHolder)
     EXPECT_EQ(unlockByOther, IVISIM_ERROR_NOT_LOCKED);
     EXPECT_TRUE(sawRelease);
     EXPECT_EQ(IviSimulation::LockDepth("Tek__0303"), 0);
+}
+
+// Closing gives the session's lock back, however deep its holder had
+// locked it: a call of another thread that waited for the lock ends with
+// the session closed instead of waiting for ever.
+TEST_F(IviStandInThreadedTest, ClosingTheLockedSessionEndsTheCallsWaitingForIt)
+{
+    std::promise<void> arrived;
+    IviSimulation::SetCallHook([&](const char* function, uint32_t) {
+        if (std::strcmp(function, "IviScope_GetAttributeViInt32") == 0) {
+            arrived.set_value();
+        }
+    });
+    ASSERT_EQ(IviScope_LockSession(m_vi, nullptr), IVISIM_SUCCESS);
+    ASSERT_EQ(IviScope_LockSession(m_vi, nullptr), IVISIM_SUCCESS);
+    // The waiting thread may outlive a failing test: it owns what it uses.
+    auto waited = std::make_shared<std::promise<ViStatus>>();
+    std::future<ViStatus> result = waited->get_future();
+    std::thread([vi = m_vi, waited] {
+        ViInt32 count = 0;
+        waited->set_value(IviScope_GetAttributeViInt32(vi, nullptr, IVISIM_ATTR_CHANNEL_COUNT, &count));
+    }).detach();
+    arrived.get_future().wait();
+    // The call has passed its hook; it is left the time to wait for the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(IviScope_close(m_vi), IVISIM_SUCCESS);
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(result.get(), IVISIM_ERROR_INVALID_SESSION);
+    IviSimulation::SetCallHook(nullptr);
+    EXPECT_EQ(IviScope_UnlockSession(m_vi, nullptr), IVISIM_ERROR_INVALID_SESSION);
 }
 
 TEST_F(IviStandInThreadedTest, ALockedSequenceIsNotInterleaved)
