@@ -213,6 +213,22 @@ TEST_F(MvVmeBridgeTest, AnExistingDeviceChannelIsUsedAndLeftAllocated)
     EXPECT_EQ(channels, 1);
 }
 
+// A second allocation at the same address finds the channel the first one
+// made: it stays this library's to free, or it holds one of the bridge's
+// few channels after the free.
+TEST_F(MvVmeBridgeTest, AChannelAllocatedHereAndFoundAgainIsFreed)
+{
+    ASSERT_EQ(io_alma_alloc_device(Data), 0);
+    const uint32_t allocations = rig.node.Allocations();
+    ASSERT_EQ(io_alma_alloc_device(Data), 0);
+    EXPECT_EQ(rig.node.Allocations(), allocations) << "the channel is used again";
+    void* window = nullptr;
+    ASSERT_EQ(io_alma_mmap_device(Registers, &window), 0);
+    EXPECT_EQ(io_alma_unmap_device(window), 0);
+    EXPECT_EQ(io_alma_free_device(), 0);
+    EXPECT_EQ(rig.node.Channels(), 0u);
+}
+
 // Handles the bridge never gave, gave back, or gave on a node closed since:
 // each request is refused at once (no wait blocks), and no output is
 // written.

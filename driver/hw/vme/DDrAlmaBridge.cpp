@@ -79,9 +79,12 @@ bool DDrAlmaBridge::FindDeviceChannel()
     for (uint32_t i = 0; i < entries; ++i) {
         const uint8_t* const entry = table.data() + i * DDrAlmaNode::ChannelEntryBytes;
         if (std::memcmp(entry + DDrAlmaNode::ChannelNameOffset, "Device", 7) == 0) {
-            m_device = DDrIOWire::Load32(entry + DDrAlmaNode::ChannelHandleOffset);
+            const int64_t handle = DDrIOWire::Load32(entry + DDrAlmaNode::ChannelHandleOffset);
+            // The channel this library allocated, found again, stays its own
+            // to free: taken for another's, no free would ever give it back.
+            m_deviceAllocatedHere = m_deviceAllocatedHere && handle == m_device;
+            m_device = handle;
             m_deviceBase = DDrIOWire::Load32(entry + DDrAlmaNode::ChannelBaseOffset);
-            m_deviceAllocatedHere = false;
             return true;
         }
     }
