@@ -11,7 +11,9 @@
 DDrStatus TestCreateRcBoard(TRcBoard& board, UTlAttrList& list, UTlLogFile& log, DDrCalProgress& progress,
                             const DDrInstrOptions& options, size_t* nbrChannels)
 {
-    const DDrStatus status = board.Create(list, log, progress, DDrBoard::RoleSingleMaster, 0, {}, 0, 0);
+    // A single module's first channel and first trigger input, as its
+    // instrument numbers them.
+    const DDrStatus status = board.Create(list, log, progress, DDrBoard::RoleSingleMaster, 0, {}, 1, -1);
     if (status.GetSeverity() > 1) {
         return status;
     }

@@ -58,16 +58,19 @@ DDrStatus TestKX823Board::Create_Child(UTlLogFile& logFile, DDrCalProgress& prog
     const TRcDesc& desc = GetTRcDesc();
     m_adcMap = std::make_unique<TRcCalAdcMap>(GetParts(), TRcCal::IdBoard_CalAdcGainOffset, *GetCalTimers(),
                                               m_calDesc, desc);
+    // The instrument hands each module the user numbers of its first channel
+    // and first trigger input: a module joined after others numbers its
+    // channels on from theirs.
     for (int32_t channel = 0; channel < desc.GetNbrOfDigChannels(); ++channel) {
-        m_chanDescs.push_back(std::make_unique<TRcChanDesc>(desc, desc, this, channel, 1, -1));
+        m_chanDescs.push_back(std::make_unique<TRcChanDesc>(desc, desc, this, channel, value1, value2));
         m_channels.push_back(std::make_unique<TRcChannelCntrlJIB368>(GetParts(), GetCalPartList(),
                                                                      *GetCalTimers(), m_calDesc, *m_adcMap,
                                                                      *m_chanDescs.back(), control));
         m_digitizers.push_back(
             std::make_unique<TestTor366DigCntrl>(desc, *m_chanDescs.back(), channel, control));
     }
-    m_trigIn = std::make_unique<TRcChanDesc>(desc, desc, this, -1, 1, -1);
-    m_trigIn2 = std::make_unique<TRcChanDesc>(desc, desc, this, -2, 1, -1);
+    m_trigIn = std::make_unique<TRcChanDesc>(desc, desc, this, -1, value1, value2);
+    m_trigIn2 = std::make_unique<TRcChanDesc>(desc, desc, this, -2, value1, value2);
     m_trigger = std::make_unique<TRcTriggerCntrlStd>(GetParts(), GetCalPartList(), *GetCalTimers(), m_calDesc,
                                                      desc, desc, *m_trigIn, *m_trigIn2, control);
     m_support = std::make_unique<TRcSupportCntrl>(GetParts(), GetCalPartList(), *GetAttrList(), desc, desc,

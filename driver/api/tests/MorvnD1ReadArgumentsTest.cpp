@@ -363,6 +363,12 @@ TEST_F(MorvnD1ReadArguments, TwoModulesJoinUnderTheMaster)
     ViInt32 channels = 0;
     ASSERT_EQ(Morvn_getNbrChannels(joined, &channels), VI_SUCCESS);
     EXPECT_EQ(channels, 8);
+    // The second module's channels follow the master's, each one of the
+    // joined instrument's.
+    for (ViInt32 channel = 1; channel <= channels; ++channel) {
+        EXPECT_EQ(MorvnD1_configVertical(joined, channel, 1.0, 0.0, 3, 0), VI_SUCCESS) << channel;
+    }
+    EXPECT_EQ(MorvnD1_configVertical(joined, channels + 1, 1.0, 0.0, 3, 0), VI_ERROR_PARAMETER2);
 }
 
 // The second module is inside a call (its API lock held, as a wait in
