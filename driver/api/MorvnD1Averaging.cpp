@@ -106,15 +106,18 @@ DDrStatus AddRead(MvReadType type, void* data, int32_t* sums, MvDataDescriptor& 
     return DDrStatus();
 }
 
-// The passes of an averaging: the status of the last pass, or the one that
-// ended them. A time-out, or a failed poll of the acquisition's state, stops
-// the acquisition and counts no pass, so the sums of the completed passes
-// stay without means.
+// The passes of an averaging: the status of the last pass with the worst
+// warning of the starts, or the one that ended them. A time-out, or a failed
+// poll of the acquisition's state, stops the acquisition and counts no pass,
+// so the sums of the completed passes stay without means.
 DDrStatus AveragingPasses(TRcInstr& digitizer, int32_t channel, MvReadParameters& parameters,
                           int32_t nbrAcquisitions, double timeout, void* data, int32_t* sums,
                           MvDataDescriptor& descriptor, void* segDescs, int32_t& passes)
 {
     DDrStatus status;
+    // A start's warning tells of the sums' acquisitions: the read after it
+    // answers only for itself, so the warning stays beside the last pass.
+    DDrStatus started;
     while (passes < nbrAcquisitions) {
         status = digitizer.MvDrvD1_acquireEx(0, 0, 0, 0);
         // A warning comes with the acquisition started (setups coded without
@@ -122,6 +125,7 @@ DDrStatus AveragingPasses(TRcInstr& digitizer, int32_t channel, MvReadParameters
         if (status.GetSeverity() >= ErrorSeverity) {
             return status;
         }
+        started.KeepWorse(status);
         const PassClock clock(timeout);
         uint16_t done = 0;
         for (;;) {
@@ -156,6 +160,7 @@ DDrStatus AveragingPasses(TRcInstr& digitizer, int32_t channel, MvReadParameters
         }
         ++passes;
     }
+    status.KeepWorse(started);
     return status;
 }
 

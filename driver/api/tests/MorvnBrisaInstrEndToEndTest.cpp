@@ -463,7 +463,8 @@ TEST_F(MorvnBrisaInstrEndToEnd, PreAccumulatedIntegersAndRealsAgreeOnRandomReque
 // The host averaging starts an acquisition for each pass. The first start
 // after a settings change answers that the module has no offset calibration,
 // with the setups coded and the acquisition started all the same: the
-// averaging sums every pass of it, as it does when no setting changed.
+// averaging sums every pass of it, as it does when no setting changed, and
+// answers that warning.
 TEST_F(MorvnBrisaInstrEndToEnd, AHostAveragingAfterASettingsChangeSumsEveryPass)
 {
     constexpr ViInt32 Samples = 200;
@@ -496,8 +497,9 @@ TEST_F(MorvnBrisaInstrEndToEnd, AHostAveragingAfterASettingsChangeSumsEveryPass)
         SCOPED_TRACE(round);
         ASSERT_TRUE(Accepted(MorvnD1_configHorizontal(m_handle, 1e-9, 0.0)));
         std::vector<ViInt32> changed;
-        const ViStatus status = average(changed, descriptor);
-        EXPECT_LE(0, status) << std::hex << status;
+        // The averaging tells what its starts told: the module's setups
+        // were coded without an offset calibration.
+        EXPECT_EQ(MORVANE_WARN_NOT_CALIBRATED, average(changed, descriptor));
         EXPECT_EQ(Samples, descriptor.nbrReturnedSamples);
         EXPECT_EQ(unchanged, changed);
         // Each pass waited for its acquisition: none is left running.
