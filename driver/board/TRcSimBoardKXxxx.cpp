@@ -18,6 +18,14 @@ constexpr int32_t TimebaseType4 = 4;
 // look-up tables and calibrations in a second EEPROM.
 constexpr int32_t SecondEepromKinds[] = {6, 7, 9};
 
+bool IsSegmentCounter(uint32_t address)
+{
+    const uint32_t offset = address - TRcSimBoardKXxxx::SegmentCounterAddress;
+    return address >= TRcSimBoardKXxxx::SegmentCounterAddress &&
+           offset % TRcSimBoardKXxxx::SegmentCounterStride == 0 &&
+           offset / TRcSimBoardKXxxx::SegmentCounterStride < TRcSimBoardKXxxx::SegmentCounters;
+}
+
 template <size_t N> bool OneOf(const uint32_t (&addresses)[N], uint32_t address)
 {
     return std::find(std::begin(addresses), std::end(addresses), address) != std::end(addresses);
@@ -103,6 +111,10 @@ void TRcSimBoardKXxxx::ReadFromControlRegister(uint32_t* out, uint32_t address, 
         out[0] = Capabilities;
     } else if (address == StatusAddress && count == std::size(StatusWords)) {
         std::copy(std::begin(StatusWords), std::end(StatusWords), out);
+    } else if (IsSegmentCounter(address)) {
+        // Not the address shifted: the controllers take the low 28 bits of
+        // that for a count of segments millions long.
+        std::fill_n(out, count, 0u);
     } else {
         DefaultSimulatedRead(out, address, count);
     }

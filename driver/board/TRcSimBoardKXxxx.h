@@ -16,7 +16,9 @@ class SerialEepromSpi;
 // channel-mask, demultiplexer, mezzanine, acquisition and path-selector
 // registers, answers the board-capability and two status reads, and picks
 // from those words the input a data read at the formatted data ports
-// serves. Until the driver writes them, reads serve channel 0. Boards of
+// serves. Until the driver writes them, reads serve channel 0. The
+// segment write counters of the memory controllers read 0: the board acquires
+// nothing of its own, so none of its segments was written. Boards of
 // the descriptor kinds that keep data in a second EEPROM have a blank one
 // behind SpiEepromAddress that answers the SPI instructions at once.
 class TRcSimBoardKXxxx : public TRcSimBoardA
@@ -29,6 +31,11 @@ public:
     static constexpr uint32_t Capabilities = 0xC0030000;
     static constexpr uint32_t StatusAddress = 0x1058;
     static constexpr uint32_t SpiEepromAddress = 0xB14;
+    // The segment write counter of the first acquisition-memory controller;
+    // those of the others follow 0x100 apart.
+    static constexpr uint32_t SegmentCounterAddress = 0x10D8;
+    static constexpr uint32_t SegmentCounterStride = 0x100;
+    static constexpr uint32_t SegmentCounters = 8;
 
     TRcSimBoardKXxxx(DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
                      const UTlIniFile& iniFile);

@@ -61,6 +61,14 @@ TEST_F(TRcSimBoardTest, ABatchWritesTheMaskAndReadsTheCapabilities)
     EXPECT_EQ(0u, Batch({2, 6, ReadAdvancing | 0x1058, 5, ReadAdvancing | 0x500, 1}, out, returned));
     EXPECT_EQ((std::vector<uint32_t>{1, 0, 0x80000000, 0, 0, 0x5000000}), out);
 
+    // The segment write counters of the eight memory controllers count no
+    // segment; the registers beside them read as the others do.
+    out.assign(5, 0xDEAD);
+    EXPECT_EQ(0u, Batch({5, 5, ReadAdvancing | 0x10D8, 1, ReadAdvancing | 0x17D8, 1, ReadAdvancing | 0x10DC,
+                         1, ReadAdvancing | 0x18D8, 1, ReadAdvancing | 0x12D8, 1},
+                        out, returned));
+    EXPECT_EQ((std::vector<uint32_t>{0, 0, 0x10DC0000, 0x18D80000, 0}), out);
+
     const uint32_t demux = m_board.GetDemuxWord();
     Batch({1, 0, Write | 0x408, 0x1234}, out, returned);
     EXPECT_EQ(m_board.GetTRcDesc()->GetDemuxType() == 0 ? 0x1234u : demux, m_board.GetDemuxWord());

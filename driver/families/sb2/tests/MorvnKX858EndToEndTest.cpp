@@ -590,4 +590,41 @@ TEST_F(MorvnKX858EndToEnd, TheStateOfABankAcquisitionIsReadWithoutEndingIt)
     EXPECT_EQ(MvAcqStopped, state);
 }
 
+// The segments acquired so far: none while an acquisition waits for its
+// trigger and none once the user stopped it before any came (the
+// sync-bus-1 module's controller takes its stop back by one), all of them
+// once it ended. The simulated memory controllers count no segment of their
+// own; their counters were read as millions of segments.
+TEST_F(MorvnKX858EndToEnd, TheAcquiredSegmentsAreThoseOfTheAcquisitionSoFar)
+{
+    struct Case
+    {
+        const char* model;
+        ViInt32 running;
+        ViInt32 stopped;
+    };
+    constexpr ViInt32 Segments = 3;
+    for (const Case& c :
+         {Case{"KX858", 0, 0}, Case{"KX808", 0, 0}, Case{"KV3966", 0, 0}, Case{"KX823", 0, -1}}) {
+        SCOPED_TRACE(c.model);
+        const ViSession handle = Open(std::string("PCI::") + c.model);
+        ASSERT_LE(MorvnD1_configMemory(handle, Samples, Segments), MORVANE_WARN_SETUP_ADAPTED);
+        ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(handle, 0, "simTrigRate", 0.0));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+        ViInt32 acquired = -7;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_reportNbrAcquiredSegments(handle, &acquired));
+        EXPECT_EQ(c.running, acquired) << "running";
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(handle));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_reportNbrAcquiredSegments(handle, &acquired));
+        EXPECT_EQ(c.stopped, acquired) << "stopped";
+
+        ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(handle, 0, "simTrigRate", 1000.0));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_reportNbrAcquiredSegments(handle, &acquired));
+        EXPECT_EQ(Segments, acquired) << "ended";
+        EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
+    }
+}
+
 } // namespace kx858_e2e
