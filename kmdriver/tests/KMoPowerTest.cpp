@@ -161,7 +161,8 @@ TEST(KMoPower, BridgeType1ClearsItsOwnPowerRegisterAndIsNotReset)
 
 // Stopped, or surprise-removed with the handle still open, the device has
 // no windows and no bus interface left: a power-up records the state and
-// restores nothing, and a new start sets the device up again.
+// restores nothing, and a new start sets the device up again, in D0 with its
+// windows assigned, however the device slept meanwhile.
 TEST(KMoPower, APowerUpOfADeviceThatIsNotStartedOnlyRecordsTheState)
 {
     const struct
@@ -195,7 +196,15 @@ TEST(KMoPower, APowerUpOfADeviceThatIsNotStartedOnlyRecordsTheState)
         EXPECT_EQ(rig.Call(IOCTL_READ, Words({0, 1}), 4), STATUS_DEVICE_NOT_READY) << c.name;
         if (c.release == IRP_MN_STOP_DEVICE) {
             ASSERT_EQ(rig.pnp.Start(rig.bus), STATUS_SUCCESS) << c.name;
-            EXPECT_EQ(rig.Call(IOCTL_READ, Words({0, 1}), 4), STATUS_SUCCESS) << c.name;
+            EXPECT_EQ(rig.module.PowerState(), 0u) << c.name << ": the bus starts the device in D0";
+            EXPECT_EQ(ConfigWord(rig.module, 0x10), static_cast<uint32_t>(rig.bus.ControlPhysical()))
+                << c.name;
+            EXPECT_EQ(ConfigWord(rig.module, 0x14), static_cast<uint32_t>(rig.bus.DirectPhysical()))
+                << c.name;
+            std::vector<uint8_t> reply;
+            ASSERT_EQ(rig.Call(IOCTL_WRITE_BLK, Words({0x100, 1, 0x5A5A}), 0), STATUS_SUCCESS) << c.name;
+            ASSERT_EQ(rig.Call(IOCTL_READ, Words({0x100, 1}), 4, &reply), STATUS_SUCCESS) << c.name;
+            EXPECT_EQ(reply, Words({0x5A5A})) << c.name << ": the module answers";
         }
     }
 }

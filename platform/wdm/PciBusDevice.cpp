@@ -62,13 +62,7 @@ PciBusDevice::PciBusDevice(pcimodel::PciModule& module, const Setup& setup)
     m_physicalDevice->Record->bus = this;
     m_physicalDevice->Flags &= ~DO_DEVICE_INITIALIZING;
 
-    const auto control = static_cast<uint32_t>(m_controlPhysical);
-    const auto direct = static_cast<uint32_t>(m_directPhysical);
-    m_module.WriteConfig(0x10, control);
-    m_module.WriteConfig(m_setup.ioPort ? 0x18 : 0x14, direct);
-    if (m_setup.ioPort) {
-        m_module.WriteConfig(0x14, static_cast<uint32_t>(FirstPortAddress) | IoSpaceIndicator);
-    }
+    AssignWindows();
     IoSpace::Instance().AddRange(
         m_controlPhysical, pcimodel::PciModule::ControlWindowSize,
         [this](uint64_t offset) {
@@ -106,6 +100,28 @@ PciBusDevice::~PciBusDevice()
     m_module.AttachHost(nullptr);
     m_physicalDevice->Record->bus = nullptr;
     IoDeleteDevice(m_physicalDevice);
+}
+
+void PciBusDevice::AssignWindows()
+{
+    m_module.WriteConfig(0x10, static_cast<uint32_t>(m_controlPhysical));
+    m_module.WriteConfig(m_setup.ioPort ? 0x18 : 0x14, static_cast<uint32_t>(m_directPhysical));
+    if (m_setup.ioPort) {
+        m_module.WriteConfig(0x14, static_cast<uint32_t>(FirstPortAddress) | IoSpaceIndicator);
+    }
+}
+
+// A driver is started on a device in D0 with its windows assigned: the
+// device may have been left in D3 while it was stopped (the system slept and
+// woke, and no request powered it up again), which lost its base addresses.
+void PciBusDevice::PrepareStart()
+{
+    std::lock_guard lock(m_busMutex);
+    const uint32_t offset = m_module.PowerControlOffset();
+    uint32_t value = 0;
+    m_module.ReadConfig(offset, value);
+    m_module.WriteConfig(offset, value & ~pcimodel::PciModule::PowerStateMask);
+    AssignWindows();
 }
 
 PCM_RESOURCE_LIST PciBusDevice::Resources()
@@ -167,6 +183,9 @@ NTSTATUS PciBusDevice::Pnp(PIRP irp)
     NTSTATUS status = irp->IoStatus.Status;
     switch (location->MinorFunction) {
     case IRP_MN_START_DEVICE:
+        PrepareStart();
+        status = STATUS_SUCCESS;
+        break;
     case IRP_MN_QUERY_STOP_DEVICE:
     case IRP_MN_STOP_DEVICE:
     case IRP_MN_CANCEL_STOP_DEVICE:

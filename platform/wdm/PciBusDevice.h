@@ -18,7 +18,8 @@ namespace wdm {
 // decodes the module's two memory windows at the addresses it assigned,
 // routes its interrupt line to a vector, lends its configuration space
 // through the standard bus interface, sets its power state in the
-// configuration space and gives its resources to the start request.
+// configuration space and gives its resources to the start request, which
+// finds the device in D0.
 class PciBusDevice : public BusDevice
 {
 public:
@@ -66,6 +67,8 @@ public:
     PDMA_ADAPTER GetDmaAdapter(PDEVICE_DESCRIPTION description, PULONG numberOfMapRegisters) override;
 
 private:
+    void AssignWindows();
+    void PrepareStart();
     NTSTATUS Pnp(PIRP irp);
     NTSTATUS Power(PIRP irp);
     NTSTATUS QueryInterface(PIO_STACK_LOCATION location);
