@@ -41,11 +41,6 @@ bool KMoIsMiscRequest(ULONG code)
     }
 }
 
-bool KMoIsRefusedByPower(const KMoDeviceExtension* ext)
-{
-    return ext->devicePower > PowerDeviceD0 || (ext->deviceNeedReinit && ext->deviceInitialized);
-}
-
 NTSTATUS KMoServeData(KMoDeviceExtension* ext, PIRP irp, ULONG code, PULONG replyLength)
 {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
@@ -85,7 +80,7 @@ NTSTATUS KMoServeGated(PDEVICE_OBJECT deviceObject, PIRP irp, ULONG code, PULONG
     NTSTATUS status;
     if (!KMoIsDataRequest(code)) {
         status = KMoMiscDeviceControl(deviceObject, irp, replyLength);
-    } else if (KMoIsRefusedByPower(ext)) {
+    } else if (KMoRefusedByPower(ext)) {
         status = STATUS_DEVICE_NOT_READY;
     } else {
         status = KMoServeData(ext, irp, code, replyLength);
@@ -143,6 +138,11 @@ NTSTATUS KMoGetResources64(KMoDeviceExtension* ext, PUCHAR reply, ULONG outLengt
 }
 
 } // namespace
+
+BOOLEAN KMoRefusedByPower(const KMoDeviceExtension* Ext)
+{
+    return Ext->devicePower > PowerDeviceD0 || (Ext->deviceNeedReinit && Ext->deviceInitialized);
+}
 
 NTSTATUS KMoMajorDeviceControl(PDEVICE_OBJECT DeviceObject, PIRP Irp)
 {

@@ -91,6 +91,9 @@ BOOLEAN KMoDeviceRemoving(KMoDeviceExtension* Ext);
 VOID KMoOpenRequestGate(KMoDeviceExtension* Ext);
 VOID KMoCloseRequestGate(KMoDeviceExtension* Ext);
 
+// The device is not in D0, or needs re-initialisation after a power-down:
+// the requests that move data or wait are refused.
+BOOLEAN KMoRefusedByPower(const KMoDeviceExtension* Ext);
 NTSTATUS KMoMajorDeviceControl(PDEVICE_OBJECT DeviceObject, PIRP Irp);
 NTSTATUS KMoMiscDeviceControl(PDEVICE_OBJECT DeviceObject, PIRP Irp, PULONG ReplyLength);
 NTSTATUS KMoRead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG OutLength, PULONG ReplyLength);

@@ -100,7 +100,9 @@ NTSTATUS KMoListConfig(KMoListRun& run, ULONG offset, ULONG value, bool write)
 
 // A sleep lasts until its time passes or the device starts going away; a
 // list whose wait the stop cut short, or that reaches a wait once the stop
-// has begun, ends there: what follows assumed the wait had passed.
+// has begun, ends there: what follows assumed the wait had passed. A device
+// that left D0 during the sleep lost what the list set up before it: the
+// list ends there too, as the requests after it are refused.
 NTSTATUS KMoListWait(KMoDeviceExtension* ext, ULONG microseconds)
 {
     if (KMoDeviceRemoving(ext)) {
@@ -114,7 +116,7 @@ NTSTATUS KMoListWait(KMoDeviceExtension* ext, ULONG microseconds)
     interval.QuadPart = -static_cast<LONGLONG>(microseconds) * 10;
     const NTSTATUS waited =
         KeWaitForSingleObject(&ext->removingEvent, Executive, KernelMode, FALSE, &interval);
-    return waited == STATUS_TIMEOUT ? STATUS_SUCCESS : STATUS_DEVICE_NOT_READY;
+    return waited == STATUS_TIMEOUT && !KMoRefusedByPower(ext) ? STATUS_SUCCESS : STATUS_DEVICE_NOT_READY;
 }
 
 NTSTATUS KMoListOperation(KMoListRun& run, ULONG operation, ULONG value)

@@ -134,6 +134,47 @@ TEST(KMoRemoval, AfterAStopAndANewStartAListSleepsItsWholeTimeAgain)
     EXPECT_EQ(status, STATUS_SUCCESS);
 }
 
+// A device that left D0 while a list slept lost what the list set up before
+// its sleep: the list ends there as the requests after it are refused,
+// instead of answering the all-ones words of a module in D3 as read. A device
+// brought back and restored while no client had initialised it goes on.
+TEST(KMoRemoval, AListSleepingWhileTheDeviceLeftD0EndsAsTheLaterRequests)
+{
+    const struct
+    {
+        const char* name;
+        bool initialised;
+        bool backInD0;
+        NTSTATUS expected;
+    } cases[] = {
+        {"still in D3", false, false, STATUS_DEVICE_NOT_READY},
+        {"back in D0, needing INIT", true, true, STATUS_DEVICE_NOT_READY},
+        {"back in D0 and restored", false, true, STATUS_SUCCESS},
+    };
+    for (const auto& c : cases) {
+        KMoTestRig rig;
+        ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
+        ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+        if (c.initialised) {
+            ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+        }
+        SleepingList list(rig);
+        ASSERT_EQ(rig.pnp.SetDevicePower(rig.bus, PowerDeviceD3), STATUS_SUCCESS) << c.name;
+        if (c.backInD0) {
+            ASSERT_EQ(rig.pnp.SetDevicePower(rig.bus, PowerDeviceD0), STATUS_SUCCESS) << c.name;
+        }
+        rig.clock.Advance(std::chrono::microseconds(0xFFFFFFFFull));
+        EXPECT_EQ(list.Status(), c.expected) << c.name;
+        EXPECT_TRUE(list.SleptItsWholeTime()) << c.name;
+        if (c.expected == STATUS_SUCCESS) {
+            ASSERT_EQ(list.Reply().size(), 4u) << c.name;
+            EXPECT_EQ(WordAt(list.Reply(), 0) & KMoIntcsrEnables, KMoIntcsrEnables) << c.name;
+        } else {
+            EXPECT_TRUE(list.Reply().empty()) << c.name;
+        }
+    }
+}
+
 TEST(KMoRemoval, SurpriseRemovalEndsAWaitInFlightThenReleasesEverything)
 {
     const Baseline baseline;
