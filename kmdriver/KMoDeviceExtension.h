@@ -5,7 +5,9 @@
 // The extension of each device object, zero-filled at creation. The
 // request gate near the end refuses requests once the device stops or goes
 // away, lets the stop wait for those still running and wakes their sleeps
-// (removingEvent, set while the gate is closed). The last fields hand the
+// (removingEvent, set while the gate is closed). dpcCauses holds the causes
+// the interrupt routine handed to the deferred procedure that it has not yet
+// served. The last fields hand the
 // descriptor chain of a DMA read from the adapter's callback to the read and
 // count the callbacks still owed to reads that gave up waiting.
 struct KMoDeviceExtension
@@ -44,6 +46,7 @@ struct KMoDeviceExtension
     KEVENT acqEndEvent;
     KEVENT procEndEvent;
     volatile ULONG armedIntrpt;
+    volatile LONG dpcCauses;
     PDMA_ADAPTER dmaAdapterP;
     ULONG nbrMapRegisters;
     ULONG dmaLocalAddr;

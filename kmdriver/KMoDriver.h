@@ -57,10 +57,12 @@ inline constexpr ULONG KMoAckEverything = 0x9FFFFFFF;
 inline constexpr ULONG KMoAckBit = 0x80000000;
 inline constexpr ULONG KMoWaitTimedOut = 0x8000;
 
-// Causes handed from the interrupt routine to the deferred procedure.
-inline constexpr ULONG_PTR KMoDpcDmaDone = 0;
-inline constexpr ULONG_PTR KMoDpcAcqEnd = 2;
-inline constexpr ULONG_PTR KMoDpcProcEnd = 3;
+// Causes handed from the interrupt routine to the deferred procedure, one
+// bit each in dpcCauses: one run of the procedure serves all handed over
+// since the last.
+inline constexpr LONG KMoDpcDmaDone = 0x1;
+inline constexpr LONG KMoDpcAcqEnd = 0x4;
+inline constexpr LONG KMoDpcProcEnd = 0x8;
 
 extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT DriverObject, PUNICODE_STRING RegistryPath);
 VOID KMoUnload(PDRIVER_OBJECT DriverObject);

@@ -14,15 +14,25 @@ VOID KMoSetIntcsrEnables(KMoDeviceExtension* ext)
     KMoWriteFenced(intcsr, READ_REGISTER_ULONG(intcsr) | KMoIntcsrEnables);
 }
 
+// The device has one deferred procedure, and a request for it while it is
+// still queued queues nothing: the cause is added to those it will serve, so
+// an end claimed while the procedure of a finished transfer waits for a
+// processor is not lost with the request.
+VOID KMoHandToDpc(KMoDeviceExtension* ext, LONG dpcCause)
+{
+    InterlockedOr(&ext->dpcCauses, dpcCause);
+    IoRequestDpc(ext->deviceObject, nullptr, nullptr);
+}
+
 // Claims a pending board cause that a wait armed: acknowledges it on the
 // board and hands it to the deferred procedure.
-bool KMoClaimCause(KMoDeviceExtension* ext, ULONG pending, ULONG cause, ULONG acknowledge, ULONG_PTR dpcCause)
+bool KMoClaimCause(KMoDeviceExtension* ext, ULONG pending, ULONG cause, ULONG acknowledge, LONG dpcCause)
 {
     if ((ext->armedIntrpt & cause) == 0 || (pending & cause) == 0) {
         return false;
     }
     KMoWriteFenced(KMoBoardWord(ext, 3), acknowledge);
-    IoRequestDpc(ext->deviceObject, nullptr, reinterpret_cast<PVOID>(dpcCause));
+    KMoHandToDpc(ext, dpcCause);
     ext->armedIntrpt = 0;
     return true;
 }
@@ -152,7 +162,7 @@ BOOLEAN KMoIsr(PKINTERRUPT, PVOID ServiceContext)
     }
     if ((intcsr & KMoIntcsrDmaActive) != 0) {
         KMoWriteFenced(KMoControlRegister(ext, KMoRegDmaCsr0), KMoDmaCsrClearInterrupt);
-        IoRequestDpc(ext->deviceObject, nullptr, reinterpret_cast<PVOID>(KMoDpcDmaDone));
+        KMoHandToDpc(ext, KMoDpcDmaDone);
         return TRUE;
     }
     if ((intcsr & KMoIntcsrLocalActive) == 0 || ext->intrptReg == nullptr) {
@@ -165,20 +175,17 @@ BOOLEAN KMoIsr(PKINTERRUPT, PVOID ServiceContext)
     return TRUE;
 }
 
-VOID KMoDpc(PKDPC, PDEVICE_OBJECT DeviceObject, PIRP, PVOID Context)
+VOID KMoDpc(PKDPC, PDEVICE_OBJECT DeviceObject, PIRP, PVOID)
 {
     KMoDeviceExtension* ext = KMoExtension(DeviceObject);
-    switch (reinterpret_cast<ULONG_PTR>(Context)) {
-    case KMoDpcDmaDone:
+    const LONG causes = InterlockedExchange(&ext->dpcCauses, 0);
+    if ((causes & KMoDpcDmaDone) != 0) {
         KeSetEvent(&ext->dmaDoneEvent, IO_NO_INCREMENT, FALSE);
-        break;
-    case KMoDpcAcqEnd:
+    }
+    if ((causes & KMoDpcAcqEnd) != 0) {
         KeSetEvent(&ext->acqEndEvent, IO_NO_INCREMENT, FALSE);
-        break;
-    case KMoDpcProcEnd:
+    }
+    if ((causes & KMoDpcProcEnd) != 0) {
         KeSetEvent(&ext->procEndEvent, IO_NO_INCREMENT, FALSE);
-        break;
-    default:
-        break;
     }
 }

@@ -284,3 +284,48 @@ TEST_F(KMoInterrupt, AnEndTakenWhileTheWaitDisarmsIsReportedAndDoesNotEndTheNext
 
     ExpectTheNextWaitToRunOut();
 }
+
+// The device has one deferred procedure: an acquisition end and a finished
+// transfer claimed while the procedure of the other still waits for a
+// processor are both served when it runs, so neither the board wait nor the
+// DMA read waits for its time-out (the clock does not move).
+TEST_F(KMoInterrupt, AnEndAndATransferClaimedBeforeTheProcedureRunsBothEndTheirWaits)
+{
+    for (const bool transferFirst : {true, false}) {
+        SCOPED_TRACE(transferFirst ? "the transfer first" : "the end first");
+        ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+        auto& controller = wdm::InterruptController::Instance();
+        auto wait = std::async(std::launch::async, [this] {
+            uint32_t word = 0;
+            EXPECT_EQ(Wait(IOCTL_ACQEND_WAITFOR, 0x7FFFFFFF, word), STATUS_SUCCESS);
+            return word;
+        });
+        rig.clock.WaitForTimedWaiters(1);
+        controller.HoldDpcs(true);
+        if (!transferFirst) {
+            rig.module.SignalAcquisitionEnd();
+            controller.WaitIdle();
+        }
+        std::vector<uint8_t> buffer(64);
+        auto read = std::async(std::launch::async, [this, &buffer] {
+            return rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort}), buffer.data(), 64);
+        });
+        rig.clock.WaitForTimedWaiters(2);
+        controller.WaitIdle();
+        if (transferFirst) {
+            rig.module.SignalAcquisitionEnd();
+            controller.WaitIdle();
+        }
+        controller.HoldDpcs(false);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const bool waitEnded = wait.wait_until(deadline) == std::future_status::ready;
+        const bool readEnded = read.wait_until(deadline) == std::future_status::ready;
+        EXPECT_TRUE(waitEnded) << "the end was lost";
+        EXPECT_TRUE(readEnded) << "the transfer's interrupt was lost";
+        if (!waitEnded || !readEnded) {
+            rig.clock.Advance(std::chrono::milliseconds(0x7FFFFFFF));
+        }
+        EXPECT_EQ(wait.get(), 0u) << "the interrupt came: no time-out bit";
+        EXPECT_EQ(read.get(), STATUS_SUCCESS);
+    }
+}

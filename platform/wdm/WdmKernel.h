@@ -78,6 +78,9 @@ VOID KeRaiseIrql(KIRQL NewIrql, PKIRQL OldIrql);
 VOID KeLowerIrql(KIRQL NewIrql);
 VOID KeStallExecutionProcessor(ULONG MicroSeconds);
 VOID KeMemoryBarrier();
+// Atomic on any processor and at any level; each answers the former value.
+LONG InterlockedOr(LONG volatile* Destination, LONG Value);
+LONG InterlockedExchange(LONG volatile* Target, LONG Value);
 
 // Register windows.
 PVOID MmMapIoSpace(PHYSICAL_ADDRESS PhysicalAddress, SIZE_T NumberOfBytes, MEMORY_CACHING_TYPE CacheType);

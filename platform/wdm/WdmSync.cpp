@@ -183,3 +183,13 @@ VOID KeMemoryBarrier()
 {
     std::atomic_thread_fence(std::memory_order_seq_cst);
 }
+
+LONG InterlockedOr(LONG volatile* Destination, LONG Value)
+{
+    return std::atomic_ref(*const_cast<LONG*>(Destination)).fetch_or(Value);
+}
+
+LONG InterlockedExchange(LONG volatile* Target, LONG Value)
+{
+    return std::atomic_ref(*const_cast<LONG*>(Target)).exchange(Value);
+}
