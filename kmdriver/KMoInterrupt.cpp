@@ -153,6 +153,8 @@ NTSTATUS KMoInterruptStatus(KMoDeviceExtension* Ext, PUCHAR Block, ULONG OutLeng
     return STATUS_SUCCESS;
 }
 
+// A finished transfer and a board end may come together: a latched
+// interrupt tells of both with one edge, so both are served in one call.
 BOOLEAN KMoIsr(PKINTERRUPT, PVOID ServiceContext)
 {
     auto* ext = static_cast<KMoDeviceExtension*>(ServiceContext);
@@ -160,13 +162,14 @@ BOOLEAN KMoIsr(PKINTERRUPT, PVOID ServiceContext)
     if (intcsr == 0xFFFFFFFF) {
         return FALSE;
     }
+    BOOLEAN claimed = FALSE;
     if ((intcsr & KMoIntcsrDmaActive) != 0) {
         KMoWriteFenced(KMoControlRegister(ext, KMoRegDmaCsr0), KMoDmaCsrClearInterrupt);
         KMoHandToDpc(ext, KMoDpcDmaDone);
-        return TRUE;
+        claimed = TRUE;
     }
     if ((intcsr & KMoIntcsrLocalActive) == 0 || ext->intrptReg == nullptr) {
-        return FALSE;
+        return claimed;
     }
     const ULONG pending = READ_REGISTER_ULONG(KMoBoardWord(ext, 0));
     if (!KMoClaimCause(ext, pending, KMoCauseAcqEnd, KMoAckAcqEnd, KMoDpcAcqEnd)) {

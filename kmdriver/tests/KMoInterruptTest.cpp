@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -285,6 +286,65 @@ TEST_F(KMoInterrupt, AnEndTakenWhileTheWaitDisarmsIsReportedAndDoesNotEndTheNext
     ExpectTheNextWaitToRunOut();
 }
 
+namespace {
+
+// Holds the interrupt's lock from a thread of its own, so that the service
+// routine cannot run until the test lets it go.
+class InterruptHold
+{
+public:
+    explicit InterruptHold(PKINTERRUPT interrupt)
+        : m_thread([this, interrupt] { KeSynchronizeExecution(interrupt, &InterruptHold::Hold, this); })
+    {
+        while (!m_holding) {
+            std::this_thread::yield();
+        }
+    }
+    ~InterruptHold() { Release(); }
+
+    void Release()
+    {
+        m_release = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
+private:
+    static BOOLEAN Hold(PVOID context)
+    {
+        auto* self = static_cast<InterruptHold*>(context);
+        self->m_holding = true;
+        while (!self->m_release) {
+            std::this_thread::yield();
+        }
+        return TRUE;
+    }
+
+    std::atomic<bool> m_holding{false};
+    std::atomic<bool> m_release{false};
+    std::thread m_thread;
+};
+
+// The board wait and the DMA read both end while the kernel clock stands
+// still; should either not, the clock lets both go so that the test ends.
+void ExpectBothToEndOnTheirInterrupts(KMoTestRig& rig, std::future<uint32_t>& wait,
+                                      std::future<NTSTATUS>& read)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const bool waitEnded = wait.wait_until(deadline) == std::future_status::ready;
+    const bool readEnded = read.wait_until(deadline) == std::future_status::ready;
+    EXPECT_TRUE(waitEnded) << "the end was not served";
+    EXPECT_TRUE(readEnded) << "the transfer was not served";
+    if (!waitEnded || !readEnded) {
+        rig.clock.Advance(std::chrono::milliseconds(0x7FFFFFFF));
+    }
+    EXPECT_EQ(wait.get(), 0u) << "the interrupt came: no time-out bit";
+    EXPECT_EQ(read.get(), STATUS_SUCCESS);
+}
+
+} // namespace
+
 // The device has one deferred procedure: an acquisition end and a finished
 // transfer claimed while the procedure of the other still waits for a
 // processor are both served when it runs, so neither the board wait nor the
@@ -317,15 +377,35 @@ TEST_F(KMoInterrupt, AnEndAndATransferClaimedBeforeTheProcedureRunsBothEndTheirW
             controller.WaitIdle();
         }
         controller.HoldDpcs(false);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        const bool waitEnded = wait.wait_until(deadline) == std::future_status::ready;
-        const bool readEnded = read.wait_until(deadline) == std::future_status::ready;
-        EXPECT_TRUE(waitEnded) << "the end was lost";
-        EXPECT_TRUE(readEnded) << "the transfer's interrupt was lost";
-        if (!waitEnded || !readEnded) {
-            rig.clock.Advance(std::chrono::milliseconds(0x7FFFFFFF));
-        }
-        EXPECT_EQ(wait.get(), 0u) << "the interrupt came: no time-out bit";
-        EXPECT_EQ(read.get(), STATUS_SUCCESS);
+        ExpectBothToEndOnTheirInterrupts(rig, wait, read);
     }
+}
+
+// A latched interrupt tells of a finished transfer and an acquisition end
+// that came together with one edge: the routine serves both in its one call,
+// so the board wait ends without running its time-out (the clock does not
+// move).
+TEST(KMoInterruptLatched, ATransferAndAnEndThatComeTogetherAreBothServed)
+{
+    wdm::PciBusDevice::Setup setup;
+    setup.latched = true;
+    KMoTestRig rig(KMoTestRig::Plx9054, setup);
+    ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
+    ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    auto wait = std::async(std::launch::async, [&rig] {
+        std::vector<uint8_t> reply;
+        EXPECT_EQ(rig.Call(IOCTL_ACQEND_WAITFOR, Words({0x7FFFFFFF}), 4, &reply), STATUS_SUCCESS);
+        return reply.size() == 4 ? WordAt(reply, 0) : 0xDEADBEEF;
+    });
+    rig.clock.WaitForTimedWaiters(1);
+    InterruptHold hold(rig.Extension()->intrptObject);
+    std::vector<uint8_t> buffer(64);
+    auto read = std::async(std::launch::async, [&rig, &buffer] {
+        return rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort}), buffer.data(), 64);
+    });
+    rig.clock.WaitForTimedWaiters(2);
+    rig.module.SignalAcquisitionEnd();
+    hold.Release();
+    ExpectBothToEndOnTheirInterrupts(rig, wait, read);
 }
