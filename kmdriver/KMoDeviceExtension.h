@@ -7,7 +7,8 @@
 // away, lets the stop wait for those still running and wakes their sleeps
 // (removingEvent, set while the gate is closed). dpcCauses holds the causes
 // the interrupt routine handed to the deferred procedure that it has not yet
-// served. The last fields hand the
+// served. listMutex keeps the one list buffer to one list at a time. The
+// last fields hand the
 // descriptor chain of a DMA read from the adapter's callback to the read and
 // count the callbacks still owed to reads that gave up waiting.
 struct KMoDeviceExtension
@@ -59,6 +60,7 @@ struct KMoDeviceExtension
     ULONGLONG descBlockPhys;
     BUS_INTERFACE_STANDARD busInterface;
     PULONG listBuffer;
+    FAST_MUTEX listMutex;
     KSPIN_LOCK requestLock;
     LONG requestsInFlight;
     BOOLEAN acceptingRequests;

@@ -29,6 +29,7 @@ NTSTATUS KMoAddDevice(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT PhysicalDevice
     ext->physicalDevObject = PhysicalDeviceObject;
     ext->deviceObject = deviceObject;
     ExInitializeFastMutex(&ext->openMutex);
+    ExInitializeFastMutex(&ext->listMutex);
     KeInitializeSpinLock(&ext->requestLock);
     KeInitializeEvent(&ext->requestsDrained, NotificationEvent, FALSE);
     KeInitializeEvent(&ext->removingEvent, NotificationEvent, FALSE);

@@ -235,16 +235,21 @@ NTSTATUS KMoReadWriteList(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength,
         !KMoHolds(OutLength, limit)) {
         return STATUS_INVALID_BUFFER_SIZE;
     }
-    // The reply overwrites the system buffer the list arrived in.
+    // The reply overwrites the system buffer the list arrived in. The device
+    // has one list buffer: a list sent on another thread while this one runs
+    // or sleeps waits until it is through.
+    ExAcquireFastMutex(&Ext->listMutex);
     for (ULONG i = 0; i < 2 * count + 2; ++i) {
         Ext->listBuffer[i] = DDrIOWire::Load32(Block + 4 * i);
     }
     KMoListRun run{Ext, Block, limit, 0};
-    for (ULONG i = 0; i < count; ++i) {
-        const NTSTATUS status = KMoListOperation(run, Ext->listBuffer[2 + 2 * i], Ext->listBuffer[3 + 2 * i]);
-        if (!NT_SUCCESS(status)) {
-            return status;
-        }
+    NTSTATUS status = STATUS_SUCCESS;
+    for (ULONG i = 0; i < count && NT_SUCCESS(status); ++i) {
+        status = KMoListOperation(run, Ext->listBuffer[2 + 2 * i], Ext->listBuffer[3 + 2 * i]);
+    }
+    ExReleaseFastMutex(&Ext->listMutex);
+    if (!NT_SUCCESS(status)) {
+        return status;
     }
     *ReplyLength = 4 * run.produced;
     return STATUS_SUCCESS;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -251,4 +252,38 @@ TEST(KMoRequestBridge, DeviceWritesAreNotEchoedOnBridgeType2)
     uint32_t echo = 0;
     rig.module.ReadControl(KMoRegWriteEcho, echo);
     EXPECT_EQ(echo, 0u);
+}
+
+// Two threads of the client send lists on the one handle: a list that sleeps
+// runs its own operations once it wakes, not those of a list sent meanwhile,
+// which waits for it.
+TEST_F(KMoRequest, AListSentWhileAnotherSleepsLeavesTheSleepersOperationsItsOwn)
+{
+    rig.module.WriteControl(0x40, 0x1234);
+    std::vector<uint8_t> sleeperReply;
+    NTSTATUS sleeperStatus = STATUS_PENDING;
+    std::thread sleeper([&] {
+        sleeperStatus = List({DDR_WAIT_1USEC, 20000, DDR_READ_IFACE | 0x40, 0}, 1, &sleeperReply);
+    });
+    rig.clock.WaitForTimedWaiters(1);
+    std::vector<uint8_t> otherReply;
+    NTSTATUS otherStatus = STATUS_PENDING;
+    std::atomic<bool> otherDone{false};
+    std::thread other([&] {
+        otherStatus = List({DDR_WRITE_DEV | 0x40, 0x77, DDR_WRITE_DEV | 0x44, 0x88}, 0, &otherReply, 4);
+        otherDone = true;
+    });
+    // The other list is given the time to run, should it not wait.
+    const auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (!otherDone && std::chrono::steady_clock::now() < grace) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    rig.clock.Advance(std::chrono::microseconds(20000));
+    sleeper.join();
+    other.join();
+    EXPECT_EQ(sleeperStatus, STATUS_SUCCESS);
+    EXPECT_EQ(sleeperReply, Words({0x1234})) << "the sleeper read its bridge register";
+    EXPECT_EQ(otherStatus, STATUS_SUCCESS);
+    EXPECT_EQ(Direct(0x40), 0x77u);
+    EXPECT_EQ(Direct(0x44), 0x88u);
 }
