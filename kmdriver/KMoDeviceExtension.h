@@ -7,7 +7,8 @@
 // away, lets the stop wait for those still running and wakes their sleeps
 // (removingEvent, set while the gate is closed). dpcCauses holds the causes
 // the interrupt routine handed to the deferred procedure that it has not yet
-// served. listMutex keeps the one list buffer to one list at a time. The
+// served. listMutex keeps the one list buffer to one list at a time,
+// dmaMutex the DMA fields and the bridge's channel to one read. The
 // last fields hand the
 // descriptor chain of a DMA read from the adapter's callback to the read and
 // count the callbacks still owed to reads that gave up waiting.
@@ -55,6 +56,7 @@ struct KMoDeviceExtension
     PSCATTER_GATHER_LIST dmaSgList;
     PVOID dmaVirtAddr;
     ULONG dmaLength;
+    FAST_MUTEX dmaMutex;
     ULONG descBlockSize;
     PVOID descBlockVirt;
     ULONGLONG descBlockPhys;

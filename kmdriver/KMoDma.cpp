@@ -124,17 +124,8 @@ NTSTATUS KMoCheckDmaBuffer(KMoDeviceExtension* ext, ULONG outLength)
     return ext->dmaLength > KMoMaxDmaBytes ? STATUS_INVALID_PARAMETER : STATUS_SUCCESS;
 }
 
-} // namespace
-
-NTSTATUS KMoDMARead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG OutLength, PIRP Irp,
-                    PULONG ReplyLength)
+NTSTATUS KMoReadByDma(KMoDeviceExtension* Ext, PUCHAR Block, ULONG OutLength, PIRP Irp, PULONG ReplyLength)
 {
-    if (InLength < sizeof(ULONG) || Irp->MdlAddress == nullptr) {
-        return STATUS_INVALID_BUFFER_SIZE;
-    }
-    if (Ext->intrptReg == nullptr) {
-        return STATUS_DEVICE_NOT_READY;
-    }
     Ext->dmaLocalAddr = DDrIOWire::Load32(Block);
     Ext->dmaMdl = Irp->MdlAddress;
     Ext->dmaVirtAddr = MmGetMdlVirtualAddress(Ext->dmaMdl);
@@ -192,6 +183,25 @@ NTSTATUS KMoDMARead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG
     }
     *ReplyLength = Ext->dmaLength;
     return STATUS_SUCCESS;
+}
+
+} // namespace
+
+// The bridge has one channel and the extension the state of one transfer: a
+// read sent on another thread while one runs waits for it to end.
+NTSTATUS KMoDMARead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG OutLength, PIRP Irp,
+                    PULONG ReplyLength)
+{
+    if (InLength < sizeof(ULONG) || Irp->MdlAddress == nullptr) {
+        return STATUS_INVALID_BUFFER_SIZE;
+    }
+    if (Ext->intrptReg == nullptr) {
+        return STATUS_DEVICE_NOT_READY;
+    }
+    ExAcquireFastMutex(&Ext->dmaMutex);
+    const NTSTATUS status = KMoReadByDma(Ext, Block, OutLength, Irp, ReplyLength);
+    ExReleaseFastMutex(&Ext->dmaMutex);
+    return status;
 }
 
 VOID KMoBuildDMAChain(PDEVICE_OBJECT DeviceObject, PIRP, PSCATTER_GATHER_LIST ScatterGather, PVOID Context)

@@ -30,6 +30,7 @@ NTSTATUS KMoAddDevice(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT PhysicalDevice
     ext->deviceObject = deviceObject;
     ExInitializeFastMutex(&ext->openMutex);
     ExInitializeFastMutex(&ext->listMutex);
+    ExInitializeFastMutex(&ext->dmaMutex);
     KeInitializeSpinLock(&ext->requestLock);
     KeInitializeEvent(&ext->requestsDrained, NotificationEvent, FALSE);
     KeInitializeEvent(&ext->removingEvent, NotificationEvent, FALSE);

@@ -436,3 +436,45 @@ TEST_F(KMoDmaDeferred, AStopWaitsForTheChainTheAdapterStillOwes)
     EXPECT_EQ(wdm::KernelProbe::DmaAdapters(), adapters - 1);
     EXPECT_EQ(rig.module.DmaTransfers(), 0u);
 }
+
+// Two threads of the client read by DMA on the one handle: the bridge has one
+// channel and the device the state of one transfer, so a read sent while
+// another waits for its chain waits for that read to end, and each buffer
+// gets the memory its own read moved.
+TEST_F(KMoDmaDeferred, ADmaReadSentWhileAnotherRunsWaitsForIt)
+{
+    DmaArena first(PAGE_SIZE);
+    DmaArena second(PAGE_SIZE);
+    auto firstRead = std::async(std::launch::async, [this, &first] { return rig.ReadDma(first.At(0), 64); });
+    rig.clock.WaitForTimedWaiters(1);
+    auto secondRead = std::async(std::launch::async, [this, &second] {
+        return rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort}), second.At(0), 128);
+    });
+    // The second read is given the time to reach the adapter, should it not
+    // wait.
+    const auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (rig.bus.DeferredScatterGather().Pending() < 2 && std::chrono::steady_clock::now() < grace) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(rig.bus.DeferredScatterGather().Pending(), 1u) << "the second read reached the adapter";
+    rig.bus.DeferredScatterGather().RunAll();
+    const bool firstEnded = firstRead.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(firstEnded);
+    if (!firstEnded) {
+        rig.clock.Advance(std::chrono::hours(1));
+    }
+    EXPECT_EQ(firstRead.get(), STATUS_SUCCESS);
+    EXPECT_TRUE(rig.MatchesMemory(first.At(0), 64));
+    EXPECT_TRUE(first.GuardsIntact(0, 64));
+
+    rig.clock.WaitForTimedWaiters(1);
+    rig.bus.DeferredScatterGather().RunAll();
+    ASSERT_EQ(secondRead.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(secondRead.get(), STATUS_SUCCESS);
+    for (uint32_t i = 0; i < 32; ++i) {
+        EXPECT_EQ(DDrIOWire::Load32(second.At(4 * i)), rig.module.Memory()[16 + i]) << i;
+    }
+    EXPECT_TRUE(second.GuardsIntact(0, 128));
+    EXPECT_EQ(rig.module.DmaTransfers(), 2u);
+    EXPECT_EQ(wdm::KernelProbe::ScatterGatherLists(), lists);
+}
