@@ -5,6 +5,8 @@
 #include "Win32Api.h"
 
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <strings.h>
 
@@ -18,6 +20,10 @@ constexpr const char* productOptionsKey = "SYSTEM\\CurrentControlSet\\Control\\P
 constexpr const char* productTypeValue = "ProductType";
 // The product options key while an OsVersionHold names a product type.
 Win32RegistryKey productOptions{nullptr};
+// The keys opened and not yet closed: a handle closed already, or one that
+// never was a key, is then refused as invalid rather than freed once more.
+std::mutex openKeysMutex;
+std::set<HKEY> openKeys;
 
 // The key a handle stands for, null for the product options key.
 RegistryHold::Key* KeyOf(HKEY key, RegistryHold::Key* root)
@@ -95,6 +101,8 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, HKEY* result)
             return ERROR_FILE_NOT_FOUND;
         }
         *result = new Win32RegistryKey{found};
+        const std::lock_guard lock(openKeysMutex);
+        openKeys.insert(*result);
         return ERROR_SUCCESS;
     });
 }
@@ -136,6 +144,10 @@ LONG RegCloseKey(HKEY key)
     }
     if (key == nullptr || key == HKEY_LOCAL_MACHINE) {
         return ERROR_INVALID_PARAMETER;
+    }
+    const std::lock_guard lock(openKeysMutex);
+    if (openKeys.erase(key) == 0) {
+        return ERROR_INVALID_HANDLE;
     }
     delete key;
     return ERROR_SUCCESS;

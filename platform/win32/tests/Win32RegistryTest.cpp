@@ -140,3 +140,32 @@ TEST(Win32Registry, KeepsTheVersionHoldsProductTypeBesideAHeldTree)
     ASSERT_NE(nullptr, other);
     EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(other));
 }
+
+// A handle already closed, or one that never was a registry key, is refused
+// as invalid and leaves the keys still open as they were.
+TEST(Win32Registry, RefusesTheCloseOfAKeyNoLongerOpen)
+{
+    RegistryHold hold;
+    hold.SetValue("SYSTEM\\Enum", "Value", {1});
+    const HKEY closed = Opened(HKEY_LOCAL_MACHINE, "SYSTEM\\Enum");
+    ASSERT_NE(nullptr, closed);
+    const HKEY open = Opened(HKEY_LOCAL_MACHINE, "SYSTEM");
+    ASSERT_NE(nullptr, open);
+    ASSERT_EQ(ERROR_SUCCESS, RegCloseKey(closed));
+    const auto snapshotOf = reinterpret_cast<CreateToolhelp32SnapshotFunction>(
+        GetProcAddress(LoadLibraryA("kernel32"), "CreateToolhelp32Snapshot"));
+    ASSERT_NE(nullptr, snapshotOf);
+    HANDLE snapshot = snapshotOf(TH32CS_SNAPMODULE, GetCurrentProcessId());
+    ASSERT_NE(INVALID_HANDLE_VALUE, snapshot);
+    const HKEY invalid[] = {closed, reinterpret_cast<HKEY>(snapshot)};
+    for (const HKEY key : invalid) {
+        EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey(key));
+    }
+    EXPECT_EQ(TRUE, CloseHandle(snapshot)) << "the snapshot stays a snapshot";
+    EXPECT_EQ(FALSE, CloseHandle(reinterpret_cast<HANDLE>(open))) << "a key is no snapshot";
+    DWORD subKeys = 0;
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryInfoKeyA(open, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(1u, subKeys);
+    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(open));
+}
