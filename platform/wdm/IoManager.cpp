@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 namespace wdm {
 
@@ -52,6 +53,15 @@ std::mutex& FileLock()
 {
     static std::mutex lock;
     return lock;
+}
+
+// The file objects whose handles are open, under the file lock: a handle
+// closed already, or one the manager never gave, names none of them and is
+// refused as invalid rather than reaching freed memory.
+std::set<PFILE_OBJECT>& OpenFiles()
+{
+    static std::set<PFILE_OBJECT> files;
+    return files;
 }
 
 // The file object's last reference went: the driver gets its close request
@@ -106,6 +116,10 @@ NTSTATUS IoManager::Open(const std::u16string& symbolicName, const CallerToken& 
         ObDereferenceObject(device);
         return status;
     }
+    {
+        std::lock_guard lock(FileLock());
+        OpenFiles().insert(opened);
+    }
     *file = opened;
     return status;
 }
@@ -118,7 +132,7 @@ NTSTATUS IoManager::DeviceIoControl(PFILE_OBJECT file, ULONG ioControlCode, cons
 {
     {
         std::lock_guard lock(FileLock());
-        if (file->Record->handleClosed) {
+        if (OpenFiles().count(file) == 0) {
             return STATUS_INVALID_HANDLE;
         }
         ++file->Record->requestsInFlight;
@@ -166,6 +180,9 @@ NTSTATUS IoManager::Close(PFILE_OBJECT file)
 {
     {
         std::lock_guard lock(FileLock());
+        if (OpenFiles().erase(file) == 0) {
+            return STATUS_INVALID_HANDLE;
+        }
         file->Record->handleClosed = true;
         if (file->Record->requestsInFlight > 0) {
             return STATUS_SUCCESS;

@@ -1,6 +1,7 @@
 #include "BusMemory.h"
 #include "DeviceRecord.h"
 #include "DmaAdapter.h"
+#include "FileRecord.h"
 #include "InterruptController.h"
 #include "IoManager.h"
 #include "KernelClock.h"
@@ -98,7 +99,28 @@ TEST(WdmStack, BufferedAndDirectRequestsReachTheCallersBuffers)
     EXPECT_EQ(direct[1], 4);
     EXPECT_EQ(direct[4], 1);
     EXPECT_EQ(direct[5], 0);
+    // A handle closed already, or a file object the manager never opened, is
+    // refused as invalid: neither reaches the driver or drops a reference,
+    // and a handle still open keeps working.
+    PFILE_OBJECT open = nullptr;
+    ASSERT_EQ(wdm::IoManager::Open(names[0], wdm::CallerToken::User(), &open), STATUS_SUCCESS);
     EXPECT_EQ(wdm::IoManager::Close(file), STATUS_SUCCESS);
+    PDEVICE_OBJECT fdo = bus.PhysicalDevice()->AttachedDevice;
+    const int references = fdo->Record->references;
+    wdm::FileRecord record;
+    FILE_OBJECT neverOpened{fdo, &record};
+    for (PFILE_OBJECT stale : {file, &neverOpened}) {
+        EXPECT_EQ(wdm::IoManager::DeviceIoControl(stale, 0x80000000 | METHOD_BUFFERED, input, 4, output, 3,
+                                                  &returned),
+                  STATUS_INVALID_HANDLE);
+        EXPECT_EQ(wdm::IoManager::Close(stale), STATUS_INVALID_HANDLE);
+    }
+    EXPECT_EQ(fdo->Record->references, references);
+    EXPECT_EQ(
+        wdm::IoManager::DeviceIoControl(open, 0x80000000 | METHOD_BUFFERED, input, 4, output, 3, &returned),
+        STATUS_SUCCESS);
+    EXPECT_EQ(wdm::IoManager::Close(open), STATUS_SUCCESS);
+    EXPECT_EQ(wdm::IoManager::Close(open), STATUS_INVALID_HANDLE);
 }
 
 // Clients open and close handles on any thread, each open taking a
