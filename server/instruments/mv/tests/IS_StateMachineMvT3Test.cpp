@@ -154,7 +154,7 @@ protected:
                                   IS_StateMachineBase*& unlocked);
 
     // Only the channels given take part.
-    void Activate(std::initializer_list<int32_t> active)
+    void Activate(const std::vector<int32_t>& active)
     {
         for (int32_t channel = 1; channel <= channels; ++channel) {
             const bool on = std::find(active.begin(), active.end(), channel) != active.end();
@@ -1433,14 +1433,31 @@ TEST_F(IS_StateMachineMvT3Test, TheDriversTimesOfAShotReachTheArraysAndTheFileUn
 }
 
 // The common start publishes, for each channel, the time the driver
-// converted for it in the same read, on both models that run it.
+// converted for it in the same read, on both models that run it. The
+// converter writes an event's times last timing channel first, and input 1
+// owns the last timing channel: a calibrated JR596 with only some inputs on
+// answers the invalid time at each other input's place, and each input on
+// reaches its own channel with a valid time.
 TEST_F(IS_StateMachineMvT3Test, TheCommonStartPublishesTheDriversTimeOfEachChannel)
 {
-    for (const char* model : {"JR596", "JR598"}) {
-        SCOPED_TRACE(model);
-        IS_InstrumentBase* instrument =
-            std::string(model) == "JR596" ? jr596 : Open(model, IS_Definitions::T3Class);
+    constexpr double InvalidTime = 1e10;
+    constexpr double MeanStop = 5e-7;
+    struct Case
+    {
+        const char* model;
+        // None given: every input on, uncalibrated.
+        std::vector<int32_t> active;
+    };
+    const std::array<Case, 3> cases = {{{"JR596", {}}, {"JR598", {}}, {"JR596", {1, 2, 4, 11}}}};
+    for (const Case& test : cases) {
+        const std::string model = test.model;
+        SCOPED_TRACE(model + " with " + std::to_string(test.active.size()) + " inputs given");
+        IS_InstrumentBase* instrument = model == "JR596" ? jr596 : Open(test.model, IS_Definitions::T3Class);
         ASSERT_NE(nullptr, instrument);
+        if (!test.active.empty()) {
+            ASSERT_TRUE(Calibrate(*instrument));
+            Activate(test.active);
+        }
         const int32_t count = instrument->Identity().NbrChannels();
         const QString number = QString::number(instrument->Identity().SerialNumber());
         std::vector<std::vector<double>> reads;
@@ -1459,12 +1476,20 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartPublishesTheDriversTimeOfEachChann
         const int32_t block = pool->AcquireForRead(false);
         ASSERT_LE(0, block);
         for (int32_t channel = 1; channel <= count; ++channel) {
+            const double time = times[static_cast<size_t>(channel - 1)];
+            if (!test.active.empty()) {
+                if (std::find(test.active.begin(), test.active.end(), channel) == test.active.end()) {
+                    EXPECT_EQ(InvalidTime, time) << channel;
+                    continue;
+                }
+                EXPECT_NEAR(MeanStop, time, 5e-9) << channel;
+            }
             const auto array = IS_MemoryManager::instance()->FindDataArray(
                 QStringLiteral("CHS::%1::ch%2").arg(number).arg(channel));
             ASSERT_NE(nullptr, array) << channel;
             double value = -1.0;
             std::memcpy(&value, array->Data(0, block), sizeof value);
-            EXPECT_EQ(times[static_cast<size_t>(channel - 1)], value) << channel;
+            EXPECT_EQ(time, value) << channel;
         }
         pool->ReleaseRead(block, false);
     }
