@@ -330,12 +330,22 @@ QString IS_StorageStateMachine::SetParameters(int32_t count, int32_t mode)
         return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::StorageNotReady),
                                         QObject::tr("Storage State Machine is not ready."));
     }
-    m_acquisitionCount = count;
-    m_storageMode = mode;
-    m_readyToStore = mode == 1;
     QList<IS_InstrumentBase*> instruments;
     {
         const std::lock_guard lock(m_wakeMutex);
+        // A run holds its mode and its blocks to its end: a mode-2 count
+        // raised would have it wait for acquisitions from the instruments it
+        // stopped, and another block count has a running instrument's next
+        // start drain and replace the pool of the blocks not yet stored. A
+        // count of mode 1 is taken by the instruments not yet begun.
+        if ((m_activationPending || !m_runFinished) &&
+            (mode != m_storageMode || BufferBlocks(count, mode) != BufferBlocks(m_acquisitionCount, mode))) {
+            return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::StorageRunning),
+                                            QObject::tr("Storage process is currently running."));
+        }
+        m_acquisitionCount = count;
+        m_storageMode = mode;
+        m_readyToStore = mode == 1;
         instruments = m_instruments;
     }
     for (IS_InstrumentBase* instrument : instruments) {
@@ -347,7 +357,12 @@ QString IS_StorageStateMachine::SetParameters(int32_t count, int32_t mode)
 void IS_StorageStateMachine::SetBufferBlocks(IS_InstrumentBase& instrument) const
 {
     instrument.SetChannelAttributeLong(Z_String("nbBufferBlocks"),
-                                       m_storageMode == 1 ? 3 : m_acquisitionCount.load(), 0);
+                                       BufferBlocks(m_acquisitionCount, m_storageMode), 0);
+}
+
+int32_t IS_StorageStateMachine::BufferBlocks(int32_t count, int32_t mode)
+{
+    return mode == 1 ? 3 : count;
 }
 
 QString IS_StorageStateMachine::StateProperty()

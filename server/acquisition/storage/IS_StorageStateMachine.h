@@ -107,6 +107,7 @@ private:
     int32_t FinishFile(IS_InstrumentStorageConfiguration& configuration);
     // "nbBufferBlocks" for the mode: 3 in mode 1, the count in mode 2.
     void SetBufferBlocks(IS_InstrumentBase& instrument) const;
+    static int32_t BufferBlocks(int32_t count, int32_t mode);
     void RemoveConfigurations();
     // Under the wait mutex: forgets an activation the worker has not taken.
     void DropPendingActivationLocked();

@@ -2049,56 +2049,76 @@ TEST_F(IS_StorageLiveRunTest, InstrumentsClearedFromInsideEachCallOfARunGoOnceTh
     }
 }
 
-// The parameters given again while a mode-2 run stores the acquisitions it
-// waited for (a client sends them with every change of its panel): the
-// run's acquisitions are in, those it stored and those still in the pool,
-// so the run goes on storing them and ends by itself; it must not wait for
-// acquisitions from the instrument it stopped itself.
-TEST_F(IS_StorageLiveRunTest, ParametersGivenAgainWhileAModeTwoRunStoresLetItEnd)
+// The parameters given again while a run stores (a client sends them with
+// every change of its panel). The same ones let a mode-2 run end by itself:
+// its acquisitions are in, those it stored and those still in the pool, so
+// it must not wait for acquisitions from the instrument it stopped itself.
+// So does another count of mode 1, which the run took already. Another mode
+// or block count is refused as the run holds its own: a larger count had
+// the mode-2 run wait for acquisitions from the instrument it stopped, and
+// mode 2 given to a mode-1 run had it wait so after it stopped the
+// instrument, its file short of the acquisitions it announced.
+TEST_F(IS_StorageLiveRunTest, ParametersGivenAgainWhileARunStoresLetItEndWhole)
 {
-    for (const char* format : {"Single File", "1 Acquisition/File"}) {
-        SCOPED_TRACE(format);
-        storage = std::make_unique<IS_StorageStateMachine>();
-        for (const QString& entry : QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            ASSERT_TRUE(QDir(destination.filePath(entry)).removeRecursively());
+    struct Case
+    {
+        int32_t count;
+        int32_t mode;
+        int32_t givenCount;
+        int32_t givenMode;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {3, 2, 3, 2, "[info="}, {4, 1, 3, 1, "[info="}, {3, 2, 5, 2, "[warning="}, {4, 1, 4, 2, "[warning="}};
+    for (const Case& run : cases) {
+        for (const char* format : {"Single File", "1 Acquisition/File"}) {
+            SCOPED_TRACE(testing::Message() << format << " " << run.count << "/" << run.mode << " then "
+                                            << run.givenCount << "/" << run.givenMode);
+            storage = std::make_unique<IS_StorageStateMachine>();
+            for (const QString& entry :
+                 QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                ASSERT_TRUE(QDir(destination.filePath(entry)).removeRecursively());
+            }
+            std::atomic<bool> given{false};
+            std::atomic<int32_t> writes{0};
+            QString reply;
+            const std::function<void(const char*)> hook = [&](const char* function) {
+                if (std::strcmp(function, "H5Dwrite") != 0 || QThread::currentThread() != storage.get()) {
+                    return;
+                }
+                // The second acquisition's first write (two segments of four
+                // channels make one): one is stored, the others wait.
+                if (++writes == 9 && !given.exchange(true)) {
+                    std::thread client(
+                        [&] { reply = storage->SetParameters(run.givenCount, run.givenMode); });
+                    client.join();
+                }
+            };
+            fileCallHook = &hook;
+            const auto unhook = qScopeGuard([] { fileCallHook = nullptr; });
+            kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QLatin1String(format));
+            ASSERT_TRUE(storage->SetParameters(run.count, run.mode).startsWith(QStringLiteral("[info=")));
+            ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+            kx823->Run(2);
+            const bool ended = storage->WaitForIdle(IdleMs);
+            fileCallHook = nullptr;
+            EXPECT_TRUE(given);
+            EXPECT_TRUE(reply.startsWith(QLatin1String(run.reply))) << reply.toStdString();
+            EXPECT_TRUE(ended) << storage->StateValue();
+            storage->Deactivate();
+            ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+            EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+            kx823->Stop();
+            ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+            const std::vector<StoredRun> runs =
+                StoredRuns({destination.path()}, std::strcmp(format, "Single File") == 0,
+                           IS_InstrumentServer::instance()->GeneratedFileName(kx823->Identity()));
+            ASSERT_EQ(1u, runs.size());
+            EXPECT_EQ("", runs.front().problems);
+            ASSERT_EQ(static_cast<size_t>(run.count), runs.front().codes.size());
+            EXPECT_EQ(run.count - 1, runs.front().codes.back() - runs.front().codes.front());
+            EXPECT_EQ(0, runs.front().announcedEmpty);
         }
-        std::atomic<bool> given{false};
-        std::atomic<int32_t> writes{0};
-        QString reply;
-        const std::function<void(const char*)> hook = [&](const char* function) {
-            if (std::strcmp(function, "H5Dwrite") != 0 || QThread::currentThread() != storage.get()) {
-                return;
-            }
-            // The second acquisition's first write (two segments of four
-            // channels make one): one is stored, two wait.
-            if (++writes == 9 && !given.exchange(true)) {
-                std::thread client([&] { reply = storage->SetParameters(3, 2); });
-                client.join();
-            }
-        };
-        fileCallHook = &hook;
-        const auto unhook = qScopeGuard([] { fileCallHook = nullptr; });
-        kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QLatin1String(format));
-        ASSERT_TRUE(storage->SetParameters(3, 2).startsWith(QStringLiteral("[info=")));
-        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
-        kx823->Run(2);
-        const bool ended = storage->WaitForIdle(IdleMs);
-        fileCallHook = nullptr;
-        EXPECT_TRUE(given);
-        EXPECT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
-        EXPECT_TRUE(ended) << storage->StateValue();
-        storage->Deactivate();
-        ASSERT_TRUE(storage->WaitForIdle(IdleMs));
-        EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
-        const std::vector<StoredRun> runs =
-            StoredRuns({destination.path()}, std::strcmp(format, "Single File") == 0,
-                       IS_InstrumentServer::instance()->GeneratedFileName(kx823->Identity()));
-        ASSERT_EQ(1u, runs.size());
-        EXPECT_EQ("", runs.front().problems);
-        EXPECT_EQ(3u, runs.front().codes.size());
-        EXPECT_EQ(0, runs.front().announcedEmpty);
-        kx823->Stop();
-        ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
     }
 }
 
