@@ -453,6 +453,10 @@ DDrStatus TRcInstr::ResetAndReinit(bool flag)
 
 DDrStatus TRcInstr::PowerDevice_Child(bool on, const UTlIniFile&, const DDrGeoMap&)
 {
+    // The lock holds an acquisition for its program, and the power cycle
+    // loses that acquisition: a lock left behind would only refuse the next
+    // start. It is released while the modules still answer.
+    const DDrStatus unlock = AcqIsLocked() ? AcqUnlock() : DDrStatus();
     DDrStatus status;
     for (int32_t module = 0; module < GetNbrOfModules(); ++module) {
         if (m_modules[module] != nullptr) {
@@ -466,6 +470,7 @@ DDrStatus TRcInstr::PowerDevice_Child(bool on, const UTlIniFile&, const DDrGeoMa
     if (on || !InstrIsError(status)) {
         m_stateMachine->SetDataInvalid();
     }
+    status.KeepWorse(unlock);
     return status;
 }
 
@@ -495,6 +500,10 @@ DDrStatus TRcInstr::MvDrv_resumeControl()
         status.KeepWorse(m_slaves[i]->OpenDevice());
     }
     status.KeepWorse(Init_Child(GetOptions(), true));
+    // The resumed module holds no acquisition, so none is left locked.
+    if (AcqIsLocked()) {
+        status.KeepWorse(AcqUnlock());
+    }
     m_stateMachine->SetDataInvalid();
     return status;
 }

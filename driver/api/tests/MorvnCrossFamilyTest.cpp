@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "MvAcqStatus.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Processing.h"
@@ -278,6 +279,63 @@ TEST_F(MorvnCrossFamily, EachFamilyRefusesTheOthersHandlesWritingAndChangingNoth
     }
     for (const auto& [model, handle] : handles) {
         EXPECT_EQ(Settings(model, handle), before[model]) << model;
+    }
+}
+
+// A locked acquisition holds its data for the program, and switching the
+// module off loses them: the power cycle, of any family, leaves the
+// instrument unlocked, so the next start goes through without an unlock. A
+// digitizer's resume leaves nothing to read either and unlocks as well; a
+// converter's resume refuses the locked acquisition and keeps it, with its
+// data.
+TEST_F(MorvnCrossFamily, APowerCycleLeavesNoAcquisitionLocked)
+{
+    struct Cycle
+    {
+        const char* what;
+        bool converters;
+        std::function<ViStatus(ViSession, bool)> power;
+    };
+    const Cycle cycles[] = {
+        {"Morvn_powerInstr", true, [](ViSession h, bool on) { return Morvn_powerInstr(h, on ? 1 : 0, 0); }},
+        {"Morvn_restoreAfterPowerOff", true,
+         [](ViSession h, bool on) { return Morvn_restoreAfterPowerOff(h, on ? 1 : 0); }},
+        {"MorvnD1_restoreAfterPowerOff", false,
+         [](ViSession h, bool on) { return MorvnD1_restoreAfterPowerOff(h, on ? 1 : 0); }},
+        {"Morvn_suspendControl", false,
+         [](ViSession h, bool on) { return on ? Morvn_resumeControl(h) : Morvn_suspendControl(h); }},
+    };
+    for (const char* model : {"KX823", "KX858", "R3659E663", "JR596", "JR598"}) {
+        const ViSession h = OpenModel(model);
+        const bool converter = Converters.count(model) != 0;
+        const auto start = [&](ViInt32 flags) {
+            return converter ? MorvnT3_acquireEx(h, 0, flags, 0, 0) : MorvnD1_acquireEx(h, 0, flags, 0, 0);
+        };
+        const auto wait = [&] {
+            return converter ? MorvnT3_waitForEndOfAcquisition(h, 1000)
+                             : MorvnD1_waitForEndOfAcquisition(h, 1000);
+        };
+        for (const Cycle& cycle : cycles) {
+            if (converter && !cycle.converters) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(model) + " " + cycle.what);
+            ASSERT_GE(start(1), VI_SUCCESS);
+            ASSERT_EQ(wait(), VI_SUCCESS);
+            EXPECT_EQ(cycle.power(h, false), VI_SUCCESS);
+            EXPECT_EQ(cycle.power(h, true), VI_SUCCESS);
+            ViInt32 state = -1;
+            ViBoolean locked = 1;
+            ViInt32 third = 0;
+            ASSERT_EQ(Morvn_getState(h, &state, &locked, &third), VI_SUCCESS);
+            EXPECT_EQ(locked, 0);
+            EXPECT_EQ(state, converter ? MvAcqDone : MvAcqIdle);
+            EXPECT_GE(start(0), VI_SUCCESS);
+            EXPECT_EQ(wait(), VI_SUCCESS);
+            ASSERT_EQ(Morvn_getState(h, &state, &locked, &third), VI_SUCCESS);
+            EXPECT_EQ(state, MvAcqDone);
+            EXPECT_EQ(locked, 0);
+        }
     }
 }
 

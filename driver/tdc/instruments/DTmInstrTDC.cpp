@@ -306,10 +306,19 @@ DDrStatus DTmInstrTDC::ResetAndReinit(bool flag)
 
 DDrStatus DTmInstrTDC::PowerDevice_Child(bool on, const UTlIniFile& /*iniFile*/, const DDrGeoMap& /*geoMap*/)
 {
-    const DDrStatus status = m_board->PowerDevice(on);
-    if (on || !InstrIsError(status)) {
+    // The lock holds an acquisition for its program, and the power cycle
+    // loses that acquisition: a lock left behind would only refuse the next
+    // start. It is released while the board still answers (a board switched
+    // off refuses it).
+    DDrStatus status;
+    if (AcqIsLocked()) {
+        status = AcqUnlock();
+    }
+    const DDrStatus power = m_board->PowerDevice(on);
+    if (on || !InstrIsError(power)) {
         m_acquisitionLost = true;
     }
+    status.KeepWorse(power);
     return status;
 }
 
