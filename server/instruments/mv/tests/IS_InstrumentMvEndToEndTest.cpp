@@ -191,8 +191,17 @@ TEST_F(IS_InstrumentMvEndToEndTest, EveryFamilysConfigurationConfiguresItBackCle
         setup->AsString(text);
         const QString tree = QString::fromUtf8(text.Data());
         if (id == 9) {
+            // A miss names what the place held, so that a rare failure under
+            // load tells a detection order apart from a failed read.
+            const std::unique_ptr<Z_Property> identity =
+                client->Command(QStringLiteral("InstrumentIdentity"), {QString::number(id)});
+            const QString held =
+                identity
+                    ? QString::fromLatin1(identity->ValueAsString(Z_String(), Z_String("name"), -1).Data())
+                    : QStringLiteral("<none>");
             for (const char* item : {"tcAux1Signal", "tcTimeoutMode", "tcVetoSignal", "tcCountEventSwitch"}) {
-                EXPECT_TRUE(tree.contains(QStringLiteral("[%1=").arg(QLatin1String(item)))) << item;
+                EXPECT_TRUE(tree.contains(QStringLiteral("[%1=").arg(QLatin1String(item))))
+                    << item << " in " << held.toStdString() << ": " << tree.toStdString();
             }
         }
         const QString request =
