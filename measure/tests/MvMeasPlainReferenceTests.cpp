@@ -363,6 +363,299 @@ std::vector<Measured> Expected(const std::vector<double>& s, const std::vector<V
 }
 } // namespace PlainReference
 
+// The pulse and edge measurements as the algorithm states them, on levels
+// of the main-modes estimate above, fallback included. What the algorithm
+// leaves open is the library's choice: an edge whose first crossing would
+// lie before the first sample, or between two equal samples, and a result
+// that is no finite number, cannot be evaluated. A falling edge is the
+// rising edge of the negated samples: it leaves level 2 from a sample above
+// it and has reached level 1 at a sample at or below it.
+namespace PulseReference {
+constexpr ViStatus notEvaluated = MVMEAS_ERR_COULD_NOT_EVALUATE;
+
+struct PulseLevels
+{
+    double base = 0.0;
+    double top = 0.0;
+
+    double Low() const { return 0.9 * base + 0.1 * top; }
+    double Middle() const { return (base + top) * 0.5; }
+    double High() const { return 0.1 * base + 0.9 * top; }
+    double At(double percent) const { return base + (top - base) * percent * 0.01; }
+};
+
+Measured FiniteOrNone(double value)
+{
+    return std::isfinite(value) ? Measured{MVMEAS_SUCCESS, value} : Measured{notEvaluated, 0.0};
+}
+
+int32_t Count(const std::vector<double>& s)
+{
+    return static_cast<int32_t>(s.size());
+}
+
+// The interpolated crossing at sample k of the level.
+double CrossingAt(const std::vector<double>& s, int32_t k, double level)
+{
+    return (k - 1) + (level - s[k - 1]) / (s[k] - s[k - 1]);
+}
+
+double CrossingForward(const std::vector<double>& s, double level, int32_t start)
+{
+    if (start >= Count(s)) {
+        return Count(s);
+    }
+    const bool atOrBelow = s[start] <= level;
+    const int32_t k =
+        PlainReference::FirstFrom(s, start + 1, [=](double v) { return (v <= level) != atOrBelow; });
+    return k == Count(s) ? Count(s) : CrossingAt(s, k, level);
+}
+
+double CrossingBackward(const std::vector<double>& s, double level, int32_t start)
+{
+    const bool atOrBelow = s[start] <= level;
+    int32_t k = start - 1;
+    while (k >= 0 && (s[k] <= level) == atOrBelow) {
+        --k;
+    }
+    return k <= 0 ? k : k + (level - s[k]) / (s[k + 1] - s[k]);
+}
+
+auto AtOrAbove(double level)
+{
+    return [=](double v) { return v >= level; };
+}
+
+auto Below(double level)
+{
+    return [=](double v) { return v < level; };
+}
+
+int32_t FirstOutsideEdgeBand(const std::vector<double>& s, const PulseLevels& l)
+{
+    return PlainReference::FirstFrom(s, 0, [&](double v) { return !(v > l.Low() && v < l.High()); });
+}
+
+Measured OvershootOf(const std::vector<double>& s, const PulseLevels& l)
+{
+    const int32_t n = Count(s);
+    const int32_t i = FirstOutsideEdgeBand(s, l);
+    const auto a = i == n ? n : static_cast<int32_t>(CrossingForward(s, l.Middle(), i));
+    if (a == n) {
+        return {notEvaluated, 0.0};
+    }
+    const bool rising = s[0] < l.Middle();
+    const auto b = static_cast<int32_t>(CrossingForward(s, rising ? l.High() : l.Low(), a + 1));
+    const int32_t c = std::min(static_cast<int32_t>(CrossingForward(s, l.Middle(), b)), n - 1);
+    const int32_t m = std::max((c - a + 1) / 2, 1);
+    const auto [lowest, highest] = std::minmax_element(s.begin() + a, s.begin() + a + m);
+    return rising ? FiniteOrNone((*highest - l.top) / (l.top - l.base) * 100)
+                  : FiniteOrNone((l.base - *lowest) / (l.top - l.base) * 100);
+}
+
+Measured PreshootOf(const std::vector<double>& s, const PulseLevels& l)
+{
+    const int32_t n = Count(s);
+    const int32_t i = FirstOutsideEdgeBand(s, l);
+    const auto a = i == n ? n : static_cast<int32_t>(CrossingForward(s, l.Middle(), i));
+    if (a == n) {
+        return {notEvaluated, 0.0};
+    }
+    const int32_t m = (a - i + 1) / 2;
+    const auto [lowest, highest] = m < 1 ? std::pair{s.begin() + i, s.begin() + i}
+                                         : std::minmax_element(s.begin() + i + m, s.begin() + i + 2 * m);
+    return s[i] < l.Middle() ? FiniteOrNone((l.base - *lowest) / (l.top - l.base) * 100)
+                             : FiniteOrNone((*highest - l.top) / (l.top - l.base) * 100);
+}
+
+Measured WidthOf(const std::vector<double>& s, const PulseLevels& l, double percent, bool positive)
+{
+    const double level = l.At(percent);
+    int32_t first = 0;
+    int32_t second = Count(s);
+    if (positive) {
+        first =
+            PlainReference::FirstFrom(s, PlainReference::FirstFrom(s, 0, Below(l.Low())), AtOrAbove(level));
+        second = PlainReference::FirstFrom(s, PlainReference::FirstFrom(s, first, AtOrAbove(l.High())),
+                                           Below(level));
+    } else {
+        first =
+            PlainReference::FirstFrom(s, PlainReference::FirstFrom(s, 0, AtOrAbove(l.High())), Below(level));
+        second = PlainReference::FirstFrom(s, PlainReference::FirstFrom(s, first, Below(l.Low())),
+                                           AtOrAbove(level));
+    }
+    if (second == Count(s) || first == 0) {
+        return {notEvaluated, 0.0};
+    }
+    return FiniteOrNone((CrossingAt(s, second, level) - CrossingAt(s, first, level)) *
+                        PlainReference::interval);
+}
+
+Measured DutyCycleOf(const std::vector<double>& s, const PulseLevels& l, double percent)
+{
+    const int32_t n = Count(s);
+    const double level = l.At(percent);
+    const int32_t i = FirstOutsideEdgeBand(s, l);
+    if (i == n) {
+        return {notEvaluated, 0.0};
+    }
+    const bool rising = s[0] < level;
+    const auto toward = [&](bool up) { return [=](double v) { return up ? v >= level : v < level; }; };
+    const auto settled = [&](bool up) { return [=](double v) { return up ? v >= l.High() : v < l.Low(); }; };
+    const int32_t k1 = PlainReference::FirstFrom(s, i, toward(rising));
+    const int32_t k2 =
+        PlainReference::FirstFrom(s, PlainReference::FirstFrom(s, k1, settled(rising)), toward(!rising));
+    const int32_t k3 =
+        PlainReference::FirstFrom(s, PlainReference::FirstFrom(s, k2, settled(!rising)), toward(rising));
+    if (k3 == n) {
+        return {notEvaluated, 0.0};
+    }
+    const double x1 = CrossingAt(s, k1, level);
+    const double x2 = CrossingAt(s, k2, level);
+    const double x3 = CrossingAt(s, k3, level);
+    return FiniteOrNone((rising ? x2 - x1 : x3 - x2) / (x3 - x1) * 100);
+}
+
+Measured EdgeTimeOf(const std::vector<double>& s, const PulseLevels& l, double percent1, double percent2,
+                    bool rising)
+{
+    const int32_t n = Count(s);
+    const double level1 = l.At(percent1);
+    const double level2 = l.At(percent2);
+    const auto beforeEdge = [=](double v) { return rising ? v < level1 : v > level2; };
+    const auto edgeDone = [=](double v) { return rising ? v >= level2 : v <= level1; };
+    int32_t e = PlainReference::FirstFrom(s, 0, beforeEdge);
+    int32_t k = e;
+    for (; k < n && !edgeDone(s[k]); ++k) {
+        e = beforeEdge(s[k]) ? k : e;
+    }
+    if (k == n || k == 0 || e + 1 >= n || s[e] == s[e + 1] || s[k - 1] == s[k]) {
+        return {notEvaluated, 0.0};
+    }
+    const double leaves = rising ? level1 : level2;
+    const double reaches = rising ? level2 : level1;
+    return FiniteOrNone((CrossingAt(s, k, reaches) - (e + (leaves - s[e]) / (s[e + 1] - s[e]))) *
+                        PlainReference::interval);
+}
+
+struct Estimate
+{
+    ViStatus status;
+    PulseLevels levels;
+};
+
+// The main modes with their own status, the fallback's included.
+Estimate MainModes(const std::vector<double>& s)
+{
+    if (s.empty()) {
+        return {MVMEAS_ERR_NO_SAMPLES, {}};
+    }
+    const auto [lowest, highest] = std::minmax_element(s.begin(), s.end());
+    const PlainReference::Levels levels = PlainReference::MainModes(s, *lowest, *highest).Estimate();
+    return {levels.status, {levels.base, levels.top}};
+}
+
+int32_t ParameterCount(ViInt32 function)
+{
+    return function == RiseTime || function == FallTime
+               ? 2
+               : (function == Overshoot || function == Preshoot ? 0 : 1);
+}
+
+// Parameters in list order, as the call takes them.
+std::vector<Measured> Expected(const std::vector<double>& s, const std::vector<ViInt32>& functions,
+                               const std::vector<double>& params)
+{
+    const Estimate estimate = MainModes(s);
+    const ViStatus status =
+        estimate.status == MVMEAS_ERR_BASE_TOP_FALLBACK ? MVMEAS_SUCCESS : estimate.status;
+    const PulseLevels& l = estimate.levels;
+    std::vector<Measured> expected;
+    const double* p = params.data();
+    for (const ViInt32 function : functions) {
+        if (status != MVMEAS_SUCCESS) {
+            expected.push_back({status, 0.0});
+        } else if (function == Overshoot || function == Preshoot) {
+            expected.push_back(function == Overshoot ? OvershootOf(s, l) : PreshootOf(s, l));
+        } else if (function == PositiveWidth || function == NegativeWidth) {
+            expected.push_back(WidthOf(s, l, p[0], function == PositiveWidth));
+        } else if (function == RiseTime || function == FallTime) {
+            expected.push_back(EdgeTimeOf(s, l, p[0], p[1], function == RiseTime));
+        } else {
+            const Measured duty = DutyCycleOf(s, l, p[0]);
+            const bool negative = function == NegativeDutyCycle && duty.status == MVMEAS_SUCCESS;
+            expected.push_back(negative ? Measured{MVMEAS_SUCCESS, 100.0 - duty.value} : duty);
+        }
+        p += ParameterCount(function);
+    }
+    return expected;
+}
+
+// The first rise of a waveform through the level with the hysteresis below
+// it, at its time.
+ViStatus FirstRise(const std::vector<double>& s, double level, double hysteresis, double step, double start,
+                   double& time)
+{
+    const int32_t below = PlainReference::FirstFrom(s, 0, Below(level - hysteresis));
+    const int32_t k = PlainReference::FirstFrom(s, below, AtOrAbove(level));
+    if (k == Count(s)) {
+        return MVMEAS_ERR_NO_LEVEL_CROSSINGS;
+    }
+    time = start + CrossingAt(s, k, level) * step;
+    return MVMEAS_SUCCESS;
+}
+
+Measured DeltaTOf(const Channel& first, const Channel& reference, double percent)
+{
+    const Estimate referenceLevels = MainModes(reference.samples);
+    const Estimate firstLevels = MainModes(first.samples);
+    if (referenceLevels.status != MVMEAS_SUCCESS || firstLevels.status != MVMEAS_SUCCESS) {
+        return {referenceLevels.status != MVMEAS_SUCCESS ? referenceLevels.status : firstLevels.status, 0.0};
+    }
+    const double x1 = CrossingForward(first.samples, firstLevels.levels.At(percent), 0);
+    const double x2 =
+        CrossingBackward(reference.samples, referenceLevels.levels.At(percent), Count(reference.samples) - 1);
+    if (x1 >= Count(first.samples) || x2 < 0) {
+        return {MVMEAS_ERR_NO_LEVEL_CROSSINGS, 0.0};
+    }
+    return FiniteOrNone((reference.firstTime + x2 * reference.sampleInterval) -
+                        (first.firstTime + x1 * first.sampleInterval));
+}
+
+Measured PhaseOf(const Channel& first, const Channel& reference, double percent)
+{
+    if (reference.samples.empty()) {
+        return {MVMEAS_ERR_NO_SAMPLES, 0.0};
+    }
+    if (first.samples.empty()) {
+        return {MVMEAS_ERR_NO_LEVEL_CROSSINGS, 0.0};
+    }
+    double times[2] = {};
+    for (const int32_t c : {0, 1}) {
+        const Channel& channel = c == 0 ? first : reference;
+        const auto [lowest, highest] = std::minmax_element(channel.samples.begin(), channel.samples.end());
+        const double range = *highest - *lowest;
+        const ViStatus status = FirstRise(channel.samples, *lowest + range * percent * 0.01, range * 0.1,
+                                          channel.sampleInterval, channel.firstTime, times[c]);
+        if (status != MVMEAS_SUCCESS) {
+            return {status, 0.0};
+        }
+    }
+    const auto [lowest, highest] = std::minmax_element(first.samples.begin(), first.samples.end());
+    const PlainReference::Periods periods =
+        PlainReference::FindPeriods(first.samples, (*highest + *lowest) * 0.5, (*highest - *lowest) * 0.2);
+    if (periods.status != MVMEAS_SUCCESS) {
+        return {periods.status, 0.0};
+    }
+    const double period =
+        static_cast<double>(periods.last - periods.first) / periods.count * first.sampleInterval;
+    if (period == 0.0) {
+        return {notEvaluated, 0.0};
+    }
+    return FiniteOrNone(std::fmod((times[0] - times[1]) / period, 1.0) * 6.283185307179586);
+}
+} // namespace PulseReference
+
 namespace {
 // Records that put many samples exactly on bin edges or one double beside
 // them, where a product with the reciprocal bin width and the quotient can
@@ -505,4 +798,166 @@ TEST(MvMeasPlainReference, OddLevelsAndHysteresesGiveThePlainResults)
         const double level = records.Pick<double>({middle, nan, inf, -inf, 1e308, -1e308});
         return std::pair{level, records.Pick<double>({0.0, -0.0, nan, inf, 1e308, std::abs(middle) * 0.2})};
     });
+}
+
+namespace {
+// Finite records of the shapes where the edge searches meet their corner
+// cases: a few exact levels (samples exactly on the levels asked for), noisy
+// square waves, very short records, cut trapezoids whose edges start or end
+// at the first or last sample, steps of eighths, single edges and triangles,
+// clipped sines of periods that are no whole number of samples, and records
+// of nothing but the two clip levels of a converter.
+class PulseRecords : public RandomChoices
+{
+public:
+    using RandomChoices::RandomChoices;
+
+    std::vector<double> Next()
+    {
+        switch (Below(8)) {
+        case 0:
+            return FewLevels();
+        case 1:
+            return NoisySquare();
+        case 2:
+            return Short();
+        case 3:
+            return CutTrapezoid();
+        case 4:
+            return Eighths();
+        case 5:
+            return Triangle();
+        case 6:
+            return ClippedSine();
+        default:
+            return ClipLevels();
+        }
+    }
+
+private:
+    std::vector<double> FewLevels()
+    {
+        std::vector<double> used(static_cast<size_t>(2 + Below(3)));
+        for (double& level : used) {
+            level = Pick<double>({-1.0, 0.0, 0.1, 0.25, 0.5, 0.9, 1.0, 3.0});
+        }
+        std::vector<double> samples;
+        const int32_t count = Below(60);
+        while (static_cast<int32_t>(samples.size()) < count) {
+            samples.insert(samples.end(), static_cast<size_t>(Below(12)) + 1, Pick(used));
+        }
+        return samples;
+    }
+
+    std::vector<double> NoisySquare()
+    {
+        std::vector<double> samples = SquareWave(1 + Below(20), Below(300), -Between(0.0, 1.0), 1.0);
+        for (double& sample : samples) {
+            sample += Pick<double>({0.0, 0.0, 0.01, 0.3}) * Between(-1.0, 1.0);
+        }
+        return samples;
+    }
+
+    std::vector<double> Short()
+    {
+        std::vector<double> samples(static_cast<size_t>(Below(8)));
+        for (double& sample : samples) {
+            sample = std::round(Between(-3.0, 3.0));
+        }
+        return samples;
+    }
+
+    std::vector<double> CutTrapezoid()
+    {
+        Trapezoid trapezoid;
+        trapezoid.riseLength = 1 + Below(10);
+        trapezoid.fallLength = 1 + Below(10);
+        std::vector<double> samples = trapezoid.Samples(1 + Below(3));
+        samples.erase(samples.begin(), samples.begin() + Below(static_cast<int32_t>(samples.size())));
+        samples.resize(static_cast<size_t>(1 + Below(static_cast<int32_t>(samples.size()))));
+        return samples;
+    }
+
+    std::vector<double> Eighths()
+    {
+        std::vector<double> samples(static_cast<size_t>(Below(40)));
+        for (double& sample : samples) {
+            sample = Below(9) / 8.0;
+        }
+        return samples;
+    }
+
+    std::vector<double> Triangle()
+    {
+        const int32_t count = 2 + Below(40);
+        const int32_t peak = Below(count);
+        std::vector<double> samples(static_cast<size_t>(count));
+        for (int32_t k = 0; k < count; ++k) {
+            samples[static_cast<size_t>(k)] = k <= peak
+                                                  ? static_cast<double>(k) / std::max(peak, 1)
+                                                  : static_cast<double>(count - 1 - k) / (count - 1 - peak);
+        }
+        return Below(2) == 0 ? samples : Mirrored(samples);
+    }
+
+    std::vector<double> ClippedSine()
+    {
+        const double period = Between(2.0, 40.0);
+        const double clip = Between(0.3, 1.2);
+        const double phase = Between(0.0, 2 * pi);
+        const double noise = Pick<double>({0.0, 0.05});
+        std::vector<double> samples(static_cast<size_t>(Below(200)));
+        for (size_t k = 0; k < samples.size(); ++k) {
+            const double sample = std::sin(2 * pi * static_cast<double>(k) / period + phase);
+            samples[k] = std::clamp(sample + noise * Between(-1.0, 1.0), -clip, clip);
+        }
+        return samples;
+    }
+
+    std::vector<double> ClipLevels()
+    {
+        std::vector<double> samples(static_cast<size_t>(Below(30)));
+        for (double& sample : samples) {
+            sample = Below(2) == 0 ? -2048.0 : 2047.0;
+        }
+        return samples;
+    }
+};
+} // namespace
+
+// The pulse and edge measurements at level percentages from the usual to
+// past the base and top, in one call, and the two-waveform measurements on
+// pairs of such records with time axes of their own.
+TEST(MvMeasPlainReference, PulseAndEdgeMeasurementsGiveThePlainResults)
+{
+    const std::vector<ViInt32> functions{Overshoot, Preshoot,          PositiveWidth, NegativeWidth,
+                                         DutyCycle, NegativeDutyCycle, RiseTime,      FallTime};
+    const std::vector<double> percents{-20, 0, 5, 10, 37.5, 50, 90, 95, 100, 150};
+    PulseRecords records(781u);
+    for (int32_t record = 0; record < 6000; ++record) {
+        SCOPED_TRACE(record);
+        const std::vector<double> samples = records.Next();
+        std::vector<double> params;
+        for (const ViInt32 function : functions) {
+            for (int32_t k = 0; k < PulseReference::ParameterCount(function); ++k) {
+                params.push_back(records.Pick(percents));
+            }
+        }
+        const std::vector<Measured> actual =
+            MeasureList(functions, samples, params, PlainReference::interval, PlainReference::firstTime);
+        const std::vector<Measured> expected = PulseReference::Expected(samples, functions, params);
+        for (size_t i = 0; i < functions.size(); ++i) {
+            SCOPED_TRACE(functions[i]);
+            ExpectSameBits(expected[i], actual[i]);
+        }
+
+        const Channel first{samples, records.Pick<double>({1.0, 0.3}), records.Pick<double>({0.0, -2.5})};
+        const Channel reference{records.Next(), records.Pick<double>({1.0, 0.5}),
+                                records.Pick<double>({0.0, 7.0})};
+        const double percent = records.Pick(percents);
+        ExpectSameBits(PulseReference::DeltaTOf(first, reference, percent),
+                       MeasurePair(ChToChDeltaT, first, reference, percent));
+        ExpectSameBits(PulseReference::PhaseOf(first, reference, percent),
+                       MeasurePair(PhaseAngle, first, reference, percent));
+    }
 }
