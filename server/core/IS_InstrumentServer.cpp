@@ -196,7 +196,14 @@ void IS_InstrumentServer::DetectInstruments()
     for (const auto& factory : factories) {
         factory->Detect(m_instruments);
     }
-    const int32_t physical = m_instruments.Size();
+    // Simulated chains an earlier detection declared are found here too (the
+    // driver keeps their modules): they are no hardware, whether simulation
+    // is asked for when none is found or not.
+    int32_t physical = 0;
+    m_instruments.ForEach([&](IS_InstrumentBase& instrument) {
+        physical += instrument.Identity().IsSimulated() ? 0 : 1;
+        return true;
+    });
     m_emitter->Info(tr("%1 physical instrument(s) found").arg(physical));
 
     IS_Options* options = IS_Options::instance();

@@ -1,5 +1,6 @@
 #include "ExternalTool.h"
 #include "IS_Definitions.h"
+#include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentDefinition.h"
 #include "IS_InstrumentFactoryMvD1.h"
@@ -419,4 +420,37 @@ TEST_F(IS_InstrumentMvEndToEndTest, PythonsStandardLibraryReadsAnIdentity)
     const QString output = result.output.trimmed();
     EXPECT_EQ(0, result.exitCode) << output.toStdString();
     EXPECT_EQ(QStringLiteral("%1 1 3").arg(server->InstrumentAt(0)->Identity().SerialNumber()), output);
+}
+
+// The driver keeps the modules of a simulated chain when the chain is closed,
+// as it keeps physical ones: a restart finds them joined again, and must
+// neither take them for hardware nor declare the chain once more, which came
+// in as three single KX823 beside it.
+TEST_F(IS_InstrumentMvEndToEndTest, ARestartDetectsTheSameSimulatedInstrumentsAgain)
+{
+    const auto instruments = [&] {
+        QStringList found;
+        for (int32_t id = 0; id < server->NbrInstruments(IS_Definitions::AllClasses); ++id) {
+            const IS_IdentityBase& identity = server->InstrumentAt(id)->Identity();
+            found.append(QStringLiteral("%1 %2")
+                             .arg(QString::fromLatin1(identity.Name().Data()))
+                             .arg(identity.NbrModules()));
+        }
+        return found;
+    };
+    const QStringList first = instruments();
+    ASSERT_EQ(10, first.size());
+    client.reset();
+    TakeLines();
+    for (const bool whenNoneFound : {false, true}) {
+        StoreOption(QStringLiteral("StartUp/SimulationMode"), whenNoneFound ? 0 : 1);
+        StoreOption(QStringLiteral("StartUp/SimulationIfNoInstr"), whenNoneFound ? 1 : 0);
+        server->Start(true);
+        EXPECT_EQ(first, instruments()) << whenNoneFound;
+        const QStringList lines = TakeLines();
+        EXPECT_EQ(1, Messages(lines, QStringLiteral("0 physical instrument(s) found")).size())
+            << whenNoneFound;
+        EXPECT_EQ(1, Messages(lines, QStringLiteral("10 simulated instrument(s) found")).size())
+            << whenNoneFound;
+    }
 }
