@@ -71,11 +71,17 @@ QString IC_WaveformGroup::AddRequest(const QString& traceID, const QByteArray& r
         m_replies.clear();
     }
     ++m_pending;
-    handle = ++m_requestCounter;
+    handle = m_requestCounter = NextRequestHandle(m_requestCounter);
     m_requests[handle] = request;
     const IC_Waveform* member = FindWaveform(traceID);
     m_requestTraces[handle] = {member != nullptr ? member->UuidValue() : QUuid(), raw};
     return QString();
+}
+
+IC_RequestHandle IC_WaveformGroup::NextRequestHandle(IC_RequestHandle last)
+{
+    const IC_RequestHandle next = last + 1;
+    return next != 0 ? next : 1;
 }
 
 void IC_WaveformGroup::ClearAllRequests()

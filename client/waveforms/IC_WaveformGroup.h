@@ -41,6 +41,11 @@ public:
     void RegisterCallbackForReply(void (*callback)());
     virtual QString SendAllRequests() = 0;
 
+    // The handle stored after the one given: 0 stands for a request sent
+    // without a handle, so past the top of their 32 bits the handles go on
+    // from 1.
+    static IC_RequestHandle NextRequestHandle(IC_RequestHandle last);
+
     const QUuid& GroupId() const { return m_groupId; }
     const QString& ServerAddress() const { return m_serverAddress; }
     int32_t PendingCount() const { return m_pending; }

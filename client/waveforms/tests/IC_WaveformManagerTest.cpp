@@ -632,6 +632,22 @@ TEST_F(IC_WaveformManagerTest, RepliesCountOncePerPendingHandle)
     EXPECT_EQ(handle->AddMetadataRequest(fileId, a), WaveformError("Unknown trace identifier"));
 }
 
+// A group's handles run for its whole life: past the top of their 32 bits
+// they go on from 1, as 0 stands for the requests a trace sends without a
+// handle, whose replies would otherwise be taken for the batch's and take
+// the raw choice stored for its request.
+TEST(IC_WaveformGroupHandles, GoOnFromOnePastTheTopOfTheirBits)
+{
+    constexpr IC_RequestHandle top = std::numeric_limits<IC_RequestHandle>::max();
+    const struct
+    {
+        IC_RequestHandle last;
+        IC_RequestHandle next;
+    } steps[] = {{0, 1}, {1, 2}, {0x7FFFFFFF, 0x80000000}, {top - 1, top}, {top, 1}};
+    for (const auto& step : steps)
+        EXPECT_EQ(IC_WaveformGroup::NextRequestHandle(step.last), step.next) << step.last;
+}
+
 // The requests of a completed batch stay readable but no longer pending:
 // removing their trace must not count them out of the next batch, which
 // then would never complete.
