@@ -66,6 +66,32 @@ template <typename Field> bool EntersShownValue(const QComboBox& combo, const Fi
            combo.itemText(index) == validator->FormatValue(field.Value());
 }
 
+// The share of a sub-range from its minimum to a value, and the value at a
+// share. A sub-range of reals wider than the largest double (one that takes
+// any value, from the lowest double to the largest) has an infinite width:
+// every value inside it showed an empty strip, and a drag anywhere gave the
+// top. Both are then taken on the halves, which is exact there.
+bool SpansOnHalves(double minimum, double maximum)
+{
+    return !std::isfinite(maximum - minimum) && std::isfinite(minimum) && std::isfinite(maximum);
+}
+
+double ShareAt(double value, double minimum, double maximum)
+{
+    if (SpansOnHalves(minimum, maximum)) {
+        return (value * 0.5 - minimum * 0.5) / (maximum * 0.5 - minimum * 0.5);
+    }
+    return (value - minimum) / (maximum - minimum);
+}
+
+double ValueAtShare(double share, double minimum, double maximum)
+{
+    if (SpansOnHalves(minimum, maximum)) {
+        return 2.0 * (minimum * 0.5 + (maximum * 0.5 - minimum * 0.5) * share);
+    }
+    return minimum + (maximum - minimum) * share;
+}
+
 } // namespace
 
 template <typename T>
@@ -212,9 +238,7 @@ template <typename T> void MV_NumericEditor<T>::slot_updateProgressBar()
     const double value = lineEdit()->Value();
     const double minimum = range->Minimum();
     const double maximum = range->Maximum();
-    strip->SetPerValue(value <= minimum   ? 0.0
-                       : value >= maximum ? 1.0
-                                          : (value - minimum) / (maximum - minimum));
+    strip->SetPerValue(value <= minimum ? 0.0 : value >= maximum ? 1.0 : ShareAt(value, minimum, maximum));
 }
 
 template <typename T> void MV_NumericEditor<T>::slot_setPerValue(double fraction, bool final)
@@ -226,7 +250,7 @@ template <typename T> void MV_NumericEditor<T>::slot_setPerValue(double fraction
     }
     const double minimum = range->Minimum();
     const double maximum = range->Maximum();
-    double position = minimum + (maximum - minimum) * std::clamp(fraction, 0.0, 1.0);
+    double position = ValueAtShare(std::clamp(fraction, 0.0, 1.0), minimum, maximum);
     if constexpr (std::is_integral_v<ValueType>) {
         position = std::trunc(position);
     }

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -100,6 +101,43 @@ TEST(MV_EditorStripTest, StripShowsTheFractionOfTheSubRange)
     const auto editor = SpinBox(MV_IntRange(0, 10, 1), 5);
     editor->lineEdit()->setValue(10, true);
     EXPECT_EQ(Fraction(*editor), 1.0);
+}
+
+// A sub-range of reals from the lowest to the largest double, wider than
+// the largest double, has its strip and its drags where a narrower one has
+// them.
+TEST(MV_EditorStripTest, StripOfASubRangeWiderThanTheLargestReal)
+{
+    constexpr double largest = std::numeric_limits<double>::max();
+    const MV_DoubleRange range(-largest, largest, 0.0);
+    struct Case
+    {
+        double value;
+        double fraction;
+    };
+    const Case cases[] = {
+        {0.0, 0.5}, {largest / 2, 0.75}, {-largest / 2, 0.25}, {-largest, 0.0}, {largest, 1.0}};
+    for (const Case& c : cases) {
+        MV_DoubleEditor editor(Form::SpinBox, {range}, c.value, nullptr);
+        editor.resize(240, 60);
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        const MV_SBProgress* strip = editor.progress();
+        EXPECT_NEAR(static_cast<double>(strip->FillWidth()) / strip->InnerWidth(), c.fraction,
+                    1.0 / strip->InnerWidth())
+            << c.value;
+    }
+
+    MV_DoubleEditor editor(Form::SpinBox, {range}, -largest, nullptr);
+    editor.resize(240, 60);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    MV_SBProgress* strip = editor.progress();
+    const int half = strip->InnerWidth() / 2;
+    PressStrip(strip, QEvent::MouseButtonPress, half, Qt::LeftButton);
+    PressStrip(strip, QEvent::MouseButtonRelease, half, Qt::NoButton);
+    const double share = static_cast<double>(half) / strip->InnerWidth();
+    EXPECT_NEAR(editor.lineEdit()->Value() / largest, 2 * share - 1, 0.01);
 }
 
 // Dragging moves the value silently; the release announces it once.
