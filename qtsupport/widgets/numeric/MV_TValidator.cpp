@@ -53,6 +53,20 @@ int64_t DecadeOf(int64_t magnitude)
     return decade;
 }
 
+// The width from bottom to top divided by a divisor. Reals from the lowest
+// double to the largest lie further apart than the largest: their width came
+// out infinite, and so did every step taken from it, which went to an end of
+// the range at once. Each bound is then divided on its own.
+template <typename Step> Step WidthOver(Step bottom, Step top, Step divisor)
+{
+    if constexpr (!std::is_integral_v<Step>) {
+        if (!std::isfinite(top - bottom) && std::isfinite(bottom) && std::isfinite(top)) {
+            return top / divisor - bottom / divisor;
+        }
+    }
+    return (top - bottom) / divisor;
+}
+
 } // namespace
 
 template <typename T>
@@ -199,7 +213,8 @@ template <typename T> auto MV_TValidator<T>::Lin2(T value, Step base, T factor) 
     if (range == nullptr || factor == 0) {
         return base;
     }
-    return static_cast<Step>(range->Width()) / static_cast<Step>(factor);
+    return WidthOver(static_cast<Step>(range->Minimum()), static_cast<Step>(range->Maximum()),
+                     static_cast<Step>(factor));
 }
 
 // The 1-2-5 progression: the step to the next target of the value's
@@ -308,8 +323,9 @@ template <typename T> void MV_TValidator<T>::SetStepType(bool big, const QString
 
 template <typename T> void MV_TValidator<T>::SetStepDefault(bool big, T step)
 {
-    Rule(big).defaultStep = Absolute(
-        step != 0 ? static_cast<Step>(step) : (static_cast<Step>(Top()) - static_cast<Step>(Bottom())) / 100);
+    Rule(big).defaultStep =
+        Absolute(step != 0 ? static_cast<Step>(step)
+                           : WidthOver(static_cast<Step>(Bottom()), static_cast<Step>(Top()), Step{100}));
 }
 
 template <typename T> void MV_TValidator<T>::SetStepFactor(bool big, T factor)

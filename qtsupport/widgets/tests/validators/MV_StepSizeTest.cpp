@@ -133,6 +133,16 @@ TEST(MV_StepSizeTest, RulesOfTheRealValidator)
         SetSmallRule(validator, c.rule);
         EXPECT_NEAR(validator.StepSize(c.value, c.upward, false), c.step, 1e-12) << c.what;
     }
+
+    // From the lowest double to the largest the width passes the largest.
+    constexpr double largest = std::numeric_limits<double>::max();
+    MV_DoubleValidator every;
+    every.setRange(-largest, largest);
+    SetSmallRule(every, {"lin2", 1, 10});
+    EXPECT_DOUBLE_EQ(every.StepSize(0.0, true, false), largest / 5);
+    SetSmallRule(every, {"lin1", 0, 1});
+    EXPECT_DOUBLE_EQ(every.StepDefault(false), largest / 50);
+    EXPECT_DOUBLE_EQ(every.StepSize(0.0, true, false), largest / 50);
 }
 
 TEST(MV_StepSizeTest, WalksOfTheRealValidator)
