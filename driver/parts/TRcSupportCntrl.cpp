@@ -487,7 +487,14 @@ DDrStatus TRcSupportCntrl::ConfigLogicDevice(const DDrLogicDevId& id, const char
             m_loadedNames[static_cast<size_t>(block)][static_cast<size_t>(device)].clear();
             status.KeepWorse(GetFPGA(block, device)->Clear());
         } else {
-            status.KeepWorse(ProgramFPGA(block, device, fileName, operation));
+            // A device whose load failed holds no file an update may rely on
+            // (one whose DONE never came is powered off): as after a clear,
+            // the next update loads it again.
+            const DDrStatus loaded = ProgramFPGA(block, device, fileName, operation);
+            if (loaded.GetSeverity() > 1) {
+                m_loadedNames[static_cast<size_t>(block)][static_cast<size_t>(device)].clear();
+            }
+            status.KeepWorse(loaded);
         }
     }
     return status;

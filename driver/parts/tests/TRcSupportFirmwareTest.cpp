@@ -83,9 +83,9 @@ TEST(TRcSupportCntrl, FirmwareFileNamesFollowTheModelsRules)
 class FirmwareRig : public SupportTestRig
 {
 public:
-    explicit FirmwareRig(const std::string& modelName = "TST100")
-        : SupportTestRig(DDrDevice::BusSimulated, "", modelName),
-          folder(std::filesystem::path(ini.Path()) / "fw")
+    explicit FirmwareRig(const std::string& modelName = "TST100",
+                         DDrDevice::BusType bus = DDrDevice::BusSimulated)
+        : SupportTestRig(bus, "", modelName), folder(std::filesystem::path(ini.Path()) / "fw")
     {
         std::filesystem::create_directories(folder);
         desc.values.nbrLogDevs = {2, 1, 0, 0};
@@ -282,6 +282,49 @@ TEST(TRcSupportCntrl, ADeviceClearedByHandIsLoadedAgainByTheNextUpdate)
         EXPECT_EQ(rig.Loaded(), loaded) << c.what;
         EXPECT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, 0, false, &changed), VI_SUCCESS) << c.what;
         EXPECT_FALSE(changed) << c.what;
+    }
+}
+
+// A load through the logic-device call that fails leaves the device without
+// the file it held (a module whose DONE never came is powered off): the next
+// update loads its block again, as after a clear by hand. A load that takes
+// leaves the update's record as it was.
+TEST(TRcSupportCntrl, ADeviceWhoseLoadByHandFailedIsLoadedAgainByTheNextUpdate)
+{
+    using Id = DDrLogicDevId;
+    struct Case
+    {
+        const char* what;
+        uint32_t status;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"no DONE", 0, true},
+        {"DONE", DDrLogicDevFpgaA::DoneBit, false},
+    };
+    for (const Case& c : cases) {
+        FirmwareRig rig("TST100", DDrDevice::BusPCI);
+        for (const uint32_t address : {0x0C00u, 0x0C80u, 0x0D00u}) {
+            rig.device.Script(address, {DDrLogicDevFpgaA::DoneBit});
+        }
+        TRcSupportCntrl& cntrl = rig.CntrlWithTheFiles();
+        bool changed = false;
+        ASSERT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, 0, false, &changed), VI_SUCCESS) << c.what;
+        const std::vector<std::string> loaded = rig.Loaded();
+
+        rig.device.Script(0x0C80, {c.status});
+        const int32_t code =
+            cntrl
+                .ConfigLogicDevice(Id(Id::PROTOCOL_FPGA, 1, 2, 0), rig.InFolder("TST100FPGA2.bit").c_str(), 0)
+                .GetCode();
+        EXPECT_EQ(code != VI_SUCCESS, c.fails) << c.what << ": " << code;
+        rig.device.Script(0x0C80, {DDrLogicDevFpgaA::DoneBit});
+        EXPECT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, 0, false, &changed), VI_SUCCESS) << c.what;
+        EXPECT_EQ(changed, c.fails) << c.what;
+        const Trace trace = rig.device.TakeTrace();
+        EXPECT_EQ(CountOf(trace, "W 0C80 00020000"), c.fails ? 1 : 0) << c.what;
+        EXPECT_EQ(CountOf(trace, "W 0D00 00020000"), 0) << c.what;
+        EXPECT_EQ(rig.Loaded(), loaded) << c.what;
     }
 }
 
