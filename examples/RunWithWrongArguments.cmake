@@ -31,4 +31,14 @@ expect_refusal("an empty output file name and a resource" "${result}" "${output}
 execute_process(COMMAND "${EXAMPLE}" trace.txt PCI::KX823 PCI::KX858 WORKING_DIRECTORY "${FOLDER}" TIMEOUT 40
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 expect_refusal("a third argument" "${result}" "${output}")
+# Options, which the example does not take, rather than a file named after
+# them.
+foreach(option IN ITEMS -h --help)
+  execute_process(COMMAND "${EXAMPLE}" ${option} WORKING_DIRECTORY "${FOLDER}" TIMEOUT 40
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  expect_refusal("the option ${option}" "${result}" "${output}")
+  execute_process(COMMAND "${EXAMPLE}" ${option} PCI::KX823 WORKING_DIRECTORY "${FOLDER}" TIMEOUT 40
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  expect_refusal("the option ${option} and a resource" "${result}" "${output}")
+endforeach()
 file(REMOVE_RECURSE "${FOLDER}")

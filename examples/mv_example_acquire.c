@@ -5,8 +5,9 @@
  * first argument, else "mv_example_acquire.txt" in the current folder). A
  * second argument names another simulated module to open, such as
  * "PCI::KX858" or "PCI::FRT3066" (whose FPGA bit files the driver looks for
- * in the folder that "FPGAPATH=" of "MvDrv4.ini" names). An empty file name
- * or a third argument is refused with a usage line before anything opens.
+ * in the folder that "FPGAPATH=" of "MvDrv4.ini" names). An empty file name,
+ * a first argument that starts with '-' (an option) or a third argument is
+ * refused with a usage line before anything opens.
  * Plain C99 on the public headers and the two shared libraries only; no
  * hardware is needed. */
 #include "MvDrvD1Acquisition.h"
@@ -241,11 +242,20 @@ int main(int argc, char** argv)
 {
     /* Checked before the acquisition, which a wrong command line would
      * otherwise run to its end before failing, or run while ignoring part
-     * of what the user asked for. */
-    if (argc > 3 || (argc > 1 && argv[1][0] == '\0')) {
+     * of what the user asked for. The example takes no options: "-h" or
+     * "--help" would otherwise name the output file, written after a whole
+     * acquisition (a file whose name starts with '-' is given as "./-..."). */
+    const int option = argc > 1 && argv[1][0] == '-';
+    if (argc > 3 || (argc > 1 && argv[1][0] == '\0') || option) {
         fprintf(stderr, "usage: %s [<output file> [<resource>]]\n",
                 argc > 0 && argv[0][0] != '\0' ? argv[0] : "mv_example_acquire");
-        fprintf(stderr, argc > 3 ? "more than two arguments\n" : "the output file's name is empty\n");
+        if (argc > 3) {
+            fprintf(stderr, "more than two arguments\n");
+        } else if (option) {
+            fprintf(stderr, "the example takes no options: %s\n", argv[1]);
+        } else {
+            fprintf(stderr, "the output file's name is empty\n");
+        }
         return 1;
     }
     const char* path = argc > 1 ? argv[1] : "mv_example_acquire.txt";
