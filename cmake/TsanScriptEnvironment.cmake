@@ -1,0 +1,44 @@
+# Runs scripts/tsan, copied into a fresh tree (MvScriptStandIns.cmake), over a ThreadSanitizer
+# build folder whose test list names two stand-in test programs: one given a
+# home and a working folder of its own, as a test that writes its settings
+# is, and one whose run reports a race. Each must run as ctest runs it, the
+# race be listed by its test and the script fail for it; a program the list
+# names only under a label left out, and one it does not name, do not run.
+#   cmake -DSCRIPT=<scripts/tsan> -DFOLDER=<folder> -P TsanScriptEnvironment.cmake
+include("${CMAKE_CURRENT_LIST_DIR}/./MvRequireVariables.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/./MvScriptStandIns.cmake")
+mv_require_variables(SCRIPT FOLDER)
+
+set(tsan "${FOLDER}/build/tsan")
+mv_script_tree("${SCRIPT}" "${FOLDER}")
+file(MAKE_DIRECTORY "${FOLDER}/home" "${FOLDER}/work" "${tsan}/programs")
+file(WRITE "${tsan}/programs/HomeTests" "#!/bin/sh\necho \"[ RUN      ] Home.Settings\"\necho \"$HOME $PWD\" > \"${FOLDER}/seen\"\n")
+file(WRITE "${tsan}/programs/RaceTests"
+     "#!/bin/sh\necho \"[ RUN      ] Race.Counter\"\necho \"WARNING: ThreadSanitizer: data race (pid=1)\"\nexit 66\n")
+foreach(program IN ITEMS LongTests UnlistedTests)
+  file(WRITE "${tsan}/programs/${program}" "#!/bin/sh\necho ${program} >> \"${FOLDER}/ran\"\n")
+endforeach()
+file(GLOB programs "${tsan}/programs/*")
+file(CHMOD ${programs} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+file(WRITE "${tsan}/CTestTestfile.cmake"
+     "add_test(HomeTests \"${tsan}/programs/HomeTests\" --gtest_brief=1)\n"
+     "set_tests_properties(HomeTests PROPERTIES ENVIRONMENT \"HOME=${FOLDER}/home\" WORKING_DIRECTORY \"${FOLDER}/work\")\n"
+     "add_test(RaceTests \"${tsan}/programs/RaceTests\")\n"
+     "add_test(LongTests \"${tsan}/programs/LongTests\")\n"
+     "set_tests_properties(LongTests PROPERTIES LABELS \"api;selftest-all-models\")\n")
+
+execute_process(COMMAND "${FOLDER}/scripts/tsan" WORKING_DIRECTORY "${FOLDER}" TIMEOUT 60
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+mv_read_lines(seen "${FOLDER}/seen" "not run")
+mv_read_lines(ran "${FOLDER}/ran" "")
+message("tsan: exit ${result}, the home test saw '${seen}', also ran '${ran}'\n${output}")
+if(NOT result STREQUAL "1")
+  message(SEND_ERROR "tsan: exit ${result}, not 1 for the reported race")
+elseif(NOT output MATCHES "1 RaceTests: Race\\.Counter: data race")
+  message(SEND_ERROR "tsan: the race is not listed by its test")
+elseif(NOT seen STREQUAL "${FOLDER}/home ${FOLDER}/work" OR output MATCHES "HomeTests failed")
+  message(SEND_ERROR "tsan: the home test ran with '${seen}', not its own home and working folder")
+elseif(NOT ran STREQUAL "")
+  message(SEND_ERROR "tsan: ran ${ran}")
+endif()
+file(REMOVE_RECURSE "${FOLDER}")
