@@ -1,7 +1,7 @@
 /* Opens a simulated NF866 second-generation waveform generator through the
  * MorvnG2_ functions of the driver library MvDrv4, configures its memory,
- * output and trigger, writes one period of a sine wave, generates it, waits
- * for the end, stops and calibrates the output. The simulated module loads
+ * output and trigger, writes 16 periods of a sine wave (1024 samples),
+ * generates them, waits for the end, stops and calibrates the output. The simulated module loads
  * its FPGA from "NF866DefaultFPGA1.bit", which the example writes into the
  * current folder, where the driver looks first. Plain C99 on the public
  * headers and the shared library only; no hardware is needed. */
