@@ -291,12 +291,20 @@ QString IS_CommunicationServer::Start()
                            .arg(identity->HostName(), identity->Address(), identity->TcpPort()));
         return QStringLiteral("Unable to start the TCP Server");
     }
+    // A port option of 0 leaves the port to the system: the clients are
+    // told, and the log names, the port it chose.
+    if (*port == 0) {
+        identity->SetTcpPort(listener->serverPort());
+    }
     connect(listener, &IS_ListenerServer::sig_NewClientConnected, this,
             &IS_CommunicationServer::slot_NewClientConnected);
     emitter->Info(QStringLiteral("TCP Server started on %1 (IP:%2) (Port: %3)")
                       .arg(identity->HostName(), identity->Address(), identity->TcpPort()));
     searchListener = std::make_unique<IS_SearchListener>(*identity, [this] { return ClientCount(); });
     if (searchListener->IsBound()) {
+        if (IS_ServerIdentity::PortNumber(identity->UdpPort()) == quint16{0}) {
+            identity->SetUdpPort(searchListener->Port());
+        }
         emitter->Info(QStringLiteral("UDP server started on %1 (IP:%2) Port: %3")
                           .arg(identity->HostName(), identity->Address(), identity->UdpPort()));
     }

@@ -39,7 +39,7 @@ IS_SearchListener::IS_SearchListener(const IS_ServerIdentity& identity, std::fun
                                  QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
     if (bound) {
         connect(socket.get(), &QUdpSocket::readyRead, this, &IS_SearchListener::slot_processPendingDatagrams);
-        emitter->Info(QStringLiteral("The broadcast listener UDP socket is binded to port %1").arg(*port));
+        emitter->Info(QStringLiteral("The broadcast listener UDP socket is binded to port %1").arg(Port()));
     } else {
         emitter->Error(QStringLiteral("Failed to bind the broadcast listener UDP socket to port %1")
                            .arg(identity.UdpPort()));
@@ -47,6 +47,11 @@ IS_SearchListener::IS_SearchListener(const IS_ServerIdentity& identity, std::fun
 }
 
 IS_SearchListener::~IS_SearchListener() = default;
+
+quint16 IS_SearchListener::Port() const
+{
+    return bound ? socket->localPort() : 0;
+}
 
 void IS_SearchListener::Close()
 {

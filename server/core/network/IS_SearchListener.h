@@ -30,6 +30,8 @@ public:
     ~IS_SearchListener() override;
 
     bool IsBound() const { return bound; }
+    // The port the socket is bound to, 0 when it is not.
+    quint16 Port() const;
     void Close();
 
 public slots:

@@ -32,6 +32,10 @@ public:
     // choice to the system), else none. A larger number must not name the
     // port its low 16 bits make, nor a text that is no number the port 0.
     static std::optional<quint16> PortNumber(const QString& text);
+    // The port a listener took where its option left the choice to the
+    // system: the clients are told the port it listens on, not 0.
+    void SetTcpPort(quint16 port) { tcpPort = QString::number(port); }
+    void SetUdpPort(quint16 port) { udpPort = QString::number(port); }
 
     const QString& HostName() const { return hostName; }
     const QString& Address() const { return address; }

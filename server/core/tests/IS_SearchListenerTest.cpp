@@ -257,3 +257,43 @@ TEST_F(ServerFixture, TheIdentityTellsTheAddressABindTextSpells)
     client.connectToHost(QHostAddress::LocalHost, server.ListeningPort());
     EXPECT_TRUE(QTest::qWaitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }, 5000));
 }
+
+// Ports of 0 leave the choice to the system: the discovery reply and the
+// identity tell the ports the listeners took, which a client reaches,
+// instead of 0, where no client can connect.
+TEST_F(ServerFixture, PortsTheSystemChoosesAreThePortsTold)
+{
+    StoreOption(QStringLiteral("Network/BindAddress"), QStringLiteral("127.0.0.1"));
+    StoreOption(QStringLiteral("Network/Ports/TCP"), 0);
+    StoreOption(QStringLiteral("Network/Ports/UDPBroadcast"), 0);
+    IS_Options::instance()->Load();
+    IS_CommunicationServer server(QStringLiteral("4.17"), QStringLiteral("1.2"));
+    (void)TakeLines();
+    ASSERT_EQ(QString(), server.Start());
+    const quint16 tcpPort = server.ListeningPort();
+    const QString udpText = server.Identity().UdpPort();
+    ASSERT_NE(0, tcpPort);
+    EXPECT_EQ(QString::number(tcpPort), server.Identity().TcpPort());
+    const quint16 udpPort = udpText.toUShort();
+    ASSERT_NE(0, udpPort) << udpText.toStdString();
+    const QStringList lines = TakeLines();
+    EXPECT_EQ(Messages(lines, QStringLiteral("(Port: %1)").arg(tcpPort)).size(), 1);
+    EXPECT_EQ(Messages(lines, QStringLiteral("binded to port %1").arg(udpPort)).size(), 1);
+
+    QUdpSocket client;
+    ASSERT_TRUE(client.bind(QHostAddress::LocalHost, 0));
+    client.writeDatagram(QStringLiteral("Morvane Server5::%1::").arg(client.localPort()).toLatin1(),
+                         QHostAddress::LocalHost, udpPort);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.hasPendingDatagrams(); }, 5000));
+    const auto reply = Z_Property::FromText(client.receiveDatagram().data().constData());
+    ASSERT_TRUE(reply);
+    const Z_String* told = reply->StringChild("TCP Port", 1);
+    ASSERT_NE(nullptr, told);
+    EXPECT_EQ(std::to_string(tcpPort), told->Data());
+    const Z_String* toldUdp = reply->StringChild("UDP Port", 1);
+    ASSERT_NE(nullptr, toldUdp);
+    EXPECT_EQ(std::to_string(udpPort), toldUdp->Data());
+    QTcpSocket tcp;
+    tcp.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(std::stoi(told->Data())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tcp.state() == QAbstractSocket::ConnectedState; }, 5000));
+}
