@@ -6,6 +6,7 @@
 #include "IS_InstrumentFactoryMvD1.h"
 #include "IS_InstrumentFactoryMvT3.h"
 #include "IS_InstrumentServer.h"
+#include "IS_Options.h"
 #include "IS_ServerHooks.h"
 #include "MissingTool.h"
 #include "PythonServerClient.h"
@@ -443,8 +444,10 @@ TEST_F(IS_InstrumentMvEndToEndTest, ARestartDetectsTheSameSimulatedInstrumentsAg
     client.reset();
     TakeLines();
     for (const bool whenNoneFound : {false, true}) {
-        StoreOption(QStringLiteral("StartUp/SimulationMode"), whenNoneFound ? 0 : 1);
-        StoreOption(QStringLiteral("StartUp/SimulationIfNoInstr"), whenNoneFound ? 1 : 0);
+        // The running server reads its options from memory, not the store.
+        IS_Options::instance()->SetValue(QStringLiteral("StartUp/SimulationMode"), whenNoneFound ? 0 : 1);
+        IS_Options::instance()->SetValue(QStringLiteral("StartUp/SimulationIfNoInstr"),
+                                         whenNoneFound ? 1 : 0);
         server->Start(true);
         EXPECT_EQ(first, instruments()) << whenNoneFound;
         const QStringList lines = TakeLines();
