@@ -98,6 +98,17 @@ QValidator::State MV_IntValidator::validate(QString& input, int& position) const
             return Invalid;
         }
     }
+    // A limit that the field's format writes rounded ('5.68 kV' for a top
+    // of 5678 V) reads back beyond it, yet that text is the field's own for
+    // the limit, the one a repair writes: it is final, or Enter would never
+    // end the edit on a field standing at its limit, and leaving the field
+    // would record a clamp of a value nobody asked for. The limit is taken
+    // as the repair takes it, the top first.
+    const double named = WholeOfText(input);
+    if ((named > static_cast<double>(top()) || named < static_cast<double>(bottom())) &&
+        input == FormatValue(named > static_cast<double>(top()) ? top() : bottom())) {
+        return Acceptable;
+    }
     const int value = ParseText(input);
     QString number = QString::number(value);
     int end = static_cast<int>(number.size());
@@ -115,7 +126,6 @@ QValidator::State MV_IntValidator::validate(QString& input, int& position) const
     // as the number it names: past the top it is refused as typing past the
     // top is, below the bottom it stays open for the repair.
     if (state == Acceptable) {
-        const double named = WholeOfText(input);
         if (named > static_cast<double>(top())) {
             return Invalid;
         }

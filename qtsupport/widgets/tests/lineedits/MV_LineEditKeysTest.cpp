@@ -38,6 +38,22 @@ std::unique_ptr<MV_IntLineEdit> VoltField(int value)
     return field;
 }
 
+// A field standing at a value whose text it shows: the text is final, and
+// Enter ends the edit on it, leaving the value and recording no clamp.
+template <typename Field, typename Value>
+void ExpectEnterEndsTheEditOn(Field& field, Value value, const char* shown)
+{
+    field.setValue(value, false);
+    ASSERT_EQ(field.text(), QString::fromLatin1(shown));
+    EXPECT_TRUE(field.hasAcceptableInput());
+    QSignalSpy finished(&field, &QLineEdit::editingFinished);
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(field.text(), QString::fromLatin1(shown));
+    EXPECT_EQ(field.Value(), value);
+    EXPECT_FALSE(field.Validator()->Coerced());
+}
+
 } // namespace
 
 // Each key is a value at once, and the field keeps what was typed.
@@ -493,14 +509,38 @@ TEST(MV_LineEditKeysTest, RealFieldEndsTheEditOnALimitItsFormatRounds)
         field.Validator()->SetUnit(QStringLiteral("V"));
         field.Validator()->SetNumberFormat(c.format);
         field.Validator()->SetPrecision(c.precision);
-        field.setValue(c.value, false);
-        ASSERT_EQ(field.text(), QString::fromLatin1(c.shown));
-        EXPECT_TRUE(field.hasAcceptableInput());
-        QSignalSpy finished(&field, &QLineEdit::editingFinished);
-        QTest::keyClick(&field, Qt::Key_Return);
-        EXPECT_EQ(finished.size(), 1);
-        EXPECT_EQ(field.text(), QString::fromLatin1(c.shown));
-        EXPECT_EQ(field.Value(), c.value);
+        ExpectEnterEndsTheEditOn(field, c.value, c.shown);
+    }
+}
+
+// An integer limit that the engineering form writes rounded ('5.68 kV' for
+// a top of 5678 V, '1e+03 kV' for 999999 V) reads back past the range:
+// that text is still the field's own for the value it holds, and Enter
+// ends the edit on it without recording a clamp.
+TEST(MV_LineEditKeysTest, IntegerFieldEndsTheEditOnALimitItsFormatRounds)
+{
+    struct Case
+    {
+        int bottom;
+        int top;
+        int value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, 5678, 5678, "5.68 kV"},
+        {0, 5678, 5677, "5.68 kV"},
+        {1234, 5678, 1234, "1.23 kV"},
+        {-5678, 0, -5678, "-5.68 kV"},
+        {1, 999999, 999999, "1e+03 kV"},
+        {0, intMaximum, intMaximum, "2.15 GV"},
+        {-intMaximum - 1, 0, -intMaximum, "-2.15 GV"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        MV_IntLineEdit field({MV_IntRange(c.bottom, c.top, 0)}, c.bottom, nullptr);
+        field.Validator()->SetUnit(QStringLiteral("V"));
+        field.Validator()->SetNumberFormat(1);
+        ExpectEnterEndsTheEditOn(field, c.value, c.shown);
     }
 }
 
