@@ -25,10 +25,15 @@ uint8_t* IS_MemoryAllocator::Allocate(const QString& name, uint8_t** address, ui
     const bool fits = !__builtin_mul_overflow(blockSize, elementSize, &total) &&
                       !__builtin_mul_overflow(total, blockCount, &total) &&
                       total <= std::numeric_limits<size_t>::max();
+    // A product past 64 bits is told as the size asked for: its wrapped
+    // remainder named a small buffer that nobody asked for.
+    const double size = fits ? static_cast<double>(total)
+                             : static_cast<double>(blockSize) * static_cast<double>(elementSize) *
+                                   static_cast<double>(blockCount);
     const QString text = QCoreApplication::translate("IS_MemoryAllocator",
                                                      "%1 memory buffer for %2 composed by %3 block(s) of %4 "
                                                      "elements of %5 byte(s) size")
-                             .arg(MV_FormatEngineering(static_cast<double>(total), "B", 3), name)
+                             .arg(MV_FormatEngineering(size, "B", 3), name)
                              .arg(blockCount)
                              .arg(blockSize)
                              .arg(elementSize);

@@ -218,6 +218,12 @@ TEST_F(IS_MemoryManagerTest, NoMemoryGivesNullAfterTheOldArrayWasReleased)
     const QStringList failures = Messages(TakeLines(), QStringLiteral("Failed to allocate"));
     ASSERT_EQ(2, failures.size());
     EXPECT_TRUE(failures[0].contains(QStringLiteral("memory buffer for %1").arg(name)));
+    // The sizes told are those asked for, 3 x (2^63 + 16864) and
+    // 4 x (2^62 + 496) bytes, not what is left of them past 64 bits.
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Failed to allocate 2.77e+19 B memory buffer")))
+        << failures[0].toStdString();
+    EXPECT_TRUE(failures[1].startsWith(QStringLiteral("Failed to allocate 1.84e+19 B memory buffer")))
+        << failures[1].toStdString();
 }
 
 TEST_F(IS_MemoryManagerTest, PoolsAreKeptByKindAndReplacedWhenTheKindChanges)
