@@ -104,6 +104,15 @@ QValidator::State MV_DoubleValidator::validate(QString& input, int& position) co
         }
         return state == Intermediate ? Acceptable : state;
     }
+    // The base counts the decimals of the "g" style's fixed form, which
+    // writes up to three more than its significant digits
+    // ('0.000333333333333333 V' for 15 digits): the field's own text for a
+    // value in the range is final all the same, or Enter would never end
+    // the edit on it.
+    const double shown = ParseText(input);
+    if (input == FormatValue(shown) && shown >= bottom() && shown <= top()) {
+        return Acceptable;
+    }
     if (position == 0 || position > number.size() || !IsPrefixLetter(number[position - 1])) {
         return Invalid;
     }

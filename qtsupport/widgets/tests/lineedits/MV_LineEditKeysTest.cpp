@@ -485,9 +485,12 @@ TEST(MV_LineEditKeysTest, RealFieldJudgesAPrefixedTextByItsValue)
 }
 
 // A limit the field's format writes rounded ('1.0 V' for 0.96 V, '1.00 V'
-// for 0.996 V) reads back past the range: that text is still the field's
-// own for the value it holds, and Enter ends the edit on it.
-TEST(MV_LineEditKeysTest, RealFieldEndsTheEditOnALimitItsFormatRounds)
+// for 0.996 V) reads back past the range, and the "g" style writes up to
+// three more decimals than it has significant digits ('0.000333333333333333
+// V' for 15 digits), past the fifteen the field judges typed numbers by:
+// either text is still the field's own for the value it holds, and Enter
+// ends the edit on it.
+TEST(MV_LineEditKeysTest, RealFieldEndsTheEditOnTheTextItWrites)
 {
     struct Case
     {
@@ -502,6 +505,9 @@ TEST(MV_LineEditKeysTest, RealFieldEndsTheEditOnALimitItsFormatRounds)
         {2, 1, 0.0, 0.96, 0.96, "1.0 V"},
         {2, 1, -0.96, 0.0, -0.96, "-1.0 V"},
         {2, 2, 0.0, 0.996, 0.996, "1.00 V"},
+        {3, 15, -1.0, 1.0, 1.0 / 3000, "0.000333333333333333 V"},
+        {3, 14, -1.0, 1.0, 1.0 / 300, "0.0033333333333333 V"},
+        {4, 13, -1.0, 1.0, -1.0 / 3000, "-0.0003333333333333 V"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
