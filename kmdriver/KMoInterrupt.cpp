@@ -25,16 +25,34 @@ VOID KMoHandToDpc(KMoDeviceExtension* ext, LONG dpcCause)
 }
 
 // Claims a pending board cause that a wait armed: acknowledges it on the
-// board and hands it to the deferred procedure.
-bool KMoClaimCause(KMoDeviceExtension* ext, ULONG pending, ULONG cause, ULONG acknowledge, LONG dpcCause)
+// board, hands it to the deferred procedure and disarms it, leaving armed
+// the cause a wait on another thread may have armed.
+VOID KMoClaimCause(KMoDeviceExtension* ext, ULONG pending, ULONG cause, ULONG acknowledge, LONG dpcCause)
 {
     if ((ext->armedIntrpt & cause) == 0 || (pending & cause) == 0) {
-        return false;
+        return;
     }
     KMoWriteFenced(KMoBoardWord(ext, 3), acknowledge);
     KMoHandToDpc(ext, dpcCause);
-    ext->armedIntrpt = 0;
-    return true;
+    ext->armedIntrpt &= ~cause;
+}
+
+struct KMoArming
+{
+    KMoDeviceExtension* ext;
+    ULONG cause;
+};
+
+// Runs holding the interrupt's lock. An acquisition wait and a processing
+// wait may run together on two threads: each adds its cause to those armed
+// and enabled on the board, so neither takes the other's away.
+BOOLEAN KMoArmCause(PVOID context)
+{
+    auto* arming = static_cast<KMoArming*>(context);
+    KMoDeviceExtension* ext = arming->ext;
+    ext->armedIntrpt |= arming->cause;
+    KMoWriteFenced(KMoBoardWord(ext, 0), ext->armedIntrpt);
+    return TRUE;
 }
 
 struct KMoDisarming
@@ -53,9 +71,10 @@ BOOLEAN KMoDisarmCause(PVOID context)
 {
     auto* disarming = static_cast<KMoDisarming*>(context);
     KMoDeviceExtension* ext = disarming->ext;
-    KMoWriteFenced(KMoBoardWord(ext, 0), 0);
+    const ULONG others = ext->armedIntrpt & ~disarming->cause;
+    KMoWriteFenced(KMoBoardWord(ext, 0), others);
     disarming->value = READ_REGISTER_ULONG(KMoBoardWord(ext, 0));
-    disarming->claimed = ext->armedIntrpt != disarming->cause;
+    disarming->claimed = (ext->armedIntrpt & disarming->cause) == 0;
     // The board shows the end the routine has not taken: a wait of no time
     // gives it no chance to, and an end may come as the time runs out. The
     // wait takes it off the board as the routine would, and answers it.
@@ -65,7 +84,7 @@ BOOLEAN KMoDisarmCause(PVOID context)
         KMoWriteFenced(KMoBoardWord(ext, 3), KMoAckBit | disarming->cause);
         disarming->value = READ_REGISTER_ULONG(KMoBoardWord(ext, 0));
     }
-    ext->armedIntrpt = 0;
+    ext->armedIntrpt = others;
     return TRUE;
 }
 
@@ -107,8 +126,8 @@ NTSTATUS KMoWaitForBoard(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, 
     LARGE_INTEGER interval;
     interval.QuadPart = -static_cast<LONGLONG>(timeoutMs) * 10000;
     KeResetEvent(Event);
-    Ext->armedIntrpt = Cause;
-    KMoWriteFenced(KMoBoardWord(Ext, 0), Cause);
+    KMoArming arming{Ext, Cause};
+    KeSynchronizeExecution(Ext->intrptObject, KMoArmCause, &arming);
     // A stop or removal signals the event to end the wait; one that came
     // before the reset above has left its mark instead. Either way the wait
     // replies as if its time-out had passed.
@@ -153,8 +172,8 @@ NTSTATUS KMoInterruptStatus(KMoDeviceExtension* Ext, PUCHAR Block, ULONG OutLeng
     return STATUS_SUCCESS;
 }
 
-// A finished transfer and a board end may come together: a latched
-// interrupt tells of both with one edge, so both are served in one call.
+// A finished transfer and the board's ends may come together: a latched
+// interrupt tells of all with one edge, so all are served in one call.
 BOOLEAN KMoIsr(PKINTERRUPT, PVOID ServiceContext)
 {
     auto* ext = static_cast<KMoDeviceExtension*>(ServiceContext);
@@ -172,9 +191,8 @@ BOOLEAN KMoIsr(PKINTERRUPT, PVOID ServiceContext)
         return claimed;
     }
     const ULONG pending = READ_REGISTER_ULONG(KMoBoardWord(ext, 0));
-    if (!KMoClaimCause(ext, pending, KMoCauseAcqEnd, KMoAckAcqEnd, KMoDpcAcqEnd)) {
-        KMoClaimCause(ext, pending, KMoCauseProcEnd, KMoAckProcEnd, KMoDpcProcEnd);
-    }
+    KMoClaimCause(ext, pending, KMoCauseAcqEnd, KMoAckAcqEnd, KMoDpcAcqEnd);
+    KMoClaimCause(ext, pending, KMoCauseProcEnd, KMoAckProcEnd, KMoDpcProcEnd);
     return TRUE;
 }
 

@@ -409,3 +409,60 @@ TEST(KMoInterruptLatched, ATransferAndAnEndThatComeTogetherAreBothServed)
     hold.Release();
     ExpectBothToEndOnTheirInterrupts(rig, wait, read);
 }
+
+// A program may wait for a module's acquisition end on one thread and for
+// its processing end on another: the wait armed second keeps the first one's
+// cause armed, and each wait ends on its own end, also when both come
+// together and one call of the routine finds them both (the clock does not
+// move).
+TEST_F(KMoInterrupt, AnAcquisitionWaitAndAProcessingWaitOnTwoThreadsEachEndOnTheirEnd)
+{
+    const struct
+    {
+        bool processingArmedFirst;
+        bool endsTogether;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.processingArmedFirst ? "processing" : "acquisition")
+                                        << " armed first, ends " << (c.endsTogether ? "together" : "apart"));
+        ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+        auto startWait = [this](uint32_t code) {
+            return std::async(std::launch::async, [this, code] {
+                uint32_t word = 0;
+                EXPECT_EQ(Wait(code, 0x7FFFFFFF, word), STATUS_SUCCESS);
+                return word;
+            });
+        };
+        auto ended = [this](std::future<uint32_t>& wait) {
+            if (wait.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
+                return true;
+            }
+            rig.clock.Advance(std::chrono::milliseconds(0x7FFFFFFF));
+            return false;
+        };
+        std::future<uint32_t> acquisition;
+        std::future<uint32_t> processing;
+        (c.processingArmedFirst ? processing : acquisition) =
+            startWait(c.processingArmedFirst ? IOCTL_PROCESS_WAITFOR : IOCTL_ACQEND_WAITFOR);
+        rig.clock.WaitForTimedWaiters(1);
+        (c.processingArmedFirst ? acquisition : processing) =
+            startWait(c.processingArmedFirst ? IOCTL_ACQEND_WAITFOR : IOCTL_PROCESS_WAITFOR);
+        rig.clock.WaitForTimedWaiters(2);
+        if (c.endsTogether) {
+            InterruptHold hold(rig.Extension()->intrptObject);
+            rig.module.SignalAcquisitionEnd();
+            rig.module.SignalProcessingEnd();
+        } else {
+            rig.module.SignalAcquisitionEnd();
+            EXPECT_TRUE(ended(acquisition)) << "the acquisition end was not served";
+            rig.module.SignalProcessingEnd();
+        }
+        EXPECT_TRUE(ended(acquisition)) << "the acquisition end was not served";
+        EXPECT_TRUE(ended(processing)) << "the processing end was not served";
+        EXPECT_EQ(acquisition.get(), 0u) << "the acquisition end came and was acknowledged";
+        EXPECT_EQ(processing.get(), 0u) << "the processing end came and was acknowledged";
+        EXPECT_EQ(rig.Extension()->armedIntrpt, 0u);
+        EXPECT_EQ(rig.module.BoardInterruptEnable(), 0u);
+        wdm::InterruptController::Instance().WaitIdle();
+    }
+}
