@@ -152,6 +152,12 @@ NTSTATUS KMoWaitForBoard(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, 
         KeFlushQueuedDpcs();
         KeResetEvent(Event);
     }
+    // A stop or removal sets the event once, which ends one wait: each wait
+    // it ends passes it on, so that another thread's wait for the same end
+    // does not hold the stop for its whole time-out.
+    if (KMoDeviceRemoving(Ext)) {
+        KeSetEvent(Event, IO_NO_INCREMENT, FALSE);
+    }
     DDrIOWire::Store32(Block, value);
     *ReplyLength = sizeof(ULONG);
     return STATUS_SUCCESS;

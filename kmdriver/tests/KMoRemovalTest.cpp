@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 using wdm::KernelProbe;
@@ -230,7 +231,8 @@ TEST(KMoRemoval, RemovalWithAHandleOpenRefusesItsLaterRequests)
 }
 
 // The client's waits may last up to about 24.8 days: the removal ends them
-// at once, and they reply as a wait whose interrupt did not come.
+// at once, two of one end that run on two threads too, and a wait replies
+// as one whose interrupt did not come.
 TEST(KMoRemoval, SurpriseRemovalEndsBoardWaitsAtOnceWithTheTimeOutBit)
 {
     const struct
@@ -239,22 +241,43 @@ TEST(KMoRemoval, SurpriseRemovalEndsBoardWaitsAtOnceWithTheTimeOutBit)
         uint32_t cause;
     } waits[] = {{IOCTL_ACQEND_WAITFOR, KMoCauseAcqEnd}, {IOCTL_PROCESS_WAITFOR, KMoCauseProcEnd}};
     for (const auto& wait : waits) {
-        KMoTestRig rig;
-        ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
-        ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
-        ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
-        const uint64_t timeOuts = KernelProbe::WaitTimeOuts();
-        std::vector<uint8_t> reply;
-        NTSTATUS status = STATUS_PENDING;
-        std::thread waiter([&] { status = rig.Call(wait.code, Words({0x7FFFFFFF}), 4, &reply); });
-        rig.clock.WaitForTimedWaiters(1);
-        ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_SURPRISE_REMOVAL), STATUS_SUCCESS);
-        waiter.join();
-        EXPECT_EQ(KernelProbe::WaitTimeOuts(), timeOuts) << "the wait was woken";
-        EXPECT_EQ(status, STATUS_SUCCESS);
-        EXPECT_EQ(reply, Words({KMoWaitTimedOut})) << std::hex << wait.code;
-        EXPECT_EQ(rig.Extension()->armedIntrpt, 0u);
-        EXPECT_EQ(rig.module.BoardInterruptEnable(), 0u) << "the wait disarmed the board";
+        for (const unsigned waiters : {1u, 2u}) {
+            SCOPED_TRACE(testing::Message()
+                         << std::hex << wait.code << std::dec << ", " << waiters << " waits");
+            KMoTestRig rig;
+            ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
+            ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+            ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+            const uint64_t timeOuts = KernelProbe::WaitTimeOuts();
+            std::vector<std::vector<uint8_t>> replies(waiters);
+            std::vector<NTSTATUS> statuses(waiters, STATUS_PENDING);
+            std::vector<std::thread> threads;
+            for (unsigned i = 0; i < waiters; ++i) {
+                threads.emplace_back(
+                    [&, i] { statuses[i] = rig.Call(wait.code, Words({0x7FFFFFFF}), 4, &replies[i]); });
+                rig.clock.WaitForTimedWaiters(i + 1);
+            }
+            auto removal = std::async(std::launch::async,
+                                      [&rig] { return rig.pnp.Send(rig.bus, IRP_MN_SURPRISE_REMOVAL); });
+            if (removal.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+                ADD_FAILURE() << "the removal waits for a wait's time-out";
+                rig.clock.Advance(std::chrono::milliseconds(0x7FFFFFFF));
+            }
+            EXPECT_EQ(removal.get(), STATUS_SUCCESS);
+            for (std::thread& thread : threads) {
+                thread.join();
+            }
+            EXPECT_EQ(KernelProbe::WaitTimeOuts(), timeOuts) << "the waits were woken";
+            for (unsigned i = 0; i < waiters; ++i) {
+                EXPECT_EQ(statuses[i], STATUS_SUCCESS);
+                EXPECT_EQ(replies[i].size(), 4u);
+            }
+            if (waiters == 1) {
+                EXPECT_EQ(replies[0], Words({KMoWaitTimedOut}));
+            }
+            EXPECT_EQ(rig.Extension()->armedIntrpt, 0u);
+            EXPECT_EQ(rig.module.BoardInterruptEnable(), 0u) << "the wait disarmed the board";
+        }
     }
 }
 
