@@ -37,10 +37,12 @@ VOID KMoClaimCause(KMoDeviceExtension* ext, ULONG pending, ULONG cause, ULONG ac
     ext->armedIntrpt &= ~cause;
 }
 
-struct KMoArming
+// A routine run holding the interrupt's lock on the board block, with the
+// word it takes or gives back.
+struct KMoBoardAccess
 {
     KMoDeviceExtension* ext;
-    ULONG cause;
+    ULONG word;
 };
 
 // Runs holding the interrupt's lock. An acquisition wait and a processing
@@ -48,9 +50,9 @@ struct KMoArming
 // and enabled on the board, so neither takes the other's away.
 BOOLEAN KMoArmCause(PVOID context)
 {
-    auto* arming = static_cast<KMoArming*>(context);
+    auto* arming = static_cast<KMoBoardAccess*>(context);
     KMoDeviceExtension* ext = arming->ext;
-    ext->armedIntrpt |= arming->cause;
+    ext->armedIntrpt |= arming->word;
     KMoWriteFenced(KMoBoardWord(ext, 0), ext->armedIntrpt);
     return TRUE;
 }
@@ -85,6 +87,19 @@ BOOLEAN KMoDisarmCause(PVOID context)
         disarming->value = READ_REGISTER_ULONG(KMoBoardWord(ext, 0));
     }
     ext->armedIntrpt = others;
+    return TRUE;
+}
+
+// Runs holding the interrupt's lock. The status is read on any thread, also
+// while a wait runs on another, as a temperature search reads the threshold
+// chip's outputs: an end that wait armed is left pending for the interrupt
+// routine to claim, else the wait would run its whole time-out.
+BOOLEAN KMoReadAndAcknowledge(PVOID context)
+{
+    auto* reading = static_cast<KMoBoardAccess*>(context);
+    KMoDeviceExtension* ext = reading->ext;
+    reading->word = READ_REGISTER_ULONG(KMoBoardWord(ext, 0));
+    KMoWriteFenced(KMoBoardWord(ext, 3), (reading->word & ~ext->armedIntrpt) ^ KMoAckBit);
     return TRUE;
 }
 
@@ -126,7 +141,7 @@ NTSTATUS KMoWaitForBoard(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, 
     LARGE_INTEGER interval;
     interval.QuadPart = -static_cast<LONGLONG>(timeoutMs) * 10000;
     KeResetEvent(Event);
-    KMoArming arming{Ext, Cause};
+    KMoBoardAccess arming{Ext, Cause};
     KeSynchronizeExecution(Ext->intrptObject, KMoArmCause, &arming);
     // A stop or removal signals the event to end the wait; one that came
     // before the reset above has left its mark instead. Either way the wait
@@ -171,9 +186,9 @@ NTSTATUS KMoInterruptStatus(KMoDeviceExtension* Ext, PUCHAR Block, ULONG OutLeng
     if (Ext->intrptReg == nullptr) {
         return STATUS_DEVICE_NOT_READY;
     }
-    const ULONG value = READ_REGISTER_ULONG(KMoBoardWord(Ext, 0));
-    DDrIOWire::Store32(Block, value);
-    KMoWriteFenced(KMoBoardWord(Ext, 3), value ^ KMoAckBit);
+    KMoBoardAccess reading{Ext, 0};
+    KeSynchronizeExecution(Ext->intrptObject, KMoReadAndAcknowledge, &reading);
+    DDrIOWire::Store32(Block, reading.word);
     *ReplyLength = sizeof(ULONG);
     return STATUS_SUCCESS;
 }

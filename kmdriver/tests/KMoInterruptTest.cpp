@@ -466,3 +466,39 @@ TEST_F(KMoInterrupt, AnAcquisitionWaitAndAProcessingWaitOnTwoThreadsEachEndOnThe
         wdm::InterruptController::Instance().WaitIdle();
     }
 }
+
+// A status read on another thread while a wait runs, as a temperature search
+// reads the threshold chip's outputs, leaves the end that wait armed to the
+// interrupt routine: read as the end comes, before the routine can take it,
+// it does not take it off the board, and the wait still ends on it (the clock
+// does not move).
+TEST_F(KMoInterrupt, AStatusReadAsTheEndComesLeavesTheEndToItsWait)
+{
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    auto wait = std::async(std::launch::async, [this] {
+        uint32_t word = 0;
+        EXPECT_EQ(Wait(IOCTL_ACQEND_WAITFOR, 0x7FFFFFFF, word), STATUS_SUCCESS);
+        return word;
+    });
+    rig.clock.WaitForTimedWaiters(1);
+    std::future<std::vector<uint8_t>> status;
+    {
+        InterruptHold hold(rig.Extension()->intrptObject);
+        rig.module.SignalAcquisitionEnd();
+        status = std::async(std::launch::async, [this] {
+            std::vector<uint8_t> reply;
+            EXPECT_EQ(rig.Call(IOCTL_INTRPT_STATUS, {}, 4, &reply), STATUS_SUCCESS);
+            return reply;
+        });
+        while (status.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+               wdm::InterruptController::Instance().SynchronizeWaiters() == 0) {
+            std::this_thread::yield();
+        }
+    }
+    if (wait.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "the end was taken from its wait";
+        rig.clock.Advance(std::chrono::milliseconds(0x7FFFFFFF));
+    }
+    EXPECT_EQ(wait.get(), 0u) << "the interrupt came: no time-out bit";
+    EXPECT_EQ(status.get().size(), 4u);
+}
