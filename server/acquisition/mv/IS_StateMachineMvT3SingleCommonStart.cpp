@@ -259,7 +259,9 @@ int32_t IS_StateMachineMvT3SingleCommonStart::Acquire()
     if (status == MORVANE_ERROR_INSTRUMENT_RUNNING) {
         status = 0;
     }
-    if (status != 0) {
+    // A warning comes with the acquisition started: reported, and the run
+    // goes on with it.
+    if (status < 0) {
         return status;
     }
     // A stop asked for before this start ends the run at the next step,

@@ -49,6 +49,16 @@ namespace {
 using ReadReal64 = decltype(MorvnT3_readDataReal64);
 using AcqDone = decltype(MorvnT3_acqDone);
 
+// A driver call's answer in a table of cases: the severity and the text of
+// the line the server reports it with.
+struct Case
+{
+    const char* name;
+    ViStatus status;
+    QChar severity;
+    const char* reported;
+};
+
 // Every read answers element k of the request with k: the layout of the
 // values in the buffer shows in the files.
 void AnswerIndexes()
@@ -274,6 +284,41 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartTakesOneStartAndARunningConverterA
     EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
     EXPECT_EQ(1, MvDriverDouble::Calls("MorvnT3_acquire"));
     EXPECT_EQ(1, jr596->AcquisitionCount());
+}
+
+// A start the driver answers with a warning has started the acquisition all
+// the same: the common start reports the warning, and reads and publishes
+// the acquisition as the digitizer's live machine does. A start the driver
+// refuses ends the run with its error before anything is read.
+TEST_F(IS_StateMachineMvT3Test, TheCommonStartGoesOnAfterAStartThatWarnsAndEndsOnOneRefused)
+{
+    using Acquire = decltype(MorvnT3_acquire);
+    for (const Case& c : {Case{"warned", MORVANE_WARN_NOT_CALIBRATED, QLatin1Char('W'),
+                               "MorvnT3_acquire: WARNING: Not calibrated"},
+                          Case{"refused", MORVANE_ERROR_ACQ_TIMEOUT, QLatin1Char('E'),
+                               "MorvnT3_acquire: ERROR: Acquisition timeout"}}) {
+        SCOPED_TRACE(c.name);
+        MvDriverDouble::Reset();
+        IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+        ASSERT_NE(nullptr, machine);
+        const ViStatus answer = c.status;
+        MvDriverDouble::Replace<Acquire>("MorvnT3_acquire", 0, [answer](ViSession handle) {
+            if (answer < 0) {
+                return answer;
+            }
+            const ViStatus started = MvDriverDouble::Driver<Acquire>("MorvnT3_acquire")(handle);
+            return started == VI_SUCCESS ? answer : started;
+        });
+        TakeMessagesOf(c.severity);
+        const int32_t count = jr596->AcquisitionCount();
+        machine->Run(1);
+        ASSERT_TRUE(Finished(*machine));
+        const bool warned = answer > 0;
+        EXPECT_EQ(warned ? 0 : answer, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(count + (warned ? 1 : 0), jr596->AcquisitionCount());
+        EXPECT_EQ(warned ? 1 : 0, MvDriverDouble::Calls("MorvnT3_readDataReal64"));
+        EXPECT_TRUE(TakeMessagesOf(c.severity).contains(QString::fromLatin1(c.reported)));
+    }
 }
 
 // A read that fails publishes nothing: the clients keep the last good
@@ -921,13 +966,6 @@ TEST_F(IS_StateMachineMvT3Test, AnArmThatWarnsIsSavedAndOneRefusedFailsTheShot)
 {
     ASSERT_TRUE(Calibrate(*jr596));
     Activate({1, 2});
-    struct Case
-    {
-        const char* name;
-        ViStatus status;
-        QChar severity;
-        const char* reported;
-    };
     for (const Case& c : {Case{"warned", MORVANE_WARN_UNEXPECTED_TRIGGER, QLatin1Char('W'),
                                "AcquireEx: WARNING: An unexpected trigger has occurred"},
                           Case{"refused", MORVANE_ERROR_ACQ_TIMEOUT, QLatin1Char('E'),
