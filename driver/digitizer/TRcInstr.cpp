@@ -993,10 +993,19 @@ DDrStatus TRcInstr::AcquisitionStart(int32_t mode, int32_t flags, int32_t parame
     if (running && !continuous) {
         return MORVANE_ERROR_INSTRUMENT_RUNNING;
     }
+    if (!running && !internalStart && AcqIsLocked()) {
+        return MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED;
+    }
+    // A start refused for its mode changes nothing: the automatic
+    // calibration would take the module's memory, and with it the data of
+    // the acquisition before, and the time stamps would count anew.
+    if (mode != 0 && mode != 1 && mode != 2 && mode != 256) {
+        return VI_ERROR_PARAMETER2;
+    }
+    if (mode == 1 && setup.GetAcqSetup().GetAcqMode(InstrCoherent) != TRcDescBoardA::AcqDigitizer) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
     if (!running) {
-        if (!internalStart && AcqIsLocked()) {
-            return MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED;
-        }
         if ((flags & CalibrateFlag) != 0 && m_fastCalSupported) {
             DDrStatus calibration = status;
             calibration.KeepWorse(MvDrv_calibrate(5, parameters, 0));
@@ -1035,9 +1044,6 @@ DDrStatus TRcInstr::AcquisitionStart(int32_t mode, int32_t flags, int32_t parame
         return status;
     }
     if (mode == 1) {
-        if (setup.GetAcqSetup().GetAcqMode(InstrCoherent) != TRcDescBoardA::AcqDigitizer) {
-            return MORVANE_ERROR_NOT_SUPPORTED;
-        }
         // Only mode 256 starts beside a running generation; this start would
         // load and start the boards under it as mode 0 would.
         bool generating = false;

@@ -99,6 +99,34 @@ protected:
         return request;
     }
 
+    // Counts the master's calibrations, each of which calibrates: the module
+    // offers the automatic calibration a start may ask for first.
+    void CountCalibrations(int32_t& count)
+    {
+        auto* board = dynamic_cast<TestKX823Board*>(m_instrument->GetMasterP());
+        ASSERT_NE(nullptr, board);
+        ASSERT_TRUE(board->SupportFastCal());
+        board->calibration = [&count](const TRcCalFlags&, bool& changed) {
+            ++count;
+            changed = true;
+            return DDrStatus();
+        };
+    }
+
+    // The codes of a standard read of channel 1, from its first point on.
+    std::vector<int8_t> ReadCodes()
+    {
+        std::vector<int8_t> codes(Samples + 32);
+        MvDataDescriptor descriptor{};
+        MvReadParameters request = Request(ReadInt8, ReadModeStdW, 1, static_cast<int32_t>(codes.size()));
+        const DDrStatus status =
+            m_instrument->MvDrvD1_readData(1, &request, codes.data(), &descriptor, nullptr);
+        EXPECT_LE(status.GetSeverity(), 1) << status.GetString();
+        EXPECT_EQ(Samples, descriptor.nbrReturnedSamples);
+        return std::vector<int8_t>(codes.begin() + descriptor.indexFirstPoint,
+                                   codes.begin() + descriptor.indexFirstPoint + Samples);
+    }
+
     // A standard read in volts gives gain × code − offset for every code of
     // the standard read of the same channel.
     void ExpectVolts(const int8_t* codes)
@@ -411,23 +439,37 @@ TEST_F(TRcInstrEndToEnd, ACalibrationThatCalibratesNothingLeavesTheReadsAsTheyWe
     ASSERT_LE(m_instrument->MvDrvD1_configVertical(1, 0.5, 0.0, 3, 0).GetSeverity(), 1);
     ASSERT_LE(m_instrument->MvDrvD1_configHorizontal(2e-9, 0.0).GetSeverity(), 1);
     ASSERT_NO_FATAL_FAILURE(Acquire());
-    const auto read = [this] {
-        std::vector<int8_t> codes(Samples + 32);
-        MvDataDescriptor descriptor{};
-        MvReadParameters request = Request(ReadInt8, ReadModeStdW, 1, static_cast<int32_t>(codes.size()));
-        const DDrStatus status =
-            m_instrument->MvDrvD1_readData(1, &request, codes.data(), &descriptor, nullptr);
-        EXPECT_LE(status.GetSeverity(), 1) << status.GetString();
-        EXPECT_EQ(Samples, descriptor.nbrReturnedSamples);
-        return std::vector<int8_t>(codes.begin() + descriptor.indexFirstPoint,
-                                   codes.begin() + descriptor.indexFirstPoint + Samples);
-    };
+    const auto read = [this] { return ReadCodes(); };
     const std::vector<int8_t> acquired = read();
     ASSERT_NE(std::count(acquired.begin(), acquired.end(), acquired[0]), Samples) << "a wave, not a level";
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, m_instrument->MvDrv_calibrate(3, 0, 0).GetCode());
     EXPECT_EQ(acquired, read()) << "the same acquisition read again";
     ASSERT_NO_FATAL_FAILURE(Acquire());
     EXPECT_EQ(acquired, read()) << "the same setup acquired again";
+}
+
+// A start refused for its mode changes nothing: the automatic calibration
+// it asks for first, which takes the module's memory, does not run, so the
+// acquisition before still reads as it was.
+TEST_F(TRcInstrEndToEnd, AStartRefusedForItsModeKeepsTheAcquisition)
+{
+    constexpr int32_t CalibrateFirst = 2;
+    constexpr int32_t ResetTimeStamps = 4;
+    int32_t calibrations = 0;
+    ASSERT_NO_FATAL_FAILURE(CountCalibrations(calibrations));
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    const std::vector<int8_t> acquired = ReadCodes();
+    for (const int32_t mode : {3, -1, 255, 257}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(VI_ERROR_PARAMETER2,
+                  m_instrument->MvDrvD1_acquireEx(mode, CalibrateFirst | ResetTimeStamps, 0, 0).GetCode());
+        EXPECT_EQ(0, calibrations);
+        EXPECT_EQ(acquired, ReadCodes());
+    }
+    // The same start in a mode it knows calibrates first.
+    EXPECT_LE(m_instrument->MvDrvD1_acquireEx(0, CalibrateFirst, 0, 0).GetSeverity(), 1);
+    EXPECT_EQ(1, calibrations);
+    EXPECT_LE(m_instrument->MvDrvD1_waitForEndOfAcquisition(1000).GetSeverity(), 1);
 }
 
 // A board's calibration puts the board configuration in calibration mode
@@ -766,6 +808,21 @@ TEST_F(TRcInstrCounterMode, ReadsInTheCounterModeAreNotSupported)
             << readMode;
         EXPECT_EQ(0x55555555, descriptor.nbrReturnedSamples) << readMode;
     }
+}
+
+// A start that waits for the arming serves the digitizer mode alone: asked
+// for in the counter mode it is refused before the automatic calibration it
+// asks for first, which would take the module's memory.
+TEST_F(TRcInstrCounterMode, AnArmedStartOutsideTheDigitizerModeCalibratesNothing)
+{
+    constexpr int32_t ReturnWhenArmed = 1;
+    constexpr int32_t CalibrateFirst = 2;
+    int32_t calibrations = 0;
+    ASSERT_NO_FATAL_FAILURE(CountCalibrations(calibrations));
+    ASSERT_LE(m_instrument->MvDrvD1_configMode(TRcDescBoardA::AcqFreqCounter, 0, 0).GetSeverity(), 1);
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
+              m_instrument->MvDrvD1_acquireEx(ReturnWhenArmed, CalibrateFirst, 0, 0).GetCode());
+    EXPECT_EQ(0, calibrations);
 }
 
 } // namespace
