@@ -91,6 +91,7 @@ MVP_Options::~MVP_Options()
 
 void MVP_Options::AddKey(const QString& key, const QVariant& defaultValue, int scope)
 {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     Table& table = TableOf(scope);
     if (!table.contains(key)) {
         table.insert(key, Entry{defaultValue, defaultValue, defaultValue});
@@ -99,6 +100,7 @@ void MVP_Options::AddKey(const QString& key, const QVariant& defaultValue, int s
 
 void MVP_Options::SetValue(const QString& key, const QVariant& value, int scope)
 {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     Entry* entry = Find(key, scope, "Cannot set value for key '%1'");
     if (entry != nullptr) {
         Assign(entry->value, value);
@@ -107,6 +109,7 @@ void MVP_Options::SetValue(const QString& key, const QVariant& value, int scope)
 
 bool MVP_Options::GetValue(const QString& key, QVariant& value, int scope)
 {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const Entry* entry = Find(key, scope, "Cannot get value for key '%1'");
     if (entry == nullptr) {
         return false;
@@ -117,18 +120,21 @@ bool MVP_Options::GetValue(const QString& key, QVariant& value, int scope)
 
 QVariant MVP_Options::Value(const QString& key, int scope)
 {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const Entry* entry = Find(key, scope, "Cannot get value for key '%1'");
     return entry != nullptr ? entry->value : QVariant();
 }
 
 QVariant MVP_Options::DefaultValue(const QString& key, int scope)
 {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const Entry* entry = Find(key, scope, "Cannot get default value for key '%1'");
     return entry != nullptr ? entry->defaultValue : QVariant();
 }
 
 bool MVP_Options::ResetValue(const QString& key, int scope)
 {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     Entry* entry = Find(key, scope, "Cannot set default value for key '%1'");
     if (entry == nullptr) {
         return false;
@@ -139,18 +145,21 @@ bool MVP_Options::ResetValue(const QString& key, int scope)
 
 void MVP_Options::Save()
 {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     SaveTable(m_user, false, m_userUnread);
     SaveTable(m_global, true, m_globalUnread);
 }
 
 void MVP_Options::Load()
 {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_userUnread = !LoadTable(m_user, false);
     m_globalUnread = !LoadTable(m_global, true);
 }
 
 void MVP_Options::ListOptions(QStringList& lines) const
 {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     lines.clear();
     lines.append(QStringLiteral("*** REGISTRY GLOBAL options"));
     AppendLines(m_global, lines);

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <mutex>
 
 class MV_StatusEmitter;
 class QSettings;
@@ -18,6 +19,9 @@ class QSettings;
 // component groups. A deliverable derives its own store, registers its keys
 // and calls Load last in its constructor; the base saves both tables when it
 // is destroyed. Every message leaves through the store's status emitter.
+// The tables are read and written under one lock: a client's request sets
+// an option in the server's thread while the acquisition machines read it
+// in theirs.
 class MVP_Options : public QObject
 {
     Q_OBJECT
@@ -82,5 +86,8 @@ private:
     // last load: only the values callers changed since are written over it.
     bool m_globalUnread = false;
     bool m_userUnread = false;
+    // Recursive, since a listener of a message the store sends while it
+    // holds the lock may ask the store again in the same thread.
+    mutable std::recursive_mutex m_mutex;
     std::unique_ptr<MV_StatusEmitter> m_emitter;
 };
