@@ -1947,10 +1947,11 @@ int32_t IS_InstrumentBase::StoredBufferBlocks(int32_t channel, double* value, Z_
     if (channel < 0) {
         return IS_Status::NegativeChannel;
     }
-    if (m_nbrBufferBlocks <= 0) {
+    const int32_t blocks = m_nbrBufferBlocks;
+    if (blocks <= 0) {
         *text = "?";
     } else {
-        *value = m_nbrBufferBlocks;
+        *value = blocks;
     }
     return 0;
 }

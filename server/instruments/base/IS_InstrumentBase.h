@@ -396,10 +396,13 @@ private:
     Z_String m_tbSetupName = "none";
     Z_String m_trSetupName = "none";
     Z_String m_runName = "Run1";
-    uint8_t m_autoStoreEnabled = 0;
+    // The auto-store's thread switches the auto-store and the buffer blocks
+    // of its instruments and reads their store format as its run starts,
+    // while a client reads and writes them in the server's thread.
+    std::atomic<uint8_t> m_autoStoreEnabled{0};
     Z_String m_dataDirectory;
-    uint32_t m_storeFormat = 0;
-    int32_t m_nbrBufferBlocks = 3;
+    std::atomic<uint32_t> m_storeFormat{0};
+    std::atomic<int32_t> m_nbrBufferBlocks{3};
     Z_String m_instrComment = "-";
     Z_String m_tbComment = "-";
     Z_String m_trComment = "-";

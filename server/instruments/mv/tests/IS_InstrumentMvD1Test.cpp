@@ -978,6 +978,36 @@ TEST_F(IS_InstrumentMvD1Test, StoreFormatTimeWindowAndSamplingIntervalFollowThei
     EXPECT_EQ(1.5, Read("<ch1>chTimeOffset"));
 }
 
+// The auto-store's thread reads the store format as its run starts and
+// switches the auto-store and the buffer blocks of its instruments on and
+// off, while a client reads and writes them in the server's thread.
+TEST_F(IS_InstrumentMvD1Test, StorageAttributesWrittenInOneThreadReadInAnother)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList values;
+    };
+    for (const Case& test : {Case{"rnStoreFormat", {"Single File", "1 Acq per File"}},
+                             Case{"rnAutoStoreEnable", {"off", "on"}}, Case{"nbBufferBlocks", {"3", "7"}}}) {
+        const QString name = QLatin1String(test.name);
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            for (int round = 1; round <= 300; ++round) {
+                kx823->SetAttributeValueText(name, test.values[round % 2]);
+            }
+            done = true;
+        });
+        int unexpected = 0;
+        while (!done) {
+            unexpected += test.values.contains(kx823->AttributeValueText(name)) ? 0 : 1;
+        }
+        writer.join();
+        EXPECT_EQ(0, unexpected) << test.name;
+        EXPECT_EQ(test.values[0], kx823->AttributeValueText(name)) << test.name;
+    }
+}
+
 TEST_F(IS_InstrumentMvD1Test, ModuleSerialAndDataFormatAnswerForSourcesAndChannelsOnly)
 {
     EXPECT_EQ(QString::number(kx823->Identity().SerialNumber()),
