@@ -2,6 +2,7 @@
 
 #include "Z_String.h"
 
+#include <atomic>
 #include <cstdint>
 
 // The record the server keeps of one channel of an instrument: its names,
@@ -62,5 +63,7 @@ private:
     double m_time3rdOffset = 0.0;
     double m_baseline = 0.0;
     double m_hysteresis = 0.0;
-    uint8_t m_used = 1;
+    // A client switches the channel in the server's thread while the
+    // auto-store's thread counts the channels it stores.
+    std::atomic<uint8_t> m_used{1};
 };

@@ -978,9 +978,10 @@ TEST_F(IS_InstrumentMvD1Test, StoreFormatTimeWindowAndSamplingIntervalFollowThei
     EXPECT_EQ(1.5, Read("<ch1>chTimeOffset"));
 }
 
-// The auto-store's thread reads the store format as its run starts and
-// switches the auto-store and the buffer blocks of its instruments on and
-// off, while a client reads and writes them in the server's thread.
+// The auto-store's thread reads the store format and the channels in use
+// as its run starts and switches the auto-store and the buffer blocks of
+// its instruments on and off, while a client reads and writes them in the
+// server's thread.
 TEST_F(IS_InstrumentMvD1Test, StorageAttributesWrittenInOneThreadReadInAnother)
 {
     struct Case
@@ -988,8 +989,9 @@ TEST_F(IS_InstrumentMvD1Test, StorageAttributesWrittenInOneThreadReadInAnother)
         const char* name;
         QStringList values;
     };
-    for (const Case& test : {Case{"rnStoreFormat", {"Single File", "1 Acq per File"}},
-                             Case{"rnAutoStoreEnable", {"off", "on"}}, Case{"nbBufferBlocks", {"3", "7"}}}) {
+    for (const Case& test :
+         {Case{"rnStoreFormat", {"Single File", "1 Acq per File"}}, Case{"rnAutoStoreEnable", {"off", "on"}},
+          Case{"nbBufferBlocks", {"3", "7"}}, Case{"<ch1>channelUse", {"on", "off"}}}) {
         const QString name = QLatin1String(test.name);
         std::atomic<bool> done{false};
         std::thread writer([&] {
