@@ -10,13 +10,13 @@ QString IS_HostLookup::LocalHostName()
 {
     std::array<char, 512> name = {};
     return Winsock::gethostname(name.data(), static_cast<int>(name.size())) == 0
-               ? QString::fromLatin1(name.data())
+               ? QString::fromLocal8Bit(name.data())
                : QString();
 }
 
-QString IS_HostLookup::FirstAddress(const QString& host)
+QString IS_HostLookup::FirstAddress(const QByteArray& host)
 {
-    const hostent* entry = Winsock::gethostbyname(host.toLatin1().constData());
+    const hostent* entry = Winsock::gethostbyname(host.constData());
     if (entry == nullptr || entry->h_addr_list == nullptr || entry->h_addr_list[0] == nullptr) {
         return {};
     }

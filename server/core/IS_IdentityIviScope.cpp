@@ -96,7 +96,8 @@ int32_t IS_IdentityIviScope::ReadPlace()
         return status;
     }
     const QStringList resourceFields = resource.split(QStringLiteral("::"));
-    const QString address = IS_HostLookup::FirstAddress(resourceFields.value(1));
+    // The descriptor was read as Latin-1: its host goes back in its own bytes.
+    const QString address = IS_HostLookup::FirstAddress(resourceFields.value(1).toLatin1());
     if (address.isEmpty()) {
         return status;
     }

@@ -100,7 +100,7 @@ IS_InstrumentServer::IS_InstrumentServer()
     qRegisterMetaType<IS_IdentityBase>();
     qRegisterMetaType<IS_InstrumentDefinition>();
     qRegisterMetaType<int32_t>("int32_t");
-    m_hostAddress = IS_HostLookup::FirstAddress(m_hostName);
+    m_hostAddress = IS_HostLookup::FirstAddress(m_hostName.toLocal8Bit());
     IS_Collector::instance()->AddSource(m_emitter.get(), MV_StatusCollector::Everything);
     connect(&m_rights, &IS_RightsManager::sig_SetInstrumentMaster, this,
             &IS_InstrumentServer::sig_SetInstrumentMaster);

@@ -60,7 +60,7 @@ IS_ServerIdentity::IS_ServerIdentity(const QString& driverVersion, const QString
         bindAddress = bound.toString();
     }
     hostName = IS_HostLookup::LocalHostName();
-    address = bindAddress == everyAddress ? IS_HostLookup::FirstAddress(hostName) : bindAddress;
+    address = bindAddress == everyAddress ? IS_HostLookup::FirstAddress(hostName.toLocal8Bit()) : bindAddress;
     serverVersion = MV_ModuleVersion(QStringLiteral("MvServer5.exe")).FileVersion();
 }
 

@@ -17,6 +17,7 @@
 #include "ScriptedInstrument.h"
 #include "ServerFixture.h"
 #include "ServerSignalRecorder.h"
+#include "Z_Property.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -420,6 +421,37 @@ TEST_F(IS_InstrumentServerTest, AnUnsafeHostNameIsMadeSafeToo)
     SetOption("GeneratedFiles/FilenameFormat", QStringLiteral("srv_sn"));
     EXPECT_EQ("lab_host_one_5", server.GeneratedFileName(ScriptedIdentity(Record(1, 5, 1))));
     EXPECT_EQ("", server.HostAddress());
+}
+
+// The host name is read as the system spells it, as the clients read their
+// own machine's name to know a server is theirs; its address is still that
+// of the name the system knows.
+TEST_F(IS_InstrumentServerTest, TheHostNameKeepsItsLettersBeyondAscii)
+{
+    const std::pair<const char*, const char*> hostNames[] = {
+        {"bench-7", "bench-7_5"},
+        {"labor-m\xC3\xBCller", "labor-m\xC3\xBCller_5"},
+        {"\xE5\xAE\x9F\xE9\xA8\x93\xE5\xAE\xA4", "\xE5\xAE\x9F\xE9\xA8\x93\xE5\xAE\xA4_5"},
+    };
+    for (const auto& [hostName, fileName] : hostNames) {
+        SCOPED_TRACE(hostName);
+        if (IS_InstrumentServer::exists()) {
+            delete IS_InstrumentServer::instance();
+        }
+        const HostLookupHold hosts(hostName, {{hostName, {"10.1.2.3"}}});
+        IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+        SetOption("GeneratedFiles/FilenameFormat", QStringLiteral("srv_sn"));
+        EXPECT_EQ(QString::fromUtf8(hostName), server.HostName());
+        EXPECT_EQ(QStringLiteral("10.1.2.3"), server.HostAddress());
+        EXPECT_EQ(QString::fromUtf8(fileName), server.GeneratedFileName(ScriptedIdentity(Record(1, 5, 1))));
+
+        const IS_ServerIdentity identity(QStringLiteral("4.17"), QStringLiteral("1.2"));
+        Z_Property tree("identity");
+        identity.AddTo(tree);
+        const Z_String* written = tree.FindString("Hostname");
+        ASSERT_NE(nullptr, written);
+        EXPECT_STREQ(hostName, written->Data());
+    }
 }
 
 TEST_F(IS_InstrumentServerTest, ReservationsAddUpPerFolderTextUntilARunClearsThem)
