@@ -30,9 +30,34 @@ void TRcSimBoardHQxxx::WriteToControlRegister(uint32_t address, uint32_t value)
     TRcSimBoardKXxxx::WriteToControlRegister(address, value);
     int32_t fpga = 0;
     int32_t number = 0;
-    if (Locate(address, &fpga, &number) && number >= RegRoundRobins && number <= RegWaveforms) {
-        m_lastPosition[static_cast<size_t>(fpga)][static_cast<size_t>(number - RegRoundRobins)] = value;
+    if (!Locate(address, &fpga, &number)) {
+        return;
     }
+    const auto f = static_cast<size_t>(fpga);
+    if (number >= RegRoundRobins && number <= RegWaveforms) {
+        m_lastPosition[f][static_cast<size_t>(number - RegRoundRobins)] = value;
+    } else if (number == RegPortAddress) {
+        m_portAddress[f] = value;
+    } else if (number == RegPortMode) {
+        m_portMode[f] = value;
+    }
+}
+
+uint32_t TRcSimBoardHQxxx::ReadData(const uint32_t* input, uint32_t inLength, uint32_t* output,
+                                    uint32_t outLength, uint32_t* returned)
+{
+    const uint32_t answer = TRcSimBoardKXxxx::ReadData(input, inLength, output, outLength, returned);
+    int32_t fpga = 0;
+    int32_t number = 0;
+    if (answer != WinSuccess || !Locate(input[0], &fpga, &number) || number != RegPort ||
+        m_portMode[static_cast<size_t>(fpga)] != PortDescriptors) {
+        return answer;
+    }
+    const uint32_t first = m_portAddress[static_cast<size_t>(fpga)] / 4;
+    for (uint32_t i = 0; i < *returned / 4; ++i) {
+        output[i] += first;
+    }
+    return answer;
 }
 
 void TRcSimBoardHQxxx::ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count,

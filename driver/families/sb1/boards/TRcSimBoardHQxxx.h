@@ -11,7 +11,10 @@
 // load sets. A simulated acquisition is over as soon as it starts, so the
 // averaging-position registers answer the position of the last trigger of
 // those counts: last waveform, last segment, last round robin. Before any
-// load they answer the first position.
+// load they answer the first position. A read of an FPGA's port in the
+// descriptor mode is the generic ramp counted from the word of the port's
+// address, so that the descriptors of a later segment read alone are those
+// a read from the first segment gives there.
 class TRcSimBoardHQxxx : public TRcSimBoardKXxxx
 {
 public:
@@ -20,6 +23,12 @@ public:
     static constexpr uint32_t FpgaBase = 0x2000;
     static constexpr uint32_t FpgaStride = 0x400;
     static constexpr int32_t MaxFpgas = 4;
+    // The port, its address (in bytes) and its mode; mode 1 reads the
+    // segment descriptors.
+    static constexpr int32_t RegPort = 0;
+    static constexpr int32_t RegPortAddress = 1;
+    static constexpr int32_t RegPortMode = 2;
+    static constexpr uint32_t PortDescriptors = 1;
     // The averaging position: waveform, segment and round robin.
     static constexpr int32_t RegPosWaveform = 12;
     // The counts less one: round robins, segments and waveforms.
@@ -35,6 +44,9 @@ public:
 
     static uint32_t RegisterAddress(int32_t fpga, int32_t number);
 
+    uint32_t ReadData(const uint32_t* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
+                      uint32_t* returned) override;
+
 protected:
     void ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count, bool advancing) override;
     void WriteToControlRegister(uint32_t address, uint32_t value) override;
@@ -46,4 +58,7 @@ private:
     // Per FPGA: the round robins, segments and waveforms less one, as the
     // last load wrote them.
     std::array<std::array<uint32_t, 3>, MaxFpgas> m_lastPosition{};
+    // Per FPGA: the port's address and mode as last written.
+    std::array<uint32_t, MaxFpgas> m_portAddress{};
+    std::array<uint32_t, MaxFpgas> m_portMode{};
 };

@@ -5,7 +5,7 @@
 // what the simulated HQ896 answers (the averaging position of the counts
 // a load set; every other register its address << 16). Its averager memory
 // holds at each sample address the address itself; every other data read
-// answers 0, 1, 2 ...
+// answers 0, 1, 2 ..., a descriptor read counted from the port's address.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -506,9 +506,9 @@ TEST_F(MorvnHQ896EndToEnd, AveragedVoltsTakeSumsPastTwoToThe31AsUnsigned)
 }
 
 // Any part of the segments (first segment, first sample, samples) reads
-// what the same part of a read of them all holds: each segment's own sums,
-// and, with the averaging stopped partway, its volts scaled by its own
-// accumulations.
+// what the same part of a read of them all holds: each segment's own sums
+// and descriptor (its time stamp among them), and, with the averaging
+// stopped partway, its volts scaled by its own accumulations.
 TEST_F(MorvnHQ896EndToEnd, PartialAveragedReadsAgreeWithTheWholeRead)
 {
     constexpr int32_t Segments = 4;
@@ -526,6 +526,13 @@ TEST_F(MorvnHQ896EndToEnd, PartialAveragedReadsAgreeWithTheWholeRead)
               MorvnD1_readData(handle, 1, &request, allSums.data(), &descriptor, segments.data()));
     for (int32_t i = 0; i < Segments * Samples; ++i) {
         ASSERT_EQ(i, allSums[static_cast<size_t>(i)]) << "each sum is its sample's address";
+    }
+    const std::vector<MvSegmentDescriptorAvg> allSegments = segments;
+    const auto stamp = [](const MvSegmentDescriptorAvg& segment) {
+        return uint64_t{segment.timeStampHi} << 32 | segment.timeStampLo;
+    };
+    for (size_t s = 1; s < allSegments.size(); ++s) {
+        EXPECT_GT(stamp(allSegments[s]), stamp(allSegments[s - 1])) << "segment " << s;
     }
     std::vector<double> allVolts(Segments * Samples);
     request = AvgRequest(ReadReal64, Segments, Samples);
@@ -552,6 +559,11 @@ TEST_F(MorvnHQ896EndToEnd, PartialAveragedReadsAgreeWithTheWholeRead)
             EXPECT_EQ(samples, descriptor.nbrReturnedSamples) << label;
             EXPECT_EQ(count, descriptor.nbrReturnedSegments) << label;
             for (int32_t n = 0; n < count; ++n) {
+                const MvSegmentDescriptorAvg& same = allSegments[static_cast<size_t>(first + n)];
+                const MvSegmentDescriptorAvg& got = segments[static_cast<size_t>(n)];
+                EXPECT_EQ(stamp(same), stamp(got)) << label << " segment " << n;
+                EXPECT_EQ(same.avgSegmentInfo, got.avgSegmentInfo) << label << " segment " << n;
+                EXPECT_EQ(same.nbrAveragedInSeg, got.nbrAveragedInSeg) << label << " segment " << n;
                 for (int32_t i = 0; i < samples; ++i) {
                     const auto whole = static_cast<size_t>((first + n) * Samples + firstSample + i);
                     const auto part = static_cast<size_t>(n * samples + i);
