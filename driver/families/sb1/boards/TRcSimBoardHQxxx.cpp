@@ -49,13 +49,21 @@ uint32_t TRcSimBoardHQxxx::ReadData(const uint32_t* input, uint32_t inLength, ui
     const uint32_t answer = TRcSimBoardKXxxx::ReadData(input, inLength, output, outLength, returned);
     int32_t fpga = 0;
     int32_t number = 0;
-    if (answer != WinSuccess || !Locate(input[0], &fpga, &number) || number != RegPort ||
-        m_portMode[static_cast<size_t>(fpga)] != PortDescriptors) {
+    if (answer != WinSuccess || !Locate(input[0], &fpga, &number) || number != RegPort) {
         return answer;
     }
-    const uint32_t first = m_portAddress[static_cast<size_t>(fpga)] / 4;
+    const uint32_t mode = m_portMode[static_cast<size_t>(fpga)];
+    if (mode != PortDescriptors && mode != PortSums && mode != PortLowHalves && mode != PortHighHalves) {
+        return answer;
+    }
+    // The ramp is a byte stream read from the port's address: a halves read
+    // from an odd sample starts in the middle of a word.
+    const uint32_t address = m_portAddress[static_cast<size_t>(fpga)];
+    const uint32_t first = address / 4;
+    const uint32_t shift = 8 * (address % 4);
     for (uint32_t i = 0; i < *returned / 4; ++i) {
-        output[i] += first;
+        const uint32_t word = first + output[i];
+        output[i] = shift == 0 ? word : word >> shift | (word + 1) << (32 - shift);
     }
     return answer;
 }

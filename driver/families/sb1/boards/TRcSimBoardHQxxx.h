@@ -12,9 +12,9 @@
 // averaging-position registers answer the position of the last trigger of
 // those counts: last waveform, last segment, last round robin. Before any
 // load they answer the first position. A read of an FPGA's port in the
-// descriptor mode is the generic ramp counted from the word of the port's
-// address, so that the descriptors of a later segment read alone are those
-// a read from the first segment gives there.
+// descriptor mode or a sums mode is the generic ramp counted from the
+// port's address (in bytes), so that the descriptors and sums of a later
+// segment or sample read alone are those a read from the first gives there.
 class TRcSimBoardHQxxx : public TRcSimBoardKXxxx
 {
 public:
@@ -24,11 +24,15 @@ public:
     static constexpr uint32_t FpgaStride = 0x400;
     static constexpr int32_t MaxFpgas = 4;
     // The port, its address (in bytes) and its mode; mode 1 reads the
-    // segment descriptors.
+    // segment descriptors, the others here the sums and their 16-bit
+    // halves, two a word.
     static constexpr int32_t RegPort = 0;
     static constexpr int32_t RegPortAddress = 1;
     static constexpr int32_t RegPortMode = 2;
     static constexpr uint32_t PortDescriptors = 1;
+    static constexpr uint32_t PortSums = 0x100;
+    static constexpr uint32_t PortLowHalves = 0x200;
+    static constexpr uint32_t PortHighHalves = 0x300;
     // The averaging position: waveform, segment and round robin.
     static constexpr int32_t RegPosWaveform = 12;
     // The counts less one: round robins, segments and waveforms.

@@ -579,6 +579,60 @@ TEST_F(MorvnHQ896EndToEnd, PartialAveragedReadsAgreeWithTheWholeRead)
     }
 }
 
+// On the plain simulated module too, a part of the segments reads what
+// the same part of a read of them all holds, in sums and in 16-bit halves
+// from an odd sample: its port counts from the address the read sets.
+TEST_F(MorvnHQ896EndToEnd, PartialReadsOfThePlainModuleAgreeWithTheWholeRead)
+{
+    constexpr int32_t Segments = 3;
+    constexpr int32_t Samples = 1024;
+    DDrDeviceSim::RegisterSimBoard(TRcFamilySb1::DescKindHQxxx, &TRcSimBoardHQxxx::Make);
+    const ViSession handle = Averaged(Segments, Samples, 4);
+    const struct
+    {
+        int32_t first;
+        int32_t count;
+        int32_t firstSample;
+        int32_t samples;
+    } parts[] = {{0, 1, 1, 16}, {0, 3, 100, 64}, {1, 2, 3, 1}, {2, 1, 1023, 1}, {1, 1, 0, Samples}};
+    for (const ViInt32 readMode : {ReadModeAvgW, ReadModeShAvgW, ReadModeSShAvgW}) {
+        const MvReadType type = readMode == ReadModeAvgW ? ReadInt32 : ReadInt16;
+        const int32_t bytes = type == ReadInt32 ? 4 : 2;
+        // The codes of segments `first` on, `samples` from `firstSample`.
+        const auto read = [&](int32_t first, int32_t count, int32_t firstSample, int32_t samples) {
+            MvReadParameters request = AvgRequest(type, count, samples);
+            request.readMode = readMode;
+            request.firstSegment = first;
+            request.firstSample = firstSample;
+            request.dataArraySize = count * samples * bytes;
+            std::vector<int32_t> codes(static_cast<size_t>(count * samples));
+            std::vector<int16_t> halves(codes.size());
+            void* const data = type == ReadInt32 ? static_cast<void*>(codes.data()) : halves.data();
+            std::vector<MvSegmentDescriptorAvg> segments(static_cast<size_t>(count));
+            MvDataDescriptor descriptor{};
+            EXPECT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, data, &descriptor, segments.data()));
+            if (type == ReadInt16) {
+                std::copy(halves.begin(), halves.end(), codes.begin());
+            }
+            return codes;
+        };
+        const std::vector<int32_t> whole = read(0, Segments, 0, Samples);
+        for (const auto& part : parts) {
+            const std::string label = std::to_string(readMode) + ": " + std::to_string(part.first) + "+" +
+                                      std::to_string(part.count) + " from " +
+                                      std::to_string(part.firstSample) + " x " + std::to_string(part.samples);
+            const std::vector<int32_t> got = read(part.first, part.count, part.firstSample, part.samples);
+            for (int32_t n = 0; n < part.count; ++n) {
+                for (int32_t i = 0; i < part.samples; ++i) {
+                    const auto same = static_cast<size_t>((part.first + n) * Samples + part.firstSample + i);
+                    ASSERT_EQ(whole[same], got[static_cast<size_t>(n * part.samples + i)])
+                        << label << " segment " << n << " sample " << i;
+                }
+            }
+        }
+    }
+}
+
 // The 16-bit reads move two samples a word: a part of any length, odd
 // ones too, reads each of its samples, in codes and in volts, and leaves
 // the memory after the caller's array alone.
