@@ -789,9 +789,16 @@ TEST_F(IS_StorageLiveRunTest, OneAcquisitionPerFileWritesThreeFiles)
 // The server's instruments go (a restart detects them anew) while a run
 // stores from one of them: the run ends first, as a leave would end it,
 // so that its thread never touches an instrument that is gone; the run's
-// files get their folder.
+// files get their folder. The store sleeps between its looks, so that a
+// run of a thousand acquisitions outlasts the test on any machine: a count
+// large enough to outrun a store that does not sleep makes a single file
+// whose groups alone take seconds to create, longer than the test's
+// patience on a loaded machine.
 TEST_F(IS_StorageLiveRunTest, InstrumentsThatGoEndTheRunBeforeTheyGo)
 {
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), 1);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), 100);
+    storage = std::make_unique<IS_StorageStateMachine>();
     IS_ServerHooks::SetAutoStoreOperations({{}, {}, {}, {}, [this] { storage->LeaveAndWait(); }, {}});
     const std::unique_ptr<void, void (*)(void*)> unhook(
         &storage, [](void*) { IS_ServerHooks::SetAutoStoreOperations({}); });
@@ -800,7 +807,7 @@ TEST_F(IS_StorageLiveRunTest, InstrumentsThatGoEndTheRunBeforeTheyGo)
         server->AppendInstrument(std::move(instrument));
     }
     kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
-    ASSERT_TRUE(storage->SetParameters(100000, 1).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->SetParameters(1000, 1).startsWith(QStringLiteral("[info=")));
     ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
     kx823->Run(2);
     const qint64 serial = kx823->Identity().SerialNumber();
