@@ -34,7 +34,7 @@ VOID KMoClaimCause(KMoDeviceExtension* ext, ULONG pending, ULONG cause, ULONG ac
     }
     KMoWriteFenced(KMoBoardWord(ext, 3), acknowledge);
     KMoHandToDpc(ext, dpcCause);
-    ext->armedIntrpt &= ~cause;
+    ext->armedIntrpt = ext->armedIntrpt & ~cause;
 }
 
 // A routine run holding the interrupt's lock on the board block, with the
@@ -52,7 +52,7 @@ BOOLEAN KMoArmCause(PVOID context)
 {
     auto* arming = static_cast<KMoBoardAccess*>(context);
     KMoDeviceExtension* ext = arming->ext;
-    ext->armedIntrpt |= arming->word;
+    ext->armedIntrpt = ext->armedIntrpt | arming->word;
     KMoWriteFenced(KMoBoardWord(ext, 0), ext->armedIntrpt);
     return TRUE;
 }
