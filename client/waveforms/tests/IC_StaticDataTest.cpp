@@ -28,6 +28,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include <sys/stat.h>
@@ -659,10 +660,18 @@ TEST(IC_StaticData, ASaveOverAnotherUsersFileKeepsItTheirs)
     if (::geteuid() != 0)
         GTEST_SKIP() << "saving as another user needs root";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    TestFolder folder;
-    ASSERT_EQ(::chmod(QFile::encodeName(folder.Path()).constData(), 0777), 0);
+    // The death test's child runs this body again from its start: it takes
+    // the folder of the parent, named in its environment, since a folder of
+    // its own would outlive the child's _Exit.
+    constexpr const char* givenFolder = "MV_TEST_SHARED_SAVE_FOLDER";
+    std::optional<TestFolder> own;
+    if (!qEnvironmentVariableIsSet(givenFolder)) {
+        own.emplace();
+    }
+    const QString shared = own ? own->Path() : qEnvironmentVariable(givenFolder);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
     for (const char* name : {"shared.h5", "shared.txt"}) {
-        const QString path = folder.PathOf(QString::fromLatin1(name));
+        const QString path = shared + QLatin1Char('/') + QString::fromLatin1(name);
         QFile former(path);
         ASSERT_TRUE(former.open(QIODevice::WriteOnly));
         former.write("former");
@@ -670,13 +679,15 @@ TEST(IC_StaticData, ASaveOverAnotherUsersFileKeepsItTheirs)
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
     }
     // Every folder above the shared one lets the saver pass.
-    for (QDir up = QFileInfo(folder.Path()).dir(); !up.isRoot(); up.cdUp()) {
+    for (QDir up = QFileInfo(shared).dir(); !up.isRoot(); up.cdUp()) {
         const QFileInfo info(up.path());
         if (!info.permission(QFileDevice::ExeOther))
             GTEST_SKIP() << up.path().toStdString() << " is closed to other users";
     }
-    EXPECT_EXIT(std::_Exit(SavesOverAnotherUsersFiles(folder.Path()) == 0 ? 0 : 1),
-                ::testing::ExitedWithCode(0), "");
+    qputenv(givenFolder, QFile::encodeName(shared));
+    EXPECT_EXIT(std::_Exit(SavesOverAnotherUsersFiles(shared) == 0 ? 0 : 1), ::testing::ExitedWithCode(0),
+                "");
+    qunsetenv(givenFolder);
 }
 
 // A reply may describe a newer acquisition of more segments than the
