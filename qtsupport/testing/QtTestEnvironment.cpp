@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkProxyFactory>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -29,9 +31,20 @@ public:
         // start a thread of Qt's own that can still be running its ending
         // when Qt unloads, which the leak check then reports.
         QNetworkProxyFactory::setUseSystemConfiguration(false);
-        m_folder =
-            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/MvQtSupportTest.XXXXXX"));
-        ASSERT_TRUE(m_folder->isValid());
+        // A death test of the thread-safe style runs the program again in a
+        // child that ends by _Exit, past this environment's tear-down: the
+        // child takes the folder of its parent, named in its environment, as
+        // a folder of its own would be left in the temporary folder.
+        const QString inherited = qEnvironmentVariable(inheritedFolder);
+        if (!inherited.isEmpty() && QFileInfo(inherited).isDir()) {
+            m_path = inherited;
+        } else {
+            m_folder =
+                std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/MvQtSupportTest.XXXXXX"));
+            ASSERT_TRUE(m_folder->isValid());
+            m_path = m_folder->path();
+            qputenv(inheritedFolder, QFile::encodeName(m_path));
+        }
         for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
             QSettings::setPath(format, QSettings::UserScope, QtTestEnvironment::UserSettingsFolder());
             QSettings::setPath(format, QSettings::SystemScope, QtTestEnvironment::SystemSettingsFolder());
@@ -42,20 +55,23 @@ public:
 
     void TearDown() override
     {
+        if (m_folder)
+            qunsetenv(inheritedFolder);
         m_folder.reset();
+        m_path.clear();
         m_application.reset();
     }
 
-    static QString Path()
-    {
-        return instance != nullptr && instance->m_folder ? instance->m_folder->path() : QString();
-    }
+    static QString Path() { return instance != nullptr ? instance->m_path : QString(); }
 
     static Environment* instance;
 
 private:
+    static constexpr const char* inheritedFolder = "MV_QT_TEST_FOLDER";
+
     std::unique_ptr<QCoreApplication> m_application;
     std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_path;
 };
 
 Environment* Environment::instance =
