@@ -317,12 +317,35 @@ DDrStatus DDrLogicDevFlashStorage::LocationSizeInWords(int32_t location, uint32_
     return status;
 }
 
-DDrStatus DDrLogicDevFlashStorage::ZoneWords(int32_t location, uint32_t* words)
+DDrStatus DDrLogicDevFlashStorage::ZoneWords(int32_t location, uint32_t* words, uint32_t* bytes)
 {
+    *words = 0;
     if (const DDrStatus status = UpdateTranslationTable(); status.GetSeverity() > 1) {
         return status;
     }
-    return LocationSizeInWords(location, words, 1);
+    uint32_t zoneBytes = 0;
+    const DDrStatus status = LocationSizeInBytes(location, &zoneBytes, 1);
+    *words = static_cast<uint32_t>((static_cast<uint64_t>(zoneBytes) + 3) / 4);
+    if (bytes != nullptr) {
+        *bytes = zoneBytes;
+    }
+    return status;
+}
+
+bool DDrLogicDevFlashStorage::SameZoneBytes(const int32_t* first, const int32_t* second, uint32_t bytes)
+{
+    const uint32_t whole = bytes / 4;
+    if (!std::equal(first, first + whole, second)) {
+        return false;
+    }
+    const uint32_t rest = bytes % 4;
+    if (rest == 0) {
+        return true;
+    }
+    // The zone's bytes of a word are its low ones: the data go least
+    // significant byte first.
+    const uint32_t mask = (1u << (8 * rest)) - 1;
+    return (static_cast<uint32_t>(first[whole]) & mask) == (static_cast<uint32_t>(second[whole]) & mask);
 }
 
 int32_t DDrLogicDevFlashStorage::InternalReadZone(int32_t zone)
@@ -441,7 +464,8 @@ DDrStatus DDrLogicDevFlashStorage::WriteZone(int32_t* data, uint32_t words, int3
         return MORVANE_ERROR_NO_ACCESS;
     }
     uint32_t size = 0;
-    if (const DDrStatus status = ZoneWords(location, &size); status.GetSeverity() > 1) {
+    uint32_t zoneBytes = 0;
+    if (const DDrStatus status = ZoneWords(location, &size, &zoneBytes); status.GetSeverity() > 1) {
         return status;
     }
     if (data == nullptr || words == 0 || words != size) {
@@ -464,7 +488,9 @@ DDrStatus DDrLogicDevFlashStorage::WriteZone(int32_t* data, uint32_t words, int3
     if (const int32_t read = InternalReadZone(zone); IsErrorCode(read)) {
         return read;
     }
-    if (!std::equal(back.begin(), back.end(), data)) {
+    // Bytes past the zone's end are stored nowhere: the read-back holds
+    // whatever the controller sends after the zone.
+    if (!SameZoneBytes(back.data(), data, zoneBytes)) {
         return MORVANE_ERROR_FLASH_WRITE;
     }
     return code;

@@ -83,7 +83,11 @@ private:
     // A write or erase needs the safety lock released as well.
     int32_t CheckZoneChange(int32_t zone);
     int32_t SizeOfZone(int32_t zone, uint32_t* bytes);
-    DDrStatus ZoneWords(int32_t location, uint32_t* words);
+    // The zone's size in words, and in bytes: its last word may be taken
+    // in part.
+    DDrStatus ZoneWords(int32_t location, uint32_t* words, uint32_t* bytes = nullptr);
+    // Whether the zone's bytes of two word arrays are the same.
+    static bool SameZoneBytes(const int32_t* first, const int32_t* second, uint32_t bytes);
     // Through the data port, one list execution per batch.
     void SendBytes(const uint8_t* bytes, uint32_t count);
     int32_t SendTable(const uint16_t* table);

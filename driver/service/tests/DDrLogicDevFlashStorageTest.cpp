@@ -177,6 +177,26 @@ TEST_F(FlashStorageKeyTest, AZoneReadBackDifferentIsAWriteFailure)
     EXPECT_EQ(storage.WriteZone(data.data(), DataZoneWords, 2).GetCode(), VI_SUCCESS);
 }
 
+// A zone whose size is no whole number of words takes the caller's last
+// word in part: the bytes past its end are stored nowhere, and the
+// read-back cannot hold them.
+TEST_F(FlashStorageKeyTest, AZoneOfPartWordsComparesOnlyItsOwnBytes)
+{
+    const std::vector<uint8_t> written{1, 2, 3, 4, 5, 6, 7, 8};
+    for (const uint32_t bytes : {5u, 6u, 7u, 8u}) {
+        SCOPED_TRACE(bytes);
+        device.flash.SetZoneSize(14, bytes);
+        std::vector<int32_t> data{0x04030201, 0x08070605};
+        ASSERT_EQ(storage.WriteZone(data.data(), 2, 1).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(device.flash.Zone(14), std::vector<uint8_t>(written.begin(), written.begin() + bytes));
+    }
+    // A byte of the zone read back wrong is still a failure.
+    device.flash.SetZoneSize(14, 5);
+    device.flash.CorruptByte(4);
+    std::vector<int32_t> data{0x04030201, 0x08070605};
+    EXPECT_EQ(storage.WriteZone(data.data(), 2, 1).GetCode(), MORVANE_ERROR_FLASH_WRITE);
+}
+
 TEST_F(FlashStorageKeyTest, AClearedTableIsRebuiltAndSent)
 {
     ASSERT_EQ(storage.ClearTranslationTable().GetCode(), VI_SUCCESS);
