@@ -60,7 +60,7 @@ DDrStatus DDrLogicDevCPLDProgSvf::Program(int32_t device, UTlFile& file)
         if (status.GetSeverity() <= 1) {
             UTlFile vme(true);
             if (!vme.fopen(converted, "rb")) {
-                status.KeepWorse(vme.GetLastErrorAsMorvaneError());
+                status.KeepWorse(vme.GetFailureAsMorvaneError());
             } else {
                 status.KeepWorse(DDrLogicDevCPLDProgVme2(m_cpldP).Program(device, vme));
                 vme.fclose();
