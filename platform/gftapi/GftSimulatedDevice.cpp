@@ -28,6 +28,9 @@ void GftSimulatedDevice::Start(Clock::time_point now)
 {
     m_running = true;
     mode = 0;
+    // The status tells the outputs fired since this start: a start given
+    // while running does not carry the earlier run's over.
+    m_status = 0;
     m_firedSinceStart = false;
     m_lastFire = now;
     if (m_triggerAtStart) {

@@ -121,6 +121,28 @@ TEST_F(GftApiTest, SingleShotFiresOncePerStartAndDisarms)
     EXPECT_EQ(mode, 1);
 }
 
+// The status tells the outputs fired since the last start: a start given
+// to a running device (a single shot asked for again after its outputs
+// fired) begins with none, and a trigger held for it still counts.
+TEST_F(GftApiTest, AStartWhileRunningBeginsWithNoOutputFired)
+{
+    ASSERT_EQ(Gft1208TrigWrite(m_handle, 2, 1), GFT_SUCCESS);
+    ASSERT_EQ(Gft1208TrigModeWrite(m_handle, 1), GFT_SUCCESS);
+    ASSERT_EQ(Gft1208Start(m_handle), GFT_SUCCESS);
+    GftSimulation::Trigger(Serial);
+    ASSERT_EQ(Status(), 0b10);
+    ASSERT_EQ(Armed(), 0);
+    ASSERT_EQ(Gft1208Start(m_handle), GFT_SUCCESS);
+    EXPECT_EQ(Status(), 0) << "the earlier run's outputs";
+    EXPECT_EQ(Armed(), 1);
+    GftSimulation::Trigger(Serial);
+    EXPECT_EQ(Status(), 0b10);
+    GftSimulation::TriggerAtNextStart(Serial);
+    ASSERT_EQ(Gft1208ModeWrite(m_handle, 0), GFT_SUCCESS);
+    EXPECT_EQ(Status(), 0b10) << "the trigger that came with the start";
+    EXPECT_EQ(Armed(), 0);
+}
+
 TEST_F(GftApiTest, HeldTriggerArrivesWithTheStartAndInternalRateFires)
 {
     ASSERT_EQ(Gft1208TrigWrite(m_handle, 1, 1), GFT_SUCCESS);

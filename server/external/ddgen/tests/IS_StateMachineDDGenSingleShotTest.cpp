@@ -153,6 +153,18 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AShotStoresTheDelaysOfTheActiveOutput
     EXPECT_TRUE(m_server->GetRecoveryInfo(0).contains(QStringLiteral("[ActiveChannels=\"1,3\"]")));
 }
 
+// A fired shot leaves the generator running: the next shot, asked for
+// without an unlock, starts it again and waits for its own trigger, not
+// taking the outputs the last one fired for a shot already over.
+TEST_F(IS_StateMachineDDGenSingleShotTest, AShotAfterAFiredOneArmsForItsOwnTrigger)
+{
+    ASSERT_TRUE(TakeShot()) << Shot().ErrorProperty().toStdString();
+    ASSERT_EQ(Device(&GftSimulatedDevice::mode), 0);
+    ASSERT_TRUE(TakeShot()) << Shot().ErrorProperty().toStdString();
+    EXPECT_EQ(Instrument()->AcquisitionCount(), 2);
+    EXPECT_EQ(Shot().DelayRecord().triggerStatus, 0b101);
+}
+
 TEST_F(IS_StateMachineDDGenSingleShotTest, ReadModeAfterARestartStoresTheShotAgain)
 {
     ASSERT_TRUE(TakeShot()) << Shot().ErrorProperty().toStdString();
