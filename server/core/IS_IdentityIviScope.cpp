@@ -153,6 +153,7 @@ int32_t IS_IdentityIviScope::ReadChannels()
             continue;
         }
         m_channelNames.push_back(channel);
+        m_channelIndexes.push_back(index);
         ViConstString coerced = nullptr;
         status = IS_IviScopeCalls::CoerceChannelName(specificDriver, channel.c_str(), &coerced);
         if (status < 0) {

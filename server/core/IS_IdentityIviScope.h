@@ -20,6 +20,9 @@ public:
     bool IsSupportedModel() const;
 
     const std::vector<std::string>& ChannelNames() const { return m_channelNames; }
+    // The driver's index of each kept name: names that are no channel
+    // ("EXT") are left out, so a channel's number may be below its index.
+    const std::vector<int32_t>& ChannelIndexes() const { return m_channelIndexes; }
     const std::vector<std::string>& CoercedChannelNames() const { return m_coercedChannelNames; }
 
 private:
@@ -28,5 +31,6 @@ private:
     int32_t ReadChannels();
 
     std::vector<std::string> m_channelNames;
+    std::vector<int32_t> m_channelIndexes;
     std::vector<std::string> m_coercedChannelNames;
 };

@@ -204,6 +204,16 @@ std::string IS_InstrumentIviScope::ChannelName(int32_t channel) const
     return identity->ChannelNames()[static_cast<size_t>(channel - 1)];
 }
 
+int32_t IS_InstrumentIviScope::DriverChannelIndex(int32_t channel) const
+{
+    const auto* identity = dynamic_cast<const IS_IdentityIviScope*>(&Identity());
+    if (identity == nullptr || channel < 1 ||
+        channel > static_cast<int32_t>(identity->ChannelIndexes().size())) {
+        return channel;
+    }
+    return identity->ChannelIndexes()[static_cast<size_t>(channel - 1)];
+}
+
 std::string IS_InstrumentIviScope::SourceName(int32_t index) const
 {
     return index <= 0 ? std::string(ExternalSource) : ChannelName(index);
@@ -521,8 +531,8 @@ int32_t IS_InstrumentIviScope::GetInputConnector(int32_t index, double*, Z_Strin
     }
     Buffer name = {};
     int32_t status = InSession([&] {
-        return IS_IviLibraries::GetChannelName(Handle(), index, static_cast<ViInt32>(name.size()),
-                                               name.data());
+        return IS_IviLibraries::GetChannelName(Handle(), DriverChannelIndex(index),
+                                               static_cast<ViInt32>(name.size()), name.data());
     });
     name.back() = '\0';
     if (status >= 0) {

@@ -85,6 +85,10 @@ public:
     // The IVI name of channel n: the identity's n-th kept name, empty
     // outside 1 .. count.
     std::string ChannelName(int32_t channel) const;
+    // The driver's index of channel n, in the channel table that
+    // IviScope_GetChannelName and Ivi_GetNthChannelString count in; n
+    // itself outside 1 .. count.
+    int32_t DriverChannelIndex(int32_t channel) const;
     uint32_t SpecificSession() const { return m_specificSession; }
     int32_t DataFormatValue() const { return m_dataFormat; }
     IS_StateMachineIviScopeLive* LiveMachine() const { return m_liveMachine.get(); }

@@ -394,4 +394,48 @@ TEST_F(IS_IviStandInScopeTest, ACouplingTextThatIsNoThirtyTwoBitCodeIsRefused)
     list.TakeAll();
 }
 
+// A generic scope and the maker's whose channel tables list the external
+// input before the channels: the input is no channel of the instrument, so
+// channel n is the driver's entry n + 1.
+class IS_IviStandInScopeExtFirstTest : public IS_IviStandInScopeTest
+{
+protected:
+    void SetUp() override
+    {
+        IS_IviStandInScopeTest::SetUp();
+        const auto entry = [](const char* name, const char* maker) {
+            return std::string("\n[") + name + "]\nmanufacturer = " + maker +
+                   "\nmodel = VS104\nsupportedModels = VS104\nresource = TCPIP0::192.168.5.17::INSTR\n"
+                   "simulate = 1\nchannels = EXT, CH1, CH2\n";
+        };
+        const std::string store = IviBenchStore + entry("ExtFirst__0505", "Generic Scopes") +
+                                  entry("ExtVornell__0606", "Vornell Technologies");
+        IviSimulation::SetStoreText(store);
+        Detect(m_list, QStringList{"ExtFirst__0505,2", "ExtVornell__0606,2"});
+    }
+    void TearDown() override
+    {
+        m_list.TakeAll();
+        IS_IviStandInScopeTest::TearDown();
+    }
+
+    IS_InstrumentList m_list;
+};
+
+TEST_F(IS_IviStandInScopeExtFirstTest, AChannelsConnectorIsItsOwnDriverEntry)
+{
+    ASSERT_EQ(2, m_list.Size());
+    for (int32_t scope = 0; scope < 2; ++scope) {
+        IS_InstrumentBase& instrument = *m_list.At(scope);
+        ASSERT_EQ(2, instrument.NbrChannelInfos());
+        for (const auto& [channel, connector] : {std::pair{1, "CH1"}, std::pair{2, "CH2"}}) {
+            EXPECT_EQ(QString::fromLatin1(connector),
+                      instrument.AttributeValueText(QStringLiteral("<ch%1>chConnectorName").arg(channel)))
+                << "scope " << scope << " channel " << channel;
+        }
+        EXPECT_EQ(QStringLiteral("EXTERNAL"),
+                  instrument.AttributeValueText(QStringLiteral("<ext1>chConnectorName")));
+    }
+}
+
 } // namespace
