@@ -132,7 +132,7 @@ int32_t IS_InstrumentVornellScope::GetVornellTrSourceEnabled(int32_t index, doub
             status = IS_IviLibraries::GetChannelIndex(Handle(), source.data(), &current);
             ViConstString name = nullptr;
             if (status >= 0) {
-                status = IS_IviLibraries::GetNthChannelString(Handle(), index, &name);
+                status = IS_IviLibraries::GetNthChannelString(Handle(), DriverChannelIndex(index), &name);
             }
             on = status >= 0 && name != nullptr && std::strcmp(name, source.data()) == 0;
         }
@@ -158,8 +158,10 @@ int32_t IS_InstrumentVornellScope::SetVornellTrSourceEnabled(int32_t index, doub
         Z_String slopeText;
         status = GetTrSlope(index, &slope, &slopeText);
         ViConstString name = nullptr;
+        // The engine's name of the channel's own entry: its number counts
+        // the channels alone.
         if (status >= 0) {
-            status = IS_IviLibraries::GetNthChannelString(Handle(), index, &name);
+            status = IS_IviLibraries::GetNthChannelString(Handle(), DriverChannelIndex(index), &name);
         }
         if (status >= 0) {
             status = IS_IviLibraries::ConfigureEdgeTriggerSource(Handle(), name, level,

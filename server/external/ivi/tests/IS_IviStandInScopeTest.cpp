@@ -438,4 +438,25 @@ TEST_F(IS_IviStandInScopeExtFirstTest, AChannelsConnectorIsItsOwnDriverEntry)
     }
 }
 
+// The maker's scope names a trigger source from the engine's channel table:
+// enabling channel 1 selects CH1, not the external input listed before it,
+// and only that channel reads as the source.
+TEST_F(IS_IviStandInScopeExtFirstTest, TheMakersScopeEnablesTheChannelAsked)
+{
+    ASSERT_EQ(2, m_list.Size());
+    IS_InstrumentBase& scope = *m_list.At(1);
+    ASSERT_NE(nullptr, dynamic_cast<IS_InstrumentVornellScope*>(&scope));
+    for (const int32_t channel : {1, 2}) {
+        ASSERT_EQ(0, scope.SetAttributeValueText(QStringLiteral("<ch%1>trSrcEnabled").arg(channel),
+                                                 QStringLiteral("On")));
+        EXPECT_EQ(QStringLiteral("CH%1").arg(channel).toStdString(),
+                  IviSimulation::AttributeText("ExtVornell__0606", IS_InstrumentIviScope::AttrTriggerSource));
+        for (const int32_t read : {1, 2}) {
+            EXPECT_EQ(read == channel ? QStringLiteral("On") : QStringLiteral("Off"),
+                      scope.AttributeValueText(QStringLiteral("<ch%1>trSrcEnabled").arg(read)))
+                << "enabled " << channel << ", read " << read;
+        }
+    }
+}
+
 } // namespace
