@@ -1342,7 +1342,13 @@ DDrStatus TRcInstr::RestoreRegisters(double delayOffset, double delayScale)
         return VI_ERROR_PARAMETER3;
     }
     const TRcBoardDelay delay(delayOffset, delayScale);
-    return CoherentEngine(SetupUser)->RestoreRegisters(&UserSetup(), delay);
+    const DDrStatus status = CoherentEngine(SetupUser)->RestoreRegisters(&UserSetup(), delay);
+    // The restore loads the setup as it stands now, with other delays and
+    // perhaps more segments, and the memory stays readable: descriptors kept
+    // from before would be read for segments they never held.
+    m_wformAddress.Invalidate();
+    m_sqnceAddress.Invalidate();
+    return status;
 }
 
 // Readout

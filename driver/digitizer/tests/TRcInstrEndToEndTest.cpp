@@ -448,6 +448,34 @@ TEST_F(TRcInstrEndToEnd, ACalibrationThatCalibratesNothingLeavesTheReadsAsTheyWe
     EXPECT_EQ(acquired, read()) << "the same setup acquired again";
 }
 
+// A register restore loads the setup as it stands and leaves the memory
+// readable: the segment descriptors read before it are those of the setup
+// loaded then. A sequence read of the memory as restored, with more
+// segments than before, asks the board again for all of them.
+TEST_F(TRcInstrEndToEnd, ARegisterRestoreAsksForTheDescriptorsAgain)
+{
+    constexpr int32_t Restored = 8;
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    const auto readSequence = [this](int32_t segments) {
+        std::vector<int8_t> codes(static_cast<size_t>(Samples * (segments + 1)));
+        std::vector<MvSegmentDescriptor> records(static_cast<size_t>(segments));
+        MvReadParameters request =
+            Request(ReadInt8, ReadModeSeqW, segments, static_cast<int32_t>(codes.size()));
+        request.segDescArraySize = static_cast<int32_t>(sizeof(MvSegmentDescriptor)) * segments;
+        MvDataDescriptor descriptor{};
+        const DDrStatus read =
+            m_instrument->MvDrvD1_readData(1, &request, codes.data(), &descriptor, records.data());
+        EXPECT_LE(read.GetSeverity(), 1) << segments << ": " << read.GetString();
+        return descriptor.nbrReturnedSamples;
+    };
+    EXPECT_EQ(Samples, readSequence(Segments));
+    ASSERT_LE(m_instrument->MvDrvD1_configMemoryEx(0, Samples, Restored, static_cast<int32_t>(0x80000000u), 0)
+                  .GetSeverity(),
+              1);
+    ASSERT_EQ(0, m_instrument->RestoreRegisters(0.0, 1.0).GetCode());
+    EXPECT_EQ(Samples, readSequence(Restored));
+}
+
 // A start refused for its mode changes nothing: the automatic calibration
 // it asks for first, which takes the module's memory, does not run, so the
 // acquisition before still reads as it was.
