@@ -379,8 +379,9 @@ DDrStatus TRcFEN863::ForceTriggerHWLike(const TRcBaseCntrl::HWTrigType& type)
         HW_ListExec pulse("FEN863 ForceTrigger");
         ::Write(pulse, *m_triggerSource, value ^ (1u << 29));
         ::Write(pulse, *m_triggerSource, value);
-        pulse.Execute(m_control->GetDevice());
-        return DDrStatus();
+        // A pulse the module did not take triggered nothing: the caller is
+        // told, as it is of a failed sync-bus toggle.
+        return pulse.Execute(m_control->GetDevice());
     }
     if (type == 1) {
         m_zkbusRegister->SetVal(m_zkbusRegister->GetLoadedVal() ^ (1u << 26));

@@ -235,6 +235,18 @@ TEST_F(Fen863Rig, ForcedTriggerPulsesOrToggles)
     EXPECT_EQ(Chip().ForceTriggerHWLike(2).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
 }
 
+// A forced trigger the module never received must not read as given, for
+// the pulse as for the sync-bus toggle.
+TEST_F(Fen863Rig, ForcedTriggerReportsTheDeviceFailure)
+{
+    HW_Control& control = device.GetControl();
+    Chip().AddToLoadLists(&control);
+    for (const int32_t type : {0, 1}) {
+        device.FailRequest(0, MORVANE_ERROR_IO_WRITE);
+        EXPECT_EQ(Chip().ForceTriggerHWLike(type).GetCode(), MORVANE_ERROR_IO_WRITE) << "type " << type;
+    }
+}
+
 TEST_F(Fen863Rig, CrcOfTheCodedWords)
 {
     TRcFEN863& fen = Chip();
