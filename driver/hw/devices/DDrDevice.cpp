@@ -37,6 +37,14 @@ bool IsError(const DDrStatus& status)
     return status.GetSeverity() > 1;
 }
 
+// A list operation carries its address in 28 bits: an offset beyond them
+// would lose its top bits on the way and reach another register (a
+// configuration offset of 0x10000004 the command register at 4).
+bool FitsListAddress(uint32_t address)
+{
+    return address <= DDrIOCtl::AddressMask;
+}
+
 } // namespace
 
 DDrDevice::DDrDevice(DDrLogFile& logFile, BusType busType)
@@ -382,7 +390,7 @@ DDrStatus DDrDevice::SetRegisterByAddr(int32_t space, uint32_t address, int32_t,
     case 1:
         return address < m_resources.directSize ? WriteBar1Zone(address, value) : VI_ERROR_PARAMETER4;
     case 2:
-        return WriteConfigZone(address, value);
+        return FitsListAddress(address) ? WriteConfigZone(address, value) : VI_ERROR_PARAMETER4;
     default:
         return VI_ERROR_PARAMETER3;
     }
@@ -422,7 +430,10 @@ DDrStatus DDrDevice::GetRegisterByAddrMulti(int32_t space, uint32_t address, int
     case 1:
         return address < m_resources.directSize ? ReadBar1Zone(address, count, values) : VI_ERROR_PARAMETER4;
     default:
-        return count == 1 ? ReadConfigZone(address, values) : VI_ERROR_PARAMETER6;
+        if (count != 1) {
+            return VI_ERROR_PARAMETER6;
+        }
+        return FitsListAddress(address) ? ReadConfigZone(address, values) : VI_ERROR_PARAMETER4;
     }
 }
 

@@ -411,6 +411,31 @@ TEST_P(DDrDevicePciTest, RegistersByAddressCheckSpaceAddressAndCount)
     EXPECT_EQ(values[1], 0u) << "interface reads return one word";
 }
 
+// A configuration offset past the 28 bits of a list operation lost its top
+// bits on the way: 0x10000004 wrote the command register at offset 4.
+TEST_P(DDrDevicePciTest, ConfigurationOffsetsPastTheListFieldAreRefused)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    uint32_t command = 0;
+    rig.modules[0]->ReadConfig(0x04, command);
+    uint32_t value = 9;
+    rig.kernel.ClearJournal();
+    for (const uint32_t offset : {0x10000004u, 0x80000004u, 0xFFFFFFFCu}) {
+        EXPECT_EQ(pci->SetRegisterByAddr(2, offset, 0, 0).GetCode(), VI_ERROR_PARAMETER4)
+            << std::hex << offset;
+        EXPECT_EQ(pci->GetRegisterByAddr(2, offset, 0, &value).GetCode(), VI_ERROR_PARAMETER4)
+            << std::hex << offset;
+    }
+    EXPECT_TRUE(rig.kernel.Journal().empty());
+    EXPECT_EQ(value, 9u);
+    uint32_t after = 0;
+    rig.modules[0]->ReadConfig(0x04, after);
+    EXPECT_EQ(after, command);
+
+    EXPECT_EQ(pci->GetRegisterByAddr(2, 0x04, 0, &value).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(value, command) << "the offsets within the field still reach the module";
+}
+
 TEST_P(DDrDevicePciTest, WaitsReturnTheEventOrTheTimeOutBit)
 {
     ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
