@@ -25,13 +25,33 @@ Win32RegistryKey productOptions{nullptr};
 std::mutex openKeysMutex;
 std::set<HKEY> openKeys;
 
-// The key a handle stands for, null for the product options key.
-RegistryHold::Key* KeyOf(HKEY key, RegistryHold::Key* root)
+// The key a handle stands for, null for the product options key. A handle
+// closed already, or one that never was a key, stands for none: its memory
+// is not read, and the caller answers it as an invalid handle.
+RegistryHold::Key* KeyOf(HKEY key, RegistryHold::Key* root, bool& valid)
 {
+    valid = true;
     if (key == HKEY_LOCAL_MACHINE) {
         return root;
     }
-    return key != nullptr && key != &productOptions && root != nullptr ? key->key : nullptr;
+    if (key == nullptr || key == &productOptions) {
+        return nullptr;
+    }
+    const std::lock_guard lock(openKeysMutex);
+    valid = openKeys.count(key) != 0;
+    return valid && root != nullptr ? key->key : nullptr;
+}
+
+// The key of a handle the calls read: ERROR_INVALID_HANDLE for a handle not
+// open, ERROR_FILE_NOT_FOUND while no tree is held.
+LONG FindKey(HKEY key, RegistryHold::Key* root, RegistryHold::Key*& found)
+{
+    bool valid = false;
+    found = KeyOf(key, root, valid);
+    if (!valid) {
+        return ERROR_INVALID_HANDLE;
+    }
+    return found != nullptr ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 // Copies the bytes with the size protocol of the registry calls.
@@ -89,7 +109,11 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, HKEY* result)
         return ERROR_SUCCESS;
     }
     return RegistryHold::WithRoot([&](RegistryHold::Key* root) {
-        RegistryHold::Key* found = KeyOf(key, root);
+        bool valid = false;
+        RegistryHold::Key* found = KeyOf(key, root, valid);
+        if (!valid) {
+            return ERROR_INVALID_HANDLE;
+        }
         const std::string path = subKey;
         size_t begin = 0;
         while (found != nullptr && begin < path.size()) {
@@ -122,9 +146,9 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE 
         return CopyOut(productType.c_str(), static_cast<DWORD>(productType.size() + 1), data, size);
     }
     return RegistryHold::WithRoot([&](RegistryHold::Key* root) {
-        const RegistryHold::Key* found = KeyOf(key, root);
-        if (found == nullptr) {
-            return ERROR_FILE_NOT_FOUND;
+        RegistryHold::Key* found = nullptr;
+        if (const LONG status = FindKey(key, root, found); status != ERROR_SUCCESS) {
+            return status;
         }
         const std::string name = valueName != nullptr ? valueName : "";
         for (const auto& [valueKey, value] : found->values) {
@@ -159,9 +183,9 @@ LONG RegQueryInfoKeyA(HKEY key, LPSTR className, LPDWORD classSize, LPDWORD, LPD
                       FILETIME* lastWriteTime)
 {
     return RegistryHold::WithRoot([&](RegistryHold::Key* root) {
-        const RegistryHold::Key* found = KeyOf(key, root);
-        if (found == nullptr) {
-            return ERROR_FILE_NOT_FOUND;
+        RegistryHold::Key* found = nullptr;
+        if (const LONG status = FindKey(key, root, found); status != ERROR_SUCCESS) {
+            return status;
         }
         if (className != nullptr && classSize != nullptr && *classSize > 0) {
             className[0] = '\0';
@@ -194,9 +218,9 @@ LONG RegQueryInfoKeyA(HKEY key, LPSTR className, LPDWORD classSize, LPDWORD, LPD
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPSTR, LPDWORD, FILETIME*)
 {
     return RegistryHold::WithRoot([&](RegistryHold::Key* root) {
-        const RegistryHold::Key* found = KeyOf(key, root);
-        if (found == nullptr) {
-            return ERROR_FILE_NOT_FOUND;
+        RegistryHold::Key* found = nullptr;
+        if (const LONG status = FindKey(key, root, found); status != ERROR_SUCCESS) {
+            return status;
         }
         if (index >= found->subkeys.size()) {
             return ERROR_NO_MORE_ITEMS;
@@ -209,9 +233,9 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD,
                    LPDWORD dataSize)
 {
     return RegistryHold::WithRoot([&](RegistryHold::Key* root) {
-        const RegistryHold::Key* found = KeyOf(key, root);
-        if (found == nullptr) {
-            return ERROR_FILE_NOT_FOUND;
+        RegistryHold::Key* found = nullptr;
+        if (const LONG status = FindKey(key, root, found); status != ERROR_SUCCESS) {
+            return status;
         }
         if (index >= found->values.size()) {
             return ERROR_NO_MORE_ITEMS;

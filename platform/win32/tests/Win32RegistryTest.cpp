@@ -169,3 +169,50 @@ TEST(Win32Registry, RefusesTheCloseOfAKeyNoLongerOpen)
     EXPECT_EQ(1u, subKeys);
     EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(open));
 }
+
+// A key already closed, or a handle that never was a key, is refused as
+// invalid by every call that reads a key: its memory, freed or another
+// object's, is not taken for a key.
+TEST(Win32Registry, RefusesEveryCallOnAKeyNoLongerOpen)
+{
+    RegistryHold hold;
+    hold.SetValue("SYSTEM\\Enum", "Value", {1});
+    hold.AddKey("SYSTEM\\Enum\\PCI");
+    const HKEY closed = Opened(HKEY_LOCAL_MACHINE, "SYSTEM\\Enum");
+    ASSERT_NE(nullptr, closed);
+    ASSERT_EQ(ERROR_SUCCESS, RegCloseKey(closed));
+    const auto snapshotOf = reinterpret_cast<CreateToolhelp32SnapshotFunction>(
+        GetProcAddress(LoadLibraryA("kernel32"), "CreateToolhelp32Snapshot"));
+    ASSERT_NE(nullptr, snapshotOf);
+    HANDLE snapshot = snapshotOf(TH32CS_SNAPMODULE, GetCurrentProcessId());
+    ASSERT_NE(INVALID_HANDLE_VALUE, snapshot);
+
+    for (const HKEY key : {closed, reinterpret_cast<HKEY>(snapshot)}) {
+        HKEY sub = nullptr;
+        EXPECT_EQ(ERROR_INVALID_HANDLE, RegOpenKeyExA(key, "PCI", 0, KEY_QUERY_VALUE, &sub));
+        EXPECT_EQ(nullptr, sub);
+        std::array<uint8_t, 4> data{};
+        DWORD size = data.size();
+        EXPECT_EQ(ERROR_INVALID_HANDLE, RegQueryValueExA(key, "Value", nullptr, nullptr, data.data(), &size));
+        DWORD values = 0;
+        EXPECT_EQ(ERROR_INVALID_HANDLE,
+                  RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                                   nullptr, nullptr, nullptr, nullptr));
+        std::array<char, 8> name{};
+        DWORD length = name.size();
+        EXPECT_EQ(ERROR_INVALID_HANDLE,
+                  RegEnumKeyExA(key, 0, name.data(), &length, nullptr, nullptr, nullptr, nullptr));
+        length = name.size();
+        EXPECT_EQ(ERROR_INVALID_HANDLE,
+                  RegEnumValueA(key, 0, name.data(), &length, nullptr, nullptr, nullptr, nullptr));
+    }
+    EXPECT_EQ(TRUE, CloseHandle(snapshot));
+
+    const HKEY open = Opened(HKEY_LOCAL_MACHINE, "SYSTEM\\Enum");
+    ASSERT_NE(nullptr, open);
+    std::array<uint8_t, 4> data{};
+    DWORD size = data.size();
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(open, "Value", nullptr, nullptr, data.data(), &size));
+    EXPECT_EQ(1u, size);
+    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(open));
+}
