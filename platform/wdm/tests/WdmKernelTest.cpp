@@ -347,6 +347,65 @@ TEST(WdmDma, ADeferringAdapterCallsBackOnlyWhenTheTestRunsItsCallbacks)
     adapter->DmaOperations->PutDmaAdapter(adapter);
 }
 
+// An adapter without 64-bit addresses hands out bus addresses below 4 GB
+// however many lists a long run has taken and given back: the bus space of
+// lists given back is used again, and a list still held keeps its own.
+TEST(WdmDma, ListsOfA32BitAdapterStayBelow4GigabytesThroughALongRun)
+{
+    constexpr uint64_t FourGigabytes = 0x100000000ull;
+    constexpr ULONG Pages = 255;
+    pcimodel::PciModule module(TestModule());
+    wdm::PciBusDevice bus(module, {});
+    ULONG mapRegisters = 0;
+    PDMA_ADAPTER adapter = ScatterGatherAdapter(bus, mapRegisters);
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_GE(mapRegisters, Pages);
+    auto* memory = static_cast<uint8_t*>(std::aligned_alloc(PAGE_SIZE, Pages * PAGE_SIZE));
+    auto* held = static_cast<uint8_t*>(std::aligned_alloc(PAGE_SIZE, PAGE_SIZE));
+    const auto keep = [](PDEVICE_OBJECT, PIRP, PSCATTER_GATHER_LIST list, PVOID context) {
+        *static_cast<PSCATTER_GATHER_LIST*>(context) = list;
+    };
+    KIRQL old;
+    KeRaiseIrql(DISPATCH_LEVEL, &old);
+    bus.PhysicalDevice()->CurrentIrp = nullptr;
+    PSCATTER_GATHER_LIST heldList = nullptr;
+    ASSERT_EQ(adapter->DmaOperations->GetScatterGatherList(adapter, bus.PhysicalDevice(), nullptr, held,
+                                                           PAGE_SIZE, keep, &heldList, FALSE),
+              STATUS_SUCCESS);
+    const auto heldAddress = static_cast<uint64_t>(heldList->Elements[0].Address.QuadPart);
+    // More lists than the space below 4 GB holds, each page with its gap.
+    const uint64_t lists = FourGigabytes / (2 * PAGE_SIZE) / Pages + 2;
+    uint64_t outside = 0;
+    for (uint64_t n = 0; n < lists; ++n) {
+        PSCATTER_GATHER_LIST list = nullptr;
+        ASSERT_EQ(adapter->DmaOperations->GetScatterGatherList(adapter, bus.PhysicalDevice(), nullptr, memory,
+                                                               Pages * PAGE_SIZE, keep, &list, FALSE),
+                  STATUS_SUCCESS);
+        for (ULONG i = 0; i < list->NumberOfElements; ++i) {
+            const auto address = static_cast<uint64_t>(list->Elements[i].Address.QuadPart);
+            outside += address + list->Elements[i].Length > FourGigabytes ? 1 : 0;
+            outside += address == heldAddress ? 1 : 0;
+        }
+        const uint8_t mark = static_cast<uint8_t>(n);
+        const auto last = static_cast<uint64_t>(list->Elements[Pages - 1].Address.QuadPart);
+        EXPECT_TRUE(wdm::BusMemory::Instance().Write(last, &mark, 1));
+        EXPECT_EQ(memory[(Pages - 1) * PAGE_SIZE], mark);
+        adapter->DmaOperations->PutScatterGatherList(adapter, list, FALSE);
+        if (outside != 0) {
+            break;
+        }
+    }
+    EXPECT_EQ(outside, 0u) << "an element at or above 4 GB, or on the bus space of a list still held";
+    const uint8_t mark = 0x5A;
+    EXPECT_TRUE(wdm::BusMemory::Instance().Write(heldAddress, &mark, 1));
+    EXPECT_EQ(held[0], mark);
+    adapter->DmaOperations->PutScatterGatherList(adapter, heldList, FALSE);
+    KeLowerIrql(old);
+    std::free(held);
+    std::free(memory);
+    adapter->DmaOperations->PutDmaAdapter(adapter);
+}
+
 TEST(WdmInterrupts, AClaimedInterruptRunsItsDeferredProcedureAtDispatchLevel)
 {
     static IrqlSeen seen;
