@@ -29,11 +29,16 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +65,40 @@ QString TemporaryDirectoryOfEnvironment()
     }
     // Empty when the current folder was deleted: it has no path then.
     return QDir::currentPath();
+}
+
+// The local folder is the temporary one (TEMP, TMP), which other users may
+// write in too: an entry one of them placed under the copy's name (a link,
+// a second name of another file) must not lead the copy into a file of the
+// server's user. Only a file of this user with no other name is written
+// over; any other entry gives way to a file made here, which a link can no
+// more divert. False when the name cannot be had so.
+bool LocalNameIsOwn(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat entry
+    {
+    };
+    if (::lstat(name.constData(), &entry) == 0) {
+        if (S_ISREG(entry.st_mode) && entry.st_nlink == 1 && entry.st_uid == ::geteuid()) {
+            return true;
+        }
+        if (::unlink(name.constData()) != 0) {
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    // The permissions HDF5 gives a file it makes, before the process's
+    // file-creation mask.
+    constexpr mode_t newFilePermissions = 0666;
+    const int descriptor =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFilePermissions);
+    if (descriptor < 0) {
+        return false;
+    }
+    ::close(descriptor);
+    return true;
 }
 
 QString IsoNow()
@@ -473,7 +512,7 @@ int32_t IS_StateMachineSingleShotBase::CreateDataFilesHeld(bool namingTheFile)
     m_localPath = QDir::toNativeSeparators(localFolderKnown ? localPath : localPath.mid(1));
     m_destinationFile =
         std::make_unique<MVP_FileStorageHDF5>(QDir::fromNativeSeparators(m_destinationPath), true);
-    if (localFolderKnown) {
+    if (localFolderKnown && LocalNameIsOwn(QDir::fromNativeSeparators(m_localPath))) {
         m_localFile = std::make_unique<MVP_FileStorageHDF5>(QDir::fromNativeSeparators(m_localPath), true);
     }
     if (m_destinationFile->IsOpen() && m_localFile != nullptr && m_localFile->IsOpen()) {

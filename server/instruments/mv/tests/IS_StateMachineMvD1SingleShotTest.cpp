@@ -28,6 +28,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <atomic>
@@ -39,6 +40,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -580,6 +583,56 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, ADeletedCurrentFolderRefusesTheLocalFi
     EXPECT_TRUE(machine->ErrorProperty().contains(QLatin1String("Unable to create HDF local data file !")));
     EXPECT_TRUE(local.endsWith(QLatin1String(".h5"))) << local.toStdString();
     EXPECT_TRUE(machine->ErrorProperty().contains(QFileInfo(local).fileName()));
+}
+
+// The local folder is the temporary one, where other users may place
+// entries under the name the local copy takes: a link there must not lead
+// the copy into a file of the server's user, nor a second name of such a
+// file. The copy takes a file of its own and the other file stays as it was.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AnEntryPlacedUnderTheLocalNameLeadsTheCopyNowhereElse)
+{
+    const QString local =
+        QDir(TempPath())
+            .filePath(IS_InstrumentServer::instance()->GeneratedFileName(kx823->Identity()) +
+                      QStringLiteral(".h5"));
+    const QString other = PathOf(QStringLiteral("other.data"));
+    const QByteArray kept("the other file's own content");
+    struct Case
+    {
+        const char* name;
+        bool otherExists;
+        std::function<bool()> place;
+    };
+    const Case cases[] = {
+        {"link to a file", true, [&] { return QFile::link(other, local); }},
+        {"link to a missing file", false, [&] { return QFile::link(other, local); }},
+        {"second name of a file", true,
+         [&] {
+             return ::link(QFile::encodeName(other).constData(), QFile::encodeName(local).constData()) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto machine = FreshMachine();
+        QFile::remove(local);
+        QFile::remove(other);
+        if (c.otherExists) {
+            QFile file(other);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(kept);
+            file.close();
+        }
+        ASSERT_TRUE(c.place());
+        machine->Run(5);
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(c.otherExists, QFileInfo::exists(other));
+        if (c.otherExists) {
+            EXPECT_EQ(kept, FileContents(other));
+        }
+        EXPECT_FALSE(QFileInfo(local).isSymLink());
+        ExpectBothFilesEqual();
+    }
 }
 
 // A recovery file that does not read back as written (here: it leads
