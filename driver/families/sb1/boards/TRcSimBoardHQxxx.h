@@ -15,6 +15,11 @@
 // descriptor mode or a sums mode is the generic ramp counted from the
 // port's address (in bytes), so that the descriptors and sums of a later
 // segment or sample read alone are those a read from the first gives there.
+// The standard averaging design (averager variant 0) reads its sums at the
+// data port and its descriptors at the parameter port from the address of
+// its address register; there the ramp counts from that address too. The
+// FPGAs' registers lie where the module's register configuration puts them;
+// those of the ping-pong design answer as the family's digitizers do.
 class TRcSimBoardHQxxx : public TRcSimBoardKXxxx
 {
 public:
@@ -39,8 +44,22 @@ public:
     static constexpr int32_t RegRoundRobins = 51;
     static constexpr int32_t RegSegments = 52;
     static constexpr int32_t RegWaveforms = 53;
+    // The registers of register configuration 0: 16 words from 0xC40,
+    // 0x80 bytes apart per FPGA.
+    static constexpr uint32_t SmallFpgaBase = 0xC40;
+    static constexpr uint32_t SmallFpgaStride = 0x80;
+    static constexpr uint32_t SmallFpgaRegisters = 16;
+    // The standard design's address register, its data port and its
+    // parameter port, which reads the descriptors; the address's top bits
+    // choose what the ports reach, the descriptor bit the descriptors.
+    static constexpr int32_t RegStdAddress = 4;
+    static constexpr int32_t RegStdData = 5;
+    static constexpr int32_t RegStdParameters = 15;
+    static constexpr uint32_t StdAccessMask = 0x1C000000;
+    static constexpr uint32_t StdDescriptorAccess = 0x04000000;
 
-    using TRcSimBoardKXxxx::TRcSimBoardKXxxx;
+    TRcSimBoardHQxxx(DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
+                     const UTlIniFile& iniFile);
 
     // None for a model whose descriptor is not a digitizer descriptor.
     static std::unique_ptr<DDrDeviceSim> Make(DDrLogFile& logFile, const DDrModel& model,
@@ -57,7 +76,23 @@ protected:
 
 private:
     // The FPGA and register number of an address, or false.
-    static bool Locate(uint32_t address, int32_t* fpga, int32_t* number);
+    bool Locate(uint32_t address, int32_t* fpga, int32_t* number) const;
+    // The byte address of the averager memory a read at register `number`
+    // of `fpga` starts from, or false when the read reaches none.
+    bool MemoryAddress(int32_t fpga, int32_t number, uint32_t* address) const;
+
+    enum class Design
+    {
+        PingPong,
+        HQ896,
+        Standard,
+    };
+
+    // Where the FPGAs' registers lie, and the averaging design they serve.
+    uint32_t m_fpgaBase = FpgaBase;
+    uint32_t m_fpgaStride = FpgaStride;
+    uint32_t m_fpgaRegisters = FpgaStride / 4;
+    Design m_design = Design::HQ896;
 
     // Per FPGA: the round robins, segments and waveforms less one, as the
     // last load wrote them.
@@ -65,4 +100,6 @@ private:
     // Per FPGA: the port's address and mode as last written.
     std::array<uint32_t, MaxFpgas> m_portAddress{};
     std::array<uint32_t, MaxFpgas> m_portMode{};
+    // Per FPGA: the standard design's address register as last written.
+    std::array<uint32_t, MaxFpgas> m_stdAddress{};
 };

@@ -633,6 +633,79 @@ TEST_F(MorvnHQ896EndToEnd, PartialReadsOfThePlainModuleAgreeWithTheWholeRead)
     }
 }
 
+// The standard averager of the simulated HQ366 and HQ866 reads its sums
+// and its descriptors from the address the read sets: random parts of the
+// segments read the descriptors, and on the HQ866 the sums, that the same
+// part of a read of them all holds. The HQ366's data port serves its
+// simulated input, whose wave no two reads share.
+TEST_F(MorvnHQ896EndToEnd, PartialReadsOfTheStandardAveragerAgreeWithTheWholeRead)
+{
+    constexpr int32_t Segments = 4;
+    constexpr int32_t Samples = 256;
+    std::vector<uint8_t> bitStream(1000, 0x5A);
+    std::fill_n(bitStream.begin(), 4, 0xFF);
+    for (const char* file : {"fw/HQ366FPGA1_HQ866FPGA1and3.bit", "fw/HQ366FPGA2_HQ866FPGA2and4.bit"}) {
+        m_folder.Write(file, bitStream);
+    }
+    DDrDeviceSim::RegisterSimBoard(TRcFamilySb1::DescKindHQxxx, &TRcSimBoardHQxxx::Make);
+    const struct
+    {
+        const char* resource;
+        bool sums;
+    } modules[] = {{"PCI::HQ866", true}, {"PCI::HQ366", false}};
+    for (const auto& module : modules) {
+        SCOPED_TRACE(module.resource);
+        ViSession handle = 0;
+        const ViStatus opened =
+            MorvnD1_InitWithOptions(module.resource, VI_FALSE, VI_FALSE, Hq896Options, &handle);
+        ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
+        ASSERT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 2, 0, 0));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrSamples", Samples));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrSegments", Segments));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+        const auto read = [&](int32_t first, int32_t count, int32_t firstSample, int32_t samples,
+                              std::vector<int32_t>& sums, std::vector<MvSegmentDescriptorAvg>& segments) {
+            MvReadParameters request = AvgRequest(ReadInt32, count, samples);
+            request.firstSegment = first;
+            request.firstSample = firstSample;
+            sums.assign(static_cast<size_t>(count * samples), 0);
+            segments.assign(static_cast<size_t>(count), MvSegmentDescriptorAvg{});
+            MvDataDescriptor descriptor{};
+            EXPECT_EQ(VI_SUCCESS,
+                      MorvnD1_readData(handle, 1, &request, sums.data(), &descriptor, segments.data()));
+        };
+        std::vector<int32_t> allSums;
+        std::vector<MvSegmentDescriptorAvg> allSegments;
+        read(0, Segments, 0, Samples, allSums, allSegments);
+        std::mt19937 random(20270101);
+        for (int32_t trial = 0; trial < 16; ++trial) {
+            const int32_t first = std::uniform_int_distribution<int32_t>(0, Segments - 1)(random);
+            const int32_t count = std::uniform_int_distribution<int32_t>(1, Segments - first)(random);
+            const int32_t firstSample = std::uniform_int_distribution<int32_t>(0, Samples - 1)(random);
+            const int32_t samples = std::uniform_int_distribution<int32_t>(1, Samples - firstSample)(random);
+            const std::string label = std::to_string(first) + "+" + std::to_string(count) + " from " +
+                                      std::to_string(firstSample) + " x " + std::to_string(samples);
+            std::vector<int32_t> sums;
+            std::vector<MvSegmentDescriptorAvg> segments;
+            read(first, count, firstSample, samples, sums, segments);
+            for (int32_t n = 0; n < count; ++n) {
+                const MvSegmentDescriptorAvg& same = allSegments[static_cast<size_t>(first + n)];
+                const MvSegmentDescriptorAvg& got = segments[static_cast<size_t>(n)];
+                EXPECT_EQ(same.timeStampLo, got.timeStampLo) << label << " segment " << n;
+                EXPECT_EQ(same.timeStampHi, got.timeStampHi) << label << " segment " << n;
+                EXPECT_EQ(same.avgSegmentInfo, got.avgSegmentInfo) << label << " segment " << n;
+                for (int32_t i = 0; module.sums && i < samples; ++i) {
+                    const auto whole = static_cast<size_t>((first + n) * Samples + firstSample + i);
+                    ASSERT_EQ(allSums[whole], sums[static_cast<size_t>(n * samples + i)])
+                        << label << " segment " << n << " sample " << i;
+                }
+            }
+        }
+        EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
+    }
+}
+
 // The 16-bit reads move two samples a word: a part of any length, odd
 // ones too, reads each of its samples, in codes and in volts, and leaves
 // the memory after the caller's array alone.
