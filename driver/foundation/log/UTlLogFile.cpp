@@ -15,6 +15,9 @@ constexpr unsigned LogTimeBufferSize = 1024;
 constexpr unsigned LogPrintfBufferSize = 1024;
 constexpr unsigned LogDeviceNumberSize = 16;
 constexpr const char* LogTimeSeparator = "  ";
+// The buffer of an auto-write log's file, as large as the one the C library
+// gives a file.
+constexpr size_t LogFileBufferSize = 4096;
 
 } // namespace
 
@@ -31,6 +34,11 @@ UTlLogFile::UTlLogFile(const char* name, const char* alias, int32_t options, int
     if (m_autoWrite) {
         // A file that cannot be opened leaves the log in memory only.
         m_fileOpen = Open(m_file, m_options, fileName != nullptr ? fileName : DefaultFileName);
+        if (m_fileOpen) {
+            // Where it cannot be set, the stream keeps a buffer of its own.
+            m_fileBuffer.resize(LogFileBufferSize);
+            m_file.setvbuf(m_fileBuffer.data(), _IOFBF, m_fileBuffer.size());
+        }
     }
 }
 
@@ -145,14 +153,35 @@ DDrStatus UTlLogFile::WriteInLog()
     return status;
 }
 
+// The C library writes a buffer out when it is full, wherever a line ends:
+// a line was cut in two there, and another log on the same file (another
+// instrument's calibration log, another program's driver log) put its lines
+// into the cut. A line goes into the buffer only where it fits with room to
+// spare, so the buffer never fills and goes out, whole lines only, when it
+// is flushed here or when the program ends. (A line longer than the buffer
+// still goes out as the library writes it.)
 DDrStatus UTlLogFile::WriteInFile()
 {
-    // A full disk must not pass for a written line.
-    if (!m_file.WriteAll(m_currentLine.data(), m_currentLine.size()) ||
-        (m_flushEachLine && m_file.fflush() != 0)) {
+    DDrStatus status;
+    const size_t size = m_currentLine.size();
+    if (m_bufferedBytes > 0 && m_bufferedBytes + size >= m_fileBuffer.size()) {
+        // A full disk must not pass for a written line.
+        if (m_file.fflush() != 0) {
+            status = m_file.GetFailureAsMorvaneError();
+        }
+        m_bufferedBytes = 0;
+    }
+    if (!m_file.WriteAll(m_currentLine.data(), size)) {
         return m_file.GetFailureAsMorvaneError();
     }
-    return DDrStatus();
+    m_bufferedBytes += size;
+    if (m_flushEachLine) {
+        m_bufferedBytes = 0;
+        if (m_file.fflush() != 0) {
+            return m_file.GetFailureAsMorvaneError();
+        }
+    }
+    return status;
 }
 
 DDrStatus UTlLogFile::DeliverLine()

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class DDrStatus;
 class UTlMutex;
@@ -96,6 +97,10 @@ private:
     bool m_flushEachLine;
     bool m_echoToCalibration;
     int32_t m_options;
+    // The buffer of the file's stream, which must outlive the stream.
+    std::vector<char> m_fileBuffer;
+    // What the buffer holds: whole lines only.
+    size_t m_bufferedBytes = 0;
     UTlFile m_file{false};
     bool m_fileOpen = false;
     UTlMutex* const m_guard;

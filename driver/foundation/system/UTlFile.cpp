@@ -299,6 +299,19 @@ int UTlFile::fflush()
     return result;
 }
 
+int UTlFile::setvbuf(char* buffer, int mode, size_t size)
+{
+    if (m_stream == nullptr) {
+        RecordFailure(EBADF);
+        return EOF;
+    }
+    const int result = std::setvbuf(m_stream, buffer, mode, size);
+    if (result != 0) {
+        RecordFailure(errno);
+    }
+    return result;
+}
+
 int UTlFile::fsync()
 {
     if (m_stream == nullptr) {

@@ -38,6 +38,9 @@ public:
     int fgetc();
     char* fgets(char* buffer, int size);
     int fflush();
+    // As the C library's: called on an open stream before its first read or
+    // write; 0 on success.
+    int setvbuf(char* buffer, int mode, size_t size);
     // Flushes the stream and hands its bytes to the disk: on some file
     // systems a full disk shows only here. 0 on success.
     int fsync();

@@ -307,6 +307,29 @@ TEST_F(UTlLogFileTest, TwoAutoWriteLogsOnOneFileKeepEachOthersLinesWhole)
     EXPECT_EQ(m_folder.Lines("shared.log"), (Lines{"earlier", "later", "earlier again"}));
 }
 
+// Without a flush of each line the lines go out in blocks, and a block
+// ends where a line does: the lines of another log on the file (another
+// instrument's calibration log) never land inside one.
+TEST_F(UTlLogFileTest, TwoBufferedAutoWriteLogsOnOneFileKeepEachOthersLinesWhole)
+{
+    const std::string path = m_folder.PathOf("shared.log");
+    const std::string first = std::string(99, 'a') + "\n";
+    const std::string second = std::string(99, 'b') + "\n";
+    {
+        UTlLogFile earlier("m_log", "logTest", AutoWrite, 0, path.c_str());
+        UTlLogFile later("m_log", "logTest", AutoWrite | AppendMode, 0, path.c_str());
+        for (int line = 0; line < 200; ++line) {
+            EXPECT_EQ(earlier.Append(first.c_str()).GetCode(), VI_SUCCESS);
+            EXPECT_EQ(later.Append(second.c_str()).GetCode(), VI_SUCCESS);
+        }
+    }
+    const Lines lines = m_folder.Lines("shared.log");
+    EXPECT_EQ(lines.size(), 400u);
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(line + "\n" == first || line + "\n" == second) << line;
+    }
+}
+
 TEST_F(UTlLogFileTest, AutoWriteWithoutFileStillKeepsAndDeliversLines)
 {
     const std::string path = m_folder.PathOf("missing/auto.log");
