@@ -3,6 +3,7 @@
 #include "Z_CLocaleScope.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +19,27 @@ int32_t ClampScannedToS32(long long value)
     return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
-// "%lx" on a 32-bit long keeps the 32 bits of the value, read as signed.
-int32_t ClampScannedHexToS32(unsigned long long value)
+// "%lx" on a 32-bit long keeps the 32 bits of the value, read as signed. A
+// minus sign negates the magnitude in those 32 bits ("-2" is 0xFFFFFFFE); a
+// magnitude beyond them gives 0xFFFFFFFF with or without the sign. The
+// 64-bit scan has already negated in 64 bits, which is undone first.
+int32_t ClampScannedHexToS32(unsigned long long value, bool negative)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(std::min<unsigned long long>(value, UINT32_MAX)));
+    const unsigned long long magnitude = negative ? 0ull - value : value;
+    if (magnitude > UINT32_MAX) {
+        return static_cast<int32_t>(UINT32_MAX);
+    }
+    const uint32_t pattern = static_cast<uint32_t>(magnitude);
+    return static_cast<int32_t>(negative ? 0u - pattern : pattern);
+}
+
+// Whether the number a "%x" conversion reads from the text has a minus sign.
+bool ScannedNumberIsNegative(const char* text)
+{
+    while (std::isspace(static_cast<unsigned char>(*text)) != 0) {
+        ++text;
+    }
+    return *text == '-';
 }
 
 void CopyScannedWord(char* destination, unsigned size, const char* word)
@@ -64,7 +82,7 @@ int UTlCrt::sscanf_s32_x(const char* text, int32_t* value)
     unsigned long long scanned = 0;
     const int count = std::sscanf(text, "%llx", &scanned);
     if (count == 1) {
-        *value = ClampScannedHexToS32(scanned);
+        *value = ClampScannedHexToS32(scanned, ScannedNumberIsNegative(text));
     }
     return count;
 }

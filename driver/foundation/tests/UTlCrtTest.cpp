@@ -44,6 +44,28 @@ TEST(UTlCrt, ScansHexadecimalIntoThe32BitPattern)
     EXPECT_EQ(value, INT32_MIN);
 }
 
+// A minus sign negates in 32 bits, as the 32-bit "%lx" does; only a
+// magnitude beyond them is clipped to 0xFFFFFFFF.
+TEST(UTlCrt, ScansSignedHexadecimalAsThe32BitConversion)
+{
+    const struct
+    {
+        const char* text;
+        int32_t value;
+    } cases[] = {
+        {"-1", -1},        {"-2", -2},
+        {" -0x10", -16},   {"-80000000", INT32_MIN},
+        {"-0", 0},         {"+1f", 31},
+        {"-FFFFFFFF", 1},  {"-100000000", -1},
+        {"100000000", -1}, {"-0x1FFFFFFFFFFFFFFFF", -1},
+    };
+    for (const auto& c : cases) {
+        int32_t value = 12345;
+        EXPECT_EQ(UTlCrt::sscanf_s32_x(c.text, &value), 1) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
 TEST(UTlCrt, ScansRealsWordsAndCharacters)
 {
     float single = 0.0f;
