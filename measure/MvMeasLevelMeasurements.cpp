@@ -34,7 +34,11 @@ MvMeasResult MvMeasLevelMeasurements::Top(MvMeasContext& context, const double*)
 }
 
 // The overshoot is looked for in the first half of the settled part after
-// the first edge: from its middle crossing to halfway to the next one.
+// the first edge: from its middle crossing to halfway to the next one. The
+// edge runs away from the side of the first sample outside the edge band: a
+// record that starts inside the band, on an edge that passes the middle
+// level before that sample, meets the other edge first, and the first
+// sample's side would take that edge's excursion beyond the wrong level.
 MvMeasResult MvMeasLevelMeasurements::Overshoot(MvMeasContext& context, const double*)
 {
     int32_t outside = 0;
@@ -45,7 +49,7 @@ MvMeasResult MvMeasLevelMeasurements::Overshoot(MvMeasContext& context, const do
     const MvMeasWaveform& waveform = context.Waveform();
     const MvMeasBaseTop& levels = context.BaseTop();
     const int32_t count = waveform.Count();
-    const bool rising = waveform.Sample(0) < levels.Middle();
+    const bool rising = waveform.Sample(outside) < levels.Middle();
     const int32_t settled = waveform.TruncatePosition(
         waveform.FindCrossingForward(rising ? levels.High() : levels.Low(), edge + 1));
     const int32_t nextEdge = std::min(

@@ -444,7 +444,7 @@ Measured OvershootOf(const std::vector<double>& s, const PulseLevels& l)
     if (a == n) {
         return {notEvaluated, 0.0};
     }
-    const bool rising = s[0] < l.Middle();
+    const bool rising = s[i] < l.Middle();
     const auto b = static_cast<int32_t>(CrossingForward(s, rising ? l.High() : l.Low(), a + 1));
     const int32_t c = std::min(static_cast<int32_t>(CrossingForward(s, l.Middle(), b)), n - 1);
     const int32_t m = std::max((c - a + 1) / 2, 1);

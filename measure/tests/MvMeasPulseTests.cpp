@@ -587,6 +587,40 @@ TEST(MvMeasPulse, OvershootAndPreshootStartOutsideTheEdgeBand)
     }
 }
 
+// A record that starts on an edge measures the excursion of the first edge
+// after its first sample outside the edge band. The side of the first sample
+// chose the excursion: a record that starts on a rising edge below 50 % meets
+// the falling edge first, and its excursion was taken above the top, so a
+// falling edge with a 20 % undershoot read 0 %. Each record leads with a
+// rising edge cut at its start, stays at 1 for twelve samples, falls to an
+// undershoot of -0.2 and rises to an overshoot of 1.3, twelve samples at
+// each level, base 0 and top 1 (mirrored: the cut edge falls, and the rising
+// edge after it overshoots to 1.2).
+TEST(MvMeasPulse, OvershootOfARecordStartingOnAnEdgeIsThatOfItsFirstWholeEdge)
+{
+    const std::vector<std::vector<double>> leads{
+        {0.2, 0.4, 0.6, 0.8}, {0.4, 0.6, 0.8}, {0.3, 0.45}, {0.6, 0.8}, {}};
+    for (const std::vector<double>& lead : leads) {
+        std::vector<double> samples = lead;
+        samples.insert(samples.end(), 12, 1.0);
+        samples.push_back(-0.2);
+        samples.insert(samples.end(), 11, 0.0);
+        samples.push_back(1.3);
+        samples.insert(samples.end(), 11, 1.0);
+        samples.insert(samples.end(), 12, 0.0);
+        for (const bool mirrored : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << lead.size() << " lead samples" << (mirrored ? ", mirrored" : ""));
+            const std::vector<Measured> measured =
+                MeasureList({Base, Top, Overshoot}, mirrored ? Mirrored(samples) : samples);
+            EXPECT_EQ(0.0, measured[0].value);
+            EXPECT_EQ(1.0, measured[1].value);
+            EXPECT_EQ(MVMEAS_SUCCESS, measured[2].status);
+            EXPECT_NEAR(20.0, measured[2].value, 1e-9);
+        }
+    }
+}
+
 // A sample that is not a number changes no extreme of the stretch searched
 // for an aberration, wherever it lies in it: the first sample of the
 // preshoot's stretch made both its extremes not a number, read as a valid
