@@ -100,7 +100,7 @@ MvMeasResult MvMeasTimeMeasurements::DutyCycle(MvMeasContext& context, const dou
     if (outside == waveform.Count()) {
         return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
     }
-    return DutyCycleFrom(context, level, outside, waveform.Sample(0) < level);
+    return DutyCycleFrom(context, level, outside, waveform.Sample(outside) < level);
 }
 
 MvMeasResult MvMeasTimeMeasurements::NegativeDutyCycle(MvMeasContext& context, const double* parameters)
@@ -114,7 +114,10 @@ MvMeasResult MvMeasTimeMeasurements::NegativeDutyCycle(MvMeasContext& context, c
 
 // Three edges from start on, the first rising when the waveform starts low
 // (rising, falling, rising) and falling otherwise: the high part over the
-// period.
+// period. The side is that of the start, the first sample outside the edge
+// band: a record that begins on an edge that has passed the level before
+// that sample would otherwise take that edge's crossing at the start, on the
+// line through two samples beyond the level, even before the record.
 MvMeasResult MvMeasTimeMeasurements::DutyCycleFrom(const MvMeasContext& context, double level, int32_t start,
                                                    bool rising)
 {

@@ -499,7 +499,7 @@ Measured DutyCycleOf(const std::vector<double>& s, const PulseLevels& l, double 
     if (i == n) {
         return {notEvaluated, 0.0};
     }
-    const bool rising = s[0] < level;
+    const bool rising = s[i] < level;
     const auto toward = [&](bool up) { return [=](double v) { return up ? v >= level : v < level; }; };
     const auto settled = [&](bool up) { return [=](double v) { return up ? v >= l.High() : v < l.Low(); }; };
     const int32_t k1 = PlainReference::FirstFrom(s, i, toward(rising));

@@ -481,6 +481,15 @@ TEST(MvMeasPulse, EdgeTimesWithoutAFiniteValueCannotBeEvaluated)
 // on one of its levels, moves the first edge found. Base 0 and top 1 put the
 // levels at 0.1, 0.5 and 0.9; the lead samples precede pulses of four samples
 // high and four low (rising first) or low and high (falling first).
+//
+// A record that begins on an edge that has passed 50 % before its first
+// sample outside the band starts with the edge away from that sample. The
+// side of the first sample chose the edge, and its crossing was then taken
+// at the first sample outside the band, on the line through two samples
+// beyond the level: the lead 0.3, 0.6 put it at 0.75 instead of the edge's
+// 2/3, and the curved lead 0.45, 0.85, 0.93 at -3.375, before the record,
+// so pulses of 50 % read 54.3 % and 71.2 % (45.7 % and 28.8 % when they fall
+// first).
 TEST(MvMeasPulse, DutyCycleStartsOutsideTheEdgeBand)
 {
     struct LeadCase
@@ -489,14 +498,18 @@ TEST(MvMeasPulse, DutyCycleStartsOutsideTheEdgeBand)
         bool highFirst;
         double expected;
     };
-    // The next edges cross 0.5 at 5.5 and 9.5.
+    // After two lead samples the next edges cross 0.5 at 5.5, 9.5 and 13.5,
+    // after three at 6.5, 10.5 and 14.5.
     const LeadCase cases[] = {
-        // Inside the band: the first edge is the one into the sample at 2.
-        {{0.3, 0.6}, true, (5.5 - 0.75) / (9.5 - 0.75) * 100},
+        // Inside the band and past 50 %: the first edge is the one after the
+        // first pulse.
+        {{0.3, 0.6}, true, (13.5 - 9.5) / (13.5 - 5.5) * 100},
+        {{0.45, 0.85, 0.93}, true, (14.5 - 10.5) / (14.5 - 6.5) * 100},
+        {{0.7, 0.4}, false, (9.5 - 5.5) / (13.5 - 5.5) * 100},
+        {{0.55, 0.15, 0.07}, false, (10.5 - 6.5) / (14.5 - 6.5) * 100},
         // On the 10 % level: outside, so the edge starts at sample 0.
         {{0.1, 0.6}, true, (5.5 - 0.8) / (9.5 - 0.8) * 100},
         {{0.9, 0.4}, false, (9.5 - 5.5) / (9.5 - 0.8) * 100},
-        {{0.7, 0.4}, false, (9.5 - 5.5) / (9.5 - 0.75) * 100},
     };
     for (const LeadCase& c : cases) {
         SCOPED_TRACE(c.lead[0]);
