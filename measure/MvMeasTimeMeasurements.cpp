@@ -38,8 +38,11 @@ MvMeasResult MvMeasTimeMeasurements::PeriodAt(MvMeasContext& context, double lev
 }
 
 // A crossing level below 10 % (above 90 % for a negative pulse) can make the
-// very first sample the leading crossing; there is no sample before it to
-// interpolate with, so that is no result.
+// first sample below 10 % the leading crossing, when it is still at or above
+// the level. At the very first sample there is no sample before it to
+// interpolate with; anywhere else the sample before it lies on the same side
+// of the level, and the line through both is the edge that leaves the pulse's
+// level, not the one that enters it. Neither is a result.
 MvMeasResult MvMeasTimeMeasurements::PositiveWidth(MvMeasContext& context, const double* parameters)
 {
     return PulseWidth(context, parameters[0], true);
@@ -65,7 +68,7 @@ MvMeasResult MvMeasTimeMeasurements::PulseWidth(MvMeasContext& context, double p
     const int32_t leading = FindEdge(waveform, before, level, positive);
     const int32_t settled = FindEdge(waveform, leading, SettledLevel(levels, positive), positive);
     const int32_t trailing = FindEdge(waveform, settled, level, !positive);
-    if (trailing == waveform.Count() || leading == 0) {
+    if (trailing == waveform.Count() || leading == before) {
         return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
     }
     const double width = waveform.CrossingBefore(trailing, level) - waveform.CrossingBefore(leading, level);

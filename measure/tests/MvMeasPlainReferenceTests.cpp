@@ -366,8 +366,9 @@ std::vector<Measured> Expected(const std::vector<double>& s, const std::vector<V
 // The pulse and edge measurements as the algorithm states them, on levels
 // of the main-modes estimate above, fallback included. What the algorithm
 // leaves open is the library's choice: an edge whose first crossing would
-// lie before the first sample, or between two equal samples, and a result
-// that is no finite number, cannot be evaluated. A falling edge is the
+// lie before the first sample, or come from a sample on the same side of its
+// level, or lie between two equal samples, and a result that is no finite
+// number, cannot be evaluated. A falling edge is the
 // rising edge of the negated samples: it leaves level 2 from a sample above
 // it and has reached level 1 at a sample at or below it.
 namespace PulseReference {
@@ -471,20 +472,22 @@ Measured PreshootOf(const std::vector<double>& s, const PulseLevels& l)
 Measured WidthOf(const std::vector<double>& s, const PulseLevels& l, double percent, bool positive)
 {
     const double level = l.At(percent);
+    int32_t settled = 0;
     int32_t first = 0;
     int32_t second = Count(s);
     if (positive) {
-        first =
-            PlainReference::FirstFrom(s, PlainReference::FirstFrom(s, 0, Below(l.Low())), AtOrAbove(level));
+        settled = PlainReference::FirstFrom(s, 0, Below(l.Low()));
+        first = PlainReference::FirstFrom(s, settled, AtOrAbove(level));
         second = PlainReference::FirstFrom(s, PlainReference::FirstFrom(s, first, AtOrAbove(l.High())),
                                            Below(level));
     } else {
-        first =
-            PlainReference::FirstFrom(s, PlainReference::FirstFrom(s, 0, AtOrAbove(l.High())), Below(level));
+        settled = PlainReference::FirstFrom(s, 0, AtOrAbove(l.High()));
+        first = PlainReference::FirstFrom(s, settled, Below(level));
         second = PlainReference::FirstFrom(s, PlainReference::FirstFrom(s, first, Below(l.Low())),
                                            AtOrAbove(level));
     }
-    if (second == Count(s) || first == 0) {
+    // The leading crossing comes from the other side of the level.
+    if (second == Count(s) || first == settled) {
         return {notEvaluated, 0.0};
     }
     return FiniteOrNone((CrossingAt(s, second, level) - CrossingAt(s, first, level)) *

@@ -418,6 +418,54 @@ TEST(MvMeasPulse, EdgesAtTheEndsOfTheRecordCannotBeEvaluated)
     EXPECT_NEAR(10.0, Measure(NegativeWidth, startsBelowNinetyFivePercent, {50}).value, 1e-12);
 }
 
+// A crossing level below 10 % makes the first sample below 10 % the leading
+// crossing whenever that sample is still at or above the level, not only at
+// the record's start: on a record that starts high, the falling edge's
+// sample between 5 % and 10 % was taken as the rising crossing of 5 %, on
+// the line through it and the high sample before it, and the positive width
+// of pulses ten samples high read the period, 20.26, as a valid value. That
+// is no crossing either; at the usual levels the same records measure their
+// widths. Mirrored for the negative width above 90 %.
+TEST(MvMeasPulse, PulseWidthNeedsALeadingCrossingFromTheOtherSideOfItsLevel)
+{
+    std::vector<double> startsHigh;
+    for (int32_t pulse = 0; pulse < 5; ++pulse) {
+        startsHigh.insert(startsHigh.end(), 10, 1.0);
+        startsHigh.push_back(0.07);
+        startsHigh.insert(startsHigh.end(), 9, 0.0);
+    }
+    struct WidthCase
+    {
+        Function function;
+        bool mirrored;
+        double percent;
+        ViStatus status;
+        double width;
+    };
+    // The second pulse rises through 50 % at 19.5 and falls through it at
+    // 29 + 0.5 / 0.93; through 20 % at 19.2 and 29 + 0.8 / 0.93. A level of
+    // 9 % lies above the falling edge's sample of 7 %, which is then no
+    // crossing of it.
+    const WidthCase cases[] = {
+        {PositiveWidth, false, 5, MVMEAS_ERR_COULD_NOT_EVALUATE, 0.0},
+        {PositiveWidth, false, 6, MVMEAS_ERR_COULD_NOT_EVALUATE, 0.0},
+        {PositiveWidth, false, 9, MVMEAS_SUCCESS, (29 + 0.91 / 0.93) - 19.09},
+        {PositiveWidth, false, 50, MVMEAS_SUCCESS, (29 + 0.5 / 0.93) - 19.5},
+        {PositiveWidth, false, 20, MVMEAS_SUCCESS, (29 + 0.8 / 0.93) - 19.2},
+        {NegativeWidth, true, 95, MVMEAS_ERR_COULD_NOT_EVALUATE, 0.0},
+        {NegativeWidth, true, 94, MVMEAS_ERR_COULD_NOT_EVALUATE, 0.0},
+        {NegativeWidth, true, 91, MVMEAS_SUCCESS, (29 + 0.91 / 0.93) - 19.09},
+        {NegativeWidth, true, 50, MVMEAS_SUCCESS, (29 + 0.5 / 0.93) - 19.5},
+    };
+    for (const WidthCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.function << " at " << c.percent << " %");
+        const Measured measured =
+            Measure(c.function, c.mirrored ? Mirrored(startsHigh) : startsHigh, {c.percent});
+        EXPECT_EQ(c.status, measured.status);
+        EXPECT_NEAR(c.width, measured.value, 1e-9);
+    }
+}
+
 // A falling edge is measured as the rising edge of the mirrored record, so a
 // level at the very base or top behaves alike in both directions: the edge
 // must leave its first level from a sample beyond it.
