@@ -209,8 +209,10 @@ double MvMeasWaveform::FindCrossingBackward(double level, int32_t start) const
     while (index >= 0 && !(m_samples[index] <= level) == startAbove) {
         --index;
     }
-    if (index <= 0) {
-        return index;
+    // A crossing between the first two samples has both to interpolate
+    // with, as any other.
+    if (index < 0) {
+        return -1.0;
     }
     return CrossingAfter(index, level);
 }

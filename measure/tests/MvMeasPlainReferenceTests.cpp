@@ -419,7 +419,7 @@ double CrossingBackward(const std::vector<double>& s, double level, int32_t star
     while (k >= 0 && (s[k] <= level) == atOrBelow) {
         --k;
     }
-    return k <= 0 ? k : k + (level - s[k]) / (s[k + 1] - s[k]);
+    return k < 0 ? k : k + (level - s[k]) / (s[k + 1] - s[k]);
 }
 
 auto AtOrAbove(double level)

@@ -227,6 +227,35 @@ TEST(MvMeasTwoWaveform, ChToChDeltaTFindsCrossingsBesideTheRecordEnds)
     EXPECT_DOUBLE_EQ(38.5 - 0.5, delta.value);
 }
 
+// The second waveform's last crossing may lie between its first two
+// samples: it is interpolated there as anywhere else. It was put on the first
+// sample, so a spike of 2 at the start of both waveforms, crossing 150 % of
+// their levels 0 and 1 at 0.25 on the first (towards 0) and at 0.5 on the
+// second (towards 1), read a delay of -0.25 instead of 0.25.
+TEST(MvMeasTwoWaveform, ChToChDeltaTInterpolatesACrossingAfterTheFirstSample)
+{
+    std::vector<double> first(40, 1.0);
+    std::fill(first.begin(), first.begin() + 5, 0.0);
+    first[0] = 2.0;
+    std::vector<double> second = SquareWave(10, 40);
+    std::fill(second.begin() + 1, second.begin() + 10, 1.0);
+    second[0] = 2.0;
+    struct DeltaCase
+    {
+        double percent;
+        double delta;
+    };
+    // At 50 % the first waveform's spike falls through 0.5 at 0.75, and the
+    // second waveform's last edge rises through it at 29.5.
+    const DeltaCase cases[] = {{150.0, 0.5 - 0.25}, {50.0, 29.5 - 0.75}};
+    for (const DeltaCase& c : cases) {
+        SCOPED_TRACE(c.percent);
+        const Measured delta = MeasurePair(ChToChDeltaT, {first}, {second}, c.percent);
+        EXPECT_EQ(MVMEAS_SUCCESS, delta.status);
+        EXPECT_DOUBLE_EQ(c.delta, delta.value);
+    }
+}
+
 namespace {
 // -cos sampled half a sample off its zero crossings: linear interpolation
 // between the two samples around a crossing finds it exactly, and the
