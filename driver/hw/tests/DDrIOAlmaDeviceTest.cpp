@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -36,12 +37,22 @@ constexpr uint32_t DataWindow = 0xCF000000;
 
 // Every armed interval becomes two milliseconds but a wait of LongWaitMs
 // or more, which tests take for one that only an end or a signal ends; the
-// last request is kept.
+// last request is kept (under a lock: waits on several threads arm their
+// timers together).
 constexpr uint32_t LongWaitMs = 20000;
+std::mutex g_requestedLock;
 DDrVmeAlarm::Interval g_requested;
+DDrVmeAlarm::Interval LastRequested()
+{
+    const std::lock_guard<std::mutex> lock(g_requestedLock);
+    return g_requested;
+}
 DDrVmeAlarm::Interval Shorten(DDrVmeAlarm::Interval requested)
 {
-    g_requested = requested;
+    {
+        const std::lock_guard<std::mutex> lock(g_requestedLock);
+        g_requested = requested;
+    }
     if (requested.seconds * 1000 >= LongWaitMs) {
         return requested;
     }
@@ -196,8 +207,9 @@ TEST_F(DDrIOAlmaDeviceTest, TheProcessingWaitEndsByItsInterruptOrItsOwnTimer)
     rig.modules[0]->SignalProcessingEnd();
     uint32_t word = Wait(0, 2500);
     EXPECT_EQ(word & 0x04008000, 0x04000000u) << "interrupt: cause set, no time-out";
-    EXPECT_EQ(g_requested.seconds, 2);
-    EXPECT_EQ(g_requested.microseconds, 500000);
+    const DDrVmeAlarm::Interval requested = LastRequested();
+    EXPECT_EQ(requested.seconds, 2);
+    EXPECT_EQ(requested.microseconds, 500000);
     word = Wait(0, 10);
     EXPECT_EQ(word & 0x8000, 0x8000u) << "the timer ended the wait";
     uint32_t acknowledged = 0;
