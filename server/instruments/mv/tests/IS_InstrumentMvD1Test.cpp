@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -926,6 +927,85 @@ TEST_F(IS_InstrumentMvD1Test, ALevelWrittenDirectlyKeepsItsVoltsAfterANewFullSca
     ASSERT_NEAR(250.0, kx823->AttributeDouble("trLevel1", -1), 1e-9);
     ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ext1>chFullScale"), QStringLiteral("2")));
     EXPECT_NEAR(0.25, Read("<ext1>trThres1"), 1e-9);
+}
+
+namespace {
+
+// A value the range text offers: one of its discrete entries or a point in
+// one of its ranges; empty when it offers none.
+QString OfferedValue(const QString& rangeText, std::mt19937& random)
+{
+    const std::unique_ptr<Z_Property> range = Z_Property::FromText(rangeText.toUtf8().constData());
+    const int32_t count = range ? range->ValueAsInteger(0, Z_String("count"), -1) : 0;
+    if (count <= 0) {
+        return QString();
+    }
+    const Z_String entry(std::uniform_int_distribution<int32_t>(1, count)(random));
+    const Z_String type = range->ValueAsString(Z_String(), Z_String("rangeType"), -1);
+    if (type == Z_String("discrete")) {
+        return QString::fromUtf8(range->ValueAsString(Z_String(), entry, -1).Data());
+    }
+    const Z_Property* interval = range->MetaProperty(entry, -1);
+    const double low = interval != nullptr ? interval->ValueAsReal(0.0, Z_String("min"), -1) : 0.0;
+    const double high = interval != nullptr ? interval->ValueAsReal(-1.0, Z_String("max"), -1) : -1.0;
+    if (type != Z_String("ranges") || !(high >= low) || high - low > 1e12) {
+        return QString();
+    }
+    return QString::number(std::uniform_real_distribution<double>(low, high)(random), 'g', 17);
+}
+
+// A name or comment with the characters the tree's text syntax gives a
+// meaning to.
+QString AnyText(std::mt19937& random)
+{
+    static const QString alphabet = QStringLiteral("aZ09 _-.,;:!?/\\'\"[]=<>()%&#@~^`{}|+*$");
+    QString text;
+    for (int32_t length = std::uniform_int_distribution<int32_t>(0, 12)(random); length > 0; --length) {
+        text += alphabet[std::uniform_int_distribution<int32_t>(0, alphabet.size() - 1)(random)];
+    }
+    return text;
+}
+
+} // namespace
+
+// A saved configuration, configured back over other settings, gives the
+// same configuration again: every visible attribute of the module, two
+// channels and the external input set to a value its range offers, and
+// the names and comments to texts of the tree's special characters.
+TEST_F(IS_InstrumentMvD1Test, ASavedConfigurationConfiguresBackAsSavedOnRandomSettings)
+{
+    std::mt19937 random(20270101);
+    QStringList names;
+    kx823->AttributeNames(names);
+    // The folders and the acquisition mode would move the instrument off
+    // what the test is about.
+    for (const char* left : {"name", "rnDestination", "mode", "CALPATH"}) {
+        names.removeAll(QLatin1String(left));
+    }
+    const auto setAtRandom = [&] {
+        for (const QString& prefix :
+             {QString(), QStringLiteral("<ch1>"), QStringLiteral("<ch2>"), QStringLiteral("<ext1>")}) {
+            for (const QString& name : names) {
+                const QString value = OfferedValue(kx823->AttributeRangeText(prefix + name), random);
+                if (!value.isEmpty()) {
+                    kx823->SetAttributeValueText(prefix + name, value);
+                }
+            }
+            for (const char* text : {"channelName", "chComment", "chUnits", "trSrcComment"}) {
+                kx823->SetAttributeValueText(prefix + QLatin1String(text), AnyText(random));
+            }
+        }
+        for (const char* text : {"instrComment", "tbComment", "trComment"}) {
+            kx823->SetAttributeValueText(QLatin1String(text), AnyText(random));
+        }
+    };
+    for (int32_t round = 0; round < 10; ++round) {
+        setAtRandom();
+        const QString saved = kx823->SettingsText();
+        setAtRandom();
+        const QString reply = kx823->ConfigureFromText(saved);
+        ASSERT_EQ(saved.toStdString(), kx823->SettingsText().toStdString()) << reply.toStdString();
+    }
 }
 
 TEST_F(IS_InstrumentMvD1Test, TheThresholdRangeIsTheLevelRangeInVoltsUnderTheAskingName)
