@@ -21,7 +21,7 @@ UTlAttrLong::UTlAttrLong(int32_t value, const char* name, MvAttrAccess access, M
 
 int32_t UTlAttrLong::Get() const
 {
-    return m_value;
+    return m_value.load(std::memory_order_relaxed);
 }
 
 DDrStatus UTlAttrLong::Set(int32_t value, const Consistency&)
@@ -29,13 +29,14 @@ DDrStatus UTlAttrLong::Set(int32_t value, const Consistency&)
     if (IsLocked()) {
         return MORVANE_ERROR_ATTR_IS_LOCKED;
     }
-    m_value = value;
+    m_value.store(value, std::memory_order_relaxed);
     return DDrStatus();
 }
 
 void UTlAttrLong::AssignVoidPointer(void* destination) const
 {
     if (destination != nullptr) {
-        std::memcpy(destination, &m_value, sizeof m_value);
+        const int32_t value = Get();
+        std::memcpy(destination, &value, sizeof value);
     }
 }

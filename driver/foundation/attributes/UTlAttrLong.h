@@ -2,8 +2,12 @@
 
 #include "UTlAttrLongA.h"
 
+#include <atomic>
+
 // A signed 32-bit attribute that holds its own value.
 // Set stores any value unless the attribute is locked; it calls no callback.
+// The driver-wide list's attributes are written and read by clients on any
+// thread without a lock, so the value is atomic.
 class UTlAttrLong : public UTlAttrLongA
 {
 public:
@@ -20,5 +24,7 @@ public:
     void AssignVoidPointer(void* destination) const override;
 
 private:
-    int32_t m_value = 0;
+    // It guards no other data: the order of other memory accesses around it
+    // does not matter.
+    std::atomic<int32_t> m_value{0};
 };

@@ -142,6 +142,24 @@ TEST_F(DDrIOInterfaceTest, IviInherentAttributes)
     EXPECT_EQ(value, 1);
 }
 
+// The driver-wide list takes no lock: a client writes "Cache" on one thread
+// while another reads it, each reading a value one of them wrote.
+TEST_F(DDrIOInterfaceTest, CacheWrittenOnOneThreadReadsWholeOnAnother)
+{
+    constexpr int32_t Rounds = 2000;
+    std::thread writer([] {
+        for (int32_t round = 0; round < Rounds; ++round) {
+            EXPECT_EQ(Morvn_setAttributeLong(0, 0, "Cache", round % 2 == 0 ? 0x55555555 : 0x2AAAAAAA), 0);
+        }
+    });
+    for (int32_t round = 0; round < Rounds; ++round) {
+        ViInt32 value = -1;
+        EXPECT_EQ(Morvn_getAttributeLong(0, 0, "Cache", &value), 0);
+        EXPECT_TRUE(value == 0 || value == 0x55555555 || value == 0x2AAAAAAA) << value;
+    }
+    writer.join();
+}
+
 TEST_F(DDrIOInterfaceTest, SafetyLockStartsOnAndToggles)
 {
     DDrIOInterface* const io = DDrIOInterface::Get();
