@@ -365,6 +365,21 @@ TEST_P(DDrIOKMoDriverLayout, RequestsAreLoggedUnderTheDeviceIndexWhenTheLogIsOn)
     EXPECT_NE(g_lines[0].find("0x1"), std::string::npos) << g_lines[0];
     EXPECT_TRUE(g_lines[0].ends_with("IOCTL_READ_WRITE\n")) << g_lines[0];
     EXPECT_TRUE(g_lines[1].ends_with("  DDR_READ_DEV_FIXED 0x77 <= 0x0020[1]\n")) << g_lines[1];
+
+    // A list the kernel ends part-way shows only the words it stored: the
+    // rest of the output is still the caller's.
+    g_lines.clear();
+    rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 0, 1, 1});
+    const uint32_t pair[] = {2, 2, DDR_READ_DEV_FIXED | 0x20, 1, DDR_READ_DEV_FIXED | 0x24, 1};
+    uint32_t results[2] = {0x5A5A, 0x5A5A};
+    uint32_t returned = 0;
+    EXPECT_EQ(
+        device.Control(IOCTL_READ_WRITE, pair, sizeof pair, results, sizeof results, &returned).GetCode(),
+        MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_EQ(returned, 4u);
+    ASSERT_EQ(g_lines.size(), 3u);
+    EXPECT_TRUE(g_lines[1].ends_with("  DDR_READ_DEV_FIXED 0x77 <= 0x0020[1]\n")) << g_lines[1];
+    EXPECT_TRUE(g_lines[2].ends_with("  DDR_READ_DEV_FIXED <= 0x0024[1]\n")) << g_lines[2];
     g_lines.clear();
     ASSERT_EQ(DDrIOInterface::Delete(false).GetCode(), VI_SUCCESS);
 }

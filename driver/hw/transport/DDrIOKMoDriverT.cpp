@@ -110,11 +110,18 @@ DDrStatus DDrIOKMoDriverT<Library>::DeviceControl(int32_t index, uint32_t code, 
     if (!IsOpen(index)) {
         return MORVANE_ERROR_INVALID_HANDLE;
     }
+    uint32_t bytes = 0;
     const DDrStatus status =
-        m_library->DeviceControl(m_descriptors[index], code, in, inLength, out, outLength, returned);
+        m_library->DeviceControl(m_descriptors[index], code, in, inLength, out, outLength, &bytes);
     if (m_log != nullptr && m_log->IsIOCtrlLogEnabled()) {
+        // Only the words the kernel placed are the module's: a request it
+        // ended part-way leaves the rest of the output as the caller had it.
         DDrIOSpy(static_cast<int32_t>(code + ((static_cast<uint32_t>(index) & 0xFFF) << 16)),
-                 static_cast<const int32_t*>(in), inLength, static_cast<const int32_t*>(out), outLength);
+                 static_cast<const int32_t*>(in), inLength, static_cast<const int32_t*>(out),
+                 out != nullptr ? std::min(bytes, outLength) : 0);
+    }
+    if (returned != nullptr) {
+        *returned = bytes;
     }
     return status;
 }
