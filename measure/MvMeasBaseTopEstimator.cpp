@@ -67,7 +67,9 @@ MvMeasBaseTopEstimator::MvMeasBaseTopEstimator(const MvMeasWaveform& waveform, d
 ViStatus MvMeasBaseTopEstimator::Estimate(MvMeasBaseTop& result)
 {
     result = MvMeasBaseTop{m_minimum, m_maximum};
-    if (m_waveform.Count() < 2 || m_maximum == m_minimum) {
+    // A record of nothing but samples that are not numbers has both
+    // extremes at its first sample, as a flat record has.
+    if (m_waveform.Count() < 2 || !(m_maximum > m_minimum)) {
         return MVMEAS_ERR_COULD_NOT_EVALUATE;
     }
     result = Fallback();

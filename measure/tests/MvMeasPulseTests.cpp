@@ -363,9 +363,16 @@ TEST(MvMeasPulse, FallbackOfExtremesPastTheLargestDoubleWeighsTheEnds)
     }
 }
 
+// A record of nothing but samples that are not numbers has its extremes at
+// one sample, as a flat record has: its base and top read not a number as
+// valid values, and the delay took it for a record without main modes.
 TEST(MvMeasPulse, LevelsNeedTwoDifferentSamples)
 {
-    for (const std::vector<double>& samples : {std::vector<double>{0.7}, std::vector<double>(20, 0.7)}) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::vector<double>> records{
+        {0.7}, std::vector<double>(20, 0.7), {nan, 0.7, nan}, {nan, nan}, std::vector<double>(20, nan)};
+    for (const std::vector<double>& samples : records) {
+        SCOPED_TRACE(samples.size());
         for (const Function function : {Base, Top, Amplitude, Overshoot, Preshoot}) {
             EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(function, samples).status);
         }
@@ -373,6 +380,10 @@ TEST(MvMeasPulse, LevelsNeedTwoDifferentSamples)
             EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(function, samples, {50}).status);
         }
         EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(RiseTime, samples, {10, 90}).status);
+        const Channel flat{samples};
+        const Channel square{SquareWave(10, 100)};
+        EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, MeasurePair(ChToChDeltaT, flat, square).status);
+        EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, MeasurePair(ChToChDeltaT, square, flat).status);
     }
 }
 
