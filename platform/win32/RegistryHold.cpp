@@ -6,6 +6,7 @@
 namespace {
 std::recursive_mutex registryMutex;
 RegistryHold::Key* heldRoot = nullptr;
+uint64_t heldGeneration = 0;
 } // namespace
 
 RegistryHold::Key* RegistryHold::Key::Subkey(const std::string& subkeyName) const
@@ -22,6 +23,7 @@ RegistryHold::RegistryHold()
 {
     const std::lock_guard lock(registryMutex);
     heldRoot = &m_root;
+    ++heldGeneration;
 }
 
 RegistryHold::~RegistryHold()
@@ -62,6 +64,12 @@ RegistryHold::Key* RegistryHold::LockedRoot()
 {
     registryMutex.lock();
     return heldRoot;
+}
+
+uint64_t RegistryHold::Generation()
+{
+    const std::lock_guard lock(registryMutex);
+    return heldGeneration;
 }
 
 void RegistryHold::Unlock()

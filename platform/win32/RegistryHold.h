@@ -37,6 +37,10 @@ public:
     // For the stand-in's API functions: runs the action on the held root
     // (null without a hold) under the hold's lock.
     template <typename Action> static auto WithRoot(Action action);
+    // For the stand-in's API functions, under WithRoot's lock: a number of
+    // its own for each hold, so that a key opened under a hold that has
+    // ended names none of a later hold's keys.
+    static uint64_t Generation();
 
 private:
     static Key* LockedRoot();

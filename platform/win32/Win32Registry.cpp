@@ -13,43 +13,40 @@
 struct Win32RegistryKey
 {
     RegistryHold::Key* key;
+    // The hold whose tree the key belongs to.
+    uint64_t generation;
 };
 
 namespace {
 constexpr const char* productOptionsKey = "SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
 constexpr const char* productTypeValue = "ProductType";
 // The product options key while an OsVersionHold names a product type.
-Win32RegistryKey productOptions{nullptr};
+Win32RegistryKey productOptions{nullptr, 0};
 // The keys opened and not yet closed: a handle closed already, or one that
 // never was a key, is then refused as invalid rather than freed once more.
 std::mutex openKeysMutex;
 std::set<HKEY> openKeys;
 
-// The key a handle stands for, null for the product options key. A handle
-// closed already, or one that never was a key, stands for none: its memory
-// is not read, and the caller answers it as an invalid handle.
-RegistryHold::Key* KeyOf(HKEY key, RegistryHold::Key* root, bool& valid)
-{
-    valid = true;
-    if (key == HKEY_LOCAL_MACHINE) {
-        return root;
-    }
-    if (key == nullptr || key == &productOptions) {
-        return nullptr;
-    }
-    const std::lock_guard lock(openKeysMutex);
-    valid = openKeys.count(key) != 0;
-    return valid && root != nullptr ? key->key : nullptr;
-}
-
-// The key of a handle the calls read: ERROR_INVALID_HANDLE for a handle not
-// open, ERROR_FILE_NOT_FOUND while no tree is held.
+// The key a handle stands for, called under the hold's lock. A handle closed
+// already, or one that never was a key, is an invalid handle; a key of a
+// hold that has ended is deleted with its tree, even while a later hold
+// holds another. Neither has its memory read. No tree held, or the product
+// options key, is a key not found.
 LONG FindKey(HKEY key, RegistryHold::Key* root, RegistryHold::Key*& found)
 {
-    bool valid = false;
-    found = KeyOf(key, root, valid);
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
+    found = nullptr;
+    if (key == HKEY_LOCAL_MACHINE) {
+        found = root;
+    } else if (key != nullptr && key != &productOptions) {
+        const uint64_t generation = RegistryHold::Generation();
+        const std::lock_guard lock(openKeysMutex);
+        if (openKeys.count(key) == 0) {
+            return ERROR_INVALID_HANDLE;
+        }
+        if (root == nullptr || key->generation != generation) {
+            return ERROR_KEY_DELETED;
+        }
+        found = key->key;
     }
     return found != nullptr ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
@@ -109,10 +106,9 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, HKEY* result)
         return ERROR_SUCCESS;
     }
     return RegistryHold::WithRoot([&](RegistryHold::Key* root) {
-        bool valid = false;
-        RegistryHold::Key* found = KeyOf(key, root, valid);
-        if (!valid) {
-            return ERROR_INVALID_HANDLE;
+        RegistryHold::Key* found = nullptr;
+        if (const LONG status = FindKey(key, root, found); status != ERROR_SUCCESS) {
+            return status;
         }
         const std::string path = subKey;
         size_t begin = 0;
@@ -124,7 +120,7 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, HKEY* result)
         if (found == nullptr) {
             return ERROR_FILE_NOT_FOUND;
         }
-        *result = new Win32RegistryKey{found};
+        *result = new Win32RegistryKey{found, RegistryHold::Generation()};
         const std::lock_guard lock(openKeysMutex);
         openKeys.insert(*result);
         return ERROR_SUCCESS;

@@ -16,6 +16,42 @@ HKEY Opened(HKEY parent, const char* path)
     return RegOpenKeyExA(parent, path, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS ? key : nullptr;
 }
 
+// The bytes of a value of a key opened and closed for the query; empty when
+// either fails.
+std::vector<uint8_t> ValueOf(const char* path, const char* name)
+{
+    const HKEY key = Opened(HKEY_LOCAL_MACHINE, path);
+    std::vector<uint8_t> data(16);
+    DWORD size = data.size();
+    const bool read =
+        key != nullptr && RegQueryValueExA(key, name, nullptr, nullptr, data.data(), &size) == ERROR_SUCCESS;
+    if (key == nullptr || RegCloseKey(key) != ERROR_SUCCESS || !read) {
+        return {};
+    }
+    data.resize(size);
+    return data;
+}
+
+// Every call that reads a key answers the status, asked for the value
+// "Value" and the subkey "PCI" the key holds or held.
+void ExpectEveryCallAnswers(HKEY key, LONG status)
+{
+    HKEY sub = nullptr;
+    EXPECT_EQ(status, RegOpenKeyExA(key, "PCI", 0, KEY_QUERY_VALUE, &sub));
+    EXPECT_EQ(nullptr, sub);
+    std::array<uint8_t, 4> data{};
+    DWORD size = data.size();
+    EXPECT_EQ(status, RegQueryValueExA(key, "Value", nullptr, nullptr, data.data(), &size));
+    DWORD values = 0;
+    EXPECT_EQ(status, RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                                       nullptr, nullptr, nullptr, nullptr));
+    std::array<char, 8> name{};
+    DWORD length = name.size();
+    EXPECT_EQ(status, RegEnumKeyExA(key, 0, name.data(), &length, nullptr, nullptr, nullptr, nullptr));
+    length = name.size();
+    EXPECT_EQ(status, RegEnumValueA(key, 0, name.data(), &length, nullptr, nullptr, nullptr, nullptr));
+}
+
 } // namespace
 
 TEST(Win32Registry, IsEmptyUnlessATestHoldsATree)
@@ -188,31 +224,34 @@ TEST(Win32Registry, RefusesEveryCallOnAKeyNoLongerOpen)
     ASSERT_NE(INVALID_HANDLE_VALUE, snapshot);
 
     for (const HKEY key : {closed, reinterpret_cast<HKEY>(snapshot)}) {
-        HKEY sub = nullptr;
-        EXPECT_EQ(ERROR_INVALID_HANDLE, RegOpenKeyExA(key, "PCI", 0, KEY_QUERY_VALUE, &sub));
-        EXPECT_EQ(nullptr, sub);
-        std::array<uint8_t, 4> data{};
-        DWORD size = data.size();
-        EXPECT_EQ(ERROR_INVALID_HANDLE, RegQueryValueExA(key, "Value", nullptr, nullptr, data.data(), &size));
-        DWORD values = 0;
-        EXPECT_EQ(ERROR_INVALID_HANDLE,
-                  RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
-                                   nullptr, nullptr, nullptr, nullptr));
-        std::array<char, 8> name{};
-        DWORD length = name.size();
-        EXPECT_EQ(ERROR_INVALID_HANDLE,
-                  RegEnumKeyExA(key, 0, name.data(), &length, nullptr, nullptr, nullptr, nullptr));
-        length = name.size();
-        EXPECT_EQ(ERROR_INVALID_HANDLE,
-                  RegEnumValueA(key, 0, name.data(), &length, nullptr, nullptr, nullptr, nullptr));
+        ExpectEveryCallAnswers(key, ERROR_INVALID_HANDLE);
     }
     EXPECT_EQ(TRUE, CloseHandle(snapshot));
 
-    const HKEY open = Opened(HKEY_LOCAL_MACHINE, "SYSTEM\\Enum");
-    ASSERT_NE(nullptr, open);
-    std::array<uint8_t, 4> data{};
-    DWORD size = data.size();
-    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(open, "Value", nullptr, nullptr, data.data(), &size));
-    EXPECT_EQ(1u, size);
-    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(open));
+    EXPECT_EQ(ValueOf("SYSTEM\\Enum", "Value"), std::vector<uint8_t>{1});
+}
+
+// A key still open when its hold ends is deleted with the tree: a later
+// hold's tree, built alike, does not make it a key again, and its memory,
+// freed with the first tree, is not read. It still closes.
+TEST(Win32Registry, DeletesTheKeysOfAHoldThatEnded)
+{
+    HKEY stale = nullptr;
+    {
+        RegistryHold first;
+        first.SetValue("SYSTEM\\Enum", "Value", {1});
+        stale = Opened(HKEY_LOCAL_MACHINE, "SYSTEM\\Enum");
+        ASSERT_NE(nullptr, stale);
+    }
+    DWORD values = 0;
+    EXPECT_EQ(ERROR_KEY_DELETED, RegQueryInfoKeyA(stale, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                  &values, nullptr, nullptr, nullptr, nullptr))
+        << "no tree held";
+    RegistryHold second;
+    second.SetValue("SYSTEM\\Enum", "Value", {2});
+    second.AddKey("SYSTEM\\Enum\\PCI");
+    ExpectEveryCallAnswers(stale, ERROR_KEY_DELETED);
+    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(stale));
+
+    EXPECT_EQ(ValueOf("SYSTEM\\Enum", "Value"), std::vector<uint8_t>{2});
 }
