@@ -1,11 +1,9 @@
 #include "IS_GftApiMapper.h"
 
 #include "IS_Collector.h"
+#include "IS_ServerBinaryFolder.h"
 
 #include <QDir>
-#include <QFileInfo>
-
-#include <dlfcn.h>
 
 #include <utility>
 
@@ -19,18 +17,6 @@ IS_GftApiMapper::Seam& TheSeam()
 {
     static IS_GftApiMapper::Seam seam;
     return seam;
-}
-
-// The folder of the binary that holds the server: the client library, or
-// the program that links the server's static libraries.
-QString ServerLibraryFolder()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&ServerLibraryFolder), &info) == 0 ||
-        info.dli_fname == nullptr) {
-        return QString();
-    }
-    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
 }
 
 void ReportError(const QString& text)
@@ -92,7 +78,7 @@ bool IS_GftApiMapper::LoadLibrary()
     if (TheSeam().dropLibrary) {
         return false;
     }
-    const QString folder = ServerLibraryFolder();
+    const QString folder = IS_ServerBinaryFolder();
     if (!folder.isEmpty()) {
         setFileName(QDir(folder).filePath(QStringLiteral("GftApi")));
         if (load()) {

@@ -1,10 +1,9 @@
 #include "IS_IviLibraries.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
+#include "IS_ServerBinaryFolder.h"
 
-#include <dlfcn.h>
+#include <QDir>
+#include <QLibrary>
 
 #include <map>
 #include <memory>
@@ -91,16 +90,6 @@ struct Entries
     CoerceFn coerce = nullptr;
 };
 
-// The folder of the library holding this code: the server library's.
-QString OwnFolder()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) {
-        return QString();
-    }
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-}
-
 // The default seam: QLibrary beside the server library, else by the plain
 // name on the system path.
 class DefaultOpener
@@ -109,7 +98,7 @@ public:
     bool Open(const QString& name)
     {
         auto library = std::make_unique<QLibrary>();
-        const QString folder = OwnFolder();
+        const QString folder = IS_ServerBinaryFolder();
         if (!folder.isEmpty()) {
             library->setFileName(QDir(folder).filePath(QStringLiteral("lib%1.so").arg(name)));
             if (library->load()) {

@@ -1,7 +1,12 @@
 #include "DDGenFixture.h"
 #include "IS_GftApiMapper.h"
 #include "IS_InstrumentServer.h"
+#include "ProgramStartedFrom.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -139,6 +144,23 @@ TEST_F(IS_GftApiMapperTest, DeletingGivesTheListBackAndKeepsTheLibraryLoaded)
     QLibrary library(QStringLiteral("GftApi"));
     EXPECT_TRUE(library.load());
     EXPECT_TRUE(library.isLoaded());
+}
+
+TEST_F(IS_GftApiMapperTest, ALibraryInTheWorkingFolderIsNotLoaded)
+{
+    // A program started by its bare name from the path: its own folder is
+    // not the working one, where any file of the library's name may lie.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Dl_info library{};
+    ASSERT_NE(dladdr(reinterpret_cast<const void*>(&Gft1208ApiVersion), &library), 0);
+    ASSERT_TRUE(
+        QFile::copy(QFile::decodeName(library.dli_fname), folder.filePath(QStringLiteral("libGftApi.so"))));
+    {
+        const ProgramStartedFrom started(folder.path());
+        Reload();
+    }
+    EXPECT_FALSE(ProgramStartedFrom::MapsFileOf(folder.path()));
 }
 
 } // namespace

@@ -6,11 +6,14 @@
 #include "IS_StrStr.h"
 #include "IS_ReportStatus.h"
 #include "IS_Status.h"
+#include "IviStandInLibraries.h"
+#include "ProgramStartedFrom.h"
 #include "ServerFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <map>
@@ -225,6 +228,24 @@ TEST_F(IS_IviLibrariesTest, ARangeFileNameThatIsNoRegularFileGivesNoRanges)
     }
     EXPECT_NE(nullptr, IS_InstrumentVornellScope::ReadRangeFile(PathOf(QStringLiteral("driver/file.ranges")),
                                                                 nullptr));
+}
+
+// A program started by its bare name from the path: its own folder is not
+// the working one, where any file of a library's name may lie.
+TEST_F(IS_IviLibrariesTest, NoLibraryOfTheWorkingFolderIsLoaded)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : {"niivi", "ivi", "IviScope"}) {
+        ASSERT_TRUE(QFile::copy(IviStandInLibraries::Path(QLatin1String(name)),
+                                folder.filePath(QStringLiteral("lib%1.so").arg(QLatin1String(name)))));
+    }
+    IS_IviLibraries::ResetSeam();
+    {
+        const ProgramStartedFrom started(folder.path());
+        IS_IviLibraries::ClassDriverStatus();
+    }
+    EXPECT_FALSE(ProgramStartedFrom::MapsFileOf(folder.path()));
 }
 
 TEST(IS_ScopeTextsTest, CommandNumbersFoldersAndRangeFilesKeepTheirShape)
