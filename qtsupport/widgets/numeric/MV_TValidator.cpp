@@ -283,7 +283,10 @@ template <typename T> auto MV_TValidator<T>::Log2(T value, bool upward, Step bas
     if (!(unit > 0)) {
         unit = 1;
     }
-    const double rounded = std::floor(exact / unit + 0.5) * unit;
+    // A target past the largest double is infinite, and rounding it made the
+    // step NaN, which no value takes: the field stood still. Unrounded it
+    // steps to the end of the range.
+    const double rounded = std::isfinite(exact) ? std::floor(exact / unit + 0.5) * unit : exact;
     const double magnitude = std::fabs(static_cast<double>(value));
     const double step = awayFromZero ? std::fabs(rounded) - magnitude : magnitude - std::fabs(rounded);
     return static_cast<Step>(step);

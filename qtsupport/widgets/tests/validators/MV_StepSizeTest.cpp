@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -143,6 +144,16 @@ TEST(MV_StepSizeTest, RulesOfTheRealValidator)
     SetSmallRule(every, {"lin1", 0, 1});
     EXPECT_DOUBLE_EQ(every.StepDefault(false), largest / 50);
     EXPECT_DOUBLE_EQ(every.StepSize(0.0, true, false), largest / 50);
+    // A proportional target past the largest double takes the field to the
+    // end of its range; toward zero a factor below 1 gives the base step.
+    SetSmallRule(every, {"log2", 1, 2});
+    for (const double value : {1e308, -1e308}) {
+        double stepped = value + std::copysign(every.StepSize(value, value > 0, false), value);
+        every.Clamp(stepped);
+        EXPECT_EQ(stepped, std::copysign(largest, value)) << value;
+    }
+    SetSmallRule(every, {"log2", 1, 0.5});
+    EXPECT_EQ(every.StepSize(1e308, false, false), 1.0);
 }
 
 TEST(MV_StepSizeTest, WalksOfTheRealValidator)
