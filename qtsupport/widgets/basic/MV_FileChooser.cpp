@@ -51,6 +51,13 @@ MV_FileChooser::MV_FileChooser(QWidget* parent, const QString& caption)
     layout->addWidget(m_browse);
 }
 
+// The field goes after this part of the chooser, and its loss of focus as
+// it goes ends its editing: the chooser it would announce to is no more.
+MV_FileChooser::~MV_FileChooser()
+{
+    disconnect(m_field, nullptr, this, nullptr);
+}
+
 QString MV_FileChooser::fileName() const
 {
     return m_field->text();

@@ -27,6 +27,7 @@ public:
     Q_ENUM(Mode)
 
     MV_FileChooser(QWidget* parent = nullptr, const QString& caption = QString());
+    ~MV_FileChooser() override;
 
     QString fileName() const;
     QString Text() const;

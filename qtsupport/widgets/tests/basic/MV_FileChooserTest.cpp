@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 // Chooses a path in the file dialog that the next browse opens.
@@ -130,6 +132,27 @@ TEST(MV_FileChooserTest, BrowsingChoosesAFile)
     AnswerPath(folder.Path());
     chooser.BrowseButton()->click();
     EXPECT_EQ(chooser.fileName(), QDir::toNativeSeparators(folder.Path()));
+}
+
+// A chooser deleted while its field holds an edit not yet announced (the
+// window that holds it closed with the focus still in the field) takes the
+// field's last loss of focus without answering it: the chooser is no more.
+TEST(MV_FileChooserTest, AChooserDeletedWhileItsFieldIsEditedAnnouncesNothing)
+{
+    for (const bool alone : {true, false}) {
+        SCOPED_TRACE(alone ? "alone" : "in a window");
+        auto window = std::make_unique<QWidget>();
+        auto* chooser = alone ? new MV_FileChooser : new MV_FileChooser(window.get());
+        QWidget* shown = alone ? static_cast<QWidget*>(chooser) : window.get();
+        shown->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+        int announced = 0;
+        QObject::connect(chooser, &MV_FileChooser::sig_filenameChanged, [&announced] { ++announced; });
+        chooser->Field()->setFocus();
+        QTest::keyClicks(chooser->Field(), QStringLiteral("run"));
+        delete chooser;
+        EXPECT_EQ(announced, 0);
+    }
 }
 
 // The file dialog is the chooser's child: a chooser deleted while its
