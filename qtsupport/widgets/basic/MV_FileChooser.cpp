@@ -102,6 +102,12 @@ void MV_FileChooser::slot_editingFinished()
 
 void MV_FileChooser::slot_chooseFile()
 {
+    // A mode that names no dialog (a number given through the property)
+    // asks for nothing: an empty answer, as if cancelled.
+    if (m_mode != File && m_mode != Directory && m_mode != SaveAs) {
+        m_browse->setDown(false);
+        return;
+    }
     // The dialog is made here, the chooser's child, rather than by the
     // static functions, whose dialog lives on their own stack: a chooser
     // deleted while the dialog runs (with its form, from the dialog's event

@@ -6,12 +6,14 @@
 #include "QtPrinters.h"
 #include "TestFolder.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QValidator>
 
 #include <gtest/gtest.h>
@@ -153,6 +155,36 @@ TEST(MV_FileChooserTest, AChooserDeletedWhileItsFieldIsEditedAnnouncesNothing)
         delete chooser;
         EXPECT_EQ(announced, 0);
     }
+}
+
+// A mode number that names no dialog opens none and leaves the field and
+// its listeners as they were.
+TEST(MV_FileChooserTest, AModeOfNoDialogAsksNothing)
+{
+    MV_FileChooser chooser;
+    chooser.setFileName(QStringLiteral("/data/run.h5"));
+    ASSERT_TRUE(chooser.setProperty("mode", 3));
+    chooser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+    QSignalSpy names(&chooser, &MV_FileChooser::sig_filenameChanged);
+    // Watches from inside the dialog's event loop, had one opened, and
+    // closes it; stopped when the browse returns.
+    bool opened = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&opened] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            dialog != nullptr && dialog->isVisible()) {
+            opened = true;
+            dialog->reject();
+        }
+    });
+    watch.start(0);
+    chooser.BrowseButton()->click();
+    watch.stop();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(names.size(), 0);
+    EXPECT_EQ(chooser.fileName(), QStringLiteral("/data/run.h5"));
+    EXPECT_FALSE(chooser.BrowseButton()->isDown());
 }
 
 // The file dialog is the chooser's child: a chooser deleted while its
