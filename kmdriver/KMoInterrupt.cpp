@@ -173,6 +173,12 @@ NTSTATUS KMoWaitForBoard(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, 
     if (KMoDeviceRemoving(Ext)) {
         KeSetEvent(Event, IO_NO_INCREMENT, FALSE);
     }
+    // A device that left D0 while the wait ran lost the cause it armed, and
+    // in D3 its board word reads all ones: the wait ends as the requests
+    // after it are refused rather than answer that word.
+    if (KMoRefusedByPower(Ext)) {
+        return STATUS_DEVICE_NOT_READY;
+    }
     DDrIOWire::Store32(Block, value);
     *ReplyLength = sizeof(ULONG);
     return STATUS_SUCCESS;

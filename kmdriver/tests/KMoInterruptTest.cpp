@@ -502,3 +502,36 @@ TEST_F(KMoInterrupt, AStatusReadAsTheEndComesLeavesTheEndToItsWait)
     EXPECT_EQ(wait.get(), 0u) << "the interrupt came: no time-out bit";
     EXPECT_EQ(status.get().size(), 4u);
 }
+
+// The device leaves D0 while a wait runs, as the system sleeps without a
+// query or the client powers the module down on another thread: the board
+// lost the cause the wait armed, and in D3 its word reads all ones. The wait
+// ends with its time-out as the requests after it are refused, instead of
+// answering as success a word whose end bits the module never set.
+TEST(KMoInterruptPower, AWaitDuringWhichTheDeviceLeftD0EndsAsTheLaterRequests)
+{
+    const struct
+    {
+        const char* name;
+        bool backInD0;
+    } cases[] = {{"still in D3", false}, {"back in D0, needing INIT", true}};
+    for (const auto& c : cases) {
+        KMoTestRig rig;
+        ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
+        ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+        ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+        std::vector<uint8_t> reply;
+        NTSTATUS status = STATUS_PENDING;
+        std::thread waiter([&] { status = rig.Call(IOCTL_ACQEND_WAITFOR, Words({1000}), 4, &reply); });
+        rig.clock.WaitForTimedWaiters(1);
+        EXPECT_EQ(rig.pnp.SetDevicePower(rig.bus, PowerDeviceD3), STATUS_SUCCESS) << c.name;
+        if (c.backInD0) {
+            EXPECT_EQ(rig.pnp.SetDevicePower(rig.bus, PowerDeviceD0), STATUS_SUCCESS) << c.name;
+        }
+        rig.clock.Advance(std::chrono::milliseconds(1000));
+        waiter.join();
+        EXPECT_EQ(status, STATUS_DEVICE_NOT_READY) << c.name;
+        EXPECT_TRUE(reply.empty()) << c.name;
+        EXPECT_EQ(rig.Extension()->armedIntrpt, 0u) << c.name;
+    }
+}
