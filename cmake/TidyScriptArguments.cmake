@@ -2,7 +2,8 @@
 # the set-up script and clang-tidy stood in for (the stand-in writes the files
 # it is given to a list) and the compile commands already there, so nothing
 # is installed or configured. A pattern that matches no file must fail and
-# say so; a pattern that matches one hands that file to clang-tidy.
+# say so; a pattern that matches one hands that file to clang-tidy; a second
+# pattern is refused with the usage line before anything is checked.
 #   cmake -DSCRIPT=<scripts/tidy> -DFOLDER=<folder> -P TidyScriptArguments.cmake
 include("${CMAKE_CURRENT_LIST_DIR}/./MvRequireVariables.cmake")
 mv_require_variables(SCRIPT FOLDER)
@@ -20,10 +21,11 @@ execute_process(COMMAND git init -q WORKING_DIRECTORY "${FOLDER}" COMMAND_ERROR_
 execute_process(COMMAND git add src/a.cpp other/b.cpp WORKING_DIRECTORY "${FOLDER}" COMMAND_ERROR_IS_FATAL ANY)
 set(ENV{PATH} "${FOLDER}/bin:$ENV{PATH}")
 
-# run_tidy(<pattern> <expected exit: 0 or failed> <message regex or empty> <files checked, or none>)
+# run_tidy(<patterns> <expected exit: 0 or failed> <message regex or empty> <files checked, or none>)
+# Each of the patterns (a list) is an argument of its own.
 function(run_tidy pattern expected message checked)
   file(REMOVE "${FOLDER}/checked")
-  execute_process(COMMAND "${FOLDER}/scripts/tidy" "${pattern}" WORKING_DIRECTORY "${FOLDER}" TIMEOUT 60
+  execute_process(COMMAND "${FOLDER}/scripts/tidy" ${pattern} WORKING_DIRECTORY "${FOLDER}" TIMEOUT 60
                   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   set(list "none")
   if(EXISTS "${FOLDER}/checked")
@@ -48,4 +50,5 @@ endfunction()
 run_tidy(nowhere    failed  "tidy: no tracked .cpp file matches 'nowhere'" none)
 run_tidy("^src/"    0       ""                                            src/a.cpp)
 run_tidy("("        failed  ""                                            none)
+run_tidy("^src/;other/" failed "usage: scripts/tidy"                    none)
 file(REMOVE_RECURSE "${FOLDER}")
