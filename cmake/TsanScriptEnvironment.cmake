@@ -4,6 +4,8 @@
 # is, and one whose run reports a race. Each must run as ctest runs it, the
 # race be listed by its test and the script fail for it; a program the list
 # names only under a label left out, and one it does not name, do not run.
+# The script takes no arguments: a selection is refused with its usage line
+# before anything runs.
 #   cmake -DSCRIPT=<scripts/tsan> -DFOLDER=<folder> -P TsanScriptEnvironment.cmake
 include("${CMAKE_CURRENT_LIST_DIR}/./MvRequireVariables.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/./MvScriptStandIns.cmake")
@@ -26,6 +28,13 @@ file(WRITE "${tsan}/CTestTestfile.cmake"
      "add_test(RaceTests \"${tsan}/programs/RaceTests\")\n"
      "add_test(LongTests \"${tsan}/programs/LongTests\")\n"
      "set_tests_properties(LongTests PROPERTIES LABELS \"api;selftest-all-models\")\n")
+
+execute_process(COMMAND "${FOLDER}/scripts/tsan" -R HomeTests WORKING_DIRECTORY "${FOLDER}" TIMEOUT 60
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+message("tsan -R HomeTests: exit ${result}\n${output}")
+if(NOT result STREQUAL "2" OR NOT output MATCHES "usage: scripts/tsan" OR EXISTS "${FOLDER}/seen")
+  message(SEND_ERROR "tsan -R HomeTests: exit ${result}, not refused with its usage line before any run")
+endif()
 
 execute_process(COMMAND "${FOLDER}/scripts/tsan" WORKING_DIRECTORY "${FOLDER}" TIMEOUT 60
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
