@@ -1,7 +1,7 @@
 /* Opens a simulated ZNT8966 third-generation waveform generator through the
  * IVI-style MvG4_ functions of the driver library MvDrv4, lists its output
- * channels, loads one period of a sine as the arbitrary waveform of both
- * outputs, generates it, triggers, stops, switches the first output to a
+ * channels, loads one period of a sine as the arbitrary waveform of the
+ * first output, generates it, triggers, stops, switches that output to a
  * standard sine and calibrates. The simulated module loads its FPGAs from
  * bit files, which the example writes into the current folder, where the
  * driver looks first. Plain C99 on the public headers and the shared library
