@@ -208,6 +208,10 @@ DDrStatus TRcMezzR3659E_41668::GetAdcTemperature(int32_t adc, double& temperatur
     uint32_t value = 0;
     Read(list, *m_temperature, &value);
     const DDrStatus status = list.Execute(m_control->GetDevice());
+    // A read that failed left nothing in the word: its 0 is no temperature.
+    if (status.GetSeverity() > 1) {
+        return status;
+    }
     const auto field = static_cast<int32_t>(value) >> 19;
     temperature = field * 0.0625;
     return status;

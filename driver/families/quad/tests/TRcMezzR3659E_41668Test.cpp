@@ -201,6 +201,17 @@ TEST_F(MezzanineRig, TestSignalsPowerAndTemperature)
     EXPECT_EQ(degrees, -1.0);
 }
 
+// A temperature the module did not answer is no temperature: the value
+// stays at -1, as for an ADC the mezzanine does not have.
+TEST_F(MezzanineRig, AnUnreadTemperatureStaysUnknown)
+{
+    device.Script(0x4118, {50u << 19});
+    device.FailRequest(0, MORVANE_ERROR_IO_READ);
+    double degrees = 0.0;
+    EXPECT_EQ(mezzanine.GetAdcTemperature(0, degrees).GetCode(), MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(degrees, -1.0);
+}
+
 // Calibrated cores take the calibration's gain, clipped to a byte; with
 // every core calibrated and delay case 0 nothing warns.
 TEST_F(MezzanineRig, CalibratedCoresClipTheirGain)
