@@ -150,11 +150,13 @@ DDrStatus DDrInstr::Init(const DDrInstrOptions& options, bool reset)
         return status;
     }
     if (status.GetSeverity() < 2) {
-        status.KeepWorse(MvDrv_calLoad(CalibrationFolder(GetCalPath()).c_str(), 1));
-        if (status.GetCode() == MORVANE_ERROR_FILE_NOT_FOUND ||
-            status.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {
-            status.Set(0, status.GetCriticalRequest());
+        // Only the load's own failure is forgiven, not a warning the
+        // initialisation gave before it.
+        DDrStatus load = MvDrv_calLoad(CalibrationFolder(GetCalPath()).c_str(), 1);
+        if (load.GetCode() == MORVANE_ERROR_FILE_NOT_FOUND || load.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {
+            load.Set(0, load.GetCriticalRequest());
         }
+        status.KeepWorse(load);
         m_calFileUnread = status.GetSeverity() >= 2;
     } else if (heldNone) {
         // A failed initialisation reads no file: the instrument holds no

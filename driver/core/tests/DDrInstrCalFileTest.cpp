@@ -157,6 +157,33 @@ TEST_F(InstrCalFile, InitLoadsTheFileAndForgivesOnlyAMissingFileOrFamily)
     failing->Clean();
 }
 
+// Forgiving the load's failure forgives nothing the initialisation itself
+// reported: its warning still comes back.
+TEST_F(InstrCalFile, AForgivenLoadKeepsTheWarningOfTheInit)
+{
+    struct Case
+    {
+        int32_t load;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {0, MORVANE_WARN_SETUP_ADAPTED},
+        {MORVANE_ERROR_FILE_NOT_FOUND, MORVANE_WARN_SETUP_ADAPTED},
+        {MORVANE_ERROR_NOT_SUPPORTED, MORVANE_WARN_SETUP_ADAPTED},
+        {MORVANE_ERROR_IO_READ, MORVANE_ERROR_IO_READ},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<CalFileInstr> instrument = Open("cal=0,CALFILEAUTO=1");
+        instrument->m_loadStatus = c.load;
+        m_device->Close();
+        m_device->SetOpenStatus(MORVANE_WARN_SETUP_ADAPTED);
+        EXPECT_EQ(c.result, instrument->Init(m_options, false).GetCode()) << std::hex << c.load;
+        m_device->SetOpenStatus(DDrStatus());
+        EXPECT_EQ(1u, instrument->m_loads.size());
+        instrument->Clean();
+    }
+}
+
 TEST_F(InstrCalFile, CleanMakesTheFolderAndSavesForgivingOnlyAFamilyWithoutFiles)
 {
     struct Case
