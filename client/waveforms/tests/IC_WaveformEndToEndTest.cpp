@@ -1277,9 +1277,10 @@ protected:
 // scales, offsets, scale factors, channels in use), the segments that the
 // driver's reads gave the server reach the live trace, its copy in memory,
 // the HDF5 file saved from it and read back by the library, and the file
-// of the auto-store read by h5py, each segment under its own channel and
-// index with its samples, position and stamp, the scale the driver gave and
-// the volts that follow from them; channels out of use are not stored.
+// of the auto-store read back by the library and by h5py, each segment
+// under its own channel and index with its samples, position and stamp,
+// the scale the driver gave and the volts that follow from them; channels
+// out of use are not stored.
 TEST_P(IC_WaveformFamilyEndToEndTest, EveryStageCarriesWhatTheDriverReadOnRandomSettings)
 {
     StampedReads reads;
@@ -1422,6 +1423,12 @@ with h5py.File(sys.argv[1], "r") as f:
             ASSERT_NE(loaded, nullptr);
             expectStage(loaded, "HDF5 file read back");
             Face().ReleaseWaveform(loaded);
+            const QString fromStore = Face().LoadInstantWaveform(stored, channel, false);
+            IC_IWaveform* autoStored = Face().GetWaveform(fromStore);
+            ASSERT_NE(autoStored, nullptr) << fromStore.toStdString();
+            expectStage(autoStored, "auto-store file read back");
+            Face().ReleaseWaveform(autoStored);
+            EXPECT_EQ(Face().ReleaseInstantWaveform(fromStore), QString());
             Face().ReleaseWaveform(inMemory);
             Face().ReleaseWaveform(live);
             EXPECT_EQ(Face().ReleaseInstantWaveform(saved), QString());
