@@ -50,7 +50,15 @@ MV_NumericEditorBase::MV_NumericEditorBase(QWidget* parent, WidgetType type)
     BuildControls();
 }
 
-MV_NumericEditorBase::~MV_NumericEditorBase() = default;
+// The field goes after this part of the editor, and its loss of focus as
+// it goes ends its editing, which may rewrite its text: the editor that
+// follows its text and values is no more.
+MV_NumericEditorBase::~MV_NumericEditorBase()
+{
+    if (m_lineEdit != nullptr) {
+        disconnect(m_lineEdit, nullptr, this, nullptr);
+    }
+}
 
 void MV_NumericEditorBase::SetProgressColor(const QColor& color)
 {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using Form = MV_NumericEditorBase::WidgetType;
@@ -165,4 +167,35 @@ TEST(MV_EditorFormTest, ProgressColourAndBackground)
                   .texture()
                   .cacheKey(),
               tile.cacheKey());
+}
+
+// An editor deleted while its field holds a typed text that is not its
+// value (the instrument took another) takes the field's last loss of
+// focus, which rewrites the text, without following it: in every form,
+// alone and in a window.
+TEST(MV_EditorFormTest, AnEditorDeletedWhileItsFieldIsEditedFollowsNothing)
+{
+    for (const Form form : {Form::LineEdit, Form::ComboBox, Form::SpinBox}) {
+        for (const bool alone : {true, false}) {
+            SCOPED_TRACE(std::string(FormName(form)) + (alone ? " alone" : " in a window"));
+            auto window = std::make_unique<QWidget>();
+            auto* editor =
+                new MV_IntEditor(form, {MV_IntRange(0, 10, 1)}, 2, nullptr, alone ? nullptr : window.get());
+            QWidget* shown = alone ? static_cast<QWidget*>(editor) : window.get();
+            shown->resize(240, 60);
+            shown->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+            MV_IntLineEdit* field = editor->lineEdit();
+            QObject::connect(editor, &MV_IntEditor::sig_newValue, field, [field](int value) {
+                if (value != 3) {
+                    field->setValue(3, false);
+                }
+            });
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, QStringLiteral("5"));
+            ASSERT_EQ(field->text(), QStringLiteral("5"));
+            delete editor;
+        }
+    }
 }
