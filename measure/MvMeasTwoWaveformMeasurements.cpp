@@ -38,7 +38,7 @@ MvMeasResult MvMeasTwoWaveformMeasurements::ChToChDeltaT(MvMeasContext& first, M
     if (!(firstEdge < firstWaveform.Count()) || !(referenceEdge >= 0.0)) {
         return MvMeasResult::Failure(MVMEAS_ERR_NO_LEVEL_CROSSINGS);
     }
-    return MvMeasResult::Time(referenceWaveform.TimeAt(referenceEdge) - firstWaveform.TimeAt(firstEdge));
+    return MvMeasResult::Time(referenceWaveform.TimeSince(firstWaveform, firstEdge, referenceEdge));
 }
 
 // The time from the reference's first rising edge to the first waveform's,
@@ -54,10 +54,10 @@ MvMeasResult MvMeasTwoWaveformMeasurements::PhaseAngle(MvMeasContext& first, MvM
     if (first.EnsureMinMax() != MVMEAS_SUCCESS) {
         return MvMeasResult::Failure(MVMEAS_ERR_NO_LEVEL_CROSSINGS);
     }
-    double firstTime = 0.0;
-    double referenceTime = 0.0;
-    status = FindFirstRise(first, levelPercent, firstTime);
-    status = status == MVMEAS_SUCCESS ? FindFirstRise(reference, levelPercent, referenceTime) : status;
+    double firstRise = 0.0;
+    double referenceRise = 0.0;
+    status = FindFirstRise(first, levelPercent, firstRise);
+    status = status == MVMEAS_SUCCESS ? FindFirstRise(reference, levelPercent, referenceRise) : status;
     if (status != MVMEAS_SUCCESS) {
         return MvMeasResult::Failure(status);
     }
@@ -69,7 +69,8 @@ MvMeasResult MvMeasTwoWaveformMeasurements::PhaseAngle(MvMeasContext& first, MvM
     }
     // A delay over a period too short for it gives more turns than a double
     // holds, whose fraction is not a number.
-    const double turns = (firstTime - referenceTime) / period.value;
+    const double turns =
+        first.Waveform().TimeSince(reference.Waveform(), referenceRise, firstRise) / period.value;
     if (period.value == 0.0 || !std::isfinite(turns)) {
         return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
     }
@@ -77,13 +78,10 @@ MvMeasResult MvMeasTwoWaveformMeasurements::PhaseAngle(MvMeasContext& first, MvM
 }
 
 ViStatus MvMeasTwoWaveformMeasurements::FindFirstRise(const MvMeasContext& context, double levelPercent,
-                                                      double& time)
+                                                      double& position)
 {
     const double minimum = context.Minimum();
     const double maximum = context.Maximum();
-    double position = 0.0;
-    const ViStatus status = context.Waveform().FindFirstCrossing(
-        MvMeasBaseTop{minimum, maximum}.Level(levelPercent), ShareOfRange(minimum, maximum, 0.1), position);
-    time = context.Waveform().TimeAt(position);
-    return status;
+    return context.Waveform().FindFirstCrossing(MvMeasBaseTop{minimum, maximum}.Level(levelPercent),
+                                                ShareOfRange(minimum, maximum, 0.1), position);
 }

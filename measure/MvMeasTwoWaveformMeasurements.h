@@ -14,5 +14,5 @@ public:
     static MvMeasResult PhaseAngle(MvMeasContext& first, MvMeasContext& reference, double levelPercent);
 
 private:
-    static ViStatus FindFirstRise(const MvMeasContext& context, double levelPercent, double& time);
+    static ViStatus FindFirstRise(const MvMeasContext& context, double levelPercent, double& position);
 };

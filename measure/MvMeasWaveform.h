@@ -62,6 +62,14 @@ public:
     const double* SamplesFrom(int32_t index) const { return m_samples + index; }
     double Interval() const { return m_interval; }
     double TimeAt(double position) const { return m_firstTime + position * m_interval; }
+    // The time from a position on another waveform to a position on this
+    // one. The first times are subtracted before the positions' times are
+    // added: a first time far from 0 would round those away at a fine time
+    // step.
+    double TimeSince(const MvMeasWaveform& other, double otherPosition, double position) const
+    {
+        return (m_firstTime - other.m_firstTime) + (position * m_interval - otherPosition * other.m_interval);
+    }
 
     // The first index from start on whose sample satisfies the predicate;
     // Count() when there is none.

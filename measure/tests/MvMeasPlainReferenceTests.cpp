@@ -594,17 +594,25 @@ std::vector<Measured> Expected(const std::vector<double>& s, const std::vector<V
     return expected;
 }
 
+// The time from a position on one channel to a position on another, the
+// first times subtracted before the positions' times are added, so that a
+// first time far from 0 keeps them.
+double TimeBetween(const Channel& from, double fromPosition, const Channel& to, double toPosition)
+{
+    return (to.firstTime - from.firstTime) +
+           (toPosition * to.sampleInterval - fromPosition * from.sampleInterval);
+}
+
 // The first rise of a waveform through the level with the hysteresis below
-// it, at its time.
-ViStatus FirstRise(const std::vector<double>& s, double level, double hysteresis, double step, double start,
-                   double& time)
+// it, at its position.
+ViStatus FirstRise(const std::vector<double>& s, double level, double hysteresis, double& position)
 {
     const int32_t below = PlainReference::FirstFrom(s, 0, Below(level - hysteresis));
     const int32_t k = PlainReference::FirstFrom(s, below, AtOrAbove(level));
     if (k == Count(s)) {
         return MVMEAS_ERR_NO_LEVEL_CROSSINGS;
     }
-    time = start + CrossingAt(s, k, level) * step;
+    position = CrossingAt(s, k, level);
     return MVMEAS_SUCCESS;
 }
 
@@ -621,8 +629,7 @@ Measured DeltaTOf(const Channel& first, const Channel& reference, double percent
     if (x1 >= Count(first.samples) || x2 < 0) {
         return {MVMEAS_ERR_NO_LEVEL_CROSSINGS, 0.0};
     }
-    return FiniteOrNone((reference.firstTime + x2 * reference.sampleInterval) -
-                        (first.firstTime + x1 * first.sampleInterval));
+    return FiniteOrNone(TimeBetween(first, x1, reference, x2));
 }
 
 Measured PhaseOf(const Channel& first, const Channel& reference, double percent)
@@ -633,13 +640,13 @@ Measured PhaseOf(const Channel& first, const Channel& reference, double percent)
     if (first.samples.empty()) {
         return {MVMEAS_ERR_NO_LEVEL_CROSSINGS, 0.0};
     }
-    double times[2] = {};
+    double rises[2] = {};
     for (const int32_t c : {0, 1}) {
         const Channel& channel = c == 0 ? first : reference;
         const auto [lowest, highest] = std::minmax_element(channel.samples.begin(), channel.samples.end());
         const double range = *highest - *lowest;
-        const ViStatus status = FirstRise(channel.samples, *lowest + range * percent * 0.01, range * 0.1,
-                                          channel.sampleInterval, channel.firstTime, times[c]);
+        const ViStatus status =
+            FirstRise(channel.samples, *lowest + range * percent * 0.01, range * 0.1, rises[c]);
         if (status != MVMEAS_SUCCESS) {
             return {status, 0.0};
         }
@@ -655,7 +662,8 @@ Measured PhaseOf(const Channel& first, const Channel& reference, double percent)
     if (period == 0.0) {
         return {notEvaluated, 0.0};
     }
-    return FiniteOrNone(std::fmod((times[0] - times[1]) / period, 1.0) * 6.283185307179586);
+    return FiniteOrNone(std::fmod(TimeBetween(reference, rises[1], first, rises[0]) / period, 1.0) *
+                        6.283185307179586);
 }
 } // namespace PulseReference
 

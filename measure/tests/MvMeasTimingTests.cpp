@@ -337,6 +337,43 @@ TEST(MvMeasTwoWaveform, PhaseAngleOfExtremesPastTheLargestDoubleIsFound)
     }
 }
 
+// Records stamped far from time 0 at a fine time step, as a digitizer
+// stamps them with the time since it started, keep the delay between their
+// edges: the crossing times were each rounded to the first time's precision
+// before their difference was taken, so two steps 20 samples apart at 1 ps
+// from 1e6 s read a delay of 0, and a quarter turn a phase of 0.
+TEST(MvMeasTwoWaveform, DelaysFarFromTimeZeroKeepTheirPrecision)
+{
+    std::vector<double> early(100, 1.0);
+    std::vector<double> late(100, 1.0);
+    std::fill(early.begin(), early.begin() + 10, 0.0);
+    std::fill(late.begin(), late.begin() + 30, 0.0);
+    const Channel first{RisingCosine(100, 4, 0.0)};
+    const Channel quarterLater{RisingCosine(100, 4, 25.0)};
+    struct TimeAxis
+    {
+        double interval;
+        double firstTime;
+    };
+    for (const TimeAxis& axis : {TimeAxis{1e-12, 1e6}, TimeAxis{1e-9, -1e6}, TimeAxis{1e-12, 1e3}}) {
+        SCOPED_TRACE(testing::Message() << axis.interval << " from " << axis.firstTime);
+        const Measured delta = MeasurePair(ChToChDeltaT, {early, axis.interval, axis.firstTime},
+                                           {late, axis.interval, axis.firstTime});
+        EXPECT_EQ(MVMEAS_SUCCESS, delta.status);
+        EXPECT_NEAR(20.0 * axis.interval, delta.value, 1e-9 * axis.interval);
+        const Measured phase = MeasurePair(PhaseAngle, {first.samples, axis.interval, axis.firstTime},
+                                           {quarterLater.samples, axis.interval, axis.firstTime});
+        EXPECT_EQ(MVMEAS_SUCCESS, phase.status);
+        EXPECT_NEAR(-pi / 2, phase.value, 1e-9);
+    }
+    // A second channel stamped later keeps the difference of the stamps as
+    // the doubles hold it, and the delay of its edges on top.
+    const double firstTime = 1e6;
+    const double laterTime = 1e6 + 1e-9;
+    const Measured stamped = MeasurePair(ChToChDeltaT, {early, 1e-12, firstTime}, {late, 1e-12, laterTime});
+    EXPECT_NEAR((laterTime - firstTime) + 20e-12, stamped.value, 1e-21);
+}
+
 TEST(MvMeasTwoWaveform, PhaseAngleFailures)
 {
     const Channel cosine{RisingCosine(100, 4, 0.0)};
