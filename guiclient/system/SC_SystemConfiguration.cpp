@@ -916,12 +916,24 @@ QString SC_SystemConfiguration::SetupOwner(const QString& className, const QStri
 void SC_SystemConfiguration::RemoveUnusedSetups(const QString& className, bool keepMarked)
 {
     SC_SetupManager* manager = SC_SetupManager::instance();
+    // A load whose dialog runs the event loop holds the setups it read for
+    // its couples, which no instrument uses until it applies them.
+    const auto heldByLoad = [this](const SC_SetupA* setup) {
+        for (const SC_LoadConfigurationList* load : m_loads) {
+            for (int32_t index = 0; index < load->Count(); ++index) {
+                if (load->At(index)->Setup() == setup) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
     for (const QString& name : manager->Names(className)) {
         if (!SetupOwner(className, name).isNull()) {
             continue;
         }
         const SC_SetupA* setup = manager->Find(className, name);
-        if (setup != nullptr && (!keepMarked || setup->Origin() == 0)) {
+        if (setup != nullptr && (!keepMarked || setup->Origin() == 0) && !heldByLoad(setup)) {
             manager->Remove(className, name);
         }
     }
@@ -1882,11 +1894,14 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
                 return static_cast<int32_t>(SC_Status::NotInitialised);
             }
             if (answer != 1) {
+                // The setups of this load's own couples go too.
+                std::erase(m_loads, &couples);
                 ForAllSetupClasses(false);
                 return answer == 0 ? SC_Status::NoFileToLoad : SC_Status::Success;
             }
         }
     } else if (!matches) {
+        std::erase(m_loads, &couples);
         ForAllSetupClasses(false);
         m_emitter->Error(
             SystemTr("Cannot apply configuration(s) from %1.\nRetry after checking the 'Display Status "

@@ -227,6 +227,7 @@ private:
     std::unique_ptr<QErrorMessage> m_modelCheckBox;
     SC_ReadOnlyCuids* m_readOnly = nullptr;
     // The couples of the loads in progress: their dialog runs the event
-    // loop, whose polls may drop the instruments they are aimed at.
+    // loop, whose polls may drop the instruments they are aimed at, and
+    // where another load that ends unapplied must leave their setups.
     std::vector<SC_LoadConfigurationList*> m_loads;
 };

@@ -15,6 +15,7 @@
 #include "SC_IServer.h"
 #include "SC_Identity.h"
 #include "SC_InstrumentConfiguration.h"
+#include "SC_InstrumentSetup.h"
 #include "SC_LoadConfigurationList.h"
 #include "SC_Options.h"
 #include "SC_SetupManager.h"
@@ -373,6 +374,58 @@ TEST_F(SC_ConfigurationFilesTest, ACoupleWhoseInstrumentLeftDuringTheDialogIsNot
     EXPECT_EQ(seen.after, 0) << "a couple still aims at an instrument that is gone";
     EXPECT_TRUE(configured.isEmpty()) << configured.join(',').toStdString();
     EXPECT_TRUE(System().InstrumentNames().isEmpty());
+}
+
+// The load dialog runs the event loop, where the host may load a
+// configuration again (the same file, from another of its windows): a
+// load that ends without applying lets go of the setups it read that no
+// instrument uses, and those include the ones the first load's couples
+// hold, since both read them from the file. The first load, accepted,
+// applies them all the same.
+TEST_F(SC_ConfigurationFilesTest, ALoadStartedInTheDialogOfAnotherLeavesItsSetups)
+{
+    const QString path = PathOf(QStringLiteral("again.MvConfig"));
+    const QByteArray saved = StartAndSaveAll(path);
+    QList<QByteArray> setupNames;
+    for (const QString& name : System().InstrumentNames()) {
+        setupNames.append(System().InstrumentConfiguration(name)->Setup()->Name().toLatin1());
+    }
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 1);
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/HideDialogIfExactMatch"), 0);
+    // What the user answers the dialog of the load started in the first
+    // one's: cancelled, or closed without applying.
+    for (const int innerAnswer : {0, 2}) {
+        SCOPED_TRACE(innerAnswer);
+        // The file's instrument setups under names of their own, which no
+        // instrument uses before the load applies them.
+        const QByteArray suffix = "_file" + QByteArray::number(innerAnswer);
+        QByteArray file = saved;
+        for (const QByteArray& setup : setupNames) {
+            file.replace("\"" + setup + "\"", "\"" + setup + suffix + "\"");
+            file.replace("[" + setup + "=", "[" + setup + suffix + "=");
+        }
+        Write(path, file);
+        int shown = 0;
+        int32_t inner = -1;
+        SC_SystemConfiguration::SetLoadDialogHook(
+            [&shown, &inner, innerAnswer](SC_LoadConfigurationList&, const QString& loaded, QWidget*) {
+                if (++shown == 1) {
+                    inner = System().LoadConfiguration(loaded, nullptr);
+                    return 1;
+                }
+                return innerAnswer;
+            });
+        QStringList configured;
+        EXPECT_EQ(System().LoadConfiguration(path, &configured), SC_Status::Success);
+        EXPECT_EQ(shown, 2);
+        EXPECT_EQ(inner, innerAnswer == 0 ? SC_Status::NoFileToLoad : SC_Status::Success);
+        EXPECT_EQ(configured, System().InstrumentNames());
+        for (const QString& name : System().InstrumentNames()) {
+            const SC_InstrumentSetup* setup = System().InstrumentConfiguration(name)->Setup();
+            ASSERT_NE(setup, nullptr);
+            EXPECT_TRUE(setup->Name().endsWith(QLatin1String(suffix))) << setup->Name().toStdString();
+        }
+    }
 }
 
 // A host that calls the library without returning to its event loop leaves
