@@ -917,8 +917,12 @@ void SC_SystemConfiguration::RemoveUnusedSetups(const QString& className, bool k
 {
     SC_SetupManager* manager = SC_SetupManager::instance();
     // A load whose dialog runs the event loop holds the setups it read for
-    // its couples, which no instrument uses until it applies them.
-    const auto heldByLoad = [this](const SC_SetupA* setup) {
+    // its couples, and a setup walk the setup it applies: no instrument may
+    // use them until they are applied.
+    const auto held = [this](const SC_SetupA* setup) {
+        if (std::ranges::find(m_walkSetups, setup) != m_walkSetups.end()) {
+            return true;
+        }
         for (const SC_LoadConfigurationList* load : m_loads) {
             for (int32_t index = 0; index < load->Count(); ++index) {
                 if (load->At(index)->Setup() == setup) {
@@ -933,7 +937,7 @@ void SC_SystemConfiguration::RemoveUnusedSetups(const QString& className, bool k
             continue;
         }
         const SC_SetupA* setup = manager->Find(className, name);
-        if (setup != nullptr && (!keepMarked || setup->Origin() == 0) && !heldByLoad(setup)) {
+        if (setup != nullptr && (!keepMarked || setup->Origin() == 0) && !held(setup)) {
             manager->Remove(className, name);
         }
     }
@@ -979,6 +983,16 @@ void SC_SystemConfiguration::EndSetupWalk(const QStringList& handled)
 {
     emit m_emitter->sig_resetProgress();
     emit sig_updateInstruments(handled);
+}
+
+auto SC_SystemConfiguration::HoldForWalk(const SC_SetupA* setup)
+{
+    m_walkSetups.push_back(setup);
+    return qScopeGuard([this, setup, alive = QPointer<SC_SystemConfiguration>(this)] {
+        if (!alive.isNull()) {
+            m_walkSetups.erase(std::ranges::find(m_walkSetups, setup));
+        }
+    });
 }
 
 bool SC_SystemConfiguration::TellStep(int step)
@@ -1044,6 +1058,7 @@ void SC_SystemConfiguration::ApplyInstrumentSetup(const QString& name, const QSt
     if (setup == nullptr) {
         return;
     }
+    const auto hold = HoldForWalk(setup);
     BeginSetupWalk(static_cast<int32_t>(instruments.size()),
                    "Apply instrument setup to instruments configurations...");
     QStringList handled;
@@ -1101,6 +1116,7 @@ void SC_SystemConfiguration::ApplyPartToInstruments(const char* className, const
     if (part == nullptr) {
         return;
     }
+    const auto hold = HoldForWalk(part);
     BeginSetupWalk(static_cast<int32_t>(instruments.size()), progressText);
     QStringList handled;
     for (int32_t entry = 0; entry < instruments.size(); ++entry) {
@@ -1141,6 +1157,7 @@ void SC_SystemConfiguration::ApplyChannelSetup(const QString& name, const QStrin
     if (channel == nullptr) {
         return;
     }
+    const auto hold = HoldForWalk(channel);
     BeginSetupWalk(static_cast<int32_t>(resources.size()), "Apply channels setup to instruments setup...");
     QStringList handled;
     QStringList pending = resources;
@@ -1179,6 +1196,7 @@ void SC_SystemConfiguration::ApplyTriggerSourceSetup(const QString& name, const 
     if (source == nullptr) {
         return;
     }
+    const auto hold = HoldForWalk(source);
     BeginSetupWalk(static_cast<int32_t>(resources.size()),
                    "Apply trigger source setup to instruments setup...");
     QStringList handled;

@@ -26,6 +26,7 @@ class SC_IServer;
 class SC_InstrumentConfiguration;
 class SC_InstrumentSetup;
 class SC_ReadOnlyCuids;
+class SC_SetupA;
 class SC_SetupManager;
 class Z_Property;
 
@@ -202,6 +203,10 @@ private:
                                 void (SC_InstrumentSetup::*put)(Part*));
     void BeginSetupWalk(int32_t count, const char* text);
     void EndSetupWalk(const QStringList& handled);
+    // Keeps the setup a walk applies from the removal of the unused setups
+    // until the guard it gives ends: a host that loads a configuration in
+    // the walk's progress may end that load unapplied.
+    auto HoldForWalk(const SC_SetupA* setup);
     // Tells the host of a walk's step; false when a listener ended the
     // library there, and with it this object, the instruments and the
     // setups the walk would go on with.
@@ -230,4 +235,6 @@ private:
     // loop, whose polls may drop the instruments they are aimed at, and
     // where another load that ends unapplied must leave their setups.
     std::vector<SC_LoadConfigurationList*> m_loads;
+    // The setups the setup walks under way apply.
+    std::vector<const SC_SetupA*> m_walkSetups;
 };

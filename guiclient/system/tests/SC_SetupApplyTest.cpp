@@ -8,7 +8,10 @@
 #include "SC_Collector.h"
 #include "SC_InstrumentConfiguration.h"
 #include "SC_InstrumentSetup.h"
+#include "SC_LoadConfigurationList.h"
+#include "SC_Options.h"
 #include "SC_SetupManager.h"
+#include "SC_Status.h"
 #include "SC_SystemConfiguration.h"
 #include "SC_SystemFixture.h"
 #include "SC_TimebaseSetup.h"
@@ -55,6 +58,14 @@ protected:
         StartLocal();
         m_base = Instantiate(baseSetup);
         ASSERT_NE(m_base, nullptr);
+        KeepPartSetups();
+        ResetSetups();
+    }
+
+    // The part setups no instrument uses, kept through the removal of the
+    // unused setups between cases.
+    static void KeepPartSetups()
+    {
         Keep(std::make_unique<SC_ChannelSetup>(*Tree("[x=[fs=2][chComment=\"d\"]]")->Children(),
                                                QStringLiteral("D")));
         Keep(std::make_unique<SC_TriggerSourceSetup>(
@@ -70,14 +81,12 @@ protected:
         Keep(std::make_unique<SC_TriggerSetup>(
             *Tree("[x=[trSources=1][trComment=\"r\"]]")->Children(), QStringLiteral("R2"),
             QList<SC_TriggerSetup::Entry>{{QStringLiteral("ext1"), source}}));
-        // Kept through the removal of the unused setups between cases.
         SC_SetupManager& manager = *SC_SetupManager::instance();
         manager.Find(QStringLiteral("SC_TimebaseSetup"), QStringLiteral("T2"))->SetOrigin(2);
         manager.Find(QStringLiteral("SC_TriggerSetup"), QStringLiteral("R2"))->SetOrigin(2);
         manager.Find(QStringLiteral("SC_ChannelSetup"), QStringLiteral("D"))->SetOrigin(2);
         manager.Find(QStringLiteral("SC_TriggerSourceSetup"), QStringLiteral("N"))->SetOrigin(2);
         manager.Find(QStringLiteral("SC_TriggerSourceSetup"), QStringLiteral("E"))->SetOrigin(2);
-        ResetSetups();
     }
 
     void TearDown() override
@@ -525,6 +534,86 @@ TEST_F(SC_SetupApplyTest, AConnectionErrorWaitsOutTheProgressOfASetupWalk)
     QObject::disconnect(listener);
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(SC_SystemConfiguration::Exists());
+}
+
+// A host's dialog that shows a setup walk's progress runs the event loop,
+// where another of its windows may load a configuration: a load that ends
+// unapplied lets go of every setup no instrument uses, as the one the walk
+// applies is before its first step. The walk applies it all the same.
+TEST_F(SC_SetupApplyTest, ALoadEndedUnappliedInAWalksProgressLeavesTheSetupItApplies)
+{
+    // A configuration of the simulated instruments, which the scripted ones
+    // cannot give.
+    SC_Options& options = *SC_Options::instance();
+    QStringList simulated;
+    for (const QString& name : System().InstrumentNames()) {
+        if (name != QLatin1String("23") && name != QLatin1String("123")) {
+            simulated.append(System().ChannelNames(name, true, true, false));
+        }
+    }
+    options.SetSelectedResources(simulated);
+    const QString path = PathOf(QStringLiteral("walk.MvConfig"));
+    ASSERT_EQ(System().SaveConfiguration(path), 0);
+    options.SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 1);
+    options.SetValue(QStringLiteral("General/SystemConfiguration/HideDialogIfExactMatch"), 0);
+    SC_SystemConfiguration::SetLoadDialogHook(
+        [](SC_LoadConfigurationList&, const QString&, QWidget*) { return 0; });
+    const auto setupOf = [](const QString& instrument) {
+        return System().InstrumentConfiguration(instrument)->Setup();
+    };
+    struct Case
+    {
+        const char* className;
+        const char* name;
+        QStringList names;
+        std::function<QString()> applied;
+    };
+    const Case cases[] = {
+        {"SC_InstrumentSetup",
+         "K",
+         {QStringLiteral("23"), QStringLiteral("123")},
+         [setupOf] { return setupOf(QStringLiteral("123"))->Name(); }},
+        {"SC_TimebaseSetup",
+         "T2",
+         {QStringLiteral("23"), QStringLiteral("123")},
+         [setupOf] { return setupOf(QStringLiteral("123"))->TimebaseSetup()->Name(); }},
+        {"SC_TriggerSetup",
+         "R2",
+         {QStringLiteral("23"), QStringLiteral("123")},
+         [setupOf] { return setupOf(QStringLiteral("123"))->TriggerSetup()->Name(); }},
+        {"SC_ChannelSetup",
+         "D",
+         {QStringLiteral("23<ch1>"), QStringLiteral("123<ch1>")},
+         [] { return PartOf(QStringLiteral("123"), QStringLiteral("ch1")); }},
+        {"SC_TriggerSourceSetup",
+         "N",
+         {QStringLiteral("23<ext1>"), QStringLiteral("123<ext1>")},
+         [] { return PartOf(QStringLiteral("123"), QStringLiteral("ext1")); }},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.className);
+        // The load of a case before let go of them.
+        KeepPartSetups();
+        SC_InstrumentSetup* own = Instantiate(
+            QByteArray(baseSetup).replace("[I=", "[K=").replace("level=2", "level=4").constData());
+        ASSERT_NE(own, nullptr);
+        own->SetOrigin(2);
+        ResetSetups();
+        // Once: the load shows its own progress.
+        std::optional<int32_t> loaded;
+        const QMetaObject::Connection dialog =
+            QObject::connect(System().StatusEmitter(), &MV_StatusEmitter::sig_progress, [&loaded, &path] {
+                if (!loaded.has_value()) {
+                    loaded = -1;
+                    loaded = System().LoadConfiguration(path, nullptr);
+                }
+            });
+        System().SetSetup(QLatin1String(entry.className), QLatin1String(entry.name), entry.names);
+        QObject::disconnect(dialog);
+        EXPECT_EQ(loaded, SC_Status::NoFileToLoad);
+        EXPECT_EQ(entry.applied(), QLatin1String(entry.name));
+    }
+    SC_SystemConfiguration::SetLoadDialogHook(nullptr);
 }
 
 // A setup that a busy instrument refuses is not its setup: it keeps the one
