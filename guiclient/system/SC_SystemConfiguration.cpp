@@ -985,12 +985,14 @@ void SC_SystemConfiguration::EndSetupWalk(const QStringList& handled)
     emit sig_updateInstruments(handled);
 }
 
-auto SC_SystemConfiguration::HoldForWalk(const SC_SetupA* setup)
+auto SC_SystemConfiguration::HoldForWalk(std::vector<const SC_SetupA*> setups)
 {
-    m_walkSetups.push_back(setup);
-    return qScopeGuard([this, setup, alive = QPointer<SC_SystemConfiguration>(this)] {
+    m_walkSetups.insert(m_walkSetups.end(), setups.begin(), setups.end());
+    return qScopeGuard([this, setups = std::move(setups), alive = QPointer<SC_SystemConfiguration>(this)] {
         if (!alive.isNull()) {
-            m_walkSetups.erase(std::ranges::find(m_walkSetups, setup));
+            for (const SC_SetupA* setup : setups) {
+                m_walkSetups.erase(std::ranges::find(m_walkSetups, setup));
+            }
         }
     });
 }
@@ -1058,7 +1060,7 @@ void SC_SystemConfiguration::ApplyInstrumentSetup(const QString& name, const QSt
     if (setup == nullptr) {
         return;
     }
-    const auto hold = HoldForWalk(setup);
+    const auto hold = HoldForWalk({setup});
     BeginSetupWalk(static_cast<int32_t>(instruments.size()),
                    "Apply instrument setup to instruments configurations...");
     QStringList handled;
@@ -1116,7 +1118,7 @@ void SC_SystemConfiguration::ApplyPartToInstruments(const char* className, const
     if (part == nullptr) {
         return;
     }
-    const auto hold = HoldForWalk(part);
+    const auto hold = HoldForWalk({part});
     BeginSetupWalk(static_cast<int32_t>(instruments.size()), progressText);
     QStringList handled;
     for (int32_t entry = 0; entry < instruments.size(); ++entry) {
@@ -1157,7 +1159,7 @@ void SC_SystemConfiguration::ApplyChannelSetup(const QString& name, const QStrin
     if (channel == nullptr) {
         return;
     }
-    const auto hold = HoldForWalk(channel);
+    const auto hold = HoldForWalk({channel});
     BeginSetupWalk(static_cast<int32_t>(resources.size()), "Apply channels setup to instruments setup...");
     QStringList handled;
     QStringList pending = resources;
@@ -1196,7 +1198,7 @@ void SC_SystemConfiguration::ApplyTriggerSourceSetup(const QString& name, const 
     if (source == nullptr) {
         return;
     }
-    const auto hold = HoldForWalk(source);
+    const auto hold = HoldForWalk({source});
     BeginSetupWalk(static_cast<int32_t>(resources.size()),
                    "Apply trigger source setup to instruments setup...");
     QStringList handled;
@@ -1825,6 +1827,21 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
     std::optional<WalkUnderWay> reading(std::in_place);
     emit m_emitter->sig_setProgress(count, SystemTr("Load instruments configurations . . ."));
     SC_SetupManager* manager = SC_SetupManager::instance();
+    // The instrument setups the file names, looked up before the reading:
+    // a load that ends unapplied in its progress lets go of the setups no
+    // instrument uses, as these are until they are applied.
+    std::vector<SC_SetupA*> named;
+    for (const Z_Property* node = tree.get(); node != nullptr; node = node->Next()) {
+        if (node->Name() != Z_String("instrumentConfig") ||
+            node->Type() != Z_Property::Z_PropertyType::Meta) {
+            continue;
+        }
+        QString setupName;
+        named.push_back(ChildText(*node, "instrSetupName", setupName)
+                            ? manager->FindByName(QStringLiteral("SC_InstrumentSetup"), setupName)
+                            : nullptr);
+    }
+    std::optional<decltype(HoldForWalk({}))> namedHeld(HoldForWalk({named.begin(), named.end()}));
     SC_LoadConfigurationList couples;
     // Listed until the load ends, unless the library ended within it.
     m_loads.push_back(&couples);
@@ -1861,8 +1878,7 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
             ChildText(*identity, "model", model) && ChildText(*node, "name", name) &&
             ChildText(*node, "rnDestination", destination) && ChildText(*node, "instrSetupName", setupName);
         ChildText(*node, "Hostname", host);
-        SC_SetupA* setup =
-            complete ? manager->FindByName(QStringLiteral("SC_InstrumentSetup"), setupName) : nullptr;
+        SC_SetupA* setup = complete ? named.at(static_cast<size_t>(step - 1)) : nullptr;
         if (setup == nullptr) {
             return FailLoad(path, SC_Status::NotConfigurationFile);
         }
@@ -1891,6 +1907,8 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
     }
     emit m_emitter->sig_resetProgress();
     reading.reset();
+    // The couples hold them from here.
+    namedHeld.reset();
     // A copy is called: the dialog may take its hook away while it runs (it
     // goes with its window), which would destroy the one called, and all
     // it holds, under it.

@@ -203,10 +203,10 @@ private:
                                 void (SC_InstrumentSetup::*put)(Part*));
     void BeginSetupWalk(int32_t count, const char* text);
     void EndSetupWalk(const QStringList& handled);
-    // Keeps the setup a walk applies from the removal of the unused setups
+    // Keeps the setups a walk applies from the removal of the unused setups
     // until the guard it gives ends: a host that loads a configuration in
     // the walk's progress may end that load unapplied.
-    auto HoldForWalk(const SC_SetupA* setup);
+    auto HoldForWalk(std::vector<const SC_SetupA*> setups);
     // Tells the host of a walk's step; false when a listener ended the
     // library there, and with it this object, the instruments and the
     // setups the walk would go on with.

@@ -45,6 +45,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -425,6 +426,45 @@ TEST_F(SC_ConfigurationFilesTest, ALoadStartedInTheDialogOfAnotherLeavesItsSetup
             ASSERT_NE(setup, nullptr);
             EXPECT_TRUE(setup->Name().endsWith(QLatin1String(suffix))) << setup->Name().toStdString();
         }
+    }
+}
+
+// A host's dialog that shows the reading of a configuration file runs the
+// event loop, where another of its windows may load a file that matches no
+// instrument: that load lets go of the setups no instrument uses, as the
+// setups of the file being read are, which the reading looks up as it
+// reaches their instruments. The first file loads all the same.
+TEST_F(SC_ConfigurationFilesTest, ALoadEndedUnappliedWhileAnotherReadsItsFileLeavesItsSetups)
+{
+    const QString path = PathOf(QStringLiteral("read.MvConfig"));
+    QByteArray saved = StartAndSaveAll(path);
+    // The file's instrument setups under names of their own, which no
+    // instrument uses before the load applies them.
+    for (const QString& name : System().InstrumentNames()) {
+        const QByteArray setup = System().InstrumentConfiguration(name)->Setup()->Name().toLatin1();
+        saved.replace("\"" + setup + "\"", "\"" + setup + "_file\"");
+        saved.replace("[" + setup + "=", "[" + setup + "_file=");
+    }
+    Write(path, saved);
+    const QString elsewhere = PathOf(QStringLiteral("elsewhere.MvConfig"));
+    Write(elsewhere, QByteArray(saved).replace("[Hostname=\"local\"]", "[Hostname=\"elsewhere\"]"));
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+    // Once: the other load shows its own progress.
+    std::optional<int32_t> other;
+    QObject::connect(System().StatusEmitter(), &MV_StatusEmitter::sig_progress, &System(),
+                     [&other, &elsewhere] {
+                         if (!other.has_value()) {
+                             other = -1;
+                             other = System().LoadConfiguration(elsewhere, nullptr);
+                         }
+                     });
+    QStringList configured;
+    EXPECT_EQ(System().LoadConfiguration(path, &configured), SC_Status::Success);
+    EXPECT_EQ(other, SC_Status::Success);
+    EXPECT_EQ(configured, System().InstrumentNames());
+    for (const QString& name : System().InstrumentNames()) {
+        EXPECT_TRUE(System().InstrumentConfiguration(name)->Setup()->Name().endsWith(QStringLiteral("_file")))
+            << name.toStdString();
     }
 }
 
