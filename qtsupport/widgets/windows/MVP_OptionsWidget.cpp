@@ -32,7 +32,7 @@ QGroupBox* MVP_OptionsWidget::GroupBox(int boxNumber) const
     if (boxNumber == -1 && !m_boxes.isEmpty()) {
         return m_boxes.last();
     }
-    return m_boxes.value(boxNumber, nullptr);
+    return m_boxes.value(boxNumber);
 }
 
 QGridLayout* MVP_OptionsWidget::BoxLayout(int boxNumber) const
@@ -76,7 +76,7 @@ void MVP_OptionsWidget::AddRowWidget(QWidget* widget)
 
 void MVP_OptionsWidget::slot_showHideWidget(int widget_index, bool show)
 {
-    if (QWidget* widget = m_rowWidgets.value(widget_index, nullptr); widget != nullptr) {
+    if (QWidget* widget = m_rowWidgets.value(widget_index); widget != nullptr) {
         widget->setVisible(show);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QPointer>
 #include <QWidget>
 
 class QGridLayout;
@@ -55,6 +56,9 @@ private:
 
     bool m_valuesLoaded = false;
     QGridLayout* m_mainLayout;
-    QMap<int, QGroupBox*> m_boxes;
-    QMap<int, QWidget*> m_rowWidgets;
+    // The page may delete a box or a recorded widget before it goes itself:
+    // the tables then hold null, and the box takes nothing, the widget's
+    // number shows or hides nothing.
+    QMap<int, QPointer<QGroupBox>> m_boxes;
+    QMap<int, QPointer<QWidget>> m_rowWidgets;
 };

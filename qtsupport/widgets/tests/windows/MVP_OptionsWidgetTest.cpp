@@ -117,6 +117,29 @@ TEST(MVP_OptionsWidgetTest, RowWidgetsAnswerFromOne)
     page.slot_settings(settings);
 }
 
+// A page may delete a box or a recorded widget of its own before it goes
+// itself: the box then takes no widgets, and the widget's number shows or
+// hides nothing.
+TEST(MVP_OptionsWidgetTest, DeletedBoxesAndRowWidgetsAreLeftAlone)
+{
+    PageOptions options;
+    TitlePage page(options, nullptr);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    delete page.title;
+    page.slot_showHideWidget(1, false);
+    page.slot_showHideWidget(1, true);
+    delete page.GroupBox(1);
+    EXPECT_EQ(page.GroupBox(1), nullptr);
+    EXPECT_EQ(page.GroupBox(-1), nullptr);
+    auto* label = new QLabel(QStringLiteral("late"), &page);
+    page.AddWidget(label, 0, 0);
+    page.SetRowStretch(0, 2);
+    page.SetColumnStretch(0, 2, 1);
+    EXPECT_EQ(label->parentWidget(), &page);
+    EXPECT_NE(page.GroupBox(0), nullptr);
+}
+
 // The values load on the first show only: switching tabs keeps what the
 // user typed; applying writes it into the store.
 TEST(MVP_OptionsWidgetTest, LoadsOnceAndAppliesIntoTheStore)
