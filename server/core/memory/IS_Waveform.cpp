@@ -328,7 +328,12 @@ void IS_Waveform::AccumulatePersistenceHeld(int32_t slot)
     const double factor = meta.attenuation * meta.scaleFactor * meta.scale2ndFactor;
     const double gain = meta.gain * factor;
     const double offset = meta.offset * factor + meta.scaleOffset;
-    const double baseTime = meta.timeOffset + meta.time2ndOffset + meta.time3rdOffset + meta.delay;
+    // Traces stamped far from time 0 come with columns that start as far:
+    // their base time and the first column's are taken apart first, so a
+    // sample keeps the fine time since its segment's start, which added to
+    // a large base time would be rounded to its precision.
+    const double baseSinceFirstColumn =
+        (meta.timeOffset + meta.time2ndOffset + meta.time3rdOffset + meta.delay) - m_firstColumnTime;
     const auto rows = static_cast<int64_t>(m_rows);
     const auto columns = static_cast<int64_t>(m_columns);
     const auto length = static_cast<double>(m_matrixLength);
@@ -379,7 +384,9 @@ void IS_Waveform::AccumulatePersistenceHeld(int32_t slot)
                     return rowOf(static_cast<double>(raw) * gain + offset);
                 }
             };
-            const auto timeAt = [&](int32_t i) { return i / meta.samplingFrequency + position + baseTime; };
+            const auto sinceFirstColumn = [&](int32_t i) {
+                return (i / meta.samplingFrequency + position) + baseSinceFirstColumn;
+            };
             const auto columnAt = [&](int32_t i) {
                 // Sample 30 at 1 GS/s over columns of 10 ns divides to
                 // 2.9999999999999996, and that sample starts column 3. A
@@ -388,7 +395,7 @@ void IS_Waveform::AccumulatePersistenceHeld(int32_t slot)
                 // counted down, where a truncation would count them up to
                 // 0. Only a rounding's worth before the first column is
                 // still on its edge.
-                const double steps = (timeAt(i) - m_firstColumnTime) / m_columnStep;
+                const double steps = sinceFirstColumn(i) / m_columnStep;
                 return steps < 0.0 && steps >= -ColumnEdgeRounding ? 0.0 : UTlFunc::WholeStepsDown(steps);
             };
             // Counts samples first to end - 1, all of the given column.
@@ -416,8 +423,9 @@ void IS_Waveform::AccumulatePersistenceHeld(int32_t slot)
             // column's samples are one run: its end is found by doubling
             // and halving the distance, each probe by the same formula, and
             // only those probes divide.
-            const bool runs = samples > 0 && meta.samplingFrequency > 0.0 && std::isfinite(timeAt(0)) &&
-                              std::isfinite(timeAt(samples - 1));
+            const bool runs = samples > 0 && meta.samplingFrequency > 0.0 &&
+                              std::isfinite(sinceFirstColumn(0)) &&
+                              std::isfinite(sinceFirstColumn(samples - 1));
             if (!runs) {
                 for (int32_t i = 0; i < samples; ++i) {
                     count(i, i + 1, columnAt(i));

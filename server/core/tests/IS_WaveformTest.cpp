@@ -495,6 +495,37 @@ TEST(IS_Waveform, ASampleBeforeTheFirstColumnCountsNowhere)
     }
 }
 
+// A trace whose time offsets or delay put it far from time 0, with
+// columns starting as far, counts its samples in the columns of their
+// fine times: at 1 ps after 1e6 s every sample has its own column of 1 ps.
+TEST(IS_Waveform, SamplesFarFromTimeZeroKeepTheirColumns)
+{
+    struct Case
+    {
+        size_t at; // delay 32, time offsets 40, 48 and 56
+        double time;
+        double firstTime;
+    };
+    const Case cases[] = {{40, 1e6, 1e6}, {32, 1e6, 1e6}, {48, -1e6, -1e6}, {56, 1e3, 1e3}};
+    constexpr int32_t rows = 64;
+    for (const Case& c : cases) {
+        WaveformRig rig(2, 1, 10);
+        rig.SetReal(0, 24, 1e12);
+        rig.SetReal(0, c.at, c.time);
+        for (int32_t i = 0; i < 10; ++i) {
+            rig.Set<int16_t>(0, 0, i, 90);
+        }
+        const auto part = PersistencePart(c.firstTime, 1e-12, 100.0, -1.0, 0, 10, rows);
+        rig.waveform.SetPersistenceParameters(part.data());
+        rig.waveform.ResetPersistence(false);
+        rig.waveform.AccumulatePersistence(0);
+        for (int32_t column = 0; column < 10; ++column) {
+            EXPECT_EQ(1, int{rig.waveform.Matrix()[column * rows + 10]})
+                << c.at << " " << c.time << " column " << column;
+        }
+    }
+}
+
 // A sample whose time is a whole number of column steps after the first
 // column starts that column, as the values typed for the frequency and the
 // step give it: with k samples per column every column holds k of them,
