@@ -52,6 +52,16 @@ void ExpectEveryCallAnswers(HKEY key, LONG status)
     EXPECT_EQ(status, RegEnumValueA(key, 0, name.data(), &length, nullptr, nullptr, nullptr, nullptr));
 }
 
+// A handle of another kind than a key: a module snapshot of this process
+// (INVALID_HANDLE_VALUE when the call cannot be had).
+HANDLE ModuleSnapshot()
+{
+    const auto snapshotOf = reinterpret_cast<CreateToolhelp32SnapshotFunction>(
+        GetProcAddress(LoadLibraryA("kernel32"), "CreateToolhelp32Snapshot"));
+    return snapshotOf != nullptr ? snapshotOf(TH32CS_SNAPMODULE, GetCurrentProcessId())
+                                 : INVALID_HANDLE_VALUE;
+}
+
 } // namespace
 
 TEST(Win32Registry, IsEmptyUnlessATestHoldsATree)
@@ -188,10 +198,7 @@ TEST(Win32Registry, RefusesTheCloseOfAKeyNoLongerOpen)
     const HKEY open = Opened(HKEY_LOCAL_MACHINE, "SYSTEM");
     ASSERT_NE(nullptr, open);
     ASSERT_EQ(ERROR_SUCCESS, RegCloseKey(closed));
-    const auto snapshotOf = reinterpret_cast<CreateToolhelp32SnapshotFunction>(
-        GetProcAddress(LoadLibraryA("kernel32"), "CreateToolhelp32Snapshot"));
-    ASSERT_NE(nullptr, snapshotOf);
-    HANDLE snapshot = snapshotOf(TH32CS_SNAPMODULE, GetCurrentProcessId());
+    HANDLE snapshot = ModuleSnapshot();
     ASSERT_NE(INVALID_HANDLE_VALUE, snapshot);
     const HKEY invalid[] = {closed, reinterpret_cast<HKEY>(snapshot)};
     for (const HKEY key : invalid) {
@@ -217,10 +224,7 @@ TEST(Win32Registry, RefusesEveryCallOnAKeyNoLongerOpen)
     const HKEY closed = Opened(HKEY_LOCAL_MACHINE, "SYSTEM\\Enum");
     ASSERT_NE(nullptr, closed);
     ASSERT_EQ(ERROR_SUCCESS, RegCloseKey(closed));
-    const auto snapshotOf = reinterpret_cast<CreateToolhelp32SnapshotFunction>(
-        GetProcAddress(LoadLibraryA("kernel32"), "CreateToolhelp32Snapshot"));
-    ASSERT_NE(nullptr, snapshotOf);
-    HANDLE snapshot = snapshotOf(TH32CS_SNAPMODULE, GetCurrentProcessId());
+    HANDLE snapshot = ModuleSnapshot();
     ASSERT_NE(INVALID_HANDLE_VALUE, snapshot);
 
     for (const HKEY key : {closed, reinterpret_cast<HKEY>(snapshot)}) {

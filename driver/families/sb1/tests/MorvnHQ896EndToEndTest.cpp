@@ -310,6 +310,32 @@ protected:
         return request;
     }
 
+    // A part of a record's segments: `samples` from `firstSample` in each
+    // of `count` segments from segment `first`.
+    struct Part
+    {
+        int32_t first;
+        int32_t count;
+        int32_t firstSample;
+        int32_t samples;
+
+        std::string Label() const
+        {
+            return std::to_string(first) + "+" + std::to_string(count) + " from " +
+                   std::to_string(firstSample) + " x " + std::to_string(samples);
+        }
+    };
+    // A part drawn at random among those of `segments` segments of `samples`.
+    static Part RandomPart(std::mt19937& random, int32_t segments, int32_t samples)
+    {
+        Part part{};
+        part.first = std::uniform_int_distribution<int32_t>(0, segments - 1)(random);
+        part.count = std::uniform_int_distribution<int32_t>(1, segments - part.first)(random);
+        part.firstSample = std::uniform_int_distribution<int32_t>(0, samples - 1)(random);
+        part.samples = std::uniform_int_distribution<int32_t>(1, samples - part.firstSample)(random);
+        return part;
+    }
+
     // The sums and the volts of the same record, each read whole.
     static void ReadSumsAndVolts(ViSession handle, int32_t segments, int32_t samples,
                                  std::vector<int32_t>& sums, std::vector<double>& volts,
@@ -541,12 +567,9 @@ TEST_F(MorvnHQ896EndToEnd, PartialAveragedReadsAgreeWithTheWholeRead)
 
     std::mt19937 random(20261217);
     for (int32_t trial = 0; trial < 24; ++trial) {
-        const int32_t first = std::uniform_int_distribution<int32_t>(0, Segments - 1)(random);
-        const int32_t count = std::uniform_int_distribution<int32_t>(1, Segments - first)(random);
-        const int32_t firstSample = std::uniform_int_distribution<int32_t>(0, Samples - 1)(random);
-        const int32_t samples = std::uniform_int_distribution<int32_t>(1, Samples - firstSample)(random);
-        const std::string label = std::to_string(first) + "+" + std::to_string(count) + " from " +
-                                  std::to_string(firstSample) + " x " + std::to_string(samples);
+        const Part part = RandomPart(random, Segments, Samples);
+        const auto [first, count, firstSample, samples] = part;
+        const std::string label = part.Label();
         for (const MvReadType type : {ReadInt32, ReadReal64}) {
             request = AvgRequest(type, count, samples);
             request.firstSegment = first;
@@ -588,13 +611,7 @@ TEST_F(MorvnHQ896EndToEnd, PartialReadsOfThePlainModuleAgreeWithTheWholeRead)
     constexpr int32_t Samples = 1024;
     DDrDeviceSim::RegisterSimBoard(TRcFamilySb1::DescKindHQxxx, &TRcSimBoardHQxxx::Make);
     const ViSession handle = Averaged(Segments, Samples, 4);
-    const struct
-    {
-        int32_t first;
-        int32_t count;
-        int32_t firstSample;
-        int32_t samples;
-    } parts[] = {{0, 1, 1, 16}, {0, 3, 100, 64}, {1, 2, 3, 1}, {2, 1, 1023, 1}, {1, 1, 0, Samples}};
+    const Part parts[] = {{0, 1, 1, 16}, {0, 3, 100, 64}, {1, 2, 3, 1}, {2, 1, 1023, 1}, {1, 1, 0, Samples}};
     for (const ViInt32 readMode : {ReadModeAvgW, ReadModeShAvgW, ReadModeSShAvgW}) {
         const MvReadType type = readMode == ReadModeAvgW ? ReadInt32 : ReadInt16;
         const int32_t bytes = type == ReadInt32 ? 4 : 2;
@@ -618,9 +635,7 @@ TEST_F(MorvnHQ896EndToEnd, PartialReadsOfThePlainModuleAgreeWithTheWholeRead)
         };
         const std::vector<int32_t> whole = read(0, Segments, 0, Samples);
         for (const auto& part : parts) {
-            const std::string label = std::to_string(readMode) + ": " + std::to_string(part.first) + "+" +
-                                      std::to_string(part.count) + " from " +
-                                      std::to_string(part.firstSample) + " x " + std::to_string(part.samples);
+            const std::string label = std::to_string(readMode) + ": " + part.Label();
             const std::vector<int32_t> got = read(part.first, part.count, part.firstSample, part.samples);
             for (int32_t n = 0; n < part.count; ++n) {
                 for (int32_t i = 0; i < part.samples; ++i) {
@@ -680,12 +695,9 @@ TEST_F(MorvnHQ896EndToEnd, PartialReadsOfTheStandardAveragerAgreeWithTheWholeRea
         read(0, Segments, 0, Samples, allSums, allSegments);
         std::mt19937 random(20270101);
         for (int32_t trial = 0; trial < 16; ++trial) {
-            const int32_t first = std::uniform_int_distribution<int32_t>(0, Segments - 1)(random);
-            const int32_t count = std::uniform_int_distribution<int32_t>(1, Segments - first)(random);
-            const int32_t firstSample = std::uniform_int_distribution<int32_t>(0, Samples - 1)(random);
-            const int32_t samples = std::uniform_int_distribution<int32_t>(1, Samples - firstSample)(random);
-            const std::string label = std::to_string(first) + "+" + std::to_string(count) + " from " +
-                                      std::to_string(firstSample) + " x " + std::to_string(samples);
+            const Part part = RandomPart(random, Segments, Samples);
+            const auto [first, count, firstSample, samples] = part;
+            const std::string label = part.Label();
             std::vector<int32_t> sums;
             std::vector<MvSegmentDescriptorAvg> segments;
             read(first, count, firstSample, samples, sums, segments);
@@ -717,18 +729,10 @@ TEST_F(MorvnHQ896EndToEnd, SixteenBitReadsOfAnOddLengthReadEverySample)
     const ViSession handle = Averaged(Segments, Samples, Waveforms);
     ScriptPosition(Waveforms - 1, Segments - 1, 0);
     constexpr int16_t Guard = 0x7777;
-    const struct
-    {
-        int32_t first;
-        int32_t count;
-        int32_t firstSample;
-        int32_t samples;
-    } parts[] = {{0, 3, 0, 5}, {1, 2, 3, 1}, {0, 1, 7, 1017}, {2, 1, 1023, 1}, {0, 3, 100, 64}};
+    const Part parts[] = {{0, 3, 0, 5}, {1, 2, 3, 1}, {0, 1, 7, 1017}, {2, 1, 1023, 1}, {0, 3, 100, 64}};
     for (const ViInt32 readMode : {ReadModeShAvgW, ReadModeSShAvgW}) {
         for (const auto& part : parts) {
-            const std::string label = std::to_string(readMode) + ": " + std::to_string(part.first) + "+" +
-                                      std::to_string(part.count) + " from " +
-                                      std::to_string(part.firstSample) + " x " + std::to_string(part.samples);
+            const std::string label = std::to_string(readMode) + ": " + part.Label();
             const auto values = static_cast<size_t>(part.count * part.samples);
             MvReadParameters request = AvgRequest(ReadInt16, part.count, part.samples);
             request.readMode = readMode;
