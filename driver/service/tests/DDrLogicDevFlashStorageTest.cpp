@@ -72,6 +72,20 @@ TEST_F(FlashStorageKeyTest, AZoneIsWrittenReadBackAndErased)
     EXPECT_EQ(storage.EraseZone(2).GetCode(), VI_SUCCESS);
 }
 
+// A caller's array larger than the zone takes the zone whole, whatever its
+// count of words: the controller sends only the zone's bytes, so an array of
+// the zone's size is all these reads write into.
+TEST_F(FlashStorageKeyTest, AnArrayOfAQuarterOfTheAddressSpaceOrMoreReadsTheWholeZone)
+{
+    std::vector<int32_t> data = RandomWords(DataZoneWords, 11);
+    ASSERT_EQ(storage.WriteZone(data.data(), DataZoneWords, 1).GetCode(), VI_SUCCESS);
+    for (const uint32_t words : {0x40000000u, 0x40000001u, 0x7FFFFFFFu}) {
+        std::vector<int32_t> back(DataZoneWords, 0);
+        EXPECT_EQ(storage.ReadZone(back.data(), words, 1).GetCode(), VI_SUCCESS) << words;
+        EXPECT_EQ(back, data) << words;
+    }
+}
+
 // The erase's check of the failure bit reads the control register: a read
 // that failed brought no word, and the 0 it left shows no failure, so an
 // erase never checked was answered as done.
