@@ -295,6 +295,21 @@ TEST_F(EepromGltKind3Test, TheBoardIdentityKeepsSevenFields)
     EXPECT_EQ(ReadId(2), "0123456") << "count 2 prints 7 characters and the terminator";
 }
 
+// A caller's text of 2^30 words or more ends at its NUL, as any other does:
+// the identity is written and printed back whole.
+TEST_F(EepromGltKind3Test, ATextOfAQuarterOfTheAddressSpaceOrMoreKeepsItsIdentity)
+{
+    for (const uint32_t count : {0x40000000u, 0x40000001u, 0x7FFFFFFFu}) {
+        const std::vector<int32_t> text = Text("A\r\nBCDEF\nG");
+        ASSERT_EQ(eeprom->WriteBoardId(text.data(), count).GetCode(), VI_SUCCESS) << count;
+        EXPECT_EQ(ReadId(64), "A\nBCDEF\nG\n\n\n\n\n") << count;
+        std::vector<int32_t> back(64, 0x23232323);
+        EXPECT_EQ(eeprom->ReadBoardId(back.data(), count).GetCode(), VI_SUCCESS) << count;
+        const char* const printed = reinterpret_cast<const char*>(back.data());
+        EXPECT_EQ(std::string(printed, strnlen(printed, 4 * back.size())), "A\nBCDEF\nG\n\n\n\n\n") << count;
+    }
+}
+
 TEST_F(EepromGltKind3Test, IdentityCharactersSitLowByteFirst)
 {
     const std::vector<int32_t> text = Text("ABCD");
