@@ -3,9 +3,15 @@
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 
+#include <atomic>
 #include <cstdio>
+#include <utility>
 
 namespace {
+
+// The attribute whose lock the client write in progress on this thread
+// passes.
+thread_local const UTlAttrA* t_lockPassed = nullptr;
 
 constexpr uint32_t BoardIdShift = 24;
 constexpr int32_t NumberInCategoryMask = 0xFFFFFF;
@@ -104,9 +110,23 @@ void UTlAttrA::AddAliases(MvAttrCategory category, int32_t number, const char* a
     }
 }
 
+// The driver-wide list is written from any thread without a lock: the flag
+// is read and written whole, and a client's write passes the lock without
+// lifting it, so that another client's write in between is not refused.
+bool UTlAttrA::IsLocked() const
+{
+    return t_lockPassed != this && std::atomic_ref<ViBoolean>(const_cast<ViBoolean&>(m_desc.locked))
+                                           .load(std::memory_order_relaxed) != 0;
+}
+
 void UTlAttrA::SetLocked(bool locked)
 {
-    m_desc.locked = locked ? 1 : 0;
+    std::atomic_ref<ViBoolean>(m_desc.locked).store(locked ? 1 : 0, std::memory_order_relaxed);
+}
+
+const UTlAttrA* UTlAttrA::PassLockOf(const UTlAttrA* attribute)
+{
+    return std::exchange(t_lockPassed, attribute);
 }
 
 int32_t UTlAttrA::CalculateChannelNbr(MvAttrCategory category) const

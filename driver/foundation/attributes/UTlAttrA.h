@@ -71,8 +71,13 @@ public:
     bool GetHideOriginalAlias() const { return m_hideFirstAlias; }
     MvAttrDescStruct* GetAttrDesc() { return &m_desc; }
     const MvAttrDescStruct* GetAttrDesc() const { return &m_desc; }
-    bool IsLocked() const { return m_desc.locked != 0; }
+    // A locked attribute refuses the library's writes; the client's own
+    // write that this thread runs on it passes its lock.
+    bool IsLocked() const;
     void SetLocked(bool locked);
+    // Makes the attribute the one whose lock this thread's writes pass, and
+    // answers the one they passed before (null: none).
+    static const UTlAttrA* PassLockOf(const UTlAttrA* attribute);
     int32_t CalculateChannelNbr(MvAttrCategory category) const;
 
     // A module of a multi-module instrument publishes its board attributes a

@@ -315,9 +315,16 @@ template <typename Write> DDrStatus UTlAttrList::WriteAndLock(UTlAttrA& attribut
 {
     // The client's own write passes its lock; the lock then keeps the
     // library's writes away until the client lifts it.
-    attribute.SetLocked(false);
+    struct Passing
+    {
+        const UTlAttrA* outer;
+        ~Passing() { UTlAttrA::PassLockOf(outer); }
+    };
     DDrStatus status;
-    status.KeepWorse(write());
+    {
+        const Passing passing{UTlAttrA::PassLockOf(&attribute)};
+        status.KeepWorse(write());
+    }
     attribute.SetLocked(lock);
     return status;
 }
