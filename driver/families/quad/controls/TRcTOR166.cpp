@@ -540,10 +540,12 @@ void TRcTOR166::ExtractTriggerPnt(const TOR166Descriptor* descriptor,
                                ? 0.0
                                : descriptor->TdcInteger() + descriptor->TdcFraction() * Tor166FractionUnit;
         x = tdc + (m_delay - (m_deltaDelayTotal - m_deltaDelayLong - m_deltaDelayShort)) / m_sampInterval;
-        const double floored = std::isfinite(x) ? std::floor(x) : 0.0;
+        // A delay of whole samples counts them all, also where its quotient
+        // falls one last bit below the number; it then leaves no fraction.
+        const double floored = std::isfinite(x) ? UTlFunc::WholeStepsDown(x) : 0.0;
         const auto k = static_cast<int64_t>(std::clamp(floored, -9.0e18, 9.0e18));
         point = static_cast<int64_t>(m_acqGroup) * descriptor->TriggerLine() + k;
-        position = static_cast<double>(k) - x;
+        position = std::min(static_cast<double>(k) - x, 0.0);
         point %= segSamples;
         if (point < 0) {
             point += segSamples;

@@ -389,6 +389,30 @@ TEST_F(Tor166Rig, TriggerPointsOfAConfiguredController)
     EXPECT_DOUBLE_EQ(position, std::floor(x - 2.25) - (x - 2.25)) << "no valid bit, no TDC";
 }
 
+// Without the TDC a delay typed as a whole number of samples moves the
+// trigger point by that number and leaves no fraction, even where the delay
+// over the interval divides to one ulp below it (3e-8 over 1e-8).
+TEST_F(Tor166Rig, AWholeNumberOfSamplesOfDelayMovesTheTriggerPointByThem)
+{
+    Setups().conf.values.torSegmentDepth = 64;
+    Setups().tb->SetSampInterval(1e-8);
+    TOR166Descriptor descriptor;
+    descriptor.words = {3, 100, 0, 0x200, 0, 0, 0, 0};
+    for (int32_t samples = 0; samples <= 40; ++samples) {
+        const double typed = std::stod(std::to_string(samples) + "e-8");
+        Setups().tb->SetDelay(typed);
+        Configure(Tor());
+        ASSERT_EQ(1e-8, Setups().tb->GetSampInterval(UTlVar::Status::Coherent));
+        ASSERT_EQ(typed, Setups().tb->GetDelay(UTlVar::Status::Coherent));
+        const int64_t group = Tor().GetAcqGroup();
+        int64_t point = -1;
+        double position = 1.0;
+        Tor().ExtractTriggerPnt(&descriptor, stateMachine, 0, 0, &point, &position, nullptr, nullptr);
+        EXPECT_EQ(point, (3 * group + samples) % (group * 64)) << samples << " samples";
+        EXPECT_EQ(position, 0.0) << samples << " samples";
+    }
+}
+
 TEST_F(Tor166Simulated, ASimulatedTriggerPointIsZero)
 {
     Setups().conf.values.torSegmentDepth = 64;
