@@ -5,6 +5,7 @@
 #include "IviSessionLock.h"
 #include "IviStore.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +36,14 @@ struct Registry
     std::optional<std::string> storeText;
     uint32_t nextHandle = 1;
     std::function<void(const char*, uint32_t)> hook;
+    // The calls running a hook now: a replaced hook may still be running in
+    // another thread, with what the one who set it owns gone.
+    int32_t hooksRunning = 0;
+    std::condition_variable hookDone;
 };
+
+// The hooks this thread runs now (a hook may call the library itself).
+thread_local int32_t t_hooksOfThisThread = 0;
 
 // The registry serves its callers to the process's very end: a host's
 // threads (the in-process server's machines live on to the program's end)
@@ -92,14 +100,21 @@ std::shared_ptr<OpenSession> Newest(const std::string& logicalName)
 void RunHook(const char* function, uint32_t session)
 {
     std::function<void(const char*, uint32_t)> hook;
+    Registry& registry = TheRegistry();
     {
-        Registry& registry = TheRegistry();
         std::lock_guard<std::mutex> guard(registry.mutex);
         hook = registry.hook;
+        if (!hook) {
+            return;
+        }
+        ++registry.hooksRunning;
     }
-    if (hook) {
-        hook(function, session);
-    }
+    ++t_hooksOfThisThread;
+    hook(function, session);
+    --t_hooksOfThisThread;
+    std::lock_guard<std::mutex> guard(registry.mutex);
+    --registry.hooksRunning;
+    registry.hookDone.notify_all();
 }
 
 // Reads the newest session's model of a name under its lock.
@@ -171,8 +186,8 @@ void IviSimulation::Reset()
         sessions.swap(registry.sessions);
         registry.scripts.clear();
         registry.storeText.reset();
-        registry.hook = nullptr;
     }
+    SetCallHook(nullptr);
     for (auto& [handle, session] : sessions) {
         session->lock.Acquire();
         session->closed = true;
@@ -339,8 +354,10 @@ std::vector<int32_t> IviSimulation::References(const std::string& logicalName)
 void IviSimulation::SetCallHook(std::function<void(const char* function, uint32_t session)> hook)
 {
     Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> guard(registry.mutex);
+    std::unique_lock<std::mutex> guard(registry.mutex);
     registry.hook = std::move(hook);
+    // A hook that sets another waits for none of its own calls.
+    registry.hookDone.wait(guard, [&] { return registry.hooksRunning == t_hooksOfThisThread; });
 }
 
 int32_t IviSimulation::Open(const char* logicalName, uint32_t* session)

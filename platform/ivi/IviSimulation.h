@@ -111,7 +111,8 @@ public:
     static std::vector<int32_t> References(const std::string& logicalName);
 
     // Runs before each call, outside every lock, with the function's name
-    // and the session: lets a test hold a call.
+    // and the session: lets a test hold a call. Returns once no other thread
+    // runs the hook it replaced.
     static void SetCallHook(std::function<void(const char* function, uint32_t session)> hook);
 
     // The library calls' side.

@@ -97,6 +97,48 @@ TEST_F(IviStandInThreadedTest, ClosingTheLockedSessionEndsTheCallsWaitingForIt)
     EXPECT_EQ(IviScope_UnlockSession(m_vi, nullptr), IVISIM_ERROR_INVALID_SESSION);
 }
 
+// A hook may use what the one who set it owns: once it is replaced, no other
+// thread runs it any more, and what it used may go.
+TEST_F(IviStandInThreadedTest, ReplacingTheHookReturnsOnceNoOtherThreadRunsIt)
+{
+    auto owned = std::make_unique<std::atomic<int32_t>>(0);
+    std::atomic<int32_t>* const used = owned.get();
+    std::atomic<bool> entered{false};
+    std::atomic<bool> released{false};
+    IviSimulation::SetCallHook([&, used](const char* function, uint32_t) {
+        if (std::strcmp(function, "IviScope_GetAttributeViInt32") != 0) {
+            return;
+        }
+        entered = true;
+        while (!released) {
+            std::this_thread::yield();
+        }
+        ++*used;
+    });
+    std::thread caller([this] {
+        ViInt32 count = 0;
+        IviScope_GetAttributeViInt32(m_vi, nullptr, IVISIM_ATTR_CHANNEL_COUNT, &count);
+    });
+    while (!entered) {
+        std::this_thread::yield();
+    }
+    std::atomic<bool> replaced{false};
+    std::thread replacer([&] {
+        IviSimulation::SetCallHook(nullptr);
+        replaced = true;
+        owned.reset();
+    });
+    // The time to return while the hook still runs.
+    for (int i = 0; i < 50 && !replaced; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(replaced);
+    released = true;
+    caller.join();
+    replacer.join();
+    EXPECT_TRUE(replaced);
+}
+
 TEST_F(IviStandInThreadedTest, ALockedSequenceIsNotInterleaved)
 {
     auto run = [this](int32_t points, std::vector<std::string>* replies) {
