@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-std::atomic<double> DTmSimChannelTDC::s_commonJitter{0.0};
+thread_local double DTmSimChannelTDC::s_commonJitter = 0.0;
 
 namespace {
 
@@ -36,12 +36,12 @@ int64_t DTmSimChannelTDC::Ticks(double seconds)
 bool DTmSimChannelTDC::DrawTime(double& time) const
 {
     if (m_channel == 0) {
-        s_commonJitter.store(DTmSimRandom::Uniform() * 5e-9);
+        s_commonJitter = DTmSimRandom::Uniform() * 5e-9;
     }
     if (!m_enabled) {
         return false;
     }
-    time = DTmSimRandom::Gauss(m_meanTime, m_timeSpread) + s_commonJitter.load();
+    time = DTmSimRandom::Gauss(m_meanTime, m_timeSpread) + s_commonJitter;
     return true;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 // One simulated input of a time-to-digital module: channel 0 is the common
@@ -35,15 +34,17 @@ public:
     // Ticks of 50 ps of a time in seconds.
     static int64_t Ticks(double seconds);
     // The start jitter of the current group of records, in seconds; drawn
-    // anew by channel 0's sample, ramp and sine records.
-    static double CommonJitter() { return s_commonJitter.load(); }
+    // anew by channel 0's sample, ramp and sine records. A module makes all
+    // its groups in one call on one thread, so each thread holds its own:
+    // a module making records on another thread meanwhile leaves it alone.
+    static double CommonJitter() { return s_commonJitter; }
 
 private:
     // The time of a sample, ramp or sine record, jitter included; false for
     // a disabled channel, which draws nothing but channel 0's jitter.
     bool DrawTime(double& time) const;
 
-    static std::atomic<double> s_commonJitter;
+    static thread_local double s_commonJitter;
 
     double m_amplitude = 0.0;
     double m_frequency = 0.0;

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -183,6 +184,49 @@ TEST_F(DTmSimulationTest, AcquisitionStartsOnAFallingBitEndsAfterAMillisecondAnd
         EXPECT_NEAR(buffer[2 * channel], 100, 2);
     }
     EXPECT_EQ(buffer[27] >> 28, 1u);
+}
+
+// The ticks of a ramp record, from its coarse time and its first sample
+// as the channel made it; -1 when the sample was clamped.
+int64_t RampTicks(const DTmSimChannelTDC& channel, const uint32_t* words)
+{
+    const int64_t first = words[1] & 0xFF;
+    const int64_t levelAndSlope = channel.GetLevelBase() - 9 + channel.GetSlopeBase() - 8;
+    if (first <= 0 || first >= 255) {
+        return -1;
+    }
+    return 100 * static_cast<int64_t>(words[0]) + levelAndSlope - first;
+}
+
+// Modules acquiring on two threads at once: every group's stops carry the
+// start jitter of their own group, so a stop lies its mean time after its
+// common record within a few spreads whatever the other module makes.
+TEST_F(DTmSimulationTest, ModulesOnTwoThreadsKeepTheJitterOfTheirGroups)
+{
+    std::atomic<int64_t> farStops{0};
+    const auto acquire = [&farStops] {
+        DTmSimBoardJR596 board;
+        Write(board, DTmSimBoardTDC::RegTdcControl, 0x100);
+        for (int32_t k = 0; k < 40; ++k) {
+            Start(board);
+            ASSERT_EQ(board.WaitForAcqEnd(5), 0u);
+            const std::vector<uint32_t>& buffer = board.Buffer();
+            for (size_t group = 0; group + 26 <= buffer.size(); group += 26) {
+                const int64_t common = RampTicks(board.Channel(0), &buffer[group]);
+                for (int32_t channel = 1; channel < 13 && common >= 0; ++channel) {
+                    const int64_t stop = RampTicks(board.Channel(channel), &buffer[group + 2 * channel]);
+                    // 5e-7 s is 10000 ticks, its spread 10 ticks.
+                    if (stop >= 0 && std::llabs(stop - common - 10000) > 70) {
+                        ++farStops;
+                    }
+                }
+            }
+        }
+    };
+    std::thread other(acquire);
+    acquire();
+    other.join();
+    EXPECT_EQ(farStops.load(), 0);
 }
 
 TEST_F(DTmSimulationTest, AWaitWithoutAStartEndsAtOnceWithFreshData)
