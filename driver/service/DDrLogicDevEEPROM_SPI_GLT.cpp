@@ -3,6 +3,7 @@
 #include "DDrDevice.h"
 #include "DDrIOInterface.h"
 #include "DDrLogicDevId.h"
+#include "DDrWordBytes.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "MvVmeBoards.h"
@@ -21,13 +22,6 @@
 #include <string>
 
 namespace {
-
-// The bytes of a caller's text of 32-bit words: a text of 2^30 words or
-// more holds more bytes than a 32-bit count, and far more than an identity.
-uint32_t GltTextBytes(uint32_t count)
-{
-    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{4} * count, UINT32_MAX));
-}
 
 constexpr uint32_t GltBoardIdShift = 24;
 constexpr DDrLogicDevEEPROM_SPI::Verify GltVerified{1};
@@ -345,7 +339,7 @@ DDrStatus DDrLogicDevEEPROM_SPI_GLT::WriteBoardId(const int32_t* text, uint32_t 
     if (text == nullptr) {
         return VI_ERROR_PARAMETER1;
     }
-    const auto fields = BoardIdFields(reinterpret_cast<const char*>(text), GltTextBytes(count));
+    const auto fields = BoardIdFields(reinterpret_cast<const char*>(text), DDrWordBytes(count));
     std::array<uint32_t, BoardIdWords> record{};
     record[0] = BoardIdMarker;
     for (int32_t field = 0; field < GltNbrFields; ++field) {
@@ -390,7 +384,7 @@ DDrStatus DDrLogicDevEEPROM_SPI_GLT::ReadBoardId(int32_t* text, uint32_t count)
             fields[static_cast<size_t>(field)].push_back(character);
         }
     }
-    UTlCrt::snprintf(reinterpret_cast<char*>(text), GltTextBytes(count), "%s\n%s\n%s\n%s\n%s\n%s\n%s\n",
+    UTlCrt::snprintf(reinterpret_cast<char*>(text), DDrWordBytes(count), "%s\n%s\n%s\n%s\n%s\n%s\n%s\n",
                      fields[0].c_str(), fields[1].c_str(), fields[2].c_str(), fields[3].c_str(),
                      fields[4].c_str(), fields[5].c_str(), fields[6].c_str());
     return status;

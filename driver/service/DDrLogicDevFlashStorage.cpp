@@ -3,6 +3,7 @@
 #include "DDrDevProgress.h"
 #include "DDrIOInterface.h"
 #include "DDrLogicDevFlashRegisters.h"
+#include "DDrWordBytes.h"
 #include "MvStatusCodes.h"
 #include "UTlFunc.h"
 
@@ -44,14 +45,6 @@ constexpr int32_t TableWait = 2100;
 constexpr int32_t ShortWait = 4;
 constexpr int32_t ZoneWait = 100;
 constexpr int32_t ClearWait = 1000;
-
-// The bytes of a caller's array of words, as the data object counts them:
-// an array of 2^30 words or more holds more bytes than a 32-bit count, and
-// more than any zone has.
-uint32_t ArrayBytes(uint32_t words)
-{
-    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{4} * words, UINT32_MAX));
-}
 
 bool IsIdleState(uint32_t state)
 {
@@ -463,7 +456,7 @@ DDrStatus DDrLogicDevFlashStorage::ReadZone(int32_t* data, uint32_t words, int32
     if (data == nullptr || words < size) {
         return VI_ERROR_PARAMETER4;
     }
-    SetDataObject(data, ArrayBytes(words));
+    SetDataObject(data, DDrWordBytes(words));
     return InternalReadZone(LocationToZone(location, 1));
 }
 
@@ -481,11 +474,11 @@ DDrStatus DDrLogicDevFlashStorage::WriteZone(int32_t* data, uint32_t words, int3
         return VI_ERROR_PARAMETER4;
     }
     const int32_t zone = LocationToZone(location, 1);
-    SetDataObject(data, ArrayBytes(words));
+    SetDataObject(data, DDrWordBytes(words));
     int32_t code = InternalWriteZone(zone);
     if (code == MORVANE_ERROR_FLASH_WRITE) {
         code = UpdateTranslationTable().GetCode();
-        SetDataObject(data, ArrayBytes(words));
+        SetDataObject(data, DDrWordBytes(words));
         const int32_t retry = InternalWriteZone(zone);
         code = IsErrorCode(retry) || !IsErrorCode(code) ? retry : code;
     }
@@ -493,7 +486,7 @@ DDrStatus DDrLogicDevFlashStorage::WriteZone(int32_t* data, uint32_t words, int3
         return code;
     }
     std::vector<int32_t> back(words);
-    SetDataObject(back.data(), ArrayBytes(words));
+    SetDataObject(back.data(), DDrWordBytes(words));
     if (const int32_t read = InternalReadZone(zone); IsErrorCode(read)) {
         return read;
     }
