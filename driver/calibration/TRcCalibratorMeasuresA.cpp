@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -54,6 +56,11 @@ constexpr int32_t measuresTdcReads = 10;
 constexpr double measuresTdcVarianceFloor = 1e-10;
 constexpr int32_t measuresTdcSegments = 200;
 constexpr int32_t measuresTdcNoMinimum = 16384;
+// A histogram bin counts towards the mean from 2 hits, towards the
+// extremes above 20.
+constexpr uint8_t measuresTdcBinFloor = 2;
+constexpr uint8_t measuresTdcBinLevel = 20;
+constexpr double measuresTdcHistogramVarianceFloor = 1e-5;
 
 // The starts of the calibration acquisitions.
 constexpr TRcInstr::StartType measuresStartWaited = TRcInstr::StartType::StartCalibrationWaited;
@@ -190,6 +197,24 @@ MeasuresSums MeasuresSumStream(const Sample* samples, int64_t first, int64_t str
 double MeasuresDeviation(double variance, double floor)
 {
     return variance > floor ? std::sqrt(variance) : 0.0;
+}
+
+// The board's histogram of `size` 8-bit bins, which the instrument answers
+// as words; empty when the read failed.
+std::vector<uint8_t> MeasuresHistogram(TRcInstr* instrument, int32_t size)
+{
+    if (instrument == nullptr || size <= 0) {
+        return {};
+    }
+    std::vector<int32_t> words((static_cast<size_t>(size) + 3) / 4);
+    const DDrStatus read =
+        instrument->ReadTDCHistogramHardware(0, static_cast<int32_t>(words.size()), words.data());
+    if (read.GetSeverity() >= 2) {
+        return {};
+    }
+    std::vector<uint8_t> bins(static_cast<size_t>(size));
+    std::memcpy(bins.data(), words.data(), bins.size());
+    return bins;
 }
 
 } // namespace
@@ -753,6 +778,54 @@ TRcCalStatus& TRcCalibratorMeasuresA::ReadTDCAverage(double* mean, double* sdev,
     *mean = static_cast<double>(sum) / measuresTdcReads;
     const double variance = static_cast<double>(squares) / measuresTdcReads - *mean * *mean;
     *sdev = MeasuresDeviation(variance, measuresTdcVarianceFloor);
+    return status;
+}
+
+TRcCalStatus& TRcCalibratorMeasuresA::ReadTDCAverageHardware(int32_t size, double* mean, double* sdev,
+                                                             TRcCalStatus& status)
+{
+    AddCalFlag(MvCalGenOnDelay);
+    const std::vector<uint8_t> bins = MeasuresHistogram(instr, size);
+    if (bins.empty()) {
+        status = TRcCalStatus(TRcCalStatus::CalAcquisitionTimeOut);
+    } else {
+        double weight = 0.0;
+        double sum = 0.0;
+        double squares = 0.0;
+        for (size_t bin = 0; bin < bins.size(); ++bin) {
+            if (bins[bin] >= measuresTdcBinFloor) {
+                const double index = static_cast<double>(bin);
+                weight += bins[bin];
+                sum += index * bins[bin];
+                squares += index * index * bins[bin];
+            }
+        }
+        if (weight > 0.0) {
+            *mean = sum / weight;
+            *sdev = MeasuresDeviation(squares / weight - *mean * *mean, measuresTdcHistogramVarianceFloor);
+        }
+    }
+    RemoveCalFlag(MvCalGenOnDelay);
+    return status;
+}
+
+TRcCalStatus& TRcCalibratorMeasuresA::ReadTDCMinAndMaxHardware(int32_t size, int32_t* minimum,
+                                                               int32_t* maximum, TRcCalStatus& status)
+{
+    AddCalFlag(MvCalGenOnDelay);
+    *minimum = measuresTdcNoMinimum;
+    *maximum = 0;
+    const std::vector<uint8_t> bins = MeasuresHistogram(instr, size);
+    if (bins.empty()) {
+        status = TRcCalStatus(TRcCalStatus::CalAcquisitionTimeOut);
+    } else {
+        const auto filled = [](uint8_t count) { return count > measuresTdcBinLevel; };
+        const auto first = std::find_if(bins.begin(), bins.end(), filled);
+        const auto last = std::find_if(bins.rbegin(), bins.rend(), filled);
+        *minimum = first == bins.end() ? 0 : static_cast<int32_t>(first - bins.begin());
+        *maximum = last == bins.rend() ? 0 : static_cast<int32_t>(bins.rend() - last) - 1;
+    }
+    RemoveCalFlag(MvCalGenOnDelay);
     return status;
 }
 

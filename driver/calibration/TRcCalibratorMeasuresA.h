@@ -151,6 +151,14 @@ public:
     // The mean and deviation of ten TDC counts of segment 0, always divided
     // by ten, also when a cancel or a time-out ends them early.
     TRcCalStatus& ReadTDCAverage(double* mean, double* sdev, TRcCalStatus& status);
+    // The mean and deviation of the bin index over the board's histogram of
+    // `size` 8-bit bins, counting only bins that hold 2 or more; with no such
+    // bin the outputs keep their values.
+    TRcCalStatus& ReadTDCAverageHardware(int32_t size, double* mean, double* sdev, TRcCalStatus& status);
+    // The first and last bin of the board's histogram that hold more than
+    // 20, both 0 when none does.
+    TRcCalStatus& ReadTDCMinAndMaxHardware(int32_t size, int32_t* minimum, int32_t* maximum,
+                                           TRcCalStatus& status);
     // The lowest and highest TDC count over 200 segments.
     TRcCalStatus& ReadTDCMinAndMaxSoftware(int32_t* minimum, int32_t* maximum, TRcCalStatus& status);
 

@@ -1,5 +1,6 @@
 #include "TestKX823Instr.h"
 
+#include <cstring>
 #include <vector>
 
 #include "MvStatusCodes.h"
@@ -107,7 +108,14 @@ DDrStatus TestKX823Instr::GenerationRunning(bool* running)
     return DDrStatus();
 }
 
-DDrStatus TestKX823Instr::ReadTDCHistogramHardware(int32_t, int32_t, int32_t*)
+DDrStatus TestKX823Instr::ReadTDCHistogramHardware(int32_t, int32_t count, int32_t* histogram)
 {
-    return MORVANE_ERROR_NOT_SUPPORTED;
+    if (m_tdcHistogram.empty()) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    if (histogram == nullptr || count < 0 || static_cast<size_t>(count) * 4 < m_tdcHistogram.size()) {
+        return VI_ERROR_PARAMETER4;
+    }
+    std::memcpy(histogram, m_tdcHistogram.data(), m_tdcHistogram.size());
+    return DDrStatus();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "TRcInstr.h"
 
@@ -30,6 +32,10 @@ public:
     DDrStatus GenerationRunning(bool* running) override;
     DDrStatus ReadTDCHistogramHardware(int32_t channel, int32_t count, int32_t* histogram) override;
 
+    // The 8-bit bins the board's TDC histogram reads; with none the read is
+    // not supported, as on the real board.
+    void SetTdcHistogram(std::vector<uint8_t> bins) { m_tdcHistogram = std::move(bins); }
+
 protected:
     // The acquisition engine over the instrument's boards.
     virtual std::unique_ptr<TRcInstrAcq> MakeEngine(const DDrBoards& boards, DDrBoard* master,
@@ -41,4 +47,5 @@ private:
     std::unique_ptr<TRcInstrSetup> m_user;
     std::unique_ptr<TRcInstrSetup> m_calibration;
     std::unique_ptr<TRcInstrAcq> m_engine;
+    std::vector<uint8_t> m_tdcHistogram;
 };

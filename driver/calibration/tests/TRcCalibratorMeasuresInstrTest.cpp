@@ -14,9 +14,11 @@
 #include "TRcInstrSetup.h"
 #include "TRcTbSetup.h"
 #include "TestKX823CalInstrument.h"
+#include "TestKX823Instr.h"
 #include "TestScriptedAcq.h"
 #include "UTlFunc.h"
 
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -282,6 +284,88 @@ TEST_F(MeasuresOnInstrument, TheDelayCaseFilterJudgesEachFrequencyByItsOwnConfig
         // The time base stays at the last frequency tried.
         EXPECT_DOUBLE_EQ(1e-9, measures->GetSampInterval());
     }
+}
+
+// The board's histogram of 16384 8-bit bins, with a few bins filled.
+std::vector<uint8_t> Histogram(const std::vector<std::pair<size_t, uint8_t>>& filled)
+{
+    std::vector<uint8_t> bins(16384, 0);
+    for (const auto& [bin, count] : filled) {
+        bins[bin] = count;
+    }
+    return bins;
+}
+
+TEST_F(MeasuresOnInstrument, TheHardwareHistogramGivesTheMeanAndTheFilledEndsOfItsBins)
+{
+    auto* const test = dynamic_cast<TestKX823Instr*>(instrument);
+    ASSERT_NE(nullptr, test);
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<size_t, uint8_t>> filled;
+        double mean;
+        double sdev;
+        int32_t minimum;
+        int32_t maximum;
+    };
+    // Bins of one hit count towards no mean, bins of 20 towards no end; a
+    // count of 200 is a count, not a negative byte.
+    const double mean4 = 4087.0 / 336;
+    const Case cases[] = {
+        {"two bins", {{100, 3}, {102, 3}, {5, 1}}, 101.0, 1.0, 0, 0},
+        {"one bin", {{7000, 50}}, 7000.0, 0.0, 7000, 7000},
+        {"full bins at both ends", {{0, 200}, {16383, 200}, {9000, 1}}, 8191.5, 8191.5, 0, 16383},
+        {"ends among lower bins",
+         {{10, 21}, {11, 255}, {12, 21}, {3, 20}, {40, 19}},
+         mean4,
+         std::sqrt(66559.0 / 336 - mean4 * mean4),
+         10,
+         12},
+        {"no bin of two, the outputs kept", {{1, 1}, {2, 1}}, 9.0, 9.0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bins = Histogram(c.filled);
+        test->SetTdcHistogram(bins);
+        double mean = 9.0;
+        double sdev = 9.0;
+        const std::string flags = measures->CalFlagString();
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        measures->ReadTDCAverageHardware(static_cast<int32_t>(bins.size()), &mean, &sdev, status);
+        EXPECT_EQ(status.Get(), TRcCalStatus::CalSucceed);
+        EXPECT_NEAR(c.mean, mean, 1e-9);
+        EXPECT_NEAR(c.sdev, sdev, 1e-6);
+        int32_t minimum = -1;
+        int32_t maximum = -1;
+        measures->ReadTDCMinAndMaxHardware(static_cast<int32_t>(bins.size()), &minimum, &maximum, status);
+        EXPECT_EQ(status.Get(), TRcCalStatus::CalSucceed);
+        EXPECT_EQ(c.minimum, minimum);
+        EXPECT_EQ(c.maximum, maximum);
+        EXPECT_EQ(flags, measures->CalFlagString());
+    }
+}
+
+TEST_F(MeasuresOnInstrument, AFailedHistogramReadTimesTheCalibrationOutAndKeepsTheOutputs)
+{
+    auto* const test = dynamic_cast<TestKX823Instr*>(instrument);
+    ASSERT_NE(nullptr, test);
+    test->SetTdcHistogram({});
+    double mean = 9.0;
+    double sdev = 9.0;
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    measures->ReadTDCAverageHardware(16384, &mean, &sdev, status);
+    EXPECT_EQ(status.Get(), TRcCalStatus::CalAcquisitionTimeOut);
+    EXPECT_EQ(0, status.GetDriverStatus().GetCode());
+    EXPECT_EQ(9.0, mean);
+    EXPECT_EQ(9.0, sdev);
+    int32_t minimum = -1;
+    int32_t maximum = -1;
+    status = TRcCalStatus(TRcCalStatus::CalSucceed);
+    measures->ReadTDCMinAndMaxHardware(16384, &minimum, &maximum, status);
+    EXPECT_EQ(status.Get(), TRcCalStatus::CalAcquisitionTimeOut);
+    EXPECT_EQ(16384, minimum);
+    EXPECT_EQ(0, maximum);
 }
 
 } // namespace cal_measures_instr_test
