@@ -215,20 +215,27 @@ namespace {
 // The waits of the DDR2 bank self-test on a clock that pins both banks'
 // statuses when a pattern's 120 ms have passed and, if asked, when the
 // shared budget's hundredth 10 ms wait has.
-struct Ddr2PatternClock
+// A clock whose sleeps end at once, moved on to their deadline.
+struct SteppedClock
 {
     static inline std::atomic<int64_t> now{1000};
+
+    static int64_t Now() { return now.load(); }
+    // The length of the sleep that ends at the deadline.
+    static int64_t Advance(int64_t deadline) { return deadline - now.exchange(deadline); }
+};
+
+struct Ddr2PatternClock
+{
     static inline vmemodel::Glt9066Card* card = nullptr;
     static inline std::vector<uint32_t> atPattern;
     static inline uint32_t atLastWait = 0;
     static inline size_t patterns = 0;
     static inline int32_t waits = 0;
 
-    static int64_t Now() { return now.load(); }
     static void SleepUntil(int64_t deadline)
     {
-        const int64_t length = deadline - now.load();
-        now = deadline;
+        const int64_t length = SteppedClock::Advance(deadline);
         if (length == 120'000'000 && patterns < atPattern.size()) {
             Pin(atPattern[patterns++]);
         } else if (length == 10'000'000 && ++waits == 100 && atLastWait != 0) {
@@ -269,7 +276,7 @@ TEST_F(GltSelfTestTest, TheDdr2BankTestTellsWhetherAPatternOutlastedTheBudget)
          0},
         {"every pattern ends within the budget", {Passed, Passed, Passed, Passed}, 0, 0},
     };
-    const DDrIOInterface::WaitClock clock{&Ddr2PatternClock::Now, &Ddr2PatternClock::SleepUntil};
+    const DDrIOInterface::WaitClock clock{&SteppedClock::Now, &Ddr2PatternClock::SleepUntil};
     DDrIOInterface::SetWaitClock(&clock);
     Ddr2PatternClock::card = rig.card.get();
     for (const Case& c : cases) {
@@ -287,6 +294,67 @@ TEST_F(GltSelfTestTest, TheDdr2BankTestTellsWhetherAPatternOutlastedTheBudget)
     }
     rig.card->Unpin(0x2684);
     rig.card->Unpin(0x26A8);
+    DDrIOInterface::SetWaitClock(nullptr);
+}
+
+namespace {
+
+// A clock on which the link self-tests of a card run until its hundred
+// millisecond waits have added up to `waitsToEnd` of them.
+struct LinkSelfTestClock
+{
+    static inline vmemodel::Glt9066Card* card = nullptr;
+    static inline std::array<uint32_t, 2> statuses{};
+    static inline int32_t waits = 0;
+    static inline int32_t waitsToEnd = 0;
+
+    static void SleepUntil(int64_t deadline)
+    {
+        if (SteppedClock::Advance(deadline) == 100'000'000 && ++waits == waitsToEnd) {
+            for (const uint32_t status : statuses) {
+                card->Unpin(status);
+            }
+        }
+    }
+};
+
+} // namespace
+
+// The wait for the link self-tests lasts frameMs x frames / 100 + 20 waits
+// of 100 ms: long frames in great number still wait for the links to end.
+TEST_F(GltSelfTestTest, LinkSelfTestsOfManyLongFramesAreWaitedFor)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<ViInt32(void*, ViInt32, ViInt32)> test;
+        std::array<uint32_t, 2> statuses;
+        uint32_t lanesUp;
+    };
+    const Case cases[] = {
+        {"ODL", glt9066_bist_odl, {0x2734, 0x2744}, 0x190000},
+        {"BDL", glt9066_bist_bdl, {0x2714, 0x2724}, 0x1F0000},
+    };
+    const DDrIOInterface::WaitClock clock{&SteppedClock::Now, &LinkSelfTestClock::SleepUntil};
+    DDrIOInterface::SetWaitClock(&clock);
+    LinkSelfTestClock::card = rig.card.get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const uint32_t status : c.statuses) {
+            rig.card->Pin(status, c.lanesUp);
+        }
+        LinkSelfTestClock::statuses = c.statuses;
+        LinkSelfTestClock::waits = 0;
+        LinkSelfTestClock::waitsToEnd = 30;
+        ViInt32 failed = -1;
+        const auto lines = Run([&] { failed = c.test(rig.regs, 50000, 50000); });
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(Count(lines, "PASS: "), 9u);
+        EXPECT_EQ(LinkSelfTestClock::waits, 30);
+        for (const uint32_t status : c.statuses) {
+            rig.card->Unpin(status);
+        }
+    }
     DDrIOInterface::SetWaitClock(nullptr);
 }
 

@@ -150,8 +150,11 @@ bool DDrGltSelfTest::BitfileValid(uint32_t statusRegister, uint32_t expected) co
     return false;
 }
 
-void DDrGltSelfTest::WaitSelfTests(uint32_t statusA, uint32_t statusB, int32_t limit) const
+// The links run frameMs x frames; the product is taken in 64 bits, as the
+// frames of a long test outnumber what 32 bits hold.
+void DDrGltSelfTest::WaitSelfTests(uint32_t statusA, uint32_t statusB, int32_t frameMs, int32_t frames) const
 {
+    int64_t limit = int64_t{frameMs} * frames / 100 + 20;
     uint32_t a = m_window.Read(statusA);
     uint32_t b = m_window.Read(statusB);
     while ((a & b & 0x80000000) == 0 && limit > 0) {
@@ -236,7 +239,7 @@ int32_t DDrGltSelfTest::Odl(int32_t frameMs, int32_t frames) const
     m_window.Write(0x274C, static_cast<uint32_t>(frameMs) * 125000);
     m_window.Write(0x2730, 0x99130000 + (static_cast<uint32_t>(frames) & 0xFFFF));
     m_window.Write(0x2740, 0x99130000 + (static_cast<uint32_t>(frames) & 0xFFFF));
-    WaitSelfTests(0x2734, 0x2744, frameMs * frames / 100 + 20);
+    WaitSelfTests(0x2734, 0x2744, frameMs, frames);
     failed += LinkResults("ODL A", 0x2734, 0x2738, 0xC0190000, 0x80190000, frames);
     failed += LinkResults("ODL B", 0x2744, 0x2748, 0xC0190000, 0x80190000, frames);
     return failed;
@@ -261,7 +264,7 @@ int32_t DDrGltSelfTest::Bdl(int32_t frameMs, int32_t frames) const
     m_window.Write(0x272C, static_cast<uint32_t>(frameMs) * 78125);
     m_window.Write(0x2710, (static_cast<uint32_t>(frames) + 0x80000000) | 0x30000);
     m_window.Write(0x2720, (static_cast<uint32_t>(frames) + 0x80000000) | 0x30000);
-    WaitSelfTests(0x2714, 0x2724, frameMs * frames / 100 + 20);
+    WaitSelfTests(0x2714, 0x2724, frameMs, frames);
     failed += LinkResults("BDL A", 0x2714, 0x2718, 0xC0000000, 0x80000000, frames);
     failed += LinkResults("BDL B", 0x2724, 0x2728, 0xC0000000, 0x80000000, frames);
     return failed;

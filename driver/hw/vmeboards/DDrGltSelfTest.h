@@ -52,9 +52,9 @@ private:
     // The COMM clock managers relocked around the links' controls; the
     // check's result.
     int32_t LockLinkDcms(uint32_t keep, uint32_t controlA, uint32_t controlB) const;
-    // Polls links' statuses until bit 31 shows in both, within a limit of
-    // 100 ms waits.
-    void WaitSelfTests(uint32_t statusA, uint32_t statusB, int32_t limit) const;
+    // Polls links' statuses until bit 31 shows in both, within
+    // frameMs x frames / 100 + 20 waits of 100 ms.
+    void WaitSelfTests(uint32_t statusA, uint32_t statusB, int32_t frameMs, int32_t frames) const;
     int32_t LinkResults(const char* link, uint32_t status, uint32_t errorCount, uint32_t statusMask,
                         uint32_t statusValue, int32_t frames) const;
     void WriteWords(uint32_t port, uint32_t vmeAddress, const uint32_t* words, int32_t count,
