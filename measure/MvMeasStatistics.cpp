@@ -32,10 +32,8 @@ constexpr double plainSpreadShare = 0x1p-4;
 // neither pass the largest double nor vanish below the smallest; none when
 // the plain sums serve, or the extremes are no finite numbers (whose sums
 // are what they are).
-std::optional<int32_t> RescaleExponent(const MvMeasContext& context)
+std::optional<int32_t> RescaleExponent(double minimum, double maximum)
 {
-    const double minimum = context.Minimum();
-    const double maximum = context.Maximum();
     if (!std::isfinite(minimum) || !std::isfinite(maximum)) {
         return std::nullopt;
     }
@@ -44,6 +42,35 @@ std::optional<int32_t> RescaleExponent(const MvMeasContext& context)
         return std::nullopt;
     }
     return ScaleExponent(minimum, maximum);
+}
+
+std::optional<int32_t> RescaleExponent(const MvMeasContext& context)
+{
+    return RescaleExponent(context.Minimum(), context.Maximum());
+}
+
+// A mean square of the plain sums above this puts the largest magnitude of
+// the samples summed well above narrowestPlain, whatever their rounding.
+constexpr double plainMeanSquare = 0x1p-950;
+
+// The whole periods are scaled to their own size, not to the record's: a
+// huge sample outside them made their squares vanish once scaled to it, and
+// tiny periods in a record of the usual size lost theirs in the plain sums.
+// Their extremes are only looked for when the record's and their plain sums
+// leave the size of the periods open.
+std::optional<int32_t> PeriodsRescaleExponent(const MvMeasContext& context, const MvMeasPeriods& periods,
+                                              int32_t count)
+{
+    const double minimum = context.Minimum();
+    const double maximum = context.Maximum();
+    if (std::isfinite(minimum) && std::isfinite(maximum) &&
+        std::max(std::abs(minimum), std::abs(maximum)) <= widestPlain &&
+        periods.sums.sumOfSquares / count > plainMeanSquare) {
+        return std::nullopt;
+    }
+    const MvMeasExtremes extremes =
+        context.Waveform().FindExtremes(periods.firstCrossing, periods.lastCrossing);
+    return RescaleExponent(extremes.minimum, extremes.maximum);
 }
 
 // The sums of the samples in [first, end) and of their squares, each sample
@@ -223,7 +250,7 @@ MvMeasResult MvMeasStatistics::CycleAverage(MvMeasContext& context, const double
     }
     const MvMeasPeriods& periods = context.Periods();
     const int32_t count = periods.lastCrossing - periods.firstCrossing;
-    const std::optional<int32_t> exponent = RescaleExponent(context);
+    const std::optional<int32_t> exponent = PeriodsRescaleExponent(context, periods, count);
     if (exponent) {
         return MvMeasResult::Finite(
             Mean(ScaledSums(context.Waveform(), periods.firstCrossing, periods.lastCrossing, *exponent),
@@ -240,7 +267,7 @@ MvMeasResult MvMeasStatistics::CycleRms(MvMeasContext& context, const double* pa
     }
     const MvMeasPeriods& periods = context.Periods();
     const int32_t count = periods.lastCrossing - periods.firstCrossing;
-    const std::optional<int32_t> exponent = RescaleExponent(context);
+    const std::optional<int32_t> exponent = PeriodsRescaleExponent(context, periods, count);
     if (exponent) {
         return MvMeasResult::Finite(RootMeanSquare(
             ScaledSums(context.Waveform(), periods.firstCrossing, periods.lastCrossing, *exponent), count,

@@ -59,6 +59,18 @@ int SumExponent(double minimum, double maximum)
     return largest == 0.0 ? 0 : std::max(std::ilogb(largest), -1000);
 }
 
+// The exponent of the samples of [first, end) alone, those that are numbers.
+int RangeExponent(const std::vector<double>& s, int32_t first, int32_t end)
+{
+    double minimum = std::numeric_limits<double>::quiet_NaN();
+    double maximum = minimum;
+    for (int32_t k = first; k < end; ++k) {
+        minimum = std::isnan(minimum) || s[k] < minimum ? s[k] : minimum;
+        maximum = std::isnan(maximum) || s[k] > maximum ? s[k] : maximum;
+    }
+    return SumExponent(minimum, maximum);
+}
+
 Sums SumRange(const std::vector<double>& s, int32_t first, int32_t end, int exponent)
 {
     const double scale = std::ldexp(1.0, -exponent);
@@ -282,7 +294,8 @@ std::vector<Measured> Expected(const std::vector<double>& s, const std::vector<V
     const int exponent = n > 0 ? SumExponent(s[extremes.minIndex], s[extremes.maxIndex]) : 0;
     const Sums sums = SumRange(s, 0, n, exponent);
     const Periods periods = FindPeriods(s, level, hysteresis);
-    const Sums periodSums = SumRange(s, periods.first, periods.last, exponent);
+    const int periodExponent = RangeExponent(s, periods.first, periods.last);
+    const Sums periodSums = SumRange(s, periods.first, periods.last, periodExponent);
     const int32_t periodLength = periods.last - periods.first;
     Levels levels{MVMEAS_ERR_NO_SAMPLES, 0.0, 0.0};
     if (n > 0) {
@@ -335,12 +348,12 @@ std::vector<Measured> Expected(const std::vector<double>& s, const std::vector<V
                 finite(value(noSamples, [&] { return std::ldexp(std::sqrt(sums.squares / n), exponent); })));
             break;
         case CycleAverage:
-            expected.push_back(finite(
-                value(wholePeriods, [&] { return std::ldexp(periodSums.sum / periodLength, exponent); })));
+            expected.push_back(finite(value(
+                wholePeriods, [&] { return std::ldexp(periodSums.sum / periodLength, periodExponent); })));
             break;
         case CycleRms:
             expected.push_back(finite(value(wholePeriods, [&] {
-                return std::ldexp(std::sqrt(periodSums.squares / periodLength), exponent);
+                return std::ldexp(std::sqrt(periodSums.squares / periodLength), periodExponent);
             })));
             break;
         case Period:

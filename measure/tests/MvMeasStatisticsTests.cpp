@@ -256,6 +256,32 @@ TEST(MvMeasStatistics, MeansAndRmsOfHugeAndTinySamplesAreThoseOfTheirLevels)
     }
 }
 
+// The whole periods are scaled to their own size, not to the record's: a
+// square wave of 0 and 1 (10 samples each) ending on a sample of 1e180,
+// 1e300 or -1.7e308 after its last crossing gave its periods a cycle RMS of
+// 0, their squares vanishing once scaled to the last sample's size, and so
+// did one of 0 and 1e-300 ending on a sample of 1, summed plain.
+TEST(MvMeasStatistics, CycleStatisticsDoNotDependOnASampleOutsideThePeriods)
+{
+    struct OutsideCase
+    {
+        double high;
+        double last;
+    };
+    const OutsideCase cases[] = {{1.0, 1e180}, {1.0, 1e300}, {1.0, -1.7e308}, {1e-300, 1.0}, {1e-200, -1e10}};
+    for (const OutsideCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.high << " and " << c.last);
+        std::vector<double> samples = SquareWave(10, 100, 0.0, c.high);
+        samples.push_back(c.last);
+        const std::vector<Measured> measured = MeasureList(
+            {CycleAverage, CycleRms}, samples, {c.high / 2, c.high / 10, c.high / 2, c.high / 10});
+        EXPECT_EQ(MVMEAS_SUCCESS, measured[0].status);
+        EXPECT_NEAR(c.high / 2, measured[0].value, c.high * 1e-14);
+        EXPECT_EQ(MVMEAS_SUCCESS, measured[1].status);
+        EXPECT_NEAR(c.high * std::sqrt(0.5), measured[1].value, c.high * 1e-14);
+    }
+}
+
 // A record scaled by a power of two gives its statistics scaled by the same
 // power, bit for bit, whether its sums fit the doubles or must be taken
 // scaled to its size.
