@@ -426,10 +426,12 @@ void MVP_AttributeRange::Intersect(const Z_Property& other)
     tree->AddProperty("name", Z_String(StringChild(&other, "name").toLatin1().constData()));
     tree->AddProperty("attrType", Z_String(StringChild(&other, "attrType").toLatin1().constData()));
     tree->AddProperty("rangeType", Z_String("discrete"));
-    tree->AddProperty("count", static_cast<int32_t>(kept.size()));
+    // Each value goes behind the last one added: a walk over the values
+    // before it made a large shared list cost the square of its size.
+    Z_Property* last = tree->AddProperty("count", static_cast<int32_t>(kept.size()));
     for (qsizetype index = 0; index < kept.size(); ++index) {
-        tree->AddProperty(Z_String(static_cast<int32_t>(index + 1)),
-                          Z_String(kept[index].toLatin1().constData()));
+        last = tree->AddPropertyAfter(last, Z_Property(Z_String(static_cast<int32_t>(index + 1)),
+                                                       Z_String(kept[index].toLatin1().constData())));
     }
     m_tree = std::move(tree);
 }

@@ -345,6 +345,15 @@ TEST(MVP_AttributeRangeTest, ManyEntriesAreReadInOnePass)
                            }).c_str()));
     EXPECT_EQ(discrete.DiscreteStrings(discrete.Tree()),
               (QStringList{QString::number(count), QString::number(count - 1)}));
+
+    // Every value in common: the intersection holds them all, in order.
+    MVP_AttributeRange shared =
+        Range(ManyEntries("[attrType='long'][rangeType='discrete']", count, value).c_str());
+    shared.Combine(Range(ManyEntries("[attrType='long'][rangeType='discrete']", count, value).c_str()));
+    const QStringList common = shared.DiscreteStrings(shared.Tree());
+    ASSERT_EQ(common.size(), count);
+    EXPECT_EQ(common.first(), QString::number(count));
+    EXPECT_EQ(common.last(), QStringLiteral("1"));
 }
 
 // The lists read in one pass find the entries the single look-ups find: the
