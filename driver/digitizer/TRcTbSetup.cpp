@@ -886,12 +886,21 @@ DDrStatus TRcTbSetup::BestSampInterval(TRcTbSetup& setup, uint64_t maxSamples, d
     tryInterval(first != 0 ? timeWindow / static_cast<double>(first) : timeWindow);
     double interval = setup.GetIntCkSampInterval(TbView::Coherent);
     uint64_t samples = fitting();
+    // A setup that keeps its interval when given the next one (its sampling
+    // frequency locked) offers no other: the search ends where it stands,
+    // as at the end of the list, instead of asking for the same step again.
+    auto adopted = [&setup] { return setup.GetIntCkSampInterval(TbView::Coherent); };
     DDrStatus status;
     while (static_cast<double>(samples) * interval < timeWindow * TbWindowBelow) {
         bool atLimit = false;
+        const double before = adopted();
         interval = setup.NextSampIval(1, &atLimit);
         tryInterval(interval);
         samples = fitting();
+        if (!atLimit && adopted() == before) {
+            interval = before;
+            atLimit = true;
+        }
         if (atLimit) {
             status = MORVANE_ERROR_SETUP_NOT_AVAILABLE;
             break;
@@ -901,10 +910,11 @@ DDrStatus TRcTbSetup::BestSampInterval(TRcTbSetup& setup, uint64_t maxSamples, d
     while (static_cast<double>(samples) * interval > timeWindow * TbWindowAbove) {
         best = interval;
         bool atLimit = false;
+        const double before = adopted();
         const double shorter = setup.NextSampIval(-1, &atLimit);
         tryInterval(shorter);
         samples = fitting();
-        if (atLimit) {
+        if (atLimit || adopted() == before) {
             break;
         }
         interval = shorter;

@@ -1014,3 +1014,40 @@ TEST_F(MorvnBrisaInstrEndToEnd, ACalibrationSavedAfterACalibrationRequiredPollLo
 }
 
 } // namespace brisa_instr_e2e
+
+namespace brisa_instr_e2e {
+
+// A locked sampling frequency keeps the timebase where it is whatever
+// interval the search gives it: the search ends there, as at the end of the
+// list, rather than asking for the same next step for ever.
+TEST_F(MorvnBrisaInstrEndToEnd, TheBestIntervalSearchEndsOnALockedSamplingFrequency)
+{
+    ASSERT_LE(Morvn_setAttrDouble(m_handle, 0, "samplingFreq", 1e9, VI_TRUE), MORVANE_WARN_SETUP_ADAPTED);
+    ViReal64 locked = 0.0;
+    ViReal64 delay = 0.0;
+    ASSERT_EQ(MorvnD1_getHorizontal(m_handle, &locked, &delay), VI_SUCCESS);
+    struct Case
+    {
+        const char* what;
+        ViInt32 maxSamples;
+        ViReal64 window;
+        ViStatus status;
+    };
+    const Case cases[] = {
+        {"a window no interval over-covers less", 0, -1e-3, VI_SUCCESS},
+        {"a window only larger intervals cover", 1, 1e-3, MORVANE_ERROR_SETUP_NOT_AVAILABLE},
+        {"a window only smaller intervals fit", 1000, 1e-9, VI_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViReal64 interval = 0.0;
+        ViInt32 nominal = 0;
+        EXPECT_EQ(MorvnD1_bestSampInterval(m_handle, c.maxSamples, c.window, &interval, &nominal), c.status);
+        EXPECT_EQ(interval, locked);
+        ViReal64 after = 0.0;
+        ASSERT_EQ(MorvnD1_getHorizontal(m_handle, &after, &delay), VI_SUCCESS);
+        EXPECT_EQ(after, locked);
+    }
+}
+
+} // namespace brisa_instr_e2e
