@@ -139,7 +139,12 @@ DDrStatus DDrInstr::Create(const DDrBoards& boards, DDrBoard* master, const DDrB
 
 DDrStatus DDrInstr::Init(const DDrInstrOptions& options, bool reset)
 {
-    m_options = options;
+    // A reset initialises the instrument again with its own options, under
+    // its lock alone, while a close or an open on another thread reads them
+    // under the registry's: they are not written over with themselves.
+    if (&options != &m_options) {
+        m_options = options;
+    }
     m_mutex.SetEnabled(options.m_apiLockEnabled);
     // Not ready before: opened, or cleaned by a reset that makes it anew, so
     // it holds no calibration but what this initialisation reads.

@@ -301,7 +301,13 @@ DDrStatus TRcInstr::Create_Child(const DDrBoards& boards, DDrBoard* masterBoard,
         m_modules[j] = board;
         board->AddChannels(m_channelsByNumber, m_channelsByName, m_boardsByNumber);
         if (isMaster) {
-            m_master = board;
+            // Made again on the same modules by a reset, which holds the
+            // instrument's lock alone: the registry reads the master of
+            // every instrument under its own, so it is not written over with
+            // itself.
+            if (m_master != board) {
+                m_master = board;
+            }
             m_fastCalSupported = board->SupportFastCal();
             m_nbrSlaves.AddZkbusPrefix(static_cast<int32_t>(board->GetBoardId().GetValue()), false);
             GetAttrList().AddAttribute(&m_nbrSlaves);
@@ -437,7 +443,7 @@ DDrStatus TRcInstr::ResetAndReinit(bool flag)
         status.KeepWorse(slaves[i]->ResetAndReinit(flag));
     }
     status.KeepWorse(Create(boards, master, DDrBoard::Visibility{}, true));
-    const DDrInstrOptions options = GetOptions();
+    const DDrInstrOptions& options = GetOptions();
     status.KeepWorse(Init(options, true));
     if (options.m_calibrateAtOpen) {
         // A module that cannot calibrate is still reset and working.

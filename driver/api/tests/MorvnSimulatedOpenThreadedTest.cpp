@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -169,5 +172,134 @@ INSTANTIATE_TEST_SUITE_P(
                                       [](ViInt32* count) { return Morvn_multiInstrAutoDefine("", count); },
                                       MORVANE_WARN_INSTRUMENT_IN_USE}),
     [](const ::testing::TestParamInfo<WhileAResetCase>& info) { return info.param.name; });
+
+// Holds the first sleep of one thread until another thread is done with its
+// call. The two threads meet through relaxed atomics only, which order
+// nothing else between them: whatever the held call wrote before its sleep
+// and the other call reads is then shared without any lock in common, as it
+// would be in the middle of a longer reset, and the race checker sees it.
+class PausedSleep
+{
+public:
+    PausedSleep() { DDrIOInterface::SetWaitClock(&m_clock); }
+    ~PausedSleep() { DDrIOInterface::SetWaitClock(nullptr); }
+    PausedSleep(const PausedSleep&) = delete;
+    PausedSleep& operator=(const PausedSleep&) = delete;
+
+    // Before the thread to hold starts; it names itself.
+    static void Prepare() { s_stage.store(Waiting, std::memory_order_relaxed); }
+    static void HoldThisThread() { s_held.store(std::this_thread::get_id(), std::memory_order_relaxed); }
+    // False when the held thread ended its call without sleeping.
+    static bool WaitUntilAsleep()
+    {
+        int32_t stage = Waiting;
+        while ((stage = s_stage.load(std::memory_order_relaxed)) == Waiting) {
+        }
+        return stage == Asleep;
+    }
+    static void LetGo() { s_stage.store(LetGone, std::memory_order_relaxed); }
+    static void Done() { s_stage.store(Ended, std::memory_order_relaxed); }
+
+private:
+    enum : int32_t
+    {
+        Waiting,
+        Asleep,
+        LetGone,
+        Ended
+    };
+    static int64_t Now() { return s_now.load(std::memory_order_relaxed); }
+    static void SleepUntil(int64_t deadline)
+    {
+        if (std::this_thread::get_id() == s_held.load(std::memory_order_relaxed) &&
+            s_stage.load(std::memory_order_relaxed) == Waiting) {
+            s_stage.store(Asleep, std::memory_order_relaxed);
+            while (s_stage.load(std::memory_order_relaxed) != LetGone) {
+            }
+        }
+        s_now.store(std::max(s_now.load(std::memory_order_relaxed), deadline), std::memory_order_relaxed);
+    }
+
+    static inline std::atomic<int32_t> s_stage{Ended};
+    static inline std::atomic<int64_t> s_now{0};
+    static inline std::atomic<std::thread::id> s_held;
+    const DDrIOInterface::WaitClock m_clock{&Now, &SleepUntil};
+};
+
+struct BesideAResetCase
+{
+    const char* name;
+    ViStatus (*call)(ViSession handle, ViSession* opened);
+    ViStatus answer;
+};
+
+class MorvnBesideAReset : public MorvnLibraryFixture, public ::testing::WithParamInterface<BesideAResetCase>
+{
+protected:
+    MorvnLogSwitches m_switches{{
+        {"logMvDrv4FileEnabled", 0},
+        {"logMvDrv4StdOutEnabled", 0},
+        {"logApiEnabled", 0},
+        {"logErrorsEnabled", 0},
+        {"logTRcManagerEnabled", 0},
+        {"logTRcInstrEnabled", 0},
+        {"logIOControlEnabled", 0},
+        {"logRegistersEnabled", 0},
+        {"logCalibrationEnabled", 0},
+    }};
+};
+
+// A reset makes its instrument again under the instrument's lock alone; a
+// close, a close-all or an open on another thread reads the instrument's
+// options and master module under the registry's lock. The reset wrote both
+// over with themselves, a race with those reads (the close of an averager
+// read whether it stands alone while the reset copied its options in). The
+// reset leaves them as they are, and each call answers as beside any call
+// in progress.
+TEST_P(MorvnBesideAReset, ACallOfTheRegistryOnAnotherThreadSharesNothingWithTheReset)
+{
+    alarm(60);
+    ViSession handle = 0;
+    ASSERT_EQ(Morvn_InitWithOptions("PCI::HQ896", 0, 0, "simulate=1,CalSim=1,Cal=0", &handle), VI_SUCCESS);
+    m_switches.Set();
+    const PausedSleep sleep;
+    ViStatus reset = VI_ERROR_PARAMETER1;
+    PausedSleep::Prepare();
+    std::thread resetter([&] {
+        PausedSleep::HoldThisThread();
+        reset = Morvn_reset(handle);
+        PausedSleep::Done();
+    });
+    ViSession opened = 0;
+    const bool asleep = PausedSleep::WaitUntilAsleep();
+    const ViStatus answered = asleep ? GetParam().call(handle, &opened) : VI_ERROR_PARAMETER1;
+    PausedSleep::LetGo();
+    resetter.join();
+    m_switches.GiveBack();
+    EXPECT_TRUE(asleep) << "the reset never slept";
+    EXPECT_EQ(answered, GetParam().answer) << std::hex << answered;
+    EXPECT_EQ(reset, VI_SUCCESS) << std::hex << reset;
+    EXPECT_EQ(Morvn_close(handle), VI_SUCCESS);
+    if (opened != 0) {
+        EXPECT_EQ(Morvn_close(opened), VI_SUCCESS);
+    }
+    alarm(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, MorvnBesideAReset,
+    ::testing::Values(BesideAResetCase{"Close",
+                                       [](ViSession handle, ViSession*) { return Morvn_close(handle); },
+                                       MORVANE_ERROR_INSTRUMENT_IN_USE},
+                      BesideAResetCase{"CloseAll", [](ViSession, ViSession*) { return Morvn_closeAll(); },
+                                       MORVANE_WARN_INSTRUMENT_IN_USE},
+                      BesideAResetCase{"OpenOfAnother",
+                                       [](ViSession, ViSession* opened) {
+                                           return Morvn_InitWithOptions("PCI::KX858", 0, 0,
+                                                                        "simulate=1,CalSim=1,Cal=0,NoSleep=1",
+                                                                        opened);
+                                       },
+                                       VI_SUCCESS}),
+    [](const ::testing::TestParamInfo<BesideAResetCase>& info) { return info.param.name; });
 
 } // namespace
