@@ -5,10 +5,37 @@
 #include <QMutexLocker>
 #include <QTextStream>
 
+namespace {
+
+// Guards every collector's list of the collectors it is a source of. It is
+// taken before any collector's own mutex, never while one is held.
+QMutex& LinksMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+} // namespace
+
 MV_StatusCollector::MV_StatusCollector(const QString& name) : MV_StatusEmitter(name) {}
 
 MV_StatusCollector::~MV_StatusCollector()
 {
+    // A parent's TakeMessages in another thread calls this collector until
+    // it leaves the parent's sources; its QObject part announces its end
+    // only once its lines, its mutex and its operations are gone.
+    {
+        const QMutexLocker links(&LinksMutex());
+        for (MV_StatusCollector* parent : std::as_const(m_parents)) {
+            parent->slot_sourceDestroyed(this);
+        }
+        const QMutexLocker lock(&m_mutex);
+        for (const Source& source : std::as_const(m_sources)) {
+            if (source.collector != nullptr) {
+                source.collector->m_parents.removeAll(this);
+            }
+        }
+    }
     m_logStream.reset();
     m_logFile.reset();
 }
@@ -25,6 +52,7 @@ void MV_StatusCollector::AddSource(QObject* source, int flags)
     }
     auto* collector = qobject_cast<MV_StatusCollector*>(source);
     {
+        const QMutexLocker links(&LinksMutex());
         const QMutexLocker lock(&m_mutex);
         for (const Source& known : m_sources) {
             if (known.object == source) {
@@ -32,6 +60,9 @@ void MV_StatusCollector::AddSource(QObject* source, int flags)
             }
         }
         m_sources.append(Source{source, collector});
+        if (collector != nullptr) {
+            collector->m_parents.append(this);
+        }
     }
     // The source leaves the list as it goes, in the thread that destroys it:
     // queued to this collector's thread, the entry would outlive it, and

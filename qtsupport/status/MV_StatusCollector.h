@@ -74,4 +74,8 @@ private:
     QStringList m_pending;
     std::unique_ptr<QFile> m_logFile;
     std::unique_ptr<QTextStream> m_logStream;
+    // The collectors this one is a source of, guarded by the process-wide
+    // lock of the links between collectors: it leaves their sources as its
+    // destruction begins, while it can still be taken from.
+    QList<MV_StatusCollector*> m_parents;
 };

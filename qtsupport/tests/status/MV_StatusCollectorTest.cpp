@@ -301,3 +301,23 @@ TEST(MV_StatusCollector, ASourceDestroyedInAnotherThreadLeavesAtOnce)
         stranger->~MV_StatusCollector();
     }
 }
+
+// A sub-collector destroyed in one thread while another takes its parent's
+// lines: the parent stops taking from it as its destruction begins. Its
+// QObject part announces the end only once its lines, its mutex and its
+// collector operations are gone, and a parent that still listed it until
+// then called into what was left of it. The first receiver of that
+// announcement takes the parent's lines from another thread.
+TEST(MV_StatusCollector, ASubCollectorBeingDestroyedIsNoLongerTakenFrom)
+{
+    MV_StatusCollector top(QStringLiteral("Top"));
+    auto* sub = new MV_StatusCollector(QStringLiteral("Sub"));
+    QStringList taken;
+    QObject::connect(sub, &QObject::destroyed,
+                     [&top, &taken] { std::thread([&top, &taken] { top.TakeMessages(taken); }).join(); });
+    top.AddSource(sub, MV_StatusCollector::Everything);
+    sub->Info(QStringLiteral("held by the sub"));
+    top.Info(QStringLiteral("top"));
+    delete sub;
+    EXPECT_EQ(Plain(taken), QStringList{"I top\tTop"});
+}
