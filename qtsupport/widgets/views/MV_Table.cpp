@@ -411,6 +411,17 @@ void MV_Table::slot_currentChanged(int row, int col)
     if (row < 0 || col < 0) {
         return;
     }
+    // A moved column can place a span's hidden anchor between two shown
+    // columns of the span: the search from the anchor lands on one of them,
+    // which sent the cell to the anchor again, and the two sides took turns
+    // until the stack ran out.
+    if (m_redirecting) {
+        if (MV_TableCurrentCellValid(*this, row, col)) {
+            m_lastValidCell = model()->index(row, LogicalColumn(col));
+        }
+        return;
+    }
+    const QScopedValueRollback<bool> redirecting(m_redirecting, true);
     const Cell anchor = SpanAnchor(row, col);
     if (anchor != Cell{row, col}) {
         setCurrentCell(anchor.row, anchor.column);

@@ -122,4 +122,7 @@ private:
     // The menu item whose activation or highlight is being handled.
     QAction* m_activeAction = nullptr;
     bool m_showNamesInTooltips = false;
+    // Set while the current cell is being sent to a span's anchor or back to
+    // the last valid cell: the cell that move lands on is not sent on again.
+    bool m_redirecting = false;
 };

@@ -734,6 +734,22 @@ TEST_F(MV_TableTest, RemovingARowRenumbersNothing)
     EXPECT_EQ(MV_PropertyPos(Column(0)), 1);
 }
 
+// A moved column can put the anchor of a span between two columns of the
+// span; with the anchor's column hidden, entering the span looks for a shown
+// column from the anchor, lands on the span's other side and is sent back to
+// the anchor again.
+TEST_F(MV_TableTest, ASpanWhoseHiddenAnchorLiesBetweenItsColumnsIsEnteredOnce)
+{
+    table.horizontalHeader()->moveSection(0, 1);
+    table.setSpan(0, 0, 1, 3);
+    table.hideColumn(1);
+    table.setCurrentCell(1, 2);
+    ASSERT_EQ(Current(), (MV_Table::Cell{1, 2}));
+    table.setCurrentCell(0, 2);
+    EXPECT_EQ(Current().row, 0);
+    EXPECT_TRUE(MV_TableCurrentCellValid(table, Current().row, Current().column));
+}
+
 // After the user moves a column, "pos", show and hide, widths and labels
 // follow the places the user sees.
 TEST_F(MV_TableTest, AMovedColumnKeepsFollowingWhatTheUserSees)
