@@ -323,6 +323,30 @@ TEST_F(ManagerLock, CloseAllLeavesAnInstrumentInUseAlive)
     EXPECT_EQ(0, DDrMgr()->GetBoardList().GetSize());
 }
 
+// A call in progress may close and open its instrument's device again (a
+// reset makes its modules again); a close on another thread read whether the
+// instrument was suspended while that call changed it, with no lock in
+// common (the race checker reports the suspension written after the close
+// read it), and in the middle of such a reset found it suspended. The close
+// answers in use before it looks at the state of an instrument in use.
+TEST_F(ManagerLock, CloseBesideACallThatSuspendsItsInstrumentReadsNothingOfIt)
+{
+    TestInstr* const instrument = TestFamilies::Instr(m_first);
+    std::atomic<bool> closed{false};
+    std::thread user([&] {
+        const LockedInstrumentPtrT<DDrInstr> locked(m_first);
+        WaitUntil([&] { return closed.load(std::memory_order_relaxed); });
+        locked->MvDrv_suspendControl(true);
+        locked->MvDrv_resumeControl();
+    });
+    WaitUntil([&] { return instrument->GetMutex().GetUsers() == 1; });
+    const DDrStatus status = DDrMgr()->Close(m_first);
+    closed.store(true, std::memory_order_relaxed);
+    user.join();
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, status.GetCode()) << std::hex << status.GetCode();
+    EXPECT_EQ(0, DDrMgr()->Close(m_first).GetCode());
+}
+
 TEST_F(ManagerLock, PowerOffHoldsOtherThreadsUntilPowerOnFromAnyThread)
 {
     TestInstr* const first = TestFamilies::Instr(m_first);
