@@ -201,7 +201,14 @@ DDrStatus DTmInstrTDC::Create_Child(const DDrBoards& /*boards*/, DDrBoard* maste
                                     const DDrBoard::Visibility& visibility, bool /*placementAccepted*/)
 {
     UTlDebug::LogCall("DTmInstrTDC(%p)::Create()\n", static_cast<void*>(this));
-    m_board = dynamic_cast<DTmBoardTDC*>(master);
+    // A reset makes the instrument again on its own module, under the
+    // instrument's lock alone, while an open on another thread reads the
+    // master module of every instrument under the registry's: the board is
+    // not written over with itself.
+    auto* const board = dynamic_cast<DTmBoardTDC*>(master);
+    if (m_board != board) {
+        m_board = board;
+    }
     DDrStatus status(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID);
     if (m_board != nullptr) {
         status = m_board->Create(GetAttrList(), GetCalLogFile(), GetCalProgress(), DDrBoard::RoleSingleMaster,
