@@ -176,7 +176,8 @@ int32_t IS_IdentityIviScope::ReadChannels()
 
 bool IS_IdentityIviScope::IsComplete() const
 {
-    return m_driverHandle != 0 && m_busNumber != -1 && m_slotNumber != -1 && IsSupportedModel();
+    return m_driverHandle != 0 && m_channels > 0 && m_busNumber != -1 && m_slotNumber != -1 &&
+           IsSupportedModel();
 }
 
 bool IS_IdentityIviScope::IsSupportedModel() const

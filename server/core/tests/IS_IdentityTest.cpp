@@ -303,6 +303,21 @@ TEST_F(IS_IdentityIviScopeTest, AModelWhoseNameHoldsABlankIsSupportedWhereListed
     }
 }
 
+// A scope placed and supported is still no instrument of the server when
+// none of its repeated capabilities is a channel.
+TEST_F(IS_IdentityIviScopeTest, AScopeWithoutChannelsIsIncomplete)
+{
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{"MATH", "REF1"}, false}, {{}, false}, {{"MATH", "IN1"}, true}};
+    for (const auto& [names, complete] : cases) {
+        m_scope.channelNames = names;
+        m_scope.integers[1050203] = static_cast<ViInt32>(names.size());
+        const IS_IdentityIviScope identity(9);
+        EXPECT_TRUE(identity.IsSupportedModel()) << names.size();
+        EXPECT_EQ(complete, identity.IsComplete()) << names.size();
+    }
+}
+
 TEST_F(IS_IdentityIviScopeTest, AWarningOnAPlaceReadDoesNotEndTheUpdate)
 {
     // A warning is no failure: the channels are read all the same, whichever
