@@ -292,7 +292,11 @@ Z_Property& IS_AttributeIvi::PropertyOf(Z_Property& out, IS_InstrumentBase* inst
             }
             out.AddProperty(Name(), Z_String(on ? "On" : "Off"));
         } else if (m_iviType == TypeInt32) {
-            out.AddProperty(Name(), static_cast<int32_t>(std::trunc(value)));
+            // A getter's number may come from a scope's reply: one that no
+            // 32-bit integer holds is no value of this attribute.
+            if (value > INT32_MIN - 1.0 && value < INT32_MAX + 1.0) {
+                out.AddProperty(Name(), static_cast<int32_t>(std::trunc(value)));
+            }
         } else if (m_iviType == TypeReal64) {
             out.AddProperty(Name(), value);
         } else if (m_iviType == TypeBoolean) {

@@ -702,6 +702,32 @@ TEST_F(IS_InstrumentIviScopeTest, TektronixScopesSpeakScpi)
     EXPECT_TRUE(LocksBalancedAfterClosing(made));
 }
 
+// A scope's answer to an integer attribute that no 32-bit integer holds
+// writes no child into the configuration; one that fits is written whole.
+TEST_F(IS_InstrumentIviScopeTest, AnIntegerAnswerPast32BitsWritesNoConfigurationChild)
+{
+    IviScopeFake::Scope tek{"Tek__0303"};
+    tek.maker = "TEKTRONIX";
+    m_fake->facts[1250009] = {1, 0, false};
+    std::unique_ptr<IS_InstrumentBase> made = Make(tek);
+    ASSERT_NE(nullptr, made);
+    IS_AttributeBase* samples = made->Settings()->FindAttribute("samples");
+    ASSERT_NE(nullptr, samples);
+    const std::pair<const char*, const char*> cases[] = {{"2147483648\n", ""},
+                                                         {"-1E308\n", ""},
+                                                         {"9.9E37\n", ""},
+                                                         {"2147483647\n", "2147483647"},
+                                                         {"1000\n", "1000"}};
+    for (const auto& [reply, written] : cases) {
+        m_fake->replies["HOR:MODE:RECO?"] = {reply};
+        Z_Property property("setup");
+        samples->PropertyOf(property, made.get(), made->Handle(), 0);
+        const int32_t* child = property.FindInteger("samples");
+        EXPECT_EQ(QString::fromLatin1(written), child != nullptr ? QString::number(*child) : QString())
+            << reply;
+    }
+}
+
 TEST_F(IS_InstrumentIviScopeTest, TheFactoryOpensListedNamesByTheirNumberAndMaker)
 {
     IviScopeFake::Scope generic{"Scope__0101"};
