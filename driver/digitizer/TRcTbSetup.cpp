@@ -875,6 +875,7 @@ DDrStatus TRcTbSetup::BestSampInterval(TRcTbSetup& setup, uint64_t maxSamples, d
         return VI_ERROR_PARAMETER5;
     }
     const double keptInterval = setup.GetIntCkSampInterval(TbView::Requested);
+    const double inForce = setup.GetIntCkSampInterval(TbView::Coherent);
     const int32_t keptSamples = setup.m_memSamples.Get(TbView::Requested);
     const double keptHoldOff = setup.m_trigHoldByTimeValue.Get(TbView::Requested);
     auto fitting = [&setup, maxSamples] { return TbCapSamples(setup.MaxMemSamples(), maxSamples); };
@@ -925,6 +926,13 @@ DDrStatus TRcTbSetup::BestSampInterval(TRcTbSetup& setup, uint64_t maxSamples, d
     setup.m_memSamples.Set(keptSamples, TbConsistency::SetOnly);
     setup.m_trigHoldByTimeValue.Set(keptHoldOff, TbConsistency::SetOnly);
     setup.Update(false);
+    // A request the grid cannot take as an interval (a sampling frequency
+    // asked by name below the lowest one) adapts to another interval when
+    // asked again; the interval that was in force is put back then.
+    if (setup.GetIntCkSampInterval(TbView::Coherent) != inForce) {
+        setup.SetIntCkSampInterval(inForce);
+        setup.Update(false);
+    }
     return status;
 }
 

@@ -1050,4 +1050,25 @@ TEST_F(MorvnBrisaInstrEndToEnd, TheBestIntervalSearchEndsOnALockedSamplingFreque
     }
 }
 
+// A sampling frequency asked by name below its range is kept as asked and
+// adapted to one in range: the search leaves the interval in force, not the
+// one that request gives when it is asked again as an interval.
+TEST_F(MorvnBrisaInstrEndToEnd, TheBestIntervalSearchKeepsAnIntervalAdaptedFromAFrequencyByName)
+{
+    for (const ViReal64 frequency : {-1.5e6, 0.0}) {
+        SCOPED_TRACE(frequency);
+        ASSERT_EQ(Morvn_setAttributeDouble(m_handle, 0, "samplingFreq", frequency),
+                  MORVANE_WARN_SETUP_ADAPTED);
+        ViReal64 kept = 0.0;
+        ViReal64 delay = 0.0;
+        ASSERT_EQ(MorvnD1_getHorizontal(m_handle, &kept, &delay), VI_SUCCESS);
+        ViReal64 interval = 0.0;
+        ViInt32 nominal = 0;
+        ASSERT_EQ(MorvnD1_bestSampInterval(m_handle, 1715, 1.6e-4, &interval, &nominal), VI_SUCCESS);
+        ViReal64 after = 0.0;
+        ASSERT_EQ(MorvnD1_getHorizontal(m_handle, &after, &delay), VI_SUCCESS);
+        EXPECT_EQ(after, kept);
+    }
+}
+
 } // namespace brisa_instr_e2e
