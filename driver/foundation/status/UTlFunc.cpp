@@ -44,13 +44,18 @@ Container SplitAtSeparators(const std::string& source, const std::string& separa
     return pieces;
 }
 
-template <typename Target> Target TruncOrZero(double value)
+template <typename Target> bool TruncFits(double value)
 {
     const double truncated = std::trunc(value);
     // The type's lowest value is a power of two, exact as a double, and its
     // negation lies one past the largest; a not-a-number fails both tests.
     const double lowest = static_cast<double>(std::numeric_limits<Target>::min());
-    return truncated >= lowest && truncated < -lowest ? static_cast<Target>(truncated) : 0;
+    return truncated >= lowest && truncated < -lowest;
+}
+
+template <typename Target> Target TruncOrZero(double value)
+{
+    return TruncFits<Target>(value) ? static_cast<Target>(std::trunc(value)) : 0;
 }
 
 } // namespace
@@ -97,6 +102,11 @@ int32_t UTlFunc::TruncOrZero_f64Tos32(double value)
 int64_t UTlFunc::TruncOrZero_f64Tos64(double value)
 {
     return TruncOrZero<int64_t>(value);
+}
+
+bool UTlFunc::TruncFits_f64Tos32(double value)
+{
+    return TruncFits<int32_t>(value);
 }
 
 double UTlFunc::WholeSteps(double quotient)

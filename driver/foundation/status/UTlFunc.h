@@ -22,6 +22,10 @@ public:
     // count of samples worked out over a sampling interval that is still 0.
     static int32_t TruncOrZero_f64Tos32(double value);
     static int64_t TruncOrZero_f64Tos64(double value);
+    // Whether the value truncated toward zero is a 32-bit integer: false for
+    // not a number, infinities and values beyond the range, whose conversion
+    // has no defined result.
+    static bool TruncFits_f64Tos32(double value);
     // The whole steps in a quotient of two decimal values (a delay over a
     // sampling interval): the quotient truncated toward zero, except that
     // one within a relative 1e-12 of a whole number is that number. 7 ns

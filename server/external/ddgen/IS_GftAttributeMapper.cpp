@@ -3,6 +3,7 @@
 #include "IS_GftApiMapper.h"
 #include "IS_RoundToDigits.h"
 #include "IS_Status.h"
+#include "UTlFunc.h"
 
 #include <cmath>
 #include <cstring>
@@ -29,7 +30,7 @@ int32_t Checked(const char* function, int32_t code)
 bool ToLibraryUnit(double value, double factor, int32_t* out)
 {
     const double product = IS_RoundToDigits(value * factor, ProductDigits);
-    if (std::isnan(product) || !(product > -2147483649.0 && product < 2147483648.0)) {
+    if (!UTlFunc::TruncFits_f64Tos32(product)) {
         return false;
     }
     *out = static_cast<int32_t>(std::trunc(product));

@@ -12,6 +12,7 @@
 #include "IS_StateMachineIviScopeSingleShot.h"
 #include "IS_Status.h"
 #include "IS_TrSrcInfo.h"
+#include "UTlFunc.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
 
@@ -110,7 +111,7 @@ std::optional<int32_t> CodeOf(const std::array<Name, Count>& names, Z_String* te
             }
         }
     }
-    if (!(number > INT32_MIN - 1.0 && number < INT32_MAX + 1.0)) {
+    if (!UTlFunc::TruncFits_f64Tos32(number)) {
         return std::nullopt;
     }
     return static_cast<int32_t>(std::trunc(number));

@@ -22,6 +22,7 @@
 #include "MV_StatusEmitter.h"
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
+#include "UTlFunc.h"
 #include "Z_Exception.h"
 
 #include <QDir>
@@ -1958,7 +1959,7 @@ int32_t IS_InstrumentBase::StoredBufferBlocks(int32_t channel, double* value, Z_
 
 int32_t IS_InstrumentBase::StoreBufferBlocks(const double* value)
 {
-    if (!(*value > INT32_MIN - 1.0 && *value < INT32_MAX + 1.0)) {
+    if (!UTlFunc::TruncFits_f64Tos32(*value)) {
         return IS_Status::PropertyNotWritable;
     }
     m_nbrBufferBlocks = static_cast<int32_t>(*value);

@@ -5,6 +5,7 @@
 #include "IS_ReportStatus.h"
 #include "IS_RoundToDigits.h"
 #include "IS_Status.h"
+#include "UTlFunc.h"
 #include "Z_Property.h"
 
 #include <QString>
@@ -200,7 +201,7 @@ int32_t IS_AttributeIvi::Set(IS_InstrumentBase* instrument, uint32_t handle, int
         if (numeric && !NumberFromText(*text, &number)) {
             return IS_Status::PropertyNotWritable;
         }
-        if (m_iviType == TypeInt32 && !(number > INT32_MIN - 1.0 && number < INT32_MAX + 1.0)) {
+        if (m_iviType == TypeInt32 && !UTlFunc::TruncFits_f64Tos32(number)) {
             return IS_Status::PropertyNotWritable;
         }
         *value = number;
@@ -294,7 +295,7 @@ Z_Property& IS_AttributeIvi::PropertyOf(Z_Property& out, IS_InstrumentBase* inst
         } else if (m_iviType == TypeInt32) {
             // A getter's number may come from a scope's reply: one that no
             // 32-bit integer holds is no value of this attribute.
-            if (value > INT32_MIN - 1.0 && value < INT32_MAX + 1.0) {
+            if (UTlFunc::TruncFits_f64Tos32(value)) {
                 out.AddProperty(Name(), static_cast<int32_t>(std::trunc(value)));
             }
         } else if (m_iviType == TypeReal64) {

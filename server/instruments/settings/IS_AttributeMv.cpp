@@ -7,6 +7,7 @@
 #include "MvAttributes.h"
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
+#include "UTlFunc.h"
 #include "Z_Property.h"
 
 #include <cmath>
@@ -35,11 +36,6 @@ ViStatus ReadText(uint32_t handle, int32_t channel, const char* name, Z_String& 
         }
         buffer.assign(2 * buffer.size(), '\0');
     }
-}
-
-bool FitsInt32(double value)
-{
-    return value > -2147483649.0 && value < 2147483648.0;
 }
 
 } // namespace
@@ -118,7 +114,7 @@ int32_t IS_AttributeMv::Write(uint32_t handle, int32_t channel, double* value, Z
     if (m_valueType == Real) {
         return Morvn_setAttributeDouble(handle, channel, name, *value);
     }
-    if (!FitsInt32(*value)) {
+    if (!UTlFunc::TruncFits_f64Tos32(*value)) {
         return IS_Status::PropertyNotWritable;
     }
     return Morvn_setAttributeLong(handle, channel, name, static_cast<ViInt32>(*value));
