@@ -9,6 +9,7 @@
 #include "GftApi.h"
 #include "MvAttributes.h"
 #include "MV_StatusEmitter.h"
+#include "Z_CLocaleScope.h"
 #include "Z_Property.h"
 
 #include <QString>
@@ -163,8 +164,14 @@ bool IS_InstrumentSettingsDDGen::IsHiddenName(const char* name)
 {
     const std::string written(name);
     std::string upper = written;
-    for (char& letter : upper) {
-        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    {
+        // The rule's names are upper-cased letter by letter as in the "C"
+        // locale: the one Qt takes from the user for the program may map
+        // 'i' to itself (Turkish), and "serialNb" would then show.
+        const Z_CLocaleScope cLocale;
+        for (char& letter : upper) {
+            letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+        }
     }
     for (const char* part : {"BUSNB", "SLOTNB", "CRATENB", "POSINCRATE", "SERIALNB", "INSTRUMENTID",
                              "IS_HIGH_RES_SR", "NBRADCBITS", "ISMASTER", "VERSIONUSERDRIVER", "EXTCKRATIO",

@@ -6,6 +6,8 @@
 #include "IS_InstrumentSettingsBase.h"
 #include "IS_InstrumentSettingsDDGen.h"
 #include "IS_Status.h"
+#include "MissingTool.h"
+#include "TurkishLocale.h"
 #include "Z_Property.h"
 
 #include <QRegularExpression>
@@ -196,6 +198,24 @@ TEST_F(IS_InstrumentSettingsDDGenTest, HiddenNames)
         EXPECT_TRUE(IS_InstrumentSettingsDDGen::IsHiddenName(name)) << name;
     }
     for (const char* name : {"gft_trig", "gft_delay", "Cal", "zkbus_a", "chConnectorName", "trlevel1"}) {
+        EXPECT_FALSE(IS_InstrumentSettingsDDGen::IsHiddenName(name)) << name;
+    }
+}
+
+// Qt sets the locale of the user in the server's program: a Turkish one,
+// whose case tables pair the dotted and the dotless i, upper-cases a name
+// as any other for the parts that hide it.
+TEST(IS_InstrumentSettingsDDGenNamesTest, HiddenNamesIgnoreTheProcessLocale)
+{
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    for (const char* name : {"serialnb", "instrumentId", "isMaster", "posincrate", "versionUserDriver",
+                             "is_high_res_sr", "nbrAdcBits"}) {
+        EXPECT_TRUE(IS_InstrumentSettingsDDGen::IsHiddenName(name)) << name;
+    }
+    for (const char* name : {"gft_trig", "issimulated", "trlevel1"}) {
         EXPECT_FALSE(IS_InstrumentSettingsDDGen::IsHiddenName(name)) << name;
     }
 }
