@@ -173,7 +173,14 @@ IS_InstrumentBase::IS_InstrumentBase(std::unique_ptr<IS_IdentityBase> identity)
     // Only the data folder itself is made: a home folder that is missing
     // (a service account's "/nonexistent") is not made along with it.
     const QString data = home + QStringLiteral("MvData");
-    SetDataDirectoryPath(QFileInfo(data).isDir() || QDir(home).mkdir(QStringLiteral("MvData")) ? data : home);
+    const QFileInfo destination(QFileInfo(data).isDir() || QDir(home).mkdir(QStringLiteral("MvData")) ? data
+                                                                                                      : home);
+    // A home named relative to the working folder (HOME=user) is taken
+    // from the working folder of now: a relative destination would follow
+    // the working folder, and be read below itself when set again from a
+    // configuration saved with it.
+    SetDataDirectoryPath(destination.isRelative() && destination.exists() ? destination.absoluteFilePath()
+                                                                          : destination.filePath());
 }
 
 IS_InstrumentBase::~IS_InstrumentBase()

@@ -142,6 +142,28 @@ TEST_F(IS_InstrumentBaseTest, AMissingHomeIsNotMadeForTheDataFolder)
               QFile::decodeName(instrument->DataDirectoryPath().Data()));
 }
 
+// A home named relative to the working folder (HOME=user) gives the data
+// folder below the working folder of the moment, for good: a destination
+// that stayed relative would be taken below itself when a configuration
+// saved with it is loaded (the run then stored in user/MvData/user/MvData).
+TEST_F(IS_InstrumentBaseTest, AHomeNamedRelativelyGivesADestinationThatReadsBackAsItself)
+{
+    ASSERT_TRUE(QDir(HomePath()).mkdir(QStringLiteral("user")));
+    const QString data = HomePath() + QStringLiteral("/user/MvData");
+    const QByteArray keptHome = qgetenv("HOME");
+    const QString keptFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(HomePath()));
+    qputenv("HOME", "user");
+    const auto instrument = std::make_unique<ProbeInstrument>();
+    qputenv("HOME", keptHome);
+    double unused = 0.0;
+    Z_String saved = instrument->DataDirectoryPath();
+    EXPECT_EQ(0, instrument->SetDataDirectory(0, &unused, &saved));
+    QDir::setCurrent(keptFolder);
+    EXPECT_EQ(QDir::toNativeSeparators(data), QFile::decodeName(instrument->DataDirectoryPath().Data()));
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/user")));
+}
+
 // A home that HOME does not name (unset or empty, as a service or a job may
 // start) is the user's own from the password database: Qt takes the root
 // folder for it, and the data folder was made in the root folder.
