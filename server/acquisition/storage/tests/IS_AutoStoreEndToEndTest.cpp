@@ -55,9 +55,9 @@ command('SetAttributeValue', '0', 'rnStoreFormat', store_format)
 expect(command('AutoStoreSetParameters', '3', '1'), 'AutoStorage parameters changed.')
 expect(command('AutoStoreActivate', '0'), 'Running Autostore mode.')
 command('Run', '0', '2')
-deadline = time.time() + 20
+deadline = time.monotonic() + 20
 runs = []
-while time.time() < deadline:
+while time.monotonic() < deadline:
     runs = [name for name in os.listdir(destination) if name.startswith('exp_')]
     if runs and 'Idle' in command('AutoStoreState'):
         break
