@@ -43,7 +43,7 @@ add_compile_options(-ffp-contract=off)
 
 add_compile_options(-Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  # The dev build compiles with clang, the release and tsan builds with GCC.
+  # The dev and tsan builds compile with clang, the release build with GCC.
   # Four of clang's warnings that GCC does not give are about style the
   # code keeps: a class declared ahead as a struct (or the reverse), a
   # member function that hides a base's overloads of its name, a member kept
