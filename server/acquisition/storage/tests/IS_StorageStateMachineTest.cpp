@@ -522,7 +522,7 @@ for path in sys.argv[1:]:
                 if name.startswith("Segment."):
                     channel = int(name.split(".")[2][2:])
                     channels.setdefault(channel, set()).update(numpy.unique(group[name][()]).tolist())
-            print("%d:%s" % (number, " ".join("%d=%s" % (c, ",".join(str(v) for v in sorted(channels[c])))
+            print("%d:%s" % (number, " ".join("%d=%s" % (c, ",".join(str(v & 0xFF) for v in sorted(channels[c])))
                                               for c in sorted(channels))))
 )py";
 
@@ -660,7 +660,11 @@ protected:
             .arg(stored);
     }
 
-    // The codes h5py reads from the files, one line per acquisition.
+    // The codes h5py reads from the files, one line per acquisition. A
+    // code is the low byte of the acquisition count (a busy machine makes
+    // more than 127 acquisitions before the first is stored, and an 8-bit
+    // sample reads negative then), printed from 0 to 255 whatever the
+    // sample size.
     static QStringList Codes(const QStringList& paths)
     {
         const QString python = ExternalTool::Python({QStringLiteral("h5py"), QStringLiteral("numpy")});
@@ -692,7 +696,7 @@ protected:
     // The line of an acquisition whose four channels hold one code.
     static QString Line(int32_t number, int32_t code)
     {
-        return QStringLiteral("%1:1=%2 2=%2 3=%2 4=%2").arg(number).arg(code);
+        return QStringLiteral("%1:1=%2 2=%2 3=%2 4=%2").arg(number).arg(code & 0xFF);
     }
 
     // Stores a run of one acquisition per file while no file may grow past
@@ -1949,15 +1953,20 @@ TEST_F(IS_StorageLiveRunTest, AChannelSwitchedOnDuringARunLeavesItsFilesOnTheCha
         const QStringList codes = Codes(paths);
         ASSERT_EQ(count, codes.size()) << codes.join(QLatin1Char('\n')).toStdString();
         // The settings change restarts the acquisitions: the codes rise,
-        // not always by one.
+        // not always by one (counted in the low byte, so a rise past 255
+        // wraps).
         int32_t last = -1;
         for (int32_t index = 0; index < count; ++index) {
             const QRegularExpressionMatch match =
                 QRegularExpression(QStringLiteral("^(\\d+):1=(\\d+) 3=\\2 4=\\2$")).match(codes.at(index));
             ASSERT_TRUE(match.hasMatch()) << codes.at(index).toStdString();
             EXPECT_EQ(single ? index + 1 : 1, match.captured(1).toInt());
-            EXPECT_LT(last, match.captured(2).toInt());
-            last = match.captured(2).toInt();
+            const int32_t code = match.captured(2).toInt();
+            if (last >= 0) {
+                const int32_t rise = (code - last) & 0xFF;
+                EXPECT_TRUE(rise > 0 && rise < 128) << last << " to " << code;
+            }
+            last = code;
         }
     }
     kx823->SetAttributeValueText(QStringLiteral("<2>channelUse"), QStringLiteral("on"));
