@@ -445,6 +445,14 @@ auto Below(double level)
     return [=](double v) { return v < level; };
 }
 
+// The first of equal extremes, as the library keeps them, so that zeros of
+// both signs give the sign the library gives.
+std::pair<std::vector<double>::const_iterator, std::vector<double>::const_iterator>
+FirstExtremes(std::vector<double>::const_iterator first, std::vector<double>::const_iterator end)
+{
+    return {std::min_element(first, end), std::max_element(first, end)};
+}
+
 int32_t FirstOutsideEdgeBand(const std::vector<double>& s, const PulseLevels& l)
 {
     return PlainReference::FirstFrom(s, 0, [&](double v) { return !(v > l.Low() && v < l.High()); });
@@ -462,7 +470,7 @@ Measured OvershootOf(const std::vector<double>& s, const PulseLevels& l)
     const auto b = static_cast<int32_t>(CrossingForward(s, rising ? l.High() : l.Low(), a + 1));
     const int32_t c = std::min(static_cast<int32_t>(CrossingForward(s, l.Middle(), b)), n - 1);
     const int32_t m = std::max((c - a + 1) / 2, 1);
-    const auto [lowest, highest] = std::minmax_element(s.begin() + a, s.begin() + a + m);
+    const auto [lowest, highest] = FirstExtremes(s.begin() + a, s.begin() + a + m);
     return rising ? FiniteOrNone((*highest - l.top) / (l.top - l.base) * 100)
                   : FiniteOrNone((l.base - *lowest) / (l.top - l.base) * 100);
 }
@@ -477,7 +485,7 @@ Measured PreshootOf(const std::vector<double>& s, const PulseLevels& l)
     }
     const int32_t m = (a - i + 1) / 2;
     const auto [lowest, highest] = m < 1 ? std::pair{s.begin() + i, s.begin() + i}
-                                         : std::minmax_element(s.begin() + i + m, s.begin() + i + 2 * m);
+                                         : FirstExtremes(s.begin() + i + m, s.begin() + i + 2 * m);
     return s[i] < l.Middle() ? FiniteOrNone((l.base - *lowest) / (l.top - l.base) * 100)
                              : FiniteOrNone((*highest - l.top) / (l.top - l.base) * 100);
 }
@@ -566,8 +574,9 @@ Estimate MainModes(const std::vector<double>& s)
     if (s.empty()) {
         return {MVMEAS_ERR_NO_SAMPLES, {}};
     }
-    const auto [lowest, highest] = std::minmax_element(s.begin(), s.end());
-    const PlainReference::Levels levels = PlainReference::MainModes(s, *lowest, *highest).Estimate();
+    const PlainReference::Extremes extremes = PlainReference::FindMinMax(s);
+    const PlainReference::Levels levels =
+        PlainReference::MainModes(s, s[extremes.minIndex], s[extremes.maxIndex]).Estimate();
     return {levels.status, {levels.base, levels.top}};
 }
 
@@ -983,5 +992,29 @@ TEST(MvMeasPlainReference, PulseAndEdgeMeasurementsGiveThePlainResults)
                        MeasurePair(ChToChDeltaT, first, reference, percent));
         ExpectSameBits(PulseReference::PhaseOf(first, reference, percent),
                        MeasurePair(PhaseAngle, first, reference, percent));
+    }
+}
+
+// Zeros of both signs at the extremes: the top by fallback is the first
+// largest sample and the excursion's extreme the first in its stretch, so the
+// sign of a zero overshoot or preshoot follows the sample order.
+TEST(MvMeasPlainReference, SignedZeroExtremesGiveThePlainResults)
+{
+    const std::vector<ViInt32> functions{Overshoot, Preshoot};
+    const std::vector<std::vector<double>> records{
+        {-2.0, 0.0, -0.0, -1.0, -3.0, -2.0},
+        {-2.0, -0.0, 0.0, -1.0, -3.0, -2.0},
+        {2.0, -0.0, 0.0, 1.0, 3.0, 2.0},
+        {-1.0, -1.0, -1.0, -1.0, -1.0, -0.0, 0.0, 0.0, 0.0, 0.0, -1.0, -1.0, -1.0, -1.0, -1.0},
+        {1.0, 1.0, 1.0, 1.0, 1.0, 0.0, -0.0, -0.0, -0.0, -0.0, 1.0, 1.0, 1.0, 1.0, 1.0}};
+    for (const std::vector<double>& samples : records) {
+        SCOPED_TRACE(::testing::PrintToString(samples));
+        const std::vector<Measured> actual =
+            MeasureList(functions, samples, {}, PlainReference::interval, PlainReference::firstTime);
+        const std::vector<Measured> expected = PulseReference::Expected(samples, functions, {});
+        for (size_t i = 0; i < functions.size(); ++i) {
+            SCOPED_TRACE(functions[i]);
+            ExpectSameBits(expected[i], actual[i]);
+        }
     }
 }
