@@ -128,6 +128,9 @@ GEnChannelSetup& GEnChannelSetup::Copy(const GEnChannelSetup& other)
 {
     DDrChanSetupA::Copy(other);
     ForEachSetting([this, &other](auto member) { (this->*member).CopyCoherent(other.*member); });
+    // The copied waveform choice would go on reading the other setup's
+    // flags, which may go first.
+    m_funcWaveform.SetAvailable(m_waveformAvailable.data());
     return *this;
 }
 

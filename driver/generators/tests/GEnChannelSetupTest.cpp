@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -353,6 +354,35 @@ TEST(GEnChannelSetup, BackAnnotateSaveSetupAndCopyCoverTheFourteenSettings)
         EXPECT_EQ(s.hasOther ? s.other : s.byDefault, copy.Value(s.alias)) << "copied " << s.alias;
     }
     EXPECT_EQ(0, copy.setup.GetCalState()) << "the base's copy runs too";
+}
+
+// A copy offers its waveforms from its own flags after the setup it came
+// from is gone: "Invalid" stays refused (the first waveform is taken
+// instead) and the others are taken.
+TEST(GEnChannelSetup, ACopyOutlivesTheSetupItCameFrom)
+{
+    ChannelSetupRig copy;
+    {
+        auto source = std::make_unique<ChannelSetupRig>();
+        source->Request("chFuncWaveform", 3);
+        source->setup.Update();
+        copy.setup.Copy(source->setup);
+    }
+    const auto* waveform = dynamic_cast<const UTlAttrCoherentEnum*>(copy.Find("chFuncWaveform"));
+    ASSERT_NE(nullptr, waveform);
+    for (int32_t index = 0; index < waveform->GetNbrEnum(); ++index) {
+        EXPECT_EQ(index != 0, waveform->GetVar().IsAvailable(index)) << index;
+    }
+    const struct
+    {
+        double request;
+        double coherent;
+    } cases[] = {{5, 5}, {0, 1}};
+    for (const auto& c : cases) {
+        copy.Request("chFuncWaveform", c.request);
+        copy.setup.Update();
+        EXPECT_EQ(c.coherent, copy.Value("chFuncWaveform")) << "asked " << c.request;
+    }
 }
 
 TEST(GEnChannelSetup, TheFixedOutputAnswersItsVerticalQueries)
