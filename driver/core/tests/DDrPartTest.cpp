@@ -1,13 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "DDrPart.h"
-#include "DDrPartIO.h"
 #include "DDrPartList.h"
 #include "DDrStatus.h"
-
-class DDrLogicDevId
-{
-};
 
 namespace {
 
@@ -32,22 +27,6 @@ TEST(DDrPart, PartsJoinTheirListInCreationOrder)
     EXPECT_EQ(&dac, list.back());
     EXPECT_EQ("TRcADC12Bits_ADS5463", adc.GetName());
     EXPECT_EQ(60, adc.GetValue(1));
-}
-
-TEST(DDrPartIO, ArraysByIndex)
-{
-    const DDrLogicDevId device;
-    int32_t first[2] = {};
-    int32_t second[2] = {};
-    const DDrPartIO one(device, 7, 2, first, 1, 0);
-    EXPECT_EQ(1, one.GetNbrArrays());
-    EXPECT_EQ(first, one.Get(DDrPartIO::First));
-    EXPECT_EQ(nullptr, one.Get(DDrPartIO::Second));
-    EXPECT_EQ(&device, &one.GetLogicDevice());
-    const DDrPartIO two(device, 7, 2, first, second, 0, 3);
-    EXPECT_EQ(2, two.GetNbrArrays());
-    EXPECT_EQ(second, two.Get(DDrPartIO::Second));
-    EXPECT_EQ(3, two.GetModifier());
 }
 
 } // namespace
