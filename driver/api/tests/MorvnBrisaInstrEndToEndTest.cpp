@@ -883,6 +883,10 @@ TEST_F(MorvnBrisaInstrEndToEnd, AResumedOrResetModuleIsIdleAndStartsAgain)
         ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(m_handle, &done));
         ASSERT_EQ(VI_FALSE, done);
         ASSERT_EQ(VI_SUCCESS, end(m_handle));
+        // A reset gives the simulated trigger its default rate of 1000 a
+        // second again: a busy machine could then end the next acquisition
+        // before its state is read.
+        ASSERT_EQ(VI_SUCCESS, Morvn_setAttrDouble(m_handle, 0, "simTrigRate", 0.0, VI_FALSE));
         ViInt32 state = -1;
         ViUInt16 locked = 1;
         ViInt32 third = 0;
