@@ -342,6 +342,40 @@ TEST(MVP_FileStorageHDF5Read, SamplesNoFormHoldsAreRefused)
     EXPECT_EQ(storage.ReadAcquisition(2, 1, descriptor, entries.data(), pointers), fileCorrupted);
 }
 
+// The acquisition read takes the caller's descriptor as it is: one whose
+// segments no entry or buffer receives, or whose segment is more bytes than
+// an entry counts, is refused before a segment is read.
+TEST(MVP_FileStorageHDF5Read, AcquisitionReadRefusesADescriptorItCannotFill)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("descriptor.h5"));
+    SmallFile().Write(path);
+    MVP_FileStorageHDF5 storage(path, false);
+    TraceMetaData header{};
+    ASSERT_EQ(Header(storage, header), QString());
+    std::vector<MVP_SegmentEntry> entries(2);
+    std::vector<std::vector<unsigned char>> buffers(2, std::vector<unsigned char>(64));
+    void* pointers[2] = {buffers[0].data(), buffers[1].data()};
+    struct Case
+    {
+        int32_t sampleSize;
+        int32_t nbrSamples;
+        MVP_SegmentEntry* entries;
+        void** buffers;
+    };
+    const Case cases[] = {
+        {8, 0x10000000, entries.data(), pointers},
+        {header.sampleSize, header.nbrSamples, nullptr, pointers},
+        {header.sampleSize, header.nbrSamples, entries.data(), nullptr},
+    };
+    for (const Case& c : cases) {
+        TraceMetaData descriptor = header;
+        descriptor.sampleSize = c.sampleSize;
+        descriptor.nbrSamples = c.nbrSamples;
+        EXPECT_EQ(storage.ReadAcquisition(1, 1, descriptor, c.entries, c.buffers), fileCorrupted);
+    }
+}
+
 TEST(MVP_FileStorageHDF5Read, AttributeReadersAnswerByClassAndShape)
 {
     TestFolder folder;

@@ -234,6 +234,22 @@ TEST(MVP_TraceDataRequest, CraftedBlocksAreReadWithinTheirBytes)
     std::vector<uint8_t> shortPart(persistence.Data(), persistence.Data() + 100);
     LE::PutUInt32(shortPart.data(), 100);
     EXPECT_FALSE(MVP_TraceDataRequest(shortPart.data(), shortPart.size()).PersistencePart());
+
+    // Fewer bytes than the size word and the tag: nothing past them is read.
+    const std::vector<uint8_t> fourBytes(good.begin(), good.begin() + 4);
+    EXPECT_FALSE(MVP_TraceDataRequest(fourBytes.data(), fourBytes.size()).IsWellFormed());
+
+    // A part the count leaves out is no part, even when its bytes follow.
+    MVP_TraceDataRequestBuilder twoParts;
+    BeginTraceRequest(twoParts);
+    twoParts.AddEnvelope(0, indexes.data(), 2);
+    twoParts.AddEnvelope(1, indexes.data(), 2);
+    std::vector<uint8_t> counted(twoParts.Data(), twoParts.Data() + twoParts.Size());
+    LE::PutInt32(counted.data() + 56 + 48, 1);
+    const auto group = MVP_TraceDataRequest(counted.data(), counted.size()).FirstGroup();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->Part(2), nullptr);
+    EXPECT_EQ(group->Part(-1), nullptr);
 }
 
 TEST(MVP_TraceDataReplyBuilder, FirstWordFollowsEveryChange)
@@ -293,6 +309,7 @@ TEST(MVP_TraceDataReply, AccessorsOfEachReplyKind)
         EXPECT_EQ(view.Entry(0), reply.Data() + countOffset + 4);
         EXPECT_EQ(view.Entry(1), reply.Data() + countOffset + 28);
         EXPECT_EQ(view.Entry(2), nullptr);
+        EXPECT_EQ(view.Entry(-1), nullptr);
         EXPECT_EQ(view.Samples(), reply.Data() + countOffset + 52);
     }
 
@@ -315,6 +332,14 @@ TEST(MVP_TraceDataReply, CraftedRepliesAreReadWithinTheirBytes)
     EXPECT_EQ(view.Entry(0), nullptr);
     EXPECT_EQ(view.Entry(1 << 30), nullptr);
     EXPECT_EQ(view.Samples(), nullptr);
+
+    // A negative entry count places no samples.
+    MVP_TraceDataReplyBuilder negative;
+    BeginDataReply(negative);
+    LE::PutInt32(count.data(), -1);
+    negative.Append(count.data(), count.size());
+    negative.Reserve(40);
+    EXPECT_EQ(MVP_TraceDataReply(negative.Data(), negative.Size()).Samples(), nullptr);
 
     // A block that ends inside the entry count has no entries.
     MVP_TraceDataReplyBuilder cut;
