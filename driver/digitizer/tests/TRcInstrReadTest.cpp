@@ -298,6 +298,16 @@ TEST_F(TRcInstrReadTest, BufferChecksCountIn64Bits)
         params.segDescArray = c.segDescs ? &any : nullptr;
         EXPECT_EQ(c.code, readerStd.CheckBuffers(params).GetCode()) << c.mode << ' ' << c.dataBytes;
     }
+
+    // An image of the largest size stands for one past 32 bits: the largest
+    // array does not hold one raw segment of it.
+    reader.imageSamples = INT32_MAX;
+    params.request = Request(ReadInt8, ReadModeSeqRawW, 1, 8);
+    params.request.dataArraySize = INT32_MAX;
+    params.request.segDescArraySize = TRcInstrReadStd::SegDescRawBytes;
+    params.dataArray = &any;
+    params.segDescArray = &any;
+    EXPECT_EQ(MORVANE_ERROR_BUFFER_OVERFLOW, readerStd.CheckBuffers(params).GetCode());
 }
 
 TEST_F(TRcInstrReadTest, StandardReadsFindTheirFirstSampleBehindTheLead)
