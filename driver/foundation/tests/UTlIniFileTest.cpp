@@ -158,11 +158,12 @@ TEST_F(UTlIniFileTest, ANulEndsTheTextOfItsLineButNotTheLine)
 {
     using namespace std::string_literals;
     const std::string longValue(600, 'v');
-    const UTlIniFile ini(WriteIni("A=1\0junk\nB=2\r\0x\nL="s + longValue + "\0tail\nK=k\0"s +
+    const UTlIniFile ini(WriteIni("A=1\0junk\n\0lead\nM=m\nB=2\r\0x\nL="s + longValue + "\0tail\nK=k\0"s +
                                   std::string(600, 'x') + "=y\nLAST=end\n")
                              .c_str(),
                          nullptr);
     EXPECT_EQ(ini.GetValue("A="), "1");
+    EXPECT_EQ(ini.GetValue("M="), "m");
     EXPECT_EQ(ini.GetValue("B="), "2");
     EXPECT_EQ(ini.GetValue("L="), longValue);
     EXPECT_EQ(ini.GetValue("K="), "k");
