@@ -81,21 +81,18 @@ std::string ResolvedTarget(const std::string& path)
     return path;
 }
 
-// Appending saves into one folder, in this process and in others, take
-// turns: each copies the former content and puts its file in place before
+// Saves into one folder, in this process and in others, take turns: an
+// appending one copies the former content and puts its file in place before
 // the next one looks, so that none puts back a copy that misses what the
 // other just added (two programs ending together, each saving its log to
-// the same file). The lock is the folder's, which the rename of the file
-// leaves in place; where the folder cannot be locked the save goes on
-// without a turn.
+// the same file), nor one that undoes a replacement saved meanwhile. The
+// lock is the folder's, which the rename of the file leaves in place; where
+// the folder cannot be locked the save goes on without a turn.
 class FolderTurn
 {
 public:
-    FolderTurn(const std::string& target, bool taken)
+    explicit FolderTurn(const std::string& target)
     {
-        if (!taken) {
-            return;
-        }
         const size_t separator = target.rfind('/');
         const std::string folder = separator == std::string::npos ? std::string(".")
                                    : separator == 0               ? std::string("/")
@@ -268,7 +265,7 @@ DDrStatus UTlAtomicFile::Save(const std::string& path, const void* content, uint
 {
     const std::string target = ResolvedTarget(path);
     // Before the former file is looked at: whether it exists is part of it.
-    std::optional<FolderTurn> turn(std::in_place, target, keepFormerContent);
+    std::optional<FolderTurn> turn(std::in_place, target);
     std::error_code error;
     const std::filesystem::file_status former = std::filesystem::status(target, error);
     const bool exists = std::filesystem::exists(former);

@@ -18,10 +18,10 @@ class UTlAtomicFile
 {
 public:
     // With keepFormerContent the content goes behind that of the former
-    // file, as an append would put it; appending saves into one folder take
-    // turns, in other processes too, so that two at once keep both
-    // contents. Failures are recorded process-wide (UTlFile) only with
-    // recordErrors; the status names this save's own failure either way.
+    // file, as an append would put it; saves into one folder take turns, in
+    // other processes too, so that two appends at once keep both contents
+    // and an append never undoes a replacement saved meanwhile. Failures are recorded process-wide (UTlFile)
+    // only with recordErrors; the status names this save's own failure either way.
     static DDrStatus Save(const std::string& path, const void* content, uint64_t size, bool keepFormerContent,
                           bool recordErrors);
 };

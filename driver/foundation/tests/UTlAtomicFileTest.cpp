@@ -32,15 +32,16 @@ namespace atomic_file_test {
 
 namespace fs = std::filesystem;
 
-// An appending save in a child process, which the test holds at the system
-// call renaming its temporary file over the target: by then the save has
-// copied the former content, and another save may run meanwhile.
+// A save in a child process, appending unless told to replace, which the
+// test holds at the system call renaming its temporary file over the
+// target: by then the save has copied the former content, and another save
+// may run meanwhile.
 class SaveHeldAtRename
 {
 public:
     // prepare runs first in the child.
     SaveHeldAtRename(const std::string& path, const std::string& content,
-                     const std::function<void()>& prepare = {})
+                     const std::function<void()>& prepare = {}, bool keepFormerContent = true)
     {
         m_child = ::fork();
         if (m_child == 0) {
@@ -50,8 +51,8 @@ public:
             ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
             ::raise(SIGSTOP);
             const bool saved =
-                UTlAtomicFile::Save(path, content.data(), content.size(), true, false).GetCode() ==
-                VI_SUCCESS;
+                UTlAtomicFile::Save(path, content.data(), content.size(), keepFormerContent, false)
+                    .GetCode() == VI_SUCCESS;
             ::_exit(saved ? 0 : 1);
         }
     }
@@ -137,13 +138,13 @@ private:
     pid_t m_child = 0;
 };
 
-// An appending save in a plain child process.
+// A save in a plain child process, appending unless told to replace.
 class SaveInChild
 {
 public:
     // prepare runs first in the child.
     SaveInChild(const std::string& path, const std::string& content,
-                const std::function<void()>& prepare = {})
+                const std::function<void()>& prepare = {}, bool keepFormerContent = true)
     {
         m_child = ::fork();
         if (m_child == 0) {
@@ -151,8 +152,8 @@ public:
                 prepare();
             }
             const bool saved =
-                UTlAtomicFile::Save(path, content.data(), content.size(), true, false).GetCode() ==
-                VI_SUCCESS;
+                UTlAtomicFile::Save(path, content.data(), content.size(), keepFormerContent, false)
+                    .GetCode() == VI_SUCCESS;
             ::_exit(saved ? 0 : 1);
         }
     }
@@ -611,6 +612,29 @@ TEST_F(UTlAtomicFileTest, TwoProcessesAppendingAtOnceKeepBothContents)
             EXPECT_EQ(m_folder.Read("a.log"), std::string(former) + "first\nsecond\n");
             EXPECT_EQ(Names(), std::vector<std::string>{"a.log"});
         }
+    }
+}
+
+// One program replaces its log while another program appends to the same
+// file, the first of the two standing where it has written its temporary
+// file and not yet put it in place: the later save goes behind the earlier
+// one, as with two writes in place, and neither is undone by the other's
+// copy of the file.
+TEST_F(UTlAtomicFileTest, AReplacingAndAnAppendingSaveAtOnceKeepBoth)
+{
+    for (const bool appendFirst : {true, false}) {
+        SCOPED_TRACE(appendFirst ? "the append first" : "the replacement first");
+        m_folder.Write("a.log", "former\n");
+        const std::string first = appendFirst ? "appended\n" : "replaced\n";
+        const std::string second = appendFirst ? "replaced\n" : "appended\n";
+        SaveHeldAtRename held(m_folder.PathOf("a.log"), first, nullptr, appendFirst);
+        ASSERT_TRUE(held.RunToRename());
+        SaveInChild next(m_folder.PathOf("a.log"), second, nullptr, !appendFirst);
+        ASSERT_TRUE(next.EndedOrWaitingForLock());
+        EXPECT_EQ(held.Finish(), 0);
+        EXPECT_EQ(next.Finish(), 0);
+        EXPECT_EQ(m_folder.Read("a.log"), appendFirst ? "replaced\n" : "replaced\nappended\n");
+        EXPECT_EQ(Names(), std::vector<std::string>{"a.log"});
     }
 }
 
