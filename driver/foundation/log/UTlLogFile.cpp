@@ -15,9 +15,10 @@ constexpr unsigned LogTimeBufferSize = 1024;
 constexpr unsigned LogPrintfBufferSize = 1024;
 constexpr unsigned LogDeviceNumberSize = 16;
 constexpr const char* LogTimeSeparator = "  ";
-// The buffer of an auto-write log's file, as large as the one the C library
-// gives a file.
-constexpr size_t LogFileBufferSize = 4096;
+// The buffer of an auto-write log's file: it holds the longest line of the
+// driver log (8192 characters of text behind its time, prefix and device
+// number) whole, so that such a line too goes out in one write.
+constexpr size_t LogFileBufferSize = 16384;
 
 } // namespace
 

@@ -175,24 +175,26 @@ TEST_F(UTlLogFileTest, AutoWriteReportsLinesTheFileDidNotTake)
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full on this system";
     }
-    // Flushed, the first line fails; buffered, the line that fills the buffer.
+    // Flushed, the first line fails; buffered, the line that fills the
+    // buffer, which takes more lines than the longest line of the driver log.
+    constexpr size_t LineCount = 200;
     for (const int32_t options : {AutoWrite | FlushEachLine, AutoWrite}) {
         SCOPED_TRACE(options);
         UTlLogFile log("m_log", "logTest", options, 0, "/dev/full");
         log.SetCallBackString(FirstCallBack, nullptr);
         g_deliveries.clear();
-        int failed = 0;
-        for (int line = 0; line < 100; ++line) {
+        size_t failed = 0;
+        for (size_t line = 0; line < LineCount; ++line) {
             const int32_t code = log.Append(std::string(100, 'x').append("\n").c_str()).GetCode();
             if (code != VI_SUCCESS) {
                 EXPECT_EQ(code, MORVANE_ERROR_OTHER_WINDOWS_ERROR);
                 failed += 1;
             }
         }
-        EXPECT_GE(failed, 1);
-        EXPECT_EQ(failed == 100, options == (AutoWrite | FlushEachLine));
-        EXPECT_EQ(g_deliveries.size(), 100u);
-        EXPECT_EQ(Saved(log).size(), 100u);
+        EXPECT_GE(failed, 1u);
+        EXPECT_EQ(failed == LineCount, options == (AutoWrite | FlushEachLine));
+        EXPECT_EQ(g_deliveries.size(), LineCount);
+        EXPECT_EQ(Saved(log).size(), LineCount);
     }
 }
 
@@ -309,24 +311,29 @@ TEST_F(UTlLogFileTest, TwoAutoWriteLogsOnOneFileKeepEachOthersLinesWhole)
 
 // Without a flush of each line the lines go out in blocks, and a block
 // ends where a line does: the lines of another log on the file (another
-// instrument's calibration log) never land inside one.
+// instrument's calibration log, another program's driver log) never land
+// inside one, also not inside a line as long as the driver log makes them
+// (up to 8192 characters of text behind its time and prefix).
 TEST_F(UTlLogFileTest, TwoBufferedAutoWriteLogsOnOneFileKeepEachOthersLinesWhole)
 {
     const std::string path = m_folder.PathOf("shared.log");
-    const std::string first = std::string(99, 'a') + "\n";
-    const std::string second = std::string(99, 'b') + "\n";
-    {
-        UTlLogFile earlier("m_log", "logTest", AutoWrite, 0, path.c_str());
-        UTlLogFile later("m_log", "logTest", AutoWrite | AppendMode, 0, path.c_str());
-        for (int line = 0; line < 200; ++line) {
-            EXPECT_EQ(earlier.Append(first.c_str()).GetCode(), VI_SUCCESS);
-            EXPECT_EQ(later.Append(second.c_str()).GetCode(), VI_SUCCESS);
+    for (const size_t length : {100u, 8250u}) {
+        SCOPED_TRACE(length);
+        const std::string first = std::string(length - 1, 'a') + "\n";
+        const std::string second = std::string(length - 1, 'b') + "\n";
+        {
+            UTlLogFile earlier("m_log", "logTest", AutoWrite, 0, path.c_str());
+            UTlLogFile later("m_log", "logTest", AutoWrite | AppendMode, 0, path.c_str());
+            for (int line = 0; line < 200; ++line) {
+                EXPECT_EQ(earlier.Append(first.c_str()).GetCode(), VI_SUCCESS);
+                EXPECT_EQ(later.Append(second.c_str()).GetCode(), VI_SUCCESS);
+            }
         }
-    }
-    const Lines lines = m_folder.Lines("shared.log");
-    EXPECT_EQ(lines.size(), 400u);
-    for (const std::string& line : lines) {
-        EXPECT_TRUE(line + "\n" == first || line + "\n" == second) << line;
+        const Lines lines = m_folder.Lines("shared.log");
+        EXPECT_EQ(lines.size(), 400u);
+        for (const std::string& line : lines) {
+            EXPECT_TRUE(line + "\n" == first || line + "\n" == second) << line.size();
+        }
     }
 }
 
