@@ -17,6 +17,7 @@
 #include "TRcTriggerSetup.h"
 #include "TRcTriggerSource.h"
 #include "TRcZkbusSetup.h"
+#include "UTlAtomicFile.h"
 #include "UTlCrt.h"
 #include "UTlFile.h"
 #include "UTlFunc.h"
@@ -1157,9 +1158,10 @@ DDrStatus TRcCalibratorMeasuresA::OutputAcquisition(const TRcBoard& board, const
                                      settings, megaSamples, label);
     }
     const std::string text = MeasuresTraceText(board, setup, conf, samples, available, skip, bits, shift);
-    UTlFile file(true);
-    if (!file.fopen(traceName, "w") || !file.WriteAll(text.data(), text.size()) || file.fclose() != 0)
-        result.KeepWorse(DDrStatus(file.GetFailureAsMorvaneError()));
+    // Saved whole beside the trace and put in its place: another program
+    // dumping the same acquisition at once (an instrument of the same
+    // serial calibrating in the same folder) would write into it otherwise.
+    result.KeepWorse(UTlAtomicFile::Save(traceName, text.data(), text.size(), false, true));
     return result;
 }
 

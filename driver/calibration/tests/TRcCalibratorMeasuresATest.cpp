@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <fstream>
@@ -298,6 +299,31 @@ TEST_F(DumpRig, ADumpIsATextTraceInItsOwnFolderAndTheWorkingDirectoryStays)
         expected += "-3\n";
     EXPECT_EQ(FileText(stem + " FailedCalLastAcq.trc"), expected);
     EXPECT_EQ(WorkingDirectory(), before);
+}
+
+// Two programs calibrating instruments of one serial in one calibration
+// folder dump the same acquisition at once: the other program's longer
+// trace is half written when this one's dump comes. Each trace file ends as
+// one program's whole trace, never this one's cut into by the rest of the
+// other's.
+TEST_F(DumpRig, ADumpWrittenWhileAnotherProgramWritesTheSameTraceStaysWhole)
+{
+    const std::string serial = Measures::GetPathComponent(board.GetSerial());
+    const std::string dumps = folder.PathOf("CalAcquistions/Offset");
+    ASSERT_TRUE(std::filesystem::create_directories(dumps));
+    const std::string path = dumps + "/sn" + serial + " Offset  @2000MSs_LoopNbr1_IterNbr03.trc";
+    std::FILE* other = std::fopen(path.c_str(), "w");
+    ASSERT_NE(other, nullptr);
+    const std::string half(6000, '7');
+    ASSERT_EQ(std::fwrite(half.data(), 1, half.size(), other), half.size());
+    ASSERT_EQ(std::fflush(other), 0);
+    EXPECT_EQ(Measures::OutputAcquisition(board, setup, conf, trace.data(), 200, 32, 12, 4, folder.Path(),
+                                          "Offset", 300, nullptr)
+                  .GetCode(),
+              VI_SUCCESS);
+    EXPECT_EQ(std::fwrite(half.data(), 1, half.size(), other), half.size());
+    EXPECT_EQ(std::fclose(other), 0);
+    EXPECT_EQ(FileText(path), Header(12) + SampleLines(32, 4));
 }
 
 TEST_F(DumpRig, DotNamesAreRefusedAndAnUnwritableFolderReportsTheFilesError)
