@@ -33,10 +33,16 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -457,6 +463,7 @@ void IS_StorageStateMachine::run()
             }
         }
     }
+    ReleaseTempFolders();
     const std::lock_guard lock(m_wakeMutex);
     RemoveConfigurations();
     m_exitRequested = false;
@@ -572,13 +579,8 @@ int32_t IS_StorageStateMachine::StartRun()
         const QString format = instrument->AttributeValueText(QStringLiteral("rnStoreFormat"));
         const QString destination = instrument->AttributeValueText(QStringLiteral("rnDestination"));
         QDir directory(destination);
-        // Left files that stay in "temp" would be written over by the run.
-        if (const QString failure = SetAsideLeftFiles(directory); !failure.isEmpty()) {
+        if (const QString failure = TakeTempFolder(directory); !failure.isEmpty()) {
             return StartFailure(*instrument, failure, IS_Status::StorageNoTempFolder);
-        }
-        if (!directory.exists(QStringLiteral("temp")) && !directory.mkdir(QStringLiteral("temp"))) {
-            return StartFailure(*instrument, QObject::tr("Unable to create temp directory."),
-                                IS_Status::StorageNoTempFolder);
         }
         auto configuration =
             std::make_unique<IS_InstrumentStorageConfiguration>(*instrument, format, destination);
@@ -603,6 +605,50 @@ int32_t IS_StorageStateMachine::StartRun()
     }
     m_allStored = false;
     return 0;
+}
+
+QString IS_StorageStateMachine::TakeTempFolder(QDir& destination)
+{
+    const QString folder = FolderNamed(destination);
+    if (m_heldTempFolders.contains(folder)) {
+        return {};
+    }
+    // A second pass takes the "temp" made after the left files moved aside,
+    // as it is.
+    for (int32_t pass = 0;; ++pass) {
+        if (!destination.exists(QStringLiteral("temp")) && !destination.mkdir(QStringLiteral("temp"))) {
+            return QObject::tr("Unable to create temp directory.");
+        }
+        const QByteArray temp = QFile::encodeName(destination.filePath(QStringLiteral("temp")));
+        const int descriptor = ::open(temp.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0) {
+            return QObject::tr("Unable to create temp directory.");
+        }
+        // A folder that takes no lock at all is stored in as it is.
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(descriptor);
+            return QObject::tr("The directory %1 is in use by another AutoStore run.")
+                .arg(QDir(destination.filePath(QStringLiteral("temp"))).absolutePath());
+        }
+        if (pass > 0 || !MayHoldFiles(destination.filePath(QStringLiteral("temp")))) {
+            m_heldTempFolders.insert(folder, descriptor);
+            return {};
+        }
+        // Left files that stay in "temp" would be written over by the run.
+        const QString failure = SetAsideLeftFiles(destination);
+        ::close(descriptor);
+        if (!failure.isEmpty()) {
+            return failure;
+        }
+    }
+}
+
+void IS_StorageStateMachine::ReleaseTempFolders()
+{
+    for (const int descriptor : std::as_const(m_heldTempFolders)) {
+        ::close(descriptor);
+    }
+    m_heldTempFolders.clear();
 }
 
 IS_InstrumentStorageConfiguration* IS_StorageStateMachine::Current() const
@@ -960,6 +1006,8 @@ int32_t IS_StorageStateMachine::CompleteRun(bool endedByError)
                          QObject::tr("Unable to rename %1 to %2.").arg(temp.absolutePath(), freeName)));
         }
     }
+    // Another server's run may store there from now on.
+    ReleaseTempFolders();
     {
         const std::lock_guard lock(m_wakeMutex);
         RemoveConfigurations();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QThread>
@@ -14,6 +15,7 @@
 class IS_InstrumentBase;
 class IS_InstrumentStorageConfiguration;
 class MV_StatusEmitter;
+class QDir;
 
 // The auto-store: the master consumer of the pools of the instruments of a
 // run. Its worker takes their filled blocks in order, writes them to HDF5
@@ -109,6 +111,12 @@ private:
     void SetBufferBlocks(IS_InstrumentBase& instrument) const;
     static int32_t BufferBlocks(int32_t count, int32_t mode);
     void RemoveConfigurations();
+    // Takes the destination's "temp" for this run, once per folder: another
+    // server's run storing there holds it, and this one would mix its files
+    // with that run's or set them aside. Files a run that did not end left
+    // there move aside first. The text of the failure, else empty.
+    QString TakeTempFolder(QDir& destination);
+    void ReleaseTempFolders();
     // Under the wait mutex: forgets an activation the worker has not taken.
     void DropPendingActivationLocked();
     IS_InstrumentStorageConfiguration* Current() const;
@@ -151,4 +159,6 @@ private:
     // A storage failure's own message, taken by HandleError.
     QString m_failureText;
     std::unique_ptr<MV_StatusEmitter> m_emitter;
+    // The locked descriptors of the "temp" folders of the run, by folder.
+    QHash<QString, int> m_heldTempFolders;
 };

@@ -55,9 +55,12 @@
 
 #include <dirent.h>
 #include <hdf5.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1534,6 +1537,43 @@ TEST_F(IS_StorageLiveRunTest, FilesLeftInTempThatCannotBeMovedApartStopTheRun)
         << storage->LastErrorText().toStdString();
     const QStringList kept = FoldersKeepingTheLeftFile();
     EXPECT_EQ(QStringList{QStringLiteral("temp")}, kept)
+        << root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
+}
+
+// Another server's run stores into the same destination: its files are in
+// "temp", which it holds. A run started here neither sets them aside as if
+// left by a run that did not end, nor stores beside them, to be taken into
+// whichever run's folder ends first: it stops with its reason and leaves
+// "temp" to the other run. Once that run has ended, the next run here
+// stores.
+TEST_F(IS_StorageLiveRunTest, ARunIntoATempAnotherServersRunHoldsLeavesItsFilesAlone)
+{
+    QDir root(destination.path());
+    ASSERT_NO_FATAL_FAILURE(LeaveAFileInTemp());
+    const QByteArray temp = QFile::encodeName(root.filePath(QStringLiteral("temp")));
+    const int otherRun = ::open(temp.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(otherRun, 0);
+    auto release = qScopeGuard([otherRun] { ::close(otherRun); });
+    ASSERT_EQ(0, ::flock(otherRun, LOCK_EX | LOCK_NB));
+    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("1 Acquisition/File"));
+    ASSERT_TRUE(storage->SetParameters(1, 1).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+    kx823->Run(2);
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+    EXPECT_EQ(IS_Status::StorageNoTempFolder, storage->LastErrorStatus())
+        << storage->LastErrorText().toStdString();
+    EXPECT_EQ(QStringList{QStringLiteral("temp")}, root.entryList(QDir::Dirs | QDir::NoDotAndDotDot));
+    EXPECT_EQ(QStringList{FileName(0)}, QDir(root.filePath(QStringLiteral("temp"))).entryList(QDir::Files));
+
+    release.dismiss();
+    ::close(otherRun);
+    kx823->Stop();
+    ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+    kx823->Run(2);
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+    EXPECT_EQ(1, FoldersKeepingTheLeftFile().size());
+    EXPECT_EQ(1, root.entryList({QStringLiteral("exp_*")}, QDir::Dirs).size())
         << root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
 }
 
