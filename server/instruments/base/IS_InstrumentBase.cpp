@@ -171,10 +171,13 @@ IS_InstrumentBase::IS_InstrumentBase(std::unique_ptr<IS_IdentityBase> identity)
         home += QLatin1Char('/');
     }
     // Only the data folder itself is made: a home folder that is missing
-    // (a service account's "/nonexistent") is not made along with it.
+    // (a service account's "/nonexistent") is not made along with it. A
+    // make that fails because another program of the user made the folder
+    // meanwhile leaves it the data folder.
     const QString data = home + QStringLiteral("MvData");
-    const QFileInfo destination(QFileInfo(data).isDir() || QDir(home).mkdir(QStringLiteral("MvData")) ? data
-                                                                                                      : home);
+    const bool made =
+        QFileInfo(data).isDir() || QDir(home).mkdir(QStringLiteral("MvData")) || QFileInfo(data).isDir();
+    const QFileInfo destination(made ? data : home);
     // A home named relative to the working folder (HOME=user) is taken
     // from the working folder of now: a relative destination would follow
     // the working folder, and be read below itself when set again from a

@@ -24,11 +24,35 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <climits>
+#include <cstring>
 
+#include <dlfcn.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// A folder that another program starting at the same moment makes between
+// this one's look for it and its own make of it.
+std::atomic<const char*> madeMeanwhile{nullptr};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int mkdir(const char* path, mode_t mode) noexcept
+{
+    using Make = int (*)(const char*, mode_t);
+    static const auto next = reinterpret_cast<Make>(dlsym(RTLD_NEXT, "mkdir"));
+    const char* meanwhile = madeMeanwhile.load();
+    if (meanwhile != nullptr && std::strcmp(path, meanwhile) == 0 &&
+        madeMeanwhile.compare_exchange_strong(meanwhile, nullptr)) {
+        next(path, mode);
+    }
+    return next(path, mode);
+}
 
 class IS_InstrumentBaseTest : public ServerFixture
 {
@@ -125,6 +149,21 @@ TEST_F(IS_InstrumentBaseTest, ANewInstrumentHasTheDocumentedDefaults)
     EXPECT_EQ(data, QString::fromLatin1(probe->DataDirectoryPath().Data()));
     EXPECT_TRUE(QDir(data).exists());
     EXPECT_EQ(QStringLiteral("PROBE 4242"), probe->Emitter()->objectName());
+}
+
+// Two programs of the user start at the same moment and both find no data
+// folder: the other one makes it first. This one's make then fails as the
+// folder is there, and the folder is its data folder all the same, not the
+// home folder.
+TEST_F(IS_InstrumentBaseTest, ADataFolderMadeMeanwhileByAnotherProgramIsTheDataFolder)
+{
+    const QString data = QDir::cleanPath(HomePath() + QStringLiteral("/MvData"));
+    ASSERT_TRUE(QDir(data).removeRecursively());
+    const QByteArray path = QFile::encodeName(data);
+    madeMeanwhile = path.constData();
+    const auto instrument = std::make_unique<ProbeInstrument>();
+    EXPECT_EQ(nullptr, madeMeanwhile.exchange(nullptr));
+    EXPECT_EQ(QDir::toNativeSeparators(data), QFile::decodeName(instrument->DataDirectoryPath().Data()));
 }
 
 // The data folder is made in the home folder, never the home folder with
