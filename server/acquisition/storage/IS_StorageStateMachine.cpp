@@ -614,9 +614,11 @@ QString IS_StorageStateMachine::TakeTempFolder(QDir& destination)
         return {};
     }
     // A second pass takes the "temp" made after the left files moved aside,
-    // as it is.
+    // as it is. A make that fails because another server's run made "temp"
+    // meanwhile takes that one.
     for (int32_t pass = 0;; ++pass) {
-        if (!destination.exists(QStringLiteral("temp")) && !destination.mkdir(QStringLiteral("temp"))) {
+        if (!destination.exists(QStringLiteral("temp")) && !destination.mkdir(QStringLiteral("temp")) &&
+            !destination.exists(QStringLiteral("temp"))) {
             return QObject::tr("Unable to create temp directory.");
         }
         const QByteArray temp = QFile::encodeName(destination.filePath(QStringLiteral("temp")));

@@ -1577,6 +1577,29 @@ TEST_F(IS_StorageLiveRunTest, ARunIntoATempAnotherServersRunHoldsLeavesItsFilesA
         << root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
 }
 
+// Two servers start a run into a fresh destination at the same moment: both
+// find no "temp", the other one makes it first and this one's make fails as
+// the folder is there. The run stores into it all the same.
+TEST_F(IS_StorageLiveRunTest, ATempMadeMeanwhileByAnotherServerIsStoredIn)
+{
+    const QDir root(destination.path());
+    ASSERT_FALSE(root.exists(QStringLiteral("temp")));
+    std::atomic<bool> madeMeanwhile{false};
+    const std::function<void(const char*)> hook = [&](const char* function) {
+        if (std::strcmp(function, "mkdir") == 0 && QThread::currentThread() == storage.get() &&
+            !madeMeanwhile.exchange(true)) {
+            root.mkdir(QStringLiteral("temp"));
+        }
+    };
+    fileCallHook = &hook;
+    const auto unhook = qScopeGuard([] { fileCallHook = nullptr; });
+    StoreRun(1, 1, "1 Acquisition/File");
+    fileCallHook = nullptr;
+    EXPECT_TRUE(madeMeanwhile.load());
+    QDir run;
+    EXPECT_EQ(QStringList{FileName(0)}, RunFiles(run));
+}
+
 namespace {
 
 // The calls of an auto-store run that requests come from inside: the
