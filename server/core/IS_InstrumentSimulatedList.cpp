@@ -4,13 +4,20 @@
 #include "Z_Exception.h"
 #include "Z_Property.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <memory>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +82,49 @@ IS_InstrumentDefinition DefinitionOf(const Z_Property& root, int32_t index)
         modules != nullptr ? std::min(modules->ValueAsInteger(), IS_InstrumentSimulatedList::MaxModules) : 1);
 }
 
+// Writes content whole beside path and gives it the name path unless a file
+// took that name meanwhile; false when it is not in place.
+bool PlaceNew(const QString& path, const QByteArray& content)
+{
+    static std::atomic<uint32_t> serial{0};
+    const QByteArray final = QFile::encodeName(path);
+    const QByteArray beside = final + '.' + QByteArray::number(QCoreApplication::applicationPid()) + '.' +
+                              QByteArray::number(serial.fetch_add(1)) + ".new";
+    // The permissions a new file gets, before the process's file-creation
+    // mask.
+    constexpr mode_t newFilePermissions = 0666;
+    const int descriptor =
+        ::open(beside.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFilePermissions);
+    if (descriptor < 0) {
+        return false;
+    }
+    qsizetype written = 0;
+    while (written < content.size()) {
+        const ssize_t step =
+            ::write(descriptor, content.constData() + written, static_cast<size_t>(content.size() - written));
+        if (step < 0 && errno == EINTR) {
+            continue;
+        }
+        if (step <= 0) {
+            break;
+        }
+        written += step;
+    }
+    const bool whole = written == content.size() && ::fsync(descriptor) == 0;
+    const bool closed = ::close(descriptor) == 0;
+    bool placed = false;
+    if (whole && closed) {
+        // A second name fails where the name is taken; a file system with
+        // no second names takes the rename as before.
+        placed = ::link(beside.constData(), final.constData()) == 0;
+        if (!placed && errno != EEXIST) {
+            placed = ::rename(beside.constData(), final.constData()) == 0;
+        }
+    }
+    ::unlink(beside.constData());
+    return placed;
+}
+
 } // namespace
 
 IS_InstrumentSimulatedList::IS_InstrumentSimulatedList(const QString& path)
@@ -97,18 +147,12 @@ IS_InstrumentSimulatedList::IS_InstrumentSimulatedList(const QString& path)
         tree = DefaultTree();
         QDir().mkpath(QFileInfo(path).absolutePath());
         // A cut file would parse as no instrument at every later start
-        // and never be written again: it appears whole or not at all.
-        QSaveFile saved(path);
-        if (saved.open(QIODevice::WriteOnly)) {
-            Z_String text;
-            tree->AsString(text);
-            const auto length = static_cast<qint64>(text.Length());
-            // The commit sees no failure of the last buffered write.
-            if (saved.write(text.Data(), length) != length || !saved.flush()) {
-                saved.cancelWriting();
-            }
-            m_valid = saved.commit();
-        }
+        // and never be written again: it appears whole or not at all. A
+        // list the user wrote meanwhile is theirs: the default goes in
+        // only where still no file is.
+        Z_String text;
+        tree->AsString(text);
+        m_valid = PlaceNew(path, QByteArray(text.Data(), static_cast<qsizetype>(text.Length())));
     }
     if (!IsFilled(tree)) {
         return;

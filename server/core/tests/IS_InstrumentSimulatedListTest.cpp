@@ -1,6 +1,7 @@
 #include "FileSizeLimit.h"
 #include "IS_Definitions.h"
 #include "IS_InstrumentSimulatedList.h"
+#include "MakeMeanwhile.h"
 #include "NoRegularFiles.h"
 #include "PipeGuard.h"
 #include "ServerFixture.h"
@@ -57,6 +58,32 @@ TEST_F(IS_InstrumentSimulatedListTest, AMissingFileIsWrittenWithOneKX823)
     const IS_InstrumentSimulatedList again(path);
     ASSERT_EQ(1, again.Definitions().size());
     EXPECT_EQ(QStringList{QString()}, again.Definitions().front().Options());
+}
+
+// The user writes a list of their own while a server that found none writes
+// the default: the default is not put over the user's list, which the next
+// start reads.
+TEST_F(IS_InstrumentSimulatedListTest, AListWrittenMeanwhileIsNotOverwrittenByTheDefault)
+{
+    const QString folder = PathOf(QStringLiteral("meanwhile"));
+    const QString path = folder + QStringLiteral("/IS_simulation.MvConfig");
+    const QByteArray own("[IS_Simulation=[n=1][instr1=\"JR596\"]]");
+    BeforeNextMake(QFile::encodeName(folder), [&] {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(own);
+    });
+    const IS_InstrumentSimulatedList list(path);
+    ASSERT_TRUE(MadeMeanwhile());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own, file.readAll());
+    EXPECT_EQ(QStringList{QStringLiteral("IS_simulation.MvConfig")},
+              QDir(folder).entryList(QDir::Files | QDir::Hidden));
+    const IS_InstrumentSimulatedList again(path);
+    ASSERT_EQ(1, again.Definitions().size());
+    EXPECT_EQ("JR596", again.Definitions().front().Name());
 }
 
 TEST_F(IS_InstrumentSimulatedListTest, AFileThatCannotBeOpenedIsKeptAndTheDefaultSimulated)

@@ -11,6 +11,7 @@
 #include "IS_Options.h"
 #include "IS_Status.h"
 #include "IS_TrSrcInfo.h"
+#include "MakeMeanwhile.h"
 #include "MV_StatusEmitter.h"
 #include "ProbeInstrument.h"
 #include "RecordingSettings.h"
@@ -24,35 +25,12 @@
 #include <QRegularExpression>
 
 #include <array>
-#include <atomic>
 #include <cfloat>
 #include <climits>
-#include <cstring>
 
-#include <dlfcn.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// A folder that another program starting at the same moment makes between
-// this one's look for it and its own make of it.
-std::atomic<const char*> madeMeanwhile{nullptr};
-
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) int mkdir(const char* path, mode_t mode) noexcept
-{
-    using Make = int (*)(const char*, mode_t);
-    static const auto next = reinterpret_cast<Make>(dlsym(RTLD_NEXT, "mkdir"));
-    const char* meanwhile = madeMeanwhile.load();
-    if (meanwhile != nullptr && std::strcmp(path, meanwhile) == 0 &&
-        madeMeanwhile.compare_exchange_strong(meanwhile, nullptr)) {
-        next(path, mode);
-    }
-    return next(path, mode);
-}
 
 class IS_InstrumentBaseTest : public ServerFixture
 {
@@ -160,9 +138,9 @@ TEST_F(IS_InstrumentBaseTest, ADataFolderMadeMeanwhileByAnotherProgramIsTheDataF
     const QString data = QDir::cleanPath(HomePath() + QStringLiteral("/MvData"));
     ASSERT_TRUE(QDir(data).removeRecursively());
     const QByteArray path = QFile::encodeName(data);
-    madeMeanwhile = path.constData();
+    BeforeNextMake(path, [&path] { ::mkdir(path.constData(), 0777); });
     const auto instrument = std::make_unique<ProbeInstrument>();
-    EXPECT_EQ(nullptr, madeMeanwhile.exchange(nullptr));
+    EXPECT_TRUE(MadeMeanwhile());
     EXPECT_EQ(QDir::toNativeSeparators(data), QFile::decodeName(instrument->DataDirectoryPath().Data()));
 }
 
