@@ -15,8 +15,6 @@
 #include <memory>
 
 #include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -87,41 +85,34 @@ IS_InstrumentDefinition DefinitionOf(const Z_Property& root, int32_t index)
 bool PlaceNew(const QString& path, const QByteArray& content)
 {
     static std::atomic<uint32_t> serial{0};
-    const QByteArray final = QFile::encodeName(path);
-    const QByteArray beside = final + '.' + QByteArray::number(QCoreApplication::applicationPid()) + '.' +
-                              QByteArray::number(serial.fetch_add(1)) + ".new";
-    // The permissions a new file gets, before the process's file-creation
-    // mask.
-    constexpr mode_t newFilePermissions = 0666;
-    const int descriptor =
-        ::open(beside.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFilePermissions);
-    if (descriptor < 0) {
-        return false;
-    }
-    qsizetype written = 0;
-    while (written < content.size()) {
-        const ssize_t step =
-            ::write(descriptor, content.constData() + written, static_cast<size_t>(content.size() - written));
-        if (step < 0 && errno == EINTR) {
-            continue;
+    const QString beside = QStringLiteral("%1.%2.%3.new")
+                               .arg(path)
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(serial.fetch_add(1));
+    bool whole = false;
+    {
+        // Made here and nowhere else: a file or link of that name is not
+        // written through.
+        QFile file(beside);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            return false;
         }
-        if (step <= 0) {
-            break;
-        }
-        written += step;
+        whole = file.write(content) == content.size() && file.flush() && ::fsync(file.handle()) == 0;
+        file.close();
+        whole = whole && file.error() == QFileDevice::NoError;
     }
-    const bool whole = written == content.size() && ::fsync(descriptor) == 0;
-    const bool closed = ::close(descriptor) == 0;
+    const QByteArray from = QFile::encodeName(beside);
+    const QByteArray to = QFile::encodeName(path);
     bool placed = false;
-    if (whole && closed) {
+    if (whole) {
         // A second name fails where the name is taken; a file system with
         // no second names takes the rename as before.
-        placed = ::link(beside.constData(), final.constData()) == 0;
+        placed = ::link(from.constData(), to.constData()) == 0;
         if (!placed && errno != EEXIST) {
-            placed = ::rename(beside.constData(), final.constData()) == 0;
+            placed = ::rename(from.constData(), to.constData()) == 0;
         }
     }
-    ::unlink(beside.constData());
+    ::unlink(from.constData());
     return placed;
 }
 
