@@ -42,6 +42,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -188,6 +189,19 @@ QString SetAsideLeftFiles(QDir& destination)
         return {};
     }
     return QObject::tr("Unable to rename %1 to %2.").arg(temp.absolutePath(), aside);
+}
+
+// Whether the folder open on the descriptor is the one the path names now.
+bool StillNamedBy(int descriptor, const QByteArray& path)
+{
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    return ::fstat(descriptor, &held) == 0 && ::stat(path.constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 void StopInstrument(IS_InstrumentBase& instrument)
@@ -613,10 +627,11 @@ QString IS_StorageStateMachine::TakeTempFolder(QDir& destination)
     if (m_heldTempFolders.contains(folder)) {
         return {};
     }
-    // A second pass takes the "temp" made after the left files moved aside,
-    // as it is. A make that fails because another server's run made "temp"
-    // meanwhile takes that one.
-    for (int32_t pass = 0;; ++pass) {
+    // The "temp" made after the left files moved aside is taken as it is.
+    // A make that fails because another server's run made "temp" meanwhile
+    // takes that one.
+    bool leftFilesSetAside = false;
+    for (;;) {
         if (!destination.exists(QStringLiteral("temp")) && !destination.mkdir(QStringLiteral("temp")) &&
             !destination.exists(QStringLiteral("temp"))) {
             return QObject::tr("Unable to create temp directory.");
@@ -632,7 +647,14 @@ QString IS_StorageStateMachine::TakeTempFolder(QDir& destination)
             return QObject::tr("The directory %1 is in use by another AutoStore run.")
                 .arg(QDir(destination.filePath(QStringLiteral("temp"))).absolutePath());
         }
-        if (pass > 0 || !MayHoldFiles(destination.filePath(QStringLiteral("temp")))) {
+        // Another server's run that named its "temp" and let it go between
+        // the open and the lock leaves the lock on its run folder, while the
+        // run stores in whatever "temp" is: the name is looked at again.
+        if (!StillNamedBy(descriptor, temp)) {
+            ::close(descriptor);
+            continue;
+        }
+        if (leftFilesSetAside || !MayHoldFiles(destination.filePath(QStringLiteral("temp")))) {
             m_heldTempFolders.insert(folder, descriptor);
             return {};
         }
@@ -642,6 +664,7 @@ QString IS_StorageStateMachine::TakeTempFolder(QDir& destination)
         if (!failure.isEmpty()) {
             return failure;
         }
+        leftFilesSetAside = true;
     }
 }
 

@@ -161,6 +161,15 @@ extern "C" __attribute__((visibility("default"))) int rmdir(const char* path) no
     return next(path);
 }
 
+// The locks on "temp" too (and HDF5's on its files).
+extern "C" __attribute__((visibility("default"))) int flock(int descriptor, int operation) noexcept
+{
+    using Lock = int (*)(int, int);
+    static const auto next = reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "flock"));
+    InsideFileCall("flock");
+    return next(descriptor, operation);
+}
+
 // The HDF5 calls of the waveform files come here first too.
 extern "C" __attribute__((visibility("default"))) hid_t H5Fcreate(const char* path, unsigned flags,
                                                                   hid_t creation, hid_t access)
@@ -1598,6 +1607,71 @@ TEST_F(IS_StorageLiveRunTest, ATempMadeMeanwhileByAnotherServerIsStoredIn)
     EXPECT_TRUE(madeMeanwhile.load());
     QDir run;
     EXPECT_EQ(QStringList{FileName(0)}, RunFiles(run));
+}
+
+// The other server's run ends between this run's open of "temp" and its
+// lock: that run names its "temp" and lets it go, so the lock is had, but
+// on the other run's folder. The "temp" this run then stores in is another
+// folder: none at all, or one the other server's next run made and stores
+// in. The run takes a "temp" of its own where there is none, and leaves the
+// other's files where they are.
+TEST_F(IS_StorageLiveRunTest, ARunLockingATempNamedMeanwhileByAnotherServerStoresInATempOfItsOwn)
+{
+    for (const bool otherRunsAgain : {false, true}) {
+        SCOPED_TRACE(otherRunsAgain ? "the other server runs again" : "the other server ends");
+        QDir root(destination.path());
+        ASSERT_TRUE(root.mkdir(QStringLiteral("temp")));
+        const QByteArray temp = QFile::encodeName(root.filePath(QStringLiteral("temp")));
+        int otherRun = -1;
+        std::atomic<bool> namedMeanwhile{false};
+        const std::function<void(const char*)> hook = [&](const char* function) {
+            if (std::strcmp(function, "flock") != 0 || QThread::currentThread() != storage.get() ||
+                namedMeanwhile.exchange(true)) {
+                return;
+            }
+            root.rename(QStringLiteral("temp"), QStringLiteral("other_run"));
+            if (otherRunsAgain && root.mkdir(QStringLiteral("temp"))) {
+                otherRun = ::open(temp.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                ::flock(otherRun, LOCK_EX | LOCK_NB);
+                QFile stored(root.filePath(QStringLiteral("temp/other.h5")));
+                if (stored.open(QIODevice::WriteOnly)) {
+                    stored.write("other");
+                }
+            }
+        };
+        fileCallHook = &hook;
+        const auto unhook = qScopeGuard([&] {
+            fileCallHook = nullptr;
+            if (otherRun >= 0) {
+                ::close(otherRun);
+            }
+        });
+        kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("1 Acquisition/File"));
+        ASSERT_TRUE(storage->SetParameters(1, 1).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+        kx823->Run(2);
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+        fileCallHook = nullptr;
+        EXPECT_TRUE(namedMeanwhile.load());
+        EXPECT_TRUE(QDir(root.filePath(QStringLiteral("other_run"))).isEmpty());
+        if (otherRunsAgain) {
+            EXPECT_EQ(IS_Status::StorageNoTempFolder, storage->LastErrorStatus())
+                << storage->LastErrorText().toStdString();
+            EXPECT_EQ(QStringList{QStringLiteral("other.h5")},
+                      QDir(root.filePath(QStringLiteral("temp"))).entryList(QDir::Files));
+        } else {
+            EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+            const QStringList runs = root.entryList({QStringLiteral("exp_*")}, QDir::Dirs);
+            ASSERT_EQ(1, runs.size())
+                << root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
+            EXPECT_EQ(QStringList{FileName(0)}, QDir(root.filePath(runs.first())).entryList(QDir::Files));
+        }
+        kx823->Stop();
+        ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+        for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(QDir(root.filePath(folder)).removeRecursively());
+        }
+    }
 }
 
 namespace {
