@@ -51,32 +51,58 @@ std::string TemporaryName(const std::string& target)
     return target.substr(0, cut) + suffix;
 }
 
+// A link in a folder that every user may write in and only owners may
+// rename in (the temporary folder) may be another user's, placed there
+// beforehand at the name of a file to save so that the save goes into a
+// file of ours. It is followed only when it is ours or the folder owner's,
+// as the system follows one there where it protects such folders: the links
+// followed here by hand would go round that protection, and where it is off
+// the open would follow them.
+bool MayFollow(const std::filesystem::path& link)
+{
+    const std::filesystem::path folder = link.has_parent_path() ? link.parent_path() : ".";
+    struct stat linkEntry
+    {
+    };
+    struct stat folderEntry
+    {
+    };
+    if (::lstat(link.c_str(), &linkEntry) != 0 || ::stat(folder.c_str(), &folderEntry) != 0) {
+        return true;
+    }
+    const bool shared = (folderEntry.st_mode & S_ISVTX) != 0 && (folderEntry.st_mode & S_IWOTH) != 0;
+    return !shared || linkEntry.st_uid == ::geteuid() || linkEntry.st_uid == folderEntry.st_uid;
+}
+
 // The file a symbolic link names, so that the link survives the rename. A
 // link to a file still to be made names it too, as the open for writing of
 // the file itself would make it there: the links are followed one by one
 // (as far as the system follows a chain), and the folders of the last one
-// resolved.
-std::string ResolvedTarget(const std::string& path)
+// resolved. None when a link of the chain may not be followed.
+std::optional<std::string> ResolvedTarget(const std::string& path)
 {
     std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
-        return path;
-    }
-    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-    if (!error) {
-        return resolved.string();
-    }
     std::filesystem::path link = path;
     for (int hop = 0; hop < SymbolicLinkHops; ++hop) {
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(link, error))) {
+            if (hop == 0) {
+                return path;
+            }
+            const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+            if (!error) {
+                return resolved.string();
+            }
+            const std::filesystem::path missing = std::filesystem::weakly_canonical(link, error);
+            return error ? link.string() : missing.string();
+        }
+        if (!MayFollow(link)) {
+            return std::nullopt;
+        }
         const std::filesystem::path next = std::filesystem::read_symlink(link, error);
         if (error) {
             return path;
         }
         link = next.is_absolute() ? next : link.parent_path() / next;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(link, error))) {
-            const std::filesystem::path missing = std::filesystem::weakly_canonical(link, error);
-            return error ? link.string() : missing.string();
-        }
     }
     return path;
 }
@@ -263,7 +289,16 @@ DDrStatus WriteTemporary(UTlFile& file, const std::string& target, const void* c
 DDrStatus UTlAtomicFile::Save(const std::string& path, const void* content, uint64_t size,
                               bool keepFormerContent, bool recordErrors)
 {
-    const std::string target = ResolvedTarget(path);
+    const std::optional<std::string> resolved = ResolvedTarget(path);
+    if (!resolved) {
+        // Refused as the open through the link would be: recorded as its
+        // failure would be.
+        if (recordErrors) {
+            UTlFile::RestoreLastFailure({EACCES, path});
+        }
+        return UTlFile::ErrorNumberAsMorvaneError(EACCES);
+    }
+    const std::string& target = *resolved;
     // Before the former file is looked at: whether it exists is part of it.
     std::optional<FolderTurn> turn(std::in_place, target);
     std::error_code error;

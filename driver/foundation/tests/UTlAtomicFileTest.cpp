@@ -374,6 +374,51 @@ TEST_F(UTlAtomicFileTest, ALinkToAFileNotYetMadeGetsItsFile)
     }
 }
 
+// In a folder every user may write in and only owners may rename in (the
+// temporary folder), a link at the name of a file to save may be another
+// user's, placed there beforehand to lead the save into a file of ours: such
+// a link is refused, as the system refuses an open through it where it
+// protects such folders, and the file it names stays as it was. A link of
+// ours, or of the folder's owner, is followed.
+TEST_F(UTlAtomicFileTest, ALinkAnotherUserPlacedInASharedFolderIsNotFollowed)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only a superuser may make another user's link here";
+    }
+    constexpr uid_t other = 65534;
+    constexpr uid_t third = 65533;
+    const struct
+    {
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    } cases[] = {
+        {0, other, false}, {other, third, false}, {0, 0, true}, {other, other, true}, {other, 0, true},
+    };
+    fs::create_directory(m_folder.PathOf("shared"));
+    ASSERT_EQ(::chmod(m_folder.PathOf("shared").c_str(), 01777), 0);
+    for (const auto& entry : cases) {
+        SCOPED_TRACE("folder of " + std::to_string(entry.folderOwner) + ", link of " +
+                     std::to_string(entry.linkOwner));
+        ASSERT_EQ(::chown(m_folder.PathOf("shared").c_str(), entry.folderOwner, static_cast<gid_t>(-1)), 0);
+        m_folder.Write("own.txt", "mine\n");
+        fs::remove(m_folder.PathOf("shared/sn1234_calVal.bin"));
+        fs::create_symlink("../own.txt", m_folder.PathOf("shared/sn1234_calVal.bin"));
+        ASSERT_EQ(::lchown(m_folder.PathOf("shared/sn1234_calVal.bin").c_str(), entry.linkOwner,
+                           static_cast<gid_t>(-1)),
+                  0);
+        for (const char* name : {"shared/sn1234_calVal.bin", "chain.bin"}) {
+            SCOPED_TRACE(name);
+            fs::remove(m_folder.PathOf("chain.bin"));
+            fs::create_symlink("shared/sn1234_calVal.bin", m_folder.PathOf("chain.bin"));
+            EXPECT_EQ(Save(name, "new\n"), entry.followed ? VI_SUCCESS : MORVANE_ERROR_NO_ACCESS);
+            EXPECT_EQ(m_folder.Read("own.txt"), entry.followed ? "new\n" : "mine\n");
+            EXPECT_TRUE(fs::is_symlink(m_folder.PathOf("shared/sn1234_calVal.bin")));
+            EXPECT_EQ(Names(), (std::vector<std::string>{"chain.bin", "own.txt", "shared"}));
+        }
+    }
+}
+
 // A superuser's save (a calibration run as root into a shared folder) must
 // leave another user's file that user's: a file that became root's would
 // refuse the owner's next save.
