@@ -211,6 +211,15 @@ void StopInstrument(IS_InstrumentBase& instrument)
     }
 }
 
+// Given back before the close: a process the host forked while the run held
+// "temp" shares the descriptor, and with it the lock, for as long as it
+// lives.
+void LetGoOfTempFolder(int descriptor)
+{
+    ::flock(descriptor, LOCK_UN);
+    ::close(descriptor);
+}
+
 } // namespace
 
 IS_StorageStateMachine* IS_StorageStateMachine::instance()
@@ -651,7 +660,7 @@ QString IS_StorageStateMachine::TakeTempFolder(QDir& destination)
         // the open and the lock leaves the lock on its run folder, while the
         // run stores in whatever "temp" is: the name is looked at again.
         if (!StillNamedBy(descriptor, temp)) {
-            ::close(descriptor);
+            LetGoOfTempFolder(descriptor);
             continue;
         }
         if (leftFilesSetAside || !MayHoldFiles(destination.filePath(QStringLiteral("temp")))) {
@@ -660,7 +669,7 @@ QString IS_StorageStateMachine::TakeTempFolder(QDir& destination)
         }
         // Left files that stay in "temp" would be written over by the run.
         const QString failure = SetAsideLeftFiles(destination);
-        ::close(descriptor);
+        LetGoOfTempFolder(descriptor);
         if (!failure.isEmpty()) {
             return failure;
         }
@@ -671,7 +680,7 @@ QString IS_StorageStateMachine::TakeTempFolder(QDir& destination)
 void IS_StorageStateMachine::ReleaseTempFolders()
 {
     for (const int descriptor : std::as_const(m_heldTempFolders)) {
-        ::close(descriptor);
+        LetGoOfTempFolder(descriptor);
     }
     m_heldTempFolders.clear();
 }

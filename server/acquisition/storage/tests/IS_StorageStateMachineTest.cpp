@@ -57,9 +57,11 @@
 #include <hdf5.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -651,6 +653,38 @@ protected:
             }
         }
         return kept;
+    }
+
+    // A run that finds the file LeaveAFileInTemp left and cannot move it
+    // apart: it stores nothing and reports why.
+    void RunThatCannotMoveTheLeftFileApart()
+    {
+        const QByteArray temp = QFile::encodeName(QDir(destination.path()).filePath(QStringLiteral("temp")));
+        unmovableFolder = temp.constData();
+        const auto forget = qScopeGuard([] { unmovableFolder = nullptr; });
+        kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("1 Acquisition/File"));
+        ASSERT_TRUE(storage->SetParameters(1, 1).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+        kx823->Run(2);
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+        ASSERT_EQ(nullptr, unmovableFolder.load());
+        EXPECT_EQ(IS_Status::StorageNoTempFolder, storage->LastErrorStatus())
+            << storage->LastErrorText().toStdString();
+    }
+
+    // After a run that stored nothing: the next run sets the file
+    // LeaveAFileInTemp left aside and stores in a run folder of its own.
+    void ExpectTheNextRunSetsTheLeftFileAsideAndStores()
+    {
+        kx823->Stop();
+        ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+        kx823->Run(2);
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+        EXPECT_EQ(1, FoldersKeepingTheLeftFile().size());
+        const QDir root(destination.path());
+        EXPECT_EQ(1, root.entryList({QStringLiteral("exp_*")}, QDir::Dirs).size())
+            << root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
     }
 
     // The run's folder "exp_<stamp>" and its files, by name.
@@ -1533,20 +1567,44 @@ TEST_F(IS_StorageLiveRunTest, FilesLeftInTempThatCannotBeMovedApartStopTheRun)
 {
     QDir root(destination.path());
     ASSERT_NO_FATAL_FAILURE(LeaveAFileInTemp());
-    const QByteArray temp = QFile::encodeName(root.filePath(QStringLiteral("temp")));
-    unmovableFolder = temp.constData();
-    const auto forget = qScopeGuard([] { unmovableFolder = nullptr; });
-    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("1 Acquisition/File"));
-    ASSERT_TRUE(storage->SetParameters(1, 1).startsWith(QStringLiteral("[info=")));
-    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
-    kx823->Run(2);
-    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
-    ASSERT_EQ(nullptr, unmovableFolder.load());
-    EXPECT_EQ(IS_Status::StorageNoTempFolder, storage->LastErrorStatus())
-        << storage->LastErrorText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(RunThatCannotMoveTheLeftFileApart());
     const QStringList kept = FoldersKeepingTheLeftFile();
     EXPECT_EQ(QStringList{QStringLiteral("temp")}, kept)
         << root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
+}
+
+// A process the host forks while a run holds "temp" (a helper it keeps
+// running) shares the descriptor of the run's lock. The run that could not
+// set the left files aside lets "temp" go; the next run takes it, sets them
+// aside and stores, while that child still lives.
+TEST_F(IS_StorageLiveRunTest, ATempLetGoIsTheNextRunsWhileAChildForkedMeanwhileLives)
+{
+    ASSERT_NO_FATAL_FAILURE(LeaveAFileInTemp());
+    std::atomic<pid_t> child{-1};
+    const auto stopChild = qScopeGuard([&child] {
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    });
+    const std::function<void(const char*)> hook = [&](const char* function) {
+        if (std::strcmp(function, "rename") == 0 && QThread::currentThread() == storage.get() && child < 0) {
+            const pid_t forked = ::fork();
+            if (forked == 0) {
+                for (;;) {
+                    ::pause();
+                }
+            }
+            child = forked;
+        }
+    };
+    fileCallHook = &hook;
+    const auto unhook = qScopeGuard([] { fileCallHook = nullptr; });
+    ASSERT_NO_FATAL_FAILURE(RunThatCannotMoveTheLeftFileApart());
+    fileCallHook = nullptr;
+    ASSERT_GT(child, 0);
+    ExpectTheNextRunSetsTheLeftFileAsideAndStores();
 }
 
 // Another server's run stores into the same destination: its files are in
@@ -1576,14 +1634,7 @@ TEST_F(IS_StorageLiveRunTest, ARunIntoATempAnotherServersRunHoldsLeavesItsFilesA
 
     release.dismiss();
     ::close(otherRun);
-    kx823->Stop();
-    ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
-    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
-    kx823->Run(2);
-    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
-    EXPECT_EQ(1, FoldersKeepingTheLeftFile().size());
-    EXPECT_EQ(1, root.entryList({QStringLiteral("exp_*")}, QDir::Dirs).size())
-        << root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
+    ExpectTheNextRunSetsTheLeftFileAsideAndStores();
 }
 
 // Two servers start a run into a fresh destination at the same moment: both
