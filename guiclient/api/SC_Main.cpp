@@ -172,16 +172,20 @@ MV_EXTERN_C ViStatus MvSC_Exit(void)
             SC_Main::DeleteKeptWindows(state);
             SC_Options::Destroy();
             SC_SystemConfiguration::Destroy();
-            DeleteLibraryApplication(state);
         }
-        state.initialised = false;
-        state.restoreLastConfiguration = true;
         // The client library ends once for each start it had from here: an
         // exit without a start would end it for a host that started it too.
+        // It ends before the application object goes: its options page, a
+        // widget the host may have shown, cannot be destroyed without it.
         if (state.clientLibraryStarted) {
             state.clientLibraryStarted = false;
             MvIC_Exit();
         }
+        if (state.initialised) {
+            DeleteLibraryApplication(state);
+        }
+        state.initialised = false;
+        state.restoreLastConfiguration = true;
         // HDF5 is left to the client library, which closes it unless its
         // in-process server lives on: closing it here would close the files
         // the server's auto-store still writes.

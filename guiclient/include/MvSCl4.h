@@ -71,11 +71,11 @@ MV_BEGIN_C_DECLS
 MV_EXPORT ViStatus MvSC_Initialize(const ViChar* baseFolder);
 
 /* Ends the library for every user: saves and deletes the option store,
- * deletes the application object when the library made it and started no
- * in-process server (the server lives on with it), ends the instrument
- * client library it started (which closes HDF5 unless its in-process server
- * lives on) and deletes the status collector. Harmless when the library is
- * not started. */
+ * ends the instrument client library it started (which closes HDF5 unless
+ * its in-process server lives on), then deletes the application object
+ * when the library made it and started no in-process server (the server
+ * lives on with it), and deletes the status collector. Harmless when the
+ * library is not started. */
 MV_EXPORT ViStatus MvSC_Exit(void);
 
 /* Servers. The in-process server's option text is a property text with a

@@ -1,3 +1,4 @@
+#include "ChildTempFolder.h"
 #include "IC_ServerList.h"
 #include "MV_StatusEmitter.h"
 #include "MvISl5.h"
@@ -10,8 +11,12 @@
 #include "SharedLibraryFixture.h"
 #include "TestFolder.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QSignalSpy>
+#include <QWidget>
+
+#include <cstdlib>
 
 namespace {
 
@@ -168,6 +173,38 @@ TEST_F(MvSCl4SystemSharedTest, AnExitFromInsideTheExitsOwnSaveLeavesTheEndToThat
     EXPECT_EQ(MvSC_SetOptions(2, 0), MVSC_SUCCESS);
     EXPECT_EQ(MvSC_SetOptions(3, 0), MVSC_SUCCESS);
     EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+}
+
+// A host without an application object of its own that shows the client
+// library's options page: the end of the library destroys the page and the
+// application object the library made, the page first, as a widget cannot
+// be destroyed once the application is gone. The exit code names the first
+// check that failed.
+int ShowTheClientPageThenEnd()
+{
+    delete QCoreApplication::instance();
+    const TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    if (MvSC_Initialize(base.constData()) != MVSC_SUCCESS) {
+        return 2;
+    }
+    QWidget* page = MvIC_InstantiateOptionsWidget(nullptr, 0);
+    if (page == nullptr) {
+        return 3;
+    }
+    page->show();
+    if (MvSC_Exit() != MVSC_SUCCESS) {
+        return 4;
+    }
+    return QCoreApplication::instance() == nullptr ? 0 : 5;
+}
+
+TEST(MvSCl4SystemSharedDeathTest, TheEndOfTheLibrarysOwnApplicationDestroysAShownClientPageFirst)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    EXPECT_EXIT(std::_Exit(ShowTheClientPageThenEnd()), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
