@@ -135,9 +135,21 @@ void MV_StatusCollector::slot_clear()
 void MV_StatusCollector::slot_log(const QString& text)
 {
     const QMutexLocker lock(&m_mutex);
-    if (m_logStream != nullptr) {
+    // A log that did not open takes no line: the stream would keep them all.
+    if (m_logStream != nullptr && m_logFile->isOpen()) {
         *m_logStream << text << '\n';
         m_logStream->flush();
+        // The stream writes nothing more after a failed write (a full disk)
+        // and keeps every later line in memory instead; the file keeps what
+        // it could not take, and the next line tries again. A flush of the
+        // file writes out one piece of what it holds, and after a refused
+        // write it may hold more than one: the line must not wait behind
+        // them for the next one.
+        if (m_logStream->status() != QTextStream::Ok) {
+            m_logStream->resetStatus();
+        }
+        while (m_logFile->bytesToWrite() > 0 && m_logFile->flush()) {
+        }
     }
     if (!text.startsWith(QLatin1Char('L'))) {
         if (m_pending.size() >= MaxPendingLines) {

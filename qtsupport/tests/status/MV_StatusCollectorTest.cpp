@@ -1,9 +1,11 @@
 #include "MV_StatusCollector.h"
 
+#include "FileSizeLimit.h"
 #include "TestFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -150,6 +152,30 @@ TEST(MV_StatusCollector, TwoCollectorsOnOneLogKeepEachOthersLinesWhole)
         }
         EXPECT_EQ(Plain(file), expected);
     }
+}
+
+// A full disk takes part of a line and refuses the lines written meanwhile;
+// once it has room again the next line logged reaches the file at once, as
+// the ones before it did.
+TEST(MV_StatusCollector, TheLogGoesOnOnceTheDiskTakesWritesAgain)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("full.MvLog"));
+    MV_StatusCollector collector(QStringLiteral("Collector"));
+    collector.OpenLogFile(path, false);
+    collector.Log(QStringLiteral("before"));
+    const qint64 size = QFileInfo(path).size();
+    UnderFileSizeLimit(static_cast<rlim_t>(size + 100), [&] {
+        for (int line = 0; line < 1000; ++line) {
+            collector.Log(QStringLiteral("refused %1").arg(line));
+        }
+        return true;
+    });
+    collector.Log(QStringLiteral("after"));
+    const QStringList file = FileLines(path);
+    ASSERT_GE(file.size(), 3);
+    EXPECT_EQ(Plain(file.first(2).last()), QStringLiteral("I before\tCollector"));
+    EXPECT_EQ(Plain(file.last()), QStringLiteral("I after\tCollector"));
 }
 
 TEST(MV_StatusCollector, ALogThatCannotBeOpenedLeavesLinesPending)
