@@ -85,10 +85,10 @@ IS_InstrumentDefinition DefinitionOf(const Z_Property& root, int32_t index)
 bool PlaceNew(const QString& path, const QByteArray& content)
 {
     static std::atomic<uint32_t> serial{0};
+    // In one substitution: a "%" and a digit in the path stay as they are.
     const QString beside = QStringLiteral("%1.%2.%3.new")
-                               .arg(path)
-                               .arg(QCoreApplication::applicationPid())
-                               .arg(serial.fetch_add(1));
+                               .arg(path, QString::number(QCoreApplication::applicationPid()),
+                                    QString::number(serial.fetch_add(1)));
     bool whole = false;
     {
         // Made here and nowhere else: a file or link of that name is not

@@ -60,6 +60,26 @@ TEST_F(IS_InstrumentSimulatedListTest, AMissingFileIsWrittenWithOneKX823)
     EXPECT_EQ(QStringList{QString()}, again.Definitions().front().Options());
 }
 
+// A "%" and a digit in the path (a home folder named so) are part of the
+// name: the default goes into the folder the path names and nowhere else.
+TEST_F(IS_InstrumentSimulatedListTest, AMissingFileIsWrittenUnderAPathHoldingPercentDigits)
+{
+    for (const QString& name :
+         {QStringLiteral("per%1cent"), QStringLiteral("per%2cent"), QStringLiteral("%3")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString parent = PathOf(QStringLiteral("percent"));
+        const QString folder = parent + QLatin1Char('/') + name;
+        const QString path = folder + QStringLiteral("/IS_simulation.MvConfig");
+        const IS_InstrumentSimulatedList list(path);
+        EXPECT_TRUE(list.IsValid());
+        EXPECT_EQ(QStringList{QStringLiteral("IS_simulation.MvConfig")},
+                  QDir(folder).entryList(QDir::Files | QDir::Hidden));
+        EXPECT_EQ(QStringList{name},
+                  QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        ASSERT_TRUE(QDir(parent).removeRecursively());
+    }
+}
+
 // The user writes a list of their own while a server that found none writes
 // the default: the default is not put over the user's list, which the next
 // start reads.
