@@ -18,6 +18,12 @@ namespace {
 const QString magic = QStringLiteral("Morvane Server5");
 const QString oldMagic = QStringLiteral("Morvane Server");
 
+// The datagrams answered at one notification; those behind them wait for
+// the next one, which comes at once while any is pending. A sender that
+// keeps the queue full would otherwise hold the server's thread in the
+// answering for as long as it sends, and no other client would be served.
+constexpr int datagramsPerNotification = 64;
+
 bool LogRequests()
 {
     return IS_Options::instance()->Value(QStringLiteral("Network/LogIncomingRequest")).toInt() != 0;
@@ -60,7 +66,7 @@ void IS_SearchListener::Close()
 
 void IS_SearchListener::slot_processPendingDatagrams()
 {
-    while (socket->hasPendingDatagrams()) {
+    for (int answered = 0; answered < datagramsPerNotification && socket->hasPendingDatagrams(); ++answered) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
         Answer(datagram.data(), datagram.senderAddress());
     }

@@ -16,7 +16,8 @@ class QUdpSocket;
 // The reply goes to the sender only, on its reply port: the address list of
 // the request is read and logged, never used as destinations, so that no
 // one can turn the server against a third host. Every pending datagram is
-// handled, also after a refused one.
+// handled, also after a refused one, a bounded number of them at each
+// notification of the socket.
 class IS_SearchListener : public QObject
 {
     Q_OBJECT

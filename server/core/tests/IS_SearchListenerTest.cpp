@@ -12,9 +12,17 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -145,6 +153,50 @@ TEST_F(SearchListenerTest, OldClientTextsAreBounded)
     ASSERT_EQ(Replies(1).size(), 1u);
     EXPECT_EQ(Messages(TakeLines(), QStringLiteral("old version of client")).size(),
               IS_SearchListener::MaxOldClients);
+}
+
+// A peer that sends requests faster than they are answered keeps the
+// socket's queue full; the server's thread still turns its event loop
+// meanwhile (here a timer ticks), so its other clients are served while
+// the searches go on.
+TEST_F(SearchListenerTest, ASearchFloodLeavesTheEventLoopTurning)
+{
+    const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(sender, 0);
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    own.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t ownSize = sizeof own;
+    ASSERT_EQ(0, ::bind(sender, reinterpret_cast<sockaddr*>(&own), sizeof own));
+    ASSERT_EQ(0, ::getsockname(sender, reinterpret_cast<sockaddr*>(&own), &ownSize));
+    // The replies go to the sender, which never reads them.
+    const QByteArray request = QStringLiteral("Morvane Server5::%1::").arg(ntohs(own.sin_port)).toLatin1();
+    sockaddr_in to = own;
+    to.sin_port = htons(port);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> flooding{true};
+    std::atomic<int> sent{0};
+    std::thread flood([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!stop && std::chrono::steady_clock::now() < end) {
+            ::sendto(sender, request.constData(), static_cast<size_t>(request.size()), 0,
+                     reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            ++sent;
+        }
+        flooding = false;
+    });
+    while (sent < 2000 && flooding) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    int ticksWhileFlooding = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticksWhileFlooding += flooding ? 1 : 0; });
+    ticker.start(10);
+    (void)QTest::qWaitFor([&] { return ticksWhileFlooding >= 5 || !flooding; }, 5000);
+    stop = true;
+    flood.join();
+    ::close(sender);
+    EXPECT_GE(ticksWhileFlooding, 5);
 }
 
 // The option is read at each request: at 0 a valid request that is answered
