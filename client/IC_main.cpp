@@ -220,8 +220,10 @@ ViStatus MvIC_SetStringOptions(ViInt32 index, const ViChar* text)
     return GuardedStatus([&]() -> ViStatus {
         if (text == nullptr)
             return static_cast<ViStatus>(IC_Status::NullText);
+        // The name is a folder of the home folder too (the simulation
+        // file's), spelt as the file system spells its names.
         if (index == 0)
-            IC_Options::s_appName = QString::fromLatin1(text);
+            IC_Options::s_appName = QFile::decodeName(text);
         return 0;
     });
 }

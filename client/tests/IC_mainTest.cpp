@@ -97,6 +97,22 @@ TEST_F(IC_mainTest, TheClientLogGoesIntoAHomeFolderOfAnyName)
     }
 }
 
+// The application name names the folder of the simulation file below the
+// home folder, as the host's file system spells it.
+TEST_F(IC_mainTest, TheApplicationNameOfAnyNameNamesTheSimulationFolder)
+{
+    for (const QString& name :
+         {QStringLiteral("Stelvo r\u00e9glages"), QStringLiteral("\u041c\u0435\u0440\u0430")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_EQ(MvIC_SetStringOptions(0, QFile::encodeName(name).constData()), 0);
+        ASSERT_EQ(Initialize(), 0);
+        EXPECT_EQ(IS_Options::s_appName, name);
+        EXPECT_EQ(IS_Options::instance()->Value(QStringLiteral("SimulationFilePath")).toString(),
+                  HomePath() + QLatin1Char('/') + name + QStringLiteral("/IS_simulation.MvConfig"));
+        ASSERT_EQ(MvIC_Exit(), 0);
+    }
+}
+
 // An empty home folder names no folder: the log stays in the home folder
 // already known and never goes into the root folder.
 TEST_F(IC_mainTest, AnEmptyHomeFolderKeepsTheLogInTheHomeFolder)

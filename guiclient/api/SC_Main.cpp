@@ -124,7 +124,7 @@ MV_EXTERN_C ViStatus MvSC_Initialize(const ViChar* baseFolder)
             SC_Options::s_baseFolder = QFile::decodeName(baseFolder);
         }
         SC_Options* options = SC_Options::instance();
-        const QByteArray applicationName = SC_Options::s_appName.toLatin1();
+        const QByteArray applicationName = QFile::encodeName(SC_Options::s_appName);
         MvIC_SetStringOptions(0, applicationName.constData());
         const ViStatus clientStatus = MvIC_Initialize(baseFolder);
         if (clientStatus != SC_Status::Success) {

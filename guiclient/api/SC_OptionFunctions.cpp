@@ -113,8 +113,9 @@ MV_EXTERN_C ViStatus MvSC_SetStringOptions(ViInt32 number, const ViChar* value)
             return static_cast<ViStatus>(SC_Status::GuiNotInitialised);
         }
         const TextOption* option = Find(textOptions, number);
-        const QString text =
-            option != nullptr && option->fileName ? QFile::decodeName(value) : QString::fromLatin1(value);
+        // The application name is also a folder below the home folder.
+        const bool namesAFile = number == applicationNameOption || (option != nullptr && option->fileName);
+        const QString text = namesAFile ? QFile::decodeName(value) : QString::fromLatin1(value);
         if (number == applicationNameOption) {
             SC_Options::s_appName = text;
             return SC_Status::Success;

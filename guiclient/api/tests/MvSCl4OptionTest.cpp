@@ -137,7 +137,9 @@ TEST(MvSCl4OptionTest, TheApplicationNameNamesTheSettingsGroupsFromTheNextStart)
     const QByteArray base = folder.Path().toLatin1();
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vornell"),
                        QStringLiteral("Morvane"));
-    const QString before = QStringLiteral("OptionSixBefore");
+    // The name is also a folder below the home folder (the server's
+    // simulation file's): it crosses as the file system spells names.
+    const QString before = QStringLiteral("OptionSixBefore \u041c\u0435\u0440\u0430 r\u00e9glages");
     const QString after = QStringLiteral("OptionSixAfter");
     const QString key = QStringLiteral("/MvSCl/General/SystemConfiguration/DisplayDialog");
     settings.remove(before);
@@ -146,7 +148,7 @@ TEST(MvSCl4OptionTest, TheApplicationNameNamesTheSettingsGroupsFromTheNextStart)
 
     // Set before the start, the name is the one both libraries' settings
     // take; set after it, only from the next start.
-    ASSERT_EQ(MvSC_SetStringOptions(6, before.toLatin1().constData()), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_SetStringOptions(6, before.toUtf8().constData()), MVSC_SUCCESS);
     ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
     ASSERT_EQ(MvSC_SetStringOptions(6, after.toLatin1().constData()), MVSC_SUCCESS);
     ASSERT_EQ(MvSC_SetOptions(5, 0), MVSC_SUCCESS);
