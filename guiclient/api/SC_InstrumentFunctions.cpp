@@ -26,12 +26,14 @@ SC_InstrumentConfiguration* BySerialNumber(ViInt32 serialNumber)
     return SC_SystemConfiguration::instance()->InstrumentConfiguration(QString::number(serialNumber));
 }
 
-// The data destination and the calibration folder name folders: their
+// The data destination and the calibration folder name folders, and the
+// run name names the folder of each run below the destination: their
 // texts cross as the file system spells names, as the folder options do;
 // any other value as Latin-1.
 bool NamesAFolder(const QString& attribute)
 {
-    return attribute == QLatin1String("rnDestination") || attribute == QLatin1String("CALPATH");
+    return attribute == QLatin1String("rnDestination") || attribute == QLatin1String("CALPATH") ||
+           attribute == QLatin1String("rnExpName");
 }
 
 QString ValueFromCaller(const QString& attribute, const ViChar* value)

@@ -96,6 +96,32 @@ TEST_F(MvSCl4SystemSharedTest, TwoCyclesFindTheSameServerAndInstruments)
     CheckCycle(folder);
 }
 
+// The run name names the folder of each run below the destination: the
+// caller names it as the file system spells its names, and the instrument
+// keeps that name.
+TEST_F(MvSCl4SystemSharedTest, TheRunNameIsTheNameTheCallerGave)
+{
+    TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+    MvSC_Identity record;
+    ASSERT_EQ(MvSC_InstrumentIdentity(0, &record), MVSC_SUCCESS);
+    SC_InstrumentConfiguration* configuration =
+        SC_SystemConfiguration::instance()->InstrumentConfiguration(QString::number(record.serialNumber));
+    ASSERT_NE(configuration, nullptr);
+    for (const char* name : {"Run1", "Messung J\xC3\xBCrgen", "\xD0\x9C\xD0\xB5\xD1\x80\xD0\xB0"}) {
+        ASSERT_EQ(MvSC_SetAttributeValue(record.serialNumber, "rnExpName", name), MVSC_SUCCESS) << name;
+        QString held;
+        ASSERT_TRUE(configuration->GetAttrValue(QStringLiteral("rnExpName"), held)) << name;
+        EXPECT_EQ(held, QString::fromUtf8(name));
+        char buffer[64] = {};
+        ASSERT_EQ(MvSC_GetAttributeValue(record.serialNumber, "rnExpName", buffer, 63), MVSC_SUCCESS) << name;
+        EXPECT_STREQ(buffer, name);
+    }
+    EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+}
+
 // A host may start the local server again from a listener of the first
 // poll: polling has started, so that start runs no poll of its own (which
 // would arm a second chain of polls beside the first).
