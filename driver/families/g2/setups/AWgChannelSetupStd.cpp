@@ -20,10 +20,13 @@ constexpr const char* OffsetRangeRequest = "CHVOFFRANGE";
 
 std::array<double, AWgChannelSetupA::NbrFullScales> MakeFullScales()
 {
-    static constexpr double Steps[7] = {1, 1.5, 2, 3, 4, 5, 8};
+    // The steps in thousandths, so that each value takes one rounding only,
+    // that of an exact mantissa into an exact power of ten: the double
+    // nearest its value (1.5 x 0.1 would give 0.15000000000000002).
+    static constexpr double StepsInThousandths[7] = {1000, 1500, 2000, 3000, 4000, 5000, 8000};
     std::array<double, AWgChannelSetupA::NbrFullScales> table{};
     for (int32_t n = 1; n < AWgChannelSetupA::NbrFullScales; ++n) {
-        table[static_cast<size_t>(n)] = Steps[(n - 1) % 7] * std::pow(10.0, (n - 1) / 7 - 3);
+        table[static_cast<size_t>(n)] = StepsInThousandths[(n - 1) % 7] / std::pow(10.0, 6 - (n - 1) / 7);
     }
     return table;
 }

@@ -5,7 +5,9 @@
 #include "MvStatusCodes.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -57,6 +59,35 @@ TEST(AWgChannelSetupStd, TablesOfFullScalesAndOffsetRanges)
     for (auto [index, volts] :
          {std::pair{0, 0.0}, {1, 0.01}, {10, 0.1}, {19, 1.0}, {28, 10.0}, {37, 100.0}, {45, 800.0}}) {
         EXPECT_NEAR(off[static_cast<size_t>(index)], volts, volts * 1e-12) << index;
+    }
+}
+
+// Each full scale is the double nearest its decimal value, as the C
+// library reads that value from text: 0.15 V and 0.3 V read back as such,
+// and a full scale asked for exactly keeps a variable gain of 1.
+TEST(AWgChannelSetupStd, FullScalesAreTheNearestDoubles)
+{
+    const char* const mantissas[7] = {"1", "1.5", "2", "3", "4", "5", "8"};
+    const auto& fs = AWgChannelSetupStd::FullScaleVolts;
+    for (int32_t index = 1; index < AWgChannelSetupA::NbrFullScales; ++index) {
+        const std::string text =
+            std::string(mantissas[(index - 1) % 7]) + "e" + std::to_string((index - 1) / 7 - 3);
+        EXPECT_EQ(fs[static_cast<size_t>(index)], std::strtod(text.c_str(), nullptr)) << text;
+    }
+    auto desc = AWgDescWith({{AWgDesc::FsSeq, 0},
+                             {AWgDesc::MinFS50, 0},
+                             {AWgDesc::MaxFS50, 41},
+                             {AWgDesc::MinFSInf, 0},
+                             {AWgDesc::MaxFSInf, 41},
+                             {AWgDesc::Coupl, 8},
+                             {AWgDesc::VarGain, 1}});
+    for (const double volts : {0.15, 0.3}) {
+        AWgChannelSetupStd setup(*desc, 0);
+        setup.SetFullScale(volts);
+        setup.Update();
+        EXPECT_EQ(setup.ConvertFullScaleToVolts(setup.GetFixScale()), volts);
+        EXPECT_EQ(setup.GetVarGain(), 1.0) << volts;
+        EXPECT_EQ(setup.GetFullScale(), volts);
     }
 }
 
