@@ -56,9 +56,15 @@ IC_IWaveformGroup* IC_IWaveformManager::GetStaticWaveformGroup()
     return Manager()->IWaveformGroup(Manager()->GetVectorTraceGroup(false));
 }
 
+// A handle without group is one a close emptied but could not record: no
+// manager holds it any more.
 void IC_IWaveformManager::ReleaseWaveformGroup(IC_IWaveformGroup* handle)
 {
-    if (handle != nullptr && !IC_WaveformManager::GiveBackClosed(handle))
+    if (handle == nullptr || IC_WaveformManager::GiveBackClosed(handle))
+        return;
+    if (handle->WaveformGroup() == nullptr)
+        delete handle;
+    else
         Manager()->ReleaseVectorTraceGroup(handle->WaveformGroup());
 }
 

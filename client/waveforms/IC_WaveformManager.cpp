@@ -79,15 +79,16 @@ void IC_WaveformManager::DestroyGroupHandle(IC_IWaveformGroup* handle)
     delete handle;
 }
 
-// Without the memory to keep it, the handle goes at once: a close does not
-// throw. The kept entry owns the handle only once it is made.
+// Without the memory to record it, the emptied handle is left to its client
+// all the same, as a close does not throw: its client still holds it, and
+// its give-back, finding no entry, destroys it. The kept entry owns the
+// handle only once it is made.
 void IC_WaveformManager::KeepForClient(IC_IWaveform* handle)
 {
     handle->Close();
     try {
         KeptHandles().waveforms.try_emplace(handle, handle, &DestroyWaveformHandle);
     } catch (const std::bad_alloc&) {
-        delete handle;
     }
 }
 
@@ -97,7 +98,6 @@ void IC_WaveformManager::KeepForClient(IC_IWaveformGroup* handle)
     try {
         KeptHandles().groups.try_emplace(handle, handle, &DestroyGroupHandle);
     } catch (const std::bad_alloc&) {
-        delete handle;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ExternalTool.h"
+#include "FailingAllocations.h"
 #include "Hdf5Craft.h"
 #include "IC_DataDescriptor.h"
 #include "IC_IWaveform.h"
@@ -146,6 +147,38 @@ TEST_F(IC_WaveformManagerTest, HandlesGivenBackAfterTheManagerClosedAnswerAndGoO
             EXPECT_FALSE(group->SendAllRequests().isEmpty());
         }
 
+        Face().ReleaseWaveform(waveform);
+        Face().ReleaseWaveformGroup(live);
+        Face().ReleaseWaveformGroup(stored);
+        IC_WaveformManager::Close();
+    }
+}
+
+// A close that finds no memory to record the handles its client still holds
+// leaves them to the client all the same: each is given back and destroyed
+// once, after the close or after a new start of the library.
+TEST_F(IC_WaveformManagerTest, HandlesHeldAcrossACloseWithoutMemoryAreGivenBackOnce)
+{
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "given back to a new manager" : "given back after the close");
+        IC_IWaveform* waveform = Face().GetWaveform(fileId);
+        IC_IWaveformGroup* live = Face().GetLiveWaveformGroup();
+        IC_IWaveformGroup* stored = Face().GetStaticWaveformGroup();
+        ASSERT_NE(waveform, nullptr);
+        ASSERT_NE(live, nullptr);
+        ASSERT_NE(stored, nullptr);
+        ASSERT_EQ(live->AddIWaveform(fileId), QString());
+        {
+            const failing_allocations::FailingAllocations failing(1);
+            IC_WaveformManager::Close();
+            EXPECT_TRUE(failing_allocations::failed);
+        }
+        if (restarted) {
+            ASSERT_NE(Face().GetWaveform(fileId), nullptr);
+        }
+
+        EXPECT_EQ(waveform->ID(), QString());
+        EXPECT_EQ(live->IWaveform(fileId), nullptr);
         Face().ReleaseWaveform(waveform);
         Face().ReleaseWaveformGroup(live);
         Face().ReleaseWaveformGroup(stored);
