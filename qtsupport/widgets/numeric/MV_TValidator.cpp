@@ -235,8 +235,9 @@ template <typename T> auto MV_TValidator<T>::Log1(T value, bool upward) const ->
         magnitude = std::fabs(value);
         if (magnitude == 0.0) {
             // The first target above zero is the smallest number the
-            // precision shows.
-            return std::pow(10.0, 1 - m_digits);
+            // precision shows. The exponent is taken in reals: a precision
+            // read from a stored field may be any 32-bit number.
+            return std::pow(10.0, 1.0 - m_digits);
         }
         // A value such as 0.3 is held a hair below 3 tenths, and the
         // targets reached by earlier steps a hair off theirs: the decade

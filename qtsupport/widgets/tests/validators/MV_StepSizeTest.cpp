@@ -1,10 +1,12 @@
 #include "MV_DoubleValidator.h"
 #include "MV_IntValidator.h"
+#include "Z_Property.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -170,6 +172,33 @@ TEST(MV_StepSizeTest, WalksOfTheRealValidator)
 
     SetSmallRule(validator, {"log2", 0.001, 2});
     ExpectWalk(Walk(validator, 0.016, true, 5), {0.016, 0.032, 0.064, 0.13, 0.26}, "log2");
+}
+
+// The first target from 0 for any precision a stored field may hold: the
+// property text "2147483648" reads as the lowest 32-bit number, whose target
+// lies past the largest double.
+TEST(MV_StepSizeTest, RealLog1FromZeroForEveryStoredPrecision)
+{
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* text;
+        double step;
+    } cases[] = {
+        {"[precision=3]", 0.01},
+        {"[precision=-1]", 100.0},
+        {"[precision=2147483647]", 1e-6},
+        {"[precision=-2147483647]", infinity},
+        {"[precision=2147483648]", infinity},
+        {"[precision=-2147483648]", infinity},
+    };
+    for (const auto& c : cases) {
+        MV_DoubleValidator validator;
+        SetSmallRule(validator, {"log1", 1e-6, 1});
+        const std::unique_ptr<Z_Property> tree = Z_Property::FromText(c.text);
+        validator.ReadProperty(tree.get());
+        EXPECT_EQ(validator.StepSize(0.0, true, false), c.step) << c.text;
+    }
 }
 
 // At the joint of two sub-ranges the step of the one ahead applies.
