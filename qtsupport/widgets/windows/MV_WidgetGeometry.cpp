@@ -73,7 +73,10 @@ void MV_RestoreGeometry(QWidget* widget, Z_Property& source)
         // The frame lays out the widget it holds and does not follow a
         // resize of it: the frame takes the size that gives the widget its
         // own. Its borders and title bar are what lies outside its contents.
-        frame->resize(QSize(width, height) + frame->size() - frame->contentsRect().size());
+        // A size from a file may be any 32-bit number: it is held to the
+        // largest a widget takes before the borders are added to it.
+        const QSize largest(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        frame->resize(QSize(width, height).boundedTo(largest) + frame->size() - frame->contentsRect().size());
     } else {
         widget->move(left, top);
     }

@@ -188,6 +188,31 @@ TEST(MV_WidgetStateTest, MdiChildGetsItsSavedSizeBackWithItsFrame)
     }
 }
 
+// A window-state file may give a size up to the largest 32-bit number; the
+// frame's borders are added to it, and the widget comes back as large as a
+// widget can be.
+TEST(MV_WidgetStateTest, MdiChildRestoredToTheLargestSizes)
+{
+    const struct
+    {
+        const char* geometry;
+        QSize size;
+    } cases[] = {
+        {"[Counter=[Geometry=[Width=2147483647][Height=100]]]", QSize(QWIDGETSIZE_MAX, 100)},
+        {"[Counter=[Geometry=[Width=100][Height=2147483647]]]", QSize(100, QWIDGETSIZE_MAX)},
+        {"[Counter=[Geometry=[Width=2147483647][Height=2147483647]]]",
+         QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        MdiCounter mdi;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&mdi.area));
+        std::unique_ptr<Z_Property> tree = Z_Property::FromText(c.geometry);
+        ASSERT_TRUE(MV_RestoreWidgetGeometry(mdi.child, *tree));
+        EXPECT_EQ(mdi.child->size(), c.size);
+    }
+}
+
 // Nor does the frame hide with its widget: a window closed when it was
 // saved comes back closed, not as an empty frame, and showing its widget
 // opens it again.
