@@ -111,12 +111,13 @@ void DelayGeneratorScenario(IC_IServer* server, IC_IInstrument* instrument, cons
     ASSERT_EQ(files.size(), 1);
     const QString file = run.filePath(files.first());
     QFile written(file);
-    QString temporary = QDir::currentPath();
-    for (const char* variable : {"TMP", "TEMP"}) {
-        if (!qEnvironmentVariable(variable).isEmpty()) {
-            temporary = qEnvironmentVariable(variable);
-        }
-    }
+    // The server keeps the shot's local copy in the folder TEMP names, else
+    // in the working folder, which ctest shares among the test programs it
+    // runs at once: there the other program's shot of the same serial
+    // writes over this copy, removes it or holds it open so that this shot
+    // cannot arm. The caller names a folder of its own.
+    const QString temporary = qEnvironmentVariable("TEMP");
+    ASSERT_FALSE(temporary.isEmpty()) << "TEMP must name the program's own folder";
     QFile copy(QDir(temporary).filePath(files.first()));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << copy.fileName().toStdString();

@@ -7,7 +7,10 @@
 #include "LocalServerFixture.h"
 #include "MvISl5.h"
 
+#include <QDir>
+
 #include <memory>
+#include <optional>
 
 // The client library with the delay generators its server finds through
 // the GftApi stand-in, named by the environment as a user names them.
@@ -22,6 +25,12 @@ protected:
             qunsetenv(GftSimulation::DevicesVariable);
         }
         GftSimulation::Reset();
+        // The shot's local copy, away from the other test programs.
+        QDir().mkpath(PathOf(QStringLiteral("temp")));
+        if (qEnvironmentVariableIsSet("TEMP")) {
+            m_keptTemp = qgetenv("TEMP");
+        }
+        qputenv("TEMP", PathOf(QStringLiteral("temp")).toLocal8Bit());
         StoreOption(QStringLiteral("Performance/EnableSleep"), 1);
         StoreOption(QStringLiteral("Performance/SleepValue"), 1);
         IC_Library::Register();
@@ -32,7 +41,14 @@ protected:
         LocalServerFixture::TearDown();
         qunsetenv(GftSimulation::DevicesVariable);
         GftSimulation::Reset();
+        if (m_keptTemp) {
+            qputenv("TEMP", *m_keptTemp);
+        } else {
+            qunsetenv("TEMP");
+        }
     }
+
+    std::optional<QByteArray> m_keptTemp;
 };
 
 TEST_F(IC_DelayGeneratorEndToEndTest, ANamedGft1208GeneratesAndTakesASingleShot)

@@ -26,6 +26,10 @@ TEST(MvISl5DelayGeneratorTest, ANamedGft1208ThroughTheSharedLibrary)
     const QString home = QtTestEnvironment::Folder() + QStringLiteral("/home");
     QDir().mkpath(home);
     qputenv("HOME", home.toLocal8Bit());
+    // The shot's local copy, away from the other test programs.
+    const QString temp = QtTestEnvironment::Folder() + QStringLiteral("/temp");
+    QDir().mkpath(temp);
+    qputenv("TEMP", temp.toLocal8Bit());
     qputenv(GftSimulation::DevicesVariable, "5150");
     {
         QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vornell"),
