@@ -72,11 +72,20 @@ void DelayGeneratorScenario(IC_IServer* server, IC_IInstrument* instrument, cons
     ASSERT_EQ(ranges.size(), 1);
     EXPECT_TRUE(ranges[0].contains(QStringLiteral("[min=2.5]")));
 
-    // Configure with the tree read, one delay changed.
+    // Configure with the tree read, one delay changed. The in-process
+    // server and its instruments outlive the library's exit, so a run
+    // again in the same process finds the delay the last run set: the
+    // delay is set back to 0 first. The channels are listed from the last
+    // down, so the delay sought must come before the next channel's block.
+    instrument->SetAttrValues(0, {QStringLiteral("<ch4>gft_delay")}, {QStringLiteral("0")});
+    ASSERT_EQ(Attribute(QStringLiteral("<ch4>gft_delay")), QStringLiteral("0"));
     QString configuration = instrument->Configuration(0);
     const int channel = configuration.indexOf(QStringLiteral("[channel=4]"));
+    ASSERT_GE(channel, 0);
     const int delay = configuration.indexOf(QStringLiteral("[gft_delay=0.]"), channel);
+    const int next = configuration.indexOf(QStringLiteral("[channelConfig="), channel);
     ASSERT_GT(delay, channel);
+    ASSERT_TRUE(next < 0 || delay < next) << configuration.toStdString();
     configuration.replace(delay, 14, QStringLiteral("[gft_delay=1.234567]"));
     const QString reply = instrument->Configure(0, configuration);
     EXPECT_TRUE(reply.isEmpty() || reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
