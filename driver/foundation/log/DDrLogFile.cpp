@@ -4,6 +4,7 @@
 #include "UTlAttrList.h"
 #include "UTlCrt.h"
 #include "UTlMutexLocker.h"
+#include "UTlPipeSignalHeld.h"
 #include "Z_CLocaleScope.h"
 
 #include <algorithm>
@@ -189,6 +190,9 @@ void DDrLogFile::Add(const Formating& formating, int32_t deviceNumber, const cha
         // The same text as the file and the callbacks get, whatever locale
         // the program chose.
         const Z_CLocaleScope cLocale;
+        // A standard error whose reader has gone loses the text; it must not
+        // end the host with SIGPIPE.
+        const UTlPipeSignalHeld held(UTlPipeSignalHeld::IsNeededFor(stderr));
         va_list copy;
         va_copy(copy, arguments);
         std::vfprintf(stderr, format, copy);

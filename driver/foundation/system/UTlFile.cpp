@@ -5,17 +5,15 @@
 
 #include "UTlMutex.h"
 #include "UTlMutexLocker.h"
+#include "UTlPipeSignalHeld.h"
 
 #include "MvStatusCodes.h"
 #include "UTlCrt.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <ctime>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -49,69 +47,6 @@ std::string& LastFileName()
     return name;
 }
 
-// A write to a pipe or a socket whose reader has gone raises SIGPIPE, whose
-// default action ends the whole program: a log viewer closed early would
-// take the host with it. While a guard lives the calling thread holds the
-// signal back, so that the write fails with EPIPE and is reported as any
-// failed write; a SIGPIPE the guarded writes raised is taken away before
-// the thread's mask is put back. The program's own handling of the signal
-// is left alone: a thread that already held it back, or had one pending,
-// keeps what is pending.
-class PipeSignalHeld
-{
-public:
-    explicit PipeSignalHeld(bool needed)
-    {
-        if (!needed) {
-            return;
-        }
-        sigemptyset(&m_pipe);
-        sigaddset(&m_pipe, SIGPIPE);
-        if (pthread_sigmask(SIG_BLOCK, &m_pipe, &m_former) != 0) {
-            return;
-        }
-        m_held = true;
-        m_leavePending = sigismember(&m_former, SIGPIPE) == 1 || IsPending();
-    }
-    ~PipeSignalHeld()
-    {
-        if (!m_held) {
-            return;
-        }
-        // The caller records the failure of the write from errno.
-        const int error = errno;
-        if (!m_leavePending && IsPending()) {
-            const timespec now{};
-            while (sigtimedwait(&m_pipe, nullptr, &now) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &m_former, nullptr);
-        errno = error;
-    }
-    PipeSignalHeld(const PipeSignalHeld&) = delete;
-    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
-
-private:
-    static bool IsPending()
-    {
-        sigset_t pending;
-        return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
-    }
-
-    sigset_t m_pipe{};
-    sigset_t m_former{};
-    bool m_held = false;
-    bool m_leavePending = false;
-};
-
-// Only a pipe or a socket raises the signal; a regular file or a device
-// never does, and its writes pay nothing for the guard.
-bool IsPipeOrSocket(std::FILE* stream)
-{
-    struct stat status = {};
-    return ::fstat(::fileno(stream), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
-}
-
 } // namespace
 
 UTlFile::UTlFile(bool recordErrors) : m_recordErrors(recordErrors), m_description(ClosedFileDescription) {}
@@ -119,7 +54,7 @@ UTlFile::UTlFile(bool recordErrors) : m_recordErrors(recordErrors), m_descriptio
 UTlFile::~UTlFile()
 {
     if (m_stream != nullptr) {
-        const PipeSignalHeld held(m_pipeOrSocket);
+        const UTlPipeSignalHeld held(m_pipeOrSocket);
         std::fclose(m_stream);
     }
 }
@@ -147,7 +82,7 @@ bool UTlFile::Opened(const std::string& path, int failure)
         return false;
     }
     m_description = path;
-    m_pipeOrSocket = IsPipeOrSocket(m_stream);
+    m_pipeOrSocket = UTlPipeSignalHeld::IsNeededFor(m_stream);
     return true;
 }
 
@@ -205,7 +140,7 @@ bool UTlFile::CreateNew(const std::string& path, uint32_t permissions)
 int UTlFile::fclose()
 {
     int result = 0;
-    const PipeSignalHeld held(m_stream != nullptr && m_pipeOrSocket);
+    const UTlPipeSignalHeld held(m_stream != nullptr && m_pipeOrSocket);
     if (m_stream != nullptr && std::fclose(m_stream) != 0) {
         RecordFailure(errno);
         result = EOF;
@@ -235,7 +170,7 @@ uint32_t UTlFile::fwrite(const void* buffer, uint32_t size, uint32_t count)
         RecordFailure(EBADF);
         return 0;
     }
-    const PipeSignalHeld held(m_pipeOrSocket);
+    const UTlPipeSignalHeld held(m_pipeOrSocket);
     errno = 0;
     const size_t items = std::fwrite(buffer, size, count, m_stream);
     if (items < count) {
@@ -291,7 +226,7 @@ int UTlFile::fflush()
         RecordFailure(EBADF);
         return EOF;
     }
-    const PipeSignalHeld held(m_pipeOrSocket);
+    const UTlPipeSignalHeld held(m_pipeOrSocket);
     const int result = std::fflush(m_stream);
     if (result != 0) {
         RecordFailure(errno);
@@ -318,7 +253,7 @@ int UTlFile::fsync()
         RecordFailure(EBADF);
         return EOF;
     }
-    const PipeSignalHeld held(m_pipeOrSocket);
+    const UTlPipeSignalHeld held(m_pipeOrSocket);
     if (std::fflush(m_stream) != 0 || ::fsync(::fileno(m_stream)) != 0) {
         RecordFailure(errno);
         return EOF;

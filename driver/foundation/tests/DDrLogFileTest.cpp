@@ -12,12 +12,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdarg>
 #include <memory>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace driver_log_test {
 
@@ -305,6 +310,32 @@ TEST_F(DDrLogFileTest, StandardErrorGetsTheBareTextAndNothingIsKept)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "MorvnD1_acquire(0x12)\n");
     EXPECT_EQ(Kept(), Lines{});
     EXPECT_STREQ(FileLog().Get(), "");
+}
+
+// A host whose standard error is a pipe that nobody reads any more (a
+// viewer closed early, "| head") keeps running when the standard-error
+// channel writes its line: the write fails instead of raising SIGPIPE, and
+// the host's signal mask is as it was.
+TEST_F(DDrLogFileTest, StandardErrorAPipeWithoutReaderDoesNotEndTheProgram)
+{
+    Switch("logMvDrv4StdOutEnabled", 1);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int gone[2] = {-1, -1};
+        if (::pipe(gone) != 0 || ::close(gone[0]) != 0 || ::dup2(gone[1], STDERR_FILENO) != STDERR_FILENO) {
+            ::_exit(2);
+        }
+        Write(m_log, &DDrLogFile::AddAPI, 0x12, "MorvnD1_acquire(0x%x)\n", 0x12);
+        sigset_t mask;
+        ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+        ::_exit(sigismember(&mask, SIGPIPE) == 1 ? 3 : 0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
 
 // A program that chose a locale with a decimal comma gets on standard error
