@@ -70,10 +70,10 @@ bool UTlFile::fopen(const std::string& path, const char* mode)
     // as it ran.
     const std::string closedAtExec = std::string(mode != nullptr ? mode : "") + "e";
     m_stream = std::fopen(path.c_str(), closedAtExec.c_str());
-    return Opened(path, errno);
+    return Opened(path, errno, mode);
 }
 
-bool UTlFile::Opened(const std::string& path, int failure)
+bool UTlFile::Opened(const std::string& path, int failure, const char* mode)
 {
     m_openFailed = m_stream == nullptr;
     if (m_openFailed) {
@@ -81,9 +81,32 @@ bool UTlFile::Opened(const std::string& path, int failure)
         RecordFailure(failure, &path);
         return false;
     }
+    MoveAboveStandardStreams(mode);
     m_description = path;
     m_pipeOrSocket = UTlPipeSignalHeld::IsNeededFor(m_stream);
     return true;
+}
+
+// A program started with a standard stream closed leaves that number free
+// for the first open; a file on it would get whatever the program and the
+// library write to the console. The file moves to a number of its own; one
+// that cannot move stays where it is, as the file is open all the same.
+void UTlFile::MoveAboveStandardStreams(const char* mode)
+{
+    const int descriptor = ::fileno(m_stream);
+    if (descriptor > STDERR_FILENO) {
+        return;
+    }
+    const int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    std::FILE* const stream = moved >= 0 ? ::fdopen(moved, mode) : nullptr;
+    if (stream == nullptr) {
+        if (moved >= 0) {
+            ::close(moved);
+        }
+        return;
+    }
+    std::fclose(m_stream);
+    m_stream = stream;
 }
 
 bool UTlFile::OpenRegularForReading(const std::string& path, const char* mode)
@@ -116,7 +139,7 @@ bool UTlFile::OpenRegularForReading(const std::string& path, const char* mode)
             ::close(descriptor);
         }
     }
-    return Opened(path, failure);
+    return Opened(path, failure, mode);
 }
 
 bool UTlFile::CreateNew(const std::string& path, uint32_t permissions)
@@ -134,7 +157,7 @@ bool UTlFile::CreateNew(const std::string& path, uint32_t permissions)
         ::close(descriptor);
         ::unlink(path.c_str());
     }
-    return Opened(path, failure);
+    return Opened(path, failure, "w");
 }
 
 int UTlFile::fclose()

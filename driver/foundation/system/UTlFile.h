@@ -91,7 +91,8 @@ public:
 private:
     // Settles an open's outcome: the description, and the failure recorded
     // when no stream came of it.
-    bool Opened(const std::string& path, int failure);
+    bool Opened(const std::string& path, int failure, const char* mode);
+    void MoveAboveStandardStreams(const char* mode);
     void RecordFailure(int errorNumber, const std::string* fileName = nullptr);
 
     // Process-wide record of the last failure of every recording object;

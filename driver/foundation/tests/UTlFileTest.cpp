@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -313,6 +314,60 @@ TEST_F(UTlFileTest, AProgramStartedWhileAFileIsOpenDoesNotGetIt)
         ASSERT_TRUE(program.IsRunning());
         EXPECT_FALSE(program.Holds(path));
         EXPECT_EQ(file.fclose(), 0);
+    }
+}
+
+// A program started with a standard stream closed (a daemon, a program a
+// service manager starts) leaves that number free, and a file opened then
+// must not take it: the console writes of the program and of the library
+// would land in the file.
+TEST_F(UTlFileTest, AFileOpenedWhileAStandardStreamIsClosedDoesNotTakeItsNumber)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool(UTlFile&, const std::string&)> open;
+        const char* content;
+    };
+    const std::vector<Case> cases = {
+        {"read", [](UTlFile& file, const std::string& path) { return file.fopen(path, "rb"); }, "line\n"},
+        {"write", [](UTlFile& file, const std::string& path) { return file.fopen(path, "w"); }, ""},
+        {"append", [](UTlFile& file, const std::string& path) { return file.fopen(path, "a"); }, "line\n"},
+        {"update", [](UTlFile& file, const std::string& path) { return file.fopen(path, "r+b"); }, "line\n"},
+        {"regular for reading",
+         [](UTlFile& file, const std::string& path) { return file.OpenRegularForReading(path, "rb"); },
+         "line\n"},
+        {"new",
+         [](UTlFile& file, const std::string& path) {
+             std::filesystem::remove(path);
+             return file.CreateNew(path, 0600);
+         },
+         ""},
+    };
+    const std::string path = PathOf("held.log");
+    for (const Case& test : cases) {
+        for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            SCOPED_TRACE(std::string(test.name) + ", descriptor " + std::to_string(standard) + " closed");
+            WriteFile("held.log", "line\n");
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(standard);
+                UTlFile file(false);
+                if (!test.open(file, path)) {
+                    ::_exit(2);
+                }
+                const bool taken = ::fcntl(standard, F_GETFD) != -1;
+                [[maybe_unused]] const ssize_t stray = ::write(standard, "console\n", 8);
+                ::_exit(file.fclose() != 0 ? 3 : taken ? 1 : 0);
+            }
+            ASSERT_GT(child, 0);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            std::ifstream read(path, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(read), {}), test.content);
+        }
     }
 }
 
