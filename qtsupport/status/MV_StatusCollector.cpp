@@ -5,6 +5,9 @@
 #include <QMutexLocker>
 #include <QTextStream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // Guards every collector's list of the collectors it is a source of. It is
@@ -13,6 +16,29 @@ QMutex& LinksMutex()
 {
     static QMutex mutex;
     return mutex;
+}
+
+// A host started with a standard stream closed (a daemon) leaves that
+// number free for the log, which would then get whatever the host, Qt's
+// message handler or the driver write to the console. The log moves to a
+// number of its own; one that cannot move stays where it is, open all the
+// same.
+void MoveAboveStandardStreams(std::unique_ptr<QFile>& file, QIODevice::OpenMode mode)
+{
+    const int descriptor = file->handle();
+    if (descriptor < 0 || descriptor > STDERR_FILENO) {
+        return;
+    }
+    const int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (moved < 0) {
+        return;
+    }
+    auto movedFile = std::make_unique<QFile>(file->fileName());
+    if (!movedFile->open(moved, mode & ~QIODevice::Truncate, QFileDevice::AutoCloseHandle)) {
+        ::close(moved);
+        return;
+    }
+    file = std::move(movedFile);
 }
 
 } // namespace
@@ -109,7 +135,9 @@ void MV_StatusCollector::OpenLogFile(const QString& path, bool append)
     if (!append) {
         mode |= QIODevice::Truncate;
     }
-    m_logFile->open(mode);
+    if (m_logFile->open(mode)) {
+        MoveAboveStandardStreams(m_logFile, mode);
+    }
     m_logStream = std::make_unique<QTextStream>(m_logFile.get());
     *m_logStream << nativePath << '\n';
     m_logStream->flush();

@@ -14,8 +14,12 @@
 
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +108,36 @@ TEST(MV_StatusCollector, ThePendingListKeepsTheNewestLines)
     EXPECT_EQ(taken.last(), QStringLiteral("I %1\tCollector").arg(written - 1));
     EXPECT_EQ(FileLines(path).size(), written + 1) << "the path's line and every line written";
     EXPECT_TRUE(Taken(collector).isEmpty());
+}
+
+// A host started with a standard stream closed (a daemon) leaves that
+// number free when the log opens; the log must not take it, or every
+// console message of the host, of Qt's message handler or of the driver
+// comes into the log between its lines.
+TEST(MV_StatusCollector, ALogOpenedWhileAStandardStreamIsClosedGetsNoConsoleText)
+{
+    for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        SCOPED_TRACE("descriptor " + std::to_string(standard) + " closed");
+        TestFolder folder;
+        const QString path = folder.PathOf(QStringLiteral("daemon.MvLog"));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(standard);
+            MV_StatusCollector collector(QStringLiteral("Collector"));
+            collector.OpenLogFile(path, false);
+            [[maybe_unused]] const ssize_t stray = ::write(standard, "console\n", 8);
+            collector.Log(QStringLiteral("own log"));
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const QStringList file = FileLines(path);
+        ASSERT_EQ(file.size(), 2) << file.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(file[0], QDir::toNativeSeparators(path));
+        EXPECT_EQ(Plain(file[1]), QStringLiteral("I own log\tCollector"));
+    }
 }
 
 TEST(MV_StatusCollector, TheLogIsTruncatedOrAppendedTo)
