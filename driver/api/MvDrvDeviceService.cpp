@@ -6,6 +6,7 @@
 #include "DDrIOInterface.h"
 #include "DDrInstrId.h"
 #include "MvStatusCodes.h"
+#include "UTlPipeSignalHeld.h"
 
 #include <array>
 #include <cstdio>
@@ -187,6 +188,9 @@ DDrStatus MvDrvDeviceService::WriteImage(DDrDevice& device, bool writeAsGiven, i
         }
         kobTester = device.GetIsPCIButHasKOBTester(desc.get());
     }
+    // The notices go to a standard output nobody may read any more; a
+    // SIGPIPE must not end the host between the two writes of the image.
+    const UTlPipeSignalHeld held(UTlPipeSignalHeld::IsNeededFor(stdout));
     std::cout << "Programming EEPROM:\nDo NOT interrupt this operation until completed !" << std::endl;
     DDrStatus status;
     const bool kobBus = device.GetBusType() == DDrDevice::BusVXI_KOB76x;

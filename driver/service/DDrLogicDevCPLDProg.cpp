@@ -2,6 +2,7 @@
 
 #include "DDrLogicDevCPLDA.h"
 #include "MvStatusCodes.h"
+#include "UTlPipeSignalHeld.h"
 
 #include <cstdio>
 
@@ -60,6 +61,9 @@ void DDrLogicDevCPLDProg::Progress()
 {
     if (s_progressCount.fetch_add(1) + 1 == BytesPerDot) {
         s_progressCount.fetch_sub(BytesPerDot);
+        // A standard output nobody reads any more loses the dot; a SIGPIPE
+        // would end the host with the CPLD half programmed.
+        const UTlPipeSignalHeld held(UTlPipeSignalHeld::IsNeededFor(stdout));
         std::fputs(".", stdout);
         std::fflush(stdout);
     }

@@ -1,5 +1,6 @@
 #include "DDrAlmaNode.h"
 #include "DDrIOInterface.h"
+#include "DeadStreamChild.h"
 #include "KernelModule.h"
 #include "MvDrvA0Devices.h"
 #include "MvDrvA0Eeprom.h"
@@ -19,6 +20,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -289,6 +292,25 @@ TEST_F(MorvnA0DevicesTest, TheEepromIsWrittenThroughTheBridgeAndReadBack)
     EXPECT_EQ(read[5], TestModuleImage::Of("KV360", 3)[5]) << "without a reread the kept image";
     EXPECT_EQ(MorvnA0_deviceEepromRead(0, 0, 1, read.data(), 512), 0);
     EXPECT_TRUE(std::equal(image.begin(), image.end(), read.begin())) << "read again from the module";
+}
+
+// The notices around the write go to a standard output that nobody reads
+// any more ("| head" that has gone): the host is not ended by SIGPIPE
+// before or between the writes of the image, and the image is written.
+TEST_F(MorvnA0DevicesTest, TheEepromIsWrittenForAHostWhoseStandardOutputIsDead)
+{
+    ReleaseLock();
+    auto image = TestModuleImage::Of("KV360", 98);
+    EXPECT_EQ(DeadStreamChild::Run(STDOUT_FILENO,
+                                   [&] {
+                                       std::array<ViInt32, 128> read{};
+                                       if (MorvnA0_deviceEepromWrite(0, 0, 0, image.data(), 512) != 0 ||
+                                           MorvnA0_deviceEepromRead(0, 0, 1, read.data(), 512) != 0) {
+                                           return 1;
+                                       }
+                                       return std::equal(image.begin(), image.end(), read.begin()) ? 0 : 2;
+                                   }),
+              "exit code 0");
 }
 
 TEST_F(MorvnA0DevicesTest, TextsListTheDevicesAndTheirInformation)

@@ -1,6 +1,7 @@
 #include "CommaLocale.h"
 #include "DDrLogFile.h"
 #include "DDrStatus.h"
+#include "DeadStreamChild.h"
 #include "LogTestFolder.h"
 #include "MissingTool.h"
 #include "MvStatusCodes.h"
@@ -21,7 +22,6 @@
 #include <vector>
 
 #include <pthread.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace driver_log_test {
@@ -319,23 +319,15 @@ TEST_F(DDrLogFileTest, StandardErrorGetsTheBareTextAndNothingIsKept)
 TEST_F(DDrLogFileTest, StandardErrorAPipeWithoutReaderDoesNotEndTheProgram)
 {
     Switch("logMvDrv4StdOutEnabled", 1);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int gone[2] = {-1, -1};
-        if (::pipe(gone) != 0 || ::close(gone[0]) != 0 || ::dup2(gone[1], STDERR_FILENO) != STDERR_FILENO) {
-            ::_exit(2);
-        }
-        Write(m_log, &DDrLogFile::AddAPI, 0x12, "MorvnD1_acquire(0x%x)\n", 0x12);
-        sigset_t mask;
-        ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-        ::_exit(sigismember(&mask, SIGPIPE) == 1 ? 3 : 0);
-    }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    EXPECT_EQ(DeadStreamChild::Run(STDERR_FILENO,
+                                   [this] {
+                                       Write(m_log, &DDrLogFile::AddAPI, 0x12, "MorvnD1_acquire(0x%x)\n",
+                                             0x12);
+                                       sigset_t mask;
+                                       ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+                                       return sigismember(&mask, SIGPIPE) == 1 ? 1 : 0;
+                                   }),
+              "exit code 0");
 }
 
 // A program that chose a locale with a decimal comma gets on standard error

@@ -4,6 +4,7 @@
 #include "HW_Control.h"
 #include "HW_Reg32BitWO.h"
 #include "MvStatusCodes.h"
+#include "UTlPipeSignalHeld.h"
 
 #include <cstdio>
 
@@ -206,6 +207,9 @@ void DDrLogicDevEEPROM::AdvanceProgress()
 {
     static uint32_t counter = 0;
     if (++counter >= 10) {
+        // A standard output nobody reads any more loses the dot; a SIGPIPE
+        // would end the host with the EEPROM half written.
+        const UTlPipeSignalHeld held(UTlPipeSignalHeld::IsNeededFor(stdout));
         std::fputs(".", stdout);
         std::fflush(stdout);
         counter = 0;

@@ -1,5 +1,6 @@
 #include "DDrLogicDevEEPROM.h"
 
+#include "DeadStreamChild.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "RegisterRig.h"
@@ -9,6 +10,8 @@
 #include <array>
 #include <cerrno>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +71,31 @@ TEST_F(DDrLogicDevEEPROMTest, ValuesAreWrittenAndReadBackThroughTheBridgeLines)
     std::array<int32_t, 3> back{};
     ASSERT_EQ(eeprom.GetConf(back.data(), 3), VI_SUCCESS);
     EXPECT_EQ(back, values);
+}
+
+// A host whose standard output is a pipe nobody reads any more ("| head"
+// that has gone) keeps programming when a progress dot is printed: a
+// SIGPIPE there would end it with the EEPROM half written.
+TEST_F(DDrLogicDevEEPROMTest, ADeadStandardOutputDoesNotStopTheProgrammingHalfWay)
+{
+    std::array<int32_t, 25> values{};
+    for (size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<int32_t>(0x01010101u * (i + 1));
+    }
+    EXPECT_EQ(DeadStreamChild::Run(
+                  STDOUT_FILENO,
+                  [&] {
+                      if (eeprom.PutConf(values.data(), static_cast<uint32_t>(values.size())) != VI_SUCCESS) {
+                          return 1;
+                      }
+                      for (size_t i = 0; i < values.size(); ++i) {
+                          if (EepromValue(static_cast<uint32_t>(i)) != static_cast<uint32_t>(values[i])) {
+                              return 2;
+                          }
+                      }
+                      return 0;
+                  }),
+              "exit code 0");
 }
 
 // A read that fails, or returns fewer words than its list reads, is an error:

@@ -4,6 +4,7 @@
 #include "DDrLogicDevCPLDFe.h"
 #include "DDrLogicDevCPLDMain.h"
 #include "DDrLogicDevCPLDProgVme1.h"
+#include "DeadStreamChild.h"
 #include "FileReadsAtTheirEnd.h"
 #include "MvStatusCodes.h"
 #include "PciModule.h"
@@ -242,6 +243,20 @@ TEST(DDrLogicDevCPLDTest, EveryTenThousandthByteReadPrintsOneDot)
     EXPECT_EQ(dots.find_first_not_of('.'), std::string::npos);
     EXPECT_GE(dots.size(), 2u);
     EXPECT_LE(dots.size(), 3u);
+}
+
+// A dot for a host whose standard output is a pipe nobody reads any more
+// is lost; a SIGPIPE would end the host with the CPLD half programmed.
+TEST(DDrLogicDevCPLDTest, ADotForADeadStandardOutputDoesNotEndTheProgram)
+{
+    EXPECT_EQ(DeadStreamChild::Run(STDOUT_FILENO,
+                                   [] {
+                                       for (int i = 0; i < 2 * DDrLogicDevCPLDProg::BytesPerDot; ++i) {
+                                           DDrLogicDevCPLDProg::Progress();
+                                       }
+                                       return 0;
+                                   }),
+              "exit code 0");
 }
 
 TEST(DDrLogicDevCPLDTest, KitResultCodesBecomeDriverStatuses)
