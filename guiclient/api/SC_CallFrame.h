@@ -1,13 +1,20 @@
 #pragma once
 
 #include "SC_ErrorBox.h"
+#include "UTlPipeSignalHeld.h"
 #include "Z_Exception.h"
+
+#include <cstdio>
 
 // The frame of every exported function: no exception reaches the host. A
 // caught exception is shown (SC_ErrorBox) and the function's failure value
 // returned: -1 for status functions, null for pointer functions.
 template <typename Result, typename Body> Result SC_CallFrame(Result failure, Body&& body) noexcept
 {
+    // Qt's default message handler and the report of an exception without a
+    // GUI application write to standard error, which a host may have left
+    // as a pipe nobody reads any more: the text is lost, the host lives on.
+    const UTlPipeSignalHeld held(UTlPipeSignalHeld::IsNeededFor(stderr));
     try {
         try {
             return body();

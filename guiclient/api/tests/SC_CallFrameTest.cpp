@@ -5,16 +5,21 @@
 #include "Z_Exception.h"
 #include "Z_String.h"
 
+#include "DeadStreamChild.h"
 #include "ModalAnswer.h"
 #include "QtPrinters.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
+
+#include <unistd.h>
 
 TEST(SC_CallerBufferTest, CopiesUpToTheSizeAndWarnsWhenCut)
 {
@@ -59,6 +64,43 @@ TEST(SC_CallerBufferTest, LengthByPointerAnswersTheFullLengthForANullBuffer)
     EXPECT_EQ(length, 4);
     EXPECT_EQ(SC_CallerBuffer::CopyWithLength(QStringLiteral("abc"), buffer.data(), nullptr),
               SC_Status::Failure);
+}
+
+// A host whose standard error is a pipe that nobody reads any more (a
+// service's log reader gone) is not ended by SIGPIPE when Qt writes a
+// warning there during a call (creating the application object warns of an
+// unset XDG_RUNTIME_DIR), nor when the frame reports an exception there.
+TEST(SC_CallFrameTest, ADeadStandardErrorDoesNotEndTheHost)
+{
+    const struct
+    {
+        const char* name;
+        std::function<int()> body;
+    } cases[] = {
+        {"a warning of Qt",
+         [] {
+             qWarning("a warning in the call");
+             return 0;
+         }},
+        {"an exception without a GUI application",
+         []() -> int {
+             delete QCoreApplication::instance();
+             int argc = 1;
+             char name[] = "host";
+             char* argv[] = {name, nullptr};
+             const QCoreApplication host(argc, argv);
+             throw Z_Exception("bad thing", 0x800A3004u);
+         }},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(DeadStreamChild::Run(STDERR_FILENO,
+                                       [&] {
+                                           SC_CallFrame(-1, test.body);
+                                           return 0;
+                                       }),
+                  "exit code 0")
+            << test.name;
+    }
 }
 
 TEST(SC_CallFrameTest, ExceptionTexts)
