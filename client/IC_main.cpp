@@ -8,6 +8,7 @@
 #include "IC_WaveformManager.h"
 #include "IS_InstrumentServer.h"
 #include "IS_Options.h"
+#include "UTlPipeSignalHeld.h"
 #include "Z_Exception.h"
 
 #include <QApplication>
@@ -74,6 +75,10 @@ void OtherBox(int line)
 template <typename Result, typename Body, typename OnZException>
 Result Guarded(Body body, OnZException onZException, Result onOther)
 {
+    // Qt's default message handler and the boxes of a host without a GUI
+    // application write to standard error, which a host may have left as a
+    // pipe nobody reads any more: the text is lost, the host lives on.
+    const UTlPipeSignalHeld held(UTlPipeSignalHeld::IsNeededFor(stderr));
     try {
         return body();
     } catch (const Z_Exception& exception) {

@@ -1,3 +1,4 @@
+#include "DeadStreamChild.h"
 #include "IC_Options.h"
 #include "MvISl5.h"
 
@@ -5,6 +6,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <unistd.h>
 
 // The client functions in a program that makes no application object of
 // its own: the settings and the client log go to a temporary folder. Qt
@@ -60,4 +65,21 @@ TEST_F(IC_mainNoApplicationTest, AHostsPlainApplicationGetsNoPageAndIsKept)
     ASSERT_EQ(MvIC_Exit(), 0);
     EXPECT_EQ(QCoreApplication::instance(), &application);
     EXPECT_FALSE(IC_Options::exists());
+}
+
+// A host (a service) whose standard error is a pipe nobody reads any more
+// and whose environment names no runtime folder: Qt warns of it on standard
+// error while the library makes its application object, and the host must
+// not be ended by SIGPIPE for it.
+TEST_F(IC_mainNoApplicationTest, ADeadStandardErrorDoesNotEndTheHostThatGetsAnApplication)
+{
+    EXPECT_EQ(DeadStreamChild::Run(STDERR_FILENO,
+                                   [this] {
+                                       ::unsetenv("XDG_RUNTIME_DIR");
+                                       if (MvIC_Initialize(home.constData()) != 0) {
+                                           return 1;
+                                       }
+                                       return MvIC_Exit() == 0 ? 0 : 2;
+                                   }),
+              "exit code 0");
 }
