@@ -24,6 +24,7 @@
 #include "Win32Api.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
+#include "UTlPipeSignalHeld.h"
 #include "Z_String.h"
 #include "IS_Stopwatch.h"
 
@@ -34,10 +35,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
 namespace {
+
+// Qt's default message handler writes the report to standard error, which
+// the host may have left as a pipe nobody reads any more: the report is
+// lost, the host serving a client's read must not be ended by SIGPIPE.
+void ReportFailedRead(const QString& name)
+{
+    const UTlPipeSignalHeld held(UTlPipeSignalHeld::IsNeededFor(stderr));
+    qDebug("GetAttribute of %s failed!", qUtf8Printable(name));
+}
 
 IS_InstrumentServer* theServer = nullptr;
 
@@ -858,7 +869,7 @@ QString IS_InstrumentServer::GetAttrValues(int32_t id, const QStringList& names,
             try {
                 values.append(instrument.AttributeValueText(name));
             } catch (const Z_Exception&) {
-                qDebug("GetAttribute of %s failed!", qUtf8Printable(name));
+                ReportFailedRead(name);
                 values.append(QStringLiteral("n/a"));
             }
         }
@@ -917,7 +928,7 @@ QString IS_InstrumentServer::GetAttribute(int32_t id, const QString& name)
     try {
         return instrument->AttributeValueText(name);
     } catch (const Z_Exception&) {
-        qDebug("GetAttribute of %s failed!", qUtf8Printable(name));
+        ReportFailedRead(name);
         return QStringLiteral("n/a");
     }
 }

@@ -1,3 +1,4 @@
+#include "DeadStreamChild.h"
 #include "IS_Definitions.h"
 #include "IS_InstrumentServer.h"
 #include "IS_Options.h"
@@ -13,6 +14,8 @@
 
 #include <memory>
 #include <thread>
+
+#include <unistd.h>
 
 // Two scripted instruments (serial numbers 11 and 12) on a server that did
 // not start; every call is in-process (client 0).
@@ -107,6 +110,26 @@ TEST_F(IS_ServicesTest, ABusyInstrumentAnswersStoredTextsThatHoldTheFailureWords
     }
     EXPECT_EQ(QStringLiteral("[error=[status=-2146817783][msg=\"Cannot access instrument while busy.\"]]"),
               server->GetAttribute(0, QStringLiteral("missing")));
+}
+
+// A read that fails is reported with a debug message on standard error; a
+// host whose standard error is a pipe nobody reads any more keeps serving,
+// where a SIGPIPE would end it at any client's request for such a value.
+TEST_F(IS_ServicesTest, AFailedReadReportedToADeadStandardErrorDoesNotEndTheHost)
+{
+    first->Scripted().attributes = {{QStringLiteral("b"), QStringLiteral("two")}};
+    first->Scripted().failingReads = {QStringLiteral("b")};
+    EXPECT_EQ(DeadStreamChild::Run(
+                  STDERR_FILENO,
+                  [this] {
+                      QStringList values;
+                      server->GetAttrValues(0, {QStringLiteral("b")}, values);
+                      if (values != QStringList{QStringLiteral("n/a")}) {
+                          return 1;
+                      }
+                      return server->GetAttribute(0, QStringLiteral("b")) == QLatin1String("n/a") ? 0 : 2;
+                  }),
+              "exit code 0");
 }
 
 TEST_F(IS_ServicesTest, AttributeServicesReadWriteAndReport)
