@@ -5,6 +5,7 @@
 #include "DDrIOWire.h"
 #include "DDrVDID.h"
 #include "DDrVmeAlarm.h"
+#include "DeadStreamChild.h"
 #include "MvStatusCodes.h"
 #include "TestDeviceSink.h"
 #include "TestVmeRig.h"
@@ -200,6 +201,25 @@ TEST_F(DDrIOAlmaDeviceTest, AFailedDmaChunkFailsTheRead)
     EXPECT_EQ(Request(0, IOCTL_READ_DMA, {TestVmeRig::DataPort, 8}, storage.data(), 32).GetCode(),
               MORVANE_ERROR_IO_VME_ACCESS);
     EXPECT_EQ(Request(0, IOCTL_READ_DMA, {TestVmeRig::DataPort, 8}, storage.data(), 32).GetCode(), 0);
+}
+
+// The failed chunk's report goes to a standard error that nobody reads any
+// more: the host is not ended by SIGPIPE in the middle of the readout, and
+// the read still answers its failure.
+TEST_F(DDrIOAlmaDeviceTest, AFailedDmaChunkReportedToADeadStandardErrorDoesNotEndTheHost)
+{
+    rig.node.Refuse(AlmaNode::UserDma, 1);
+    EXPECT_EQ(
+        DeadStreamChild::Run(
+            STDERR_FILENO,
+            [this] {
+                std::vector<uint64_t> storage(4);
+                return Request(0, IOCTL_READ_DMA, {TestVmeRig::DataPort, 8}, storage.data(), 32).GetCode() ==
+                               MORVANE_ERROR_IO_VME_ACCESS
+                           ? 0
+                           : 1;
+            }),
+        "exit code 0");
 }
 
 TEST_F(DDrIOAlmaDeviceTest, TheProcessingWaitEndsByItsInterruptOrItsOwnTimer)

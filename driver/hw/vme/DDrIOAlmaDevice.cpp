@@ -5,6 +5,7 @@
 #include "DDrIOCtl.h"
 #include "DDrIOWire.h"
 #include "MvStatusCodes.h"
+#include "UTlPipeSignalHeld.h"
 
 #include <algorithm>
 #include <bit>
@@ -49,6 +50,9 @@ uint32_t DDrIOAlmaDevice::Transfer(uint8_t* buffer, uint32_t words, uint32_t mod
         const int result = m_alma->Node().UserDma(dataWindow, buffer + 4 * uint64_t{done}, 4 * chunk, mode);
         if (result != 0) {
             const int error = errno;
+            // A standard error nobody reads any more loses the report; a
+            // SIGPIPE would end the host in the middle of its readout.
+            const UTlPipeSignalHeld held(UTlPipeSignalHeld::IsNeededFor(stderr));
             std::fprintf(stderr, "Alma User DMA returned error code %x: %x: %s\n",
                          static_cast<unsigned>(result), static_cast<unsigned>(error), std::strerror(error));
             answer = static_cast<uint32_t>(MORVANE_ERROR_IO_VME_ACCESS);
