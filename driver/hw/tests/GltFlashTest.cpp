@@ -1,4 +1,5 @@
 #include "DDrGltFlash.h"
+#include "DeadStreamChild.h"
 #include "MvStatusCodes.h"
 #include "MvVmeBoards.h"
 #include "TestGltRig.h"
@@ -100,6 +101,25 @@ TEST_F(GltFlashTest, ABadBlockIsRemappedAndTheWholeImageWrittenAgain)
     EXPECT_EQ(Flash().Table()[1023], 1023u | InUse);
     EXPECT_EQ(Flash().PagesWritten(), 65u + 70u) << "the write started again from its first byte";
     EXPECT_TRUE(std::equal(image.begin(), image.end(), Flash().Zone(8).begin()));
+}
+
+// The remap's report goes to a standard error that nobody reads any more:
+// the host is not ended by SIGPIPE between the new table and the image
+// written again, which would leave the area with part of the image.
+TEST_F(GltFlashTest, ARemapReportedToADeadStandardErrorStillWritesTheWholeImage)
+{
+    const int32_t bytes = 2048 * 70;
+    const std::vector<uint8_t> image = Image(bytes);
+    Flash().FailBlockOnWrite(FlashController::BlockOf(8, 64));
+    EXPECT_EQ(DeadStreamChild::Run(
+                  STDERR_FILENO,
+                  [&] {
+                      if (glt9066_flash_write_fpga_area(rig.regs, 2, 2, image.data(), &bytes) != 0) {
+                          return 1;
+                      }
+                      return std::equal(image.begin(), image.end(), Flash().Zone(8).begin()) ? 0 : 2;
+                  }),
+              "exit code 0");
 }
 
 TEST_F(GltFlashTest, WithoutASpareABadBlockEndsTheWrite)

@@ -1,6 +1,7 @@
 #include "DDrGltFlash.h"
 
 #include "MvStatusCodes.h"
+#include "UTlPipeSignalHeld.h"
 
 #include <algorithm>
 #include <array>
@@ -251,6 +252,9 @@ int32_t DDrGltFlash::UpdateTable(bool& remapped) const
         remapped = true;
     }
     const int32_t written = WriteTable(table.data(), TableEntries);
+    // A standard error nobody reads any more loses the report; a SIGPIPE
+    // would end the host before the image is written again.
+    const UTlPipeSignalHeld held(UTlPipeSignalHeld::IsNeededFor(stderr));
     std::fprintf(stderr, "Written New Translation Table, NumEntries:%i, status:%i \n", TableEntries, written);
     if (written != 0) {
         return written;
