@@ -3,16 +3,43 @@
 #include "WdmInternal.h"
 #include "WdmKernel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace {
 
 std::mutex g_dispatcherLock;
 std::condition_variable g_dispatcherChanged;
 thread_local KIRQL g_currentIrql = PASSIVE_LEVEL;
+
+// A thread blocked on an event. A set satisfies the waits blocked at that
+// moment as the kernel does, before any of them has run again: a reset that
+// follows at once takes nothing back from them.
+struct EventWait
+{
+    PKEVENT event;
+    bool satisfied = false;
+};
+
+// In the order the waits began; guarded by the dispatcher lock.
+std::vector<EventWait*> g_eventWaits;
+
+void SatisfyWaits(PKEVENT event)
+{
+    for (EventWait* wait : g_eventWaits) {
+        if (wait->event == event && !wait->satisfied) {
+            wait->satisfied = true;
+            if (event->Type == SynchronizationEvent) {
+                return;
+            }
+        }
+    }
+    event->State = 1;
+}
 
 } // namespace
 
@@ -54,7 +81,7 @@ LONG KeSetEvent(PKEVENT Event, LONG, BOOLEAN)
     {
         std::lock_guard lock(g_dispatcherLock);
         previous = Event->State;
-        Event->State = 1;
+        SatisfyWaits(Event);
     }
     g_dispatcherChanged.notify_all();
     return previous;
@@ -91,18 +118,28 @@ NTSTATUS KeWaitForSingleObject(PVOID Object, KWAIT_REASON, KPROCESSOR_MODE, BOOL
     const bool forever = Timeout == nullptr;
     std::unique_lock lock(g_dispatcherLock);
     const LONGLONG deadline = forever ? 0 : wdm::KernelClock::Now() - Timeout->QuadPart;
+    EventWait wait{event};
+    g_eventWaits.push_back(&wait);
+    bool timedOut = false;
     for (;;) {
-        if (event->State != 0) {
+        if (!wait.satisfied && event->State != 0) {
+            wait.satisfied = true;
             if (event->Type == SynchronizationEvent) {
                 event->State = 0;
+            }
+        }
+        if (wait.satisfied || timedOut) {
+            g_eventWaits.erase(std::find(g_eventWaits.begin(), g_eventWaits.end(), &wait));
+            if (!wait.satisfied) {
+                wdm::KernelProbe::CountWaitTimeOut();
+                return STATUS_TIMEOUT;
             }
             return STATUS_SUCCESS;
         }
         if (forever) {
             g_dispatcherChanged.wait(lock);
-        } else if (!wdm::KernelClock::WaitUntil(lock, deadline) && event->State == 0) {
-            wdm::KernelProbe::CountWaitTimeOut();
-            return STATUS_TIMEOUT;
+        } else {
+            timedOut = !wdm::KernelClock::WaitUntil(lock, deadline);
         }
     }
 }

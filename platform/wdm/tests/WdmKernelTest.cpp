@@ -15,9 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <pthread.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,6 +52,79 @@ PDMA_ADAPTER ScatterGatherAdapter(wdm::PciBusDevice& bus, ULONG& mapRegisters)
     description.ScatterGather = TRUE;
     description.MaximumLength = 0xFF000;
     return IoGetDmaAdapter(bus.PhysicalDevice(), &description, &mapRegisters);
+}
+
+// Keeps a thread that waits in the dispatcher from running until the test
+// lets it go: a signal parks it in a handler, which tells the test it is
+// there and returns only when the test writes its release. Its wait is left
+// as it was, its lock given up, so the thread cannot see what the test does
+// meanwhile.
+class ParkedThread
+{
+public:
+    ParkedThread()
+    {
+        if (pipe(s_parked) != 0 || pipe(s_released) != 0) {
+            std::abort();
+        }
+        struct sigaction park
+        {
+        };
+        park.sa_handler = &Park;
+        sigemptyset(&park.sa_mask);
+        sigaction(SIGUSR1, &park, &m_previous);
+    }
+    ~ParkedThread()
+    {
+        sigaction(SIGUSR1, &m_previous, nullptr);
+        for (int descriptor : {s_parked[0], s_parked[1], s_released[0], s_released[1]}) {
+            close(descriptor);
+        }
+    }
+    ParkedThread(const ParkedThread&) = delete;
+    ParkedThread& operator=(const ParkedThread&) = delete;
+
+    static void Hold(std::thread& thread)
+    {
+        pthread_kill(thread.native_handle(), SIGUSR1);
+        char mark = 0;
+        while (read(s_parked[0], &mark, 1) != 1) {
+        }
+    }
+    static void Release()
+    {
+        const char mark = 1;
+        while (write(s_released[1], &mark, 1) != 1) {
+        }
+    }
+
+private:
+    static void Park(int)
+    {
+        const int error = errno;
+        char mark = 1;
+        while (write(s_parked[1], &mark, 1) != 1) {
+        }
+        while (read(s_released[0], &mark, 1) != 1) {
+        }
+        errno = error;
+    }
+
+    static inline int s_parked[2] = {-1, -1};
+    static inline int s_released[2] = {-1, -1};
+    struct sigaction m_previous
+    {
+    };
+};
+
+// A thread that waits for the event with a time-out of 10 ms.
+std::thread WaitTenMilliseconds(KEVENT& event, NTSTATUS& waited)
+{
+    return std::thread([&event, &waited] {
+        LARGE_INTEGER tenMs;
+        tenMs.QuadPart = -100000;
+        waited = KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, &tenMs);
+    });
 }
 
 } // namespace
@@ -174,6 +251,32 @@ TEST(WdmSync, EventsWaitWithTimeOutsAndSynchronisationEventsResetThemselves)
     setter.join();
 }
 
+// A set satisfies the waits blocked on the event at that moment, a
+// synchronisation event's first one, whatever comes after it: a reset that
+// follows before the waiting thread has run (another thread's wait for the
+// same interrupt starting over) does not take the set back from it.
+TEST(WdmSync, ASetEndsTheWaitUnderwayEvenWhenAResetFollowsBeforeTheWaiterRuns)
+{
+    for (const EVENT_TYPE type : {NotificationEvent, SynchronizationEvent}) {
+        SCOPED_TRACE(type == NotificationEvent ? "notification event" : "synchronisation event");
+        const ParkedThread parking;
+        wdm::KernelClock clock;
+        KEVENT event;
+        KeInitializeEvent(&event, type, FALSE);
+        NTSTATUS waited = STATUS_PENDING;
+        std::thread waiter = WaitTenMilliseconds(event, waited);
+        clock.WaitForTimedWaiters(1);
+        ParkedThread::Hold(waiter);
+        KeSetEvent(&event, IO_NO_INCREMENT, FALSE);
+        KeResetEvent(&event);
+        ParkedThread::Release();
+        clock.Advance(std::chrono::milliseconds(20));
+        waiter.join();
+        EXPECT_EQ(waited, STATUS_SUCCESS);
+        EXPECT_EQ(KeReadStateEvent(&event), 0);
+    }
+}
+
 TEST(WdmSync, TimedWaitsEndWhenTheKernelClockPassesTheirTimeOut)
 {
     wdm::KernelClock clock;
@@ -181,11 +284,7 @@ TEST(WdmSync, TimedWaitsEndWhenTheKernelClockPassesTheirTimeOut)
     KeInitializeEvent(&event, SynchronizationEvent, FALSE);
     const uint64_t timeOuts = wdm::KernelProbe::WaitTimeOuts();
     NTSTATUS waited = STATUS_PENDING;
-    std::thread waiter([&event, &waited] {
-        LARGE_INTEGER tenMs;
-        tenMs.QuadPart = -100000;
-        waited = KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, &tenMs);
-    });
+    std::thread waiter = WaitTenMilliseconds(event, waited);
     clock.WaitForTimedWaiters(1);
     clock.Advance(std::chrono::microseconds(9999));
     EXPECT_EQ(clock.TimedWaiters(), 1u) << "the wait ended before its time-out";
