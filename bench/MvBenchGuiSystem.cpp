@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 
 SC_SystemConfiguration& MvBenchGuiSystem()
 {
@@ -19,6 +20,16 @@ SC_SystemConfiguration& MvBenchGuiSystem()
             simulation.write("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]");
         }
         simulation.close();
+        // The server listens on loopback at ports the system picks: on the
+        // defaults the second of two programs ctest runs at once found them
+        // taken and logged that its TCP server could not start.
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vornell"),
+                           QStringLiteral("Morvane"));
+        settings.beginGroup(QStringLiteral("MvServer/MvISl/Network"));
+        settings.setValue(QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+        settings.setValue(QStringLiteral("Ports/TCP"), 0);
+        settings.setValue(QStringLiteral("Ports/UDPBroadcast"), 0);
+        settings.sync();
         IC_Library::Register();
         MvIC_SetStringOptions(0, "MvServer");
         MvIC_Initialize(home.toLatin1().constData());
