@@ -108,6 +108,11 @@ void FireToDone(benchmark::State& state)
         ratios.push_back(loop / poll);
     }
     server->Stop(0);
+    if (ratios.empty()) {
+        // The first trigger was never counted: the error is reported, no figure.
+        server->ClearInstruments();
+        return;
+    }
     const auto iterations = static_cast<double>(ratios.size());
     state.counters["fire_to_done_us"] = 1e6 * loopSeconds / iterations;
     state.counters["bare_poll_us"] = 1e6 * pollSeconds / iterations;
