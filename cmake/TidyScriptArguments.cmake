@@ -1,9 +1,11 @@
 # Runs scripts/tidy, copied into a fresh repository of two source files, with
-# the set-up script and clang-tidy stood in for (the stand-in writes the files
-# it is given to a list) and the compile commands already there, so nothing
-# is installed or configured. A pattern that matches no file must fail and
-# say so; a pattern that matches one hands that file to clang-tidy; a second
-# pattern is refused with the usage line before anything is checked.
+# the set-up script, cmake and clang-tidy stood in for (the stand-ins write
+# the arguments they are given to a list) and the compile commands already
+# there, so nothing is installed or configured. A pattern that matches no
+# file must fail and say so; a pattern that matches one hands that file to
+# clang-tidy, after a configure that gives the benchmarks their compile
+# commands too; a second pattern is refused with the usage line before
+# anything is checked.
 #   cmake -DSCRIPT=<scripts/tidy> -DFOLDER=<folder> -P TidyScriptArguments.cmake
 include("${CMAKE_CURRENT_LIST_DIR}/./MvRequireVariables.cmake")
 mv_require_variables(SCRIPT FOLDER)
@@ -13,7 +15,8 @@ file(MAKE_DIRECTORY "${FOLDER}/scripts" "${FOLDER}/build/tidy" "${FOLDER}/bin" "
 file(COPY "${SCRIPT}" DESTINATION "${FOLDER}/scripts")
 file(WRITE "${FOLDER}/scripts/setup" "#!/bin/sh\nexit 0\n")
 file(WRITE "${FOLDER}/bin/clang-tidy" "#!/bin/sh\nfor argument; do echo \"$argument\"; done >> \"${FOLDER}/checked\"\n")
-file(CHMOD "${FOLDER}/scripts/setup" "${FOLDER}/bin/clang-tidy" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+file(WRITE "${FOLDER}/bin/cmake" "#!/bin/sh\nfor argument; do echo \"$argument\"; done > \"${FOLDER}/configured\"\n")
+file(CHMOD "${FOLDER}/scripts/setup" "${FOLDER}/bin/clang-tidy" "${FOLDER}/bin/cmake" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 file(WRITE "${FOLDER}/build/tidy/compile_commands.json" "[]\n")
 file(WRITE "${FOLDER}/src/a.cpp" "int a() { return 1; }\n")
 file(WRITE "${FOLDER}/other/b.cpp" "int b() { return 2; }\n")
@@ -49,6 +52,17 @@ endfunction()
 #        pattern    exit    message                                       checked
 run_tidy(nowhere    failed  "tidy: no tracked .cpp file matches 'nowhere'" none)
 run_tidy("^src/"    0       ""                                            src/a.cpp)
+# The benchmarks' files are tracked sources like any other: without their own
+# compile commands clang-tidy borrowed another file's and failed on their
+# includes.
+set(configured "none")
+if(EXISTS "${FOLDER}/configured")
+  file(STRINGS "${FOLDER}/configured" configured)
+endif()
+list(FIND configured "-DMV_BUILD_BENCHMARKS=ON" benchmarks)
+if(benchmarks LESS 0)
+  message(SEND_ERROR "tidy: configured with '${configured}', without the benchmarks")
+endif()
 run_tidy("("        failed  ""                                            none)
 run_tidy("^src/;other/" failed "usage: scripts/tidy"                    none)
 file(REMOVE_RECURSE "${FOLDER}")
