@@ -15,11 +15,13 @@ function(mv_script_tree script folder)
 endfunction()
 
 # mv_read_lines(<variable> <file> <default>): the file's lines, or the
-# default where nothing wrote the file.
+# default where nothing wrote the file. The lines may name the build folder,
+# which may hold bytes past ASCII: read as UTF-8, since file(STRINGS) would
+# otherwise end a line at each of them.
 function(mv_read_lines variable path default)
   set(lines "${default}")
   if(EXISTS "${path}")
-    file(STRINGS "${path}" lines)
+    file(STRINGS "${path}" lines ENCODING UTF-8)
   endif()
   set(${variable} "${lines}" PARENT_SCOPE)
 endfunction()
