@@ -40,7 +40,13 @@ public:
     Acquisition()
     {
         char pattern[] = "/tmp/MvBenchHdf5.XXXXXX";
-        m_folder = ::mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+        // The folder is removed with everything in it when the run ends, so
+        // the run never falls back on a shared one.
+        if (::mkdtemp(pattern) == nullptr) {
+            std::perror("mv_bench_hdf5_storage: cannot make a temporary folder");
+            std::abort();
+        }
+        m_folder = pattern;
         m_descriptor = TraceMetaData{};
         m_descriptor.filled = 1;
         m_descriptor.acquisitionNumber = 1;
