@@ -15,6 +15,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 using pcimodel::JtagTap;
@@ -83,7 +85,11 @@ TEST(DDrLogicDevCPLDKitTest, TheDeviceProgramsItsMainCpldThroughTheInstalledHook
     DDrDevicePci pci(&rig.driver, 0, rig.sink.found[0].name, DDrIOInterface::Get()->GetLogFile());
     pci.SetNoSleep(true);
     ASSERT_EQ(pci.Open().GetCode(), VI_SUCCESS);
-    const std::filesystem::path svf = std::filesystem::temp_directory_path() / "hook_main_cpld.svf";
+    // Named by the process: two test runs at once (two clones, or the
+    // checked and the thread-checked build) would otherwise share the file,
+    // and one run's removal fail the other's second play.
+    const std::filesystem::path svf =
+        std::filesystem::temp_directory_path() / ("hook_main_cpld_" + std::to_string(::getpid()) + ".svf");
     {
         std::ofstream(svf) << Program;
     }
