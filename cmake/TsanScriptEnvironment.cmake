@@ -2,7 +2,8 @@
 # build folder whose test list names two stand-in test programs: one given a
 # home and a working folder of its own, as a test that writes its settings
 # is, and one whose run reports a race. Each must run as ctest runs it, the
-# race be listed by its test and the script fail for it; a program the list
+# race be listed by its test and the script fail for it; one that never ends
+# must be stopped at its time limit and fail the script; a program the list
 # names only under a label left out, and one it does not name, do not run.
 # The script takes no arguments: a selection is refused with its usage line
 # before anything runs.
@@ -17,6 +18,7 @@ file(MAKE_DIRECTORY "${FOLDER}/home" "${FOLDER}/work" "${tsan}/programs")
 file(WRITE "${tsan}/programs/HomeTests" "#!/bin/sh\necho \"[ RUN      ] Home.Settings\"\necho \"$HOME $PWD\" > \"${FOLDER}/seen\"\n")
 file(WRITE "${tsan}/programs/RaceTests"
      "#!/bin/sh\necho \"[ RUN      ] Race.Counter\"\necho \"WARNING: ThreadSanitizer: data race (pid=1)\"\nexit 66\n")
+file(WRITE "${tsan}/programs/HangTests" "#!/bin/sh\necho \"[ RUN      ] Hang.Deadlock\"\nexec sleep 600\n")
 foreach(program IN ITEMS LongTests UnlistedTests)
   file(WRITE "${tsan}/programs/${program}" "#!/bin/sh\necho ${program} >> \"${FOLDER}/ran\"\n")
 endforeach()
@@ -26,6 +28,8 @@ file(WRITE "${tsan}/CTestTestfile.cmake"
      "add_test(HomeTests \"${tsan}/programs/HomeTests\" --gtest_brief=1)\n"
      "set_tests_properties(HomeTests PROPERTIES ENVIRONMENT \"HOME=${FOLDER}/home\" WORKING_DIRECTORY \"${FOLDER}/work\")\n"
      "add_test(RaceTests \"${tsan}/programs/RaceTests\")\n"
+     "add_test(HangTests \"${tsan}/programs/HangTests\")\n"
+     "set_tests_properties(HangTests PROPERTIES TIMEOUT 1)\n"
      "add_test(LongTests \"${tsan}/programs/LongTests\")\n"
      "set_tests_properties(LongTests PROPERTIES LABELS \"api;selftest-all-models\")\n")
 
@@ -45,6 +49,8 @@ if(NOT result STREQUAL "1")
   message(SEND_ERROR "tsan: exit ${result}, not 1 for the reported race")
 elseif(NOT output MATCHES "1 RaceTests: Race\\.Counter: data race")
   message(SEND_ERROR "tsan: the race is not listed by its test")
+elseif(NOT output MATCHES "HangTests failed \\(exit 124\\)")
+  message(SEND_ERROR "tsan: the test that never ends was not stopped at its time limit")
 elseif(NOT seen STREQUAL "${FOLDER}/home ${FOLDER}/work" OR output MATCHES "HomeTests failed")
   message(SEND_ERROR "tsan: the home test ran with '${seen}', not its own home and working folder")
 elseif(NOT ran STREQUAL "")
