@@ -2,6 +2,8 @@
 # source file, over a ninja log whose compile steps are known: an object
 # recorded twice (the newer entry counts), a precompiled header as clang
 # writes it (.pch), its check sum and a link, which are no compile steps.
+# A second tracked file, removed from the working tree before its git rm,
+# has no lines to count.
 #   cmake -DSCRIPT=<scripts/cpuperline> -DFOLDER=<folder> -P CpuPerLineScript.cmake
 include("${CMAKE_CURRENT_LIST_DIR}/./MvRequireVariables.cmake")
 mv_require_variables(SCRIPT FOLDER)
@@ -12,7 +14,9 @@ file(COPY "${SCRIPT}" DESTINATION "${FOLDER}/scripts")
 string(REPEAT "int x;\n" 10 source)
 file(WRITE "${FOLDER}/a.c" "${source}")
 execute_process(COMMAND git init -q WORKING_DIRECTORY "${FOLDER}" COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND git add a.c WORKING_DIRECTORY "${FOLDER}" COMMAND_ERROR_IS_FATAL ANY)
+file(WRITE "${FOLDER}/gone.c" "${source}")
+execute_process(COMMAND git add a.c gone.c WORKING_DIRECTORY "${FOLDER}" COMMAND_ERROR_IS_FATAL ANY)
+file(REMOVE "${FOLDER}/gone.c")
 # start, end (ms), mtime, output, hash
 file(WRITE "${FOLDER}/build/dev/.ninja_log"
      "# ninja log v5\n"
