@@ -1337,7 +1337,12 @@ int32_t DDrManager::CreateSimulatedInstrument(const char* resource, const DDrIns
     }
     DDrInstrId fresh;
     DDrBoard* board = nullptr;
-    status.KeepWorse(m_boardList.Create(*device, fresh, m_iniFile, m_geoMap, board));
+    try {
+        status.KeepWorse(m_boardList.Create(*device, fresh, m_iniFile, m_geoMap, board));
+    } catch (...) {
+        DDrIOInterface::Get()->delete_DDrDevice(device);
+        throw;
+    }
     if (IsCritical(status) || board == nullptr) {
         // Nothing else refers to a simulated device that has no board.
         if (board == nullptr) {

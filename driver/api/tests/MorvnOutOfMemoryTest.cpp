@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "DDrBoardList.h"
+#include "DDrIOInterface.h"
 #include "FailingAllocations.h"
 #include "MorvnLibraryFixture.h"
 #include "MvDrvD1Acquisition.h"
@@ -23,6 +25,7 @@
 #include "MvDrvSafetyLock.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
+#include "TRcFamilySb1.h"
 #include "TestKmodRig.h"
 
 namespace morvn_out_of_memory_test {
@@ -392,6 +395,33 @@ TEST_F(MorvnOutOfMemory, AnOpenThatRunsOutOfMemoryWhileItInitialisesLeavesNoInst
         EXPECT_GE(Morvn_getNbrInstruments(&instruments), VI_SUCCESS);
         EXPECT_EQ(instruments, 1) << "allocation " << number;
     }
+    EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
+    EXPECT_NE(Open(), 0u);
+}
+
+// The board of a module, made when memory has run out.
+DDrBoard* BoardWithoutMemory(DDrDevice&, const UTlIniFile&, const DDrGeoMap&)
+{
+    throw std::bad_alloc();
+}
+
+// An open of a simulated module whose board finds no memory takes the
+// module back: however many such opens there were, each answers that it is
+// out of memory, never that there are too many modules, and a module opens
+// once memory is there.
+TEST_F(MorvnOutOfMemory, ASimulatedOpenWhoseBoardFindsNoMemoryLeavesNoModule)
+{
+    const DDrBoardList::BoardFactory kept =
+        DDrBoardList::RegisterBoardFactory(TRcFamilySb1::BoardTypeKX823, &BoardWithoutMemory);
+    std::vector<ViStatus> answers;
+    for (size_t open = 0; open <= DDrIOInterface::MaxDevices; ++open) {
+        ViSession handle = 0;
+        answers.push_back(Morvn_InitWithOptions("PCI::KX823", VI_FALSE, VI_FALSE,
+                                                "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle));
+    }
+    DDrBoardList::RegisterBoardFactory(TRcFamilySb1::BoardTypeKX823, kept);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), MORVANE_ERROR_OUT_OF_MEMORY),
+              static_cast<std::ptrdiff_t>(answers.size()));
     EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
     EXPECT_NE(Open(), 0u);
 }
