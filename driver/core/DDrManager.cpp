@@ -619,7 +619,15 @@ DDrStatus DDrManager::FindPhysical()
         }
         DDrInstrId fresh;
         DDrBoard* board = nullptr;
-        result.KeepWorse(m_boardList.Create(*device, fresh, m_iniFile, m_geoMap, board));
+        try {
+            result.KeepWorse(m_boardList.Create(*device, fresh, m_iniFile, m_geoMap, board));
+        } catch (...) {
+            // A search cut short by a board without memory is not the search
+            // done: the next one looks for the module again.
+            closeOwn();
+            ForgetPhysical();
+            throw;
+        }
         result.KeepWorse(closeOwn());
         if (m_boardList.GetSize() >= MaxBoards) {
             return MORVANE_ERROR_TOO_MANY_DEVICES;

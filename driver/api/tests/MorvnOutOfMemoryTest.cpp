@@ -619,6 +619,26 @@ TEST_F(MorvnOutOfMemory, AResetAtOpenThatRunsOutOfMemoryLeavesTheInstrumentUnloc
     }
 }
 
+// An open of a module behind the kernel module's stand-in whose board finds
+// no memory leaves the search for the modules undone: once memory is there
+// again the module is counted and opens.
+TEST_F(MorvnOutOfMemory, AModuleWhoseBoardFoundNoMemoryIsFoundAgain)
+{
+    m_kernel.AddModule(TestKmodRig::MakeModule(0));
+    DDrIOInterface::Get()->SetKernelModulePort(m_port);
+    const DDrBoardList::BoardFactory kept =
+        DDrBoardList::RegisterBoardFactory(TRcFamilySb1::BoardTypeKX823, &BoardWithoutMemory);
+    ViSession handle = 0;
+    const ViStatus failedOpen = Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0", &handle);
+    DDrBoardList::RegisterBoardFactory(TRcFamilySb1::BoardTypeKX823, kept);
+    EXPECT_EQ(failedOpen, MORVANE_ERROR_OUT_OF_MEMORY) << std::hex << failedOpen;
+    ViInt32 count = -1;
+    EXPECT_EQ(Morvn_getNbrInstruments(&count), VI_SUCCESS);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0", &handle), VI_SUCCESS);
+    EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
+}
+
 // An open of a module behind the kernel module's stand-in whose calibration
 // at open runs out of memory gives the instrument's lock and the init mutex
 // back: the close-all frees the instrument, and the module opens again.
