@@ -6,6 +6,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DDrBoardList.h"
@@ -25,6 +26,7 @@
 #include "MvDrvSafetyLock.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
+#include "TRcBoardKX823.h"
 #include "TRcFamilySb1.h"
 #include "TestKmodRig.h"
 
@@ -619,24 +621,49 @@ TEST_F(MorvnOutOfMemory, AResetAtOpenThatRunsOutOfMemoryLeavesTheInstrumentUnloc
     }
 }
 
-// An open of a module behind the kernel module's stand-in whose board finds
-// no memory leaves the search for the modules undone: once memory is there
-// again the module is counted and opens.
-TEST_F(MorvnOutOfMemory, AModuleWhoseBoardFoundNoMemoryIsFoundAgain)
+// The kernel module's port, whose first open finds no memory.
+class PortOutOfMemoryOnce : public TestKmodPort
+{
+public:
+    using TestKmodPort::TestKmodPort;
+    int Open(const char* path, int flags) override
+    {
+        if (std::exchange(m_armed, false)) {
+            throw std::bad_alloc();
+        }
+        return TestKmodPort::Open(path, flags);
+    }
+
+private:
+    bool m_armed = true;
+};
+
+// An open of a module behind the kernel module's stand-in whose search for
+// the modules runs out of memory, in the device search or in the making of
+// the module's board, leaves the search undone: once memory is there again
+// the module is counted and opens.
+TEST_F(MorvnOutOfMemory, AModuleWhoseSearchFoundNoMemoryIsFoundAgain)
 {
     m_kernel.AddModule(TestKmodRig::MakeModule(0));
-    DDrIOInterface::Get()->SetKernelModulePort(m_port);
-    const DDrBoardList::BoardFactory kept =
-        DDrBoardList::RegisterBoardFactory(TRcFamilySb1::BoardTypeKX823, &BoardWithoutMemory);
-    ViSession handle = 0;
-    const ViStatus failedOpen = Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0", &handle);
-    DDrBoardList::RegisterBoardFactory(TRcFamilySb1::BoardTypeKX823, kept);
-    EXPECT_EQ(failedOpen, MORVANE_ERROR_OUT_OF_MEMORY) << std::hex << failedOpen;
-    ViInt32 count = -1;
-    EXPECT_EQ(Morvn_getNbrInstruments(&count), VI_SUCCESS);
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0", &handle), VI_SUCCESS);
-    EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
+    for (const bool inTheDeviceSearch : {true, false}) {
+        SCOPED_TRACE(inTheDeviceSearch ? "device search" : "board");
+        PortOutOfMemoryOnce port(m_kernel);
+        DDrIOInterface::Get()->SetKernelModulePort(inTheDeviceSearch ? port : m_port);
+        const DDrBoardList::BoardFactory kept = DDrBoardList::RegisterBoardFactory(
+            TRcFamilySb1::BoardTypeKX823, inTheDeviceSearch ? &TRcBoardKX823::Make : &BoardWithoutMemory);
+        ViSession handle = 0;
+        const ViStatus failedOpen =
+            Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0", &handle);
+        DDrBoardList::RegisterBoardFactory(TRcFamilySb1::BoardTypeKX823, kept);
+        EXPECT_EQ(failedOpen, MORVANE_ERROR_OUT_OF_MEMORY) << std::hex << failedOpen;
+        ViInt32 count = -1;
+        EXPECT_EQ(Morvn_getNbrInstruments(&count), VI_SUCCESS);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0", &handle), VI_SUCCESS);
+        EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+    }
 }
 
 // An open of a module behind the kernel module's stand-in whose calibration

@@ -323,7 +323,24 @@ DDrStatus DDrIOInterface::FindDevices(int32_t what)
     if (m_discoveryDone) {
         return MORVANE_ERROR_ALREADY_OPEN;
     }
+    const int32_t lastListed = m_devicesMap.empty() ? -1 : m_devicesMap.rbegin()->first;
     m_discoveryDone = true;
+    try {
+        return SearchDevices(what);
+    } catch (...) {
+        // A search cut short by memory is not the search done: the devices
+        // it listed go (numbers only grow), and the next search looks again.
+        for (auto entry = m_devicesMap.upper_bound(lastListed); entry != m_devicesMap.end();) {
+            delete entry->second;
+            entry = m_devicesMap.erase(entry);
+        }
+        m_discoveryDone = false;
+        throw;
+    }
+}
+
+DDrStatus DDrIOInterface::SearchDevices(int32_t what)
+{
     if (what == FindPciOnly) {
         return m_kmoDriver->FindDevices(what, *this);
     }

@@ -169,6 +169,9 @@ private:
     DDrIOInterface();
     ~DDrIOInterface() override;
 
+    // The search of every back end the kind of search names.
+    DDrStatus SearchDevices(int32_t what);
+
     static std::atomic<DDrIOInterface*> s_ddrIOP;
 
     DDrModelList m_modelList;
