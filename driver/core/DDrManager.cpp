@@ -588,49 +588,52 @@ DDrStatus DDrManager::FindPhysical()
         // its module would be lost to every count and open. It is taken as
         // it is and left open for its holder.
         const bool heldHere = device->IsOpen();
-        const DDrStatus opened = heldHere ? DDrStatus() : device->Open();
-        if (opened.GetCode() != MORVANE_ERROR_DEVICE_ALREADY_OPEN) {
-            result.KeepWorse(opened);
-        }
-        // An open that fails after the node was opened (the resources or the
-        // EEPROM not read) leaves the device open: skipped but kept, it would
-        // stay this process's, and every other program would be told that
-        // another process holds the module. A device that did not open is
-        // another holder's, and is left alone.
-        if (IsCritical(opened)) {
+        try {
+            const DDrStatus opened = heldHere ? DDrStatus() : device->Open();
+            if (opened.GetCode() != MORVANE_ERROR_DEVICE_ALREADY_OPEN) {
+                result.KeepWorse(opened);
+            }
+            // An open that fails after the node was opened (the resources or the
+            // EEPROM not read) leaves the device open: skipped but kept, it would
+            // stay this process's, and every other program would be told that
+            // another process holds the module. A device that did not open is
+            // another holder's, and is left alone.
+            if (IsCritical(opened)) {
+                if (!heldHere && device->IsOpen()) {
+                    device->Close();
+                }
+                continue;
+            }
+            const auto closeOwn = [&] { return heldHere ? DDrStatus() : device->Close(); };
+            const DDrDesc* const desc = device->GetDesc();
+            if (device->GetInitState() < DDrDevice::DescriptorRead || desc == nullptr || !desc->IsValid()) {
+                closeOwn();
+                continue;
+            }
+            if (!desc->IsCrcOk()) {
+                Raise(result, MORVANE_ERROR_EEPROM_CRC_FAILED);
+            }
+            if (!desc->IsSupported()) {
+                Raise(result, MORVANE_ERROR_UNSUPPORTED_DEVICE);
+                closeOwn();
+                continue;
+            }
+            DDrInstrId fresh;
+            DDrBoard* board = nullptr;
+            result.KeepWorse(m_boardList.Create(*device, fresh, m_iniFile, m_geoMap, board));
+            result.KeepWorse(closeOwn());
+            if (m_boardList.GetSize() >= MaxBoards) {
+                return MORVANE_ERROR_TOO_MANY_DEVICES;
+            }
+        } catch (...) {
+            // A search cut short by memory (the device's open or its board)
+            // is not the search done: the device it opened is closed, and the
+            // next search looks for the module again.
             if (!heldHere && device->IsOpen()) {
                 device->Close();
             }
-            continue;
-        }
-        const auto closeOwn = [&] { return heldHere ? DDrStatus() : device->Close(); };
-        const DDrDesc* const desc = device->GetDesc();
-        if (device->GetInitState() < DDrDevice::DescriptorRead || desc == nullptr || !desc->IsValid()) {
-            closeOwn();
-            continue;
-        }
-        if (!desc->IsCrcOk()) {
-            Raise(result, MORVANE_ERROR_EEPROM_CRC_FAILED);
-        }
-        if (!desc->IsSupported()) {
-            Raise(result, MORVANE_ERROR_UNSUPPORTED_DEVICE);
-            closeOwn();
-            continue;
-        }
-        DDrInstrId fresh;
-        DDrBoard* board = nullptr;
-        try {
-            result.KeepWorse(m_boardList.Create(*device, fresh, m_iniFile, m_geoMap, board));
-        } catch (...) {
-            // A search cut short by a board without memory is not the search
-            // done: the next one looks for the module again.
-            closeOwn();
             ForgetPhysical();
             throw;
-        }
-        result.KeepWorse(closeOwn());
-        if (m_boardList.GetSize() >= MaxBoards) {
-            return MORVANE_ERROR_TOO_MANY_DEVICES;
         }
     }
     return result;

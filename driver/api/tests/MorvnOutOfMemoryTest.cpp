@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DDrBoardList.h"
+#include "DDrIOCtl.h"
 #include "DDrIOInterface.h"
 #include "FailingAllocations.h"
 #include "MorvnLibraryFixture.h"
@@ -621,36 +622,62 @@ TEST_F(MorvnOutOfMemory, AResetAtOpenThatRunsOutOfMemoryLeavesTheInstrumentUnloc
     }
 }
 
-// The kernel module's port, whose first open finds no memory.
+// The kernel module's port, whose first call of one kind finds no memory:
+// the control calls of one request, or with request 0 the opens of a node.
 class PortOutOfMemoryOnce : public TestKmodPort
 {
 public:
-    using TestKmodPort::TestKmodPort;
+    PortOutOfMemoryOnce(kmod::KernelModule& kernel, unsigned long request)
+        : TestKmodPort(kernel), m_request(request), m_armed(true)
+    {}
     int Open(const char* path, int flags) override
     {
-        if (std::exchange(m_armed, false)) {
-            throw std::bad_alloc();
-        }
+        Fail(0);
         return TestKmodPort::Open(path, flags);
+    }
+    int Ioctl(int descriptor, unsigned long request, void* argument) override
+    {
+        Fail(request);
+        return TestKmodPort::Ioctl(descriptor, request, argument);
     }
 
 private:
-    bool m_armed = true;
+    void Fail(unsigned long request)
+    {
+        if (request == m_request && std::exchange(m_armed, false)) {
+            throw std::bad_alloc();
+        }
+    }
+
+    unsigned long m_request;
+    bool m_armed;
 };
 
 // An open of a module behind the kernel module's stand-in whose search for
-// the modules runs out of memory, in the device search or in the making of
-// the module's board, leaves the search undone: once memory is there again
-// the module is counted and opens.
+// the modules runs out of memory, in the device search, the device's open or
+// the making of the module's board, leaves the search undone: once memory is
+// there again the module is counted and opens.
 TEST_F(MorvnOutOfMemory, AModuleWhoseSearchFoundNoMemoryIsFoundAgain)
 {
     m_kernel.AddModule(TestKmodRig::MakeModule(0));
-    for (const bool inTheDeviceSearch : {true, false}) {
-        SCOPED_TRACE(inTheDeviceSearch ? "device search" : "board");
-        PortOutOfMemoryOnce port(m_kernel);
-        DDrIOInterface::Get()->SetKernelModulePort(inTheDeviceSearch ? port : m_port);
-        const DDrBoardList::BoardFactory kept = DDrBoardList::RegisterBoardFactory(
-            TRcFamilySb1::BoardTypeKX823, inTheDeviceSearch ? &TRcBoardKX823::Make : &BoardWithoutMemory);
+    struct Case
+    {
+        const char* what;
+        unsigned long request;
+        DDrBoardList::BoardFactory board;
+    };
+    constexpr unsigned long Unfailed = ~0UL;
+    const std::vector<Case> cases = {
+        {"device search", 0, &TRcBoardKX823::Make},
+        {"device's open", IOCTL_GET_RESOURCES, &TRcBoardKX823::Make},
+        {"board", Unfailed, &BoardWithoutMemory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PortOutOfMemoryOnce port(m_kernel, c.request);
+        DDrIOInterface::Get()->SetKernelModulePort(port);
+        const DDrBoardList::BoardFactory kept =
+            DDrBoardList::RegisterBoardFactory(TRcFamilySb1::BoardTypeKX823, c.board);
         ViSession handle = 0;
         const ViStatus failedOpen =
             Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0", &handle);

@@ -18,6 +18,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 std::atomic<int32_t> DDrDevice::s_nextDeviceNb{0};
 std::atomic<DDrDevice::MainCPLDMaker> DDrDevice::s_mainCPLDMaker{nullptr};
@@ -443,6 +444,19 @@ int32_t DDrDevice::ReadResourcesAndEEPROM(bool compare, bool force)
         return m_lastResourceStatus;
     }
     m_resourcesRead = true;
+    // A read cut short by memory is not the read done: the next open reads
+    // again instead of answering the status of a read never made.
+    const struct ReadOnlyWhenDone
+    {
+        bool& read;
+        int exceptions = std::uncaught_exceptions();
+        ~ReadOnlyWhenDone()
+        {
+            if (std::uncaught_exceptions() > exceptions) {
+                read = false;
+            }
+        }
+    } readOnlyWhenDone{m_resourcesRead};
     uint8_t block[DDrIOResources::Bytes] = {};
     uint32_t returned = 0;
     const DDrStatus status = DeviceIOControl(IOCTL_GET_RESOURCES, nullptr, 0, block, sizeof block, &returned);
