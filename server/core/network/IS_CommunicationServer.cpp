@@ -283,8 +283,8 @@ QString IS_CommunicationServer::Start()
     // 16 bits it would listen where the clients it tells of are not sent.
     const std::optional<quint16> port = IS_ServerIdentity::PortNumber(identity->TcpPort());
     if (port) {
-        listener = new IS_ListenerServer(QHostAddress(identity->BindAddress()), *port, 1, this,
-                                         QStringLiteral("MorvaneServer"));
+        listener =
+            new IS_ListenerServer(identity->ListenAddress(), *port, 1, this, QStringLiteral("MorvaneServer"));
     }
     if (listener == nullptr || !listener->isListening()) {
         emitter->Error(QStringLiteral("TCP Server cannot be started on %1 (IP:%2) (Port: %3)")

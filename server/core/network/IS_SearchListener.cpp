@@ -41,7 +41,7 @@ IS_SearchListener::IS_SearchListener(const IS_ServerIdentity& identity, std::fun
     // A port option that names no port binds nothing, instead of the port
     // its low 16 bits make.
     const std::optional<quint16> port = IS_ServerIdentity::PortNumber(identity.UdpPort());
-    bound = port && socket->bind(QHostAddress(identity.BindAddress()), *port,
+    bound = port && socket->bind(identity.ListenAddress(), *port,
                                  QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
     if (bound) {
         connect(socket.get(), &QUdpSocket::readyRead, this, &IS_SearchListener::slot_processPendingDatagrams);

@@ -15,6 +15,7 @@
 namespace {
 
 const QString everyAddress = QStringLiteral("0.0.0.0");
+const QString everyIPv6Address = QStringLiteral("::");
 
 // The address a bind text names; an IPv4 address written in the mapped IPv6
 // form ("::ffff:127.0.0.1", as a dual-stack socket shows its IPv4 peers) is
@@ -60,11 +61,23 @@ IS_ServerIdentity::IS_ServerIdentity(const QString& driverVersion, const QString
         bindAddress = bound.toString();
     }
     hostName = IS_HostLookup::LocalHostName();
-    address = bindAddress == everyAddress ? IS_HostLookup::FirstAddress(hostName.toLocal8Bit()) : bindAddress;
+    // "::" is no address a client can reach: one that connects there
+    // reaches its own machine.
+    address = bindAddress == everyAddress || bindAddress == everyIPv6Address
+                  ? IS_HostLookup::FirstAddress(hostName.toLocal8Bit())
+                  : bindAddress;
     serverVersion = MV_ModuleVersion(QStringLiteral("MvServer5.exe")).FileVersion();
 }
 
 IS_ServerIdentity::~IS_ServerIdentity() = default;
+
+QHostAddress IS_ServerIdentity::ListenAddress() const
+{
+    // Qt binds "::" for IPv6 alone, where the system's own sockets take it
+    // for every address of both families: the host's IPv4 address that the
+    // clients are told must be listened on too.
+    return bindAddress == everyIPv6Address ? QHostAddress(QHostAddress::Any) : QHostAddress(bindAddress);
+}
 
 std::optional<quint16> IS_ServerIdentity::PortNumber(const QString& text)
 {

@@ -6,12 +6,13 @@
 #include <optional>
 
 class MV_StatusEmitter;
+class QHostAddress;
 class Z_Property;
 
 // The identity a server gives the clients that look for it: protocol
 // version, host, address, ports and versions, read once when built. The
 // address is the bound one ("Network/BindAddress") when that names one
-// address, else the host's first IPv4 address.
+// address, else ("0.0.0.0" or "::") the host's first IPv4 address.
 class IS_ServerIdentity
 {
 public:
@@ -43,6 +44,9 @@ public:
     const QString& UdpPort() const { return udpPort; }
     // The address both listeners bind, "0.0.0.0" for every local one.
     const QString& BindAddress() const { return bindAddress; }
+    // The address both listeners bind: that of the bind text, every
+    // address of both families for "::".
+    QHostAddress ListenAddress() const;
 
 private:
     std::unique_ptr<MV_StatusEmitter> emitter;

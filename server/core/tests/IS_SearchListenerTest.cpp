@@ -310,6 +310,39 @@ TEST_F(ServerFixture, TheIdentityTellsTheAddressABindTextSpells)
     EXPECT_TRUE(QTest::qWaitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }, 5000));
 }
 
+// "::" binds every address as "0.0.0.0" does, of both families: the clients
+// are told the host's address, not "::", where a client that connects
+// reaches its own machine, and a client on either loopback reaches both
+// listeners.
+TEST_F(ServerFixture, EveryIPv6AddressBindsEveryAddressOfBothFamilies)
+{
+    QUdpSocket ipv6Probe;
+    if (!ipv6Probe.bind(QHostAddress::LocalHostIPv6, 0)) {
+        GTEST_SKIP() << "the IPv6 loopback address ::1 is not up";
+    }
+    ipv6Probe.close();
+    StoreOption(QStringLiteral("Network/BindAddress"), QStringLiteral("::"));
+    StoreOption(QStringLiteral("Network/Ports/TCP"), 0);
+    StoreOption(QStringLiteral("Network/Ports/UDPBroadcast"), 0);
+    IS_Options::instance()->Load();
+    IS_CommunicationServer server(QStringLiteral("4.17"), QStringLiteral("1.2"));
+    ASSERT_EQ(QString(), server.Start());
+    EXPECT_EQ(QStringLiteral("10.1.2.3"), server.Identity().Address());
+    const quint16 udpPort = server.Identity().UdpPort().toUShort();
+    for (const QHostAddress& loopback :
+         {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
+        SCOPED_TRACE(loopback.toString().toStdString());
+        QTcpSocket tcp;
+        tcp.connectToHost(loopback, server.ListeningPort());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tcp.state() == QAbstractSocket::ConnectedState; }, 5000));
+        QUdpSocket client;
+        ASSERT_TRUE(client.bind(loopback, 0));
+        client.writeDatagram(QStringLiteral("Morvane Server5::%1::").arg(client.localPort()).toLatin1(),
+                             loopback, udpPort);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return client.hasPendingDatagrams(); }, 5000));
+    }
+}
+
 // Ports of 0 leave the choice to the system: the discovery reply and the
 // identity tell the ports the listeners took, which a client reaches,
 // instead of 0, where no client can connect.
