@@ -554,6 +554,9 @@ TEST_F(UTlAtomicFileTest, AFileThatTakesWritesIsSavedWhereItCannotBeReplaced)
             fs::permissions(m_folder.Path(), P::all);
             EXPECT_EQ(saved, VI_SUCCESS);
             EXPECT_EQ(UTlFile::GlobalGetLastErrorAsMorvaneError(), MORVANE_ERROR_FILE_NOT_FOUND);
+            // The check reads the file with the test's own rights, which
+            // the write-only file refuses to anyone but a superuser.
+            fs::permissions(m_folder.PathOf("a.bin"), P::owner_read, fs::perm_options::add);
             EXPECT_EQ(m_folder.Read("a.bin"), keepFormerContent ? former + "new\n" : std::string("new\n"));
             EXPECT_EQ(Names(), std::vector<std::string>{"a.bin"});
         }
