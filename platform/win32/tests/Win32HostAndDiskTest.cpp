@@ -41,7 +41,9 @@ std::vector<std::string> AddressTexts(const hostent* entry)
 // down, then brings it up. False when the namespace cannot be made.
 bool GiveTheDownLoopbackAnAddress()
 {
-    if (unshare(CLONE_NEWNET) != 0) {
+    // An ordinary user may not make a network namespace alone, but may in
+    // a user namespace of its own, whose root administers it.
+    if (unshare(CLONE_NEWNET) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
         return false;
     }
     const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
