@@ -419,6 +419,9 @@ TEST(MV_WidgetStateTest, AWritableFileThatCannotBeReplacedIsWrittenInPlace)
         }
         EXPECT_EQ(Contents(path), QByteArray("[new=2]\n"));
         EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{"state.MvConfig"});
+        // Only a superuser removes a file from a folder that takes no
+        // changes: the temporary folder would be left behind.
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0755), 0);
     }
 }
 
