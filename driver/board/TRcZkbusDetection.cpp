@@ -196,72 +196,89 @@ DDrStatus TRcZkbusDetection::Connected(const Bus& bus, const DDrSimOptions& opti
 
     const size_t count = std::min(candidates.size(), MaxDetectedBoards);
     std::vector<TRcBoard*> table;
-    for (size_t index = 0; index < count; ++index) {
-        auto* board = dynamic_cast<TRcBoard*>(candidates[index]);
-        const DDrStatus created =
-            board == nullptr
-                ? DDrStatus(MORVANE_ERROR_NOT_SUPPORTED)
-                : board->Create(list, log, progress, index == 0 ? DDrBoard::RoleMaster : DDrBoard::RoleSlave,
-                                static_cast<uint32_t>(index), DDrBoard::Visibility{1}, 1, -1);
-        status.KeepWorse(created);
-        if (board != nullptr) {
-            table.push_back(board);
-            board->RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM();
-        }
-        if (status.GetSeverity() > 1) {
-            for (TRcBoard* done : table) {
-                done->Clean();
-            }
-            return status;
-        }
-    }
-
-    TRcBoard* reference = bus.isMember(candidates.front()) ? table.front() : nullptr;
-    std::unique_ptr<TRcBoardConfA> conf(reference != nullptr ? bus.makeConf(*reference, list) : nullptr);
+    table.reserve(count);
+    std::unique_ptr<TRcBoardConfA> conf;
     std::unique_ptr<TRcInstrSetup> setup;
-    if (conf != nullptr) {
-        TRcInstrSetup::Create(list, table.data(), static_cast<uint32_t>(table.size()), 0, conf.get(),
-                              UTlSetupBase::Visibility::Private, setup);
-    }
-    if (setup != nullptr) {
+    // A search that runs out of memory once it made boards cleans them as a
+    // finished one does: left made, each would keep its device open, which
+    // every later join takes for a module in use, and its parts would point
+    // into this search's list of attributes.
+    try {
+        for (size_t index = 0; index < count; ++index) {
+            auto* board = dynamic_cast<TRcBoard*>(candidates[index]);
+            const DDrStatus created =
+                board == nullptr
+                    ? DDrStatus(MORVANE_ERROR_NOT_SUPPORTED)
+                    : board->Create(list, log, progress,
+                                    index == 0 ? DDrBoard::RoleMaster : DDrBoard::RoleSlave,
+                                    static_cast<uint32_t>(index), DDrBoard::Visibility{1}, 1, -1);
+            status.KeepWorse(created);
+            if (board != nullptr) {
+                table.push_back(board);
+                board->RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM();
+            }
+            if (status.GetSeverity() > 1) {
+                for (TRcBoard* done : table) {
+                    done->Clean();
+                }
+                return status;
+            }
+        }
+
+        TRcBoard* reference = bus.isMember(candidates.front()) ? table.front() : nullptr;
+        conf.reset(reference != nullptr ? bus.makeConf(*reference, list) : nullptr);
+        if (conf != nullptr) {
+            TRcInstrSetup::Create(list, table.data(), static_cast<uint32_t>(table.size()), 0, conf.get(),
+                                  UTlSetupBase::Visibility::Private, setup);
+        }
+        if (setup != nullptr) {
+            for (TRcBoard* board : table) {
+                board->Init(instrOptions, false);
+                board->Init_Child(*setup, false);
+            }
+        }
+
+        candidates.erase(candidates.begin());
+        connected.push_back(table.front());
+        // Only the boards of the table were created: the others take no part.
+        const DDrBoards tested(candidates.begin(),
+                               candidates.begin() + static_cast<std::ptrdiff_t>(count - 1));
+        if (setup != nullptr) {
+            ZkbusDetectionRun run(bus, *reference, tested, *setup, *conf, status);
+            run.LoadSide(ModeMasterToLeft, ModeSlaveFromRight);
+            run.DetectSide(connected, true, simAccept);
+            run.LoadSide(ModeMasterToRight, ModeSlaveFromLeft);
+            run.DetectSide(connected, false, false);
+            run.Restore();
+        }
+
+        if (connected.size() - 1 > tested.size()) {
+            ReportBothSides(bus);
+        }
+        candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                        [&](const DDrBoard* board) { return Contains(connected, board); }),
+                         candidates.end());
+        // The setup holds the channels of the boards, which their cleaning
+        // deletes: it goes first.
+        setup.reset();
+        conf.reset();
         for (TRcBoard* board : table) {
-            board->Init(instrOptions, false);
-            board->Init_Child(*setup, false);
+            if (!Contains(connected, board)) {
+                status.KeepWorse(board->Clean());
+            }
         }
-    }
-
-    candidates.erase(candidates.begin());
-    connected.push_back(table.front());
-    // Only the boards of the table were created: the others take no part.
-    const DDrBoards tested(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count - 1));
-    if (setup != nullptr) {
-        ZkbusDetectionRun run(bus, *reference, tested, *setup, *conf, status);
-        run.LoadSide(ModeMasterToLeft, ModeSlaveFromRight);
-        run.DetectSide(connected, true, simAccept);
-        run.LoadSide(ModeMasterToRight, ModeSlaveFromLeft);
-        run.DetectSide(connected, false, false);
-        run.Restore();
-    }
-
-    if (connected.size() - 1 > tested.size()) {
-        ReportBothSides(bus);
-    }
-    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                    [&](const DDrBoard* board) { return Contains(connected, board); }),
-                     candidates.end());
-    // The setup holds the channels of the boards, which their cleaning
-    // deletes: it goes first.
-    setup.reset();
-    conf.reset();
-    for (TRcBoard* board : table) {
-        if (!Contains(connected, board)) {
-            status.KeepWorse(board->Clean());
+        for (TRcBoard* board : table) {
+            if (Contains(connected, board)) {
+                status.KeepWorse(board->Clean());
+            }
         }
-    }
-    for (TRcBoard* board : table) {
-        if (Contains(connected, board)) {
-            status.KeepWorse(board->Clean());
+    } catch (...) {
+        setup.reset();
+        conf.reset();
+        for (TRcBoard* board : table) {
+            board->Clean();
         }
+        throw;
     }
     return status;
 }

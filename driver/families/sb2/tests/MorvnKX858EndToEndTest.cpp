@@ -11,6 +11,7 @@
 #include <chrono>
 #include <optional>
 #include <iterator>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -31,6 +32,7 @@
 #include "MvDrvLibrary.h"
 #include "MvStatusCodes.h"
 #include "TRcBoardKX858.h"
+#include "TRcBoardZkbus2.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcLUVSetup.h"
 #include "TestRcReadout.h"
@@ -95,6 +97,17 @@ protected:
         ViInt32 count = 0;
         EXPECT_EQ(VI_SUCCESS, MorvnD1_multiInstrAutoDefine("", &count));
         return count;
+    }
+
+    // The first instrument, opened by its resource name, and its number of
+    // modules.
+    static ViSession OpenFirstInstrument(ViInt32* modules)
+    {
+        ViSession handle = 0;
+        EXPECT_EQ(VI_SUCCESS,
+                  MorvnD1_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0,NoSleep=1", &handle));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "NbrModulesInInstrument", modules));
+        return handle;
     }
 
     std::optional<TestTraceFile> m_trace;
@@ -488,13 +501,49 @@ TEST_F(MorvnKX858EndToEnd, TheBusJoinsThreeModulesIntoOneInstrument)
         ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions(options));
         EXPECT_EQ(instruments, DefineThreeModules()) << options;
     }
-    ViSession handle = 0;
-    ASSERT_EQ(VI_SUCCESS,
-              MorvnD1_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0,NoSleep=1", &handle));
     ViInt32 modules = 0;
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "NbrModulesInInstrument", &modules));
+    const ViSession handle = OpenFirstInstrument(&modules);
     EXPECT_EQ(3, modules);
     ASSERT_NO_FATAL_FAILURE(AcquireAndReadEveryChannel(handle));
+}
+
+// The bus's board configuration, whose making finds no memory once: the
+// search for the connected modules stops after it has made their boards.
+TRcBoardZkbus2::BoardConfHook g_madeConf = nullptr;
+bool g_confRunsOutOfMemory = false;
+
+TRcBoardConfA* ConfRunningOutOfMemoryOnce(const TRcDesc& desc, const UTlIniFile& iniFile, UTlAttrList& list)
+{
+    if (std::exchange(g_confRunsOutOfMemory, false)) {
+        throw std::bad_alloc();
+    }
+    return g_madeConf(desc, iniFile, list);
+}
+
+// A join whose search of the bus runs out of memory answers so, and leaves
+// the modules as they were: the next join makes the one instrument of all
+// three, and the close-all frees them.
+TEST_F(MorvnKX858EndToEnd, AJoinThatRunsOutOfMemoryInTheBusSearchLeavesTheModulesToTheNext)
+{
+    ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions("ZKBUSSIM"));
+    for (int32_t module = 0; module < 3; ++module) {
+        Open("PCI::KX858::PHYSICALONLY");
+    }
+    g_madeConf = TRcBoardZkbus2::GetBoardConfHook();
+    ASSERT_NE(nullptr, g_madeConf);
+    TRcBoardZkbus2::SetBoardConfHook(&ConfRunningOutOfMemoryOnce);
+    g_confRunsOutOfMemory = true;
+    ViInt32 count = 0;
+    const ViStatus failed = MorvnD1_multiInstrAutoDefine("", &count);
+    TRcBoardZkbus2::SetBoardConfHook(g_madeConf);
+    EXPECT_FALSE(g_confRunsOutOfMemory);
+    EXPECT_EQ(MORVANE_ERROR_OUT_OF_MEMORY, failed) << std::hex << failed;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_multiInstrAutoDefine("", &count));
+    EXPECT_EQ(1, count);
+    ViInt32 modules = 0;
+    OpenFirstInstrument(&modules);
+    EXPECT_EQ(3, modules);
+    EXPECT_EQ(VI_SUCCESS, Morvn_closeAll());
 }
 
 // The external inputs of a joined instrument count on past -2 module after
