@@ -257,33 +257,49 @@ bool TRcBoardZkbus1::ConnectionExists_TOR366(TRcBoard* asking, TRcBoard* candida
     DDrBoards boards{asking, candidate};
     DDrBoard::Visibility hidden;
     hidden.m_flag = 1;
-    DDrStatus status = instrument->Create(boards, asking, hidden, true);
+    DDrStatus status;
     bool runningAfterStart = false;
     bool runningAfterStop = true;
-    if (status.GetSeverity() == 0) {
-        TRcTbSetup* tb = instrument->GetSetupP(TRcInstr::SetupUser)->GetTbSetup();
-        if (tb != nullptr) {
-            tb->SetSetupChanged();
-            tb->SetConnectionTest(true);
+    bool locked = false;
+    // A test that runs out of memory cleans the instrument as a finished one
+    // does: the modules made on it would otherwise keep their devices open,
+    // which every later join takes for modules in use, and point into the
+    // instrument freed here.
+    try {
+        status = instrument->Create(boards, asking, hidden, true);
+        if (status.GetSeverity() == 0) {
+            TRcTbSetup* tb = instrument->GetSetupP(TRcInstr::SetupUser)->GetTbSetup();
+            if (tb != nullptr) {
+                tb->SetSetupChanged();
+                tb->SetConnectionTest(true);
+            }
+            DDrInstrOptions testOptions;
+            testOptions.m_calibrateAtOpen = false;
+            instrument->Init(testOptions, false);
+            instrument->Reset();
+            DDrInstrMutex& mutex = instrument->GetMutex();
+            mutex.LockAPI();
+            locked = true;
+            status.KeepWorse(instrument->AcquisitionStart(0, 0, 0, 0, true));
+            asking->SleepAWhile(DDrSettlingTime(ConnectionTestSleepMicroseconds));
+            runningAfterStart = instrument->GetCurrentAcquisitionStatus(1);
+            asking->SleepAWhile(DDrSettlingTime(ConnectionTestSleepMicroseconds));
+            status.KeepWorse(instrument->AcqStop(TRcInstr::SetupUser));
+            runningAfterStop = instrument->GetCurrentAcquisitionStatus(1);
+            locked = false;
+            mutex.UnlockAPI();
+            if (tb != nullptr) {
+                tb->SetConnectionTest(false);
+            }
+            instrument->Update();
+            instrument->Reset();
         }
-        DDrInstrOptions testOptions;
-        testOptions.m_calibrateAtOpen = false;
-        instrument->Init(testOptions, false);
-        instrument->Reset();
-        DDrInstrMutex& mutex = instrument->GetMutex();
-        mutex.LockAPI();
-        status.KeepWorse(instrument->AcquisitionStart(0, 0, 0, 0, true));
-        asking->SleepAWhile(DDrSettlingTime(ConnectionTestSleepMicroseconds));
-        runningAfterStart = instrument->GetCurrentAcquisitionStatus(1);
-        asking->SleepAWhile(DDrSettlingTime(ConnectionTestSleepMicroseconds));
-        status.KeepWorse(instrument->AcqStop(TRcInstr::SetupUser));
-        runningAfterStop = instrument->GetCurrentAcquisitionStatus(1);
-        mutex.UnlockAPI();
-        if (tb != nullptr) {
-            tb->SetConnectionTest(false);
+    } catch (...) {
+        if (locked) {
+            instrument->GetMutex().UnlockAPI();
         }
-        instrument->Update();
-        instrument->Reset();
+        instrument->Clean();
+        throw;
     }
     instrument->Clean();
     return (runningAfterStart && !runningAfterStop && status.GetSeverity() == 0) || options.IsZkbusSim();

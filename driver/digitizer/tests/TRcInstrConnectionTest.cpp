@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "DDrBoardList.h"
 #include "DDrDescManager.h"
@@ -19,6 +21,7 @@
 #include "TRcDescKX823.h"
 #include "TRcInstr.h"
 #include "TestKX823Board.h"
+#include "TestKX823Instr.h"
 #include "TestSb1Family.h"
 #include "TestTempFolder.h"
 
@@ -129,6 +132,53 @@ protected:
 
     TestSb1Family m_family;
 };
+
+// The test family's instrument whose acquisition engine finds no memory
+// once, after its modules are made: the connection test of the bus is the
+// first instrument made on them.
+class InstrRunningOutOfMemoryOnce : public TestKX823Instr
+{
+public:
+    using TestKX823Instr::TestKX823Instr;
+    static inline bool s_runsOutOfMemory = false;
+
+    static DDrInstr* Make(const DDrInstrId& identifier, DDrDevice*)
+    {
+        return new InstrRunningOutOfMemoryOnce(identifier);
+    }
+
+protected:
+    std::unique_ptr<TRcInstrAcq> MakeEngine(const DDrBoards& boards, DDrBoard* master, TRcBoardConfA* conf,
+                                            const DDrBoard::Visibility& visibility) override
+    {
+        if (std::exchange(s_runsOutOfMemory, false)) {
+            throw std::bad_alloc();
+        }
+        return TestKX823Instr::MakeEngine(boards, master, conf, visibility);
+    }
+};
+
+// A connection test that runs out of memory leaves the modules as they were:
+// the next definition joins them, and the manager's end frees them.
+TEST_F(TRcInstrConnection, AConnectionTestThatRunsOutOfMemoryLeavesTheModulesToTheNextDefinition)
+{
+    const DDrInstrList::InstrFactory previous =
+        DDrInstrList::RegisterInstrFactory(TestSb1Family::BoardType, &InstrRunningOutOfMemoryOnce::Make);
+    ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
+    ASSERT_NO_FATAL_FAILURE(AddModules(2));
+    InstrRunningOutOfMemoryOnce::s_runsOutOfMemory = true;
+    int32_t count = 0;
+    EXPECT_THROW(AutoDefine(&count), std::bad_alloc);
+    EXPECT_FALSE(InstrRunningOutOfMemoryOnce::s_runsOutOfMemory);
+    for (int32_t position = 0; position < 2; ++position) {
+        ASSERT_NE(nullptr, Board(position));
+        EXPECT_FALSE(Board(position)->IsDeviceOpen()) << position;
+    }
+    EXPECT_EQ(0, AutoDefine(&count));
+    EXPECT_EQ(1, count);
+    DDrMgrDelete();
+    DDrInstrList::RegisterInstrFactory(TestSb1Family::BoardType, previous);
+}
 
 TEST_F(TRcInstrConnection, TheBusOptionsDecideBetweenTwoSimulatedModules)
 {
