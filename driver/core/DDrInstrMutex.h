@@ -63,6 +63,16 @@ public:
     // to give up, and gets nothing back.
     int32_t UnlockBeforeInterrupt();
     int32_t LockAfterInterrupt();
+    // Runs `wait` with the level given up and takes it back after, also
+    // when the wait throws (out of memory): a level not taken back would
+    // leave the instrument counted in use for ever, and the caller's
+    // release would find no hold of its own to give back.
+    template <typename Wait> decltype(auto) DuringInterruptWait(Wait&& wait)
+    {
+        UnlockBeforeInterrupt();
+        const InterruptRetake retake{*this};
+        return wait();
+    }
     bool CheckLocks(UseCheckType type);
     bool IsAPIInUse(int32_t waitMs, UseCheckType type);
 
@@ -73,6 +83,12 @@ public:
     int32_t GetUsers() const;
 
 private:
+    struct InterruptRetake
+    {
+        DDrInstrMutex& mutex;
+        ~InterruptRetake() { mutex.LockAfterInterrupt(); }
+    };
+
     // Whether this thread holds a level of the API mutex: only the holder
     // writes its own identity, so the answer is exact for the caller.
     bool HeldHere() const { return m_owner.load() == std::this_thread::get_id(); }

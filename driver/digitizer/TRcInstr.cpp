@@ -1213,10 +1213,7 @@ DDrStatus TRcInstr::MvDrvD1_waitForEndOfAcquisition(int32_t timeoutMs)
 
 DDrStatus TRcInstr::WaitForProcInterrupt(int32_t timeout)
 {
-    GetMutex().UnlockBeforeInterrupt();
-    const DDrStatus status = m_master->WaitForProcInterrupt(timeout);
-    GetMutex().LockAfterInterrupt();
-    return status;
+    return GetMutex().DuringInterruptWait([&] { return m_master->WaitForProcInterrupt(timeout); });
 }
 
 DDrStatus TRcInstr::AcqLock()

@@ -163,9 +163,8 @@ DDrStatus TRcInstrAcqSar::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& ac
     }
     const uint32_t freed = m_banksFreed;
     const uint64_t starts = GetStateMachine().GetStartNumber();
-    mutex->UnlockBeforeInterrupt();
-    status.KeepWorse(m_master->WaitForAcquisitionEnd(acq, timeoutMs));
-    mutex->LockAfterInterrupt();
+    status.KeepWorse(
+        mutex->DuringInterruptWait([&] { return m_master->WaitForAcquisitionEnd(acq, timeoutMs); }));
     // Another thread may have stopped the acquisition meanwhile, or found
     // the bank the wait saw end, read it and freed it: then its state
     // stands, and the next bank is not ready till it fills.

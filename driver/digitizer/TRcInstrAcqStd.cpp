@@ -114,9 +114,8 @@ DDrStatus TRcInstrAcqStd::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& ac
 {
     TRcInstrStateMachine& stateMachine = GetStateMachine();
     const uint64_t starts = stateMachine.GetStartNumber();
-    mutex->UnlockBeforeInterrupt();
-    const DDrStatus status = m_master->WaitForAcquisitionEnd(acq, timeoutMs);
-    mutex->LockAfterInterrupt();
+    const DDrStatus status =
+        mutex->DuringInterruptWait([&] { return m_master->WaitForAcquisitionEnd(acq, timeoutMs); });
     // Another thread may have stopped the acquisition meanwhile: then its
     // state stands.
     if (!stateMachine.IsRunning()) {

@@ -95,11 +95,12 @@ void TRcSimTriggerClock::StopUnlessRunning(bool running)
 bool TRcSimTriggerClock::SleepUnlessEnded(DDrInstrMutex* mutex, TRcBoard& master, double microseconds)
 {
     const uint32_t ends = m_sleepEnds.load();
-    mutex->UnlockBeforeInterrupt();
-    for (double left = microseconds; left > 0.0 && m_sleepEnds.load() == ends; left -= SimWaitSlice) {
-        master.SleepAWhile(DDrSettlingTime(static_cast<uint32_t>(std::lround(std::min(left, SimWaitSlice)))));
-    }
-    mutex->LockAfterInterrupt();
+    mutex->DuringInterruptWait([&] {
+        for (double left = microseconds; left > 0.0 && m_sleepEnds.load() == ends; left -= SimWaitSlice) {
+            master.SleepAWhile(
+                DDrSettlingTime(static_cast<uint32_t>(std::lround(std::min(left, SimWaitSlice)))));
+        }
+    });
     return m_sleepEnds.load() != ends;
 }
 

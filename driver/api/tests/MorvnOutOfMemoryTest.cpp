@@ -25,6 +25,7 @@
 #include "MvDrvG4.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvSafetyLock.h"
+#include "MvDrvT3.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "TRcBoardKX823.h"
@@ -843,6 +844,57 @@ TEST_F(MorvnOutOfMemory, ACalibrationThatRunsOutOfMemoryLeavesTheInstrumentAsBef
         EXPECT_GE(read, VI_SUCCESS) << "allocation " << number << ": " << std::hex << read;
     }
     EXPECT_GT(ended, 5);
+}
+
+// A wait named in the failures' messages, and the start of what it waits
+// for on an instrument opened for it.
+struct NamedWait
+{
+    const char* what;
+    std::function<ViSession()> start;
+    std::function<ViStatus(ViSession)> wait;
+};
+
+// A wait for the end of an acquisition or a generation gives the
+// instrument's lock up while it waits and takes it back after: whichever
+// allocation of the wait fails, the wait answers, the lock is given back
+// whole, and the close-all after it frees the instrument.
+TEST_F(MorvnOutOfMemory, AWaitThatRunsOutOfMemoryGivesTheLockBack)
+{
+    constexpr const char* Options = "simulate=1,Cal=0,NoSleep=1";
+    const auto openRunning = [&](const char* resource, ViStatus (*start)(ViSession)) {
+        ViSession handle = 0;
+        const ViStatus open = Morvn_InitWithOptions(resource, VI_FALSE, VI_FALSE, Options, &handle);
+        EXPECT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+        EXPECT_EQ(start(handle), VI_SUCCESS) << resource;
+        return handle;
+    };
+    const std::vector<NamedWait> cases = {
+        {"MorvnT3_waitForEndOfAcquisition", [&] { return openRunning("PCI::JR596", &MorvnT3_acquire); },
+         [](ViSession handle) { return MorvnT3_waitForEndOfAcquisition(handle, 1000); }},
+        {"MorvnD1_waitForEndOfAcquisition", [&] { return openRunning("PCI::KX823", &MorvnD1_acquire); },
+         [](ViSession handle) { return MorvnD1_waitForEndOfAcquisition(handle, 10); }},
+        {"MorvnG2_waitForEndOfGeneration",
+         [&] { return openRunning("PCI::NF866", &MorvnG2_startGeneration); },
+         [](ViSession handle) { return MorvnG2_waitForEndOfGeneration(handle, 10); }},
+    };
+    for (const NamedWait& c : cases) {
+        for (long number = 1;; ++number) {
+            const ViSession handle = c.start();
+            const FailedCall answer = CallFailing(number, [&] { return c.wait(handle); });
+            const bool reached = failed;
+            EXPECT_FALSE(answer.thrown) << c.what << ", allocation " << number;
+            EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS) << c.what << ", allocation " << number;
+            // Without the kernel module the count answers that it found no
+            // access, and counts the instruments all the same.
+            ViInt32 instruments = -1;
+            Morvn_getNbrInstruments(&instruments);
+            EXPECT_EQ(instruments, 0) << c.what << ", allocation " << number;
+            if (!reached || instruments != 0) {
+                break;
+            }
+        }
+    }
 }
 
 } // namespace morvn_out_of_memory_test

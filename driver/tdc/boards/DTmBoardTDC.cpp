@@ -503,14 +503,9 @@ DDrStatus DTmBoardTDC::WaitForEndOfAcq(DDrInstrMutex* mutex, DTmBoardState* stat
         status = DDrStatus(MORVANE_ERROR_INSTRUMENT_STOPPED);
     } else {
         const uint32_t arms = m_arms;
-        if (mutex != nullptr) {
-            mutex->UnlockBeforeInterrupt();
-        }
         uint32_t result = 0;
-        const DDrStatus waited = GetDevice().WaitForAcquisitionEnd(timeoutMs, &result);
-        if (mutex != nullptr) {
-            mutex->LockAfterInterrupt();
-        }
+        const auto wait = [&] { return GetDevice().WaitForAcquisitionEnd(timeoutMs, &result); };
+        const DDrStatus waited = mutex != nullptr ? mutex->DuringInterruptWait(wait) : wait();
         // Another thread stopped the acquisition and armed the next one
         // meanwhile: the end the wait saw is not that one's.
         if (arms != m_arms) {

@@ -352,10 +352,9 @@ DDrStatus AWgBoardNF86x::WaitForGenerationEnd(DDrInstrMutex& lock, int32_t timeo
 {
     const int32_t timeout = std::clamp(timeoutMs, 0, MaxWaitMs);
     const uint32_t begun = m_generationsBegun;
-    lock.UnlockBeforeInterrupt();
     uint32_t word = 0;
-    const DDrStatus status = GetDevice().WaitForAcquisitionEnd(static_cast<uint32_t>(timeout), &word);
-    lock.LockAfterInterrupt();
+    const DDrStatus status = lock.DuringInterruptWait(
+        [&] { return GetDevice().WaitForAcquisitionEnd(static_cast<uint32_t>(timeout), &word); });
     if (IsBoardError(status)) {
         return status;
     }

@@ -181,10 +181,8 @@ DDrStatus GEnInstr::WaitForProcessingEnd(int32_t timeoutMs)
     if (m_board == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    GetMutex().UnlockBeforeInterrupt();
-    const int32_t code = m_board->WaitForProcessingEnd(timeoutMs);
-    GetMutex().LockAfterInterrupt();
-    return code;
+    return GetMutex().DuringInterruptWait(
+        [&] { return DDrStatus(m_board->WaitForProcessingEnd(timeoutMs)); });
 }
 
 DDrStatus GEnInstr::ClearArbWaveform(int32_t)

@@ -488,9 +488,8 @@ DDrStatus TRcInstrAcqBrisa::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& 
     TRcInstrStateMachine& stateMachine = GetStateMachine();
     const uint32_t freed = m_banksFreed;
     const uint64_t starts = stateMachine.GetStartNumber();
-    mutex->UnlockBeforeInterrupt();
-    const DDrStatus status = m_master->WaitForAcquisitionEnd(acq, timeoutMs);
-    mutex->LockAfterInterrupt();
+    const DDrStatus status =
+        mutex->DuringInterruptWait([&] { return m_master->WaitForAcquisitionEnd(acq, timeoutMs); });
     // Another thread may have stopped the acquisition meanwhile, or found
     // the bank the wait saw end, read it and freed it: then its state
     // stands, and the next bank is not ready till it fills.

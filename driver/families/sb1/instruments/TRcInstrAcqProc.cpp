@@ -156,9 +156,8 @@ DDrStatus TRcInstrAcqProc::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& a
     }
     const auto timeout = static_cast<uint32_t>(std::clamp(timeoutMs, 0, MaxWaitMs));
     uint32_t value = 0;
-    mutex->UnlockBeforeInterrupt();
-    const DDrStatus status = m_master->GetDevice().WaitForProcessingEnd(timeout, &value);
-    mutex->LockAfterInterrupt();
+    const DDrStatus status = mutex->DuringInterruptWait(
+        [&] { return m_master->GetDevice().WaitForProcessingEnd(timeout, &value); });
     if (status.GetSeverity() >= 2) {
         return status;
     }

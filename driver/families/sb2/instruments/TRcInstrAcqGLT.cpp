@@ -258,12 +258,11 @@ DDrStatus TRcInstrAcqGLT::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& ac
     DDrStatus status = Running(acq, false, &running);
     int32_t left = timeoutMs;
     while (running && left > 0) {
+        const auto sleep = [&] { m_master->SleepAWhile(DDrSettlingTime(WaitPollMicroseconds)); };
         if (mutex != nullptr) {
-            mutex->UnlockBeforeInterrupt();
-        }
-        m_master->SleepAWhile(DDrSettlingTime(WaitPollMicroseconds));
-        if (mutex != nullptr) {
-            mutex->LockAfterInterrupt();
+            mutex->DuringInterruptWait(sleep);
+        } else {
+            sleep();
         }
         // Another thread may have stopped the acquisition between two polls,
         // or reset the instrument when the stop did not end it: then its
