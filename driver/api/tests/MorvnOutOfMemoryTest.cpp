@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
@@ -31,6 +32,7 @@
 #include "TRcBoardKX823.h"
 #include "TRcFamilySb1.h"
 #include "TestKmodRig.h"
+#include "TestTempFolder.h"
 
 namespace morvn_out_of_memory_test {
 
@@ -895,6 +897,39 @@ TEST_F(MorvnOutOfMemory, AWaitThatRunsOutOfMemoryGivesTheLockBack)
             }
         }
     }
+}
+
+// A calibration save that runs out of memory part way answers that it is
+// out of memory and leaves the folder as it was: the file saved before,
+// and no temporary file beside it.
+TEST_F(MorvnOutOfMemory, ACalibrationSaveThatRunsOutOfMemoryLeavesNoTemporaryFile)
+{
+    constexpr ViInt32 IntoFolder = 1;
+    const TestTempFolder folder;
+    const ViSession handle = Open();
+    ASSERT_EQ(Morvn_calSave(handle, folder.Path().c_str(), IntoFolder), VI_SUCCESS);
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    };
+    const std::vector<std::string> saved = files();
+    ASSERT_EQ(saved.size(), 1u);
+    for (long number = 1;; ++number) {
+        const FailedCall answer =
+            CallFailing(number, [&] { return Morvn_calSave(handle, folder.Path().c_str(), IntoFolder); });
+        const bool reached = failed;
+        EXPECT_FALSE(answer.thrown) << "allocation " << number;
+        EXPECT_TRUE(answer.status == MORVANE_ERROR_OUT_OF_MEMORY || answer.status >= VI_SUCCESS)
+            << "allocation " << number << ": " << std::hex << answer.status;
+        EXPECT_EQ(files(), saved) << "allocation " << number;
+        if (!reached) {
+            break;
+        }
+    }
+    EXPECT_EQ(Morvn_calLoad(handle, folder.Path().c_str(), IntoFolder), VI_SUCCESS);
 }
 
 } // namespace morvn_out_of_memory_test

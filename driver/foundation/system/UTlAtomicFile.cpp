@@ -284,6 +284,48 @@ DDrStatus WriteTemporary(UTlFile& file, const std::string& target, const void* c
     return DDrStatus();
 }
 
+// Writes the temporary file and puts it in the target's place, or removes
+// it where the save fails.
+template <typename WriteInPlace>
+DDrStatus PutInPlace(UTlFile& file, const std::string& target, const std::string& temporary,
+                     const std::filesystem::file_status& former, bool exists, const void* content,
+                     uint64_t size, bool keepFormerContent, const WriteInPlace& writeInPlace)
+{
+    std::error_code error;
+    bool formerUnreadable = false;
+    DDrStatus status = WriteTemporary(file, target, content, size, keepFormerContent, formerUnreadable);
+    if (formerUnreadable) {
+        file.fclose();
+        std::remove(temporary.c_str());
+        return writeInPlace();
+    }
+    if (status.GetSeverity() < 2 && exists) {
+        // The new file stays the former one's owner's and group's, as the
+        // file written in place would: a superuser's save would otherwise
+        // hand another user's file to the superuser, and refuse that user's
+        // next save. A user keeps the group where it is one of theirs. The
+        // owner goes first, as a change of owner clears the set-id bits of
+        // the mode.
+        KeepOwner(temporary, target);
+        // The new file takes the former one's mode; where that cannot be set
+        // it keeps the one it was made with, the former less the process's
+        // file-creation mask.
+        std::filesystem::permissions(temporary, former.permissions(), error);
+    }
+    if (status.GetSeverity() < 2 && !file.rename(temporary, target)) {
+        if (exists && IsRefusal(file.GetLastErrorNumber())) {
+            std::remove(temporary.c_str());
+            return writeInPlace();
+        }
+        status = file.GetFailureAsMorvaneError();
+    }
+    if (status.GetSeverity() >= 2) {
+        file.fclose();
+        std::remove(temporary.c_str());
+    }
+    return status;
+}
+
 } // namespace
 
 DDrStatus UTlAtomicFile::Save(const std::string& path, const void* content, uint64_t size,
@@ -335,36 +377,14 @@ DDrStatus UTlAtomicFile::Save(const std::string& path, const void* content, uint
         }
         return file.GetFailureAsMorvaneError();
     }
-    bool formerUnreadable = false;
-    DDrStatus status = WriteTemporary(file, target, content, size, keepFormerContent, formerUnreadable);
-    if (formerUnreadable) {
+    try {
+        return PutInPlace(file, target, temporary, former, exists, content, size, keepFormerContent,
+                          writeInPlace);
+    } catch (...) {
+        // Out of memory part way: the temporary file is nobody's, and each
+        // such save would leave one more beside the target.
         file.fclose();
         std::remove(temporary.c_str());
-        return writeInPlace();
+        throw;
     }
-    if (status.GetSeverity() < 2 && exists) {
-        // The new file stays the former one's owner's and group's, as the
-        // file written in place would: a superuser's save would otherwise
-        // hand another user's file to the superuser, and refuse that user's
-        // next save. A user keeps the group where it is one of theirs. The
-        // owner goes first, as a change of owner clears the set-id bits of
-        // the mode.
-        KeepOwner(temporary, target);
-        // The new file takes the former one's mode; where that cannot be set
-        // it keeps the one it was made with, the former less the process's
-        // file-creation mask.
-        std::filesystem::permissions(temporary, former.permissions(), error);
-    }
-    if (status.GetSeverity() < 2 && !file.rename(temporary, target)) {
-        if (exists && IsRefusal(file.GetLastErrorNumber())) {
-            std::remove(temporary.c_str());
-            return writeInPlace();
-        }
-        status = file.GetFailureAsMorvaneError();
-    }
-    if (status.GetSeverity() >= 2) {
-        file.fclose();
-        std::remove(temporary.c_str());
-    }
-    return status;
 }

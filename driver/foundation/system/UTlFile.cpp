@@ -157,7 +157,18 @@ bool UTlFile::CreateNew(const std::string& path, uint32_t permissions)
         ::close(descriptor);
         ::unlink(path.c_str());
     }
-    return Opened(path, failure, "w");
+    try {
+        return Opened(path, failure, "w");
+    } catch (...) {
+        // Out of memory for its name: the file made a moment ago is this
+        // call's own, and the caller learns nothing of it.
+        if (m_stream != nullptr) {
+            std::fclose(m_stream);
+            m_stream = nullptr;
+            ::unlink(path.c_str());
+        }
+        throw;
+    }
 }
 
 int UTlFile::fclose()
