@@ -495,7 +495,12 @@ DDrStatus TRcDDrMemoryLikeKX858::CalLoadFrom(TRcCalBinFileBufferIn& buffer)
         int32_t errorsA = 0;
         int32_t errorsB = 0;
         ErrorsOnSelfTest(Short, false, scratch, errorsA, errorsB);
-        if (errorsA != 0 || errorsB != 0) {
+        // A simulated board has no self-test engine behind port D: its
+        // counters answer with their addresses, no errors of a memory. The
+        // self-check at initialisation takes a simulated memory for working,
+        // and so does the load, or a simulated module would never load its
+        // own record (nor open again with its file loaded automatically).
+        if ((errorsA != 0 || errorsB != 0) && !IsSimulated()) {
             SetUnlessAbove(status, MORVANE_ERROR_SELFCHECK_MEMORY);
         }
     } catch (...) {

@@ -557,6 +557,23 @@ TEST_F(Kx858Rig, RecordRoundTripRestoresThePositionAndChecksIt)
     EXPECT_EQ(loaded.CalLoadFrom(again.in).GetCode(), MORVANE_ERROR_SELFCHECK_MEMORY);
 }
 
+// A simulated board answers the self-test's counters with numbers that are
+// no errors of any memory: the record of a simulated memory loads as that
+// memory's self-check passed it, the test still run at the loaded position.
+TEST_F(Kx858SimulatedRig, ASimulatedMemoryLoadsItsRecordWhateverItsSelfTestCounts)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    TRcCalBinFileBufferOut out;
+    ASSERT_EQ(memory.CalSaveTo(out).GetCode(), VI_SUCCESS);
+    TestCalPayload payload;
+    ASSERT_EQ(payload.Open(out).GetCode(), VI_SUCCESS);
+    fpga.errors = [](int32_t, int32_t) { return 12u << 16; };
+    const int32_t selfTestsBefore = fpga.selfTests;
+    EXPECT_EQ(memory.CalLoadFrom(payload.in).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(fpga.selfTests, selfTestsBefore + 1);
+    EXPECT_EQ(memory.GetSelfCheckStatus(), TRcDDrMemoryA::SelfCheckSuccess);
+}
+
 TEST_F(Kx858Rig, ServiceTestRunsAtTheGivenPosition)
 {
     TRcDDrMemoryLikeKX858& memory = Checked();

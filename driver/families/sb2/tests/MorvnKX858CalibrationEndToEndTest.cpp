@@ -112,6 +112,20 @@ TEST_F(MorvnKX858Calibration, AFullCalibrationIsSavedLoadedIntoAFreshModuleAndSa
     ExpectSavedLoadedAndSavedAgainUnchanged(Resource);
 }
 
+// A module with a memory option carries its DDR memories' record in its
+// file, and a simulated one loads the file it saved.
+TEST_F(MorvnKX858Calibration, ASimulatedModuleWithItsDDRMemoryLoadsTheFileItSaved)
+{
+    for (const char* option : {"M256M", "M32M_"}) {
+        SCOPED_TRACE(option);
+        Close();
+        ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions(option));
+        ASSERT_NO_FATAL_FAILURE(Open("PCI::KX858"));
+        ASSERT_EQ(VI_SUCCESS, Morvn_calSave(m_handle, m_folder.Path().c_str(), 1));
+        EXPECT_EQ(VI_SUCCESS, Morvn_calLoad(m_handle, m_folder.Path().c_str(), 1));
+    }
+}
+
 // The calibration frequency lists that the module builds when its
 // instrument is made try each rate on the board configuration. The user's
 // default 10 MS/s on one TOR866 per signal has no channel-exclusive delay
