@@ -336,6 +336,19 @@ TEST(Z_PropertyLookupTest, DeletingAndExtracting)
     EXPECT_THROW(text.DeleteProperty(&child, &next), Z_ErrorException);
 }
 
+// A caller that takes the chain's first node off through the head itself
+// passes one pointer twice: the head moves on and the rest of the chain
+// stays whole behind it.
+TEST(Z_PropertyLookupTest, ExtractingTheHeadThroughTheHeadItself)
+{
+    Z_Property* head = PropertyTree("[x=1][y=2][z=3]").release();
+    const std::unique_ptr<Z_Property> first(head);
+    Z_Property::ExtractProperty(&head, &head);
+    const std::unique_ptr<Z_Property> rest(head);
+    EXPECT_EQ(PropertyText(*first), "[x=1]");
+    EXPECT_EQ(PropertyText(*rest), "[y=2]\n[z=3]");
+}
+
 TEST(Z_PropertyLookupTest, EqualityInOrderAndRegardlessOfOrder)
 {
     const struct

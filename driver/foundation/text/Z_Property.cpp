@@ -853,10 +853,13 @@ void Z_Property::ExtractProperty(Z_Property** head, Z_Property** node)
     if (head == nullptr || node == nullptr || *node == nullptr) {
         return;
     }
+    // The node is held aside: node may be the very link that moves on (the
+    // head given twice).
+    Z_Property* const extracted = *node;
     for (Z_Property** link = head; *link != nullptr; link = &(*link)->m_next) {
-        if (*link == *node) {
-            *link = (*node)->m_next;
-            (*node)->m_next = nullptr;
+        if (*link == extracted) {
+            *link = extracted->m_next;
+            extracted->m_next = nullptr;
             return;
         }
     }
