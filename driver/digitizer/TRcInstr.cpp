@@ -1982,7 +1982,10 @@ DDrStatus TRcInstr::MvDrv_getInstrumentInfo(const char* query, void* result)
     if (query == nullptr || result == nullptr) {
         return query == nullptr ? VI_ERROR_PARAMETER2 : VI_ERROR_PARAMETER3;
     }
-    const std::string key = InstrUpperCased(query);
+    // The answer may go into the buffer that holds the key: every step
+    // below reads the key from these copies, taken before the answer starts.
+    const std::string given(query, strnlen(query, InstrInfoKeyBytes));
+    const std::string key = InstrUpperCased(given.c_str());
     InstrWriteAnswer<int32_t>(result, 0);
     UTlAttrA* attribute = nullptr;
     if (!InstrIsError(GetAttrList().GetAttr(0, key.c_str(), MvAttrVisibilityPublic, attribute)) &&
@@ -2003,8 +2006,7 @@ DDrStatus TRcInstr::MvDrv_getInstrumentInfo(const char* query, void* result)
         // what follows a key may keep its case (a bit file's header field,
         // an option name), and the module matches its keys without case.
         const auto offset = static_cast<std::size_t>(rest - key.c_str());
-        const std::string asked =
-            InstrStartsWith(key, "ZKBUS::") ? std::string(query + offset, key.size() - offset) : key;
+        const std::string asked = InstrStartsWith(key, "ZKBUS::") ? std::string(given, offset) : key;
         return module->GetInstrumentInfo(UserSetup(), nullptr, asked.c_str(), result);
     }
     // The master reads the number of a temperature or interrupt key past it:
@@ -2026,7 +2028,7 @@ DDrStatus TRcInstr::MvDrv_getInstrumentInfo(const char* query, void* result)
         const std::string rebuilt = "CH" + std::to_string(channel) + word + " " + last;
         return chanDesc->GetBoardP()->GetInstrumentInfo(UserSetup(), chanDesc, rebuilt.c_str(), result);
     }
-    return m_master->GetInstrumentInfo(UserSetup(), nullptr, query, result);
+    return m_master->GetInstrumentInfo(UserSetup(), nullptr, given.c_str(), result);
 }
 
 DDrStatus TRcInstr::AnswerInfoKey(const std::string& key, void* value, bool& answered)

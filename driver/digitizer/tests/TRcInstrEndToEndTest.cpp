@@ -285,6 +285,34 @@ TEST_F(TRcInstrEndToEnd, AModuleSelectorHandsOnTheCallersText)
     }
 }
 
+// A caller may ask with the key in the buffer that takes the answer: the
+// answer is the one given to a key in a buffer of its own, whichever part
+// of the instrument answers it (the master, a selected module, a channel).
+TEST_F(TRcInstrEndToEnd, AKeyInTheAnswersBufferIsAnsweredAsAKeyOfItsOwn)
+{
+    const struct
+    {
+        const char* key;
+        bool text;
+    } cases[] = {
+        {"TBSEGMENTPAD", false},     {"HasOption NoSAR", false}, {"NbrAdcsPerChannel", false},
+        {"LogDevTypeString1", true}, {"Options", true},          {"ZKBUS::0::LogDevTypeString1", true},
+        {"CH1VFSR #", false},        {"nbslaves", false}};
+    for (const auto& entry : cases) {
+        char alone[256] = {};
+        const int32_t aloneCode = m_instrument->MvDrv_getInstrumentInfo(entry.key, alone).GetCode();
+        ASSERT_EQ(0, aloneCode) << entry.key;
+        char same[256] = {};
+        std::strcpy(same, entry.key);
+        EXPECT_EQ(aloneCode, m_instrument->MvDrv_getInstrumentInfo(same, same).GetCode()) << entry.key;
+        if (entry.text) {
+            EXPECT_STREQ(alone, same) << entry.key;
+        } else {
+            EXPECT_EQ(0, std::memcmp(alone, same, sizeof(int32_t))) << entry.key;
+        }
+    }
+}
+
 // A program that set a Turkish locale still finds the keys written with a
 // lower-case 'i', the instrument's and the board's, also behind a module
 // selector.
