@@ -418,7 +418,10 @@ DDrStatus DTmInstrTDC::MvDrv_getInstrumentInfo(const char* query, void* result)
     // The name matches in any case as in the C locale: a Turkish one keeps
     // a lower-case 'i' as it is.
     const Z_CLocaleScope cLocale;
-    std::string key(query, strnlen(query, InfoNameLimit));
+    // The answer may go into the buffer that holds the key: the board reads
+    // the key from this copy, taken before the answer starts.
+    const std::string given(query, strnlen(query, InfoNameLimit));
+    std::string key = given;
     std::transform(key.begin(), key.end(), key.begin(), [](char letter) {
         return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     });
@@ -449,7 +452,7 @@ DDrStatus DTmInstrTDC::MvDrv_getInstrumentInfo(const char* query, void* result)
     } else if (InstrStartsWith(key, "TDCRESOLUTION")) {
         InstrWriteAnswer<double>(result, IsModel(DTmDesc::ModelJR598) ? ResolutionJR598 : ResolutionOthers);
     } else {
-        return m_board->GetInfo(query, result);
+        return m_board->GetInfo(given.c_str(), result);
     }
     return DDrStatus();
 }

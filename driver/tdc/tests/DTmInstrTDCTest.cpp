@@ -103,6 +103,28 @@ TEST(DTmInstrTDC, InformationKeysInAnyCaseInATurkishLocale)
     EXPECT_EQ(estimate, rig.instr->GetCalibrationTimeEstimate());
 }
 
+// A caller may ask with the key in the buffer that takes the answer: the
+// keys the board answers get the answer given to a key in a buffer of its
+// own.
+TEST(DTmInstrTDC, AKeyInTheAnswersBufferIsAnsweredAsAKeyOfItsOwn)
+{
+    DTmInstrRig rig("JR598");
+    ASSERT_EQ(rig.initialised.GetCode(), 0);
+    for (const char* key : {"LogDevNbr1", "LogDevTypeString1", "SineFitFrequencies"}) {
+        char alone[256] = {};
+        const int32_t aloneCode = rig.instr->MvDrv_getInstrumentInfo(key, alone).GetCode();
+        ASSERT_EQ(aloneCode, 0) << key;
+        char same[256] = {};
+        std::strcpy(same, key);
+        EXPECT_EQ(rig.instr->MvDrv_getInstrumentInfo(same, same).GetCode(), aloneCode) << key;
+        // The first word holds a count or the start of a text.
+        EXPECT_EQ(std::memcmp(alone, same, sizeof(int32_t)), 0) << key;
+        if (std::strncmp(key, "LogDevNbr", 9) != 0) {
+            EXPECT_STREQ(alone, same) << key;
+        }
+    }
+}
+
 TEST(DTmInstrTDC, IsCreatedAndInitialisedOnEachModel)
 {
     struct Model
