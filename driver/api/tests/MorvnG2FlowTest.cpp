@@ -257,6 +257,24 @@ TEST_F(MorvnG2Flow, FullScaleListByCountAndIndex)
     }
 }
 
+// A caller may ask with the key in the buffer that takes the answer: the
+// generator board's keys and those it leaves to the digitizer level get the
+// answer given to a key in a buffer of its own.
+TEST_F(MorvnG2Flow, AKeyInTheAnswersBufferIsAnsweredAsAKeyOfItsOwn)
+{
+    const ViSession handle = Open("NF866");
+    for (const char* key : {"LogDevNbr1", "LogDevTypeString1", "IsSimulated", "TbSegmentPad"}) {
+        char alone[256] = {};
+        const ViStatus aloneStatus = MorvnG2_getInstrumentInfo(handle, key, alone);
+        ASSERT_EQ(aloneStatus, VI_SUCCESS) << key;
+        char same[256] = {};
+        std::strcpy(same, key);
+        EXPECT_EQ(MorvnG2_getInstrumentInfo(handle, same, same), aloneStatus) << key;
+        // The first word holds a number or the start of a text.
+        EXPECT_EQ(std::memcmp(alone, same, sizeof(ViInt32)), 0) << key;
+    }
+}
+
 TEST_F(MorvnG2Flow, CalibrateResetAndKeys)
 {
     const ViSession handle = Open("NF866");

@@ -6,6 +6,9 @@
 #include "TRcAcqSetup.h"
 #include "TRcInstrSetup.h"
 
+#include <cstring>
+#include <string>
+
 AWgInstr::AWgInstr(const DDrInstrId& identifier) : TRcInstrKX823(identifier) {}
 
 AWgInstr::~AWgInstr() = default;
@@ -39,11 +42,18 @@ DDrStatus AWgInstr::MvDrv_configLogicDevice(char* device, char* file, int32_t mo
     return m_board->ConfigLogicDevice(device, file, modifier);
 }
 
+// The answer may go into the buffer that holds the key, and the board
+// starts its answer before it knows whether it has one: both levels read
+// the key from a copy taken before.
 DDrStatus AWgInstr::MvDrv_getInstrumentInfo(const char* query, void* result)
 {
-    const DDrStatus status = m_board->GetGenInstrumentInfo(query, result);
-    if (status.GetCode() == MORVANE_ERROR_PARAM_STRING_INVALID) {
+    if (query == nullptr) {
         return TRcInstr::MvDrv_getInstrumentInfo(query, result);
+    }
+    const std::string given(query, strnlen(query, AWgBoardNF86x::KeyLimit));
+    const DDrStatus status = m_board->GetGenInstrumentInfo(given.c_str(), result);
+    if (status.GetCode() == MORVANE_ERROR_PARAM_STRING_INVALID) {
+        return TRcInstr::MvDrv_getInstrumentInfo(given.c_str(), result);
     }
     return status;
 }
