@@ -255,6 +255,22 @@ TEST_F(GltFlashTest, DataAreasRoundTripAndReportFaults)
         << "the controller now waits for a table";
 }
 
+// A caller may keep the size in the first word of the buffer the area is
+// read into: the size is the one given, not what the first bytes read make
+// of it.
+TEST_F(GltFlashTest, ADataAreaReadsTheSizeGivenInTheBufferItFills)
+{
+    const int32_t bytes = static_cast<int32_t>(Flash().ZoneSize(15));
+    const std::vector<uint8_t> data = Image(bytes);
+    ASSERT_EQ(glt9066_flash_write_data(rig.regs, 2, data.data(), &bytes), 0);
+    std::vector<int32_t> words(static_cast<size_t>(bytes) / sizeof(int32_t) + 1, 0);
+    words[0] = bytes;
+    auto* const read = reinterpret_cast<uint8_t*>(words.data());
+    ASSERT_EQ(glt9066_flash_read_data(rig.regs, 2, read, words.data()), 0);
+    EXPECT_EQ(std::vector<uint8_t>(read, read + bytes), data);
+    EXPECT_EQ(words.back(), 0) << "nothing past the size";
+}
+
 TEST_F(GltFlashTest, TheControllerCheckNamesEveryState)
 {
     struct Case

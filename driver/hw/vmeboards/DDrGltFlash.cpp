@@ -390,9 +390,12 @@ int32_t DDrGltFlash::ReadData(int32_t area, uint8_t* data, const int32_t* size) 
     if (waited != 0) {
         return waited;
     }
+    // The size may lie in the buffer being filled: it is read once, before
+    // the first byte lands there.
+    const int32_t bytes = *size;
     int32_t result = 0;
-    for (int32_t offset = 0; offset < *size; offset += ChunkBytes) {
-        const int32_t chunk = std::min(*size - offset, ChunkBytes);
+    for (int32_t offset = 0; offset < bytes; offset += ChunkBytes) {
+        const int32_t chunk = std::min(bytes - offset, ChunkBytes);
         for (int32_t i = 0; i < chunk; ++i) {
             data[offset + i] = static_cast<uint8_t>(m_window.Read(DataRegister));
         }
