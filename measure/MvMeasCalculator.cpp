@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "MvMeasContext.h"
 #include "MvMeasFunctionTable.h"
@@ -66,6 +71,31 @@ MvMeasResult MeasureOne(int32_t index, MvMeasContext& context, const double* par
     return oneWaveformMeasurements[static_cast<size_t>(index)](context, parameters);
 }
 
+bool Overlap(const void* first, size_t firstBytes, const void* second, size_t secondBytes)
+{
+    const auto firstStart = reinterpret_cast<uintptr_t>(first);
+    const auto secondStart = reinterpret_cast<uintptr_t>(second);
+    return firstBytes > 0 && secondBytes > 0 && firstStart < secondStart + secondBytes &&
+           secondStart < firstStart + firstBytes;
+}
+
+// Whether a status or a result would land on a function index, a sample or
+// a parameter.
+bool OutputsShareInputs(const MvMeasCalculator::CallArguments& arguments)
+{
+    const auto count = static_cast<size_t>(arguments.functionCount);
+    const std::array<std::pair<const void*, size_t>, 3> inputs{{
+        {arguments.functions, count * sizeof(int32_t)},
+        {arguments.waveform.samples,
+         static_cast<size_t>(std::max(arguments.waveform.sampleCount, 0)) * sizeof(double)},
+        {arguments.params, static_cast<size_t>(std::max(arguments.paramCount, 0)) * sizeof(double)},
+    }};
+    return std::any_of(inputs.begin(), inputs.end(), [&](const auto& input) {
+        return Overlap(arguments.statuses, count * sizeof(int32_t), input.first, input.second) ||
+               Overlap(arguments.results, count * sizeof(double), input.first, input.second);
+    });
+}
+
 MvMeasResult MeasureTwo(int32_t index, MvMeasContext& first, MvMeasContext& reference,
                         const double* parameters)
 {
@@ -86,6 +116,24 @@ ViStatus MvMeasCalculator::CallFunc(const CallArguments& arguments)
     if (status != MVMEAS_SUCCESS) {
         return status;
     }
+    // Outputs in the memory of an input would change it under the
+    // measurements still to come (a result written into the samples lies
+    // outside the extremes found before it): they are measured aside and
+    // written at the end.
+    std::vector<int32_t> statusesAside;
+    std::vector<double> resultsAside;
+    int32_t* statuses = arguments.statuses;
+    double* results = arguments.results;
+    if (OutputsShareInputs(arguments)) {
+        try {
+            statusesAside.resize(static_cast<size_t>(arguments.functionCount));
+            resultsAside.resize(static_cast<size_t>(arguments.functionCount));
+        } catch (const std::bad_alloc&) {
+            return MVMEAS_ERR_COULD_NOT_EVALUATE;
+        }
+        statuses = statusesAside.data();
+        results = resultsAside.data();
+    }
     const MvMeasWaveform waveform = MakeWaveform(arguments.waveform);
     MvMeasContext context(waveform);
     SayAhead(arguments, context);
@@ -95,10 +143,12 @@ ViStatus MvMeasCalculator::CallFunc(const CallArguments& arguments)
         const int32_t paramCount = MvMeasFunctionTable::ParameterCount(index);
         const double* parameters = paramCount > 0 ? arguments.params + paramOffset : nullptr;
         const MvMeasResult result = MeasureOne(index, context, parameters);
-        arguments.statuses[item] = result.status;
-        arguments.results[item] = result.value;
+        statuses[item] = result.status;
+        results[item] = result.value;
         paramOffset += paramCount;
     }
+    std::copy(statusesAside.begin(), statusesAside.end(), arguments.statuses);
+    std::copy(resultsAside.begin(), resultsAside.end(), arguments.results);
     return MVMEAS_SUCCESS;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <thread>
@@ -93,6 +94,43 @@ TEST(MvMeasCall, CachedResultsEqualFreshComputation)
                 Measure(allOneWaveform[i], signals[s], ParamsFor(allOneWaveform[i]), 0.25, 3.0);
             ExpectSame(alone, together[i]);
             ExpectSame(alone, backwards[allOneWaveform.size() - 1 - i]);
+        }
+    }
+}
+
+// A caller may take the results into the sample array, the statuses into
+// the function list and the results into the parameters: every measurement
+// is made on the inputs as the call found them, as with arrays of their own.
+TEST(MvMeasCall, ResultsWrittenOverTheInputsAreThoseOfSeparateArrays)
+{
+    const std::vector<ViInt32>& functions = allOneWaveform;
+    const size_t count = functions.size();
+    const std::vector<double> params = ParamsForList(functions);
+    const std::vector<std::vector<double>> signals = CallTestSignals();
+    for (size_t s = 0; s < signals.size(); ++s) {
+        SCOPED_TRACE(s);
+        const std::vector<double>& signal = signals[s];
+        const std::vector<Measured> expected = MeasureList(functions, signal, params, 0.25, 3.0);
+        std::vector<double> samples(signal);
+        samples.resize(std::max(signal.size(), count));
+        std::vector<ViInt32> statuses(count);
+        ASSERT_EQ(MVMEAS_SUCCESS,
+                  MvMeasCallFunc(functions.data(), static_cast<ViInt32>(count), samples.data(),
+                                 static_cast<ViInt32>(signal.size()), params.data(),
+                                 static_cast<ViInt32>(params.size()), 0.25, 3.0, statuses.data(),
+                                 static_cast<ViInt32>(count), samples.data(), static_cast<ViInt32>(count)));
+        std::vector<ViInt32> list(functions);
+        std::vector<double> parameters(params);
+        parameters.resize(std::max(params.size(), count));
+        ASSERT_EQ(MVMEAS_SUCCESS, MvMeasCallFunc(list.data(), static_cast<ViInt32>(count), signal.data(),
+                                                 static_cast<ViInt32>(signal.size()), parameters.data(),
+                                                 static_cast<ViInt32>(params.size()), 0.25, 3.0, list.data(),
+                                                 static_cast<ViInt32>(count), parameters.data(),
+                                                 static_cast<ViInt32>(count)));
+        for (size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(functions[i]);
+            ExpectSame(expected[i], Measured{statuses[i], samples[i]});
+            ExpectSame(expected[i], Measured{list[i], parameters[i]});
         }
     }
 }
