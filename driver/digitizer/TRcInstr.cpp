@@ -1934,15 +1934,28 @@ DDrStatus TRcInstr::CalLoadFrom(const std::string& fileName) const
             return keep;
         }
     }
-    for (int32_t module = 0; module < GetNbrOfModules(); ++module) {
-        status.KeepWorse(m_modules[module]->CalLoadFromBuffer(file));
-    }
-    if (InstrIsError(status)) {
+    const auto putBack = [&] {
+        DDrStatus putting;
         for (int32_t module = 0; module < GetNbrOfModules(); ++module) {
             TRcBoard* board = m_modules[module];
-            status.KeepWorse(kept.PutBack(
+            putting.KeepWorse(kept.PutBack(
                 module, [board](TRcCalBinFileBufferIn& buffer) { return board->CalLoadFromBuffer(buffer); }));
         }
+        return putting;
+    };
+    // A load that an exception (out of memory) cuts short must not leave
+    // the values it took up to there in force: they are put back as well.
+    try {
+        for (int32_t module = 0; module < GetNbrOfModules(); ++module) {
+            status.KeepWorse(m_modules[module]->CalLoadFromBuffer(file));
+        }
+    } catch (...) {
+        SetUserSetupChanged();
+        putBack();
+        throw;
+    }
+    if (InstrIsError(status)) {
+        status.KeepWorse(putBack());
     }
     SetUserSetupChanged();
     return status;

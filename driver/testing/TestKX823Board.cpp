@@ -200,6 +200,9 @@ DDrStatus TestKX823Board::CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer)
     if (status.GetSeverity() < 2) {
         status.KeepWorse(m_meanPartList.CalLoadFrom(buffer));
     }
+    if (afterMeansLoaded) {
+        afterMeansLoaded();
+    }
     if (calibratesParts && status.GetSeverity() < 2) {
         status.KeepWorse(GetCalPartList().CalLoadFrom(buffer));
     }

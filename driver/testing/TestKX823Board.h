@@ -68,6 +68,9 @@ public:
     // board parts' blocks when they calibrate.
     DDrStatus CalSaveToBuffer(TRcCalBinFileBufferOut& buffer) override;
     DDrStatus CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer) override;
+    // Called, when set, once the board has taken the means from a buffer
+    // (a test's failure part way through a load).
+    std::function<void()> afterMeansLoaded;
     DDrStatus LoadFullStart() override;
     DDrStatus LoadPartialAndStart(const TRcAcqSetup& acq) override;
     DDrStatus LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,

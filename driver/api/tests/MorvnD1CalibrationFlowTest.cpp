@@ -120,6 +120,17 @@ protected:
         dated = DateBack(file);
     }
 
+    // Calibrates, saves the values under the path and opens the instrument
+    // afresh, with no values.
+    void CalibrateSavedAsAndReopened(const std::string& saved, std::vector<double>& means)
+    {
+        ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
+        means = Means();
+        ASSERT_EQ(Morvn_calSave(m_handle, saved.c_str(), 2), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_closeAll(), VI_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(Open());
+    }
+
     // Another thread asks to cancel at every poll of an acquisition: the
     // first request inside a calibration ends it before a channel is
     // measured.
@@ -398,12 +409,9 @@ size_t PayloadStart(const std::vector<uint8_t>& file)
 // separator.
 TEST_F(MorvnD1CalibrationFlow, AFileCutShortUnderAValidChecksumChangesNoValue)
 {
-    ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
-    const std::vector<double> means = Means();
     const std::string saved = m_calFolder.PathOf("saved.bin");
-    ASSERT_EQ(Morvn_calSave(m_handle, saved.c_str(), 2), VI_SUCCESS);
-    ASSERT_EQ(MorvnD1_closeAll(), VI_SUCCESS);
-    ASSERT_NO_FATAL_FAILURE(Open());
+    std::vector<double> means;
+    ASSERT_NO_FATAL_FAILURE(CalibrateSavedAsAndReopened(saved, means));
     std::ifstream in(saved, std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t payload = PayloadStart(file);
@@ -421,6 +429,27 @@ TEST_F(MorvnD1CalibrationFlow, AFileCutShortUnderAValidChecksumChangesNoValue)
         EXPECT_EQ(Morvn_calLoad(m_handle, path.c_str(), 2), MORVANE_ERROR_CAL_BUFFER_OUT_OF_BOUNDS) << length;
         EXPECT_EQ(Means(), std::vector<double>(4, 0.0)) << length;
     }
+    ASSERT_EQ(Morvn_calLoad(m_handle, saved.c_str(), 2), VI_SUCCESS);
+    EXPECT_EQ(Means(), means);
+}
+
+// A load that runs out of memory once the module took the file's means
+// changes no value either: the means stay as they were, and the same file
+// loads whole after it.
+TEST_F(MorvnD1CalibrationFlow, ALoadThatRunsOutOfMemoryPartWayChangesNoValue)
+{
+    const std::string saved = m_calFolder.PathOf("saved.bin");
+    std::vector<double> means;
+    ASSERT_NO_FATAL_FAILURE(CalibrateSavedAsAndReopened(saved, means));
+    int32_t loads = 0;
+    Board().afterMeansLoaded = [&loads] {
+        if (loads++ == 0) {
+            throw std::bad_alloc();
+        }
+    };
+    EXPECT_EQ(Morvn_calLoad(m_handle, saved.c_str(), 2), MORVANE_ERROR_OUT_OF_MEMORY);
+    Board().afterMeansLoaded = nullptr;
+    EXPECT_EQ(Means(), std::vector<double>(4, 0.0));
     ASSERT_EQ(Morvn_calLoad(m_handle, saved.c_str(), 2), VI_SUCCESS);
     EXPECT_EQ(Means(), means);
 }
