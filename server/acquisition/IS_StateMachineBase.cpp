@@ -24,6 +24,7 @@
 #include <array>
 #include <chrono>
 #include <climits>
+#include <new>
 
 namespace {
 
@@ -749,7 +750,16 @@ void IS_StateMachineBase::run()
                 UnderWaitLock([this] { m_command = NoCommand; });
                 break;
             }
-            const int32_t status = Step();
+            int32_t status = 0;
+            try {
+                status = Step();
+            } catch (const std::bad_alloc&) {
+                // An exception leaving the worker would end the server: a
+                // step that runs out of memory fails as one that answers a
+                // failure, through the error state that gives its block back
+                // and stops its acquisition.
+                status = Fail(static_cast<int32_t>(IS_Status::InstantiationFailed));
+            }
             if (status != 0) {
                 UnderWaitLock([this] { m_command = NoCommand; });
                 HandleError(status);

@@ -1487,6 +1487,34 @@ TEST_F(IS_InstrumentMvD1Test, ARunAskedOfADigitizerLostUnderARunIsRefusedAsBusy)
     MvDriverDouble::Reset();
 }
 
+// A step of the machine that runs out of memory (the start of the
+// acquisition) fails as a step that answers it, on the machine's own thread:
+// the server goes on, the run ends stopped with the failure as the
+// machine's error, and the next run acquires.
+TEST_F(IS_InstrumentMvD1Test, ARunWhoseStartRunsOutOfMemoryEndsStoppedAndTheNextRunAcquires)
+{
+    IS_InstrumentServer& server = ServeWithoutTriggers();
+    const int32_t id = kx823->InstrumentId();
+    using Acquire = decltype(MorvnD1_acquire);
+    auto thrown = std::make_shared<std::atomic<bool>>(false);
+    MvDriverDouble::Replace<Acquire>("MorvnD1_acquire", 0, [thrown](ViSession handle) {
+        if (!thrown->exchange(true)) {
+            throw std::bad_alloc();
+        }
+        return MvDriverDouble::Driver<Acquire>("MorvnD1_acquire")(handle);
+    });
+    ASSERT_FALSE(server.Run(id, IS_Definitions::RunNormal).contains(QLatin1String("error")));
+    ASSERT_TRUE(MachineWaits::Eventually([&] { return thrown->load(); }, 10000));
+    EXPECT_TRUE(
+        MachineWaits::Eventually([&] { return kx823->CommandName() == QLatin1String("Stop"); }, 10000));
+    EXPECT_TRUE(ActiveStateBecomes(*kx823, "idle"));
+    EXPECT_TRUE(kx823->StateMachineErrorText().contains(QLatin1String("Memory allocation failed")))
+        << kx823->StateMachineErrorText().toStdString();
+    EXPECT_TRUE(RunsAcquiring(server, *kx823, IS_Definitions::RunNormal));
+    MvDriverDouble::Reset();
+    server.Stop(id);
+}
+
 // A run whose machine does not take the stop in time (it is inside a driver
 // call) is asked for again, which withdraws the stop: the refused
 // configuration is answered so and the run goes on.
