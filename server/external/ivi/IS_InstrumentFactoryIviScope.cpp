@@ -78,60 +78,78 @@ int32_t IS_InstrumentFactoryIviScope::Detect(IS_InstrumentList& list)
         const QString logicalName = fields[0];
         ViSession session = 0;
         status = IS_IviLibraries::InitWithOptions(logicalName.toLatin1().constData(), 1, 0, "", &session);
-        IS_ReportStatus(QStringLiteral("IviScope_InitWithOptions"), session, status, __FILE__, __LINE__);
-        if (status != 0) {
-            Emitter()->Error(QObject::tr("Cannot create the instrument %1.").arg(logicalName));
-            // A session opened with a warning is not kept.
-            if (status > 0) {
+        const bool opened = status >= 0;
+        bool locked = false;
+        bool closed = false;
+        // An exception (out of memory) ends the detection, not the session:
+        // left open and locked, it would stay so for good.
+        try {
+            IS_ReportStatus(QStringLiteral("IviScope_InitWithOptions"), session, status, __FILE__, __LINE__);
+            if (status != 0) {
+                Emitter()->Error(QObject::tr("Cannot create the instrument %1.").arg(logicalName));
+                // A session opened with a warning is not kept.
+                if (status > 0) {
+                    closed = true;
+                    IS_IviLibraries::Close(session);
+                }
+                continue;
+            }
+            status = IS_IviLibraries::LockSession(session);
+            locked = true;
+            IS_ReportStatus(QStringLiteral("IviScope_LockSession"), session, status, __FILE__, __LINE__);
+            auto identity = std::make_unique<IS_IdentityIviScope>(session);
+            // An instrument made of the session closes it itself, kept or not.
+            if (identity->IsComplete()) {
+                closed = true;
+                std::unique_ptr<IS_InstrumentBase> instrument;
+                try {
+                    instrument = MakeScope(std::move(identity));
+                } catch (const Z_Exception& failure) {
+                    // A range file that does not parse fails this scope alone:
+                    // the scopes after it, the other families and the server's
+                    // start go on. The scope made in part has closed its session.
+                    Emitter()->Error(QStringLiteral("%1\n%2").arg(
+                        QObject::tr("Cannot create the instrument %1.").arg(logicalName),
+                        QString::fromUtf8(failure.ErrorMessage().Data())));
+                    continue;
+                }
+                if (instrument) {
+                    IS_InstrumentBase& added = *instrument;
+                    list.Append(std::move(instrument));
+                    NameInstrument(list, added);
+                    const IS_IdentityBase& id = added.Identity();
+                    const QString optionsText =
+                        id.OptionsText().isEmpty() ? QObject::tr("None") : id.OptionsText();
+                    Emitter()->Info(QObject::tr("Instrument[%1] model: %2, s/n: %3, options: %4")
+                                        .arg(QString::number(added.InstrumentId()),
+                                             QString::fromLatin1(id.Model().Data()),
+                                             QString::number(id.SerialNumber()), optionsText));
+                } else {
+                    Emitter()->Error(QObject::tr("Cannot create the instrument %1.").arg(logicalName));
+                    // One that could not start has closed it already: a closed
+                    // handle may name another session by now.
+                    continue;
+                }
+            } else {
+                Emitter()->Error(QObject::tr("Invalid or not supported identity for handle=%1 of class %2")
+                                     .arg(session)
+                                     .arg(IS_Definitions::IviScopeClass));
+            }
+            status = IS_IviLibraries::UnlockSession(session);
+            locked = false;
+            IS_ReportStatus(QStringLiteral("IviScope_UnlockSession"), session, status, __FILE__, __LINE__);
+            if (!closed) {
+                closed = true;
                 IS_IviLibraries::Close(session);
             }
-            continue;
-        }
-        status = IS_IviLibraries::LockSession(session);
-        IS_ReportStatus(QStringLiteral("IviScope_LockSession"), session, status, __FILE__, __LINE__);
-        auto identity = std::make_unique<IS_IdentityIviScope>(session);
-        // An instrument made of the session closes it itself, kept or not.
-        bool closed = false;
-        if (identity->IsComplete()) {
-            closed = true;
-            std::unique_ptr<IS_InstrumentBase> instrument;
-            try {
-                instrument = MakeScope(std::move(identity));
-            } catch (const Z_Exception& failure) {
-                // A range file that does not parse fails this scope alone:
-                // the scopes after it, the other families and the server's
-                // start go on. The scope made in part has closed its session.
-                Emitter()->Error(QStringLiteral("%1\n%2").arg(
-                    QObject::tr("Cannot create the instrument %1.").arg(logicalName),
-                    QString::fromUtf8(failure.ErrorMessage().Data())));
-                continue;
+        } catch (...) {
+            if (locked) {
+                IS_IviLibraries::UnlockSession(session);
             }
-            if (instrument) {
-                IS_InstrumentBase& added = *instrument;
-                list.Append(std::move(instrument));
-                NameInstrument(list, added);
-                const IS_IdentityBase& id = added.Identity();
-                const QString optionsText =
-                    id.OptionsText().isEmpty() ? QObject::tr("None") : id.OptionsText();
-                Emitter()->Info(QObject::tr("Instrument[%1] model: %2, s/n: %3, options: %4")
-                                    .arg(QString::number(added.InstrumentId()),
-                                         QString::fromLatin1(id.Model().Data()),
-                                         QString::number(id.SerialNumber()), optionsText));
-            } else {
-                Emitter()->Error(QObject::tr("Cannot create the instrument %1.").arg(logicalName));
-                // One that could not start has closed it already: a closed
-                // handle may name another session by now.
-                continue;
+            if (opened && !closed) {
+                IS_IviLibraries::Close(session);
             }
-        } else {
-            Emitter()->Error(QObject::tr("Invalid or not supported identity for handle=%1 of class %2")
-                                 .arg(session)
-                                 .arg(IS_Definitions::IviScopeClass));
-        }
-        status = IS_IviLibraries::UnlockSession(session);
-        IS_ReportStatus(QStringLiteral("IviScope_UnlockSession"), session, status, __FILE__, __LINE__);
-        if (!closed) {
-            IS_IviLibraries::Close(session);
+            throw;
         }
     }
     return status;

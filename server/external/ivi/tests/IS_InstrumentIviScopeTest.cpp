@@ -30,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <new>
 #include <vector>
 
 #include <unistd.h>
@@ -778,6 +779,33 @@ TEST_F(IS_InstrumentIviScopeTest, TheFactoryOpensListedNamesByTheirNumberAndMake
     // The detected scopes end with the list's hand-out, and their machines with them.
     list.TakeAll();
     EXPECT_TRUE(LocksBalancedAfterClosing());
+}
+
+// A detection that runs out of memory once a scope's session is open and
+// locked (its identity being read) gives the lock back and closes the
+// session, once, before the exception goes on to the server, and the next
+// detection makes the scope.
+TEST_F(IS_InstrumentIviScopeTest, ADetectionThatRunsOutOfMemoryClosesTheSessionItOpened)
+{
+    m_fake->AddScope({"Scope__0101"});
+    StoreOption(QStringLiteral("IviScope/LogicalNames"), QStringList{"Scope__0101,2"});
+    bool thrown = false;
+    m_fake->beforeGetString = [&thrown] {
+        if (!thrown) {
+            thrown = true;
+            throw std::bad_alloc();
+        }
+    };
+    IS_InstrumentList list;
+    IS_InstrumentFactoryIviScope factory;
+    EXPECT_THROW(factory.Detect(list), std::bad_alloc);
+    m_fake->beforeGetString = nullptr;
+    EXPECT_EQ(0, list.Size());
+    ASSERT_EQ(1u, m_fake->sessions.size());
+    EXPECT_EQ(std::vector<ViSession>{m_fake->sessions.begin()->first}, m_fake->closed);
+    factory.Detect(list);
+    EXPECT_EQ(1, list.Size());
+    list.TakeAll();
 }
 
 // A range file cut short does not parse: its scope is left out with the

@@ -94,6 +94,9 @@ ViStatus FakeGetReal64(ViSession, ViConstString channel, ViAttr id, ViReal64* va
 
 ViStatus FakeGetString(ViSession session, ViConstString channel, ViAttr id, ViInt32 size, ViChar* value)
 {
+    if (F().beforeGetString) {
+        F().beforeGetString();
+    }
     const std::lock_guard lock(F().mutex);
     const IviScopeFake::Scope* scope = ScopeOf(session);
     std::string text;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -64,6 +65,8 @@ public:
     std::string triggerSource = "CH1";
     ViInt32 triggerSlope = 1;
     ViReal64 lastLevel = 0.0;
+    // Run, when set, as a string attribute is read (a test's failure there).
+    std::function<void()> beforeGetString;
 
     static IviScopeFake* current;
     static QFunctionPointer Entry(const char* name);
