@@ -13,6 +13,8 @@ namespace failing_allocations {
 inline thread_local long allocationsUntilFailure = 0;
 // Whether an allocation failed since the last arming.
 inline thread_local bool failed = false;
+// Whether the armed allocation fails alone, the later ones served again.
+inline thread_local bool failsAlone = false;
 
 using New = void* (*)(std::size_t);
 
@@ -24,23 +26,30 @@ inline New Next(const char* symbol)
 inline void* Allocate(std::size_t size, New next)
 {
     if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) {
-        allocationsUntilFailure = 1;
+        allocationsUntilFailure = failsAlone ? 0 : 1;
         failed = true;
         throw std::bad_alloc();
     }
     return next(size);
 }
 
-// The allocation failure armed for one scope.
+// The allocation failure armed for one scope: with `alone`, the allocation
+// with that number fails and the later ones are served, as when memory
+// comes back at once.
 class FailingAllocations
 {
 public:
-    explicit FailingAllocations(long number)
+    explicit FailingAllocations(long number, bool alone = false)
     {
         failed = false;
+        failsAlone = alone;
         allocationsUntilFailure = number;
     }
-    ~FailingAllocations() { allocationsUntilFailure = 0; }
+    ~FailingAllocations()
+    {
+        allocationsUntilFailure = 0;
+        failsAlone = false;
+    }
     FailingAllocations(const FailingAllocations&) = delete;
     FailingAllocations& operator=(const FailingAllocations&) = delete;
 };

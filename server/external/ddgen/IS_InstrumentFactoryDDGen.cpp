@@ -48,8 +48,16 @@ int32_t IS_InstrumentFactoryDDGen::Detect(IS_InstrumentList& list)
             Emitter()->Error(api->GftErrorText(code));
             continue;
         }
-        std::unique_ptr<IS_InstrumentBase> instrument =
-            CreateInstrument(std::make_unique<IS_IdentityDDGen>(handle, *record));
+        std::unique_ptr<IS_InstrumentBase> instrument;
+        try {
+            instrument = CreateInstrument(std::make_unique<IS_IdentityDDGen>(handle, *record));
+        } catch (...) {
+            // An exception (out of memory) before an instrument owns the
+            // device would leave it open for good: every later open answers
+            // that it is open already.
+            api->Gft1208DeviceClose(handle);
+            throw;
+        }
         if (!instrument) {
             continue;
         }

@@ -1,4 +1,5 @@
 #include "DDGenFixture.h"
+#include "FailingAllocations.h"
 #include "GftSimulatedDevice.h"
 #include "IS_ChannelInfo.h"
 #include "IS_Definitions.h"
@@ -66,6 +67,32 @@ TEST_F(IS_InstrumentDDGenTest, ADeviceThatDoesNotOpenIsLeftOut)
     ASSERT_EQ(server->NbrInstruments(IS_Definitions::DDGenClass), 1);
     EXPECT_EQ(server->InstrumentAt(0)->Identity().SerialNumber(), 32);
     EXPECT_EQ(Messages(TakeLines(), QStringLiteral("Device already open")).size(), 1);
+}
+
+// A detection whose allocation fails once it opened a device (its identity,
+// its instrument being made) closes the device before the exception goes
+// on: left open, the device answered every later open that it is open
+// already, and no detection made it again.
+TEST_F(IS_InstrumentDDGenTest, ADetectionThatRunsOutOfMemoryLeavesNoDeviceOpen)
+{
+    Detect();
+    IS_InstrumentServer::instance()->ClearInstruments();
+    ASSERT_EQ(GftSimulation::OpenHandles(), 0);
+    IS_InstrumentFactoryDDGen factory;
+    // The first allocations of a detection: the device's record, its open
+    // and the identity read from it.
+    for (long number = 1; number <= 8; ++number) {
+        IS_InstrumentList list;
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            EXPECT_THROW(factory.Detect(list), std::bad_alloc) << "allocation " << number;
+        }
+        EXPECT_EQ(GftSimulation::OpenHandles(), 0) << "allocation " << number;
+        IS_InstrumentList again;
+        factory.Detect(again);
+        EXPECT_EQ(again.Size(), 1) << "allocation " << number;
+        again.TakeAll();
+    }
 }
 
 TEST_F(IS_InstrumentDDGenTest, SimulatedDelayGeneratorsAreRefusedWithAWarning)
