@@ -5,6 +5,7 @@
 #include "UTlFile.h"
 #include "UTlFunc.h"
 #include "UTlIniFile.h"
+#include "UTlKeptTable.h"
 #include "Z_CLocaleScope.h"
 
 #include <algorithm>
@@ -39,11 +40,12 @@ struct TraceSettings
     std::string fileName = "simulated.trc";
 };
 
-// Never destroyed: every simulated acquisition asks for the file mode, also
-// those of a run that goes on while exit() destroys the statics.
+// Never destroyed by exit (an unload deletes it): every simulated
+// acquisition asks for the file mode, also those of a run that goes on while
+// exit() destroys the statics.
 TraceSettings& Settings()
 {
-    static TraceSettings& settings = *new TraceSettings;
+    static TraceSettings& settings = UTlKeptTable::Make<TraceSettings>();
     return settings;
 }
 

@@ -5,6 +5,7 @@
 #include "UTlAttrList.h"
 #include "UTlCoherentEnum.h"
 #include "UTlCrt.h"
+#include "UTlKeptTable.h"
 
 #include <cstring>
 
@@ -116,9 +117,10 @@ double DDrChanSetupA::ConvertFullScaleToVolts(MvFixedFS code)
 
 const UTlCoherentEnum& DDrChanSetupA::InitFullScaleForConversion()
 {
-    // Never destroyed: reads of a run that goes on during exit() still convert.
-    static const UTlCoherentEnum& conversion =
-        *new UTlCoherentEnum(DefaultFullScale, NbrFullScales, false, nullptr, nullptr, l_doubleFullScale);
+    // Never destroyed by exit (an unload deletes it): reads of a run that
+    // goes on during exit() still convert.
+    static const UTlCoherentEnum& conversion = UTlKeptTable::Make<UTlCoherentEnum>(
+        DefaultFullScale, NbrFullScales, false, nullptr, nullptr, l_doubleFullScale);
     return conversion;
 }
 

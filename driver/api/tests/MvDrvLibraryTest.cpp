@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LogTestFolder.h"
+#include "MvDrvD1Acquisition.h"
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
 
@@ -55,6 +56,25 @@ constexpr int ChildWroteTheLog = 5;
 template <typename Function> Function* Find(void* library, const char* name)
 {
     return reinterpret_cast<Function*>(dlsym(library, name));
+}
+
+// A child's first steps: the alarm against a hang, then the case's folder,
+// where the library writes its log.
+void StartIn(const LogTestFolder& folder)
+{
+    alarm(HangGuardSeconds);
+    if (chdir(folder.Path().c_str()) != 0) {
+        std::_Exit(NotLoaded);
+    }
+}
+
+void* LoadOrExit()
+{
+    void* library = dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        std::_Exit(NotLoaded);
+    }
+    return library;
 }
 
 [[noreturn]] void EndAfterOpening(const LogTestFolder& folder, Ending ending)
@@ -248,15 +268,9 @@ TEST(MvDrvLibrary, CallsInAnotherThreadGoOnWhileTheProgramEnds)
         const LogTestFolder folder;
         ASSERT_TRUE(folder.IsValid());
         const auto scenario = [&] {
-            alarm(HangGuardSeconds);
             std::atexit(callsAfterTheStaticObjects);
-            if (chdir(folder.Path().c_str()) != 0) {
-                std::_Exit(NotLoaded);
-            }
-            void* library = dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_LOCAL);
-            if (library == nullptr) {
-                std::_Exit(NotLoaded);
-            }
+            StartIn(folder);
+            void* library = LoadOrExit();
             std::thread([library, call = entry.call] {
                 for (;;) {
                     call(library);
@@ -273,27 +287,68 @@ TEST(MvDrvLibrary, CallsInAnotherThreadGoOnWhileTheProgramEnds)
 }
 
 // A host that loads the library and unloads it keeps nothing of it: the
-// tables the library fills as it loads and keeps to the process's end go
-// with an unload. Checked where a leak checker runs, in a child.
+// tables the library fills as it loads, and those its calls make on first use
+// and keep to the process's end, go with an unload, so a host that loads,
+// uses and unloads it again and again does not grow. Checked where a leak
+// checker runs, in a child.
 TEST(MvDrvLibrary, AnUnloadLeavesNoTableOfTheLibrary)
 {
 #if !defined(MV_TEST_LEAK_CHECK)
     GTEST_SKIP() << "no leak checker in this build";
 #else
     constexpr int Leaked = 6;
-    const auto scenario = [] {
-        alarm(HangGuardSeconds);
-        void* library = dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            std::_Exit(NotLoaded);
+    using Use = void (*)(void* library);
+    static const auto acquireFrom = [](void* library, const char* resource, bool close) {
+        ViSession handle = 0;
+        Find<decltype(Morvn_InitWithOptions)>(library, "Morvn_InitWithOptions")(
+            resource, VI_FALSE, VI_FALSE, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        Find<decltype(MorvnD1_acquire)>(library, "MorvnD1_acquire")(handle);
+        Find<decltype(MorvnD1_waitForEndOfAcquisition)>(library, "MorvnD1_waitForEndOfAcquisition")(handle,
+                                                                                                    1000);
+        ViInt8 waveform[64] = {};
+        ViInt32 returned = 0;
+        ViInt32 first = 0;
+        ViReal64 position = 0.0;
+        ViReal64 interval = 0.0;
+        ViReal64 gain = 0.0;
+        ViReal64 offset = 0.0;
+        ViUInt32 stampLow = 0;
+        ViUInt32 stampHigh = 0;
+        Find<decltype(MorvnD1_readCharWform)>(library, "MorvnD1_readCharWform")(
+            handle, 1, 0, 0, 64, waveform, &returned, &first, &position, &interval, &gain, &offset, &stampLow,
+            &stampHigh);
+        if (close) {
+            Find<decltype(Morvn_close)>(library, "Morvn_close")(handle);
         }
-        dlclose(library);
-        if (dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_NOLOAD) != nullptr) {
-            std::_Exit(StillLoaded);
-        }
-        std::_Exit(__lsan_do_recoverable_leak_check() != 0 ? Leaked : 0);
     };
-    EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
+    struct Case
+    {
+        const char* name;
+        Use use;
+    };
+    const Case cases[] = {
+        {"loaded and unloaded alone", [](void*) {}},
+        {"a KX823 opened, acquired from, read and closed",
+         [](void* library) { acquireFrom(library, "PCI::KX823", true); }},
+        {"an HQ896 acquired from and left open",
+         [](void* library) { acquireFrom(library, "PCI::HQ896", false); }},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const LogTestFolder folder;
+        ASSERT_TRUE(folder.IsValid());
+        const auto scenario = [&] {
+            StartIn(folder);
+            void* library = LoadOrExit();
+            entry.use(library);
+            dlclose(library);
+            if (dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_NOLOAD) != nullptr) {
+                std::_Exit(StillLoaded);
+            }
+            std::_Exit(__lsan_do_recoverable_leak_check() != 0 ? Leaked : 0);
+        };
+        EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
+    }
 #endif
 }
 

@@ -4,6 +4,7 @@
 #include "MvStatusCodes.h"
 #include "UTlFile.h"
 #include "UTlFunc.h"
+#include "UTlKeptTable.h"
 
 #include <cstdio>
 #include <cstring>
@@ -437,11 +438,12 @@ StatusIndexByCode BuildStatusIndex()
 
 // Built on first use so that a look-up made before the device layer exists
 // still finds every code; the initialisation of a local static is thread-safe.
-// Never destroyed: an in-process server's machine threads still look codes up
-// while exit() runs the destructors of statics.
+// Never destroyed by exit (an unload deletes it): an in-process server's
+// machine threads still look codes up while exit() runs the destructors of
+// statics.
 const StatusIndexByCode& StatusIndex()
 {
-    static const StatusIndexByCode& index = *new StatusIndexByCode(BuildStatusIndex());
+    static const StatusIndexByCode& index = UTlKeptTable::Make<StatusIndexByCode>(BuildStatusIndex());
     return index;
 }
 

@@ -29,13 +29,13 @@ constexpr unsigned SystemMessageBufferSize = 256;
 constexpr uint64_t WritePiece = uint64_t{1} << 30;
 
 // Two threads may fail at once; the later record wins, but the record itself
-// must never be torn. Never destroyed: an in-process server's machine
+// must never be torn. Never destroyed by exit (an unload deletes it): an in-process server's machine
 // threads still describe the driver's statuses, which reads the record,
 // while exit() runs the destructors of statics.
 UTlMutex& LastFileErrorMutex()
 {
-    static UTlMutex* const mutex = new UTlMutex;
-    return *mutex;
+    static UTlMutex& mutex = UTlKeptTable::Make<UTlMutex>();
+    return mutex;
 }
 
 // The name of the record, under the same guard; never destroyed by exit

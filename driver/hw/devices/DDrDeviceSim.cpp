@@ -108,8 +108,11 @@ void DDrDeviceSim::ReleaseNumbers()
 
 DDrDeviceSim::NumbersInUse& DDrDeviceSim::InUse()
 {
-    static NumbersInUse* const numbers = new NumbersInUse();
-    return *numbers;
+    // Never destroyed by exit (an unload deletes it): an open or a close
+    // while the program ends takes or gives back its numbers in another
+    // thread after exit has run the destructors of statics.
+    static NumbersInUse& numbers = UTlKeptTable::Make<NumbersInUse>();
+    return numbers;
 }
 
 int32_t DDrDeviceSim::TakeFreeNumber(std::set<int32_t>& inUse)

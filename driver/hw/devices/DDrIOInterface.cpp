@@ -33,6 +33,7 @@
 #include "DDrLogRoute.h"
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
+#include "UTlKeptTable.h"
 #include "UTlMutex.h"
 #include "UTlLogFile.h"
 #include "UTlMutexLocker.h"
@@ -68,19 +69,19 @@ private:
 };
 
 // Guards the creation and the deletion of the singleton, never its use.
-// Never destroyed, as the next one: a C program's exit handler, entered
+// Never destroyed by exit (an unload deletes it), as the next one: a C program's exit handler, entered
 // before its first call, may still close the driver after exit() destroyed
 // the statics built by that call.
 UTlMutex& SingletonGuard()
 {
-    static UTlMutex& guard = *new UTlMutex;
+    static UTlMutex& guard = UTlKeptTable::Make<UTlMutex>();
     return guard;
 }
 
 // Held shared by the singleton's holds, and exclusively while it is deleted.
 std::shared_mutex& Lifetime()
 {
-    static std::shared_mutex& lifetime = *new std::shared_mutex;
+    static std::shared_mutex& lifetime = UTlKeptTable::Make<std::shared_mutex>();
     return lifetime;
 }
 

@@ -1,13 +1,14 @@
 #include "DDrIOPort.h"
 
 #include "DDrIOPosixPort.h"
+#include "UTlKeptTable.h"
 
-// Never destroyed: a device layer may be built again after a program's exit
+// Never destroyed by exit (an unload deletes it): a device layer may be built again after a program's exit
 // handler closed the driver, when another thread (an in-process server's
 // machine) still calls on its instrument while exit() runs the destructors of
 // statics.
 DDrIOPort& DDrIOPort::System()
 {
-    static DDrIOPosixPort* const port = new DDrIOPosixPort;
-    return *port;
+    static DDrIOPosixPort& port = UTlKeptTable::Make<DDrIOPosixPort>();
+    return port;
 }
