@@ -215,6 +215,59 @@ TEST(MvDrvLibrary, AThreadThatOutlivesTheUnloadEnds)
     EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }
 
+// A read of a log gives the reader a copy of the line, its thread's own; the
+// copy must not keep the library loaded, or the unload would not close what
+// was left open and the next load would find it. Read by the thread that
+// unloads, or by another that lives on after the unload and ends then.
+TEST(MvDrvLibrary, AThreadThatReadALogLetsTheLibraryGo)
+{
+    constexpr int NotRead = 7;
+    static const auto readTheCalibrationLog = [](void* library) {
+        ViSession handle = 0;
+        Find<decltype(Morvn_InitWithOptions)>(library, "Morvn_InitWithOptions")(
+            "PCI::KX823", VI_FALSE, VI_FALSE, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        char line[256] = {};
+        return Find<decltype(Morvn_getAttributeString)>(library, "Morvn_getAttributeString")(
+                   handle, 0, "logCalEvents", line, sizeof line) == VI_SUCCESS;
+    };
+    for (const bool inAnotherThread : {false, true}) {
+        SCOPED_TRACE(inAnotherThread ? "read by a thread that outlives the unload"
+                                     : "read by the unloading thread");
+        const LogTestFolder folder;
+        ASSERT_TRUE(folder.IsValid());
+        const auto scenario = [&] {
+            StartIn(folder);
+            void* library = LoadOrExit();
+            std::atomic<int> stage{0};
+            std::thread reader;
+            if (inAnotherThread) {
+                reader = std::thread([&] {
+                    stage = readTheCalibrationLog(library) ? 1 : -1;
+                    while (stage.load() != 2) {
+                        std::this_thread::yield();
+                    }
+                });
+                while (stage.load() == 0) {
+                    std::this_thread::yield();
+                }
+            } else {
+                stage = readTheCalibrationLog(library) ? 1 : -1;
+            }
+            if (stage.load() != 1) {
+                std::_Exit(NotRead);
+            }
+            dlclose(library);
+            const bool stillLoaded = dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_NOLOAD) != nullptr;
+            stage = 2;
+            if (reader.joinable()) {
+                reader.join();
+            }
+            std::_Exit(stillLoaded ? StillLoaded : 0);
+        };
+        EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
+    }
+}
+
 // A thread keeps calling the library while the program ends: exit destroys
 // the static objects of the library under the call, which still reads the
 // tables it was registered or built with. Each case runs in a child of its

@@ -3,11 +3,17 @@
 #include "DDrStatus.h"
 #include "UTlAtomicFile.h"
 #include "UTlCrt.h"
+#include "UTlKeptTable.h"
 #include "UTlMutexLocker.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <utility>
+
+#include <pthread.h>
 
 namespace {
 
@@ -19,6 +25,75 @@ constexpr const char* LogTimeSeparator = "  ";
 // driver log (8192 characters of text behind its time, prefix and device
 // number) whole, so that such a line too goes out in one write.
 constexpr size_t LogFileBufferSize = 16384;
+
+// The readers' copies of the current line, one per thread that read a log.
+// Not a thread-local object with a destructor: the run time keeps a library
+// loaded while such a destructor is due, so a thread that had read a log
+// (for ever, when it was the main thread) would keep an unload from closing
+// what was left open, and the next load would find the former one's
+// instruments. A copy goes when its thread ends, through a key of the
+// library's own that its unload deletes, and those of the threads still
+// running go with the unload.
+struct ReaderCopies
+{
+    ReaderCopies() : made(pthread_key_create(&key, &Release) == 0) {}
+    ~ReaderCopies()
+    {
+        if (made) {
+            pthread_key_delete(key);
+        }
+        for (std::string* copy : copies) {
+            delete copy;
+        }
+    }
+    ReaderCopies(const ReaderCopies&) = delete;
+    ReaderCopies& operator=(const ReaderCopies&) = delete;
+
+    static void Release(void* copy);
+
+    pthread_key_t key{};
+    bool made;
+    std::mutex mutex;
+    std::set<std::string*> copies;
+};
+
+constinit thread_local std::string* t_readerCopy = nullptr;
+
+// Never destroyed by exit (an unload deletes it): a thread that reads a log
+// while the program ends still takes its copy.
+ReaderCopies& Readers()
+{
+    static ReaderCopies& readers = UTlKeptTable::Make<ReaderCopies>();
+    return readers;
+}
+
+void ReaderCopies::Release(void* copy)
+{
+    t_readerCopy = nullptr;
+    ReaderCopies& readers = Readers();
+    {
+        const std::lock_guard lock(readers.mutex);
+        readers.copies.erase(static_cast<std::string*>(copy));
+    }
+    delete static_cast<std::string*>(copy);
+}
+
+std::string& ReaderCopy()
+{
+    if (t_readerCopy == nullptr) {
+        ReaderCopies& readers = Readers();
+        auto copy = std::make_unique<std::string>();
+        {
+            const std::lock_guard lock(readers.mutex);
+            readers.copies.insert(copy.get());
+        }
+        if (readers.made) {
+            pthread_setspecific(readers.key, copy.get());
+        }
+        t_readerCopy = copy.release();
+    }
+    return *t_readerCopy;
+}
 
 } // namespace
 
@@ -60,7 +135,7 @@ const char* UTlLogFile::Get() const
     }
     // The current line changes with every line logged: a reader keeps a
     // copy taken under the guard.
-    thread_local std::string copy;
+    std::string& copy = ReaderCopy();
     copy = m_currentLine;
     return copy.c_str();
 }
