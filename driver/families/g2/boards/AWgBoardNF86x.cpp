@@ -277,6 +277,7 @@ DDrStatus AWgBoardNF86x::GenPreStart(int32_t& settling)
             setups.push_back(m_channelSetups[internal].get());
         }
         settling = std::max(settling, m_support->ConfigureForNewSetup(*m_timebaseSetup));
+        const DDrStatus sequenced = m_support->GetSequencerStatus();
         settling = std::max(
             settling, m_timebaseCntrl->ConfigureForNewSetup(*m_timebaseSetup, *m_common, *m_triggerSetup));
         settling = std::max(settling,
@@ -286,7 +287,9 @@ DDrStatus AWgBoardNF86x::GenPreStart(int32_t& settling)
         if (settling == 0) {
             m_timebaseCntrl->SetGenStartBit();
         }
-        status = DDrStatus(control.Load("FullSetup"));
+        // A sequencer the module never got would generate with the modes of
+        // the setup before: the start goes no further.
+        status = IsBoardError(sequenced) ? sequenced : DDrStatus(control.Load("FullSetup"));
         if (!IsBoardError(status)) {
             status.KeepWorse(DDrStatus(control.Load("GenFullSetup")));
         }

@@ -258,6 +258,7 @@ DDrStatus AWgSupportCntrlStd::ConfigLogicDevice(const char* device, const char* 
 
 int32_t AWgSupportCntrlStd::ConfigureForNewSetup(const AWgTimebaseSetupStd& timebase)
 {
+    m_sequencerStatus = DDrStatus();
     if (!m_sequencerVariant) {
         return 0;
     }
@@ -280,6 +281,7 @@ int32_t AWgSupportCntrlStd::ConfigureForNewSetup(const AWgTimebaseSetupStd& time
     }
     m_control.XListAdd(*command, HW_Control::WriteDev, values.command);
     m_control.XListExe(nullptr, true);
+    m_sequencerStatus = m_control.XListStatus();
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AWgSupportCntrlA.h"
+#include "DDrStatus.h"
 #include "MvFPGAType.h"
 
 class AWgDesc;
@@ -52,6 +53,9 @@ public:
     int32_t GetNbrDevices(int32_t block) const;
     DDrLogicDevFPGA* GetLogicDevice(int32_t block, int32_t index) const;
     bool HasMultiAccessRegister() const { return m_multiAccess != nullptr; }
+    // The status of the sequencer's batch that the last ConfigureForNewSetup
+    // sent, success when it sent none.
+    const DDrStatus& GetSequencerStatus() const { return m_sequencerStatus; }
 
 private:
     // The FPGA a parsed name gives, or a status.
@@ -60,6 +64,7 @@ private:
 
     HW_Control& m_control;
     bool m_sequencerVariant;
+    DDrStatus m_sequencerStatus;
     std::array<int32_t, NbrBlocks> m_nbrDevs{};
     std::array<MvFPGAType, NbrBlocks> m_devType{};
     std::array<int32_t, NbrBlocks> m_devRegs{};
