@@ -3,13 +3,18 @@
 #include "MvAttributes.h"
 #include "MvStatusCodes.h"
 
+#include <cxxabi.h>
+
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 // The user callbacks of one attribute: pairs of a function F and the user
 // data given with it, newest first. Callbacks are client code: whatever one
-// returns or throws, the others are still called, and nothing escapes.
+// returns or throws, the others are still called, and nothing escapes, but
+// for the end of the caller's thread inside one (pthread_exit, a
+// cancellation): that unwinding must go on to the thread's start, and kept
+// here it would abort the whole process.
 template <typename F, typename T> class UTlAttrCallBack
 {
 public:
@@ -42,6 +47,8 @@ public:
                     result != MORVANE_ERROR_ATTR_CALLBACK_EXCEPTION) {
                     result = MORVANE_ERROR_ATTR_CALLBACK_STATUS;
                 }
+            } catch (const abi::__forced_unwind&) {
+                throw;
             } catch (...) {
                 result = MORVANE_ERROR_ATTR_CALLBACK_EXCEPTION;
             }

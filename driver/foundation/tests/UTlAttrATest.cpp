@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -245,6 +248,54 @@ TEST(UTlAttrA, FailingCallbacksAreReportedAndTheOthersStillRun)
         EXPECT_EQ(attribute.CallUserCallBack().GetCode(), c.expected);
         EXPECT_EQ(log.calls.size(), 2u);
     }
+}
+
+// A client's thread may end inside its callback (pthread_exit, or a
+// cancellation served there): that is no exception of the callback's to
+// report, and kept, its unwinding would abort the whole process. The
+// thread ends, its frames let go of what they held, and the process goes
+// on, the attribute notifying the next thread as before.
+TEST(UTlAttrA, AThreadThatEndsInsideItsCallbackEndsAlone)
+{
+    const auto scenario = [] {
+        UTlAttrLong attribute(1, "m_i", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+                              MvAttrVisibilityPublic, 0);
+        static bool ending = true;
+        static int unwound = 0;
+        attribute.SetCallBackLong(
+            [](const MvAttrDescStruct*, void*, ViInt32) -> ViInt32 {
+                if (ending) {
+                    ending = false;
+                    pthread_exit(nullptr);
+                }
+                return 0;
+            },
+            nullptr);
+        struct Notify
+        {
+            UTlAttrLong& attribute;
+            struct Unwound
+            {
+                ~Unwound() { ++unwound; }
+            };
+            static void* Run(void* notify)
+            {
+                const Unwound seen;
+                static_cast<Notify*>(notify)->attribute.CallUserCallBack();
+                return notify;
+            }
+        } notify{attribute};
+        pthread_t thread{};
+        void* result = nullptr;
+        if (pthread_create(&thread, nullptr, &Notify::Run, &notify) != 0 ||
+            pthread_join(thread, &result) != 0) {
+            std::_Exit(2);
+        }
+        const bool endedInside = result == nullptr;
+        const bool notifiedAfter = attribute.CallUserCallBack().GetCode() == VI_SUCCESS;
+        std::_Exit(endedInside && unwound == 1 && notifiedAfter ? 0 : 1);
+    };
+    EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }
 
 TEST(UTlAttrA, ACallbackMayRemoveTheCallbacksThatNotifyIt)
