@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <algorithm>
@@ -38,6 +39,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <utility>
 
 #include <fcntl.h>
@@ -474,7 +476,16 @@ void IS_StorageStateMachine::run()
             m_leaveRequested = false;
         }
         while (!m_exitRequested) {
-            const int32_t status = Step();
+            int32_t status = 0;
+            try {
+                status = Step();
+            } catch (const std::bad_alloc&) {
+                // An exception leaving the worker would end the server: a
+                // step that runs out of memory fails as one that answers a
+                // failure, and the run ends where it stands.
+                m_failureText.clear();
+                status = static_cast<int32_t>(IS_Status::InstantiationFailed);
+            }
             if (status != 0) {
                 HandleError(status);
                 ReportLastError();
@@ -813,6 +824,10 @@ int32_t IS_StorageStateMachine::WriteBlock(bool& written)
         QThread::yieldCurrentThread();
         block = pool->AcquireForRead(true);
     }
+    // The block goes back to the pool however its write ends, out of memory
+    // too: a block kept in use would hold the pool from the instrument's
+    // later runs.
+    const auto release = qScopeGuard([&pool, block] { pool->ReleaseRead(block, true); });
     // A block taken with other settings (a configuration loaded during the
     // run) goes into no file begun before, and one whose channels hold
     // different acquisitions into no file at all: checked for every channel
@@ -827,7 +842,6 @@ int32_t IS_StorageStateMachine::WriteBlock(bool& written)
             status = static_cast<int32_t>(exception.ErrorCode());
         }
     }
-    pool->ReleaseRead(block, true);
     if (status != 0) {
         return status;
     }

@@ -50,6 +50,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -1009,6 +1010,59 @@ TEST_F(IS_StorageLiveRunTest, AFailedCreateEndsTheRunWithTheStoragesStatus)
     ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
     EXPECT_EQ(IS_StateMachineBase::NoCommand, kx823->ActiveStateMachine()->CommandValue());
     EXPECT_EQ(IdleProperty, storage->StateProperty());
+}
+
+// A write step that runs out of memory on the store's thread (the file's
+// create, the HDF5 write of a channel) fails as a write that fails does:
+// the server goes on, the run ends with "Memory allocation failed!" as its
+// error, the instrument leaves the store with the block given back to its
+// pool, and the next run stores whole.
+TEST_F(IS_StorageLiveRunTest, AWriteThatRunsOutOfMemoryEndsTheRunAndTheNextRunStores)
+{
+    const auto emptyDestination = [this] {
+        for (const QString& entry : QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            EXPECT_TRUE(QDir(destination.filePath(entry)).removeRecursively()) << entry.toStdString();
+        }
+    };
+    for (const char* call : {"H5Fcreate", "H5Dwrite"}) {
+        SCOPED_TRACE(call);
+        std::atomic<bool> thrown{false};
+        const std::function<void(const char*)> hook = [&](const char* function) {
+            if (std::strcmp(function, call) == 0 && QThread::currentThread() == storage.get() &&
+                !thrown.exchange(true)) {
+                throw std::bad_alloc();
+            }
+        };
+        fileCallHook = &hook;
+        const auto unhook = qScopeGuard([] { fileCallHook = nullptr; });
+        kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("1 Acquisition/File"));
+        ASSERT_TRUE(storage->SetParameters(2, 1).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+        kx823->Run(2);
+        ASSERT_TRUE(Eventually([&] { return thrown.load(); }));
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+        fileCallHook = nullptr;
+        EXPECT_EQ(static_cast<int32_t>(IS_Status::InstantiationFailed), storage->LastErrorStatus());
+        EXPECT_TRUE(storage->LastErrorText().startsWith(QStringLiteral("Memory allocation failed!")))
+            << storage->LastErrorText().toStdString();
+        EXPECT_EQ(QStringLiteral("off"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
+        ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+        const auto pool =
+            IS_MemoryManager::instance()->FindPool(QString::number(kx823->Identity().SerialNumber()));
+        ASSERT_TRUE(pool);
+        for (int32_t block = 0; block < pool->BlockCount(); ++block) {
+            EXPECT_NE(IS_WaveformProducerConsumerBase::InUse, pool->StateOf(block)) << block;
+        }
+        emptyDestination();
+        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+        kx823->Run(2);
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+        QDir run;
+        EXPECT_EQ(QStringList({FileName(0), FileName(1)}), RunFiles(run));
+        kx823->Stop();
+        ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+        emptyDestination();
+    }
 }
 
 // A file that does not reach the disk ends the run with the storage's
