@@ -264,11 +264,16 @@ DDrStatus UTlLogFile::DeliverLine()
 {
     // A callback may log again and so replace the current line: each
     // delivery hands out a copy of its own line.
+    // The caller's thread may also end inside a callback: its unwinding
+    // takes the copy with it, and the log hands it out no more.
     const std::string line = m_currentLine;
-    const std::string* const outer = std::exchange(m_deliveredLine, &line);
-    const DDrStatus status = CallUserCallBack();
-    m_deliveredLine = outer;
-    return status;
+    struct Delivering
+    {
+        const std::string*& delivered;
+        const std::string* const outer;
+        ~Delivering() { delivered = outer; }
+    } const delivering{m_deliveredLine, std::exchange(m_deliveredLine, &line)};
+    return CallUserCallBack();
 }
 
 DDrStatus UTlLogFile::Save(const char* fileName, bool recordErrors) const

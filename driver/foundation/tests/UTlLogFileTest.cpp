@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -381,6 +384,46 @@ TEST_F(UTlLogFileTest, EchoGoesToTheCalibrationHookOnlyWhenAsked)
     UTlLogFile::SetCalibrationEcho(nullptr);
     echoing.Append("no hook\n");
     EXPECT_EQ(g_echoes, std::vector<std::string>{"calibrated\n"});
+}
+
+// A client's thread may end inside its log callback (pthread_exit, or a
+// cancellation served there): the line it was being handed goes with its
+// frames, and a read of the log from any other thread after it must give
+// the log's current line, not the line of a delivery that is over.
+TEST_F(UTlLogFileTest, AThreadThatEndsInsideItsCallbackLeavesTheLogReadable)
+{
+    const auto scenario = [] {
+        UTlLogFile log("m_log", "logTest", 0, 0);
+        static bool ending = true;
+        log.SetCallBackString(
+            [](const MvAttrDescStruct*, void*, ViConstString) -> ViInt32 {
+                if (ending) {
+                    ending = false;
+                    pthread_exit(nullptr);
+                }
+                return 0;
+            },
+            nullptr);
+        const auto run = [](void* log) -> void* {
+            static_cast<UTlLogFile*>(log)->Append("a line too long for a short string\n");
+            return log;
+        };
+        pthread_t thread{};
+        void* result = &log;
+        if (pthread_create(&thread, nullptr, run, &log) != 0 || pthread_join(thread, &result) != 0) {
+            std::_Exit(2);
+        }
+        const bool endedInside = result == nullptr;
+        const auto reads = [&log](const char* line) {
+            const char* const read = log.Get();
+            return read != nullptr && std::strcmp(read, line) == 0;
+        };
+        const bool readsTheLine = reads("a line too long for a short string\n");
+        log.Append("the next line of another thread\n");
+        const bool readsTheNext = reads("the next line of another thread\n");
+        std::_Exit(endedInside && readsTheLine && readsTheNext ? 0 : 1);
+    };
+    EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace log_file_test
