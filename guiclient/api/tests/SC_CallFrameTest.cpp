@@ -15,10 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
 
+#include <pthread.h>
 #include <unistd.h>
 
 TEST(SC_CallerBufferTest, CopiesUpToTheSizeAndWarnsWhenCut)
@@ -169,4 +171,44 @@ TEST(SC_CallFrameTest, CaughtExceptionsAreShownAndGiveTheFailureValue)
     EXPECT_TRUE(pointerShown.startsWith(QStringLiteral("ERR_ID = 0x0\nUnknown exception.")))
         << pointerShown.toStdString();
     EXPECT_EQ(SC_CallFrame<int32_t>(SC_Status::Failure, [] { return int32_t{5}; }), 5);
+}
+
+// A host's thread may end inside a call (pthread_exit in a host's code the
+// call reached, or a cancellation served at a blocking read or wait of
+// the call): that is no failure of the call's to report, and kept, its
+// unwinding would abort the whole host. The thread ends, the frame gives
+// back what it held, and the process goes on calling.
+TEST(SC_CallFrameTest, AThreadThatEndsInsideACallEndsAlone)
+{
+    const auto scenario = [] {
+        // A report the frame showed here would wait for a user for ever.
+        ::alarm(20);
+        using Body = void* (*)(void*);
+        const Body bodies[] = {
+            [](void*) -> void* {
+                return reinterpret_cast<void*>(static_cast<intptr_t>(
+                    SC_CallFrame<int32_t>(SC_Status::Failure, []() -> int32_t { pthread_exit(nullptr); })));
+            },
+            [](void*) -> void* {
+                return reinterpret_cast<void*>(
+                    static_cast<intptr_t>(SC_CallFrame<int32_t>(SC_Status::Failure, []() -> int32_t {
+                        pthread_cancel(pthread_self());
+                        ::usleep(1000000);
+                        return 0;
+                    })));
+            },
+        };
+        for (const Body body : bodies) {
+            pthread_t thread{};
+            void* result = nullptr;
+            if (pthread_create(&thread, nullptr, body, nullptr) != 0 || pthread_join(thread, &result) != 0) {
+                std::_Exit(2);
+            }
+            if (result != nullptr && result != PTHREAD_CANCELED) {
+                std::_Exit(3);
+            }
+        }
+        std::_Exit(SC_CallFrame<int32_t>(SC_Status::Failure, [] { return int32_t{5}; }) == 5 ? 0 : 1);
+    };
+    EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }
