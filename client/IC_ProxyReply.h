@@ -5,13 +5,18 @@
 
 #include <QString>
 
+#include <cxxabi.h>
+
 #include <cstdint>
 
 // The reply texts of the proxies' own errors, and the guard that turns an
 // exception inside a proxy operation into an error text: a caught
 // Z_Exception writes its code unsigned, anything else 0x800A5002 signed.
 // An exception's message is UTF-8 like every text of the server: it often
-// quotes a text or a file name the client gave.
+// quotes a text or a file name the client gave. The end of the caller's
+// thread inside an operation (a cancellation served in the server's code it
+// runs, pthread_exit) is no error: it goes on to the thread's start, and
+// kept it would abort the whole client.
 class IC_ProxyReply
 {
 public:
@@ -26,6 +31,8 @@ public:
     {
         try {
             return body();
+        } catch (const abi::__forced_unwind&) {
+            throw;
         } catch (const Z_Exception& exception) {
             return Caught(file, line, QString::number(exception.ErrorCode()),
                           QString::fromUtf8(exception.ErrorMessage().Data()));

@@ -1,7 +1,12 @@
 #include "IC_ProxyReply.h"
+#include "ThreadEndingInside.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <stdexcept>
 
 TEST(IC_ProxyReplyTest, CaughtExceptionsBecomeThreeLineErrors)
@@ -31,4 +36,32 @@ TEST(IC_ProxyReplyTest, ExceptionMessagesKeepLettersBeyondAscii)
             reply,
             QStringLiteral("IC_X.cpp\n12\n[error=[status=2148151300][msg=\"Cannot open %1\"]]").arg(folder));
     }
+}
+
+// A client's thread may end inside a proxy operation (a cancellation served
+// at one of the server's reads, writes or waits the operation runs in the
+// caller's thread, or pthread_exit): that is no error of the server's to
+// answer, and kept, its unwinding would abort the whole client. The thread
+// ends, and the guard answers the next operation as before.
+TEST(IC_ProxyReplyTest, AThreadThatEndsInsideAnOperationEndsAlone)
+{
+    const auto scenario = [] {
+        const bool ended = ThreadEndingInside::EachEnds({
+            [](void*) -> void* {
+                IC_ProxyReply::Guarded("IC_X.cpp", 12, []() -> QString { pthread_exit(nullptr); });
+                return ThreadEndingInside::Returned();
+            },
+            [](void*) -> void* {
+                IC_ProxyReply::Guarded("IC_X.cpp", 13, []() -> QString {
+                    pthread_cancel(pthread_self());
+                    ::usleep(1000000);
+                    return QStringLiteral("reply");
+                });
+                return ThreadEndingInside::Returned();
+            },
+        });
+        const QString reply = IC_ProxyReply::Guarded("IC_X.cpp", 14, [] { return QStringLiteral("reply"); });
+        std::_Exit(ended && reply == QStringLiteral("reply") ? 0 : 1);
+    };
+    EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }

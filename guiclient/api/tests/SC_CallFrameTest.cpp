@@ -8,6 +8,7 @@
 #include "DeadStreamChild.h"
 #include "ModalAnswer.h"
 #include "QtPrinters.h"
+#include "ThreadEndingInside.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -183,32 +184,22 @@ TEST(SC_CallFrameTest, AThreadThatEndsInsideACallEndsAlone)
     const auto scenario = [] {
         // A report the frame showed here would wait for a user for ever.
         ::alarm(20);
-        using Body = void* (*)(void*);
-        const Body bodies[] = {
+        const bool ended = ThreadEndingInside::EachEnds({
             [](void*) -> void* {
-                return reinterpret_cast<void*>(static_cast<intptr_t>(
-                    SC_CallFrame<int32_t>(SC_Status::Failure, []() -> int32_t { pthread_exit(nullptr); })));
+                SC_CallFrame<int32_t>(SC_Status::Failure, []() -> int32_t { pthread_exit(nullptr); });
+                return ThreadEndingInside::Returned();
             },
             [](void*) -> void* {
-                return reinterpret_cast<void*>(
-                    static_cast<intptr_t>(SC_CallFrame<int32_t>(SC_Status::Failure, []() -> int32_t {
-                        pthread_cancel(pthread_self());
-                        ::usleep(1000000);
-                        return 0;
-                    })));
+                SC_CallFrame<int32_t>(SC_Status::Failure, []() -> int32_t {
+                    pthread_cancel(pthread_self());
+                    ::usleep(1000000);
+                    return 0;
+                });
+                return ThreadEndingInside::Returned();
             },
-        };
-        for (const Body body : bodies) {
-            pthread_t thread{};
-            void* result = nullptr;
-            if (pthread_create(&thread, nullptr, body, nullptr) != 0 || pthread_join(thread, &result) != 0) {
-                std::_Exit(2);
-            }
-            if (result != nullptr && result != PTHREAD_CANCELED) {
-                std::_Exit(3);
-            }
-        }
-        std::_Exit(SC_CallFrame<int32_t>(SC_Status::Failure, [] { return int32_t{5}; }) == 5 ? 0 : 1);
+        });
+        std::_Exit(ended && SC_CallFrame<int32_t>(SC_Status::Failure, [] { return int32_t{5}; }) == 5 ? 0
+                                                                                                      : 1);
     };
     EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }
