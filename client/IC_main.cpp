@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <cxxabi.h>
 #include <hdf5.h>
 
 #include <cstdio>
@@ -71,7 +72,10 @@ void OtherBox(int line)
                 QStringLiteral("%1\n%2").arg(QString::fromLatin1(__FILE__), QString::number(line)));
 }
 
-// Runs the body; an exception becomes a box and the handler's result.
+// Runs the body; an exception becomes a box and the handler's result. The
+// end of the host's thread inside the body (a cancellation served at one of
+// its reads or writes, pthread_exit) is no failure: it goes on to the
+// thread's start, and kept it would abort the host.
 template <typename Result, typename Body, typename OnZException>
 Result Guarded(Body body, OnZException onZException, Result onOther)
 {
@@ -81,6 +85,8 @@ Result Guarded(Body body, OnZException onZException, Result onOther)
     const UTlPipeSignalHeld held(UTlPipeSignalHeld::IsNeededFor(stderr));
     try {
         return body();
+    } catch (const abi::__forced_unwind&) {
+        throw;
     } catch (const Z_Exception& exception) {
         ZExceptionBox(exception, __LINE__);
         return onZException(exception);

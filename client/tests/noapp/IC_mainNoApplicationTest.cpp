@@ -1,6 +1,7 @@
 #include "DeadStreamChild.h"
 #include "IC_Options.h"
 #include "MvISl5.h"
+#include "ThreadEndingInside.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 
+#include <pthread.h>
 #include <unistd.h>
 
 // The client functions in a program that makes no application object of
@@ -82,4 +84,28 @@ TEST_F(IC_mainNoApplicationTest, ADeadStandardErrorDoesNotEndTheHostThatGetsAnAp
                                        return MvIC_Exit() == 0 ? 0 : 2;
                                    }),
               "exit code 0");
+}
+
+// A host's thread may end inside a call (a cancellation served at one of
+// the call's reads or writes, here of the settings and the client log):
+// that is no failure of the call's to report, and kept, its unwinding
+// would abort the whole host. The thread ends, and the host goes on
+// calling the library from its other threads.
+TEST_F(IC_mainNoApplicationTest, AThreadThatEndsInsideACallEndsAlone)
+{
+    const auto scenario = [this] {
+        int argc = 1;
+        char name[] = "host";
+        char* argv[] = {name, nullptr};
+        const QCoreApplication application(argc, argv);
+        static const char* homeDir = home.constData();
+        const bool ended = ThreadEndingInside::EachEnds({[](void*) -> void* {
+            pthread_cancel(pthread_self());
+            MvIC_Initialize(homeDir);
+            return ThreadEndingInside::Returned();
+        }});
+        const bool initialized = MvIC_Initialize(homeDir) == 0 && MvIC_Exit() == 0;
+        std::_Exit(ended && initialized ? 0 : 1);
+    };
+    EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }
