@@ -1,5 +1,7 @@
 #include "LWwMorvnTestTools.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -76,11 +78,15 @@ bool Contains(const std::vector<int32_t>& values, int32_t value)
 
 // A callback that throws has given up as one answering non-zero has: the
 // exception is the host's and leaves neither the report nor the library (a
-// report that ends hands its last piece over from a destructor).
+// report that ends hands its last piece over from a destructor). The end of
+// the host's thread inside the callback goes on to the thread's start: kept,
+// it would abort the host.
 bool Accepted(LWwMorvnTestTools::LogCallback callback, const char* text)
 {
     try {
         return callback(text) == 0;
+    } catch (const abi::__forced_unwind&) {
+        throw;
     } catch (...) {
         return false;
     }
@@ -113,9 +119,14 @@ int LWwMorvnTestTools::CallbackBuf::call_back(char* end)
         return 0;
     }
     *end = '\0';
-    if (m_callback != nullptr && !lww::Accepted(m_callback, pbase())) {
+    if (m_callback != nullptr) {
+        // Refused until the callback returns: a thread that ends inside it
+        // leaves the report, whose end on its way out hands nothing over.
         m_refused = true;
-        return -1;
+        if (!lww::Accepted(m_callback, pbase())) {
+            return -1;
+        }
+        m_refused = false;
     }
     setp(m_buffer, m_buffer + PutArea);
     return 0;
@@ -147,7 +158,9 @@ LWwMorvnTestTools::Report::Report(LogCallback callback)
       m_stream(m_buffer != nullptr ? static_cast<std::streambuf*>(m_buffer.get()) : std::cout.rdbuf())
 {}
 
-LWwMorvnTestTools::Report::~Report()
+// The last piece may end the host's thread inside its callback: that
+// unwinding must go on out of the end of the report.
+LWwMorvnTestTools::Report::~Report() noexcept(false)
 {
     m_stream.flush();
 }

@@ -59,7 +59,7 @@ public:
     {
     public:
         explicit Report(LogCallback callback);
-        ~Report();
+        ~Report() noexcept(false);
         Report(const Report&) = delete;
         Report& operator=(const Report&) = delete;
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -8,6 +11,7 @@
 #include "DDrModelList.h"
 #include "LWwMorvnTestTools.h"
 #include "MvStatusCodes.h"
+#include "ThreadEndingInside.h"
 
 namespace lww_morvn_test_tools_test {
 
@@ -113,6 +117,42 @@ TEST_F(LWwMorvnTestToolsTest, AThrowingCallbackEndsTheReportAsARefusalDoes)
     });
     EXPECT_FALSE(result);
     EXPECT_EQ(Received::pieces, (std::vector<std::string>{"PASS: first Status -> 'VI_SUCCESS'\n"}));
+}
+
+// A host's thread may end inside the callback (pthread_exit, or a
+// cancellation served there), on a line of the report or on the last piece
+// its end hands over: that is no refusal of the library's to keep, and kept,
+// its unwinding would abort the whole host. The thread ends, the report is
+// over for it, and the callback is not called again on the thread's way out.
+TEST_F(LWwMorvnTestToolsTest, AThreadThatEndsInsideTheCallbackEndsAlone)
+{
+    const auto scenario = [] {
+        struct Ending
+        {
+            static int Exit(const char* text)
+            {
+                Received::pieces.emplace_back(text);
+                pthread_exit(nullptr);
+            }
+        };
+        const bool ended = ThreadEndingInside::EachEnds({
+            [](void*) -> void* {
+                Tools::Report report(&Ending::Exit);
+                report.Stream() << "a line" << std::endl << "never handed over" << std::endl;
+                return ThreadEndingInside::Returned();
+            },
+            [](void*) -> void* {
+                {
+                    Tools::Report report(&Ending::Exit);
+                    report.Stream() << "the last piece";
+                }
+                return ThreadEndingInside::Returned();
+            },
+        });
+        std::_Exit(ended && Received::pieces == std::vector<std::string>{"a line\n", "the last piece"} ? 0
+                                                                                                       : 1);
+    };
+    EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }
 
 struct CheckCase
