@@ -72,7 +72,12 @@ add_library(MvDrv4 SHARED ${objects})
 # Templates of the standard library keep default visibility; the version
 # script leaves only the C interface in the dynamic symbol table.
 target_link_libraries(MvDrv4 PUBLIC MvDrvHeaders PRIVATE MvFoundation)
-target_link_options(MvDrv4 PRIVATE ${MV_NO_UNDEFINED} -Wl,--version-script=${MV_DRV4_VERSION_SCRIPT})
+# The library's own calls bind to its own functions: the bus and board
+# functions it exports under plain names (io_vme_read32, read_data ...) may
+# also be a host's own, or another library's, and a call of the driver must
+# not land in them.
+target_link_options(MvDrv4 PRIVATE ${MV_NO_UNDEFINED} -Wl,--version-script=${MV_DRV4_VERSION_SCRIPT}
+  -Wl,-Bsymbolic-functions)
 set_target_properties(MvDrv4 PROPERTIES LINK_DEPENDS ${MV_DRV4_VERSION_SCRIPT})
 mv_install_library(MvDrv4)
 mv_add_install_consumer(MvDrv4 ${CMAKE_CURRENT_SOURCE_DIR}/api/tests/MvDrv4Consumer.c)
@@ -95,4 +100,13 @@ if(MV_BUILD_TESTS)
   target_compile_options(MvDrv4ConsumerC99 PRIVATE -std=c99 -pedantic -Werror)
   add_test(NAME MvDrv4ConsumerC99 COMMAND MvDrv4ConsumerC99)
   set_tests_properties(MvDrv4ConsumerC99 PROPERTIES LABELS api ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+
+  # A program with functions of its own named as the bus functions the
+  # driver exports for board-level code, in its dynamic symbols as a
+  # program linked by the GNU linker has them.
+  add_executable(MvDrv4HostNames ${api_tests}/MvDrv4HostNames.c)
+  target_link_libraries(MvDrv4HostNames PRIVATE MvDrv4)
+  target_link_options(MvDrv4HostNames PRIVATE -rdynamic)
+  add_test(NAME MvDrv4HostNames COMMAND MvDrv4HostNames)
+  set_tests_properties(MvDrv4HostNames PROPERTIES LABELS api)
 endif()
