@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "DDrCalFlags.h"
@@ -20,6 +22,21 @@ namespace {
 std::string CalibrationFolder(const std::string& calPath)
 {
     return calPath + "/" + "Data";
+}
+
+// A relative folder taken below the working folder of now; left as it is
+// when the working folder has no path (deleted).
+std::string FromWorkingFolder(const std::string& path)
+{
+    if (std::filesystem::path(path).is_absolute()) {
+        return path;
+    }
+    std::error_code error;
+    const std::filesystem::path working = std::filesystem::current_path(error);
+    if (error || working.empty()) {
+        return path;
+    }
+    return path == "." ? working.string() : (working / path).string();
 }
 
 } // namespace
@@ -47,6 +64,16 @@ std::string DDrInstr::GetCalPath() const
 {
     std::string path = m_calPath.Get();
     return path.empty() ? std::string(".") : path;
+}
+
+std::string DDrInstr::AutomaticCalibrationFolder()
+{
+    const std::string calPath = GetCalPath();
+    if (m_automaticFolder.empty() || calPath != m_automaticCalPath) {
+        m_automaticCalPath = calPath;
+        m_automaticFolder = CalibrationFolder(FromWorkingFolder(calPath));
+    }
+    return m_automaticFolder;
 }
 
 void DDrInstr::HoldModules(const DDrBoards& boards, DDrBoard* master)
@@ -154,10 +181,13 @@ DDrStatus DDrInstr::Init(const DDrInstrOptions& options, bool reset)
     if (!m_options.m_calFileAuto) {
         return status;
     }
+    // Taken now also when nothing is read: a calibration made after a
+    // failed open is saved there at the close.
+    const std::string folder = AutomaticCalibrationFolder();
     if (status.GetSeverity() < 2) {
         // Only the load's own failure is forgiven, not a warning the
         // initialisation gave before it.
-        DDrStatus load = MvDrv_calLoad(CalibrationFolder(GetCalPath()).c_str(), 1);
+        DDrStatus load = MvDrv_calLoad(folder.c_str(), 1);
         if (load.GetCode() == MORVANE_ERROR_FILE_NOT_FOUND || load.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {
             load.Set(0, load.GetCriticalRequest());
         }
@@ -176,7 +206,7 @@ DDrStatus DDrInstr::Clean()
 {
     DDrStatus status;
     if (m_options.m_calFileAuto && !m_calInterrupted && !m_calFileUnread) {
-        std::string const folder = CalibrationFolder(GetCalPath());
+        std::string const folder = AutomaticCalibrationFolder();
         UTlFile::mkdir(folder.c_str());
         status.KeepWorse(MvDrv_calSave(folder.c_str(), 1));
         if (status.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {

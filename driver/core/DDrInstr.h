@@ -132,6 +132,12 @@ public:
 
 private:
     const char* GetVersionDll() const;
+    // The folder of the automatic calibration file: "Data" inside "CALPATH",
+    // a relative one taken below the working folder of the open, so a host
+    // that changes its working folder later has its reset read and its
+    // close write the file of the open's folder. A "CALPATH" set anew is
+    // taken at its first use.
+    std::string AutomaticCalibrationFolder();
 
     DDrInstrMutex m_mutex;
     DDrInstrOptions m_options;
@@ -147,6 +153,8 @@ private:
     // The automatic load found a file it could not read (no descriptor left,
     // a read error): the cleaning does not write over what it holds.
     bool m_calFileUnread = false;
+    std::string m_automaticCalPath;
+    std::string m_automaticFolder;
     DDrInstrId m_identifier;
     std::string m_name;
     // The modules held for the registry.

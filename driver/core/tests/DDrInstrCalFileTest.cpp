@@ -76,6 +76,19 @@ std::string WriteCalPathIni(const LogTestFolder& folder)
     return folder.PathOf("MvDrv4.ini");
 }
 
+// The working folder of the test, given back however the test ends.
+struct WorkingFolder
+{
+    std::filesystem::path former = std::filesystem::current_path();
+    ~WorkingFolder() { std::filesystem::current_path(former); }
+};
+
+// A path as the working folder of now names it.
+std::filesystem::path Resolved(const std::string& path)
+{
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path));
+}
+
 // One instrument on one board whose ini file puts the calibration files in a
 // fresh temporary folder.
 class InstrCalFile : public ::testing::Test
@@ -344,16 +357,9 @@ TEST_F(InstrCalFile, CalibrationLogHeaderFooterAndSave)
 TEST_F(InstrCalFile, AnEmptyCalibrationFolderIsTheCurrentFolder)
 {
     ASSERT_TRUE(m_folder.IsValid());
-    struct WorkingFolder
-    {
-        std::filesystem::path former = std::filesystem::current_path();
-        ~WorkingFolder() { std::filesystem::current_path(former); }
-    } const working;
+    const WorkingFolder working;
     std::filesystem::current_path(m_folder.Path());
     const std::filesystem::path here = std::filesystem::canonical(m_folder.Path());
-    const auto inHere = [&](const std::string& path) {
-        return std::filesystem::weakly_canonical(std::filesystem::absolute(path));
-    };
     for (const char* calPath : {"", "."}) {
         SCOPED_TRACE(std::string("CALPATH '") + calPath + "'");
         const bool rootHadData = std::filesystem::exists("/Data");
@@ -362,7 +368,7 @@ TEST_F(InstrCalFile, AnEmptyCalibrationFolderIsTheCurrentFolder)
         ASSERT_EQ(0, instrument->GetAttrList().SetAttrString(0, "CALPATH", calPath, false).GetCode());
         EXPECT_EQ(0, instrument->Init(m_options, false).GetCode());
         ASSERT_EQ(1u, instrument->m_loads.size());
-        EXPECT_EQ(here / "Data", inHere(instrument->m_loads.front().path));
+        EXPECT_EQ(here / "Data", Resolved(instrument->m_loads.front().path));
 
         SteppedTimer timer;
         instrument->GetCalLogFile().Append("a pass\n");
@@ -371,7 +377,7 @@ TEST_F(InstrCalFile, AnEmptyCalibrationFolderIsTheCurrentFolder)
 
         EXPECT_EQ(0, instrument->Clean().GetCode());
         ASSERT_EQ(1u, instrument->m_saves.size());
-        EXPECT_EQ(here / "Data", inHere(instrument->m_saves.front().path));
+        EXPECT_EQ(here / "Data", Resolved(instrument->m_saves.front().path));
         EXPECT_TRUE(instrument->m_saves.front().folderExists);
 
         const bool rootGotData = !rootHadData && std::filesystem::exists("/Data");
@@ -386,6 +392,56 @@ TEST_F(InstrCalFile, AnEmptyCalibrationFolderIsTheCurrentFolder)
         EXPECT_FALSE(rootGotLog);
         std::filesystem::remove_all(m_folder.Path() / "Data");
         std::filesystem::remove(m_folder.Path() / "cal.log");
+    }
+}
+
+// A relative calibration folder names the folder below the working folder of
+// the open: a host that changes its working folder afterwards (a file
+// dialog) has the reset read, and the close write, the automatic file of
+// the folder of the open, not one of the folder it went to; so too after an
+// open that failed and read nothing, once a calibration gave values.
+TEST_F(InstrCalFile, TheAutomaticFileStaysInTheFolderOfTheOpen)
+{
+    ASSERT_TRUE(m_folder.IsValid());
+    const WorkingFolder working;
+    const std::filesystem::path opened = m_folder.Path() / "opened";
+    const std::filesystem::path later = m_folder.Path() / "later";
+    for (const bool failedOpen : {false, true}) {
+        for (const char* calPath : {".", "", "calibration"}) {
+            SCOPED_TRACE(std::string("CALPATH '") + calPath + (failedOpen ? "', failed open" : "'"));
+            std::filesystem::create_directories(opened / calPath);
+            std::filesystem::create_directories(later / calPath);
+            const std::filesystem::path data = std::filesystem::canonical(opened / calPath) / "Data";
+            std::filesystem::current_path(opened);
+            const std::unique_ptr<CalFileInstr> instrument = Open("cal=0,CALFILEAUTO=1");
+            ASSERT_EQ(0, instrument->GetAttrList().SetAttrString(0, "CALPATH", calPath, false).GetCode());
+            m_device->Close();
+            m_device->SetOpenStatus(failedOpen ? DDrStatus(MORVANE_ERROR_DEVICE_ALREADY_OPEN) : DDrStatus());
+            instrument->Init(m_options, false);
+            m_device->SetOpenStatus(DDrStatus());
+            ASSERT_EQ(failedOpen ? 0u : 1u, instrument->m_loads.size());
+            if (failedOpen) {
+                instrument->SetCalInterrupted(false);
+            } else {
+                EXPECT_EQ(data, Resolved(instrument->m_loads.back().path));
+            }
+
+            std::filesystem::current_path(later);
+            if (!failedOpen) {
+                EXPECT_EQ(0, instrument->Init(m_options, true).GetCode());
+                ASSERT_EQ(2u, instrument->m_loads.size());
+                EXPECT_EQ(data, Resolved(instrument->m_loads.back().path));
+            }
+            EXPECT_EQ(0, instrument->Clean().GetCode());
+            ASSERT_EQ(1u, instrument->m_saves.size());
+            EXPECT_EQ(data, Resolved(instrument->m_saves.back().path));
+            EXPECT_TRUE(instrument->m_saves.back().folderExists);
+            EXPECT_FALSE(std::filesystem::exists(later / calPath / "Data"));
+
+            std::filesystem::current_path(m_folder.Path());
+            std::filesystem::remove_all(opened);
+            std::filesystem::remove_all(later);
+        }
     }
 }
 
