@@ -7,6 +7,7 @@
 #include "SC_Options.h"
 #include "SC_Status.h"
 #include "SC_SystemConfiguration.h"
+#include "IC_Options.h"
 #include "IC_ServerList.h"
 #include "MV_ModulesVersionsDialog.h"
 #include "MV_ModulesVersionsWidget.h"
@@ -51,9 +52,14 @@ void OpenHdf5()
     H5get_libversion(&major, &minor, &release);
 }
 
+// The application object stays while the client library still runs for a
+// host that started it on its own too (its options live until its last
+// end): that library's page, which the host may show, cannot be destroyed
+// once the application is gone.
 void DeleteLibraryApplication(SC_Main::State& state)
 {
-    if (!state.hostOwnsApplication && libraryApplication != nullptr && !state.localServerStarted) {
+    if (!state.hostOwnsApplication && libraryApplication != nullptr && !state.localServerStarted &&
+        !IC_Options::exists()) {
         delete libraryApplication;
         libraryApplication = nullptr;
         state.hostOwnsApplication = true;

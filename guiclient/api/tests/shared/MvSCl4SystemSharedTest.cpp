@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QWidget>
 
@@ -231,6 +232,44 @@ TEST(MvSCl4SystemSharedDeathTest, TheEndOfTheLibrarysOwnApplicationDestroysAShow
     const ChildTempFolder childTemp;
     ASSERT_TRUE(childTemp.IsValid());
     EXPECT_EXIT(std::_Exit(ShowTheClientPageThenEnd()), testing::ExitedWithCode(0), "");
+}
+
+// A host without an application object of its own that also started the
+// client library itself and shows its options page: the end of the GUI
+// library leaves the application object it made to the client library the
+// host still runs, and the host's own end of that library destroys the
+// page. The exit code names the first check that failed.
+int EndTheLibraryWhileTheHostStillRunsTheClient()
+{
+    delete QCoreApplication::instance();
+    const TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    if (MvSC_Initialize(base.constData()) != MVSC_SUCCESS || MvIC_Initialize(base.constData()) != 0) {
+        return 2;
+    }
+    const QPointer<QWidget> page = MvIC_InstantiateOptionsWidget(nullptr, 0);
+    if (page.isNull()) {
+        return 3;
+    }
+    page->show();
+    if (MvSC_Exit() != MVSC_SUCCESS) {
+        return 4;
+    }
+    if (QCoreApplication::instance() == nullptr || page.isNull()) {
+        return 5;
+    }
+    if (MvIC_Exit() != 0) {
+        return 6;
+    }
+    return page.isNull() ? 0 : 7;
+}
+
+TEST(MvSCl4SystemSharedDeathTest, TheEndOfTheLibraryKeepsItsApplicationForTheHostsClientStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    EXPECT_EXIT(std::_Exit(EndTheLibraryWhileTheHostStillRunsTheClient()), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
