@@ -884,7 +884,11 @@ void TRcTOR366::RealNbrSamples(uint64_t nomSamples, double sampInterval, int32_t
                                uint64_t* realNbrSamples, uint64_t* nbrStopGroups, uint64_t* nbrReservedGroups,
                                uint64_t* maxNomSamples)
 {
-    const int64_t pipe = sampInterval > 0.0 ? static_cast<int64_t>(std::trunc(3e-7 / sampInterval)) : 0;
+    // The pipeline is the quotient as divided to nearest, so that a caller's
+    // rounding mode does not move the memory layout of the same settings.
+    const int64_t pipe =
+        sampInterval > 0.0 ? static_cast<int64_t>(std::trunc(UTlFunc::QuotientToNearest(3e-7, sampInterval)))
+                           : 0;
     const int64_t g =
         pipe + (sampInterval > 0.0 ? static_cast<int64_t>(UTlFunc::WholeSteps(delay / sampInterval)) : 0) + 2;
     const auto group = static_cast<uint64_t>(std::max(acqGroup, 1));

@@ -6,6 +6,7 @@
 #include "MvStatusCodes.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -135,6 +136,17 @@ double UTlFunc::TimesPowerOfTen(double value, int32_t exponent)
     // caller's mode: only in rounding to nearest is it the nearest double
     // of the inverse.
     return exponent >= 0 ? value * power : value * (1.0 / power);
+}
+
+double UTlFunc::QuotientToNearest(double dividend, double divisor)
+{
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    // The volatile accesses keep the division between the two mode changes.
+    const volatile double operands[2] = {dividend, divisor};
+    const volatile double quotient = operands[0] / operands[1];
+    std::fesetround(mode);
+    return quotient;
 }
 
 int8_t UTlFunc::RoundClip_f64Tos8(double value)

@@ -42,6 +42,10 @@ public:
     // The powers up to 1e22 are exact doubles and their products of tens
     // are exact in every rounding mode.
     static double TimesPowerOfTen(double value, int32_t exponent);
+    // A quotient divided as to nearest, whatever rounding mode the caller's
+    // program runs in, for a count the layout takes truncated: 3e-7 s over
+    // 1 ns is 299.99999999999994 to nearest but 300 rounding upward.
+    static double QuotientToNearest(double dividend, double divisor);
 
     static int8_t Clip_s32Tos8(const int32_t& value);
     static uint8_t Clip_s32Tou8(const int32_t& value);

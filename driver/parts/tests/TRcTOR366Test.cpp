@@ -443,6 +443,26 @@ TEST(TRcTOR366, ExternalMemoryAndTheRealSampleCount)
     EXPECT_EQ(8 * h - (pipe + 2), maxNominal);
 }
 
+// The pipeline's samples are the quotient as divided to nearest in every
+// rounding mode of the host: 3e-7 s over 1 ns keeps 299 samples, where a
+// division upward gives 300, and over 3 ns 100, where one downward gives 99.
+TEST(TRcTOR366, TheRealSampleCountIsTheSameInEveryRoundingMode)
+{
+    const auto sizing = [](double sampInterval) {
+        std::array<uint64_t, 5> results{};
+        TRcTOR366::RealNbrSamples(1000, sampInterval, 8, 1, 0.0, TRcTbSetup::MemoryInternal, &results[0],
+                                  &results[1], &results[2], &results[3], &results[4]);
+        return results;
+    };
+    for (const double sampInterval : {1e-9, 2.5e-10, 5e-10, 2e-9, 2.5e-9, 3e-9, 1e-8}) {
+        const std::array<uint64_t, 5> nearest = sizing(sampInterval);
+        for (const int mode : TestRoundingMode::Modes) {
+            const TestRoundingMode rounding(mode);
+            EXPECT_EQ(nearest, sizing(sampInterval)) << sampInterval << " " << TestRoundingMode::Name(mode);
+        }
+    }
+}
+
 // The descriptors of every channel are read from one chip, so the segments
 // of an acquisition are read again, in any order: a segment read again
 // answers the time stamp it answered first, whether or not the time
