@@ -31,8 +31,10 @@ int32_t IndexFromBottom(const UTlScale& scale, double value)
     }
     // Halfway between two points goes to the upper one. The nearest point is
     // taken from the fraction of a step: adding 0.5 first carries the largest
-    // quotient below one half up to the next point.
-    const double steps = (value - scale.GetFirst()) / scale.GetStep();
+    // quotient below one half up to the next point. The steps are counted as
+    // to nearest in any rounding mode of the caller, which would otherwise
+    // move a value near halfway to the other point.
+    const double steps = UTlFunc::StepsToNearest(value, scale.GetFirst(), scale.GetStep());
     const double below = std::floor(steps);
     const double index = steps - below >= 0.5 ? below + 1.0 : below;
     if (!(index >= 0.0)) {

@@ -140,13 +140,18 @@ double UTlFunc::TimesPowerOfTen(double value, int32_t exponent)
 
 double UTlFunc::QuotientToNearest(double dividend, double divisor)
 {
+    return StepsToNearest(dividend, 0.0, divisor);
+}
+
+double UTlFunc::StepsToNearest(double value, double first, double step)
+{
     const int mode = std::fegetround();
     std::fesetround(FE_TONEAREST);
-    // The volatile accesses keep the division between the two mode changes.
-    const volatile double operands[2] = {dividend, divisor};
-    const volatile double quotient = operands[0] / operands[1];
+    // The volatile accesses keep the arithmetic between the two mode changes.
+    const volatile double operands[3] = {value, first, step};
+    const volatile double steps = (operands[0] - operands[1]) / operands[2];
     std::fesetround(mode);
-    return quotient;
+    return steps;
 }
 
 int8_t UTlFunc::RoundClip_f64Tos8(double value)

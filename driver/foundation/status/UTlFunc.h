@@ -46,6 +46,11 @@ public:
     // program runs in, for a count the layout takes truncated: 3e-7 s over
     // 1 ns is 299.99999999999994 to nearest but 300 rounding upward.
     static double QuotientToNearest(double dividend, double divisor);
+    // The steps from a first point to a value, (value - first) / step, each
+    // operation as to nearest, for the point a value is nearest to: 7 ns on
+    // a grid of 2 ns from 0 is 3.4999999999999996 steps to nearest but 3.5
+    // rounding upward.
+    static double StepsToNearest(double value, double first, double step);
 
     static int8_t Clip_s32Tos8(const int32_t& value);
     static uint8_t Clip_s32Tou8(const int32_t& value);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -163,6 +164,32 @@ TEST_F(UTlVarScaleTest, AdaptsToTheNearestPoint)
     EXPECT_EQ(m_variable.Adapt(std::nextafter(0.5, 0.0)).GetCode(), Adapted);
     EXPECT_EQ(m_variable.Get(), 0.0);
     EXPECT_EQ(m_variable.Move(std::nextafter(0.5, 0.0), 0), 0.0);
+}
+
+// The nearest point is the one found rounding to nearest, whatever rounding
+// mode the caller's program runs in: 7 ns on a grid of 2 ns is 3.4999999999999996
+// steps to nearest and goes to 6 ns, where a division upward gives 3.5 and
+// 8 ns.
+TEST(UTlVarScale, TheNearestPointIsTheSameInEveryRoundingMode)
+{
+    const UTlScale scales[] = {UTlScale(0.0, 2e-8, 11), UTlScale(1e-9, 2.1e-8, 11)};
+    const double wanted[] = {7e-9, 3e-9, 5e-9, 1.1e-8, 1.3e-8, 1.7e-8, 8e-9, 1.2e-8};
+    for (const UTlScale& scale : scales) {
+        for (const double value : wanted) {
+            UTlVarScale variable(0.0, 1, &scale);
+            variable.Adapt(value);
+            const double nearest = variable.Get();
+            for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+                const int saved = std::fegetround();
+                std::fesetround(mode);
+                variable.Adapt(value);
+                const double adapted = variable.Get();
+                std::fesetround(saved);
+                EXPECT_NEAR(nearest, adapted, 1e-20)
+                    << value << " from " << scale.GetFirst() << " mode " << mode;
+            }
+        }
+    }
 }
 
 TEST_F(UTlVarScaleTest, IndicesCountFromBothEnds)
