@@ -83,9 +83,11 @@ double TbRoundHalfUp(double quotient)
     return quotient - whole >= 0.5 ? whole + 1.0 : whole;
 }
 
+// The quotient as divided to nearest: a caller's rounding mode would move a
+// window of a whole number and a half of intervals to the other count.
 uint64_t TbNominalSamples(double window, double interval)
 {
-    const double samples = TbRoundHalfUp(window / interval);
+    const double samples = TbRoundHalfUp(UTlFunc::QuotientToNearest(window, interval));
     if (!(samples > 0.0)) {
         return 0;
     }

@@ -13,6 +13,7 @@
 #include "RcSetupTestSupport.h"
 #include "TRcTbSetup.h"
 #include "TRcTbSetupDiscrete.h"
+#include "TestRoundingMode.h"
 #include "UTlAttrList.h"
 
 namespace {
@@ -506,6 +507,35 @@ TEST(TRcTbSetupMemory, BestIntervalEdges)
     EXPECT_EQ(2e-6, rig.tb().GetIntCkSampInterval(RcView::Requested));
     EXPECT_EQ(1e-8, rig.tb().GetSampInterval(RcView::Coherent));
     EXPECT_EQ(MvCkExtContinuous, rig.client.Long("ckType"));
+}
+
+// The search and its nominal count are those of rounding to nearest in every
+// rounding mode of the calling program: a window of 7.5e-8 s over 10 ns is
+// 7.4999999999999991 intervals to nearest, 7 samples, but 7.5 rounding
+// upward, 8, and 0.0625 s over 1 ms is 62.5, 63 samples, but
+// 62.499999999999993 rounding downward, 62.
+TEST(TRcTbSetupMemory, BestIntervalIsTheSameInEveryRoundingMode)
+{
+    const auto desc = MemBoard(10000, 16);
+    MemRig rig(*desc);
+    rig.setups.Update();
+    for (const double steps : {3.5, 62.5, 12.5, 7.5, 1.5}) {
+        for (const double interval : {2e-9, 1e-8, 2e-7, 4e-6, 1e-3}) {
+            const double window = steps * interval;
+            const auto maxSamples = static_cast<uint64_t>(std::ceil(steps));
+            double nearestInterval = 0.0;
+            uint64_t nearestNominal = 0;
+            TRcTbSetup::BestSampInterval(rig.tb(), maxSamples, window, &nearestInterval, &nearestNominal);
+            for (const int mode : TestRoundingMode::Modes) {
+                const TestRoundingMode rounding(mode);
+                double found = 0.0;
+                uint64_t nominal = 0;
+                TRcTbSetup::BestSampInterval(rig.tb(), maxSamples, window, &found, &nominal);
+                EXPECT_EQ(nearestInterval, found) << window << " " << TestRoundingMode::Name(mode);
+                EXPECT_EQ(nearestNominal, nominal) << window << " " << TestRoundingMode::Name(mode);
+            }
+        }
+    }
 }
 
 // The nominal count is the window over the interval to the nearest integer,
