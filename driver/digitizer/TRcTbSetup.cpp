@@ -58,9 +58,11 @@ constexpr double TbDefaultExtClock = 1e8;
 // first record's.
 constexpr double TbExtCkSearchMargin = 10.0;
 
+// The inverse as to nearest: a caller's rounding mode would make a clock's
+// interval one unit of the last place longer or shorter.
 double TbInverse(double value)
 {
-    return value != 0.0 ? 1.0 / value : 0.0;
+    return value != 0.0 ? UTlFunc::QuotientToNearest(1.0, value) : 0.0;
 }
 
 int32_t TbClipCount(uint64_t count)
@@ -595,9 +597,11 @@ DDrStatus TRcTbSetup::SetDelay(double seconds)
     case MvCkExtContinuous: {
         // The delay over the interval in force, which GetDelay multiplies
         // back: through the clock's frequency instead, some delays of half a
-        // sample fell to the other side of the rounding.
+        // sample fell to the other side of the rounding. Divided as to
+        // nearest, as a caller's rounding mode would move them too.
         const double interval = GetSampInterval(TbView::Coherent);
-        const int32_t samples = interval != 0.0 ? UTlFunc::RoundClip_f64Tos32(seconds / interval) : 0;
+        const int32_t samples =
+            interval != 0.0 ? UTlFunc::RoundClip_f64Tos32(UTlFunc::QuotientToNearest(seconds, interval)) : 0;
         m_setupChanged = true;
         m_extClkDelayTime = seconds;
         return m_extClkDelay.Set(TbClipSum(int64_t{samples} + m_memSamples.Get()), TbConsistency::SetOnly);

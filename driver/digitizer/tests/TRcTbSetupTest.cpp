@@ -11,6 +11,7 @@
 #include "MvStatusCodes.h"
 #include "RcSetupTestSupport.h"
 #include "TRcTbSetup.h"
+#include "TestRoundingMode.h"
 #include "UTlAttrDoubleA.h"
 #include "UTlAttrList.h"
 #include "UTlAttrLongA.h"
@@ -202,6 +203,35 @@ TEST(TRcTbSetup, ExternalClockDelayInWholeSamples)
         EXPECT_EQ(samples + static_cast<int32_t>(std::round(delay / interval)),
                   rig.tb().GetExtClkDelay(RcView::Requested))
             << interval << ' ' << delay;
+    }
+}
+
+// The whole samples of a delay on the continuous external clock are those of
+// rounding to nearest in every rounding mode of the calling program: 3e-7 s
+// at 40 ns is 7.4999999999999991 samples to nearest, 7, where the clock's
+// interval worked out rounding downward is one unit of the last place
+// shorter and gave 8.
+TEST(TRcTbSetup, ExternalClockDelayIsTheSameInEveryRoundingMode)
+{
+    const auto desc = TbAllClocks();
+    TbRig rig(*desc);
+    rig.tb().SetClockState(MvCkExtContinuous, false);
+    rig.setups.Update();
+    for (const double wanted : {4e-8}) {
+        rig.tb().SetSampInterval(wanted);
+        rig.setups.Update();
+        const double interval = rig.tb().GetSampInterval(RcView::Coherent);
+        for (int32_t halves = -41; halves <= 41; halves += 2) {
+            const double delay = halves * 0.5 * interval;
+            rig.tb().SetDelay(delay);
+            const int32_t nearest = rig.tb().GetExtClkDelay(RcView::Requested);
+            for (const int mode : TestRoundingMode::Modes) {
+                const TestRoundingMode rounding(mode);
+                rig.tb().SetDelay(delay);
+                EXPECT_EQ(nearest, rig.tb().GetExtClkDelay(RcView::Requested))
+                    << interval << ' ' << delay << ' ' << TestRoundingMode::Name(mode);
+            }
+        }
     }
 }
 
