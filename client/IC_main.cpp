@@ -8,6 +8,7 @@
 #include "IC_WaveformManager.h"
 #include "IS_InstrumentServer.h"
 #include "IS_Options.h"
+#include "MV_LibraryApplication.h"
 #include "UTlPipeSignalHeld.h"
 #include "Z_Exception.h"
 
@@ -146,7 +147,7 @@ ViStatus MvIC_Initialize(const ViChar* homeDir)
         }
         if (QCoreApplication::instance() == nullptr) {
             hostOwnsApplication = false;
-            new QApplication(applicationArgc, applicationArgv);
+            MV_LibraryApplication::Make(applicationArgc, applicationArgv);
         }
         // A folder named as the file system spells its names. An empty
         // text names none: taken as one, it would put the log in the root.

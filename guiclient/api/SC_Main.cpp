@@ -9,6 +9,7 @@
 #include "SC_SystemConfiguration.h"
 #include "IC_Options.h"
 #include "IC_ServerList.h"
+#include "MV_LibraryApplication.h"
 #include "MV_ModulesVersionsDialog.h"
 #include "MV_ModulesVersionsWidget.h"
 #include "Z_Exception.h"
@@ -34,7 +35,7 @@ void MakeApplicationWhenMissing(SC_Main::State& state)
 {
     if (QCoreApplication::instance() == nullptr) {
         state.hostOwnsApplication = false;
-        libraryApplication = new QApplication(applicationArgumentCount, applicationArguments);
+        libraryApplication = MV_LibraryApplication::Make(applicationArgumentCount, applicationArguments);
     }
     if (QCoreApplication::instance() == nullptr) {
         throw Z_Exception(

@@ -1,5 +1,7 @@
+#include "CommaLocale.h"
 #include "DeadStreamChild.h"
 #include "IC_Options.h"
+#include "MissingTool.h"
 #include "MvISl5.h"
 #include "ThreadEndingInside.h"
 
@@ -8,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -67,6 +72,39 @@ TEST_F(IC_mainNoApplicationTest, AHostsPlainApplicationGetsNoPageAndIsKept)
     ASSERT_EQ(MvIC_Exit(), 0);
     EXPECT_EQ(QCoreApplication::instance(), &application);
     EXPECT_FALSE(IC_Options::exists());
+}
+
+// Qt sets the process locale from the environment when the first
+// application object of a process is made. The one the library makes for
+// its host must leave the host's locale as it was, here the "C" locale every
+// C program starts in while its environment names a comma locale: else the
+// host's own printf and strtod would turn to decimal commas, also after the
+// library's end. In a program of its own, where no application object was
+// made before.
+TEST_F(IC_mainNoApplicationTest, TheApplicationMadeForTheHostLeavesTheHostsLocale)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const CommaLocale comma;
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    std::setlocale(LC_ALL, "C");
+    ::setenv("LC_ALL", "comma", 1);
+    const auto hostLocaleKept = [] {
+        char number[16];
+        std::snprintf(number, sizeof number, "%.1f", 1.5);
+        return std::strcmp(std::setlocale(LC_ALL, nullptr), "C") == 0 && std::strcmp(number, "1.5") == 0;
+    };
+    const auto scenario = [this, &hostLocaleKept] {
+        if (MvIC_Initialize(home.constData()) != 0) {
+            std::_Exit(1);
+        }
+        const bool during = hostLocaleKept();
+        const bool ended = MvIC_Exit() == 0;
+        std::_Exit(!during ? 2 : !ended ? 3 : hostLocaleKept() ? 0 : 4);
+    };
+    EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
+    ::unsetenv("LC_ALL");
 }
 
 // A host (a service) whose standard error is a pipe nobody reads any more
