@@ -27,6 +27,11 @@ QString IC_IServer::Disconnect()
     return {};
 }
 
+bool IC_IServer::LocalServerExists()
+{
+    return IS_InstrumentServer::exists();
+}
+
 QString IC_IServer::Start(bool restart)
 {
     return IC_ProxyReply::Guarded(__FILE__, __LINE__, [&] {

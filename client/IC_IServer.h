@@ -26,6 +26,9 @@ public:
     virtual QString Connect();
     // The binding stays.
     virtual QString Disconnect();
+    // Whether a proxy of the process has made the in-process server, which
+    // then lives, with its timers and sockets, until the process ends.
+    static bool LocalServerExists();
     bool ConnectionIsValid() const { return true; }
     IC_ServerIdentity identity() const { return m_identity; }
     int32_t ClientIdentifier() const { return m_clientIdentifier; }

@@ -7,6 +7,7 @@
 #include "SC_Options.h"
 #include "SC_Status.h"
 #include "SC_SystemConfiguration.h"
+#include "IC_IServer.h"
 #include "IC_Options.h"
 #include "IC_ServerList.h"
 #include "MV_LibraryApplication.h"
@@ -56,11 +57,13 @@ void OpenHdf5()
 // The application object stays while the client library still runs for a
 // host that started it on its own too (its options live until its last
 // end): that library's page, which the host may show, cannot be destroyed
-// once the application is gone.
+// once the application is gone. It stays as well under an in-process server,
+// also one the host made through the client library: the server's timers
+// and sockets never fire again once their application is gone.
 void DeleteLibraryApplication(SC_Main::State& state)
 {
     if (!state.hostOwnsApplication && libraryApplication != nullptr && !state.localServerStarted &&
-        !IC_Options::exists()) {
+        !IC_IServer::LocalServerExists() && !IC_Options::exists()) {
         delete libraryApplication;
         libraryApplication = nullptr;
         state.hostOwnsApplication = true;

@@ -1,4 +1,5 @@
 #include "ChildTempFolder.h"
+#include "IC_IServer.h"
 #include "IC_ServerList.h"
 #include "MV_StatusEmitter.h"
 #include "MvISl5.h"
@@ -270,6 +271,49 @@ TEST(MvSCl4SystemSharedDeathTest, TheEndOfTheLibraryKeepsItsApplicationForTheHos
     const ChildTempFolder childTemp;
     ASSERT_TRUE(childTemp.IsValid());
     EXPECT_EXIT(std::_Exit(EndTheLibraryWhileTheHostStillRunsTheClient()), testing::ExitedWithCode(0), "");
+}
+
+// A host without an application object of its own that made the in-process
+// server through the client library while the GUI library ran: the end of
+// the GUI library leaves the application object it made to the server,
+// which lives on with its timers and sockets; gone, they would never fire
+// again under a later application. The exit code names the first check
+// that failed.
+int EndTheLibraryUnderTheServerTheHostMade()
+{
+    delete QCoreApplication::instance();
+    const TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    if (MvSC_SetStringOptions(6, "MvServer") != MVSC_SUCCESS ||
+        MvSC_Initialize(base.constData()) != MVSC_SUCCESS || MvIC_Initialize(base.constData()) != 0 ||
+        MvIC_StartLocalServer("[o=[simulation=1]]") != 0) {
+        return 2;
+    }
+    IC_ServerIdentity identity;
+    if (MvIC_ServerID(0, &identity) != 0 || !IC_IServer(identity).Connect().isEmpty()) {
+        return 3;
+    }
+    if (MvIC_Exit() != 0 || MvSC_Exit() != MVSC_SUCCESS) {
+        return 4;
+    }
+    return QCoreApplication::instance() != nullptr ? 0 : 5;
+}
+
+// The home and the server's loopback network options of the fixture, with
+// no client library started around the test.
+class MvSCl4HostServerDeathTest : public SharedLibraryFixture
+{
+protected:
+    void SetUp() override {}
+    void TearDown() override {}
+};
+
+TEST_F(MvSCl4HostServerDeathTest, TheEndOfTheLibraryKeepsItsApplicationForTheServerTheHostMade)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    EXPECT_EXIT(std::_Exit(EndTheLibraryUnderTheServerTheHostMade()), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
