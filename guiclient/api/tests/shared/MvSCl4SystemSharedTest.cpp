@@ -203,6 +203,17 @@ TEST_F(MvSCl4SystemSharedTest, AnExitFromInsideTheExitsOwnSaveLeavesTheEndToThat
     EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
 }
 
+// Runs a host's steps in a child process of its own, where no application
+// object was made before; the child's exit code names the first check that
+// failed.
+void ExpectTheHostEndsCleanly(int (*host)())
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    EXPECT_EXIT(std::_Exit(host()), testing::ExitedWithCode(0), "");
+}
+
 // A host without an application object of its own that shows the client
 // library's options page: the end of the library destroys the page and the
 // application object the library made, the page first, as a widget cannot
@@ -229,10 +240,7 @@ int ShowTheClientPageThenEnd()
 
 TEST(MvSCl4SystemSharedDeathTest, TheEndOfTheLibrarysOwnApplicationDestroysAShownClientPageFirst)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const ChildTempFolder childTemp;
-    ASSERT_TRUE(childTemp.IsValid());
-    EXPECT_EXIT(std::_Exit(ShowTheClientPageThenEnd()), testing::ExitedWithCode(0), "");
+    ExpectTheHostEndsCleanly(ShowTheClientPageThenEnd);
 }
 
 // A host without an application object of its own that also started the
@@ -267,10 +275,7 @@ int EndTheLibraryWhileTheHostStillRunsTheClient()
 
 TEST(MvSCl4SystemSharedDeathTest, TheEndOfTheLibraryKeepsItsApplicationForTheHostsClientStart)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const ChildTempFolder childTemp;
-    ASSERT_TRUE(childTemp.IsValid());
-    EXPECT_EXIT(std::_Exit(EndTheLibraryWhileTheHostStillRunsTheClient()), testing::ExitedWithCode(0), "");
+    ExpectTheHostEndsCleanly(EndTheLibraryWhileTheHostStillRunsTheClient);
 }
 
 // A host without an application object of its own that made the in-process
@@ -310,10 +315,7 @@ protected:
 
 TEST_F(MvSCl4HostServerDeathTest, TheEndOfTheLibraryKeepsItsApplicationForTheServerTheHostMade)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const ChildTempFolder childTemp;
-    ASSERT_TRUE(childTemp.IsValid());
-    EXPECT_EXIT(std::_Exit(EndTheLibraryUnderTheServerTheHostMade()), testing::ExitedWithCode(0), "");
+    ExpectTheHostEndsCleanly(EndTheLibraryUnderTheServerTheHostMade);
 }
 
 } // namespace
