@@ -54,7 +54,15 @@ std::vector<uint32_t> ExpectedWords(const std::string& folder, const std::vector
         std::ofstream(script) << PackScript;
     }
     std::vector<uint32_t> words;
-    const std::string command = std::string(Python) + " " + script + " " + input;
+    // The temporary folder may hold blanks or quotes: each path is one word.
+    const auto quoted = [](const std::string& path) {
+        std::string word = "'";
+        for (const char c : path) {
+            word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        return word + "'";
+    };
+    const std::string command = std::string(Python) + " " + quoted(script) + " " + quoted(input);
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return words;
