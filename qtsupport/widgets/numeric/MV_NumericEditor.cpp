@@ -12,6 +12,7 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -257,9 +258,18 @@ template <typename T> void MV_NumericEditor<T>::slot_setPerValue(double fraction
     const QString shown = field->Validator()->FormatValue(static_cast<ValueType>(position));
     const ValueType value = field->Validator()->ParseText(shown);
     if (final) {
-        m_dragStart.reset();
+        // The drag is announced as one change from where it started: the
+        // values it passed through never reached a listener, and one of them
+        // as the previous value would make going back send it. The field
+        // shows the start for no one to see.
+        if (m_dragStart.has_value()) {
+            const QSignalBlocker quiet(field);
+            field->PutBack(*m_dragStart, m_dragPrevious);
+            m_dragStart.reset();
+        }
     } else if (!m_dragStart.has_value()) {
         m_dragStart = field->Value();
+        m_dragPrevious = field->PreviousValue();
     }
     // The release's value is announced, and a listener of it may delete the
     // editor (a table that closes its cell editor once the value is in).
@@ -278,7 +288,8 @@ template <typename T> void MV_NumericEditor<T>::FollowShownValue()
         if (!m_dragging) {
             // A value put in while the drag runs (from the instrument) is
             // the one to go back to.
-            if (m_dragStart.has_value()) {
+            if (m_dragStart.has_value() && lineEdit()->Value() != *m_dragStart) {
+                m_dragPrevious = *m_dragStart;
                 m_dragStart = lineEdit()->Value();
             }
             slot_updateProgressBar();
@@ -296,7 +307,7 @@ template <typename T> void MV_NumericEditor<T>::DropDrag()
     const ValueType start = *m_dragStart;
     m_dragStart.reset();
     if (T* field = lineEdit(); field != nullptr) {
-        field->setValue(start, false);
+        field->PutBack(start, m_dragPrevious);
     }
 }
 

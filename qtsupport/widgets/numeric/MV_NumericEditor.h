@@ -62,6 +62,7 @@ private:
     // A drag sets values silently and keeps the strip under the mouse.
     bool m_dragging = false;
     // The value shown before the drag under way, which announces nothing
-    // until its release.
+    // until its release, and the field's previous value then.
     std::optional<ValueType> m_dragStart;
+    ValueType m_dragPrevious{};
 };

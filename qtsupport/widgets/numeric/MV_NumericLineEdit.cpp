@@ -90,6 +90,12 @@ template <typename T> void MV_NumericLineEdit<T>::setValue(T value, bool notify)
     }
 }
 
+template <typename T> void MV_NumericLineEdit<T>::PutBack(T value, T previous)
+{
+    ApplyValue(value);
+    m_previousValue = previous;
+}
+
 // A listener may give the field another value while it learns of this one
 // (the instrument's own: it refused the value, or took the nearest it can).
 // That value is the outcome of this change: the value asked for was never

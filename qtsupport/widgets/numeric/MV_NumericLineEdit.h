@@ -50,6 +50,10 @@ public:
     // Shows the value (clamped); emits sig_newValue when asked, also when
     // nothing changed.
     void setValue(T value, bool notify);
+    // Shows the value with the previous value given, announcing nothing: the
+    // field as it stood before values that passed through it (an editor's
+    // drag) and are no change of their own.
+    void PutBack(T value, T previous);
     // The value of a text; nothing when it is the value already.
     void SetValueFromText(const QString& text, bool notify);
     // Installs a copy of the model and chooses the current sub-range again;

@@ -447,6 +447,56 @@ TEST(MV_EditorStripTest, ADragWhoseReleaseNeverComesPutsTheValueBack)
     }
 }
 
+// A drag of the strip is one change, from the value shown when it began to
+// the value its release announces: the values it passed through were never
+// announced, and going back to one of them would send the instrument a
+// value the user never chose. The previous value is the one the drag
+// started from, or the one before it when the drag ends where it began, is
+// refused by the listener or never gets its release.
+TEST(MV_EditorStripTest, ADragLeavesThePreviousValueOfItsStart)
+{
+    struct Case
+    {
+        const char* name;
+        double to; // the strip's fraction at the release
+        bool refused;
+        bool released;
+        int value;
+        int previous;
+    };
+    const Case cases[] = {
+        {"released further on", 0.75, false, true, 7, 2},
+        {"released where it began", 0.25, false, true, 2, 1},
+        {"released and refused", 0.75, true, true, 2, 1},
+        {"never released", 0.75, false, false, 2, 1},
+    };
+    for (const Case& c : cases) {
+        const auto editor = SpinBox(MV_IntRange(0, 10, 1), 1);
+        MV_IntLineEdit* field = editor->lineEdit();
+        field->setValue(2, false);
+        ASSERT_EQ(field->PreviousValue(), 1) << c.name;
+        QObject::connect(field, &MV_IntLineEdit::sig_newValue, field, [field, &c](int) {
+            if (c.refused) {
+                field->setValue(2, false);
+            }
+        });
+        MV_SBProgress* strip = editor->progress();
+        const auto at = [strip](double fraction) {
+            return static_cast<int>(std::lround(strip->InnerWidth() * fraction));
+        };
+        PressStrip(strip, QEvent::MouseButtonPress, at(0.35), Qt::LeftButton);
+        PressStrip(strip, QEvent::MouseMove, at(0.45), Qt::LeftButton);
+        PressStrip(strip, QEvent::MouseMove, at(c.to), Qt::LeftButton);
+        if (c.released) {
+            PressStrip(strip, QEvent::MouseButtonRelease, at(c.to), Qt::NoButton);
+        } else {
+            editor->setEnabled(false);
+        }
+        EXPECT_EQ(field->Value(), c.value) << c.name;
+        EXPECT_EQ(field->PreviousValue(), c.previous) << c.name;
+    }
+}
+
 // A disabled widget gets no mouse events: a step button held while its
 // editor is disabled never gets its release, and its hold ends there, or it
 // would go on stepping the value after the mouse is let go.
