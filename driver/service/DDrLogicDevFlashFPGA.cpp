@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace flash_fpga_detail {
 
 constexpr uint32_t FpgaLoadCommand = 0x02000000;
@@ -18,6 +20,20 @@ constexpr uint32_t FpgaLoadResultBits = 7u << 4;
 constexpr uint32_t FpgaLoadEndBits = 3u << 5;
 constexpr uint32_t FpgaHeaderSearchBytes = 1000;
 constexpr int32_t FpgaLoadWait = 1000;
+
+// Whether both names lead to one file, whatever the spelling, link or second
+// name.
+bool NameTheSameFile(const char* first, const char* second)
+{
+    struct stat one
+    {
+    };
+    struct stat other
+    {
+    };
+    return ::stat(first, &one) == 0 && ::stat(second, &other) == 0 && one.st_dev == other.st_dev &&
+           one.st_ino == other.st_ino;
+}
 
 } // namespace flash_fpga_detail
 
@@ -212,6 +228,12 @@ DDrStatus DDrLogicDevFlashFPGA::LoadFlash(const char* fileName, uint32_t fpga, u
     char copyName[64];
     std::snprintf(copyName, sizeof(copyName), "FPGA%luConfiguration%lu.bin", static_cast<unsigned long>(fpga),
                   static_cast<unsigned long>(configuration));
+    // An image under the copy's name would be lost to the copy, and the
+    // instrument's next module, which loads the same file, would take the
+    // zone's bytes for its image: that copy is skipped.
+    if (NameTheSameFile(fileName, copyName)) {
+        return code;
+    }
     UTlFile copy(false);
     if (!copy.fopen(copyName, "wb")) {
         return code;

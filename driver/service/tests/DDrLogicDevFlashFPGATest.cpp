@@ -263,4 +263,43 @@ TEST_F(FlashFpgaTest, ACopyTheDiskTakesOnlyInPartIsAFailure)
     EXPECT_EQ(fpga.LoadFlash("image.bit", 1, 2).GetCode(), VI_SUCCESS);
 }
 
+// An image that bears the read-back copy's name, in any spelling or through
+// a second name, was written over by the copy: the caller's image, header
+// and all, was lost, and the next module of the instrument, which loads the
+// same file, stored the copy's bytes cut at their first run of 0xFF instead
+// of the image. The image stays as it is, and every load stores the image.
+TEST_F(FlashFpgaTest, AnImageNamedAsItsCopyIsNotWrittenOver)
+{
+    struct Case
+    {
+        const char* image;
+        void (*make)(const std::vector<uint8_t>& bytes);
+    };
+    const auto plain = [](const std::vector<uint8_t>& bytes) { WriteFile("FPGA1Configuration1.bin", bytes); };
+    const auto symbolic = [](const std::vector<uint8_t>& bytes) {
+        WriteFile("FPGA1Configuration1.bin", bytes);
+        std::filesystem::create_symlink("FPGA1Configuration1.bin", "image.bit");
+    };
+    const auto hard = [](const std::vector<uint8_t>& bytes) {
+        WriteFile("FPGA1Configuration1.bin", bytes);
+        std::filesystem::create_hard_link("FPGA1Configuration1.bin", "image.bit");
+    };
+    for (const Case c : {Case{"FPGA1Configuration1.bin", plain}, Case{"./FPGA1Configuration1.bin", plain},
+                         Case{"image.bit", symbolic}, Case{"image.bit", hard}}) {
+        SCOPED_TRACE(c.image);
+        std::filesystem::remove("FPGA1Configuration1.bin");
+        std::filesystem::remove("image.bit");
+        std::vector<uint8_t> image = Configuration(10);
+        image.insert(image.begin() + 18, {0xFF, 0xFF, 0xFF, 0xFF, 0x5A});
+        c.make(image);
+        std::vector<uint8_t> expected(image.begin() + 8, image.end());
+        expected.resize(64, 0xFF);
+        for (int module = 0; module < 2; ++module) {
+            EXPECT_EQ(fpga.LoadFlash(c.image, 1, 1).GetCode(), VI_SUCCESS) << "module " << module;
+            EXPECT_EQ(device.flash.Zone(0), expected) << "module " << module;
+            EXPECT_EQ(ReadFile(c.image), image) << "module " << module;
+        }
+    }
+}
+
 } // namespace flash_fpga_test
