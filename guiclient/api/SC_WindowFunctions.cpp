@@ -22,9 +22,13 @@ QStringList ModuleList(const ViChar* modules)
     return SC_SplitString(QString::fromLatin1(modules), QStringLiteral(","), false);
 }
 
+// Qt reads the source of a translation as UTF-8, and the interface's texts
+// are Latin-1: a text without a translation is the host's own.
 QString Translated(const ViChar* text)
 {
-    return QObject::tr(text != nullptr ? text : "");
+    const char* source = text != nullptr ? text : "";
+    const QString translated = QObject::tr(source);
+    return translated == QString::fromUtf8(source) ? QString::fromLatin1(source) : translated;
 }
 
 // Qt ends the process when a widget is made without a GUI application

@@ -2,8 +2,12 @@
 #include "MvSCl4.h"
 #include "TestFolder.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 #include <memory>
@@ -35,6 +39,25 @@ TEST(MvSCl4WindowTest, TheModuleVersionsWidgetIsKeptUntilItsParentGoes)
     });
     EXPECT_EQ(MvSC_ShowModulesVersions("Viewer", "1.0", "libMvSCl4.so"), MVSC_SUCCESS);
     EXPECT_TRUE(shown.isNull());
+}
+
+// The headings are 8-bit texts of the interface, as the dialog of the report
+// takes them: the widget shows them so, and its copy carries them so.
+TEST(MvSCl4WindowTest, TheModuleVersionsWidgetShowsItsHeadingsAsTheHostWroteThem)
+{
+    QWidget parent;
+    auto* report =
+        MvSC_InstantiateModulesVersionsWidget(&parent, "Ger\xE4t \xB5V", "Version \xA9 2", "libMvSCl4.so");
+    ASSERT_NE(report, nullptr);
+    const QString title = QStringLiteral("Ger\u00E4t \u00B5V");
+    EXPECT_EQ(report->findChild<QLabel*>(QStringLiteral("m_appTitle"))->text(), title);
+    EXPECT_EQ(report->findChild<QLabel*>(QStringLiteral("m_version"))->text(),
+              QStringLiteral("Version \u00A9 2"));
+    parent.show();
+    report->show();
+    QTest::keyClick(report, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(title + QLatin1Char('\n')));
+    delete report;
 }
 
 TEST(MvSCl4WindowTest, AReportAskedForWhileAModalWindowIsOpenShowsNothing)
