@@ -174,6 +174,12 @@ void MV_NumericEditorBase::SetLineEdit(MV_NumericLineEditBase* lineEdit)
         m_comboBox->lineEdit()->setText(lineEdit->text());
         m_lineEditLook = {lineEdit->hasFrame(), lineEdit->contextMenuPolicy(), lineEdit->focusProxy()};
         m_comboBox->setLineEdit(lineEdit);
+        // Prefixes differ by case alone: the completer Qt gives the combo box
+        // ignores case, and with it Enter matches the items, so '1 M' typed
+        // completed to the item '1 mV' and a mega value was set as milli.
+        if (QCompleter* completer = m_comboBox->completer(); completer != nullptr) {
+            completer->setCaseSensitivity(Qt::CaseSensitive);
+        }
     } else {
         m_layout->addWidget(lineEdit, 0, 0);
     }

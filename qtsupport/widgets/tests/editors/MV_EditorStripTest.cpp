@@ -375,6 +375,45 @@ TEST(MV_EditorStripTest, EnterOnTheShownValueKeepsIt)
     }
 }
 
+// Prefixes differ by case alone, milli and mega: a typed value is not taken
+// for an item written with the prefix of the other case, neither as it is
+// typed nor by Enter.
+TEST(MV_EditorStripTest, TypedPrefixesKeepTheirCase)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList items;
+        const char* typed;
+        double value;
+        int index;
+    };
+    const Case cases[] = {
+        {"mega beside milli items", {QStringLiteral("0.001"), QStringLiteral("0.002")}, "1 M", 1e6, -1},
+        {"mega with its own item", {QStringLiteral("0.001"), QStringLiteral("1e6")}, "1 M", 1e6, 1},
+        {"milli beside a mega item", {QStringLiteral("1e6")}, "1 m", 1e-3, -1},
+    };
+    for (const Case& c : cases) {
+        MV_DoubleEditor editor(Form::ComboBox, {MV_DoubleRange(-1e9, 1e9, 0)}, 2.0, nullptr);
+        editor.lineEdit()->Validator()->SetUnit(QStringLiteral("V"));
+        editor.lineEdit()->Validator()->SetNumberFormat(5);
+        editor.lineEdit()->setValue(2.0, false);
+        editor.SetValueList(c.items);
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor)) << c.name;
+        QSignalSpy values(&editor, &MV_DoubleEditor::sig_newValue);
+        QTest::keyClick(editor.lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor.lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(editor.lineEdit(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(editor.lineEdit()->text(), QString::fromLatin1(c.typed) + QLatin1Char('V')) << c.name;
+        QTest::keyClick(editor.lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(editor.lineEdit()->Value(), c.value) << c.name;
+        EXPECT_EQ(editor.comboBox()->currentIndex(), c.index) << c.name;
+        ASSERT_FALSE(values.isEmpty()) << c.name;
+        EXPECT_EQ(values.last().first().toDouble(), c.value) << c.name;
+    }
+}
+
 // The four step buttons repeat while held; default and previous do not.
 TEST(MV_EditorStripTest, StepButtonsRepeat)
 {
