@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QSettings>
 
+#include <limits>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +67,29 @@ StoredType StoredTypeOf(const QVariant& value)
     default:
         return StoredType::None;
     }
+}
+
+// A stored number that the option's type cannot hold reads as 0, as any
+// other text that is no number of that type: the conversions of a text would
+// give the low 32 bits of an integer past the range, and an infinity for a
+// real past it.
+int IntegerOf(const QVariant& stored)
+{
+    if (stored.typeId() == QMetaType::Int) {
+        return stored.toInt();
+    }
+    bool converted = false;
+    const qlonglong wide = stored.toLongLong(&converted);
+    return converted && wide >= std::numeric_limits<int>::min() && wide <= std::numeric_limits<int>::max()
+               ? static_cast<int>(wide)
+               : 0;
+}
+
+double RealOf(const QVariant& stored)
+{
+    bool converted = false;
+    const double real = stored.toDouble(&converted);
+    return converted ? real : 0.0;
 }
 
 QString TextOf(const QVariant& value)
@@ -231,10 +256,10 @@ bool MVP_Options::LoadTable(Table& table, bool global)
         const QVariant stored = settings.value(entry.key(), entry->value);
         switch (StoredTypeOf(entry->value)) {
         case StoredType::Integer:
-            Assign(entry->value, stored.toInt());
+            Assign(entry->value, IntegerOf(stored));
             break;
         case StoredType::Real:
-            Assign(entry->value, stored.toDouble());
+            Assign(entry->value, RealOf(stored));
             break;
         case StoredType::Text:
             Assign(entry->value, stored.toString());

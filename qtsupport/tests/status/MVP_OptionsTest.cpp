@@ -171,6 +171,34 @@ TEST_F(MVP_OptionsTest, LoadingKeepsDefaultsAndTextThatIsNoNumberReadsAsZero)
     EXPECT_EQ(options.Value(QStringLiteral("Language")), QVariant(QStringLiteral("en")));
 }
 
+// A number written by hand or by another program that the option's type
+// cannot hold is no value of that option either.
+TEST_F(MVP_OptionsTest, AStoredNumberPastTheOptionsRangeReadsAsZero)
+{
+    const struct
+    {
+        const char* tcp;
+        const char* gain;
+        int expectedTcp;
+        double expectedGain;
+    } cases[] = {
+        {"99999999999", "1e400", 0, 0.0},       {"4294973840", "-1e400", 0, 0.0},
+        {"-2147483649", "2.5", 0, 2.5},         {"2147483647", "-1e300", 2147483647, -1e300},
+        {"-2147483648", "7", -2147483648, 7.0},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.tcp);
+        {
+            QSettings user(StoredFile(QtTestEnvironment::UserSettingsFolder()), QSettings::IniFormat);
+            user.setValue(QStringLiteral("MorvaneStelvo/MvSCl/Network/Ports/TCP"), QLatin1String(entry.tcp));
+            user.setValue(QStringLiteral("MorvaneStelvo/MvSCl/Gain"), QLatin1String(entry.gain));
+        }
+        TestOptions options;
+        EXPECT_EQ(options.Value(QStringLiteral("Network/Ports/TCP")).toInt(), entry.expectedTcp);
+        EXPECT_EQ(options.Value(QStringLiteral("Gain")).toDouble(), entry.expectedGain);
+    }
+}
+
 TEST_F(MVP_OptionsTest, AStoreThatCouldNotBeReadKeepsItsValuesAndTakesOnlyTheSessionsChanges)
 {
     // Written as another process left it, so that nothing of it is known
