@@ -230,11 +230,16 @@ void MVP_Options::SaveTable(Table& table, bool global, bool unread)
         };
         const bool existed = ::stat(path.constData(), &former) == 0;
         settings.sync();
-        if (existed && settings.status() == QSettings::NoError) {
+        // A format error is the file's as the settings store read it (a
+        // byte-order mark, a comment or a line it does not take): the value
+        // went in all the same, only a refused write leaves the file as it
+        // was.
+        const bool written = settings.status() != QSettings::AccessError;
+        if (existed && written) {
             KeepOwner(path, former);
         }
         ReportSettingsStatus(settings);
-        if (settings.status() == QSettings::NoError) {
+        if (written) {
             entry->loaded = entry->value;
         }
     }

@@ -278,6 +278,45 @@ TEST_F(MVP_OptionsTest, TwoProgramsOfOneUserKeepEachOthersChanges)
     EXPECT_EQ(stored("Network/Ports/TCP").toInt(), 6544);
 }
 
+// Files that the settings store finds malformed although it reads and
+// writes them: a byte-order mark an editor left, a comment in a form it
+// does not know, a line of another program's group that holds no setting.
+const char* const malformedFiles[] = {
+    "\xEF\xBB\xBF[MorvaneStelvo]\nMvSCl\\Language=fr\n",
+    "# kept by hand\n[MorvaneStelvo]\nMvSCl\\Language=fr\n",
+    "[MorvaneStelvo]\nMvSCl\\Language=fr\n[Other]\nno setting here\n",
+};
+
+// A value written over such a file was written: it is what the store last
+// wrote, and another program's change of it since is kept.
+TEST_F(MVP_OptionsTest, AValueWrittenOverAMalformedFileKeepsAnotherProgramsChange)
+{
+    const QString path = StoredFile(QtTestEnvironment::UserSettingsFolder());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    for (const char* content : malformedFiles) {
+        SCOPED_TRACE(content);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(content);
+        }
+        auto first = std::make_unique<TestOptions>();
+        EXPECT_EQ(first->Value(QStringLiteral("Language")), QVariant(QStringLiteral("fr")));
+        first->SetValue(QStringLiteral("Gain"), 2.5);
+        first->Save();
+        {
+            TestOptions second;
+            EXPECT_EQ(second.Value(QStringLiteral("Gain")), QVariant(2.5));
+            second.SetValue(QStringLiteral("Gain"), 3.5);
+        }
+        first.reset();
+        QSettings user(path, QSettings::IniFormat);
+        EXPECT_EQ(user.value(QStringLiteral("MorvaneStelvo/MvSCl/Gain")).toDouble(), 3.5);
+        EXPECT_EQ(user.value(QStringLiteral("MorvaneStelvo/MvSCl/Language")).toString(),
+                  QStringLiteral("fr"));
+    }
+}
+
 TEST_F(MVP_OptionsTest, ListingShowsBothTables)
 {
     TestOptions options;
@@ -367,6 +406,42 @@ TEST_F(MVP_OptionsTest, ASuperusersSaveLeavesTheFileItsOwnersAndItsGroups)
     EXPECT_EQ(saved.st_uid, owner);
     EXPECT_EQ(saved.st_gid, group);
     EXPECT_EQ(saved.st_mode & 07777, 0664u);
+}
+
+// The same for a file the settings store finds malformed, which it
+// writes all the same.
+TEST_F(MVP_OptionsTest, ASuperusersSaveLeavesAMalformedFileItsOwners)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only a superuser may save over another user's file";
+    }
+    constexpr uid_t owner = 65534;
+    constexpr gid_t group = 54321;
+    const QString path = StoredFile(QtTestEnvironment::UserSettingsFolder());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QByteArray native = QFile::encodeName(path);
+    for (const char* content : malformedFiles) {
+        SCOPED_TRACE(content);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(content);
+        }
+        ASSERT_EQ(::chown(native.constData(), owner, group), 0);
+        {
+            TestOptions options;
+            options.SetValue(QStringLiteral("Language"), QStringLiteral("it"));
+        }
+        QSettings user(path, QSettings::IniFormat);
+        EXPECT_EQ(user.value(QStringLiteral("MorvaneStelvo/MvSCl/Language")).toString(),
+                  QStringLiteral("it"));
+        struct stat saved
+        {
+        };
+        ASSERT_EQ(::stat(native.constData(), &saved), 0);
+        EXPECT_EQ(saved.st_uid, owner);
+        EXPECT_EQ(saved.st_gid, group);
+    }
 }
 
 TEST_F(MVP_OptionsTest, FoldersComeFromTheEnvironment)
