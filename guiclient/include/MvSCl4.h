@@ -66,8 +66,12 @@ MV_BEGIN_C_DECLS
  * status collector, whose log "MvSC_.MvLog" lies in the base folder, then
  * the instrument client library under the same application name and with
  * the same base folder (its failure status is returned as it is). A null
- * base folder keeps the user's home folder. Not reference-counted: a second
- * call answers MVSC_ERR_ALREADY_INITIALISED. */
+ * base folder keeps the user's home folder. An option function called
+ * before has made the option store already, in the base folder of that
+ * moment (the user's home folder before a first MvSC_Initialize): its log,
+ * its icon and the defaults of the folder options stay there, and only the
+ * client library's log and "last.MvConfig" take the base folder given here.
+ * Not reference-counted: a second call answers MVSC_ERR_ALREADY_INITIALISED. */
 MV_EXPORT ViStatus MvSC_Initialize(const ViChar* baseFolder);
 
 /* Ends the library for every user: saves and deletes the option store,
@@ -119,7 +123,9 @@ MV_EXPORT ViStatus MvSC_ResourceNamesList(ViChar* buffer, ViInt32* length);
 MV_EXPORT MvSC_SystemConfiguration* MvSC_SystemConfigurationInstance(void);
 
 /* Options by number. String option 6 names the application (both
- * libraries' settings groups) and must be set before MvSC_Initialize. */
+ * libraries' settings groups) and must be set before MvSC_Initialize. Every
+ * other option makes the option store when it does not exist yet, also
+ * before MvSC_Initialize (see there). */
 MV_EXPORT ViStatus MvSC_SetOptions(ViInt32 number, ViInt32 value);
 MV_EXPORT ViStatus MvSC_Options(ViInt32 number, ViInt32* value);
 MV_EXPORT ViStatus MvSC_SetStringOptions(ViInt32 number, const ViChar* value);
