@@ -38,6 +38,15 @@ bool BranchBool(const Z_Property& branch, const char* path, bool fallback)
     return keys != nullptr ? keys->ValueAsBool(path, fallback) : fallback;
 }
 
+// A position from a file may be any 32-bit number, where the right and
+// bottom edges and the moves Qt works out from it no longer fit an int: a
+// sub-window frame moved to -2147483648 crashed while its area scrolled the
+// old place to the new. It is held as far out as a widget can be large.
+int HeldPosition(int32_t position)
+{
+    return std::clamp<int32_t>(position, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
 } // namespace
 
 void MV_SaveGeometry(QWidget* widget, Z_Property& target)
@@ -61,8 +70,8 @@ void MV_SaveGeometry(QWidget* widget, Z_Property& target)
 
 void MV_RestoreGeometry(QWidget* widget, Z_Property& source)
 {
-    const int left = BranchInteger(source, "Geometry.Left", widget->x());
-    const int top = BranchInteger(source, "Geometry.Top", widget->y());
+    const int left = HeldPosition(BranchInteger(source, "Geometry.Left", widget->x()));
+    const int top = HeldPosition(BranchInteger(source, "Geometry.Top", widget->y()));
     const int width = BranchInteger(source, "Geometry.Width", widget->width());
     const int height = BranchInteger(source, "Geometry.Height", widget->height());
     if (QMdiSubWindow* frame = FrameOf(widget); frame != nullptr) {

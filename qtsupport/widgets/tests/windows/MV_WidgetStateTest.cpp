@@ -213,6 +213,54 @@ TEST(MV_WidgetStateTest, MdiChildRestoredToTheLargestSizes)
     }
 }
 
+// A window-state file may give a position anywhere in 32 bits, past where
+// Qt can work out a widget's edges: an MDI frame sent there crashed its
+// area, and a window came back on the other side of the screen. Both are
+// held as far out as a widget can be large, and a later restore brings
+// them back.
+TEST(MV_WidgetStateTest, WindowsRestoredToTheFarthestPositions)
+{
+    const struct
+    {
+        const char* geometry;
+        QPoint frame;
+    } cases[] = {
+        {"[Counter=[Geometry=[Left=-2147483648][Top=-2147483648][Width=300][Height=200]]]",
+         QPoint(-QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX)},
+        {"[Counter=[Geometry=[Left=2147483647][Top=2147483647][Width=300][Height=200]]]",
+         QPoint(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)},
+        {"[Counter=[Geometry=[Left=2147483000][Top=5][Width=2147483647][Height=2147483647]]]",
+         QPoint(QWIDGETSIZE_MAX, 5)},
+    };
+    const std::unique_ptr<Z_Property> back =
+        Z_Property::FromText("[Counter=[Geometry=[Left=10][Top=20][Width=300][Height=200]]]");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        std::unique_ptr<Z_Property> tree = Z_Property::FromText(c.geometry);
+        MdiCounter mdi;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&mdi.area));
+        ASSERT_TRUE(MV_RestoreWidgetGeometry(mdi.child, *tree));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(mdi.frame->pos(), c.frame);
+        Z_Property saved(Z_String("Windows"));
+        ASSERT_TRUE(MV_SaveWidgetGeometry(mdi.child, saved));
+        EXPECT_EQ(IntegerAt(saved, "Counter.Geometry.Left"), c.frame.x());
+        EXPECT_EQ(IntegerAt(saved, "Counter.Geometry.Top"), c.frame.y());
+        ASSERT_TRUE(MV_RestoreWidgetGeometry(mdi.child, *back));
+        EXPECT_EQ(mdi.frame->pos(), QPoint(10, 20));
+        EXPECT_EQ(mdi.child->size(), QSize(300, 200));
+    }
+
+    QWidget window;
+    window.setObjectName(QStringLiteral("Counter"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::unique_ptr<Z_Property> far = Z_Property::FromText(cases[1].geometry);
+    ASSERT_TRUE(MV_RestoreWidgetGeometry(&window, *far));
+    EXPECT_GT(window.x(), 0);
+    EXPECT_GT(window.y(), 0);
+}
+
 // Nor does the frame hide with its widget: a window closed when it was
 // saved comes back closed, not as an empty frame, and showing its widget
 // opens it again.
