@@ -320,5 +320,13 @@ template <typename T> bool MV_NumericEditor<T>::event(QEvent* event)
     return MV_NumericEditorBase::event(event);
 }
 
+template <typename T> bool MV_NumericEditor<T>::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == progress() && event->type() == QEvent::Resize) {
+        slot_updateProgressBar();
+    }
+    return MV_NumericEditorBase::eventFilter(watched, event);
+}
+
 template class MV_NumericEditor<MV_IntLineEdit>;
 template class MV_NumericEditor<MV_DoubleLineEdit>;

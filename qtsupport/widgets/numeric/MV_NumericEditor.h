@@ -52,6 +52,10 @@ protected:
     // A disabled or hidden editor, and one whose window a modal window
     // blocks, gets no mouse events: a drag of its strip ends there.
     bool event(QEvent* event) override;
+    // A strip is fitted into the layout after it is made, and a change of
+    // form keeps the editor's size: the strip shows the value at every
+    // width it takes, not only at the editor's resizes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Puts back the value held before a drag that never got its release.

@@ -130,6 +130,9 @@ void MV_NumericEditorBase::BuildControls()
         m_progress = new MV_SBProgress(this, orange);
         m_progress->setObjectName(QStringLiteral("m_progress"));
         connect(m_progress, &MV_SBProgress::sig_perValue, this, &MV_NumericEditorBase::slot_setPerValue);
+        // The fill is kept in pixels: the editor fills it anew whenever the
+        // strip's width changes (see MV_NumericEditor::eventFilter).
+        m_progress->installEventFilter(this);
         m_layout->addWidget(m_progress, 2, 0, 1, 4);
         for (MV_SBToolButton* button : m_buttons) {
             button->show();

@@ -103,6 +103,28 @@ TEST(MV_EditorStripTest, StripShowsTheFractionOfTheSubRange)
     EXPECT_EQ(Fraction(*editor), 1.0);
 }
 
+// The strip a change of form makes shows the value as soon as the layout
+// gives it its width, in a shown editor and in one shown later: the editor
+// keeps its size then, and the strip stood empty until the value moved.
+TEST(MV_EditorStripTest, AStripMadeByAChangeOfFormShowsTheValue)
+{
+    for (const Form from : {Form::LineEdit, Form::ComboBox}) {
+        for (const bool shown : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "from form " << from << (shown ? ", shown" : ", hidden"));
+            MV_IntEditor editor(from, {MV_IntRange(0, 10, 1)}, 5, nullptr);
+            editor.resize(240, 60);
+            editor.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+            editor.setVisible(shown);
+            ASSERT_TRUE(editor.setWidgetType(Form::SpinBox));
+            editor.show();
+            QCoreApplication::processEvents();
+            ASSERT_GT(editor.progress()->InnerWidth(), 100);
+            EXPECT_NEAR(Fraction(editor), 0.5, 1.0 / editor.progress()->InnerWidth());
+        }
+    }
+}
+
 // A sub-range of reals from the lowest to the largest double, wider than
 // the largest double, has its strip and its drags where a narrower one has
 // them.
