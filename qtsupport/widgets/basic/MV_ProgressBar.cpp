@@ -2,6 +2,8 @@
 
 #include <QPalette>
 
+#include <limits>
+
 MV_ProgressBar::MV_ProgressBar(QWidget* parent) : QProgressBar(parent)
 {
     SetChunksColor(QColor(78, 84, 86));
@@ -12,15 +14,24 @@ void MV_ProgressBar::SetBusyMode(bool busy)
     m_busyMode = busy;
 }
 
+// A value at the largest int has no next one; Qt refuses any value above
+// the maximum anyway, except on a bar of the range [0, 0], which takes all.
+void MV_ProgressBar::StepUp()
+{
+    if (value() < std::numeric_limits<int>::max()) {
+        setValue(value() + 1);
+    }
+}
+
 void MV_ProgressBar::BusyStep()
 {
     if (!m_busyMode) {
-        setValue(value() + 1);
+        StepUp();
     } else if (!invertedAppearance()) {
         if (value() == maximum()) {
             setInvertedAppearance(true);
         } else {
-            setValue(value() + 1);
+            StepUp();
         }
     } else if (value() <= minimum()) {
         // A reset bar holds one below the minimum, where a step down is

@@ -22,5 +22,7 @@ public:
     void SetChunksColor(const QColor& color);
 
 private:
+    void StepUp();
+
     bool m_busyMode = false;
 };

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -113,6 +114,29 @@ TEST(MV_BasicWidgetsTest, BusyBarRunsAgainAfterAResetOnItsWayBack)
     }
     const std::vector<std::pair<int, bool>> expected = {{-1, false}, {0, false}, {1, false}, {2, false}};
     EXPECT_EQ(steps, expected);
+}
+
+// A step up from the largest int has nowhere to go: the bar keeps its
+// value, on a bar up to that number and on one of Qt's range [0, 0], which
+// takes any value.
+TEST(MV_BasicWidgetsTest, BusyStepFromTheLargestValueKeepsIt)
+{
+    constexpr int largest = std::numeric_limits<int>::max();
+    const struct
+    {
+        bool busy;
+        int maximum;
+    } cases[] = {{false, largest}, {false, 0}, {true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "busy " << c.busy << ", maximum " << c.maximum);
+        MV_ProgressBar bar;
+        bar.setRange(0, c.maximum);
+        bar.setValue(largest);
+        ASSERT_EQ(bar.value(), largest);
+        bar.SetBusyMode(c.busy);
+        bar.BusyStep();
+        EXPECT_EQ(bar.value(), largest);
+    }
 }
 
 TEST(MV_BasicWidgetsTest, BoxesButtonsAndBoldText)
