@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -86,7 +87,10 @@ void MV_NumericLineEditBase::setSelection(int start, int length)
     if (blank >= 0 && start >= blank) {
         return;
     }
-    if (blank >= 0 && start + length > blank) {
+    // Summed in 64 bits: a length meant as "to the end" may be the largest
+    // int. A start before the text is refused by the line edit whatever the
+    // length.
+    if (blank >= 0 && start >= 0 && static_cast<int64_t>(start) + length > blank) {
         length = blank - start;
     }
     QLineEdit::setSelection(start, length);

@@ -344,6 +344,11 @@ TEST(MV_LineEditKeysTest, CursorStaysOnTheNumber)
     EXPECT_EQ(field->selectedText(), QStringLiteral("23"));
     field->setSelection(3, 2);
     EXPECT_EQ(field->selectedText(), QStringLiteral("23"));
+    // A length that runs to the end of any text is cut at the blank too.
+    field->setSelection(1, std::numeric_limits<int>::max());
+    EXPECT_EQ(field->selectedText(), QStringLiteral("23"));
+    field->setSelection(-2147483640, std::numeric_limits<int>::max());
+    EXPECT_EQ(field->selectedText(), QStringLiteral("23"));
     field->setText(QStringLiteral("45 V"));
     EXPECT_EQ(field->cursorPosition(), 2);
 }
