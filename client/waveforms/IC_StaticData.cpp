@@ -2,6 +2,7 @@
 
 #include "IC_BlockView.h"
 #include "IC_ErrorText.h"
+#include "IC_FreeSeconds.h"
 #include "IC_Status.h"
 #include "IC_TraceIdentifier.h"
 #include "MVP_FileStorageAscii.h"
@@ -178,7 +179,7 @@ const uint8_t* IC_StaticData::Samples(int32_t segment) const
 
 QString IC_StaticData::StoreDataToRAM(const QString& traceID, const QByteArray& reply,
                                       const QByteArray& request, int32_t first, int32_t count,
-                                      const std::function<bool(const QString&)>& taken)
+                                      const FreeSecond& freeSecond)
 {
     if (!m_identifier.isEmpty())
         return IC_ErrorText::StaticData("Static data object already created");
@@ -251,12 +252,8 @@ QString IC_StaticData::StoreDataToRAM(const QString& traceID, const QByteArray& 
         // within the same second would take the identifier of the first,
         // and the caller would read and release the first in its place.
         const QString prefix = m_identifier + QStringLiteral("::");
-        QDateTime stamp = QDateTime::currentDateTime();
-        m_identifier = prefix + stamp.toString(QStringLiteral("dd/MM/yy_hh:mm:ss"));
-        while (taken && taken(m_identifier)) {
-            stamp = stamp.addSecs(1);
-            m_identifier = prefix + stamp.toString(QStringLiteral("dd/MM/yy_hh:mm:ss"));
-        }
+        const QDateTime now = QDateTime::currentDateTime();
+        m_identifier = IC_FreeSeconds::Identifier(prefix, freeSecond ? freeSecond(prefix, now) : now);
     }
     TakeNumbers();
     if (m_channel == 0)

@@ -11,6 +11,7 @@
 #include <vector>
 
 class MVP_TraceDataReplyBuilder;
+class QDateTime;
 class MVP_TraceGroup;
 
 // The memory record of a stored trace: a copy of a live trace's samples
@@ -29,13 +30,15 @@ public:
     IC_StaticData(const IC_StaticData&) = delete;
     IC_StaticData& operator=(const IC_StaticData&) = delete;
 
+    // The second a copy of a live trace takes, given its identifier's
+    // prefix and the current time: the first from then on that names no
+    // other record.
+    using FreeSecond = std::function<QDateTime(const QString& prefix, const QDateTime& now)>;
     // reply: the reply block followed by the request; the record's new
-    // identifier, or an error text. taken, when given, tells an identifier
-    // that already names another record: a copy of a live trace then takes
-    // the next second that is free.
+    // identifier, or an error text. Without freeSecond, a copy of a live
+    // trace takes the current second.
     QString StoreDataToRAM(const QString& traceID, const QByteArray& reply, const QByteArray& request,
-                           int32_t first, int32_t count,
-                           const std::function<bool(const QString&)>& taken = {});
+                           int32_t first, int32_t count, const FreeSecond& freeSecond = {});
     QString LoadFromROM(const QString& path, int32_t channel, bool byIndex, int32_t acquisition);
     // The new identifier for HDF5 files, empty for text files, or an error
     // text.

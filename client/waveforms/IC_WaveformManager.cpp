@@ -67,6 +67,7 @@ IC_WaveformManager::~IC_WaveformManager()
     for (IC_IWaveformGroup* handle : groups)
         KeepForClient(handle);
     m_records.clear();
+    m_freeSeconds.Forget();
 }
 
 void IC_WaveformManager::DestroyWaveformHandle(IC_IWaveform* handle)
@@ -284,11 +285,23 @@ QString IC_WaveformManager::CopyToRecord(IC_Waveform& trace, const QString& iden
     if (!trace.sendSyncRequest(bytes, reply))
         return IC_ErrorText::Of(IC_Status::ServerCommunicationError, "Unable to send a synchronous request");
     auto record = std::make_shared<IC_StaticData>();
-    const QString result =
-        record->StoreDataToRAM(identifier, reply, bytes, first, last - first + 1,
-                               [this](const QString& stored) { return StaticData(stored) != nullptr; });
-    if (checkTraceID(result) && !StaticData(result))
+    QString prefix;
+    QDateTime from;
+    QDateTime second;
+    const QString result = record->StoreDataToRAM(
+        identifier, reply, bytes, first, last - first + 1,
+        [&](const QString& stampPrefix, const QDateTime& now) {
+            prefix = stampPrefix;
+            from = now;
+            second = m_freeSeconds.First(
+                stampPrefix, now, [this](const QString& stored) { return StaticData(stored) != nullptr; });
+            return second;
+        });
+    if (checkTraceID(result) && !StaticData(result)) {
         m_records.insert(result, record);
+        if (!prefix.isEmpty() && result == IC_FreeSeconds::Identifier(prefix, second))
+            m_freeSeconds.Taken(prefix, from, second);
+    }
     return result;
 }
 
@@ -303,6 +316,7 @@ QString IC_WaveformManager::StoreRAMToROM(const QString& identifier, const QStri
     if (result.isEmpty() || !checkTraceID(result))
         return result;
     m_records.remove(identifier);
+    m_freeSeconds.Forget();
     m_records.insert(result, record);
     for (IC_IWaveform* handle : std::as_const(m_traces)) {
         if (handle->ID() == identifier)
@@ -319,6 +333,7 @@ QString IC_WaveformManager::ReleaseRAMTrace(const QString& identifier)
     }
     if (!m_records.take(identifier))
         return IC_ErrorText::Of(IC_Status::UnknownIdentifier, "Unknown identifier");
+    m_freeSeconds.Forget();
     return QString();
 }
 

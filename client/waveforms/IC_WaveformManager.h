@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IC_FreeSeconds.h"
 #include "IC_TraceDirectory.h"
 #include "MVP_TraceDataRequest.h"
 #include "MvExport.h"
@@ -82,4 +83,5 @@ private:
     QHash<QUuid, IC_IWaveform*> m_traces;
     QHash<QUuid, IC_IWaveformGroup*> m_groups;
     QHash<QString, std::shared_ptr<IC_StaticData>> m_records;
+    IC_FreeSeconds m_freeSeconds;
 };
