@@ -1,5 +1,6 @@
 #include "MVP_DoubleLineEditProperties.h"
 
+#include "CapitalsTranslator.h"
 #include "MV_DoubleEditor.h"
 #include "ModalAnswer.h"
 #include "QtPrinters.h"
@@ -114,6 +115,21 @@ TEST_F(MVP_DoubleLineEditPropertiesTest, AcceptAppliesAndCancelLeaves)
     EXPECT_EQ(target.Validator()->StepDefault(true), 0.125);
     EXPECT_EQ(target.DefaultValue(), 0.5);
     EXPECT_EQ(target.text(), QStringLiteral("250 mV"));
+}
+
+// The step rules are kept by their names, whatever the dialog's language.
+TEST_F(MVP_DoubleLineEditPropertiesTest, StepRulesKeepTheirNamesUnderATranslation)
+{
+    const CapitalsTranslator capitals;
+    target.Validator()->SetStepType(true, QStringLiteral("log2"));
+    MVP_DoubleLineEditProperties dialog(target, nullptr);
+    EXPECT_EQ(dialog.m_bType->currentIndex(), 3);
+    EXPECT_FALSE(dialog.m_bDefault->isEnabled());
+    dialog.m_sType->setCurrentIndex(1);
+    emit dialog.m_sType->activated(1);
+    dialog.m_ok->click();
+    EXPECT_EQ(target.Validator()->StepType(true), QStringLiteral("log2"));
+    EXPECT_EQ(target.Validator()->StepType(false), QStringLiteral("lin2"));
 }
 
 TEST_F(MVP_DoubleLineEditPropertiesTest, ControlGroups)

@@ -1,5 +1,6 @@
 #include "MVP_IntLineEditProperties.h"
 
+#include "CapitalsTranslator.h"
 #include "MV_IntEditor.h"
 #include "ModalAnswer.h"
 #include "QtPrinters.h"
@@ -138,6 +139,27 @@ TEST_F(MVP_IntLineEditPropertiesTest, AcceptAppliesTheCopy)
     EXPECT_EQ(target.DefaultValue(), 9);
     EXPECT_EQ(target.Value(), 42);
     EXPECT_EQ(target.text(), QStringLiteral("42 mV"));
+}
+
+// The step rules are kept and compared by their names: a translation of
+// the dialog shows them as they are, picks the rule the field has, and
+// gives the field the name of the rule chosen.
+TEST_F(MVP_IntLineEditPropertiesTest, StepRulesKeepTheirNamesUnderATranslation)
+{
+    const CapitalsTranslator capitals;
+    target.Validator()->SetStepType(true, QStringLiteral("lin2"));
+    MVP_IntLineEditProperties dialog(target, true, nullptr);
+    EXPECT_EQ(dialog.m_bType->currentIndex(), 1);
+    EXPECT_EQ(dialog.m_sType->currentIndex(), 0);
+    EXPECT_FALSE(dialog.m_bDefault->isEnabled());
+    EXPECT_EQ(dialog.m_bType->itemText(3), QStringLiteral("log2"));
+    dialog.m_bType->setCurrentIndex(3);
+    emit dialog.m_bType->activated(3);
+    dialog.m_sType->setCurrentIndex(2);
+    emit dialog.m_sType->activated(2);
+    dialog.m_ok->click();
+    EXPECT_EQ(target.Validator()->StepType(true), QStringLiteral("log2"));
+    EXPECT_EQ(target.Validator()->StepType(false), QStringLiteral("log1"));
 }
 
 // Stepping the preview past the top is trying the rules out: the target
