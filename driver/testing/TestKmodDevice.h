@@ -3,6 +3,7 @@
 #include "DDrIOResources.h"
 #include "HW_DeviceA.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,13 @@ public:
     int32_t GetInitState() const override { return m_initState; }
     uint32_t GetDirectWindowSize() const override { return m_resources.directSize; }
     bool IsRegLogEnabled() const override { return regLogEnabled; }
-    void LogReg(const std::string& line) override { regLog.push_back(line); }
+    void LogReg(const std::string& line) override
+    {
+        regLog.push_back(line);
+        if (onRegLog) {
+            onRegLog(line);
+        }
+    }
 
     const DDrIOResources& Resources() const { return m_resources; }
 
@@ -49,6 +56,8 @@ public:
     std::vector<BlockWrite> blockWrites;
     bool regLogEnabled = false;
     std::vector<std::string> regLog;
+    // A client's callback on the register log, told every line as it is kept.
+    std::function<void(const std::string&)> onRegLog;
 
 private:
     DDrIODriver& m_driver;

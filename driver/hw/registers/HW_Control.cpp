@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -222,6 +223,39 @@ void HW_Control::UpdateRegisterObjectsAsFailed(const std::vector<HW_RegisterA*>&
     }
 }
 
+// A register log line reaches the client's callbacks, which may call the
+// library on this board again: their accesses queue and send direct lists of
+// their own, which would take along the commands queued here and hand their
+// read words to the other caller, or leave this caller's list emptied or
+// sent twice. The list, and the answer to the one just sent, stay aside while
+// the line is told.
+class HW_Control::DirectAside
+{
+public:
+    explicit DirectAside(HW_Control& control)
+        : m_control(control), m_direct(2, 0), m_reads(std::exchange(control.m_directReads, 0)),
+          m_commands(std::exchange(control.m_directCommands, 0)), m_status(control.m_directStatus)
+    {
+        m_direct.swap(control.m_direct);
+    }
+    ~DirectAside()
+    {
+        m_control.m_direct.swap(m_direct);
+        m_control.m_directReads = m_reads;
+        m_control.m_directCommands = m_commands;
+        m_control.m_directStatus = m_status;
+    }
+    DirectAside(const DirectAside&) = delete;
+    DirectAside& operator=(const DirectAside&) = delete;
+
+private:
+    HW_Control& m_control;
+    std::vector<uint32_t> m_direct;
+    uint32_t m_reads;
+    uint32_t m_commands;
+    DDrStatus m_status;
+};
+
 void HW_Control::XListAppend(uint32_t operation, uint32_t value)
 {
     m_direct.push_back(operation);
@@ -246,6 +280,7 @@ void HW_Control::XListAdd(HW_RegisterA& reg, HWDirectIO selector, uint32_t value
         // Asked first: the direct list is built before every readout, mostly
         // with the log off.
         if (m_device.IsRegLogEnabled()) {
+            const DirectAside aside(*this);
             HW_LogReg(m_device, entry.format, address, reg.GetName().c_str(), value);
         }
     } catch (...) {
@@ -257,7 +292,6 @@ void HW_Control::XListAdd(HW_RegisterA& reg, HWDirectIO selector, uint32_t value
 void HW_Control::XListAddWrites(std::span<const DirectWrite> writes)
 {
     const DirectIOEntry& entry = DirectIOTable[WriteDev];
-    const bool logging = m_device.IsRegLogEnabled();
     const size_t first = m_direct.size();
     try {
         m_direct.resize(first + 2 * writes.size());
@@ -268,8 +302,13 @@ void HW_Control::XListAddWrites(std::span<const DirectWrite> writes)
             *word++ = entry.operation | address;
             *word++ = write.value;
             ++m_directCommands;
-            if (logging) {
-                HW_LogReg(m_device, entry.format, address, write.reg->GetName().c_str(), write.value);
+        }
+        if (m_device.IsRegLogEnabled()) {
+            for (const DirectWrite& write : writes) {
+                const DirectAside aside(*this);
+                HW_LogReg(m_device, entry.format,
+                          static_cast<uint32_t>(write.reg->GetAddress()) & DDrIOCtl::AddressMask,
+                          write.reg->GetName().c_str(), write.value);
             }
         }
     } catch (...) {
@@ -291,12 +330,18 @@ void HW_Control::XListAdd(uint32_t address, HWDirectIO selector, uint32_t value)
     try {
         if (selector == Wait1us) {
             XListAppend(entry.operation, value);
-            HW_LogReg(m_device, entry.format, static_cast<int32_t>(value));
+            if (m_device.IsRegLogEnabled()) {
+                const DirectAside aside(*this);
+                HW_LogReg(m_device, entry.format, static_cast<int32_t>(value));
+            }
             return;
         }
         address &= DDrIOCtl::AddressMask;
         XListAppend(entry.operation | address, value);
-        HW_LogReg(m_device, entry.format, address, value);
+        if (m_device.IsRegLogEnabled()) {
+            const DirectAside aside(*this);
+            HW_LogReg(m_device, entry.format, address, value);
+        }
     } catch (...) {
         DropOnFailure();
         throw;
@@ -330,6 +375,7 @@ int32_t HW_Control::XListExe(uint32_t* result, bool clear)
                 std::snprintf(word, sizeof word, "0x%08X ", result[i]);
                 line += word;
             }
+            const DirectAside aside(*this);
             m_device.LogReg(line + "\n");
         }
         if (clear) {
@@ -372,8 +418,8 @@ DDrStatus HW_Control::XListWriteFixedAddress()
         // The device's result is handed on: a lost block write must not read
         // as a success to a caller that programs a memory through it.
         const DDrStatus status = WriteFixedAddress(first & DDrIOCtl::AddressMask, block.data(), block.size());
-        HW_LogReg(m_device, "XListWriteFixedAddress executed\n");
         XListClr();
+        HW_LogReg(m_device, "XListWriteFixedAddress executed\n");
         return status;
     } catch (...) {
         DropOnFailure();

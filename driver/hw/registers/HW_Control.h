@@ -105,6 +105,9 @@ public:
     void SleepAWhile(int32_t microseconds);
 
 private:
+    // Keeps the direct list aside while a register log line is told.
+    class DirectAside;
+
     void XListAppend(uint32_t operation, uint32_t value);
     void DropOnFailure() noexcept;
     void SendChunk(size_t words, uint32_t* results, uint32_t* returnedBytes, int32_t& code);

@@ -227,6 +227,51 @@ TEST(HW_ControlWrites, QueuedTogetherTheyActAsOneAddAWrite)
     }
 }
 
+// A client's callback on a register log line may call the library on the
+// same board, whose accesses queue and send a direct list of their own: that
+// list goes out alone, and the one being queued, or just sent, goes on as if
+// the line had not been told.
+TEST(HW_ControlDirectList, ACallFromTheLogOfAQueuedOrSentListSendsOnlyItsOwn)
+{
+    const char* const lines[] = {
+        "XListAdd ReadDev: 0x0044",
+        "XListAdd WriteDev: 0x0080",
+        "XListAdd ReadDev: 0x0080: W",
+        "XListExe",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        RegisterRig rig;
+        HW_Control control{*rig.device};
+        HW_Reg32Bit reg(&control, "W", 0x80);
+        rig.Module().WriteDirect(0x44, 0x4444);
+        rig.Module().WriteDirect(0x48, 0x4848);
+        std::vector<uint32_t> nestedWords(8, 0);
+        int32_t nestedReturned = -1;
+        rig.device->regLogEnabled = true;
+        rig.device->onRegLog = [&](const std::string& told) {
+            if (nestedReturned < 0 && told.rfind(line, 0) == 0) {
+                nestedReturned = 0;
+                control.XListAdd(0x48u, HW_Control::ReadDevAddr, 1);
+                nestedReturned = control.XListExe(nestedWords.data(), true);
+            }
+        };
+        control.XListAdd(0x44u, HW_Control::ReadDevAddr, 1);
+        control.XListAddWrites(std::vector<HW_Control::DirectWrite>{{&reg, 0x22}});
+        control.XListAdd(reg, HW_Control::ReadDev, 1);
+        uint32_t words[2] = {};
+        EXPECT_EQ(control.XListExe(words, true), 2);
+        EXPECT_EQ(words[0], 0x4444u);
+        EXPECT_EQ(words[1], 0x22u);
+        EXPECT_EQ(nestedReturned, 1);
+        EXPECT_EQ(nestedWords[0], 0x4848u);
+        EXPECT_EQ(control.XListSize(), 0u);
+        EXPECT_EQ(rig.Direct(0x80), 0x22u);
+        // Two lists: the callback's and the caller's.
+        EXPECT_EQ(rig.ListRequests().size(), 2u);
+    }
+}
+
 TEST_F(HW_ControlTest, TheDirectListReportsOnlyTheWordsReturned)
 {
     EXPECT_EQ(control.XListExe(nullptr, true), 0);
