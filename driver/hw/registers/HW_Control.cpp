@@ -157,14 +157,20 @@ int32_t HW_Control::Load(const char* name)
     } else {
         for (size_t first = 0; first < list->size(); first += MaxChunk) {
             const size_t count = std::min(MaxChunk, list->size() - first);
+            // The lines are told before the chunk is filled: a client's
+            // callback on them may load or read a list of this board, which
+            // fills the same chunk.
+            for (size_t i = 0; i < count; ++i) {
+                const HW_RegisterA* reg = (*list)[first + i];
+                HW_LogReg(m_device, "0x%04X: %s: Write -> 0x%08X\n", static_cast<uint32_t>(reg->GetAddress()),
+                          reg->GetName().c_str(), reg->RequestedVal());
+            }
             m_chunkInput[1] = 0;
             for (size_t i = 0; i < count; ++i) {
                 HW_RegisterA* reg = (*list)[first + i];
                 m_chunkInput[2 + 2 * i] = static_cast<uint32_t>(reg->GetAddress()) & DDrIOCtl::AddressMask;
                 m_chunkInput[3 + 2 * i] = reg->RequestedVal();
                 reg->Loaded();
-                HW_LogReg(m_device, "0x%04X: %s: Write -> 0x%08X\n", static_cast<uint32_t>(reg->GetAddress()),
-                          reg->GetName().c_str(), reg->RequestedVal());
             }
             uint32_t returnedBytes = 0;
             SendChunk(count, nullptr, &returnedBytes, code);
@@ -198,14 +204,21 @@ int32_t HW_Control::Read(const char* name)
         int32_t chunkCode = 0;
         SendChunk(count, m_chunkResult.data(), &returnedBytes, chunkCode);
         const size_t returned = std::min<size_t>(returnedBytes / 4, count);
+        const bool answered = DDrStatus(chunkCode).GetSeverity() <= 1;
         for (size_t i = 0; i < count; ++i) {
             HW_RegisterA* reg = (*list)[first + i];
-            if (i < returned && DDrStatus(chunkCode).GetSeverity() <= 1) {
+            if (i < returned && answered) {
                 reg->Read(m_chunkResult[i]);
-                HW_LogReg(m_device, "0x%04X: %s: 0x%08X -> Read\n", static_cast<uint32_t>(reg->GetAddress()),
-                          reg->GetName().c_str(), reg->GetReadVal());
             } else {
                 reg->ReadFailed();
+            }
+        }
+        // Told once the chunk's words are taken (see Load).
+        for (size_t i = 0; i < count && answered; ++i) {
+            const HW_RegisterA* reg = (*list)[first + i];
+            if (i < returned) {
+                HW_LogReg(m_device, "0x%04X: %s: 0x%08X -> Read\n", static_cast<uint32_t>(reg->GetAddress()),
+                          reg->GetName().c_str(), reg->GetReadVal());
             }
         }
         DDrStatus merged(code);

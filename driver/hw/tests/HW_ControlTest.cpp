@@ -106,6 +106,50 @@ TEST_F(HW_ControlTest, AFailedReadLeavesAllOnesAsTheReadValue)
     EXPECT_EQ(bank[1]->GetReadVal(), 0x2u) << "the next read that succeeds takes the word again";
 }
 
+// A client's callback on a register log line may call the library on the
+// same board, whose loads and reads of named lists use the same chunk of
+// words: the list being loaded or read back goes on with its own.
+TEST_F(HW_ControlTest, ACallFromTheLogOfALoadOrAReadLeavesItsListWhole)
+{
+    MakeBank(3);
+    HW_Reg32Bit other0(&control, "O0", 0x3000);
+    HW_Reg32Bit other1(&control, "O1", 0x3004);
+    control.AddToList(&other0, "other");
+    control.AddToList(&other1, "other");
+    rig.Module().WriteDirect(0x3000, 0x3000);
+    rig.Module().WriteDirect(0x3004, 0x3004);
+    rig.device->regLogEnabled = true;
+    const auto readOtherOn = [this, &other1](const char* line) {
+        rig.device->onRegLog = [this, &other1, line](const std::string& told) {
+            if (told.rfind(line, 0) == 0 && !other1.HasKnownState()) {
+                EXPECT_EQ(control.Read("other"), VI_SUCCESS);
+            }
+        };
+    };
+
+    for (size_t i = 0; i < bank.size(); ++i) {
+        bank[i]->SetVal(static_cast<uint32_t>(0x500 + i));
+    }
+    readOtherOn("0x2000: R0: Write");
+    EXPECT_EQ(control.Load("bank"), VI_SUCCESS);
+    for (size_t i = 0; i < bank.size(); ++i) {
+        EXPECT_EQ(rig.Direct(static_cast<uint32_t>(0x2000 + 4 * i)), 0x500u + i) << bank[i]->GetName();
+    }
+    EXPECT_EQ(other1.GetReadVal(), 0x3004u);
+
+    other0.IOFailed();
+    other1.IOFailed();
+    for (uint32_t i = 0; i < bank.size(); ++i) {
+        rig.Module().WriteDirect(0x2000 + 4 * i, 0x700 + i);
+    }
+    readOtherOn("0x2000: R0: 0x00000700 -> Read");
+    EXPECT_EQ(control.Read("bank"), VI_SUCCESS);
+    for (size_t i = 0; i < bank.size(); ++i) {
+        EXPECT_EQ(bank[i]->GetReadVal(), 0x700u + i) << bank[i]->GetName();
+    }
+    EXPECT_EQ(other1.GetReadVal(), 0x3004u);
+}
+
 TEST_F(HW_ControlTest, UnknownAndEmptyListsSendNothing)
 {
     rig.device->regLogEnabled = true;
