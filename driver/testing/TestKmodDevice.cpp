@@ -44,6 +44,9 @@ DDrStatus TestKmodDevice::ReadWrite(const uint32_t* list, uint32_t* results, uin
     if (results != nullptr) {
         DDrIOWire::FromWire(results, std::min(returned / 4, list[1]));
     }
+    if (onListServed) {
+        onListServed();
+    }
     if (returnedBytes != nullptr) {
         *returnedBytes = returned;
     }

@@ -58,6 +58,9 @@ public:
     std::vector<std::string> regLog;
     // A client's callback on the register log, told every line as it is kept.
     std::function<void(const std::string&)> onRegLog;
+    // A client's callback on the I/O control log of a bus device, told once
+    // a list request is served and before it is answered.
+    std::function<void()> onListServed;
 
 private:
     DDrIODriver& m_driver;

@@ -241,25 +241,33 @@ void HW_Control::UpdateRegisterObjectsAsFailed(const std::vector<HW_RegisterA*>&
 // their own, which would take along the commands queued here and hand their
 // read words to the other caller, or leave this caller's list emptied or
 // sent twice. The list, and the answer to the one just sent, stay aside while
-// the line is told.
+// the line is told, and while the device serves the list.
 class HW_Control::DirectAside
 {
 public:
+    // The list the callbacks get is the spare one, made once: every send
+    // puts its list aside.
     explicit DirectAside(HW_Control& control)
-        : m_control(control), m_direct(2, 0), m_reads(std::exchange(control.m_directReads, 0)),
-          m_commands(std::exchange(control.m_directCommands, 0)), m_status(control.m_directStatus)
+        : m_control(control), m_direct(std::move(control.m_spareDirect)), m_reads(control.m_directReads),
+          m_commands(control.m_directCommands), m_status(control.m_directStatus)
     {
+        m_direct.assign(2, 0);
         m_direct.swap(control.m_direct);
+        control.m_directReads = 0;
+        control.m_directCommands = 0;
     }
     ~DirectAside()
     {
         m_control.m_direct.swap(m_direct);
+        m_control.m_spareDirect = std::move(m_direct);
         m_control.m_directReads = m_reads;
         m_control.m_directCommands = m_commands;
         m_control.m_directStatus = m_status;
     }
     DirectAside(const DirectAside&) = delete;
     DirectAside& operator=(const DirectAside&) = delete;
+
+    const uint32_t* List() const { return m_direct.data(); }
 
 private:
     HW_Control& m_control;
@@ -378,8 +386,15 @@ int32_t HW_Control::XListExe(uint32_t* result, bool clear)
             result = scratch.data();
         }
         uint32_t returnedBytes = 0;
-        m_directStatus =
-            m_device.ReadWrite(m_direct.data(), m_directReads > 0 ? result : nullptr, &returnedBytes);
+        DDrStatus status;
+        {
+            // The device may tell of the request on the driver log while it
+            // serves it, the list still in its hands.
+            const uint32_t reads = m_directReads;
+            const DirectAside aside(*this);
+            status = m_device.ReadWrite(aside.List(), reads > 0 ? result : nullptr, &returnedBytes);
+        }
+        m_directStatus = status;
         const uint32_t returned = std::min(returnedBytes / 4, m_directReads);
         if (m_device.IsRegLogEnabled()) {
             std::string line = "XListExe, Nbr read registers:" + std::to_string(returned) + " ";

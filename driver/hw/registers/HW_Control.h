@@ -117,6 +117,8 @@ private:
     std::vector<HW_RegisterA*> m_registers;
     std::map<std::string, std::vector<HW_RegisterA*>> m_lists;
     std::vector<uint32_t> m_direct;
+    // The room a direct list put aside leaves to the calls made meanwhile.
+    std::vector<uint32_t> m_spareDirect;
     uint32_t m_directReads = 0;
     uint32_t m_directCommands = 0;
     DDrStatus m_directStatus;

@@ -316,6 +316,35 @@ TEST(HW_ControlDirectList, ACallFromTheLogOfAQueuedOrSentListSendsOnlyItsOwn)
     }
 }
 
+// A bus device tells of a request on the driver log while it serves it (the
+// I/O control lines), the list it was handed still in its hands: a client's
+// callback there that calls the library on the same board sends a list of
+// its own alone, and the list being sent stays the caller's.
+TEST(HW_ControlDirectList, ACallFromTheLogOfTheRequestServingTheListSendsOnlyItsOwn)
+{
+    RegisterRig rig;
+    HW_Control control{*rig.device};
+    rig.Module().WriteDirect(0x44, 0x4444);
+    rig.Module().WriteDirect(0x48, 0x4848);
+    std::vector<uint32_t> nestedWords(8, 0);
+    int32_t nestedReturned = -1;
+    rig.device->onListServed = [&]() {
+        if (nestedReturned < 0) {
+            nestedReturned = 0;
+            control.XListAdd(0x48u, HW_Control::ReadDevAddr, 1);
+            nestedReturned = control.XListExe(nestedWords.data(), true);
+        }
+    };
+    control.XListAdd(0x44u, HW_Control::ReadDevAddr, 1);
+    uint32_t word = 0;
+    EXPECT_EQ(control.XListExe(&word, false), 1);
+    EXPECT_EQ(word, 0x4444u);
+    EXPECT_EQ(nestedReturned, 1);
+    EXPECT_EQ(nestedWords[0], 0x4848u);
+    EXPECT_EQ(control.XListSize(), 1u) << "kept, as asked, for another send";
+    EXPECT_EQ(control.XListReadCount(), 1u);
+}
+
 TEST_F(HW_ControlTest, TheDirectListReportsOnlyTheWordsReturned)
 {
     EXPECT_EQ(control.XListExe(nullptr, true), 0);
