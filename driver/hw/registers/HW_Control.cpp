@@ -139,11 +139,51 @@ const std::vector<HW_RegisterA*>* HW_Control::GetList(const char* name) const
     return list != m_lists.end() ? &list->second : nullptr;
 }
 
-void HW_Control::SendChunk(size_t words, uint32_t* results, uint32_t* returnedBytes, int32_t& code)
+// A bus device may tell of a request on the driver log while it serves it,
+// the chunk and the room for its words still in its hands: a client's
+// callback there that loads or reads a list of this board fills the spare
+// chunk, made once, and the words of this one stay the caller's.
+class HW_Control::ChunkAside
+{
+public:
+    explicit ChunkAside(HW_Control& control)
+        : m_control(control), m_input(std::move(control.m_spareChunkInput)),
+          m_result(std::move(control.m_spareChunkResult))
+    {
+        m_input.resize(control.m_chunkInput.size());
+        m_result.resize(control.m_chunkResult.size());
+        m_input.swap(control.m_chunkInput);
+        m_result.swap(control.m_chunkResult);
+    }
+    ~ChunkAside()
+    {
+        m_control.m_chunkInput.swap(m_input);
+        m_control.m_chunkResult.swap(m_result);
+        m_control.m_spareChunkInput = std::move(m_input);
+        m_control.m_spareChunkResult = std::move(m_result);
+    }
+    ChunkAside(const ChunkAside&) = delete;
+    ChunkAside& operator=(const ChunkAside&) = delete;
+
+    const uint32_t* Input() const { return m_input.data(); }
+    uint32_t* Result() { return m_result.data(); }
+
+private:
+    HW_Control& m_control;
+    std::vector<uint32_t> m_input;
+    std::vector<uint32_t> m_result;
+};
+
+void HW_Control::SendChunk(size_t words, bool reads, uint32_t* returnedBytes, int32_t& code)
 {
     m_chunkInput[0] = static_cast<uint32_t>(words);
     DDrStatus status(code);
-    HW_KeepLargerCode(status, m_device.ReadWrite(m_chunkInput.data(), results, returnedBytes));
+    DDrStatus answer;
+    {
+        ChunkAside aside(*this);
+        answer = m_device.ReadWrite(aside.Input(), reads ? aside.Result() : nullptr, returnedBytes);
+    }
+    HW_KeepLargerCode(status, answer);
     code = status.GetCode();
 }
 
@@ -173,7 +213,7 @@ int32_t HW_Control::Load(const char* name)
                 reg->Loaded();
             }
             uint32_t returnedBytes = 0;
-            SendChunk(count, nullptr, &returnedBytes, code);
+            SendChunk(count, false, &returnedBytes, code);
         }
         if (code != 0) {
             UpdateRegisterObjectsAsFailed(*list);
@@ -202,7 +242,7 @@ int32_t HW_Control::Read(const char* name)
         }
         uint32_t returnedBytes = 0;
         int32_t chunkCode = 0;
-        SendChunk(count, m_chunkResult.data(), &returnedBytes, chunkCode);
+        SendChunk(count, true, &returnedBytes, chunkCode);
         const size_t returned = std::min<size_t>(returnedBytes / 4, count);
         const bool answered = DDrStatus(chunkCode).GetSeverity() <= 1;
         for (size_t i = 0; i < count; ++i) {
@@ -480,7 +520,7 @@ DDrStatus HW_Control::WriteBlockAsList(uint32_t address, const uint32_t* words, 
             m_chunkInput[3 + 2 * i] = words[first + i];
         }
         uint32_t returnedBytes = 0;
-        SendChunk(chunk, nullptr, &returnedBytes, code);
+        SendChunk(chunk, false, &returnedBytes, code);
     }
     return DDrStatus(code);
 }

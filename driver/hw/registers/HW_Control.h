@@ -107,10 +107,13 @@ public:
 private:
     // Keeps the direct list aside while a register log line is told.
     class DirectAside;
+    // Keeps a load's or read's chunk aside while the device serves it.
+    class ChunkAside;
 
     void XListAppend(uint32_t operation, uint32_t value);
     void DropOnFailure() noexcept;
-    void SendChunk(size_t words, uint32_t* results, uint32_t* returnedBytes, int32_t& code);
+    // reads: the chunk reads words back, into the room kept for them.
+    void SendChunk(size_t words, bool reads, uint32_t* returnedBytes, int32_t& code);
     DDrStatus WriteBlockAsList(uint32_t address, const uint32_t* words, size_t count);
 
     HW_DeviceA& m_device;
@@ -124,6 +127,9 @@ private:
     DDrStatus m_directStatus;
     std::vector<uint32_t> m_chunkInput;
     std::vector<uint32_t> m_chunkResult;
+    // The chunk a chunk put aside leaves to the calls made meanwhile.
+    std::vector<uint32_t> m_spareChunkInput;
+    std::vector<uint32_t> m_spareChunkResult;
     int32_t m_boardId = 0;
     UTlAttrList* m_attributes = nullptr;
 };

@@ -22,9 +22,23 @@ protected:
         }
     }
 
+    // Registers 0x3000 and 0x3004, each holding its address on the module,
+    // in the named list "other"; returns the second.
+    HW_Reg32Bit& MakeOther()
+    {
+        for (uint32_t i = 0; i < 2; ++i) {
+            other.push_back(std::make_unique<HW_Reg32Bit>(&control, ("O" + std::to_string(i)).c_str(),
+                                                          static_cast<int32_t>(0x3000 + 4 * i)));
+            control.AddToList(other.back().get(), "other");
+            rig.Module().WriteDirect(0x3000 + 4 * i, 0x3000 + 4 * i);
+        }
+        return *other.back();
+    }
+
     RegisterRig rig;
     HW_Control control{*rig.device};
     std::vector<std::unique_ptr<HW_Reg32Bit>> bank;
+    std::vector<std::unique_ptr<HW_Reg32Bit>> other;
 };
 
 TEST_F(HW_ControlTest, LoadWritesTheRequestedValuesInChunksOf299)
@@ -112,12 +126,7 @@ TEST_F(HW_ControlTest, AFailedReadLeavesAllOnesAsTheReadValue)
 TEST_F(HW_ControlTest, ACallFromTheLogOfALoadOrAReadLeavesItsListWhole)
 {
     MakeBank(3);
-    HW_Reg32Bit other0(&control, "O0", 0x3000);
-    HW_Reg32Bit other1(&control, "O1", 0x3004);
-    control.AddToList(&other0, "other");
-    control.AddToList(&other1, "other");
-    rig.Module().WriteDirect(0x3000, 0x3000);
-    rig.Module().WriteDirect(0x3004, 0x3004);
+    HW_Reg32Bit& other1 = MakeOther();
     rig.device->regLogEnabled = true;
     const auto readOtherOn = [this, &other1](const char* line) {
         rig.device->onRegLog = [this, &other1, line](const std::string& told) {
@@ -137,12 +146,36 @@ TEST_F(HW_ControlTest, ACallFromTheLogOfALoadOrAReadLeavesItsListWhole)
     }
     EXPECT_EQ(other1.GetReadVal(), 0x3004u);
 
-    other0.IOFailed();
-    other1.IOFailed();
+    for (const auto& reg : other) {
+        reg->IOFailed();
+    }
     for (uint32_t i = 0; i < bank.size(); ++i) {
         rig.Module().WriteDirect(0x2000 + 4 * i, 0x700 + i);
     }
     readOtherOn("0x2000: R0: 0x00000700 -> Read");
+    EXPECT_EQ(control.Read("bank"), VI_SUCCESS);
+    for (size_t i = 0; i < bank.size(); ++i) {
+        EXPECT_EQ(bank[i]->GetReadVal(), 0x700u + i) << bank[i]->GetName();
+    }
+    EXPECT_EQ(other1.GetReadVal(), 0x3004u);
+}
+
+// The same from the I/O control lines a bus device tells while it serves a
+// chunk: the read's words are its own.
+TEST_F(HW_ControlTest, ACallFromTheLogOfTheRequestServingAReadLeavesItsWords)
+{
+    MakeBank(3);
+    const HW_Reg32Bit& other1 = MakeOther();
+    for (uint32_t i = 0; i < bank.size(); ++i) {
+        rig.Module().WriteDirect(0x2000 + 4 * i, 0x700 + i);
+    }
+    bool called = false;
+    rig.device->onListServed = [this, &called]() {
+        if (!called) {
+            called = true;
+            EXPECT_EQ(control.Read("other"), VI_SUCCESS);
+        }
+    };
     EXPECT_EQ(control.Read("bank"), VI_SUCCESS);
     for (size_t i = 0; i < bank.size(); ++i) {
         EXPECT_EQ(bank[i]->GetReadVal(), 0x700u + i) << bank[i]->GetName();
