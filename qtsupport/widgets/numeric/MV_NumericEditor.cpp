@@ -285,15 +285,20 @@ template <typename T> void MV_NumericEditor<T>::slot_setPerValue(double fraction
 template <typename T> void MV_NumericEditor<T>::FollowShownValue()
 {
     connect(lineEdit(), &QLineEdit::textChanged, this, [this]() {
-        if (!m_dragging) {
-            // A value put in while the drag runs (from the instrument) is
-            // the one to go back to.
-            if (m_dragStart.has_value() && lineEdit()->Value() != *m_dragStart) {
+        if (m_dragging) {
+            return;
+        }
+        // A value put in while the drag runs (from the instrument) is the
+        // one to go back to; the strip stays under the mouse, whose release
+        // takes the position from the strip.
+        if (m_dragStart.has_value()) {
+            if (lineEdit()->Value() != *m_dragStart) {
                 m_dragPrevious = *m_dragStart;
                 m_dragStart = lineEdit()->Value();
             }
-            slot_updateProgressBar();
+            return;
         }
+        slot_updateProgressBar();
     });
 }
 

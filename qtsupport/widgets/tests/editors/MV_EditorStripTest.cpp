@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,6 +51,17 @@ void PressStrip(MV_SBProgress* strip, QEvent::Type type, int fill, Qt::MouseButt
     const QPoint position(strip->x() + 3 + fill, 5);
     QMouseEvent event(type, position, strip->mapToGlobal(position), Qt::LeftButton, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(strip, &event);
+}
+
+// The ways a value of 8 is put into a field without being announced (an
+// instrument's value put back into it).
+std::vector<std::pair<const char*, std::function<void(MV_IntLineEdit&)>>> SilentShows()
+{
+    return {
+        {"setValue", [](MV_IntLineEdit& field) { field.setValue(8, false); }},
+        {"SetValueFromText",
+         [](MV_IntLineEdit& field) { field.SetValueFromText(QStringLiteral("8"), false); }},
+    };
 }
 
 // Counts the Enter key presses a combo box is sent.
@@ -189,18 +201,37 @@ TEST(MV_EditorStripTest, DragSetsTheValueAndReleaseAnnouncesIt)
 // sets values silently keeps the strip under the mouse.
 TEST(MV_EditorStripTest, StripFollowsAValueShownSilently)
 {
-    const std::pair<const char*, std::function<void(MV_IntLineEdit&)>> shows[] = {
-        {"setValue", [](MV_IntLineEdit& field) { field.setValue(8, false); }},
-        {"SetValueFromText",
-         [](MV_IntLineEdit& field) { field.SetValueFromText(QStringLiteral("8"), false); }},
-    };
-    for (const auto& [name, show] : shows) {
+    for (const auto& [name, show] : SilentShows()) {
         const auto editor = SpinBox(MV_IntRange(0, 10, 1), 2);
         QSignalSpy values(editor.get(), &MV_IntEditor::sig_newValue);
         show(*editor->lineEdit());
         EXPECT_EQ(editor->lineEdit()->Value(), 8) << name;
         EXPECT_NEAR(Fraction(*editor), 0.8, 1.0 / editor->progress()->InnerWidth()) << name;
         EXPECT_TRUE(values.isEmpty()) << name;
+    }
+}
+
+// The instrument's value put into the field while the strip is dragged (a
+// poll of its state) leaves the strip under the mouse: the release takes
+// the position the user dragged to, from the instrument's value.
+TEST(MV_EditorStripTest, AValueShownDuringADragLeavesTheReleaseItsPosition)
+{
+    for (const auto& [name, show] : SilentShows()) {
+        const auto editor = SpinBox(MV_IntRange(0, 100, 1), 20);
+        MV_IntLineEdit* field = editor->lineEdit();
+        MV_SBProgress* strip = editor->progress();
+        QSignalSpy values(editor.get(), &MV_IntEditor::sig_newValue);
+        const int fill = static_cast<int>(std::lround(strip->InnerWidth() * 0.615));
+        PressStrip(strip, QEvent::MouseButtonPress, fill / 2, Qt::LeftButton);
+        PressStrip(strip, QEvent::MouseMove, fill, Qt::LeftButton);
+        ASSERT_EQ(field->Value(), 61) << name;
+        show(*field);
+        EXPECT_EQ(strip->FillWidth(), fill) << name;
+        PressStrip(strip, QEvent::MouseButtonRelease, fill, Qt::NoButton);
+        EXPECT_EQ(field->Value(), 61) << name;
+        ASSERT_EQ(values.size(), 1) << name;
+        EXPECT_EQ(values.first().first().toInt(), 61) << name;
+        EXPECT_EQ(field->PreviousValue(), 8) << name;
     }
 }
 
