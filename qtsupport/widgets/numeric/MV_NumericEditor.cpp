@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -107,6 +108,8 @@ template <typename T> bool MV_NumericEditor<T>::setWidgetType(WidgetType type)
         return false;
     }
     DropDrag();
+    // The strip of the dropped drag goes, and its release with it.
+    m_dragDropped = false;
     StoreWidgetType(type);
     BuildControls();
     if (T* field = lineEdit(); field != nullptr) {
@@ -244,6 +247,9 @@ template <typename T> void MV_NumericEditor<T>::slot_updateProgressBar()
 
 template <typename T> void MV_NumericEditor<T>::slot_setPerValue(double fraction, bool final)
 {
+    if (std::exchange(m_dragDropped, false) && final) {
+        return;
+    }
     T* field = lineEdit();
     const auto* range = field != nullptr ? field->CurrentRange() : nullptr;
     if (range == nullptr) {
@@ -311,6 +317,7 @@ template <typename T> void MV_NumericEditor<T>::DropDrag()
     }
     const ValueType start = *m_dragStart;
     m_dragStart.reset();
+    m_dragDropped = true;
     if (T* field = lineEdit(); field != nullptr) {
         field->PutBack(start, m_dragPrevious);
     }

@@ -69,4 +69,7 @@ private:
     // until its release, and the field's previous value then.
     std::optional<ValueType> m_dragStart;
     ValueType m_dragPrevious{};
+    // A drag dropped while its button is held is over: the release the
+    // strip may still get once it is back takes nothing.
+    bool m_dragDropped = false;
 };

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -536,6 +537,57 @@ TEST(MV_EditorStripTest, ADragWhoseReleaseNeverComesPutsTheValueBack)
         ASSERT_EQ(values.size(), 1) << name;
         EXPECT_EQ(values.first().first().toInt(), 5) << name;
         EXPECT_EQ(editor->lineEdit()->Value(), 5) << name;
+    }
+}
+
+// A drag dropped while the button is held (the editor hidden, disabled or
+// its window closed, then back) is over: the release the window then
+// delivers to the strip announces nothing, as a button pressed and then
+// disabled gives no click, and a drag started later announces its own value.
+TEST(MV_EditorStripTest, TheReleaseOfADroppedDragAnnouncesNothing)
+{
+    using Step = std::function<void(MV_IntEditor&, QWidget&)>;
+    struct Case
+    {
+        const char* name;
+        Step end;
+        Step back;
+    };
+    const Case cases[] = {
+        {"hidden", [](MV_IntEditor& editor, QWidget&) { editor.hide(); },
+         [](MV_IntEditor& editor, QWidget&) { editor.show(); }},
+        {"disabled", [](MV_IntEditor& editor, QWidget&) { editor.setEnabled(false); },
+         [](MV_IntEditor& editor, QWidget&) { editor.setEnabled(true); }},
+        {"closed", [](MV_IntEditor&, QWidget& window) { window.close(); },
+         [](MV_IntEditor&, QWidget& window) { window.show(); }},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.resize(300, 100);
+        auto* const editor =
+            new MV_IntEditor(Form::SpinBox, QList<MV_IntRange>{MV_IntRange(0, 100, 1)}, 20, nullptr, &window);
+        editor->resize(240, 60);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.name;
+        QSignalSpy values(editor, &MV_IntEditor::sig_newValue);
+        MV_SBProgress* strip = editor->progress();
+        const QPoint start = strip->mapTo(&window, QPoint(strip->width() / 2, 5));
+        const QPoint end = start + QPoint(30, 0);
+        QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(window.windowHandle(), end);
+        ASSERT_GT(editor->lineEdit()->Value(), 50) << c.name;
+        c.end(*editor, window);
+        QCoreApplication::processEvents();
+        c.back(*editor, window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.name;
+        EXPECT_EQ(editor->lineEdit()->Value(), 20) << c.name;
+        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, end);
+        EXPECT_EQ(editor->lineEdit()->Value(), 20) << c.name;
+        EXPECT_TRUE(values.isEmpty()) << c.name;
+
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, end);
+        ASSERT_EQ(values.size(), 1) << c.name;
+        EXPECT_GT(values.first().first().toInt(), 50) << c.name;
     }
 }
 
