@@ -231,7 +231,10 @@ template <typename T> void MV_NumericEditor<T>::setAlignment(Qt::Alignment align
 template <typename T> void MV_NumericEditor<T>::slot_updateProgressBar()
 {
     MV_SBProgress* strip = progress();
-    if (strip == nullptr) {
+    // While a drag runs the strip stays under the mouse, whatever value the
+    // field announces meanwhile (a key pressed in it, the program's own):
+    // the release takes its value from the strip.
+    if (strip == nullptr || m_dragStart.has_value()) {
         return;
     }
     const auto* range = lineEdit() != nullptr ? lineEdit()->CurrentRange() : nullptr;

@@ -236,6 +236,43 @@ TEST(MV_EditorStripTest, AValueShownDuringADragLeavesTheReleaseItsPosition)
     }
 }
 
+// A value announced while the strip is dragged (a step key or the default
+// key pressed in the field, the program's own value) leaves the strip under
+// the mouse as a silent one does: the release announces the position
+// dragged to, with the announced value as the one to go back to.
+TEST(MV_EditorStripTest, AValueAnnouncedDuringADragLeavesTheReleaseItsPosition)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MV_IntLineEdit&)> announce;
+        int announced;
+    };
+    const Case cases[] = {
+        {"Up", [](MV_IntLineEdit& field) { QTest::keyClick(&field, Qt::Key_Up); }, 62},
+        {"Control+D", [](MV_IntLineEdit& field) { QTest::keyClick(&field, Qt::Key_D, Qt::ControlModifier); },
+         9},
+        {"setValue", [](MV_IntLineEdit& field) { field.setValue(8, true); }, 8},
+    };
+    for (const Case& c : cases) {
+        const auto editor = SpinBox(MV_IntRange(0, 100, 1), 20);
+        MV_IntLineEdit* field = editor->lineEdit();
+        field->SetDefaultValue(9);
+        MV_SBProgress* strip = editor->progress();
+        QSignalSpy values(editor.get(), &MV_IntEditor::sig_newValue);
+        const int fill = static_cast<int>(std::lround(strip->InnerWidth() * 0.615));
+        PressStrip(strip, QEvent::MouseButtonPress, fill / 2, Qt::LeftButton);
+        PressStrip(strip, QEvent::MouseMove, fill, Qt::LeftButton);
+        ASSERT_EQ(field->Value(), 61) << c.name;
+        c.announce(*field);
+        EXPECT_EQ(strip->FillWidth(), fill) << c.name;
+        PressStrip(strip, QEvent::MouseButtonRelease, fill, Qt::NoButton);
+        EXPECT_EQ(field->Value(), 61) << c.name;
+        EXPECT_EQ(values, (QList<QList<QVariant>>{{c.announced}, {61}})) << c.name;
+        EXPECT_EQ(field->PreviousValue(), c.announced) << c.name;
+    }
+}
+
 TEST(MV_EditorStripTest, StripPixels)
 {
     QWidget parent;
