@@ -284,7 +284,14 @@ template <typename T> void MV_NumericEditor<T>::slot_setPerValue(double fraction
     // editor (a table that closes its cell editor once the value is in).
     const QPointer<MV_NumericEditorBase> alive(this);
     m_dragging = !final;
-    field->setValue(value, final);
+    if (final) {
+        field->setValue(value, true);
+    } else {
+        // Under way, the drag is one change from its start, which stays the
+        // value to go back to: going back meanwhile (Control+P in the field)
+        // would otherwise send a position the drag only passed through.
+        field->PutBack(value, *m_dragStart);
+    }
     if (!alive.isNull()) {
         m_dragging = false;
     }

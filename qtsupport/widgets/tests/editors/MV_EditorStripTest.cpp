@@ -678,6 +678,32 @@ TEST(MV_EditorStripTest, ADragLeavesThePreviousValueOfItsStart)
     }
 }
 
+// Going back in the middle of a drag (Control+P in the field, the mouse
+// still held) goes back from the drag, the one change under way, to where
+// it started: the positions it passed through were never announced.
+TEST(MV_EditorStripTest, GoingBackDuringADragReturnsWhereItBegan)
+{
+    const auto editor = SpinBox(MV_IntRange(0, 10, 1), 1);
+    MV_IntLineEdit* field = editor->lineEdit();
+    field->setValue(2, false);
+    MV_SBProgress* strip = editor->progress();
+    QSignalSpy values(editor.get(), &MV_IntEditor::sig_newValue);
+    const auto at = [strip](double fraction) {
+        return static_cast<int>(std::lround(strip->InnerWidth() * fraction));
+    };
+    PressStrip(strip, QEvent::MouseButtonPress, at(0.35), Qt::LeftButton);
+    PressStrip(strip, QEvent::MouseMove, at(0.45), Qt::LeftButton);
+    PressStrip(strip, QEvent::MouseMove, at(0.75), Qt::LeftButton);
+    ASSERT_EQ(field->Value(), 7);
+    EXPECT_EQ(field->PreviousValue(), 2);
+    QTest::keyClick(field, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(field->Value(), 2);
+    EXPECT_EQ(values, QList<QList<QVariant>>{{2}});
+    PressStrip(strip, QEvent::MouseButtonRelease, at(0.75), Qt::NoButton);
+    EXPECT_EQ(values, (QList<QList<QVariant>>{{2}, {7}}));
+    EXPECT_EQ(field->PreviousValue(), 2);
+}
+
 // A disabled widget gets no mouse events: a step button held while its
 // editor is disabled never gets its release, and its hold ends there, or it
 // would go on stepping the value after the mouse is let go.
