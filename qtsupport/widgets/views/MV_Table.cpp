@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaProperty>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QSet>
@@ -447,6 +448,22 @@ void MV_Table::swapRows(int row1, int row2, bool)
     if (row1 < 0 || row2 < 0 || row1 >= rowCount() || row2 >= rowCount()) {
         return;
     }
+    // An edit under way goes with its row, as the current cell does: the
+    // editor is bound to its place, where the other row's value would
+    // replace what the user typed. It opens again on the row's new place.
+    // The user edits the current cell.
+    QModelIndex edited;
+    QVariant typed;
+    if (const QModelIndex current = currentIndex();
+        row1 != row2 && state() == EditingState && (current.row() == row1 || current.row() == row2)) {
+        // A cell widget is no edit: the editor is the one given the focus.
+        if (QWidget* editor = indexWidget(current);
+            editor != nullptr && (editor == focusWidget() || editor->isAncestorOf(focusWidget()))) {
+            edited = current;
+            typed = editor->metaObject()->userProperty().read(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
     QList<Span> moving;
     if (row1 != row2) {
         for (const Span& span : Spans()) {
@@ -533,6 +550,13 @@ void MV_Table::swapRows(int row1, int row2, bool)
             selectionModel()->setCurrentIndex(model()->index(swapped(current.row()), current.column()),
                                               QItemSelectionModel::NoUpdate);
             setAutoScroll(scrolls);
+        }
+    }
+    if (edited.isValid()) {
+        const QModelIndex moved = model()->index(edited.row() == row1 ? row2 : row1, edited.column());
+        edit(moved);
+        if (QWidget* editor = indexWidget(moved); editor != nullptr) {
+            editor->metaObject()->userProperty().write(editor, typed);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRandomGenerator>
@@ -520,6 +521,45 @@ TEST_F(MV_TableTest, ASwapTakesTheCurrentCellAlong)
         EXPECT_EQ(Current(), (MV_Table::Cell{test.expected, 2}));
     }
     EXPECT_EQ(check.Faults(), "");
+}
+
+// What the user typed into a cell of a swapped row goes with the row, as
+// the current cell does: the editor left at its place took the other row's
+// value and the text typed was lost.
+TEST_F(MV_TableTest, ASwapTakesAnEditAlong)
+{
+    struct Case
+    {
+        int edited;
+        int row1, row2;
+        int expected;
+    };
+    for (const Case& test : {Case{1, 1, 4, 4}, Case{1, 4, 1, 4}, Case{4, 1, 4, 1}, Case{0, 1, 4, 0}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "editing " << test.edited << ", " << test.row1 << " with " << test.row2);
+        for (int row = 0; row < 5; ++row) {
+            table.setItem(row, 1, new QTableWidgetItem(QStringLiteral("%1.1").arg(row)));
+        }
+        table.setCurrentCell(test.edited, 1);
+        table.editItem(table.currentItem());
+        auto* editor = qobject_cast<QLineEdit*>(table.indexWidget(table.currentIndex()));
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("typed"));
+        table.swapRows(test.row1, test.row2, false);
+        editor = qobject_cast<QLineEdit*>(table.indexWidget(table.model()->index(test.expected, 1)));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), QStringLiteral("typed"));
+        EXPECT_EQ(Current(), (MV_Table::Cell{test.expected, 1}));
+        // The editor hands its text over from the event loop.
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(table.item(test.expected, 1)->text(), QStringLiteral("typed"));
+        const int other = test.expected == test.row1 ? test.row2 : test.row1;
+        const int otherWas = test.edited == test.row1 ? test.row2 : test.row1;
+        if (test.edited == test.row1 || test.edited == test.row2) {
+            EXPECT_EQ(table.item(other, 1)->text(), QStringLiteral("%1.1").arg(otherWas));
+        }
+    }
 }
 
 // The selection goes with its rows as the current cell does: left at its
