@@ -605,9 +605,11 @@ void MV_Table::sortColumn(int column, bool ascending, bool)
             setVerticalHeaderItem(moved[row], headers[row]);
         }
     }
+    // Qt takes a block that runs past the last row: the rows below the
+    // table go with it as they are.
     for (const Span& span : spans) {
         bool together = true;
-        for (int offset = 1; offset < span.rows; ++offset) {
+        for (int offset = 1; offset < span.rows && span.row + offset < rows; ++offset) {
             together = together && moved[span.row + offset] == moved[span.row] + offset;
         }
         if (together) {

@@ -738,6 +738,17 @@ TEST_F(MV_TableTest, MergedCellsGoWithTheirRows)
     EXPECT_EQ(block(0, 0), std::pair(1, 2));
 }
 
+// Qt takes a block that runs past the last row; a sort read the places of
+// the rows it names below the table.
+TEST_F(MV_TableTest, ABlockPastTheLastRowGoesWithItsRowInASort)
+{
+    table.setSpan(4, 0, 3, 1);
+    table.sortColumn(2, false, false);
+    EXPECT_EQ(table.item(0, 0)->text(), QStringLiteral("4.0"));
+    EXPECT_EQ(table.rowSpan(0, 0), 3);
+    EXPECT_EQ(table.rowSpan(4, 0), 1);
+}
+
 // Names and header labels reach the same rows, whatever swaps and sorts
 // moved them.
 TEST_F(MV_TableTest, NameAndLabelLookUpsAgreeAfterRandomMoves)
