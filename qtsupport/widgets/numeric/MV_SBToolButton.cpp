@@ -3,6 +3,7 @@
 #include "MV_NumericEditorBase.h"
 
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QTimerEvent>
 #include <QToolTip>
 
@@ -59,8 +60,9 @@ void MV_SBToolButton::mousePressEvent(QMouseEvent* event)
     // Armed before the press is told: a listener of the press may end the
     // hold (disable or hide the button, or open a modal window over it),
     // which stops the repeat, or replace the button; a repeat armed after
-    // would step on with no release to come, or touch a button gone.
-    if (m_repeatInterval != 0) {
+    // would step on with no release to come, or touch a button gone. Only
+    // the left button holds the button down, as only it clicks it.
+    if (m_repeatInterval != 0 && event->button() == Qt::LeftButton) {
         StopRepeat();
         m_timerId = startTimer(RepeatDelay);
     }
@@ -69,8 +71,9 @@ void MV_SBToolButton::mousePressEvent(QMouseEvent* event)
 
 void MV_SBToolButton::mouseReleaseEvent(QMouseEvent* event)
 {
-    // Stopped before the release's click is told, for the same listeners.
-    if (m_repeatInterval != 0) {
+    // Stopped before the release's click is told, for the same listeners;
+    // another button let go while the left one is held leaves the hold.
+    if (m_repeatInterval != 0 && event->button() == Qt::LeftButton) {
         StopRepeat();
     }
     MV_ToolButton::mouseReleaseEvent(event);

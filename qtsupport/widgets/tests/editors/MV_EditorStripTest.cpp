@@ -704,6 +704,30 @@ TEST(MV_EditorStripTest, GoingBackDuringADragReturnsWhereItBegan)
     EXPECT_EQ(field->PreviousValue(), 2);
 }
 
+// Only the left button holds a step button down, as only it clicks one: a
+// press of another button steps nothing however long it is held, and one
+// pressed and let go while the left button is held leaves the hold going.
+TEST(MV_EditorStripTest, OnlyTheLeftButtonHoldsAStepButton)
+{
+    for (const Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton}) {
+        const auto editor = SpinBox(MV_IntRange(0, 100000, 0), 0);
+        const QSignalSpy steps(editor.get(), &MV_IntEditor::sig_newValue);
+        MV_SBToolButton* up = editor->button(MV_NumericEditorBase::SmallStepUp);
+        QTest::mousePress(up, other);
+        EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty()) << other;
+        QTest::qWait(MV_SBToolButton::RepeatDelay + 200);
+        QTest::mouseRelease(up, other);
+        EXPECT_EQ(steps.size(), 0) << other;
+
+        QTest::mousePress(up, Qt::LeftButton);
+        QTest::mousePress(up, other, Qt::NoModifier, {}, 1);
+        QTest::mouseRelease(up, other, Qt::NoModifier, {}, 1);
+        EXPECT_FALSE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty()) << other;
+        QTest::mouseRelease(up, Qt::LeftButton);
+        EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty()) << other;
+    }
+}
+
 // A disabled widget gets no mouse events: a step button held while its
 // editor is disabled never gets its release, and its hold ends there, or it
 // would go on stepping the value after the mouse is let go.
