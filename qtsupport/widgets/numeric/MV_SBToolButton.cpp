@@ -85,10 +85,14 @@ void MV_SBToolButton::timerEvent(QTimerEvent* event)
         MV_ToolButton::timerEvent(event);
         return;
     }
-    // The next step is armed before this one is told, as at the press.
+    // The next step is armed before this one is told, as at the press. The
+    // hold steps only while the button is down: dragged off it, the mouse
+    // takes the step back, and the hold goes on should it come back.
     StopRepeat();
     m_timerId = startTimer(m_repeatInterval);
-    emit clicked(false);
+    if (isDown()) {
+        emit clicked(false);
+    }
 }
 
 void MV_SBToolButton::StopRepeat()

@@ -728,6 +728,32 @@ TEST(MV_EditorStripTest, OnlyTheLeftButtonHoldsAStepButton)
     }
 }
 
+// A step button dragged off while held is no longer down, and a release
+// there gives no click: the user takes the step back that way. The repeat
+// steps only while the button is down, and goes on when the mouse comes
+// back onto it with the button still held.
+TEST(MV_EditorStripTest, AStepButtonHeldOffItStepsNothing)
+{
+    const auto editor = SpinBox(MV_IntRange(0, 100000, 0), 0);
+    const QSignalSpy steps(editor.get(), &MV_IntEditor::sig_newValue);
+    MV_SBToolButton* up = editor->button(MV_NumericEditorBase::SmallStepUp);
+    const auto move = [up](const QPoint& at) {
+        QMouseEvent event(QEvent::MouseMove, at, up->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(up, &event);
+    };
+    QTest::mousePress(up, Qt::LeftButton);
+    move(QPoint(up->width() + 40, up->height() / 2));
+    ASSERT_FALSE(up->isDown());
+    QTest::qWait(MV_SBToolButton::RepeatDelay + 200);
+    EXPECT_EQ(steps.size(), 0);
+    move(up->rect().center());
+    ASSERT_TRUE(up->isDown());
+    EXPECT_TRUE(QTest::qWaitFor([&steps]() { return steps.size() >= 2; }));
+    QTest::mouseRelease(up, Qt::LeftButton);
+    EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty());
+}
+
 // A disabled widget gets no mouse events: a step button held while its
 // editor is disabled never gets its release, and its hold ends there, or it
 // would go on stepping the value after the mouse is let go.
