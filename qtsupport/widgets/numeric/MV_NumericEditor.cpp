@@ -305,14 +305,10 @@ template <typename T> void MV_NumericEditor<T>::FollowShownValue()
             return;
         }
         // A value put in while the drag runs (from the instrument) is the
-        // one to go back to; the strip stays under the mouse, whose release
-        // takes the position from the strip.
-        if (m_dragStart.has_value()) {
-            if (lineEdit()->Value() != *m_dragStart) {
-                m_dragPrevious = *m_dragStart;
-                m_dragStart = lineEdit()->Value();
-            }
-            return;
+        // one to go back to; the strip stays under the mouse meanwhile.
+        if (m_dragStart.has_value() && lineEdit()->Value() != *m_dragStart) {
+            m_dragPrevious = *m_dragStart;
+            m_dragStart = lineEdit()->Value();
         }
         slot_updateProgressBar();
     });
