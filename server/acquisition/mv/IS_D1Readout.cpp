@@ -112,6 +112,7 @@ int32_t IS_D1Readout::Prepare(int32_t singleShotPad)
         }
     }
     m_prepared = true;
+    m_autoStore = autoStore;
     IS_MemoryManager::instance()->ProducerConsumer(SerialText(), autoStore, blocks);
     return 0;
 }

@@ -62,6 +62,9 @@ public:
     int32_t CurrentBlock() const { return m_currentBlock; }
 
     bool IsPrepared() const { return m_prepared; }
+    // Whether the pool was made for the auto-store, whose storer empties
+    // its blocks.
+    bool PreparedForAutoStore() const { return m_prepared && m_autoStore; }
     int32_t ReadMode() const { return m_readMode; }
     int32_t SegmentPad() const { return m_segmentPad; }
     int32_t SegmentLength() const { return m_segmentLength; }
@@ -95,6 +98,7 @@ private:
     std::vector<IS_D1ReadoutDescriptor> m_descriptors;
     std::vector<std::shared_ptr<IS_Waveform>> m_waveforms;
     bool m_prepared = false;
+    bool m_autoStore = false;
     int32_t m_readMode = 0;
     int32_t m_segmentPad = LivePad;
     int32_t m_segmentLength = 0;

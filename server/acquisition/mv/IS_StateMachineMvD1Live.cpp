@@ -249,6 +249,14 @@ int32_t IS_StateMachineMvD1Live::AcquisitionCompleteStep()
         // over): the run starts over.
         return AbortAcquisition();
     }
+    if (m_readout.PreparedForAutoStore() && !m_instrument.IsAutoStoreEnabled()) {
+        // The auto-store left while its blocks were all filled (its run
+        // ended, and a run given before this machine saw the stop it asked
+        // for withdrew that stop): no block is stored again, so the run
+        // starts over with a pool of its own.
+        m_readoutFlag = false;
+        return AbortAcquisition();
+    }
     QThread::yieldCurrentThread();
     return 0;
 }

@@ -101,6 +101,7 @@ protected:
         holdStops = false;
         holdReads = false;
         machine.reset();
+        storing.reset();
         if (kx823 != nullptr) {
             InstrumentMemory::Release(kx823->Identity().SerialNumber(), 4);
         }
@@ -155,6 +156,22 @@ protected:
                 }
                 return MvDriverDouble::Driver<Status>("MorvnD1_getAcqStatus")(handle, state, locked, third);
             });
+    }
+
+    // A machine on a digitizer with auto-store on and a pool of the blocks;
+    // the digitizer's own settings hold the number of buffer blocks.
+    void MakeStoringMachine(int32_t blocks)
+    {
+        machine.reset();
+        const uint32_t handle = kx823->Handle();
+        storing = std::make_unique<BufferKeepingDigitizer>(
+            std::make_unique<IS_IdentityMv>(handle, 1), nullptr,
+            [handle] { return std::make_unique<IS_InstrumentSettingsMvD1>(handle); });
+        storing->SetAttributeValueText(QStringLiteral("rnAutoStoreEnable"), QStringLiteral("on"));
+        storing->SetChannelAttributeLong(Z_String("nbBufferBlocks"), blocks, 0);
+        ASSERT_EQ(blocks, storing->AttributeLong("nbBufferBlocks", 0));
+        machine = std::make_unique<IS_StateMachineMvD1Live>(*storing);
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
     }
 
     std::shared_ptr<IS_WaveformProducerConsumerBase> Pool() const
@@ -223,6 +240,8 @@ protected:
 
     ScriptedInstrument* kx823 = nullptr;
     std::unique_ptr<IS_StateMachineMvD1Live> machine;
+    // The digitizer of MakeStoringMachine; it outlives the machine on it.
+    std::unique_ptr<BufferKeepingDigitizer> storing;
     std::atomic<bool> holdStops{false};
     std::atomic<int32_t> heldStops{0};
     std::atomic<bool> holdReads{false};
@@ -1218,17 +1237,8 @@ TEST_F(IS_StateMachineMvD1LiveTest, ARunAfterAStopNotYetSeenGoesOn)
 // prepares a pool again, and goes on as soon as a block is free.
 TEST_F(IS_StateMachineMvD1LiveTest, ARunWaitingForTheStorerKeepsItsPool)
 {
-    // The digitizer's own settings, which hold the number of buffer blocks.
-    machine.reset();
-    const uint32_t handle = kx823->Handle();
-    BufferKeepingDigitizer digitizer(std::make_unique<IS_IdentityMv>(handle, 1), nullptr, [handle] {
-        return std::make_unique<IS_InstrumentSettingsMvD1>(handle);
-    });
-    digitizer.SetAttributeValueText(QStringLiteral("rnAutoStoreEnable"), QStringLiteral("on"));
-    digitizer.SetChannelAttributeLong(Z_String("nbBufferBlocks"), 2, 0);
-    ASSERT_EQ(2, digitizer.AttributeLong("nbBufferBlocks", 0));
-    machine = std::make_unique<IS_StateMachineMvD1Live>(digitizer);
-    ASSERT_TRUE(machine->WaitForRest(RestMs));
+    ASSERT_NO_FATAL_FAILURE(MakeStoringMachine(2));
+    BufferKeepingDigitizer& digitizer = *storing;
     const int32_t stops = MvDriverDouble::Calls("MorvnD1_stopAcquisition");
     const int32_t before = digitizer.AcquisitionCount();
     machine->Run(2);
@@ -1256,6 +1266,31 @@ TEST_F(IS_StateMachineMvD1LiveTest, ARunWaitingForTheStorerKeepsItsPool)
     }
     ASSERT_TRUE(Eventually(allFilled));
     EXPECT_EQ(stops, MvDriverDouble::Calls("MorvnD1_stopAcquisition"));
+    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+    StopAndRest();
+    machine.reset();
+}
+
+// A run waiting for the storer when the auto-store is switched off (its run
+// ended, and the stop it asked for was withdrawn by a run before the machine
+// saw it) waits for no one: no block is stored again, so the run starts over
+// with a pool of its own and acquires on.
+TEST_F(IS_StateMachineMvD1LiveTest, ARunWaitingForAStorerThatLeftGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeStoringMachine(3));
+    BufferKeepingDigitizer& digitizer = *storing;
+    machine->Run(2);
+    ASSERT_TRUE(Eventually([&] { return PoolIs([](const auto& pool) { return pool.BlockCount() == 3; }); }));
+    const auto storePool = Pool();
+    ASSERT_TRUE(Eventually([&] {
+        return storePool->StateOf(2) == IS_WaveformProducerConsumerBase::Filled &&
+               machine->StateName(IS_StateMachineBase::CurrentState) == QLatin1String("acq complete");
+    }));
+    const int32_t waiting = digitizer.AcquisitionCount();
+    digitizer.SetAttributeValueText(QStringLiteral("rnAutoStoreEnable"), QStringLiteral("off"));
+    EXPECT_TRUE(Eventually([&] { return digitizer.AcquisitionCount() >= waiting + 5; }))
+        << machine->StateName(IS_StateMachineBase::CurrentState).toStdString();
+    EXPECT_NE(storePool.get(), Pool().get());
     EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
     StopAndRest();
     machine.reset();
