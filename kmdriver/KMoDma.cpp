@@ -134,6 +134,12 @@ NTSTATUS KMoReadByDma(KMoDeviceExtension* Ext, PUCHAR Block, ULONG OutLength, PI
     if (!NT_SUCCESS(status)) {
         return status;
     }
+    // The channel reads every word at the one board address (constant local
+    // address): outside the direct window it would read past it, and report
+    // done over a buffer it never filled.
+    if (!KMoWordsInWindow(Ext->dmaLocalAddr, 1, Ext->directSize)) {
+        return STATUS_ALLOTTED_SPACE_EXCEEDED;
+    }
     const ULONG serial = KMoExpectChain(Ext);
     KIRQL oldIrql;
     KeRaiseIrql(DISPATCH_LEVEL, &oldIrql);

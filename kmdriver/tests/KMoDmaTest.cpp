@@ -146,6 +146,36 @@ TEST_P(KMoDma, BuffersBeyondTheLimitsAreRefused)
     EXPECT_TRUE(arena.GuardsIntact(0, 0));
 }
 
+// The channel reads every word at the one board address, as the block write
+// by DMA writes to one: that word must lie inside the direct window. One
+// outside it would have the bridge read past the window, and the channel
+// report done over a buffer it never filled.
+TEST_P(KMoDma, ABoardAddressOutsideTheDirectWindowIsRefusedAndMovesNothing)
+{
+    constexpr uint32_t size = KMoTestRig::DirectWindowSize;
+    const struct
+    {
+        uint32_t address;
+        NTSTATUS status;
+    } cases[] = {{size - 4, STATUS_SUCCESS},
+                 {size, STATUS_ALLOTTED_SPACE_EXCEEDED},
+                 {size - 2, STATUS_ALLOTTED_SPACE_EXCEEDED},
+                 {KMoTestRig::DataPort + 1, STATUS_ALLOTTED_SPACE_EXCEEDED},
+                 {0xFFFFFFFC, STATUS_ALLOTTED_SPACE_EXCEEDED}};
+    for (const auto& c : cases) {
+        DmaArena arena(64);
+        const uint32_t transfers = rig.module.DmaTransfers();
+        uint32_t returned = 1;
+        EXPECT_EQ(rig.CallDirect(IOCTL_READ_DMA, Words({c.address, 16}), arena.At(0), 64, &returned),
+                  c.status)
+            << std::hex << c.address;
+        const bool refused = c.status != STATUS_SUCCESS;
+        EXPECT_EQ(returned, refused ? 0u : 64u) << std::hex << c.address;
+        EXPECT_EQ(rig.module.DmaTransfers(), transfers + (refused ? 0 : 1)) << std::hex << c.address;
+        EXPECT_EQ(arena.GuardsIntact(0, 0), refused) << std::hex << c.address;
+    }
+}
+
 TEST_P(KMoDma, TheDescriptorChainFollowsTheBridgeFormat)
 {
     DmaArena arena(3 * PAGE_SIZE);
