@@ -50,16 +50,19 @@ double TRcSimTriggerClock::TriggerPeriod() const
     return rate > 0.0 ? 1e6 / rate : std::numeric_limits<double>::infinity();
 }
 
+// The timer runs from the start on and is read as it runs: stopped and
+// started again at each poll, it would count a run too short for its clock
+// as 30 microseconds, so a host polling in a tight loop would see the
+// trigger long before its period.
 bool TRcSimTriggerClock::Elapsed()
 {
     if (!m_timer->IsStarted()) {
         return true;
     }
-    m_timer->Stop();
-    if (static_cast<double>(m_timer->GetTotalTime()) < TriggerPeriod()) {
-        m_timer->Start();
+    if (static_cast<double>(m_timer->GetRunningTime()) < TriggerPeriod()) {
         return false;
     }
+    m_timer->Stop();
     return true;
 }
 
@@ -109,13 +112,12 @@ DDrStatus TRcSimTriggerClock::WaitForTrigger(DDrInstrMutex* mutex, TRcBoard& mas
     if (!m_timer->IsStarted()) {
         return DDrStatus();
     }
-    m_timer->Stop();
-    const double remaining = TriggerPeriod() - static_cast<double>(m_timer->GetTotalTime());
+    const double remaining = TriggerPeriod() - static_cast<double>(m_timer->GetRunningTime());
     if (remaining <= 0.0) {
+        m_timer->Stop();
         return DDrStatus();
     }
     const double budget = static_cast<double>(timeoutMs) * 1000.0;
-    m_timer->Start();
     const bool timeOut = remaining > budget;
     if (SleepUnlessEnded(mutex, master, timeOut ? budget : remaining)) {
         return DDrStatus();

@@ -405,6 +405,12 @@ TEST_F(TRcInstrAcqTest, TheSimulatedEngineWaitsForItsTriggerRate)
     bool ready = true;
     engine.DataReady(setup.acq, &ready);
     EXPECT_FALSE(ready);
+    // A host polling in a tight loop asks again within the same microsecond:
+    // those polls take nothing off the period.
+    for (int32_t poll = 0; poll < 5000; ++poll) {
+        engine.DataReady(setup.acq, &ready);
+        ASSERT_FALSE(ready) << poll;
+    }
 
     // 50 ms into the 100 ms period: a wait of 50 ms times out.
     trace.clear();

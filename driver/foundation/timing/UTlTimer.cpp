@@ -4,6 +4,7 @@
 #include "UTlAttrList.h"
 #include "Z_CLocaleScope.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -97,6 +98,11 @@ void UTlTimer::Stop()
         m_maximum = run;
     }
     m_started = false;
+}
+
+int64_t UTlTimer::GetRunningTime() const
+{
+    return m_started ? std::max<int64_t>(0, Now() - m_startTime) : 0;
 }
 
 void UTlTimer::Reset()

@@ -41,6 +41,9 @@ public:
     void Init();
 
     uint64_t GetTotalTime() const { return m_totalTime; }
+    // Microseconds since the start of the run under way, which goes on; 0
+    // when the timer is not started.
+    int64_t GetRunningTime() const;
     double GetTotTime() const;
     double GetTotCalls() const;
     double GetMin() const;
