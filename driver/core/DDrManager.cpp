@@ -998,8 +998,11 @@ DDrStatus DDrManager::DefineConnectedGroup(int32_t busType, DDrBoards& group, bo
     while (!group.empty()) {
         std::size_t const before = group.size();
         DDrBoards chain;
-        result.KeepWorse(getConnected(m_simOptions, group, chain));
-        if (result.GetSeverity() >= 2) {
+        // Only a search that failed ends the definition: a chain refused
+        // before it leaves the boards after it to the next searches.
+        const DDrStatus searched = getConnected(m_simOptions, group, chain);
+        result.KeepWorse(searched);
+        if (searched.GetSeverity() >= 2) {
             stop = true;
             return result;
         }

@@ -507,6 +507,35 @@ TEST_F(MorvnKX858EndToEnd, TheBusJoinsThreeModulesIntoOneInstrument)
     ASSERT_NO_FATAL_FAILURE(AcquireAndReadEveryChannel(handle));
 }
 
+// Eight modules in a modelled crate: the first six sit in the slots of one
+// crate whose positions leave a gap, so the chain the search finds there is
+// refused as not contiguous; the last two sit side by side in the next
+// crate. The refusal is answered, and the search goes on: the rest of the
+// first crate stays alone, the two of the next crate become one instrument,
+// and the count of every instrument is written.
+TEST_F(MorvnKX858EndToEnd, AChainRefusedInOneCrateLeavesTheNextCrateToBeJoined)
+{
+    ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions("ZKBUSSIMYF383"));
+    for (int32_t module = 0; module < 8; ++module) {
+        Open("PCI::KX858::PHYSICALONLY");
+    }
+    ViInt32 count = -1;
+    EXPECT_EQ(MORVANE_ERROR_MODULES_NOT_CONTIGUOUS, MorvnD1_multiInstrAutoDefine("", &count));
+    ASSERT_EQ(7, count);
+    std::vector<ViInt32> modules;
+    for (ViInt32 index = 0; index < count; ++index) {
+        ViSession handle = 0;
+        const std::string resource = "PCI::INSTR" + std::to_string(index);
+        ASSERT_EQ(VI_SUCCESS,
+                  MorvnD1_InitWithOptions(resource.c_str(), VI_FALSE, VI_FALSE, "Cal=0,NoSleep=1", &handle));
+        ViInt32 joined = 0;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "NbrModulesInInstrument", &joined));
+        modules.push_back(joined);
+    }
+    std::sort(modules.begin(), modules.end());
+    EXPECT_EQ((std::vector<ViInt32>{1, 1, 1, 1, 1, 1, 2}), modules);
+}
+
 // The bus's board configuration, whose making finds no memory once: the
 // search for the connected modules stops after it has made their boards.
 TRcBoardZkbus2::BoardConfHook g_madeConf = nullptr;
