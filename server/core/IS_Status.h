@@ -102,6 +102,9 @@ inline constexpr int32_t FileNotOpen = static_cast<int32_t>(0x800A291Fu);
 inline constexpr int32_t UnexpectedTrigger = static_cast<int32_t>(0x800A2922u);
 inline constexpr int32_t GeneratorNotRunning = static_cast<int32_t>(0x800A2950u);
 inline constexpr int32_t GeneratorNotSingleShot = static_cast<int32_t>(0x800A2951u);
+// The delay generator's library answered a code it never gives, 0 among
+// them: the call failed, and 0 would read as the server's success.
+inline constexpr int32_t GeneratorCodeUnknown = static_cast<int32_t>(0x800A2953u);
 inline constexpr int32_t FinderRefused = 0x000A2003;
 inline constexpr int32_t NullPointer = 0x000A2004;
 // The digitizer auto-setup: an acquisition or a read failed, one channel or

@@ -2,6 +2,7 @@
 
 #include "IS_Collector.h"
 #include "IS_ServerBinaryFolder.h"
+#include "IS_Status.h"
 
 #include <QDir>
 
@@ -186,5 +187,10 @@ int32_t IS_GftApiMapper::CheckResult(const QString& label, int32_t code) const
 
 int32_t IS_GftApiMapper::Checked(const char* function, int32_t code) const
 {
-    return CheckResult(QStringLiteral("%1:").arg(QLatin1String(function)), code) == GFT_SUCCESS ? 0 : code;
+    if (CheckResult(QStringLiteral("%1:").arg(QLatin1String(function)), code) == GFT_SUCCESS) {
+        return 0;
+    }
+    // Every code but GFT_SUCCESS is a failure; a 0 the library never gives
+    // would be taken for a call that did its work.
+    return code != 0 ? code : IS_Status::GeneratorCodeUnknown;
 }

@@ -44,7 +44,8 @@ public:
     // text") and gives it back.
     int32_t CheckResult(const QString& label, int32_t code) const;
     QString GftErrorText(int32_t code) const;
-    // CheckResult with the label "<function>:", giving 0 for success.
+    // CheckResult with the label "<function>:", giving 0 for success and a
+    // non-zero code for every failure.
     int32_t Checked(const char* function, int32_t code) const;
 
     decltype(&::GftErrorString) GftErrorString = nullptr;

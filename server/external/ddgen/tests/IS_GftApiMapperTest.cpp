@@ -1,6 +1,7 @@
 #include "DDGenFixture.h"
 #include "IS_GftApiMapper.h"
 #include "IS_InstrumentServer.h"
+#include "IS_Status.h"
 #include "ProgramStartedFrom.h"
 
 #include <QFile>
@@ -164,3 +165,20 @@ TEST_F(IS_GftApiMapperTest, ALibraryInTheWorkingFolderIsNotLoaded)
 }
 
 } // namespace
+
+// Every code but GFT_SUCCESS is a failure of the call, also one the library
+// never gives: 0 would read as the callers' success.
+TEST_F(IS_GftApiMapperTest, CheckedGivesZeroForSuccessAloneAndReportsEveryOtherCode)
+{
+    GftSimulation::SetDevices({{11, GFT_BOARD_GFT1208, 0, 0, ""}});
+    IS_GftApiMapper* api = Reload();
+    EXPECT_EQ(api->Checked("Gft1208Stop", GFT_SUCCESS), 0);
+    EXPECT_TRUE(TakeLines().isEmpty());
+    EXPECT_EQ(api->Checked("Gft1208Stop", 1005), 1005);
+    EXPECT_EQ(api->Checked("Gft1208Stop", -7), -7);
+    EXPECT_EQ(api->Checked("Gft1208Stop", 0), IS_Status::GeneratorCodeUnknown);
+    EXPECT_EQ(Messages(TakeLines(), QStringLiteral("Gft1208Stop")),
+              (QStringList{QStringLiteral("Gft1208Stop: 1005: Device not responding"),
+                           QStringLiteral("Gft1208Stop: -7: Unknown error"),
+                           QStringLiteral("Gft1208Stop: 0: Unknown error")}));
+}

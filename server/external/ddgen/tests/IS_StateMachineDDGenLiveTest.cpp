@@ -911,6 +911,43 @@ TEST_F(IS_StateMachineDDGenLiveTest, AStopWhoseDeviceStopFailsAsAFiringIsPolledI
         << Live().ErrorProperty().toStdString();
 }
 
+// The library answers GFT_SUCCESS or a failure code; a call answered with a
+// code it never gives, 0 among them, did not do its work: the run ends as
+// for any failed call (the device stopped, the failure recorded), where it
+// went on polling a generation that never started or never counted a
+// firing. The next run generates.
+TEST_F(IS_StateMachineDDGenLiveTest, ACallAnsweredWithACodeTheLibraryNeverGivesEndsTheRun)
+{
+    for (const int32_t code : {0, 999, -7}) {
+        for (const char* function : {"Gft1208Start", "Gft1208TrigModeWrite", "Gft1208CrRead"}) {
+            SCOPED_TRACE(testing::Message() << function << " answers " << code);
+            SelectOutputs({1});
+            TakeLines();
+            GftSimulation::SetFailure(Serial, function, code);
+            m_server->Run(0, 2);
+            EXPECT_TRUE(WaitForIdle())
+                << "state " << Live().StateValue() << ", command " << Live().CommandValue();
+            GftSimulation::ClearFailures();
+            ASSERT_TRUE(WaitForIdle());
+            EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1);
+            EXPECT_TRUE(Live().ErrorProperty().contains(
+                QStringLiteral("Unrecognized error. Please contact Vornell support")))
+                << Live().ErrorProperty().toStdString();
+            EXPECT_FALSE(
+                Messages(TakeLines(), QStringLiteral("%1: %2: Unknown error").arg(function).arg(code))
+                    .isEmpty());
+
+            const int32_t before = Instrument()->AcquisitionCount();
+            m_server->Run(0, 2);
+            ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+            GftSimulation::Trigger(Serial);
+            EXPECT_TRUE(Eventually([&] { return Instrument()->AcquisitionCount() == before + 1; }));
+            m_server->Stop(0);
+            ASSERT_TRUE(WaitForIdle());
+        }
+    }
+}
+
 // A value the library refuses changes nothing: the generation goes on as it
 // was, without the gap of a stop and start.
 TEST_F(IS_StateMachineDDGenLiveTest, AWriteTheLibraryRefusesLeavesTheGenerationRunning)
