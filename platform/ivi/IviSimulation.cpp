@@ -97,6 +97,14 @@ std::shared_ptr<OpenSession> Newest(const std::string& logicalName)
     return newest;
 }
 
+void EndHook(Registry& registry)
+{
+    --t_hooksOfThisThread;
+    std::lock_guard<std::mutex> guard(registry.mutex);
+    --registry.hooksRunning;
+    registry.hookDone.notify_all();
+}
+
 void RunHook(const char* function, uint32_t session)
 {
     std::function<void(const char*, uint32_t)> hook;
@@ -110,11 +118,15 @@ void RunHook(const char* function, uint32_t session)
         ++registry.hooksRunning;
     }
     ++t_hooksOfThisThread;
-    hook(function, session);
-    --t_hooksOfThisThread;
-    std::lock_guard<std::mutex> guard(registry.mutex);
-    --registry.hooksRunning;
-    registry.hookDone.notify_all();
+    // A hook that throws (a test's allocation failure inside a call) has
+    // ended too: counted as running, it would hold every later SetCallHook.
+    try {
+        hook(function, session);
+    } catch (...) {
+        EndHook(registry);
+        throw;
+    }
+    EndHook(registry);
 }
 
 // Reads the newest session's model of a name under its lock.

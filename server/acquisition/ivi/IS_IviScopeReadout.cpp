@@ -12,6 +12,7 @@
 #include "MVP_LittleEndian.h"
 #include "MvReadTypes.h"
 
+#include <QScopeGuard>
 #include <QString>
 
 #include <algorithm>
@@ -53,13 +54,16 @@ bool IS_IviScopeReadout::HoldsRegisteredArrays() const
 int32_t IS_IviScopeReadout::Abort(IS_InstrumentBase& instrument)
 {
     int32_t status = instrument.LockSession();
+    // Given back however the abort ends (out of memory too): the machines'
+    // error steps abort, and a hold kept would keep every other thread's
+    // LockSession waiting for good.
+    const auto unlock = qScopeGuard([&instrument] { instrument.UnlockSession(); });
     if (status >= 0) {
         // A live run stopped after its machine was left (Unlock) may abort
         // the acquisition of a shot armed since.
         auto* const scope = dynamic_cast<IS_InstrumentIviScope*>(&instrument);
         status = scope != nullptr ? scope->AbortAcquisition() : IS_IviLibraries::Abort(instrument.Handle());
     }
-    instrument.UnlockSession();
     return status;
 }
 

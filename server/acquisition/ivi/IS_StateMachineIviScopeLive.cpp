@@ -12,6 +12,7 @@
 #include "IS_WaveformProducerConsumerBase.h"
 
 #include <QObject>
+#include <QScopeGuard>
 
 #include <array>
 #include <cstring>
@@ -211,27 +212,34 @@ int32_t IS_StateMachineIviScopeLive::ErrorStep()
 int32_t IS_StateMachineIviScopeLive::Acquire()
 {
     const std::lock_guard lock(m_instrument.Mutex());
-    int32_t status = m_instrument.LockSession();
-    if (status >= 0) {
-        status = IS_IviLibraries::InitiateAcquisition(m_driverHandle);
+    int32_t status = 0;
+    {
+        status = m_instrument.LockSession();
+        // Given back however the start ends: a step out of memory goes on to
+        // the error step, and a hold its worker kept would keep every other
+        // thread's LockSession waiting for good.
+        const auto unlock = qScopeGuard([this] { m_instrument.UnlockSession(); });
+        if (status >= 0) {
+            status = IS_IviLibraries::InitiateAcquisition(m_driverHandle);
+        }
+        // A stop asked for before this start ends the run at the next step,
+        // which aborts this acquisition unread. Preparing the read-out for
+        // settings written since (the auto-store switching itself off after
+        // its stop) would drain the pool and replace the arrays, and the
+        // stopped scope's live traces would lose the last acquisition read.
+        // The change stays counted for the next start; a run asked for
+        // meanwhile withdraws the stop, and the restart makes it start again
+        // prepared.
+        const bool stopPending = status >= 0 && m_stopRequested;
+        if (stopPending) {
+            m_restartRequested = true;
+        }
+        // The scope is started before the read-out is prepared: a
+        // preparation error fails the step after the start.
+        if (status >= 0 && !stopPending && (ReadoutOutdated() || !m_readout.HoldsRegisteredArrays())) {
+            status = PrepareReadout();
+        }
     }
-    // A stop asked for before this start ends the run at the next step,
-    // which aborts this acquisition unread. Preparing the read-out for
-    // settings written since (the auto-store switching itself off after its
-    // stop) would drain the pool and replace the arrays, and the stopped
-    // scope's live traces would lose the last acquisition read. The change
-    // stays counted for the next start; a run asked for meanwhile withdraws
-    // the stop, and the restart makes it start again prepared.
-    const bool stopPending = status >= 0 && m_stopRequested;
-    if (stopPending) {
-        m_restartRequested = true;
-    }
-    // The scope is started before the read-out is prepared: a preparation
-    // error fails the step after the start.
-    if (status >= 0 && !stopPending && (ReadoutOutdated() || !m_readout.HoldsRegisteredArrays())) {
-        status = PrepareReadout();
-    }
-    m_instrument.UnlockSession();
     Report("Starting", status);
     return status;
 }
@@ -245,66 +253,75 @@ int32_t IS_StateMachineIviScopeLive::EnterAcquisitionStarted()
 
 int32_t IS_StateMachineIviScopeLive::WaitForEndOfAcquisition()
 {
-    int32_t status = m_instrument.LockSession();
-    ViInt32 value = 0;
-    if (status >= 0) {
-        status = IS_IviLibraries::AcquisitionStatus(m_driverHandle, &value);
+    int32_t status = 0;
+    {
+        status = m_instrument.LockSession();
+        const auto unlock = qScopeGuard([this] { m_instrument.UnlockSession(); });
+        ViInt32 value = 0;
+        if (status >= 0) {
+            status = IS_IviLibraries::AcquisitionStatus(m_driverHandle, &value);
+        }
+        if (status == 0 && value == 1) {
+            m_instrument.CountAcquisition();
+            m_instrument.CountTriggeredAcquisition();
+            m_state = AcquisitionComplete;
+        }
     }
-    if (status == 0 && value == 1) {
-        m_instrument.CountAcquisition();
-        m_instrument.CountTriggeredAcquisition();
-        m_state = AcquisitionComplete;
-    }
-    m_instrument.UnlockSession();
     Report("AcquisitionDone", status);
     return status;
 }
 
 int32_t IS_StateMachineIviScopeLive::PrepareReadout()
 {
-    int32_t status = m_instrument.LockSession();
-    if (status >= 0) {
-        status = StopProducerConsumer();
+    int32_t status = 0;
+    {
+        status = m_instrument.LockSession();
+        const auto unlock = qScopeGuard([this] { m_instrument.UnlockSession(); });
+        if (status >= 0) {
+            status = StopProducerConsumer();
+        }
+        if (status >= 0) {
+            m_readoutFlag = false;
+            status = m_readout.Prepare(m_instrument.AttributeLong("nbBufferBlocks", 0), true,
+                                       CommandName().toLatin1().constData());
+            m_sampleSize = m_readout.SampleSize();
+            m_readoutFlag = status == 0;
+        }
     }
-    if (status >= 0) {
-        m_readoutFlag = false;
-        status = m_readout.Prepare(m_instrument.AttributeLong("nbBufferBlocks", 0), true,
-                                   CommandName().toLatin1().constData());
-        m_sampleSize = m_readout.SampleSize();
-        m_readoutFlag = status == 0;
-    }
-    m_instrument.UnlockSession();
     Report("RequestDataBuffer", status);
     return status;
 }
 
 int32_t IS_StateMachineIviScopeLive::ReadBlock(bool& blockRead)
 {
-    int32_t status = m_instrument.LockSession();
-    if (status >= 0) {
-        const auto pool =
-            IS_MemoryManager::instance()->FindPool(QString::number(m_instrument.Identity().SerialNumber()));
-        int32_t block = -1;
-        status = BlockToWrite(pool.get(), block);
-        if (status == 0 && block < 0) {
-            blockRead = false;
-        } else if (status == 0) {
-            // Published or given back below: the machine holds no block
-            // after the read.
-            for (int32_t channel = 1; channel <= m_channelCount && status == 0; ++channel) {
-                if (m_channelFlags[static_cast<size_t>(channel - 1)] != 0) {
-                    status = m_readout.ReadChannel(channel, block, true);
+    int32_t status = 0;
+    {
+        status = m_instrument.LockSession();
+        const auto unlock = qScopeGuard([this] { m_instrument.UnlockSession(); });
+        if (status >= 0) {
+            const auto pool = IS_MemoryManager::instance()->FindPool(
+                QString::number(m_instrument.Identity().SerialNumber()));
+            int32_t block = -1;
+            status = BlockToWrite(pool.get(), block);
+            if (status == 0 && block < 0) {
+                blockRead = false;
+            } else if (status == 0) {
+                // Published or given back below: the machine holds no block
+                // after the read.
+                for (int32_t channel = 1; channel <= m_channelCount && status == 0; ++channel) {
+                    if (m_channelFlags[static_cast<size_t>(channel - 1)] != 0) {
+                        status = m_readout.ReadChannel(channel, block, true);
+                    }
                 }
-            }
-            // A block not read whole never reaches the clients.
-            if (status == 0) {
-                pool->Publish(block);
-            } else {
-                pool->ReleaseBlock(block);
+                // A block not read whole never reaches the clients.
+                if (status == 0) {
+                    pool->Publish(block);
+                } else {
+                    pool->ReleaseBlock(block);
+                }
             }
         }
     }
-    m_instrument.UnlockSession();
     Report("ReadData", status);
     return status;
 }

@@ -12,6 +12,7 @@
 #include "IS_Waveform.h"
 #include "IS_WaveformProducerConsumerBase.h"
 
+#include <QScopeGuard>
 #include <QThread>
 
 #include <mutex>
@@ -100,28 +101,34 @@ void IS_StateMachineIviScopeSingleShot::ForgetAwaitedAcquisition()
 
 int32_t IS_StateMachineIviScopeSingleShot::ReadAcquisitionStatus()
 {
-    int32_t status = m_instrument.LockSession();
-    ViInt32 value = 0;
-    if (status >= 0) {
-        status = RearmIfAborted();
-    }
-    if (status >= 0) {
-        status = IS_IviLibraries::AcquisitionStatus(m_driverHandle, &value);
-    }
-    if (status >= 0) {
-        // Running is the armed value CheckArmed wants; complete is the
-        // value the completion step takes.
-        if (value == 0) {
-            value = 3;
-        } else if (value == 1) {
-            value = 0;
+    int32_t status = 0;
+    {
+        status = m_instrument.LockSession();
+        // Given back however the step ends: a step out of memory goes on to
+        // the error step, and a hold its worker kept would keep every other
+        // thread's LockSession waiting for good.
+        const auto unlock = qScopeGuard([this] { m_instrument.UnlockSession(); });
+        ViInt32 value = 0;
+        if (status >= 0) {
+            status = RearmIfAborted();
         }
-        if (m_instrument.Identity().IsSimulated()) {
-            value = 3;
+        if (status >= 0) {
+            status = IS_IviLibraries::AcquisitionStatus(m_driverHandle, &value);
         }
-        m_acquisitionStatus = value;
+        if (status >= 0) {
+            // Running is the armed value CheckArmed wants; complete is the
+            // value the completion step takes.
+            if (value == 0) {
+                value = 3;
+            } else if (value == 1) {
+                value = 0;
+            }
+            if (m_instrument.Identity().IsSimulated()) {
+                value = 3;
+            }
+            m_acquisitionStatus = value;
+        }
     }
-    m_instrument.UnlockSession();
     Report("QueryStatus", status);
     return status;
 }
@@ -142,15 +149,17 @@ int32_t IS_StateMachineIviScopeSingleShot::PrepareReadout()
     if (status != 0) {
         return status;
     }
-    status = m_instrument.LockSession();
-    if (status >= 0) {
-        m_readoutFlag = false;
-        status =
-            m_readout.Prepare(IS_IviScopeReadout::MinimumBlocks, false, CommandName().toLatin1().constData());
-        m_sampleSize = m_readout.SampleSize();
-        m_readoutFlag = status == 0;
+    {
+        status = m_instrument.LockSession();
+        const auto unlock = qScopeGuard([this] { m_instrument.UnlockSession(); });
+        if (status >= 0) {
+            m_readoutFlag = false;
+            status = m_readout.Prepare(IS_IviScopeReadout::MinimumBlocks, false,
+                                       CommandName().toLatin1().constData());
+            m_sampleSize = m_readout.SampleSize();
+            m_readoutFlag = status == 0;
+        }
     }
-    m_instrument.UnlockSession();
     Report("RequestDataBuffer", status);
     return status;
 }
@@ -165,6 +174,7 @@ int32_t IS_StateMachineIviScopeSingleShot::AcquireLocked()
     {
         const std::lock_guard lock(m_instrument.Mutex());
         status = m_instrument.LockSession();
+        const auto unlock = qScopeGuard([this] { m_instrument.UnlockSession(); });
         ForgetAwaitedAcquisition();
         if (status >= 0) {
             status = IS_IviLibraries::ConfigureAcquisitionType(m_driverHandle, 0);
@@ -190,7 +200,6 @@ int32_t IS_StateMachineIviScopeSingleShot::AcquireLocked()
         if (status >= 0) {
             status = CreateDataFilesHeld(true);
         }
-        m_instrument.UnlockSession();
     }
     Report("PreparingAcquisition", status);
     return status;
@@ -214,30 +223,33 @@ int32_t IS_StateMachineIviScopeSingleShot::WaitForEndOfAcquisition()
         QThread::msleep(static_cast<unsigned long>(m_sleepValue));
     }
     m_acquisitionDone = false;
-    int32_t status = m_instrument.LockSession();
-    ViInt32 value = 0;
-    if (status >= 0 && m_completeBeforeAbort) {
-        // The scope completed the acquisition before an outside abort,
-        // which may have reset its status: its data is the shot's.
-        value = 1;
-    } else {
-        if (status >= 0) {
-            status = RearmIfAborted();
+    int32_t status = 0;
+    {
+        status = m_instrument.LockSession();
+        const auto unlock = qScopeGuard([this] { m_instrument.UnlockSession(); });
+        ViInt32 value = 0;
+        if (status >= 0 && m_completeBeforeAbort) {
+            // The scope completed the acquisition before an outside abort,
+            // which may have reset its status: its data is the shot's.
+            value = 1;
+        } else {
+            if (status >= 0) {
+                status = RearmIfAborted();
+            }
+            if (status >= 0) {
+                status = IS_IviLibraries::AcquisitionStatus(m_driverHandle, &value);
+            }
         }
-        if (status >= 0) {
-            status = IS_IviLibraries::AcquisitionStatus(m_driverHandle, &value);
+        if (status >= 0 && value == 1) {
+            ForgetAwaitedAcquisition();
+            m_acquisitionDone = true;
+            m_instrument.CountAcquisition();
+            m_instrument.CountTriggeredAcquisition();
+            if (auto* const tek = dynamic_cast<IS_InstrumentTekScope*>(&m_instrument)) {
+                tek->CopyWaveformsToRef();
+            }
         }
     }
-    if (status >= 0 && value == 1) {
-        ForgetAwaitedAcquisition();
-        m_acquisitionDone = true;
-        m_instrument.CountAcquisition();
-        m_instrument.CountTriggeredAcquisition();
-        if (auto* const tek = dynamic_cast<IS_InstrumentTekScope*>(&m_instrument)) {
-            tek->CopyWaveformsToRef();
-        }
-    }
-    m_instrument.UnlockSession();
     Report("CheckAcquisitionCompletion", status);
     return status;
 }
@@ -255,22 +267,27 @@ int32_t IS_StateMachineIviScopeSingleShot::ReadBlock()
         return static_cast<int32_t>(IS_Status::AllBlocksBusy);
     }
     m_currentBlock = block;
-    int32_t status = m_instrument.LockSession();
-    if (status >= 0) {
-        status = dynamic_cast<IS_InstrumentIviScope*>(&m_instrument) != nullptr ? 0 : IS_Status::NullPointer;
-        // The last fetch decides: a warning on an earlier channel is only
-        // reported.
-        for (int32_t channel = 1; channel <= m_channelCount && status >= 0; ++channel) {
-            if (m_channelFlags[static_cast<size_t>(channel - 1)] != 0) {
-                status = m_readout.ReadChannel(channel, block, false);
+    int32_t status = 0;
+    {
+        status = m_instrument.LockSession();
+        const auto unlock = qScopeGuard([this] { m_instrument.UnlockSession(); });
+        if (status >= 0) {
+            status =
+                dynamic_cast<IS_InstrumentIviScope*>(&m_instrument) != nullptr ? 0 : IS_Status::NullPointer;
+            // The last fetch decides: a warning on an earlier channel is only
+            // reported.
+            for (int32_t channel = 1; channel <= m_channelCount && status >= 0; ++channel) {
+                if (m_channelFlags[static_cast<size_t>(channel - 1)] != 0) {
+                    status = m_readout.ReadChannel(channel, block, false);
+                }
             }
         }
+        if (status != 0) {
+            // The channels read so far are no acquisition: the block goes
+            // back.
+            pool->ReleaseBlock(block);
+        }
     }
-    if (status != 0) {
-        // The channels read so far are no acquisition: the block goes back.
-        pool->ReleaseBlock(block);
-    }
-    m_instrument.UnlockSession();
     Report("ReadAcquisition", status);
     return status;
 }

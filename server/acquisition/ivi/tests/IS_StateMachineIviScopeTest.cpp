@@ -289,6 +289,63 @@ TEST_F(IS_StateMachineIviScopeTest, AFailedStartLeavesTheBlockAReaderHoldsToIt)
     pool->ReleaseRead(held, false);
 }
 
+// A step that runs out of memory while it holds the scope's session (inside
+// each class-driver call a machine makes under its LockSession) fails as one
+// that answers a failure, and gives the session back on its way: a hold its
+// worker kept would leave every other thread's LockSession (the server's
+// attribute reads, a detection's close) waiting for ever.
+TEST_F(IS_StateMachineIviScopeTest, AStepOutOfMemoryInsideTheSessionLockGivesTheSessionBack)
+{
+    struct Case
+    {
+        int32_t mode;
+        const char* call;
+    };
+    const Case cases[] = {{5, "IviScope_AcquisitionStatus"},  {5, "IviScope_ActualRecordLength"},
+                          {5, "IviScope_FetchWaveform"},      {1, "IviScope_InitiateAcquisition"},
+                          {1, "IviScope_ActualRecordLength"}, {1, "IviScope_AcquisitionStatus"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", out of memory in " << c.call);
+        IviSimulation::ClearFailures();
+        IS_InstrumentIviScope* scope = Scope("Scope__0101");
+        ASSERT_NE(nullptr, scope);
+        IS_StateMachineBase* machine = nullptr;
+        if (c.mode == 5) {
+            ASSERT_TRUE(scope->ActivateStateMachine(1).startsWith(QStringLiteral("[info=")));
+            machine = scope->ActiveStateMachine();
+        } else {
+            machine = &Live(*scope, c.mode);
+            // A first run prepares the pool; the next prepares again.
+            ASSERT_TRUE(Finished(*machine));
+            ASSERT_TRUE(Pool(*scope)->Reset());
+        }
+        std::atomic<bool> thrown{false};
+        IviSimulation::SetCallHook([&](const char* function, uint32_t) {
+            if (std::strcmp(function, c.call) == 0 && QThread::currentThread() == machine &&
+                !thrown.exchange(true)) {
+                throw std::bad_alloc();
+            }
+        });
+        const std::unique_ptr<void, void (*)(void*)> unhook(
+            &thrown, [](void*) { IviSimulation::SetCallHook(nullptr); });
+        if (c.mode == 5) {
+            Shoot(*scope, c.mode);
+        } else {
+            machine->Run(c.mode);
+        }
+        ASSERT_TRUE(Eventually([&] { return thrown.load(); }));
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(static_cast<int32_t>(IS_Status::InstantiationFailed), ErrorStatus(*machine))
+            << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+        IviSimulation::SetCallHook(nullptr);
+        if (c.mode == 5) {
+            machine->Unlock();
+            ASSERT_TRUE(Finished(*machine));
+        }
+    }
+}
+
 TEST_F(IS_StateMachineIviScopeTest, ARecordLengthChangeReallocatesAndFewBufferBlocksStillGiveTwo)
 {
     IS_InstrumentIviScope* scope = Scope("Scope__0101");
