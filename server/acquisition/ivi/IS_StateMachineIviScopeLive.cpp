@@ -307,11 +307,18 @@ int32_t IS_StateMachineIviScopeLive::ReadBlock(bool& blockRead)
                 blockRead = false;
             } else if (status == 0) {
                 // Published or given back below: the machine holds no block
-                // after the read.
-                for (int32_t channel = 1; channel <= m_channelCount && status == 0; ++channel) {
-                    if (m_channelFlags[static_cast<size_t>(channel - 1)] != 0) {
-                        status = m_readout.ReadChannel(channel, block, true);
+                // after the read, nor after one that ran out of memory, which
+                // would leave the block in use for good and hold every later
+                // stop of the pool.
+                try {
+                    for (int32_t channel = 1; channel <= m_channelCount && status == 0; ++channel) {
+                        if (m_channelFlags[static_cast<size_t>(channel - 1)] != 0) {
+                            status = m_readout.ReadChannel(channel, block, true);
+                        }
                     }
+                } catch (...) {
+                    pool->ReleaseBlock(block);
+                    throw;
                 }
                 // A block not read whole never reaches the clients.
                 if (status == 0) {

@@ -192,18 +192,26 @@ int32_t IS_D1Readout::ReadBlock(bool& blockTaken, bool forcedTrigger)
     }
     blockTaken = true;
     m_currentBlock = block;
-    for (int32_t channel = 1; channel <= static_cast<int32_t>(m_descriptors.size()); ++channel) {
-        if (m_machine.channelFlags[static_cast<size_t>(channel - 1)] == 0) {
-            continue;
-        }
-        const int32_t status = ReadChannel(channel, block, forcedTrigger);
-        if (status != 0) {
-            // A block that was not read whole must not reach the clients.
-            if (m_variant == Variant::Live) {
-                pool->ReleaseBlock(block);
+    try {
+        for (int32_t channel = 1; channel <= static_cast<int32_t>(m_descriptors.size()); ++channel) {
+            if (m_machine.channelFlags[static_cast<size_t>(channel - 1)] == 0) {
+                continue;
             }
-            return status;
+            const int32_t status = ReadChannel(channel, block, forcedTrigger);
+            if (status != 0) {
+                // A block that was not read whole must not reach the clients.
+                if (m_variant == Variant::Live) {
+                    pool->ReleaseBlock(block);
+                }
+                return status;
+            }
         }
+    } catch (...) {
+        // A read that ran out of memory leaves the block to no one (the
+        // machine learns of no block taken): left in use, it would hold
+        // every later stop of the pool.
+        pool->ReleaseBlock(block);
+        throw;
     }
     if (m_variant == Variant::Live) {
         pool->Publish(block);

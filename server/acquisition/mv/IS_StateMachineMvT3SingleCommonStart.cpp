@@ -340,8 +340,15 @@ int32_t IS_StateMachineMvT3SingleCommonStart::ReadValues(bool& blockWritten)
         return 0;
     }
     // Published or given back below: the machine holds no block after the
-    // read.
-    const int32_t status = PublishValues(block);
+    // read, nor after one that ran out of memory, which would leave the
+    // block in use for good and hold every later stop of the pool.
+    int32_t status = 0;
+    try {
+        status = PublishValues(block);
+    } catch (...) {
+        pool->ReleaseBlock(block);
+        throw;
+    }
     // A block not filled whole must not reach the clients as the newest.
     if (status != 0) {
         pool->ReleaseBlock(block);

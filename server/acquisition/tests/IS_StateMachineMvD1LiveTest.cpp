@@ -14,6 +14,7 @@
 #include "HeldCalibration.h"
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MVP_LittleEndian.h"
+#include "MachineWaits.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvStatusCodes.h"
@@ -33,6 +34,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -2075,4 +2077,39 @@ TEST_F(IS_StateMachineMvD1LiveTest, AFailedCommandLeavesTheBlockAReaderHoldsToIt
         EXPECT_EQ(read, acquisitionRead());
         pool->ReleaseRead(held, false);
     }
+}
+
+// A read that runs out of memory (inside the driver's read of a channel)
+// fails the run as a read that answers a failure, and gives back the block
+// it was filling: no one else would, and every later stop of the pool would
+// wait for that block until it gave up, so the next run on other settings,
+// which prepares the pool again, ended in "Cannot stop the waveform
+// producer/consumer!" and acquired nothing.
+TEST_F(IS_StateMachineMvD1LiveTest, AReadOutOfMemoryGivesItsBlockBack)
+{
+    const auto singleAcquisition = [this] {
+        const int32_t count = kx823->AcquisitionCount();
+        ASSERT_TRUE(machine->Run(1).startsWith(QLatin1String("[info=")));
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        EXPECT_EQ(0, MachineWaits::ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(count + 1, kx823->AcquisitionCount());
+    };
+    // The first acquisition prepares the pool.
+    ASSERT_NO_FATAL_FAILURE(singleAcquisition());
+    const auto pool = Pool();
+    ASSERT_NE(nullptr, pool);
+    using Read = decltype(MorvnD1_readData);
+    MvDriverDouble::Replace<Read>("MorvnD1_readData", MvDriverDouble::Calls("MorvnD1_readData") + 1,
+                                  [](ViSession, ViInt32, MvReadParameters*, ViAddr, MvDataDescriptor*,
+                                     ViAddr) -> ViStatus { throw std::bad_alloc(); });
+    ASSERT_TRUE(machine->Run(1).startsWith(QLatin1String("[info=")));
+    ASSERT_TRUE(machine->WaitForRest(RestMs));
+    EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+    EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+    for (int32_t block = 0; block < pool->BlockCount(); ++block) {
+        EXPECT_NE(IS_WaveformProducerConsumerBase::InUse, pool->StateOf(block)) << block;
+    }
+    ASSERT_TRUE(
+        kx823->ConfigureFromText(QStringLiteral("[samples=100]")).startsWith(QStringLiteral("[info=")));
+    ASSERT_NO_FATAL_FAILURE(singleAcquisition());
 }

@@ -289,6 +289,40 @@ TEST_F(IS_StateMachineIviScopeTest, AFailedStartLeavesTheBlockAReaderHoldsToIt)
     pool->ReleaseRead(held, false);
 }
 
+// A live read that runs out of memory (inside the fetch of a channel) fails
+// the run as one that answers a failure, and gives back the block it was
+// filling: left in use by a read that is gone, the block would hold every
+// later stop of the pool, and the next run on another record length could
+// not prepare its arrays.
+TEST_F(IS_StateMachineIviScopeTest, ALiveReadOutOfMemoryGivesItsBlockBack)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    IS_StateMachineIviScopeLive& machine = Live(*scope, 1);
+    ASSERT_TRUE(Finished(machine));
+    const auto pool = Pool(*scope);
+    ASSERT_NE(nullptr, pool);
+    std::atomic<bool> thrown{false};
+    IviSimulation::SetCallHook([&](const char* function, uint32_t) {
+        if (std::strcmp(function, "IviScope_FetchWaveform") == 0 && QThread::currentThread() == &machine &&
+            !thrown.exchange(true)) {
+            throw std::bad_alloc();
+        }
+    });
+    const std::unique_ptr<void, void (*)(void*)> unhook(&thrown,
+                                                        [](void*) { IviSimulation::SetCallHook(nullptr); });
+    machine.Run(1);
+    ASSERT_TRUE(Eventually([&] { return thrown.load(); }));
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_EQ(static_cast<int32_t>(IS_Status::InstantiationFailed), ErrorStatus(machine))
+        << machine.ErrorProperty().toStdString();
+    for (int32_t block = 0; block < pool->BlockCount(); ++block) {
+        EXPECT_NE(IS_WaveformProducerConsumerBase::InUse, pool->StateOf(block)) << block;
+    }
+    EXPECT_TRUE(pool->Reset());
+    EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+}
+
 // A step that runs out of memory while it holds the scope's session (inside
 // each class-driver call a machine makes under its LockSession) fails as one
 // that answers a failure, and gives the session back on its way: a hold its

@@ -39,6 +39,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -334,6 +335,30 @@ TEST_F(IS_StateMachineMvT3Test, AFailedReadGivesItsBlockBack)
     ASSERT_NE(nullptr, Pool());
     EXPECT_FALSE(Pool()->IsCurrentBlockFilled());
     EXPECT_GT(0, Pool()->AcquireForRead(false));
+}
+
+// A read that runs out of memory fails the run as one that answers a
+// failure, and gives back the block it was filling: left in use by a read
+// that is gone, the block would hold every later stop of the pool, and the
+// next run on changed settings could not prepare its values.
+TEST_F(IS_StateMachineMvT3Test, AReadOutOfMemoryGivesItsBlockBack)
+{
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+    ASSERT_NE(nullptr, machine);
+    using Read = decltype(MorvnT3_readDataReal64);
+    MvDriverDouble::Replace<Read>("MorvnT3_readDataReal64", 1,
+                                  [](ViSession, ViInt32, const MvT3ReadParameters*, ViReal64*,
+                                     MvT3DataDescriptor*) -> ViStatus { throw std::bad_alloc(); });
+    machine->Run(1);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(static_cast<int32_t>(IS_Status::InstantiationFailed), ErrorStatus(*machine))
+        << machine->ErrorProperty().toStdString();
+    const auto pool = Pool();
+    ASSERT_NE(nullptr, pool);
+    for (int32_t block = 0; block < pool->BlockCount(); ++block) {
+        EXPECT_NE(IS_WaveformProducerConsumerBase::InUse, pool->StateOf(block)) << block;
+    }
+    EXPECT_TRUE(pool->Reset());
 }
 
 // The values a run read are published: a calibration that fails after the
