@@ -17,6 +17,7 @@
 #include "Z_Property.h"
 
 #include <QObject>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -352,38 +353,44 @@ int32_t IS_InstrumentIviScope::ConfigureAcquisitionSettings()
 
 void IS_InstrumentIviScope::ChannelMetadata(TraceMetaData& metadata, int32_t channel)
 {
-    const int32_t status = LockSession();
-    if (status == 0) {
-        metadata.filled = 0;
-        metadata.acquisitionNumber = 0;
-        metadata.nbrSegments = 1;
-        metadata.nbrSamples = AttributeLong("samples", 0);
-        metadata.sampleSize = AttributeLong("dataFormat", 0) / 8;
-        metadata.headerRead = 1;
-        metadata.samplingFrequency = AttributeDouble("samplingFreq", 0);
-        metadata.delay = AttributeDouble("trDelay", 0);
-        const IS_ChannelInfo* info = ChannelInfo(channel);
-        metadata.timeOffset = info != nullptr ? info->TimeOffset() : 0.0;
-        metadata.time2ndOffset = info != nullptr ? info->Time2ndOffset() : 0.0;
-        metadata.time3rdOffset = info != nullptr ? info->Time3rdOffset() : 0.0;
-        metadata.gain = 0.0;
-        metadata.offset = 0.0;
-        metadata.attenuation = info != nullptr ? info->AttenuationFactor() : 1.0;
-        metadata.scaleFactor = info != nullptr ? info->ScaleFactor() : 1.0;
-        metadata.scale2ndFactor = info != nullptr ? info->Scale2ndFactor() : 1.0;
-        metadata.scaleOffset = info != nullptr ? info->ScaleOffset() : 0.0;
-        metadata.minValue = ChannelMinValue(channel);
-        metadata.maxValue = ChannelMaxValue(channel);
-        metadata.year = metadata.month = metadata.day = 0;
-        metadata.hour = metadata.minute = metadata.second = metadata.millisecond = 0;
-        CopyText(metadata.unit, ChannelAttributeValueText("chUnits", channel), 32);
-        CopyText(metadata.model, FromZ(Identity().Model()), 63);
-        CopyText(metadata.instrumentName, AttributeValueText(QStringLiteral("name")), 63);
-        CopyText(metadata.channelName, ChannelAttributeValueText("channelName", channel), 63);
-        CopyText(metadata.runMode, CommandName(), 63);
-        metadata.reserved = 0;
+    int32_t status = 0;
+    {
+        status = LockSession();
+        // Given back however the metadata ends: a live run's preparation
+        // that runs out of memory here would keep the session locked for
+        // good, and every other thread's LockSession waiting.
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        if (status == 0) {
+            metadata.filled = 0;
+            metadata.acquisitionNumber = 0;
+            metadata.nbrSegments = 1;
+            metadata.nbrSamples = AttributeLong("samples", 0);
+            metadata.sampleSize = AttributeLong("dataFormat", 0) / 8;
+            metadata.headerRead = 1;
+            metadata.samplingFrequency = AttributeDouble("samplingFreq", 0);
+            metadata.delay = AttributeDouble("trDelay", 0);
+            const IS_ChannelInfo* info = ChannelInfo(channel);
+            metadata.timeOffset = info != nullptr ? info->TimeOffset() : 0.0;
+            metadata.time2ndOffset = info != nullptr ? info->Time2ndOffset() : 0.0;
+            metadata.time3rdOffset = info != nullptr ? info->Time3rdOffset() : 0.0;
+            metadata.gain = 0.0;
+            metadata.offset = 0.0;
+            metadata.attenuation = info != nullptr ? info->AttenuationFactor() : 1.0;
+            metadata.scaleFactor = info != nullptr ? info->ScaleFactor() : 1.0;
+            metadata.scale2ndFactor = info != nullptr ? info->Scale2ndFactor() : 1.0;
+            metadata.scaleOffset = info != nullptr ? info->ScaleOffset() : 0.0;
+            metadata.minValue = ChannelMinValue(channel);
+            metadata.maxValue = ChannelMaxValue(channel);
+            metadata.year = metadata.month = metadata.day = 0;
+            metadata.hour = metadata.minute = metadata.second = metadata.millisecond = 0;
+            CopyText(metadata.unit, ChannelAttributeValueText("chUnits", channel), 32);
+            CopyText(metadata.model, FromZ(Identity().Model()), 63);
+            CopyText(metadata.instrumentName, AttributeValueText(QStringLiteral("name")), 63);
+            CopyText(metadata.channelName, ChannelAttributeValueText("channelName", channel), 63);
+            CopyText(metadata.runMode, CommandName(), 63);
+            metadata.reserved = 0;
+        }
     }
-    UnlockSession();
     if (status != 0) {
         Report(HandleText("DefaultMetadata"), status);
     }

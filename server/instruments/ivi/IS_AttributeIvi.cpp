@@ -8,6 +8,7 @@
 #include "UTlFunc.h"
 #include "Z_Property.h"
 
+#include <QScopeGuard>
 #include <QString>
 
 #include <array>
@@ -35,14 +36,15 @@ Z_String Latin1(const QString& text)
 }
 
 // The session lock of the instrument around an access: a failed lock
-// still unlocks.
+// still unlocks, and so does an access that runs out of memory, whose hold
+// kept would leave every other thread's LockSession waiting for good.
 template <typename Work> int32_t Locked(IS_InstrumentBase* instrument, Work work)
 {
     int32_t status = instrument->LockSession();
+    const auto unlock = qScopeGuard([instrument] { instrument->UnlockSession(); });
     if (status >= 0) {
         status = work();
     }
-    instrument->UnlockSession();
     return status;
 }
 

@@ -6,6 +6,8 @@
 #include "Z_CLocaleScope.h"
 #include "Z_Property.h"
 
+#include <QScopeGuard>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -98,8 +100,12 @@ int32_t IS_AttributeBase::Guarded(IS_InstrumentBase* instrument, uint32_t handle
         return IS_Status::NotSupported;
     }
     const int32_t lockStatus = instrument->LockSession();
+    // Given back however the access ends: one that runs out of memory
+    // inside the driver's call would keep the session locked for good, and
+    // every other thread's LockSession (the instrument's acquisition worker)
+    // waiting.
+    const auto unlock = qScopeGuard([instrument] { instrument->UnlockSession(); });
     if (lockStatus != 0) {
-        instrument->UnlockSession();
         return lockStatus;
     }
     int32_t status = 0;
@@ -110,7 +116,6 @@ int32_t IS_AttributeBase::Guarded(IS_InstrumentBase* instrument, uint32_t handle
             break;
         }
     }
-    instrument->UnlockSession();
     return status;
 }
 
@@ -171,8 +176,8 @@ int32_t IS_AttributeBase::Range(IS_InstrumentBase* instrument, uint32_t, int32_t
         return 0;
     }
     const int32_t lockStatus = instrument->LockSession();
+    const auto unlock = qScopeGuard([instrument] { instrument->UnlockSession(); });
     if (lockStatus != 0) {
-        instrument->UnlockSession();
         return lockStatus;
     }
     int32_t status = 0;
@@ -182,7 +187,6 @@ int32_t IS_AttributeBase::Range(IS_InstrumentBase* instrument, uint32_t, int32_t
             break;
         }
     }
-    instrument->UnlockSession();
     return status;
 }
 

@@ -56,6 +56,19 @@ protected:
         machine.Run(mode);
         return machine;
     }
+    // The live machine of the stand-in's "Scope__0101" after a single run,
+    // which prepared the pool; the pool is stopped, so that the next run
+    // prepares it again. Null when the run did not end.
+    IS_StateMachineIviScopeLive* LiveToPrepareAgain()
+    {
+        IviSimulation::ClearFailures();
+        IS_InstrumentIviScope* scope = Scope("Scope__0101");
+        if (scope == nullptr) {
+            return nullptr;
+        }
+        IS_StateMachineIviScopeLive& machine = Live(*scope, 1);
+        return Finished(machine) && Pool(*scope)->Reset() ? &machine : nullptr;
+    }
     static std::shared_ptr<IS_Waveform> Array(const IS_InstrumentIviScope& scope, int32_t channel)
     {
         return IS_MemoryManager::instance()->FindWaveform(
@@ -287,6 +300,51 @@ TEST_F(IS_StateMachineIviScopeTest, AFailedStartLeavesTheBlockAReaderHoldsToIt)
     EXPECT_EQ(Failure, ErrorStatus(machine));
     EXPECT_EQ(IS_WaveformProducerConsumerBase::InUse, pool->StateOf(held));
     pool->ReleaseRead(held, false);
+}
+
+// An attribute access that runs out of memory inside the class driver's call
+// (a client's read of a channel's full scale on the server's thread, a live
+// run's read of the settings as it prepares) gives the session back as the failure
+// passes: the attribute's hold kept would leave the other thread's
+// LockSession waiting for ever, so the run's worker, or the next client,
+// never went on.
+TEST_F(IS_StateMachineIviScopeTest, AnAttributeReadOutOfMemoryGivesTheSessionBack)
+{
+    for (const bool inWorker : {false, true}) {
+        SCOPED_TRACE(inWorker ? "in the live run's preparation" : "in a client's read");
+        IS_StateMachineIviScopeLive* const live = LiveToPrepareAgain();
+        ASSERT_NE(nullptr, live);
+        IS_StateMachineIviScopeLive& machine = *live;
+        IS_InstrumentIviScope* const scope = Scope("Scope__0101");
+        const QThread* const thrower = inWorker ? &machine : QThread::currentThread();
+        std::atomic<bool> thrown{false};
+        IviSimulation::SetCallHook([&](const char* function, uint32_t) {
+            if (std::strcmp(function, "IviScope_GetAttributeViReal64") == 0 &&
+                QThread::currentThread() == thrower && !thrown.exchange(true)) {
+                throw std::bad_alloc();
+            }
+        });
+        const std::unique_ptr<void, void (*)(void*)> unhook(
+            &thrown, [](void*) { IviSimulation::SetCallHook(nullptr); });
+        if (inWorker) {
+            machine.Run(1);
+            ASSERT_TRUE(Eventually([&] { return thrown.load(); }));
+            ASSERT_TRUE(Finished(machine));
+            EXPECT_EQ(static_cast<int32_t>(IS_Status::InstantiationFailed), ErrorStatus(machine))
+                << machine.ErrorProperty().toStdString();
+        } else {
+            EXPECT_THROW(scope->AttributeDouble("chFullScale", 1), std::bad_alloc);
+            ASSERT_TRUE(thrown);
+        }
+        EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+        IviSimulation::SetCallHook(nullptr);
+        // A run from the other thread takes the session and acquires.
+        machine.Run(1);
+        ASSERT_TRUE(Finished(machine));
+        EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+        EXPECT_LE(0, FilledBlock(*scope));
+        EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+    }
 }
 
 // A live read that runs out of memory (inside the fetch of a channel) fails
