@@ -238,45 +238,48 @@ std::unique_ptr<IS_InstrumentSettingsBase> IS_InstrumentIviScope::NewClassSettin
 void IS_InstrumentIviScope::CreateSettings()
 {
     IS_InstrumentBase::CreateSettings();
-    int32_t status = LockSession();
-    if (status == 0) {
-        ViSession specific = 0;
-        status = IS_IviLibraries::GetSpecificDriverCHandle(Handle(), &specific);
-        m_specificSession = specific;
-    }
-    if (status == 0) {
-        ClearRecords();
-        const int32_t count =
-            static_cast<int32_t>(dynamic_cast<const IS_IdentityIviScope&>(Identity()).ChannelNames().size());
-        for (int32_t channel = 1; channel <= count; ++channel) {
-            auto info = std::make_unique<IS_ChannelInfo>(channel);
-            if (count > 9) {
-                info->SetName(ToZ(QString::asprintf("ch%.2d", channel)));
+    int32_t status = 0;
+    {
+        status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        if (status == 0) {
+            ViSession specific = 0;
+            status = IS_IviLibraries::GetSpecificDriverCHandle(Handle(), &specific);
+            m_specificSession = specific;
+        }
+        if (status == 0) {
+            ClearRecords();
+            const int32_t count = static_cast<int32_t>(
+                dynamic_cast<const IS_IdentityIviScope&>(Identity()).ChannelNames().size());
+            for (int32_t channel = 1; channel <= count; ++channel) {
+                auto info = std::make_unique<IS_ChannelInfo>(channel);
+                if (count > 9) {
+                    info->SetName(ToZ(QString::asprintf("ch%.2d", channel)));
+                }
+                AddChannelInfo(std::move(info));
             }
-            AddChannelInfo(std::move(info));
-        }
-        for (int32_t channel = 1; channel <= count; ++channel) {
-            auto source = std::make_unique<IS_TrSrcInfo>(channel, AttributeReadable("trLevel1", channel),
-                                                         AttributeReadable("trLevel2", channel));
-            if (count > 9) {
-                source->SetName(ToZ(QString::asprintf("trSrc ch%.2d", channel)));
+            for (int32_t channel = 1; channel <= count; ++channel) {
+                auto source = std::make_unique<IS_TrSrcInfo>(channel, AttributeReadable("trLevel1", channel),
+                                                             AttributeReadable("trLevel2", channel));
+                if (count > 9) {
+                    source->SetName(ToZ(QString::asprintf("trSrc ch%.2d", channel)));
+                }
+                AddTrSrcInfo(std::move(source));
             }
-            AddTrSrcInfo(std::move(source));
-        }
-        AddTrSrcInfo(std::make_unique<IS_TrSrcInfo>(-1, AttributeReadable("trLevel1", -1),
-                                                    AttributeReadable("trLevel2", -1)));
-        for (int32_t channel = 1; channel <= count; ++channel) {
-            double on = 1.0;
-            Z_String enabled("enabled");
-            SetChannelEnable(channel, &on, &enabled);
-        }
-        status = HasFrontPanelLock() ? LockFrontPanel(true) : ConfigureAcquisitionSettings();
-        const int32_t started = StartMachines();
-        if (started != 0) {
-            status = started;
+            AddTrSrcInfo(std::make_unique<IS_TrSrcInfo>(-1, AttributeReadable("trLevel1", -1),
+                                                        AttributeReadable("trLevel2", -1)));
+            for (int32_t channel = 1; channel <= count; ++channel) {
+                double on = 1.0;
+                Z_String enabled("enabled");
+                SetChannelEnable(channel, &on, &enabled);
+            }
+            status = HasFrontPanelLock() ? LockFrontPanel(true) : ConfigureAcquisitionSettings();
+            const int32_t started = StartMachines();
+            if (started != 0) {
+                status = started;
+            }
         }
     }
-    UnlockSession();
     if (status != 0) {
         Report(HandleText("Init"), status);
     }
@@ -323,28 +326,31 @@ int32_t IS_InstrumentIviScope::AbortAcquisition()
 
 int32_t IS_InstrumentIviScope::ConfigureAcquisitionSettings()
 {
-    int32_t status = LockSession();
-    const ViSession session = Handle();
-    if (status >= 0) {
-        status = AbortAcquisition();
+    int32_t status = 0;
+    {
+        status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        const ViSession session = Handle();
+        if (status >= 0) {
+            status = AbortAcquisition();
+        }
+        if (status >= 0 && m_liveMachine) {
+            // A live run waits for the acquisition just aborted.
+            m_liveMachine->RestartAcquisition();
+        }
+        if (status >= 0) {
+            status = IS_IviLibraries::ConfigureTriggerModifier(session, 1);
+        }
+        if (status >= 0) {
+            status = IS_IviLibraries::ConfigureTrigger(session, 1, 0.0);
+        }
+        if (status >= 0) {
+            status = IS_IviLibraries::ConfigureInitiateContinuous(session, 0);
+        }
+        if (status >= 0) {
+            status = IS_IviLibraries::ConfigureAcquisitionType(session, 0);
+        }
     }
-    if (status >= 0 && m_liveMachine) {
-        // A live run waits for the acquisition just aborted.
-        m_liveMachine->RestartAcquisition();
-    }
-    if (status >= 0) {
-        status = IS_IviLibraries::ConfigureTriggerModifier(session, 1);
-    }
-    if (status >= 0) {
-        status = IS_IviLibraries::ConfigureTrigger(session, 1, 0.0);
-    }
-    if (status >= 0) {
-        status = IS_IviLibraries::ConfigureInitiateContinuous(session, 0);
-    }
-    if (status >= 0) {
-        status = IS_IviLibraries::ConfigureAcquisitionType(session, 0);
-    }
-    UnlockSession();
     if (status != 0) {
         Report(HandleText("ConfigureAcquisitionSettings"), status);
     }
@@ -481,15 +487,18 @@ int32_t IS_InstrumentIviScope::GetSerialNumberStr(int32_t, double*, Z_String* te
 {
     Buffer reply = {};
     ViInt32 count = 0;
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status = IS_IviLibraries::WriteInstrData(m_specificSession, "*IDN?");
+    int32_t status = 0;
+    {
+        status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        if (status >= 0) {
+            status = IS_IviLibraries::WriteInstrData(m_specificSession, "*IDN?");
+        }
+        if (status >= 0) {
+            status = IS_IviLibraries::ReadInstrData(m_specificSession, static_cast<ViInt32>(reply.size()),
+                                                    reply.data(), &count);
+        }
     }
-    if (status >= 0) {
-        status = IS_IviLibraries::ReadInstrData(m_specificSession, static_cast<ViInt32>(reply.size()),
-                                                reply.data(), &count);
-    }
-    UnlockSession();
     *text = "not found";
     // Read by the count, never past it.
     count = std::clamp<ViInt32>(count, 0, static_cast<ViInt32>(reply.size()));
@@ -596,16 +605,19 @@ int32_t IS_InstrumentIviScope::SetSampleRate(int32_t index, double* value, Z_Str
         return IS_Status::NegativeChannel;
     }
     ViInt32 points = 0;
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status = IS_IviLibraries::ActualRecordLength(Handle(), &points);
+    int32_t status = 0;
+    {
+        status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        if (status >= 0) {
+            status = IS_IviLibraries::ActualRecordLength(Handle(), &points);
+        }
+        if (status >= 0) {
+            double window = IS_RoundToDigits(points / *value, 12);
+            Z_String none;
+            status = Settings()->SetValue(this, Handle(), index, "timeWindow", &window, &none);
+        }
     }
-    if (status >= 0) {
-        double window = IS_RoundToDigits(points / *value, 12);
-        Z_String none;
-        status = Settings()->SetValue(this, Handle(), index, "timeWindow", &window, &none);
-    }
-    UnlockSession();
     return status != 0 ? Report(HandleText("SetSampleRate"), status) : 0;
 }
 
@@ -722,18 +734,21 @@ int32_t IS_InstrumentIviScope::SetTrSourceEnabled(int32_t index, double*, Z_Stri
     if (IsOff(text)) {
         return 0;
     }
-    int32_t status = LockSession();
-    if (status >= 0) {
-        const double level = TriggerLevel(index);
-        double slope = 1.0;
-        Z_String slopeText;
-        status = GetTrSlope(index, &slope, &slopeText);
+    int32_t status = 0;
+    {
+        status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
         if (status >= 0) {
-            status = IS_IviLibraries::ConfigureEdgeTriggerSource(Handle(), SourceName(index).c_str(), level,
-                                                                 static_cast<ViInt32>(slope));
+            const double level = TriggerLevel(index);
+            double slope = 1.0;
+            Z_String slopeText;
+            status = GetTrSlope(index, &slope, &slopeText);
+            if (status >= 0) {
+                status = IS_IviLibraries::ConfigureEdgeTriggerSource(Handle(), SourceName(index).c_str(),
+                                                                     level, static_cast<ViInt32>(slope));
+            }
         }
     }
-    UnlockSession();
     return status != 0 ? Report(HandleText("SetTrSourceEnabled"), status) : 0;
 }
 
@@ -745,17 +760,19 @@ int32_t IS_InstrumentIviScope::SetTrLevel(int32_t index, double* value, Z_String
     if (status < 0 || IsOff(&enabled)) {
         return status < 0 ? status : 0;
     }
-    status = LockSession();
-    if (status >= 0) {
-        double slope = 1.0;
-        Z_String slopeText;
-        status = GetTrSlope(index, &slope, &slopeText);
+    {
+        status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
         if (status >= 0) {
-            status = IS_IviLibraries::ConfigureEdgeTriggerSource(Handle(), SourceName(index).c_str(), *value,
-                                                                 static_cast<ViInt32>(slope));
+            double slope = 1.0;
+            Z_String slopeText;
+            status = GetTrSlope(index, &slope, &slopeText);
+            if (status >= 0) {
+                status = IS_IviLibraries::ConfigureEdgeTriggerSource(Handle(), SourceName(index).c_str(),
+                                                                     *value, static_cast<ViInt32>(slope));
+            }
         }
     }
-    UnlockSession();
     return status != 0 ? Report(HandleText("SetTrLevel"), status) : 0;
 }
 
@@ -772,15 +789,17 @@ int32_t IS_InstrumentIviScope::SetTrSlope(int32_t index, double*, Z_String* text
     if (status < 0 || IsOff(&enabled)) {
         return status < 0 ? status : 0;
     }
-    status = LockSession();
-    if (status >= 0) {
-        const double level = TriggerLevel(index);
-        text->ToLower();
-        const ViInt32 slope = std::strcmp(text->Data(), "neg") == 0 ? 0 : 1;
-        status =
-            IS_IviLibraries::ConfigureEdgeTriggerSource(Handle(), SourceName(index).c_str(), level, slope);
+    {
+        status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        if (status >= 0) {
+            const double level = TriggerLevel(index);
+            text->ToLower();
+            const ViInt32 slope = std::strcmp(text->Data(), "neg") == 0 ? 0 : 1;
+            status = IS_IviLibraries::ConfigureEdgeTriggerSource(Handle(), SourceName(index).c_str(), level,
+                                                                 slope);
+        }
     }
-    UnlockSession();
     return status != 0 ? Report(HandleText("SetTrSlope"), status) : 0;
 }
 
@@ -810,11 +829,13 @@ int32_t IS_InstrumentIviScope::SetTrCoupling(int32_t index, double* value, Z_Str
     if (status < 0 || IsOff(&enabled)) {
         return status < 0 ? status : 0;
     }
-    status = LockSession();
-    if (status >= 0) {
-        status = IS_IviLibraries::ConfigureTriggerCoupling(Handle(), *coupling);
+    {
+        status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        if (status >= 0) {
+            status = IS_IviLibraries::ConfigureTriggerCoupling(Handle(), *coupling);
+        }
     }
-    UnlockSession();
     return status != 0 ? Report(HandleText("SetTrCoupling"), status) : 0;
 }
 

@@ -11,6 +11,7 @@
 #include "Z_CLocaleScope.h"
 #include "Z_Property.h"
 
+#include <QScopeGuard>
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
@@ -34,19 +35,22 @@ IS_InstrumentTekScope::IS_InstrumentTekScope(std::unique_ptr<IS_IdentityBase> id
     : IS_InstrumentIviScope(std::move(identity))
 {
     CreateSettings();
-    int32_t status = LockSession();
-    for (const char* command : {"ACQ:SAMP RT", "SAV:WAVE:FILEF INTERN", "ACQ:STATE STOP"}) {
-        if (status < 0) {
-            break;
+    int32_t status = 0;
+    {
+        status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        for (const char* command : {"ACQ:SAMP RT", "SAV:WAVE:FILEF INTERN", "ACQ:STATE STOP"}) {
+            if (status < 0) {
+                break;
+            }
+            status = Command(QString::fromLatin1(command));
         }
-        status = Command(QString::fromLatin1(command));
-    }
-    if (status >= 0 && Identity().IsSimulated()) {
-        for (int32_t channel = 1; channel <= NbrChannelInfos() && status >= 0; ++channel) {
-            status = SetChannelAttribute(channel, "chCoupling", 1.0, "DC");
+        if (status >= 0 && Identity().IsSimulated()) {
+            for (int32_t channel = 1; channel <= NbrChannelInfos() && status >= 0; ++channel) {
+                status = SetChannelAttribute(channel, "chCoupling", 1.0, "DC");
+            }
         }
     }
-    UnlockSession();
 }
 
 IS_InstrumentTekScope::~IS_InstrumentTekScope()
@@ -135,67 +139,77 @@ int32_t IS_InstrumentTekScope::SendNumber(const char* operation, const QString& 
 
 int32_t IS_InstrumentTekScope::LockFrontPanel(bool lock)
 {
-    int32_t status = LockSession();
-    if (status >= 0) {
-        if (lock) {
-            status = Command(QStringLiteral("LOCK ALL"));
-            if (status >= 0) {
-                Emitter()->Info(QObject::tr("Locked front panel with SCPI command 'LOCK ALL'"));
-                status = ConfigureAcquisitionSettings();
-                if (status == 0) {
-                    Settings()->NoteConfigurationChange();
-                    SettingsText();
-                    SetFrontPanelState(true);
+    int32_t status = 0;
+    {
+        status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        if (status >= 0) {
+            if (lock) {
+                status = Command(QStringLiteral("LOCK ALL"));
+                if (status >= 0) {
+                    Emitter()->Info(QObject::tr("Locked front panel with SCPI command 'LOCK ALL'"));
+                    status = ConfigureAcquisitionSettings();
+                    if (status == 0) {
+                        Settings()->NoteConfigurationChange();
+                        SettingsText();
+                        SetFrontPanelState(true);
+                    }
                 }
-            }
-        } else {
-            status = Command(QStringLiteral("LOCK NON"));
-            if (status >= 0) {
-                Emitter()->Info(QObject::tr("Unlocked front panel with SCPI command 'LOCK NON'"));
-            }
-            if (status == 0) {
-                SetFrontPanelState(false);
+            } else {
+                status = Command(QStringLiteral("LOCK NON"));
+                if (status >= 0) {
+                    Emitter()->Info(QObject::tr("Unlocked front panel with SCPI command 'LOCK NON'"));
+                }
+                if (status == 0) {
+                    SetFrontPanelState(false);
+                }
             }
         }
     }
-    UnlockSession();
     return status != 0 ? Report(HandleText("LockFrontPanel"), status) : 0;
 }
 
 int32_t IS_InstrumentTekScope::IsFrontPanelLocked(uint8_t& locked)
 {
     QString reply;
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status = Query(QStringLiteral("LOCK?"), reply);
-        if (status >= 0 && !reply.isNull()) {
-            locked = reply.contains(QStringLiteral("ALL")) ? 1 : 0;
-            SetFrontPanelState(locked != 0);
+    int32_t status = 0;
+    {
+        status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        if (status >= 0) {
+            status = Query(QStringLiteral("LOCK?"), reply);
+            if (status >= 0 && !reply.isNull()) {
+                locked = reply.contains(QStringLiteral("ALL")) ? 1 : 0;
+                SetFrontPanelState(locked != 0);
+            }
         }
     }
-    UnlockSession();
     return status != 0 ? Report(HandleText("IsFrontPanelLocked"), status) : 0;
 }
 
 int32_t IS_InstrumentTekScope::CopyWaveformsToRef()
 {
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status = Command(QStringLiteral("SAV:WAVE:FILEF INTERN"));
-    }
-    for (int32_t channel = 1; channel <= NbrChannelInfos() && status >= 0; ++channel) {
-        if (!IsChannelValid(channel)) {
-            continue;
+    int32_t status = 0;
+    {
+        status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        if (status >= 0) {
+            status = Command(QStringLiteral("SAV:WAVE:FILEF INTERN"));
         }
-        const QString command = QStringLiteral("SAV:WAVE CH%1,REF%1").arg(channel);
-        status = Command(command);
-        if (status == 0) {
-            Emitter()->Info(QObject::tr("Saved channel %1 waveform to reference %1 with SCPI command '%2'")
-                                .arg(channel)
-                                .arg(command));
+        for (int32_t channel = 1; channel <= NbrChannelInfos() && status >= 0; ++channel) {
+            if (!IsChannelValid(channel)) {
+                continue;
+            }
+            const QString command = QStringLiteral("SAV:WAVE CH%1,REF%1").arg(channel);
+            status = Command(command);
+            if (status == 0) {
+                Emitter()->Info(
+                    QObject::tr("Saved channel %1 waveform to reference %1 with SCPI command '%2'")
+                        .arg(channel)
+                        .arg(command));
+            }
         }
     }
-    UnlockSession();
     return status != 0 ? Report(HandleText("CopyWaveformsToRef"), status) : 0;
 }
 
@@ -230,32 +244,36 @@ int32_t IS_InstrumentTekScope::SaveWaveforms(const QString& file)
     const QString base =
         folder + QLatin1Char('\\') +
         QFileInfo(QString(file).replace(QLatin1Char('\\'), QLatin1Char('/'))).completeBaseName();
-    int32_t status = LockSession();
-    if (status >= 0) {
-        const QString command = QStringLiteral("FILESystem:MKDir ") + quoted(folder);
-        status = Command(command);
-        if (status == 0) {
-            Emitter()->Info(QObject::tr("Created local folder '%1' waveform with SCPI command '%2'")
-                                .arg(folder, command));
+    int32_t status = 0;
+    {
+        status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        if (status >= 0) {
+            const QString command = QStringLiteral("FILESystem:MKDir ") + quoted(folder);
+            status = Command(command);
+            if (status == 0) {
+                Emitter()->Info(QObject::tr("Created local folder '%1' waveform with SCPI command '%2'")
+                                    .arg(folder, command));
+            }
+        }
+        if (status >= 0) {
+            status = Command(QStringLiteral("SAV:WAVE:FILEF INTERN"));
+        }
+        for (int32_t channel = 1; channel <= NbrChannelInfos() && status >= 0; ++channel) {
+            if (!IsChannelValid(channel)) {
+                continue;
+            }
+            // One substitution: a "%" in the path is part of the name.
+            const QString command = QStringLiteral("SAV:WAVE CH%1,").arg(channel) +
+                                    quoted(QStringLiteral("%1_CH%2.wfm").arg(base, QString::number(channel)));
+            status = Command(command);
+            if (status == 0) {
+                Emitter()->Info(QObject::tr("Saved channel %1 waveform with SCPI command '%2'")
+                                    .arg(channel)
+                                    .arg(command));
+            }
         }
     }
-    if (status >= 0) {
-        status = Command(QStringLiteral("SAV:WAVE:FILEF INTERN"));
-    }
-    for (int32_t channel = 1; channel <= NbrChannelInfos() && status >= 0; ++channel) {
-        if (!IsChannelValid(channel)) {
-            continue;
-        }
-        // One substitution: a "%" in the path is part of the name.
-        const QString command = QStringLiteral("SAV:WAVE CH%1,").arg(channel) +
-                                quoted(QStringLiteral("%1_CH%2.wfm").arg(base, QString::number(channel)));
-        status = Command(command);
-        if (status == 0) {
-            Emitter()->Info(
-                QObject::tr("Saved channel %1 waveform with SCPI command '%2'").arg(channel).arg(command));
-        }
-    }
-    UnlockSession();
     return status != 0 ? Report(HandleText("SaveWaveforms"), status) : 0;
 }
 

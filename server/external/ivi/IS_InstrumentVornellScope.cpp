@@ -8,6 +8,7 @@
 #include "MV_StatusEmitter.h"
 #include "Z_Property.h"
 
+#include <QScopeGuard>
 #include <QDir>
 #include <QObject>
 
@@ -85,59 +86,68 @@ bool IS_InstrumentVornellScope::HasFrontPanelLock() const
 
 int32_t IS_InstrumentVornellScope::IsFrontPanelLocked(uint8_t& locked)
 {
-    const int32_t status = LockSession();
-    if (status == 0) {
-        locked = m_frontPanelLocked ? 1 : 0;
-        SetFrontPanelState(m_frontPanelLocked);
+    int32_t status = 0;
+    {
+        status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        if (status == 0) {
+            locked = m_frontPanelLocked ? 1 : 0;
+            SetFrontPanelState(m_frontPanelLocked);
+        }
     }
-    UnlockSession();
     return 0;
 }
 
 int32_t IS_InstrumentVornellScope::LockFrontPanel(bool lock)
 {
-    int32_t status = LockSession();
-    if (status == 0) {
-        m_frontPanelLocked = lock;
-        if (lock) {
-            status = ConfigureAcquisitionSettings();
-            if (status == 0) {
-                Settings()->NoteConfigurationChange();
-                SettingsText();
-                SetFrontPanelState(true);
+    int32_t status = 0;
+    {
+        status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        if (status == 0) {
+            m_frontPanelLocked = lock;
+            if (lock) {
+                status = ConfigureAcquisitionSettings();
+                if (status == 0) {
+                    Settings()->NoteConfigurationChange();
+                    SettingsText();
+                    SetFrontPanelState(true);
+                }
+            } else {
+                SetFrontPanelState(false);
             }
-        } else {
-            SetFrontPanelState(false);
         }
     }
-    UnlockSession();
     return status;
 }
 
 int32_t IS_InstrumentVornellScope::GetVornellTrSourceEnabled(int32_t index, double* value, Z_String* text)
 {
     std::array<ViChar, 256> source = {};
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status = IS_IviLibraries::GetAttributeViString(Handle(), nullptr, AttrTriggerSource,
-                                                       static_cast<ViInt32>(source.size()), source.data());
-    }
-    source.back() = '\0';
+    int32_t status = 0;
     bool on = false;
-    if (status >= 0) {
-        if (index < 1) {
-            on = std::strcmp(source.data(), "VAL_EXTERNAL") == 0;
-        } else {
-            ViInt32 current = 0;
-            status = IS_IviLibraries::GetChannelIndex(Handle(), source.data(), &current);
-            ViConstString name = nullptr;
-            if (status >= 0) {
-                status = IS_IviLibraries::GetNthChannelString(Handle(), DriverChannelIndex(index), &name);
+    {
+        status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        if (status >= 0) {
+            status = IS_IviLibraries::GetAttributeViString(
+                Handle(), nullptr, AttrTriggerSource, static_cast<ViInt32>(source.size()), source.data());
+        }
+        source.back() = '\0';
+        if (status >= 0) {
+            if (index < 1) {
+                on = std::strcmp(source.data(), "VAL_EXTERNAL") == 0;
+            } else {
+                ViInt32 current = 0;
+                status = IS_IviLibraries::GetChannelIndex(Handle(), source.data(), &current);
+                ViConstString name = nullptr;
+                if (status >= 0) {
+                    status = IS_IviLibraries::GetNthChannelString(Handle(), DriverChannelIndex(index), &name);
+                }
+                on = status >= 0 && name != nullptr && std::strcmp(name, source.data()) == 0;
             }
-            on = status >= 0 && name != nullptr && std::strcmp(name, source.data()) == 0;
         }
     }
-    UnlockSession();
     if (status >= 0) {
         *text = on ? "On" : "Off";
         *value = on ? 1.0 : 0.0;
@@ -151,23 +161,26 @@ int32_t IS_InstrumentVornellScope::SetVornellTrSourceEnabled(int32_t index, doub
     if (std::strcmp(text->Data(), "off") == 0) {
         return 0;
     }
-    int32_t status = LockSession();
-    if (status >= 0) {
-        const double level = TriggerLevel(index);
-        double slope = 1.0;
-        Z_String slopeText;
-        status = GetTrSlope(index, &slope, &slopeText);
-        ViConstString name = nullptr;
-        // The engine's name of the channel's own entry: its number counts
-        // the channels alone.
+    int32_t status = 0;
+    {
+        status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
         if (status >= 0) {
-            status = IS_IviLibraries::GetNthChannelString(Handle(), DriverChannelIndex(index), &name);
-        }
-        if (status >= 0) {
-            status = IS_IviLibraries::ConfigureEdgeTriggerSource(Handle(), name, level,
-                                                                 static_cast<ViInt32>(slope));
+            const double level = TriggerLevel(index);
+            double slope = 1.0;
+            Z_String slopeText;
+            status = GetTrSlope(index, &slope, &slopeText);
+            ViConstString name = nullptr;
+            // The engine's name of the channel's own entry: its number counts
+            // the channels alone.
+            if (status >= 0) {
+                status = IS_IviLibraries::GetNthChannelString(Handle(), DriverChannelIndex(index), &name);
+            }
+            if (status >= 0) {
+                status = IS_IviLibraries::ConfigureEdgeTriggerSource(Handle(), name, level,
+                                                                     static_cast<ViInt32>(slope));
+            }
         }
     }
-    UnlockSession();
     return status != 0 ? Report(HandleText("SetTrSourceEnabled"), status) : 0;
 }

@@ -347,6 +347,52 @@ TEST_F(IS_StateMachineIviScopeTest, AnAttributeReadOutOfMemoryGivesTheSessionBac
     }
 }
 
+// A scope's own operation that runs out of memory inside a class-driver call
+// it makes under its session (the sample rate's write, the acquisition
+// settings a front-panel change applies) gives the session back as the
+// failure passes, so the live run given next takes it and acquires.
+TEST_F(IS_StateMachineIviScopeTest, AScopeOperationOutOfMemoryGivesTheSessionBack)
+{
+    struct Case
+    {
+        const char* name;
+        const char* call;
+        std::function<void(IS_InstrumentIviScope&)> operation;
+    };
+    const Case cases[] = {
+        {"sample rate", "IviScope_ActualRecordLength",
+         [](IS_InstrumentIviScope& scope) {
+             scope.SetChannelAttribute(0, "samplingFreq", 1.0e9, Z_String());
+         }},
+        {"acquisition settings", "IviScope_ConfigureTriggerModifier",
+         [](IS_InstrumentIviScope& scope) { scope.ConfigureAcquisitionSettings(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IS_StateMachineIviScopeLive* const live = LiveToPrepareAgain();
+        ASSERT_NE(nullptr, live);
+        IS_InstrumentIviScope* const scope = Scope("Scope__0101");
+        const QThread* const client = QThread::currentThread();
+        std::atomic<bool> thrown{false};
+        IviSimulation::SetCallHook([&](const char* function, uint32_t) {
+            if (std::strcmp(function, c.call) == 0 && QThread::currentThread() == client &&
+                !thrown.exchange(true)) {
+                throw std::bad_alloc();
+            }
+        });
+        const std::unique_ptr<void, void (*)(void*)> unhook(
+            &thrown, [](void*) { IviSimulation::SetCallHook(nullptr); });
+        EXPECT_THROW(c.operation(*scope), std::bad_alloc);
+        ASSERT_TRUE(thrown);
+        EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+        IviSimulation::SetCallHook(nullptr);
+        live->Run(1);
+        ASSERT_TRUE(Finished(*live));
+        EXPECT_EQ(0, ErrorStatus(*live)) << live->ErrorProperty().toStdString();
+        EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+    }
+}
+
 // A live read that runs out of memory (inside the fetch of a channel) fails
 // the run as one that answers a failure, and gives back the block it was
 // filling: left in use by a read that is gone, the block would hold every
