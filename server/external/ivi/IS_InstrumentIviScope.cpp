@@ -324,6 +324,17 @@ int32_t IS_InstrumentIviScope::AbortAcquisition()
     return status;
 }
 
+int32_t IS_InstrumentIviScope::ConfigureForLockedFrontPanel()
+{
+    const int32_t status = ConfigureAcquisitionSettings();
+    if (status == 0) {
+        Settings()->NoteConfigurationChange();
+        SettingsText();
+        SetFrontPanelState(true);
+    }
+    return status;
+}
+
 int32_t IS_InstrumentIviScope::ConfigureAcquisitionSettings()
 {
     int32_t status = 0;

@@ -75,6 +75,10 @@ public:
     int32_t GetChannelEnable(int32_t channel, double* value, Z_String* text) override;
 
     virtual int32_t ConfigureAcquisitionSettings();
+    // With the session locked, as the front panel is locked: configures the
+    // acquisition settings and, when that succeeds, counts the change, reads
+    // the settings text again and marks the panel locked.
+    int32_t ConfigureForLockedFrontPanel();
     // With the session locked: aborts the scope's acquisition. A shot armed
     // on it, whoever aborts it, takes an acquisition the scope completed as
     // its own and arms again for one still waiting for its trigger.

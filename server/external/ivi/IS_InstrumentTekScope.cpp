@@ -148,12 +148,7 @@ int32_t IS_InstrumentTekScope::LockFrontPanel(bool lock)
                 status = Command(QStringLiteral("LOCK ALL"));
                 if (status >= 0) {
                     Emitter()->Info(QObject::tr("Locked front panel with SCPI command 'LOCK ALL'"));
-                    status = ConfigureAcquisitionSettings();
-                    if (status == 0) {
-                        Settings()->NoteConfigurationChange();
-                        SettingsText();
-                        SetFrontPanelState(true);
-                    }
+                    status = ConfigureForLockedFrontPanel();
                 }
             } else {
                 status = Command(QStringLiteral("LOCK NON"));

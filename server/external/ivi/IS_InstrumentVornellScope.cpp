@@ -107,12 +107,7 @@ int32_t IS_InstrumentVornellScope::LockFrontPanel(bool lock)
         if (status == 0) {
             m_frontPanelLocked = lock;
             if (lock) {
-                status = ConfigureAcquisitionSettings();
-                if (status == 0) {
-                    Settings()->NoteConfigurationChange();
-                    SettingsText();
-                    SetFrontPanelState(true);
-                }
+                status = ConfigureForLockedFrontPanel();
             } else {
                 SetFrontPanelState(false);
             }

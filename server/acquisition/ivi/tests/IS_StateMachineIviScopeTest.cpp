@@ -40,6 +40,27 @@
 
 namespace {
 
+// While it lives, the class driver's call of the name runs out of memory
+// once, on the thread given; thrown tells whether it did.
+class OutOfMemoryOnce
+{
+public:
+    OutOfMemoryOnce(const char* call, const QThread* thread)
+    {
+        IviSimulation::SetCallHook([this, call, thread](const char* function, uint32_t) {
+            if (std::strcmp(function, call) == 0 && QThread::currentThread() == thread &&
+                !thrown.exchange(true)) {
+                throw std::bad_alloc();
+            }
+        });
+    }
+    ~OutOfMemoryOnce() { IviSimulation::SetCallHook(nullptr); }
+    OutOfMemoryOnce(const OutOfMemoryOnce&) = delete;
+    OutOfMemoryOnce& operator=(const OutOfMemoryOnce&) = delete;
+
+    std::atomic<bool> thrown{false};
+};
+
 constexpr int32_t Warning = 0x3FFA2001;
 constexpr int32_t Failure = static_cast<int32_t>(0xBFFA0049u);
 
@@ -317,15 +338,8 @@ TEST_F(IS_StateMachineIviScopeTest, AnAttributeReadOutOfMemoryGivesTheSessionBac
         IS_StateMachineIviScopeLive& machine = *live;
         IS_InstrumentIviScope* const scope = Scope("Scope__0101");
         const QThread* const thrower = inWorker ? &machine : QThread::currentThread();
-        std::atomic<bool> thrown{false};
-        IviSimulation::SetCallHook([&](const char* function, uint32_t) {
-            if (std::strcmp(function, "IviScope_GetAttributeViReal64") == 0 &&
-                QThread::currentThread() == thrower && !thrown.exchange(true)) {
-                throw std::bad_alloc();
-            }
-        });
-        const std::unique_ptr<void, void (*)(void*)> unhook(
-            &thrown, [](void*) { IviSimulation::SetCallHook(nullptr); });
+        OutOfMemoryOnce outOfMemory("IviScope_GetAttributeViReal64", thrower);
+        const std::atomic<bool>& thrown = outOfMemory.thrown;
         if (inWorker) {
             machine.Run(1);
             ASSERT_TRUE(Eventually([&] { return thrown.load(); }));
@@ -373,15 +387,8 @@ TEST_F(IS_StateMachineIviScopeTest, AScopeOperationOutOfMemoryGivesTheSessionBac
         ASSERT_NE(nullptr, live);
         IS_InstrumentIviScope* const scope = Scope("Scope__0101");
         const QThread* const client = QThread::currentThread();
-        std::atomic<bool> thrown{false};
-        IviSimulation::SetCallHook([&](const char* function, uint32_t) {
-            if (std::strcmp(function, c.call) == 0 && QThread::currentThread() == client &&
-                !thrown.exchange(true)) {
-                throw std::bad_alloc();
-            }
-        });
-        const std::unique_ptr<void, void (*)(void*)> unhook(
-            &thrown, [](void*) { IviSimulation::SetCallHook(nullptr); });
+        OutOfMemoryOnce outOfMemory(c.call, client);
+        const std::atomic<bool>& thrown = outOfMemory.thrown;
         EXPECT_THROW(c.operation(*scope), std::bad_alloc);
         ASSERT_TRUE(thrown);
         EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
@@ -406,15 +413,8 @@ TEST_F(IS_StateMachineIviScopeTest, ALiveReadOutOfMemoryGivesItsBlockBack)
     ASSERT_TRUE(Finished(machine));
     const auto pool = Pool(*scope);
     ASSERT_NE(nullptr, pool);
-    std::atomic<bool> thrown{false};
-    IviSimulation::SetCallHook([&](const char* function, uint32_t) {
-        if (std::strcmp(function, "IviScope_FetchWaveform") == 0 && QThread::currentThread() == &machine &&
-            !thrown.exchange(true)) {
-            throw std::bad_alloc();
-        }
-    });
-    const std::unique_ptr<void, void (*)(void*)> unhook(&thrown,
-                                                        [](void*) { IviSimulation::SetCallHook(nullptr); });
+    OutOfMemoryOnce outOfMemory("IviScope_FetchWaveform", &machine);
+    const std::atomic<bool>& thrown = outOfMemory.thrown;
     machine.Run(1);
     ASSERT_TRUE(Eventually([&] { return thrown.load(); }));
     ASSERT_TRUE(Finished(machine));
@@ -457,15 +457,8 @@ TEST_F(IS_StateMachineIviScopeTest, AStepOutOfMemoryInsideTheSessionLockGivesThe
             ASSERT_TRUE(Finished(*machine));
             ASSERT_TRUE(Pool(*scope)->Reset());
         }
-        std::atomic<bool> thrown{false};
-        IviSimulation::SetCallHook([&](const char* function, uint32_t) {
-            if (std::strcmp(function, c.call) == 0 && QThread::currentThread() == machine &&
-                !thrown.exchange(true)) {
-                throw std::bad_alloc();
-            }
-        });
-        const std::unique_ptr<void, void (*)(void*)> unhook(
-            &thrown, [](void*) { IviSimulation::SetCallHook(nullptr); });
+        OutOfMemoryOnce outOfMemory(c.call, machine);
+        const std::atomic<bool>& thrown = outOfMemory.thrown;
         if (c.mode == 5) {
             Shoot(*scope, c.mode);
         } else {
