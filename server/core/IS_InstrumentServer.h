@@ -34,8 +34,9 @@ class Z_Property;
 // InstrumentAt from theirs, which is why the reservations, the list and the
 // file name format are guarded. The auto-store thread also calls
 // GetAttribute, SetAttribute and Stop: a call from any thread but the
-// server's is the in-process caller (client 0), which never touches the
-// rights map.
+// server's is the in-process caller (client 0), which changes no right; a
+// host may ask an instrument's state from a thread of its own, which reads
+// whether the instrument has a master, so the rights map is guarded.
 //
 // The services answer a reply text: empty, a property text, a value or one
 // of the reply forms of IS_ServiceReply. The caller is the client of the

@@ -28,6 +28,7 @@ int32_t IS_RightsManager::RegisterClient()
     for (int32_t k = 0; k < count; ++k) {
         rights.append(readOnly);
     }
+    const std::lock_guard lock(m_mutex);
     int32_t id = 1;
     while (m_rights.contains(id)) {
         ++id;
@@ -39,20 +40,23 @@ int32_t IS_RightsManager::RegisterClient()
 
 void IS_RightsManager::UnregisterClient(int32_t client)
 {
-    const auto entry = m_rights.find(client);
-    if (entry == m_rights.end()) {
-        return;
-    }
     std::vector<int32_t> mastered;
-    for (int32_t instrument = 0; instrument < entry->second.size(); ++instrument) {
-        if (MasterOf(instrument) == client) {
-            mastered.push_back(instrument);
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto entry = m_rights.find(client);
+        if (entry == m_rights.end()) {
+            return;
         }
+        for (int32_t instrument = 0; instrument < entry->second.size(); ++instrument) {
+            if (MasterOfLocked(instrument) == client) {
+                mastered.push_back(instrument);
+            }
+        }
+        // A listener asks at once who masters the instrument now: the
+        // client is gone before it is told.
+        --m_registered;
+        m_rights.erase(entry);
     }
-    // A listener asks at once who masters the instrument now: the client is
-    // gone before it is told.
-    --m_registered;
-    m_rights.erase(entry);
     for (const int32_t instrument : mastered) {
         EmitMaster(instrument, client, false);
     }
@@ -129,6 +133,7 @@ bool IS_RightsManager::SetAccessMode(int32_t client, int32_t instrument, int32_t
 void IS_RightsManager::ForgetInstruments()
 {
     ++m_forgettings;
+    const std::lock_guard lock(m_mutex);
     for (auto& [client, rights] : m_rights) {
         rights.clear();
     }
@@ -157,6 +162,18 @@ bool IS_RightsManager::StoreAndTell(int32_t client, int32_t instrument, const QS
 
 int32_t IS_RightsManager::MasterOf(int32_t instrument) const
 {
+    const std::lock_guard lock(m_mutex);
+    return MasterOfLocked(instrument);
+}
+
+int32_t IS_RightsManager::RegisteredCount() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_registered;
+}
+
+int32_t IS_RightsManager::MasterOfLocked(int32_t instrument) const
+{
     for (const auto& [client, rights] : m_rights) {
         if (instrument >= 0 && instrument < rights.size() && IsMasterRight(rights[instrument])) {
             return client;
@@ -167,6 +184,7 @@ int32_t IS_RightsManager::MasterOf(int32_t instrument) const
 
 bool IS_RightsManager::IsRegistered(int32_t client) const
 {
+    const std::lock_guard lock(m_mutex);
     return m_rights.contains(client);
 }
 
@@ -177,6 +195,7 @@ bool IS_RightsManager::HasInstrument(int32_t instrument) const
 
 QString IS_RightsManager::StoredRight(int32_t client, int32_t instrument) const
 {
+    const std::lock_guard lock(m_mutex);
     const auto entry = m_rights.find(client);
     if (entry == m_rights.end() || instrument < 0 || instrument >= entry->second.size()) {
         return readOnly;
@@ -186,12 +205,18 @@ QString IS_RightsManager::StoredRight(int32_t client, int32_t instrument) const
 
 void IS_RightsManager::Store(int32_t client, int32_t instrument, const QString& right)
 {
+    // The instruments are asked before the lock: their list has a lock of
+    // its own, under which a visit of the instruments reads the rights.
+    if (!HasInstrument(instrument)) {
+        return;
+    }
+    const int32_t count = m_instruments.count ? m_instruments.count() : 0;
+    const std::lock_guard lock(m_mutex);
     const auto entry = m_rights.find(client);
-    if (entry == m_rights.end() || !HasInstrument(instrument)) {
+    if (entry == m_rights.end()) {
         return;
     }
     QStringList& rights = entry->second;
-    const int32_t count = m_instruments.count ? m_instruments.count() : 0;
     while (rights.size() < count) {
         rights.append(readOnly);
     }

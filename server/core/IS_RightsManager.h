@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 
 // The access of every registered network client to every instrument of the
 // server: "READ_ONLY", "READ_WRITE" or "PROTECTED". The client holding one
@@ -17,6 +18,10 @@
 // in-process caller, is never registered and always has "READ_WRITE".
 // A right is stored only for a registered client and an instrument the
 // server has; a client's list grows with "READ_ONLY" to the server's size.
+// Only the server's thread changes the rights; the in-process caller may
+// read them from any thread (an instrument's state tells whether it has a
+// master), so a mutex guards the map, never held while a notice goes out
+// or the server's instruments are asked.
 class IS_RightsManager : public QObject
 {
     Q_OBJECT
@@ -42,7 +47,7 @@ public:
     QString AccessMode(int32_t client, int32_t instrument) const;
     bool SetAccessMode(int32_t client, int32_t instrument, int32_t mode, bool force);
     int32_t MasterOf(int32_t instrument) const;
-    int32_t RegisteredCount() const { return m_registered; }
+    int32_t RegisteredCount() const;
     // The server's instruments went: every client keeps its registration
     // with no right left, since the instruments found next take the places
     // the rights name.
@@ -53,6 +58,8 @@ signals:
 
 private:
     bool IsRegistered(int32_t client) const;
+    // The same without the lock, for a caller that holds it.
+    int32_t MasterOfLocked(int32_t instrument) const;
     bool HasInstrument(int32_t instrument) const;
     QString StoredRight(int32_t client, int32_t instrument) const;
     void Store(int32_t client, int32_t instrument, const QString& right);
@@ -63,6 +70,7 @@ private:
     bool StoreAndTell(int32_t client, int32_t instrument, const QString& right);
 
     Instruments m_instruments;
+    mutable std::mutex m_mutex;
     std::map<int32_t, QStringList> m_rights;
     int32_t m_registered = 0;
     // How often the instruments went.

@@ -53,14 +53,19 @@ const IS_IdentityBase* ScriptedInstrument::SlaveIdentity(int32_t index) const
                : nullptr;
 }
 
-ScriptedInstrument& ScriptedInstrument::AppendTo(IS_InstrumentServer& server, int32_t serial)
+std::unique_ptr<IS_IdentityBase> ScriptedInstrument::IdentityOf(int32_t serial)
 {
     ScriptedIdentity::Record record;
     record.handle = static_cast<uint32_t>(serial);
     record.serialNumber = serial;
     record.model = "KX996";
     record.channels = 2;
-    auto owned = std::make_unique<ScriptedInstrument>(std::make_unique<ScriptedIdentity>(record));
+    return std::make_unique<ScriptedIdentity>(record);
+}
+
+ScriptedInstrument& ScriptedInstrument::AppendTo(IS_InstrumentServer& server, int32_t serial)
+{
+    auto owned = std::make_unique<ScriptedInstrument>(IdentityOf(serial));
     ScriptedInstrument& instrument = *owned;
     server.AppendInstrument(std::move(owned));
     return instrument;

@@ -62,6 +62,9 @@ public:
     // A "KX996" of that serial number (also its handle) and two channels,
     // appended to the server's list.
     static ScriptedInstrument& AppendTo(IS_InstrumentServer& server, int32_t serial);
+    // The identity AppendTo gives its instrument, for an instrument of a
+    // class derived from this one.
+    static std::unique_ptr<IS_IdentityBase> IdentityOf(int32_t serial);
     ~ScriptedInstrument() override;
 
     void AddSlave(std::unique_ptr<IS_IdentityBase> slave);

@@ -1,0 +1,110 @@
+#include "IC_IInstrument.h"
+#include "IC_IServer.h"
+#include "IC_ServerIdentity.h"
+#include "IS_InstrumentServer.h"
+#include "IS_RightsManager.h"
+#include "ScriptedInstrument.h"
+#include "ServerFixture.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// An instrument that holds whoever fills its state on the host's thread
+// just before the server reads who masters it.
+class HeldStateInstrument : public ScriptedInstrument
+{
+public:
+    using ScriptedInstrument::ScriptedInstrument;
+
+    QDateTime StateTime() const override
+    {
+        if (hold && std::this_thread::get_id() == host) {
+            hold();
+        }
+        return ScriptedInstrument::StateTime();
+    }
+
+    std::thread::id host;
+    std::function<void()> hold;
+};
+
+} // namespace
+
+// A host calls the instrument proxy from a thread of its own while the
+// network side, in the server's thread, registers and drops clients.
+class IC_HostThreadTest : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        ASSERT_EQ(proxy.Connect(), QString());
+        auto owned = std::make_unique<HeldStateInstrument>(ScriptedInstrument::IdentityOf(41));
+        held = owned.get();
+        server().AppendInstrument(std::move(owned));
+        id = held->InstrumentId();
+    }
+
+    static IS_InstrumentServer& server() { return *IS_InstrumentServer::instance(); }
+
+    IC_IServer proxy{IC_ServerIdentity()};
+    HeldStateInstrument* held = nullptr;
+    int32_t id = -1;
+};
+
+// The state asked on the host's thread walks the rights while the server's
+// thread changes them. The two sides pass the hold on with relaxed flags
+// alone: anything that orders them (a lock, an acquire) would also order
+// the rights' accesses for ThreadSanitizer and hide what is checked.
+TEST_F(IC_HostThreadTest, StateAskedFromAHostThreadWhileClientsComeAndGo)
+{
+    struct Case
+    {
+        const char* name;
+        // On the server's thread before the host asks; gives a client.
+        std::function<int32_t()> before;
+        // On the server's thread while the host is held.
+        std::function<void(int32_t)> during;
+    };
+    const Case cases[] = {
+        {"a client registers", [] { return 0; },
+         [](int32_t) { server().NewClient(QStringLiteral("10.0.0.7")); }},
+        {"the master leaves",
+         [this] {
+             const int32_t client = server().NewClient(QStringLiteral("10.0.0.8"));
+             EXPECT_TRUE(server().RightsManager().RequestControl(client, id));
+             return client;
+         },
+         [](int32_t client) { server().ClientDisconnected(client); }},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const int32_t client = entry.before();
+        std::atomic<int> step = 0;
+        held->hold = [&] {
+            step.store(1, std::memory_order_relaxed);
+            while (step.load(std::memory_order_relaxed) != 2) {
+                std::this_thread::yield();
+            }
+        };
+        IC_IInstrument instrument(&proxy);
+        QString reply;
+        std::thread host([&] {
+            held->host = std::this_thread::get_id();
+            reply = instrument.State(id);
+        });
+        while (step.load(std::memory_order_relaxed) != 1) {
+            std::this_thread::yield();
+        }
+        entry.during(client);
+        step.store(2, std::memory_order_relaxed);
+        host.join();
+        held->hold = nullptr;
+        EXPECT_TRUE(reply.contains(QStringLiteral("NO_RW_CLIENT"))) << reply.toStdString();
+        EXPECT_EQ(0, server().RightsManager().MasterOf(id));
+    }
+}
