@@ -1,10 +1,14 @@
 #include "IC_IInstrument.h"
 #include "IC_IServer.h"
 #include "IC_ServerIdentity.h"
+#include "IS_CommunicationServer.h"
 #include "IS_InstrumentServer.h"
 #include "IS_RightsManager.h"
 #include "ScriptedInstrument.h"
 #include "ServerFixture.h"
+#include "ServerTestClient.h"
+
+#include <QTest>
 
 #include <atomic>
 #include <functional>
@@ -42,6 +46,7 @@ protected:
     void SetUp() override
     {
         ServerFixture::SetUp();
+        port = StartServerOnLoopback();
         ASSERT_EQ(proxy.Connect(), QString());
         auto owned = std::make_unique<HeldStateInstrument>(ScriptedInstrument::IdentityOf(41));
         held = owned.get();
@@ -51,15 +56,45 @@ protected:
 
     static IS_InstrumentServer& server() { return *IS_InstrumentServer::instance(); }
 
+    // Asks the instrument's state through the proxy on a thread of its own,
+    // runs the change on the test's thread (the server's) while that thread
+    // is held just before it reads who masters the instrument, and gives the
+    // state. The two sides pass the hold on with relaxed flags alone:
+    // anything that orders them (a lock, an acquire) would also order the
+    // accesses of the two sides for ThreadSanitizer and hide what is checked.
+    QString StateWhile(const std::function<void()>& change)
+    {
+        std::atomic<int> step = 0;
+        held->hold = [&] {
+            step.store(1, std::memory_order_relaxed);
+            while (step.load(std::memory_order_relaxed) != 2) {
+                std::this_thread::yield();
+            }
+        };
+        IC_IInstrument instrument(&proxy);
+        QString reply;
+        std::thread host([&] {
+            held->host = std::this_thread::get_id();
+            reply = instrument.State(id);
+        });
+        while (step.load(std::memory_order_relaxed) != 1) {
+            std::this_thread::yield();
+        }
+        change();
+        step.store(2, std::memory_order_relaxed);
+        host.join();
+        held->hold = nullptr;
+        return reply;
+    }
+
     IC_IServer proxy{IC_ServerIdentity()};
     HeldStateInstrument* held = nullptr;
     int32_t id = -1;
+    quint16 port = 0;
 };
 
 // The state asked on the host's thread walks the rights while the server's
-// thread changes them. The two sides pass the hold on with relaxed flags
-// alone: anything that orders them (a lock, an acquire) would also order
-// the rights' accesses for ThreadSanitizer and hide what is checked.
+// thread changes them.
 TEST_F(IC_HostThreadTest, StateAskedFromAHostThreadWhileClientsComeAndGo)
 {
     struct Case
@@ -84,27 +119,28 @@ TEST_F(IC_HostThreadTest, StateAskedFromAHostThreadWhileClientsComeAndGo)
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
         const int32_t client = entry.before();
-        std::atomic<int> step = 0;
-        held->hold = [&] {
-            step.store(1, std::memory_order_relaxed);
-            while (step.load(std::memory_order_relaxed) != 2) {
-                std::this_thread::yield();
-            }
-        };
-        IC_IInstrument instrument(&proxy);
-        QString reply;
-        std::thread host([&] {
-            held->host = std::this_thread::get_id();
-            reply = instrument.State(id);
-        });
-        while (step.load(std::memory_order_relaxed) != 1) {
-            std::this_thread::yield();
-        }
-        entry.during(client);
-        step.store(2, std::memory_order_relaxed);
-        host.join();
-        held->hold = nullptr;
+        const QString reply = StateWhile([&] { entry.during(client); });
         EXPECT_TRUE(reply.contains(QStringLiteral("NO_RW_CLIENT"))) << reply.toStdString();
         EXPECT_EQ(0, server().RightsManager().MasterOf(id));
     }
+}
+
+// The state asked on the host's thread names the master's address while
+// another network client connects in the server's thread.
+TEST_F(IC_HostThreadTest, MasterNamedToAHostThreadWhileAnotherClientConnects)
+{
+    ServerTestClient master(port);
+    const int32_t client = master.Register();
+    ASSERT_GT(client, 0);
+    ASSERT_TRUE(server().RightsManager().RequestControl(client, id));
+    const IS_CommunicationServer& network = *server().CommunicationServer();
+    const int sockets = network.SocketCount();
+    std::unique_ptr<ServerTestClient> other;
+    const QString reply = StateWhile([&] {
+        other = std::make_unique<ServerTestClient>(port);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return network.SocketCount() > sockets; }, ServerTestClient::WaitMs));
+    });
+    EXPECT_TRUE(reply.contains(QStringLiteral("[clientMasterName=\"127.0.0.1\"]"))) << reply.toStdString();
+    EXPECT_EQ(client, server().RightsManager().MasterOf(id));
 }

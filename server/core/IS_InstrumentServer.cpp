@@ -351,6 +351,10 @@ IS_InstrumentBase* IS_InstrumentServer::FindDataSource(const QString& name, int3
 int32_t IS_InstrumentServer::NewClient(const QString& address)
 {
     const int32_t id = m_rights.RegisterClient();
+    {
+        const std::lock_guard lock(m_sharedMutex);
+        m_clientAddresses[id] = address;
+    }
     emit sig_NewClientConnected(id, address);
     return id;
 }
@@ -358,6 +362,10 @@ int32_t IS_InstrumentServer::NewClient(const QString& address)
 void IS_InstrumentServer::ClientDisconnected(int32_t client)
 {
     emit sig_ClientDisconnected(client);
+    {
+        const std::lock_guard lock(m_sharedMutex);
+        m_clientAddresses.erase(client);
+    }
     m_rights.UnregisterClient(client);
 }
 
@@ -383,11 +391,18 @@ bool IS_InstrumentServer::HasMaster(int32_t id) const
 
 QString IS_InstrumentServer::MasterClientName(int32_t id) const
 {
-    if (!HasMaster(id)) {
+    const int32_t master = m_rights.MasterOf(id);
+    if (master == 0) {
         return QString();
     }
-    return m_communicationServer ? m_communicationServer->ClientAddress(m_rights.MasterOf(id))
-                                 : QStringLiteral("Unknown");
+    // The sockets are the server's thread's alone: that thread adds and
+    // frees them as clients come and go.
+    if (QThread::currentThread() != thread()) {
+        const std::lock_guard lock(m_sharedMutex);
+        const auto found = m_clientAddresses.find(master);
+        return found != m_clientAddresses.end() ? found->second : QStringLiteral("Unknown");
+    }
+    return m_communicationServer ? m_communicationServer->ClientAddress(master) : QStringLiteral("Unknown");
 }
 
 bool IS_InstrumentServer::IsInstrumentBusy(int32_t id) const

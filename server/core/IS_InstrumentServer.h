@@ -36,7 +36,8 @@ class Z_Property;
 // GetAttribute, SetAttribute and Stop: a call from any thread but the
 // server's is the in-process caller (client 0), which changes no right; a
 // host may ask an instrument's state from a thread of its own, which reads
-// whether the instrument has a master, so the rights map is guarded.
+// whether the instrument has a master and where that master is, so the
+// rights map and the clients' addresses are guarded.
 //
 // The services answer a reply text: empty, a property text, a value or one
 // of the reply forms of IS_ServiceReply. The caller is the client of the
@@ -69,7 +70,9 @@ public:
     int32_t ClientCount() const;
     bool HasMaster(int32_t id) const;
     // The master's address, "Unknown" when its socket is gone; empty
-    // without a master.
+    // without a master. Another thread, which must not look at the network
+    // side, is given the address the master registered from, "Unknown"
+    // once it left.
     QString MasterClientName(int32_t id) const;
     // Null before the start and when the network side could not start.
     IS_CommunicationServer* CommunicationServer() const { return m_communicationServer.get(); }
@@ -238,6 +241,8 @@ private:
     uint64_t m_clearings = 0;
     mutable std::mutex m_sharedMutex;
     std::map<QString, uint64_t> m_reservedBytes;
+    // The address each registered network client came from.
+    std::map<int32_t, QString> m_clientAddresses;
     IS_RightsManager m_rights;
     std::unique_ptr<IS_CommunicationServer> m_communicationServer;
     QThread* m_autoStoreThread = nullptr;
