@@ -144,3 +144,20 @@ TEST_F(IC_HostThreadTest, MasterNamedToAHostThreadWhileAnotherClientConnects)
     EXPECT_TRUE(reply.contains(QStringLiteral("[clientMasterName=\"127.0.0.1\"]"))) << reply.toStdString();
     EXPECT_EQ(client, server().RightsManager().MasterOf(id));
 }
+
+// A calibration asked from the host's thread is queued for the server's
+// thread, whose timer runs it as it runs one asked there.
+TEST_F(IC_HostThreadTest, CalibrationAskedFromAHostThreadRuns)
+{
+    held->Scripted().supportsCalibration = true;
+    IC_IInstrument instrument(&proxy);
+    QString reply = QStringLiteral("none");
+    std::thread host([&] { reply = instrument.Calibrate(id, false); });
+    host.join();
+    EXPECT_EQ(QString(), reply);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return held->Recorded().calls.contains(QStringLiteral("Calibrate 0")); },
+                        ServerTestClient::WaitMs))
+        << held->Recorded().calls.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(1, server().PendingCalibrations());
+}

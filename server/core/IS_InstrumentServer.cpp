@@ -1104,7 +1104,7 @@ QString IS_InstrumentServer::Calibrate(int32_t id, bool fast)
         return refused.isEmpty() ? ProtectedRefusal(instrument) : refused;
     };
     return ChangeInstrumentUnless(id, ReadOnlyError(), refusal, [&](IS_InstrumentBase& instrument) {
-        CancelCalibrationOnStart();
+        OnServerThread([this] { CancelCalibrationOnStart(); });
         const QString previous = instrument.CommandName();
         if (previous != QLatin1String("Stop") && !StopAndWait(instrument)) {
             // Still inside a driver call: no calibration is queued to put
@@ -1120,22 +1120,49 @@ QString IS_InstrumentServer::Calibrate(int32_t id, bool fast)
         // later, would find it still busy and never run. A machine that
         // rests elsewhere (a hardware failure) is queued all the same.
         WaitForIdle(instrument);
-        CalibrationRequest request{id, instrument.CalibrationTime(), instrument.StateTime(), fast, previous};
-        // An earlier request of the instrument still queued found the mode
-        // to put back; its end resuming it would leave this one's start
-        // finding the instrument busy. The last end resumes it instead.
-        for (CalibrationRequest& earlier : m_calibrationQueue) {
-            if (earlier.id == id && earlier.resume) {
-                request.previousCommand = earlier.previousCommand;
-                earlier.resume = false;
-            }
-        }
-        m_calibrationQueue.push_back(request);
-        if (!m_calibrationTimer.isActive()) {
-            StartCalibrationTimer(50);
-        }
+        const CalibrationRequest request{id, instrument.CalibrationTime(), instrument.StateTime(), fast,
+                                         previous};
+        OnServerThread([this, request] { QueueCalibration(request); });
         return QString();
     });
+}
+
+void IS_InstrumentServer::QueueCalibration(CalibrationRequest request)
+{
+    // An earlier request of the instrument still queued found the mode
+    // to put back; its end resuming it would leave this one's start
+    // finding the instrument busy. The last end resumes it instead.
+    for (CalibrationRequest& earlier : m_calibrationQueue) {
+        if (earlier.id == request.id && earlier.resume) {
+            request.previousCommand = earlier.previousCommand;
+            earlier.resume = false;
+        }
+    }
+    m_calibrationQueue.push_back(request);
+    if (!m_calibrationTimer.isActive()) {
+        StartCalibrationTimer(50);
+    }
+}
+
+void IS_InstrumentServer::OnServerThread(std::function<void()> step)
+{
+    if (QThread::currentThread() == thread()) {
+        step();
+        return;
+    }
+    // A timer started from another thread never fires, and the server's
+    // thread runs the queue meanwhile: the step waits for its event loop,
+    // and is dropped when the instruments went before it came, as the ids
+    // it names went with them.
+    const uint64_t clearings = m_clearings;
+    QMetaObject::invokeMethod(
+        this,
+        [this, clearings, step = std::move(step)] {
+            if (m_clearings == clearings) {
+                step();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 QString IS_InstrumentServer::State(int32_t id)

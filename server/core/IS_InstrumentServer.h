@@ -5,18 +5,19 @@
 #include "IS_InstrumentList.h"
 #include "IS_RightsManager.h"
 
-#include <mutex>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 class IS_CommunicationServer;
 class IS_InstrumentBase;
@@ -217,6 +218,12 @@ private:
     QString ConfigureStopped(IS_InstrumentBase& instrument, const QString& configuration,
                              const QString& reply);
     void CancelCalibrationOnStart();
+    // The queue's part of a calibration request: behind the request, with
+    // the processing timer started.
+    void QueueCalibration(CalibrationRequest request);
+    // Runs the step at once in the server's thread; a call from another
+    // thread (a host's own) hands it to the server's event loop.
+    void OnServerThread(std::function<void()> step);
     void StartCalibrationTimer(int milliseconds);
     void EndCalibration(IS_InstrumentBase& instrument, const CalibrationRequest& request);
     // "Server ready on <host> (<address>)" with the address the network
@@ -238,7 +245,7 @@ private:
     IS_InstrumentList m_instruments;
     // Counts the clearings of the list, so that an announcement sees one
     // that its receivers made.
-    uint64_t m_clearings = 0;
+    std::atomic<uint64_t> m_clearings = 0;
     mutable std::mutex m_sharedMutex;
     std::map<QString, uint64_t> m_reservedBytes;
     // The address each registered network client came from.
