@@ -39,7 +39,8 @@ public:
 } // namespace
 
 // A host calls the instrument proxy from a thread of its own while the
-// network side, in the server's thread, registers and drops clients.
+// server's thread changes what those calls read: the network clients, their
+// rights, the calibration queue.
 class IC_HostThreadTest : public ServerFixture
 {
 protected:
@@ -159,5 +160,32 @@ TEST_F(IC_HostThreadTest, CalibrationAskedFromAHostThreadRuns)
         QTest::qWaitFor([&] { return held->Recorded().calls.contains(QStringLiteral("Calibrate 0")); },
                         ServerTestClient::WaitMs))
         << held->Recorded().calls.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(1, server().PendingCalibrations());
+}
+
+// A run asked from the host's thread keeps the client's command against
+// the calibrations pending while the server's thread queues another one.
+TEST_F(IC_HostThreadTest, RunFromAHostThreadWhileTheServerQueuesACalibration)
+{
+    ScriptedInstrument& other = ScriptedInstrument::AppendTo(server(), 42);
+    other.Scripted().supportsCalibration = true;
+    std::atomic<int> step = 0;
+    held->Scripted().during = [&] {
+        step.store(1, std::memory_order_relaxed);
+        while (step.load(std::memory_order_relaxed) != 2) {
+            std::this_thread::yield();
+        }
+    };
+    IC_IInstrument instrument(&proxy);
+    QString reply = QStringLiteral("none");
+    std::thread host([&] { reply = instrument.Run(id, IS_Definitions::RunMode(2)); });
+    while (step.load(std::memory_order_relaxed) != 1) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(QString(), server().Calibrate(other.InstrumentId(), false));
+    step.store(2, std::memory_order_relaxed);
+    host.join();
+    held->Scripted().during = nullptr;
+    EXPECT_EQ(QString(), reply);
     EXPECT_EQ(1, server().PendingCalibrations());
 }

@@ -1506,11 +1506,15 @@ void IS_InstrumentServer::slot_CalibrationProcessingTimer()
 
 void IS_InstrumentServer::KeepClientCommand(int32_t id)
 {
-    for (CalibrationRequest& request : m_calibrationQueue) {
-        if (request.id == id) {
-            request.resume = false;
+    // The auto-store's stops and a host's own thread come from beside the
+    // server's thread, which runs the queue.
+    OnServerThread([this, id] {
+        for (CalibrationRequest& request : m_calibrationQueue) {
+            if (request.id == id) {
+                request.resume = false;
+            }
         }
-    }
+    });
 }
 
 void IS_InstrumentServer::EndCalibration(IS_InstrumentBase& instrument, const CalibrationRequest& request)
