@@ -15,6 +15,7 @@
 #include "TRcInstrHQxxx.h"
 #include "TRcInstrKX823.h"
 #include "TRcInstrKX858.h"
+#include "UTlKeptTable.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -60,15 +61,19 @@ namespace {
 // finaliser before any of its static objects is destroyed, the process's
 // end destroys them first. So the exit handler, entered when the first
 // device layer is built and run before the objects built until then go,
-// saves the log only; the finaliser closes and deletes everything, unless
-// that handler has run. A child made by fork inherits the parent's lines
-// and handlers: it writes no log of the parent's.
+// saves the log only and leaves the tables the library keeps to the
+// process's end to the calls still under way (a library the host was linked
+// with has its objects destroyed with the finalisers, the tables' deleter
+// among them); the finaliser closes and deletes everything, unless that
+// handler has run. A child made by fork inherits the parent's lines and
+// handlers: it writes no log of the parent's.
 const pid_t LoadingProcess = ::getpid();
 std::atomic<bool> g_processEnded{false};
 
 void AtProcessEnd()
 {
     g_processEnded.store(true);
+    UTlKeptTable::ProcessEnds();
     if (::getpid() == LoadingProcess) {
         DDrIOInterface::SaveLog();
     }

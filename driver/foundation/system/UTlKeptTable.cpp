@@ -15,16 +15,21 @@ struct Kept
 // kept whatever the order.
 std::atomic<Kept*> s_kept{nullptr};
 std::atomic<bool> s_unloading{false};
+std::atomic<bool> s_processEnded{false};
 
-// An unload runs the finalisers before it destroys the static objects; the
-// end of the process runs them after, once the objects have gone.
+// An unload runs the finalisers before it destroys the static objects. So
+// does the end of the process for a library the host was linked with (its
+// objects go with the finalisers), while one the host loaded has its objects
+// destroyed before: only the handler the library enters at its first use
+// tells the end of the process from an unload.
 [[gnu::destructor]] void MarkUnloading()
 {
     s_unloading.store(true);
 }
 
 // Made before any other static object of the library, so destroyed after
-// all of them; it deletes the tables only when the library is unloaded.
+// all of them; it deletes the tables only when the library is unloaded, not
+// when the process ends.
 struct Deleter
 {
     Deleter() {}
@@ -32,7 +37,7 @@ struct Deleter
     Deleter& operator=(const Deleter&) = delete;
     ~Deleter()
     {
-        if (!s_unloading.load()) {
+        if (!s_unloading.load() || s_processEnded.load()) {
             return;
         }
         Kept* kept = s_kept.exchange(nullptr);
@@ -48,6 +53,14 @@ struct Deleter
 [[gnu::init_priority(101)]] Deleter s_deleter;
 
 } // namespace
+
+void UTlKeptTable::ProcessEnds()
+{
+    // An unload runs the handler too, after the finalisers: it stays one.
+    if (!s_unloading.load()) {
+        s_processEnded.store(true);
+    }
+}
 
 void UTlKeptTable::Own(void (*deleter)(void*), void* object)
 {

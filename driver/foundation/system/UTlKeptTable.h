@@ -14,6 +14,10 @@ namespace UTlKeptTable {
 // own tables.
 [[gnu::visibility("hidden")]] void Own(void (*deleter)(void*), void* object);
 
+// Told by the handler of the process's end: the finalisers that follow are
+// the process's end, no unload, and leave the tables.
+[[gnu::visibility("hidden")]] void ProcessEnds();
+
 template <typename T, typename... Args> T& Make(Args&&... args)
 {
     auto object = std::make_unique<T>(std::forward<Args>(args)...);
