@@ -665,7 +665,15 @@ QString IS_InstrumentServer::ReadInstrument(int32_t id,
 {
     QString reply;
     IS_InstrumentBase* instrument = check == Check::Lookup ? CheckInstrument(id, reply) : CheckId(id, reply);
-    return instrument != nullptr ? operation(*instrument) : reply;
+    if (instrument == nullptr) {
+        return reply;
+    }
+    // Under the mutex the writes hold: a host reads from its own thread,
+    // and a write (a new limit replacing the range table a range read
+    // copies, a configuration replacing a channel's name) must not land in
+    // the middle of its read.
+    const std::lock_guard lock(instrument->Mutex());
+    return operation(*instrument);
 }
 
 QString IS_InstrumentServer::ChangeInstrument(int32_t id,
@@ -843,6 +851,8 @@ QString IS_InstrumentServer::SystemConfiguration()
 {
     Z_Property top("top");
     m_instruments.ForEach([&](IS_InstrumentBase& instrument) {
+        // Each instrument under its own mutex, as a read of its configuration.
+        const std::lock_guard lock(instrument.Mutex());
         Z_Property* config = top.AddProperty("instrumentConfig");
         instrument.IdentityAsProperty(*config);
         if (IS_InstrumentSettingsBase* settings = instrument.Settings()) {
@@ -941,6 +951,7 @@ QString IS_InstrumentServer::GetAttribute(int32_t id, const QString& name)
         return stored;
     }
     try {
+        const std::lock_guard lock(instrument->Mutex());
         return instrument->AttributeValueText(name);
     } catch (const Z_Exception&) {
         ReportFailedRead(name);

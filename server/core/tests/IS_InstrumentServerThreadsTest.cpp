@@ -2,15 +2,62 @@
 #include "IS_Definitions.h"
 #include "IS_InstrumentServer.h"
 #include "IS_Options.h"
+#include "ProbeInstrument.h"
+#include "RecordingSettings.h"
 #include "ScriptedIdentity.h"
 #include "ScriptedInstrument.h"
 #include "ServerFixture.h"
 
+#include <QStringList>
+#include <QThread>
+
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
 using IS_InstrumentServerThreadsTest = ServerFixture;
+
+namespace {
+
+// An instrument with settings whose reads run a hold a test gives in their
+// middle.
+class HeldReadInstrument : public ProbeInstrument
+{
+public:
+    QString AttributeValueText(const QString& name) override
+    {
+        Hold();
+        return ProbeInstrument::AttributeValueText(name);
+    }
+    QString AttributeRangeText(const QString& name) override
+    {
+        Hold();
+        return ProbeInstrument::AttributeRangeText(name);
+    }
+    QString SettingsText() override
+    {
+        Hold();
+        return ProbeInstrument::SettingsText();
+    }
+    Z_Property& IdentityAsProperty(Z_Property& property) const override
+    {
+        Hold();
+        return ProbeInstrument::IdentityAsProperty(property);
+    }
+
+    std::function<void()> hold;
+
+private:
+    void Hold() const
+    {
+        if (hold) {
+            hold();
+        }
+    }
+};
+
+} // namespace
 
 // The state machines reserve disk space, name files and look instruments
 // up from their threads while the server's thread appends instruments.
@@ -87,4 +134,125 @@ TEST_F(IS_InstrumentServerThreadsTest, FilesNamedFromAMachineThreadWhileTheInstr
     renaming = false;
     machine.join();
     EXPECT_EQ(0, wrong.load());
+}
+
+// A host reads an instrument from its own thread while another thread
+// writes to it: the two take turns, as writes do with each other, and
+// neither lands in the middle of the other (a new limit would free the
+// range table a range read copies, a configuration replace a channel's
+// name under a value read).
+class IS_InstrumentServerTurnsTest : public ServerFixture
+{
+protected:
+    struct Case
+    {
+        const char* name;
+        std::function<void()> read;
+    };
+
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        auto owned = std::make_unique<HeldReadInstrument>();
+        instrument = owned.get();
+        server().AppendInstrument(std::move(owned));
+        id = instrument->InstrumentId();
+        settings = dynamic_cast<RecordingSettings*>(instrument->Settings());
+        ASSERT_NE(nullptr, settings);
+    }
+
+    static IS_InstrumentServer& server() { return *IS_InstrumentServer::instance(); }
+
+    std::vector<Case> Reads()
+    {
+        return {
+            {"values",
+             [this] {
+                 QStringList values;
+                 server().GetAttrValues(id, names, values);
+             }},
+            {"ranges",
+             [this] {
+                 QStringList ranges;
+                 server().GetAttrRanges(id, names, ranges);
+             }},
+            {"one value", [this] { server().GetAttribute(id, names.front()); }},
+            {"configuration", [this] { server().Configuration(id); }},
+            {"system configuration", [] { server().SystemConfiguration(); }},
+        };
+    }
+
+    void Write() { server().SetAttribute(id, names.front(), QStringLiteral("5e-6")); }
+
+    // Runs the first on a thread held inside it by the hold given, then the
+    // second on another thread, and tells whether the second ended while
+    // the first was held. Relaxed flags pass the hold on: an ordering of
+    // their own would hide from ThreadSanitizer what the two sides touch.
+    bool EndsWhileHeld(const std::function<void(std::function<void()>)>& setHold,
+                       const std::function<void()>& first, const std::function<void()>& second)
+    {
+        std::atomic<int> step = 0;
+        std::atomic<std::thread::id> held;
+        setHold([&] {
+            if (std::this_thread::get_id() != held.load()) {
+                return;
+            }
+            step.store(1, std::memory_order_relaxed);
+            while (step.load(std::memory_order_relaxed) != 2) {
+                std::this_thread::yield();
+            }
+        });
+        std::thread one([&] {
+            held = std::this_thread::get_id();
+            first();
+        });
+        while (step.load(std::memory_order_relaxed) != 1) {
+            std::this_thread::yield();
+        }
+        std::atomic<bool> ended = false;
+        std::thread two([&] {
+            second();
+            ended.store(true, std::memory_order_relaxed);
+        });
+        // Time enough for a call that does not wait to end.
+        for (int k = 0; k < 25 && !ended.load(std::memory_order_relaxed); ++k) {
+            QThread::msleep(2);
+        }
+        const bool endedWhileHeld = ended.load(std::memory_order_relaxed);
+        step.store(2, std::memory_order_relaxed);
+        one.join();
+        two.join();
+        setHold(nullptr);
+        return endedWhileHeld;
+    }
+
+    HeldReadInstrument* instrument = nullptr;
+    RecordingSettings* settings = nullptr;
+    int32_t id = -1;
+    const QStringList names = {QStringLiteral("delay")};
+};
+
+TEST_F(IS_InstrumentServerTurnsTest, AWriteWaitsForAReadFromAHostThread)
+{
+    const auto holdRead = [this](std::function<void()> hold) { instrument->hold = std::move(hold); };
+    for (const Case& entry : Reads()) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_FALSE(EndsWhileHeld(holdRead, entry.read, [this] { Write(); }));
+    }
+}
+
+TEST_F(IS_InstrumentServerTurnsTest, AReadFromAHostThreadWaitsForAWrite)
+{
+    const auto holdWrite = [this](std::function<void()> hold) {
+        if (!hold) {
+            settings->SetOnNamedWrite(nullptr);
+            return;
+        }
+        settings->SetOnNamedWrite([hold](const QString&, double, const QString&) { hold(); });
+    };
+    for (const Case& entry : Reads()) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_FALSE(EndsWhileHeld(
+            holdWrite, [this] { Write(); }, entry.read));
+    }
 }

@@ -32,10 +32,10 @@ class MV_StatusEmitter;
 // its session lock and accessors.
 //
 // Locks: the instrument mutex (Mutex()) serialises configurations, the
-// server's attribute writes and calibration bookkeeping and is held across
-// long work; a short lock of its own guards what worker threads write and
-// the server thread copies (state record, counters, last acquisition,
-// recovery information).
+// server's attribute writes and reads and calibration bookkeeping and is
+// held across long work; a short lock of its own guards what worker
+// threads write and the server thread copies (state record, counters, last
+// acquisition, recovery information).
 class IS_InstrumentBase
 {
 public:
