@@ -50,9 +50,11 @@ void InterpolatorCoordinateStats(const std::map<double, double>& points, bool us
     stats.variance = squaredDeviations / n;
     stats.stdDevFromDeviations =
         (std::fabs(stats.variance) > interpolatorMinDeviation) ? std::sqrt(stats.variance) : 0.0;
+    // The mean of the squares less the square of the mean is never below 0
+    // but for rounding, which leaves values without spread a little below it:
+    // those have no deviation either.
     const double fromSquares = sumOfSquares / n - mean * mean;
-    stats.stdDevFromSquares =
-        (std::fabs(fromSquares) >= interpolatorMinDeviation) ? std::sqrt(fromSquares) : 0.0;
+    stats.stdDevFromSquares = (fromSquares >= interpolatorMinDeviation) ? std::sqrt(fromSquares) : 0.0;
 }
 
 const char* InterpolatorText(const char* text)

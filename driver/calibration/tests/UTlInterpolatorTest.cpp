@@ -160,6 +160,27 @@ TEST(UTlInterpolator, StatisticsOfBothCoordinates)
     EXPECT_EQ(ys.stdDevFromSquares, 0.0);
 }
 
+// Values that are all equal have no spread, but the mean of their squares
+// less the square of their mean rounds to a small negative number for many
+// of them (nine points at 14.157373796158776 give -8.5e-14): its root is no
+// deviation.
+TEST(UTlInterpolator, EqualValuesHaveNoDeviationFromTheSquares)
+{
+    const double values[] = {14.157373796158776, 2341.6720275836951, 62.843622770356319};
+    for (const double value : values) {
+        UTlInterpolator table(0);
+        for (int x = 1; x <= 9; ++x)
+            table.Add(x, value);
+        UTlInterpolator::Stats xs;
+        UTlInterpolator::Stats ys;
+        table.GetStats(xs, ys);
+        EXPECT_DOUBLE_EQ(ys.mean, value);
+        EXPECT_EQ(ys.stdDevFromSquares, 0.0) << value;
+        EXPECT_EQ(ys.stdDevFromDeviations, 0.0) << value;
+        EXPECT_DOUBLE_EQ(xs.stdDevFromSquares, std::sqrt(60.0 / 9.0));
+    }
+}
+
 TEST_F(InterpolatorFile, SavedTableLoadsBackWithItsRecord)
 {
     UTlInterpolator saved(0);
