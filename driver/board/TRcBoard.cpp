@@ -851,7 +851,13 @@ int32_t TRcBoard::HardwareRegister(int32_t index, int32_t code, void* out)
         }
         int32_t value = 0;
         std::memcpy(&value, out, sizeof value);
-        reg.SetVal(static_cast<uint32_t>(value));
+        // A register that refuses the value (read-only, locked) keeps its
+        // old one: loading that would write what the caller did not ask for
+        // and answer success for a value never stored.
+        const int32_t stored = reg.SetVal(static_cast<uint32_t>(value));
+        if (DDrStatus(stored).GetSeverity() > 1) {
+            return stored;
+        }
         control->AddToList(&reg, TempList);
         const int32_t loaded = control->Load(TempList);
         control->RemoveFromList(&reg, TempList);

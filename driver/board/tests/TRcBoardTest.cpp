@@ -4,6 +4,7 @@
 #include "GEnChannelSetup.h"
 #include "HW_Control.h"
 #include "HW_Reg32Bit.h"
+#include "HW_Reg32BitRO.h"
 #include "MvStatusCodes.h"
 #include "TRcBoardDelay.h"
 #include "TRcBoardZkbus1.h"
@@ -248,6 +249,42 @@ TEST_F(TRcBoardInfo, HardwareRegistersByIndex)
     EXPECT_EQ(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID, m_board.HardwareRegister(count, 0, &value));
     EXPECT_EQ(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID, m_board.HardwareRegister(-1, 0, &value));
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, m_board.HardwareRegister(index, 11, &value));
+}
+
+// A register that refuses the caller's value (read-only or locked) must not
+// be loaded with the value it kept, and the refusal reaches the caller.
+TEST_F(TRcBoardInfo, HardwareRegisterStoreThatTheRegisterRefusesLoadsNothing)
+{
+    HW_Control& control = *m_board.GetHW_Control();
+    HW_Reg32BitRO status(&control, "Status", 0x108);
+    HW_Reg32Bit locked(&control, "Locked", 0x10C);
+    locked.SetLocked(true);
+    int32_t count = 0;
+    ASSERT_EQ(0, m_board.HardwareRegister(0, 0, &count));
+    struct Case
+    {
+        HW_RegisterA* reg;
+        int32_t refusal;
+    };
+    const Case cases[] = {
+        {&status, MORVANE_ERROR_ATTR_IS_READ_ONLY},
+        {&locked, MORVANE_ERROR_ATTR_IS_LOCKED},
+    };
+    for (const Case& c : cases) {
+        int32_t index = -1;
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t address = 0;
+            ASSERT_EQ(0, m_board.HardwareRegister(i, 2, &address));
+            if (address == c.reg->GetAddress()) {
+                index = i;
+            }
+        }
+        ASSERT_GE(index, 0) << c.reg->GetName();
+        int32_t value = 0x5A5A;
+        EXPECT_EQ(c.refusal, m_board.HardwareRegister(index, 10, &value)) << c.reg->GetName();
+        EXPECT_EQ(0u, c.reg->RequestedVal()) << c.reg->GetName();
+        EXPECT_FALSE(c.reg->HasKnownState()) << c.reg->GetName() << ": nothing was written";
+    }
 }
 
 TEST_F(TRcBoardInfo, VersionsTorsAndLogicDevices)
