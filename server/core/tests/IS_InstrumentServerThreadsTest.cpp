@@ -1,4 +1,6 @@
+#include "DictionarySettings.h"
 #include "DiskSpaceHold.h"
+#include "IS_AttributeSoftwareString.h"
 #include "IS_Definitions.h"
 #include "IS_InstrumentServer.h"
 #include "IS_Options.h"
@@ -6,6 +8,7 @@
 #include "RecordingSettings.h"
 #include "ScriptedIdentity.h"
 #include "ScriptedInstrument.h"
+#include "ScriptedStateMachine.h"
 #include "ServerFixture.h"
 
 #include <QStringList>
@@ -55,6 +58,44 @@ private:
             hold();
         }
     }
+};
+
+// A state machine that runs a hold a test gives as it takes a run.
+class HeldRunMachine : public ScriptedStateMachine
+{
+public:
+    using ScriptedStateMachine::ScriptedStateMachine;
+
+    QString Run(int32_t mode) override
+    {
+        if (hold) {
+            hold();
+        }
+        return ScriptedStateMachine::Run(mode);
+    }
+
+    std::function<void()> hold;
+};
+
+// An instrument whose experiment name is an attribute, with that machine
+// the active one.
+class HeldRunInstrument : public ProbeInstrument
+{
+public:
+    HeldRunInstrument()
+        : ProbeInstrument(2, [] {
+              auto settings = std::make_unique<DictionarySettings>();
+              settings->Insert(std::make_unique<IS_AttributeSoftwareString>(
+                  "rnExpName", &IS_InstrumentBase::SetRunName, &IS_InstrumentBase::RunName, nullptr,
+                  nullptr));
+              return settings;
+          })
+    {
+        SetStateMachine(&machine);
+    }
+    ~HeldRunInstrument() override { SetStateMachine(&Machine()); }
+
+    HeldRunMachine machine{*this};
 };
 
 } // namespace
@@ -134,6 +175,42 @@ TEST_F(IS_InstrumentServerThreadsTest, FilesNamedFromAMachineThreadWhileTheInstr
     renaming = false;
     machine.join();
     EXPECT_EQ(0, wrong.load());
+}
+
+// A host asks a single-shot run from its own thread, held as the machine
+// takes it, while a client renames the experiment in the server's thread:
+// the run names its folder after the experiment, read as the rename writes
+// it (ThreadSanitizer reports the race; the read can copy the freed text of
+// the name before). The run keeps the name it read.
+TEST_F(IS_InstrumentServerThreadsTest, ASingleShotRunFromAHostThreadWhileTheExperimentIsRenamed)
+{
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    auto owned = std::make_unique<HeldRunInstrument>();
+    HeldRunInstrument& instrument = *owned;
+    server.AppendInstrument(std::move(owned));
+    const int32_t id = instrument.InstrumentId();
+    // Relaxed flags pass the hold on: an ordering of their own would hide
+    // the race from ThreadSanitizer.
+    std::atomic<int> step = 0;
+    instrument.machine.hold = [&] {
+        step.store(1, std::memory_order_relaxed);
+        while (step.load(std::memory_order_relaxed) != 2) {
+            std::this_thread::yield();
+        }
+    };
+    QString reply;
+    std::thread host([&] { reply = server.Run(id, IS_Definitions::RunRead); });
+    while (step.load(std::memory_order_relaxed) != 1) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(QString(), server.SetAttribute(id, QStringLiteral("rnExpName"),
+                                             QStringLiteral("Detector_of_the_second_beam_line")));
+    step.store(2, std::memory_order_relaxed);
+    host.join();
+    instrument.machine.hold = nullptr;
+    EXPECT_FALSE(reply.contains(QLatin1String("error"))) << reply.toStdString();
+    EXPECT_TRUE(instrument.machine.RunDirectory().endsWith(QLatin1String("Run1")))
+        << instrument.machine.RunDirectory().toStdString();
 }
 
 // A host reads an instrument from its own thread while another thread

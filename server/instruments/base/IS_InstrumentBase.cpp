@@ -744,9 +744,13 @@ QString IS_InstrumentBase::RunOnStateMachines(int32_t mode)
     if (singleShot) {
         IS_InstrumentServer::instance()->ClearReservedBytes();
         const QDir destination(DataDirectoryText());
+        // A copy under the texts' lock: a host runs from its own thread while
+        // a client renames the experiment in the server's.
+        Z_String runName;
+        Give(m_textMutex, m_runName, &runName);
         // An empty experiment name leaves the destination itself as the run
         // folder, which must then exist as well.
-        const QString folder = destination.filePath(SafeFolderName(ToQString(m_runName)));
+        const QString folder = destination.filePath(SafeFolderName(ToQString(runName)));
         if (!QFileInfo::exists(folder)) {
             QDir().mkpath(folder);
         }
