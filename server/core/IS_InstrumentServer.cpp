@@ -807,9 +807,11 @@ QString IS_InstrumentServer::Configuration(int32_t id)
 QString IS_InstrumentServer::Configure(int32_t id, const QString& configuration)
 {
     return ChangeInstrumentUnless(id, ReadOnlyError(), ProtectedRefusal, [&](IS_InstrumentBase& instrument) {
-        const QString reply = instrument.Configure(configuration);
-        return instrument.ConfigurationRefusedByARun() ? ConfigureStopped(instrument, configuration, reply)
-                                                       : reply;
+        // Whether this configuration was refused: a host configures from its
+        // own thread while a client does in the server's.
+        bool refusedByARun = false;
+        const QString reply = instrument.Configure(configuration, refusedByARun);
+        return refusedByARun ? ConfigureStopped(instrument, configuration, reply) : reply;
     });
 }
 

@@ -166,10 +166,13 @@ int32_t ScriptedInstrument::LockFrontPanel(bool lock)
     return 0;
 }
 
-QString ScriptedInstrument::Configure(const QString& configuration)
+QString ScriptedInstrument::Configure(const QString& configuration, bool& refusedByARun)
 {
-    return m_real ? IS_InstrumentBase::Configure(configuration)
-                  : Called(QStringLiteral("Configure ") + configuration);
+    if (m_real) {
+        return IS_InstrumentBase::Configure(configuration, refusedByARun);
+    }
+    refusedByARun = false;
+    return Called(QStringLiteral("Configure ") + configuration);
 }
 
 QString ScriptedInstrument::SettingsText()

@@ -96,7 +96,7 @@ public:
     QString AutoSetup(int32_t mode, int32_t channel) override;
     QString InstrumentFinder(int32_t value) override;
     int32_t LockFrontPanel(bool lock) override;
-    QString Configure(const QString& configuration) override;
+    QString Configure(const QString& configuration, bool& refusedByARun) override;
     QString SettingsText() override;
     int32_t AttributeNames(QStringList& names) override;
     QString AttributeRangeText(const QString& name) override;

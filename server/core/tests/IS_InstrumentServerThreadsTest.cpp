@@ -4,6 +4,7 @@
 #include "IS_Definitions.h"
 #include "IS_InstrumentServer.h"
 #include "IS_Options.h"
+#include "MvStatusCodes.h"
 #include "ProbeInstrument.h"
 #include "RecordingSettings.h"
 #include "ScriptedIdentity.h"
@@ -60,6 +61,40 @@ private:
     }
 };
 
+// Holds the thread that runs Hold until Release, and lets another wait
+// until it is held. Relaxed flags pass the hold on: an ordering of their
+// own would hide from ThreadSanitizer what the two sides touch.
+class RelaxedHold
+{
+public:
+    void Hold()
+    {
+        m_step.store(1, std::memory_order_relaxed);
+        while (m_step.load(std::memory_order_relaxed) != 2) {
+            std::this_thread::yield();
+        }
+    }
+    void WaitUntilHeld() const
+    {
+        while (m_step.load(std::memory_order_relaxed) != 1) {
+            std::this_thread::yield();
+        }
+    }
+    void Release() { m_step.store(2, std::memory_order_relaxed); }
+
+private:
+    std::atomic<int> m_step = 0;
+};
+
+// A new instrument of the kind, appended to the server's list.
+template <typename Instrument> Instrument& AppendToServer()
+{
+    auto owned = std::make_unique<Instrument>();
+    Instrument& instrument = *owned;
+    IS_InstrumentServer::instance()->AppendInstrument(std::move(owned));
+    return instrument;
+}
+
 // A state machine that runs a hold a test gives as it takes a run.
 class HeldRunMachine : public ScriptedStateMachine
 {
@@ -96,6 +131,28 @@ public:
     ~HeldRunInstrument() override { SetStateMachine(&Machine()); }
 
     HeldRunMachine machine{*this};
+};
+
+// An instrument whose first configuration runs a hold a test gives once
+// the configuration has ended, before the server reads what it did.
+class HeldConfigurationInstrument : public ScriptedInstrument
+{
+public:
+    HeldConfigurationInstrument()
+        : ScriptedInstrument(IdentityOf(43), nullptr, [] { return std::make_unique<RecordingSettings>(); })
+    {}
+
+    QString Configure(const QString& configuration, bool& refusedByARun) override
+    {
+        const QString reply = ScriptedInstrument::Configure(configuration, refusedByARun);
+        if (hold && configurations.fetch_add(1) == 0) {
+            hold();
+        }
+        return reply;
+    }
+
+    std::function<void()> hold;
+    std::atomic<int> configurations = 0;
 };
 
 } // namespace
@@ -185,32 +242,62 @@ TEST_F(IS_InstrumentServerThreadsTest, FilesNamedFromAMachineThreadWhileTheInstr
 TEST_F(IS_InstrumentServerThreadsTest, ASingleShotRunFromAHostThreadWhileTheExperimentIsRenamed)
 {
     IS_InstrumentServer& server = *IS_InstrumentServer::instance();
-    auto owned = std::make_unique<HeldRunInstrument>();
-    HeldRunInstrument& instrument = *owned;
-    server.AppendInstrument(std::move(owned));
+    HeldRunInstrument& instrument = AppendToServer<HeldRunInstrument>();
     const int32_t id = instrument.InstrumentId();
-    // Relaxed flags pass the hold on: an ordering of their own would hide
-    // the race from ThreadSanitizer.
-    std::atomic<int> step = 0;
-    instrument.machine.hold = [&] {
-        step.store(1, std::memory_order_relaxed);
-        while (step.load(std::memory_order_relaxed) != 2) {
-            std::this_thread::yield();
-        }
-    };
+    RelaxedHold held;
+    instrument.machine.hold = [&] { held.Hold(); };
     QString reply;
     std::thread host([&] { reply = server.Run(id, IS_Definitions::RunRead); });
-    while (step.load(std::memory_order_relaxed) != 1) {
-        std::this_thread::yield();
-    }
+    held.WaitUntilHeld();
     EXPECT_EQ(QString(), server.SetAttribute(id, QStringLiteral("rnExpName"),
                                              QStringLiteral("Detector_of_the_second_beam_line")));
-    step.store(2, std::memory_order_relaxed);
+    held.Release();
     host.join();
     instrument.machine.hold = nullptr;
     EXPECT_FALSE(reply.contains(QLatin1String("error"))) << reply.toStdString();
     EXPECT_TRUE(instrument.machine.RunDirectory().endsWith(QLatin1String("Run1")))
         << instrument.machine.RunDirectory().toStdString();
+}
+
+// A host configures a running instrument from its own thread with a change
+// the run refuses, while a client configures it in the server's thread
+// between the end of that configuration and the server's look at it: the
+// host's configuration is still its own refused one, so the run is stopped,
+// the host's configuration given again and the run goes on with it. The
+// look read whether the client's configuration, the instrument's last, was
+// refused, and answered the host's refusal with the run never stopped.
+TEST_F(IS_InstrumentServerThreadsTest, AConfigurationFromAHostThreadRefusedByTheRunBesideAClientsOne)
+{
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    HeldConfigurationInstrument& instrument = AppendToServer<HeldConfigurationInstrument>();
+    const int32_t id = instrument.InstrumentId();
+    auto& settings = dynamic_cast<RecordingSettings&>(*instrument.Settings());
+    // The run refuses the change (the next write of it answers as the
+    // machine stands after this one); stopped, the instrument takes it.
+    const QString refused = QStringLiteral("acquisitionMode");
+    settings.SetStatus(refused, MORVANE_ERROR_INSTRUMENT_RUNNING);
+    settings.SetOnNamedWrite([&](const QString& name, double, const QString&) {
+        if (name == refused) {
+            const bool stopped = instrument.Machine().CommandName() == QLatin1String("Stop");
+            settings.SetStatus(refused, stopped ? 0 : MORVANE_ERROR_INSTRUMENT_RUNNING);
+        }
+    });
+    instrument.Machine().SetCommandName(QStringLiteral("Normal Mode"));
+    RelaxedHold held;
+    instrument.hold = [&] { held.Hold(); };
+    QString reply;
+    std::thread host([&] { reply = server.Configure(id, QStringLiteral("[acquisitionMode=2]")); });
+    held.WaitUntilHeld();
+    const QString client = server.Configure(id, QStringLiteral("[delay=2e-6]"));
+    held.Release();
+    host.join();
+    instrument.hold = nullptr;
+    EXPECT_TRUE(client.startsWith(QStringLiteral("[info="))) << client.toStdString();
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
+    EXPECT_EQ(1, instrument.Machine().StopCount());
+    EXPECT_TRUE(instrument.Machine().Calls().contains(QStringLiteral("Run 2")))
+        << instrument.Machine().Calls().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(3, instrument.configurations.load());
 }
 
 // A host reads an instrument from its own thread while another thread

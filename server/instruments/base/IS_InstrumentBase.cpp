@@ -1114,6 +1114,12 @@ bool IS_InstrumentBase::UsesDriverLibrary() const
 
 QString IS_InstrumentBase::ConfigureFromText(const QString& text)
 {
+    bool refusedByARun = false;
+    return ConfigureFromText(text, refusedByARun);
+}
+
+QString IS_InstrumentBase::ConfigureFromText(const QString& text, bool& refusedByARun)
+{
     const std::lock_guard<std::mutex> lock(m_mutex);
     // The settings keep their texts as UTF-8, as SettingsText and the
     // by-name setters read and write them: a text configured here must reach
@@ -1122,12 +1128,20 @@ QString IS_InstrumentBase::ConfigureFromText(const QString& text)
     // refused as one cut inside a value: read as if they were closed there,
     // it would be applied up to the cut and answered as configured.
     const std::unique_ptr<Z_Property> parsed = Z_Property::FromWholeText(ToZString(text).Data());
-    return ConfigureSuspended(parsed.get());
+    const QString reply = ConfigureSuspended(parsed.get());
+    refusedByARun = m_configureRefusedByARun;
+    return reply;
+}
+
+QString IS_InstrumentBase::Configure(const QString& configuration, bool& refusedByARun)
+{
+    return ConfigureFromText(configuration, refusedByARun);
 }
 
 QString IS_InstrumentBase::Configure(const QString& configuration)
 {
-    return ConfigureFromText(configuration);
+    bool refusedByARun = false;
+    return Configure(configuration, refusedByARun);
 }
 
 QString IS_InstrumentBase::ConfigureFromProperty(const Z_Property& property)

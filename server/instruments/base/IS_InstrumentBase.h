@@ -219,8 +219,14 @@ public:
 
     // Configuration and attribute access by name.
     QString ConfigureFromText(const QString& text);
-    // The services' Configure: the text form.
-    virtual QString Configure(const QString& configuration);
+    // The same, telling whether writes of this configuration were refused
+    // because an acquisition or a generation ran, read with it under the
+    // mutex: another thread's configuration may follow at once, and the
+    // instrument's last one is then that one.
+    QString ConfigureFromText(const QString& text, bool& refusedByARun);
+    // The services' Configure: the text form, telling as above.
+    virtual QString Configure(const QString& configuration, bool& refusedByARun);
+    QString Configure(const QString& configuration);
     QString ConfigureFromProperty(const Z_Property& property);
     // The same for a caller that already holds Mutex(), which is not
     // recursive.
