@@ -408,6 +408,8 @@ DDrStatus GEnChannelCntrl::GenerateStandardWaveform(const GEnChannelSetup& chann
 {
     const std::vector<uint32_t> words = PackSamples(SynthesizeStandardWaveform(channel, timebase));
     const uint32_t address = PrepareForGEnDataWrite();
-    return DDrStatus(
-        m_control->GetDevice().Write(words.data(), address, static_cast<int32_t>(words.size()), 0));
+    // Through the register control, as an arbitrary waveform goes: a
+    // simulated module takes no block write and is written register by
+    // register.
+    return m_control->WriteFixedAddress(address, words.data(), words.size());
 }

@@ -160,4 +160,59 @@ TEST_F(MvG4WaveformWordsTest, AChannelThatFailsStillLetsTheOthersBeWrittenAndGiv
     EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
 }
 
+// A start in the standard-function mode first writes the computed waveform
+// into each channel's memory: on a module that takes register lists alone
+// it arrives as one, and a block write the module refused is the start's
+// error rather than a started generation, which would play what the memory
+// held before.
+TEST_F(MvG4WaveformWordsTest, AStandardWaveformReachesTheModuleAndAFailedWriteFailsTheStart)
+{
+    const TestG4Module::Registration registration;
+    const ViSession vi = Open("ZNT8966");
+    TestG4Module* module = TestG4Module::Registration::Last();
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(MvG4_ConfigureStandardWaveform(vi, "OUTPUT 1", 1, 0.4, 0.0, 125e6, 0.0), VI_SUCCESS);
+    ASSERT_EQ(MvG4_ConfigureStandardWaveform(vi, "OUTPUT 2", 1, 0.4, 0.0, 125e6, 0.0), VI_SUCCESS);
+    module->ClearRecords();
+    EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+    // 125 MHz on 1 GS/s: four periods of eight samples of a 0.4 V sine
+    // (codes 2 x 0.4 x 32767 x sin, truncated), two a word, on each
+    // channel's data port before the zeros of the memory's flat segment.
+    const auto word = [](int32_t low, int32_t high) {
+        return static_cast<uint32_t>(static_cast<uint16_t>(low)) |
+               static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16;
+    };
+    const uint32_t period[] = {word(0, 18535), word(26213, 18535), word(0, -18535), word(-26213, -18535)};
+    std::vector<uint32_t> expected;
+    for (int32_t repeat = 0; repeat < 4; ++repeat) {
+        expected.insert(expected.end(), std::begin(period), std::end(period));
+    }
+    std::map<uint32_t, std::vector<uint32_t>> byAddress;
+    for (const TestG4Module::Write& write : module->Writes()) {
+        byAddress[write.address].push_back(write.value);
+    }
+    EXPECT_EQ(std::count_if(byAddress.begin(), byAddress.end(),
+                            [&](const auto& port) {
+                                return port.second.size() >= expected.size() &&
+                                       std::equal(expected.begin(), expected.end(), port.second.begin());
+                            }),
+              2);
+
+    module->TakeBlockWrites(true);
+    module->ClearRecords();
+    EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+    const uint32_t kind = module->RequestsSeen(IOCTL_WRITE_DMA) > 0 ? IOCTL_WRITE_DMA : IOCTL_WRITE_BLK_FIXED;
+    ASSERT_EQ(module->RequestsSeen(kind), 2u) << "one block a channel";
+    module->ClearRecords();
+    module->FailRequestNumber(kind, 0, MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(MvG4_InitiateGeneration(vi), MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+    // The module answers again: the next start writes the waveform anew.
+    EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
 } // namespace mv_g4_waveform_words_test

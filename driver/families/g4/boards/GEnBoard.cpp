@@ -221,9 +221,11 @@ DDrSettlingTime GEnBoard::ConfigureForGenSetup(HW_ListExec* list, TRcInstrSetup&
     preSetup.Execute(GetDevice());
 
     settling |= TRcBoardGLT9066::ConfigureForGenSetup(list, setup, conf);
+    m_setupWrites = DDrStatus();
     for (auto& channel : m_channels) {
-        DDrStatus ignored;
-        settling |= channel->ConfigureForGenSetup(list, setup, *m_common, caliber, ignored);
+        DDrStatus written;
+        settling |= channel->ConfigureForGenSetup(list, setup, *m_common, caliber, written);
+        m_setupWrites.KeepWorse(written);
     }
     if (m_genTimebase != nullptr) {
         settling |= m_genTimebase->ConfigureForGenSetup(list, setup, *m_common, caliber);
@@ -289,6 +291,11 @@ DDrStatus GEnBoard::GenerationStart(TRcInstrSetup& setup, TRcBoardConfA* conf, i
     HW_ListExec genCheck("GenCheck");
     DDrSettlingTime settling = ConfigureForGenSetup(&genSetup, setup, conf);
     result.KeepWorse(genSetup.Execute(GetDevice()));
+    // The setup writes the waveform memory at once: a write that never
+    // reached the module leaves it generating what its memory held before.
+    if (m_setupWrites.GetSeverity() >= 2) {
+        result.KeepWorse(m_setupWrites);
+    }
     if (startType == GenStartReload && m_genTimebase != nullptr) {
         RaiseTo(result, m_genTimebase->ConfigureForGenClockOn(&genStart, setup));
     }

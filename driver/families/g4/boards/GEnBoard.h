@@ -131,4 +131,7 @@ private:
     std::vector<std::unique_ptr<GEnChannelCntrl>> m_channels;
     GEnTimebaseCntrl* m_genTimebase = nullptr;
     UTlLogFile* m_logFile = nullptr;
+    // The worst status of the writes the last generation setup made at once
+    // (the standard waveform, the memory controllers' segments).
+    DDrStatus m_setupWrites;
 };

@@ -71,20 +71,22 @@ struct Golden
     Trace traces[std::size(Operations)];
 };
 
-// Recorded from the board; a change of a sequence shows here first.
+// Recorded from the board; a change of a sequence shows here first. The
+// starts of the two generators write their standard waveforms, 20 words a
+// channel, as register lists to the simulated module.
 const Golden Goldens[] = {
     {"ZNT8966",
      {{217, 0xF9ED7AFA},
       {14, 0xFEB21F95},
-      {327, 0x5272BE9D},
-      {315, 0x9E6BF494},
+      {367, 0xBC45BB4D},
+      {355, 0x6F7BF004},
       {2, 0x4C4944CA},
       {7, 0x98115568}}},
     {"XNT9966",
      {{228, 0x085CF310},
       {14, 0x96BC36A5},
-      {284, 0xCFB1679B},
-      {278, 0x68374050},
+      {304, 0xD91BA4DB},
+      {298, 0xD4580E10},
       {1, 0x085CF4EA},
       {5, 0x68C42CDD}}},
     // The processor has no generator channel: no channel steps, no trigger.
