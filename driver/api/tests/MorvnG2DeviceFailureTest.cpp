@@ -85,4 +85,27 @@ TEST_F(MorvnG2DeviceFailure, AStartWhoseSequencerBatchFailsIsReportedAndLoadedIn
     EXPECT_NE(std::find(made.begin() + 1, made.end(), sequencer), made.end());
 }
 
+// The temperature is searched by setting thresholds and reading the
+// module's interrupt status: a threshold the module never got or a status it
+// never answered tells nothing of the temperature, and the information call
+// answers the device's error instead of a temperature it made up. Each
+// threshold is one load and one status read; the simulated module answers
+// the search in nine.
+TEST_F(MorvnG2DeviceFailure, ATemperatureSearchThatLosesARequestAnswersItsError)
+{
+    const ViSession handle = Open("NF866");
+    ViInt32 temperature = -1;
+    ASSERT_EQ(MorvnG2_getInstrumentInfo(handle, "Temperature", &temperature), VI_SUCCESS);
+    const ViInt32 answered = temperature;
+    for (const int64_t failing : {1, 2, 9, 17, 18}) {
+        FailingGenerator::requestsToFail = failing;
+        EXPECT_EQ(MorvnG2_getInstrumentInfo(handle, "Temperature", &temperature), MORVANE_ERROR_IO_DEVICE_OFF)
+            << "request " << failing;
+        EXPECT_EQ(FailingGenerator::requestsToFail, 0) << "request " << failing << " was made";
+        FailingGenerator::requestsToFail = 0;
+        EXPECT_EQ(MorvnG2_getInstrumentInfo(handle, "Temperature", &temperature), VI_SUCCESS);
+        EXPECT_EQ(temperature, answered);
+    }
+}
+
 } // namespace

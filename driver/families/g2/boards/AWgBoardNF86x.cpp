@@ -527,36 +527,65 @@ DDrStatus AWgBoardNF86x::SetTemperatureThreshold(double threshold)
     return GetDevice().InterruptStatus(&word);
 }
 
-// The simulated interrupt status writes nothing: the word starts at 0.
-bool AWgBoardNF86x::ReadTemperatureAbove(int32_t threshold, uint32_t bit)
+// The simulated interrupt status writes nothing: the word starts at 0. A
+// threshold the module never got, or a status it never answered, tells
+// nothing of the temperature: its error ends the search.
+DDrStatus AWgBoardNF86x::ReadTemperatureAbove(int32_t threshold, uint32_t bit, bool& above)
 {
+    above = false;
     m_support->SetTemperatureThreshold(threshold);
-    GetHW_Control()->Load("GenTemperature");
+    const DDrStatus loaded(GetHW_Control()->Load("GenTemperature"));
+    if (IsBoardError(loaded)) {
+        return loaded;
+    }
     GetDevice().SleepAWhile(TemperatureSettling);
     uint32_t word = 0;
-    GetDevice().InterruptStatus(&word);
-    return (word & bit) != 0;
+    const DDrStatus read = GetDevice().InterruptStatus(&word);
+    above = (word & bit) != 0;
+    return read;
 }
 
-int32_t AWgBoardNF86x::GetTemperature()
+DDrStatus AWgBoardNF86x::GetTemperature(int32_t& temperature)
 {
+    DDrStatus status;
+    bool above = false;
+    const auto test = [&](int32_t threshold, uint32_t bit) {
+        status = ReadTemperatureAbove(threshold, bit, above);
+        return !IsBoardError(status);
+    };
     int32_t threshold = 0;
-    while (threshold < TemperatureCoarseEnd && ReadTemperatureAbove(threshold, TemperatureAboveBit)) {
+    while (threshold < TemperatureCoarseEnd) {
+        if (!test(threshold, TemperatureAboveBit)) {
+            return status;
+        }
+        if (!above) {
+            break;
+        }
         threshold += TemperatureCoarseStep;
     }
     const int32_t base = std::max(threshold - TemperatureCoarseStep, 0);
-    int32_t above = base + TemperatureFineTries;
+    int32_t lowest = base + TemperatureFineTries;
     for (int32_t i = 0; i < TemperatureFineTries; ++i) {
-        if (!ReadTemperatureAbove(base + i, TemperatureAboveBit)) {
-            above = base + i;
+        if (!test(base + i, TemperatureAboveBit)) {
+            return status;
+        }
+        if (!above) {
+            lowest = base + i;
             break;
         }
     }
     int32_t window = 0;
-    while (window < TemperatureWindowTries && !ReadTemperatureAbove(above + window, TemperatureWindowBit)) {
+    while (window < TemperatureWindowTries) {
+        if (!test(lowest + window, TemperatureWindowBit)) {
+            return status;
+        }
+        if (above) {
+            break;
+        }
         ++window;
     }
-    return above + window / 2;
+    temperature = lowest + window / 2;
+    return DDrStatus();
 }
 
 // The generator section's version and the support control's CPLD version
@@ -606,8 +635,12 @@ DDrStatus AWgBoardNF86x::GetGenInstrumentInfo(const char* key, void* result)
         return GetEnabledOptionsInfo(static_cast<char*>(result));
     }
     if (KeyStartsWith(upper, "TEMPERATURE")) {
-        *static_cast<int32_t*>(result) = GetTemperature();
-        return DDrStatus();
+        int32_t temperature = 0;
+        const DDrStatus status = GetTemperature(temperature);
+        if (!IsBoardError(status)) {
+            *static_cast<int32_t*>(result) = temperature;
+        }
+        return status;
     }
     if (KeyStartsWith(upper, "TRIGLEVELRANGE")) {
         const char* number = upper.c_str() + std::strlen("TRIGLEVELRANGE");

@@ -96,7 +96,9 @@ public:
     using TRcBoardKX823::ConfigLogicDevice;
     DDrStatus ConfigLogicDevice(const char* device, const char* file, int32_t modifier);
     DDrStatus SetTemperatureThreshold(double threshold);
-    int32_t GetTemperature();
+    // The temperature in threshold steps, or the error of a threshold or
+    // status request the module did not answer.
+    DDrStatus GetTemperature(int32_t& temperature);
     DDrStatus GetVersion(int32_t item, int32_t* version);
     DDrStatus GetGenInstrumentInfo(const char* key, void* result);
 
@@ -116,7 +118,7 @@ private:
     // The settling time in microseconds, or the error of a load.
     DDrStatus GenPreStart(int32_t& settling);
     void CleanGeneratorParts();
-    bool ReadTemperatureAbove(int32_t threshold, uint32_t bit);
+    DDrStatus ReadTemperatureAbove(int32_t threshold, uint32_t bit, bool& above);
 
     const AWgDesc* m_desc;
     bool m_running = false;

@@ -395,12 +395,17 @@ TEST(AWgBoardNF86x, WaitClipsItsTimeOutAndReadsTheStatusWord)
 TEST(AWgBoardNF86x, TemperatureSearchWithTheThresholdBitStuck)
 {
     GenRig gen;
+    const auto temperature = [&gen] {
+        int32_t value = -1;
+        EXPECT_EQ(gen.board.GetTemperature(value).GetCode(), VI_SUCCESS);
+        return value;
+    };
     gen.rig.sim->interruptWord = 0x200000;
-    EXPECT_EQ(gen.board.GetTemperature(), 105 + 7 / 2);
+    EXPECT_EQ(temperature(), 105 + 7 / 2);
     gen.rig.sim->interruptWord = 0x600000;
-    EXPECT_EQ(gen.board.GetTemperature(), 105);
+    EXPECT_EQ(temperature(), 105);
     gen.rig.sim->interruptWord = 0;
-    EXPECT_EQ(gen.board.GetTemperature(), 3);
+    EXPECT_EQ(temperature(), 3);
 }
 
 TEST(AWgBoardNF86x, VersionItemsAndKeys)
