@@ -108,4 +108,16 @@ TEST_F(MorvnG2DeviceFailure, ATemperatureSearchThatLosesARequestAnswersItsError)
     }
 }
 
+// The interrupt status is one read of the module: a read it never answered
+// is the information call's error, not a status word of 0.
+TEST_F(MorvnG2DeviceFailure, AnInterruptStatusReadThatFailsAnswersItsError)
+{
+    const ViSession handle = Open("NF866");
+    ViInt32 word = -1;
+    FailingGenerator::requestsToFail = 1;
+    EXPECT_EQ(MorvnG2_getInstrumentInfo(handle, "InterruptStatus", &word), MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_EQ(FailingGenerator::requestsToFail, 0);
+    EXPECT_EQ(MorvnG2_getInstrumentInfo(handle, "InterruptStatus", &word), VI_SUCCESS);
+}
+
 } // namespace

@@ -614,10 +614,13 @@ DDrStatus AWgBoardNF86x::GetGenInstrumentInfo(const char* key, void* result)
         return m_support->GetInfo(key, result);
     }
     if (KeyStartsWith(upper, "INTERRUPTSTATUS")) {
+        // A read the module never answered is no status word.
         uint32_t word = 0;
-        GetDevice().InterruptStatus(&word);
-        *static_cast<uint32_t*>(result) = word;
-        return DDrStatus();
+        const DDrStatus read = GetDevice().InterruptStatus(&word);
+        if (!IsBoardError(read)) {
+            *static_cast<uint32_t*>(result) = word;
+        }
+        return read;
     }
     if (KeyStartsWith(upper, "MAXSAMPLESPERCHANNEL")) {
         *static_cast<int32_t*>(result) = m_timebaseSetup->GetMaxNbrSamplesPerChannel();
