@@ -285,9 +285,9 @@ DDrStatus GEnChannelCntrl::ResetMemory(DDrDevice* device, int32_t size)
     return m_tor->ResetMemory(device, size > 0 ? static_cast<uint64_t>(size) : 0);
 }
 
-uint32_t GEnChannelCntrl::PrepareForGEnDataWrite()
+DDrStatus GEnChannelCntrl::PrepareForGEnDataWrite(uint32_t& port)
 {
-    return m_tor->PrepareForGEnDataWrite();
+    return m_tor->PrepareForGEnDataWrite(port);
 }
 
 DDrStatus GEnChannelCntrl::InternalDeviceIO(const DDrLogicDevId&, int32_t address, uint32_t count,
@@ -407,9 +407,15 @@ DDrStatus GEnChannelCntrl::GenerateStandardWaveform(const GEnChannelSetup& chann
                                                     const GEnTimebaseSetup& timebase)
 {
     const std::vector<uint32_t> words = PackSamples(SynthesizeStandardWaveform(channel, timebase));
-    const uint32_t address = PrepareForGEnDataWrite();
+    uint32_t port = 0;
+    // Samples sent after a preparation the module never got would land
+    // where the memory's address last stood.
+    const DDrStatus prepared = PrepareForGEnDataWrite(port);
+    if (prepared.GetSeverity() >= 2) {
+        return prepared;
+    }
     // Through the register control, as an arbitrary waveform goes: a
     // simulated module takes no block write and is written register by
     // register.
-    return m_control->WriteFixedAddress(address, words.data(), words.size());
+    return m_control->WriteFixedAddress(port, words.data(), words.size());
 }

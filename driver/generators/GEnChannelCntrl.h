@@ -90,7 +90,7 @@ public:
     DDrStatus ConfigureForGenTrigger(HW_ListExec* list);
 
     DDrStatus ResetMemory(DDrDevice* device, int32_t size);
-    uint32_t PrepareForGEnDataWrite();
+    DDrStatus PrepareForGEnDataWrite(uint32_t& port);
     DDrStatus InternalDeviceIO(const DDrLogicDevId& device, int32_t address, uint32_t count, int32_t* data,
                                int32_t direction, int32_t type);
     void ForcedTriggerSet();

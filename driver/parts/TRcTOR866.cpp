@@ -2099,12 +2099,12 @@ DDrStatus TRcTOR866::InternalDeviceIO(int64_t addr, uint32_t nbr, uint32_t* data
     }
 }
 
-uint32_t TRcTOR866::PrepareForGEnDataWrite()
+DDrStatus TRcTOR866::PrepareForGEnDataWrite(uint32_t& port)
 {
     Reg(MemWriteCurrentAddr).SetVal(0);
     Reg(CPortWriteFormat).SetVal(0x42000005);
-    Load(m_listWriteGen);
-    return GetDataPortAddress();
+    port = GetDataPortAddress();
+    return Load(m_listWriteGen);
 }
 
 const char* TRcTOR866::GetStatusString() const

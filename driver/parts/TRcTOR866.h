@@ -276,7 +276,9 @@ public:
     DDrStatus ResetTimeStamps();
     // direction 0 reads, 1 writes.
     DDrStatus InternalDeviceIO(int64_t addr, uint32_t nbr, uint32_t* data, int32_t direction, int32_t type);
-    uint32_t PrepareForGEnDataWrite();
+    // Sets the memory's write address to its start for a generator's
+    // samples; the data port's address, and the status of the setting.
+    DDrStatus PrepareForGEnDataWrite(uint32_t& port);
     const char* GetStatusString() const;
 
     int32_t GetChip() const { return m_chip; }

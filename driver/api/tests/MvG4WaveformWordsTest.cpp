@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,7 +76,26 @@ std::vector<uint32_t> ExpectedWords(const std::string& folder, const std::vector
     return words;
 }
 
-using MvG4WaveformWordsTest = MvG4Fixture;
+class MvG4WaveformWordsTest : public MvG4Fixture
+{
+protected:
+    // A ZNT8966 on a recording module that takes block writes; the
+    // module's registration, entered after the fixture has entered the
+    // library's families, lasts to the end of the test.
+    TestG4Module* OpenOnBlockWritingModule(ViSession& vi)
+    {
+        m_registration.emplace();
+        vi = Open("ZNT8966");
+        TestG4Module* module = TestG4Module::Registration::Last();
+        if (module != nullptr) {
+            module->TakeBlockWrites(true);
+        }
+        return module;
+    }
+
+private:
+    std::optional<TestG4Module::Registration> m_registration;
+};
 
 TEST_F(MvG4WaveformWordsTest, EveryChannelGetsTheTruncatedPaddedSamples)
 {
@@ -134,11 +154,9 @@ TEST_F(MvG4WaveformWordsTest, EveryChannelGetsTheTruncatedPaddedSamples)
 // error, yet the other channel is still written; no handle is given.
 TEST_F(MvG4WaveformWordsTest, AChannelThatFailsStillLetsTheOthersBeWrittenAndGivesNoHandle)
 {
-    const TestG4Module::Registration registration;
-    const ViSession vi = Open("ZNT8966");
-    TestG4Module* module = TestG4Module::Registration::Last();
+    ViSession vi = 0;
+    TestG4Module* module = OpenOnBlockWritingModule(vi);
     ASSERT_NE(module, nullptr);
-    module->TakeBlockWrites(true);
     std::vector<double> values(100, 0.5);
     ViInt32 handle = 0;
     module->ClearRecords();
@@ -160,6 +178,31 @@ TEST_F(MvG4WaveformWordsTest, AChannelThatFailsStillLetsTheOthersBeWrittenAndGiv
     EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
 }
 
+// Each channel's memory controller is set to the start of the memory before
+// the block goes to its data port: a preparation the module never got would
+// leave the samples at whatever address the controller held, so that
+// channel's block is not sent, the waveform fails with the preparation's
+// error and gives no handle, and the other channel is written all the same.
+TEST_F(MvG4WaveformWordsTest, AChannelWhosePreparationFailsIsNotWrittenAndGivesNoHandle)
+{
+    ViSession vi = 0;
+    TestG4Module* module = OpenOnBlockWritingModule(vi);
+    ASSERT_NE(module, nullptr);
+    std::vector<double> values(100, 0.5);
+    module->ClearRecords();
+    module->FailRequestNumber(IOCTL_READ_WRITE, 0, MORVANE_ERROR_IO_WRITE);
+    ViInt32 handle = 0;
+    EXPECT_EQ(MvG4_CreateArbWaveform(vi, 100, values.data(), &handle), MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(handle, 0);
+    const uint32_t blocks =
+        module->RequestsSeen(IOCTL_WRITE_BLK_FIXED) + module->RequestsSeen(IOCTL_WRITE_DMA);
+    EXPECT_EQ(blocks, 1u) << "the other channel's block alone";
+    module->ClearRecords();
+    EXPECT_EQ(MvG4_CreateArbWaveform(vi, 100, values.data(), &handle), VI_SUCCESS);
+    EXPECT_EQ(handle, 1);
+    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
 // A start in the standard-function mode first writes the computed waveform
 // into each channel's memory: on a module that takes register lists alone
 // it arrives as one, and a block write the module refused is the start's
@@ -167,10 +210,10 @@ TEST_F(MvG4WaveformWordsTest, AChannelThatFailsStillLetsTheOthersBeWrittenAndGiv
 // held before.
 TEST_F(MvG4WaveformWordsTest, AStandardWaveformReachesTheModuleAndAFailedWriteFailsTheStart)
 {
-    const TestG4Module::Registration registration;
-    const ViSession vi = Open("ZNT8966");
-    TestG4Module* module = TestG4Module::Registration::Last();
+    ViSession vi = 0;
+    TestG4Module* module = OpenOnBlockWritingModule(vi);
     ASSERT_NE(module, nullptr);
+    module->TakeBlockWrites(false);
     ASSERT_EQ(MvG4_ConfigureStandardWaveform(vi, "OUTPUT 1", 1, 0.4, 0.0, 125e6, 0.0), VI_SUCCESS);
     ASSERT_EQ(MvG4_ConfigureStandardWaveform(vi, "OUTPUT 2", 1, 0.4, 0.0, 125e6, 0.0), VI_SUCCESS);
     module->ClearRecords();

@@ -430,10 +430,16 @@ int32_t GEnBoard::WriteWform(const TRcChanDesc& channel, int32_t, uint32_t nbrSa
         return VI_ERROR_PARAMETER1;
     }
     GEnChannelCntrl& control = *m_channels[static_cast<size_t>(index)];
-    const uint32_t address = control.PrepareForGEnDataWrite();
+    uint32_t port = 0;
+    // Samples sent after a preparation the module never got would land
+    // where the memory's address last stood.
+    const DDrStatus prepared = control.PrepareForGEnDataWrite(port);
+    if (prepared.GetSeverity() >= 2) {
+        return prepared.GetCode();
+    }
     const std::vector<uint32_t> words =
         GEnChannelCntrl::PackSamples(std::vector<int16_t>(samples, samples + nbrSamples));
-    return GetHW_Control()->WriteFixedAddress(address, words.data(), words.size()).GetCode();
+    return GetHW_Control()->WriteFixedAddress(port, words.data(), words.size()).GetCode();
 }
 
 int32_t GEnBoard::WaitForProcessingEnd(int32_t timeoutMs)
