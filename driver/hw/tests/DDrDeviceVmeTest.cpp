@@ -64,6 +64,20 @@ protected:
         return *device;
     }
 
+    // The module in slot 7, opened, its interface register 0x68 holding
+    // ListedWord.
+    DDrDeviceVme& OpenedWithListedWord()
+    {
+        DDrIOInterface::Get()->FindDevices(DDrIOInterface::FindAll);
+        DDrDeviceVme& device = Found(1);
+        EXPECT_EQ(device.Open().GetCode(), 0);
+        rig.crate.Slot(7)->Module().WriteControl(0x68, ListedWord);
+        return device;
+    }
+    static constexpr uint32_t ListedWord = 0x900;
+    // What a word that no read reached keeps.
+    static constexpr uint32_t Kept = 0xA5A5A5A5;
+
     // The list waits of the EEPROM reads cost nothing.
     const TestWaitClock clock;
     TestVmeRig rig{{3, 7}};
@@ -155,11 +169,7 @@ TEST_F(DDrDeviceVmeTest, OneThreadHoldsTheDeviceUntilAnyThreadClosesIt)
 // after that word leave their words as they were: the module sent none.
 TEST_F(DDrDeviceVmeTest, AListTheBridgeEndsAtAConfigurationWordGivesNoWordsAfterIt)
 {
-    DDrIOInterface::Get()->FindDevices(DDrIOInterface::FindAll);
-    DDrDeviceVme& device = Found(1);
-    ASSERT_EQ(device.Open().GetCode(), 0);
-    rig.crate.Slot(7)->Module().WriteControl(0x68, 0x900);
-    constexpr uint32_t Kept = 0xA5A5A5A5;
+    DDrDeviceVme& device = OpenedWithListedWord();
     uint32_t before = Kept;
     uint32_t configuration = Kept;
     uint32_t after = Kept;
@@ -169,11 +179,26 @@ TEST_F(DDrDeviceVmeTest, AListTheBridgeEndsAtAConfigurationWordGivesNoWordsAfter
     ReadIfc(list, 0x68, 1, &after);
     rig.node.Refuse(vmemodel::AlmaNode::MmapRequest, 1);
     EXPECT_EQ(list.Execute(device).GetCode(), MORVANE_ERROR_IO_VME_ACCESS);
-    EXPECT_EQ(before, 0x900u);
+    EXPECT_EQ(before, ListedWord);
     EXPECT_EQ(configuration, Kept);
     EXPECT_EQ(after, Kept) << "a word the module never sent";
     EXPECT_EQ(list.Execute(device).GetCode(), 0) << "the bridge reaches the word again";
-    EXPECT_EQ(after, 0x900u);
+    EXPECT_EQ(after, ListedWord);
+}
+
+// A list the bridge refuses for a word outside its windows reads nothing:
+// the reads before that word leave their words as they were too.
+TEST_F(DDrDeviceVmeTest, AListRefusedForAWordOutsideItsWindowsGivesNoWords)
+{
+    DDrDeviceVme& device = OpenedWithListedWord();
+    uint32_t before = Kept;
+    uint32_t outside = Kept;
+    HW_ListExec list("configuration past its space");
+    ReadIfc(list, 0x68, 1, &before);
+    ReadConfig(list, 0x1000, &outside);
+    EXPECT_NE(list.Execute(device).GetCode(), 0);
+    EXPECT_EQ(before, Kept) << "a word the module never sent";
+    EXPECT_EQ(outside, Kept);
 }
 
 TEST_F(DDrDeviceVmeTest, Bar2ReadsNeedAVmeDriverAndItsBridgeDevice)

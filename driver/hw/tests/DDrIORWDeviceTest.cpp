@@ -215,6 +215,8 @@ TEST(DDrIORWDeviceTest, ListOperationsReachTheirSpacesInOrder)
 
 TEST(DDrIORWDeviceTest, ListsStopAtTheirResultCountAndRefuseAddressesOutsideTheirSpaces)
 {
+    // A list too long for its output answers the size it needs; a list
+    // refused stores nothing, and says so.
     struct Case
     {
         const char* what;
@@ -222,28 +224,32 @@ TEST(DDrIORWDeviceTest, ListsStopAtTheirResultCountAndRefuseAddressesOutsideThei
         uint32_t outWords;
         uint32_t code;
         size_t accesses;
+        uint32_t returned;
     };
     const uint32_t read = DDR_READ_IFACE | 0x10;
     const std::vector<Case> cases{
-        {"two results, three reads", {3, 2, read, 0, read, 0, read, 0}, 2, 111, 3},
-        {"no operations", {0, 0}, 0, 0, 0},
-        {"output shorter than word 1", {1, 2, read, 0}, 1, 111, 0},
-        {"fewer pairs than the count", {2, 1, read, 0}, 1, 87, 0},
-        {"interface register past 256 bytes", {1, 1, DDR_READ_IFACE | 0x100, 0}, 1, 87, 0},
-        {"configuration past 4 KB", {1, 1, DDR_READ_CONFIG | 0x1000, 0}, 1, 87, 0},
-        {"device reads past the window", {1, 4, DDR_READ_DEV_INC | (DeviceBytes - 12), 4}, 4, 87, 0},
+        {"two results, three reads", {3, 2, read, 0, read, 0, read, 0}, 2, 111, 3, 8},
+        {"no operations", {0, 0}, 0, 0, 0, 0},
+        {"output shorter than word 1", {1, 2, read, 0}, 1, 111, 0, 8},
+        {"fewer pairs than the count", {2, 1, read, 0}, 1, 87, 0, 0},
+        {"interface register past 256 bytes", {1, 1, DDR_READ_IFACE | 0x100, 0}, 1, 87, 0, 0},
+        {"configuration past 4 KB", {1, 1, DDR_READ_CONFIG | 0x1000, 0}, 1, 87, 0, 0},
+        {"device reads past the window", {1, 4, DDR_READ_DEV_INC | (DeviceBytes - 12), 4}, 4, 87, 0, 0},
+        {"a read before an operation outside", {2, 1, read, 0, DDR_READ_CONFIG | 0x1000, 0}, 1, 87, 0, 0},
         {"later operation outside",
          {2, 0, DDR_WRITE_IFACE | 0x10, 1, DDR_WRITE_DEV | DeviceBytes, 1},
          0,
          87,
+         0,
          0},
-        {"result count wraps 32 bits", {0, 0x40000000}, 0, 87, 0},
+        {"result count wraps 32 bits", {0, 0x40000000}, 0, 87, 0, 0},
     };
     for (const Case& test : cases) {
         RegisterServer server;
         const Answer answer = Serve(server, IOCTL_READ_WRITE, test.list, test.outWords);
         EXPECT_EQ(answer.code, test.code) << test.what;
         EXPECT_EQ(server.journal.size(), test.accesses) << test.what;
+        EXPECT_EQ(answer.returned, test.returned) << test.what;
     }
 }
 

@@ -302,6 +302,9 @@ uint32_t DDrIORWDevice::ReadWrite(const Control& control)
         return BufferTooSmall;
     }
     if (!ListInSpaces(control, operations)) {
+        // Nothing of the list was done: the count set for its words would
+        // pass the output block's contents off as the module's.
+        control.SetReturned(0);
         return InvalidParameter;
     }
     uint32_t stored = 0;
