@@ -20,6 +20,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -346,6 +347,67 @@ TEST_F(GltCrateEepromTest, LookupTablesAreWhatTheBoardLibraryBuilds)
             }
         }
         EXPECT_EQ(differing, 0);
+    }
+}
+
+// The ADC delays and FIR filters the driver keeps are the zones the board
+// library reads, and the other way round: the driver's values carry their
+// 16 bits in the high half of each word.
+TEST_F(GltCrateEepromTest, DelaysAndFiltersAreWhatTheBoardLibraryReads)
+{
+    struct Zone
+    {
+        int32_t index;
+        int32_t count;
+        // The board library's access of the zone: its words written or read.
+        std::function<ViInt32(void*, int16_t*, bool)> library;
+    };
+    const auto delays = [](int32_t mode) {
+        return [mode](void* regs, int16_t* values, bool write) {
+            auto* const words = reinterpret_cast<ViUInt16*>(values);
+            return write ? frt1066_eeprom_write_adcdelays(regs, mode, words, 4)
+                         : frt1066_eeprom_read_adcdelays(regs, mode, words, 4);
+        };
+    };
+    const auto filter = [](int32_t type, int32_t kind) {
+        return [type, kind](void* regs, int16_t* values, bool write) {
+            return write ? frt1066_eeprom_write_firfilter(regs, type, kind, values, 164)
+                         : frt1066_eeprom_read_firfilter(regs, type, kind, values, 164);
+        };
+    };
+    const std::vector<Zone> zones{{1, 4, delays(1)},      {2, 4, delays(2)},      {4, 4, delays(4)},
+                                  {2, 164, filter(2, 0)}, {3, 164, filter(2, 1)}, {4, 164, filter(4, 0)},
+                                  {5, 164, filter(4, 1)}};
+    std::mt19937 random(41);
+    for (const Zone& zone : zones) {
+        const bool isFilter = zone.count == 164;
+        SCOPED_TRACE(std::string(isFilter ? "filter " : "delays ") + std::to_string(zone.index));
+        const auto count = static_cast<uint32_t>(zone.count);
+        std::vector<int32_t> driver(count);
+        for (int32_t& value : driver) {
+            value = static_cast<int32_t>(random() << 16);
+        }
+        const auto write = isFilter ? &DDrLogicDevEEPROM_SPI_GLT::WriteFIRFilter
+                                    : &DDrLogicDevEEPROM_SPI_GLT::WriteADCDelays;
+        const auto read =
+            isFilter ? &DDrLogicDevEEPROM_SPI_GLT::ReadFIRFilter : &DDrLogicDevEEPROM_SPI_GLT::ReadADCDelays;
+        ASSERT_EQ(((*eeprom).*write)(zone.index, count, driver.data()), VI_SUCCESS);
+        std::vector<int16_t> library(count);
+        ASSERT_EQ(zone.library(Window(), library.data(), false), 0);
+        for (uint32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(library[i], static_cast<int16_t>(static_cast<uint32_t>(driver[i]) >> 16)) << i;
+        }
+
+        for (int16_t& value : library) {
+            value = static_cast<int16_t>(random());
+        }
+        ASSERT_EQ(zone.library(Window(), library.data(), true), 0);
+        ASSERT_EQ(((*eeprom).*read)(zone.index, count, driver.data()), VI_SUCCESS);
+        for (uint32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(static_cast<uint32_t>(driver[i]),
+                      static_cast<uint32_t>(static_cast<uint16_t>(library[i])) << 16)
+                << i;
+        }
     }
 }
 
