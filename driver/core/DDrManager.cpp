@@ -182,6 +182,17 @@ void RecordHeld(DDrInstr* instrument)
     }
 }
 
+// The instrument of the handle when this thread is inside it.
+DDrInstr* FindHeldByHandle(int32_t handle)
+{
+    for (int32_t index = 0; index < t_heldCount; ++index) {
+        if (t_heldInstruments[index]->GetId().GetId() == handle) {
+            return t_heldInstruments[index];
+        }
+    }
+    return nullptr;
+}
+
 void LockInstrument(DDrInstr* instrument)
 {
     instrument->GetMutex().LockAPI();
@@ -1082,19 +1093,16 @@ DDrInstr* DDrManager::GetDDrP(int32_t handle) const
         // another one only while nobody holds the init mutex or that instrument,
         // for waiting for the init mutex after an API lock could deadlock a
         // waiting look-up.
-        for (int32_t index = 0; index < t_heldCount; ++index) {
-            DDrInstr* const held = t_heldInstruments[index];
-            if (held->GetId().GetId() == handle) {
-                // One this thread is building or resetting (a client's
-                // callback on the lines of its open or its reset) has no
-                // setups until its initialisation is over: it is not entered,
-                // as it is not from another thread.
-                if (!held->IsReady()) {
-                    return nullptr;
-                }
-                LockInstrument(held);
-                return held;
+        if (DDrInstr* const held = FindHeldByHandle(handle); held != nullptr) {
+            // One this thread is building or resetting (a client's callback
+            // on the lines of its open or its reset) has no setups until its
+            // initialisation is over: it is not entered, as it is not from
+            // another thread.
+            if (!held->IsReady()) {
+                return nullptr;
             }
+            LockInstrument(held);
+            return held;
         }
         if (LookedUpWithoutInit(self, handle, true, found, seen)) {
             return found;
@@ -1157,6 +1165,18 @@ int32_t DDrManager::GetModule(int32_t handle, uint16_t* subIdentifier) const
 {
     const InitLocker lock;
     if (!lock.Owns()) {
+        // The module-selection functions ask from inside the handle's
+        // instrument, where the init mutex may only be tried (another call on
+        // the instrument may hold it while it waits for this one). The
+        // instrument held was found under the handle's active module, and the
+        // module changes only under that instrument's lock: its own
+        // identifier answers.
+        if (const DDrInstr* const held = FindHeldByHandle(handle); held != nullptr) {
+            if (subIdentifier != nullptr) {
+                *subIdentifier = static_cast<uint16_t>(held->GetId().GetSubId());
+            }
+            return 0;
+        }
         return MORVANE_WARN_INSTRUMENT_IN_USE;
     }
     const int32_t active = m_instrList.GetActiveSubId(handle);

@@ -295,6 +295,26 @@ TEST_F(ManagerLock, LookUpAgainUnderAnApiLockNeverWaitsForTheInitMutex)
     DDrMgr()->ReleaseDDrP(alone);
 }
 
+// The module-selection read runs inside its instrument's lock; another call
+// on the same instrument waits for that lock holding the init mutex. The
+// read still answers the module it is in, rather than that the instrument
+// is in use with nothing written.
+TEST_F(ManagerLock, ModuleReadInsideItsInstrumentAnswersWhileALookUpWaitsForIt)
+{
+    DDrInstr* const held = DDrMgr()->GetDDrP(m_first);
+    ASSERT_NE(nullptr, held);
+    std::thread waiter([&] { DDrMgr()->ReleaseDDrP(DDrMgr()->GetDDrP(m_first)); });
+    WaitUntil([&] { return held->GetMutex().GetUsers() == 2; });
+    uint16_t module = 9;
+    EXPECT_EQ(0, DDrMgr()->GetModule(m_first, &module));
+    EXPECT_EQ(0, module);
+    DDrMgr()->ReleaseDDrP(held);
+    waiter.join();
+    module = 9;
+    EXPECT_EQ(0, DDrMgr()->GetModule(m_first, &module));
+    EXPECT_EQ(0, module);
+}
+
 TEST_F(ManagerLock, CloseAllLeavesAnInstrumentInUseAlive)
 {
     const TestWaitClock clock;
