@@ -6,6 +6,7 @@
 #include "MvStatusCodes.h"
 #include "UTlPipeSignalHeld.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -28,6 +29,7 @@ constexpr uint32_t OpcodeEnableDisable = 0;
 constexpr uint32_t AddressEnable = 0xFF;
 constexpr uint32_t AddressDisable = 0x3F;
 constexpr uint32_t HalfBits = 16;
+constexpr uint32_t ValuesPerDot = 10;
 
 } // namespace
 
@@ -203,16 +205,18 @@ int32_t DDrLogicDevEEPROM::GetConf(int32_t* values, uint32_t count)
     return code;
 }
 
+// Modules are written from several threads at once (one per device): they
+// share the count, each value takes a number of its own, and every tenth
+// prints the dot.
 void DDrLogicDevEEPROM::AdvanceProgress()
 {
-    static uint32_t counter = 0;
-    if (++counter >= 10) {
+    static std::atomic<uint32_t> counter{0};
+    if ((counter.fetch_add(1) + 1) % ValuesPerDot == 0) {
         // A standard output nobody reads any more loses the dot; a SIGPIPE
         // would end the host with the EEPROM half written.
         const UTlPipeSignalHeld held(UTlPipeSignalHeld::IsNeededFor(stdout));
         std::fputs(".", stdout);
         std::fflush(stdout);
-        counter = 0;
     }
 }
 
