@@ -454,13 +454,15 @@ void TRcTOR366::ExtractTriggerPntB(int32_t flags, const uint32_t* words, int32_t
         int64_t u = 0;
         int64_t w = 0;
         double v = 0.0;
-        // Before any setup there is no interval to count samples in.
+        // Before any setup there is no interval to count samples in. The
+        // time per bin comes with a restore of the registers from what a
+        // client saved: a time beyond every sample count counts none.
         if (m_sampInterval > 0.0) {
-            u = static_cast<int64_t>(std::floor(t / m_sampInterval));
+            u = UTlFunc::TruncOrZero_f64Tos64(std::floor(t / m_sampInterval));
             v = (m_trigDelay - (t - static_cast<double>(u) * m_sampInterval + offset)) / m_sampInterval;
             // A delay of whole samples counts them all, also where its
             // quotient falls one last bit below the number.
-            w = static_cast<int64_t>(UTlFunc::WholeStepsDown(v));
+            w = UTlFunc::TruncOrZero_f64Tos64(UTlFunc::WholeStepsDown(v));
         }
         position = address * m_acqGroup - u + w + m_torsPerSignal * phase;
         fractionValue = m_useTDC ? -(v - static_cast<double>(w)) : 0.0;
@@ -508,7 +510,7 @@ void TRcTOR366::ExtractTimeStamp(int32_t segment, const uint32_t* words, int32_t
         if (k <= 0) {
             k += 16;
         }
-        const auto tdc = static_cast<int64_t>(std::trunc(ExtractTDC(words[3]) * m_tdcBinTime * 1e12));
+        const int64_t tdc = UTlFunc::TruncOrZero_f64Tos64(ExtractTDC(words[3]) * m_tdcBinTime * 1e12);
         stamp = counter * static_cast<uint64_t>(m_tsPeriodPs) - static_cast<uint64_t>(tdc) +
                 static_cast<uint64_t>(k * m_tsFinePs);
     }

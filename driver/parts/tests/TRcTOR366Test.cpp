@@ -277,6 +277,32 @@ TEST(TRcTOR366, PositionsBeforeAnySetupAndFailedReadsAreReported)
     EXPECT_EQ(MORVANE_ERROR_IO_READ, rig.tor->GetDescriptor(0, &counter, descriptor).GetCode());
 }
 
+// The time per TDC bin comes back from a restore of the registers with
+// what a client saved: one far beyond any converter puts the trigger beyond
+// every sample count, and the position and time stamp must still be
+// numbers of the segment and of the counter.
+TEST(TRcTOR366, ATimePerTdcBinBeyondAnySampleCountGivesAPositionInTheSegment)
+{
+    Tor366Rig rig;
+    rig.setup->conf.values.useTDC = true;
+    rig.setup->conf.values.tStampPeriod = 1e-9;
+    rig.setup->tb->SetSampInterval(1e-8);
+    const uint32_t words[4] = {0x1000, 10, 3, 0x007F0000};
+    for (const double scale : {1e300, -1e300, 1e30, -1e30, 7.0866e8, 1.7976931348623157e308}) {
+        SCOPED_TRACE(scale);
+        rig.Configure(TRcBoardDelay(-1e-7, scale));
+        int64_t position = -1;
+        double fraction = 0.0;
+        rig.tor->ExtractTriggerPntB(0, words, 0, &position, &fraction);
+        EXPECT_LE(0, position);
+        // The rig's segments are 100 groups deep.
+        EXPECT_LT(position, int64_t{100} * rig.setup->tb->GetAcqGroup(UTlVar::Status::Coherent));
+        int32_t low = 0;
+        int32_t high = 0;
+        rig.tor->ExtractTimeStamp(0, words, &low, &high);
+    }
+}
+
 TEST(TRcTOR366, TheTimeCounterExtendsAcrossItsWrap)
 {
     Tor366Rig rig;

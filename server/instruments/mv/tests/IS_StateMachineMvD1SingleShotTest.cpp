@@ -344,6 +344,27 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, ARecoveryWithoutItsValuesFailsBeforeTo
     EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_restoreInternalRegisters"));
 }
 
+// A time per TDC bin a client loaded that lies far beyond any converter's
+// (an edited or damaged recovery file) is finite, so the recovery takes it:
+// the shot is still read, written and compared.
+TEST_F(IS_StateMachineMvD1SingleShotTest, ARecoveryWithAScaleBeyondAnyConverterIsReadAndSaved)
+{
+    for (const double scale : {1e300, -1e300}) {
+        SCOPED_TRACE(scale);
+        Z_Property recovery(Z_String(serial.toLatin1().constData()));
+        recovery.AddProperty(Z_String("start time last run"), Z_String("2026-01-02T03:04:05"));
+        recovery.AddProperty(Z_String("delay offset"), -1e-7);
+        recovery.AddProperty(Z_String("delay scale"), scale);
+        kx823->SetRecoveryInfo(recovery);
+        IS_StateMachineBase* machine = Shoot(*kx823, 4);
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        ExpectBothFilesEqual();
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+    }
+}
+
 // The delay values of a shot's recovery information come from the
 // digitizer: a read of either that fails leaves no value of this shot. The
 // value left from before (an earlier shot's, or one a recovery loaded) was
