@@ -205,7 +205,7 @@ void DDrLogFile::Add(const Formating& formating, int32_t deviceNumber, const cha
         return;
     }
     char text[LogLineBufferSize];
-    UTlCrt::vsnprintf(text, sizeof text, format, arguments);
+    UTlLogFile::FormatLine(text, sizeof text, format, arguments);
     // Neither a failing client callback nor a file the line could not go to
     // may fail the operation that logs.
     m_logFile.Append(GetPrefix(formating.kind, deviceNumber), deviceNumber, text);

@@ -8,8 +8,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <utility>
 
@@ -93,6 +95,21 @@ std::string& ReaderCopy()
         t_readerCopy = copy.release();
     }
     return *t_readerCopy;
+}
+
+// Whether the whole output of a line that was cut ends with a line feed,
+// the format's own or one of the text it takes in (a client's line): only a
+// cut line is formatted again to tell. Without the memory for it, the
+// format alone tells.
+bool WholeLineEndsWithLineFeed(const char* format, unsigned length, va_list arguments)
+{
+    const std::unique_ptr<char[]> whole(new (std::nothrow) char[length + 1]);
+    if (whole == nullptr) {
+        const size_t formatLength = std::strlen(format);
+        return formatLength > 0 && format[formatLength - 1] == '\n';
+    }
+    UTlCrt::vsnprintf(whole.get(), length + 1, format, arguments);
+    return whole[length - 1] == '\n';
 }
 
 } // namespace
@@ -201,10 +218,22 @@ DDrStatus UTlLogFile::Printf(const char* format, ...)
     char text[LogPrintfBufferSize];
     va_list arguments;
     va_start(arguments, format);
-    UTlCrt::vsnprintf(text, sizeof text, format, arguments);
+    FormatLine(text, sizeof text, format, arguments);
     va_end(arguments);
     Append(text);
     return DDrStatus();
+}
+
+void UTlLogFile::FormatLine(char* line, unsigned size, const char* format, va_list arguments)
+{
+    va_list again;
+    va_copy(again, arguments);
+    const int length = UTlCrt::vsnprintf(line, size, format, arguments);
+    if (length >= 0 && static_cast<unsigned>(length) >= size && size >= 2 &&
+        WholeLineEndsWithLineFeed(format, static_cast<unsigned>(length), again)) {
+        line[size - 2] = '\n';
+    }
+    va_end(again);
 }
 
 DDrStatus UTlLogFile::WriteInLog()

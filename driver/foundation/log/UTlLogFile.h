@@ -4,6 +4,7 @@
 #include "UTlFile.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,6 +64,11 @@ public:
     DDrStatus Append(const char* text);
     // Output longer than 1023 characters is cut.
     DDrStatus Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Formats a line into a buffer of the given size, cutting longer output.
+    // A line cut there still ends with the line feed its whole text ends
+    // with: lines are joined as they come, and the next one would run on
+    // behind the cut one.
+    static void FormatLine(char* line, unsigned size, const char* format, va_list arguments);
     // Replaces the file whole (UTlAtomicFile): a failed save leaves the
     // former file as it was.
     DDrStatus Save(const char* fileName, bool recordErrors) const;

@@ -383,7 +383,25 @@ TEST_F(DDrLogFileTest, LongLinesAreCutAtTheLineBuffer)
     const std::string longText(10000, 'z');
     Write(m_log, &DDrLogFile::AddUser, "%s\n", longText.c_str());
     const std::string line = LogTestFolder::WithoutTime(std::string(FileLog().Get()));
-    EXPECT_EQ(line, "User message: " + std::string(8191, 'z'));
+    EXPECT_EQ(line, "User message: " + std::string(8190, 'z') + "\n");
+}
+
+// A line cut at the line buffer (a call line with a long option string, a
+// client's long text given to the log) still ends with the line feed its
+// whole text ends with, whether the format or the text brings it: the next
+// line starts a line of its own instead of running on behind the cut one.
+TEST_F(DDrLogFileTest, ALineCutAtTheLineBufferKeepsItsLineFeed)
+{
+    Switch("logMvDrv4FileEnabled", 1);
+    const std::string longText(10000, 'z');
+    Write(m_log, &DDrLogFile::AddUser, "%s\n", longText.c_str());
+    Write(m_log, &DDrLogFile::AddUser, "%s", (longText + "\n").c_str());
+    Write(m_log, &DDrLogFile::AddUser, "%s", longText.c_str());
+    Write(m_log, &DDrLogFile::AddUser, "next\n");
+    const std::string cut = "User message: " + std::string(8190, 'z');
+    EXPECT_EQ(
+        LogTestFolder::WithoutTime(Kept()),
+        (Lines{cut, cut, cut + "z" + std::string(FileLog().Get()).substr(0, 10) + "User message: next"}));
 }
 
 TEST_F(DDrLogFileTest, OptionStringDumpsRegisters)

@@ -211,6 +211,17 @@ TEST_F(UTlLogFileTest, PrintfCutsLongOutputAndAppendsIt)
     EXPECT_EQ(line.substr(0, 6), "42: xx");
 }
 
+// A cut line of a calibration log keeps the line feed its format ends
+// with, so the next line stays a line of its own.
+TEST_F(UTlLogFileTest, PrintfCutKeepsTheLineFeedOfItsFormat)
+{
+    UTlLogFile log("m_log", "logTest", 0, 0);
+    const std::string longText(2000, 'x');
+    log.Printf("%s\n", longText.c_str());
+    log.Printf("next\n");
+    EXPECT_EQ(Saved(log), (Lines{std::string(1022, 'x'), "next"}));
+}
+
 TEST_F(UTlLogFileTest, PrintfReportsSuccessEvenWhenACallBackFails)
 {
     UTlLogFile log("m_log", "logTest", 0, 0);
