@@ -16,6 +16,18 @@ function(mv_header_exports header prefix result)
   set(${result} ${names} PARENT_SCOPE)
 endfunction()
 
+# mv_expect_exports(<header> <declared> <exported>): with the names of two
+# list variables, fails the check when the header declares no function or
+# when the exported functions are not exactly the declared ones.
+function(mv_expect_exports header declared exported)
+  if(NOT ${declared})
+    message(SEND_ERROR "no exported function found in ${header}")
+  endif()
+  if(NOT "${${exported}}" STREQUAL "${${declared}}")
+    message(SEND_ERROR "exported: ${${exported}}; declared: ${${declared}}")
+  endif()
+endfunction()
+
 # mv_dynamic_symbols(<library> <result>): the sorted global symbols the
 # library defines in its dynamic table. Only upper-case types count but A
 # (the version nodes): the table also lists a few local symbols, and unique

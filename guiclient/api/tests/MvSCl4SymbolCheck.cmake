@@ -11,9 +11,4 @@ mv_dynamic_symbols(${MV_LIBRARY} defined)
 # every other defined symbol is a declared C function.
 list(FILTER defined EXCLUDE REGEX "^_Z.*SC_")
 
-if(NOT expected)
-  message(SEND_ERROR "no exported function found in ${MV_HEADER}")
-endif()
-if(NOT defined STREQUAL expected)
-  message(SEND_ERROR "exported: ${defined}; declared: ${expected}")
-endif()
+mv_expect_exports(${MV_HEADER} expected defined)
