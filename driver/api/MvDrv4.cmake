@@ -1,9 +1,8 @@
 # libMvDrv4.so: the objects of every driver folder (the same as MvDrvInternal's),
 # exporting only the C interface. The public headers that declare exported
 # functions are listed here; the link exports exactly the functions they
-# declare with MV_EXPORT (and rw_log, the register log of the plain C board
-# code), the symbol check compares the library with them, and the C99
-# consumer program includes every one of them.
+# declare with MV_EXPORT, the symbol check compares the library with them,
+# and the C99 consumer program includes every one of them.
 set(MV_DRV4_API_HEADERS
   MvDrvGeneric.h
   MvDrvD1Config.h
@@ -54,7 +53,6 @@ foreach(header IN LISTS MV_DRV4_HEADER_PATHS)
     endif()
   endforeach()
 endforeach()
-list(APPEND MV_DRV4_EXPORTS rw_log)
 list(JOIN MV_DRV4_EXPORTS ";\n    " export_lines)
 set(MV_DRV4_VERSION_SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/MvDrv4.map)
 file(CONFIGURE OUTPUT ${MV_DRV4_VERSION_SCRIPT} CONTENT "{\n  global:\n    ${export_lines};\n  local: *;\n};\n")

@@ -83,6 +83,10 @@ MV_EXPORT ViInt32 rw_burst_read_reg32(void* regs, ViUInt32 port, ViUInt32 vmeAdd
                                       ViInt32 wordCount);
 MV_EXPORT ViInt32 rw_read_pci32_blt(void);
 MV_EXPORT ViInt32 rw_write_pci32_blt(void);
+/* A line of board code on the driver log's register category (attribute
+ * "logRegistersEnabled" of the driver-wide list), formatted as by printf;
+ * nothing is formatted while the category is off. */
+MV_EXPORT void rw_log(const char* format, ...);
 
 /* Bring-up: FPGAs 1 "PROC", 2 "COMM", 3 "Ctrl". */
 MV_EXPORT ViInt32 glt9066_init(void* regs);

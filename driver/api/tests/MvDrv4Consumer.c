@@ -97,6 +97,11 @@ static void driver_wide_attributes(void)
     check(Morvn_addInLog("100% of %s stays text") == VI_SUCCESS, "a line of the caller's own");
     check(lines_seen > 0 && strstr(last_line, "100% of %s stays text") != NULL,
           "the line reaches the callback");
+    check(Morvn_setAttributeLong(0, 0, "logRegistersEnabled", 1) == VI_SUCCESS, "switch the register log");
+    rw_log("register line %d of board code\n", 7);
+    check(strstr(last_line, "register line 7 of board code") != NULL,
+          "board code writes on the register log");
+    check(Morvn_setAttributeLong(0, 0, "logRegistersEnabled", 0) == VI_SUCCESS, "register log off again");
     check(Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", NULL, NULL) == VI_SUCCESS, "callback removed");
     check(Morvn_getAttributeLong(0, 0, "noSuchAttribute", &value) < 0, "an unknown attribute");
 }

@@ -6,6 +6,7 @@
 #include "DDrDevice.h"
 #include "DDrIOInterface.h"
 #include "DDrLogFile.h"
+#include "MvVmeBoards.h"
 
 namespace {
 
