@@ -57,6 +57,10 @@ MV_StatusCollector::~MV_StatusCollector()
         }
         const QMutexLocker lock(&m_mutex);
         for (const Source& source : std::as_const(m_sources)) {
+            // A source destroyed in another thread from now on must not
+            // reach this collector: its QObject part leaves the source's
+            // signals only after the sources list and the mutex are gone.
+            disconnect(source.object, &QObject::destroyed, this, &MV_StatusCollector::slot_sourceDestroyed);
             if (source.collector != nullptr) {
                 source.collector->m_parents.removeAll(this);
             }

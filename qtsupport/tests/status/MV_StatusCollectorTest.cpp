@@ -381,3 +381,18 @@ TEST(MV_StatusCollector, ASubCollectorBeingDestroyedIsNoLongerTakenFrom)
     delete sub;
     EXPECT_EQ(Plain(taken), QStringList{"I top\tTop"});
 }
+
+// A source destroyed in another thread while its collector is being
+// destroyed: the collector must not be told of it once its list of sources
+// is gone. Its QObject part announces its end after its members are gone
+// and before it leaves its sources' signals; the first receiver of that
+// announcement destroys the source from another thread.
+TEST(MV_StatusCollector, ASourceDestroyedWhileItsCollectorIsDestroyedLeavesItAlone)
+{
+    auto* collector = new MV_StatusCollector(QStringLiteral("Collector"));
+    auto* source = new MV_StatusEmitter(QStringLiteral("Source"));
+    QObject::connect(collector, &QObject::destroyed,
+                     [source] { std::thread([source] { delete source; }).join(); });
+    collector->AddSource(source, MV_StatusCollector::Everything);
+    delete collector;
+}
