@@ -255,6 +255,23 @@ TEST_F(GltFlashTest, DataAreasRoundTripAndReportFaults)
         << "the controller now waits for a table";
 }
 
+// A write of no bytes stores nothing: the area keeps what it holds, since
+// the write command alone starts the area afresh.
+TEST_F(GltFlashTest, AnEmptyDataWriteLeavesTheAreaAsItHolds)
+{
+    const int32_t bytes = static_cast<int32_t>(Flash().ZoneSize(14));
+    const std::vector<uint8_t> data = Image(bytes);
+    ASSERT_EQ(glt9066_flash_write_data(rig.regs, 1, data.data(), &bytes), 0);
+    rig.card->Record(FlashController::CommandRegister);
+    const int32_t none = 0;
+    EXPECT_EQ(glt9066_flash_write_data(rig.regs, 1, data.data(), &none), 0);
+    EXPECT_EQ(Flash().Zone(14), data);
+    EXPECT_TRUE(rig.card->Writes(FlashController::CommandRegister).empty());
+    std::vector<uint8_t> read(data.size());
+    ASSERT_EQ(glt9066_flash_read_data(rig.regs, 1, read.data(), &bytes), 0);
+    EXPECT_EQ(read, data);
+}
+
 // A caller may keep the size in the first word of the buffer the area is
 // read into: the size is the one given, not what the first bytes read make
 // of it.

@@ -359,6 +359,11 @@ int32_t DDrGltFlash::WriteData(int32_t area, const uint8_t* data, const int32_t*
     if (checked != 0) {
         return checked;
     }
+    // The write command alone starts the area afresh: with no bytes to
+    // store it would only wipe what the area holds.
+    if (*size == 0) {
+        return 0;
+    }
     m_window.Write(CommandRegister, ((FirstDataArea + area - 1) << 28) + WriteCommand);
     for (int32_t offset = 0; offset < *size; offset += ChunkBytes) {
         const int32_t chunk = std::min(*size - offset, ChunkBytes);
