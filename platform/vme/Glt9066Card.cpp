@@ -213,12 +213,16 @@ void Glt9066Card::MovePort(uint32_t* words, uint32_t count, bool write)
         const uint32_t word = m_portAddress / 4;
         const uint32_t within = word % WordsPerPage;
         const uint32_t run = std::min(count - done, WordsPerPage - within);
-        auto& page = pages[word / WordsPerPage];
-        page.resize(WordsPerPage);
         if (write) {
+            auto& page = pages[word / WordsPerPage];
+            page.resize(WordsPerPage);
             std::copy_n(words + done, run, page.begin() + within);
+        } else if (const auto page = pages.find(word / WordsPerPage); page != pages.end()) {
+            std::copy_n(page->second.begin() + within, run, words + done);
         } else {
-            std::copy_n(page.begin() + within, run, words + done);
+            // A page never written reads as zeros and stays unwritten: the
+            // indirect port still shows the words that name it.
+            std::fill_n(words + done, run, 0u);
         }
         done += run;
         m_portAddress += 4 * run;

@@ -488,3 +488,21 @@ TEST(Glt9066CardTest, TheDriversRegistersReadTheMemoriesFromTheirStart)
     }
     EXPECT_EQ(Card::TorMemoryWord(2, 3), Card::MemoryWord(0, 2, 0x8003));
 }
+
+// A read of the bank port, word by word or as one block, leaves the memory
+// as it was: what was never written still shows, through the COMM FPGA's
+// indirect port, the words that name it.
+TEST(Glt9066CardTest, ReadingTheBankPortLeavesTheMemoryAsItWas)
+{
+    using Card = vmemodel::Glt9066Card;
+    ::Card c;
+    c.Write(0x2608, 1);
+    c.Write(0x2604, 0x8000);
+    std::vector<uint32_t> block(4, 0xFFFFFFFF);
+    ASSERT_EQ(c.module->ReadFixed(0x2600, block.data(), 4), pcimodel::PciModule::Access::Done);
+    c.Write(0x2604, 0x4000);
+    EXPECT_EQ(c.Read(0x2600), block[0]) << "both reads alike";
+    for (const uint32_t address : {0x8000u, 0x800Cu, 0x4000u}) {
+        EXPECT_EQ(c.card.Ddr2MemoryWord(1, address), Card::MemoryWord(2, 1, address / 4)) << address;
+    }
+}
