@@ -158,7 +158,7 @@ Z_Property& IS_InstrumentSettingsIviScope::AppendSettings(Z_Property& out, IS_In
     setup->AddProperty("channels", channels);
     setup->AddProperty("modules", identity.NbrModules());
     setup->AddProperty("model", identity.Model());
-    AppendItems(*setup, instrument, 0, {"nbBufferBlocks", "rnStoreFormat", "dataFormat"});
+    AppendItems(*setup, instrument, 0, {"nbBufferBlocks", "rnStoreFormat", "dataFormat", "instrComment"});
     for (int32_t channel = channels; channel >= 1; --channel) {
         Z_Property* node = setup->AddProperty("channelConfig");
         node->AddProperty("channel", channel);

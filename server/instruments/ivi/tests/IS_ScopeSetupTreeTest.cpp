@@ -97,8 +97,8 @@ TEST_F(IS_ScopeSetupTreeTest, ATwoChannelScopeWritesItsNodesInTheirOrder)
     const Z_Property* setup = top.Children()->Children();
     ASSERT_NE(nullptr, setup);
     EXPECT_EQ((std::vector<std::string>{"channels", "modules", "model", "nbBufferBlocks", "rnStoreFormat",
-                                        "dataFormat", "channelConfig", "channelConfig", "timebaseConfig",
-                                        "triggerConfig"}),
+                                        "dataFormat", "instrComment", "channelConfig", "channelConfig",
+                                        "timebaseConfig", "triggerConfig"}),
               ChildNames(setup));
     EXPECT_EQ(2, setup->ValueAsInteger(0, "channels", -1));
     EXPECT_EQ(64, setup->ValueAsInteger(0, "dataFormat", -1));
@@ -295,6 +295,27 @@ TEST_F(IS_ScopeSetupTreeTest, TheTreeGivesBackEachChannelsAttenuationAndUnit)
         for (const Item& item : items) {
             EXPECT_EQ(item.saved, read(item.name)) << item.name;
         }
+        EXPECT_EQ(0, IviSimulation::LockDepth(name));
+    }
+}
+
+// The user's comment on the scope is part of the tree, as the comments on
+// its channels, timebase and trigger are: it comes back from a tree written
+// before it changed.
+TEST_F(IS_ScopeSetupTreeTest, TheTreeGivesBackTheInstrumentsComment)
+{
+    for (const char* name : {"Scope__0101", "Vornell__0202", "Tek__0303"}) {
+        SCOPED_TRACE(name);
+        IS_InstrumentIviScope* scope = Scope(name);
+        ASSERT_NE(nullptr, scope);
+        ASSERT_EQ(0, scope->SetAttributeValueText(QStringLiteral("instrComment"), QStringLiteral("bench A")));
+        Z_Property top = Tree(*scope);
+        EXPECT_STREQ("bench A",
+                     Named(&top, "instrumentSetup")->ValueAsString(Z_String(), "instrComment", 1).Data());
+        ASSERT_EQ(0, scope->SetAttributeValueText(QStringLiteral("instrComment"), QStringLiteral("-")));
+        const QString reply = scope->Configure(&top);
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
+        EXPECT_EQ(QStringLiteral("bench A"), scope->AttributeValueText(QStringLiteral("instrComment")));
         EXPECT_EQ(0, IviSimulation::LockDepth(name));
     }
 }
