@@ -41,4 +41,9 @@ IS_InstrumentSettingsTekScope::IS_InstrumentSettingsTekScope(uint32_t session, c
     InsertIvi(TekBase + 17, "trThres1", TekBound(&S::SetTrLevel), nullptr, nullptr, true, true);
     InsertIvi(TekBase + 18, "trSlope", TekBound(&S::SetTrSlopeOrCode), TekBound(&S::GetTrSlope), nullptr,
               true, true);
+    // The external input is a source of its own here, as for the enable,
+    // the slope and the level: its coupling refused as "n/a" was a write
+    // answered as done and a tree that held AC for it.
+    InsertIvi(TekBase + 14, "trCoupling", TekBound(&S::SetTrCoupling), TekBound(&S::GetTrCoupling), nullptr,
+              true, true);
 }

@@ -181,6 +181,37 @@ TEST_F(IS_ScopeSetupTreeTest, TheExternalSourceLeavesFollowTheScopeClass)
     }
 }
 
+// A Tektronix scope triggers on its external input as on a channel: the
+// coupling of that source is read, written and kept by the tree as the
+// slope and the level are, not answered "n/a" and written as AC.
+TEST_F(IS_ScopeSetupTreeTest, TheTektronixExternalSourceKeepsItsTriggerCoupling)
+{
+    IS_InstrumentIviScope* scope = Scope("Tek__0303");
+    ASSERT_NE(nullptr, scope);
+    const auto write = [scope](const char* attribute, const char* value) {
+        return scope->SetAttributeValueText(QLatin1String(attribute), QLatin1String(value));
+    };
+    const auto read = [scope](const char* attribute) {
+        return scope->AttributeValueText(QLatin1String(attribute)).toStdString();
+    };
+    ASSERT_EQ(0, write("<ext1>trSrcEnabled", "On"));
+    ASSERT_EQ("On", read("<ext1>trSrcEnabled"));
+    ASSERT_EQ(0, write("<ext1>trCoupling", "HF REJECT"));
+    EXPECT_EQ("HF REJECT", read("<ext1>trCoupling"));
+    EXPECT_EQ("HF REJECT", read("<ch1>trCoupling"));
+    Z_Property top = Tree(*scope);
+    const Z_Property* external = Named(Sources(top).at(0), "trSourceSetup");
+    ASSERT_NE(nullptr, external);
+    EXPECT_EQ(3, external->ValueAsInteger(-1, "trCoupling", 1));
+    ASSERT_EQ(0, write("<ext1>trCoupling", "DC"));
+    ASSERT_EQ("DC", read("<ext1>trCoupling"));
+    const QString reply = scope->Configure(&top);
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
+    EXPECT_EQ("On", read("<ext1>trSrcEnabled"));
+    EXPECT_EQ("HF REJECT", read("<ext1>trCoupling"));
+    EXPECT_EQ(0, IviSimulation::LockDepth("Tek__0303"));
+}
+
 // The counter is process-wide: the names rise by one in writing order,
 // whatever the first number is.
 TEST_F(IS_ScopeSetupTreeTest, SetupNamesAreStoredUntilAChangeAndNoneIsAlwaysReplaced)
