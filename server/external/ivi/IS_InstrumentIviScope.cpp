@@ -1,5 +1,6 @@
 #include "IS_InstrumentIviScope.h"
 
+#include "IS_AttributeBase.h"
 #include "IS_ChannelInfo.h"
 #include "IS_Definitions.h"
 #include "IS_IdentityIviScope.h"
@@ -816,10 +817,13 @@ int32_t IS_InstrumentIviScope::SetTrSlope(int32_t index, double*, Z_String* text
 
 int32_t IS_InstrumentIviScope::SetTrSlopeOrCode(int32_t index, double* value, Z_String* text)
 {
-    if (!text->IsEmpty()) {
+    // A client writes every value as a text: "0", read as a word, is no
+    // "neg" and would select the positive slope.
+    double code = *value;
+    if (!text->IsEmpty() && !IS_AttributeBase::NumberFromText(*text, &code)) {
         return SetTrSlope(index, value, text);
     }
-    Z_String slope(*value != 0.0 ? "Pos" : "Neg");
+    Z_String slope(code != 0.0 ? "Pos" : "Neg");
     return SetTrSlope(index, value, &slope);
 }
 

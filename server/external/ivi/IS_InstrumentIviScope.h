@@ -117,8 +117,9 @@ public:
     int32_t GetTrSlope(int32_t index, double* value, Z_String* text);
     int32_t SetTrSlope(int32_t index, double* value, Z_String* text);
     // The writer of the "trSlope" attribute: as SetTrSlope, and a write
-    // without a text takes the value as the slope's code, the form the
-    // settings tree holds it in (0 negative, another code positive).
+    // without a text, or with a text that is a number, takes the number as
+    // the slope's code, the form the settings tree holds it in and the
+    // engine's range offers it (0 negative, another code positive).
     int32_t SetTrSlopeOrCode(int32_t index, double* value, Z_String* text);
     int32_t GetTrCoupling(int32_t index, double* value, Z_String* text);
     int32_t SetTrCoupling(int32_t index, double* value, Z_String* text);

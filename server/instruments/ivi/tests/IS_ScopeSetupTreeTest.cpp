@@ -413,6 +413,31 @@ TEST_F(IS_ScopeSetupTreeTest, TheTriggerSlopeConfiguresBackByItsCode)
     }
 }
 
+// A client writes a value as text: the slope's codes, which the tree holds
+// and the engine's range offers, set the slope they stand for as they do
+// written as numbers, and the words set theirs in any case.
+TEST_F(IS_ScopeSetupTreeTest, ASlopeCodeWrittenAsTextSetsTheSlopeItStandsFor)
+{
+    for (const char* name : {"Scope__0101", "Vornell__0202", "Tek__0303"}) {
+        SCOPED_TRACE(name);
+        IS_InstrumentIviScope* scope = Scope(name);
+        ASSERT_NE(nullptr, scope);
+        ASSERT_EQ(0, scope->SetAttributeValueText(QStringLiteral("<ch2>trSrcEnabled"), QStringLiteral("On")));
+        for (const auto& [text, slope] : {std::pair<const char*, const char*>{"0", "Neg"},
+                                          {"1", "Pos"},
+                                          {"0.0", "Neg"},
+                                          {"Pos", "Pos"},
+                                          {"neg", "Neg"},
+                                          {"POS", "Pos"}}) {
+            EXPECT_EQ(0, scope->SetAttributeValueText(QStringLiteral("<ch2>trSlope"), QLatin1String(text)))
+                << text;
+            EXPECT_EQ(QLatin1String(slope), scope->AttributeValueText(QStringLiteral("<ch2>trSlope")))
+                << text;
+        }
+        EXPECT_EQ(0, IviSimulation::LockDepth(name));
+    }
+}
+
 // The sample rate is written as the time window of the record length in
 // force, so a tree configured back over another record length keeps its
 // rate only when its record length is written first.
