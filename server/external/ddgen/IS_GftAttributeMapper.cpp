@@ -169,6 +169,11 @@ bool FindSwitch(const char* name, SwitchCalls& calls)
     return false;
 }
 
+int32_t SwitchCode(const SwitchCalls& calls, const char* text)
+{
+    return Is(text, calls.writtenText) ? calls.writtenCode : 1 - calls.writtenCode;
+}
+
 } // namespace
 
 int32_t IS_GftAttributeMapper::GftWriteString(uint32_t handle, int32_t channel, const char* name,
@@ -176,14 +181,25 @@ int32_t IS_GftAttributeMapper::GftWriteString(uint32_t handle, int32_t channel, 
 {
     SwitchCalls calls{};
     if (FindSwitch(name, calls)) {
-        const int32_t code = Is(text, calls.writtenText) ? calls.writtenCode : 1 - calls.writtenCode;
-        return Checked(calls.writeLabel, calls.write(handle, code));
+        return Checked(calls.writeLabel, calls.write(handle, SwitchCode(calls, text)));
     }
     if (Is(name, "gft_trig")) {
         return Checked("Gft1208TrigWrite",
                        IS_GftApiMapper::instance()->Gft1208TrigWrite(handle, channel, SelectionCode(text)));
     }
     return IS_Status::UnknownAttribute;
+}
+
+std::string IS_GftAttributeMapper::GftSelectedText(const char* name, const char* text)
+{
+    SwitchCalls calls{};
+    if (FindSwitch(name, calls)) {
+        return SwitchCode(calls, text) == 0 ? calls.zeroText : calls.oneText;
+    }
+    if (Is(name, "gft_trig")) {
+        return SelectionText(SelectionCode(text));
+    }
+    return std::string();
 }
 
 int32_t IS_GftAttributeMapper::GftReadString(uint32_t handle, int32_t channel, const char* name, char* buffer,

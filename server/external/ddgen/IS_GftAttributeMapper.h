@@ -42,6 +42,10 @@ public:
     static int32_t GftWriteDouble(uint32_t handle, int32_t channel, const char* name, double value);
     static int32_t GftReadDouble(uint32_t handle, int32_t channel, const char* name, double* value);
     static int32_t GftWriteString(uint32_t handle, int32_t channel, const char* name, const char* text);
+    // The library's text of the code that GftWriteString selects for a
+    // text (the texts are told apart letter for letter, so "elec" selects
+    // "Inactif"); empty for a name it does not serve.
+    static std::string GftSelectedText(const char* name, const char* text);
     // Copies the text into the buffer of the given size (cut to fit).
     static int32_t GftReadString(uint32_t handle, int32_t channel, const char* name, char* buffer,
                                  size_t size);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -83,8 +84,19 @@ int32_t IS_AttributeDDGen::Write(uint32_t handle, int32_t channel, double* value
         }
         text->Clear();
         return IS_GftAttributeMapper::GftWriteDouble(handle, channel, name, *value);
-    case String:
-        return IS_GftAttributeMapper::GftWriteString(handle, channel, name, text->Data());
+    case String: {
+        const int32_t status = IS_GftAttributeMapper::GftWriteString(handle, channel, name, text->Data());
+        if (status == 0) {
+            // The text of the code written stands for the client's from
+            // here on: the settings tell a change apart from the text in
+            // force without regard to case, and the library does not.
+            const std::string selected = IS_GftAttributeMapper::GftSelectedText(name, text->Data());
+            if (!selected.empty()) {
+                *text = selected.c_str();
+            }
+        }
+        return status;
+    }
     default:
         return IS_Status::UnknownValueType;
     }

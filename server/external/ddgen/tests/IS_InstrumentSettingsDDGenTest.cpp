@@ -285,6 +285,38 @@ TEST_F(IS_InstrumentSettingsDDGenTest, AValueTheLibraryRefusesIsNoChange)
     EXPECT_EQ(m_server->GetAttribute(0, QStringLiteral("gft_amplitude")), QStringLiteral("4.5"));
 }
 
+// The library's texts are told apart letter for letter, so a text that
+// differs from the one in force only in its case selects another code: the
+// device changed, and the change is counted as any other (a running
+// generation restarts on it, clients hear of it). A text that names the
+// code in force is no change.
+TEST_F(IS_InstrumentSettingsDDGenTest, ATextThatSelectsAnotherCodeIsAChangeWhateverItsCase)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const char* after;
+        bool changed;
+    };
+    for (const Case& item :
+         {Case{"<ch3>gft_trig", "elec", "Inactif", true}, Case{"<ch3>gft_trig", "Inactif", "Inactif", false},
+          Case{"<ch3>gft_trig", "INACTIF", "Inactif", false}, Case{"<ch3>gft_trig", "Elec", "Elec", true},
+          Case{"gft_trigInput", "local", "Optical", true}, Case{"gft_trigInput", "optical", "Optical", false},
+          Case{"gft_trigOutput", "t0 gdr", "Copy trig in", true},
+          Case{"gft_trigCmd", "poussoir", "Trig in", false},
+          Case{"gft_trigCmd", "Poussoir", "Poussoir", true}}) {
+        SCOPED_TRACE(std::string(item.name) + " = " + item.text);
+        int32_t seen = Settings().ChangeCounter();
+        double value = 0.0;
+        Z_String text(item.text);
+        EXPECT_EQ(Settings().SetValueByName(Instrument(), Instrument()->Handle(), item.name, &value, &text),
+                  0);
+        EXPECT_EQ(Instrument()->ConfigurationChanged(seen), item.changed);
+        EXPECT_EQ(m_server->GetAttribute(0, QLatin1String(item.name)), QLatin1String(item.after));
+    }
+}
+
 // A client that writes a value the library refuses hears an error: the
 // value was not written, whatever the sign of the library's code.
 TEST_F(IS_InstrumentSettingsDDGenTest, AValueTheLibraryRefusesIsAnErrorToTheClient)
