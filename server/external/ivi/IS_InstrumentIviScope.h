@@ -2,6 +2,7 @@
 
 #include "IS_InstrumentBase.h"
 
+#include <QScopeGuard>
 #include <QString>
 
 #include <array>
@@ -136,14 +137,15 @@ protected:
     // Reads "trThres1" of the source through the settings.
     double TriggerLevel(int32_t index);
     // One driver call under the session lock: a failed lock skips the call,
-    // the unlock always follows.
+    // the unlock always follows, also when the call runs out of memory (a
+    // hold kept would leave every other thread's LockSession waiting).
     template <typename Call> int32_t InSession(const Call& call)
     {
         int32_t status = LockSession();
+        const auto unlock = qScopeGuard([this] { UnlockSession(); });
         if (status >= 0) {
             status = call();
         }
-        UnlockSession();
         return status;
     }
 

@@ -400,6 +400,58 @@ TEST_F(IS_StateMachineIviScopeTest, AScopeOperationOutOfMemoryGivesTheSessionBac
     }
 }
 
+// A scope accessor that runs out of memory inside the class-driver or SCPI
+// call it makes under the session (a client's write of a channel's coupling
+// or enable, a read of a channel's enable, of the trigger source, the sample
+// rate or mode, a connector's name, the trigger class, a Tektronix scope's
+// query) gives the session back as the failure passes: a hold kept would
+// leave every other thread's LockSession waiting for ever.
+TEST_F(IS_StateMachineIviScopeTest, AnAccessorOutOfMemoryGivesTheSessionBack)
+{
+    struct Case
+    {
+        const char* scope;
+        const char* call;
+        std::function<void(IS_InstrumentIviScope&)> operation;
+    };
+    const Case cases[] = {
+        {"Scope__0101", "IviScope_SetAttributeViInt32",
+         [](IS_InstrumentIviScope& scope) { scope.SetChannelAttribute(1, "chCoupling", 1.0, "DC"); }},
+        {"Scope__0101", "IviScope_SetAttributeViBoolean",
+         [](IS_InstrumentIviScope& scope) { scope.SetChannelAttribute(1, "channelEnable", 1.0, "enabled"); }},
+        {"Scope__0101", "IviScope_GetAttributeViBoolean",
+         [](IS_InstrumentIviScope& scope) { scope.ChannelAttributeValueText("channelEnable", 1); }},
+        {"Scope__0101", "IviScope_GetAttributeViString",
+         [](IS_InstrumentIviScope& scope) { scope.ChannelAttributeValueText("trSrcEnabled", 1); }},
+        {"Scope__0101", "IviScope_SampleRate",
+         [](IS_InstrumentIviScope& scope) { scope.AttributeDouble("samplingFreq", 0); }},
+        {"Scope__0101", "IviScope_SampleMode",
+         [](IS_InstrumentIviScope& scope) {
+             scope.ChannelAttributeValueText("IVISCOPE_ATTR_SAMPLE_MODE", 0);
+         }},
+        {"Scope__0101", "IviScope_GetChannelName",
+         [](IS_InstrumentIviScope& scope) { scope.ChannelAttributeValueText("chConnectorName", 1); }},
+        {"Scope__0101", "IviScope_GetAttributeViInt32",
+         [](IS_InstrumentIviScope& scope) { scope.ChannelAttributeValueText("trClass", 0); }},
+        {"Tek__0303", "Ivi_WriteInstrData",
+         [](IS_InstrumentIviScope& scope) { scope.AttributeDouble("samples", 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scope << ", out of memory in " << c.call);
+        IS_InstrumentIviScope* const scope = Scope(c.scope);
+        ASSERT_NE(nullptr, scope);
+        // Each case's own hold: one kept by a case before stays counted.
+        const int32_t before = IviSimulation::LockDepth(c.scope);
+        OutOfMemoryOnce outOfMemory(c.call, QThread::currentThread());
+        EXPECT_THROW(c.operation(*scope), std::bad_alloc);
+        EXPECT_TRUE(outOfMemory.thrown);
+        EXPECT_EQ(before, IviSimulation::LockDepth(c.scope));
+    }
+    for (const char* name : {"Scope__0101", "Tek__0303"}) {
+        EXPECT_EQ(0, IviSimulation::LockDepth(name)) << name;
+    }
+}
+
 // A live read that runs out of memory (inside the fetch of a channel) fails
 // the run as one that answers a failure, and gives back the block it was
 // filling: left in use by a read that is gone, the block would hold every
