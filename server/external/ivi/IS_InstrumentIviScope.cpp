@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <strings.h>
 
 namespace {
 
@@ -100,10 +101,9 @@ template <size_t Count> Z_String NameOf(const std::array<Name, Count>& names, in
     return ToZ(QString::number(code));
 }
 
-// The code of a name (any case), else the number given; none when that
-// number is no 32-bit code (a text such as "nan" or "1e10" that names none).
-template <size_t Count>
-std::optional<int32_t> CodeOf(const std::array<Name, Count>& names, Z_String* text, double number)
+// The code of a name (any case; the text is upper-cased in place), none
+// when the text names none.
+template <size_t Count> std::optional<int32_t> NamedCode(const std::array<Name, Count>& names, Z_String* text)
 {
     if (!text->IsEmpty()) {
         text->ToUpper();
@@ -113,6 +113,13 @@ std::optional<int32_t> CodeOf(const std::array<Name, Count>& names, Z_String* te
             }
         }
     }
+    return std::nullopt;
+}
+
+// The number given as a code; none when it is no 32-bit code (a text such
+// as "nan" or "1e10" that names none).
+std::optional<int32_t> NumberCode(double number)
+{
     if (!UTlFunc::TruncFits_f64Tos32(number)) {
         return std::nullopt;
     }
@@ -469,6 +476,35 @@ int32_t IS_InstrumentIviScope::LEDColor()
 // Accessors.
 
 template <size_t Count>
+std::optional<int32_t> IS_InstrumentIviScope::TextCode(const std::array<CodeName, Count>& names,
+                                                       const std::string& channel, uint32_t id,
+                                                       Z_String* text, double number)
+{
+    if (const std::optional<int32_t> named = NamedCode(names, text)) {
+        return named;
+    }
+    std::optional<int32_t> offered;
+    if (!text->IsEmpty()) {
+        InSession([&] {
+            IviRangeTable* table = nullptr;
+            const ViStatus status = IS_IviLibraries::GetAttrRangeTable(Handle(), channel.c_str(), id, &table);
+            if (status < 0 || table == nullptr || table->type == IVI_VAL_RANGED) {
+                return 0;
+            }
+            for (const IviRangeTableEntry* entry = table->rangeValues;
+                 entry != nullptr && entry->cmdString != IVI_RANGE_TABLE_END_STRING; ++entry) {
+                if (entry->cmdString != nullptr && strcasecmp(entry->cmdString, text->Data()) == 0) {
+                    offered = NumberCode(entry->discreteOrMinValue);
+                    break;
+                }
+            }
+            return 0;
+        });
+    }
+    return offered ? offered : NumberCode(number);
+}
+
+template <size_t Count>
 int32_t IS_InstrumentIviScope::CodedAttribute(const char* operation, const std::string& channel, uint32_t id,
                                               const std::array<CodeName, Count>& names, double* value,
                                               Z_String* text)
@@ -668,11 +704,11 @@ int32_t IS_InstrumentIviScope::SetChannelCoupling(int32_t index, double* value, 
     if (index < 1) {
         return IS_Status::NegativeChannel;
     }
-    const std::optional<int32_t> coupling = CodeOf(Couplings, text, *value);
+    const std::string channel = ChannelName(index);
+    const std::optional<int32_t> coupling = TextCode(Couplings, channel, AttrVerticalCoupling, text, *value);
     if (!coupling) {
         return IS_Status::PropertyNotWritable;
     }
-    const std::string channel = ChannelName(index);
     int32_t status = InSession([&] {
         return IS_IviLibraries::SetAttributeViInt32(Handle(), channel.c_str(), AttrVerticalCoupling,
                                                     *coupling);
@@ -834,7 +870,8 @@ int32_t IS_InstrumentIviScope::GetTrCoupling(int32_t, double* value, Z_String* t
 
 int32_t IS_InstrumentIviScope::SetTrCoupling(int32_t index, double* value, Z_String* text)
 {
-    const std::optional<int32_t> coupling = CodeOf(TriggerCouplings, text, *value);
+    const std::optional<int32_t> coupling =
+        TextCode(TriggerCouplings, std::string(), AttrTriggerCoupling, text, *value);
     if (!coupling) {
         return IS_Status::PropertyNotWritable;
     }

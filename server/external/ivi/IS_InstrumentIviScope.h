@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 class IS_StateMachineIviScopeLive;
@@ -156,6 +157,13 @@ private:
     template <size_t Count>
     int32_t CodedAttribute(const char* operation, const std::string& channel, uint32_t id,
                            const std::array<CodeName, Count>& names, double* value, Z_String* text);
+    // The code a setter's text gives: a name of the table (any case), else
+    // a text the engine's range of the attribute offers (its command
+    // strings, which the attribute's range gives the clients), else the
+    // number; none when the number is no 32-bit code.
+    template <size_t Count>
+    std::optional<int32_t> TextCode(const std::array<CodeName, Count>& names, const std::string& channel,
+                                    uint32_t id, Z_String* text, double number);
 
     uint32_t m_specificSession = 0;
     int32_t m_dataFormat = 64;

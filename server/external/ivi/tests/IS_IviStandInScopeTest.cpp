@@ -394,6 +394,39 @@ TEST_F(IS_IviStandInScopeTest, ACouplingTextThatIsNoThirtyTwoBitCodeIsRefused)
     list.TakeAll();
 }
 
+// The trigger coupling's range is the engine's table, whose texts are the
+// driver's command strings: each text the range offers sets the coupling of
+// its entry, in any case, and not the AC that a text read as no number
+// gave. The server's own words and the codes set theirs as before.
+TEST_F(IS_IviStandInScopeTest, ATriggerCouplingTheRangeOffersSetsItsEntry)
+{
+    IS_InstrumentList list;
+    Detect(list, QStringList{"Scope__0101,2"});
+    ASSERT_EQ(1, list.Size());
+    IS_InstrumentBase& scope = *list.At(0);
+    ASSERT_EQ(QStringLiteral("On"), scope.AttributeValueText(QStringLiteral("<ch1>trSrcEnabled")));
+    const QString range = scope.AttributeRangeText(QStringLiteral("<ch1>trCoupling"));
+    for (const char* offered : {"HFREJ", "LFREJ", "NOISEREJ"}) {
+        EXPECT_TRUE(range.contains(QStringLiteral("\"%1\"").arg(QLatin1String(offered))))
+            << offered << " in " << range.toStdString();
+    }
+    for (const auto& [text, coupling] : {std::pair<const char*, const char*>{"HFREJ", "HF REJECT"},
+                                         {"DC", "DC"},
+                                         {"lfrej", "LF REJECT"},
+                                         {"NOISEREJ", "NOISE REJECT"},
+                                         {"AC", "AC"},
+                                         {"hf reject", "HF REJECT"},
+                                         {"4", "LF REJECT"},
+                                         {"xyz", "AC"}}) {
+        EXPECT_EQ(0, scope.SetAttributeValueText(QStringLiteral("<ch1>trCoupling"), QLatin1String(text)))
+            << text;
+        EXPECT_EQ(QLatin1String(coupling), scope.AttributeValueText(QStringLiteral("<ch1>trCoupling")))
+            << text;
+    }
+    EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+    list.TakeAll();
+}
+
 // A generic scope and the maker's whose channel tables list the external
 // input before the channels: the input is no channel of the instrument, so
 // channel n is the driver's entry n + 1.
