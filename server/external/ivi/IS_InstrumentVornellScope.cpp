@@ -133,13 +133,17 @@ int32_t IS_InstrumentVornellScope::GetVornellTrSourceEnabled(int32_t index, doub
             if (index < 1) {
                 on = std::strcmp(source.data(), "VAL_EXTERNAL") == 0;
             } else {
+                // A source that the engine knows as no channel (the external
+                // input, where the scope's front panel may leave it) is not
+                // this channel: a failure here made every channel's enable
+                // unreadable, and the settings write none they cannot read,
+                // so no channel could become the source again.
                 ViInt32 current = 0;
-                status = IS_IviLibraries::GetChannelIndex(Handle(), source.data(), &current);
-                ViConstString name = nullptr;
-                if (status >= 0) {
+                if (IS_IviLibraries::GetChannelIndex(Handle(), source.data(), &current) >= 0) {
+                    ViConstString name = nullptr;
                     status = IS_IviLibraries::GetNthChannelString(Handle(), DriverChannelIndex(index), &name);
+                    on = status >= 0 && name != nullptr && std::strcmp(name, source.data()) == 0;
                 }
-                on = status >= 0 && name != nullptr && std::strcmp(name, source.data()) == 0;
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "IS_InstrumentIviScope.h"
 #include "IS_InstrumentSettingsBase.h"
+#include "IS_IviLibraries.h"
 #include "IviSimulation.h"
 #include "ScopeStandInFixture.h"
 #include "Z_Property.h"
@@ -411,6 +412,40 @@ TEST_F(IS_ScopeSetupTreeTest, TheTriggerSlopeConfiguresBackByItsCode)
         }
         EXPECT_EQ(0, IviSimulation::LockDepth(name));
     }
+}
+
+// The maker's scope triggered on its external input (as its front panel may
+// leave it) has no channel as its source: each channel source reads "Off",
+// the tree holds them so, and a client's enable of a channel, or a tree
+// that enables one, makes that channel the source again.
+TEST_F(IS_ScopeSetupTreeTest, TheMakersScopeLeavesItsExternalSourceForAChannel)
+{
+    IS_InstrumentIviScope* scope = Scope("Vornell__0202");
+    ASSERT_NE(nullptr, scope);
+    const auto trigger = [scope] {
+        ASSERT_EQ(0, IS_IviLibraries::ConfigureEdgeTriggerSource(scope->Handle(), "VAL_EXTERNAL", 0.0, 1));
+    };
+    const auto read = [scope](const char* attribute) {
+        return scope->AttributeValueText(QLatin1String(attribute)).toStdString();
+    };
+    ASSERT_EQ(0, scope->SetAttributeValueText(QStringLiteral("<ch2>trSrcEnabled"), QStringLiteral("On")));
+    Z_Property saved = Tree(*scope);
+    trigger();
+    EXPECT_EQ("Off", read("<ch1>trSrcEnabled"));
+    EXPECT_EQ("Off", read("<ch2>trSrcEnabled"));
+    const Z_Property external = Tree(*scope);
+    for (const Z_Property* source : Sources(external)) {
+        EXPECT_NE(nullptr, Child(Named(source, "trSourceSetup"), "trSrcEnabled"))
+            << source->ValueAsString(Z_String(), "trSource", 1).Data();
+    }
+    EXPECT_EQ(0, scope->SetAttributeValueText(QStringLiteral("<ch1>trSrcEnabled"), QStringLiteral("On")));
+    EXPECT_EQ("On", read("<ch1>trSrcEnabled"));
+    trigger();
+    const QString reply = scope->Configure(&saved);
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
+    EXPECT_EQ("On", read("<ch2>trSrcEnabled"));
+    EXPECT_EQ("Off", read("<ch1>trSrcEnabled"));
+    EXPECT_EQ(0, IviSimulation::LockDepth("Vornell__0202"));
 }
 
 // A client writes a value as text: the slope's codes, which the tree holds
