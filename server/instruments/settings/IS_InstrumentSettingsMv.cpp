@@ -6,6 +6,7 @@
 #include "MV_StatusEmitter.h"
 #include "MvAttributes.h"
 #include "MvDrvGeneric.h"
+#include "Z_CLocaleScope.h"
 #include "Z_Property.h"
 
 #include <QString>
@@ -281,12 +282,16 @@ IS_InstrumentSettingsMv::IS_InstrumentSettingsMv(uint32_t handle)
 
 bool IS_InstrumentSettingsMv::IsHiddenName(const char* name)
 {
+    // Letter case is ignored as in the "C" locale: the one Qt takes from the
+    // user for the program may pair 'i' with a dotless letter (Turkish), and
+    // "extCkRatio" would then show.
+    const locale_t c = Z_CLocaleScope::CLocale();
     for (const char* hidden : HiddenIgnoringCase) {
-        if (strcasecmp(name, hidden) == 0) {
+        if (strcasecmp_l(name, hidden, c) == 0) {
             return true;
         }
     }
-    if (strncasecmp(name, "TEMPERATURE", std::strlen("TEMPERATURE")) == 0) {
+    if (strncasecmp_l(name, "TEMPERATURE", std::strlen("TEMPERATURE"), c) == 0) {
         return true;
     }
     for (const char* hidden : HiddenExactly) {

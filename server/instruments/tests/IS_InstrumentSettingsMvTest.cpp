@@ -6,8 +6,10 @@
 #include "IS_Status.h"
 #include "MvAttributes.h"
 #include "MvDrvGeneric.h"
+#include "MissingTool.h"
 #include "MvStatusCodes.h"
 #include "ScriptedInstrument.h"
+#include "TurkishLocale.h"
 #include "Z_Property.h"
 
 #include <QDateTime>
@@ -73,6 +75,26 @@ TEST(IS_InstrumentSettingsMvNamesTest, HiddenNamesByCaseRuleAndBeginning)
           Case{"Calibrate", false}, Case{"CorrectionX", true}, Case{"correction", false},
           Case{"chOffset", false}, Case{"SERIALNBSTR", false}}) {
         EXPECT_EQ(item.hidden, IS_InstrumentSettingsMv::IsHiddenName(item.name)) << item.name;
+    }
+}
+
+// Qt sets the locale of the user in the server's program: a Turkish one,
+// whose case tables pair the dotted and the dotless i, compares a name
+// with the hidden ones as any other locale does. (The sanitizers' own
+// strcasecmp compares ASCII letters whatever the locale: a build without
+// them shows the difference.)
+TEST(IS_InstrumentSettingsMvNamesTest, HiddenNamesIgnoreTheProcessLocale)
+{
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    for (const char* name : {"extCkRatio", "SeRiAlNb", "instrumentId", "isMaster", "posInCrate",
+                             "versionUserDriver", "is_high_res_sr", "nbrAdcBits"}) {
+        EXPECT_TRUE(IS_InstrumentSettingsMv::IsHiddenName(name)) << name;
+    }
+    for (const char* name : {"chOffset", "issimulated", "TRLEVEL1", "SERIALNBSTR"}) {
+        EXPECT_FALSE(IS_InstrumentSettingsMv::IsHiddenName(name)) << name;
     }
 }
 
