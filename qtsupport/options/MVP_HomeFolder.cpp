@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include <pwd.h>
@@ -11,20 +13,33 @@
 namespace {
 
 constexpr size_t FallbackEntrySize = 16384;
+// No entry of the database is near this large: a module that answers
+// ERANGE to every buffer is not asked for ever.
+constexpr size_t LargestEntrySize = size_t{1} << 20;
 
 QString HomeOfUser()
 {
+    // The size the C library suggests is only a start: an entry larger than
+    // it (a long comment field, a directory service's entry) is answered
+    // with ERANGE, and asked for again with a larger buffer.
     const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : FallbackEntrySize);
-    struct passwd entry
-    {
-    };
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-        found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
-        return QString();
+    const size_t first = suggested > 0 ? static_cast<size_t>(suggested) : FallbackEntrySize;
+    for (size_t size = std::min(first, LargestEntrySize); size <= LargestEntrySize; size *= 2) {
+        std::vector<char> buffer(size);
+        struct passwd entry
+        {
+        };
+        struct passwd* found = nullptr;
+        const int status = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (status == ERANGE) {
+            continue;
+        }
+        if (status != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
+            return QString();
+        }
+        return QDir::cleanPath(QFile::decodeName(found->pw_dir));
     }
-    return QDir::cleanPath(QFile::decodeName(found->pw_dir));
+    return QString();
 }
 
 } // namespace

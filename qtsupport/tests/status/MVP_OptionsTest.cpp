@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <memory>
 #include <optional>
 
+#include <dlfcn.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -468,18 +471,65 @@ TEST_F(MVP_OptionsTest, FoldersComeFromTheEnvironment)
     qputenv("MorvaneDxDir", driver);
 }
 
+namespace {
+
+// While set, every look-up of a user in the password database given a
+// smaller buffer than this answers ERANGE, as for an entry that large (a
+// long comment field, a directory service's entry); every other look-up,
+// and every one while it is 0, is the database's own.
+std::atomic<size_t> passwordEntrySize{0};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int
+getpwuid_r(uid_t user, struct passwd* entry, char* buffer, size_t size, struct passwd** found)
+{
+    using Lookup = int (*)(uid_t, struct passwd*, char*, size_t, struct passwd**);
+    static const auto next = reinterpret_cast<Lookup>(dlsym(RTLD_NEXT, "getpwuid_r"));
+    if (size < passwordEntrySize.load()) {
+        *found = nullptr;
+        return ERANGE;
+    }
+    return next(user, entry, buffer, size, found);
+}
+
+namespace {
+
+// The user's home as the password database gives it; HOME as it was before
+// the test, put back after it.
+class MVP_HomeFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const struct passwd* const user = ::getpwuid(::getuid());
+        own = user != nullptr ? QDir::cleanPath(QFile::decodeName(user->pw_dir)) : QString();
+        if (own.isEmpty()) {
+            GTEST_SKIP() << "the user has no home in the password database";
+        }
+    }
+
+    void TearDown() override
+    {
+        if (kept) {
+            qputenv("HOME", *kept);
+        } else {
+            qunsetenv("HOME");
+        }
+    }
+
+    QString own;
+    const std::optional<QByteArray> kept =
+        qEnvironmentVariableIsSet("HOME") ? std::optional<QByteArray>(qgetenv("HOME")) : std::nullopt;
+};
+
+} // namespace
+
 // The home of the data folder and the logs: HOME where it names a folder,
 // and the user's own from the password database where it is unset or empty,
 // for which Qt gives the root folder.
-TEST(MVP_HomeFolderTest, IsHomeOrElseTheUsersOwn)
+TEST_F(MVP_HomeFolderTest, IsHomeOrElseTheUsersOwn)
 {
-    const struct passwd* const user = ::getpwuid(::getuid());
-    const QString own = user != nullptr ? QDir::cleanPath(QFile::decodeName(user->pw_dir)) : QString();
-    if (own.isEmpty()) {
-        GTEST_SKIP() << "the user has no home in the password database";
-    }
-    const std::optional<QByteArray> kept =
-        qEnvironmentVariableIsSet("HOME") ? std::optional<QByteArray>(qgetenv("HOME")) : std::nullopt;
     const struct
     {
         std::optional<QByteArray> home;
@@ -498,9 +548,26 @@ TEST(MVP_HomeFolderTest, IsHomeOrElseTheUsersOwn)
         }
         EXPECT_EQ(MVP_HomeFolder::Path(), expected) << (home ? home->constData() : "unset");
     }
-    if (kept) {
-        qputenv("HOME", *kept);
-    } else {
-        qunsetenv("HOME");
+}
+
+// The size the C library suggests for an entry of the password database is
+// only a start: an entry larger than it is found with a larger buffer, and
+// one larger than any buffer asked for leaves the root folder Qt gives, as
+// a user without an entry has, rather than asking for ever.
+TEST_F(MVP_HomeFolderTest, AnEntryLargerThanTheSuggestedBufferIsFound)
+{
+    qunsetenv("HOME");
+    const struct
+    {
+        size_t entrySize;
+        QString expected;
+    } cases[] = {
+        {size_t{64} * 1024, own},
+        {size_t{1} << 40, QDir::rootPath()},
+    };
+    for (const auto& [entrySize, expected] : cases) {
+        passwordEntrySize = entrySize;
+        EXPECT_EQ(MVP_HomeFolder::Path(), expected) << entrySize << " bytes";
     }
+    passwordEntrySize = 0;
 }
