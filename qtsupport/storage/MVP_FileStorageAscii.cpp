@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QTextStream>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -135,6 +136,16 @@ QString MVP_FileStorageAscii::WriteAcquisition(int acquisition, int channel, con
 {
     if (!m_stream) {
         return NotOpen();
+    }
+    // Every data line reads a sample of every segment.
+    const bool samplesGiven =
+        SegmentsDescribed(descriptor, entries, buffers) &&
+        (descriptor.nbrSamples == 0 || std::none_of(buffers, buffers + std::max(descriptor.nbrSegments, 0),
+                                                    [](const void* buffer) { return buffer == nullptr; }));
+    if (!samplesGiven) {
+        return ErrorText(MVP_StorageStatus::FileCorrupted,
+                         QStringLiteral("Cannot write %1: negative count or no buffers")
+                             .arg(QDir::toNativeSeparators(FileName())));
     }
     using Meta = TraceMetaData;
     const QString time = QStringLiteral("%1.%2.%3T%4:%5:%6")

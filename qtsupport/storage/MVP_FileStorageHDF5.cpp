@@ -179,13 +179,6 @@ void ParseDate(const QString& text, TraceMetaData& descriptor)
     descriptor.millisecond = time.value(3).toInt();
 }
 
-bool SegmentsDescribed(const TraceMetaData& descriptor, const MVP_SegmentEntry* entries,
-                       const void* const* buffers)
-{
-    return descriptor.nbrSegments >= 0 && descriptor.nbrSamples >= 0 &&
-           (descriptor.nbrSegments == 0 || (entries != nullptr && buffers != nullptr));
-}
-
 // The numbers of the active channels among the records in use, joined
 // with ",".
 template <typename Channel, typename NumberOf>

@@ -14,3 +14,10 @@ QString MVP_WriteOnlyFileStorage::ErrorText(int32_t status, const QString& messa
     return QStringLiteral("[error=[status=%1][msg=\"%2\"]]")
         .arg(QString::number(status), MV_EscapedPropertyText(message));
 }
+
+bool MVP_WriteOnlyFileStorage::SegmentsDescribed(const TraceMetaData& descriptor,
+                                                 const MVP_SegmentEntry* entries, const void* const* buffers)
+{
+    return descriptor.nbrSegments >= 0 && descriptor.nbrSamples >= 0 &&
+           (descriptor.nbrSegments == 0 || (entries != nullptr && buffers != nullptr));
+}

@@ -46,6 +46,10 @@ public:
 
 protected:
     void SetOpen(bool open) { m_open = open; }
+    // Whether the counts are not negative and segments come with their
+    // entries and an array of sample buffers.
+    static bool SegmentsDescribed(const TraceMetaData& descriptor, const MVP_SegmentEntry* entries,
+                                  const void* const* buffers);
 
 private:
     bool m_open;

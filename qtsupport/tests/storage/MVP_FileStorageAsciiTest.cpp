@@ -219,6 +219,55 @@ TEST(MVP_FileStorageAscii, AFileThatDoesNotOpenWritesNothingAndSaysSo)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// Segments without their entries or samples are refused before a line is
+// written, as by the HDF5 storage, where they were read through a null
+// pointer; no segments, or segments without samples, need neither.
+TEST(MVP_FileStorageAscii, SegmentsWithoutEntriesOrSamplesAreRefused)
+{
+    const int16_t samples[] = {-1, 0, 1};
+    const void* const buffers[] = {samples, samples};
+    const void* const secondMissing[] = {samples, nullptr};
+    const void* const noneGiven[] = {nullptr, nullptr};
+    const MVP_SegmentEntry entries[2] = {};
+    const struct
+    {
+        int32_t segments;
+        int32_t samples;
+        const MVP_SegmentEntry* entries;
+        const void* const* buffers;
+        bool refused;
+    } cases[] = {
+        {2, 3, nullptr, buffers, true},       {2, 3, entries, nullptr, true},
+        {2, 3, entries, secondMissing, true}, {-1, 3, entries, buffers, true},
+        {2, -3, entries, buffers, true},      {0, 3, nullptr, nullptr, false},
+        {2, 0, entries, noneGiven, false},    {2, 3, entries, buffers, false},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << example.segments << " segments of " << example.samples << " samples");
+        TestFolder folder;
+        const QString path = folder.PathOf(QStringLiteral("given.txt"));
+        QString written;
+        {
+            MVP_FileStorageAscii storage(path);
+            written = storage.WriteAcquisition(1, 1, PlainDescriptor(example.segments, example.samples, 2),
+                                               example.entries, example.buffers);
+        }
+        const QByteArray contents = Contents(path);
+        if (example.refused) {
+            EXPECT_EQ(
+                QStringLiteral("[error=[status=-2146799615][msg=\"Cannot write %1: negative count or no "
+                               "buffers\"]]")
+                    .arg(path),
+                written);
+            EXPECT_EQ(QByteArray(), contents);
+        } else {
+            EXPECT_EQ(QString(), written);
+            EXPECT_EQ(example.samples, DataLines(contents).size());
+        }
+    }
+}
+
 TEST(MVP_FileStorageAscii, AnUnknownSampleSizeThrowsAfterTheHeaderLines)
 {
     TestFolder folder;
