@@ -955,7 +955,8 @@ void MVP_FileStorageHDF5::WriteSegments(MVP_Hdf5Writer& writer, const MVP_Hdf5Ha
         const QString name = QStringLiteral("Segment.%1.ch%2.%3")
                                  .arg(QString::number(acquisition), QString::number(channel),
                                       QString::number(entry.segmentIndex));
-        if (buffers[index] == nullptr) {
+        // Segments without samples have no bytes to point at.
+        if (buffers[index] == nullptr && descriptor.nbrSamples > 0) {
             writer.Fail(QStringLiteral("Cannot write %1: no samples").arg(name));
         }
         MVP_Hdf5Handle dataset =

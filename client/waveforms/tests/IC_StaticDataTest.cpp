@@ -477,6 +477,40 @@ TEST(IC_StaticData, SavingFollowsTheFileNameAndLoadingReadsItBack)
                     .startsWith(QStringLiteral("[error=[status=-2146799615]")));
 }
 
+// A file of segments without samples loads, and its trace, whose buffers
+// hold no bytes, saves again as either kind of file.
+TEST(IC_StaticData, ATraceOfSegmentsWithoutSamplesSavesAgain)
+{
+    TestFolder folder;
+    DigitizerTestFile file;
+    file.samples = 0;
+    file.segments = 2;
+    const MVP_TraceDataReply::TraceMetaData descriptor = file.Descriptor(1, 1);
+    const std::vector<MVP_SegmentEntry> entries = file.Entries(1);
+    // Another writer's segments of no samples: the buffers point somewhere.
+    const unsigned char nothing = 0;
+    const void* const buffers[] = {&nothing, &nothing};
+    const QString path = folder.PathOf(QStringLiteral("empty.h5"));
+    {
+        MVP_FileStorageHDF5 storage(path, true);
+        ASSERT_EQ(storage.WriteHeader(QStringLiteral("7"), 1, 1, descriptor), QString());
+        ASSERT_EQ(storage.WriteChannelHeader(1, descriptor), QString());
+        ASSERT_EQ(storage.WriteAcquisition(1, 1, descriptor, entries.data(), buffers), QString());
+    }
+    IC_StaticData loaded;
+    ASSERT_TRUE(loaded.LoadFromROM(path, 1, false, 1).startsWith(QStringLiteral("FILE::")));
+    ASSERT_EQ(loaded.SegmentCount(), 2);
+    EXPECT_EQ(loaded.Metadata().nbrSamples, 0);
+    for (const char* name : {"again.h5", "again.txt"}) {
+        const QString saved = loaded.StoreRAMToROM(folder.PathOf(QString::fromLatin1(name)));
+        EXPECT_FALSE(saved.startsWith(QStringLiteral("[error"))) << name << ": " << saved.toStdString();
+    }
+    IC_StaticData again;
+    EXPECT_TRUE(again.LoadFromROM(folder.PathOf(QStringLiteral("again.h5")), 1, false, 1)
+                    .startsWith(QStringLiteral("FILE::")));
+    EXPECT_EQ(again.SegmentCount(), 2);
+}
+
 // A file's identifier is cut at "::" when the file pattern does not take it
 // (a serial number of the header that is not all digits, a path with a
 // character the pattern leaves out): its number and channel are still the

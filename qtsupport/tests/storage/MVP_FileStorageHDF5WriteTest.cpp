@@ -526,6 +526,28 @@ TEST(MVP_FileStorageHDF5, WritesHdf5RefusesAreReportedNamingTheObject)
               Refused(QStringLiteral("Cannot create /Header")));
 }
 
+// A trace of segments without samples holds no bytes to point at: its
+// buffers may be null, as an empty vector's are, and it is written and read
+// back with its entries, as the text storage writes it.
+TEST(MVP_FileStorageHDF5, SegmentsWithoutSamplesNeedNoBuffers)
+{
+    TestFolder folder;
+    DigitizerTestFile file;
+    file.samples = 0;
+    file.segments = 2;
+    const std::vector<MVP_SegmentEntry> entries = file.Entries(1);
+    const void* const buffers[] = {nullptr, nullptr};
+    const ReadTrace trace = WrittenAndReadBack(folder.PathOf(QStringLiteral("empty.h5")),
+                                               file.Descriptor(1, 1), buffers, entries);
+    ASSERT_EQ(trace.error, QString());
+    EXPECT_EQ(trace.descriptor.nbrSamples, 0);
+    ASSERT_EQ(trace.descriptor.nbrSegments, 2);
+    for (size_t segment = 0; segment < entries.size(); ++segment) {
+        EXPECT_EQ(trace.entries[segment].t0, entries[segment].t0) << segment;
+        EXPECT_EQ(trace.entries[segment].TimeStamp(), entries[segment].TimeStamp()) << segment;
+    }
+}
+
 TEST(MVP_FileStorageHDF5, TimeDataFilesAreReadBack)
 {
     TestFolder folder;
