@@ -441,6 +441,81 @@ TEST(MVP_FileStorageHDF5, AcquisitionGroupsMadeAheadTakeTheirChannels)
     }
 }
 
+// A file whose acquisition groups are made ahead and one whose groups are
+// made by the first channel written read back alike, on random traces of
+// random channels and acquisitions.
+TEST(MVP_FileStorageHDF5, AcquisitionsMadeAheadReadAsThoseMadeByTheirFirstChannel)
+{
+    TestFolder folder;
+    const QString onTheWay = folder.PathOf(QStringLiteral("on the way.h5"));
+    const QString ahead = folder.PathOf(QStringLiteral("ahead.h5"));
+    std::mt19937_64 random(20270102);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        DigitizerTestFile file;
+        file.sampleSize = 1 << (random() % 4);
+        file.segments = static_cast<int>(random() % 4);
+        file.samples = static_cast<int>(random() % 30);
+        file.acquisitions = 1 + static_cast<int>(random() % 3);
+        file.channels.clear();
+        for (int channel = 1; channel <= 4; ++channel) {
+            if (random() % 2 == 0 || (channel == 4 && file.channels.empty())) {
+                file.channels.push_back(channel);
+            }
+        }
+        file.gain = RandomDouble(random);
+        file.Write(onTheWay);
+        {
+            MVP_FileStorageHDF5 storage(ahead, true);
+            ASSERT_EQ(storage.WriteHeader(QStringLiteral("SN1234"), static_cast<int>(file.channels.size()),
+                                          file.acquisitions, file.Descriptor(file.channels.front(), 1)),
+                      QString());
+            for (const int channel : file.channels) {
+                ASSERT_EQ(storage.WriteChannelHeader(channel, file.Descriptor(channel, 1)), QString());
+            }
+            ASSERT_EQ(storage.CreateAcquisitionGroups(file.acquisitions), QString());
+            for (int acquisition = 1; acquisition <= file.acquisitions; ++acquisition) {
+                const std::vector<MVP_SegmentEntry> entries = file.Entries(acquisition);
+                for (const int channel : file.channels) {
+                    const auto buffers = file.Buffers(acquisition, channel);
+                    std::vector<const void*> pointers;
+                    for (const auto& buffer : buffers) {
+                        pointers.push_back(buffer.data());
+                    }
+                    ASSERT_EQ(storage.WriteAcquisitionChannel(
+                                  acquisition, channel, file.Descriptor(channel, acquisition), entries.data(),
+                                  pointers.data(), channel == file.channels.front()),
+                              QString());
+                }
+            }
+        }
+        MVP_FileStorageHDF5 first(onTheWay, false);
+        MVP_FileStorageHDF5 second(ahead, false);
+        for (int acquisition = 1; acquisition <= file.acquisitions; ++acquisition) {
+            for (const int channel : file.channels) {
+                SCOPED_TRACE(testing::Message() << "acquisition " << acquisition << ", channel " << channel);
+                const ReadTrace one = ReadTrace::Of(first, channel, static_cast<unsigned>(acquisition));
+                const ReadTrace other = ReadTrace::Of(second, channel, static_cast<unsigned>(acquisition));
+                ASSERT_EQ(one.error, QString());
+                ASSERT_EQ(other.error, QString());
+                TraceMetaData::Image oneImage;
+                TraceMetaData::Image otherImage;
+                one.descriptor.ToImage(oneImage);
+                other.descriptor.ToImage(otherImage);
+                EXPECT_EQ(oneImage, otherImage);
+                EXPECT_EQ(one.buffers, other.buffers);
+                ASSERT_EQ(one.entries.size(), other.entries.size());
+                for (size_t segment = 0; segment < one.entries.size(); ++segment) {
+                    EXPECT_EQ(one.entries[segment].t0, other.entries[segment].t0) << segment;
+                    EXPECT_EQ(one.entries[segment].TimeStamp(), other.entries[segment].TimeStamp())
+                        << segment;
+                    EXPECT_EQ(one.entries[segment].byteCount, other.entries[segment].byteCount) << segment;
+                }
+            }
+        }
+    }
+}
+
 TEST(MVP_FileStorageHDF5, ASecondChannelKeepsTheAcquisitionsDateAndNumber)
 {
     TestFolder folder;
