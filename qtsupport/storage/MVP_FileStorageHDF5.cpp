@@ -64,26 +64,19 @@ SampleTypes SampleTypesOf(int32_t sampleSize)
 }
 
 // Whether every component of a path relative to a location exists (HDF5
-// refuses to look below a component that does not).
+// refuses to look below a component that does not), within the file.
 bool LinkExists(hid_t location, const QString& path)
 {
+    const MVP_Hdf5Handle links = MVP_FileStorageHDF5::WithinTheFile(H5P_LINK_ACCESS);
     QString prefix = path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
     for (const QString& component : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         prefix += component;
-        if (H5Lexists(location, prefix.toLatin1().constData(), H5P_DEFAULT) <= 0) {
+        if (H5Lexists(location, prefix.toLatin1().constData(), links.Id()) <= 0) {
             return false;
         }
         prefix += QLatin1Char('/');
     }
     return !prefix.isEmpty();
-}
-
-MVP_Hdf5Handle OpenGroup(hid_t location, const QString& path)
-{
-    if (location < 0 || !LinkExists(location, path)) {
-        return {};
-    }
-    return MVP_Hdf5Handle(H5Gopen2(location, path.toLatin1().constData(), H5P_DEFAULT), H5Gclose);
 }
 
 // The member of a group at a position in name order.
@@ -104,7 +97,8 @@ MVP_Hdf5Handle OpenGroupByIndex(hid_t group, int index)
                            H5P_DEFAULT) < 0) {
         return {};
     }
-    return MVP_Hdf5Handle(H5Gopen2(group, name.data(), H5P_DEFAULT), H5Gclose);
+    const MVP_Hdf5Handle access = MVP_FileStorageHDF5::WithinTheFile(H5P_GROUP_ACCESS);
+    return MVP_Hdf5Handle(H5Gopen2(group, name.data(), access.Id()), H5Gclose);
 }
 
 // An attribute opened with its type and space. Gives 0 for a scalar, a
@@ -260,7 +254,8 @@ MVP_Hdf5Handle OpenSegment(hid_t group, unsigned acquisition, int channel, int s
     if (!LinkExists(group, name)) {
         return {};
     }
-    return MVP_Hdf5Handle(H5Dopen2(group, name.toLatin1().constData(), H5P_DEFAULT), H5Dclose);
+    const MVP_Hdf5Handle access = MVP_FileStorageHDF5::WithinTheFile(H5P_DATASET_ACCESS);
+    return MVP_Hdf5Handle(H5Dopen2(group, name.toLatin1().constData(), access.Id()), H5Dclose);
 }
 
 // The narrowest sample width whose form holds every value of a dataset's
@@ -306,7 +301,8 @@ bool HasShapeOf(hid_t dataset, hid_t type, const TraceMetaData& descriptor)
 int32_t SampleSizeHolding(hid_t file, unsigned acquisition, int channel, const TraceMetaData& descriptor)
 {
     int32_t size = descriptor.sampleSize;
-    const MVP_Hdf5Handle group = OpenGroup(file, QStringLiteral("/Acquisition.%1").arg(acquisition));
+    const MVP_Hdf5Handle group =
+        MVP_FileStorageHDF5::OpenGroup(file, QStringLiteral("/Acquisition.%1").arg(acquisition));
     if (!group.IsValid()) {
         return size;
     }
@@ -323,7 +319,37 @@ int32_t SampleSizeHolding(hid_t file, unsigned acquisition, int channel, const T
     return size;
 }
 
+// The traversal of a link to another file opens that file; refused, it
+// fails as a link to nothing.
+herr_t FollowNoLinkToAnotherFile(const char*, const char*, const char*, const char*, unsigned*, hid_t, void*)
+{
+    return -1;
+}
+
 } // namespace
+
+// A link to an object of another file is followed by opening the file it
+// names: a waveform file holds none, and one that another program made may
+// name any file, a pipe whose open waits for a writer for ever among them.
+// The properties are made for each use: a host may close and start the
+// library again, which takes every identifier made before away.
+MVP_Hdf5Handle MVP_FileStorageHDF5::WithinTheFile(hid_t accessClass)
+{
+    MVP_Hdf5Handle access(H5Pcreate(accessClass), H5Pclose);
+    if (access.IsValid() && H5Pset_elink_cb(access.Id(), FollowNoLinkToAnotherFile, nullptr) < 0) {
+        return {};
+    }
+    return access;
+}
+
+MVP_Hdf5Handle MVP_FileStorageHDF5::OpenGroup(hid_t location, const QString& path)
+{
+    if (location < 0 || !LinkExists(location, path)) {
+        return {};
+    }
+    const MVP_Hdf5Handle access = WithinTheFile(H5P_GROUP_ACCESS);
+    return MVP_Hdf5Handle(H5Gopen2(location, path.toLatin1().constData(), access.Id()), H5Gclose);
+}
 
 // HDF5 empties a file it creates over before it takes its lock on it: over
 // a file that another program writes or reads, whose lock that program
@@ -1034,7 +1060,8 @@ int32_t MVP_FileStorageHDF5::ReadTimeChannel(int channel, int nbrAcquisitions, M
         if (!LinkExists(m_file, path)) {
             return MVP_StorageStatus::ObjectMissing;
         }
-        const MVP_Hdf5Handle dataset(H5Dopen2(m_file, path.toLatin1().constData(), H5P_DEFAULT), H5Dclose);
+        const MVP_Hdf5Handle access = WithinTheFile(H5P_DATASET_ACCESS);
+        const MVP_Hdf5Handle dataset(H5Dopen2(m_file, path.toLatin1().constData(), access.Id()), H5Dclose);
         const MVP_Hdf5Handle space(dataset.IsValid() ? H5Dget_space(dataset.Id()) : -1, H5Sclose);
         std::vector<double> values(1);
         if (!space.IsValid() || H5Sget_simple_extent_npoints(space.Id()) != 1 ||

@@ -76,6 +76,14 @@ public:
     static int32_t ReadDoubleAttribute(hid_t location, const char* name, double& value);
     static int32_t ReadStringAttribute(hid_t location, const char* name, QString& value);
 
+    // Access properties of that class (links, groups, datasets) that follow
+    // no link to another file; an invalid handle where they cannot be made,
+    // with which every access fails.
+    static MVP_Hdf5Handle WithinTheFile(hid_t accessClass);
+    // The group at a path within the file; an invalid handle where the path
+    // names none.
+    static MVP_Hdf5Handle OpenGroup(hid_t location, const QString& path);
+
     // Closes the descriptor of an open HDF5 file at an exec, as every other
     // file of the package is: HDF5 opens its files without, and a program
     // the host starts while the file is open would hold HDF5's lock on it

@@ -98,8 +98,8 @@ int MVP_WaveformFileSummary::ChannelGroupCount() const
     herr_t status = -1;
     H5E_BEGIN_TRY
     {
-        const MVP_Hdf5Handle instrument(
-            m_fileId >= 0 ? H5Gopen2(m_fileId, "Header/Instrument", H5P_DEFAULT) : -1, H5Gclose);
+        const MVP_Hdf5Handle instrument =
+            MVP_FileStorageHDF5::OpenGroup(m_fileId, QStringLiteral("Header/Instrument"));
         status = instrument.IsValid() ? H5Gget_info(instrument.Id(), &info) : -1;
     }
     H5E_END_TRY
@@ -108,12 +108,13 @@ int MVP_WaveformFileSummary::ChannelGroupCount() const
 
 bool MVP_WaveformFileSummary::ReadSummary()
 {
-    const MVP_Hdf5Handle header(H5Gopen2(m_fileId, "/Header", H5P_DEFAULT), H5Gclose);
+    const MVP_Hdf5Handle header = MVP_FileStorageHDF5::OpenGroup(m_fileId, QStringLiteral("/Header"));
     if (!header.IsValid() || !ReadInt(header.Id(), "nAcquisitions", acquisitionCount) ||
         !ReadInt(header.Id(), "nChannels", channelCount)) {
         return false;
     }
-    const MVP_Hdf5Handle instrument(H5Gopen2(m_fileId, "Header/Instrument", H5P_DEFAULT), H5Gclose);
+    const MVP_Hdf5Handle instrument =
+        MVP_FileStorageHDF5::OpenGroup(m_fileId, QStringLiteral("Header/Instrument"));
     return instrument.IsValid() && ReadText(instrument.Id(), "serialNumber", serialNumber) &&
            ReadText(instrument.Id(), "instrumentName", instrumentName);
 }

@@ -95,6 +95,18 @@ public:
 
     void Delete(const char* path) const { EXPECT_GE(H5Ldelete(m_file, path, H5P_DEFAULT), 0); }
 
+    // Replaces (or adds) the link at a path with one to the root group of
+    // another file.
+    void ExternalLink(const char* path, const QString& file) const
+    {
+        if (H5Lexists(m_file, path, H5P_DEFAULT) > 0) {
+            EXPECT_GE(H5Ldelete(m_file, path, H5P_DEFAULT), 0);
+        }
+        EXPECT_GE(H5Lcreate_external(QFile::encodeName(file).constData(), "/", m_file, path, H5P_DEFAULT,
+                                     H5P_DEFAULT),
+                  0);
+    }
+
     void Group(const char* path) const
     {
         const hid_t group = H5Gcreate2(m_file, path, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);

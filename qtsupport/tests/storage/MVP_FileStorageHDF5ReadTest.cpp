@@ -7,6 +7,7 @@
 #include "PipeGuard.h"
 #include "TestFolder.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -494,6 +497,51 @@ TEST(MVP_FileStorageHDF5Read, FilesThatAreNoHdf5AreNotOpen)
     EXPECT_EQ(Header(storage, descriptor), fileCorrupted);
     MVP_TimeDataRecord record;
     EXPECT_EQ(storage.ReadTimeData(record), static_cast<int32_t>(0x800A7002u));
+}
+
+// A link to an object of another file is followed by opening that file: a
+// waveform file holds none, and one naming a pipe that no writer opens held
+// the reader for ever. Such a link names no object of the file.
+TEST(MVP_FileStorageHDF5Read, LinksToOtherFilesAreNotFollowed)
+{
+    TestFolder folder;
+    // Apart from the file, so that HDF5 finds the pipe under its full name
+    // only.
+    ASSERT_TRUE(QDir(folder.Path()).mkdir(QStringLiteral("elsewhere")));
+    const QString pipe = folder.PathOf(QStringLiteral("elsewhere/pipe.h5"));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(pipe).constData(), 0600));
+    const auto byNumber = [](MVP_FileStorageHDF5& storage) {
+        TraceMetaData descriptor{};
+        return Header(storage, descriptor);
+    };
+    const auto byIndex = [](MVP_FileStorageHDF5& storage) {
+        QString traceId;
+        TraceMetaData descriptor{};
+        return storage.ReadChannelHeader(0, true, traceId, descriptor, 1);
+    };
+    const auto acquisition = [](MVP_FileStorageHDF5& storage) { return ReadTrace::Of(storage, 1, 1).error; };
+    const struct
+    {
+        const char* link;
+        std::function<QString(MVP_FileStorageHDF5&)> read;
+    } cases[] = {
+        {"/Header/RunParameters", byNumber},
+        {"/Header/Instrument/A", byIndex},
+        {"/Acquisition.1/Segment.1.ch1.1", acquisition},
+    };
+    for (const auto& [link, read] : cases) {
+        SCOPED_TRACE(link);
+        const QString path = folder.PathOf(QStringLiteral("linked.h5"));
+        SmallFile().Write(path);
+        Hdf5Craft(path).ExternalLink(link, pipe);
+        MVP_FileStorageHDF5 storage(path, false);
+        ASSERT_TRUE(storage.IsOpen());
+        bool waited = false;
+        const QString error = UnderPipeGuard(
+            QFile::encodeName(pipe).toStdString(), [&] { return read(storage); }, waited);
+        EXPECT_FALSE(waited) << "the read waited for a writer of the pipe";
+        EXPECT_EQ(error, fileCorrupted);
+    }
 }
 
 // A path that names no regular file is not open, and the answer comes at

@@ -19,6 +19,8 @@
 #include <memory>
 #include <utility>
 
+#include <sys/stat.h>
+
 TEST(MVP_WaveformFileSummary, AServerFileGivesItsCountsSerialAndName)
 {
     TestFolder folder;
@@ -98,6 +100,25 @@ TEST(MVP_WaveformFileSummary, APathThatIsNoRegularFileCannotBeOpened)
                   reply);
         EXPECT_EQ(0, summary.channelCount);
     }
+}
+
+// A group that is a link to another file is not followed: that file may
+// be a pipe that no writer opens, which held the load of waveforms for ever.
+TEST(MVP_WaveformFileSummary, AGroupInAnotherFileIsNotFollowed)
+{
+    TestFolder folder;
+    ASSERT_TRUE(QDir(folder.Path()).mkdir(QStringLiteral("elsewhere")));
+    const QString pipe = folder.PathOf(QStringLiteral("elsewhere/pipe.h5"));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(pipe).constData(), 0600));
+    const QString path = folder.PathOf(QStringLiteral("linked.h5"));
+    DigitizerTestFile().Write(path);
+    Hdf5Craft(path).ExternalLink("/Header/Instrument", pipe);
+    MVP_WaveformFileSummary summary;
+    bool waited = false;
+    const QString reply = UnderPipeGuard(
+        QFile::encodeName(pipe).toStdString(), [&] { return summary.Open(path); }, waited);
+    EXPECT_FALSE(waited) << "the open waited for a writer of the pipe";
+    EXPECT_EQ(reply, QStringLiteral("[error=[status=-2146799615][msg=\"File corrupted\"]]"));
 }
 
 // The refusal is a reply its reader takes apart: a bracket of the path is
