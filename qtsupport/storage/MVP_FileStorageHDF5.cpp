@@ -246,16 +246,38 @@ MVP_Hdf5Handle WritingCreation()
     return creation;
 }
 
+// Whether a dataset holds its data itself: the raw data of an external
+// storage and the sources of a virtual dataset lie in other files, which a
+// read opens and reads (any file the dataset names, a pipe whose open waits
+// for a writer for ever among them). The datasets of a waveform file hold
+// theirs.
+bool HoldsItsData(hid_t dataset)
+{
+    const MVP_Hdf5Handle creation(H5Dget_create_plist(dataset), H5Pclose);
+    return creation.IsValid() && H5Pget_layout(creation.Id()) != H5D_VIRTUAL &&
+           H5Pget_external_count(creation.Id()) == 0;
+}
+
+// The dataset at a path within the file, where it holds its data itself.
+MVP_Hdf5Handle OpenDataset(hid_t location, const QString& path)
+{
+    if (!LinkExists(location, path)) {
+        return {};
+    }
+    const MVP_Hdf5Handle access = MVP_FileStorageHDF5::WithinTheFile(H5P_DATASET_ACCESS);
+    MVP_Hdf5Handle dataset(H5Dopen2(location, path.toLatin1().constData(), access.Id()), H5Dclose);
+    if (!dataset.IsValid() || !HoldsItsData(dataset.Id())) {
+        return {};
+    }
+    return dataset;
+}
+
 MVP_Hdf5Handle OpenSegment(hid_t group, unsigned acquisition, int channel, int segment)
 {
     const QString name =
         QStringLiteral("Segment.%1.ch%2.%3")
             .arg(QString::number(acquisition), QString::number(channel), QString::number(segment));
-    if (!LinkExists(group, name)) {
-        return {};
-    }
-    const MVP_Hdf5Handle access = MVP_FileStorageHDF5::WithinTheFile(H5P_DATASET_ACCESS);
-    return MVP_Hdf5Handle(H5Dopen2(group, name.toLatin1().constData(), access.Id()), H5Dclose);
+    return OpenDataset(group, name);
 }
 
 // The narrowest sample width whose form holds every value of a dataset's
@@ -1060,8 +1082,7 @@ int32_t MVP_FileStorageHDF5::ReadTimeChannel(int channel, int nbrAcquisitions, M
         if (!LinkExists(m_file, path)) {
             return MVP_StorageStatus::ObjectMissing;
         }
-        const MVP_Hdf5Handle access = WithinTheFile(H5P_DATASET_ACCESS);
-        const MVP_Hdf5Handle dataset(H5Dopen2(m_file, path.toLatin1().constData(), access.Id()), H5Dclose);
+        const MVP_Hdf5Handle dataset = OpenDataset(m_file, path);
         const MVP_Hdf5Handle space(dataset.IsValid() ? H5Dget_space(dataset.Id()) : -1, H5Sclose);
         std::vector<double> values(1);
         if (!space.IsValid() || H5Sget_simple_extent_npoints(space.Id()) != 1 ||

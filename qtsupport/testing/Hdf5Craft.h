@@ -93,6 +93,28 @@ public:
         }
     }
 
+    // Replaces a dataset with one of 16-bit samples in one column, with the
+    // attributes a segment carries, whose creation properties are made
+    // ready by the function given (where its data lie).
+    template <typename Prepare> void DatasetLaidOut(const char* path, hsize_t rows, Prepare prepare) const
+    {
+        if (H5Lexists(m_file, path, H5P_DEFAULT) > 0) {
+            EXPECT_GE(H5Ldelete(m_file, path, H5P_DEFAULT), 0);
+        }
+        const hid_t creation = H5Pcreate(H5P_DATASET_CREATE);
+        prepare(creation);
+        const hid_t space = Space({rows, 1});
+        const hid_t dataset =
+            H5Dcreate2(m_file, path, H5T_STD_I16LE, space, H5P_DEFAULT, creation, H5P_DEFAULT);
+        EXPECT_GE(dataset, 0);
+        H5Dclose(dataset);
+        H5Sclose(space);
+        H5Pclose(creation);
+        Double(path, "t0", 0.0);
+        const uint64_t stamp = 0;
+        Attribute(path, "timestamp", H5T_STD_U64LE, {}, &stamp);
+    }
+
     void Delete(const char* path) const { EXPECT_GE(H5Ldelete(m_file, path, H5P_DEFAULT), 0); }
 
     // Replaces (or adds) the link at a path with one to the root group of

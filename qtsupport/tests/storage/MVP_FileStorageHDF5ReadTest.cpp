@@ -544,6 +544,55 @@ TEST(MVP_FileStorageHDF5Read, LinksToOtherFilesAreNotFollowed)
     }
 }
 
+// A dataset whose samples lie in another file (the raw data of an external
+// storage, or the sources of a virtual dataset) is read from that file: a
+// segment of a waveform file holds its samples itself, and one that named
+// another file gave that file's bytes as samples, or held the reader for
+// ever where the file is a pipe. Such a segment is not read.
+TEST(MVP_FileStorageHDF5Read, SegmentsWhoseSamplesLieInAnotherFileAreRefused)
+{
+    TestFolder folder;
+    ASSERT_TRUE(QDir(folder.Path()).mkdir(QStringLiteral("elsewhere")));
+    const QByteArray other = QFile::encodeName(folder.PathOf(QStringLiteral("elsewhere/other.bin")));
+    {
+        QFile bytes(QFile::decodeName(other));
+        ASSERT_TRUE(bytes.open(QIODevice::WriteOnly));
+        bytes.write("another file's!");
+    }
+    const QByteArray source = QFile::encodeName(folder.PathOf(QStringLiteral("elsewhere/source.h5")));
+    SmallFile().Write(QFile::decodeName(source));
+    const std::function<void(hid_t)> layouts[] = {
+        [&](hid_t creation) { EXPECT_GE(H5Pset_external(creation, other.constData(), 0, 8), 0); },
+        [&](hid_t creation) {
+            const hsize_t dimensions[2] = {4, 1};
+            const hid_t space = H5Screate_simple(2, dimensions, nullptr);
+            EXPECT_GE(
+                H5Pset_virtual(creation, space, source.constData(), "/Acquisition.1/Segment.1.ch1.0", space),
+                0);
+            H5Sclose(space);
+        },
+    };
+    for (const auto& layout : layouts) {
+        const QString path = folder.PathOf(QStringLiteral("laid out.h5"));
+        SmallFile().Write(path);
+        Hdf5Craft(path).DatasetLaidOut("/Acquisition.1/Segment.1.ch1.1", 4, layout);
+        MVP_FileStorageHDF5 storage(path, false);
+        EXPECT_EQ(ReadTrace::Of(storage, 1, 1).error, fileCorrupted);
+        TraceMetaData descriptor{};
+        ASSERT_EQ(Header(storage, descriptor), QString());
+        EXPECT_FALSE(storage.HoldsSegments(1, 1, descriptor));
+    }
+    const QString timePath = folder.PathOf(QStringLiteral("tdc.h5"));
+    {
+        MVP_FileStorageHDF5 storage(timePath, true);
+        ASSERT_EQ(storage.WriteTimeData(TimeDataOf(1)), 0);
+    }
+    Hdf5Craft(timePath).DatasetLaidOut("/Acquisition.1/Time.1.ch1", 1, layouts[0]);
+    MVP_FileStorageHDF5 storage(timePath, false);
+    MVP_TimeDataRecord record;
+    EXPECT_EQ(storage.ReadTimeData(record), static_cast<int32_t>(0x800A7001u));
+}
+
 // A path that names no regular file is not open, and the answer comes at
 // once: a pipe no writer opens must not hold the reader for ever.
 TEST(MVP_FileStorageHDF5Read, PathsThatAreNoRegularFileAreNotOpen)
