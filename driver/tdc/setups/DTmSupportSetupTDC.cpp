@@ -5,6 +5,7 @@
 #include "DTmParametersTDC.h"
 #include "MvStatusCodes.h"
 #include "UTlAttrList.h"
+#include "UTlFunc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -217,7 +218,10 @@ int32_t DTmSupportSetupTDC::MakeParameters(DTmParametersTDC* p)
     p->testTrigger = m_attrTestTrigger.Get() != 0 ? 1 : 0;
     const int32_t acqType = std::clamp(m_attrAcqType.Get(), 0, NbrAcqTypes - 1);
     p->acqMode = static_cast<int32_t>(modeAcqTypeP[acqType]);
-    p->timeoutTicks = static_cast<int64_t>(std::trunc(m_attrTimeout.Get() / TickSeconds));
+    // Divided as to nearest: the caller's rounding mode took a whole number
+    // of ticks one below (4.02 us as 133 ticks rounding downward).
+    p->timeoutTicks =
+        static_cast<int64_t>(std::trunc(UTlFunc::QuotientToNearest(m_attrTimeout.Get(), TickSeconds)));
     p->timeoutMode = m_attrTimeoutMode.Get();
     p->clockReference = m_attrClockRef.Get();
     p->aux1Signal = m_attrAux1Signal.Get();

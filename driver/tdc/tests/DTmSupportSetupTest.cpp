@@ -11,6 +11,7 @@
 #include "UTlAttrLongA.h"
 
 #include <array>
+#include <cfenv>
 #include <memory>
 #include <new>
 #include <random>
@@ -80,6 +81,26 @@ TEST(DTmSupportSetupTDC, TimeoutInTicksOfThirtyNanoseconds)
         rig.Real("tcTimeout").Set(seconds, Requested);
         rig.setup.Update();
         EXPECT_EQ(rig.Parameters().timeoutTicks, ticks) << seconds;
+    }
+}
+
+// The ticks of a time-out on a whole number of them are those of the division
+// to nearest, whatever rounding mode the caller's program runs in: 4.02 us is
+// 134 ticks, 133.99999999999997 rounding downward.
+TEST(DTmSupportSetupTDC, TimeoutTicksAreTheSameInEveryRoundingMode)
+{
+    SupportSetupRig rig("JR596");
+    const std::pair<double, int64_t> table[] = {{4.02e-6, 134}, {8.22e-6, 274}, {1.557e-5, 519}};
+    for (const auto& [seconds, ticks] : table) {
+        rig.Real("tcTimeout").Set(seconds, Requested);
+        rig.setup.Update();
+        for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+            const int saved = std::fegetround();
+            std::fesetround(mode);
+            const int64_t made = rig.Parameters().timeoutTicks;
+            std::fesetround(saved);
+            EXPECT_EQ(made, ticks) << seconds << " mode " << mode;
+        }
     }
 }
 
