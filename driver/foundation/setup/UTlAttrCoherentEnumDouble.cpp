@@ -69,7 +69,7 @@ DDrStatus UTlAttrCoherentEnumDouble::Set(double value, const Consistency& consis
         return MORVANE_ERROR_ATTR_INVALID_VALUE;
     }
     if (consistency.GetLevel() == Consistency::SetOnly) {
-        return m_var.Set(NearestEntry(m_inverse ? ReciprocalOrInfinity(value) : value));
+        return m_var.Set(NearestEntry(value));
     }
     DDrStatus status = UpdateByMode(m_var.Set(FindClosestEnum_AttrIF(value)), consistency);
     MarkAdapted(status, RealsDiffer(Get(), value));
@@ -194,36 +194,40 @@ int32_t UTlAttrCoherentEnumDouble::FindClosestEnum(double value) const
     return m_var.FindClosestEnum(value);
 }
 
-// The nearest entry over the whole table. A key halfway between two entries
-// takes the one of the smaller value, as the range table does, whose
-// boundary between two entries belongs to the lower one (with the inverse
-// flag the key halfway between two periods lies below the boundary of their
-// rates). The enumeration's own search keeps the lower index: on a table
-// that runs downwards (sparsing factors) or in no order (bandwidth limits) a
-// request stored while updates waited came out as the larger entry, where
-// the same request applied at once gave the smaller one. An entry of value
-// 0 (the bandwidth limit 0 is no limit at all) covers 0 alone, as in the
-// range table: a positive request near 0 takes the smallest positive entry
-// rather than none. Only between the extremes: beyond them every distance
-// may round alike.
-int32_t UTlAttrCoherentEnumDouble::NearestEntry(double key) const
+// The nearest entry over the whole table. A value halfway between two
+// entries takes the one of the smaller value, as the range table does, whose
+// boundary between two entries belongs to the lower one. The enumeration's
+// own search keeps the lower index: on a table that runs downwards
+// (sparsing factors) or in no order (bandwidth limits) a request stored
+// while updates waited came out as the larger entry, where the same request
+// applied at once gave the smaller one. The distances are those of the
+// attribute's values, as the range table's boundaries are: with the inverse
+// flag a rate of 0.7 between the rates 0.5 and 1 took the rate 1, whose
+// period 1 is nearer its period 1.43 than the period 2 is, where the same
+// rate applied at once took 0.5. An entry of value 0 (the bandwidth limit 0
+// is no limit at all) covers 0 alone, as in the range table: a positive
+// request near 0 takes the smallest positive entry rather than none. Only
+// between the extremes: beyond them every distance may round alike.
+int32_t UTlAttrCoherentEnumDouble::NearestEntry(double value) const
 {
+    // A rate below 0 is slower than any, as the range table takes it: its
+    // negative period was nearest the shortest one.
+    const double key = m_inverse ? ReciprocalOrInfinity(std::max(value, 0.0)) : value;
     const int32_t closest = m_var.FindClosestEnum(key);
     const std::map<double, int32_t>& values = m_var.GetValueMap();
     if (values.empty() || !(key > values.begin()->first && key < values.rbegin()->first)) {
         return closest;
     }
-    const bool positive = !m_inverse && key > 0.0;
+    const bool positive = value > 0.0;
     int32_t nearest = -1;
     double distance = 0.0;
     for (int32_t index = 0; index < m_var.GetNbrEnum(); ++index) {
-        const double value = m_var.ConvertToDouble(index);
-        if (positive && value == 0.0) {
+        const double entry = ConvertToDouble(index);
+        if (positive && entry == 0.0) {
             continue;
         }
-        const double gap = std::fabs(key - value);
-        if (nearest < 0 || gap < distance ||
-            (gap == distance && ConvertToDouble(index) < ConvertToDouble(nearest))) {
+        const double gap = std::fabs(value - entry);
+        if (nearest < 0 || gap < distance || (gap == distance && entry < ConvertToDouble(nearest))) {
             nearest = index;
             distance = gap;
         }

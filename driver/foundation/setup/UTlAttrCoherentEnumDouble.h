@@ -51,9 +51,9 @@ public:
 
 private:
     const std::map<double, int32_t>& KeyMap() const;
-    // The index a request stored without an update takes for a value (the
-    // reciprocal with the inverse flag).
-    int32_t NearestEntry(double key) const;
+    // The index a request stored without an update takes for a value of the
+    // attribute (a rate with the inverse flag).
+    int32_t NearestEntry(double value) const;
 
     bool m_inverse = false;
     UTlAttrCallBack<MvAttrCallBackString, const char*> m_stringCallBacks;

@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,44 @@ TEST(UTlAttrCoherent, AValueHalfwayBetweenTwoEntriesTakesTheSmallerInEveryMode)
             }
             EXPECT_EQ(choice.Get(), c.chosen);
         }
+    }
+}
+
+// With the inverse flag the range table's boundary between two rates lies
+// halfway between the rates, not at the rate of the period halfway between
+// their periods: a rate stored while updates wait takes the rate nearest to
+// it, as the same rate written alone does. Periods of 1, 2 and 4 give rates
+// of 1, 0.5 and 0.25: 0.7 is nearer 0.5 than 1, though its period 1.43 is
+// nearer 1 than 2. A rate below 0 is the slowest, as 0 is. On random
+// periods and rates both ways choose alike.
+TEST(UTlAttrCoherent, AnInverseValueTakesTheNearestRateInEveryMode)
+{
+    const double periods[] = {1.0, 2.0, 4.0};
+    const auto chosen = [](const double* values, int32_t count, double asked, const Consistency& mode) {
+        UTlAttrCoherentEnumDouble rate("m_rate", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, true,
+                                       "rate");
+        rate.Init(0, count, false, nullptr, nullptr, values);
+        rate.Set(asked, mode);
+        rate.Update();
+        return rate.Get();
+    };
+    const std::pair<double, double> cases[] = {{0.7, 0.5},  {0.74, 0.5},  {0.36, 0.25}, {0.8, 1.0},
+                                               {0.3, 0.25}, {-0.5, 0.25}, {0.0, 0.25},  {7.0, 1.0}};
+    for (const auto& [asked, expected] : cases) {
+        EXPECT_EQ(chosen(periods, 3, asked, SetOnly), expected) << asked << ", set only";
+        EXPECT_EQ(chosen(periods, 3, asked, UpdateSetup), expected) << asked;
+    }
+    std::mt19937 random(2024);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<double> values(std::uniform_int_distribution<size_t>(1, 8)(random));
+        for (double& value : values) {
+            value = std::uniform_int_distribution<int>(1, 40)(random) * 0.5e-9;
+        }
+        const double asked = std::uniform_real_distribution<double>(-1e8, 3e9)(random);
+        const auto count = static_cast<int32_t>(values.size());
+        ASSERT_EQ(chosen(values.data(), count, asked, SetOnly),
+                  chosen(values.data(), count, asked, UpdateSetup))
+            << "round " << round << ", asked " << asked;
     }
 }
 
