@@ -690,6 +690,11 @@ bool SC_SystemConfiguration::RemoveInstrumentsOfServer(const SC_IServer* server)
             for (SC_LoadConfigurationList* load : m_loads) {
                 load->ForgetTarget(entry.second.get());
             }
+            for (SC_InstrumentConfiguration** target : m_walkTargets) {
+                if (*target == entry.second.get()) {
+                    *target = nullptr;
+                }
+            }
             m_readOnly->Forget(entry.second->ChannelNames(true, true, false));
         }
     }
@@ -997,6 +1002,16 @@ auto SC_SystemConfiguration::HoldForWalk(std::vector<const SC_SetupA*> setups)
     });
 }
 
+auto SC_SystemConfiguration::WatchForWalk(SC_InstrumentConfiguration*& configuration)
+{
+    m_walkTargets.push_back(&configuration);
+    return qScopeGuard([this, watched = &configuration, alive = QPointer<SC_SystemConfiguration>(this)] {
+        if (!alive.isNull()) {
+            m_walkTargets.erase(std::ranges::find(m_walkTargets, watched));
+        }
+    });
+}
+
 bool SC_SystemConfiguration::TellStep(int step)
 {
     // A host that shows the progress in a modal dialog runs the event loop
@@ -1007,34 +1022,50 @@ bool SC_SystemConfiguration::TellStep(int step)
 }
 
 template <typename PutPart>
-void SC_SystemConfiguration::ApplyPartCopy(SC_InstrumentConfiguration& configuration, const char* successLine,
+bool SC_SystemConfiguration::ApplyPartCopy(SC_InstrumentConfiguration& instrument, const char* successLine,
                                            const QString& partName, PutPart putPart)
 {
+    // A listener of a report may run the event loop (a host that shows the
+    // log in a modal box), whose poll can drop the instrument's server, or
+    // end the library there: the step goes on only with an instrument that
+    // is still there, and the setup the copy takes its parts from stays
+    // until the copy is handed on.
+    const QPointer<SC_SystemConfiguration> alive(this);
+    SC_InstrumentConfiguration* configuration = &instrument;
+    const auto watch = WatchForWalk(configuration);
     // The whole copy is sent: it must start from what the instrument holds
     // now, not from the setup last read or sent, or the attributes written
     // since (here or by another client) would be put back with the part.
     // An instrument that cannot answer keeps the setup it has.
     try {
-        configuration.ReadConfiguration();
+        configuration->ReadConfiguration();
     } catch (const Z_Exception& error) {
         ReportException(error.ErrorMessage().Data(), error.ErrorCode());
+        if (alive.isNull() || configuration == nullptr) {
+            return !alive.isNull();
+        }
     }
-    SC_InstrumentSetup* current = configuration.Setup();
+    SC_InstrumentSetup* current = configuration->Setup();
     // An instrument whose configuration was never read has no setup to copy.
     if (current == nullptr) {
         m_emitter->Error(SystemTr(noValidSetup));
-        return;
+        return !alive.isNull();
     }
+    const auto hold = HoldForWalk({current});
     auto copy = std::make_unique<SC_InstrumentSetup>();
     *copy = *current;
     putPart(*copy);
+    if (alive.isNull() || configuration == nullptr) {
+        return !alive.isNull();
+    }
     auto* held = static_cast<SC_InstrumentSetup*>(SC_SetupManager::instance()->Keep(std::move(copy)));
     if (held == nullptr || held == current) {
-        return;
+        return true;
     }
-    if (configuration.SetSetup(held) == SC_Status::Success) {
-        m_emitter->Info(SystemTr(successLine).arg(partName, configuration.IdentityName(), held->Name()));
+    if (configuration->SetSetup(held) == SC_Status::Success) {
+        m_emitter->Info(SystemTr(successLine).arg(partName, configuration->IdentityName(), held->Name()));
     }
+    return !alive.isNull();
 }
 
 void SC_SystemConfiguration::SetSetup(const QString& className, const QString& name, const QStringList& names)
@@ -1065,6 +1096,10 @@ void SC_SystemConfiguration::ApplyInstrumentSetup(const QString& name, const QSt
                    "Apply instrument setup to instruments configurations...");
     QStringList handled;
     QStringList mismatches;
+    // A listener of a report may run the event loop, whose poll can drop
+    // the instrument's server, or end the library there: what the walk
+    // needs of the instrument is taken before the report.
+    const QPointer<SC_SystemConfiguration> alive(this);
     for (int32_t entry = 0; entry < instruments.size(); ++entry) {
         if (!TellStep(entry + 1)) {
             return;
@@ -1073,23 +1108,29 @@ void SC_SystemConfiguration::ApplyInstrumentSetup(const QString& name, const QSt
         if (configuration == nullptr) {
             continue;
         }
-        if (configuration->SetSetup(setup) != SC_Status::Success) {
-            m_emitter->Error(SystemTr("Set instrument setup (%1) to instrument %2 failed")
-                                 .arg(name, configuration->IdentityName()));
+        const bool set = configuration->SetSetup(setup) == SC_Status::Success;
+        const QString identityName = configuration->IdentityName();
+        if (!set) {
+            m_emitter->Error(
+                SystemTr("Set instrument setup (%1) to instrument %2 failed").arg(name, identityName));
+            if (alive.isNull()) {
+                return;
+            }
             continue;
         }
         handled.append(configuration->Name());
-        m_emitter->Info(
-            SystemTr("Set instrument setup (%1) to instrument %2").arg(name, configuration->IdentityName()));
         const SC_Identity* identity = configuration->Identity(-1);
         const QString model = identity != nullptr ? identity->Model() : QString();
         if (setup->Model() != model) {
-            mismatches.append(QStringLiteral("%1 (%2)").arg(configuration->IdentityName(), model));
+            mismatches.append(QStringLiteral("%1 (%2)").arg(identityName, model));
+        }
+        m_emitter->Info(SystemTr("Set instrument setup (%1) to instrument %2").arg(name, identityName));
+        if (alive.isNull()) {
+            return;
         }
     }
     // A listener of the announcement may end the library: the box is the
     // ended object's.
-    const QPointer<SC_SystemConfiguration> alive(this);
     EndSetupWalk(handled);
     if (mismatches.isEmpty() || alive.isNull()) {
         return;
@@ -1103,6 +1144,9 @@ void SC_SystemConfiguration::ApplyInstrumentSetup(const QString& name, const QSt
                          (mismatches.size() > 1 ? QStringLiteral("s:\n") : QStringLiteral(":\n")) +
                          mismatches.join(QLatin1Char('\n'));
     m_emitter->Warning(text);
+    if (alive.isNull()) {
+        return;
+    }
     // The box takes rich text: the plain text keeps its lines.
     m_modelCheckBox->showMessage(Qt::convertFromPlainText(text));
 }
@@ -1128,8 +1172,10 @@ void SC_SystemConfiguration::ApplyPartToInstruments(const char* className, const
         if (SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instruments.at(entry));
             configuration != nullptr) {
             handled.append(configuration->Name());
-            ApplyPartCopy(*configuration, successLine, name,
-                          [part, put](SC_InstrumentSetup& copy) { (copy.*put)(part); });
+            if (!ApplyPartCopy(*configuration, successLine, name,
+                               [part, put](SC_InstrumentSetup& copy) { (copy.*put)(part); })) {
+                return;
+            }
         }
     }
     EndSetupWalk(handled);
@@ -1177,14 +1223,21 @@ void SC_SystemConfiguration::ApplyChannelSetup(const QString& name, const QStrin
             continue;
         }
         handled.append(configuration->Name());
-        ApplyPartCopy(*configuration, "Set channel setup (%1) done, instrument %2 use instrument setup %3",
-                      name, [&](SC_InstrumentSetup& copy) {
-                          for (const QString& resource : group) {
-                              if (!copy.InsertChannelSetup(SC_ChannelNumberOf(resource), channel)) {
-                                  m_emitter->Error(SystemTr("Setup affectation failed, bad channel id."));
-                              }
-                          }
-                      });
+        const QPointer<SC_SystemConfiguration> alive(this);
+        if (!ApplyPartCopy(
+                *configuration, "Set channel setup (%1) done, instrument %2 use instrument setup %3", name,
+                [&](SC_InstrumentSetup& copy) {
+                    for (const QString& resource : group) {
+                        if (!copy.InsertChannelSetup(SC_ChannelNumberOf(resource), channel)) {
+                            m_emitter->Error(SystemTr("Setup affectation failed, bad channel id."));
+                            if (alive.isNull()) {
+                                return;
+                            }
+                        }
+                    }
+                })) {
+            return;
+        }
     }
     EndSetupWalk(handled);
 }
@@ -1230,7 +1283,7 @@ void SC_SystemConfiguration::ApplyTriggerSourceSetup(const QString& name, const 
         }
         const SC_Identity* identity = configuration->Identity(-1);
         const bool digitizer = identity != nullptr && identity->Class() == 1;
-        ApplyPartCopy(
+        const bool goOn = ApplyPartCopy(
             *configuration, "Set trigger source setup (%1) done, instrument %2 use instrument setup %3", name,
             [&](SC_InstrumentSetup& copy) {
                 if (copy.TriggerSetup() == nullptr) {
@@ -1256,6 +1309,9 @@ void SC_SystemConfiguration::ApplyTriggerSourceSetup(const QString& name, const 
                 }
                 copy.SetTriggerSetup(static_cast<SC_TriggerSetup*>(manager->Keep(std::move(trigger))));
             });
+        if (!goOn) {
+            return;
+        }
     }
     EndSetupWalk(handled);
 }

@@ -192,9 +192,10 @@ private:
     // parts (empty for the instrument itself).
     static QStringList TakeInstrumentGroup(QStringList& pending, const QString& instrument);
     // The copy step of the part setups: the instrument's setup copied, the
-    // part put in by the action, the manager's equal setup set.
+    // part put in by the action, the manager's equal setup set. False when
+    // a listener of its reports ended the library.
     template <typename PutPart>
-    void ApplyPartCopy(SC_InstrumentConfiguration& configuration, const char* successLine,
+    bool ApplyPartCopy(SC_InstrumentConfiguration& configuration, const char* successLine,
                        const QString& partName, PutPart putPart);
     // A timebase or trigger setup put into the instruments' setups.
     template <typename Part>
@@ -207,6 +208,10 @@ private:
     // until the guard it gives ends: a host that loads a configuration in
     // the walk's progress may end that load unapplied.
     auto HoldForWalk(std::vector<const SC_SetupA*> setups);
+    // Watches the instrument a setup walk is at until the guard it gives
+    // ends: a listener of the walk's reports may run the event loop, whose
+    // poll can drop the instrument's server; the pointer is null then.
+    auto WatchForWalk(SC_InstrumentConfiguration*& configuration);
     // Tells the host of a walk's step; false when a listener ended the
     // library there, and with it this object, the instruments and the
     // setups the walk would go on with.
@@ -237,4 +242,6 @@ private:
     std::vector<SC_LoadConfigurationList*> m_loads;
     // The setups the setup walks under way apply.
     std::vector<const SC_SetupA*> m_walkSetups;
+    // The instruments the setup walks under way are at.
+    std::vector<SC_InstrumentConfiguration**> m_walkTargets;
 };

@@ -616,6 +616,144 @@ TEST_F(SC_SetupApplyTest, ALoadEndedUnappliedInAWalksProgressLeavesTheSetupItApp
     SC_SystemConfiguration::SetLoadDialogHook(nullptr);
 }
 
+// A host that shows the lines of the system configuration's log in a modal
+// box runs the event loop there, whose poll may drop the server of the
+// instrument a setup walk is at, and where the user may end the library.
+// The walk goes on with the instruments that are left, or ends with the
+// library.
+struct WalkReport
+{
+    const char* name;
+    const char* className;
+    const char* setup;
+    QStringList names;
+    const char* line;
+    bool endsLibrary;
+    // The first instrument is busy and refuses the setup.
+    bool refused;
+    // The success lines of the walk, the one that was shown included.
+    int successLines;
+};
+
+void PrintTo(const WalkReport& report, std::ostream* out)
+{
+    *out << report.name;
+}
+
+class SC_SetupWalkReportTest : public SC_SetupApplyTest, public ::testing::WithParamInterface<WalkReport>
+{
+};
+
+TEST_P(SC_SetupWalkReportTest, AListenerOfItsLogThatDropsTheServerOrEndsTheLibraryLeavesTheWalkSound)
+{
+    const WalkReport& report = GetParam();
+    ASSERT_NE(OtherModelSetup(), nullptr);
+    int shown = 0;
+    int successLines = 0;
+    const QMetaObject::Connection box = QObject::connect(
+        System().StatusEmitter(), &MV_StatusEmitter::sig_log, System().StatusEmitter(),
+        [&](const QString& line) {
+            // The information lines "Set ... setup (...".
+            successLines +=
+                line.startsWith(QLatin1Char('I')) && line.contains(QStringLiteral("\tSet ")) ? 1 : 0;
+            if (!line.contains(QLatin1String(report.line)) || shown++ > 0) {
+                return;
+            }
+            if (report.endsLibrary) {
+                SC_SystemConfiguration::Destroy();
+            } else {
+                DropTheLocalServerInANestedPoll();
+            }
+        });
+    m_instruments[0]->Machine().SetBusy(report.refused);
+    System().SetSetup(QLatin1String(report.className), QLatin1String(report.setup), report.names);
+    m_instruments[0]->Machine().SetBusy(false);
+    QObject::disconnect(box);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(successLines, report.successLines);
+    EXPECT_EQ(SC_SystemConfiguration::Exists(), !report.endsLibrary);
+    if (!report.endsLibrary) {
+        EXPECT_EQ(System().InstrumentCount(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, SC_SetupWalkReportTest,
+    ::testing::Values(
+        WalkReport{"InstrumentSetupDropped",
+                   "SC_InstrumentSetup",
+                   "J",
+                   {QStringLiteral("23"), QStringLiteral("123")},
+                   "Set instrument setup",
+                   false,
+                   false,
+                   1},
+        WalkReport{"InstrumentSetupEnded",
+                   "SC_InstrumentSetup",
+                   "J",
+                   {QStringLiteral("23"), QStringLiteral("123")},
+                   "Set instrument setup",
+                   true,
+                   false,
+                   1},
+        WalkReport{"ModelCheckEnded",
+                   "SC_InstrumentSetup",
+                   "J",
+                   {QStringLiteral("23"), QStringLiteral("123")},
+                   "different instrument model",
+                   true,
+                   false,
+                   2},
+        WalkReport{"InstrumentSetupRefusedEnded",
+                   "SC_InstrumentSetup",
+                   "J",
+                   {QStringLiteral("23"), QStringLiteral("123")},
+                   "failed",
+                   true,
+                   true,
+                   0},
+        WalkReport{"BadChannelDropped",
+                   "SC_ChannelSetup",
+                   "D",
+                   {QStringLiteral("23<ch9>"), QStringLiteral("23<ch1>"), QStringLiteral("123<ch1>")},
+                   "bad channel id",
+                   false,
+                   false,
+                   0},
+        WalkReport{"BadChannelEnded",
+                   "SC_ChannelSetup",
+                   "D",
+                   {QStringLiteral("23<ch9>"), QStringLiteral("23<ch0>"), QStringLiteral("123<ch1>")},
+                   "bad channel id",
+                   true,
+                   false,
+                   0},
+        WalkReport{"TimebaseDropped",
+                   "SC_TimebaseSetup",
+                   "T2",
+                   {QStringLiteral("23"), QStringLiteral("123")},
+                   "Set timebase setup",
+                   false,
+                   false,
+                   1},
+        WalkReport{"TimebaseEnded",
+                   "SC_TimebaseSetup",
+                   "T2",
+                   {QStringLiteral("23"), QStringLiteral("123")},
+                   "Set timebase setup",
+                   true,
+                   false,
+                   1},
+        WalkReport{"TriggerSourceEnded",
+                   "SC_TriggerSourceSetup",
+                   "N",
+                   {QStringLiteral("23<ext1>"), QStringLiteral("123<ext1>")},
+                   "Set trigger source setup",
+                   true,
+                   false,
+                   1}),
+    [](const ::testing::TestParamInfo<WalkReport>& info) { return std::string(info.param.name); });
+
 // A setup that a busy instrument refuses is not its setup: it keeps the one
 // it had, which a later sending of its configuration sends again.
 TEST_F(SC_SetupApplyTest, ARefusedSetupLeavesTheInstrumentTheSetupItHad)
