@@ -43,24 +43,29 @@ public:
     T* Add(T* setup)
     {
         const QString name = setup->Name();
-        if (T* held = FindByName(name); held != nullptr) {
-            if (Equal(*held, *setup)) {
-                held->SetOrigin(setup->Origin());
-                return held;
+        T* held = FindByName(name);
+        if (held != nullptr && Equal(*held, *setup)) {
+            held->SetOrigin(setup->Origin());
+            return held;
+        }
+        // Only a setup taken from an instrument folds into an equal one;
+        // comparing the others with every held setup would make a file of
+        // many setups take a time that grows with their square. It folds
+        // whatever its name: one whose name other settings hold was given a
+        // new name at its first use, and the channels that share it, like
+        // the server at every later reading, name it as before.
+        if (setup->Origin() == 0) {
+            if (T* equal = FindEqual(*setup); equal != nullptr) {
+                return equal;
             }
+        }
+        if (held != nullptr) {
             QString freeName = name + QLatin1Char('#');
             while (FindByName(freeName) != nullptr) {
                 freeName += QLatin1Char('#');
             }
             // A setup read from a file keeps its name: the one held makes room.
             (setup->Origin() == 2 ? held : setup)->SetName(freeName);
-        } else if (setup->Origin() == 0) {
-            // Only a setup taken from an instrument folds into an equal one;
-            // comparing the others with every held setup would make a file
-            // of many setups take a time that grows with their square.
-            if (T* equal = FindEqual(*setup); equal != nullptr) {
-                return equal;
-            }
         }
         m_setups.emplace_back(setup);
         return setup;

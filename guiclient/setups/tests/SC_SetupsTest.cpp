@@ -389,6 +389,44 @@ TEST_F(SetupsTest, EqualConfigurationsUnderOtherNamesShareOneInstrumentSetup)
     EXPECT_EQ(Instantiate(renamed.c_str()), first);
 }
 
+// A setup whose name another server's setup, or a file's, holds with other
+// settings takes a new name when an instrument's configuration is read.
+// The channels that share it name it too, and the server goes on naming it
+// so at every later reading (every save, part setup and end of a
+// calibration): those must come back as the one setup already held, not
+// as one more copy each.
+TEST_F(SetupsTest, ASetupReadUnderANameTakenByOtherSettingsStaysOneSetup)
+{
+    std::string other = fourChannels;
+    other.replace(other.find("[fs=5]"), 6, "[fs=6]");
+    other.replace(other.find("[I="), 3, "[K=");
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "name taken by a file" : "name taken by another instrument");
+        SC_SetupManager::Destroy();
+        SC_InstrumentSetup* setup = Instantiate(fourChannels);
+        if (fromFile) {
+            std::unique_ptr<Z_Property> file = Tree("[channelSetup=[C=[fs=7]]]");
+            QStringList messages;
+            Manager().loadSetupsFromProperty(*file, messages, 2);
+        } else {
+            setup = Instantiate(other.c_str());
+        }
+        ASSERT_NE(setup, nullptr);
+        const QString own = setup->ChannelSetupName(1);
+        EXPECT_EQ(own.toStdString(), "C#");
+        for (int read = 0; read < 3; ++read) {
+            QStringList names = Manager().Names(QStringLiteral("SC_ChannelSetup"));
+            names.sort();
+            EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(), "C C#");
+            for (int32_t position = 1; position <= 4; ++position) {
+                EXPECT_EQ(setup->ChannelSetupName(position).toStdString(), own.toStdString()) << position;
+            }
+            EXPECT_EQ(Instantiate(fromFile ? fourChannels : other.c_str(), setup), setup);
+        }
+        EXPECT_EQ(Manager().Count(QStringLiteral("SC_InstrumentSetup")), fromFile ? 1 : 2);
+    }
+}
+
 TEST_F(SetupsTest, ReferencesResolveInTheRootThenInTheManager)
 {
     const char* withSection =
