@@ -1825,11 +1825,17 @@ int32_t SC_SystemConfiguration::SaveConfiguration(const QString& path)
         return static_cast<int32_t>(SC_Status::FileOpenFailed);
     }
     Options().SetValue(QStringLiteral("LastLoadedConfigurationFilepath"), path);
-    lines.prepend(SystemTr("Saved configuration(s) in %1").arg(path));
-    m_emitter->Info(lines.join(QLatin1Char('\n')));
-    emit m_emitter->sig_resetProgress();
+    // Marked before the report: a listener of it may run the event loop,
+    // whose poll can drop the instruments' server and with it every setup
+    // no instrument uses that is not marked, or end the library there.
     for (SC_SetupA* setup : savedInstrumentSetups) {
         setup->SetOrigin(2);
+    }
+    lines.prepend(SystemTr("Saved configuration(s) in %1").arg(path));
+    const QPointer<SC_SystemConfiguration> alive(this);
+    m_emitter->Info(lines.join(QLatin1Char('\n')));
+    if (!alive.isNull()) {
+        emit m_emitter->sig_resetProgress();
     }
     return SC_Status::Success;
 }
@@ -2008,7 +2014,11 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
         return status;
     }
     lines.prepend(SystemTr("Loaded configuration(s) from %1").arg(path));
+    // A listener of the report may end the library: the load is over then.
     m_emitter->Info(lines.join(QLatin1Char('\n')));
+    if (loading.isNull()) {
+        return SC_Status::Success;
+    }
     Options().SetValue(QStringLiteral("LastLoadedConfigurationFilepath"), path);
     QStringList configured;
     couples.InstrumentNames(configured, true);

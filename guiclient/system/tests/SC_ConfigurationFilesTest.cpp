@@ -885,6 +885,74 @@ TEST_F(SC_ConfigurationFilesTest, ASaveEndedByARefusedConfigurationLeavesNoProgr
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// A host that shows the lines of the system configuration's log in a modal
+// box runs the event loop at the report of a save or a load, whose poll
+// may drop the server of the instruments just saved or configured, and
+// where the user may end the library. The save's setups stay marked as
+// stored, so that the drop spares them, and neither ends with the ended
+// library's objects.
+struct FileReport
+{
+    const char* name;
+    bool load;
+    bool endsLibrary;
+};
+
+void PrintTo(const FileReport& report, std::ostream* out)
+{
+    *out << report.name;
+}
+
+class SC_FileReportTest : public SC_ConfigurationFilesTest, public ::testing::WithParamInterface<FileReport>
+{
+};
+
+TEST_P(SC_FileReportTest, AListenerOfTheReportThatDropsTheServerOrEndsTheLibraryLeavesTheFileSound)
+{
+    const FileReport& report = GetParam();
+    const QString path = PathOf(QStringLiteral("reported.MvConfig"));
+    StartAndSelectAll();
+    if (report.load) {
+        ASSERT_EQ(System().SaveConfiguration(path), 0);
+        Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+    }
+    int shown = 0;
+    const QMetaObject::Connection box =
+        OnFirstLogLine(report.load ? QStringLiteral("Loaded configuration(s) from")
+                                   : QStringLiteral("Saved configuration(s) in"),
+                       report.endsLibrary, shown);
+    const int32_t status =
+        report.load ? System().LoadConfiguration(path, nullptr) : System().SaveConfiguration(path);
+    QObject::disconnect(box);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(SC_SystemConfiguration::Exists(), !report.endsLibrary);
+    if (report.endsLibrary) {
+        return;
+    }
+    EXPECT_EQ(System().InstrumentCount(), 0);
+    if (!report.load) {
+        // Each instrument setup the file holds is kept, marked as stored.
+        const QByteArray content = Contents(path);
+        const QRegularExpression setupName(QStringLiteral("\\[instrSetupName=\"([^\"]*)\"\\]"));
+        int saved = 0;
+        for (const QRegularExpressionMatch& match : setupName.globalMatch(QString::fromLatin1(content))) {
+            ++saved;
+            const SC_SetupA* setup =
+                SC_SetupManager::instance()->Find(QStringLiteral("SC_InstrumentSetup"), match.captured(1));
+            ASSERT_NE(setup, nullptr) << match.captured(1).toStdString();
+            EXPECT_EQ(setup->Origin(), 2);
+        }
+        EXPECT_GT(saved, 0) << content.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, SC_FileReportTest,
+    ::testing::Values(FileReport{"SaveDropped", false, false}, FileReport{"SaveEnded", false, true},
+                      FileReport{"LoadDropped", true, false}, FileReport{"LoadEnded", true, true}),
+    [](const ::testing::TestParamInfo<FileReport>& info) { return std::string(info.param.name); });
+
 // A save that stops before writing answers its status, leaves the file of
 // that path and the remembered last configuration as they were, and takes
 // back any progress it announced.

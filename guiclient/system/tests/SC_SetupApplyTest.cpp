@@ -650,24 +650,19 @@ TEST_P(SC_SetupWalkReportTest, AListenerOfItsLogThatDropsTheServerOrEndsTheLibra
     ASSERT_NE(OtherModelSetup(), nullptr);
     int shown = 0;
     int successLines = 0;
-    const QMetaObject::Connection box = QObject::connect(
+    // The information lines "Set ... setup (...", counted before the box
+    // is shown.
+    const QMetaObject::Connection success = QObject::connect(
         System().StatusEmitter(), &MV_StatusEmitter::sig_log, System().StatusEmitter(),
-        [&](const QString& line) {
-            // The information lines "Set ... setup (...".
+        [&successLines](const QString& line) {
             successLines +=
                 line.startsWith(QLatin1Char('I')) && line.contains(QStringLiteral("\tSet ")) ? 1 : 0;
-            if (!line.contains(QLatin1String(report.line)) || shown++ > 0) {
-                return;
-            }
-            if (report.endsLibrary) {
-                SC_SystemConfiguration::Destroy();
-            } else {
-                DropTheLocalServerInANestedPoll();
-            }
         });
+    const QMetaObject::Connection box = OnFirstLogLine(QLatin1String(report.line), report.endsLibrary, shown);
     m_instruments[0]->Machine().SetBusy(report.refused);
     System().SetSetup(QLatin1String(report.className), QLatin1String(report.setup), report.names);
     m_instruments[0]->Machine().SetBusy(false);
+    QObject::disconnect(success);
     QObject::disconnect(box);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(successLines, report.successLines);

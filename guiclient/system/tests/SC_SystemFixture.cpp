@@ -10,6 +10,7 @@
 #include "IviBenchStore.h"
 #include "IviSimulation.h"
 #include "IviStandInLibraries.h"
+#include "MV_StatusEmitter.h"
 #include "MvISl5.h"
 #include "QuickFactory.h"
 #include "SC_Collector.h"
@@ -168,6 +169,22 @@ void SC_SystemFixture::DropTheLocalServerInANestedPoll()
     QTimer::singleShot(0, &System(), &SC_SystemConfiguration::slot_instrumentsStateUpdate);
     QTimer::singleShot(0, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+QMetaObject::Connection SC_SystemFixture::OnFirstLogLine(const QString& text, bool endsLibrary, int& shown)
+{
+    MV_StatusEmitter* log = System().StatusEmitter();
+    return QObject::connect(log, &MV_StatusEmitter::sig_log, log,
+                            [text, endsLibrary, &shown](const QString& line) {
+                                if (!line.contains(text) || shown++ > 0) {
+                                    return;
+                                }
+                                if (endsLibrary) {
+                                    SC_SystemConfiguration::Destroy();
+                                } else {
+                                    DropTheLocalServerInANestedPoll();
+                                }
+                            });
 }
 
 void SC_SystemFixture::UpdateServers()

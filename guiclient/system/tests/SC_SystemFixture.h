@@ -3,6 +3,7 @@
 #include "ScriptedInstrument.h"
 #include "ServerFixture.h"
 
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,10 @@ protected:
     // What a host's listener may do while it runs the event loop: the local
     // server leaves the list and a poll comes inside the loop.
     static void DropTheLocalServerInANestedPoll();
+    // A host's modal box over the system configuration's log: at the first
+    // line that holds the text it ends the library, or it lets a nested
+    // poll drop the local server; shown counts those lines.
+    static QMetaObject::Connection OnFirstLogLine(const QString& text, bool endsLibrary, int& shown);
 
 private:
     void LoadScopesAndDelayGenerator();
