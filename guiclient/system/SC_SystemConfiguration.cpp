@@ -678,7 +678,9 @@ int32_t SC_SystemConfiguration::InstantiateConfigurations(SC_IInstrument* probe,
 
 bool SC_SystemConfiguration::RemoveInstrumentsOfServer(const SC_IServer* server)
 {
-    emit m_emitter->sig_setProgress(InstrumentCount(), SystemTr("Instruments cleanup . . ."));
+    if (!AnnounceSteps(InstrumentCount(), SystemTr("Instruments cleanup . . ."))) {
+        return false;
+    }
     for (int step = 0; step < InstrumentCount(); ++step) {
         if (!TellStep(step)) {
             return false;
@@ -979,9 +981,9 @@ const char* const noValidSetup = "Can't found valid instrument setup.";
 
 } // namespace
 
-void SC_SystemConfiguration::BeginSetupWalk(int32_t count, const char* text)
+bool SC_SystemConfiguration::BeginSetupWalk(int32_t count, const char* text)
 {
-    emit m_emitter->sig_setProgress(count, SystemTr(text));
+    return AnnounceSteps(count, SystemTr(text));
 }
 
 void SC_SystemConfiguration::EndSetupWalk(const QStringList& handled)
@@ -1010,6 +1012,13 @@ auto SC_SystemConfiguration::WatchForWalk(SC_InstrumentConfiguration*& configura
             m_walkTargets.erase(std::ranges::find(m_walkTargets, watched));
         }
     });
+}
+
+bool SC_SystemConfiguration::AnnounceSteps(int32_t count, const QString& text)
+{
+    const QPointer<SC_SystemConfiguration> alive(this);
+    emit m_emitter->sig_setProgress(count, text);
+    return !alive.isNull();
 }
 
 bool SC_SystemConfiguration::TellStep(int step)
@@ -1092,8 +1101,10 @@ void SC_SystemConfiguration::ApplyInstrumentSetup(const QString& name, const QSt
         return;
     }
     const auto hold = HoldForWalk({setup});
-    BeginSetupWalk(static_cast<int32_t>(instruments.size()),
-                   "Apply instrument setup to instruments configurations...");
+    if (!BeginSetupWalk(static_cast<int32_t>(instruments.size()),
+                        "Apply instrument setup to instruments configurations...")) {
+        return;
+    }
     QStringList handled;
     QStringList mismatches;
     // A listener of a report may run the event loop, whose poll can drop
@@ -1163,7 +1174,9 @@ void SC_SystemConfiguration::ApplyPartToInstruments(const char* className, const
         return;
     }
     const auto hold = HoldForWalk({part});
-    BeginSetupWalk(static_cast<int32_t>(instruments.size()), progressText);
+    if (!BeginSetupWalk(static_cast<int32_t>(instruments.size()), progressText)) {
+        return;
+    }
     QStringList handled;
     for (int32_t entry = 0; entry < instruments.size(); ++entry) {
         if (!TellStep(entry + 1)) {
@@ -1206,7 +1219,10 @@ void SC_SystemConfiguration::ApplyChannelSetup(const QString& name, const QStrin
         return;
     }
     const auto hold = HoldForWalk({channel});
-    BeginSetupWalk(static_cast<int32_t>(resources.size()), "Apply channels setup to instruments setup...");
+    if (!BeginSetupWalk(static_cast<int32_t>(resources.size()),
+                        "Apply channels setup to instruments setup...")) {
+        return;
+    }
     QStringList handled;
     QStringList pending = resources;
     while (!pending.isEmpty()) {
@@ -1252,8 +1268,10 @@ void SC_SystemConfiguration::ApplyTriggerSourceSetup(const QString& name, const 
         return;
     }
     const auto hold = HoldForWalk({source});
-    BeginSetupWalk(static_cast<int32_t>(resources.size()),
-                   "Apply trigger source setup to instruments setup...");
+    if (!BeginSetupWalk(static_cast<int32_t>(resources.size()),
+                        "Apply trigger source setup to instruments setup...")) {
+        return;
+    }
     QStringList handled;
     QStringList pending = resources;
     while (!pending.isEmpty()) {
@@ -1482,9 +1500,9 @@ bool SC_SystemConfiguration::CollectAttributeRange(const QStringList& resources,
 {
     const WalkUnderWay walk;
     const bool announced = resources.size() > 1;
-    if (announced) {
-        emit m_emitter->sig_setProgress(static_cast<int>(resources.size()),
-                                        SystemTr("Getting attributes ranges . . ."));
+    if (announced &&
+        !AnnounceSteps(static_cast<int32_t>(resources.size()), SystemTr("Getting attributes ranges . . ."))) {
+        return false;
     }
     QStringList pending = resources;
     while (!pending.isEmpty()) {
@@ -1602,7 +1620,9 @@ bool SC_SystemConfiguration::Snapshot(const QString& path, QStringList attribute
     const QStringList names = InstrumentNames();
     const QStringList selectedInstruments = Options().SelectedInstruments();
     const QStringList selectedResources = Options().SelectedResources(true);
-    emit m_emitter->sig_setProgress(static_cast<int>(names.size()), SystemTr("Building Snapshot..."));
+    if (!AnnounceSteps(static_cast<int32_t>(names.size()), SystemTr("Building Snapshot..."))) {
+        return false;
+    }
     for (int32_t index = 0; index < names.size(); ++index) {
         if (!TellStep(index + 1)) {
             return false;
@@ -1729,7 +1749,9 @@ int32_t SC_SystemConfiguration::SaveConfiguration(const QString& path)
         return SC_Status::NothingSelectedToSave;
     }
     const int32_t count = static_cast<int32_t>(selected.size());
-    emit m_emitter->sig_setProgress(count + 5, SystemTr("Save instrument configurations . . ."));
+    if (!AnnounceSteps(count + 5, SystemTr("Save instrument configurations . . ."))) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     Z_Property top("TOP");
     SC_WriteFileHeader(top, QStringLiteral("config"));
     QStringList channelNames;
@@ -1887,7 +1909,9 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
     // connection told in the dialog's event loop, and the poll that drops
     // the server then, take the instruments that leave out of the couples.
     std::optional<WalkUnderWay> reading(std::in_place);
-    emit m_emitter->sig_setProgress(count, SystemTr("Load instruments configurations . . ."));
+    if (!AnnounceSteps(count, SystemTr("Load instruments configurations . . ."))) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     SC_SetupManager* manager = SC_SetupManager::instance();
     // The instrument setups the file names, looked up before the reading:
     // a load that ends unapplied in its progress lets go of the setups no
@@ -2032,8 +2056,10 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
 int32_t SC_SystemConfiguration::SendConfigurations(const QStringList& names, bool refreshStates)
 {
     const WalkUnderWay walk;
-    emit m_emitter->sig_setProgress(static_cast<int>(names.size()),
-                                    SystemTr("Sending instruments configurations . . ."));
+    if (!AnnounceSteps(static_cast<int32_t>(names.size()),
+                       SystemTr("Sending instruments configurations . . ."))) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     int32_t status = SC_Status::Success;
     for (int32_t index = 0; index < names.size(); ++index) {
         if (!TellStep(index + 1)) {

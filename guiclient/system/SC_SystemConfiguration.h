@@ -202,7 +202,7 @@ private:
     void ApplyPartToInstruments(const char* className, const QString& name, const QStringList& instruments,
                                 const char* progressText, const char* successLine,
                                 void (SC_InstrumentSetup::*put)(Part*));
-    void BeginSetupWalk(int32_t count, const char* text);
+    bool BeginSetupWalk(int32_t count, const char* text);
     void EndSetupWalk(const QStringList& handled);
     // Keeps the setups a walk applies from the removal of the unused setups
     // until the guard it gives ends: a host that loads a configuration in
@@ -212,9 +212,12 @@ private:
     // ends: a listener of the walk's reports may run the event loop, whose
     // poll can drop the instrument's server; the pointer is null then.
     auto WatchForWalk(SC_InstrumentConfiguration*& configuration);
-    // Tells the host of a walk's step; false when a listener ended the
-    // library there, and with it this object, the instruments and the
-    // setups the walk would go on with.
+    // Announces a walk's steps and tells the host of each; false when a
+    // listener ended the library there (a host that shows the progress in a
+    // modal dialog runs the event loop as it opens it and at each step),
+    // and with it this object, the instruments and the setups the walk
+    // would go on with.
+    bool AnnounceSteps(int32_t count, const QString& text);
     bool TellStep(int step);
     int32_t FailLoad(const QString& path, uint32_t code);
 

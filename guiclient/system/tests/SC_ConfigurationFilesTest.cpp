@@ -536,8 +536,8 @@ TEST_F(SC_ConfigurationFilesTest, AConnectionErrorQueuedBeforeAWalkIsToldOnceThe
 }
 
 // A host that shows a walk's progress in a modal dialog runs the event loop
-// at each step, where the user may close the application and the host end
-// the library: the walk ends there, answers as a library that is not
+// as it opens the dialog and at each step, where the user may close the
+// application and the host end the library: the walk ends there, answers as a library that is not
 // started, and touches nothing of the ended system, nor makes its option
 // store again. The snapshot tells each instrument's status as well.
 TEST_F(SC_ConfigurationFilesTest, AWalkWhoseProgressListenerEndedTheLibraryEndsThere)
@@ -587,30 +587,38 @@ TEST_F(SC_ConfigurationFilesTest, AWalkWhoseProgressListenerEndedTheLibraryEndsT
          [apply] { return apply("SC_ChannelSetup", System().ResourceNames(true, false, false)); }},
     };
     for (const Case& entry : cases) {
-        SCOPED_TRACE(entry.what);
-        StartAgainWhenEnded();
-        // The setups the instruments hold, which the setup walks apply.
-        ASSERT_TRUE(
-            System().InstrumentConfiguration(System().InstrumentNames().first())->ReadConfiguration());
-        Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
-        ASSERT_GT(System().InstrumentNames().size(), 1);
-        int ended = 0;
-        const auto end = [&ended] {
-            ++ended;
-            // The end of the library, as the exit makes it.
-            SC_Options::Destroy();
-            SC_SystemConfiguration::Destroy();
-        };
-        MV_StatusEmitter* emitter = System().StatusEmitter();
-        if (entry.onStatus) {
-            QObject::connect(emitter, &MV_StatusEmitter::sig_status, emitter, end);
-        } else {
-            QObject::connect(emitter, &MV_StatusEmitter::sig_progress, emitter, end);
+        for (const bool opening : {false, true}) {
+            if (entry.onStatus && opening) {
+                continue;
+            }
+            SCOPED_TRACE(entry.what);
+            SCOPED_TRACE(opening ? "as the progress opens" : "at a step");
+            StartAgainWhenEnded();
+            // The setups the instruments hold, which the setup walks apply.
+            ASSERT_TRUE(
+                System().InstrumentConfiguration(System().InstrumentNames().first())->ReadConfiguration());
+            Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+            ASSERT_GT(System().InstrumentNames().size(), 1);
+            int ended = 0;
+            const auto end = [&ended] {
+                ++ended;
+                // The end of the library, as the exit makes it.
+                SC_Options::Destroy();
+                SC_SystemConfiguration::Destroy();
+            };
+            MV_StatusEmitter* emitter = System().StatusEmitter();
+            if (entry.onStatus) {
+                QObject::connect(emitter, &MV_StatusEmitter::sig_status, emitter, end);
+            } else if (opening) {
+                QObject::connect(emitter, &MV_StatusEmitter::sig_setProgress, emitter, end);
+            } else {
+                QObject::connect(emitter, &MV_StatusEmitter::sig_progress, emitter, end);
+            }
+            EXPECT_EQ(entry.walk(), refused);
+            EXPECT_EQ(ended, 1);
+            EXPECT_FALSE(SC_SystemConfiguration::Exists());
+            EXPECT_FALSE(SC_Options::Exists()) << "an ended library's option store was made again";
         }
-        EXPECT_EQ(entry.walk(), refused);
-        EXPECT_EQ(ended, 1);
-        EXPECT_FALSE(SC_SystemConfiguration::Exists());
-        EXPECT_FALSE(SC_Options::Exists()) << "an ended library's option store was made again";
     }
     SC_SystemConfiguration::Create(nullptr);
     System().SetServerList(IC_ServerList::TheServerList());

@@ -1163,6 +1163,10 @@ TEST_F(SC_SystemConfigurationTest, AListenerThatEndsTheLibraryEndsTheCallItListe
     const Listen onProgress = [&end] {
         QObject::connect(System().StatusEmitter(), &MV_StatusEmitter::sig_progress, end);
     };
+    // The same dialog as it opens.
+    const Listen onOpening = [&end] {
+        QObject::connect(System().StatusEmitter(), &MV_StatusEmitter::sig_setProgress, end);
+    };
     struct Case
     {
         const char* what;
@@ -1204,6 +1208,7 @@ TEST_F(SC_SystemConfigurationTest, AListenerThatEndsTheLibraryEndsTheCallItListe
          connectAll},
         {"instruments of a server taken", dropAll, onProgress, connectAll},
         {"instruments of a server cleaned up", [] {}, onProgress, dropAll},
+        {"cleanup of a server's instruments opened", [] {}, onOpening, dropAll},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.what);
