@@ -9,7 +9,9 @@
 
 #include <QStringList>
 
+#include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -185,6 +187,120 @@ TEST_F(FileHeaderTest, PartNodesInsideAnotherPartsDefinitionAreRead)
         EXPECT_NE(setup->TimebaseSetup(), nullptr);
         EXPECT_NE(setup->TriggerSetup(), nullptr);
         SC_SetupManager::Destroy();
+    }
+}
+
+// An instrument setup in the server's nested form: channels, a timebase
+// and a trigger's sources, each part taken from a pool of named parts so
+// that instruments and channels share some of them; every part name
+// always stands for the same settings.
+class RandomSetups
+{
+public:
+    explicit RandomSetups(unsigned seed) : m_random(seed) {}
+
+    std::string Instrument(int index)
+    {
+        const int channels = 1 + Pick(4);
+        std::string text = "[instrumentSetup=[I" + std::to_string(index) +
+                           "=[channels=" + std::to_string(channels) +
+                           "][model=\"KX823\"][instrComment=\"c\"]" + Values("i");
+        for (int channel = 1; channel <= channels; ++channel) {
+            text +=
+                "[channelConfig=[channel=" + std::to_string(channel) + "]" + Part("channelSetup", "c") + "]";
+        }
+        text += "[timebaseConfig=" + Part("timebaseSetup", "t") + "]";
+        const int sources = 1 + Pick(3);
+        text += "[triggerConfig=[triggerSetup=[" + Name("r") + "=[trSources=" + std::to_string(sources) + "]";
+        for (int source = 0; source < sources; ++source) {
+            text += "[trSourceConfig=[trSource=\"ext" + std::to_string(source) + "\"]" +
+                    Part("trSourceSetup", "s") + "]";
+        }
+        return text + "]]]]]";
+    }
+
+private:
+    int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(m_random); }
+
+    // Names the trees carry as they are, dots and blanks included.
+    std::string Name(const char* kind)
+    {
+        static const char* const names[] = {"A", "B", "Gain 2 V", "v1.2", "50%1"};
+        return names[Pick(5)] + std::string(kind);
+    }
+
+    std::string Values(const char* prefix)
+    {
+        std::string text;
+        for (int index = 0, count = 1 + Pick(4); index < count; ++index) {
+            const std::string values[] = {
+                std::to_string(Pick(2000) - 1000), std::to_string(Pick(100000) / 7.0),
+                "\"t" + std::to_string(Pick(50)) + "\"", "[q=" + std::to_string(Pick(9)) + "][r=\"x\"]"};
+            text += "[" + std::string(prefix) + std::to_string(index) + "=" + values[Pick(4)] + "]";
+        }
+        return text;
+    }
+
+    std::string Part(const char* section, const char* kind)
+    {
+        const std::string name = Name(kind);
+        auto [held, fresh] = m_parts.try_emplace(std::string(section) + "." + name);
+        if (fresh) {
+            held->second = Values(kind);
+        }
+        return "[" + std::string(section) + "=[" + name + "=" + held->second + "]]";
+    }
+
+    std::mt19937 m_random;
+    std::map<std::string, std::string> m_parts;
+};
+
+std::string WrittenAlone(const SC_SetupA& setup)
+{
+    Z_Property top("top");
+    setup.WriteInto(top, top);
+    std::ostringstream out;
+    out << *top.Children();
+    return out.str();
+}
+
+// The setups taken from instruments, written as a configuration file writes
+// them (the parts first, each once), come back from the file in a fresh
+// manager, as after a restart, with their names, settings and sharing.
+TEST_F(FileHeaderTest, RandomSetupsComeBackFromTheirFileAsTheyWere)
+{
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        SC_SetupManager::Destroy();
+        RandomSetups random(seed);
+        std::map<QString, std::string> taken;
+        for (int index = 0, count = 1 + static_cast<int>(seed % 4); index < count; ++index) {
+            const std::string text = random.Instrument(index);
+            std::unique_ptr<Z_Property> root = Z_Property::FromText(text.c_str());
+            const Z_Property* definition = root->MetaProperty("instrumentSetup", -1)->Children();
+            const SC_InstrumentSetup* setup = SC_InstrumentSetup::instantiate(
+                *root, *definition, QString::fromLatin1(definition->Name().Data()), 0, nullptr);
+            ASSERT_NE(setup, nullptr) << text;
+            taken[setup->Name()] = WrittenAlone(*setup);
+        }
+        Z_Property top("TOP");
+        SC_WriteFileHeader(top, QStringLiteral("config"));
+        for (const char* className : {"SC_ChannelSetup", "SC_TimebaseSetup", "SC_TriggerSourceSetup",
+                                      "SC_TriggerSetup", "SC_InstrumentSetup"}) {
+            for (const QString& name : Manager().Names(QLatin1String(className))) {
+                Manager().Find(QLatin1String(className), name)->WriteInto(top, top);
+            }
+        }
+        std::ostringstream file;
+        file << *top.Children();
+        SC_SetupManager::Destroy();
+        QStringList messages;
+        Read(file.str().c_str(), messages);
+        for (const auto& [name, written] : taken) {
+            const SC_SetupA* setup = Manager().Find(QStringLiteral("SC_InstrumentSetup"), name);
+            ASSERT_NE(setup, nullptr) << file.str();
+            EXPECT_EQ(WrittenAlone(*setup), written) << file.str();
+        }
     }
 }
 
