@@ -60,7 +60,7 @@ void BM_VmeDmaRead(benchmark::State& state)
     MvBenchReadAgainstCopy(state,
                            {[&](uint32_t start, uint32_t words) { return rig.PrepareStream(start, words); },
                             [&](uint32_t* destination, uint32_t words) {
-                                uint32_t bytes = 0;
+                                uint64_t bytes = 0;
                                 return rig.Device().Read(destination, TestVmeRig::DataPort,
                                                          static_cast<int32_t>(words), &bytes, 0) == 0;
                             },

@@ -91,7 +91,7 @@ ViStatus BlockRead(ViInt32 index, ViInt32* data, ViInt32 dataSize, ViInt32 addre
     if (Service::SafetyLockOn()) {
         return Done(MORVANE_ERROR_NO_ACCESS);
     }
-    uint32_t bytes = 0;
+    uint64_t bytes = 0;
     const DDrStatus status = device->Read(reinterpret_cast<uint32_t*>(data), static_cast<uint32_t>(address),
                                           nbrWords, &bytes, flags);
     if (nbrBytesRead != nullptr) {

@@ -178,7 +178,7 @@ DDrStatus TRcBoardZkbus::ReadPort(const char* kind, uint32_t address, uint32_t w
                       words);
         device.LogReg(line);
     }
-    uint32_t returned = 0;
+    uint64_t returned = 0;
     const int32_t code =
         device.Read(static_cast<uint32_t*>(buffer), address, static_cast<int32_t>(words), &returned, 0);
     if (device.IsRegLogEnabled()) {

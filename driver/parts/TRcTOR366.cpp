@@ -562,7 +562,7 @@ void TRcTOR366::ReadSeqWords(DDrDevice* device, uint32_t count, uint32_t* words,
     if (count == 0) {
         return;
     }
-    uint32_t returned = 0;
+    uint64_t returned = 0;
     const int32_t code =
         device->Read(words, static_cast<uint32_t>(GetRegister(RegMainMemoryRawData).GetAddress()),
                      static_cast<int32_t>(count), &returned, 0);

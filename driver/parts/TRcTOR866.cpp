@@ -1827,7 +1827,7 @@ DDrStatus TRcTOR866::MemoryRead(bool descriptors, int64_t startBlock, uint32_t n
     LoadLittleEndian(m_listReadMemory, status);
     DDrDevice* device = m_control != nullptr ? dynamic_cast<DDrDevice*>(&m_control->GetDevice()) : nullptr;
     if (m_dmaRead && device != nullptr) {
-        uint32_t bytes = 0;
+        uint64_t bytes = 0;
         const int32_t code =
             device->Read(out, GetDataPortAddress(), static_cast<int32_t>(nbrWords), &bytes, 0);
         HW_KeepLargerCode(status, DDrStatus(code));

@@ -8,11 +8,13 @@
 #include <string>
 
 // A device on no bus, for tests of what owns, numbers and logs devices: it
-// opens and closes without a request and refuses every request.
+// opens and closes without a request and refuses every request. A test that
+// answers requests of its own takes the bus whose request path it needs.
 class TestNullDevice : public DDrDevice
 {
 public:
-    TestNullDevice() : DDrDevice(DDrIOInterface::Get()->GetLogFile(), BusSimulated) {}
+    explicit TestNullDevice(BusType bus = BusSimulated) : DDrDevice(DDrIOInterface::Get()->GetLogFile(), bus)
+    {}
 
     DDrStatus Open() override { return DDrStatus(); }
     DDrStatus Close() override { return DDrStatus(); }

@@ -186,21 +186,23 @@ bool DDrDevice::ReadsWithDMA(int32_t words, int32_t flags) const
     return static_cast<uint32_t>(words) >= m_dmaThreshold && flags >= 0;
 }
 
-int32_t DDrDevice::Read(uint32_t* buffer, uint32_t address, int32_t words, uint32_t* returnedBytes,
+int32_t DDrDevice::Read(uint32_t* buffer, uint32_t address, int32_t words, uint64_t* returnedBytes,
                         int32_t flags)
 {
     if (words < 0) {
         return MORVANE_ERROR_BUFFER_OVERFLOW;
     }
-    uint32_t ignored = 0;
-    uint32_t& total = returnedBytes != nullptr ? *returnedBytes : ignored;
+    uint64_t ignored = 0;
+    uint64_t& total = returnedBytes != nullptr ? *returnedBytes : ignored;
     total = 0;
     if (m_busType == BusSimulated) {
         LogLine("--- DDrDevice::Read Sim: at addr: 0x%04X, nbr longs: %d ---\n", address, words);
         const uint32_t input[2] = {address, static_cast<uint32_t>(words)};
+        uint32_t answered = 0;
         const DDrStatus status =
-            Request(IOCTL_READ_FIXED, input, 2, buffer, static_cast<uint32_t>(words), &total);
-        LogReadSample(buffer, std::min(total / 4, static_cast<uint32_t>(words)));
+            Request(IOCTL_READ_FIXED, input, 2, buffer, static_cast<uint32_t>(words), &answered);
+        total = answered;
+        LogReadSample(buffer, std::min(answered / 4, static_cast<uint32_t>(words)));
         return status.GetCode();
     }
     const bool dma = ReadsWithDMA(words, flags);
@@ -222,14 +224,14 @@ int32_t DDrDevice::Read(uint32_t* buffer, uint32_t address, int32_t words, uint3
         if (IsError(status)) {
             break;
         }
-        total += 4 * chunk;
+        total += 4 * uint64_t{chunk};
         position += chunk;
         left -= chunk;
     }
     if (lengthRegister && words > 0) {
         status.KeepWorse(WriteBar1Zone(DMALengthRegister, 1));
     }
-    LogReadSample(buffer, total / 4);
+    LogReadSample(buffer, static_cast<uint32_t>(total / 4));
     return status.GetCode();
 }
 

@@ -127,7 +127,9 @@ public:
     DDrStatus WaitForAcquisitionEnd(uint32_t timeoutMs, uint32_t* result);
     DDrStatus WaitForProcessingEnd(uint32_t timeoutMs, uint32_t* result);
 
-    int32_t Read(uint32_t* buffer, uint32_t address, int32_t words, uint32_t* returnedBytes, int32_t flags);
+    // The bytes read are counted in 64 bits: a module's memory holds more
+    // than 4 GB, which one read may take whole.
+    int32_t Read(uint32_t* buffer, uint32_t address, int32_t words, uint64_t* returnedBytes, int32_t flags);
 
     DDrStatus WriteBar0Zone(uint32_t address, uint32_t value);
     DDrStatus WriteBar1Zone(uint32_t address, uint32_t value);

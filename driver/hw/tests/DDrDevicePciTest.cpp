@@ -166,7 +166,7 @@ TEST_P(DDrDevicePciTest, BlockReadsOfSeveralSizesStreamTheDataPortInPlainOrDmaCh
         ASSERT_EQ(pcie->WriteBar1Zone(ReadPointer, 0).GetCode(), VI_SUCCESS);
         rig.kernel.ClearJournal();
         std::vector<uint32_t> buffer(static_cast<size_t>(c.words) + 1, 0xDEADBEEF);
-        uint32_t bytes = 99;
+        uint64_t bytes = 99;
         EXPECT_EQ(pcie->Read(buffer.data(), DataPort, c.words, &bytes, c.flags), VI_SUCCESS);
         EXPECT_EQ(bytes, 4u * static_cast<uint32_t>(c.words));
         EXPECT_EQ(Requests(c.code), c.chunks);
@@ -182,7 +182,7 @@ TEST_P(DDrDevicePciTest, AFailedChunkStopsTheReadAndReportsTheBytesBeforeIt)
     ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
     rig.kernel.InjectFault({IOCTL_READ_FIXED, EIO, 1, 1});
     std::vector<uint32_t> buffer(3000);
-    uint32_t bytes = 0;
+    uint64_t bytes = 0;
     EXPECT_EQ(pci->Read(buffer.data(), DataPort, 3000, &bytes, -1), MORVANE_ERROR_IO_DEVICE_OFF) << "EIO";
     EXPECT_EQ(bytes, 4096u);
     EXPECT_EQ(Requests(IOCTL_READ_FIXED).size(), 2u);
@@ -250,7 +250,7 @@ TEST_P(DDrDevicePciTest, TheRegisterLogSamplesTheLastWordsReadAndTheFirstWordsWr
         SCOPED_TRACE(c.words);
         ASSERT_EQ(pcie->WriteBar1Zone(ReadPointer, 0).GetCode(), VI_SUCCESS);
         std::vector<uint32_t> buffer(static_cast<size_t>(c.words));
-        uint32_t bytes = 0;
+        uint64_t bytes = 0;
         ASSERT_EQ(io->SetAttrLong(0, "logRegistersEnabled", 1, false).GetCode(), VI_SUCCESS);
         g_registerLines.clear();
         EXPECT_EQ(pcie->Read(buffer.data(), DataPort, c.words, &bytes, c.flags), VI_SUCCESS);
@@ -292,7 +292,7 @@ TEST_P(DDrDevicePciTest, NegativeBlockCountsAreBufferOverflows)
 {
     ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
     uint32_t buffer[4] = {};
-    uint32_t bytes = 7;
+    uint64_t bytes = 7;
     EXPECT_EQ(pci->Write(buffer, DataPort, -1, 0), MORVANE_ERROR_BUFFER_OVERFLOW);
     EXPECT_EQ(pci->Read(buffer, DataPort, -1, &bytes, 0), MORVANE_ERROR_BUFFER_OVERFLOW);
 }
@@ -301,7 +301,7 @@ TEST_P(DDrDevicePciTest, CompanionReadWithoutCompanionSlotIsNotSupported)
 {
     ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
     uint32_t buffer[4] = {};
-    uint32_t bytes = 7;
+    uint64_t bytes = 7;
     EXPECT_EQ(pci->Read(buffer, DataPort, 4, &bytes, DDrDevice::ReadThroughCompanion),
               MORVANE_ERROR_NOT_SUPPORTED)
         << "no companion slot behind a PCI module";

@@ -217,7 +217,7 @@ TEST_F(DeviceLayerTest, SimulatedRequestsGoToTheBoardOnlyWhileOpen)
     TestSimBoard* board = NewSim(Model(SimFamily, MvIface(0)));
     ASSERT_NE(board, nullptr);
     uint32_t words[4] = {};
-    uint32_t bytes = 0;
+    uint64_t bytes = 0;
     EXPECT_EQ(board->Read(words, 0, 4, &bytes, 0), MORVANE_ERROR_INVALID_HANDLE);
 
     ASSERT_EQ(board->Open().GetCode(), VI_SUCCESS);
@@ -267,7 +267,7 @@ TEST_F(DeviceLayerTest, SimulatedReadsAnswerAnArrayOfWordsInPlaceAndOthersThroug
             for (uint32_t k = 0; k <= Words; ++k) {
                 std::memcpy(start + 4 * k, &Kept, 4);
             }
-            uint32_t returned = 0;
+            uint64_t returned = 0;
             ASSERT_EQ(board->Read(reinterpret_cast<uint32_t*>(start), 8, Words - 1, &returned, 0),
                       VI_SUCCESS);
             EXPECT_EQ(returned, 4 * (Words - 1));
@@ -353,7 +353,7 @@ TEST_F(DeviceLayerTest, SimulatedReadsLogTheLastWordsReadAndCloseTheirSection)
         constexpr int32_t Words = 300;
         std::vector<uint8_t> bytes(4 * Words + 4);
         auto* const array = reinterpret_cast<uint32_t*>(bytes.data() + shift);
-        uint32_t returned = 0;
+        uint64_t returned = 0;
         g_simRegisterLines.clear();
         ASSERT_EQ(io->SetAttrLong(0, "logRegistersEnabled", 1, false).GetCode(), VI_SUCCESS);
         EXPECT_EQ(board->Read(array, 8, Words, &returned, 0), VI_SUCCESS);

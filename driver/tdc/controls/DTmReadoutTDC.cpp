@@ -31,9 +31,9 @@ DDrStatus DTmReadoutTDC::ReadDevice(uint32_t* buffer, uint32_t address, uint32_t
         *count = 0;
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    uint32_t bytes = 0;
+    uint64_t bytes = 0;
     const DDrStatus status = device->Read(buffer, address, words, &bytes, 0);
-    *count = bytes / unitSize;
+    *count = static_cast<uint32_t>(bytes / unitSize);
     return status;
 }
 

@@ -310,7 +310,7 @@ DDrStatus TRcBoardGLT9006::ReadFifo(uint32_t count, uint32_t address, uint32_t* 
     const auto words = static_cast<int32_t>(std::min<uint32_t>(count, INT32_MAX));
     DDrStatus status;
     if (GetDevice().IsSimulated()) {
-        uint32_t returned = 0;
+        uint64_t returned = 0;
         HW_KeepLargerCode(status, GetDevice().Read(destination, address, words, &returned, 0));
     } else {
         HW_KeepLargerCode(status, frt1066_read_fpga_buffer(GetDevice().GetBoardLibraryHandle(), 1, address,

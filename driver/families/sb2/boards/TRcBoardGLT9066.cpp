@@ -1625,7 +1625,7 @@ DDrStatus TRcBoardGLT9066::ReadDDr2OfAdc(int32_t adc, uint32_t count, int32_t* d
         return MORVANE_ERROR_DATA_ARRAY;
     }
     DDrStatus status = FpgaDDr2PrepareRead(*channel, 0);
-    uint32_t returned = 0;
+    uint64_t returned = 0;
     HW_RegisterA* port = comm->GetRegP(static_cast<DDrFpgaFirmwareGltComm::Register>(0));
     glt9066board::RaiseTo(status, GetDevice().Read(reinterpret_cast<uint32_t*>(data), port->GetAddress(),
                                                    static_cast<int32_t>(count), &returned, 0));

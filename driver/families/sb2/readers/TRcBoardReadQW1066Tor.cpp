@@ -99,7 +99,7 @@ DDrStatus TRcBoardReadQW1066Tor::ReadTor(const TRcChanConf&, const MvReadDataMod
         if (TRcTimebaseCntrlA* timebase = m_board->GetTimebaseCntrl(); timebase != nullptr) {
             status.KeepWorse(timebase->PrepareForDataReadout(digitizers[k]->GetDataSourcePattern()));
         }
-        uint32_t returned = 0;
+        uint64_t returned = 0;
         const int32_t code = device.Read(m_buffer.GetDataP(static_cast<TRcBoardReadQW1066Buffer::Buffer>(k)),
                                          options.portAddress, static_cast<int32_t>(size), &returned, 0);
         if (static_cast<uint32_t>(code) > static_cast<uint32_t>(status.GetCode())) {
