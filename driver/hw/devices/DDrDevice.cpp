@@ -197,12 +197,9 @@ int32_t DDrDevice::Read(uint32_t* buffer, uint32_t address, int32_t words, uint6
     total = 0;
     if (m_busType == BusSimulated) {
         LogLine("--- DDrDevice::Read Sim: at addr: 0x%04X, nbr longs: %d ---\n", address, words);
-        const uint32_t input[2] = {address, static_cast<uint32_t>(words)};
-        uint32_t answered = 0;
-        const DDrStatus status =
-            Request(IOCTL_READ_FIXED, input, 2, buffer, static_cast<uint32_t>(words), &answered);
-        total = answered;
-        LogReadSample(buffer, std::min(answered / 4, static_cast<uint32_t>(words)));
+        const DDrStatus status = ReadSimulated(buffer, address, static_cast<uint32_t>(words), total);
+        LogReadSample(buffer,
+                      static_cast<uint32_t>(std::min<uint64_t>(total / 4, static_cast<uint32_t>(words))));
         return status.GetCode();
     }
     const bool dma = ReadsWithDMA(words, flags);
@@ -233,6 +230,27 @@ int32_t DDrDevice::Read(uint32_t* buffer, uint32_t address, int32_t words, uint6
     }
     LogReadSample(buffer, static_cast<uint32_t>(total / 4));
     return status.GetCode();
+}
+
+// A simulated module takes a read as one request, as long as its byte count
+// fits the request's 32-bit output length; a longer one goes in as many
+// requests as it needs, each taking up where the one before ended.
+DDrStatus DDrDevice::ReadSimulated(uint32_t* buffer, uint32_t address, uint32_t words, uint64_t& total)
+{
+    DDrStatus status;
+    uint32_t done = 0;
+    do {
+        const uint32_t chunk = std::min(words - done, MaxSimulatedReadWords);
+        const uint32_t input[2] = {address, chunk};
+        uint32_t answered = 0;
+        status = Request(IOCTL_READ_FIXED, input, 2, buffer + done, chunk, &answered);
+        total += answered;
+        if (IsError(status) || answered < 4 * chunk) {
+            break;
+        }
+        done += chunk;
+    } while (done < words);
+    return status;
 }
 
 // A read shows the words it ended with: the last ones the module sent.

@@ -55,6 +55,8 @@ public:
 
     static constexpr uint32_t EepromWords = 128;
     static constexpr int32_t MaxPlainWords = 1024;
+    // The most words one request's 32-bit byte count can carry.
+    static constexpr uint32_t MaxSimulatedReadWords = UINT32_MAX / 4;
     static constexpr uint32_t DefaultDMAChunk = 0x3FC00;
     static constexpr uint32_t VxiDMAChunk = 0x10000;
     static constexpr uint32_t DMALengthRegister = 0x800C;
@@ -177,6 +179,7 @@ protected:
     void LogLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
+    DDrStatus ReadSimulated(uint32_t* buffer, uint32_t address, uint32_t words, uint64_t& total);
     DDrStatus ReadChunk(uint32_t code, uint32_t* position, uint32_t address, uint32_t chunk, int32_t flags);
     DDrStatus WritePlainChunk(const uint32_t* data, uint32_t address, uint32_t chunk);
     DDrStatus WriteDMAChunk(const uint32_t* data, uint32_t address, uint32_t chunk);
