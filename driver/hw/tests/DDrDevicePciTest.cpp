@@ -11,6 +11,8 @@
 #include "DDrModelList.h"
 #include "FailingAllocationsScope.h"
 #include "HW_Control.h"
+#include "HW_ListExec.h"
+#include "HW_Reg32Bit.h"
 #include "MvStatusCodes.h"
 #include "TestDescKinds.h"
 #include "TestKmodRig.h"
@@ -23,6 +25,7 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -603,6 +606,78 @@ TEST_P(DDrDevicePciTest, AReReadThatFailsPartWayKeepsTheLastWholeImageAndDescrip
     EXPECT_EQ(pci->ReadResourcesAndEEPROM(false, true), VI_SUCCESS);
     EXPECT_TRUE(std::equal(after.begin(), after.end(), pci->GetEepromImage()));
     EXPECT_EQ(pci->GetDesc()->GetSerialEnd(), 8765) << "a whole read takes the new image";
+}
+
+// Every way of writing a register of the direct window and every way of
+// reading it back give the same words: list writes, writes by address,
+// direct-list writes and named-list loads of register objects, read back as
+// one advancing block, word by word by address, as a named list and through
+// each register's own read. The last register of the window is among them.
+TEST_P(DDrDevicePciTest, EveryWritePathAndEveryReadPathAgreeOnRandomRegisters)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    constexpr uint32_t First = 0x2000;
+    constexpr uint32_t Count = 40;
+    constexpr uint32_t Last = 0x10000 - 4;
+    HW_Control& control = pci->GetControl();
+    std::vector<std::unique_ptr<HW_Reg32Bit>> registers;
+    std::vector<uint32_t> addresses;
+    for (uint32_t i = 0; i <= Count; ++i) {
+        addresses.push_back(i < Count ? First + 4 * i : Last);
+        registers.push_back(std::make_unique<HW_Reg32Bit>(&control, ("R" + std::to_string(i)).c_str(),
+                                                          static_cast<int32_t>(addresses.back())));
+        control.AddToList(registers.back().get(), "all");
+    }
+    std::mt19937 random(20270102);
+    for (int round = 0; round < 8; ++round) {
+        std::vector<uint32_t> expected(addresses.size());
+        HW_ListExec writes("writes");
+        for (size_t i = 0; i < addresses.size(); ++i) {
+            expected[i] = static_cast<uint32_t>(random());
+            switch (random() % 4) {
+            case 0:
+                Write(writes, addresses[i], expected[i]);
+                break;
+            case 1:
+                ASSERT_EQ(pci->SetRegisterByAddr(1, addresses[i], 0, expected[i]).GetCode(), VI_SUCCESS);
+                break;
+            case 2:
+                control.XListAdd(addresses[i], HW_Control::WriteDevAddr, expected[i]);
+                control.XListExe(nullptr, true);
+                break;
+            default:
+                registers[i]->SetVal(expected[i]);
+                control.AddToList(registers[i].get(), "load");
+                break;
+            }
+        }
+        ASSERT_EQ(writes.Execute(*pci).GetCode(), VI_SUCCESS);
+        ASSERT_EQ(control.Load("load"), VI_SUCCESS);
+        control.ClearList("load");
+
+        std::vector<uint32_t> block(Count, 0);
+        HW_ListExec blockRead("block");
+        ReadInc(blockRead, First, Count, block.data());
+        ASSERT_EQ(blockRead.Execute(*pci).GetCode(), VI_SUCCESS);
+        ASSERT_EQ(control.Read("all"), VI_SUCCESS);
+        std::vector<uint32_t> listed(addresses.size(), 0);
+        HW_ListExec listRead("by register");
+        for (size_t i = 0; i < addresses.size(); ++i) {
+            Read(listRead, *registers[i], &listed[i]);
+        }
+        ASSERT_EQ(listRead.Execute(*pci).GetCode(), VI_SUCCESS);
+        for (size_t i = 0; i < addresses.size(); ++i) {
+            uint32_t single = 0;
+            ASSERT_EQ(pci->GetRegisterByAddr(1, addresses[i], 0, &single).GetCode(), VI_SUCCESS);
+            EXPECT_EQ(single, expected[i]) << std::hex << addresses[i];
+            EXPECT_EQ(listed[i], expected[i]) << std::hex << addresses[i];
+            EXPECT_EQ(registers[i]->GetReadVal(), expected[i]) << std::hex << addresses[i];
+            EXPECT_EQ(static_cast<uint32_t>(registers[i]->Get()), expected[i]) << std::hex << addresses[i];
+            if (i < Count) {
+                EXPECT_EQ(block[i], expected[i]) << std::hex << addresses[i];
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothNodeLayouts, DDrDevicePciTest,
