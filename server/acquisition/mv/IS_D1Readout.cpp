@@ -150,11 +150,18 @@ int32_t IS_D1Readout::PrepareChannel(int32_t channel, int32_t segments, int32_t 
     metadata.ToImage(image);
     const QString name = ArrayName(channel);
     const bool live = m_variant == Variant::Live;
+    // The array of the last layout is let go first: one the manager
+    // replaces gives its memory back before the new one is allocated, as
+    // the manager holds any array it may reuse.
+    m_waveforms[static_cast<size_t>(channel - 1)].reset();
     auto waveform = IS_MemoryManager::instance()->WaveformArray(
         name, static_cast<uint64_t>(std::max<int64_t>(totalSamples, 0)), segments, m_sampleSize,
         SegmentDescriptorSize, image.data(), m_machine.adcBits, live ? blocks : 2, live && autoStore ? 1 : 0);
     if (!waveform) {
+        // The released arrays' memory goes back with them: the read-out
+        // holds none that no client can reach.
         instrument.ReleaseChannelArrays();
+        std::fill(m_waveforms.begin(), m_waveforms.end(), nullptr);
         return static_cast<int32_t>(IS_Status::InstantiationFailed);
     }
     if (live) {

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -78,7 +79,9 @@ protected:
 
     void TearDown() override
     {
+        // The read-out lends the auto-storing digitizer.
         readout.reset();
+        autoStoring.reset();
         machine.reset();
         if (kx823 != nullptr) {
             InstrumentMemory::Release(kx823->Identity().SerialNumber(), 4);
@@ -91,6 +94,21 @@ protected:
     {
         readout = std::make_unique<IS_D1Readout>(
             variant, IS_D1Readout::Machine{*machine, *kx823, kx823->Handle(), flags, 8}, 4);
+    }
+
+    // A live read-out of a digitizer over the KX823's handle that keeps its
+    // buffer blocks, of 100 samples and 2 segments, auto-store on.
+    void MakeAutoStoringReadout()
+    {
+        const uint32_t handle = kx823->Handle();
+        autoStoring = std::make_unique<BufferKeepingDigitizer>(
+            std::make_unique<IS_IdentityMv>(handle, 1), nullptr,
+            [handle] { return std::make_unique<IS_InstrumentSettingsMvD1>(handle); });
+        ASSERT_TRUE(autoStoring->ConfigureFromText(QStringLiteral("[samples=100][segments=2]"))
+                        .startsWith(QStringLiteral("[info=")));
+        autoStoring->SetAttributeValueText(QStringLiteral("rnAutoStoreEnable"), QStringLiteral("on"));
+        readout = std::make_unique<IS_D1Readout>(
+            IS_D1Readout::Variant::Live, IS_D1Readout::Machine{*machine, *autoStoring, handle, flags, 8}, 4);
     }
 
     void Configure(int32_t samples, int32_t segments)
@@ -122,6 +140,7 @@ protected:
     ScriptedInstrument* kx823 = nullptr;
     std::unique_ptr<IS_StateMachineMvD1Live> machine;
     std::vector<uint8_t> flags;
+    std::unique_ptr<BufferKeepingDigitizer> autoStoring;
     std::unique_ptr<IS_D1Readout> readout;
 };
 
@@ -410,15 +429,7 @@ TEST_F(IS_D1ReadoutTest, OnlyTheLiveReadFeedsThePersistenceMatrix)
 // pool.
 TEST_F(IS_D1ReadoutTest, EveryArrayHoldsTheBlocksOfTheAutoStorePool)
 {
-    const uint32_t handle = kx823->Handle();
-    BufferKeepingDigitizer digitizer(std::make_unique<IS_IdentityMv>(handle, 1), nullptr, [handle] {
-        return std::make_unique<IS_InstrumentSettingsMvD1>(handle);
-    });
-    ASSERT_TRUE(digitizer.ConfigureFromText(QStringLiteral("[samples=100][segments=2]"))
-                    .startsWith(QStringLiteral("[info=")));
-    digitizer.SetAttributeValueText(QStringLiteral("rnAutoStoreEnable"), QStringLiteral("on"));
-    readout = std::make_unique<IS_D1Readout>(IS_D1Readout::Variant::Live,
-                                             IS_D1Readout::Machine{*machine, digitizer, handle, flags, 8}, 4);
+    ASSERT_NO_FATAL_FAILURE(MakeAutoStoringReadout());
     struct Case
     {
         int32_t count;
@@ -426,7 +437,7 @@ TEST_F(IS_D1ReadoutTest, EveryArrayHoldsTheBlocksOfTheAutoStorePool)
     };
     for (const Case& c : {Case{0, 1}, Case{-2, 1}, Case{3, 3}, Case{0, 1}}) {
         SCOPED_TRACE(c.count);
-        digitizer.SetChannelAttributeLong(Z_String("nbBufferBlocks"), c.count, 0);
+        autoStoring->SetChannelAttributeLong(Z_String("nbBufferBlocks"), c.count, 0);
         ASSERT_EQ(0, readout->Prepare());
         const auto pool = Pool();
         ASSERT_NE(nullptr, pool);
@@ -444,6 +455,34 @@ TEST_F(IS_D1ReadoutTest, EveryArrayHoldsTheBlocksOfTheAutoStorePool)
         EXPECT_TRUE(blockTaken);
         EXPECT_TRUE(pool->IsCurrentBlockFilled());
     }
-    // The read-out lends the digitizer, which goes with this test.
-    readout.reset();
+}
+
+// A preparation that finds no memory for a channel's array gives back the
+// memory of the channel arrays: it unregisters them, and blocks the
+// read-out still held would stay taken for nothing until a later
+// preparation succeeded, which needs that memory for its own arrays.
+TEST_F(IS_D1ReadoutTest, APreparationWithoutMemoryGivesTheArraysMemoryBack)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeAutoStoringReadout());
+    autoStoring->SetChannelAttributeLong(Z_String("nbBufferBlocks"), 4, 0);
+    const IS_MemoryAllocator& allocator = IS_MemoryManager::instance()->Allocator();
+    const uint64_t before = allocator.AllocatedBytes();
+    ASSERT_EQ(0, readout->Prepare());
+    ASSERT_LT(before, allocator.AllocatedBytes());
+
+    // Four blocks of 2^62 samples and more: no memory for channel 1.
+    using GetLong = decltype(Morvn_getAttributeLong);
+    MvDriverDouble::Replace<GetLong>(
+        "Morvn_getAttributeLong", 0,
+        [](ViSession session, ViInt32 channel, ViConstString name, ViInt32* value) {
+            if (std::string_view(name) == "segments" || std::string_view(name) == "samples") {
+                *value = std::numeric_limits<ViInt32>::max();
+                return ViStatus{0};
+            }
+            return MvDriverDouble::Driver<GetLong>("Morvn_getAttributeLong")(session, channel, name, value);
+        });
+    EXPECT_EQ(static_cast<int32_t>(IS_Status::InstantiationFailed), readout->Prepare());
+    EXPECT_FALSE(readout->IsPrepared());
+    EXPECT_EQ(nullptr, Waveform(1));
+    EXPECT_EQ(before, allocator.AllocatedBytes());
 }
