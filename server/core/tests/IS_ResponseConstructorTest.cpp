@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <chrono>
@@ -19,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <thread>
 
 // GCC names ThreadSanitizer by a macro, clang by a feature.
@@ -537,5 +540,154 @@ TEST_F(ResponseConstructorTest, APersistenceReplyCountsTheBlockItHoldsOnce)
         ASSERT_EQ(reply.Data() + reply.Size() - matrix, int64_t{100} * 50 * segments);
         EXPECT_EQ(std::accumulate(matrix, matrix + int64_t{100} * 50 * segments, int64_t{0}),
                   int64_t{samples} * segments);
+    }
+}
+
+// A reply carries the samples the waveform holds: for random layouts of
+// every sample size and random data ranges and envelopes, the reply's
+// entries and sample bytes equal those read straight from the slot, whether
+// the slot is named or taken as the pool's latest block.
+TEST(IS_WaveformResponseConstructor, RepliesCarryTheSlotsSamplesOnRandomCases)
+{
+    std::mt19937 random(20270102);
+    const auto pick = [&random](int32_t low, int32_t high) {
+        return std::uniform_int_distribution<int32_t>(low, high)(random);
+    };
+    for (int32_t round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t sampleSize = std::array<int32_t, 4>{1, 2, 4, 8}[static_cast<size_t>(pick(0, 3))];
+        const int32_t segmentCount = pick(1, 5);
+        const int32_t sampleCount = pick(1, 300);
+        const QString serial = QStringLiteral("RND%1").arg(round);
+        const QString name = QStringLiteral("CHS::%1::ch1").arg(serial);
+        const auto image = DescriptorTemplate(sampleSize, segmentCount, sampleCount);
+        const auto waveform = IS_MemoryManager::instance()->WaveformArray(
+            name, uint64_t(sampleCount) * segmentCount, segmentCount, sampleSize, 16, image.data(), 12, 2, 0);
+        ASSERT_TRUE(waveform);
+        const auto pool = IS_MemoryManager::instance()->ProducerConsumer(serial, false, 2);
+        const int32_t slot = pool->AcquireForWrite();
+        ASSERT_GE(slot, 0);
+        ASSERT_TRUE(waveform->Allocate(sampleCount, sampleSize, segmentCount, 16, slot));
+        LE::PutInt32(waveform->SlotDescriptor(slot), 1);
+        LE::PutInt32(waveform->SlotDescriptor(slot) + 4, 100 + round);
+        for (int32_t segment = 0; segment < segmentCount; ++segment) {
+            uint8_t* data = waveform->Data(segment, slot);
+            for (int64_t k = 0; k < int64_t{sampleCount} * sampleSize; ++k) {
+                data[k] = static_cast<uint8_t>(pick(0, 255));
+            }
+            if (sampleSize == 8) {
+                // Reals that are numbers, so that minimum and maximum are.
+                for (int32_t k = 0; k < sampleCount; ++k) {
+                    const double value = pick(-100000, 100000) / 7.0;
+                    std::memcpy(data + 8 * k, &value, 8);
+                }
+            }
+            uint8_t* header = waveform->SegmentHeader(segment, slot);
+            for (int32_t k = 0; k < 16; ++k) {
+                header[k] = static_cast<uint8_t>(pick(0, 255));
+            }
+        }
+        pool->Publish(slot);
+
+        struct Part
+        {
+            int32_t segment;
+            bool envelope;
+            int32_t first;
+            int32_t count;
+            std::vector<int32_t> indexes;
+        };
+        std::vector<Part> parts;
+        MVP_TraceDataRequestBuilder request;
+        request.Begin(MVP_TraceDataRequest::TraceData);
+        request.SetHeaderParameters({1, 2, 3, 4, 5, 6, 7, 8, 0, 0});
+        MVP_TraceDataReply::TraceMetaData::Image descriptor{};
+        std::memcpy(descriptor.data(), waveform->SlotDescriptor(slot), descriptor.size());
+        const auto meta = MVP_TraceDataReply::TraceMetaData::FromImage(descriptor);
+        request.AddTraceGroup(meta.nbrSegments, meta.samplingFrequency, meta.delay, meta.timeOffset,
+                              meta.time2ndOffset, meta.time3rdOffset, meta.nbrSamples);
+        for (int32_t n = pick(1, 3); n > 0; --n) {
+            Part part{pick(0, segmentCount - 1), pick(0, 1) == 1, 0, 0, {}};
+            if (part.envelope) {
+                int32_t at = pick(0, sampleCount - 1);
+                for (int32_t k = pick(2, 6); k > 0; --k) {
+                    part.indexes.push_back(at);
+                    at = std::min(sampleCount - 1, at + pick(0, sampleCount / 3));
+                }
+                request.AddEnvelope(part.segment, part.indexes.data(),
+                                    static_cast<int32_t>(part.indexes.size()));
+            } else {
+                part.first = pick(0, sampleCount - 1);
+                part.count = pick(1, sampleCount - part.first);
+                request.AddDataRange(part.segment, part.first, part.count);
+            }
+            parts.push_back(part);
+        }
+
+        // What the slot holds for the parts, read straight from it.
+        std::vector<uint8_t> expected;
+        for (const Part& part : parts) {
+            const uint8_t* data = waveform->Data(part.segment, slot);
+            if (!part.envelope) {
+                expected.insert(expected.end(), data + int64_t{part.first} * sampleSize,
+                                data + int64_t{part.first + part.count} * sampleSize);
+                continue;
+            }
+            for (size_t j = 0; j + 1 < part.indexes.size(); ++j) {
+                const auto extremes = [&](auto type) {
+                    using Sample = decltype(type);
+                    Sample low = std::numeric_limits<Sample>::max();
+                    Sample high = std::numeric_limits<Sample>::lowest();
+                    for (int32_t i = part.indexes[j]; i <= part.indexes[j + 1]; ++i) {
+                        Sample s;
+                        std::memcpy(&s, data + int64_t{i} * sampleSize, sizeof s);
+                        low = std::min(low, s);
+                        high = std::max(high, s);
+                    }
+                    uint8_t bytes[2 * sizeof(Sample)];
+                    std::memcpy(bytes, &low, sizeof low);
+                    std::memcpy(bytes + sizeof low, &high, sizeof high);
+                    expected.insert(expected.end(), bytes, bytes + sizeof bytes);
+                };
+                switch (sampleSize) {
+                case 1:
+                    extremes(int8_t{});
+                    break;
+                case 2:
+                    extremes(int16_t{});
+                    break;
+                case 4:
+                    extremes(int32_t{});
+                    break;
+                default:
+                    extremes(double{});
+                    break;
+                }
+            }
+        }
+
+        for (const int32_t asked : {slot, -1}) {
+            SCOPED_TRACE(asked);
+            MVP_TraceDataReplyBuilder reply;
+            ASSERT_EQ(waveform->ResponseConstructor().BuildReply(
+                          MVP_TraceDataRequest(request.Data(), request.Size()), reply, asked),
+                      IS_DataArrayRspConstructor::Sent);
+            const MVP_TraceDataReply view(reply.Data(), reply.Size());
+            ASSERT_EQ(view.EntryCount(), static_cast<int32_t>(parts.size()));
+            for (size_t n = 0; n < parts.size(); ++n) {
+                const uint8_t* entry = view.Entry(static_cast<int32_t>(n));
+                ASSERT_NE(entry, nullptr);
+                EXPECT_EQ(LE::Int32(entry), parts[n].segment);
+                EXPECT_EQ(LE::Int32(entry + 4), sampleCount * sampleSize);
+                EXPECT_EQ(0, std::memcmp(entry + 8, waveform->SegmentHeader(parts[n].segment, slot), 16));
+            }
+            ASSERT_NE(view.Samples(), nullptr);
+            ASSERT_EQ(reply.Data() + reply.Size() - view.Samples(), static_cast<int64_t>(expected.size()));
+            EXPECT_EQ(0, std::memcmp(view.Samples(), expected.data(), expected.size()));
+        }
+        // The reply gave the latest block back.
+        EXPECT_EQ(pool->StateOf(slot), IS_WaveformProducerConsumerBase::Filled);
+        IS_MemoryManager::instance()->Release(name);
+        IS_MemoryManager::instance()->Release(serial);
     }
 }
