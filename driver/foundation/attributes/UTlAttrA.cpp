@@ -115,13 +115,41 @@ void UTlAttrA::AddAliases(MvAttrCategory category, int32_t number, const char* a
 // lifting it, so that another client's write in between is not refused.
 bool UTlAttrA::IsLocked() const
 {
-    return t_lockPassed != this && std::atomic_ref<ViBoolean>(const_cast<ViBoolean&>(m_desc.locked))
-                                           .load(std::memory_order_relaxed) != 0;
+    return t_lockPassed != this && LockFlag() != 0;
+}
+
+ViBoolean UTlAttrA::LockFlag() const
+{
+    return std::atomic_ref<ViBoolean>(const_cast<ViBoolean&>(m_desc.locked)).load(std::memory_order_relaxed);
 }
 
 void UTlAttrA::SetLocked(bool locked)
 {
     std::atomic_ref<ViBoolean>(m_desc.locked).store(locked ? 1 : 0, std::memory_order_relaxed);
+}
+
+// The lock flag is read whole, as IsLocked reads it; the other fields change
+// only while the owner builds or copies the attribute, and the list
+// publishes it, which no client call overlaps.
+MvAttrDescStruct UTlAttrA::CopyAttrDesc() const
+{
+    MvAttrDescStruct copy{};
+    copy.name = m_desc.name;
+    copy.instrumentId = m_desc.instrumentId;
+    copy.type = m_desc.type;
+    copy.access = m_desc.access;
+    copy.category = m_desc.category;
+    copy.visibility = m_desc.visibility;
+    copy.channel = m_desc.channel;
+    copy.numberInCategory = m_desc.numberInCategory;
+    copy.reserved1 = m_desc.reserved1;
+    copy.reserved2 = m_desc.reserved2;
+    copy.reserved3 = m_desc.reserved3;
+    copy.hasStringValue = m_desc.hasStringValue;
+    copy.hasRangeTable = m_desc.hasRangeTable;
+    copy.locked = LockFlag();
+    copy.next = m_desc.next;
+    return copy;
 }
 
 const UTlAttrA* UTlAttrA::PassLockOf(const UTlAttrA* attribute)

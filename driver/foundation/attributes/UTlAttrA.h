@@ -71,6 +71,9 @@ public:
     bool GetHideOriginalAlias() const { return m_hideFirstAlias; }
     MvAttrDescStruct* GetAttrDesc() { return &m_desc; }
     const MvAttrDescStruct* GetAttrDesc() const { return &m_desc; }
+    // A copy of the descriptor for a client, whose lock flag another
+    // client's write may change meanwhile on the driver-wide list.
+    MvAttrDescStruct CopyAttrDesc() const;
     // A locked attribute refuses the library's writes; the client's own
     // write that this thread runs on it passes its lock.
     bool IsLocked() const;
@@ -88,6 +91,7 @@ public:
     void Copy(const UTlAttrA& other);
 
 private:
+    ViBoolean LockFlag() const;
     void InitDescriptor(MvAttrType type, MvAttrAccess access, MvAttrCategory category,
                         MvAttrVisibility visibility, int32_t number);
     void AddAliases(MvAttrCategory category, int32_t number, const char* alias1, const char* alias2,

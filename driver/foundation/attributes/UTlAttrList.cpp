@@ -195,7 +195,7 @@ void UTlAttrList::FillBuffers()
         }
         attribute->GetAttrDesc()->instrumentId = m_instrumentId;
         MvAttrDescStruct& record = m_descriptors[count++];
-        record = *attribute->GetAttrDesc();
+        record = attribute->CopyAttrDesc();
         record.name = key.GetName().c_str();
         record.next = nullptr;
         if (previous != nullptr) {
@@ -420,7 +420,7 @@ DDrStatus UTlAttrList::GetAttrDescriptor(int32_t channel, const char* name,
     if (destination == nullptr) {
         return VI_ERROR_PARAMETER4;
     }
-    *destination = *entry->second->GetAttrDesc();
+    *destination = entry->second->CopyAttrDesc();
     destination->name = entry->first.GetName().c_str();
     destination->reserved1 = 0;
     destination->next = nullptr;
