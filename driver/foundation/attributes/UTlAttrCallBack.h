@@ -5,7 +5,9 @@
 
 #include <cxxabi.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -20,13 +22,22 @@ template <typename F, typename T> class UTlAttrCallBack
 public:
     virtual ~UTlAttrCallBack() = default;
 
-    void Add(F function, void* user) { m_callBacks.insert(m_callBacks.begin(), {function, user}); }
+    void Add(F function, void* user)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_callBacks.insert(m_callBacks.begin(), {function, user});
+    }
     void Clear()
     {
+        const std::lock_guard lock(m_mutex);
         m_callBacks.clear();
-        ++m_clears;
+        m_clears.fetch_add(1, std::memory_order_relaxed);
     }
-    bool IsEmpty() const { return m_callBacks.empty(); }
+    bool IsEmpty() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_callBacks.empty();
+    }
 
     // Returns 0, MORVANE_ERROR_ATTR_CALLBACK_STATUS when a callback returned
     // non-zero, or MORVANE_ERROR_ATTR_CALLBACK_EXCEPTION when one threw.
@@ -35,11 +46,16 @@ public:
         // A callback may register or remove callbacks: walk a copy. One
         // that removes them may free the user data it gave with them, so
         // once the list was emptied no entry of the copy is called again.
-        const std::vector<Entry> callBacks = m_callBacks;
-        const uint64_t clears = m_clears;
+        std::vector<Entry> callBacks;
+        uint64_t clears = 0;
+        {
+            const std::lock_guard lock(m_mutex);
+            callBacks = m_callBacks;
+            clears = m_clears.load(std::memory_order_relaxed);
+        }
         int32_t result = VI_SUCCESS;
         for (const Entry& entry : callBacks) {
-            if (m_clears != clears) {
+            if (m_clears.load(std::memory_order_relaxed) != clears) {
                 break;
             }
             try {
@@ -58,8 +74,12 @@ public:
 
 private:
     using Entry = std::pair<F, void*>;
+    // The driver-wide list's attributes take registrations from clients on
+    // any thread without a lock of their own; the callbacks themselves are
+    // called outside it, so that they may register or remove callbacks.
+    mutable std::mutex m_mutex;
     std::vector<Entry> m_callBacks;
     // Counts the emptyings, so that a pass under way sees one made by its
     // own callbacks.
-    uint64_t m_clears = 0;
+    std::atomic<uint64_t> m_clears{0};
 };
