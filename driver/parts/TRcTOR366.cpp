@@ -719,6 +719,11 @@ DDrStatus TRcTOR366::InternalDeviceIO(int32_t address, uint32_t count, int32_t* 
             return VI_ERROR_PARAMETER4;
         }
         if (end > limit) {
+            // At the memory's end no word is left to adapt the count to: cut
+            // to none, the access would move nothing and answer the warning.
+            if (address == limit) {
+                return VI_ERROR_PARAMETER3;
+            }
             count = static_cast<uint32_t>(limit - address);
             result = MORVANE_WARN_ACTUAL_DATASIZE_ADAPTED;
         }

@@ -357,6 +357,8 @@ TEST(TRcTOR366, InternalDeviceIOChecksItsBounds)
     };
     const Case cases[] = {
         {32764, 8, 0, 0, MORVANE_WARN_ACTUAL_DATASIZE_ADAPTED},
+        {32768, 4, 0, 0, VI_ERROR_PARAMETER3},
+        {32768, 4, 1, 0, VI_ERROR_PARAMETER3},
         {-4, 4, 0, 0, VI_ERROR_PARAMETER3},
         {32772, 4, 0, 0, VI_ERROR_PARAMETER3},
         {2, 4, 0, 0, VI_ERROR_PARAMETER4},
