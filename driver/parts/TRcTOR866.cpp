@@ -2060,6 +2060,11 @@ DDrStatus TRcTOR866::InternalDeviceIO(int64_t addr, uint32_t nbr, uint32_t* data
             return DDrStatus(VI_ERROR_PARAMETER4);
         }
         if (addr + static_cast<int64_t>(nbr) > LookUpEntries) {
+            // At the tables' end no entry is left to adapt the count to: cut
+            // to none, the access would move nothing and answer the warning.
+            if (addr == LookUpEntries) {
+                return DDrStatus(VI_ERROR_PARAMETER3);
+            }
             nbr = static_cast<uint32_t>(LookUpEntries - addr);
             HW_KeepLargerCode(status, DDrStatus(MORVANE_WARN_ACTUAL_DATASIZE_ADAPTED));
         }

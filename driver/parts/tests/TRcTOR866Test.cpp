@@ -1085,12 +1085,13 @@ TEST_F(Tor866Rig, InternalDeviceIOBounds)
         int32_t code;
     };
     const Case cases[] = {
-        {0, 5, 2, 0, VI_ERROR_PARAMETER6},   {0, 5, 0, 33, VI_ERROR_PARAMETER7},
-        {0, 5, 0, 3, VI_ERROR_PARAMETER7},   {-5, 5, 0, 0, VI_ERROR_PARAMETER3},
-        {3, 5, 0, 0, VI_ERROR_PARAMETER3},   {81920, 5, 0, 0, VI_ERROR_PARAMETER3},
-        {0, 0, 0, 0, VI_ERROR_PARAMETER4},   {0, 7, 1, 0, VI_ERROR_PARAMETER4},
-        {0, 5, 0, 2, MORVANE_ERROR_NO_DATA}, {1025, 1, 0, 16, VI_ERROR_PARAMETER3},
-        {-1, 1, 0, 31, VI_ERROR_PARAMETER3}, {0, 0, 1, 17, VI_ERROR_PARAMETER4},
+        {0, 5, 2, 0, VI_ERROR_PARAMETER6},     {0, 5, 0, 33, VI_ERROR_PARAMETER7},
+        {0, 5, 0, 3, VI_ERROR_PARAMETER7},     {-5, 5, 0, 0, VI_ERROR_PARAMETER3},
+        {3, 5, 0, 0, VI_ERROR_PARAMETER3},     {81920, 5, 0, 0, VI_ERROR_PARAMETER3},
+        {0, 0, 0, 0, VI_ERROR_PARAMETER4},     {0, 7, 1, 0, VI_ERROR_PARAMETER4},
+        {0, 5, 0, 2, MORVANE_ERROR_NO_DATA},   {1025, 1, 0, 16, VI_ERROR_PARAMETER3},
+        {1024, 1, 0, 16, VI_ERROR_PARAMETER3}, {1024, 4, 1, 31, VI_ERROR_PARAMETER3},
+        {-1, 1, 0, 31, VI_ERROR_PARAMETER3},   {0, 0, 1, 17, VI_ERROR_PARAMETER4},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(chip.InternalDeviceIO(c.addr, c.nbr, data, c.direction, c.type).GetCode(), c.code)
