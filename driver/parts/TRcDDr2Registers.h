@@ -54,6 +54,13 @@ public:
         }
         // Bit n set: lane n failed the last self-test.
         constexpr uint32_t GetFailedLanes() const { return (m_word >> FailedLanesShift) & 0xFF; }
+        // Bit n set: lane n did not pass the last self-test. A test that
+        // could not run, or had not ended when the wait gave up, reports no
+        // failed lane, yet tested none.
+        constexpr uint32_t GetLanesNotPassed() const
+        {
+            return IsSelfTestFailedToRun() || IsSelfTestRunning() ? 0xFF : GetFailedLanes();
+        }
 
         static constexpr uint32_t InitialisedBit = 1u << 0;
         static constexpr uint32_t SelfTestRunningBit = 1u << 8;

@@ -430,7 +430,7 @@ bool TRcDDrMemoryDDr2::ScanPlane(HW_ListExec& list, DDrCalProgress& progress, TR
             const bool simulatedPass = x >= ddr2SimulatedLow && x <= ddr2SimulatedHigh &&
                                        y >= ddr2SimulatedLow && y <= ddr2SimulatedHigh;
             scan[x][y] =
-                static_cast<uint8_t>(IsSimulated() ? (simulatedPass ? 0 : 0xFF) : value.GetFailedLanes());
+                static_cast<uint8_t>(IsSimulated() ? (simulatedPass ? 0 : 0xFF) : value.GetLanesNotPassed());
             hardware.KeepWorse(InternalMove(list, 0, 1));
             if (DDr2IsError(hardware)) {
                 break;
@@ -616,10 +616,10 @@ TRcCalStatus& TRcDDrMemoryDDr2::InternalCalibrate(HW_ListExec& list, UTlLogFile&
         // No tested set: nothing says the lanes work where they stand.
         LogFailure(logFile, result, "%s, %s, DDR2 final self test returned 0x%08lx.\n",
                    static_cast<uint32_t>(finalCheck.GetCode()));
-    } else if (!IsSimulated() && final.GetFailedLanes() != 0) {
+    } else if (!IsSimulated() && final.GetLanesNotPassed() != 0) {
         result |= TRcCalStatus::CalFailed;
         logFile.Printf("%s, %s, Couldn't find valid delay values for DDR2 (Failed Bytes: 0x%02x).\n",
-                       result.GetString().c_str(), GetBankName(), final.GetFailedLanes());
+                       result.GetString().c_str(), GetBankName(), final.GetLanesNotPassed());
     } else {
         if (verbose) {
             logFile.Append("\tFinal self test OK.\n");

@@ -40,6 +40,10 @@ struct Ddr2Controller
     uint32_t dcm = 0xBF000F;
     std::function<void()> onSelfTest;
     int32_t selfTests = 0;
+    // A self-test engine that cannot run answers bit 10 and no result; one
+    // that never ends keeps bit 8 set and gives no result either.
+    bool selfTestRuns = true;
+    bool selfTestEnds = true;
     // Step commands per request of the device.
     std::map<uint32_t, int32_t> stepsPerRequest;
 
@@ -88,9 +92,16 @@ struct Ddr2Controller
     uint32_t Read(Role role) const
     {
         switch (role) {
-        case Status:
-            return (initialised ? 1u : 0u) | (locked ? 1u << 12 : 0u) | (failed == 0 ? 1u << 9 : 0u) |
-                   failed << 16;
+        case Status: {
+            const uint32_t state = (initialised ? 1u : 0u) | (locked ? 1u << 12 : 0u);
+            if (!selfTestRuns) {
+                return state | 1u << 10;
+            }
+            if (!selfTestEnds) {
+                return state | 1u << 8;
+            }
+            return state | (failed == 0 ? 1u << 9 : 0u) | failed << 16;
+        }
         case Configuration:
             return 0x56;
         case ErrorCount:

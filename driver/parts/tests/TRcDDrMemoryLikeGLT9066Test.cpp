@@ -151,6 +151,35 @@ TEST_F(Glt9066Rig, AFailedOrCancelledCalibrationKeepsTheStoredCaliber)
          {"cancel", CancelDuringScan(), TRcCalStatus::CalCancelled, "\tFound caliber: {{0, 0}"}});
 }
 
+// A self-test that could not run, or that never ended, tested nothing: its
+// status holds no failed lane, yet no lane passed it. Taken for a pass, the
+// scan found every position good and the final test confirmed one, so the
+// calibration answered success and stored delays no test had tried.
+TEST_F(Glt9066Rig, ASelfTestThatDidNotCompletePassesNoLane)
+{
+    const GEnMemoryDDR2Caliber stored(5, 9);
+    HW_ListExec unused("unused");
+    ASSERT_EQ(memory.Reset(unused).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(memory.SetCaliber(stored).GetCode(), VI_SUCCESS);
+    const auto testing = [this](bool runs, int32_t hangsFrom) {
+        return [this, runs, hangsFrom] {
+            controller.selfTestRuns = runs;
+            controller.selfTestEnds = true;
+            controller.onSelfTest = [this, hangsFrom] {
+                controller.selfTestEnds = controller.selfTests < hangsFrom;
+            };
+        };
+    };
+    ExpectStoredCaliberKept(
+        memory, stored,
+        {{"no test runs", testing(false, 2000), TRcCalStatus::CalFailed,
+          "FAILED, DDR2 Bank A, Couldn't find valid delay values for byte 0 of DDR2.\n"},
+         {"the final test never ends", testing(true, 1025), TRcCalStatus::CalFailed,
+          "FAILED, DDR2 Bank A, Couldn't find valid delay values for DDR2 (Failed Bytes: 0xff).\n"}});
+    controller.selfTestRuns = true;
+    controller.selfTestEnds = true;
+}
+
 // An exception (out of memory) at a self-test of the scan, at its last one
 // or at the final test goes on to the caller, and the memory is left as
 // before the calibration: the stored delays on the hardware and the local
