@@ -281,10 +281,12 @@ DDrSettlingTime TRcTOR366::ConfigureForNewSetup(const TRcChannelSetup& /*channel
     m_fineDemux = inputMode == 2 || inputMode == 3 || inputMode == 5 || inputMode == 6 || inputMode == 7;
     m_sparsing = ExtractSparsingFactor();
     if (m_useTDC) {
-        // Worked out in the caller's rounding mode: a period a rounding below
-        // a whole picosecond is that picosecond, not the one before.
+        // Worked out in the caller's rounding mode: a period or a fine step a
+        // rounding below a whole picosecond is that picosecond, not the one
+        // before.
         m_tsPeriodPs = UTlFunc::TruncOrZero_f64Tos64(UTlFunc::WholeSteps(conf.GetTStampPeriod() * 1e12));
-        m_tsFinePs = UTlFunc::TruncOrZero_f64Tos64(m_sampInterval * 1e12 * m_torsPerSignal / m_sparsing);
+        m_tsFinePs = UTlFunc::TruncOrZero_f64Tos64(
+            UTlFunc::WholeSteps(m_sampInterval * 1e12 * m_torsPerSignal / m_sparsing));
     } else {
         m_tsPeriodPs = 0;
         m_tsFinePs = 0;

@@ -342,6 +342,26 @@ TEST(TRcTOR366, TheTimeStampPeriodIsWholePicosecondsInEveryRoundingMode)
     }
 }
 
+// The fine step of the time stamps is the sampling interval in whole
+// picoseconds: an interval just below its decimal value (20 MS/s, 10 MS/s,
+// 1 MS/s) gives a product a rounding below the whole picosecond in a
+// rounding mode down, which truncated to one picosecond less, and so did the
+// phase term of every time stamp.
+TEST(TRcTOR366, TheTimeStampFineStepIsWholePicosecondsInEveryRoundingMode)
+{
+    for (const auto& [interval, picoseconds] :
+         {std::pair{5e-8, int64_t{50000}}, {1e-7, int64_t{100000}}, {1e-6, int64_t{1000000}}}) {
+        for (const int mode : TestRoundingMode::Modes) {
+            Tor366Rig rig;
+            rig.setup->conf.values.useTDC = true;
+            rig.setup->tb->SetSampInterval(interval);
+            const TestRoundingMode rounding(mode);
+            rig.Configure();
+            EXPECT_EQ(picoseconds, rig.tor->GetTsFinePs()) << interval << " " << TestRoundingMode::Name(mode);
+        }
+    }
+}
+
 TEST(TRcTOR366, InternalDeviceIOChecksItsBounds)
 {
     Tor366Rig rig;
