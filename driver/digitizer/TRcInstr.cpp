@@ -1034,20 +1034,33 @@ DDrStatus TRcInstr::AcquisitionStart(int32_t mode, int32_t flags, int32_t parame
     }
     const StartType start = continuous ? TRcInstrAcq::StartContinuous : TRcInstrAcq::StartNormal;
     const bool lock = (flags & LockFlag) != 0;
+    // A start that fails gives the lock back, as one that an exception (out
+    // of memory) cuts short must too: a lock left behind refuses every later
+    // start.
+    const auto startUnderLock = [&](const auto& startAcquisition) {
+        if (lock) {
+            status.KeepWorse(AcqLock());
+        }
+        try {
+            startAcquisition();
+        } catch (...) {
+            if (lock) {
+                AcqUnlock();
+            }
+            throw;
+        }
+        if (lock && InstrIsError(status)) {
+            AcqUnlock();
+        }
+        return status;
+    };
     if (mode == 0 || mode == 2 || mode == 256) {
         bool generating = false;
         status.KeepWorse(GenerationRunning(&generating));
         if (generating && mode != 256) {
             return MORVANE_ERROR_INSTRUMENT_RUNNING;
         }
-        if (lock) {
-            status.KeepWorse(AcqLock());
-        }
-        status.KeepWorse(AcqStart_FromAPI(SetupUser, start));
-        if (lock && InstrIsError(status)) {
-            AcqUnlock();
-        }
-        return status;
+        return startUnderLock([&] { status.KeepWorse(AcqStart_FromAPI(SetupUser, start)); });
     }
     if (mode == 1) {
         // Only mode 256 starts beside a running generation; this start would
@@ -1057,20 +1070,15 @@ DDrStatus TRcInstr::AcquisitionStart(int32_t mode, int32_t flags, int32_t parame
         if (generating) {
             return MORVANE_ERROR_INSTRUMENT_RUNNING;
         }
-        if (lock) {
-            status.KeepWorse(AcqLock());
-        }
-        status.KeepWorse(AcqStart_FromAPI(SetupUser, start));
-        // A warning (a calibration that only warned, say) comes with the
-        // acquisition started: the caller still waits for its arming, and
-        // is told the warning beside what the wait answers.
-        if (!InstrIsError(status)) {
-            status.KeepWorse(WaitUntilArmed());
-        }
-        if (lock && InstrIsError(status)) {
-            AcqUnlock();
-        }
-        return status;
+        return startUnderLock([&] {
+            status.KeepWorse(AcqStart_FromAPI(SetupUser, start));
+            // A warning (a calibration that only warned, say) comes with the
+            // acquisition started: the caller still waits for its arming,
+            // and is told the warning beside what the wait answers.
+            if (!InstrIsError(status)) {
+                status.KeepWorse(WaitUntilArmed());
+            }
+        });
     }
     return VI_ERROR_PARAMETER2;
 }

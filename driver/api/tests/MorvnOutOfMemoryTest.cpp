@@ -47,10 +47,12 @@ struct FailedCall
     bool thrown = false;
 };
 
-FailedCall CallFailing(long number, const std::function<ViStatus()>& call)
+// With `alone`, the later allocations are served again, as when memory
+// comes back at once.
+FailedCall CallFailing(long number, const std::function<ViStatus()>& call, bool alone = false)
 {
     FailedCall answer;
-    const FailingAllocations failing(number);
+    const FailingAllocations failing(number, alone);
     try {
         answer.status = call();
     } catch (...) {
@@ -930,6 +932,38 @@ TEST_F(MorvnOutOfMemory, ACalibrationSaveThatRunsOutOfMemoryLeavesNoTemporaryFil
         }
     }
     EXPECT_EQ(Morvn_calLoad(handle, folder.Path().c_str(), IntoFolder), VI_SUCCESS);
+}
+
+// A start that locks the acquisition mode takes the lock before it starts,
+// and a start that fails gives it back: whichever allocation of the start
+// fails alone (the load of a changed setup among them), in either start
+// mode, the start answers, and the acquisition after the failure is not
+// refused as locked.
+TEST_F(MorvnOutOfMemory, ALockingStartThatRunsOutOfMemoryLeavesTheAcquisitionUnlocked)
+{
+    constexpr ViInt32 LockFlag = 1;
+    const ViSession handle = Open();
+    for (const ViInt32 mode : {0, 1}) {
+        for (long number = 1;; ++number) {
+            EXPECT_EQ(MorvnD1_configMemory(handle, Samples + 16 * (number % 2), 1), VI_SUCCESS);
+            const FailedCall answer = CallFailing(
+                number, [&] { return MorvnD1_acquireEx(handle, mode, LockFlag, 0, 0); }, true);
+            const bool reached = failed;
+            EXPECT_FALSE(answer.thrown) << "mode " << mode << ", allocation " << number;
+            MorvnD1_stopAcquisition(handle);
+            if (answer.status >= VI_SUCCESS) {
+                EXPECT_EQ(MorvnD1_acquireExUnlock(handle), VI_SUCCESS)
+                    << "mode " << mode << ", allocation " << number;
+            }
+            const ViStatus again = MorvnD1_acquire(handle);
+            EXPECT_EQ(again, VI_SUCCESS)
+                << "mode " << mode << ", allocation " << number << ": " << std::hex << again;
+            MorvnD1_stopAcquisition(handle);
+            if (!reached || again != VI_SUCCESS) {
+                break;
+            }
+        }
+    }
 }
 
 } // namespace morvn_out_of_memory_test
