@@ -70,11 +70,20 @@ QString IC_WaveformGroup::AddRequest(const QString& traceID, const QByteArray& r
         m_requestTraces.clear();
         m_replies.clear();
     }
-    ++m_pending;
-    handle = m_requestCounter = NextRequestHandle(m_requestCounter);
-    m_requests[handle] = request;
+    // The request counts in the batch once it is stored: counted before a
+    // store that ran out of memory, it would hold the batch open for a reply
+    // that never comes. Its handle is spent all the same, never to be reused.
+    const IC_RequestHandle next = m_requestCounter = NextRequestHandle(m_requestCounter);
     const IC_Waveform* member = FindWaveform(traceID);
-    m_requestTraces[handle] = {member != nullptr ? member->UuidValue() : QUuid(), raw};
+    m_requests[next] = request;
+    try {
+        m_requestTraces[next] = {member != nullptr ? member->UuidValue() : QUuid(), raw};
+    } catch (...) {
+        m_requests.erase(next);
+        throw;
+    }
+    ++m_pending;
+    handle = next;
     return QString();
 }
 

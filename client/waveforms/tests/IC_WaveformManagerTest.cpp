@@ -712,6 +712,42 @@ TEST_F(IC_WaveformManagerTest, RemovingATraceAfterItsBatchLeavesTheNextBatchWhol
     EXPECT_EQ(descriptor.numSamples, 200);
 }
 
+// A request whose storing runs out of memory is no request of the batch:
+// whichever allocation of the request fails (memory then coming back), the
+// request the host adds after it completes the batch with its reply, as a
+// batch counting the failed request would wait for its reply for good.
+TEST_F(IC_WaveformManagerTest, ARequestThatRunsOutOfMemoryLeavesTheBatchToItsReplies)
+{
+    IC_IWaveformGroup* handle = CountingLiveGroup({fileId});
+    IC_WaveformGroup* group = IC_WaveformManager::TheWaveformMgr()->WaveformGroup(handle);
+    ASSERT_NE(group, nullptr);
+    for (long number = 1;; ++number) {
+        IC_RequestHandle failing = 0;
+        bool thrown = false;
+        {
+            const failing_allocations::FailingAllocations failure(number, true);
+            try {
+                handle->AddMetadataRequest(fileId, failing);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        const bool reached = failing_allocations::failed;
+        IC_RequestHandle request = 0;
+        if (thrown) {
+            ASSERT_EQ(handle->AddMetadataRequest(fileId, request), QString()) << "allocation " << number;
+        }
+        const int before = callbacks;
+        handle->SendAllRequests();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(callbacks, before + 1) << "allocation " << number;
+        EXPECT_EQ(group->PendingCount(), 0) << "allocation " << number;
+        if (!reached || group->PendingCount() != 0) {
+            break;
+        }
+    }
+}
+
 // Taking out the member whose replies the batch still awaits leaves every
 // request it keeps answered: the batch is complete then, and its caller must
 // hear so, or it waits for good and the next batch inherits the count.
