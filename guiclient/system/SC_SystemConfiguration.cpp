@@ -766,10 +766,13 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& cal
     if (alive.isNull()) {
         return;
     }
-    Z_Property* head = keep.release();
-    while (head != nullptr) {
+    // The states not yet given out stay owned as each is taken off: a step
+    // cut short by an exception (out of memory, a bad state) frees them.
+    while (keep != nullptr) {
+        Z_Property* head = keep.release();
         Z_Property* node = head;
         Z_Property::ExtractProperty(&head, &node);
+        keep.reset(head);
         std::unique_ptr<Z_Property> owned(node);
         const QString serial = SC_PropertyString(*owned, QStringLiteral("sn"));
         serials.append(serial);
@@ -807,7 +810,6 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& cal
             EndCalibration(*configuration, calibrating, deselected);
             if (alive.isNull()) {
                 // The states not yet given out go with the ended library.
-                std::unique_ptr<Z_Property> rest(head);
                 return;
             }
         }

@@ -16,17 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MV_TEST_LEAK_CHECK 1
-#endif
-#endif
-#if !defined(MV_TEST_LEAK_CHECK) && defined(__SANITIZE_ADDRESS__)
-#define MV_TEST_LEAK_CHECK 1
-#endif
-#if defined(MV_TEST_LEAK_CHECK)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "LeakCheck.h"
 
 // What the shared library does at the end of a program that loaded it: the
 // program ends or unloads it (dlclose) with its instruments closed one by one

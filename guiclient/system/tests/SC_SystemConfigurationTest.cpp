@@ -1,9 +1,11 @@
+#include "FailingAllocations.h"
 #include "IC_ServerIdentity.h"
 #include "IC_ServerList.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentServer.h"
 #include "IS_InstrumentSettingsBase.h"
+#include "LeakCheck.h"
 #include "MV_StatusEmitter.h"
 #include "MvDrvD1Config.h"
 #include "SC_IInstrument.h"
@@ -29,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -344,6 +347,39 @@ TEST_F(SC_SystemConfigurationTest, APollThatMeetsAnExceptionIsArmedAgain)
     // The next poll comes from the timer.
     EXPECT_TRUE(states.wait(3000));
     EXPECT_GE(states.size(), 2);
+}
+
+// An update of the instruments' states cut short by an exception while it
+// hands the servers' states out frees the states it had not reached:
+// whichever allocation of the update fails, memory then coming back,
+// nothing of it stays behind. In a process of its own, so that only what
+// this test leaves is counted.
+TEST_F(SC_SystemConfigurationTest, AnUpdateCutShortLeavesNoStatesBehind)
+{
+#if defined(MV_TEST_LEAK_CHECK)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    AddScripted(23);
+    AddScripted(24);
+    StartLocal();
+    System().slot_instrumentsStateUpdate();
+    const auto updatesCutShort = [] {
+        for (long number = 1;; ++number) {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                System().UpdateInstrumentStates();
+            } catch (const std::bad_alloc&) {
+                // Only what the update left behind counts here.
+            }
+            if (!failing_allocations::failed) {
+                break;
+            }
+        }
+        std::_Exit(__lsan_do_recoverable_leak_check() != 0 ? 1 : 0);
+    };
+    EXPECT_EXIT(updatesCutShort(), ::testing::ExitedWithCode(0), "");
+#else
+    GTEST_SKIP() << "the leak checker comes with AddressSanitizer";
+#endif
 }
 
 // Two instruments of one serial number share their name: each takes the
