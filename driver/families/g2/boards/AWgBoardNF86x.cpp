@@ -87,6 +87,13 @@ uint32_t PackShorts(const uint8_t* samples, int64_t first, int64_t count)
     return word;
 }
 
+// The caller's answer buffer may lie at any byte (a block of bytes it holds
+// the answer in), so the answer goes in by its bytes.
+template <typename Value> void StoreAnswer(void* result, Value value)
+{
+    std::memcpy(result, &value, sizeof value);
+}
+
 } // namespace
 
 AWgBoardNF86x::AWgBoardNF86x(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
@@ -606,7 +613,7 @@ DDrStatus AWgBoardNF86x::GetVersion(int32_t item, int32_t* version)
 DDrStatus AWgBoardNF86x::GetGenInstrumentInfo(const char* key, void* result)
 {
     const std::string upper = UpperKey(key);
-    *static_cast<int32_t*>(result) = 0;
+    StoreAnswer<int32_t>(result, 0);
     if (KeyStartsWith(upper, "CH")) {
         return GetSetupOfChannel(1)->GetInfo(upper.c_str(), result);
     }
@@ -618,20 +625,20 @@ DDrStatus AWgBoardNF86x::GetGenInstrumentInfo(const char* key, void* result)
         uint32_t word = 0;
         const DDrStatus read = GetDevice().InterruptStatus(&word);
         if (!IsBoardError(read)) {
-            *static_cast<uint32_t*>(result) = word;
+            StoreAnswer<uint32_t>(result, word);
         }
         return read;
     }
     if (KeyStartsWith(upper, "MAXSAMPLESPERCHANNEL")) {
-        *static_cast<int32_t*>(result) = m_timebaseSetup->GetMaxNbrSamplesPerChannel();
+        StoreAnswer<int32_t>(result, m_timebaseSetup->GetMaxNbrSamplesPerChannel());
         return DDrStatus();
     }
     if (KeyStartsWith(upper, "NBRMODULESININSTRUMENT")) {
-        *static_cast<int32_t*>(result) = 1;
+        StoreAnswer<int32_t>(result, 1);
         return DDrStatus();
     }
     if (upper == "NBRTRIGGERS") {
-        *static_cast<int32_t*>(result) = m_triggerSetup->GetNbrTrigSources();
+        StoreAnswer<int32_t>(result, m_triggerSetup->GetNbrTrigSources());
         return DDrStatus();
     }
     if (KeyStartsWith(upper, "OPTIONS")) {
@@ -641,7 +648,7 @@ DDrStatus AWgBoardNF86x::GetGenInstrumentInfo(const char* key, void* result)
         int32_t temperature = 0;
         const DDrStatus status = GetTemperature(temperature);
         if (!IsBoardError(status)) {
-            *static_cast<int32_t*>(result) = temperature;
+            StoreAnswer<int32_t>(result, temperature);
         }
         return status;
     }
@@ -656,7 +663,7 @@ DDrStatus AWgBoardNF86x::GetGenInstrumentInfo(const char* key, void* result)
         if (source == nullptr) {
             return MORVANE_ERROR_PARAM_STRING_INVALID;
         }
-        *static_cast<double*>(result) = source->GetLevelRange();
+        StoreAnswer<double>(result, source->GetLevelRange());
         return DDrStatus();
     }
     return MORVANE_ERROR_PARAM_STRING_INVALID;

@@ -309,8 +309,8 @@ DDrStatus AWgSupportCntrlStd::GetInfo(const char* request, void* result)
         }
         if (result != nullptr) {
             const auto index = static_cast<size_t>(block - 1);
-            *static_cast<int32_t*>(result) =
-                count ? m_nbrDevs[index] : static_cast<int32_t>(m_devType[index]);
+            const int32_t value = count ? m_nbrDevs[index] : static_cast<int32_t>(m_devType[index]);
+            std::memcpy(result, &value, sizeof value);
         }
         return DDrStatus();
     }

@@ -283,7 +283,7 @@ DDrStatus AWgChannelSetupStd::GetInfo(const char* request, void* result) const
         ++rest;
     }
     if (std::strchr(rest, '#') != nullptr) {
-        *static_cast<int32_t*>(result) = m_nbrAvailFS;
+        std::memcpy(result, &m_nbrAvailFS, sizeof m_nbrAvailFS);
         return DDrStatus();
     }
     if (std::isdigit(static_cast<unsigned char>(*rest)) == 0) {
@@ -292,7 +292,8 @@ DDrStatus AWgChannelSetupStd::GetInfo(const char* request, void* result) const
     const long k = std::strtol(rest, nullptr, 10);
     const int32_t index = k < NbrFullScales ? NthAvailableFScale(static_cast<int32_t>(k)) : -1;
     if (index >= 0) {
-        *static_cast<double*>(result) = fullScale ? ConvertFullScaleToVolts(index) : GetOffsetRange(index);
+        const double volts = fullScale ? ConvertFullScaleToVolts(index) : GetOffsetRange(index);
+        std::memcpy(result, &volts, sizeof volts);
     }
     return DDrStatus();
 }

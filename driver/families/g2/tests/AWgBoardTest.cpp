@@ -105,6 +105,38 @@ TEST(AWgBoardNF86x, KeysInAnyCaseInATurkishLocale)
     EXPECT_EQ(modules, 1);
 }
 
+// A caller's answer buffer may lie at any byte, as a block of bytes holds
+// it: every key answers there the bytes it answers in an aligned buffer.
+TEST(AWgBoardNF86x, KeysAnswerIntoABufferAtAnOddAddress)
+{
+    GenRig gen("NF863");
+    struct Key
+    {
+        const char* key;
+        size_t bytes;
+    };
+    const Key keys[] = {{"NbrTriggers", 4},
+                        {"MaxSamplesPerChannel", 4},
+                        {"NbrModulesInInstrument", 4},
+                        {"InterruptStatus", 4},
+                        {"Temperature", 4},
+                        {"TrigLevelRange-1", 8},
+                        {"ChVFSR#", 4},
+                        {"ChVFSR0", 8},
+                        {"ChVOffRange0", 8},
+                        {"LogDevNbr1", 4},
+                        {"LogDevType1", 4}};
+    for (const Key& key : keys) {
+        alignas(8) std::array<unsigned char, 16> aligned{};
+        ASSERT_EQ(gen.board.GetGenInstrumentInfo(key.key, aligned.data()).GetCode(), VI_SUCCESS) << key.key;
+        alignas(8) std::array<unsigned char, 17> odd{};
+        ASSERT_EQ(gen.board.GetGenInstrumentInfo(key.key, odd.data() + 1).GetCode(), VI_SUCCESS) << key.key;
+        EXPECT_TRUE(std::equal(aligned.begin(), aligned.begin() + static_cast<std::ptrdiff_t>(key.bytes),
+                               odd.begin() + 1))
+            << key.key;
+    }
+}
+
 // A module that fails its initialisation request is an error, not a fatal
 // one: the open goes on into the board's initialisation, which asks the
 // generator section for its logic devices.
