@@ -83,6 +83,13 @@ bool ParseCorrections(const char* text, std::array<uint8_t, DTmSupportCntrlStd::
     return stream.eof();
 }
 
+// The caller's answer buffer may lie at any byte (a block of bytes it holds
+// the answer in), so the number goes in by its bytes.
+void StoreAnswer(void* value, int32_t answer)
+{
+    std::memcpy(value, &answer, sizeof answer);
+}
+
 } // namespace
 
 DTmSupportCntrlStd::DTmSupportCntrlStd(UTlAttrList& attributes, const DTmDesc& desc, HW_Control& control)
@@ -404,7 +411,7 @@ DDrStatus DTmSupportCntrlStd::GetInfo(const char* key, void* value)
             return MORVANE_ERROR_PARAM_STRING_INVALID;
         }
         if (value != nullptr) {
-            *static_cast<int32_t*>(value) = GetNbrDevices(block - 1);
+            StoreAnswer(value, GetNbrDevices(block - 1));
         }
         return DDrStatus();
     }
@@ -424,7 +431,7 @@ DDrStatus DTmSupportCntrlStd::GetInfo(const char* key, void* value)
             return MORVANE_ERROR_PARAM_STRING_INVALID;
         }
         if (value != nullptr) {
-            *static_cast<int32_t*>(value) = m_desc.GetlogDevType(block - 1);
+            StoreAnswer(value, m_desc.GetlogDevType(block - 1));
         }
         return DDrStatus();
     }
@@ -436,7 +443,7 @@ DDrStatus DTmSupportCntrlStd::GetInfo(const char* key, void* value)
             return MORVANE_ERROR_PARAM_STRING_INVALID;
         }
         if (value != nullptr) {
-            *static_cast<int32_t*>(value) = firmware->GetNbrUserRegs();
+            StoreAnswer(value, firmware->GetNbrUserRegs());
         }
         return DDrStatus();
     }

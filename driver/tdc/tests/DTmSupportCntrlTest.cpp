@@ -153,6 +153,23 @@ TEST(DTmSupportCntrlStd, InformationKeys)
     EXPECT_STREQ(name, expected);
 }
 
+// A caller's answer buffer may lie at any byte, as a block of bytes holds
+// it: the number keys answer there what they answer in an aligned buffer.
+TEST(DTmSupportCntrlStd, NumberKeysAnswerIntoABufferAtAnOddAddress)
+{
+    SupportCntrlRig rig(DescWithDevices("JR596", {2, 1, 0, 0}));
+    for (const char* key : {"LOGDEVNBR1", "LOGDEVTYPE1", "LOGDEVUSERREGS1"}) {
+        SCOPED_TRACE(key);
+        int32_t aligned = -1;
+        ASSERT_EQ(rig.cntrl.GetInfo(key, &aligned).GetCode(), 0);
+        alignas(4) std::array<unsigned char, 8> bytes{};
+        ASSERT_EQ(rig.cntrl.GetInfo(key, bytes.data() + 1).GetCode(), 0);
+        int32_t odd = -1;
+        std::memcpy(&odd, bytes.data() + 1, sizeof odd);
+        EXPECT_EQ(odd, aligned);
+    }
+}
+
 // A program that set a Turkish locale still finds the keys written with a
 // lower-case 'i': the type text is not taken for the type number.
 TEST(DTmSupportCntrlStd, InformationKeysInAnyCaseInATurkishLocale)
