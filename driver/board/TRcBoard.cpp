@@ -606,7 +606,12 @@ int32_t TRcBoard::GetInstrumentInfo(const TRcInstrSetup& setup, const TRcChanDes
         return GetCPLDInfo(upper.c_str() + 8, out);
     }
     if (StartsWith(text, "HASOPTION ")) {
-        return GetHasOption(query + 10, static_cast<int32_t*>(out));
+        int32_t present = 0;
+        const int32_t code = GetHasOption(query + 10, &present);
+        if (code == 0) {
+            WriteLong(out, present);
+        }
+        return code;
     }
     if (StartsWith(text, "HAS")) {
         return GetHasCapability(setup, upper.c_str(), out);
@@ -650,7 +655,7 @@ int32_t TRcBoard::GetInstrumentInfo(const TRcInstrSetup& setup, const TRcChanDes
         return 0;
     }
     if (StartsWith(text, "TEMPERATURE")) {
-        return ::GetTemperature(this, upper.c_str(), static_cast<int32_t*>(out));
+        return ::GetTemperature(this, upper.c_str(), out);
     }
     if (StartsWith(text, "CALIBRATORTYPE")) {
         WriteLong(out, m_boardDesc.GetCalibratorType());
@@ -732,7 +737,7 @@ int32_t TRcBoard::GetTemperature(const int32_t& location) const
     return UTlFunc::RoundClip_f64Tos32(support->GetMainBoardTemperature(&GetDevice(), location));
 }
 
-int32_t GetTemperature(TRcBoard* board, const char* query, int32_t* out)
+int32_t GetTemperature(TRcBoard* board, const char* query, void* out)
 {
     constexpr std::string_view Keyword = "TEMPERATURE";
     const std::string_view text(query != nullptr ? query : "");
@@ -776,9 +781,7 @@ int32_t GetTemperature(TRcBoard* board, const char* query, int32_t* out)
             std::find_if(std::begin(Sensors), std::end(Sensors),
                          [rest](const Sensor& sensor) { return StartsWith(rest, sensor.name); });
         if (found == std::end(Sensors)) {
-            if (out != nullptr) {
-                *out = -1;
-            }
+            WriteLong(out, -1);
             return MORVANE_ERROR_PARAM_STRING_INVALID;
         }
         // Only blanks may follow the name: "MBX" names no sensor.
@@ -790,9 +793,7 @@ int32_t GetTemperature(TRcBoard* board, const char* query, int32_t* out)
         }
     }
     const int32_t value = board->GetTemperature(location);
-    if (out != nullptr) {
-        *out = value;
-    }
+    WriteLong(out, value);
     return value == -1 ? MORVANE_ERROR_NOT_SUPPORTED : 0;
 }
 

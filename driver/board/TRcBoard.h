@@ -278,4 +278,4 @@ private:
 };
 
 // The "TEMPERATURE [n] [sensor]" query of a board, upper case; a status code.
-int32_t GetTemperature(TRcBoard* board, const char* query, int32_t* out);
+int32_t GetTemperature(TRcBoard* board, const char* query, void* out);

@@ -582,17 +582,19 @@ int32_t TRcSupportCntrl::GetInfo(const char* key, void* value)
     std::string upper(key, strnlen(key, SupportKeyLength));
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    auto* answer = static_cast<int32_t*>(value);
+    // The caller's answer buffer may lie at any byte (a block of bytes it
+    // holds the answer in), so the number goes in by its bytes.
+    const auto answer = [value](int32_t number) { std::memcpy(value, &number, sizeof number); };
     const auto matches = [&upper](const char* prefix) { return SupportStartsWith(upper, prefix); };
     const auto blockAfter = [&](const char* prefix) {
         return BlockOfInfoKey(upper.c_str() + std::strlen(prefix));
     };
     if (matches("LOGDEVDATALINKS")) {
-        *answer = DDrLogicDevFpgaA::GetNbrDataLinks(m_boardDesc->GetFPGALinks());
+        answer(DDrLogicDevFpgaA::GetNbrDataLinks(m_boardDesc->GetFPGALinks()));
         return 0;
     }
     if (matches("LOGDEVMBOFMEMORY")) {
-        *answer = DDrLogicDevFpgaA::GetNbrMBofMemory(m_supportDesc->GetFpgaMemory());
+        answer(DDrLogicDevFpgaA::GetNbrMBofMemory(m_supportDesc->GetFpgaMemory()));
         return 0;
     }
     if (matches("LOGDEVNBR") || matches("LOGDEVTYPESTRING") || matches("LOGDEVTYPE") ||
@@ -607,18 +609,18 @@ int32_t TRcSupportCntrl::GetInfo(const char* key, void* value)
         }
         const auto slot = static_cast<size_t>(block - 1);
         if (matches("LOGDEVNBR")) {
-            *answer = m_nbrDevices[slot];
+            answer(m_nbrDevices[slot]);
         } else if (matches("LOGDEVTYPESTRING")) {
             return DDrLogicDevFPGA::GetFPGATypeString(m_fpgaType[slot], static_cast<char*>(value));
         } else if (matches("LOGDEVTYPE")) {
-            *answer = m_fpgaType[slot];
+            answer(m_fpgaType[slot]);
         } else {
             DDrLogicDevFpgaA* first = GetFPGA(block - 1, 0);
             const DDrFpgaFirmware* firmware = first != nullptr ? first->GetFirmwareP() : nullptr;
             if (firmware == nullptr) {
                 return MORVANE_ERROR_PARAM_STRING_INVALID;
             }
-            *answer = firmware->GetNbrUserRegs();
+            answer(firmware->GetNbrUserRegs());
         }
         return 0;
     }

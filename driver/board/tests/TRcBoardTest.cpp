@@ -226,6 +226,22 @@ TEST_F(TRcBoardInfo, TemperatureQueries)
     EXPECT_EQ(-1, m_out) << "an unknown sensor writes -1";
 }
 
+// A caller's answer buffer may lie at any byte, as a block of bytes holds
+// it: the temperature and option keys answer there what they answer in an
+// aligned buffer.
+TEST_F(TRcBoardInfo, NumberKeysAnswerIntoABufferAtAnOddAddress)
+{
+    for (const char* query : {"TEMPERATURE", "TEMPERATURE ADC4", "HASOPTION NoSAR"}) {
+        const int32_t code = Info(query);
+        const int32_t aligned = m_out;
+        alignas(4) unsigned char bytes[8] = {0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5};
+        EXPECT_EQ(code, m_board.GetInstrumentInfo(m_setup, nullptr, query, bytes + 1)) << query;
+        int32_t odd = -7;
+        std::memcpy(&odd, bytes + 1, sizeof odd);
+        EXPECT_EQ(aligned, odd) << query;
+    }
+}
+
 TEST_F(TRcBoardInfo, HardwareRegistersByIndex)
 {
     HW_Control& control = *m_board.GetHW_Control();

@@ -330,6 +330,18 @@ TEST(TRcSupportCntrl, InformationKeysAreMatchedUpperCasedByPrefix)
         EXPECT_EQ(cntrl.GetInfo(c.key, &value), c.code) << c.key;
         EXPECT_EQ(value, c.value) << c.key;
     }
+    // A caller's answer buffer may lie at any byte, as a block of bytes
+    // holds it: each key answers there what it answers in an aligned one.
+    for (const char* key :
+         {"LOGDEVDATALINKS", "logDevMbOfMemory", "logdevnbr2", "LOGDEVTYPE2", "LOGDEVUSERREGS1"}) {
+        int32_t aligned = -7;
+        ASSERT_EQ(cntrl.GetInfo(key, &aligned), VI_SUCCESS) << key;
+        alignas(4) unsigned char bytes[8] = {};
+        ASSERT_EQ(cntrl.GetInfo(key, bytes + 1), VI_SUCCESS) << key;
+        int32_t odd = -7;
+        std::memcpy(&odd, bytes + 1, sizeof odd);
+        EXPECT_EQ(odd, aligned) << key;
+    }
     char text[256] = {};
     EXPECT_EQ(cntrl.GetInfo("LogDevTypeString2", text), VI_SUCCESS);
     EXPECT_STREQ(text, "XC2VP20");
