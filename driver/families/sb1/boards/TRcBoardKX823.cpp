@@ -488,7 +488,15 @@ int32_t TRcBoardKX823::GetInstrumentInfo(const TRcInstrSetup& setup, const TRcCh
         if (std::strncmp(upper, Kx823OverloadQuery, Kx823OverloadQueryLength) == 0) {
             const char* text =
                 std::strlen(upper) > Kx823OverloadTextOffset ? upper + Kx823OverloadTextOffset : "";
-            return GetOverloadStatus(channel, text, static_cast<int32_t*>(out));
+            // The caller's answer buffer may lie at any byte (a block of
+            // bytes it holds the answer in), so the answer goes in by its
+            // bytes.
+            int32_t overloaded = 0;
+            const int32_t code = GetOverloadStatus(channel, text, out != nullptr ? &overloaded : nullptr);
+            if (code == 0) {
+                std::memcpy(out, &overloaded, sizeof overloaded);
+            }
+            return code;
         }
     }
     return TRcBoardSb1::GetInstrumentInfo(setup, channel, query, out);

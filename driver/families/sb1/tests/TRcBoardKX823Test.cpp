@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,14 @@ TEST(TRcBoardKX823, OverloadRequests)
         const TRcChanDesc* channel = c.channel == None ? nullptr : rig.board->GetDigChanDesc(c.channel);
         int32_t value = -5;
         EXPECT_EQ(rig.board->GetInstrumentInfo(*rig.setup, channel, c.query, &value), c.status);
+        EXPECT_EQ(value, c.value);
+        // A caller's answer buffer may lie at any byte, as a block of bytes
+        // holds it.
+        alignas(4) unsigned char bytes[8] = {};
+        value = -5;
+        std::memcpy(bytes + 1, &value, sizeof value);
+        EXPECT_EQ(rig.board->GetInstrumentInfo(*rig.setup, channel, c.query, bytes + 1), c.status);
+        std::memcpy(&value, bytes + 1, sizeof value);
         EXPECT_EQ(value, c.value);
     }
     // A channel number beyond the board's channels.
