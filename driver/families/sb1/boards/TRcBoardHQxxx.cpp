@@ -17,6 +17,8 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 namespace {
 
 constexpr const char* HqProcessingInfoPrefix = "SSR";
@@ -91,8 +93,10 @@ TRcAveragerCntrlA* TRcBoardHQxxx::GetAvgCntrlP(const TRcAcqSetup& acq, UTlVar::S
 int32_t TRcBoardHQxxx::GetInstrumentInfo(const TRcInstrSetup& setup, const TRcChanDesc* channel,
                                          const char* query, void* out)
 {
+    // The caller's answer buffer may lie at any byte (a block of bytes it
+    // holds the answer in), so its first word is cleared by its bytes.
     if (out != nullptr) {
-        *static_cast<int32_t*>(out) = 0;
+        std::memset(out, 0, sizeof(int32_t));
     }
     if (query != nullptr && strncasecmp(query, HqProcessingInfoPrefix, HqProcessingInfoPrefixLength) == 0) {
         return m_processing ? m_processing->GetInfo(query, out).GetCode() : MORVANE_ERROR_NOT_SUPPORTED;

@@ -336,6 +336,18 @@ TEST(TRcBoardHQxxx, ProcessingInformationGoesToTheProcessingControl)
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
               plain.board->GetInstrumentInfo(*plain.setup, nullptr, "SSRTIMESTAMP", words));
     EXPECT_EQ(0U, words[0]);
+
+    // A caller's answer buffer may lie at any byte, as a block of bytes
+    // holds it: the stamp and the cleared word land there too.
+    alignas(8) unsigned char bytes[16] = {};
+    EXPECT_EQ(0, hq.board->GetInstrumentInfo(*hq.setup, nullptr, "ssrTimeStamp", bytes + 1));
+    std::memcpy(&stamp, bytes + 1, sizeof stamp);
+    EXPECT_EQ(4294967301.0, stamp);
+    std::memset(bytes, 0xFF, sizeof bytes);
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
+              plain.board->GetInstrumentInfo(*plain.setup, nullptr, "SSRTIMESTAMP", bytes + 1));
+    std::memcpy(&words[0], bytes + 1, sizeof words[0]);
+    EXPECT_EQ(0U, words[0]);
 }
 
 // Resetting the time stamps clears register 21 of every FPGA through both
