@@ -22,7 +22,9 @@ void MV_UndoRedo::CurrentOrFirst(MV_UndoRedoItem* item)
 
 void MV_UndoRedo::Add(MV_UndoRedoItem* item)
 {
-    if (item == nullptr) {
+    // An item the list holds already would be kept twice and deleted
+    // twice, or deleted below with the undone ones and kept all the same.
+    if (item == nullptr || m_items.contains(item)) {
         return;
     }
     while (!m_items.isEmpty() && m_items.last()->State() == MV_UndoRedoItem::Undone) {
@@ -91,7 +93,9 @@ bool MV_UndoRedo::Replace(unsigned index, MV_UndoRedoItem* item)
 {
     const qsizetype at = static_cast<qsizetype>(index);
     MV_UndoRedoItem* old = ItemAt(at);
-    if (old == nullptr || item == nullptr || item == old) {
+    // The item already there, or one kept at another index, would leave the
+    // list holding a deleted item or one item twice.
+    if (old == nullptr || item == nullptr || m_items.contains(item)) {
         return false;
     }
     const int oldState = old->State();

@@ -19,15 +19,17 @@ public:
     ~MV_UndoRedo() override;
 
     // Drops the undone items at the end and, at the limit, the oldest;
-    // appends the item and makes it current. A null item adds nothing.
+    // appends the item and makes it current. A null item, or one the list
+    // holds already, adds nothing.
     virtual void Add(MV_UndoRedoItem* item);
     MV_UndoRedoItem* UndoItem();
     MV_UndoRedoItem* RedoItem();
     bool CanUndo() const;
     bool CanRedo() const;
-    // False for an index past the list, a null item, or the item already
-    // there (replacing would delete what the list keeps); the list takes the
-    // item only when the answer is true.
+    // False for an index past the list, a null item, or an item the list
+    // holds already, there or at another index (replacing would delete what
+    // the list keeps, or keep one item twice); the list takes the item only
+    // when the answer is true.
     bool Replace(unsigned index, MV_UndoRedoItem* item);
     // Removing the current item makes the one before it current (the first
     // when it was the first).

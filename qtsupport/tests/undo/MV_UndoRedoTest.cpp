@@ -197,6 +197,32 @@ TEST(MV_UndoRedoTest, RefusedReplacementsChangeNothing)
     EXPECT_EQ(states.count(), 0);
 }
 
+// An item the history holds already, handed to it again at another place,
+// would be kept twice and deleted twice: Replace refuses it and Add adds
+// nothing, and every item is deleted once with the history.
+TEST(MV_UndoRedoTest, AnItemItHoldsAlreadyIsRefusedElsewhere)
+{
+    int deletions = 0;
+    auto history = std::make_unique<MV_UndoRedo>();
+    for (int change = 1; change <= 3; ++change) {
+        history->Add(new CountedItem(change, MV_UndoRedoItem::Active, deletions));
+    }
+    ASSERT_TRUE(history->Replace(2, new CountedItem(3, MV_UndoRedoItem::Undone, deletions)));
+    const QList<MV_UndoRedoItem*> items = history->Items();
+    QSignalSpy states(history.get(), &MV_UndoRedo::sig_statesChanged);
+    EXPECT_FALSE(history->Replace(1, items[0]));
+    EXPECT_FALSE(history->Replace(0, items[2]));
+    history->Add(items[0]);
+    // The undone last item would go as the redo history before it came back.
+    history->Add(items[2]);
+    EXPECT_EQ(history->Items(), items);
+    EXPECT_EQ(history->Current(), items[1]);
+    EXPECT_EQ(states.count(), 0);
+    EXPECT_EQ(deletions, 1);
+    history.reset();
+    EXPECT_EQ(deletions, 4);
+}
+
 // The current item after a replacement, by the new and the old state.
 TEST(MV_UndoRedoTest, ReplacementChoosesTheCurrentItemByBothStates)
 {
