@@ -7,8 +7,10 @@
 // away, lets the stop wait for those still running and wakes their sleeps
 // (removingEvent, set while the gate is closed). dpcCauses holds the causes
 // the interrupt routine handed to the deferred procedure that it has not yet
-// served. listMutex keeps the one list buffer to one list at a time,
-// dmaMutex the DMA fields and the bridge's channel to one read. The
+// served, claimedIntrpt the armed causes it claimed for the waits that
+// armed them, until those waits end. listMutex keeps the one list buffer to
+// one list at a time, dmaMutex the DMA fields and the bridge's channel to
+// one read. The
 // last fields hand the
 // descriptor chain of a DMA read from the adapter's callback to the read and
 // count the callbacks still owed to reads that gave up waiting.
@@ -48,6 +50,7 @@ struct KMoDeviceExtension
     KEVENT acqEndEvent;
     KEVENT procEndEvent;
     volatile ULONG armedIntrpt;
+    volatile ULONG claimedIntrpt;
     volatile LONG dpcCauses;
     PDMA_ADAPTER dmaAdapterP;
     ULONG nbrMapRegisters;

@@ -35,6 +35,7 @@ VOID KMoClaimCause(KMoDeviceExtension* ext, ULONG pending, ULONG cause, ULONG ac
     KMoWriteFenced(KMoBoardWord(ext, 3), acknowledge);
     KMoHandToDpc(ext, dpcCause);
     ext->armedIntrpt = ext->armedIntrpt & ~cause;
+    ext->claimedIntrpt = ext->claimedIntrpt | cause;
 }
 
 // A routine run holding the interrupt's lock on the board block, with the
@@ -53,6 +54,7 @@ BOOLEAN KMoArmCause(PVOID context)
     auto* arming = static_cast<KMoBoardAccess*>(context);
     KMoDeviceExtension* ext = arming->ext;
     ext->armedIntrpt = ext->armedIntrpt | arming->word;
+    ext->claimedIntrpt = ext->claimedIntrpt & ~arming->word;
     KMoWriteFenced(KMoBoardWord(ext, 0), ext->armedIntrpt);
     return TRUE;
 }
@@ -68,7 +70,9 @@ struct KMoDisarming
 
 // Runs holding the interrupt's lock: the interrupt routine has either
 // claimed the cause and queued its deferred procedure, or it finds the cause
-// disarmed and leaves it pending on the board.
+// disarmed and leaves it pending on the board. A cause no longer armed is not
+// yet a claimed one: an IOCTL_INIT sent on another thread during the wait
+// clears the armed causes, and the end that wait armed for never comes.
 BOOLEAN KMoDisarmCause(PVOID context)
 {
     auto* disarming = static_cast<KMoDisarming*>(context);
@@ -76,7 +80,7 @@ BOOLEAN KMoDisarmCause(PVOID context)
     const ULONG others = ext->armedIntrpt & ~disarming->cause;
     KMoWriteFenced(KMoBoardWord(ext, 0), others);
     disarming->value = READ_REGISTER_ULONG(KMoBoardWord(ext, 0));
-    disarming->claimed = (ext->armedIntrpt & disarming->cause) == 0;
+    disarming->claimed = (ext->claimedIntrpt & disarming->cause) != 0;
     // The board shows the end the routine has not taken: a wait of no time
     // gives it no chance to, and an end may come as the time runs out. The
     // wait takes it off the board as the routine would, and answers it.
@@ -87,6 +91,7 @@ BOOLEAN KMoDisarmCause(PVOID context)
         disarming->value = READ_REGISTER_ULONG(KMoBoardWord(ext, 0));
     }
     ext->armedIntrpt = others;
+    ext->claimedIntrpt = ext->claimedIntrpt & ~disarming->cause;
     return TRUE;
 }
 
@@ -119,6 +124,7 @@ NTSTATUS KMoInitDevice(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength)
     KMoWriteFenced(KMoBoardWord(Ext, 3), KMoAckEverything);
     KMoWriteFenced(KMoBoardWord(Ext, 0), 0);
     Ext->armedIntrpt = 0;
+    Ext->claimedIntrpt = 0;
     KeInitializeEvent(&Ext->acqEndEvent, SynchronizationEvent, FALSE);
     KeInitializeEvent(&Ext->procEndEvent, SynchronizationEvent, FALSE);
     KeInitializeEvent(&Ext->dmaDoneEvent, SynchronizationEvent, FALSE);

@@ -535,3 +535,38 @@ TEST(KMoInterruptPower, AWaitDuringWhichTheDeviceLeftD0EndsAsTheLaterRequests)
         EXPECT_EQ(rig.Extension()->armedIntrpt, 0u) << c.name;
     }
 }
+
+// A client initialises the board block again on another thread while a wait
+// runs, as a reset of the instrument does once the waiting call has let go
+// of the instrument's lock: the initialisation clears and disables every
+// cause, so the wait's end can no longer come. The wait runs out and
+// answers its time-out, not an end that never came.
+TEST_F(KMoInterrupt, AWaitWhoseCauseANewInitClearedAnswersItsTimeOut)
+{
+    const struct
+    {
+        uint32_t code;
+        uint32_t cause;
+        void (pcimodel::PciModule::*signal)();
+    } waits[] = {{IOCTL_ACQEND_WAITFOR, KMoCauseAcqEnd, &pcimodel::PciModule::SignalAcquisitionEnd},
+                 {IOCTL_PROCESS_WAITFOR, KMoCauseProcEnd, &pcimodel::PciModule::SignalProcessingEnd}};
+    for (const auto& wait : waits) {
+        SCOPED_TRACE(testing::Message() << std::hex << wait.code);
+        ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+        uint32_t word = 0;
+        NTSTATUS status = STATUS_PENDING;
+        std::thread waiter([&] { status = Wait(wait.code, 20, word); });
+        rig.clock.WaitForTimedWaiters(1);
+        EXPECT_EQ(rig.Init(), STATUS_SUCCESS);
+        rig.clock.Advance(std::chrono::milliseconds(20));
+        waiter.join();
+        EXPECT_EQ(status, STATUS_SUCCESS);
+        EXPECT_EQ(word, KMoWaitTimedOut) << "no end came";
+        EXPECT_EQ(rig.Extension()->armedIntrpt, 0u);
+        // The next wait arms its cause again and ends on its end.
+        std::thread board = SignalWhenArmed(wait.cause, wait.signal);
+        EXPECT_EQ(Wait(wait.code, 5000, word), STATUS_SUCCESS);
+        board.join();
+        EXPECT_EQ(word, 0u);
+    }
+}
