@@ -468,8 +468,8 @@ endfunction()
 
 # mv_keep_replaced_new(<target> <source>...): under clang's ThreadSanitizer,
 # the shared run time for a program with a source that replaces operator
-# new (FailingAllocations.h), since the static run time's own comes first
-# in the link and would be the one called.
+# new (FailingAllocations.h, ArrayAllocationCeilingNew.h), since the static
+# run time's own comes first in the link and would be the one called.
 function(mv_keep_replaced_new target)
   if(NOT MV_TSAN_SHARED_RUNTIME_FLAGS)
     return()
@@ -477,7 +477,7 @@ function(mv_keep_replaced_new target)
   foreach(source IN LISTS ARGN)
     get_filename_component(path ${source} ABSOLUTE)
     if(EXISTS ${path})
-      file(STRINGS ${path} replaces REGEX "#include \"FailingAllocations.h\"" LIMIT_COUNT 1)
+      file(STRINGS ${path} replaces REGEX "#include \"(FailingAllocations|ArrayAllocationCeilingNew)\\.h\"" LIMIT_COUNT 1)
       if(replaces)
         target_link_options(${target} PRIVATE ${MV_TSAN_SHARED_RUNTIME_FLAGS})
         return()

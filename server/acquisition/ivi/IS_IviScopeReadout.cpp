@@ -131,11 +131,18 @@ int32_t IS_IviScopeReadout::Prepare(int32_t blocks, bool flagAll, const char* ru
         m_instrument.ChannelMetadata(metadata, channel);
         IS_InstrumentBase::TraceMetaData::Image image = {};
         metadata.ToImage(image);
+        // The array of the last layout is let go first: one the manager
+        // replaces gives its memory back before the new one is allocated, as
+        // the manager holds any array it may reuse.
+        m_waveforms[index].reset();
         auto waveform = IS_MemoryManager::instance()->WaveformArray(
             ArrayName(channel), static_cast<uint64_t>(m_recordLength), 1, m_sampleSize, SegmentDescriptorSize,
             image.data(), 8, blocks, 0);
         if (!waveform) {
+            // The released arrays' memory goes back with them: the read-out
+            // holds none that no client can reach.
             m_instrument.ReleaseChannelArrays();
+            std::fill(m_waveforms.begin(), m_waveforms.end(), nullptr);
             return static_cast<int32_t>(IS_Status::InstantiationFailed);
         }
         m_waveforms[index] = std::move(waveform);

@@ -1,3 +1,4 @@
+#include "ArrayAllocationCeilingNew.h"
 #include "DiskSpaceHold.h"
 #include "HeldAtState.h"
 #include "HeldStart.h"
@@ -562,6 +563,41 @@ TEST_F(IS_StateMachineIviScopeTest, ARecordLengthChangeReallocatesAndFewBufferBl
         EXPECT_EQ(points, array->DataDescriptor().nbrReturnedSamples);
         IviSimulation::ClearTranscript("Scope__0101");
     }
+}
+
+// A preparation that finds no memory for a channel's array gives back the
+// memory of the channel arrays: it unregisters them, and arrays the
+// read-out still held would keep their blocks taken for nothing, the
+// memory a later layout needs for its own arrays.
+TEST_F(IS_StateMachineIviScopeTest, APreparationWithoutMemoryGivesTheArraysMemoryBack)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    ASSERT_EQ(nullptr, Array(*scope, 1));
+    const IS_MemoryAllocator& allocator = IS_MemoryManager::instance()->Allocator();
+    const uint64_t before = allocator.AllocatedBytes();
+    IS_StateMachineIviScopeLive& machine = Live(*scope, 1);
+    ASSERT_TRUE(Finished(machine));
+    ASSERT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+    ASSERT_LT(before, allocator.AllocatedBytes());
+
+    // A longer record, which no array of the last layout holds.
+    ASSERT_EQ(0, scope->SetChannelAttribute(0, "samples", 2000, Z_String()));
+    {
+        const ArrayAllocationCeiling noMemory(0);
+        machine.Run(1);
+        ASSERT_TRUE(Finished(machine));
+        EXPECT_EQ(static_cast<int32_t>(IS_Status::InstantiationFailed), ErrorStatus(machine))
+            << machine.ErrorProperty().toStdString();
+        EXPECT_EQ(nullptr, machine.Readout().Waveform(1));
+        EXPECT_EQ(nullptr, Array(*scope, 1));
+        EXPECT_EQ(before, allocator.AllocatedBytes());
+    }
+    // With memory back, the next run prepares its arrays again.
+    machine.Run(1);
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+    EXPECT_NE(nullptr, Array(*scope, 1));
 }
 
 TEST_F(IS_StateMachineIviScopeTest, AStopAbortsARunningAcquisitionAndAStoppedPoolStartsOver)
