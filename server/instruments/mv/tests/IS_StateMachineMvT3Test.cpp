@@ -1,3 +1,4 @@
+#include "ArrayAllocationCeilingNew.h"
 #include "HeldAtState.h"
 #include "HeldCalibration.h"
 #include "HeldStart.h"
@@ -163,6 +164,22 @@ protected:
     void LeaveAWaitingCommonStart(bool interrupt, const std::atomic<bool>& held,
                                   IS_InstrumentBase*& converter, IS_StateMachineBase*& left,
                                   IS_StateMachineBase*& unlocked);
+
+    // The JR596 calibrated with channels 1 and 2 taking part and no array
+    // of its registered yet; the bytes allocated then.
+    void ReadyWithoutArrays(uint64_t& allocated)
+    {
+        ASSERT_TRUE(Calibrate(*jr596));
+        Activate({1, 2});
+        ASSERT_EQ(nullptr, ChannelArray(1));
+        allocated = IS_MemoryManager::instance()->Allocator().AllocatedBytes();
+    }
+
+    std::shared_ptr<IS_DataArray> ChannelArray(int32_t channel) const
+    {
+        return IS_MemoryManager::instance()->FindDataArray(
+            QStringLiteral("CHS::%1::ch%2").arg(serial).arg(channel));
+    }
 
     // Only the channels given take part.
     void Activate(const std::vector<int32_t>& active)
@@ -1114,6 +1131,40 @@ TEST_F(IS_StateMachineMvT3Test, AShotRefusesNoChannelAndAStartCountBelowOne)
         machine->Unlock();
         ASSERT_TRUE(Finished(*machine));
     }
+}
+
+// A shot's preparation that finds no memory for a channel's array gives
+// back the memory of the channel arrays: it unregisters them, and arrays
+// the machine still held would keep their blocks taken for nothing, the
+// memory a later layout needs for its own arrays.
+TEST_F(IS_StateMachineMvT3Test, AShotPreparedWithoutMemoryGivesTheArraysMemoryBack)
+{
+    uint64_t before = 0;
+    ASSERT_NO_FATAL_FAILURE(ReadyWithoutArrays(before));
+    const IS_MemoryAllocator& allocator = IS_MemoryManager::instance()->Allocator();
+    AnswerIndexes();
+    SimulateConverterLock();
+    AnswerStartCount(3);
+    IS_StateMachineBase* machine = Shoot(*jr596, 5);
+    ASSERT_TRUE(Finished(*machine));
+    ASSERT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    QFile::remove(DataFile(RunPath()));
+    QFile::remove(DataFile(TempPath()));
+    ASSERT_LT(before, allocator.AllocatedBytes());
+    MvDriverDouble::Reset();
+    machine->Unlock();
+    ASSERT_TRUE(Finished(*machine));
+
+    // More starts than the arrays of the last shot hold.
+    SimulateConverterLock();
+    AnswerStartCount(4);
+    const ArrayAllocationCeiling noMemory(0);
+    machine = Shoot(*jr596, 5);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(static_cast<int32_t>(IS_Status::InstantiationFailed), ErrorStatus(*machine))
+        << machine->ErrorProperty().toStdString();
+    EXPECT_EQ(nullptr, ChannelArray(1));
+    EXPECT_EQ(before, allocator.AllocatedBytes());
 }
 
 TEST_F(IS_StateMachineMvT3Test, AHardwareTimeOutWaitsForContinueOrStop)
@@ -2419,8 +2470,7 @@ TEST_F(IS_StateMachineMvT3Test, RequestsGivenAfterTheEndOfAShotDescribeTheNextOn
         }
         MVP_FileStorageHDF5 reader(destination, false);
         MVP_TimeDataRecord record;
-        const auto array =
-            IS_MemoryManager::instance()->FindDataArray(QStringLiteral("CHS::%1::ch1").arg(serial));
+        const auto array = ChannelArray(1);
         const int32_t block = Pool()->AcquireForRead(false);
         MVP_FileStorageHDF5::TraceMetaData::Image image = {};
         const bool copied =
