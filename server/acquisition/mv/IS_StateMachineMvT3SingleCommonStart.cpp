@@ -429,11 +429,18 @@ int32_t IS_StateMachineMvT3SingleCommonStart::PrepareValues()
         m_instrument.ChannelMetadata(metadata, channel);
         IS_InstrumentBase::TraceMetaData::Image image = {};
         metadata.ToImage(image);
+        // The array of the last preparation is let go first: one the
+        // manager replaces gives its memory back before the new one is
+        // allocated, as the manager holds any array it may reuse.
+        m_dataArrays[static_cast<size_t>(channel - 1)].reset();
         auto array = m_memoryManager->DataArray(
             QStringLiteral("CHS::%1::ch%2").arg(CommonStartSerial(m_instrument)).arg(channel), 1, 0,
             m_sampleSize, 0, image.data(), 2);
         if (!array) {
+            // The released arrays' memory goes back with them: the machine
+            // holds none that no client can reach.
             m_instrument.ReleaseChannelArrays();
+            std::fill(m_dataArrays.begin(), m_dataArrays.end(), nullptr);
             return static_cast<int32_t>(IS_Status::InstantiationFailed);
         }
         m_dataArrays[static_cast<size_t>(channel - 1)] = std::move(array);

@@ -1651,6 +1651,38 @@ TEST_F(IS_StateMachineMvT3Test, TheCommonStartBlinksUntilAStopAndReadsTheTempera
 // instead of asking for a block of the stopped pool for ever: a stop that
 // freed the blocks, and one that gave up while a client read a block (the
 // pool stays stopped with the block filled once the client lets it go).
+// A common start that finds no memory for a channel's array gives back the
+// memory of the channel arrays, as a shot does: arrays it still held would
+// keep their blocks taken for nothing once unregistered.
+TEST_F(IS_StateMachineMvT3Test, ACommonStartPreparedWithoutMemoryGivesTheArraysMemoryBack)
+{
+    uint64_t before = 0;
+    ASSERT_NO_FATAL_FAILURE(ReadyWithoutArrays(before));
+    const IS_MemoryAllocator& allocator = IS_MemoryManager::instance()->Allocator();
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+    ASSERT_NE(nullptr, machine);
+    machine->Run(1);
+    ASSERT_TRUE(Finished(*machine));
+    ASSERT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    ASSERT_LT(before, allocator.AllocatedBytes());
+
+    // The arrays released under the machine are asked for again.
+    jr596->ReleaseChannelArrays();
+    {
+        const ArrayAllocationCeiling noMemory(0);
+        machine->Run(1);
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(static_cast<int32_t>(IS_Status::InstantiationFailed), ErrorStatus(*machine))
+            << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(before, allocator.AllocatedBytes());
+    }
+    // With memory back, the next run prepares its arrays again.
+    machine->Run(1);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    EXPECT_NE(nullptr, ChannelArray(1));
+}
+
 TEST_F(IS_StateMachineMvT3Test, APoolStoppedUnderTheCommonStartIsPreparedAgain)
 {
     for (const bool givenUp : {false, true}) {
