@@ -108,6 +108,22 @@ BOOLEAN KMoReadAndAcknowledge(PVOID context)
     return TRUE;
 }
 
+// Runs holding the interrupt's lock: an interrupt may come on another
+// processor while a reset sends IOCTL_INIT, and the routine reads the block
+// and the armed causes this sets.
+BOOLEAN KMoSetBoardBlock(PVOID context)
+{
+    auto* setting = static_cast<KMoBoardAccess*>(context);
+    KMoDeviceExtension* ext = setting->ext;
+    ext->intrptReg = KMoDirectRegister(ext, setting->word);
+    READ_REGISTER_ULONG(KMoBoardWord(ext, 0));
+    KMoWriteFenced(KMoBoardWord(ext, 3), KMoAckEverything);
+    KMoWriteFenced(KMoBoardWord(ext, 0), 0);
+    ext->armedIntrpt = 0;
+    ext->claimedIntrpt = 0;
+    return TRUE;
+}
+
 } // namespace
 
 NTSTATUS KMoInitDevice(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength)
@@ -119,12 +135,8 @@ NTSTATUS KMoInitDevice(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength)
     if (!KMoWordsInWindow(offset, KMoBoardBlockBytes / 4, Ext->directSize)) {
         return STATUS_ALLOTTED_SPACE_EXCEEDED;
     }
-    Ext->intrptReg = KMoDirectRegister(Ext, offset);
-    READ_REGISTER_ULONG(KMoBoardWord(Ext, 0));
-    KMoWriteFenced(KMoBoardWord(Ext, 3), KMoAckEverything);
-    KMoWriteFenced(KMoBoardWord(Ext, 0), 0);
-    Ext->armedIntrpt = 0;
-    Ext->claimedIntrpt = 0;
+    KMoBoardAccess setting{Ext, offset};
+    KeSynchronizeExecution(Ext->intrptObject, KMoSetBoardBlock, &setting);
     KeInitializeEvent(&Ext->acqEndEvent, SynchronizationEvent, FALSE);
     KeInitializeEvent(&Ext->procEndEvent, SynchronizationEvent, FALSE);
     KeInitializeEvent(&Ext->dmaDoneEvent, SynchronizationEvent, FALSE);

@@ -570,3 +570,39 @@ TEST_F(KMoInterrupt, AWaitWhoseCauseANewInitClearedAnswersItsTimeOut)
         EXPECT_EQ(word, 0u);
     }
 }
+
+// A reset of the instrument sends IOCTL_INIT while the board's interrupt may
+// come on another processor: the routine then reads the board block and the
+// armed causes the initialisation sets, and the two must not overlap.
+TEST_F(KMoInterrupt, AnInitSentAsTheInterruptComesDoesNotOverlapTheRoutine)
+{
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    auto& controller = wdm::InterruptController::Instance();
+    const ULONG vector = rig.bus.Configuration().vector;
+    std::atomic<bool> done{false};
+    const uint64_t claimed = controller.Claimed(vector);
+    // The board's cause enabled under the interrupt's lock, as a wait arms
+    // it, so that the routine goes on to read the board block and the armed
+    // causes.
+    KMoDeviceExtension* ext = rig.Extension();
+    const auto enable = [](PVOID context) -> BOOLEAN {
+        auto* device = static_cast<KMoDeviceExtension*>(context);
+        WRITE_REGISTER_ULONG(KMoDirectRegister(device, KMoTestRig::BoardBlock), KMoCauseAcqEnd);
+        return TRUE;
+    };
+    std::thread board([&] {
+        while (!done.load()) {
+            KeSynchronizeExecution(ext->intrptObject, enable, ext);
+            rig.module.SignalAcquisitionEnd();
+            controller.WaitIdle();
+        }
+    });
+    for (int round = 0; round < 500; ++round) {
+        EXPECT_EQ(rig.Init(), STATUS_SUCCESS);
+    }
+    done.store(true);
+    board.join();
+    controller.WaitIdle();
+    EXPECT_GT(controller.Claimed(vector), claimed) << "the routine never examined the board";
+    EXPECT_EQ(rig.Extension()->armedIntrpt, 0u);
+}
