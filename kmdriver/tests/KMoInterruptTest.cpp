@@ -10,6 +10,18 @@
 #include <future>
 #include <thread>
 
+// The two board waits: their request, the cause each arms, and the board
+// event that ends it.
+struct BoardWait
+{
+    uint32_t code;
+    uint32_t cause;
+    void (pcimodel::PciModule::*signal)();
+};
+constexpr BoardWait BoardWaits[] = {
+    {IOCTL_ACQEND_WAITFOR, KMoCauseAcqEnd, &pcimodel::PciModule::SignalAcquisitionEnd},
+    {IOCTL_PROCESS_WAITFOR, KMoCauseProcEnd, &pcimodel::PciModule::SignalProcessingEnd}};
+
 class KMoInterrupt : public ::testing::Test
 {
 protected:
@@ -98,14 +110,7 @@ TEST_F(KMoInterrupt, WaitsTheInterruptRoutineAndStatusNeedInitOnThisStart)
 TEST_F(KMoInterrupt, AWaitWhoseInterruptComesReturnsTheBoardWordWithoutTheTimeOutBit)
 {
     ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
-    const struct
-    {
-        uint32_t code;
-        uint32_t cause;
-        void (pcimodel::PciModule::*signal)();
-    } waits[] = {{IOCTL_ACQEND_WAITFOR, KMoCauseAcqEnd, &pcimodel::PciModule::SignalAcquisitionEnd},
-                 {IOCTL_PROCESS_WAITFOR, KMoCauseProcEnd, &pcimodel::PciModule::SignalProcessingEnd}};
-    for (const auto& wait : waits) {
+    for (const BoardWait& wait : BoardWaits) {
         const uint64_t claimed = wdm::InterruptController::Instance().Claimed(rig.bus.Configuration().vector);
         std::thread board = SignalWhenArmed(wait.cause, wait.signal);
         uint32_t word = 0;
@@ -543,14 +548,7 @@ TEST(KMoInterruptPower, AWaitDuringWhichTheDeviceLeftD0EndsAsTheLaterRequests)
 // answers its time-out, not an end that never came.
 TEST_F(KMoInterrupt, AWaitWhoseCauseANewInitClearedAnswersItsTimeOut)
 {
-    const struct
-    {
-        uint32_t code;
-        uint32_t cause;
-        void (pcimodel::PciModule::*signal)();
-    } waits[] = {{IOCTL_ACQEND_WAITFOR, KMoCauseAcqEnd, &pcimodel::PciModule::SignalAcquisitionEnd},
-                 {IOCTL_PROCESS_WAITFOR, KMoCauseProcEnd, &pcimodel::PciModule::SignalProcessingEnd}};
-    for (const auto& wait : waits) {
+    for (const BoardWait& wait : BoardWaits) {
         SCOPED_TRACE(testing::Message() << std::hex << wait.code);
         ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
         uint32_t word = 0;
