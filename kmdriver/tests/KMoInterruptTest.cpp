@@ -595,7 +595,11 @@ TEST_F(KMoInterrupt, AnInitSentAsTheInterruptComesDoesNotOverlapTheRoutine)
             controller.WaitIdle();
         }
     });
-    for (int round = 0; round < 500; ++round) {
+    // An init that lands between the enable and the signal leaves the
+    // routine nothing to claim; on a slow or instrumented build that can
+    // happen every time in a fixed number of rounds, so the inits go on
+    // until the routine has claimed at least once while they were running.
+    for (int round = 0; round < 500 || (controller.Claimed(vector) == claimed && round < 200000); ++round) {
         EXPECT_EQ(rig.Init(), STATUS_SUCCESS);
     }
     done.store(true);
