@@ -139,9 +139,14 @@ NTSTATUS KMoGetResources64(KMoDeviceExtension* ext, PUCHAR reply, ULONG outLengt
 
 } // namespace
 
-BOOLEAN KMoRefusedByPower(const KMoDeviceExtension* Ext)
+BOOLEAN KMoRefusedByPower(KMoDeviceExtension* Ext)
 {
-    return Ext->devicePower > PowerDeviceD0 || (Ext->deviceNeedReinit && Ext->deviceInitialized);
+    KIRQL oldIrql;
+    KeAcquireSpinLock(&Ext->powerLock, &oldIrql);
+    const BOOLEAN refused =
+        Ext->devicePower > PowerDeviceD0 || (Ext->deviceNeedReinit && Ext->deviceInitialized);
+    KeReleaseSpinLock(&Ext->powerLock, oldIrql);
+    return refused;
 }
 
 NTSTATUS KMoMajorDeviceControl(PDEVICE_OBJECT DeviceObject, PIRP Irp)

@@ -10,10 +10,12 @@
 // served, claimedIntrpt the armed causes it claimed for the waits that
 // armed them, until those waits end. listMutex keeps the one list buffer to
 // one list at a time, dmaMutex the DMA fields and the bridge's channel to
-// one read. The
-// last fields hand the
-// descriptor chain of a DMA read from the adapter's callback to the read and
-// count the callbacks still owed to reads that gave up waiting.
+// one read. powerLock guards devicePower, deviceInitialized and
+// deviceNeedReinit: the requests of any thread read them to refuse data
+// requests, while IOCTL_INIT, a close, the power requests and the
+// plug-and-play queries on other threads set or read them. The last fields
+// hand the descriptor chain of a DMA read from the adapter's callback to the
+// read and count the callbacks still owed to reads that gave up waiting.
 struct KMoDeviceExtension
 {
     PDEVICE_OBJECT physicalDevObject;
@@ -26,6 +28,7 @@ struct KMoDeviceExtension
     FAST_MUTEX openMutex;
     BOOLEAN deviceNeedReinit;
     LONG devicePower;
+    KSPIN_LOCK powerLock;
     ULONGLONG controlAddr;
     PUCHAR controlBase;
     ULONGLONG controlSize;

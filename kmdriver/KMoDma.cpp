@@ -184,7 +184,7 @@ NTSTATUS KMoReadByDma(KMoDeviceExtension* Ext, PUCHAR Block, ULONG OutLength, PI
     // A device that left D0 while the transfer ran lost the bridge's
     // registers under it: a channel that then reports done may have moved
     // nothing. The read fails as the requests after it are refused.
-    if (Ext->devicePower > PowerDeviceD0 || (Ext->deviceNeedReinit && Ext->deviceInitialized)) {
+    if (KMoRefusedByPower(Ext)) {
         return STATUS_DEVICE_NOT_READY;
     }
     *ReplyLength = Ext->dmaLength;

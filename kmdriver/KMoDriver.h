@@ -95,7 +95,17 @@ VOID KMoCloseRequestGate(KMoDeviceExtension* Ext);
 
 // The device is not in D0, or needs re-initialisation after a power-down:
 // the requests that move data or wait are refused.
-BOOLEAN KMoRefusedByPower(const KMoDeviceExtension* Ext);
+BOOLEAN KMoRefusedByPower(KMoDeviceExtension* Ext);
+// Records the power state the device reached.
+VOID KMoRecordPower(KMoDeviceExtension* Ext, LONG State);
+// A client has sent IOCTL_INIT and not closed its handle since.
+BOOLEAN KMoClientInitialized(KMoDeviceExtension* Ext);
+// Records whether a client has initialised the device; either way the device
+// no longer needs re-initialisation.
+VOID KMoSetInitialized(KMoDeviceExtension* Ext, BOOLEAN Initialized);
+// The device no longer needs re-initialisation, or, with UnlessInitialized,
+// only while no client has initialised it.
+VOID KMoClearNeedReinit(KMoDeviceExtension* Ext, BOOLEAN UnlessInitialized);
 NTSTATUS KMoMajorDeviceControl(PDEVICE_OBJECT DeviceObject, PIRP Irp);
 NTSTATUS KMoMiscDeviceControl(PDEVICE_OBJECT DeviceObject, PIRP Irp, PULONG ReplyLength);
 NTSTATUS KMoRead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG OutLength, PULONG ReplyLength);

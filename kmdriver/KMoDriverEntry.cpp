@@ -32,6 +32,7 @@ NTSTATUS KMoAddDevice(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT PhysicalDevice
     ExInitializeFastMutex(&ext->listMutex);
     ExInitializeFastMutex(&ext->dmaMutex);
     KeInitializeSpinLock(&ext->requestLock);
+    KeInitializeSpinLock(&ext->powerLock);
     KeInitializeEvent(&ext->requestsDrained, NotificationEvent, FALSE);
     KeInitializeEvent(&ext->removingEvent, NotificationEvent, FALSE);
     KeInitializeSpinLock(&ext->dmaChainLock);
@@ -88,10 +89,14 @@ NTSTATUS KMoMajorCreate(PDEVICE_OBJECT DeviceObject, PIRP Irp)
 NTSTATUS KMoMajorClose(PDEVICE_OBJECT DeviceObject, PIRP Irp)
 {
     KMoDeviceExtension* ext = KMoExtension(DeviceObject);
+    KIRQL oldIrql;
+    KeAcquireSpinLock(&ext->powerLock, &oldIrql);
     ext->deviceInitialized = FALSE;
-    if (ext->deviceNeedReinit) {
+    const BOOLEAN needReinit = ext->deviceNeedReinit;
+    KeReleaseSpinLock(&ext->powerLock, oldIrql);
+    if (needReinit) {
         KMoRequestPowerAndWait(DeviceObject, PowerDeviceD0);
-        ext->deviceNeedReinit = FALSE;
+        KMoClearNeedReinit(ext, FALSE);
     }
     ExAcquireFastMutex(&ext->openMutex);
     if (ext->openCount > 0) {

@@ -141,8 +141,7 @@ NTSTATUS KMoInitDevice(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength)
     KeInitializeEvent(&Ext->procEndEvent, SynchronizationEvent, FALSE);
     KeInitializeEvent(&Ext->dmaDoneEvent, SynchronizationEvent, FALSE);
     KMoSetIntcsrEnables(Ext);
-    Ext->deviceInitialized = TRUE;
-    Ext->deviceNeedReinit = FALSE;
+    KMoSetInitialized(Ext, TRUE);
     return STATUS_SUCCESS;
 }
 

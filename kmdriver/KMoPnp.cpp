@@ -54,7 +54,7 @@ NTSTATUS KMoMajorPnp(PDEVICE_OBJECT DeviceObject, PIRP Irp)
         return KMoStartRequest(DeviceObject, Irp);
     case IRP_MN_QUERY_REMOVE_DEVICE:
     case IRP_MN_QUERY_STOP_DEVICE:
-        if (ext->deviceInitialized) {
+        if (KMoClientInitialized(ext)) {
             return KMoCompleteWith(Irp, STATUS_UNSUCCESSFUL);
         }
         Irp->IoStatus.Status = STATUS_SUCCESS;
@@ -305,9 +305,8 @@ NTSTATUS KMoStartSteps(PDEVICE_OBJECT deviceObject, PCM_PARTIAL_RESOURCE_LIST re
 NTSTATUS KMoStartDevice(PDEVICE_OBJECT DeviceObject, PCM_PARTIAL_RESOURCE_LIST Resources)
 {
     KMoDeviceExtension* ext = KMoExtension(DeviceObject);
-    ext->devicePower = PowerDeviceD0;
-    ext->deviceNeedReinit = FALSE;
-    ext->deviceInitialized = FALSE;
+    KMoRecordPower(ext, PowerDeviceD0);
+    KMoSetInitialized(ext, FALSE);
     ext->directSize = 0;
     ext->controlSize = 0;
     ext->directInBar1 = TRUE;
@@ -370,8 +369,7 @@ VOID KMoReleaseResources(KMoDeviceExtension* Ext)
     Ext->controlSize = 0;
     Ext->directSize = 0;
     Ext->intrptReg = nullptr;
-    Ext->deviceInitialized = FALSE;
-    Ext->deviceNeedReinit = FALSE;
+    KMoSetInitialized(Ext, FALSE);
     if (Ext->busInterface.InterfaceDereference != nullptr) {
         Ext->busInterface.InterfaceDereference(Ext->busInterface.Context);
     }

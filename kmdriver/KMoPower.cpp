@@ -84,7 +84,7 @@ NTSTATUS KMoPassPowerDown(PDEVICE_OBJECT DeviceObject, PIRP Irp)
 
 NTSTATUS KMoHandleQueryPower(PDEVICE_OBJECT DeviceObject, PIRP Irp)
 {
-    if (KMoExtension(DeviceObject)->deviceInitialized) {
+    if (KMoClientInitialized(KMoExtension(DeviceObject))) {
         return KMoCompletePower(Irp, STATUS_UNSUCCESSFUL);
     }
     return KMoPassPowerDown(DeviceObject, Irp);
@@ -100,7 +100,11 @@ NTSTATUS KMoHandleSetPower(PDEVICE_OBJECT DeviceObject, PIRP Irp)
     if (system) {
         target = state.SystemState <= PowerSystemWorking ? PowerDeviceD0 : PowerDeviceD3;
     }
-    if (target < ext->devicePower) {
+    KIRQL oldIrql;
+    KeAcquireSpinLock(&ext->powerLock, &oldIrql);
+    const bool powerUp = target < ext->devicePower;
+    KeReleaseSpinLock(&ext->powerLock, oldIrql);
+    if (powerUp) {
         IoCopyCurrentIrpStackLocationToNext(Irp);
         IoSetCompletionRoutine(Irp, KMoOnFinishPowerUp, ext, TRUE, TRUE, TRUE);
         return PoCallDriver(ext->lowerDevObject, Irp);
@@ -113,10 +117,12 @@ NTSTATUS KMoHandleSetPower(PDEVICE_OBJECT DeviceObject, PIRP Irp)
         return KMoCompletePower(Irp, status);
     }
     PoSetPowerState(DeviceObject, DevicePowerState, state);
+    KeAcquireSpinLock(&ext->powerLock, &oldIrql);
     ext->devicePower = target;
     if (target >= PowerDeviceD1 && ext->deviceInitialized) {
         ext->deviceNeedReinit = TRUE;
     }
+    KeReleaseSpinLock(&ext->powerLock, oldIrql);
     return KMoPassPowerDown(DeviceObject, Irp);
 }
 
@@ -135,14 +141,12 @@ NTSTATUS KMoOnFinishPowerUp(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Context
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(Irp);
     const POWER_STATE state = stack->Parameters.Power.State;
     const bool system = stack->Parameters.Power.Type == SystemPowerState;
-    ext->devicePower = system ? static_cast<LONG>(state.SystemState) : static_cast<LONG>(state.DeviceState);
+    KMoRecordPower(ext, system ? static_cast<LONG>(state.SystemState) : static_cast<LONG>(state.DeviceState));
     const bool powered =
         system ? state.SystemState == PowerSystemWorking : state.DeviceState == PowerDeviceD0;
     if (powered) {
         KMoPowerUpIfStarted(ext);
-        if (!ext->deviceInitialized) {
-            ext->deviceNeedReinit = FALSE;
-        }
+        KMoClearNeedReinit(ext, TRUE);
     }
     PoSetPowerState(DeviceObject, system ? SystemPowerState : DevicePowerState, state);
     PoStartNextPowerIrp(Irp);
@@ -214,6 +218,42 @@ NTSTATUS KMoRestoreBars(PDEVICE_OBJECT DeviceObject, PUCHAR Block, ULONG InLengt
         return STATUS_INVALID_DEVICE_REQUEST;
     }
     const NTSTATUS status = KMoRequestPowerAndWait(DeviceObject, PowerDeviceD0);
-    KMoExtension(DeviceObject)->deviceNeedReinit = FALSE;
+    KMoClearNeedReinit(KMoExtension(DeviceObject), FALSE);
     return status;
+}
+
+VOID KMoRecordPower(KMoDeviceExtension* Ext, LONG State)
+{
+    KIRQL oldIrql;
+    KeAcquireSpinLock(&Ext->powerLock, &oldIrql);
+    Ext->devicePower = State;
+    KeReleaseSpinLock(&Ext->powerLock, oldIrql);
+}
+
+BOOLEAN KMoClientInitialized(KMoDeviceExtension* Ext)
+{
+    KIRQL oldIrql;
+    KeAcquireSpinLock(&Ext->powerLock, &oldIrql);
+    const BOOLEAN initialized = Ext->deviceInitialized;
+    KeReleaseSpinLock(&Ext->powerLock, oldIrql);
+    return initialized;
+}
+
+VOID KMoSetInitialized(KMoDeviceExtension* Ext, BOOLEAN Initialized)
+{
+    KIRQL oldIrql;
+    KeAcquireSpinLock(&Ext->powerLock, &oldIrql);
+    Ext->deviceInitialized = Initialized;
+    Ext->deviceNeedReinit = FALSE;
+    KeReleaseSpinLock(&Ext->powerLock, oldIrql);
+}
+
+VOID KMoClearNeedReinit(KMoDeviceExtension* Ext, BOOLEAN UnlessInitialized)
+{
+    KIRQL oldIrql;
+    KeAcquireSpinLock(&Ext->powerLock, &oldIrql);
+    if (!UnlessInitialized || !Ext->deviceInitialized) {
+        Ext->deviceNeedReinit = FALSE;
+    }
+    KeReleaseSpinLock(&Ext->powerLock, oldIrql);
 }

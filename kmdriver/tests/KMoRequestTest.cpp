@@ -287,3 +287,60 @@ TEST_F(KMoRequest, AListSentWhileAnotherSleepsLeavesTheSleepersOperationsItsOwn)
     EXPECT_EQ(Direct(0x40), 0x77u);
     EXPECT_EQ(Direct(0x44), 0x88u);
 }
+
+// A client thread initialises the board again, as a reset of the instrument
+// does, and polls the module, while on another thread a second IOCTL_INIT
+// comes or the power manager powers the module down and up or asks whether
+// it may stop or sleep. Each side reads the power state and the
+// initialisation flags the other sets (ThreadSanitizer sees every pair), and
+// each request answers as before or after the other's change.
+TEST_F(KMoRequest, InitsAndPollsMeetAnotherInitOrThePowerManagerOnAnotherThread)
+{
+    const struct
+    {
+        const char* name;
+        void (*change)(KMoTestRig&);
+        bool pollsMayBeRefused;
+    } cases[] = {
+        {"another IOCTL_INIT", [](KMoTestRig& rig) { EXPECT_EQ(rig.Init(), STATUS_SUCCESS); }, false},
+        {"device power down and up",
+         [](KMoTestRig& rig) {
+             EXPECT_EQ(rig.pnp.SetDevicePower(rig.bus, PowerDeviceD3), STATUS_SUCCESS);
+             EXPECT_EQ(rig.pnp.SetDevicePower(rig.bus, PowerDeviceD0), STATUS_SUCCESS);
+         },
+         true},
+        {"queries to sleep or stop",
+         [](KMoTestRig& rig) {
+             EXPECT_EQ(rig.pnp.QuerySystemPower(rig.bus, PowerSystemSleeping3), STATUS_UNSUCCESSFUL);
+             EXPECT_EQ(rig.pnp.Send(rig.bus, IRP_MN_QUERY_STOP_DEVICE), STATUS_UNSUCCESSFUL);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+        std::atomic<bool> done{false};
+        std::thread other([&] {
+            while (!done.load()) {
+                c.change(rig);
+            }
+        });
+        int refused = 0;
+        for (int round = 0; round < 500; ++round) {
+            EXPECT_EQ(rig.Init(), STATUS_SUCCESS);
+            const NTSTATUS polled = rig.Call(IOCTL_READ, Words({0, 1}), 4);
+            if (polled != STATUS_SUCCESS) {
+                EXPECT_EQ(polled, STATUS_DEVICE_NOT_READY);
+                ++refused;
+            }
+        }
+        done.store(true);
+        other.join();
+        if (!c.pollsMayBeRefused) {
+            EXPECT_EQ(refused, 0);
+        }
+        // Back in D0 and initialised, the module serves its polls.
+        ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+        EXPECT_EQ(rig.Call(IOCTL_READ, Words({0, 1}), 4), STATUS_SUCCESS);
+    }
+}
