@@ -13,7 +13,11 @@
 // one read. powerLock guards devicePower, deviceInitialized and
 // deviceNeedReinit: the requests of any thread read them to refuse data
 // requests, while IOCTL_INIT, a close, the power requests and the
-// plug-and-play queries on other threads set or read them. The last fields
+// plug-and-play queries on other threads set or read them. IOCTL_INIT names
+// intrptReg holding both powerLock, under which requests ask whether it is
+// named, and the interrupt's lock, under which the interrupt routine and the
+// waits use it; a start and a stop set it with no request in flight and the
+// interrupt disconnected. The last fields
 // hand the descriptor chain of a DMA read from the adapter's callback to the
 // read and count the callbacks still owed to reads that gave up waiting.
 struct KMoDeviceExtension

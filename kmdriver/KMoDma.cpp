@@ -201,7 +201,7 @@ NTSTATUS KMoDMARead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG
     if (InLength < sizeof(ULONG) || Irp->MdlAddress == nullptr) {
         return STATUS_INVALID_BUFFER_SIZE;
     }
-    if (Ext->intrptReg == nullptr) {
+    if (!KMoHasBoardBlock(Ext)) {
         return STATUS_DEVICE_NOT_READY;
     }
     ExAcquireFastMutex(&Ext->dmaMutex);

@@ -118,6 +118,9 @@ NTSTATUS KMoReadWriteList(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength,
                           PULONG ReplyLength);
 
 NTSTATUS KMoInitDevice(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength);
+// IOCTL_INIT has named the board block on this start of the device, as the
+// waits, the interrupt status and the DMA read need.
+BOOLEAN KMoHasBoardBlock(KMoDeviceExtension* Ext);
 NTSTATUS KMoWaitForBoard(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG OutLength, ULONG Cause,
                          PKEVENT Event, PULONG ReplyLength);
 NTSTATUS KMoInterruptStatus(KMoDeviceExtension* Ext, PUCHAR Block, ULONG OutLength, PULONG ReplyLength);

@@ -126,6 +126,15 @@ BOOLEAN KMoSetBoardBlock(PVOID context)
 
 } // namespace
 
+BOOLEAN KMoHasBoardBlock(KMoDeviceExtension* Ext)
+{
+    KIRQL oldIrql;
+    KeAcquireSpinLock(&Ext->powerLock, &oldIrql);
+    const BOOLEAN named = Ext->intrptReg != nullptr ? TRUE : FALSE;
+    KeReleaseSpinLock(&Ext->powerLock, oldIrql);
+    return named;
+}
+
 NTSTATUS KMoInitDevice(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength)
 {
     if (InLength < sizeof(ULONG)) {
@@ -135,8 +144,14 @@ NTSTATUS KMoInitDevice(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength)
     if (!KMoWordsInWindow(offset, KMoBoardBlockBytes / 4, Ext->directSize)) {
         return STATUS_ALLOTTED_SPACE_EXCEEDED;
     }
+    // The interrupt routine reads the block under the interrupt's lock, the
+    // requests of other threads ask under powerLock whether it is named: the
+    // block is named holding both.
     KMoBoardAccess setting{Ext, offset};
+    KIRQL oldIrql;
+    KeAcquireSpinLock(&Ext->powerLock, &oldIrql);
     KeSynchronizeExecution(Ext->intrptObject, KMoSetBoardBlock, &setting);
+    KeReleaseSpinLock(&Ext->powerLock, oldIrql);
     KeInitializeEvent(&Ext->acqEndEvent, SynchronizationEvent, FALSE);
     KeInitializeEvent(&Ext->procEndEvent, SynchronizationEvent, FALSE);
     KeInitializeEvent(&Ext->dmaDoneEvent, SynchronizationEvent, FALSE);
@@ -151,7 +166,7 @@ NTSTATUS KMoWaitForBoard(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, 
     if (InLength < sizeof(ULONG) || OutLength < sizeof(ULONG)) {
         return STATUS_INVALID_BUFFER_SIZE;
     }
-    if (Ext->intrptReg == nullptr) {
+    if (!KMoHasBoardBlock(Ext)) {
         return STATUS_DEVICE_NOT_READY;
     }
     const auto timeoutMs = static_cast<LONG>(DDrIOWire::Load32(Block));
@@ -206,7 +221,7 @@ NTSTATUS KMoInterruptStatus(KMoDeviceExtension* Ext, PUCHAR Block, ULONG OutLeng
     if (OutLength < sizeof(ULONG)) {
         return STATUS_INVALID_BUFFER_SIZE;
     }
-    if (Ext->intrptReg == nullptr) {
+    if (!KMoHasBoardBlock(Ext)) {
         return STATUS_DEVICE_NOT_READY;
     }
     KMoBoardAccess reading{Ext, 0};

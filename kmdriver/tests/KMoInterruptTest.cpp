@@ -608,3 +608,29 @@ TEST_F(KMoInterrupt, AnInitSentAsTheInterruptComesDoesNotOverlapTheRoutine)
     EXPECT_GT(controller.Claimed(vector), claimed) << "the routine never examined the board";
     EXPECT_EQ(rig.Extension()->armedIntrpt, 0u);
 }
+
+// A reset of the instrument sends IOCTL_INIT again while another thread of
+// the client reads the interrupt status, as a temperature search does, or
+// waits for an end: those requests ask whether the board block is named
+// while the initialisation names it again under the interrupt's lock
+// (ThreadSanitizer sees both sides), and each is served on the block.
+TEST_F(KMoInterrupt, RequestsOnAnotherThreadMeetAnInitNamingTheBoardBlockAgain)
+{
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    std::atomic<bool> done{false};
+    std::thread reset([&] {
+        while (!done.load()) {
+            EXPECT_EQ(rig.Init(), STATUS_SUCCESS);
+        }
+    });
+    for (int round = 0; round < 500; ++round) {
+        std::vector<uint8_t> reply;
+        EXPECT_EQ(rig.Call(IOCTL_INTRPT_STATUS, {}, 4, &reply), STATUS_SUCCESS);
+        for (const BoardWait& wait : BoardWaits) {
+            uint32_t word = 0;
+            EXPECT_EQ(Wait(wait.code, 0, word), STATUS_SUCCESS) << std::hex << wait.code;
+        }
+    }
+    done.store(true);
+    reset.join();
+}
