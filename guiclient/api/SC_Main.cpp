@@ -182,6 +182,13 @@ MV_EXTERN_C ViStatus MvSC_Exit(void)
             SC_Main::DeleteKeptWindows(state);
             SC_Options::Destroy();
             SC_SystemConfiguration::Destroy();
+        } else {
+            // A store the option functions made meanwhile keeps what the host
+            // set only until it is deleted, and writes its log through the
+            // collector that goes below: saved and deleted here, it loses no
+            // value, and the next start makes its own, logging in its own
+            // base folder.
+            SC_Options::Destroy();
         }
         // The client library ends once for each start it had from here: an
         // exit without a start would end it for a host that started it too.

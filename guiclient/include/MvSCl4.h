@@ -79,7 +79,8 @@ MV_EXPORT ViStatus MvSC_Initialize(const ViChar* baseFolder);
  * its in-process server lives on), then deletes the application object
  * when the library made it and started no in-process server (the server
  * lives on with it), and deletes the status collector. Harmless when the
- * library is not started. */
+ * library is not started, but for an option store that option functions
+ * made meanwhile: it is saved and deleted too. */
 MV_EXPORT ViStatus MvSC_Exit(void);
 
 /* Servers. The in-process server's option text is a property text with a

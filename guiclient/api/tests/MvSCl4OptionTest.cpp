@@ -2,6 +2,7 @@
 #include "MvSCl4.h"
 #include "TestFolder.h"
 
+#include <QFile>
 #include <QMessageBox>
 #include <QSettings>
 
@@ -167,6 +168,49 @@ TEST(MvSCl4OptionTest, TheApplicationNameNamesTheSettingsGroupsFromTheNextStart)
     ASSERT_EQ(MvSC_Exit(), MVSC_SUCCESS);
     settings.sync();
     EXPECT_EQ(settings.value(after + key, 1).toInt(), 0);
+}
+
+// Options set while the library is not started live in an option store of
+// their own: the exit stores them as it stores those of a started library,
+// and the next start makes its store, and so its log, in its own base
+// folder.
+TEST(MvSCl4OptionTest, AnExitWithoutAStartStoresTheOptionsSetMeanwhile)
+{
+    TestFolder first;
+    TestFolder second;
+    const QString group = QStringLiteral("OptionsWithoutAStart");
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vornell"),
+                       QStringLiteral("Morvane"));
+    settings.remove(group);
+    settings.sync();
+    // A cycle that leaves the base folder at the first folder and no store.
+    ASSERT_EQ(MvSC_Initialize(first.Path().toLatin1().constData()), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+
+    ASSERT_EQ(MvSC_SetStringOptions(6, group.toLatin1().constData()), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_SetOptions(5, 0), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_SetStringOptions(10, "Kept.MvSettings"), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+    settings.sync();
+    EXPECT_EQ(settings.value(group + QStringLiteral("/MvSCl/General/SystemConfiguration/DisplayDialog"), -1)
+                  .toInt(),
+              0);
+    EXPECT_EQ(settings.value(group + QStringLiteral("/MvSCl/SetupManager/SettingsFilename")).toString(),
+              QStringLiteral("Kept.MvSettings"));
+
+    ASSERT_EQ(MvSC_Initialize(second.Path().toLatin1().constData()), MVSC_SUCCESS);
+    ViInt32 value = -1;
+    EXPECT_EQ(MvSC_Options(5, &value), MVSC_SUCCESS);
+    EXPECT_EQ(value, 0);
+    ASSERT_EQ(MvSC_Status(0x01), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_SetOptions(5, 1), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_SetStringOptions(10, "SetupManager.MvSettings"), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_SetStringOptions(6, "MorvaneStelvo"), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+    QFile log(second.PathOf(QStringLiteral("MvSC_.MvLog")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("*** Setup Manager status ***"));
+    settings.remove(group);
 }
 
 TEST(MvSCl4OptionTest, PointersWrittenThroughAreCheckedBeforeAnythingRuns)
