@@ -243,7 +243,11 @@ ViStatus MvIC_SetStringOptions(ViInt32 index, const ViChar* text)
 MvIC_Widget* MvIC_InstantiateOptionsWidget(MvIC_Widget* parent, ViInt32 index)
 {
     return GuardedPointer<QWidget>([&]() -> QWidget* {
-        if (index != 0 || !HasGuiApplication())
+        // The page edits the client options, which live while the library
+        // is started: made outside that time, it would make a store of its
+        // own, which truncates the log of the session that ended and is
+        // never saved or destroyed.
+        if (index != 0 || initCount == 0 || !HasGuiApplication())
             return nullptr;
         if (optionsPage.isNull())
             optionsPage = new IC_NetworkOptionsWidget(parent);

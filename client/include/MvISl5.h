@@ -52,7 +52,7 @@ MV_EXPORT ViStatus MvIC_ServerID(ViInt32 index, MvIC_Identity* identity);
  * null text. */
 MV_EXPORT ViStatus MvIC_SetStringOptions(ViInt32 index, const ViChar* text);
 /* The options page "Network" for index 0, made once; null without a Qt
- * GUI application or for another index. */
+ * GUI application, while the library is not started or for another index. */
 MV_EXPORT MvIC_Widget* MvIC_InstantiateOptionsWidget(MvIC_Widget* parent, ViInt32 index);
 MV_EXPORT MvIC_Collector* MvIC_StatusCollector(void);
 

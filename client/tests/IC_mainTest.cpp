@@ -269,3 +269,30 @@ TEST_F(IC_mainTest, ALastExitFromARefreshListenerEndsTheList)
     EXPECT_EQ(MvIC_ServerListChangeCounter(), 1);
     EXPECT_EQ(MvIC_NumServers(), 1);
 }
+
+// The page edits the client options, which live while the library is
+// started: asked for outside that time it is none, and the log of the
+// session that ended stays as it was written.
+TEST_F(IC_mainTest, NoOptionsPageWhileTheLibraryIsNotStarted)
+{
+    ASSERT_EQ(Initialize(), 0);
+    IC_Collector::instance()->Info(QStringLiteral("a line of the session"));
+    ASSERT_EQ(MvIC_Exit(), 0);
+    const auto logText = [&] {
+        QFile log(LogPath());
+        EXPECT_TRUE(log.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(log.readAll());
+    };
+    ASSERT_TRUE(logText().contains(QStringLiteral("a line of the session")));
+
+    const QPointer<QWidget> page = MvIC_InstantiateOptionsWidget(nullptr, 0);
+    EXPECT_TRUE(page.isNull());
+    EXPECT_FALSE(IC_Options::exists()) << "no options store outside the library's life";
+    EXPECT_TRUE(logText().contains(QStringLiteral("a line of the session")));
+    delete page.data();
+    IC_Options::destroy();
+    IC_Collector::destroy();
+
+    ASSERT_EQ(Initialize(), 0);
+    EXPECT_NE(MvIC_InstantiateOptionsWidget(nullptr, 0), nullptr);
+}
