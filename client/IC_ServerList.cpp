@@ -39,7 +39,10 @@ void IC_ServerList::Add(const IC_ServerIdentity& identity)
 
 void IC_ServerList::Remove(const IC_ServerIdentity& identity)
 {
-    m_servers.removeIf([&](const IC_ServerIdentity& listed) { return listed == identity; });
+    // The identity may be one of the list's own (findServer's): the entries
+    // that follow move into its place as the equal ones go.
+    const IC_ServerIdentity removed = identity;
+    m_servers.removeIf([&](const IC_ServerIdentity& listed) { return listed == removed; });
 }
 
 void IC_ServerList::Remove(const QString& name)

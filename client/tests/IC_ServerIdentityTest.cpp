@@ -133,6 +133,35 @@ TEST_F(IC_ServerListTest, RemoveByNameTakesEveryEntryInARow)
     EXPECT_EQ(List().List().at(0).Name(), QStringLiteral("y"));
 }
 
+// The identity to remove may be one the list holds, as findServer gives
+// it: the entries equal to it go, and only those, whatever moves into its
+// place as they go.
+TEST_F(IC_ServerListTest, RemoveByAListedIdentityTakesOnlyItsEquals)
+{
+    // Made anew each time, so that the list holds the only copy.
+    const auto servers = [] {
+        return QList<IC_ServerIdentity>{Named("x", "1", "1.1.1.1"), Named("y", "2", "2.2.2.2"),
+                                        Named("y", "2", "3.3.3.3"), Named("x", "1", "4.4.4.4"),
+                                        Named("z", "3", "5.5.5.5")};
+    };
+    const std::vector<std::pair<const char*, std::vector<const char*>>> cases = {
+        {"1.1.1.1", {"2.2.2.2", "3.3.3.3", "5.5.5.5"}},
+        {"2.2.2.2", {"1.1.1.1", "4.4.4.4", "5.5.5.5"}},
+        {"5.5.5.5", {"1.1.1.1", "2.2.2.2", "3.3.3.3", "4.4.4.4"}},
+    };
+    for (const auto& [address, left] : cases) {
+        SCOPED_TRACE(address);
+        List().Store(servers());
+        const IC_ServerIdentity* listed = List().findServer(QString::fromLatin1(address));
+        ASSERT_NE(listed, nullptr);
+        List().Remove(*listed);
+        std::vector<QString> addresses;
+        for (const IC_ServerIdentity& server : List().List())
+            addresses.push_back(server.Address());
+        EXPECT_EQ(addresses, std::vector<QString>(left.begin(), left.end()));
+    }
+}
+
 TEST_F(IC_ServerListTest, FindServerMatchesTheAddress)
 {
     List().Add(IC_ServerIdentity());
