@@ -25,14 +25,16 @@ QStringList Without(const QStringList& keys, const QStringList& removed)
 
 } // namespace
 
-MV_SelectionTree::QuietChecks::QuietChecks(MV_SelectionTree& tree) : m_tree(tree)
+MV_SelectionTree::QuietChecks::QuietChecks(MV_SelectionTree& tree) : m_tree(&tree)
 {
-    disconnect(&m_tree, &MV_SelectionTree::sig_checked, nullptr, nullptr);
+    disconnect(m_tree, &MV_SelectionTree::sig_checked, nullptr, nullptr);
 }
 
 MV_SelectionTree::QuietChecks::~QuietChecks()
 {
-    connect(&m_tree, &MV_SelectionTree::sig_checked, &m_tree, &MV_SelectionTree::slot_itemChecked);
+    if (!m_tree.isNull()) {
+        connect(m_tree, &MV_SelectionTree::sig_checked, m_tree, &MV_SelectionTree::slot_itemChecked);
+    }
 }
 
 MV_SelectionTree::MV_SelectionTree(QWidget* parent, Qt::WindowFlags flags)
@@ -326,8 +328,11 @@ void MV_SelectionTree::slot_uncheckAll()
 void MV_SelectionTree::slot_invertChecks()
 {
     const QStringList unchecked = CheckedNames(false);
+    const QPointer<MV_SelectionTree> alive(this);
     SetAllChecked(false);
-    SetChecked(unchecked, true, true);
+    if (!alive.isNull()) {
+        SetChecked(unchecked, true, true);
+    }
 }
 
 void MV_SelectionTree::slot_itemChecked(QTreeWidgetItem* item, bool on)

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QMultiHash>
+#include <QPointer>
 #include <QStringList>
 
 class MV_SelectionTreeItem;
@@ -77,7 +78,9 @@ private:
         QuietChecks& operator=(const QuietChecks&) = delete;
 
     private:
-        MV_SelectionTree& m_tree;
+        // A listener of the report sent before the checks are heard again
+        // may delete the tree.
+        QPointer<MV_SelectionTree> m_tree;
     };
 
     MV_SelectionTreeItem* NewItem(QTreeWidgetItem* parent, const QString& text);

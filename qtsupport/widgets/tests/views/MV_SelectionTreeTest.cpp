@@ -5,6 +5,7 @@
 #include "QtPrinters.h"
 
 #include <QFont>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -429,4 +430,33 @@ TEST_F(MV_SelectionTreeTest, ItsModelPassesQtsModelTester)
     tree.AddItems({QStringLiteral("x:X")}, QString(), {QStringLiteral("A")});
     QCoreApplication::processEvents();
     EXPECT_EQ(check.Faults(), "");
+}
+
+// The channels view may close the tree a check-all reports to: a listener
+// of the report that deletes the tree ends the call, whichever of the
+// check-all, the uncheck-all or the inversion (whose uncheck-all reports
+// first) sent the report.
+TEST(MV_SelectionTreeDeletion, AListenerOfAWholeTreeChangeMayDeleteTheTree)
+{
+    struct Case
+    {
+        const char* name;
+        void (MV_SelectionTree::*change)();
+        void (MV_SelectionTree::*report)(const QStringList&);
+    };
+    const Case cases[] = {
+        {"check all", &MV_SelectionTree::slot_checkAll, &MV_SelectionTree::sig_itemsChecked},
+        {"uncheck all", &MV_SelectionTree::slot_uncheckAll, &MV_SelectionTree::sig_itemsUnchecked},
+        {"invert", &MV_SelectionTree::slot_invertChecks, &MV_SelectionTree::sig_itemsUnchecked},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QPointer<MV_SelectionTree> tree = new MV_SelectionTree;
+        tree->AddItems({QStringLiteral("c1:Ch1"), QStringLiteral("c2:Ch2")}, QString(),
+                       {QStringLiteral("A")});
+        tree->SetChecked({QStringLiteral("c1")}, true, false);
+        QObject::connect(tree, test.report, tree, [&tree] { delete tree.data(); });
+        (tree->*test.change)();
+        EXPECT_TRUE(tree.isNull());
+    }
 }
