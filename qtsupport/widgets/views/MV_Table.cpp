@@ -561,10 +561,13 @@ void MV_Table::swapRows(int row1, int row2, bool)
     }
 }
 
-// Qt sorts the items, not the rows: afterwards each row's header and
-// configuration follow one of its row's items, configured row or not; the
-// rows without items, which Qt keeps in their order after the others, take
-// the rows left over, in order. Qt's view keeps merged cells in place: a
+// Qt sorts the items, not the rows: afterwards each row's header, hidden
+// state and configuration follow one of its row's items, configured row or
+// not; the rows without items, which Qt keeps in their order after the
+// others, take the rows left over, in order. The label and hidden state are
+// the row's own, not taken from the configuration carrying its number: a
+// removal renumbers nothing, so below one that is the next row's. Qt's
+// view keeps merged cells in place: a
 // block goes with its rows when they stay together, and ends when the sort
 // parts them, as it would cover other rows' cells.
 void MV_Table::sortColumn(int column, bool ascending, bool)
@@ -577,11 +580,13 @@ void MV_Table::sortColumn(int column, bool ascending, bool)
     const int rows = rowCount();
     QList<QTableWidgetItem*> witnesses(rows, nullptr);
     QList<QTableWidgetItem*> headers(rows, nullptr);
+    QList<bool> hidden(rows, false);
     for (int row = 0; row < rows; ++row) {
         for (int logical = 0; logical < columnCount() && witnesses[row] == nullptr; ++logical) {
             witnesses[row] = item(row, logical);
         }
         headers[row] = takeVerticalHeaderItem(row);
+        hidden[row] = isRowHidden(row);
     }
     sortItems(LogicalColumn(column), order);
     QList<int> moved(rows, -1);
@@ -605,6 +610,9 @@ void MV_Table::sortColumn(int column, bool ascending, bool)
             setVerticalHeaderItem(moved[row], headers[row]);
         }
     }
+    for (int row = 0; row < rows; ++row) {
+        setRowHidden(moved[row], hidden[row]);
+    }
     // Qt takes a block that runs past the last row: the rows below the
     // table go with it as they are.
     for (const Span& span : spans) {
@@ -622,8 +630,6 @@ void MV_Table::sortColumn(int column, bool ascending, bool)
             continue;
         }
         MV_SetPropertyPos(*config, moved[row]);
-        MV_TableSetRowLabel(*this, moved[row], MV_PropertyLabel(*config));
-        setRowHidden(moved[row], !MV_PropertyShow(*config));
     }
 }
 

@@ -773,6 +773,27 @@ TEST_F(MV_TableTest, NameAndLabelLookUpsAgreeAfterRandomMoves)
     }
 }
 
+// A removal renumbers nothing, so the configurations of the rows below it
+// carry the number of the row under theirs: a sort that gave each row the
+// label and the hidden state of the configuration carrying its old number
+// showed the rows below the removal under their neighbours' labels, and
+// hid a row the user left shown while showing the one the user hid. The
+// labels and hidden rows go with their items, as without a removal.
+TEST_F(MV_TableTest, ASortAfterARemovalLeavesLabelsAndHiddenRowsWithTheirItems)
+{
+    table.hideRow(2);
+    table.removeRow(0);
+    for (const bool ascending : {false, true}) {
+        SCOPED_TRACE(ascending);
+        table.sortColumn(0, ascending, true);
+        for (int row = 0; row < table.rowCount(); ++row) {
+            const QString origin = table.item(row, 0)->text().left(1);
+            EXPECT_EQ(MV_TableRowLabel(table, row), QStringLiteral("Row ") + origin) << row;
+            EXPECT_EQ(table.isRowHidden(row), origin == QLatin1String("2")) << row;
+        }
+    }
+}
+
 TEST_F(MV_TableTest, RemovingARowRenumbersNothing)
 {
     table.removeRow(2);
