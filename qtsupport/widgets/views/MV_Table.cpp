@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMetaProperty>
 #include <QMouseEvent>
+#include <QRect>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QToolTip>
@@ -614,14 +615,31 @@ void MV_Table::sortColumn(int column, bool ascending, bool)
         setRowHidden(moved[row], hidden[row]);
     }
     // Qt takes a block that runs past the last row: the rows below the
-    // table go with it as they are.
-    for (const Span& span : spans) {
+    // table go with it as they are, and where it moves up they are rows of
+    // the table, which another block may cover. Qt's view keeps two blocks
+    // over one cell, and a later removal or insertion of rows crashes it:
+    // the blocks inside the table are placed first, and one that would
+    // cover a placed block's cells ends.
+    QList<Span> ordered;
+    for (const bool inside : {true, false}) {
+        for (const Span& span : spans) {
+            if ((span.row + span.rows <= rows) == inside) {
+                ordered.append(span);
+            }
+        }
+    }
+    QList<QRect> placed;
+    for (const Span& span : std::as_const(ordered)) {
         bool together = true;
         for (int offset = 1; offset < span.rows && span.row + offset < rows; ++offset) {
             together = together && moved[span.row + offset] == moved[span.row] + offset;
         }
-        if (together) {
+        const QRect area(span.column, moved[span.row], span.columns, span.rows);
+        const bool free = std::none_of(placed.cbegin(), placed.cend(),
+                                       [&area](const QRect& other) { return other.intersects(area); });
+        if (together && free) {
             setSpan(moved[span.row], span.column, span.rows, span.columns);
+            placed.append(area);
         }
     }
     for (MV_TableRowConfig* config : std::as_const(m_rowConfigs)) {

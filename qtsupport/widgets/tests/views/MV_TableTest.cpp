@@ -87,6 +87,13 @@ protected:
     }
 
     MV_TableRowConfig& Row(int index) { return *table.RowConfigs().at(index); }
+    // The texts a sort on the column orders the five rows by.
+    void SetSortKeys(int column, const QStringList& keys)
+    {
+        for (int row = 0; row < 5; ++row) {
+            table.item(row, column)->setText(keys.at(row));
+        }
+    }
     MV_TableColumnConfig& Column(int index) { return *table.ColumnConfigs().at(index); }
     MV_Table::Cell Current() const { return {table.currentRow(), table.CurrentShownColumn()}; }
 
@@ -203,10 +210,7 @@ TEST_F(MV_TableTest, CurrentCellSkipsHiddenRows)
 // cell the user left, not to the row sorted into its old place.
 TEST_F(MV_TableTest, TheWayBackFollowsTheCellThroughASort)
 {
-    const QStringList keys = {"d", "a", "e", "b", "c"};
-    for (int row = 0; row < 5; ++row) {
-        table.item(row, 2)->setText(keys.at(row));
-    }
+    SetSortKeys(2, {"d", "a", "e", "b", "c"});
     table.setRowCount(6);
     table.setCurrentCell(2, 1);
     ASSERT_EQ(table.LastValidCell(), (MV_Table::Cell{2, 1}));
@@ -625,10 +629,7 @@ TEST_F(MV_TableTest, ASwapWithARowOutsideChangesNothing)
 // without items takes a row left over.
 TEST_F(MV_TableTest, SortMovesTheConfigurationsWithTheirRows)
 {
-    const QStringList keys = {"d", "b", "e", "a", "c"};
-    for (int row = 0; row < 5; ++row) {
-        table.item(row, 1)->setText(keys.at(row));
-    }
+    SetSortKeys(1, {"d", "b", "e", "a", "c"});
     delete table.takeItem(2, 0);
     delete table.takeItem(2, 1);
     delete table.takeItem(2, 2);
@@ -704,10 +705,7 @@ TEST_F(MV_TableTest, MergedCellsGoWithTheirRows)
     const auto block = [this](int row, int column) {
         return std::pair(table.rowSpan(row, column), table.columnSpan(row, column));
     };
-    const QStringList keys = {"d", "a", "e", "b", "c"};
-    for (int row = 0; row < 5; ++row) {
-        table.item(row, 2)->setText(keys.at(row));
-    }
+    SetSortKeys(2, {"d", "a", "e", "b", "c"});
     table.setSpan(1, 0, 1, 2);
     table.setSpan(3, 0, 2, 1);
     // Rows 1, 3, 4 become 0, 1, 2.
@@ -747,6 +745,27 @@ TEST_F(MV_TableTest, ABlockPastTheLastRowGoesWithItsRowInASort)
     EXPECT_EQ(table.item(0, 0)->text(), QStringLiteral("4.0"));
     EXPECT_EQ(table.rowSpan(0, 0), 3);
     EXPECT_EQ(table.rowSpan(4, 0), 1);
+}
+
+// The rows below the table that a block past the last row takes along
+// become rows of the table where a sort moves it up, rows another block
+// may cover after the sort: Qt's view keeps both blocks over those cells,
+// and the next removal or insertion of a row crashed it. The block that
+// would cover another's cells ends, as a block whose rows the sort parts.
+TEST_F(MV_TableTest, ABlockPastTheLastRowCoversNoOtherBlockAfterASort)
+{
+    SetSortKeys(2, {"d", "b", "c", "e", "a"});
+    table.setSpan(1, 0, 2, 1);
+    table.setSpan(4, 0, 3, 1);
+    // Rows 4, 1, 2 become 0, 1, 2.
+    table.sortColumn(2, true, false);
+    ASSERT_EQ(table.item(0, 0)->text(), QStringLiteral("4.0"));
+    EXPECT_EQ(table.rowSpan(0, 0), 1);
+    EXPECT_EQ(table.rowSpan(1, 0), 2);
+    table.insertRow(1);
+    while (table.rowCount() > 0) {
+        table.removeRow(0);
+    }
 }
 
 // Names and header labels reach the same rows, whatever swaps and sorts
