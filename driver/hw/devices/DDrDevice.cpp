@@ -101,6 +101,10 @@ void DDrDevice::LogLine(const char* format, ...)
     if (!m_logFile.IsRegistersLogEnabled()) {
         return;
     }
+    // A client's callback on the line may ask for a close-all while this
+    // device is at work: held, the device layer (this device and its log)
+    // stays until the line is told.
+    const DDrIOInterface::Hold layer;
     va_list arguments;
     va_start(arguments, format);
     m_logFile.AddReg(m_deviceNb, format, arguments);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -370,6 +371,76 @@ TEST_F(DeviceLayerTest, SimulatedReadsLogTheLastWordsReadAndCloseTheirSection)
         expected.emplace_back("-------------------------------------------------\n");
         EXPECT_EQ(g_simRegisterLines, expected);
     }
+    ASSERT_EQ(io->SetAttrLong(0, "logMvDrv4CallBackEnabled", 0, false).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(io->SetAttrCallBackString(0, "logMvDrv4File", nullptr, nullptr).GetCode(), VI_SUCCESS);
+}
+
+// A client's callback on the register log that asks for the device layer to
+// be deleted, once, on the first line holding a text, and keeps the answer.
+struct DeleteOnLine
+{
+    const char* text;
+    bool asked = false;
+    DDrStatus answer;
+};
+
+ViInt32 DeleteLayerOnLine(const MvAttrDescStruct*, void* user, ViConstString line)
+{
+    auto* const request = static_cast<DeleteOnLine*>(user);
+    if (!request->asked && std::string(line).find(request->text) != std::string::npos) {
+        request->asked = true;
+        request->answer = DDrIOInterface::Delete(false);
+    }
+    return 0;
+}
+
+// A device tells its register lines while it is at work (a list being sent,
+// a block being read): a callback there that deletes the device layer would
+// free the device and the log under the call. It is refused as any deletion
+// from inside a line, and the call ends as if the line had not been told.
+TEST_F(DeviceLayerTest, ADeletionAskedForOnADevicesRegisterLineLeavesTheLayer)
+{
+    struct Case
+    {
+        const char* line;
+        std::function<DDrStatus(DDrDevice&)> call;
+    };
+    const std::vector<Case> cases = {
+        {"HW_ListExec List: 'ReadBar1Zone'",
+         [](DDrDevice& device) {
+             uint32_t value = 0;
+             const DDrStatus status = device.ReadBar1Zone(0x80, 1, &value);
+             EXPECT_EQ(value, 0x1234u);
+             return status;
+         }},
+        {"XListAdd WriteDevAddr", [](DDrDevice& device) { return device.WriteBar1Zone(0x84, 7); }},
+        {"DDrDevice::Read Sim",
+         [](DDrDevice& device) {
+             std::vector<uint32_t> words(4);
+             uint64_t bytes = 0;
+             const DDrStatus status(device.Read(words.data(), 0, 4, &bytes, 0));
+             EXPECT_EQ(bytes, 16u);
+             return status;
+         }},
+    };
+    TestSimBoard* board = NewSim(Model(SimFamily, MvIface(0)));
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->Open().GetCode(), VI_SUCCESS);
+    board->registers[0x80 / 4] = 0x1234;
+    ASSERT_EQ(io->SetAttrLong(0, "logMvDrv4CallBackEnabled", 1, false).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(io->SetAttrLong(0, "logRegistersEnabled", 1, false).GetCode(), VI_SUCCESS);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        DeleteOnLine request{c.line, false, DDrStatus()};
+        ASSERT_EQ(io->SetAttrCallBackString(0, "logMvDrv4File", DeleteLayerOnLine, &request).GetCode(),
+                  VI_SUCCESS);
+        EXPECT_EQ(c.call(*board).GetCode(), VI_SUCCESS);
+        ASSERT_TRUE(request.asked);
+        EXPECT_EQ(request.answer.GetCode(), MORVANE_WARN_INSTRUMENT_IN_USE);
+        ASSERT_EQ(DDrIOInterface::GetButDontAllocate(), io);
+        EXPECT_EQ(io->GetDevice(0, false), board);
+    }
+    ASSERT_EQ(io->SetAttrLong(0, "logRegistersEnabled", 0, false).GetCode(), VI_SUCCESS);
     ASSERT_EQ(io->SetAttrLong(0, "logMvDrv4CallBackEnabled", 0, false).GetCode(), VI_SUCCESS);
     EXPECT_EQ(io->SetAttrCallBackString(0, "logMvDrv4File", nullptr, nullptr).GetCode(), VI_SUCCESS);
 }
