@@ -18,6 +18,36 @@ inline thread_local bool failsAlone = false;
 
 using New = void* (*)(std::size_t);
 
+#if defined(__SANITIZE_THREAD__)
+#define MV_FAILING_ALLOCATIONS_THREAD_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MV_FAILING_ALLOCATIONS_THREAD_CHECKED 1
+#endif
+#endif
+
+#ifdef MV_FAILING_ALLOCATIONS_THREAD_CHECKED
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
+
+// The replaced operator takes the place of ThreadSanitizer's own, which
+// takes an allocation that Qt's libraries make (they are not instrumented,
+// and the suppressions name them) as theirs: the fresh block counts as
+// untouched. Served from here, it would count as written by the allocating
+// thread, and a block Qt hands to another thread through its event queue,
+// whose locks the checker cannot see, would show as a race. The block is
+// served with this thread's writes ignored, as for those libraries; what
+// the program then writes into it is checked as before.
+class ServedUnwritten
+{
+public:
+    ServedUnwritten() { AnnotateIgnoreWritesBegin(__FILE__, __LINE__); }
+    ~ServedUnwritten() { AnnotateIgnoreWritesEnd(__FILE__, __LINE__); }
+    ServedUnwritten(const ServedUnwritten&) = delete;
+    ServedUnwritten& operator=(const ServedUnwritten&) = delete;
+};
+#endif
+
 inline New Next(const char* symbol)
 {
     return reinterpret_cast<New>(dlsym(RTLD_NEXT, symbol));
@@ -30,6 +60,9 @@ inline void* Allocate(std::size_t size, New next)
         failed = true;
         throw std::bad_alloc();
     }
+#ifdef MV_FAILING_ALLOCATIONS_THREAD_CHECKED
+    const ServedUnwritten served;
+#endif
     return next(size);
 }
 
