@@ -22,10 +22,21 @@ QString IC_WaveformGroup::AddIWaveform(const QString& traceID)
         IC_WaveformManager::TheWaveformMgr()->getVectorTrace(traceID, m_groupId, m_serverAddress);
     if (trace == nullptr)
         return IC_ErrorText::Waveform("Unknown trace identifier");
-    m_members.append(trace);
+    // A trace the group cannot listen to (out of memory) goes back to the
+    // manager: kept as a member, its replies would never reach a batch, and
+    // kept by the manager alone, it would hold its record in use for good.
+    // The connection is made by the signatures: Qt loses the slot object of
+    // a connection to a member function whose allocation fails.
+    try {
+        connect(trace->changedSignalHolder(), SIGNAL(signal(IC_RequestHandle, QByteArray, QByteArray)), this,
+                SLOT(slot_ReplyReceived(IC_RequestHandle, QByteArray, QByteArray)));
+        m_members.append(trace);
+    } catch (...) {
+        IC_WaveformManager::TheWaveformMgr()->releaseTraceResources(trace);
+        throw;
+    }
     if (m_members.size() == 1)
         m_serverAddress = trace->ServerAddress();
-    connect(trace->changedSignalHolder(), &IC_Signal::signal, this, &IC_WaveformGroup::slot_ReplyReceived);
     return QString();
 }
 

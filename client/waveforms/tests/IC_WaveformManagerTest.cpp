@@ -27,6 +27,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -743,6 +744,46 @@ TEST_F(IC_WaveformManagerTest, ARequestThatRunsOutOfMemoryLeavesTheBatchToItsRep
         EXPECT_EQ(callbacks, before + 1) << "allocation " << number;
         EXPECT_EQ(group->PendingCount(), 0) << "allocation " << number;
         if (!reached || group->PendingCount() != 0) {
+            break;
+        }
+    }
+}
+
+// A trace whose adding to a group runs out of memory is no member and no
+// trace of the manager: whichever allocation of the add to a new group fails
+// (memory then coming back), the host's second add makes it a member whose
+// replies reach the batch, and once it is taken out again its stored record
+// is not held in use by a trace nobody can reach.
+TEST_F(IC_WaveformManagerTest, AnAddThatRunsOutOfMemoryLeavesNoTraceBehind)
+{
+    ASSERT_EQ(Face().LoadInstantWaveform(path, 1, false), fileId);
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        IC_IWaveformGroup* handle = CountingLiveGroup({});
+        bool thrown = false;
+        {
+            const failing_allocations::FailingAllocations failure(number, true);
+            try {
+                EXPECT_EQ(handle->AddIWaveform(fileId), QString());
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        const bool reached = failing_allocations::failed;
+        if (thrown) {
+            EXPECT_EQ(handle->AddIWaveform(fileId), QString());
+        }
+        IC_RequestHandle request = 0;
+        EXPECT_EQ(handle->AddMetadataRequest(fileId, request), QString());
+        const int before = callbacks;
+        handle->SendAllRequests();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(callbacks, before + 1);
+        EXPECT_EQ(handle->RemoveIWaveform(fileId), QString());
+        EXPECT_EQ(Face().ReleaseInstantWaveform(fileId), QString());
+        Face().ReleaseWaveformGroup(handle);
+        ASSERT_EQ(Face().LoadInstantWaveform(path, 1, false), fileId);
+        if (!reached) {
             break;
         }
     }
