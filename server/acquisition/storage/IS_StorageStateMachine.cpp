@@ -661,9 +661,12 @@ QString IS_StorageStateMachine::TakeTempFolder(QDir& destination)
         if (descriptor < 0) {
             return QObject::tr("Unable to create temp directory.");
         }
+        // Let go of however this look ends, out of memory too, unless the
+        // run holds it: a descriptor the run no longer knows would keep
+        // "temp" locked, and every later run refused, for the server's life.
+        auto letGo = qScopeGuard([descriptor] { LetGoOfTempFolder(descriptor); });
         // A folder that takes no lock at all is stored in as it is.
         if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            ::close(descriptor);
             return QObject::tr("The directory %1 is in use by another AutoStore run.")
                 .arg(QDir(destination.filePath(QStringLiteral("temp"))).absolutePath());
         }
@@ -671,16 +674,15 @@ QString IS_StorageStateMachine::TakeTempFolder(QDir& destination)
         // the open and the lock leaves the lock on its run folder, while the
         // run stores in whatever "temp" is: the name is looked at again.
         if (!StillNamedBy(descriptor, temp)) {
-            LetGoOfTempFolder(descriptor);
             continue;
         }
         if (leftFilesSetAside || !MayHoldFiles(destination.filePath(QStringLiteral("temp")))) {
             m_heldTempFolders.insert(folder, descriptor);
+            letGo.dismiss();
             return {};
         }
         // Left files that stay in "temp" would be written over by the run.
         const QString failure = SetAsideLeftFiles(destination);
-        LetGoOfTempFolder(descriptor);
         if (!failure.isEmpty()) {
             return failure;
         }

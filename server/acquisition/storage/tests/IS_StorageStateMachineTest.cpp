@@ -1,6 +1,7 @@
 #include "ChildTempFolder.h"
 #include "DriverInstrumentFixture.h"
 #include "ExternalTool.h"
+#include "FailingAllocations.h"
 #include "FileSizeLimit.h"
 #include "IS_Definitions.h"
 #include "IS_InstrumentBase.h"
@@ -1625,6 +1626,43 @@ TEST_F(IS_StorageLiveRunTest, FilesLeftInTempThatCannotBeMovedApartStopTheRun)
     const QStringList kept = FoldersKeepingTheLeftFile();
     EXPECT_EQ(QStringList{QStringLiteral("temp")}, kept)
         << root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
+}
+
+// A start that runs out of memory right after it locked "temp" (as it
+// looks there for files a former run left) lets "temp" go: kept locked by a
+// descriptor the run no longer knows, it refused every later run into the
+// destination as held by another AutoStore run. The next run takes it and
+// stores.
+TEST_F(IS_StorageLiveRunTest, AStartThatRunsOutOfMemoryOnceTempIsLockedLetsTempGo)
+{
+    std::atomic<bool> armed{false};
+    const std::function<void(const char*)> hook = [&](const char* function) {
+        if (std::strcmp(function, "flock") == 0 && QThread::currentThread() == storage.get() &&
+            !armed.exchange(true)) {
+            // The allocation after the lock, on the store's thread alone.
+            failing_allocations::failed = false;
+            failing_allocations::failsAlone = true;
+            failing_allocations::allocationsUntilFailure = 1;
+        }
+    };
+    fileCallHook = &hook;
+    const auto unhook = qScopeGuard([] { fileCallHook = nullptr; });
+    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("1 Acquisition/File"));
+    ASSERT_TRUE(storage->SetParameters(1, 1).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+    kx823->Run(2);
+    ASSERT_TRUE(Eventually([&] { return armed.load(); }));
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+    fileCallHook = nullptr;
+    EXPECT_EQ(static_cast<int32_t>(IS_Status::InstantiationFailed), storage->LastErrorStatus())
+        << storage->LastErrorText().toStdString();
+    kx823->Stop();
+    ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+    kx823->Run(2);
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+    QDir run;
+    EXPECT_EQ(QStringList{FileName(0)}, RunFiles(run));
 }
 
 // A process the host forks while a run holds "temp" (a helper it keeps
