@@ -1119,23 +1119,35 @@ QString IS_InstrumentServer::Calibrate(int32_t id, bool fast)
     return ChangeInstrumentUnless(id, ReadOnlyError(), refusal, [&](IS_InstrumentBase& instrument) {
         OnServerThread([this] { CancelCalibrationOnStart(); });
         const QString previous = instrument.CommandName();
-        if (previous != QLatin1String("Stop") && !StopAndWait(instrument)) {
-            // Still inside a driver call: no calibration is queued to put
-            // the run back, so the run, asked for again, withdraws the stop.
+        const auto runAgain = [&] {
             if (const int32_t mode = RunModeOf(previous); mode != 0) {
                 instrument.Run(mode);
             }
-            return IS_ServiceReply::Error(Signed(IS_Status::CannotExitMode),
-                                          tr("Cannot exit from Calibration mode."));
+        };
+        try {
+            if (previous != QLatin1String("Stop") && !StopAndWait(instrument)) {
+                // Still inside a driver call: no calibration is queued to
+                // put the run back, so the run, asked for again, withdraws
+                // the stop.
+                runAgain();
+                return IS_ServiceReply::Error(Signed(IS_Status::CannotExitMode),
+                                              tr("Cannot exit from Calibration mode."));
+            }
+            // A live machine names its command "Stop" as it takes the
+            // request, before its device stop returns; the calibration's
+            // start, a moment later, would find it still busy and never run.
+            // A machine that rests elsewhere (a hardware failure) is queued
+            // all the same.
+            WaitForIdle(instrument);
+            const CalibrationRequest request{id, instrument.CalibrationTime(), instrument.StateTime(), fast,
+                                             previous};
+            OnServerThread([this, request] { QueueCalibration(request); });
+        } catch (...) {
+            // An exception (out of memory) ends the request, not the run it
+            // stopped: no calibration was queued to put the run back.
+            runAgain();
+            throw;
         }
-        // A live machine names its command "Stop" as it takes the request,
-        // before its device stop returns; the calibration's start, a moment
-        // later, would find it still busy and never run. A machine that
-        // rests elsewhere (a hardware failure) is queued all the same.
-        WaitForIdle(instrument);
-        const CalibrationRequest request{id, instrument.CalibrationTime(), instrument.StateTime(), fast,
-                                         previous};
-        OnServerThread([this, request] { QueueCalibration(request); });
         return QString();
     });
 }
@@ -1145,15 +1157,23 @@ void IS_InstrumentServer::QueueCalibration(CalibrationRequest request)
     // An earlier request of the instrument still queued found the mode
     // to put back; its end resuming it would leave this one's start
     // finding the instrument busy. The last end resumes it instead.
-    for (CalibrationRequest& earlier : m_calibrationQueue) {
+    for (const CalibrationRequest& earlier : m_calibrationQueue) {
         if (earlier.id == request.id && earlier.resume) {
             request.previousCommand = earlier.previousCommand;
-            earlier.resume = false;
         }
     }
-    m_calibrationQueue.push_back(request);
+    // The queue changes only once the request is in and the timer runs: a
+    // request that cannot be queued (out of memory) leaves the queue as it
+    // was, and its caller puts back the run it stopped. A shot that finds
+    // no request does nothing.
     if (!m_calibrationTimer.isActive()) {
         StartCalibrationTimer(50);
+    }
+    m_calibrationQueue.push_back(request);
+    for (auto earlier = m_calibrationQueue.begin(); earlier + 1 != m_calibrationQueue.end(); ++earlier) {
+        if (earlier->id == request.id) {
+            earlier->resume = false;
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "FailingAllocations.h"
 #include "IS_Collector.h"
 #include "IS_Definitions.h"
 #include "IS_InstrumentServer.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <thread>
 
 // Scripted instruments that can calibrate (5 s expected) on a server that
@@ -420,6 +422,50 @@ TEST_F(CalibrationQueueTest, AFailedStartResumesTheRunItStopped)
             EXPECT_EQ(QStringLiteral("Calibrate 0"), first->Recorded().calls.last());
         }
         EXPECT_EQ(stops, first->Machine().StopCount());
+    }
+}
+
+// A request that runs out of memory ends the request, not the run it
+// stopped: whichever allocation of the request fails (memory then coming
+// back), a run it stopped with no calibration queued to put it back goes on
+// in its mode.
+TEST_F(CalibrationQueueTest, ARequestThatRunsOutOfMemoryLeavesTheRunItStoppedGoingOn)
+{
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        first->Machine().SetCommandName(QStringLiteral("Normal Mode"));
+        const int stops = first->Machine().StopCount();
+        bool thrown = false;
+        {
+            const failing_allocations::FailingAllocations failure(number, true);
+            try {
+                server->Calibrate(0, false);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        const bool reached = failing_allocations::failed;
+        const auto lastCall = [this] {
+            const QStringList calls = first->Recorded().calls;
+            return calls.isEmpty() ? QString() : calls.last();
+        };
+        if (thrown) {
+            EXPECT_EQ(0, server->PendingCalibrations());
+            if (first->Machine().StopCount() != stops) {
+                EXPECT_EQ(QStringLiteral("Run 2"), lastCall());
+            }
+        } else {
+            // Queued: its end puts the run back.
+            ASSERT_EQ(1, server->PendingCalibrations());
+            Shot();
+            first->FinishCalibration(QDateTime::currentDateTime());
+            Shot();
+            ASSERT_EQ(0, server->PendingCalibrations());
+            EXPECT_EQ(QStringLiteral("Run 2"), lastCall());
+        }
+        if (!reached) {
+            break;
+        }
     }
 }
 
