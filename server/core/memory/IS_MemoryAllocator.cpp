@@ -46,10 +46,19 @@ uint8_t* IS_MemoryAllocator::Allocate(const QString& name, uint8_t** address, ui
         }
         return nullptr;
     }
-    m_emitter->Info(QCoreApplication::translate("IS_MemoryAllocator", "Allocated %1").arg(text));
+    // A block whose records or report run out of memory goes back at once:
+    // its caller never learns of it, so nothing would ever free it.
+    try {
+        m_addresses[block] = block;
+        m_sizes[block] = total;
+        m_emitter->Info(QCoreApplication::translate("IS_MemoryAllocator", "Allocated %1").arg(text));
+    } catch (...) {
+        m_addresses.erase(block);
+        m_sizes.erase(block);
+        delete[] block;
+        throw;
+    }
     m_allocated += total;
-    m_addresses[block] = block;
-    m_sizes[block] = total;
     if (address != nullptr) {
         *address = block;
     }

@@ -71,9 +71,17 @@ std::shared_ptr<Array> IS_MemoryManager::Replace(const QString& name, const Layo
     if (block == nullptr) {
         return nullptr;
     }
-    auto array = std::make_shared<Array>(name, block, block, layout.dataSize, layout.headerSize,
-                                         IS_DataArray::DescriptorSize, descriptorTemplate, extra...,
-                                         slotCount, &m_allocator);
+    // The block is the array's once it is made: an array that cannot be
+    // made (out of memory) leaves it to no one but the allocator.
+    std::shared_ptr<Array> array;
+    try {
+        array = std::make_shared<Array>(name, block, block, layout.dataSize, layout.headerSize,
+                                        IS_DataArray::DescriptorSize, descriptorTemplate, extra..., slotCount,
+                                        &m_allocator);
+    } catch (...) {
+        m_allocator.Free(block);
+        throw;
+    }
     m_arrays[name] = array;
     return array;
 }

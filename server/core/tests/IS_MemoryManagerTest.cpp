@@ -1,4 +1,5 @@
 #include "DescriptorTemplate.h"
+#include "FailingAllocations.h"
 #include "IS_DataArray.h"
 #include "IS_MemoryManager.h"
 #include "IS_Waveform.h"
@@ -12,6 +13,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <new>
+#include <vector>
 
 // Every test names its arrays and pools afresh: the manager lives for the
 // whole process.
@@ -204,6 +208,42 @@ TEST_F(IS_MemoryManagerTest, TheLastHolderGivesTheBlockBack)
     const auto stale = Waveform(Unique("stale"), 1, 32);
     m_manager.ReleaseArray(*stale);
     EXPECT_EQ(other, m_manager.FindWaveform(name));
+}
+
+// An array that runs out of memory once its block is allocated (its own
+// object, the allocator's records of the block, the report of it) gives
+// the block back: whichever allocation of a new waveform or data array
+// fails (memory then coming back), the allocator holds no more bytes than
+// before once the arrays made are released.
+TEST_F(IS_MemoryManagerTest, AnArrayThatRunsOutOfMemoryGivesItsBlockBack)
+{
+    const auto image = DescriptorTemplate(2, 4, 100);
+    const std::vector<std::function<std::shared_ptr<IS_DataArray>(const QString&)>> makes = {
+        [](const QString& name) { return Waveform(name, 4, 100); },
+        [&](const QString& name) { return m_manager.DataArray(name, 400, 4, 2, 16, image.data(), 3); },
+    };
+    for (size_t kind = 0; kind < makes.size(); ++kind) {
+        for (long number = 1;; ++number) {
+            SCOPED_TRACE(testing::Message() << "array kind " << kind << ", allocation " << number);
+            const QString name = Unique("CHS::7::ch1");
+            const uint64_t before = m_manager.Allocator().AllocatedBytes();
+            std::shared_ptr<IS_DataArray> made;
+            {
+                const failing_allocations::FailingAllocations failure(number, true);
+                try {
+                    made = makes[kind](name);
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            const bool reached = failing_allocations::failed;
+            made.reset();
+            m_manager.Release(name);
+            EXPECT_EQ(before, m_manager.Allocator().AllocatedBytes());
+            if (!reached) {
+                break;
+            }
+        }
+    }
 }
 
 TEST_F(IS_MemoryManagerTest, NoMemoryGivesNullAfterTheOldArrayWasReleased)
