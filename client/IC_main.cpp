@@ -146,8 +146,11 @@ ViStatus MvIC_Initialize(const ViChar* homeDir)
             return 0;
         }
         if (QCoreApplication::instance() == nullptr) {
-            hostOwnsApplication = false;
+            // The library's own once it is made: one it could not make (out
+            // of memory) leaves the host to make its own, which the exit
+            // must not delete.
             MV_LibraryApplication::Make(applicationArgc, applicationArgv);
+            hostOwnsApplication = false;
         }
         // A folder named as the file system spells its names. An empty
         // text names none: taken as one, it would put the log in the root.

@@ -1,5 +1,6 @@
 #include "CommaLocale.h"
 #include "DeadStreamChild.h"
+#include "FailingAllocations.h"
 #include "IC_Options.h"
 #include "MissingTool.h"
 #include "MvISl5.h"
@@ -72,6 +73,35 @@ TEST_F(IC_mainNoApplicationTest, AHostsPlainApplicationGetsNoPageAndIsKept)
     ASSERT_EQ(MvIC_Exit(), 0);
     EXPECT_EQ(QCoreApplication::instance(), &application);
     EXPECT_FALSE(IC_Options::exists());
+}
+
+// A library that could not make its application object (out of memory)
+// takes no application made after for one of its own: the host that makes
+// its application then and initialises the library again keeps it through
+// the library's exit. In a program of its own, where no application object
+// was made before.
+TEST_F(IC_mainNoApplicationTest, AnApplicationTheLibraryCouldNotMakeLeavesTheHostsOwnToTheHost)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto scenario = [this] {
+        ViStatus failed = 0;
+        {
+            const failing_allocations::FailingAllocations failure(1, true);
+            failed = MvIC_Initialize(home.constData());
+        }
+        if (failed == 0 || QCoreApplication::instance() != nullptr) {
+            std::_Exit(1);
+        }
+        int argc = 1;
+        char name[] = "host";
+        char* argv[] = {name, nullptr};
+        const QCoreApplication application(argc, argv);
+        if (MvIC_Initialize(home.constData()) != 0 || MvIC_Exit() != 0) {
+            std::_Exit(2);
+        }
+        std::_Exit(QCoreApplication::instance() == &application ? 0 : 3);
+    };
+    EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }
 
 // Qt sets the process locale from the environment when the first
