@@ -17,6 +17,7 @@
 #include "Z_String.h"
 
 #include <QHostAddress>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <exception>
@@ -525,6 +526,14 @@ void IS_CommunicationServer::slot_AnalyseMessage(Z_Property& prop, Z_Property& r
         currentClientId = CallerOf(socket);
         currentSocket = &socket;
         ++serving;
+        // Given back however the command ends, also by a failure whose
+        // reply runs out of memory: kept, every later in-process call would
+        // be this client's, with its rights.
+        const auto restore = qScopeGuard([&] {
+            currentClientId = outerClientId;
+            currentSocket = outerSocket;
+            --serving;
+        });
         try {
             (this->*handlers[static_cast<size_t>(found.value())])(prop, reply);
         } catch (const Z_Exception& failure) {
@@ -534,9 +543,6 @@ void IS_CommunicationServer::slot_AnalyseMessage(Z_Property& prop, Z_Property& r
             reply.DeleteValue();
             ErrorReply(reply, IS_Status::InvalidReplyText, QString::fromUtf8(failure.what()));
         }
-        currentClientId = outerClientId;
-        currentSocket = outerSocket;
-        --serving;
     }
     LogReply(*emitter, reply);
     if (retired && serving == 0) {

@@ -18,6 +18,7 @@
 #include "ScriptedInstrument.h"
 #include "ServerFixture.h"
 #include "ServerTestClient.h"
+#include "FailingAllocationsScope.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
 #include "Z_String.h"
@@ -788,6 +789,34 @@ TEST_F(CommunicationServerTest, AnotherThreadsCallDuringADispatchIsNotTheRemoteC
     EXPECT_EQ(QString(), written);
     EXPECT_EQ((QStringList{"a=9"}), second->Recorded().writes);
     EXPECT_EQ(1, server->RightsManager().MasterOf(0));
+    EXPECT_EQ(0, server->RightsManager().MasterOf(1));
+}
+
+// A command whose failure cannot even be answered (the machine out of
+// memory) gives the dispatch's caller back as it leaves: the in-process
+// callers after it are not taken for the remote client.
+TEST_F(CommunicationServerTest, ACommandWhoseErrorReplyRunsOutOfMemoryGivesTheCallerBack)
+{
+    auto client = Client();
+    ASSERT_EQ(1, client->Register());
+    first->Scripted().during = [] {
+        failing_allocations::failsAlone = false;
+        failing_allocations::allocationsUntilFailure = 1;
+        throw std::bad_alloc();
+    };
+    bool thrown = false;
+    try {
+        client->Command(QStringLiteral("Continue"), {QStringLiteral("0")});
+    } catch (const std::bad_alloc&) {
+        thrown = true;
+    }
+    failing_allocations::allocationsUntilFailure = 0;
+    first->Scripted().during = nullptr;
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(0, server->CallingClient());
+    // The host's own change leaves the instrument free, as a client's
+    // takes it.
+    server->Stop(1);
     EXPECT_EQ(0, server->RightsManager().MasterOf(1));
 }
 
