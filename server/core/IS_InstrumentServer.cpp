@@ -171,7 +171,11 @@ void IS_InstrumentServer::Start(bool restart)
     }
     emit sig_ServerTask(tr("%1 Autostore thread ...").arg(what));
     m_autoStoreThread = IS_ServerHooks::TakeAutoStoreThread();
-    if (!restart && IS_Options::instance()->Value(QStringLiteral("StartUp/CalOnStart")).toInt() != 0) {
+    // The calibration on start is the first start's: a host that starts a
+    // started server again, restart or not, would have every instrument
+    // calibrated a second time, by a timer that no calibration cancels.
+    if (!restart && !m_started &&
+        IS_Options::instance()->Value(QStringLiteral("StartUp/CalOnStart")).toInt() != 0) {
         ScheduleCalibrationOnStart();
     }
     m_started = true;

@@ -21,6 +21,7 @@
 
 #include <QFile>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <array>
 #include <chrono>
@@ -801,6 +802,33 @@ TEST_F(IS_InstrumentServerTest, ARestartDuringACalibrationEndsItsProgress)
     progress.clear();
     server.Start(true);
     EXPECT_EQ(QStringList(), progress);
+}
+
+// A host may start a started server again without asking a restart: the
+// calibration on start stays the first start's one, which a calibration
+// asked meanwhile gives up.
+TEST_F(IS_InstrumentServerTest, AStartWithoutRestartOfAStartedServerKeepsOneCalibrationOnStart)
+{
+    ScriptedClass(IS_Definitions::D1Class, {Record(1, 11, IS_Definitions::D1Class)});
+    SetOption("StartUp/CalOnStart", 1);
+    SetOption("StartUp/CalOnStartDelay", 2);
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    server.Start(false);
+    SetOption("StartUp/CalOnStartDelay", 0);
+    server.Start(false);
+    const auto pending = [&server] {
+        int32_t active = 0;
+        for (const QTimer* timer : server.findChildren<QTimer*>(QStringLiteral("CalibrationOnStartTimer"))) {
+            active += timer->isActive() ? 1 : 0;
+        }
+        return active;
+    };
+    EXPECT_EQ(1, pending());
+    auto& instrument = dynamic_cast<ScriptedInstrument&>(*server.InstrumentAt(0));
+    instrument.Scripted().supportsCalibration = true;
+    ASSERT_EQ(QString(), server.Calibrate(0, true));
+    EXPECT_EQ(0, pending());
+    SetOption("StartUp/CalOnStart", 0);
 }
 
 TEST_F(IS_InstrumentServerTest, TheReadyLineNamesTheAddressTheServerAnswersOn)
