@@ -155,7 +155,9 @@ void IS_Options::ApplyServerOptions()
     const Z_String format = ValueOrNotGiven([&] { return tree->ValueAsString(notGivenText, formatKey, -1); },
                                             Z_String(notGivenText));
     if (format.Data() != QLatin1String(notGivenText)) {
-        SetValue(QString::fromLatin1(formatKey), QString::fromLatin1(format.Data()), UserScope);
+        // The text is the host's command line, in UTF-8 as every property
+        // text the server reads.
+        SetValue(QString::fromLatin1(formatKey), QString::fromUtf8(format.Data()), UserScope);
     }
 }
 

@@ -76,6 +76,18 @@ TEST_F(IS_OptionsTest, EveryKeyOfTheTextReachesItsOption)
               IS_Options::instance()->Value(QStringLiteral("GeneratedFiles/FilenameFormat")).toString());
 }
 
+// The host's text is UTF-8, as the command line it is built from: the
+// format is kept and logged as the host wrote it.
+TEST_F(IS_OptionsTest, TheFileNameFormatOfTheTextKeepsItsLettersBeyondLatin1)
+{
+    GiveServerOptions("[o=[GeneratedFiles/FilenameFormat=\"sn_\u00dcbersicht_\u6570\u636e\"]]");
+    const QString format = QStringLiteral("sn_\u00dcbersicht_\u6570\u636e");
+    EXPECT_EQ(format,
+              IS_Options::instance()->Value(QStringLiteral("GeneratedFiles/FilenameFormat")).toString());
+    EXPECT_EQ(QStringList{"Filename options: GeneratedFiles/FilenameFormat=" + format},
+              Messages(TakeLines(), QStringLiteral("Filename options")));
+}
+
 TEST_F(IS_OptionsTest, AnUnreadableTextOrAWronglyTypedKeyChangesNothing)
 {
     for (const char* text : {"[o=[simulation=1][c[=2]]", "[o=[simulation=\"one\"][multi=[x=1]]]"}) {
