@@ -184,8 +184,17 @@ IC_Waveform* IC_WaveformManager::GetStaticVectorTrace(const QString& identifier,
             !checkTraceID(identifier) || !IC_TraceIdentifier::SplitFileAnyNumber(identifier, file))
             return nullptr;
         const int32_t acquisition = file.hasAcquisition ? static_cast<int32_t>(file.acquisition) : 1;
-        if (LoadFromROM(file.path, static_cast<int32_t>(file.channel), false, acquisition) != identifier)
+        const QString loaded = LoadFromROM(file.path, static_cast<int32_t>(file.channel), false, acquisition);
+        // A save names the first acquisition with its number, the file's
+        // reading without it: both are the one trace, and the identifier the
+        // save answered has to open its file.
+        const QString asRead = acquisition == 1 && file.hasAcquisition
+                                   ? identifier.left(identifier.lastIndexOf(QStringLiteral("::")))
+                                   : identifier;
+        if (loaded != asRead)
             return nullptr;
+        if (loaded != identifier)
+            m_records.insert(identifier, m_records.value(loaded));
     }
     const QUuid uuid = QUuid::createUuid();
     auto* handle = new IC_IWaveform(identifier, uuid.toString(), owner, 0);

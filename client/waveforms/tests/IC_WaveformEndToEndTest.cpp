@@ -278,6 +278,40 @@ bool Rests(IC_IInstrument& instrument)
         },
         10000);
 }
+
+// Random ranges and envelopes of segment 0 of two waveforms of the same
+// samples, raw (of the given width) and in volts, read alike.
+void ExpectReadAlike(IC_IWaveform& one, IC_IWaveform& other, int32_t samples, int32_t width,
+                     std::mt19937& random, int rounds)
+{
+    for (int round = 0; round < rounds; ++round) {
+        const bool raw = random() % 2 == 1;
+        const size_t size = raw ? size_t(width) : sizeof(double);
+        int32_t first = int32_t(random() % uint32_t(samples));
+        int32_t last = int32_t(random() % uint32_t(samples));
+        if (first > last)
+            std::swap(first, last);
+        std::vector<uint8_t> fromOne(size_t(last - first + 1) * size);
+        std::vector<uint8_t> fromOther(fromOne.size());
+        IC_SegmentDescriptor segment{};
+        ASSERT_EQ(one.GetDataRange(0, first, last, raw, fromOne.data(), segment), QString());
+        ASSERT_EQ(other.GetDataRange(0, first, last, raw, fromOther.data(), segment), QString());
+        EXPECT_EQ(fromOne, fromOther) << "samples " << first << " to " << last << (raw ? " raw" : " volts");
+
+        std::vector<int32_t> boundaries(2 + random() % 5);
+        for (int32_t& boundary : boundaries)
+            boundary = int32_t(random() % uint32_t(samples));
+        std::sort(boundaries.begin(), boundaries.end());
+        const auto count = int32_t(boundaries.size());
+        std::vector<uint8_t> pairsOne(size_t(2 * (count - 1)) * size);
+        std::vector<uint8_t> pairsOther(pairsOne.size());
+        ASSERT_EQ(one.GetEnvelope(0, boundaries.data(), count, raw, pairsOne.data(), segment), QString());
+        ASSERT_EQ(other.GetEnvelope(0, boundaries.data(), count, raw, pairsOther.data(), segment), QString());
+        EXPECT_EQ(pairsOne, pairsOther)
+            << count << " boundaries from " << boundaries.front() << (raw ? " raw" : " volts");
+    }
+}
+
 } // namespace
 
 // The client library over the in-process server with a simulated KX823
@@ -321,6 +355,22 @@ protected:
     }
 
     QString Channel(int channel) const { return QStringLiteral("CHS::%1::ch%2").arg(serial).arg(channel); }
+    // Stops the run and waits until the first instrument acquires no more:
+    // its copies then hold what its channels hold. acquisitions gets its
+    // count.
+    bool StopUntilAtRest(int32_t& acquisitions)
+    {
+        IS_InstrumentBase* kx823 = IS_InstrumentServer::instance()->InstrumentAt(0);
+        instrument->Stop(0);
+        return QTest::qWaitFor(
+            [&] {
+                const int32_t before = kx823->AcquisitionCount();
+                QTest::qWait(200);
+                acquisitions = kx823->AcquisitionCount();
+                return acquisitions == before;
+            },
+            10000);
+    }
     static IC_IWaveformManager& Face() { return *IC_IWaveformManager::TheWaveformMgr(); }
     // Asks channel 1's persistence matrix through a new live group until the
     // server counts it, each group released the given way before its reply
@@ -407,16 +457,8 @@ TEST_F(IC_WaveformEndToEndTest, ALiveChannelReadsRawAndInVolts)
 TEST_F(IC_WaveformEndToEndTest, ALiveChannelAndItsStoredCopyReadAlike)
 {
     IS_InstrumentBase* kx823 = IS_InstrumentServer::instance()->InstrumentAt(0);
-    instrument->Stop(0);
     int32_t acquisitions = -1;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const int32_t before = kx823->AcquisitionCount();
-            QTest::qWait(200);
-            acquisitions = kx823->AcquisitionCount();
-            return acquisitions == before;
-        },
-        10000));
+    ASSERT_TRUE(StopUntilAtRest(acquisitions));
     std::mt19937 random(823);
     for (int channel = 1; channel <= 2; ++channel) {
         IC_IWaveform* live = Face().GetWaveform(Channel(channel));
@@ -428,39 +470,56 @@ TEST_F(IC_WaveformEndToEndTest, ALiveChannelAndItsStoredCopyReadAlike)
         ASSERT_NE(stored, nullptr) << copy.toStdString();
         const int32_t samples = descriptor.numSamples;
         ASSERT_GT(samples, 1);
-        for (int round = 0; round < 100; ++round) {
-            const bool raw = random() % 2 == 1;
-            const size_t width = raw ? size_t(descriptor.bytesPerSample) : sizeof(double);
-            int32_t first = int32_t(random() % uint32_t(samples));
-            int32_t last = int32_t(random() % uint32_t(samples));
-            if (first > last)
-                std::swap(first, last);
-            std::vector<uint8_t> fromLive(size_t(last - first + 1) * width);
-            std::vector<uint8_t> fromCopy(fromLive.size());
-            IC_SegmentDescriptor segment{};
-            ASSERT_EQ(live->GetDataRange(0, first, last, raw, fromLive.data(), segment), QString());
-            ASSERT_EQ(stored->GetDataRange(0, first, last, raw, fromCopy.data(), segment), QString());
-            EXPECT_EQ(fromLive, fromCopy)
-                << "samples " << first << " to " << last << (raw ? " raw" : " volts");
-
-            std::vector<int32_t> boundaries(2 + random() % 5);
-            for (int32_t& boundary : boundaries)
-                boundary = int32_t(random() % uint32_t(samples));
-            std::sort(boundaries.begin(), boundaries.end());
-            const auto count = int32_t(boundaries.size());
-            std::vector<uint8_t> pairsLive(size_t(2 * (count - 1)) * width);
-            std::vector<uint8_t> pairsCopy(pairsLive.size());
-            ASSERT_EQ(live->GetEnvelope(0, boundaries.data(), count, raw, pairsLive.data(), segment),
-                      QString());
-            ASSERT_EQ(stored->GetEnvelope(0, boundaries.data(), count, raw, pairsCopy.data(), segment),
-                      QString());
-            EXPECT_EQ(pairsLive, pairsCopy)
-                << count << " boundaries from " << boundaries.front() << (raw ? " raw" : " volts");
-        }
+        ExpectReadAlike(*live, *stored, samples, descriptor.bytesPerSample, random, 100);
         Face().ReleaseWaveform(stored);
         Face().ReleaseWaveform(live);
     }
     EXPECT_EQ(kx823->AcquisitionCount(), acquisitions);
+}
+
+// A copy saved as HDF5, opened again by the identifier the save answered
+// once the copy is gone, reads as a copy kept in memory of the same stopped
+// channel: the same sizes, scales and names (the file keeps the range its
+// samples span, not the converter's), and the same ranges and envelopes,
+// raw and in volts, on random cases.
+TEST_F(IC_WaveformEndToEndTest, ASavedCopyOpensAgainByItsIdentifierAndReadsAsTheCopyInMemory)
+{
+    int32_t acquisitions = -1;
+    ASSERT_TRUE(StopUntilAtRest(acquisitions));
+    std::mt19937 random(5823);
+    for (int channel = 1; channel <= 2; ++channel) {
+        SCOPED_TRACE(channel);
+        const QString hdf5 = PathOf(QStringLiteral("copy%1.h5").arg(channel));
+        const QString saved = Face().SaveInstantWaveform(Face().GetInstantWaveform(Channel(channel)), hdf5);
+        ASSERT_TRUE(saved.startsWith(QStringLiteral("FILE::"))) << saved.toStdString();
+        ASSERT_EQ(Face().ReleaseInstantWaveform(saved), QString());
+        // The identifier the save gave names the file's trace once the copy
+        // in memory has gone.
+        IC_IWaveform* fromFile = Face().GetWaveform(saved);
+        ASSERT_NE(fromFile, nullptr) << saved.toStdString();
+        IC_IWaveform* inMemory = Face().GetWaveform(Face().GetInstantWaveform(Channel(channel)));
+        ASSERT_NE(inMemory, nullptr);
+
+        IC_DataDescriptor memoryDescriptor{};
+        IC_DataDescriptor fileDescriptor{};
+        ASSERT_EQ(inMemory->Metadata(memoryDescriptor), QString());
+        ASSERT_EQ(fromFile->Metadata(fileDescriptor), QString());
+        EXPECT_EQ(fileDescriptor.numSegments, memoryDescriptor.numSegments);
+        EXPECT_EQ(fileDescriptor.numSamples, memoryDescriptor.numSamples);
+        EXPECT_EQ(fileDescriptor.bytesPerSample, memoryDescriptor.bytesPerSample);
+        EXPECT_EQ(fileDescriptor.sampFreq, memoryDescriptor.sampFreq);
+        EXPECT_EQ(fileDescriptor.gain, memoryDescriptor.gain);
+        EXPECT_EQ(fileDescriptor.offset, memoryDescriptor.offset);
+        EXPECT_EQ(fileDescriptor.scaleFactor, memoryDescriptor.scaleFactor);
+        EXPECT_EQ(fileDescriptor.scaleOffset, memoryDescriptor.scaleOffset);
+        EXPECT_STREQ(fileDescriptor.unit, memoryDescriptor.unit);
+        EXPECT_STREQ(fileDescriptor.channelName, memoryDescriptor.channelName);
+        const int32_t samples = memoryDescriptor.numSamples;
+        ASSERT_GT(samples, 1);
+        ExpectReadAlike(*inMemory, *fromFile, samples, memoryDescriptor.bytesPerSample, random, 50);
+        Face().ReleaseWaveform(inMemory);
+        Face().ReleaseWaveform(fromFile);
+    }
 }
 
 TEST_F(IC_WaveformEndToEndTest, AnInstantWaveformIsSavedAsHdf5AndText)

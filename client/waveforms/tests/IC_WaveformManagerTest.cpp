@@ -296,7 +296,12 @@ TEST_F(IC_WaveformManagerTest, AFileTraceReadsThroughItsHandle)
 
 TEST_F(IC_WaveformManagerTest, OnlyTheFilesOwnIdentifiersResolve)
 {
-    EXPECT_EQ(Face().GetWaveform(fileId + QStringLiteral("::1")), nullptr);
+    // The save answered the first acquisition with its number: that
+    // identifier opens the file, an acquisition the file lacks does not.
+    IC_IWaveform* saved = Face().GetWaveform(fileId + QStringLiteral("::1"));
+    EXPECT_NE(saved, nullptr);
+    Face().ReleaseWaveform(saved);
+    EXPECT_EQ(Face().GetWaveform(fileId + QStringLiteral("::2")), nullptr);
     EXPECT_EQ(Face().GetWaveform(QStringLiteral("FILE::%1::8::ch1").arg(path)), nullptr);
     EXPECT_EQ(Face().GetWaveform(QStringLiteral("MEM::7::ch1::01/01/20_00:00:00")), nullptr);
     EXPECT_EQ(Face().GetWaveform(QStringLiteral("nonsense")), nullptr);
