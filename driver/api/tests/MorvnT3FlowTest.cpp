@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -524,6 +525,74 @@ TEST_F(MorvnT3Flow, JR596IntegerAndRealTimesOfAnyRoomAgree)
             const ViInt32 ticks = integers[index];
             ASSERT_EQ(ticks, whole[index]) << index;
             ASSERT_EQ(reals[index], ticks == InvalidInt ? InvalidReal : ticks * TickSeconds) << index;
+        }
+    }
+}
+
+// The raw ramps of a room of random size, at a random byte past a word,
+// decoded by their closed form, give the times the converted read of the
+// same room gives: the same events, in the same order, channel 12 first,
+// each stop offset by its channel's correction alone.
+TEST_F(MorvnT3Flow, JR596RawRampsDecodeToTheConvertedTimesOfTheSameRoom)
+{
+    const ViSession handle = Open("PCI::JR596");
+    ASSERT_EQ(MorvnT3_configMode(handle, 1, 1, 0), VI_SUCCESS);
+    AcquireAndWait(handle);
+    constexpr ViUInt32 RampBytes = 8;
+    constexpr ViUInt32 EventBytes = RecordsPerEvent * RampBytes;
+    std::array<std::optional<int64_t>, Stops> corrections{};
+    std::mt19937 random(13104);
+    for (int32_t trial = 0; trial < 20; ++trial) {
+        const auto room =
+            std::uniform_int_distribution<ViUInt32>(EventBytes, JR596Events * EventBytes + 200)(random);
+        const auto skew = std::uniform_int_distribution<size_t>(0, 7)(random);
+        SCOPED_TRACE(testing::Message()
+                     << "trial " << trial << ", room of " << room << " bytes at +" << skew);
+        // The records start at the next word: the room counts from there.
+        std::vector<uint32_t> storage(room / 4 + 4);
+        uint8_t* const array = reinterpret_cast<uint8_t*>(storage.data()) + skew;
+        const auto lost = static_cast<ViUInt32>((4 - skew % 4) % 4);
+        const MvT3ReadParameters rawRequest = Request(array, room + lost, 2, 30);
+        MvT3DataDescriptor rawDescriptor{};
+        ASSERT_EQ(MorvnT3_readData(handle, 0, &rawRequest, &rawDescriptor), VI_SUCCESS);
+        ASSERT_EQ(rawDescriptor.valueType, 0x8001);
+        ASSERT_EQ(rawDescriptor.dataPtr, array + lost);
+        std::vector<ViInt32> integers(room / 4 + 2);
+        const MvT3ReadParameters intRequest = Request(nullptr, room, 2, 0);
+        MvT3DataDescriptor intDescriptor{};
+        ASSERT_EQ(MorvnT3_readDataInt32(handle, 0, &intRequest, integers.data(), &intDescriptor), VI_SUCCESS);
+        const ViInt32 events = rawDescriptor.nbrValues / RecordsPerEvent;
+        ASSERT_EQ(rawDescriptor.nbrValues % RecordsPerEvent, 0);
+        ASSERT_GT(events, 0);
+        ASSERT_EQ(intDescriptor.nbrValues, events * Stops);
+
+        const auto* records = static_cast<const uint8_t*>(rawDescriptor.dataPtr);
+        const auto rampTime = [records](size_t record, bool& valid) {
+            const uint8_t* ramp = records + record * RampBytes;
+            const uint32_t coarse =
+                ramp[0] | uint32_t{ramp[1]} << 8 | uint32_t{ramp[2]} << 16 | uint32_t{ramp[3]} << 24;
+            valid = 0 < ramp[4] && ramp[4] < ramp[5];
+            return 100 * int64_t{coarse} - (ramp[4] + ramp[5]) / 2;
+        };
+        for (ViInt32 event = 0; event < events; ++event) {
+            bool commonValid = false;
+            const int64_t common = rampTime(static_cast<size_t>(event) * RecordsPerEvent, commonValid);
+            for (ViInt32 timing = 1; timing <= Stops; ++timing) {
+                bool stopValid = false;
+                const int64_t stop = rampTime(
+                    static_cast<size_t>(event) * RecordsPerEvent + static_cast<size_t>(timing), stopValid);
+                const ViInt32 ticks = integers[static_cast<size_t>(event * Stops + Stops - timing)];
+                if (!commonValid || !stopValid || stop <= common) {
+                    ASSERT_EQ(ticks, InvalidInt) << "event " << event << ", timing channel " << timing;
+                    continue;
+                }
+                std::optional<int64_t>& correction = corrections[static_cast<size_t>(timing - 1)];
+                if (!correction) {
+                    correction = ticks - (stop - common);
+                }
+                ASSERT_EQ(ticks, stop - common + *correction)
+                    << "event " << event << ", timing channel " << timing;
+            }
         }
     }
 }
