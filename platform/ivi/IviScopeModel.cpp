@@ -758,7 +758,7 @@ ViStatus IviScopeModel::Write(ViConstString command)
     if (command == nullptr) {
         return IVISIM_ERROR_NULL_POINTER;
     }
-    m_commands.push_back(command);
+    Keep(m_commands, command);
     Note(std::string("Ivi_WriteInstrData ") + command);
     // A scope drops a reply left unread when the next command comes: read
     // after that command's, it would answer a later query.
@@ -990,17 +990,25 @@ const IviScopeDisk& IviScopeModel::Disk() const
 
 void IviScopeModel::Note(const std::string& entry)
 {
-    m_transcript.push_back(entry);
+    Keep(m_transcript, entry);
+}
+
+void IviScopeModel::Keep(std::deque<std::string>& entries, const std::string& entry)
+{
+    if (entries.size() >= IviSimulation::TranscriptEntries) {
+        entries.pop_front();
+    }
+    entries.push_back(entry);
 }
 
 std::vector<std::string> IviScopeModel::Transcript() const
 {
-    return m_transcript;
+    return {m_transcript.begin(), m_transcript.end()};
 }
 
 std::vector<std::string> IviScopeModel::Commands() const
 {
-    return m_commands;
+    return {m_commands.begin(), m_commands.end()};
 }
 
 void IviScopeModel::ClearTranscript()

@@ -7,6 +7,7 @@
 #include "IviStore.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,7 +74,8 @@ public:
     bool FrontPanelLocked() const;
     const IviScopeDisk& Disk() const;
 
-    // The transcript of calls that act on the scope.
+    // The transcript of calls that act on the scope (the newest
+    // IviSimulation::TranscriptEntries).
     void Note(const std::string& entry);
     std::vector<std::string> Transcript() const;
     std::vector<std::string> Commands() const;
@@ -103,6 +105,7 @@ private:
     ViStatus Command(const std::string& command);
     ViStatus Fail(int32_t code, const std::string& text);
     void Reply(const std::string& text);
+    static void Keep(std::deque<std::string>& entries, const std::string& entry);
 
     IviStore::Entry m_entry;
     std::shared_ptr<IviScript> m_script;
@@ -126,6 +129,8 @@ private:
     std::string m_fileFormat = "INTERN";
     std::string m_pending;
     IviScopeDisk m_disk;
-    std::vector<std::string> m_transcript;
-    std::vector<std::string> m_commands;
+    // The newest entries only: a session a live run keeps open notes a call
+    // at every shot.
+    std::deque<std::string> m_transcript;
+    std::deque<std::string> m_commands;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -97,7 +98,8 @@ public:
     static int32_t Acquisitions(const std::string& logicalName);
     static std::vector<double> LastWaveform(const std::string& logicalName, const std::string& channel);
     // Every call that acts on the scope, as "function argument ...", and the
-    // raw commands alone.
+    // raw commands alone: the newest TranscriptEntries of each.
+    static constexpr size_t TranscriptEntries = 4096;
     static std::vector<std::string> Transcript(const std::string& logicalName);
     static std::vector<std::string> Commands(const std::string& logicalName);
     static void ClearTranscript(const std::string& logicalName);

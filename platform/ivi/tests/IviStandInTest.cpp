@@ -759,6 +759,29 @@ TEST_F(IviStandInTest, TheTranscriptHoldsTheCallsThatActOnTheScope)
     EXPECT_TRUE(IviSimulation::Transcript("Scope__0101").empty());
 }
 
+// A session a live run keeps open for hours notes a call at every shot: the
+// transcript keeps the newest calls and commands, never all of them.
+TEST_F(IviStandInTest, TheTranscriptKeepsTheNewestCallsOfALongRun)
+{
+    const ViSession vi = Open("Tek__0202");
+    ViSession specific = 0;
+    ASSERT_EQ(IviScope_GetSpecificDriverCHandle(vi, &specific), IVISIM_SUCCESS);
+    const size_t kept = IviSimulation::TranscriptEntries;
+    for (size_t shot = 0; shot < kept + 10; ++shot) {
+        ASSERT_EQ(IviScope_ConfigureTriggerModifier(vi, 1), IVISIM_SUCCESS);
+        const std::string command = "HOR:DEL:TIM " + std::to_string(shot % 7);
+        ASSERT_EQ(Ivi_WriteInstrData(specific, command.c_str()), IVISIM_SUCCESS);
+    }
+    const std::vector<std::string> transcript = IviSimulation::Transcript("Tek__0202");
+    ASSERT_EQ(transcript.size(), kept);
+    EXPECT_EQ(transcript.front(), "IviScope_ConfigureTriggerModifier 1");
+    EXPECT_EQ(transcript.back(), "Ivi_WriteInstrData HOR:DEL:TIM " + std::to_string((kept + 9) % 7));
+    const std::vector<std::string> commands = IviSimulation::Commands("Tek__0202");
+    ASSERT_EQ(commands.size(), kept);
+    EXPECT_EQ(commands.front(), "HOR:DEL:TIM " + std::to_string(10 % 7));
+    EXPECT_EQ(commands.back(), "HOR:DEL:TIM " + std::to_string((kept + 9) % 7));
+}
+
 TEST_F(IviStandInTest, TheLockNestsAndOnlyItsHolderGivesItBack)
 {
     const ViSession vi = Open("Scope__0101");
