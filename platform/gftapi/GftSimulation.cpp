@@ -141,13 +141,17 @@ int32_t ScriptedCode(Registry& registry, uint32_t serialNumber, const std::strin
 void GftSimulation::Reset()
 {
     Registry& registry = TheRegistry();
-    const std::lock_guard guard(registry.lock);
-    registry.scripted = false;
-    registry.devices.clear();
-    registry.version = 2;
-    registry.revision = 0;
-    registry.failures.clear();
-    registry.handles.clear();
+    {
+        const std::lock_guard guard(registry.lock);
+        registry.scripted = false;
+        registry.devices.clear();
+        registry.version = 2;
+        registry.revision = 0;
+        registry.failures.clear();
+        registry.handles.clear();
+    }
+    // Outside the registry's lock: the hook it waits for may call the
+    // library, which takes that lock.
     SetCallHook(nullptr);
 }
 
