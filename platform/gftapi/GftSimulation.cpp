@@ -68,6 +68,14 @@ Registry& TheRegistry()
     return *registry;
 }
 
+void EndHook(CallHook& held)
+{
+    --hooksOfThisThread;
+    const std::lock_guard guard(held.lock);
+    --held.running;
+    held.done.notify_all();
+}
+
 std::vector<GftSimulation::DeviceSpec> DevicesOfEnvironment()
 {
     std::vector<GftSimulation::DeviceSpec> specs;
@@ -333,11 +341,16 @@ int32_t GftSimulation::Call(GftHandle handle, const char* function,
     }
     if (hook) {
         ++hooksOfThisThread;
-        hook(function);
-        --hooksOfThisThread;
-        const std::lock_guard guard(held.lock);
-        --held.running;
-        held.done.notify_all();
+        // A hook that throws (a test's allocation failure inside a call) has
+        // ended too: counted as running, it would hold every later
+        // SetCallHook of another thread.
+        try {
+            hook(function);
+        } catch (...) {
+            EndHook(held);
+            throw;
+        }
+        EndHook(held);
     }
     Registry& registry = TheRegistry();
     const std::lock_guard guard(registry.lock);

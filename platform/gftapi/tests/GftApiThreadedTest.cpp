@@ -8,6 +8,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <new>
 #include <thread>
 
 namespace {
@@ -70,6 +71,29 @@ TEST(GftApiThreadedTest, AResetWaitsForAHookThatCallsTheLibrary)
     ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready)
         << "the reset and the hook wait for each other";
     EXPECT_EQ(GftSimulation::OpenHandles(), 0);
+}
+
+// A hook that throws (a test's allocation failure inside a call) has ended
+// too: another thread's replacement of it does not wait for it.
+TEST(GftApiThreadedTest, AHookThatThrowsHoldsNoLaterReplacement)
+{
+    GftSimulation::Reset();
+    GftSimulation::SetCallHook([](const char* function) {
+        if (std::strcmp(function, "Gft1208Stop") == 0) {
+            throw std::bad_alloc();
+        }
+    });
+    EXPECT_THROW(Gft1208Stop(0), std::bad_alloc);
+
+    const auto shared = std::make_shared<Shared>();
+    std::future<void> done = shared->resetDone.get_future();
+    std::thread([shared] {
+        GftSimulation::SetCallHook(nullptr);
+        shared->resetDone.set_value();
+    }).detach();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "the replacement waits for a hook that has thrown";
+    EXPECT_EQ(Gft1208Stop(0), GFT_ERROR_INVALID_HANDLE);
 }
 
 } // namespace
