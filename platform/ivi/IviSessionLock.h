@@ -13,6 +13,19 @@ class IviSessionLock
 public:
     void Acquire();
     void Release();
+    // One hold for a scope, given back however the scope ends: a call that
+    // runs out of memory keeps no other thread waiting.
+    class Hold
+    {
+    public:
+        explicit Hold(IviSessionLock& lock) : m_lock(lock) { m_lock.Acquire(); }
+        ~Hold() { m_lock.Release(); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        IviSessionLock& m_lock;
+    };
     // Gives back every hold of the calling thread, its LockSession calls
     // among them: a closed session keeps no thread waiting.
     void ReleaseAll();

@@ -137,10 +137,8 @@ Result Inspect(const std::string& logicalName, Result fallback, Read read)
     if (!session) {
         return fallback;
     }
-    session->lock.Acquire();
-    Result result = session->closed ? fallback : read(*session->model);
-    session->lock.Release();
-    return result;
+    const IviSessionLock::Hold hold(session->lock);
+    return session->closed ? fallback : read(*session->model);
 }
 
 void SetThreadError(int32_t status, const std::string& text)
@@ -490,19 +488,18 @@ int32_t IviSimulation::Call(uint32_t session, const char* function,
         SetThreadError(IVISIM_ERROR_INVALID_SESSION, function);
         return IVISIM_ERROR_INVALID_SESSION;
     }
-    found->lock.Acquire();
-    int32_t status = IVISIM_ERROR_INVALID_SESSION;
-    if (!found->closed) {
-        status = found->model->Script().TakeFailure(function);
-        if (status == 0) {
-            status = call(*found->model);
-        }
-        if (status != 0) {
-            found->pendingStatus = status;
-            found->pendingText = function;
-        }
+    const IviSessionLock::Hold hold(found->lock);
+    if (found->closed) {
+        return IVISIM_ERROR_INVALID_SESSION;
     }
-    found->lock.Release();
+    int32_t status = found->model->Script().TakeFailure(function);
+    if (status == 0) {
+        status = call(*found->model);
+    }
+    if (status != 0) {
+        found->pendingStatus = status;
+        found->pendingText = function;
+    }
     return status;
 }
 
@@ -522,12 +519,11 @@ int32_t IviSimulation::TakePendingError(uint32_t session, std::string* text)
     std::string elaboration;
     const auto found = session == 0 ? nullptr : Find(session);
     if (found) {
-        found->lock.Acquire();
+        const IviSessionLock::Hold hold(found->lock);
         status = found->pendingStatus;
         elaboration = found->pendingText;
         found->pendingStatus = 0;
         found->pendingText.clear();
-        found->lock.Release();
     } else {
         status = t_pendingStatus;
         elaboration = t_pendingText;

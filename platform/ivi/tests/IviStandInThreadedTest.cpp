@@ -1,3 +1,4 @@
+#include "FailingAllocations.h"
 #include "IviScopeDriver.h"
 #include "IviSimulation.h"
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +36,19 @@ protected:
         ASSERT_EQ(IviScope_GetSpecificDriverCHandle(m_vi, &m_specific), IVISIM_SUCCESS);
     }
     void TearDown() override { IviSimulation::Reset(); }
+
+    // The status of a channel count read on a thread of its own, which may
+    // outlive a failing test: it owns what it uses.
+    std::future<ViStatus> ChannelCountOnAnotherThread() const
+    {
+        auto called = std::make_shared<std::promise<ViStatus>>();
+        std::future<ViStatus> result = called->get_future();
+        std::thread([vi = m_vi, called] {
+            ViInt32 count = 0;
+            called->set_value(IviScope_GetAttributeViInt32(vi, nullptr, IVISIM_ATTR_CHANNEL_COUNT, &count));
+        }).detach();
+        return result;
+    }
 
     ViSession m_vi = 0;
     ViSession m_specific = 0;
@@ -80,13 +95,7 @@ TEST_F(IviStandInThreadedTest, ClosingTheLockedSessionEndsTheCallsWaitingForIt)
     });
     ASSERT_EQ(IviScope_LockSession(m_vi, nullptr), IVISIM_SUCCESS);
     ASSERT_EQ(IviScope_LockSession(m_vi, nullptr), IVISIM_SUCCESS);
-    // The waiting thread may outlive a failing test: it owns what it uses.
-    auto waited = std::make_shared<std::promise<ViStatus>>();
-    std::future<ViStatus> result = waited->get_future();
-    std::thread([vi = m_vi, waited] {
-        ViInt32 count = 0;
-        waited->set_value(IviScope_GetAttributeViInt32(vi, nullptr, IVISIM_ATTR_CHANNEL_COUNT, &count));
-    }).detach();
+    std::future<ViStatus> result = ChannelCountOnAnotherThread();
     arrived.get_future().wait();
     // The call has passed its hook; it is left the time to wait for the lock.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -137,6 +146,29 @@ TEST_F(IviStandInThreadedTest, ReplacingTheHookReturnsOnceNoOtherThreadRunsIt)
     caller.join();
     replacer.join();
     EXPECT_TRUE(replaced);
+}
+
+// A call that runs out of memory while it holds the session (each of its
+// allocations in turn) ends with the failure and gives the session back: a
+// call of another thread then gets it.
+TEST_F(IviStandInThreadedTest, ACallThatRunsOutOfMemoryGivesTheSessionBack)
+{
+    bool threw = true;
+    for (long number = 1; threw; ++number) {
+        threw = false;
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                IviScope_InitiateAcquisition(m_vi);
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+        }
+        std::future<ViStatus> result = ChannelCountOnAnotherThread();
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << "allocation " << number;
+        EXPECT_EQ(result.get(), IVISIM_SUCCESS) << "allocation " << number;
+    }
 }
 
 TEST_F(IviStandInThreadedTest, ALockedSequenceIsNotInterleaved)
