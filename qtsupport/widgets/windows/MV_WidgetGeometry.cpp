@@ -38,6 +38,24 @@ bool BranchBool(const Z_Property& branch, const char* path, bool fallback)
     return keys != nullptr ? keys->ValueAsBool(path, fallback) : fallback;
 }
 
+// The branch of a window is found by the object name as a whole, at any
+// depth: a look-up by path would take a dot in the name ("Viewer.Main") for
+// a step into a list, and miss the branch saved under that name.
+Z_Property* BranchNamed(Z_Property* chain, const Z_String& name)
+{
+    for (Z_Property* node = chain; node != nullptr; node = node->Next()) {
+        if (node->Type() == Z_Property::Z_PropertyType::Meta && node->Name() == name) {
+            return node;
+        }
+    }
+    for (Z_Property* node = chain; node != nullptr; node = node->Next()) {
+        if (Z_Property* found = BranchNamed(node->Children(), name); found != nullptr) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 // A position from a file may be any 32-bit number, where the right and
 // bottom edges and the moves Qt works out from it no longer fit an int: a
 // sub-window frame moved to -2147483648 crashed while its area scrolled the
@@ -110,7 +128,7 @@ bool MV_RestoreWidgetGeometry(QWidget* widget, Z_Property& source)
     if (widget == nullptr) {
         return false;
     }
-    Z_Property* state = source.MetaProperty(NameOf(widget), -1);
+    Z_Property* state = BranchNamed(&source, NameOf(widget));
     if (state == nullptr) {
         return false;
     }

@@ -324,6 +324,36 @@ TEST(MV_WidgetStateTest, RestoresAWidgetFromItsBranch)
     EXPECT_FALSE(window.isMaximized());
 }
 
+// An object name is a name, not a path into the tree: a window whose name
+// holds a dot gets back the branch saved under that name, and never one
+// that the parts of its name would reach.
+TEST(MV_WidgetStateTest, AWindowWhoseNameHoldsADotGetsItsOwnBranchBack)
+{
+    for (const char* name : {"Viewer.Main", ".Setups", "Setups.", "Setups..Copy"}) {
+        SCOPED_TRACE(name);
+        QWidget saved;
+        saved.setObjectName(QString::fromLatin1(name));
+        saved.setGeometry(40, 50, 320, 210);
+        Z_Property tree(Z_String("TOP"));
+        ASSERT_TRUE(MV_SaveWidgetGeometry(&saved, tree));
+
+        QWidget restored;
+        restored.setObjectName(QString::fromLatin1(name));
+        restored.setGeometry(1, 2, 100, 60);
+        ASSERT_TRUE(MV_RestoreWidgetGeometry(&restored, tree));
+        EXPECT_EQ(restored.pos(), saved.pos());
+        EXPECT_EQ(restored.size(), QSize(320, 210));
+        EXPECT_FALSE(restored.isVisible());
+    }
+    std::unique_ptr<Z_Property> nested = Z_Property::FromText(
+        "[Viewer=[Main=[Show=1][Geometry=[Left=11][Top=22][Width=333][Height=144]][IsMaximized=0]]]");
+    QWidget window;
+    window.setObjectName(QStringLiteral("Viewer.Main"));
+    window.setGeometry(1, 2, 100, 60);
+    EXPECT_FALSE(MV_RestoreWidgetGeometry(&window, *nested));
+    EXPECT_EQ(window.geometry(), QRect(1, 2, 100, 60));
+}
+
 // Without "Geometry" position and size stay; the widget is shown and not
 // maximized. A widget whose name has no branch is left alone.
 TEST(MV_WidgetStateTest, MissingGeometryOrBranchChangesNothingElse)
