@@ -315,6 +315,14 @@ TEST(MvDrvLibrary, CallsInAnotherThreadGoOnWhileTheProgramEnds)
             StartIn(folder);
             void* library = LoadOrExit();
             std::thread([library, call = entry.call] {
+#if defined(MV_TEST_LEAK_CHECK)
+                // What this thread holds at the program's end is still in
+                // use, not lost. The leak checker at the child's exit now
+                // and then misses this running thread's stack (about one
+                // run in four hundred) and counts the objects of the call
+                // under way as leaked.
+                __lsan_disable();
+#endif
                 for (;;) {
                     call(library);
                     ++calls;
