@@ -689,9 +689,15 @@ TEST_F(ManagerLock, AnOpenThatInitialisesAgainWaitsForLookUpsUnderWay)
     // A reader stopped inside its look-up holds the open's wait for up to a
     // time slice: the rounds end by time as well (an open that does not wait
     // meets such a reader within a few thousand rounds, a fraction of it).
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (int32_t round = 0; round < 20000 && inside.load() == 0 && std::chrono::steady_clock::now() < end;
-         ++round) {
+    // On a loaded machine the readers may not have been scheduled by then:
+    // the opens go on until one has entered, as long as 30 seconds.
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t round = 0; inside.load() == 0; ++round) {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const bool roundsLeft = round < 20000 && elapsed < std::chrono::seconds(2);
+        if (!roundsLeft && (entered.load() > 0 || elapsed >= std::chrono::seconds(30))) {
+            break;
+        }
         OpenTheFirstAgain();
     }
     done = true;
