@@ -1441,7 +1441,8 @@ int32_t IS_InstrumentBase::ConfigureTriggerSource(const Z_Property* block, const
         WriteCounted(channelName, prefix);
     }
     double unused = 0.0;
-    SetTrSrcSetupName(number, &unused, &setup.name);
+    SetTrSrcSetupName(IsConverterInput(*source) ? IS_AttributeBase::ChannelOfPrefix(prefix) : number, &unused,
+                      &setup.name);
     int32_t count = 1;
     for (const Z_Property* attribute = setup.attributes; attribute != nullptr;
          attribute = attribute->Next()) {
@@ -1453,6 +1454,17 @@ int32_t IS_InstrumentBase::ConfigureTriggerSource(const Z_Property* block, const
         ++count;
     }
     return count;
+}
+
+bool IS_InstrumentBase::IsConverterInput(const Z_String& source) const
+{
+    // The converter saves its common and veto inputs' setups under these
+    // words; their names go back to the inputs as the channels' do, or every
+    // saved configuration came back with the two named afresh. HasSourceInput
+    // let only a converter's identity through with them; another identity's
+    // inputs of the same numbers are its external inputs.
+    return dynamic_cast<const IS_IdentityMv*>(m_identity.get()) != nullptr &&
+           (source == Z_String("common") || source == Z_String("veto"));
 }
 
 bool IS_InstrumentBase::HasSourceInput(const Z_String& source, const Z_String& prefix) const

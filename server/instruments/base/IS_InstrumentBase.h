@@ -355,6 +355,8 @@ private:
     // prefix) is an input of the instrument, and not another input that
     // the server numbers alike.
     bool HasSourceInput(const Z_String& source, const Z_String& prefix) const;
+    // The source word names a converter's common or veto input.
+    bool IsConverterInput(const Z_String& source) const;
     QString ConfigureSuspended(const Z_Property* property);
     // Ends the driver's suspension of its updates; true when the update
     // that follows was refused because an acquisition runs.

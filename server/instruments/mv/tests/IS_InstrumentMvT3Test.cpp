@@ -15,6 +15,8 @@
 #include "ServerSignalRecorder.h"
 #include "Z_Property.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 QString NotSupported(const char* machine, const char* model)
@@ -255,4 +257,26 @@ TEST_F(IS_InstrumentMvT3Test, ASwapOrASecondCalibrationGivenWhileACalibrationIsP
         }
     }
     MvDriverDouble::Reset();
+}
+
+// The common and veto inputs' setups are written under the words "common"
+// and "veto"; configured back, they keep the names they were saved with, as
+// the channels' setups do, and the configuration saves as it was given.
+TEST_F(IS_InstrumentMvT3Test, ASavedConfigurationKeepsTheSetupNamesOfTheCommonAndVetoInputs)
+{
+    for (const char* model : {"JR596", "JR598", "JR576"}) {
+        SCOPED_TRACE(model);
+        IS_InstrumentMvT3* tdc = OpenTdc(model);
+        ASSERT_NE(nullptr, tdc);
+        QString saved = tdc->SettingsText();
+        saved.replace(QRegularExpression(QStringLiteral("trSourceSetup (\\d+)=")),
+                      QStringLiteral("source \\1="));
+        ASSERT_TRUE(tdc->Configure(saved).startsWith(QStringLiteral("[info=")));
+        for (const char* source : {"common", "veto", "ch1"}) {
+            const QString name = tdc->AttributeValueText(QStringLiteral("<%1>trSrcSetupName").arg(source));
+            EXPECT_TRUE(name.startsWith(QStringLiteral("source "))) << source << ": " << name.toStdString();
+            EXPECT_TRUE(saved.contains(QStringLiteral("[%1=").arg(name))) << source;
+        }
+        EXPECT_EQ(saved, tdc->SettingsText());
+    }
 }
