@@ -32,6 +32,17 @@ ViStatus Done(const DDrStatus& status)
     return status.DDrLogApi_status();
 }
 
+// A call works on the device it found by index until it ends: held, the
+// device layer frees no device under it, not even one whose simulated
+// instrument a client's callback of its lines has closed.
+template <typename Body> ViStatus HeldCall(Body body)
+{
+    return MvDrvFrame::Guarded([&]() -> ViStatus {
+        const DDrIOInterface::Hold layer;
+        return body();
+    });
+}
+
 void* Pointer(const void* pointer)
 {
     return const_cast<void*>(pointer);
@@ -124,7 +135,7 @@ template <typename Wait> ViStatus InterruptWait(ViInt32 index, ViInt32 timeoutMs
 
 ViStatus MorvnA0_findDevices(ViInt32 searchSelect, ViInt32* nbrDevices)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_findDevices(%d, %p)\n", searchSelect, static_cast<void*>(nbrDevices));
         if (static_cast<uint32_t>(searchSelect) > 1) {
             return Done(VI_ERROR_PARAMETER1);
@@ -152,7 +163,7 @@ ViStatus MorvnA0_findDevices(ViInt32 searchSelect, ViInt32* nbrDevices)
 
 ViStatus MorvnA0_showDevices(ViInt32 format, ViInt32* nbrDevices, ViChar* text, ViInt32 textSize)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_showDevices(%d, %p, %p, %d)\n", format, static_cast<void*>(nbrDevices),
                   static_cast<void*>(text), textSize);
         if (static_cast<uint32_t>(format) > 1) {
@@ -190,7 +201,7 @@ ViStatus MorvnA0_deviceCloseAll(void)
 ViStatus MorvnA0_deviceGetInfo(ViInt32 deviceIndex, ViInt32 infoType, ViInt32 reread, ViChar* text,
                                ViInt32 textSize)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_deviceGetInfo(%d, %d, %p, %d)\n", deviceIndex, infoType,
                   static_cast<void*>(text), textSize);
         DDrIOInterface& io = *DDrIOInterface::Get();
@@ -224,7 +235,7 @@ ViStatus MorvnA0_deviceGetInfo(ViInt32 deviceIndex, ViInt32 infoType, ViInt32 re
 
 ViStatus MorvnA0_deviceReadConfigZone(ViInt32 deviceIndex, ViInt32 offset, ViUInt32* value)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_deviceReadConfigZone(%d, %d, %p)\n", deviceIndex, offset,
                   static_cast<void*>(value));
         return ZoneCall(deviceIndex, Service::ConfigZone, offset, value, true,
@@ -234,7 +245,7 @@ ViStatus MorvnA0_deviceReadConfigZone(ViInt32 deviceIndex, ViInt32 offset, ViUIn
 
 ViStatus MorvnA0_deviceWriteConfigZone(ViInt32 deviceIndex, ViInt32 offset, ViUInt32 value)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_deviceWriteConfigZone(%d, %d, 0x%x)\n", deviceIndex, offset, value);
         return ZoneCall(deviceIndex, Service::ConfigZone, offset, nullptr, false,
                         [&](DDrDevice& device, uint32_t at) { return device.WriteConfigZone(at, value); });
@@ -243,7 +254,7 @@ ViStatus MorvnA0_deviceWriteConfigZone(ViInt32 deviceIndex, ViInt32 offset, ViUI
 
 ViStatus MorvnA0_deviceReadBAR0Zone(ViInt32 deviceIndex, ViInt32 offset, ViUInt32* value)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_deviceReadBAR0Zone(%d, %d, %p)\n", deviceIndex, offset,
                   static_cast<void*>(value));
         return ZoneCall(deviceIndex, Service::ControlZone, offset, value, true,
@@ -253,7 +264,7 @@ ViStatus MorvnA0_deviceReadBAR0Zone(ViInt32 deviceIndex, ViInt32 offset, ViUInt3
 
 ViStatus MorvnA0_deviceWriteBAR0Zone(ViInt32 deviceIndex, ViInt32 offset, ViUInt32 value)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_deviceWriteBAR0Zone(%d, %d, 0x%x)\n", deviceIndex, offset, value);
         return ZoneCall(deviceIndex, Service::ControlZone, offset, nullptr, false,
                         [&](DDrDevice& device, uint32_t at) { return device.WriteBar0Zone(at, value); });
@@ -262,7 +273,7 @@ ViStatus MorvnA0_deviceWriteBAR0Zone(ViInt32 deviceIndex, ViInt32 offset, ViUInt
 
 ViStatus MorvnA0_deviceReadBAR1Zone(ViInt32 deviceIndex, ViInt32 offset, ViUInt32* value)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_deviceReadBAR1Zone(%d, %d, %p)\n", deviceIndex, offset,
                   static_cast<void*>(value));
         return ZoneCall(deviceIndex, Service::DirectZone, offset, value, true,
@@ -272,7 +283,7 @@ ViStatus MorvnA0_deviceReadBAR1Zone(ViInt32 deviceIndex, ViInt32 offset, ViUInt3
 
 ViStatus MorvnA0_deviceWriteBAR1Zone(ViInt32 deviceIndex, ViInt32 offset, ViUInt32 value)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_deviceWriteBAR1Zone(%d, %d, 0x%x)\n", deviceIndex, offset, value);
         return ZoneCall(deviceIndex, Service::DirectZone, offset, nullptr, false,
                         [&](DDrDevice& device, uint32_t at) { return device.WriteBar1Zone(at, value); });
@@ -281,7 +292,7 @@ ViStatus MorvnA0_deviceWriteBAR1Zone(ViInt32 deviceIndex, ViInt32 offset, ViUInt
 
 ViStatus MorvnA0_deviceReadBAR2Zone(ViInt32 deviceIndex, ViInt32 offset, ViUInt32* value)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_deviceReadBAR2Zone(%d, %d, %p)\n", deviceIndex, offset,
                   static_cast<void*>(value));
         DDrDevice* const device = Service::OpenDevice(deviceIndex);
@@ -308,7 +319,7 @@ ViStatus MorvnA0_deviceReadBAR2Zone(ViInt32 deviceIndex, ViInt32 offset, ViUInt3
 ViStatus MorvnA0_deviceBlockRead(ViInt32 deviceIndex, ViInt32* data, ViInt32 dataSize, ViInt32 address,
                                  ViInt32 nbrWords, ViInt32* nbrBytesRead, ViInt32 flags)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_deviceBlockRead(%d, %p, %d, %d, %d, %p, 0x%x)\n", deviceIndex,
                   static_cast<void*>(data), dataSize, address, nbrWords, static_cast<void*>(nbrBytesRead),
                   flags);
@@ -319,7 +330,7 @@ ViStatus MorvnA0_deviceBlockRead(ViInt32 deviceIndex, ViInt32* data, ViInt32 dat
 ViStatus MorvnA0_deviceDMARead(ViInt32 deviceIndex, ViInt32* data, ViInt32 dataSize, ViInt32 address,
                                ViInt32 nbrWords, ViInt32* nbrBytesRead)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_deviceDMARead(%d, %p, %d, %d, %d, %p)\n", deviceIndex,
                   static_cast<void*>(data), dataSize, address, nbrWords, static_cast<void*>(nbrBytesRead));
         return BlockRead(deviceIndex, data, dataSize, address, nbrWords, nbrBytesRead, false, 0);
@@ -329,7 +340,7 @@ ViStatus MorvnA0_deviceDMARead(ViInt32 deviceIndex, ViInt32* data, ViInt32 dataS
 ViStatus MorvnA0_deviceBlockWrite(ViInt32 deviceIndex, const ViInt32* data, ViInt32 address, ViInt32 nbrWords,
                                   ViInt32 flags)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_deviceBlockWrite(%d, %p, %d, %d, 0x%x)\n", deviceIndex, Pointer(data), address,
                   nbrWords, flags);
         DDrDevice* const device = Service::OpenDevice(deviceIndex);
@@ -355,7 +366,7 @@ ViStatus MorvnA0_deviceBlockWrite(ViInt32 deviceIndex, const ViInt32* data, ViIn
 
 ViStatus MorvnA0_deviceInterruptInit(ViInt32 deviceIndex)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_deviceInitInterrupts(%d)\n", deviceIndex);
         DDrDevice* const device = Service::OpenDevice(deviceIndex);
         if (device == nullptr) {
@@ -370,7 +381,7 @@ ViStatus MorvnA0_deviceInterruptInit(ViInt32 deviceIndex)
 
 ViStatus MorvnA0_deviceInterruptWaitAcqEnd(ViInt32 deviceIndex, ViInt32 timeoutMs)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_deviceWaitForAcqEnd(%d, %d)\n", deviceIndex, timeoutMs);
         return InterruptWait(deviceIndex, timeoutMs, [](DDrDevice& device, uint32_t timeout, uint32_t* word) {
             return device.WaitForAcquisitionEnd(timeout, word);
@@ -380,7 +391,7 @@ ViStatus MorvnA0_deviceInterruptWaitAcqEnd(ViInt32 deviceIndex, ViInt32 timeoutM
 
 ViStatus MorvnA0_deviceInterruptWaitProcEnd(ViInt32 deviceIndex, ViInt32 timeoutMs)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_deviceWaitForProcEnd(%d, %d)\n", deviceIndex, timeoutMs);
         return InterruptWait(deviceIndex, timeoutMs, [](DDrDevice& device, uint32_t timeout, uint32_t* word) {
             return device.WaitForProcessingEnd(timeout, word);
@@ -390,7 +401,7 @@ ViStatus MorvnA0_deviceInterruptWaitProcEnd(ViInt32 deviceIndex, ViInt32 timeout
 
 ViStatus MorvnA0_deviceProgramMainCPLD(ViInt32 deviceIndex, const ViChar* filePath)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_deviceProgramMainCPLD(%d, '%s')\n", deviceIndex,
                   filePath != nullptr ? filePath : "(null)");
         DDrDevice* const device = Service::OpenDevice(deviceIndex);
@@ -410,7 +421,7 @@ ViStatus MorvnA0_deviceProgramMainCPLD(ViInt32 deviceIndex, const ViChar* filePa
 ViStatus MorvnA0_deviceEepromRead(ViInt32 deviceIndex, ViInt32 reserved, ViInt32 reread, void* image,
                                   ViInt32 imageSize)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_deviceEepromRead(%d, %d, %d, %p, %d)\n", deviceIndex, reserved, reread, image,
                   imageSize);
         DDrDevice* const device = Service::OpenDevice(deviceIndex);
@@ -440,7 +451,7 @@ ViStatus MorvnA0_deviceEepromRead(ViInt32 deviceIndex, ViInt32 reserved, ViInt32
 ViStatus MorvnA0_deviceEepromWrite(ViInt32 deviceIndex, ViInt32 writeAsGiven, ViInt32 reserved,
                                    ViInt32* image, ViInt32 imageSize)
 {
-    return MvDrvFrame::Guarded([&]() -> ViStatus {
+    return HeldCall([&]() -> ViStatus {
         DDrLogApi(-1, "MorvnA0_deviceEepromWrite(%d, %d, %d, %p, %d)\n", deviceIndex, writeAsGiven, reserved,
                   static_cast<void*>(image), imageSize);
         DDrDevice* const device = Service::OpenDevice(deviceIndex);

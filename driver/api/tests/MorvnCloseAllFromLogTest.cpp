@@ -13,6 +13,7 @@
 #include "MvDrvD1Config.h"
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
+#include "TestSafetyKey.h"
 
 namespace {
 
@@ -334,6 +335,70 @@ TEST_F(MorvnCallFromLog, ACloseOnTheLineOfAClosesDestructionFindsTheInstrumentGo
     EXPECT_EQ(Morvn_getNbrInstruments(&count), VI_SUCCESS);
     EXPECT_EQ(count, 0);
 }
+
+// A close of a simulated instrument that a client's callback asks for on a
+// register line of a service call on the instrument's device.
+struct CloseInsideAServiceCallCase
+{
+    const char* name;
+    const char* line;
+    ViStatus (*serviceCall)();
+    ViStatus (*close)(ViSession handle);
+};
+
+class MorvnCloseInsideAServiceCall : public MorvnCallFromLog,
+                                     public ::testing::WithParamInterface<CloseInsideAServiceCallCase>
+{
+};
+
+// A service call reaches the simulated device by its index and holds no
+// instrument: the close finds the instrument unused and closes it with its
+// simulated module, whose device was freed under the call. The device the
+// call is at work on stays until the call has ended, which finds it closed,
+// and no later search or count finds it.
+TEST_P(MorvnCloseInsideAServiceCall, ClosesTheInstrumentAndLeavesTheDeviceToTheCall)
+{
+    ViSession handle = 0;
+    ASSERT_EQ(Morvn_InitWithOptions("PCI::KX858", 0, 0, CloseAllFromLogOpenOptions, &handle), VI_SUCCESS);
+    m_built = handle;
+    const TestSafetyKey key;
+    const auto close = GetParam().close;
+    CallOnLine(GetParam().line, [close, handle] { return close(handle); });
+    EXPECT_EQ(GetParam().serviceCall(), MORVANE_ERROR_INVALID_HANDLE);
+    EXPECT_EQ(m_answers, std::vector<ViStatus>{VI_SUCCESS});
+    StopCalling();
+    ViInt32 devices = -1;
+    char text[256] = {};
+    EXPECT_EQ(MorvnA0_showDevices(0, &devices, text, sizeof text), VI_SUCCESS);
+    EXPECT_EQ(devices, 0);
+    ViInt32 count = -1;
+    EXPECT_EQ(Morvn_getNbrInstruments(&count), VI_SUCCESS);
+    EXPECT_EQ(count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, MorvnCloseInsideAServiceCall,
+    ::testing::Values(
+        CloseInsideAServiceCallCase{"CloseInsideARegisterRead", "HW_ListExec List: 'ReadBar1Zone'",
+                                    [] {
+                                        ViUInt32 value = 0;
+                                        return MorvnA0_deviceReadBAR1Zone(0, 0, &value);
+                                    },
+                                    &Morvn_close},
+        CloseInsideAServiceCallCase{"CloseAllInsideARegisterRead", "HW_ListExec List: 'ReadBar1Zone'",
+                                    [] {
+                                        ViUInt32 value = 0;
+                                        return MorvnA0_deviceReadBAR1Zone(0, 0, &value);
+                                    },
+                                    [](ViSession) { return Morvn_closeAll(); }},
+        CloseInsideAServiceCallCase{"CloseInsideABlockRead", "DDrDevice::Read Sim",
+                                    [] {
+                                        std::vector<ViInt32> words(4);
+                                        ViInt32 bytes = 0;
+                                        return MorvnA0_deviceBlockRead(0, words.data(), 16, 0, 4, &bytes, 0);
+                                    },
+                                    &Morvn_close}),
+    [](const ::testing::TestParamInfo<CloseInsideAServiceCallCase>& info) { return info.param.name; });
 
 // Calls of a client's callback into the instrument that a reset on the same
 // thread has cleaned and not yet made anew.

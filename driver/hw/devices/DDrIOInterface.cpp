@@ -5,6 +5,8 @@
 #include <iterator>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
+#include <vector>
 
 #include "DDrAttrIviInherent.h"
 #include "DDrDevice.h"
@@ -89,6 +91,15 @@ std::shared_mutex& Lifetime()
 // written inside another (the calibration echo) does not lock again.
 thread_local int32_t t_holds = 0;
 
+// The devices a thread deleted inside its hold (a client's callback of a
+// line that closed a simulated instrument): the line may come from one of
+// them at work in a service call, so they are freed once the thread's last
+// hold ends, while the singleton and its log are still held. A plain
+// pointer: a thread-local object with a destructor would tie every thread
+// to the library, which may be unloaded while a thread outlives it.
+using RetiredDevices = std::vector<std::unique_ptr<DDrDevice>>;
+thread_local RetiredDevices* t_retiredDevices = nullptr;
+
 void TakeHold()
 {
     if (t_holds++ == 0) {
@@ -98,6 +109,10 @@ void TakeHold()
 
 void DropHold()
 {
+    if (t_holds == 1 && t_retiredDevices != nullptr) {
+        // A device may write a line while it goes, which holds again.
+        delete std::exchange(t_retiredDevices, nullptr);
+    }
     if (--t_holds == 0) {
         Lifetime().unlock_shared();
     }
@@ -450,8 +465,15 @@ void DDrIOInterface::delete_DDrDevice(DDrDevice* device)
     if (entry == m_devicesMap.end()) {
         return;
     }
-    delete entry->second;
+    // Out of the map at once, so that no search or count finds it again.
+    std::unique_ptr<DDrDevice> gone(entry->second);
     m_devicesMap.erase(entry);
+    if (t_holds > 0) {
+        if (t_retiredDevices == nullptr) {
+            t_retiredDevices = new RetiredDevices;
+        }
+        t_retiredDevices->push_back(std::move(gone));
+    }
 }
 
 DDrStatus DDrIOInterface::CloseAllDevices()
