@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QScopedValueRollback>
+#include <QThread>
 
 #include <hdf5.h>
 
@@ -94,6 +95,27 @@ void SC_Main::DeleteKeptWindows(State& state)
     // they are made.
     delete state.modulesVersionsWidget.data();
     delete state.modulesVersionsDialog.data();
+}
+
+void SC_Main::EndLibraryApplication(State& state)
+{
+    // An event loop that served the exit (a modal dialog's, whose loop runs
+    // the host's timers) goes on with the application's event dispatcher
+    // once the exit is over: deleted now, the application would take the
+    // dispatcher away under it.
+    if (QThread::currentThread()->loopLevel() > 0) {
+        state.applicationEndPending = true;
+        return;
+    }
+    state.applicationEndPending = false;
+    DeleteLibraryApplication(state);
+}
+
+void SC_Main::EndPendingApplication(State& state)
+{
+    if (state.applicationEndPending && !state.initialised) {
+        EndLibraryApplication(state);
+    }
 }
 
 int32_t SC_Main::AfterServerStart(bool restore)
@@ -199,7 +221,7 @@ MV_EXTERN_C ViStatus MvSC_Exit(void)
             MvIC_Exit();
         }
         if (state.initialised) {
-            DeleteLibraryApplication(state);
+            SC_Main::EndLibraryApplication(state);
         }
         state.initialised = false;
         state.restoreLastConfiguration = true;

@@ -31,6 +31,9 @@ struct State
     // from inside that save (a listener of its progress) leaves the end to
     // the exit under way.
     bool savingAtExit = false;
+    // Whether an exit left the deletion of the application object it made
+    // to the call whose event loop (a modal dialog's) served that exit.
+    bool applicationEndPending = false;
     bool modalWindow = false;
     // The windows the library makes once and keeps; each guard turns null
     // when its window is deleted by anyone.
@@ -50,6 +53,15 @@ QString Tr(const char* text);
 
 // Deletes the kept windows in their order (the exit's step).
 void DeleteKeptWindows(State& state);
+
+// Deletes the application object the library made, unless something still
+// runs on it; under a running event loop the deletion waits for
+// EndPendingApplication.
+void EndLibraryApplication(State& state);
+
+// For a call that ran an event loop: ends the application object once the
+// library was ended in that loop and no loop runs any more.
+void EndPendingApplication(State& state);
 
 // After a successful server start: the first poll, once, and the last
 // configuration loaded again once per start of the library when the

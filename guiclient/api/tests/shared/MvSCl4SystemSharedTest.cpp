@@ -2,6 +2,7 @@
 #include "IC_IServer.h"
 #include "IC_ServerList.h"
 #include "MV_StatusEmitter.h"
+#include "ModalAnswer.h"
 #include "MvISl5.h"
 #include "MvSCl4.h"
 #include "SC_IServer.h"
@@ -316,6 +317,36 @@ protected:
 TEST_F(MvSCl4HostServerDeathTest, TheEndOfTheLibraryKeepsItsApplicationForTheServerTheHostMade)
 {
     ExpectTheHostEndsCleanly(EndTheLibraryUnderTheServerTheHostMade);
+}
+
+// A host without an application object of its own that ends the library
+// while the report of module versions runs as a modal dialog (a timer of
+// the host, or the user's end of the program, served by the dialog's event
+// loop): the dialog goes, and the application object the library made goes
+// once the dialog's event loop is left, not under it. The exit code names
+// the first check that failed.
+int EndTheLibraryWhileItsModalReportRuns()
+{
+    delete QCoreApplication::instance();
+    const TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    if (MvSC_Initialize(base.constData()) != MVSC_SUCCESS) {
+        return 2;
+    }
+    ViStatus exitStatus = -7;
+    ModalAnswer::Next([&exitStatus](QWidget*) { exitStatus = MvSC_Exit(); });
+    if (MvSC_ShowModulesVersions("Viewer", "1.0", "libMvSCl4.so") != MVSC_SUCCESS) {
+        return 3;
+    }
+    if (exitStatus != MVSC_SUCCESS) {
+        return 4;
+    }
+    return QCoreApplication::instance() == nullptr ? 0 : 5;
+}
+
+TEST(MvSCl4SystemSharedDeathTest, AnEndOfTheLibraryInsideItsModalReportDeletesItsApplicationAfterTheReport)
+{
+    ExpectTheHostEndsCleanly(EndTheLibraryWhileItsModalReportRuns);
 }
 
 } // namespace
