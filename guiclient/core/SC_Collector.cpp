@@ -4,6 +4,7 @@
 #include "Z_Exception.h"
 
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -34,8 +35,9 @@ bool SC_Collector::Exists()
 
 void SC_Collector::Destroy()
 {
-    delete theCollector;
-    theCollector = nullptr;
+    // Whoever asks for the collector while this one is destroyed (a listener
+    // of its destroyed signal) gets a new one, not the one going away.
+    delete std::exchange(theCollector, nullptr);
 }
 
 void SC_Collector::UnitsWarning()

@@ -85,6 +85,31 @@ TEST(SC_CollectorTest, UnitsWarningReportsOnceUntilCleared)
     EXPECT_FALSE(SC_Collector::Exists());
 }
 
+// A host that follows the collector (its log window, its status bar) learns
+// of its end from its destroyed signal and asks for the collector anew
+// there: it gets a new one, never the one whose destruction is under way,
+// which it would go on using once that was freed.
+TEST(SC_CollectorTest, TheCollectorAskedForWhileItIsDestroyedIsANewOne)
+{
+    SC_Collector* ending = SC_Collector::instance();
+    bool existed = true;
+    SC_Collector* asked = nullptr;
+    QObject::connect(ending, &QObject::destroyed, [&existed, &asked] {
+        existed = SC_Collector::Exists();
+        asked = SC_Collector::instance();
+    });
+    SC_Collector::Destroy();
+    EXPECT_FALSE(existed);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_NE(asked, ending);
+    ASSERT_TRUE(SC_Collector::Exists());
+    EXPECT_EQ(SC_Collector::instance(), asked);
+    asked->UnitsWarning();
+    EXPECT_EQ(CollectorLines().size(), 1);
+    SC_Collector::Destroy();
+    EXPECT_FALSE(SC_Collector::Exists());
+}
+
 TEST(SC_IdentityTest, ReadsKeysAnywhereWithDefaults)
 {
     const auto node = IdentityTree(
