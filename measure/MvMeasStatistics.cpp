@@ -95,6 +95,14 @@ MvMeasResult FiniteDeviation(double deviation)
                                     : MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
 }
 
+// The extremes start at the first sample that is a number, so only a record
+// of no number at all has extremes that are not one: that is no value.
+MvMeasResult Extreme(double value)
+{
+    return std::isnan(value) ? MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE)
+                             : MvMeasResult::Value(value);
+}
+
 // The mean and the root mean square of count samples from their sums, taken
 // on samples scaled by 2^-exponent and scaled back.
 double Mean(const MvMeasSums& sums, int32_t count, int32_t exponent)
@@ -176,7 +184,7 @@ MvMeasResult MvMeasStatistics::Minimum(MvMeasContext& context, const double*)
     if (status != MVMEAS_SUCCESS) {
         return MvMeasResult::Failure(status);
     }
-    return MvMeasResult::Value(context.Minimum());
+    return Extreme(context.Minimum());
 }
 
 MvMeasResult MvMeasStatistics::Maximum(MvMeasContext& context, const double*)
@@ -185,7 +193,7 @@ MvMeasResult MvMeasStatistics::Maximum(MvMeasContext& context, const double*)
     if (status != MVMEAS_SUCCESS) {
         return MvMeasResult::Failure(status);
     }
-    return MvMeasResult::Value(context.Maximum());
+    return Extreme(context.Maximum());
 }
 
 MvMeasResult MvMeasStatistics::TimeOfMinimum(MvMeasContext& context, const double*)

@@ -326,10 +326,14 @@ std::vector<Measured> Expected(const std::vector<double>& s, const std::vector<V
             expected.push_back(n < 2 ? value(noSamples, [] { return 0.0; })
                                      : Deviation(s, s[extremes.minIndex], s[extremes.maxIndex]));
             break;
+        // Extremes that are no number, of a record of no number at all,
+        // are no value.
         case Minimum:
         case Maximum: {
             const int32_t index = function == Minimum ? extremes.minIndex : extremes.maxIndex;
-            expected.push_back(value(noSamples, [&] { return s[index]; }));
+            const Measured extreme = value(noSamples, [&] { return s[index]; });
+            expected.push_back(std::isnan(extreme.value) ? Measured{MVMEAS_ERR_COULD_NOT_EVALUATE, 0.0}
+                                                         : extreme);
             break;
         }
         case TMin:

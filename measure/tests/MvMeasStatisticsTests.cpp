@@ -374,6 +374,24 @@ TEST(MvMeasStatistics, ExtremesSkipLeadingSamplesThatAreNoNumbers)
     EXPECT_EQ(10.0, none[1].value);
 }
 
+// A record of nothing but samples that are not numbers has no extremes: the
+// minimum and maximum read not a number as valid values, while its
+// peak-to-peak, mean, base and top already could not be evaluated.
+TEST(MvMeasStatistics, ExtremesOfSamplesThatAreNoNumbersCannotBeEvaluated)
+{
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::vector<double>> records{
+        {notANumber}, std::vector<double>(3, notANumber), {-notANumber, notANumber}};
+    for (const std::vector<double>& samples : records) {
+        SCOPED_TRACE(samples.size());
+        const std::vector<Measured> measured = MeasureList({Minimum, Maximum, PeakPeak, Base}, samples, {});
+        for (const Measured& each : measured) {
+            EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, each.status);
+            EXPECT_EQ(0.0, each.value);
+        }
+    }
+}
+
 // Samples that are not numbers put before a record change none of its
 // extremes, nor, on a time axis started that many steps earlier, their times.
 TEST(MvMeasStatistics, LeadingSamplesThatAreNoNumbersLeaveTheExtremes)
