@@ -7,13 +7,20 @@
 
 int MvBenchServerMain(int argc, char** argv)
 {
+    // The command line is taken first, as BENCHMARK_MAIN takes it: an
+    // option the program does not know was passed over, and every
+    // benchmark ran; --help ends the program in Initialize, which left the
+    // temporary home behind.
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     // The settings the server reads and the benchmarks write go to the
     // temporary home too, not to a configuration folder the user named.
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -329,8 +329,12 @@ BENCHMARK(TraceTransfer)
 
 int main(int argc, char** argv)
 {
-    const QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // An option the program does not know would otherwise be passed over.
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    const QCoreApplication application(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
