@@ -12,3 +12,21 @@ function(expect_example_failure result output where)
     message(FATAL_ERROR "The example did not say why it failed (expected \"${EXPECTED}\")")
   endif()
 endfunction()
+
+# Runs EXAMPLE through the shell command SCRIPT ("$0" the example, "$1"
+# FOLDER, made afresh as its working folder and removed after it), with the
+# example tests' time limit, and applies the checks above.
+function(expect_example_failure_in_shell script where)
+  file(REMOVE_RECURSE "${FOLDER}")
+  file(MAKE_DIRECTORY "${FOLDER}")
+  execute_process(
+    COMMAND sh -c "${script}" "${EXAMPLE}" "${FOLDER}"
+    WORKING_DIRECTORY "${FOLDER}"
+    TIMEOUT 40
+    RESULT_VARIABLE result
+    OUTPUT_VARIABLE output
+    ERROR_VARIABLE output)
+  message("${output}")
+  file(REMOVE_RECURSE "${FOLDER}")
+  expect_example_failure("${result}" "${output}" "${where}")
+endfunction()

@@ -5,15 +5,5 @@
 include("${CMAKE_CURRENT_LIST_DIR}/../cmake/MvRequireVariables.cmake")
 mv_require_variables(EXAMPLE FOLDER EXPECTED)
 
-file(REMOVE_RECURSE "${FOLDER}")
-file(MAKE_DIRECTORY "${FOLDER}")
-execute_process(
-  COMMAND sh -c "cd \"$1\" && rmdir \"$1\" && exec \"$0\"" "${EXAMPLE}" "${FOLDER}"
-  TIMEOUT 40
-  RESULT_VARIABLE result
-  OUTPUT_VARIABLE output
-  ERROR_VARIABLE output)
-message("${output}")
-file(REMOVE_RECURSE "${FOLDER}")
 include("${CMAKE_CURRENT_LIST_DIR}/ExpectExampleFailure.cmake")
-expect_example_failure("${result}" "${output}" "in a folder that is gone")
+expect_example_failure_in_shell("cd \"$1\" && rmdir \"$1\" && exec \"$0\"" "in a folder that is gone")

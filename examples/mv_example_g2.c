@@ -47,7 +47,13 @@ static int WriteBitFile(void)
     for (i = 0; i < BIT_FILE_BYTES; ++i) {
         fputc(i < 4 ? 0xFF : 0x5A, file);
     }
-    return fclose(file) != 0;
+    /* The bytes reach the file when it closes, where a full disk fails
+     * them. */
+    if (fclose(file) != 0) {
+        perror(BIT_FILE);
+        return 1;
+    }
+    return 0;
 }
 
 /* Without the kernel module the search reports that it found no access;

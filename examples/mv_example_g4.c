@@ -46,7 +46,13 @@ static int WriteBitFile(const char* name)
     for (i = 0; i < BIT_FILE_BYTES; ++i) {
         fputc(i < 4 ? 0xFF : 0x5A, file);
     }
-    return fclose(file) != 0;
+    /* The bytes reach the file when it closes, where a full disk fails
+     * them. */
+    if (fclose(file) != 0) {
+        perror(name);
+        return 1;
+    }
+    return 0;
 }
 
 static int WriteBitFiles(void)
