@@ -25,3 +25,14 @@ function(mv_read_lines variable path default)
   endif()
   set(${variable} "${lines}" PARENT_SCOPE)
 endfunction()
+
+# mv_check_exit(<case> <exit> <output> <expected exit> <usage regex>): the
+# run of a case must end with the expected exit, and one refused must have
+# printed the script's usage line.
+function(mv_check_exit case result output expected usage)
+  if(NOT result STREQUAL expected)
+    message(SEND_ERROR "${case}: exit ${result}, not ${expected}")
+  elseif(NOT expected STREQUAL "0" AND NOT output MATCHES "${usage}")
+    message(SEND_ERROR "${case}: refused without its usage line")
+  endif()
+endfunction()
