@@ -283,5 +283,11 @@ int main(int argc, char** argv)
         }
     }
     failed = Failed(handle, Morvn_close(handle), "Morvn_close") || failed;
+    /* Results that never reached the standard output (a full disk, a
+     * closed pipe) fail the example too. */
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        perror("standard output");
+        failed = 1;
+    }
     return failed;
 }

@@ -138,5 +138,12 @@ int main()
                     qPrintable(Field(instruments.State(id), "acq")));
         instruments.Stop(id);
     }
-    return MvIC_Exit();
+    const ViStatus exited = MvIC_Exit();
+    // Results that never reached the standard output (a full disk, a closed
+    // pipe) fail the example too.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::perror("standard output");
+        return 1;
+    }
+    return exited;
 }

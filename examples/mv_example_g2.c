@@ -119,5 +119,11 @@ int main(void)
         printf("Output calibrated\n");
     }
     failed = Failed(0, MorvnG2_closeAll(), "MorvnG2_closeAll") || failed;
+    /* Results that never reached the standard output (a full disk, a
+     * closed pipe) fail the example too. */
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        perror("standard output");
+        failed = 1;
+    }
     return failed;
 }

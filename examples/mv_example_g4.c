@@ -132,5 +132,11 @@ int main(void)
         printf("Calibrated\n");
     }
     failed = Failed(vi, MvG4_close(vi), "MvG4_close") || failed;
+    /* Results that never reached the standard output (a full disk, a
+     * closed pipe) fail the example too. */
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        perror("standard output");
+        failed = 1;
+    }
     return failed ? 1 : 0;
 }

@@ -74,6 +74,7 @@ int main(void)
     ViInt32 index = 0;
     ViStatus status = 0;
     const char* platform = NULL;
+    int failed = 0;
 
     /* Set but empty, the variable picks Qt's default platform, as unset
      * does: without a display that platform aborts the program. */
@@ -134,5 +135,12 @@ int main(void)
 
     MvSC_Exit();
     RemoveHome(home);
-    return status == MVSC_SUCCESS ? 0 : 1;
+    failed = status != MVSC_SUCCESS;
+    /* Results that never reached the standard output (a full disk, a
+     * closed pipe) fail the example too. */
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        perror("standard output");
+        failed = 1;
+    }
+    return failed;
 }

@@ -108,5 +108,12 @@ int main(void)
     for (ViInt32 function = 0; function < functionCount; ++function) {
         failures += PrintMeasurement(function, samples);
     }
-    return Failed(MvMeasDone(), "MvMeasDone") || failures != 0;
+    int failed = Failed(MvMeasDone(), "MvMeasDone") || failures != 0;
+    /* Results that never reached the standard output (a full disk, a
+     * closed pipe) fail the example too. */
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        perror("standard output");
+        failed = 1;
+    }
+    return failed;
 }

@@ -50,5 +50,11 @@ int main()
     merged.KeepWorse(VI_ERROR_PARAMETER1);
     merged.KeepWorse(MORVANE_ERROR_INVALID_HANDLE);
     PrintStatus(merged.GetCode());
+    // Results that never reached the standard output (a full disk, a closed
+    // pipe) fail the example too.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::perror("standard output");
+        return 1;
+    }
     return 0;
 }

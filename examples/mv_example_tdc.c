@@ -121,5 +121,11 @@ int main(void)
         failed = Failed(handle, Morvn_close(handle), "Morvn_close") || failed;
     }
     free(times);
+    /* Results that never reached the standard output (a full disk, a
+     * closed pipe) fail the example too. */
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        perror("standard output");
+        failed = 1;
+    }
     return failed ? EXIT_FAILURE : EXIT_SUCCESS;
 }
