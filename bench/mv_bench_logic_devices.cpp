@@ -24,9 +24,11 @@
 #include "TestKmodRig.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -44,13 +46,26 @@ double SecondsSince(std::chrono::steady_clock::time_point start, std::chrono::st
     return std::chrono::duration<double>(end - start).count();
 }
 
+// A folder made afresh: a name of the process id alone may name a folder
+// that is there already (another user's, or one an earlier run left), which
+// the removal at the end took with everything in it.
 class BenchFolder
 {
 public:
     BenchFolder()
-        : m_path(std::filesystem::temp_directory_path() / ("mv_bench_logic_" + std::to_string(::getpid())))
     {
-        std::filesystem::create_directories(m_path);
+        std::error_code error;
+        std::string pattern =
+            (std::filesystem::temp_directory_path(error) / "mv_bench_logic_XXXXXX").string();
+        if (!error && ::mkdtemp(pattern.data()) == nullptr) {
+            error = std::error_code(errno, std::generic_category());
+        }
+        if (error) {
+            std::fprintf(stderr, "mv_bench_logic_devices: cannot make a temporary folder: %s\n",
+                         error.message().c_str());
+            std::abort();
+        }
+        m_path = pattern;
     }
     ~BenchFolder() { std::filesystem::remove_all(m_path); }
     BenchFolder(const BenchFolder&) = delete;
