@@ -920,7 +920,7 @@ bool TRcAveragerSetupHQxxx::IsGateArray(int32_t channel, int32_t type) const
     return (type == 0 || type == 1) && channel >= 0 && channel <= GetNbrRows() && IntChanNbr(channel) >= 0;
 }
 
-DDrStatus TRcAveragerSetupHQxxx::SetConfigArray(int32_t channel, int32_t type, const Gate* source,
+DDrStatus TRcAveragerSetupHQxxx::SetConfigArray(int32_t channel, int32_t type, const void* source,
                                                 int32_t count)
 {
     if (!IsGateArray(channel, type)) {
@@ -930,13 +930,15 @@ DDrStatus TRcAveragerSetupHQxxx::SetConfigArray(int32_t channel, int32_t type, c
         return MORVANE_ERROR_BUFFER_OVERFLOW;
     }
     Row& row = *m_rows[static_cast<size_t>(IntChanNbr(channel))];
-    std::copy_n(source, count, row.gates.begin());
+    if (count > 0) {
+        std::memcpy(row.gates.data(), source, static_cast<size_t>(count) * sizeof(Gate));
+    }
     row.gateCount.Set(count, HQConsistency::SetOnly);
     m_newGatePara = true;
     return DDrStatus();
 }
 
-DDrStatus TRcAveragerSetupHQxxx::GetConfigArray(int32_t channel, int32_t type, Gate* destination,
+DDrStatus TRcAveragerSetupHQxxx::GetConfigArray(int32_t channel, int32_t type, void* destination,
                                                 int32_t count) const
 {
     if (!IsGateArray(channel, type)) {
@@ -946,7 +948,9 @@ DDrStatus TRcAveragerSetupHQxxx::GetConfigArray(int32_t channel, int32_t type, G
         return MORVANE_ERROR_BUFFER_OVERFLOW;
     }
     const Row& row = *m_rows[static_cast<size_t>(IntChanNbr(channel))];
-    std::copy_n(row.gates.begin(), count, destination);
+    if (count > 0) {
+        std::memcpy(destination, row.gates.data(), static_cast<size_t>(count) * sizeof(Gate));
+    }
     return DDrStatus();
 }
 

@@ -83,9 +83,10 @@ public:
     DDrStatus GetAttributeHW(int32_t channel, const char* name, int32_t* value) const;
 
     // The user gates of a channel; array types 0 and 1 address the same
-    // gates.
-    DDrStatus SetConfigArray(int32_t channel, int32_t type, const Gate* source, int32_t count);
-    DDrStatus GetConfigArray(int32_t channel, int32_t type, Gate* destination, int32_t count) const;
+    // gates. The objects are copied as bytes: a caller's array of them may
+    // lie at any address.
+    DDrStatus SetConfigArray(int32_t channel, int32_t type, const void* source, int32_t count);
+    DDrStatus GetConfigArray(int32_t channel, int32_t type, void* destination, int32_t count) const;
     DDrStatus GetNbrConfigObjects(int32_t channel, int32_t type, int32_t* count) const;
     void UpdateGate(int32_t row);
     // Keeps the coherent gates as the ones the acquisition runs with.

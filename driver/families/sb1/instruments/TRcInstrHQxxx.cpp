@@ -125,8 +125,7 @@ DDrStatus TRcInstrHQxxx::MvDrvD1_configSetupArray(int32_t channel, int32_t type,
     if (avg == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    return UpdateAfter(
-        avg->SetConfigArray(channel, type, static_cast<const TRcAveragerSetupHQxxx::Gate*>(data), count));
+    return UpdateAfter(avg->SetConfigArray(channel, type, data, count));
 }
 
 DDrStatus TRcInstrHQxxx::MvDrvD1_getSetupArray(int32_t channel, int32_t type, int32_t count, void* data,
@@ -153,8 +152,7 @@ DDrStatus TRcInstrHQxxx::MvDrvD1_getSetupArray(int32_t channel, int32_t type, in
     objects = std::min(objects, count);
     *outCount = objects;
     if (data != nullptr) {
-        const DDrStatus copied =
-            avg->GetConfigArray(channel, type, static_cast<TRcAveragerSetupHQxxx::Gate*>(data), objects);
+        const DDrStatus copied = avg->GetConfigArray(channel, type, data, objects);
         if (static_cast<uint32_t>(copied.GetCode()) > static_cast<uint32_t>(status.GetCode())) {
             status = copied;
         }

@@ -1178,6 +1178,27 @@ TEST_F(MorvnHQ896EndToEnd, GateArraysAreKeptPerChannelAndSizeTheSegmentedRead)
     EXPECT_EQ(1, descriptor.nbrReturnedSegments);
 }
 
+// The gate objects travel as bytes: a caller's block of bytes may hold
+// them at any address, both ways.
+TEST_F(MorvnHQ896EndToEnd, GateArraysComeAndGoAtAnyByte)
+{
+    const ViSession handle = Open();
+    ASSERT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 7, 0, 0));
+    const int32_t gates[3][2] = {{0, 16}, {32, 24}, {96, 8}};
+    alignas(8) std::array<uint8_t, sizeof gates + 8> given{};
+    std::memcpy(given.data() + 1, gates, sizeof gates);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configSetupArray(handle, 1, 0, 3, given.data() + 1));
+    alignas(8) std::array<uint8_t, sizeof gates + 8> answered{};
+    ViInt32 returned = -1;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getSetupArray(handle, 1, 0, 3, answered.data() + 3, &returned));
+    EXPECT_EQ(3, returned);
+    int32_t read[3][2] = {};
+    std::memcpy(read, answered.data() + 3, sizeof read);
+    EXPECT_EQ(0, std::memcmp(gates, read, sizeof gates));
+    EXPECT_EQ(0, answered[2]) << "nothing before the objects";
+    EXPECT_EQ(0, answered[3 + sizeof gates]) << "nothing after them";
+}
+
 // In peak TDC the processing engine serves the readout unless the
 // histograms are made on board: a running processing then holds the
 // histogram read back, the standard engine does not.
