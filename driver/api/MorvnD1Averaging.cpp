@@ -94,10 +94,10 @@ template <typename Add>
 DDrStatus AddRead(MvReadType type, void* data, int32_t* sums, MvDataDescriptor& descriptor, Add add)
 {
     if (type == ReadInt8) {
-        UTlProcessing<char> processing(static_cast<char*>(data), sums);
+        UTlProcessing<char> processing(data, sums);
         add(processing, descriptor.indexFirstPoint, descriptor.nbrReturnedSamples);
     } else if (type == ReadInt16) {
-        UTlProcessing<short> processing(static_cast<short*>(data), sums);
+        UTlProcessing<short> processing(data, sums);
         add(processing, descriptor.indexFirstPoint, descriptor.nbrReturnedSamples);
     } else {
         return MORVANE_ERROR_DATATYPE;
@@ -173,8 +173,7 @@ DDrStatus AverageData(TRcInstr& digitizer, int32_t channel, MvReadParameters& pa
     const DDrStatus status = AveragingPasses(digitizer, channel, parameters, nbrAcquisitions, timeout, data,
                                              sums, descriptor, segDescs, passes);
     if (passes >= 1 && calculateMean == 1 && descriptor.nbrReturnedSamples >= 1) {
-        UTlProcessing<char>(static_cast<char*>(data), sums)
-            .ReplaceByMeans(descriptor.nbrReturnedSamples, passes);
+        UTlProcessing<char>(data, sums).ReplaceByMeans(descriptor.nbrReturnedSamples, passes);
     }
     return status;
 }

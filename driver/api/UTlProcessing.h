@@ -1,17 +1,21 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 // Host-side summing of raw waveforms (8-bit samples as char, 16-bit as
 // short) into caller-owned 32-bit sums: a view of the two arrays for the
 // duration of one call, owning neither. Index and count are in samples; the
-// caller keeps both inside its arrays.
+// caller keeps both inside its arrays. The data array is the caller's block
+// of bytes, which a read fills at any address: its samples are taken and
+// moved by their bytes.
 template <typename T> class UTlProcessing
 {
 public:
-    UTlProcessing(T* data, int32_t* sum) : m_data(data), m_sum(sum) {}
+    UTlProcessing(void* data, int32_t* sum) : m_data(static_cast<unsigned char*>(data)), m_sum(sum) {}
     virtual ~UTlProcessing() = default;
     UTlProcessing(const UTlProcessing&) = delete;
     UTlProcessing& operator=(const UTlProcessing&) = delete;
@@ -19,7 +23,7 @@ public:
     void AddForAverage(int32_t index, int32_t count)
     {
         for (int32_t i = 0; i < count; ++i) {
-            m_sum[i] = Added(m_sum[i], m_data[index + i]);
+            m_sum[i] = Added(m_sum[i], At(index + i));
         }
     }
 
@@ -32,8 +36,9 @@ public:
             return;
         }
         for (int32_t i = 0; i < count; ++i) {
-            m_data[i] = m_data[index + i];
-            m_sum[i] = Added(m_sum[i], m_data[i]);
+            const T value = At(index + i);
+            std::memcpy(m_data + static_cast<size_t>(i) * sizeof(T), &value, sizeof value);
+            m_sum[i] = Added(m_sum[i], value);
         }
     }
 
@@ -56,6 +61,13 @@ private:
         return static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(Sample(value)));
     }
 
-    T* m_data;
+    T At(int32_t index) const
+    {
+        T value;
+        std::memcpy(&value, m_data + static_cast<size_t>(index) * sizeof(T), sizeof value);
+        return value;
+    }
+
+    unsigned char* m_data;
     int32_t* m_sum;
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "UTlProcessing.h"
@@ -50,6 +51,29 @@ TEST(UTlProcessing, AccumulatedSumsWrapAtTheirLimits)
     UTlProcessing<char> moved(bytes.data(), sums.data());
     moved.AddForAccumulate(2, 2);
     EXPECT_EQ(sums, (std::array<int32_t, 2>{bottom + 126, top - 127}));
+}
+
+// The data array is the caller's block of bytes, which the read fills at
+// any address: 16-bit samples from an odd byte on are summed, and moved to
+// the start, as aligned ones are.
+TEST(UTlProcessing, SamplesAtAnOddByteAreSummedAndMoved)
+{
+    const std::array<int16_t, 5> samples = {-32768, 32767, -5, 300, -300};
+    alignas(8) std::array<unsigned char, 1 + sizeof samples> block{};
+    std::memcpy(block.data() + 1, samples.data(), sizeof samples);
+    void* const data = block.data() + 1;
+    std::array<int32_t, 3> sum = {1, 2, 3};
+    UTlProcessing<short> averaged(data, sum.data());
+    averaged.AddForAverage(2, 3);
+    EXPECT_EQ(sum, (std::array<int32_t, 3>{-4, 302, -297}));
+
+    UTlProcessing<short> accumulated(data, sum.data());
+    accumulated.AddForAccumulate(2, 3);
+    EXPECT_EQ(sum, (std::array<int32_t, 3>{-9, 602, -597}));
+    std::array<int16_t, 3> moved{};
+    std::memcpy(moved.data(), block.data() + 1, sizeof moved);
+    EXPECT_EQ(moved, (std::array<int16_t, 3>{-5, 300, -300}));
+    EXPECT_EQ(0, block[0]) << "nothing before the samples";
 }
 
 // The mean of the sums is rounded half up (the floor of mean + 0.5), not
