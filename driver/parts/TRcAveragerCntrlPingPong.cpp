@@ -6,6 +6,7 @@
 #include "TRcAveragerSetupHQxxx.h"
 #include "TRcReadDataTimer.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -205,31 +206,39 @@ int32_t TRcAveragerCntrlPingPong::ReadProcessData(int32_t count, void* data, boo
         Execute();
     }
     HW_Reg32Bit& port = Reg(0, RegData);
+    // The caller's array need not lie on 8 bytes (a LabVIEW block holds it
+    // 4 bytes in): the records are made aside and copied in by their bytes.
+    std::vector<PeakTypeD> peaks;
+    const auto handOver = [&] {
+        if (!peaks.empty()) {
+            std::memcpy(data, peaks.data(), peaks.size() * sizeof(PeakTypeD));
+        }
+        return 0;
+    };
     if (processType == 9 || processType == 10) {
         std::vector<PointType> points;
-        if (!PingPongAllocate(points, count / 4)) {
+        if (!PingPongAllocate(points, count / 4) || !PingPongAllocate(peaks, count / 4)) {
             return MORVANE_ERROR_OUT_OF_MEMORY;
         }
         const int32_t read = ReadPort(port, points.data(), 2 * static_cast<int64_t>(count / 4) * 4, nullptr);
         if (read < 0) {
             return read;
         }
-        InterPolatePeaks(points.data(), static_cast<PeakTypeD*>(data), count);
-        return 0;
+        InterPolatePeaks(points.data(), peaks.data(), count);
+        return handOver();
     }
     if (raw) {
         const int32_t read = ReadPort(port, data, count, nullptr);
         return read < 0 ? read : 0;
     }
     std::vector<uint32_t> words;
-    if (!PingPongAllocate(words, count)) {
+    if (!PingPongAllocate(words, count) || !PingPongAllocate(peaks, count / 4)) {
         return MORVANE_ERROR_OUT_OF_MEMORY;
     }
     const int32_t read = ReadPort(port, words.data(), count, nullptr);
     if (read < 0) {
         return read;
     }
-    auto* peaks = static_cast<PeakTypeD*>(data);
     auto peakOf = [](uint32_t position, uint32_t value, double& outPosition, double& outValue) {
         const auto signedPosition = static_cast<int32_t>(position);
         outPosition = signedPosition < 0 ? std::numeric_limits<double>::lowest() : signedPosition;
@@ -237,8 +246,9 @@ int32_t TRcAveragerCntrlPingPong::ReadProcessData(int32_t count, void* data, boo
     };
     for (int32_t r = 0; r < count / 4; ++r) {
         const uint32_t* group = &words[static_cast<size_t>(4 * r)];
-        peakOf(group[0], group[1], peaks[r].position1, peaks[r].value1);
-        peakOf(group[2], group[3], peaks[r].position2, peaks[r].value2);
+        PeakTypeD& peak = peaks[static_cast<size_t>(r)];
+        peakOf(group[0], group[1], peak.position1, peak.value1);
+        peakOf(group[2], group[3], peak.position2, peak.value2);
     }
-    return 0;
+    return handOver();
 }

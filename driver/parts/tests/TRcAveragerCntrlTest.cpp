@@ -23,8 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -488,6 +490,39 @@ PointType PeakRecord(int32_t p, uint16_t a, uint16_t b, int8_t l, int8_t c, int8
         record[static_cast<size_t>(half + 3)] = static_cast<uint8_t>(r);
     }
     return record;
+}
+
+// The caller's array need not lie on 8 bytes (a LabVIEW block holds it 4
+// bytes in): the peak records, plain or interpolated, arrive there as an
+// aligned record receives them.
+TEST_F(AveragerRig, PeakRecordsReachAnArrayOffTheDoublesAlignment)
+{
+    Mode(TRcDescBoardA::AcqPingPong);
+    const PointType record = PeakRecord(40, 1, 1, 10, 30, 20);
+    const struct
+    {
+        int32_t processType;
+        std::vector<uint32_t> words;
+    } cases[] = {{1, {17, 0xFFFFFFF6, 0xFFFFFFFF, 99}},
+                 {3, std::vector<uint32_t>(record.begin(), record.end())}};
+    for (const auto& c : cases) {
+        TRcAveragerCntrlPingPong cntrl(&board, desc, &device.GetControl());
+        cntrl.SetProcessType(*avg, c.processType, 1);
+        device.Script(Address(0, 5), c.words);
+        PeakTypeD aligned{};
+        ASSERT_EQ(cntrl.ReadProcessData(4, &aligned, false), 0) << c.processType;
+        EXPECT_NE(0.0, aligned.position1) << "a peak was read, " << c.processType;
+        device.Script(Address(0, 5), c.words);
+        alignas(8) std::array<uint8_t, 4 + sizeof(PeakTypeD) + 4> block{};
+        ASSERT_EQ(cntrl.ReadProcessData(4, block.data() + 4, false), 0) << c.processType;
+        PeakTypeD offset{};
+        std::memcpy(&offset, block.data() + 4, sizeof offset);
+        EXPECT_EQ(aligned.position1, offset.position1) << c.processType;
+        EXPECT_EQ(aligned.value1, offset.value1) << c.processType;
+        EXPECT_EQ(aligned.position2, offset.position2) << c.processType;
+        EXPECT_EQ(aligned.value2, offset.value2) << c.processType;
+        EXPECT_EQ(0, block[4 + sizeof(PeakTypeD)]) << "nothing past the record";
+    }
 }
 
 TEST(InterPolatePeaks, TheVertexOfTheParabolaThroughTheThreeSamples)
