@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -112,7 +113,11 @@ private:
     int32_t m_cratePosition = -1;
     std::unique_ptr<DDrDesc> m_simDescriptor;
     std::vector<uint32_t> m_memory;
-    bool m_open = false;
+    // Changed under the instrument's lock (an open, a suspension, a reset),
+    // and read without it by the calls that must reach an instrument busy on
+    // another thread (the calibration cancel, the system's power-off), which
+    // tell a suspended instrument by it.
+    std::atomic<bool> m_open{false};
     DDrModel m_model;
     DDrSimOptions m_options;
     DDrIOResources m_simResources;
