@@ -213,7 +213,11 @@ ViStatus MorvnD1_multiInstrDefine(const ViSession* handles, ViInt32 nbrHandles, 
         DDrInstrId identifier;
         const DDrStatus status(
             manager->MultiInstrumentDefine(boards, masterBoard, &identifier, true, false, false));
-        if (status.GetSeverity() < CriticalSeverity) {
+        // A refusal that is not critical may still have made no instrument
+        // (a module on no synchronisation bus, one in use): the identifier
+        // it leaves is no handle, and its -1 would name the driver-wide
+        // attributes.
+        if (status.GetSeverity() < CriticalSeverity && identifier.IsValid()) {
             *newHandle = static_cast<ViSession>(identifier.GetId());
         }
         return status.DDrLogApi_status();

@@ -528,4 +528,64 @@ TEST_F(MorvnD1ReadArguments, AJoinRefusedForAMasterOutsideTheListLeavesEveryModu
     EXPECT_EQ(channels, 8);
 }
 
+// A join refused before any instrument was made, with an error that is not
+// critical (a module on no synchronisation bus, a module another call is
+// inside), has no handle to hand out: the caller's variable keeps what it
+// held, and no handle that names the driver-wide attributes comes back.
+class MorvnD1JoinRefused : public MvG4Fixture
+{
+protected:
+    void SetUp() override
+    {
+        EnterFolder({"NF866DefaultFPGA1"});
+        MvDrvLibrary::Register();
+        ASSERT_EQ(Morvn_setSimulationOptions("ZKBUSSIM"), VI_SUCCESS);
+    }
+
+    static ViSession OpenModel(const char* model)
+    {
+        ViSession handle = 0;
+        const ViStatus open =
+            Morvn_InitWithOptions((std::string("PCI::") + model).c_str(), 0, 0, Options, &handle);
+        EXPECT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << model << std::hex << open;
+        return handle;
+    }
+};
+
+TEST_F(MorvnD1JoinRefused, ARefusalThatMadeNoInstrumentHandsOutNoHandle)
+{
+    const ViSession master = OpenModel("KX823");
+    const ViSession second = OpenModel("KX823");
+    const ViSession generator = OpenModel("NF866");
+    struct Refusal
+    {
+        const char* what;
+        ViSession module;
+        bool busy;
+        ViStatus expected;
+    };
+    const Refusal refusals[] = {
+        {"a module on no synchronisation bus", generator, false, MORVANE_ERROR_SETUP_NOT_AVAILABLE},
+        {"a module another call is inside", second, true, MORVANE_ERROR_INSTRUMENT_IN_USE},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        DDrInstr* const inside =
+            refusal.busy ? DDrMgr()->GetDDrP(static_cast<int32_t>(refusal.module)) : nullptr;
+        const ViSession modules[] = {master, refusal.module};
+        ViSession joined = 0x5A5A5A5A;
+        EXPECT_EQ(MorvnD1_multiInstrDefine(modules, 2, master, &joined), refusal.expected);
+        DDrMgr()->ReleaseDDrP(inside);
+        EXPECT_EQ(joined, 0x5A5A5A5Au);
+        for (const ViSession module : modules) {
+            ViInt32 channels = 0;
+            EXPECT_EQ(Morvn_getNbrChannels(module, &channels), VI_SUCCESS) << std::hex << module;
+        }
+    }
+    const ViSession modules[] = {master, second};
+    ViSession joined = 0;
+    ASSERT_EQ(MorvnD1_multiInstrDefine(modules, 2, master, &joined), VI_SUCCESS);
+    EXPECT_EQ(joined & 0xFFFF0000u, 0xABCD0000u);
+}
+
 } // namespace morvn_d1_read_arguments_test
