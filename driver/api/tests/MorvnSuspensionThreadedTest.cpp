@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "DDrIOInterface.h"
 #include "DDrInstr.h"
+#include "KernelModule.h"
 #include "LockedInstrumentPtrT.h"
 #include "MvDrvGeneric.h"
 #include "MvG4Fixture.h"
 #include "MvStatusCodes.h"
+#include "TestKmodPort.h"
+#include "TestKmodRig.h"
+#include "TestWaitClock.h"
 
 #include <atomic>
 #include <string>
@@ -16,32 +21,19 @@
 // lock on another thread closes and opens again meanwhile.
 namespace {
 
-class MorvnSuspensionThreaded : public MvG4Fixture, public testing::WithParamInterface<const char*>
+void WaitFor(const std::atomic<bool>& flag)
 {
-protected:
-    void SetUp() override
-    {
-        EnterFolder({"NF866DefaultFPGA1", "ZNT8966FPGA1", "ZNT8966FPGA2", "ZNT8966FPGA2EnhDPU",
-                     "ZNT8966FPGA2L25", "ZNT8966FPGA3"});
-        MvDrvLibrary::Register();
+    while (!flag.load(std::memory_order_relaxed)) {
+        std::this_thread::yield();
     }
+}
 
-    static void WaitFor(const std::atomic<bool>& flag)
-    {
-        while (!flag.load(std::memory_order_relaxed)) {
-            std::this_thread::yield();
-        }
-    }
-};
-
-// The flags are relaxed on purpose: nothing but the driver's own locks may
-// order the suspension before the cancel's look at the devices.
-TEST_P(MorvnSuspensionThreaded, ACancelBesideASuspensionOnAnotherThreadSeesTheInstrumentSuspended)
+// Another thread enters the instrument, suspends it and stays inside while
+// the cancel runs. The flags are relaxed on purpose: nothing but the
+// driver's own locks may order the suspension before the cancel's look at
+// the devices.
+void ExpectTheCancelToSeeTheSuspension(ViSession handle)
 {
-    ViSession handle = 0;
-    const ViStatus open = Morvn_InitWithOptions((std::string("PCI::") + GetParam()).c_str(), 0, 0,
-                                                "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
-    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
     std::atomic<bool> suspended{false};
     std::atomic<bool> cancelled{false};
     std::thread user([&] {
@@ -58,7 +50,56 @@ TEST_P(MorvnSuspensionThreaded, ACancelBesideASuspensionOnAnotherThreadSeesTheIn
     EXPECT_EQ(Morvn_calibrateCancel(handle), VI_SUCCESS);
 }
 
+class MorvnSuspensionThreaded : public MvG4Fixture, public testing::WithParamInterface<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        EnterFolder({"NF866DefaultFPGA1", "ZNT8966FPGA1", "ZNT8966FPGA2", "ZNT8966FPGA2EnhDPU",
+                     "ZNT8966FPGA2L25", "ZNT8966FPGA3"});
+        MvDrvLibrary::Register();
+    }
+};
+
+TEST_P(MorvnSuspensionThreaded, ACancelBesideASuspensionOnAnotherThreadSeesTheInstrumentSuspended)
+{
+    ViSession handle = 0;
+    const ViStatus open = Morvn_InitWithOptions((std::string("PCI::") + GetParam()).c_str(), 0, 0,
+                                                "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+    ExpectTheCancelToSeeTheSuspension(handle);
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, MorvnSuspensionThreaded,
                          testing::Values("KX823", "JR596", "NF866", "ZNT8966"));
+
+// A module behind the kernel module keeps its open state in the kernel
+// module's descriptor table.
+class MorvnKernelModuleSuspensionThreaded : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(DDrIOInterface::Delete(false).GetCode(), 0);
+        m_kernel.AddModule(TestKmodRig::MakeModule(0));
+        DDrIOInterface::Get()->SetKernelModulePort(m_port);
+    }
+    void TearDown() override
+    {
+        Morvn_closeAll();
+        DDrIOInterface::Delete(false);
+    }
+
+    const TestWaitClock m_clock;
+    kmod::KernelModule m_kernel{kmod::KernelModule::Layout::SingleNode};
+    TestKmodPort m_port{m_kernel};
+};
+
+TEST_F(MorvnKernelModuleSuspensionThreaded, ACancelBesideASuspensionOnAnotherThreadSeesTheInstrumentSuspended)
+{
+    ViSession handle = 0;
+    ASSERT_EQ(Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0", &handle), VI_SUCCESS);
+    ExpectTheCancelToSeeTheSuspension(handle);
+}
 
 } // namespace

@@ -9,21 +9,24 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <utility>
 #include <vector>
 
 template <class Library>
 DDrIOKMoDriverT<Library>::DDrIOKMoDriverT(DDrIOLogSink* log)
     : m_library(std::make_unique<Library>()), m_log(log)
 {
-    m_descriptors.fill(-1);
+    for (std::atomic<int32_t>& descriptor : m_descriptors) {
+        descriptor.store(-1);
+    }
 }
 
 template <class Library>
 DDrIOKMoDriverT<Library>::DDrIOKMoDriverT(DDrIOPort& port, DDrIOLogSink* log)
     : m_library(std::make_unique<Library>(port)), m_log(log)
 {
-    m_descriptors.fill(-1);
+    for (std::atomic<int32_t>& descriptor : m_descriptors) {
+        descriptor.store(-1);
+    }
 }
 
 template <class Library> DDrIOKMoDriverT<Library>::~DDrIOKMoDriverT() = default;
@@ -75,8 +78,10 @@ template <class Library> DDrStatus DDrIOKMoDriverT<Library>::OpenDevice(int32_t 
     if (m_descriptors[index] != -1) {
         return MORVANE_ERROR_DEVICE_ALREADY_OPEN;
     }
-    DDrStatus status = m_library->OpenDevice(m_names[index], m_descriptors[index]);
-    if (m_descriptors[index] == -1 &&
+    int32_t descriptor = -1;
+    DDrStatus status = m_library->OpenDevice(m_names[index], descriptor);
+    m_descriptors[index].store(descriptor);
+    if (descriptor == -1 &&
         static_cast<uint32_t>(status.GetCode()) < static_cast<uint32_t>(MORVANE_ERROR_DEVICE_ALREADY_OPEN)) {
         status = DDrStatus(MORVANE_ERROR_DEVICE_ALREADY_OPEN);
     }
@@ -94,7 +99,7 @@ template <class Library> DDrStatus DDrIOKMoDriverT<Library>::CloseDevice(int32_t
     // The system releases the descriptor even when its close fails (a signal,
     // an I/O error): kept, its number would later reach, or close again, a
     // file another thread has opened under it meanwhile.
-    return m_library->CloseDevice(std::exchange(m_descriptors[index], -1));
+    return m_library->CloseDevice(m_descriptors[index].exchange(-1));
 }
 
 template <class Library> bool DDrIOKMoDriverT<Library>::IsOpen(int32_t index) const

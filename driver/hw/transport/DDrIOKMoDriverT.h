@@ -3,6 +3,7 @@
 #include "DDrIODriver.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -40,7 +41,11 @@ private:
     std::unique_ptr<Library> m_library;
     DDrIOLogSink* m_log;
     std::array<std::string, MaxDevices> m_names;
-    std::array<int32_t, MaxDevices> m_descriptors;
+    // Changed under the instrument's lock (an open, a suspension, a reset),
+    // and read without it by the calls that must reach an instrument busy on
+    // another thread (the calibration cancel, the system's power-off), which
+    // tell a suspended instrument by it.
+    std::array<std::atomic<int32_t>, MaxDevices> m_descriptors;
 };
 
 class DDrIOKMoLinuxLibrary;
