@@ -51,6 +51,10 @@ TRcCalStatus TRcCalSeq::Execute(const TRcCalFlags& flags, TRcCalibratorMeasuresA
     KeepValues(kept);
     int32_t stepIndex = 0;
     auto step = steps.begin();
+    // Taken from each step's own verdict: merged into the result, a cancel
+    // gives way to a worse verdict met before (a part that could not
+    // calibrate) and would let the run go on past it.
+    bool interrupted = false;
     try {
         if (!flags.IsKeepPreviousValues() && flags.GetType() != seqTypeReduced)
             CalClear(flags, measures, calDesc);
@@ -58,7 +62,7 @@ TRcCalStatus TRcCalSeq::Execute(const TRcCalFlags& flags, TRcCalibratorMeasuresA
             progress.InitStep(static_cast<uint32_t>(steps.size()));
             log.Printf("Found %d steps to calibrate.\n", static_cast<int>(steps.size()));
         }
-        for (; step != steps.end() && !result.IsInterrupted(); ++step) {
+        for (; step != steps.end() && !interrupted; ++step) {
             TRcCal* part = partList.Get(step->first);
             if (part != nullptr) {
                 // A part may stop on a cancel asked during its step without
@@ -68,10 +72,13 @@ TRcCalStatus TRcCalSeq::Execute(const TRcCalFlags& flags, TRcCalibratorMeasuresA
                 // already pending is left to the parts, as before.
                 const bool pending = progress.IsCalibrateCancel();
                 result |= step->second.Execute(measures, calDesc);
-                result |=
+                TRcCalStatus stepResult =
                     part->Calibrate(flags, step->second, measures, log, stepIndex, temperature, progress);
-                if (!pending && progress.IsCalibrateCancel())
-                    result |= TRcCalStatus::CalCancelled;
+                const bool cancelledQuietly = !pending && progress.IsCalibrateCancel();
+                if (cancelledQuietly)
+                    stepResult |= TRcCalStatus::CalCancelled;
+                interrupted = stepResult.IsInterrupted() || cancelledQuietly;
+                result |= stepResult;
             }
             if (SeqCountsSteps(flags))
                 progress.NextStep();
@@ -84,7 +91,7 @@ TRcCalStatus TRcCalSeq::Execute(const TRcCalFlags& flags, TRcCalibratorMeasuresA
         PutBackValues(kept, step);
         throw;
     }
-    if (result.IsInterrupted())
+    if (interrupted)
         result |= PutBackValues(kept, std::prev(step));
     if (flags.IsCorrLogFileEnabled()) {
         const TRcLUVSetup* luvSetup = measures.GetLUVSetup();

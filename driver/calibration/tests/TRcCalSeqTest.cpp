@@ -315,6 +315,31 @@ TEST(TRcCalSeq, AnInterruptedRunLeavesThePartsItDidNotFinishAsTheyWere)
     }
 }
 
+// The same parts and steps, part 3 unable to calibrate (a verdict worse
+// than a cancel) before part 5 is cancelled or times out: the run still ends
+// at part 5 and puts back what the parts not finished held, and its verdict
+// stays the worst one met.
+TEST(TRcCalSeq, AnInterruptionAfterAWorseVerdictStillEndsTheRun)
+{
+    for (const TRcCalStatus::MvCalStatus earlier :
+         {TRcCalStatus::CalInvalid, TRcCalStatus::CalCannotReadChannel, TRcCalStatus::CalCouldNotCalibrate}) {
+        for (const TRcCalStatus::MvCalStatus interruption :
+             {TRcCalStatus::CalCancelled, TRcCalStatus::CalAcquisitionTimeOut}) {
+            SCOPED_TRACE(testing::Message() << "verdict " << earlier << ", then " << interruption);
+            FourPartsRun run;
+            run.Part(TRcCal::IdBoard_CalAdcGainOffset).verdict = TRcCalStatus(earlier);
+            run.Part(TRcCal::IdBoard_CalDelay).verdict = TRcCalStatus(interruption);
+            EXPECT_EQ(run.Execute(0).Get(), earlier);
+            EXPECT_EQ(run.Values(), (std::vector<double>{300.0, 4.0, 5.0, 6.0}));
+        }
+    }
+    FourPartsRun run;
+    run.Part(TRcCal::IdBoard_CalAdcGainOffset).verdict = TRcCalStatus(TRcCalStatus::CalCouldNotCalibrate);
+    run.Part(TRcCal::IdBoard_CalDelay).cancelsQuietly = true;
+    EXPECT_EQ(run.Execute(0).Get(), TRcCalStatus::CalCouldNotCalibrate);
+    EXPECT_EQ(run.Values(), (std::vector<double>{300.0, 4.0, 5.0, 6.0}));
+}
+
 // The same parts and steps, part 5 stopping on a cancel asked during its
 // step without reporting it: the run ends there as cancelled, and the parts
 // it did not finish hold their values from before the run instead of the
