@@ -343,6 +343,7 @@ int32_t IS_StateMachineBase::Fail(int32_t status)
     UnderWaitLock([this] {
         m_state = Error;
         m_runAfterIdleCommand = NoCommand;
+        m_runGivenSinceFailure = false;
     });
     return 0;
 }
@@ -854,6 +855,9 @@ bool IS_StateMachineBase::KeepsRunLocked() const
 
 QString IS_StateMachineBase::GiveRunLocked(int32_t command)
 {
+    if (m_state == Error) {
+        m_runGivenSinceFailure = true;
+    }
     // A calibration, temperature reading or auto-setup taken in idle and not
     // yet begun (the client's request before this one) is kept: the run
     // follows its end, as a run given while it runs does. Taking its place
@@ -893,6 +897,16 @@ void IS_StateMachineBase::IdleAfterDeviceStopLocked()
     if (m_stopRequested && IsAcquisitionCommand()) {
         m_command = NoCommand;
     }
+}
+
+void IS_StateMachineBase::EndFailedCommand()
+{
+    UnderWaitLock([this] {
+        if (!m_runGivenSinceFailure) {
+            m_command = NoCommand;
+        }
+        m_runGivenSinceFailure = false;
+    });
 }
 
 int32_t IS_StateMachineBase::EndCommandUnlessChanged(int32_t command)

@@ -214,6 +214,11 @@ protected:
     void EnterIdleAfterDeviceStop();
     // The same move, for a caller that holds the wait lock already.
     void IdleAfterDeviceStopLocked();
+    // The live machines' end of a failed command, before its acquisition
+    // stops: a run given since the failure (answered "Run mode changed")
+    // stands, and is served once the acquisition stopped, unless a stop
+    // came after it.
+    void EndFailedCommand();
     // The live machines' end of a command that ends by itself (the single
     // mode, the read mode, a temperature reading): idle unless a run given
     // since the step read the command changed it; the next step then serves
@@ -286,6 +291,8 @@ protected:
     // Guarded by the wait mutex: a run given while a calibration,
     // temperature reading or auto-setup taken in idle had not begun.
     std::atomic<int32_t> m_runAfterIdleCommand{NoCommand};
+    // Guarded by the wait mutex: a run was given since the last failure.
+    std::atomic<bool> m_runGivenSinceFailure{false};
     std::atomic<bool> m_exitRequested{false};
     std::atomic<bool> m_temperatureRequested{false};
     // Whether the temperature reading under way follows an acquisition

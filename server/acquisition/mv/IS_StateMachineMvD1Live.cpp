@@ -384,7 +384,7 @@ void IS_StateMachineMvD1Live::ForceTriggerWhenDue()
 
 int32_t IS_StateMachineMvD1Live::StopAcquisition()
 {
-    UnderWaitLock([this] { m_command = NoCommand; });
+    EndFailedCommand();
     return AbortAcquisition();
 }
 

@@ -455,7 +455,7 @@ int32_t IS_StateMachineMvT3SingleCommonStart::StopAcquisition()
     // The command ends before the converter stops, as in the digitizer's
     // live machine: a run given while it stops is served from idle, unless
     // a stop given after it ends it there.
-    UnderWaitLock([this] { m_command = NoCommand; });
+    EndFailedCommand();
     const int32_t status = StopDriver();
     if (status == 0) {
         EnterIdleAfterDeviceStop();

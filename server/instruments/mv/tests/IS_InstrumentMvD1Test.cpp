@@ -13,6 +13,7 @@
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Trigger.h"
 #include "MvDrvGeneric.h"
+#include "MvDrvT3.h"
 #include "MvDriverDouble.h"
 #include "MvInstrumentFixture.h"
 #include "MvStatusCodes.h"
@@ -1484,6 +1485,85 @@ TEST_F(IS_InstrumentMvD1Test, ARunAskedOfADigitizerLostUnderARunIsRefusedAsBusy)
                   kx823->ActiveStateMachine()->StateName(IS_StateMachineBase::CurrentState));
     }
     EXPECT_EQ(busy, kx823->InstrumentFinder(2));
+    MvDriverDouble::Reset();
+}
+
+// A run given while a live machine ends a failed run (in "error", between
+// the failure and the stop of the acquisition) is told the run mode
+// changed: the end of the failed run leaves it standing, and the instrument
+// goes on acquiring in that mode, a digitizer's and a converter's common
+// start alike. The failure is a read that timed out, whose check for a lost
+// instrument (a status read) is held until the run is given.
+struct HeldLostCheck
+{
+    std::atomic<bool> failed{false};
+    std::atomic<bool> reached{false};
+    std::atomic<bool> shut{true};
+};
+
+template <typename Read, typename GetAcqStatus>
+std::shared_ptr<HeldLostCheck> HoldLostCheckAfterATimedOutRead(const char* read, const char* getAcqStatus)
+{
+    const auto hold = std::make_shared<HeldLostCheck>();
+    MvDriverDouble::Replace<Read>(read, 1, [hold](auto...) {
+        hold->failed = true;
+        return MORVANE_ERROR_READ_TIMEOUT;
+    });
+    MvDriverDouble::Replace<GetAcqStatus>(
+        getAcqStatus, 0,
+        [hold, getAcqStatus](ViSession handle, ViInt32* state, ViBoolean* locked, ViInt32* third) {
+            if (hold->failed.exchange(false)) {
+                hold->reached = true;
+                while (hold->shut) {
+                    QThread::msleep(1);
+                }
+            }
+            return MvDriverDouble::Driver<GetAcqStatus>(getAcqStatus)(handle, state, locked, third);
+        });
+    return hold;
+}
+
+TEST_F(IS_InstrumentMvD1Test, ARunGivenWhileAFailedRunEndsGoesOn)
+{
+    IS_InstrumentBase* const jr596 = Open("JR596", IS_Definitions::T3Class);
+    ASSERT_NE(nullptr, jr596);
+    IS_InstrumentServer& server = HandToServer();
+    struct Case
+    {
+        IS_InstrumentBase* instrument;
+        std::function<std::shared_ptr<HeldLostCheck>()> hold;
+    };
+    for (const Case& c : {Case{kx823,
+                               [] {
+                                   return HoldLostCheckAfterATimedOutRead<decltype(MorvnD1_readData),
+                                                                          decltype(MorvnD1_getAcqStatus)>(
+                                       "MorvnD1_readData", "MorvnD1_getAcqStatus");
+                               }},
+                          Case{jr596, [] {
+                                   return HoldLostCheckAfterATimedOutRead<decltype(MorvnT3_readDataReal64),
+                                                                          decltype(MorvnT3_getAcqStatus)>(
+                                       "MorvnT3_readDataReal64", "MorvnT3_getAcqStatus");
+                               }}}) {
+        IS_InstrumentBase& instrument = *c.instrument;
+        SCOPED_TRACE(instrument.Identity().Model().Data());
+        const int32_t id = instrument.InstrumentId();
+        MvDriverDouble::Reset();
+        const auto hold = c.hold();
+        ASSERT_FALSE(server.Run(id, IS_Definitions::RunNormal).contains(QLatin1String("error")));
+        ASSERT_TRUE(MachineWaits::Eventually([&] { return hold->reached.load(); }, 10000));
+        ASSERT_EQ(QStringLiteral("error"),
+                  instrument.ActiveStateMachine()->StateName(IS_StateMachineBase::CurrentState));
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run mode changed to (Normal Mode)\"]]"),
+                  server.Run(id, IS_Definitions::RunNormal));
+        const int32_t acquisitions = instrument.AcquisitionCount();
+        hold->shut = false;
+        EXPECT_TRUE(
+            MachineWaits::Eventually([&] { return instrument.AcquisitionCount() > acquisitions + 2; }, 10000))
+            << instrument.ActiveStateMachine()->StateName(IS_StateMachineBase::CurrentState).toStdString();
+        EXPECT_EQ(QStringLiteral("Normal Mode"), instrument.CommandName());
+        server.Stop(id);
+        EXPECT_TRUE(ActiveStateBecomes(instrument, "idle"));
+    }
     MvDriverDouble::Reset();
 }
 
