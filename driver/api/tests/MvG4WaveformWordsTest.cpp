@@ -258,4 +258,57 @@ TEST_F(MvG4WaveformWordsTest, AStandardWaveformReachesTheModuleAndAFailedWriteFa
     EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
 }
 
+// The standard function and the calibration write the same generator memory
+// as the arbitrary waveform: a start in the arbitrary mode after them plays
+// the waveform created before, not what they left there.
+TEST_F(MvG4WaveformWordsTest, AnArbitraryStartAfterTheMemoryWasWrittenOverPlaysTheCreatedWaveform)
+{
+    const TestG4Module::Registration registration;
+    const ViSession vi = Open("ZNT8966");
+    TestG4Module* module = TestG4Module::Registration::Last();
+    ASSERT_NE(module, nullptr);
+    std::vector<double> ramp(64);
+    std::vector<uint32_t> expected;
+    for (size_t i = 0; i < ramp.size(); ++i) {
+        ramp[i] = static_cast<double>(i) / static_cast<double>(ramp.size());
+    }
+    for (size_t i = 0; i < ramp.size(); i += 2) {
+        const auto low = static_cast<uint32_t>(static_cast<int32_t>(ramp[i] * 32767.0));
+        const auto high = static_cast<uint32_t>(static_cast<int32_t>(ramp[i + 1] * 32767.0));
+        expected.push_back(low | high << 16);
+    }
+    ViInt32 handle = 0;
+    ASSERT_EQ(MvG4_CreateArbWaveform(vi, static_cast<ViInt32>(ramp.size()), ramp.data(), &handle),
+              VI_SUCCESS);
+    ASSERT_EQ(MvG4_ConfigureArbWaveform(vi, "OUTPUT 1", handle, 1.0, 0.0), VI_SUCCESS);
+    ASSERT_EQ(MvG4_ConfigureArbWaveform(vi, "OUTPUT 2", handle, 1.0, 0.0), VI_SUCCESS);
+    const auto portsWithTheRamp = [&] {
+        std::map<uint32_t, std::vector<uint32_t>> byAddress;
+        for (const TestG4Module::Write& write : module->Writes()) {
+            byAddress[write.address].push_back(write.value);
+        }
+        return std::count_if(byAddress.begin(), byAddress.end(), [&](const auto& port) {
+            return port.second.size() >= expected.size() &&
+                   std::equal(expected.begin(), expected.end(), port.second.begin());
+        });
+    };
+    const auto arbitraryStart = [&] {
+        EXPECT_EQ(MvG4_SetAttributeViInt32(vi, "", 1250001, 1), VI_SUCCESS);
+        module->ClearRecords();
+        EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+        EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+    };
+    // A standard-function start writes its sine over the ramp.
+    EXPECT_EQ(MvG4_SetAttributeViInt32(vi, "", 1250001, 0), VI_SUCCESS);
+    EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+    arbitraryStart();
+    EXPECT_EQ(portsWithTheRamp(), 2) << "after a standard function";
+    // The calibration writes its test patterns over it.
+    EXPECT_EQ(MvG4_calibrate(vi), VI_SUCCESS);
+    arbitraryStart();
+    EXPECT_EQ(portsWithTheRamp(), 2) << "after a calibration";
+    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
 } // namespace mv_g4_waveform_words_test

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,6 +68,7 @@ DDrStatus GEnInstr::Create_Child(const DDrBoards& boards, DDrBoard* master,
 DDrStatus GEnInstr::Clean_Child()
 {
     const DDrStatus status = TRcInstrGLT9066::Clean_Child();
+    m_arbSamples.clear();
     m_board = nullptr;
     m_engine.reset();
     GetAttrList().RemoveAttribute(&m_attrGenChanCount);
@@ -146,10 +148,56 @@ DDrStatus GEnInstr::GenerationStart()
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     TRcInstrSetup* setup = GetSetupP(SetupUser);
+    const DDrStatus restored = RestoreArbWaveform();
     TRcInstrAcq::AfterStartType afterStart = TRcInstrAcq::AfterStartNothing;
-    const DDrStatus status = m_engine->Start(setup, TRcInstrAcq::StartNormal, 0, 0, false, &afterStart);
+    DDrStatus status = m_engine->Start(setup, TRcInstrAcq::StartNormal, 0, 0, false, &afterStart);
     setup->SetChanged();
+    ArbMemoryWrittenOver();
+    status.KeepWorse(restored);
     return status;
+}
+
+DDrStatus GEnInstr::WriteArbSamples(const std::vector<int16_t>& samples)
+{
+    const GEnTimebaseSetup* timebase = GetSetupOfTimebase();
+    if (m_board == nullptr || timebase == nullptr) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    DDrStatus status;
+    for (int32_t channel = 0; channel < m_board->GetNbrOfGenChannels(); ++channel) {
+        const TRcChanDesc* desc = m_board->GetGenChanDesc(channel);
+        status.KeepWorse(DDrStatus(
+            m_board->WriteWform(*desc, 0, static_cast<uint32_t>(samples.size()), *timebase, samples.data())));
+    }
+    return status;
+}
+
+DDrStatus GEnInstr::RestoreArbWaveform()
+{
+    const GEnTimebaseSetup* timebase = GetSetupOfTimebase();
+    if (!m_arbWrittenOver || m_arbSamples.empty() || timebase == nullptr ||
+        timebase->GetOutputMode() != GEnTimebaseSetup::OutputArbitrary) {
+        return DDrStatus();
+    }
+    DDrStatus status;
+    // The memory is not written under a running generation.
+    if (IsGenerating()) {
+        status.KeepWorse(GenerationStop());
+    }
+    const DDrStatus written = WriteArbSamples(m_arbSamples);
+    if (written.GetSeverity() < 2) {
+        m_arbWrittenOver = false;
+    }
+    status.KeepWorse(written);
+    return status;
+}
+
+void GEnInstr::ArbMemoryWrittenOver()
+{
+    const GEnTimebaseSetup* timebase = GetSetupOfTimebase();
+    if (timebase == nullptr || timebase->GetOutputMode() != GEnTimebaseSetup::OutputArbitrary) {
+        m_arbWrittenOver = true;
+    }
 }
 
 DDrStatus GEnInstr::GenerationStop()
@@ -255,9 +303,11 @@ DDrStatus GEnInstr::LoadSetupNow()
     }
     status.KeepWorse(TRcInstr::LoadSetupNow());
     if (m_board != nullptr) {
+        status.KeepWorse(RestoreArbWaveform());
         GEnInstrAcq::RaiseTo(
             status,
             m_board->GenerationStart(*setup, GetBoardConf(), GEnBoard::GenStartReload, true).GetCode());
+        ArbMemoryWrittenOver();
     }
     return status;
 }
@@ -306,6 +356,8 @@ DDrStatus GEnInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
     status.KeepWorse(GenerationRunning(&running));
     if (!running) {
         status.KeepWorse(TRcInstrGLT9066::MvDrv_calibrate(type, channel, flags));
+        // Its test patterns go to the generator memory.
+        m_arbWrittenOver = true;
     } else if (static_cast<uint32_t>(status.GetCode()) <
                static_cast<uint32_t>(MORVANE_ERROR_INSTRUMENT_RUNNING)) {
         status = DDrStatus(MORVANE_ERROR_INSTRUMENT_RUNNING);
@@ -325,6 +377,8 @@ DDrStatus GEnInstr::MvDrv_resetMemory()
     }
     setup->SetChanged();
     status.KeepWorse(TRcInstr::MvDrv_resetMemory());
+    // A memory reset by the client is not filled again.
+    m_arbSamples.clear();
     return status;
 }
 
@@ -363,6 +417,8 @@ DDrStatus GEnInstr::WriteWform(const TRcChanDesc& channel, int32_t offset, uint3
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     GEnInstrAcq::RaiseTo(status, m_board->WriteWform(channel, offset, count, *timebase, samples));
+    // The client's own samples now hold the memory.
+    m_arbSamples.clear();
     return status;
 }
 
@@ -395,14 +451,14 @@ DDrStatus GEnInstr::CreateArbWaveform(int32_t size, const double* data, int32_t*
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     timebase->SetArbWaveformSize(padded);
-    DDrStatus status;
-    for (int32_t channel = 0; channel < m_board->GetNbrOfGenChannels(); ++channel) {
-        const TRcChanDesc* desc = m_board->GetGenChanDesc(channel);
-        status.KeepWorse(DDrStatus(
-            m_board->WriteWform(*desc, 0, static_cast<uint32_t>(padded), *timebase, samples.data())));
-    }
-    if (status.GetSeverity() < 2 && handle != nullptr) {
-        *handle = WaveformHandle;
+    const DDrStatus status = WriteArbSamples(samples);
+    m_arbSamples.clear();
+    if (status.GetSeverity() < 2) {
+        m_arbSamples = std::move(samples);
+        m_arbWrittenOver = false;
+        if (handle != nullptr) {
+            *handle = WaveformHandle;
+        }
     }
     return status;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class GEnBoard;
 class GEnChannelSetup;
@@ -90,9 +91,19 @@ public:
 
 private:
     bool IsGenerating();
+    // Writes the samples to every generator channel; the worst status.
+    DDrStatus WriteArbSamples(const std::vector<int16_t>& samples);
+    // A start in the arbitrary mode writes the created waveform again when
+    // something else wrote the generator memory since.
+    DDrStatus RestoreArbWaveform();
+    void ArbMemoryWrittenOver();
 
     GEnBoard* m_board = nullptr;
     std::unique_ptr<GEnInstrAcq> m_engine;
     UTlAttrLong m_attrGenChanCount;
     UTlAttrLong m_attrIsRepeater;
+    // The created waveform, kept while it is the one the client has: the
+    // standard function and the calibration write the same memory.
+    std::vector<int16_t> m_arbSamples;
+    bool m_arbWrittenOver = false;
 };
