@@ -2,6 +2,7 @@
 #include "IC_IServer.h"
 #include "IC_ServerIdentity.h"
 #include "IS_CommunicationServer.h"
+#include "IS_Definitions.h"
 #include "IS_InstrumentServer.h"
 #include "IS_RightsManager.h"
 #include "ScriptedInstrument.h"
@@ -11,8 +12,10 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -63,12 +66,17 @@ protected:
     // state. The two sides pass the hold on with relaxed flags alone:
     // anything that orders them (a lock, an acquire) would also order the
     // accesses of the two sides for ThreadSanitizer and hide what is checked.
-    QString StateWhile(const std::function<void()>& change)
+    // A change that waits for the host's call ends the hold once the host
+    // has waited for it as long as given.
+    QString StateWhile(const std::function<void()>& change,
+                       std::optional<std::chrono::milliseconds> waitForChange = std::nullopt)
     {
         std::atomic<int> step = 0;
         held->hold = [&] {
             step.store(1, std::memory_order_relaxed);
-            while (step.load(std::memory_order_relaxed) != 2) {
+            const auto start = std::chrono::steady_clock::now();
+            while (step.load(std::memory_order_relaxed) != 2 &&
+                   (!waitForChange || std::chrono::steady_clock::now() - start < *waitForChange)) {
                 std::this_thread::yield();
             }
         };
@@ -84,7 +92,10 @@ protected:
         change();
         step.store(2, std::memory_order_relaxed);
         host.join();
-        held->hold = nullptr;
+        // A change that cleared the instruments deleted the held one.
+        if (server().InstrumentAt(id) == held) {
+            held->hold = nullptr;
+        }
         return reply;
     }
 
@@ -188,4 +199,15 @@ TEST_F(IC_HostThreadTest, RunFromAHostThreadWhileTheServerQueuesACalibration)
     held->Scripted().during = nullptr;
     EXPECT_EQ(QString(), reply);
     EXPECT_EQ(1, server().PendingCalibrations());
+}
+
+// The state asked on the host's thread reads its instrument while the
+// server's thread restarts the server, which takes the instruments out and
+// deletes them: the deletion waits for the reading, which is held until the
+// restart is over or has waited a second for it.
+TEST_F(IC_HostThreadTest, StateAskedFromAHostThreadWhileTheServerRestarts)
+{
+    const QString reply = StateWhile([] { server().Start(true); }, std::chrono::seconds(1));
+    EXPECT_TRUE(reply.contains(QStringLiteral("instrumentState"))) << reply.toStdString();
+    EXPECT_EQ(0, server().NbrInstruments(IS_Definitions::AllClasses));
 }

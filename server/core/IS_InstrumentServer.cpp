@@ -302,7 +302,11 @@ void IS_InstrumentServer::ClearInstruments()
         leave();
     }
     ++m_clearings;
-    for (auto& instrument : m_instruments.TakeAll()) {
+    // A host's call in its own thread may still hold one of them: it ends
+    // before they go.
+    std::vector<std::unique_ptr<IS_InstrumentBase>> taken = m_instruments.TakeAll();
+    m_instrumentUsers.WaitForEarlierUses();
+    for (auto& instrument : taken) {
         instrument->Stop();
         instrument.reset();
     }
@@ -315,6 +319,11 @@ void IS_InstrumentServer::ClearInstruments()
 void IS_InstrumentServer::AppendInstrument(std::unique_ptr<IS_InstrumentBase> instrument)
 {
     m_instruments.Append(std::move(instrument));
+}
+
+IS_InstrumentUsers* IS_InstrumentServer::OtherThreadUsers() const
+{
+    return QThread::currentThread() != thread() ? &m_instrumentUsers : nullptr;
 }
 
 IS_InstrumentBase* IS_InstrumentServer::InstrumentAt(int32_t id) const
@@ -411,12 +420,14 @@ QString IS_InstrumentServer::MasterClientName(int32_t id) const
 
 bool IS_InstrumentServer::IsInstrumentBusy(int32_t id) const
 {
+    const IS_InstrumentUsers::Use use(OtherThreadUsers());
     const IS_InstrumentBase* instrument = InstrumentAt(id);
     return instrument != nullptr && instrument->IsMachineBusy();
 }
 
 QString IS_InstrumentServer::CommandNameOf(int32_t id) const
 {
+    const IS_InstrumentUsers::Use use(OtherThreadUsers());
     const IS_InstrumentBase* instrument = InstrumentAt(id);
     return instrument != nullptr ? instrument->CommandName() : QString();
 }
@@ -667,6 +678,7 @@ QString IS_InstrumentServer::ReadInstrument(int32_t id,
                                             const std::function<QString(IS_InstrumentBase&)>& operation,
                                             Check check)
 {
+    const IS_InstrumentUsers::Use use(OtherThreadUsers());
     QString reply;
     IS_InstrumentBase* instrument = check == Check::Lookup ? CheckInstrument(id, reply) : CheckId(id, reply);
     if (instrument == nullptr) {
@@ -692,6 +704,7 @@ QString IS_InstrumentServer::ChangeInstrumentUnless(
     int32_t id, const QString& readOnly, const std::function<QString(IS_InstrumentBase&)>& refusal,
     const std::function<QString(IS_InstrumentBase&)>& operation, Check check)
 {
+    const IS_InstrumentUsers::Use use(OtherThreadUsers());
     QString reply;
     const auto lookUp = [&] {
         return check == Check::Lookup ? CheckInstrument(id, reply) : CheckId(id, reply);
@@ -871,6 +884,7 @@ QString IS_InstrumentServer::SystemConfiguration()
 
 int32_t IS_InstrumentServer::AttributesList(int32_t id, QStringList& names)
 {
+    const IS_InstrumentUsers::Use use(OtherThreadUsers());
     names.clear();
     IS_InstrumentBase* instrument = InstrumentAt(id);
     if (instrument == nullptr) {
@@ -939,6 +953,7 @@ QString IS_InstrumentServer::SetAttrValues(int32_t id, const QStringList& names,
 
 QString IS_InstrumentServer::GetAttribute(int32_t id, const QString& name)
 {
+    const IS_InstrumentUsers::Use use(OtherThreadUsers());
     QString reply;
     IS_InstrumentBase* instrument = CheckId(id, reply);
     if (instrument == nullptr) {
@@ -982,6 +997,7 @@ QString IS_InstrumentServer::SetAttribute(int32_t id, const QString& name, const
 
 QString IS_InstrumentServer::StoredAttributeValue(int32_t id, const QString& name)
 {
+    const IS_InstrumentUsers::Use use(OtherThreadUsers());
     QString reply;
     IS_InstrumentBase* instrument = CheckId(id, reply);
     return instrument != nullptr ? instrument->SoftwareAttributeValueText(name) : reply;
@@ -1204,6 +1220,7 @@ void IS_InstrumentServer::OnServerThread(std::function<void()> step)
 
 QString IS_InstrumentServer::State(int32_t id)
 {
+    const IS_InstrumentUsers::Use use(OtherThreadUsers());
     QString reply;
     IS_InstrumentBase* instrument = CheckId(id, reply);
     if (instrument == nullptr) {
@@ -1216,6 +1233,7 @@ QString IS_InstrumentServer::State(int32_t id)
 
 QString IS_InstrumentServer::InstrumentsState(int32_t client, const QStringList& ids, Z_Property& property)
 {
+    const IS_InstrumentUsers::Use use(OtherThreadUsers());
     Z_Property* states = property.AddProperty("instrumentsState");
     // A request may name an instrument hundreds of thousands of times: each
     // record goes behind the last one.
@@ -1332,6 +1350,7 @@ QString IS_InstrumentServer::GetAccessMode(int32_t client, int32_t id)
 
 QString IS_InstrumentServer::AutoStoreActivate(const QStringList& ids)
 {
+    const IS_InstrumentUsers::Use use(OtherThreadUsers());
     QList<int32_t> listed;
     for (const QString& text : ids) {
         listed.append(DecimalId(text));

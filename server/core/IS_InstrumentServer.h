@@ -3,6 +3,7 @@
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentDefinition.h"
 #include "IS_InstrumentList.h"
+#include "IS_InstrumentUsers.h"
 #include "IS_RightsManager.h"
 
 #include <QDateTime>
@@ -239,10 +240,14 @@ private:
     bool Announce(const IS_InstrumentBase& instrument);
     // The first instrument on the driver library (classes 1, 3, 4).
     const IS_InstrumentBase* FirstDriverInstrument() const;
+    // The users a call counts among while it holds an instrument: none in
+    // the server's thread, which alone deletes them.
+    IS_InstrumentUsers* OtherThreadUsers() const;
 
     bool m_started = false;
     std::unique_ptr<MV_StatusEmitter> m_emitter;
     IS_InstrumentList m_instruments;
+    mutable IS_InstrumentUsers m_instrumentUsers;
     // Counts the clearings of the list, so that an announcement sees one
     // that its receivers made.
     std::atomic<uint64_t> m_clearings = 0;
