@@ -62,6 +62,7 @@ class Writer
 {
 public:
     void Byte(uint8_t value) { m_body.push_back(value); }
+    size_t Size() const { return m_body.size(); }
     void Word(uint32_t value);
     void Bits(const std::vector<bool>& bits);
     void Move(const std::vector<bool>& tms);

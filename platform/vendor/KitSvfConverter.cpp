@@ -245,8 +245,10 @@ int SvfConverter::Convert(const char* input, const char* output)
     m_writer.Byte(Format::Move);
     m_writer.Move({true, true, true, true, true});
     m_state = Reset;
+    // A file the player would refuse is refused here, before it grows: a
+    // short statement that repeats a long scan adds megabytes each time.
     for (const std::vector<std::string>& statement : statements) {
-        if (!statement.empty() && !Command(statement)) {
+        if (!statement.empty() && (!Command(statement) || m_writer.Size() > Format::MaxBodyBytes)) {
             return JTAG_KIT_FILE_INVALID;
         }
     }
@@ -338,16 +340,22 @@ bool SvfConverter::ScanCommand(const std::vector<std::string>& words, Field& fie
         return false;
     }
     field.tdi.resize(bits, false);
-    if (scan) {
-        EmitScan(instruction);
-    }
-    return true;
+    return !scan || EmitScan(instruction);
 }
 
-void SvfConverter::EmitScan(bool instruction)
+// False for a scan longer, with its header and trailer, than the player
+// shifts.
+bool SvfConverter::EmitScan(bool instruction)
 {
     const Field* parts[3] = {instruction ? &m_hir : &m_hdr, instruction ? &m_sir : &m_sdr,
                              instruction ? &m_tir : &m_tdr};
+    uint64_t length = 0;
+    for (const Field* part : parts) {
+        length += part->length;
+    }
+    if (length > Format::MaxScanBits) {
+        return false;
+    }
     std::vector<bool> tdi;
     std::vector<bool> tdo;
     std::vector<bool> mask;
@@ -364,7 +372,7 @@ void SvfConverter::EmitScan(bool instruction)
     const uint8_t endState = instruction ? m_endIr : m_endDr;
     if (tdi.empty()) {
         MoveTo(endState);
-        return;
+        return true;
     }
     const uint8_t capture = instruction ? CaptureIR : CaptureDR;
     std::vector<bool> toShift = PathBetween(m_state, capture);
@@ -383,6 +391,7 @@ void SvfConverter::EmitScan(bool instruction)
     // The last bit left the shift state for Exit1.
     m_writer.Move(PathBetween(static_cast<uint8_t>(capture + 2), endState));
     m_state = endState;
+    return true;
 }
 
 void SvfConverter::MoveTo(uint8_t state)

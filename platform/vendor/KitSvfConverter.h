@@ -35,7 +35,7 @@ private:
     bool RunTest(const std::vector<std::string>& words);
     bool StateCommand(const std::vector<std::string>& words);
     void MoveTo(uint8_t state);
-    void EmitScan(bool instruction);
+    bool EmitScan(bool instruction);
 
     Writer m_writer;
     uint8_t m_state = 0;

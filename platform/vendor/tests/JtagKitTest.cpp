@@ -173,6 +173,40 @@ TEST_F(JtagKitTest, TheConverterRefusesWhatItDoesNotTake)
     EXPECT_EQ(svf2vme_main(1, nullptr), JTAG_KIT_FILE_INVALID);
 }
 
+// A scan or a file the player would refuse is refused by the converter
+// before it is built: each short statement that repeats a long scan adds
+// megabytes to the converted file, so a small programming file grew without
+// bound in memory and on disk before the player refused the result.
+TEST_F(JtagKitTest, TheConverterRefusesWhatThePlayerWouldRefuse)
+{
+    // Eleven scans of the longest length, each with its three fields, pass
+    // the largest body the player reads.
+    std::string repeated;
+    for (int i = 0; i < 11; ++i) {
+        repeated += "SDR 16777216 TDI (0) TDO (0) MASK (0);\n";
+    }
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        int result;
+    };
+    const Case cases[] = {
+        {"longest scan", "SIR 16777216 TDI (0);", 0},
+        {"scan past the longest with its header", "HIR 16777216 TDI (0); SIR 1 TDI (0);",
+         JTAG_KIT_FILE_INVALID},
+        {"scan past the longest with its trailer", "TDR 1 TDI (1); SDR 16777216 TDI (0);",
+         JTAG_KIT_FILE_INVALID},
+        {"body past the largest file", repeated, JTAG_KIT_FILE_INVALID},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path vme = folder / "limit.vme";
+        std::filesystem::remove(vme);
+        EXPECT_EQ(Convert(Write("limit.svf", c.text), vme.string()), c.result) << c.what;
+        EXPECT_EQ(std::filesystem::exists(vme), c.result == 0) << c.what;
+    }
+}
+
 TEST_F(JtagKitTest, BadKitFilesAreRefusedBeforeALineMoves)
 {
     const std::string vme = (folder / "good.vme").string();
