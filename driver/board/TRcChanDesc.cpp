@@ -14,7 +14,9 @@ using ChanFullScales = TRcChanDesc::FullScaleMap;
 
 constexpr uint32_t ChanExternalTriggerBit = 0x80000000u;
 constexpr uint32_t ChanStarTriggerBit = 0x40000000u;
-constexpr uint32_t ChanModuleBits = 0x000F0000u;
+// A chain holds as many as 20 modules: their index takes five bits, the
+// sixteenth and later modules' the fifth (0x100000) too.
+constexpr uint32_t ChanModuleBits = 0x001F0000u;
 constexpr int32_t ChanModuleShift = 16;
 // Channels of a board own the pattern bits below the module's index.
 constexpr int32_t ChanLastPatternBit = 15;

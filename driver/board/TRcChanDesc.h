@@ -121,7 +121,7 @@ private:
     Entry m_entry = 0;
     int32_t m_intChanNbr = 0;
     int32_t m_physicalPosition = 0;
-    // One bit per trigger source; bits 16 to 19 hold the module's index in
+    // One bit per trigger source; bits 16 to 20 hold the module's index in
     // its instrument.
     uint32_t m_trigSrcPattern = 0;
     const char* m_name = "";

@@ -21,9 +21,11 @@ namespace {
 
 using SetupConsistency = UTlAttrA::Consistency;
 
-constexpr uint32_t SetupModuleMask = 0xF;
+// The module's index in a pattern as its channels give it: five bits, for a
+// chain of as many as 20 modules.
+constexpr uint32_t SetupModuleMask = 0x1F;
 constexpr uint32_t SetupModuleShift = 16;
-constexpr uint32_t SetupModuleBits = 0xF0000;
+constexpr uint32_t SetupModuleBits = 0x1F0000;
 constexpr uint32_t SetupSecondExternalBit = 0x40000000;
 constexpr int32_t SetupHwSecondExternal = 6;
 constexpr int32_t SetupHwFirstExternal = 7;

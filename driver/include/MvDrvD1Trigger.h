@@ -13,7 +13,7 @@ MV_BEGIN_C_DECLS
 
 /* Trigger class (0 edge, 1 TV, 2 hold-off, 3 OR, 4 NOR, 5 AND, 6 NAND), the
  * source pattern (bit k-1 input channel k, bit 30 the PXI star trigger,
- * bit 31 the external input, bits 16-19 the module), the hold-off type
+ * bit 31 the external input, bits 16-20 the module), the hold-off type
  * (0 by time in seconds, 1 by events). The second pattern and the reserved
  * argument have no effect. */
 MV_EXPORT ViStatus MorvnD1_configTrigClassEx(ViSession handle, ViInt32 trigClass, ViInt32 sourcePattern,

@@ -611,11 +611,11 @@ class MorvnSb1Modules : public MorvnSb1EndToEnd
 protected:
     static constexpr int32_t Modules = 3;
 
-    static ViInt32 AutoDefine(const char* model, const char* busOptions)
+    static ViInt32 AutoDefine(const char* model, const char* busOptions, int32_t modules = Modules)
     {
         EXPECT_EQ(VI_SUCCESS, Morvn_setSimulationOptions(busOptions));
         const std::string resource = std::string(model) + "::PHYSICALONLY";
-        for (int32_t module = 0; module < Modules; ++module) {
+        for (int32_t module = 0; module < modules; ++module) {
             ViSession unused = 0;
             EXPECT_TRUE(Opened(
                 MorvnD1_InitWithOptions(resource.c_str(), VI_FALSE, VI_FALSE, SimulationOptions, &unused)));
@@ -772,6 +772,36 @@ TEST_P(MorvnSb1JoinedModules, EveryModuleTellsItsOptionsAndBitFileHeaderBySelect
             EXPECT_STREQ("4.5", text) << name;
             EXPECT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, (name + "Path").c_str(), text)) << name;
             EXPECT_EQ(m_folder.PathOf("firmware/KX996_KX915_KX914_RevD.bit"), text) << name;
+        }
+    }
+}
+
+// The ini file lets the bus join as many as 20 modules: a trigger source
+// pattern names each module's sources by the module's index shifted left by
+// 16 bits, as the module's channels give it, past the sixteenth module too.
+TEST_F(MorvnSb1Modules, EveryModuleOfTheLongestChainTakesThePatternOfItsOwnSources)
+{
+    constexpr int32_t Longest = 20;
+    WriteIni(FirmwareFolderLine() + "TRCMAINBOARD_ZKBUS1_MAX_DEVICES=20\n");
+    ASSERT_EQ(1, AutoDefine("PCI::KX823", "ZKBUSSIM", Longest));
+    const ViSession handle = Open("PCI::INSTR0", "Cal=0,NoSleep=1");
+    ASSERT_EQ(Longest, ModulesIn(handle));
+    constexpr uint32_t FirstChannel = 0x1;
+    constexpr uint32_t FirstExternalInput = 0x80000000;
+    for (uint32_t module = 0; module < Longest; ++module) {
+        for (const uint32_t source : {FirstChannel, FirstExternalInput}) {
+            const auto pattern = static_cast<ViInt32>(module << 16 | source);
+            EXPECT_EQ(VI_SUCCESS, MorvnD1_configTrigClass(handle, 0, pattern, 0, 0, 0.0, 0.0))
+                << std::hex << pattern;
+            ViInt32 trigClass = -1;
+            ViInt32 sourcePattern = 0;
+            ViInt32 sourcePattern2 = 0;
+            ViInt32 holdOffType = 0;
+            ViReal64 holdOffTime = 0.0;
+            ViReal64 holdOffEvents = 0.0;
+            ASSERT_EQ(VI_SUCCESS, MorvnD1_getTrigClass(handle, &trigClass, &sourcePattern, &sourcePattern2,
+                                                       &holdOffType, &holdOffTime, &holdOffEvents));
+            EXPECT_EQ(pattern, sourcePattern) << std::hex << pattern;
         }
     }
 }
