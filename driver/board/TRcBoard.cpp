@@ -42,6 +42,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +65,19 @@ constexpr int32_t MaxProcWaitMs = 10000;
 constexpr uint32_t ProcTimeoutBit = 0x8000;
 constexpr uint32_t ReadFailed = 0xFFFFFFFF;
 constexpr size_t HeaderBytes = 8192;
+
+// A header cut at its buffer (a long option string) still ends its line,
+// as the log's own cut lines do: the calibration's first line would run on
+// behind it.
+void FormatHeader(std::vector<char>& header, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void FormatHeader(std::vector<char>& header, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    UTlLogFile::FormatLine(header.data(), static_cast<unsigned>(header.size()), format, arguments);
+    va_end(arguments);
+}
 
 int64_t SystemClock()
 {
@@ -432,10 +446,10 @@ void TRcBoard::AppendCalibrationHeader(const char* enabledOptions)
     std::vector<char> header(HeaderBytes);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(header.data(), header.size(), format.c_str(), GetName().c_str(), GetSerial().c_str(),
-                  enabledOptions, GetOptions().GetString().c_str(), GetTemperature(TempMainBoard), items[0],
-                  items[1], items[2], GetBusNbr(), GetSlotNbr(), GetCrateNbr(), GetPosInCrate(), fpga.c_str(),
-                  channels.c_str());
+    FormatHeader(header, format.c_str(), GetName().c_str(), GetSerial().c_str(), enabledOptions,
+                 GetOptions().GetString().c_str(), GetTemperature(TempMainBoard), items[0], items[1],
+                 items[2], GetBusNbr(), GetSlotNbr(), GetCrateNbr(), GetPosInCrate(), fpga.c_str(),
+                 channels.c_str());
 #pragma GCC diagnostic pop
     m_calLogFile->Append(header.data());
 }

@@ -160,6 +160,36 @@ TEST_F(TRcBoardZkbus1EndToEnd, CalibratedConfiguredAndReadFromTheMaskedChannel)
                   .GetCode());
 }
 
+// An option string longer than the header's buffer cuts the header, which
+// still ends its line: the calibration's first line starts a line of its own.
+TEST_F(TRcBoardZkbus1EndToEnd, ACalibrationHeaderCutByALongOptionStringEndsItsLine)
+{
+    const std::string optionText = "NoSleep=1,Comment=" + std::string(9000, 'o');
+    m_options.DecodeInitWithOptionsString(optionText.c_str(), false);
+    m_options.m_calSimulated = true;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    m_board->calibration = [this](const TRcCalFlags&, bool&) {
+        m_log.Append("First step calibrated\n");
+        return DDrStatus();
+    };
+    bool changed = false;
+    const TRcCalFlags flags(0, 0, 0, nullptr);
+    ASSERT_LE(m_board->Calibrate(flags, m_options, &m_setup->conf, changed).GetSeverity(), 1);
+
+    const std::string logPath = m_folder.PathOf("cal.log");
+    ASSERT_LE(m_log.Save(logPath.c_str(), false).GetSeverity(), 1);
+    std::ifstream file(logPath, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 2u);
+    const std::string start =
+        "--- Calibrating: KX823, sn" + m_board->GetSerial() + ", DevOpt: 'None', InitOpt: '" + optionText;
+    EXPECT_EQ(start.substr(0, 8190), lines[0]) << "the header cut one character before its line feed";
+    EXPECT_EQ("First step calibrated", lines[1]);
+}
+
 TEST_F(TRcBoardZkbus1EndToEnd, TheTraceFileFeedsEveryChannel)
 {
     const std::string trace = m_folder.Write("trace.trc", "$FULLSCALE 256\n10\n20\n30\n");
