@@ -1,5 +1,7 @@
 #include "MV_PropertyFile.h"
 
+#include "DDrStatus.h"
+#include "UTlAtomicFile.h"
 #include "Z_Property.h"
 
 #include <QDir>
@@ -83,6 +85,17 @@ void KeepOwner(const QSaveFile& file, const struct stat& former)
     }
 }
 
+// A name the file system takes may leave no room for the suffix of the
+// temporary file that the save writes beside it: the save keeps a shorter
+// temporary name there, and is whole or fails as the save of any other name.
+bool SaveUnderShorterTemporaryName(const QString& path, const std::string& bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    return UTlAtomicFile::Save(std::string(native.constData(), static_cast<size_t>(native.size())),
+                               bytes.data(), bytes.size(), false, false)
+               .GetCode() == 0;
+}
+
 } // namespace
 
 Z_Property* MV_ReadPropertyFile(const QString& path)
@@ -132,10 +145,13 @@ bool MV_WritePropertyFile(Z_Property& tree, const QString& path)
     };
     const bool exists = ::stat(QFile::encodeName(native).constData(), &former) == 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        const int cause = errno;
+        if (cause == ENAMETOOLONG) {
+            return SaveUnderShorterTemporaryName(native, bytes);
+        }
         // A file the user may write, in a folder where no new file can be
         // made, is written where it is, as a plain write would: only the
         // replacement of the whole file needs the folder.
-        const int cause = errno;
         return exists && S_ISREG(former.st_mode) && ReplacementRefused(cause) && WriteInPlace(native, bytes);
     }
     if (exists) {
@@ -153,6 +169,9 @@ bool MV_WritePropertyFile(Z_Property& tree, const QString& path)
     }
     // Taken before anything else may set it.
     const int cause = errno;
+    if (cause == ENAMETOOLONG) {
+        return SaveUnderShorterTemporaryName(native, bytes);
+    }
     if (file.error() == QFileDevice::RenameError && ReplacementRefused(cause) && QFileInfo(native).isFile()) {
         return WriteInPlace(native, bytes);
     }

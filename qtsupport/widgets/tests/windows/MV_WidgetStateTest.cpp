@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -629,4 +630,28 @@ TEST(MV_WidgetStateTest, WritingFailsWithoutChildrenOrAPlaceAndKeepsTheOldFile)
     EXPECT_EQ(Contents(path), QByteArray("[old=1]\n"));
     ASSERT_TRUE(MV_WritePropertyFile(tree, path));
     EXPECT_EQ(Contents(path), QByteArray("[new=2]\n"));
+}
+
+// A name the file system takes may leave no room for the suffix of a
+// temporary file beside it: the state saved under it the first time must
+// also be saved over, whole, every time after.
+TEST(MV_WidgetStateTest, AFileUnderTheLongestNameIsWrittenOver)
+{
+    TestFolder folder;
+    for (const int length : {NAME_MAX - 6, NAME_MAX}) {
+        SCOPED_TRACE(length);
+        const QString name(length, QLatin1Char('n'));
+        const QString path = folder.PathOf(name);
+        WriteContents(path, "[old=1]\n");
+        Z_Property tree(Z_String("Root"));
+        tree.AddProperty("new", static_cast<int32_t>(2));
+        EXPECT_TRUE(MV_WritePropertyFile(tree, path));
+        EXPECT_EQ(Contents(path), QByteArray("[new=2]\n"));
+        EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    Z_Property tree(Z_String("Root"));
+    tree.AddProperty("new", static_cast<int32_t>(2));
+    EXPECT_FALSE(MV_WritePropertyFile(tree, folder.PathOf(QString(NAME_MAX + 1, QLatin1Char('n')))));
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
