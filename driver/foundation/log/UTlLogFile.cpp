@@ -265,24 +265,39 @@ DDrStatus UTlLogFile::WriteInLog()
 // spare, so the buffer never fills and goes out, whole lines only, when it
 // is flushed here or when the program ends. (A line longer than the buffer
 // still goes out as the library writes it.)
+//
+// A full disk takes part of what goes out and the C library drops the rest:
+// the file then ends in a piece of a line, and the next line starts on a
+// line of its own (an empty one where the disk had taken nothing).
 DDrStatus UTlLogFile::WriteInFile()
 {
     DDrStatus status;
     const size_t size = m_currentLine.size();
-    if (m_bufferedBytes > 0 && m_bufferedBytes + size >= m_fileBuffer.size()) {
+    const size_t separator = m_fileMayEndInACutLine ? 1 : 0;
+    if (m_bufferedBytes > 0 && m_bufferedBytes + separator + size >= m_fileBuffer.size()) {
         // A full disk must not pass for a written line.
         if (m_file.fflush() != 0) {
             status = m_file.GetFailureAsMorvaneError();
+            m_fileMayEndInACutLine = true;
         }
         m_bufferedBytes = 0;
     }
+    if (m_fileMayEndInACutLine) {
+        if (!m_file.WriteAll("\n", 1)) {
+            return m_file.GetFailureAsMorvaneError();
+        }
+        m_fileMayEndInACutLine = false;
+        m_bufferedBytes += 1;
+    }
     if (!m_file.WriteAll(m_currentLine.data(), size)) {
+        m_fileMayEndInACutLine = true;
         return m_file.GetFailureAsMorvaneError();
     }
     m_bufferedBytes += size;
     if (m_flushEachLine) {
         m_bufferedBytes = 0;
         if (m_file.fflush() != 0) {
+            m_fileMayEndInACutLine = true;
             return m_file.GetFailureAsMorvaneError();
         }
     }

@@ -107,6 +107,9 @@ private:
     std::vector<char> m_fileBuffer;
     // What the buffer holds: whole lines only.
     size_t m_bufferedBytes = 0;
+    // A write out of the stream failed: the file may end in a piece of a
+    // line, which the next line must not continue.
+    bool m_fileMayEndInACutLine = false;
     UTlFile m_file{false};
     bool m_fileOpen = false;
     UTlMutex* const m_guard;

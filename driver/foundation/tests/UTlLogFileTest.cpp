@@ -14,6 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace log_file_test {
@@ -435,6 +436,37 @@ TEST_F(UTlLogFileTest, AThreadThatEndsInsideItsCallbackLeavesTheLogReadable)
         std::_Exit(endedInside && readsTheLine && readsTheNext ? 0 : 1);
     };
     EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
+}
+
+// A full disk takes part of what the file's stream writes out and drops
+// the rest: the line cut there must stay a line of its own, not run into
+// the first line the file takes once the disk has room again.
+TEST_F(UTlLogFileTest, AutoWriteKeepsTheLineAfterACutLineApart)
+{
+    // Flushed, each line goes out alone; buffered, the lines go out when
+    // they fill the buffer, which takes more than the longest driver line.
+    for (const auto& [options, lineCount] : {std::pair{AutoWrite | FlushEachLine, 3}, {AutoWrite, 400}}) {
+        SCOPED_TRACE(options);
+        const std::string name = "cut" + std::to_string(options) + ".log";
+        const std::string path = m_folder.PathOf(name);
+        {
+            UTlLogFile log("m_log", "logTest", options, 0, path.c_str());
+            log.Append("before\n");
+            // Room for the line above and a piece of the next one.
+            UnderFileSizeLimit(12, [&] {
+                for (int line = 0; line < lineCount; ++line) {
+                    log.Append(std::string(100, 'x').append("\n").c_str());
+                }
+                return true;
+            });
+            log.Append("after\n");
+        }
+        const Lines lines = m_folder.Lines(name);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines.front(), "before");
+        EXPECT_EQ(lines[1], "xxxxx");
+        EXPECT_EQ(lines.back(), "after");
+    }
 }
 
 } // namespace log_file_test
