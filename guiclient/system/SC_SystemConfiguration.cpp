@@ -126,6 +126,9 @@ SC_SystemConfiguration::SC_SystemConfiguration(QObject* parent)
     qRegisterMetaType<IC_ServerIdentity>("IC_ServerIdentity");
     SC_Collector::instance()->AddSource(m_emitter.get(), MV_StatusCollector::Everything);
     m_readOnly = new SC_ReadOnlyCuids(this);
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setSingleShot(true);
+    connect(m_pollTimer, &QTimer::timeout, this, &SC_SystemConfiguration::slot_instrumentsStateUpdate);
     connect(m_readOnly, &SC_ReadOnlyCuids::sig_enableCuids, this,
             &SC_SystemConfiguration::sig_enableConfigurables);
     m_runControl = std::make_unique<QObject>();
@@ -351,7 +354,7 @@ void SC_SystemConfiguration::slot_instrumentsStateUpdate()
     // request, whose server, probe and instrument it would delete under it:
     // it leaves every change, the servers' too, to the next poll.
     if (SC_IServer::Announcing()) {
-        QTimer::singleShot(pollInterval, this, &SC_SystemConfiguration::slot_instrumentsStateUpdate);
+        m_pollTimer->start(pollInterval);
         return;
     }
     try {
@@ -371,7 +374,7 @@ void SC_SystemConfiguration::slot_instrumentsStateUpdate()
         ReportException(error.ErrorMessage().Data(), error.ErrorCode());
     }
     if (!alive.isNull()) {
-        QTimer::singleShot(pollInterval, this, &SC_SystemConfiguration::slot_instrumentsStateUpdate);
+        m_pollTimer->start(pollInterval);
     }
 }
 

@@ -21,6 +21,7 @@ class QWidget;
 class SC_Attribute;
 class SC_LoadConfigurationList;
 class QErrorMessage;
+class QTimer;
 class SC_IInstrument;
 class SC_IServer;
 class SC_InstrumentConfiguration;
@@ -237,6 +238,10 @@ private:
     // the next server update builds them anew.
     QList<const SC_IServer*> m_detectedAgain;
     bool m_pollingStarted = false;
+    // The poll's single-shot timer is this object's own: a timer made for
+    // each poll would outlive a configuration deleted before it fired, one
+    // per start and end of the library in a host that runs no event loop.
+    QTimer* m_pollTimer = nullptr;
     std::unique_ptr<QErrorMessage> m_modelCheckBox;
     SC_ReadOnlyCuids* m_readOnly = nullptr;
     // The couples of the loads in progress: their dialog runs the event

@@ -2,6 +2,7 @@
 #include "MvSCl4.h"
 #include "TestFolder.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QMessageBox>
 
@@ -55,6 +56,28 @@ TEST(MvSCl4ServerTest, ServerAndStatusFunctionsOverTwoCycles)
         EXPECT_TRUE(log.contains("Selected uids count = ")) << cycle;
         EXPECT_FALSE(log.contains("bench-host")) << cycle;
     }
+}
+
+// The poll's single-shot timers are objects of the thread's event
+// dispatcher until they fire: a host that starts and ends the library
+// without running its event loop between would keep one per cycle.
+TEST(MvSCl4ServerTest, CyclesWithALocalServerLeaveNoPollTimerBehind)
+{
+    TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    const auto cycle = [&base] {
+        ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
+        ASSERT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+        ASSERT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+    };
+    // The first cycle makes the in-process server, which lives on.
+    ASSERT_NO_FATAL_FAILURE(cycle());
+    const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_NE(dispatcher, nullptr);
+    const qsizetype before = dispatcher->children().size();
+    ASSERT_NO_FATAL_FAILURE(cycle());
+    ASSERT_NO_FATAL_FAILURE(cycle());
+    EXPECT_EQ(dispatcher->children().size(), before);
 }
 
 } // namespace
