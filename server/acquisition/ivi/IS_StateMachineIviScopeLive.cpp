@@ -335,7 +335,7 @@ int32_t IS_StateMachineIviScopeLive::ReadBlock(bool& blockRead)
 
 int32_t IS_StateMachineIviScopeLive::StopAcquisition()
 {
-    UnderWaitLock([this] { m_command = NoCommand; });
+    EndFailedCommand();
     return AbortAcquisition();
 }
 

@@ -324,6 +324,52 @@ TEST_F(IS_StateMachineIviScopeTest, AFailedStartLeavesTheBlockAReaderHoldsToIt)
     pool->ReleaseRead(held, false);
 }
 
+// Requests given while the live scope ends a failed run (held as the error
+// step begins, before the acquisition is aborted) end as their replies
+// promised: a run told the run mode changed goes on in that mode, unless a
+// stop follows it.
+TEST_F(IS_StateMachineIviScopeTest, RequestsGivenAsAFailedRunEndsEndAsTheRepliesPromised)
+{
+    using HeldError = HeldAtState<IS_StateMachineIviScopeLive, IS_StateMachineBase::Error>;
+    IviSimulation::ClearFailures();
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    HeldError machine(*scope);
+    for (const LiveRequestSequence& sequence : LiveRequestSequence::All()) {
+        SCOPED_TRACE(sequence.Name());
+        ASSERT_TRUE(machine.WaitForRest(10000));
+        machine.reached = false;
+        machine.release = false;
+        machine.hold = true;
+        IviSimulation::SetFailure("Scope__0101", "IviScope_AcquisitionStatus", Failure, 0, 1);
+        machine.Run(IS_StateMachineBase::NormalMode);
+        ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
+        const std::vector<QString> replies = sequence.GiveTo(machine);
+        // The failed run alone ends idle.
+        bool idle = true;
+        int32_t mode = IS_StateMachineBase::NoCommand;
+        SCOPED_TRACE(sequence.Follow(replies, idle, mode));
+        const auto where = [&] {
+            return testing::Message()
+                   << "state " << machine.StateValue() << ", command " << machine.CommandValue();
+        };
+        const int32_t before = IviSimulation::Acquisitions("Scope__0101");
+        machine.release = true;
+        if (idle || mode == IS_StateMachineBase::SingleMode) {
+            ASSERT_TRUE(Finished(machine)) << where();
+            EXPECT_EQ(before + (idle ? 0 : 1), IviSimulation::Acquisitions("Scope__0101")) << where();
+        } else {
+            EXPECT_TRUE(Eventually([&] { return IviSimulation::Acquisitions("Scope__0101") > before + 1; }))
+                << where();
+            EXPECT_EQ(mode, machine.CommandValue()) << where();
+            machine.RequestStop();
+            ASSERT_TRUE(Finished(machine));
+        }
+        EXPECT_EQ(IS_StateMachineBase::Idle, machine.StateValue());
+    }
+    EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+}
+
 // An attribute access that runs out of memory inside the class driver's call
 // (a client's read of a channel's full scale on the server's thread, a live
 // run's read of the settings as it prepares) gives the session back as the failure
