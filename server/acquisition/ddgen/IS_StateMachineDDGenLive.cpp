@@ -68,6 +68,12 @@ QString IS_StateMachineDDGenLive::Run(int32_t mode)
         // forgets a stop before it reads the command, and a stop given after
         // that read would end this run once the generation started.
         m_stopRequested = false;
+        // A run given while the error step ends a failed generation, in its
+        // mode or another, is answered as taken: it stands once the device
+        // stopped.
+        if (m_state == Error && IsGenerationCommand(mode)) {
+            m_runGivenSinceFailure = true;
+        }
         if (mode == m_command) {
             return IS_ServiceReply::Info(IS_Status::Information,
                                          QObject::tr("Running (%1)").arg(CommandName()));
@@ -205,9 +211,9 @@ int32_t IS_StateMachineDDGenLive::ErrorStep()
 int32_t IS_StateMachineDDGenLive::StopGeneration()
 {
     // The command ends before the device stops, as in the digitizer's live
-    // machine: a run given while it stops is served from idle, unless a
-    // stop given after it ends it there.
-    UnderWaitLock([this] { m_command = NoCommand; });
+    // machine: a run given while it stops, or since the failure, is served
+    // from idle, unless a stop given after it ends it there.
+    EndFailedCommand();
     const int32_t status = StopDeviceUnlessLeft();
     if (status == 0) {
         EnterIdleAfterDeviceStop();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <atomic>
@@ -324,6 +325,56 @@ TEST_F(IS_StateMachineDDGenLiveTest, ARunGivenWhileTheDeviceStopsAfterAnErrorIsS
             m_server->Stop(0);
             ASSERT_TRUE(WaitForIdle());
         }
+    }
+}
+
+// Requests given as the error step of a failed generation begins, before the
+// device stops, end as their replies promised: a run answered as taken
+// ("Running" in the failed run's mode, "Run mode changed" in another) goes
+// on in that mode, unless a stop follows it.
+TEST_F(IS_StateMachineDDGenLiveTest, RequestsGivenAsAFailedGenerationEndsEndAsTheRepliesPromised)
+{
+    using HeldError = HeldAtState<IS_StateMachineDDGenLive, Machine::Error>;
+    SelectOutputs({1});
+    IS_StateMachineBase* const own = Instrument()->ActiveStateMachine();
+    HeldError machine(*Instrument());
+    ASSERT_TRUE(Instrument()->SetActiveStateMachine(&machine).contains(QLatin1String("Activated")));
+    const auto restore = qScopeGuard([&] { Instrument()->SetActiveStateMachine(own); });
+    const auto idle = [&] {
+        return machine.StateValue() == Machine::Idle && machine.CommandValue() == Machine::NoCommand;
+    };
+    for (const LiveRequestSequence& sequence : LiveRequestSequence::All()) {
+        SCOPED_TRACE(sequence.Name());
+        ASSERT_TRUE(machine.WaitForRest(5000));
+        machine.reached = false;
+        machine.release = false;
+        machine.hold = true;
+        machine.Run(Machine::NormalMode);
+        ASSERT_TRUE(Eventually([&] { return machine.StateValue() == Machine::GenerationRunning; }));
+        GftSimulation::SetFailure(Serial, "Gft1208CrRead", 1013);
+        ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
+        GftSimulation::ClearFailures();
+        const std::vector<QString> replies = sequence.GiveTo(machine);
+        // The failed generation alone ends idle.
+        bool ended = true;
+        int32_t mode = Machine::NoCommand;
+        SCOPED_TRACE(sequence.Follow(replies, ended, mode));
+        const auto where = [&] {
+            return testing::Message()
+                   << "state " << machine.StateValue() << ", command " << machine.CommandValue();
+        };
+        machine.release = true;
+        if (!ended) {
+            EXPECT_TRUE(Eventually([&] {
+                return machine.StateValue() == Machine::GenerationRunning && machine.CommandValue() == mode &&
+                       Device(&GftSimulatedDevice::mode) == 0;
+            })) << where();
+            EXPECT_EQ(mode == Machine::SingleMode ? 1 : 0, Device(&GftSimulatedDevice::triggerMode));
+            EXPECT_EQ(mode == Machine::AutoMode ? 1 : 0, Device(&GftSimulatedDevice::triggerSource));
+            machine.RequestStop();
+        }
+        EXPECT_TRUE(Eventually(idle)) << where();
+        EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1) << "the generation ends with the device stopped";
     }
 }
 
