@@ -405,7 +405,7 @@ DDrStatus TRcBoardZkbus::SelfTest()
     for (int32_t channel = 0; channel < m_desc.GetNbrOfDigChannels(); ++channel) {
         const TRcChannelCntrlA* control = GetChannelCntrl(channel);
         if (control != nullptr && control->GetChanDesc().GetHasAnError()) {
-            ZkbusRaiseCode(selfTest, MORVANE_ERROR_HW_FAILURE + control->GetChanDesc().GetUserChanNbr());
+            ZkbusRaiseCode(selfTest, control->GetChanDesc().GetHwFailureCode());
         }
     }
     for (int32_t index = 0; index < m_desc.GetNbrOfDigitizers(); ++index) {

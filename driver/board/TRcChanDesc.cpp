@@ -1,4 +1,5 @@
 #include "TRcChanDesc.h"
+#include "MvStatusCodes.h"
 #include "UTlKeptTable.h"
 
 #include <algorithm>
@@ -440,4 +441,16 @@ int32_t TRcChanDesc::GetADCAddress() const
         return mezzanine + m_physicalPosition % 4 * 32;
     }
     return mezzanine;
+}
+
+int32_t TRcChanDesc::GetHwFailureCode() const
+{
+    // A number past the eighth channel added to the code would land on codes
+    // without a text or on other failures' codes (the external input's, a
+    // TOR adjustment's).
+    const int32_t namedChannels = MORVANE_ERROR_HW_FAILURE_CH8 - MORVANE_ERROR_HW_FAILURE;
+    if (m_userChanNbr < 1 || m_userChanNbr > namedChannels) {
+        return MORVANE_ERROR_HW_FAILURE;
+    }
+    return MORVANE_ERROR_HW_FAILURE + m_userChanNbr;
 }

@@ -81,6 +81,10 @@ public:
     int32_t GetNbrOfDataBits() const { return m_nbrOfDataBits; }
     bool GetUse50OhmAs1MOhmValues() const { return m_use50OhmAs1MOhmValues; }
     bool GetHasAnError() const { return m_hasAnError; }
+    // The self-test's code of a failure of this channel: the table names
+    // channels 1 to 8 only, and a channel of a module joined behind others
+    // numbers past them.
+    int32_t GetHwFailureCode() const;
     double GetOffDACScale() const { return m_offDACScale; }
     int32_t GetOffDACCodes() const { return m_offDACCodes; }
     int32_t GetCalTimeEstimate() const { return m_calTimeEstimate; }

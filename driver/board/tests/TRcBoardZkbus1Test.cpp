@@ -6,6 +6,7 @@
 #include "TRcChanDesc.h"
 #include "TRcDesc.h"
 #include "TestRcBoard.h"
+#include "TestRcSetupBoard.h"
 #include "TestRcSetups.h"
 #include "TestTor366DigCntrl.h"
 
@@ -117,6 +118,58 @@ TEST(TRcBoardZkbus1, SelfTestFailsOnACPLDThatDoesNotAnswer)
     int32_t version = 0;
     EXPECT_EQ(0, board.GetCPLDVersion(&version).GetCode());
     EXPECT_EQ(0x123, version);
+}
+
+// The board of a module joined behind others: its first channel, whose front
+// end answered a kind no front end has, takes the given user number.
+class FailedChannelBoard : public Zkbus1Board
+{
+public:
+    explicit FailedChannelBoard(int32_t userNbr)
+    {
+        const int32_t channels = GetTRcDesc().GetNbrOfChannels();
+        const TRcChanDesc::FrontEndType noKind = 99;
+        m_chanDesc = std::make_unique<TRcChanDesc>(GetTRcDesc(), GetTRcDesc(), this, 0,
+                                                   userNbr - channels + 1, -1, noKind);
+        m_channel = std::make_unique<TestSafeChannelCntrl>(GetParts(), *m_chanDesc);
+    }
+    TRcChannelCntrlA* GetChannelCntrl(int32_t channel) const override
+    {
+        return channel == 0 ? m_channel.get() : nullptr;
+    }
+    const TRcChanDesc& FailedChannel() const { return m_channel->GetChanDesc(); }
+
+private:
+    std::unique_ptr<TRcChanDesc> m_chanDesc;
+    std::unique_ptr<TestSafeChannelCntrl> m_channel;
+};
+
+// A failed channel is named in the self-test's code while the table has a
+// code for its number; a channel of a later module of a joined instrument
+// (past channel 8) gives the plain hardware failure, never a code without a
+// text or the text of an external input.
+TEST(TRcBoardZkbus1, SelfTestNamesAFailedChannelByACodeOfTheTable)
+{
+    struct Case
+    {
+        int32_t userNbr;
+        ViStatus code;
+    };
+    const Case cases[] = {
+        {1, MORVANE_ERROR_HW_FAILURE_CH1}, {3, MORVANE_ERROR_HW_FAILURE_CH3},
+        {8, MORVANE_ERROR_HW_FAILURE_CH8}, {9, MORVANE_ERROR_HW_FAILURE},
+        {16, MORVANE_ERROR_HW_FAILURE},    {32, MORVANE_ERROR_HW_FAILURE},
+        {33, MORVANE_ERROR_HW_FAILURE},    {80, MORVANE_ERROR_HW_FAILURE},
+    };
+    for (const Case& c : cases) {
+        FailedChannelBoard board(c.userNbr);
+        ASSERT_TRUE(board.FailedChannel().GetHasAnError());
+        ASSERT_EQ(c.userNbr, board.FailedChannel().GetUserChanNbr());
+        UTlAttrList setupList(1);
+        TestRcInstrSetup setup(setupList, board.GetTRcDesc());
+        setup.Update();
+        EXPECT_EQ(c.code, board.Init_Child(setup, true).GetCode()) << "channel " << c.userNbr;
+    }
 }
 
 TEST(TRcBoardZkbus1, ASimulatedModuleKeepsTheLockItsChipRefuses)

@@ -361,7 +361,7 @@ DDrStatus TRcBoardBrisa::SelfTest()
     for (int32_t channel = 0; channel < m_brisaDesc.GetNbrOfDigChannels(); ++channel) {
         const TRcChannelCntrlA* control = GetChannelCntrl(channel);
         if (control != nullptr && control->GetChanDesc().GetHasAnError()) {
-            SetIfWorse(selfTest, MORVANE_ERROR_HW_FAILURE + control->GetChanDesc().GetUserChanNbr());
+            SetIfWorse(selfTest, control->GetChanDesc().GetHwFailureCode());
         }
     }
     selfTest.KeepWorse(SelfCheck());
