@@ -50,6 +50,8 @@ namespace {
 SC_SystemConfiguration* theConfiguration = nullptr;
 
 constexpr int pollInterval = 1000;
+// The time from a write of the "input" attribute to its news.
+constexpr int inputNewsDelay = 100;
 
 // The walks over the instruments under way: a setup applied, a
 // configuration saved, read from its file or sent, a snapshot, ranges
@@ -129,6 +131,10 @@ SC_SystemConfiguration::SC_SystemConfiguration(QObject* parent)
     m_pollTimer = new QTimer(this);
     m_pollTimer->setSingleShot(true);
     connect(m_pollTimer, &QTimer::timeout, this, &SC_SystemConfiguration::slot_instrumentsStateUpdate);
+    m_inputTimer = new QTimer(this);
+    m_inputTimer->setSingleShot(true);
+    m_inputTimer->setInterval(inputNewsDelay);
+    connect(m_inputTimer, &QTimer::timeout, this, &SC_SystemConfiguration::sig_inputAttributeValueChanged);
     connect(m_readOnly, &SC_ReadOnlyCuids::sig_enableCuids, this,
             &SC_SystemConfiguration::sig_enableConfigurables);
     m_runControl = std::make_unique<QObject>();
@@ -1479,7 +1485,7 @@ bool SC_SystemConfiguration::SetAttributeValues(const QStringList& resources, co
         if (attribute == QLatin1String("chUnits")) {
             emit sig_channelUnitsChanged(resources, value);
         } else if (attribute == QLatin1String("input")) {
-            QTimer::singleShot(100, this, &SC_SystemConfiguration::sig_inputAttributeValueChanged);
+            m_inputTimer->start();
         }
     }
     return result;

@@ -242,6 +242,10 @@ private:
     // each poll would outlive a configuration deleted before it fired, one
     // per start and end of the library in a host that runs no event loop.
     QTimer* m_pollTimer = nullptr;
+    // The news of a written input come from a timer of this object's own
+    // too; a write while it is armed moves it, so one piece of news follows
+    // the last write.
+    QTimer* m_inputTimer = nullptr;
     std::unique_ptr<QErrorMessage> m_modelCheckBox;
     SC_ReadOnlyCuids* m_readOnly = nullptr;
     // The couples of the loads in progress: their dialog runs the event

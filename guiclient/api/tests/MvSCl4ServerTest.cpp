@@ -1,8 +1,8 @@
 #include "ModalAnswer.h"
+#include "CyclesLeaveNoTimer.h"
 #include "MvSCl4.h"
 #include "TestFolder.h"
 
-#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QMessageBox>
 
@@ -71,13 +71,7 @@ TEST(MvSCl4ServerTest, CyclesWithALocalServerLeaveNoPollTimerBehind)
         ASSERT_EQ(MvSC_Exit(), MVSC_SUCCESS);
     };
     // The first cycle makes the in-process server, which lives on.
-    ASSERT_NO_FATAL_FAILURE(cycle());
-    const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    ASSERT_NE(dispatcher, nullptr);
-    const qsizetype before = dispatcher->children().size();
-    ASSERT_NO_FATAL_FAILURE(cycle());
-    ASSERT_NO_FATAL_FAILURE(cycle());
-    EXPECT_EQ(dispatcher->children().size(), before);
+    ExpectCyclesLeaveNoTimer(cycle);
 }
 
 } // namespace

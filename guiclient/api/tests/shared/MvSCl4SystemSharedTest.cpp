@@ -1,4 +1,5 @@
 #include "ChildTempFolder.h"
+#include "CyclesLeaveNoTimer.h"
 #include "IC_IServer.h"
 #include "IC_ServerList.h"
 #include "MV_StatusEmitter.h"
@@ -123,6 +124,29 @@ TEST_F(MvSCl4SystemSharedTest, TheRunNameIsTheNameTheCallerGave)
         EXPECT_STREQ(buffer, name);
     }
     EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+}
+
+// The news of a written input come 100 ms later from a single-shot timer: a
+// host that writes an input and ends the library without running its event
+// loop between must not leave that timer under the thread's event
+// dispatcher, one more each cycle.
+TEST_F(MvSCl4SystemSharedTest, CyclesThatWriteAnInputLeaveNoTimerBehind)
+{
+    TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    const auto cycle = [&base] {
+        ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
+        ASSERT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+        MvSC_Identity record;
+        ASSERT_EQ(MvSC_InstrumentIdentity(0, &record), MVSC_SUCCESS);
+        SC_SystemConfiguration& system = *SC_SystemConfiguration::instance();
+        const QString resource = QStringLiteral("%1<ch1>").arg(record.serialNumber);
+        QSignalSpy updated(&system, &SC_SystemConfiguration::sig_updateInstruments);
+        ASSERT_TRUE(system.SetAttributeValues({resource}, QStringLiteral("input"), QStringLiteral("Ch1")));
+        ASSERT_EQ(updated.size(), 1);
+        ASSERT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+    };
+    ExpectCyclesLeaveNoTimer(cycle);
 }
 
 // A host may start the local server again from a listener of the first
