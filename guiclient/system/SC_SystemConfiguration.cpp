@@ -413,9 +413,16 @@ bool SC_SystemConfiguration::ConnectionToldLater(const IC_ServerIdentity& identi
     if (!SC_IServer::Announcing() && walksUnderWay == 0) {
         return false;
     }
-    QTimer::singleShot(pollInterval, this, [this, identity, error] {
+    // The timer is this object's own: one of QTimer::singleShot would outlive
+    // a configuration the host ended before it fired, one per end of the
+    // library in a host that runs no event loop after the request.
+    auto* later = new QTimer(this);
+    later->setSingleShot(true);
+    connect(later, &QTimer::timeout, this, [this, later, identity, error] {
+        later->deleteLater();
         error ? slot_ServerConnectionError(identity) : slot_ServerConnectionWarning(identity);
     });
+    later->start(pollInterval);
     return true;
 }
 

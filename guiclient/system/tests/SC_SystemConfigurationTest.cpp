@@ -1,3 +1,4 @@
+#include "CyclesLeaveNoTimer.h"
 #include "FailingAllocations.h"
 #include "IC_ServerIdentity.h"
 #include "IC_ServerList.h"
@@ -1284,14 +1285,7 @@ TEST_F(SC_SystemConfigurationTest, AConnectionErrorWaitsOutTheBusyMarkOfTheReque
             ++ended;
             SC_SystemConfiguration::Destroy();
         });
-    const QMetaObject::Connection box = QObject::connect(
-        SC_Collector::instance(), &MV_StatusEmitter::sig_animate, SC_Collector::instance(), [](int busy) {
-            if (busy != 0) {
-                QEventLoop loop;
-                QTimer::singleShot(0, &loop, &QEventLoop::quit);
-                loop.exec();
-            }
-        });
+    const QMetaObject::Connection box = RunTheLoopAtEachBusyMark();
     SC_InstrumentConfiguration* configuration = System().InstrumentConfiguration(QStringLiteral("23"));
     ASSERT_NE(configuration, nullptr);
     EXPECT_FALSE(configuration->SetAttrValue(QStringLiteral("name"), QStringLiteral("renamed")));
@@ -1312,6 +1306,36 @@ TEST_F(SC_SystemConfigurationTest, AConnectionErrorWaitsOutTheBusyMarkOfTheReque
         SC_SystemConfiguration::Create(nullptr);
         System().SetServerList(&list);
     }
+}
+
+// A connection error told later waits on a timer: a host whose box ran the
+// event loop inside the request, where the error came, and that ends the
+// library before the timer fires, without running its event loop, must not
+// leave that timer under the thread's event dispatcher, one more each cycle.
+TEST_F(SC_SystemConfigurationTest, CyclesThatEndTheLibraryBeforeAConnectionErrorIsToldLeaveNoTimer)
+{
+    ScriptedInstrument& first = AddScripted(23);
+    IC_ServerList& list = *IC_ServerList::TheServerList();
+    const auto cycle = [this, &first, &list] {
+        if (!SC_SystemConfiguration::Exists()) {
+            SC_SystemConfiguration::Create(nullptr);
+            System().SetServerList(&list);
+        }
+        StartLocal();
+        SC_InstrumentConfiguration* configuration = System().InstrumentConfiguration(QStringLiteral("23"));
+        ASSERT_NE(configuration, nullptr);
+        QSignalSpy told(&System(), &SC_SystemConfiguration::sig_ServerConnectionError);
+        first.Scripted().writeStatus = static_cast<int32_t>(0x800A500Du);
+        const QMetaObject::Connection box = RunTheLoopAtEachBusyMark();
+        EXPECT_FALSE(configuration->SetAttrValue(QStringLiteral("name"), QStringLiteral("renamed")));
+        QObject::disconnect(box);
+        first.Scripted().writeStatus = 0;
+        EXPECT_EQ(told.size(), 0);
+        SC_SystemConfiguration::Destroy();
+    };
+    ExpectCyclesLeaveNoTimer(cycle);
+    SC_SystemConfiguration::Create(nullptr);
+    System().SetServerList(&list);
 }
 
 // A reply that tells of a lost connection comes inside a request, which goes

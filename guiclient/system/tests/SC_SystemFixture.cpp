@@ -187,6 +187,18 @@ QMetaObject::Connection SC_SystemFixture::OnFirstLogLine(const QString& text, bo
                             });
 }
 
+QMetaObject::Connection SC_SystemFixture::RunTheLoopAtEachBusyMark()
+{
+    return QObject::connect(SC_Collector::instance(), &MV_StatusEmitter::sig_animate,
+                            SC_Collector::instance(), [](int busy) {
+                                if (busy != 0) {
+                                    QEventLoop loop;
+                                    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+                                    loop.exec();
+                                }
+                            });
+}
+
 void SC_SystemFixture::UpdateServers()
 {
     System().slot_serverListChanged();

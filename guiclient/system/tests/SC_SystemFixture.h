@@ -48,6 +48,9 @@ protected:
     // line that holds the text it ends the library, or it lets a nested
     // poll drop the local server; shown counts those lines.
     static QMetaObject::Connection OnFirstLogLine(const QString& text, bool endsLibrary, int& shown);
+    // A host's box that shows each request's busy mark: it runs the event
+    // loop inside the request, where what was posted before is served.
+    static QMetaObject::Connection RunTheLoopAtEachBusyMark();
 
 private:
     void LoadScopesAndDelayGenerator();
