@@ -21,9 +21,17 @@ IS_ListenerServer::IS_ListenerServer(const QHostAddress& address, quint16 port, 
     setMaxPendingConnections(backlog);
     // A failed accept stops the accepting for good; the listener takes it up
     // again a little later, so that clients are served once the resources
-    // are back, and does not spin on the failure meanwhile.
-    connect(this, &QTcpServer::acceptError, this,
-            [this] { QTimer::singleShot(acceptRetryMs, this, &QTcpServer::resumeAccepting); });
+    // are back, and does not spin on the failure meanwhile. The timer is the
+    // listener's own: one made for each failure would outlive a listener the
+    // server's stop deleted before it fired.
+    auto* retry = new QTimer(this);
+    retry->setSingleShot(true);
+    retry->setInterval(acceptRetryMs);
+    connect(retry, &QTimer::timeout, this, &QTcpServer::resumeAccepting);
+    // Joined by name, so that the failure runs none of this library's code:
+    // it comes when the process may have no descriptor left, and the
+    // sanitizer of a checking build needs one to check a call's object.
+    connect(this, SIGNAL(acceptError(QAbstractSocket::SocketError)), retry, SLOT(start()));
     listen(address, port);
 }
 

@@ -1,3 +1,4 @@
+#include "CyclesLeaveNoTimer.h"
 #include "IS_FrameHeader.h"
 #include "IS_ListenerServer.h"
 #include "IS_ServiceReply.h"
@@ -406,4 +407,27 @@ TEST_F(SocketServerTest, ConnectionsAreAcceptedAgainOnceDescriptorsAreBack)
     EXPECT_TRUE(QTest::qWaitFor([&] { return sockets.size() == 1; }, waitMs));
     auto later = Connect();
     EXPECT_EQ(sockets.size(), 2u);
+}
+
+// A failed accept is taken up again from a timer; a listener deleted before
+// that (the server's stop, as a restart of the server does) must not leave
+// the timer under the thread's event dispatcher, one more each restart in a
+// host that runs no event loop after it.
+TEST(ListenerServerTest, AListenerDeletedBeforeItAcceptsAgainLeavesNoTimer)
+{
+    const auto cycle = [] {
+        auto listener = std::make_unique<IS_ListenerServer>(QHostAddress::LocalHost, 0, 1, nullptr,
+                                                            QStringLiteral("MorvaneServer"));
+        ASSERT_TRUE(listener->isListening());
+        bool failed = false;
+        QObject::connect(listener.get(), &QTcpServer::acceptError, [&failed] { failed = true; });
+        QTcpSocket early;
+        early.connectToHost(QHostAddress::LocalHost, listener->serverPort());
+        {
+            const TakenDescriptors taken;
+            ASSERT_TRUE(QTest::qWaitFor([&failed] { return failed; }, waitMs));
+        }
+        listener.reset();
+    };
+    ExpectCyclesLeaveNoTimer(cycle);
 }
