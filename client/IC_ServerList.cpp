@@ -3,17 +3,39 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 IC_ServerList* IC_ServerList::s_theServerListP = nullptr;
 
 namespace {
-// Kept until the process ends: the server may read it at any start.
+// Kept until the process ends, since the server may read it at any start,
+// also from a thread that runs while exit destroys the statics; deleted when
+// the library is unloaded.
 std::string*& KeptOptionsSlot()
 {
     static std::string* options = nullptr;
     return options;
+}
+
+std::atomic<bool> s_processEnds{false};
+
+void MarkProcessEnd()
+{
+    s_processEnds.store(true);
+}
+
+// The handler is entered by the first kept text, so in the host's run: the
+// process's end runs it before the library's finalisers, an unload after
+// them, which is how this finaliser tells an unload apart.
+[[gnu::destructor]] void DeleteKeptOptionsAtUnload()
+{
+    if (s_processEnds.load())
+        return;
+    delete KeptOptionsSlot();
+    KeptOptionsSlot() = nullptr;
 }
 } // namespace
 
@@ -101,9 +123,10 @@ void IC_ServerList::SetServerOptions(const char* text)
     if (text == nullptr || *text == '\0')
         return;
     std::string*& kept = KeptOptionsSlot();
-    if (kept == nullptr)
+    if (kept == nullptr) {
+        [[maybe_unused]] static const bool entered = std::atexit(&MarkProcessEnd) == 0;
         kept = new std::string(text);
-    else
+    } else
         kept->assign(text);
 }
 

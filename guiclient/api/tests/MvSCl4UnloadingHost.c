@@ -9,6 +9,7 @@
  * simulation file and the network settings (loopback, ports the system
  * picks). */
 #include "MvSCl4.h"
+#include "UnloadingHostRounds.h"
 
 #include <dlfcn.h>
 #include <stdio.h>
@@ -71,15 +72,5 @@ static int RunOnce(const char* path, const char* base, int cycle)
 
 int main(int argc, char** argv)
 {
-    int failures = 0;
-    int cycle;
-    if (argc < 3) {
-        printf("usage: %s <library> <base folder>\n", argv[0]);
-        return 2;
-    }
-    for (cycle = 1; cycle <= 2; ++cycle) {
-        failures += RunOnce(argv[1], argv[2], cycle);
-    }
-    fflush(stdout);
-    return failures == 0 ? 0 : 1;
+    return RunUnloadingHostRounds(argc, argv, "base folder", 2, &RunOnce);
 }
