@@ -1,6 +1,7 @@
 #include "UTlKeptTable.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace {
 
@@ -64,6 +65,12 @@ void UTlKeptTable::ProcessEnds()
 
 void UTlKeptTable::Own(void (*deleter)(void*), void* object)
 {
+    // Every library that carries this code tells the process's end apart,
+    // not only the one whose own handler does: a handler entered with the
+    // first table made in the host's run runs at the process's end before
+    // the library's finalisers (and at an unload after them, where it
+    // changes nothing).
+    [[maybe_unused]] static const bool entered = std::atexit(&ProcessEnds) == 0;
     auto* const kept = new Kept{deleter, object, s_kept.load()};
     while (!s_kept.compare_exchange_weak(kept->next, kept)) {
     }
