@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <vector>
 
 IC_WaveformManager* IC_WaveformManager::m_theWfMgrP = nullptr;
 
@@ -224,16 +225,21 @@ QStringList IC_WaveformManager::LoadWaveformsFromROM(const QString& path, int32_
 {
     QStringList identifiers;
     if (path.endsWith(QStringLiteral("h5")) || path.endsWith(QStringLiteral("hdf"))) {
-        int channels = 0;
+        std::vector<int> positions;
         {
             MVP_WaveformFileSummary summary;
             // Only the channel groups the file holds can load: a header that
             // counts more would have every missing one tried, and a count of
-            // billions would never end.
-            if (summary.Open(path).isEmpty())
-                channels = std::min(summary.channelCount, summary.ChannelGroupCount());
+            // billions would never end. The groups lie in the file in the
+            // order of their names, ch10 before ch2; the list gives the
+            // channels in their order.
+            if (summary.Open(path).isEmpty()) {
+                positions = summary.ChannelGroupPositions();
+                positions.resize(static_cast<size_t>(
+                    std::clamp(summary.channelCount, 0, static_cast<int>(positions.size()))));
+            }
         }
-        for (int index = 0; index < channels; ++index)
+        for (const int index : positions)
             identifiers.append(LoadFromROM(path, index, true, acquisition));
     }
     // The path goes into the message before the reply is written: put into

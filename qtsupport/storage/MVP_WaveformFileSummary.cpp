@@ -11,7 +11,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -104,6 +106,41 @@ int MVP_WaveformFileSummary::ChannelGroupCount() const
     }
     H5E_END_TRY
     return status < 0 ? 0 : static_cast<int>(std::min<hsize_t>(info.nlinks, std::numeric_limits<int>::max()));
+}
+
+std::vector<int> MVP_WaveformFileSummary::ChannelGroupPositions() const
+{
+    const int count = ChannelGroupCount();
+    std::vector<std::pair<uint64_t, int>> keyed;
+    H5E_BEGIN_TRY
+    {
+        const MVP_Hdf5Handle instrument =
+            MVP_FileStorageHDF5::OpenGroup(m_fileId, QStringLiteral("Header/Instrument"));
+        for (int position = 0; instrument.IsValid() && position < count; ++position) {
+            const auto index = static_cast<hsize_t>(position);
+            const ssize_t length = H5Lget_name_by_idx(instrument.Id(), ".", H5_INDEX_NAME, H5_ITER_INC, index,
+                                                      nullptr, 0, H5P_DEFAULT);
+            std::vector<char> name(static_cast<size_t>(std::max<ssize_t>(length, 0)) + 1, '\0');
+            if (length > 0) {
+                H5Lget_name_by_idx(instrument.Id(), ".", H5_INDEX_NAME, H5_ITER_INC, index, name.data(),
+                                   name.size(), H5P_DEFAULT);
+            }
+            const QString text = QString::fromLatin1(name.data());
+            bool numbered = false;
+            const uint32_t channel =
+                text.startsWith(QLatin1String("Channel.ch")) ? text.mid(10).toUInt(&numbered) : 0;
+            keyed.emplace_back(numbered ? channel : uint64_t{UINT32_MAX} + 1, position);
+        }
+    }
+    H5E_END_TRY
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    std::vector<int> positions;
+    positions.reserve(keyed.size());
+    for (const auto& [channel, position] : keyed) {
+        positions.push_back(position);
+    }
+    return positions;
 }
 
 bool MVP_WaveformFileSummary::ReadSummary()

@@ -3,6 +3,8 @@
 #include <H5Ipublic.h>
 #include <QString>
 
+#include <vector>
+
 // What a client needs to list the waveforms of a waveform file: its
 // channel and acquisition counts and the instrument's serial number and
 // name. The file stays open until the summary goes.
@@ -21,6 +23,11 @@ public:
     // each channel has its group: no more channels than these can be
     // loaded, whatever "nChannels" says. 0 without an open file.
     int ChannelGroupCount() const;
+    // The positions of those groups, as a read by index takes them (name
+    // order, where "Channel.ch10" comes before "Channel.ch2"), in the order
+    // of the channel numbers their names end in; groups whose name gives no
+    // number follow in name order. Empty without an open file.
+    std::vector<int> ChannelGroupPositions() const;
 
     int channelCount = 0;
     int acquisitionCount = 0;

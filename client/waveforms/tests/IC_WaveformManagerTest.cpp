@@ -10,6 +10,8 @@
 #include "IC_Waveform.h"
 #include "IC_WaveformGroup.h"
 #include "IC_WaveformManager.h"
+#include "MVP_FileStorageHDF5.h"
+#include "MVP_SegmentEntry.h"
 #include "MissingTool.h"
 #include "QtTestEnvironment.h"
 #include "TestFolder.h"
@@ -461,6 +463,31 @@ TEST_F(IC_WaveformManagerTest, AFileLoadsTheChannelsItHoldsWhateverItsHeaderCoun
         Face().LoadInstantWaveforms(path),
         QStringList(
             QStringLiteral("[error=[status=-2146807789][msg=\"No waveforms in HDF file (%1)\"]]").arg(path)));
+}
+
+// The channel groups of a file of more than nine channels (a chain of
+// modules, as the auto-store writes it) lie in the file in the order of
+// their names, ch10 before ch2: they load in channel order all the same.
+TEST_F(IC_WaveformManagerTest, AFileOfTwelveChannelsLoadsInChannelOrder)
+{
+    const QString twelve = folder.PathOf(QStringLiteral("twelve.h5"));
+    {
+        MVP_FileStorageHDF5 file(twelve, true);
+        ASSERT_TRUE(file.IsOpen());
+        ASSERT_EQ(file.WriteHeader(QStringLiteral("7"), 12, 1, data.metadata), QString());
+        std::vector<MVP_SegmentEntry> entries(2);
+        const void* buffers[] = {data.segments[0].data(), data.segments[1].data()};
+        for (int32_t segment = 0; segment < 2; ++segment)
+            entries[size_t(segment)].segmentIndex = segment;
+        for (int channel = 1; channel <= 12; ++channel) {
+            ASSERT_EQ(file.WriteChannelHeader(channel, data.metadata), QString());
+            ASSERT_EQ(file.WriteAcquisition(1, channel, data.metadata, entries.data(), buffers), QString());
+        }
+    }
+    QStringList expected;
+    for (int channel = 1; channel <= 12; ++channel)
+        expected << QStringLiteral("FILE::%1::7::ch%2").arg(twelve).arg(channel);
+    EXPECT_EQ(Face().LoadInstantWaveforms(twelve), expected);
 }
 
 // A file's number is the serial number its header holds, which another
