@@ -1,5 +1,6 @@
 #include "TRcInstrReadStd.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -333,9 +334,11 @@ DDrStatus TRcInstrReadStd::ReadSeqWform(TRcReadParams& params, TRcReadDataTimer&
         }
     }
     if (request.dataType == ReadReal64 && array != nullptr) {
-        // Never past the caller's array, whatever the stride asks.
-        const int64_t count =
-            std::min<int64_t>(int64_t{request.segmentOffset} * segments, request.dataArraySize / 8);
+        // Images left in memory order are converted whole, as they lie,
+        // whatever the stride; never past the caller's array.
+        const int64_t strided = int64_t{request.segmentOffset} * segments;
+        const int64_t laid = unwrap && !raw ? strided : std::max(strided, imageSamples * segments);
+        const int64_t count = std::min<int64_t>(laid, request.dataArraySize / 8);
         ExpandToReal64(array, array, params.chanDesc->GetVGain(type),
                        ChannelOffsetVolts(*params.setup, *params.chanDesc),
                        static_cast<uint32_t>(std::max<int64_t>(count, 0)),

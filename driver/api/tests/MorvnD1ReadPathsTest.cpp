@@ -650,4 +650,58 @@ TEST_P(MorvnD1ReadPaths, TheRawImagesHoldTheSequenceSegments)
     }
 }
 
+// A sequence left in memory order is the segments' raw images one after the
+// other, and in volts every sample of them is its code scaled, not only as
+// many as the stride asks for the segments: images longer than the stride
+// came back with their tails as the codes' bytes.
+TEST_P(MorvnD1ReadPaths, ASequenceInMemoryOrderReadsInVoltsAsItsCodesOverEveryImage)
+{
+    const MvReadType codes = GetParam().codes;
+    const size_t width = codes == ReadInt8 ? 1 : 2;
+    ViInt32 samples = 320;
+    ViInt32 segments = 3;
+    ASSERT_NO_FATAL_FAILURE(Acquire(samples, segments));
+    std::vector<MvSegmentDescriptorRaw> raw(static_cast<size_t>(segments));
+    const size_t room =
+        static_cast<size_t>(samples + Pad) * static_cast<size_t>(segments + 1) * sizeof(double);
+    std::vector<unsigned char> image(room);
+    MvReadParameters rawRequest = Request(codes, ReadModeSeqRawW, 0, segments, 0, samples, 0);
+    rawRequest.dataArraySize = static_cast<ViInt32>(room);
+    rawRequest.segDescArraySize = static_cast<ViInt32>(sizeof(MvSegmentDescriptorRaw)) * segments;
+    MvDataDescriptor rawDescriptor{};
+    const ViStatus rawStatus =
+        MorvnD1_readData(m_handle, 1, &rawRequest, image.data(), &rawDescriptor, raw.data());
+    if (rawStatus == MORVANE_ERROR_READMODE || rawStatus == MORVANE_ERROR_NOT_SUPPORTED) {
+        return;
+    }
+    ASSERT_LE(0, rawStatus);
+    MvSegmentDescriptorRaw record{};
+    std::memcpy(&record, raw.data(), sizeof record);
+    ASSERT_LT(samples, record.actualSegmentSize);
+    const size_t imagesSamples =
+        static_cast<size_t>(record.actualSegmentSize) * static_cast<size_t>(segments);
+    Read inOrder[2];
+    std::vector<unsigned char> arrays[2];
+    const MvReadType types[2] = {codes, ReadReal64};
+    for (int k = 0; k < 2; ++k) {
+        arrays[k].assign(room, 0);
+        inOrder[k].segments.resize(static_cast<size_t>(segments));
+        MvReadParameters request = Request(types[k], ReadModeSeqW, 0, segments, 0, samples, samples);
+        request.flags = MvSkipCircular2Linear;
+        request.dataArraySize = static_cast<ViInt32>(room);
+        inOrder[k].status = MorvnD1_readData(m_handle, 1, &request, arrays[k].data(), &inOrder[k].descriptor,
+                                             inOrder[k].segments.data());
+        ASSERT_LE(0, inOrder[k].status) << k;
+        ASSERT_EQ(0, inOrder[k].descriptor.indexFirstPoint) << k;
+    }
+    const double gain = inOrder[0].descriptor.vGain;
+    const double offset = inOrder[0].descriptor.vOffset;
+    EXPECT_EQ(gain, inOrder[1].descriptor.vGain);
+    for (size_t i = 0; i < imagesSamples; ++i) {
+        ASSERT_DOUBLE_EQ(gain * Sample(codes, arrays[0].data() + i * width) - offset,
+                         Sample(ReadReal64, arrays[1].data() + i * sizeof(double)))
+            << "sample " << i << " of images of " << record.actualSegmentSize;
+    }
+}
+
 } // namespace morvn_d1_read_paths_test
