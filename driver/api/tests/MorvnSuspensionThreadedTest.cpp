@@ -7,6 +7,7 @@
 #include "MvDrvGeneric.h"
 #include "MvG4Fixture.h"
 #include "MvStatusCodes.h"
+#include "TestGltCrate.h"
 #include "TestKmodPort.h"
 #include "TestKmodRig.h"
 #include "TestWaitClock.h"
@@ -99,6 +100,15 @@ TEST_F(MorvnKernelModuleSuspensionThreaded, ACancelBesideASuspensionOnAnotherThr
 {
     ViSession handle = 0;
     ASSERT_EQ(Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0", &handle), VI_SUCCESS);
+    ExpectTheCancelToSeeTheSuspension(handle);
+}
+
+// A module in a VME crate keeps its open state in its VME device.
+TEST(MorvnVmeSuspensionThreaded, ACancelBesideASuspensionOnAnotherThreadSeesTheInstrumentSuspended)
+{
+    const TestGltCrate crate("FRT3066", 3418, vmemodel::Glt9066Card::Mezzanine::Qw1066);
+    const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
+    ASSERT_NE(handle, 0u);
     ExpectTheCancelToSeeTheSuspension(handle);
 }
 

@@ -24,8 +24,7 @@ DDrStatus DDrDeviceVme::Open()
 
 DDrStatus DDrDeviceVme::Close()
 {
-    if (m_open) {
-        m_open = false;
+    if (m_open.exchange(false)) {
         m_owner.Release();
     }
     return DDrStatus();

@@ -3,6 +3,7 @@
 #include "DDrDevice.h"
 #include "DDrDeviceOwner.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -39,7 +40,11 @@ public:
 
 private:
     DDrDeviceOwner m_owner;
-    bool m_open = false;
+    // Changed under the instrument's lock (an open, a suspension, a reset),
+    // and read without it by the calls that must reach an instrument busy on
+    // another thread (the calibration cancel, the system's power-off), which
+    // tell a suspended instrument by it.
+    std::atomic<bool> m_open{false};
     uint32_t m_handle;
     DDrIODriver* m_driver;
 };
