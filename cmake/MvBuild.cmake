@@ -413,6 +413,19 @@ function(mv_pch_everywhere)
   endforeach()
 endfunction()
 
+# mv_write_unloading_host_home(<folder> <simulation>)
+# The home folder of a host that loads a client library at run time and has
+# the in-process server made under the application "MvUnloadingHost": the
+# network settings keep the server on the loopback, on ports the system
+# picks, so that hosts running at once do not meet, and the simulation file
+# names the simulated instruments (a property text "[IS_Simulation=...]").
+function(mv_write_unloading_host_home folder simulation)
+  file(WRITE ${folder}/config/Vornell/Morvane.conf
+    "[MvUnloadingHost]\nMvISl/Network/BindAddress=127.0.0.1\nMvISl/Network/Ports/TCP=0\n"
+    "MvISl/Network/Ports/UDPBroadcast=0\n")
+  file(WRITE ${folder}/MvUnloadingHost/IS_simulation.MvConfig "${simulation}")
+endfunction()
+
 # mv_add_test_module(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>...
 #                    [SHARDS <count>])
 # One GoogleTest executable per module, carrying the module's labels, so

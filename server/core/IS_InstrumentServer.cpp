@@ -10,6 +10,7 @@
 #include "IS_InstrumentFactoryBase.h"
 #include "IS_InstrumentSettingsBase.h"
 #include "IS_InstrumentSimulatedList.h"
+#include "IS_KeepServerBinaryLoaded.h"
 #include "IS_MemoryManager.h"
 #include "IS_Waveform.h"
 #include "IS_Options.h"
@@ -146,6 +147,8 @@ bool IS_InstrumentServer::exists()
 IS_InstrumentServer* IS_InstrumentServer::instance()
 {
     if (theServer == nullptr) {
+        // The server lives until the process ends, and so must its code.
+        IS_KeepServerBinaryLoaded();
         theServer = new IS_InstrumentServer();
     }
     return theServer;

@@ -1,30 +1,26 @@
 #include "IS_ServerBinaryFolder.h"
 
+#include "IS_ServerBinaryName.h"
+
 #include <QFile>
 #include <QFileInfo>
 
-#include <dlfcn.h>
-#include <link.h>
-
 QString IS_ServerBinaryFolder()
 {
-    Dl_info info{};
-    link_map* binary = nullptr;
-    if (dladdr1(reinterpret_cast<const void*>(&IS_ServerBinaryFolder), &info,
-                reinterpret_cast<void**>(&binary), RTLD_DL_LINKMAP) == 0 ||
-        binary == nullptr || binary->l_name == nullptr) {
+    const char* const name = IS_ServerBinaryName();
+    if (name == nullptr) {
         return QString();
     }
     // For the program itself the run-time linker names the file by the name
     // the program was started with (argv[0]): a bare name when it was found
     // on the path, which would make the working folder the one searched, or
     // any text its starter chose. The kernel knows the program's own file.
-    if (binary->l_name[0] == '\0') {
+    if (name[0] == '\0') {
         const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
         return program.isEmpty() ? QString() : QFileInfo(program).absolutePath();
     }
     // A library opened by a relative name was found from the working folder
     // of that moment, which may have changed since.
-    const QFileInfo library(QFile::decodeName(binary->l_name));
+    const QFileInfo library(QFile::decodeName(name));
     return library.isAbsolute() ? library.absolutePath() : QString();
 }
