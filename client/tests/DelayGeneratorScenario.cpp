@@ -43,6 +43,29 @@ QString Value(const QString& tree, const char* key)
 
 } // namespace
 
+QString DelayGeneratorStateValue(IC_IInstrument* instrument, const char* key)
+{
+    return Value(instrument->State(0), key);
+}
+
+bool DelayGeneratorShotArmed(IC_IInstrument* instrument)
+{
+    // "Locked" reads 1 once the arm check has read the trigger status, and
+    // the check reads the arm state after it: a trigger given in between
+    // fires the device under the check, which fails the shot as not armed.
+    // The shot waits for its trigger once its machine runs the acquisition.
+    const QString state = instrument->State(0);
+    return Value(state, "CurrentState") == QLatin1String("acquisition running") &&
+           Value(state, "ArmedWithLock") == QLatin1String("1");
+}
+
+bool DelayGeneratorRests(IC_IInstrument* instrument)
+{
+    const QString state = instrument->State(0);
+    return Value(state, "CurrentState") == QLatin1String("idle") &&
+           Value(state, "runMode") == QLatin1String("Stop");
+}
+
 void DelayGeneratorScenario(IC_IServer* server, IC_IInstrument* instrument, const QString& destination)
 {
     const auto Attribute = [instrument](const QString& name) {
@@ -50,12 +73,8 @@ void DelayGeneratorScenario(IC_IServer* server, IC_IInstrument* instrument, cons
         instrument->GetAttrValues(0, {name}, values);
         return values.value(0);
     };
-    const auto Acquisitions = [instrument] { return Value(instrument->State(0), "acq").toInt(); };
-    const auto Rests = [instrument] {
-        const QString state = instrument->State(0);
-        return Value(state, "CurrentState") == QLatin1String("idle") &&
-               Value(state, "runMode") == QLatin1String("Stop");
-    };
+    const auto Acquisitions = [instrument] { return DelayGeneratorStateValue(instrument, "acq").toInt(); };
+    const auto Rests = [instrument] { return DelayGeneratorRests(instrument); };
     int32_t count = 0;
     EXPECT_EQ(server->NbrInstruments(count, IS_Definitions::DDGenClass), QString());
     ASSERT_EQ(count, 1);
@@ -109,10 +128,14 @@ void DelayGeneratorScenario(IC_IServer* server, IC_IInstrument* instrument, cons
     // One single shot into the run folder.
     instrument->SetAttrValues(0, {QStringLiteral("rnDestination"), QStringLiteral("rnExpName")},
                               {destination, QStringLiteral("Shot1")});
+    const int32_t shots = Acquisitions();
     instrument->Run(0, IS_Definitions::RunMode(5));
-    ASSERT_TRUE(Eventually([&] { return Value(instrument->State(0), "Locked") == QLatin1String("1"); }));
+    ASSERT_TRUE(Eventually([&] { return DelayGeneratorShotArmed(instrument); }));
     GftSimulation::Trigger(Serial);
     ASSERT_TRUE(Eventually(Rests));
+    // A failed shot rests too; one that failed once its data files were made
+    // leaves them without a header.
+    ASSERT_EQ(Acquisitions(), shots + 1) << instrument->State(0).toStdString();
     const QDir run(destination + QStringLiteral("/Shot1"));
     EXPECT_TRUE(run.exists(QStringLiteral("InstrConf_5150.MvConfig")));
     EXPECT_TRUE(run.exists(QStringLiteral("InstrRecoveryInfo_5150.txt")));
