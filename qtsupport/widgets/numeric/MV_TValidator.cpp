@@ -139,7 +139,10 @@ template <typename T> bool MV_TValidator<T>::Clamp(T& value) const
         value = Top();
     } else if (value < Bottom()) {
         value = Bottom();
-    } else if (!std::is_integral_v<T> && value != 0 && std::fabs(static_cast<double>(value)) < smallestReal) {
+    } else if (!std::is_integral_v<T> && value != 0 && std::fabs(static_cast<double>(value)) < smallestReal &&
+               Bottom() <= 0 && 0 <= Top()) {
+        // Zero only where the range holds it: in a range wholly above or
+        // below 0 the value lies inside, and 0 would lie outside.
         value = 0;
     } else {
         return m_coerced;

@@ -50,10 +50,10 @@ public:
     // there in the direction of travel; 0 when there is none.
     T RangeStepAt(T value, bool upward) const;
 
-    // Clamps to the base range (a real below 1e-15 in size becomes 0);
-    // records the value asked for and gives whether any value was ever
-    // replaced. The record is kept by the const repair of the Qt
-    // validators too.
+    // Clamps to the base range (a real below 1e-15 in size becomes 0 where
+    // the base range holds 0); records the value asked for and gives
+    // whether any value was ever replaced. The record is kept by the const
+    // repair of the Qt validators too.
     bool Clamp(T& value) const;
     QString FormatValue(T value) const;
     // The value of a field's text. The unit as written is taken off its end

@@ -1,3 +1,4 @@
+#include "MV_DoubleLineEdit.h"
 #include "MV_DoubleValidator.h"
 #include "MV_IntValidator.h"
 
@@ -288,6 +289,36 @@ TEST(MV_ValidatorTest, ClampsToTheBaseRange)
         validator.Clamp(value);
         EXPECT_EQ(value, c.clamped) << c.value;
     }
+}
+
+// A real too small for the 15 decimals becomes 0 only where 0 is a value of
+// the base range: in a range that lies wholly above or below 0 the value is
+// inside, and 0 would be a value the range refuses.
+TEST(MV_ValidatorTest, ATinyRealBecomesZeroOnlyWhereTheRangeHoldsZero)
+{
+    struct Case
+    {
+        double bottom;
+        double top;
+        double value;
+        double clamped;
+        bool coerced;
+    };
+    const Case cases[] = {
+        {1e-18, 1e-12, 5e-16, 5e-16, false}, {-1e-12, -1e-18, -5e-16, -5e-16, false},
+        {1e-18, 1e-12, 1e-19, 1e-18, true},  {-1e-12, 1e-12, 5e-16, 0.0, true},
+        {0.0, 1e-12, 5e-16, 0.0, true},      {-1e-12, 0.0, -5e-16, 0.0, true},
+    };
+    for (const Case& c : cases) {
+        MV_DoubleValidator validator;
+        validator.setRange(c.bottom, c.top);
+        double value = c.value;
+        EXPECT_EQ(validator.Clamp(value), c.coerced) << c.bottom << " " << c.top << " " << c.value;
+        EXPECT_EQ(value, c.clamped) << c.bottom << " " << c.top << " " << c.value;
+    }
+    MV_DoubleLineEdit field(QList<MV_DoubleRange>{MV_DoubleRange(1e-18, 1e-12, 0.0)}, 1e-12, nullptr);
+    field.setValue(5e-16, false);
+    EXPECT_EQ(field.Value(), 5e-16);
 }
 
 // A list of sub-ranges that runs downwards, as the interval ranges made by
