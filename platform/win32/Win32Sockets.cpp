@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -74,13 +73,19 @@ std::vector<in_addr> ResolvedAddresses(const char* name)
     return result;
 }
 
-// Host names have no letter case.
+// Host names have no letter case, and their letters are those of the "C"
+// locale: the C library's tolower follows the program's locale, and a
+// Turkish one keeps the 'I' of "BENCH-PI" apart from the 'i' of "bench-pi".
+char LowerHostLetter(char letter)
+{
+    return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+}
+
 bool SameHostName(const std::string& one, const char* other)
 {
     const size_t length = std::strlen(other);
     return one.size() == length && std::equal(one.begin(), one.end(), other, [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
+               return LowerHostLetter(a) == LowerHostLetter(b);
            });
 }
 

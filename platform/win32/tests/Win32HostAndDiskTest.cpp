@@ -1,5 +1,7 @@
 #include "DiskSpaceHold.h"
 #include "HostLookupHold.h"
+#include "MissingTool.h"
+#include "TurkishLocale.h"
 #include "Win32Api.h"
 #include "Win32Sockets.h"
 
@@ -12,6 +14,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,16 @@ bool BringTheLoopbackUp()
     return up;
 }
 
+// In a name space of host names of its own: names the host as given. False
+// when the name space cannot be made.
+bool NameTheHost(const char* name)
+{
+    if (unshare(CLONE_NEWUTS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWUTS) != 0) {
+        return false;
+    }
+    return sethostname(name, std::strlen(name)) == 0;
+}
+
 bool Answers(const char* name, const std::string& address)
 {
     const hostent* own = Winsock::gethostbyname(name);
@@ -84,6 +97,22 @@ bool Answers(const char* name, const std::string& address)
     const std::vector<std::string> texts = AddressTexts(own);
     return std::find(texts.begin(), texts.end(), address) != texts.end();
 }
+
+// Runs the check in a child process: its exit code, or -1 when the child
+// could not be made or did not exit.
+int ExitCodeOfChild(const std::function<int()>& check)
+{
+    const pid_t child = fork();
+    if (child < 0) {
+        return -1;
+    }
+    if (child == 0) {
+        _exit(check());
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 } // namespace
 
 TEST(Win32DiskSpace, AnswersTheFileSystemsFreeSpaceOrAHeldOne)
@@ -142,28 +171,23 @@ TEST(Win32Sockets, TheOwnNameResolvesToNoAddressOfAnInterfaceThatIsDown)
         UpNotAnswered = 2,
         NoNamespace = 3
     };
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int exitCode = ExitCodeOfChild([&name]() -> int {
         if (!GiveTheDownLoopbackAnAddress()) {
-            _exit(NoNamespace);
+            return NoNamespace;
         }
         if (Answers(name.data(), "192.0.2.1")) {
-            _exit(DownAnswered);
+            return DownAnswered;
         }
         if (!BringTheLoopbackUp()) {
-            _exit(NoNamespace);
+            return NoNamespace;
         }
-        _exit(Answers(name.data(), "192.0.2.1") ? Passed : UpNotAnswered);
-    }
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == NoNamespace) {
+        return Answers(name.data(), "192.0.2.1") ? Passed : UpNotAnswered;
+    });
+    if (exitCode == NoNamespace) {
         GTEST_SKIP() << "no network namespace of its own for the child";
     }
-    EXPECT_NE(DownAnswered, WEXITSTATUS(status)) << "the address of the interface that is down";
-    EXPECT_EQ(Passed, WEXITSTATUS(status));
+    EXPECT_NE(DownAnswered, exitCode) << "the address of the interface that is down";
+    EXPECT_EQ(Passed, exitCode);
 }
 
 // Host names have no letter case: the own name written in other letters is
@@ -187,6 +211,37 @@ TEST(Win32Sockets, TheOwnNameInOtherLettersResolvesAsTheOwnName)
     const hostent* same = Winsock::gethostbyname(other.c_str());
     ASSERT_NE(nullptr, same);
     EXPECT_EQ(expected, AddressTexts(same));
+}
+
+// The own name in other letters is the own name also in a program that set
+// a Turkish locale, whose case tables pair 'I' with a dotless i: the host
+// "bench-pi" written "BENCH-PI" is answered by the interfaces. In a network
+// name space of its own, whose loopback interface is up, the name service
+// knows no such name.
+TEST(Win32Sockets, TheOwnNameInOtherLettersIsTheOwnNameInATurkishLocale)
+{
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the Turkish locale source is missing";
+    }
+    enum : int
+    {
+        Passed = 0,
+        OtherLettersUnknown = 1,
+        NoNamespace = 2
+    };
+    const int exitCode = ExitCodeOfChild([]() -> int {
+        if (!NameTheHost("bench-pi") ||
+            (unshare(CLONE_NEWNET) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) ||
+            !BringTheLoopbackUp() || !Answers("bench-pi", "127.0.0.1")) {
+            return NoNamespace;
+        }
+        return Answers("BENCH-PI", "127.0.0.1") ? Passed : OtherLettersUnknown;
+    });
+    if (exitCode == NoNamespace) {
+        GTEST_SKIP() << "no name spaces of its own for the child";
+    }
+    EXPECT_EQ(Passed, exitCode) << "the own name in capitals is unknown";
 }
 
 TEST(Win32Sockets, AHoldAnswersItsNamesAndNothingElse)
