@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "CommaLocale.h"
+#include "DTmCaliberSine.h"
 #include "DTmCalibratorTDC.h"
+#include "DTmConversion.h"
 #include "DTmSample.h"
+#include "DTmSine.h"
 #include "MissingTool.h"
 #include "MorvnT3Fixture.h"
 #include "TestGatedWaitClock.h"
 #include "TestTempFolder.h"
 #include "TestWaitClock.h"
+#include "UTlFitSine.h"
 
 #include <algorithm>
 #include <array>
@@ -98,6 +102,27 @@ void ExpectJR596Times(ViSession handle, double tolerance, bool validOnly)
         // Both reads convert the same records.
         EXPECT_EQ(ticks == InvalidInt, reals[index] == InvalidReal) << index;
     }
+}
+
+// The raw records (read mode 30) of a room of bytes that starts a number of
+// bytes past a word: the records start at the next word, and the room
+// counts from there.
+struct RawRoom
+{
+    std::vector<uint32_t> storage;
+    MvT3DataDescriptor descriptor{};
+};
+
+void ReadRawRoom(ViSession handle, ViUInt32 room, size_t skew, ViInt32 dataType, ViInt32 valueType,
+                 RawRoom& raw)
+{
+    raw.storage.assign(room / 4 + 4, 0);
+    uint8_t* const array = reinterpret_cast<uint8_t*>(raw.storage.data()) + skew;
+    const auto lost = static_cast<ViUInt32>((4 - skew % 4) % 4);
+    const MvT3ReadParameters request = MorvnT3Fixture::Request(array, room + lost, dataType, 30);
+    ASSERT_EQ(MorvnT3_readData(handle, 0, &request, &raw.descriptor), VI_SUCCESS);
+    ASSERT_EQ(raw.descriptor.valueType, valueType);
+    ASSERT_EQ(raw.descriptor.dataPtr, array + lost);
 }
 
 // A JR596 with a start count of 512: times of a full memory, raw ramps,
@@ -548,15 +573,9 @@ TEST_F(MorvnT3Flow, JR596RawRampsDecodeToTheConvertedTimesOfTheSameRoom)
         const auto skew = std::uniform_int_distribution<size_t>(0, 7)(random);
         SCOPED_TRACE(testing::Message()
                      << "trial " << trial << ", room of " << room << " bytes at +" << skew);
-        // The records start at the next word: the room counts from there.
-        std::vector<uint32_t> storage(room / 4 + 4);
-        uint8_t* const array = reinterpret_cast<uint8_t*>(storage.data()) + skew;
-        const auto lost = static_cast<ViUInt32>((4 - skew % 4) % 4);
-        const MvT3ReadParameters rawRequest = Request(array, room + lost, 2, 30);
-        MvT3DataDescriptor rawDescriptor{};
-        ASSERT_EQ(MorvnT3_readData(handle, 0, &rawRequest, &rawDescriptor), VI_SUCCESS);
-        ASSERT_EQ(rawDescriptor.valueType, 0x8001);
-        ASSERT_EQ(rawDescriptor.dataPtr, array + lost);
+        RawRoom raw;
+        ASSERT_NO_FATAL_FAILURE(ReadRawRoom(handle, room, skew, 2, 0x8001, raw));
+        const MvT3DataDescriptor& rawDescriptor = raw.descriptor;
         std::vector<ViInt32> integers(room / 4 + 2);
         const MvT3ReadParameters intRequest = Request(nullptr, room, 2, 0);
         MvT3DataDescriptor intDescriptor{};
@@ -595,6 +614,95 @@ TEST_F(MorvnT3Flow, JR596RawRampsDecodeToTheConvertedTimesOfTheSameRoom)
             }
         }
     }
+}
+
+// The raw sines of a room of random size, at a random byte past a word, each
+// fitted with the sine caliber the converter answers, give the times the
+// converted read of the same room gives: the same events in the same order,
+// channel 12 first, 1e10 where the common or the stop fit is not usable or
+// the stop has no hit, and each stop offset by its channel's correction.
+TEST_F(MorvnT3Flow, JR598RawSinesFitToTheConvertedTimesOfTheSameRoom)
+{
+    const ViSession handle = Open("PCI::JR598");
+    ASSERT_EQ(MorvnT3_configMode(handle, 1, 1, 0), VI_SUCCESS);
+    AcquireAndWait(handle);
+    // The starting caliber of a converter not calibrated reads back exactly
+    // from its texts, so the fits below start where the driver's do.
+    DTmCaliberSine caliber(0.0, 0.0, 0.0, 0.0);
+    const std::pair<const char*, double DTmCaliberSine::Record::*> keys[] = {
+        {"SineFitFrequencies", &DTmCaliberSine::Record::frequency},
+        {"SineFitAmplitudes", &DTmCaliberSine::Record::amplitude},
+        {"SineFitOffsets", &DTmCaliberSine::Record::offset},
+        {"SineFitAttenuations", &DTmCaliberSine::Record::attenuation},
+        {"SineFitDiscriminants", &DTmCaliberSine::Record::discriminant},
+    };
+    for (const auto& [key, field] : keys) {
+        std::array<char, 256> text{};
+        ASSERT_EQ(Morvn_getInstrumentInfo(handle, key, text.data()), VI_SUCCESS) << key;
+        std::istringstream numbers(text.data());
+        for (DTmCaliberSine::Record& record : caliber.records) {
+            ASSERT_TRUE(numbers >> record.*field) << key << ": " << text.data();
+        }
+    }
+    constexpr ViUInt32 SineBytes = 32;
+    constexpr ViUInt32 EventBytes = RecordsPerEvent * SineBytes;
+    constexpr ViInt32 JR598Events = 64;
+    std::array<std::optional<double>, Stops> corrections{};
+    int32_t valid = 0;
+    std::mt19937 random(13105);
+    // Each sine is fitted twice, by the converter and here: a few rooms of
+    // up to a quarter of the memory keep the test short.
+    for (int32_t trial = 0; trial < 4; ++trial) {
+        const auto room =
+            std::uniform_int_distribution<ViUInt32>(EventBytes, JR598Events / 4 * EventBytes + 200)(random);
+        const auto skew = std::uniform_int_distribution<size_t>(0, 7)(random);
+        SCOPED_TRACE(testing::Message()
+                     << "trial " << trial << ", room of " << room << " bytes at +" << skew);
+        RawRoom raw;
+        ASSERT_NO_FATAL_FAILURE(ReadRawRoom(handle, room, skew, 3, 0x8002, raw));
+        const MvT3DataDescriptor& rawDescriptor = raw.descriptor;
+        std::vector<ViReal64> reals(room / 8 + 2);
+        const MvT3ReadParameters realRequest = Request(nullptr, room, 3, 0);
+        MvT3DataDescriptor realDescriptor{};
+        ASSERT_EQ(MorvnT3_readDataReal64(handle, 0, &realRequest, reals.data(), &realDescriptor), VI_SUCCESS);
+        const ViInt32 events = rawDescriptor.nbrValues / RecordsPerEvent;
+        ASSERT_EQ(rawDescriptor.nbrValues % RecordsPerEvent, 0);
+        ASSERT_EQ(events, static_cast<ViInt32>(std::min<ViUInt32>(room / EventBytes, JR598Events)));
+        ASSERT_EQ(realDescriptor.nbrValues, events * Stops);
+
+        const auto* records = static_cast<const uint8_t*>(rawDescriptor.dataPtr);
+        for (ViInt32 event = 0; event < events; ++event) {
+            const auto sineAt = [&](ViInt32 timing) {
+                return DTmSine::FromBytes(records + (static_cast<size_t>(event) * RecordsPerEvent + timing) *
+                                                        SineBytes);
+            };
+            const DTmSine common = sineAt(0);
+            const UTlFittedSine commonFit = DTmConversion::FitSine(common, caliber, 0);
+            for (ViInt32 timing = 1; timing <= Stops; ++timing) {
+                SCOPED_TRACE(testing::Message() << "event " << event << ", timing channel " << timing);
+                const DTmSine stop = sineAt(timing);
+                const double time = reals[static_cast<size_t>(event * Stops + Stops - timing)];
+                if (!DTmConversion::IsValid(commonFit) || stop.coarse == 0) {
+                    ASSERT_EQ(time, InvalidReal);
+                    continue;
+                }
+                const UTlFittedSine fit = DTmConversion::FitSine(stop, caliber, timing);
+                if (!DTmConversion::IsValid(fit)) {
+                    ASSERT_EQ(time, InvalidReal);
+                    continue;
+                }
+                const double measured =
+                    static_cast<uint32_t>(stop.coarse - common.coarse) * 5e-9 - (fit.delay - commonFit.delay);
+                std::optional<double>& correction = corrections[static_cast<size_t>(timing - 1)];
+                if (!correction) {
+                    correction = time - measured;
+                }
+                ASSERT_NEAR(time, measured + *correction, 1e-18);
+                ++valid;
+            }
+        }
+    }
+    EXPECT_GT(valid, 0);
 }
 
 // A reset rebuilds the instrument on its module: refused while the
