@@ -364,21 +364,15 @@ void AWgTimebaseSetupStd::RealNbrSamples(int64_t samples, int64_t& groups, int64
     realSamples = groups * group;
 }
 
+// Samples are generated in whole groups: the longest segment is the whole
+// groups of one segment's share of the memory, and every length up to it
+// fits (five segments of 26208 samples in 131072, not just of 26205).
 int32_t AWgTimebaseSetupStd::MaxNomSamples() const
 {
     const int64_t memory = static_cast<int64_t>(m_memory) * GetCombineFactor();
     const int64_t segments = AtLeastOne(RealNbrSegments());
-    int64_t samples = memory / segments;
-    for (;;) {
-        int64_t groups = 0;
-        int64_t rounded = 0;
-        RealNbrSamples(samples, groups, rounded);
-        const int64_t excess = segments * rounded - memory;
-        if (excess <= 0) {
-            return ToInt32(samples);
-        }
-        samples -= std::max<int64_t>(excess / segments, 1);
-    }
+    const int64_t group = GetGenGroup();
+    return ToInt32(memory / segments / group * group);
 }
 
 DDrStatus AWgTimebaseSetupStd::SetClockState(ClockState state)

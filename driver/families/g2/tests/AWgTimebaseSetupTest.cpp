@@ -181,6 +181,38 @@ TEST(AWgTimebaseSetupStd, SamplesRoundToGenerationGroups)
     EXPECT_EQ(setup.GetNomSamples(), 16);
 }
 
+// The largest samples per segment is the longest segment that the memory
+// holds that many times: one sample more would not fit. Five segments of
+// 26208 samples fill 131040 of 131072.
+TEST(AWgTimebaseSetupStd, TheLargestSegmentFitsAndOneSampleMoreDoesNot)
+{
+    for (const uint32_t option : {0u, 13u}) {
+        const auto desc = option == 0 ? MakeAWgDesc("NF866") : MakeAWgDesc("NF866", {option});
+        Timebase setup(*desc);
+        const int64_t memory = desc->Get(AWgDesc::Memory);
+        const int32_t most = desc->Get(AWgDesc::MaxSegs);
+        for (int32_t segments = 1; segments <= most; ++segments) {
+            setup.SetNomSegments(segments);
+            setup.Update();
+            const int32_t largest = setup.MaxNomSamples();
+            int64_t groups = 0;
+            int64_t fits = 0;
+            int64_t beyond = 0;
+            setup.RealNbrSamples(largest, groups, fits);
+            setup.RealNbrSamples(int64_t{largest} + 1, groups, beyond);
+            ASSERT_LE(segments * fits, memory) << option << " " << segments;
+            ASSERT_GT(segments * beyond, memory) << option << " " << segments;
+        }
+    }
+    const auto desc = MakeAWgDesc("NF866");
+    Timebase setup(*desc);
+    setup.SetNomSegments(5);
+    setup.SetNomSamples(26208);
+    setup.Update();
+    EXPECT_EQ(setup.MaxNomSamples(), 26208);
+    EXPECT_EQ(setup.GetNomSamples(), 26208);
+}
+
 TEST(AWgTimebaseSetupStd, CountsBelowOneCountAsOne)
 {
     const auto desc = AWgDescWith({{AWgDesc::MuxFact, 0}, {AWgDesc::NDACsCh, -3}, {AWgDesc::MaxSegs, 0}});
