@@ -85,6 +85,49 @@ TEST_F(MorvnG2DeviceFailure, AStartWhoseSequencerBatchFailsIsReportedAndLoadedIn
     EXPECT_NE(std::find(made.begin() + 1, made.end(), sequencer), made.end());
 }
 
+// A request that programs the generation sequencer: a batch of direct
+// writes that ends at its command register.
+bool ProgramsTheSequencer(const std::vector<uint32_t>& request)
+{
+    constexpr uint32_t SequencerCommand = 0xC7C;
+    for (size_t word = 2; word + 1 < request.size(); word += 2) {
+        if ((request[word] & 0xFFFFu) == SequencerCommand) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Each level of the calibration is generated with the sequencer programmed
+// for it: a level whose sequencer batch the module never got would play with
+// the sequencer of the setup before, and its reading would correct the
+// entries from another output. The calibration answers the device's error
+// and starts no level after it.
+TEST_F(MorvnG2DeviceFailure, ACalibrationWhoseSequencerBatchFailsAnswersItsError)
+{
+    const ViSession handle = Open("NF866");
+    FailingGenerator::requests.clear();
+    ASSERT_EQ(MorvnG2_calibrate(handle), VI_SUCCESS);
+    const auto& made = FailingGenerator::requests;
+    const auto batch = std::find_if(made.begin(), made.end(), ProgramsTheSequencer);
+    ASSERT_NE(batch, made.end());
+    FailingGenerator::requestsToFail = batch - made.begin() + 1;
+    EXPECT_EQ(MorvnG2_calibrate(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+    ASSERT_EQ(FailingGenerator::requestsToFail, 0);
+    ASSERT_FALSE(made.empty());
+    EXPECT_TRUE(ProgramsTheSequencer(made.front()));
+    constexpr uint32_t MainControl = 0x340;
+    constexpr uint32_t StartBit = 0x10000;
+    for (auto request = made.begin() + 1; request != made.end(); ++request) {
+        for (size_t word = 2; word + 1 < request->size(); word += 2) {
+            EXPECT_FALSE(((*request)[word] & 0xFFFFu) == MainControl &&
+                         ((*request)[word + 1] & StartBit) != 0)
+                << "a level started after the failed batch";
+        }
+    }
+    EXPECT_EQ(MorvnG2_calibrate(handle), VI_SUCCESS);
+}
+
 // The temperature is searched by setting thresholds and reading the
 // module's interrupt status: a threshold the module never got or a status it
 // never answered tells nothing of the temperature, and the information call

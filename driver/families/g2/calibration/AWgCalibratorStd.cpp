@@ -232,6 +232,13 @@ DDrStatus AWgCalibratorStd::GenerateLevel(int32_t channel, int32_t code)
                                           GetChannelSetup(internal), *m_timebase, conf, *this));
     }
     settling = std::max(settling, m_board.GetGenSupportCntrl()->ConfigureForNewSetup(*m_timebase));
+    // A level whose sequencer the module never got would play with the
+    // sequencer of the setup before, and its reading would correct the
+    // entries from another output: the level is not started.
+    status.KeepWorse(m_board.GetGenSupportCntrl()->GetSequencerStatus());
+    if (EndsCalibration(status)) {
+        return status;
+    }
     settling = std::max(settling,
                         m_board.GetGenTimebaseCntrl()->ConfigureForNewSetup(*m_timebase, conf, *m_trigger));
     const std::vector<AWgChannelSetupA*> setups = ChannelSetups();
