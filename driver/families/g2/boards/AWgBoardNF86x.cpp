@@ -604,8 +604,13 @@ DDrStatus AWgBoardNF86x::GetVersion(int32_t item, int32_t* version)
         return DDrStatus();
     }
     if (item == CpldVersionItem && version != nullptr && m_desc->GetVersionCPLD() == -1) {
-        *version = static_cast<int32_t>(m_support->GetCPLDVersion());
-        return DDrStatus();
+        // A read the module never answered is no version.
+        uint32_t cpld = 0;
+        const DDrStatus read = m_support->GetCPLDVersion(cpld);
+        if (!IsBoardError(read)) {
+            *version = static_cast<int32_t>(cpld);
+        }
+        return read;
     }
     return TRcBoardKX823::GetVersion(item, version);
 }

@@ -285,10 +285,13 @@ int32_t AWgSupportCntrlStd::ConfigureForNewSetup(const AWgTimebaseSetupStd& time
     return 0;
 }
 
-uint32_t AWgSupportCntrlStd::GetCPLDVersion()
+DDrStatus AWgSupportCntrlStd::GetCPLDVersion(uint32_t& version)
 {
-    m_control.Read("GenCPLDVersion");
-    return m_cpldVersion->GetReadVal() >> 16;
+    const DDrStatus read(m_control.Read("GenCPLDVersion"));
+    if (read.GetSeverity() < 2) {
+        version = m_cpldVersion->GetReadVal() >> 16;
+    }
+    return read;
 }
 
 void AWgSupportCntrlStd::SetTemperatureThreshold(double degrees)

@@ -40,7 +40,7 @@ public:
     void AddToLoadLists(HW_Control& control) override;
     DDrStatus ConfigLogicDevice(const char* device, const char* file, int32_t mode, bool flag) override;
     int32_t ConfigureForNewSetup(const AWgTimebaseSetupStd& timebase) override;
-    uint32_t GetCPLDVersion() override;
+    DDrStatus GetCPLDVersion(uint32_t& version) override;
     DDrStatus GetInfo(const char* request, void* result) override;
     DDrStatus LogicDeviceIO(const char* device, int32_t reg, int32_t nbrValues, int32_t* values,
                             int32_t readWrite, int32_t flags, bool internal) override;

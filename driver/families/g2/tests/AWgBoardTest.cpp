@@ -13,6 +13,7 @@
 #include "AWgDesc.h"
 #include "AWgFamily.h"
 #include "AWgTimebaseSetupStd.h"
+#include "DDrModelList.h"
 #include "DDrInstrMutex.h"
 #include "MissingTool.h"
 #include "MvStatusCodes.h"
@@ -459,6 +460,32 @@ TEST(AWgBoardNF86x, VersionItemsAndKeys)
     EXPECT_EQ(gen.board.GetGenInstrumentInfo("TrigLevelRange", &value).GetCode(),
               MORVANE_ERROR_PARAM_STRING_INVALID);
     EXPECT_EQ(gen.board.GetGenInstrumentInfo("Other", &value).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+}
+
+// A module whose descriptor holds no CPLD version (-1) answers the version
+// its CPLD reads: a read the module never answered is the version item's
+// error, not the version of an earlier read or a 0.
+TEST(AWgBoardNF86x, ACpldVersionReadThatFailsAnswersItsError)
+{
+    TestKX823BoardRig rig((AWgFamily::Register(), "NF866"),
+                          [](TRcDesc& desc) {
+                              desc.BuildConfiguration("NF", 1234, -1, DDrModelList::GetModelFromName("NF866"),
+                                                      nullptr, nullptr);
+                          },
+                          0, &MakeGenBoard);
+    auto& board = dynamic_cast<AWgBoardNF86x&>(*rig.board);
+    ASSERT_EQ(board.GetAWgDesc()->GetVersionCPLD(), -1);
+    rig.sim->readScript = [](uint32_t address, uint32_t, uint32_t* out) {
+        out[0] = 0x12340000;
+        return address == 0x34C;
+    };
+    int32_t version = -1;
+    ASSERT_EQ(board.GetVersion(4, &version).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(version, 0x1234);
+    rig.sim->listsFail = true;
+    version = -1;
+    EXPECT_EQ(board.GetVersion(4, &version).GetCode(), MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(version, -1);
 }
 
 // A rebuild after the module's reset makes new generator parts: nothing of

@@ -201,7 +201,9 @@ TEST(AWgSupportCntrlStd, TemperatureThresholdAndCpldVersion)
     }
     rig.device.TakeTrace();
     rig.device.Script(0x34C, {0x12345678});
-    EXPECT_EQ(rig.cntrl.GetCPLDVersion(), 0x1234u);
+    uint32_t version = 0;
+    EXPECT_EQ(rig.cntrl.GetCPLDVersion(version).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(version, 0x1234u);
     EXPECT_EQ(rig.device.TakeTrace(), (Trace{"R 034C = 12345678"}));
 }
 
