@@ -1,5 +1,7 @@
 #include "IviScopeDisk.h"
 
+#include "IviCLocaleScope.h"
+
 #include <cctype>
 
 std::string IviScopeDisk::Clean(const std::string& path)
@@ -20,8 +22,12 @@ std::string IviScopeDisk::Clean(const std::string& path)
     return drive ? cleaned : std::string();
 }
 
+// The disk's names have no letter case, and their letters are those of the
+// "C" locale: a Turkish program's toupper keeps the 'i' of "Fig" apart from
+// the 'I' of "FIG".
 std::string IviScopeDisk::Key(const std::string& path)
 {
+    const IviCLocaleScope cLocale;
     std::string key = path;
     for (char& c : key) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -2,6 +2,7 @@
 #include "IviScopeDriver.h"
 #include "IviSimulation.h"
 #include "MissingTool.h"
+#include "TurkishLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -730,6 +731,24 @@ TEST_F(IviStandInTest, TheDiskKeepsFoldersFilesAndReferences)
               (std::vector<std::string>{"C:\\say \"hi\"", "D:\\runs", "D:\\runs\\exp1"}));
     EXPECT_EQ(IviSimulation::Files("Tek__0202"), (std::vector<std::string>{"D:\\runs\\exp1\\scope_CH1.wfm"}));
     EXPECT_EQ(IviSimulation::References("Tek__0202"), (std::vector<int32_t>{2}));
+}
+
+// A scope's disk has no letter case in any locale: a Turkish program's case
+// tables keep the 'i' of "Fig" apart from the 'I' of "FIG".
+TEST_F(IviStandInTest, TheDiskIgnoresLetterCaseInATurkishLocale)
+{
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the Turkish locale source is missing";
+    }
+    const ViSession vi = Open("Tek__0202");
+    ASSERT_EQ(IviScope_InitiateAcquisition(vi), IVISIM_SUCCESS);
+    for (const char* command : {"FILESystem:MKDir \"D:\\Fig\"", "SAV:WAVE CH1,\"D:\\FIG\\scope_CH1.wfm\"",
+                                "FILESystem:MKDir \"d:\\FIG\"", "SAV:WAVE CH1,\"d:\\fig\\SCOPE_CH1.WFM\""}) {
+        EXPECT_EQ(Command(vi, command), IVISIM_SUCCESS) << command;
+    }
+    EXPECT_EQ(IviSimulation::Folders("Tek__0202"), (std::vector<std::string>{"D:\\Fig"}));
+    EXPECT_EQ(IviSimulation::Files("Tek__0202"), (std::vector<std::string>{"d:\\fig\\SCOPE_CH1.WFM"}));
 }
 
 TEST_F(IviStandInTest, TheTranscriptHoldsTheCallsThatActOnTheScope)
