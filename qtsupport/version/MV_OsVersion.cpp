@@ -1,6 +1,7 @@
 #include "MV_OsVersion.h"
 
 #include "Win32Api.h"
+#include "Z_CLocaleScope.h"
 
 #include <strings.h>
 
@@ -30,13 +31,16 @@ QString ProductTypeSuffix()
     if (status != ERROR_SUCCESS) {
         return {};
     }
-    if (strcasecmp(productType, "WINNT") == 0) {
+    // Letter case is ignored as in the "C" locale: the one a Qt host takes
+    // from the user may be Turkish, whose 'i' of "WinNT" is no 'I'.
+    const locale_t c = Z_CLocaleScope::CLocale();
+    if (strcasecmp_l(productType, "WINNT", c) == 0) {
         return QStringLiteral("Professional ");
     }
-    if (strcasecmp(productType, "LANMANNT") == 0) {
+    if (strcasecmp_l(productType, "LANMANNT", c) == 0) {
         return QStringLiteral("Server ");
     }
-    if (strcasecmp(productType, "SERVERNT") == 0) {
+    if (strcasecmp_l(productType, "SERVERNT", c) == 0) {
         return QStringLiteral("Advanced Server ");
     }
     return {};

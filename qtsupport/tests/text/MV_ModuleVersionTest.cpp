@@ -1,8 +1,10 @@
 #include "MV_ModuleVersion.h"
 #include "MV_OsVersion.h"
 
+#include "MissingTool.h"
 #include "OsVersionHold.h"
 #include "TestFolder.h"
+#include "TurkishLocale.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -134,5 +138,23 @@ TEST(MV_OsVersion, WindowsVersionsAreNamed)
         EXPECT_EQ(version.Name(), QString::fromLatin1(c.name)) << c.name;
         EXPECT_EQ(version.NtFlag(), c.nt) << c.name;
         EXPECT_EQ(version.IsWindowsNt4(), c.nt4) << c.name;
+    }
+}
+
+// The product type has no letter case in any locale: a Turkish program's
+// case tables keep the 'i' of "WinNT" apart from the 'I' of "WINNT".
+TEST(MV_OsVersion, TheProductTypeIsNamedInATurkishLocale)
+{
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the Turkish locale source is missing";
+    }
+    for (const char* productType : {"WinNT", "winnt"}) {
+        OSVERSIONINFOA info{};
+        info.dwPlatformId = 2;
+        info.dwMajorVersion = 5;
+        info.dwMinorVersion = 1;
+        const OsVersionHold hold(info, std::optional<std::string>(productType));
+        EXPECT_EQ(MV_OsVersion().Name(), QStringLiteral("Microsoft Windows XP Professional ")) << productType;
     }
 }
