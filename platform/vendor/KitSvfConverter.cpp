@@ -246,9 +246,11 @@ int SvfConverter::Convert(const char* input, const char* output)
     m_writer.Move({true, true, true, true, true});
     m_state = Reset;
     // A file the player would refuse is refused here, before it grows: a
-    // short statement that repeats a long scan adds megabytes each time.
+    // short statement that repeats a long scan adds megabytes each time. The
+    // End record that follows the last statement counts in the player's
+    // limit too.
     for (const std::vector<std::string>& statement : statements) {
-        if (!statement.empty() && (!Command(statement) || m_writer.Size() > Format::MaxBodyBytes)) {
+        if (!statement.empty() && (!Command(statement) || m_writer.Size() >= Format::MaxBodyBytes)) {
             return JTAG_KIT_FILE_INVALID;
         }
     }

@@ -207,6 +207,53 @@ TEST_F(JtagKitTest, TheConverterRefusesWhatThePlayerWouldRefuse)
     }
 }
 
+// The largest body the player reads counts the End record the converter
+// adds after the last statement: a body that reaches the limit with it is
+// converted, one a byte past it is refused and writes no file.
+TEST_F(JtagKitTest, TheConverterTakesABodyUpToTheLargestThePlayerReads)
+{
+    // Ten scans of the longest length with their three fields and one with
+    // its input alone, then a scan whose length sets the body's size.
+    const auto text = [](uint32_t longest, uint32_t last) {
+        const std::string length = std::to_string(longest);
+        std::string svf;
+        for (int i = 0; i < 10; ++i) {
+            svf += "SDR " + length + " TDI (0) TDO (0) MASK (0);\n";
+        }
+        return svf + "SDR " + length + " TDI (0);\nSDR " + std::to_string(last) + " TDI (0);\n";
+    };
+    const auto bodyBytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        uint8_t header[jtagkit::Format::HeaderBytes] = {};
+        in.read(reinterpret_cast<char*>(header), sizeof header);
+        return uint64_t{header[8]} << 24 | uint64_t{header[9]} << 16 | uint64_t{header[10]} << 8 |
+               uint64_t{header[11]};
+    };
+    // The same statements with scans of 8 bits give the bytes besides the
+    // scans' fields, which take a byte for every 8 bits.
+    const std::string small = (folder / "small.vme").string();
+    ASSERT_EQ(Convert(Write("small.svf", text(8, 8)), small), 0);
+    const uint64_t besides = bodyBytes(small) - 32;
+    constexpr uint64_t longestBytes = jtagkit::Format::MaxScanBits / 8;
+    for (const uint64_t body :
+         {uint64_t{jtagkit::Format::MaxBodyBytes}, uint64_t{jtagkit::Format::MaxBodyBytes} + 1}) {
+        const uint64_t lastBytes = body - besides - 31 * longestBytes;
+        ASSERT_LE(lastBytes, longestBytes);
+        const std::string vme = (folder / "largest.vme").string();
+        std::filesystem::remove(vme);
+        const int converted = Convert(
+            Write("largest.svf", text(jtagkit::Format::MaxScanBits, static_cast<uint32_t>(8 * lastBytes))),
+            vme);
+        if (body <= jtagkit::Format::MaxBodyBytes) {
+            ASSERT_EQ(converted, 0) << body;
+            EXPECT_EQ(bodyBytes(vme), body);
+        } else {
+            EXPECT_EQ(converted, JTAG_KIT_FILE_INVALID) << body;
+            EXPECT_FALSE(std::filesystem::exists(vme)) << body;
+        }
+    }
+}
+
 TEST_F(JtagKitTest, BadKitFilesAreRefusedBeforeALineMoves)
 {
     const std::string vme = (folder / "good.vme").string();
