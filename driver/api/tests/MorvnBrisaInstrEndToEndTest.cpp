@@ -625,7 +625,7 @@ struct ShapedRead
 };
 
 ViStatus ReadShaped(ViSession handle, const ReadShape& shape, MvDataDescriptor& descriptor,
-                    std::vector<int8_t>& data)
+                    std::vector<int8_t>& data, ViInt32 channel = 1)
 {
     // Room for the read-out's extra bytes (32 samples a segment at most).
     data.assign(static_cast<size_t>(int64_t{shape.count} + 32) * static_cast<size_t>(shape.segments) * 8 + 8,
@@ -638,7 +638,7 @@ ViStatus ReadShaped(ViSession handle, const ReadShape& shape, MvDataDescriptor& 
     request.nbrSamplesPerSeg = shape.count;
     request.dataArraySize = static_cast<ViInt32>(data.size());
     descriptor = MvDataDescriptor{};
-    return MorvnD1_readData(handle, 1, &request, data.data(), &descriptor, nullptr);
+    return MorvnD1_readData(handle, channel, &request, data.data(), &descriptor, nullptr);
 }
 
 TEST_F(MorvnBrisaInstrEndToEnd, ReadModesFollowTheAcquisitionModeAndSegmentsAreWhole)
@@ -693,6 +693,40 @@ TEST_F(MorvnBrisaInstrEndToEnd, ReadModesFollowTheAcquisitionModeAndSegmentsAreW
         ReadShaped(m_handle, {ReadInt32, ReadModeHistogram, 1, 0, 4 * samples}, interpolated, data)));
     EXPECT_DOUBLE_EQ(interpolated.sampInterval, plain.sampInterval / 4);
     EXPECT_DOUBLE_EQ(interpolated.vGain, plain.vGain / 8);
+}
+
+// Both converters on one channel acquire that channel alone: the other
+// channel has nothing to read, in the averager and peak-TDC modes as in the
+// digitizer mode, whichever channel the combination takes.
+TEST_F(MorvnBrisaInstrEndToEnd, AChannelLeftOutOfTheCombinationHasNothingToReadInAnyMode)
+{
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSAMPLES", 256)));
+    struct ModeRead
+    {
+        ViInt32 mode;
+        ReadShape shape;
+    };
+    const ModeRead reads[] = {
+        {0, {ReadInt8, ReadModeStdW, 1, 0, 256}},       {2, {ReadInt32, ReadModeAvgW, 1, 0, 256}},
+        {2, {ReadInt16, ReadModeStdW, 1, 0, 256}},      {2, {ReadReal64, ReadModeStdW, 1, 0, 256}},
+        {5, {ReadInt32, ReadModeHistogram, 1, 0, 256}}, {5, {ReadInt8, ReadModeStdW, 1, 0, 256}},
+        {5, {ReadReal64, ReadModeStdW, 1, 0, 256}},
+    };
+    for (const ViInt32 used : {1, 2}) {
+        ASSERT_TRUE(Accepted(MorvnD1_configChannelCombination(m_handle, 2, used)));
+        for (const ModeRead& read : reads) {
+            ASSERT_NO_FATAL_FAILURE(AcquireMode(read.mode));
+            MvDataDescriptor descriptor{};
+            std::vector<int8_t> data;
+            const ViStatus taken = ReadShaped(m_handle, read.shape, descriptor, data, used);
+            EXPECT_TRUE(Accepted(taken)) << std::hex << taken << " channel " << used << " mode " << read.mode
+                                         << " read mode " << read.shape.mode << " type " << read.shape.type;
+            EXPECT_EQ(ReadShaped(m_handle, read.shape, descriptor, data, 3 - used),
+                      MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL)
+                << "channel " << 3 - used << " mode " << read.mode << " read mode " << read.shape.mode
+                << " type " << read.shape.type;
+        }
+    }
 }
 
 // The histogram's horizontal resolution, a peak-TDC setting the module keeps

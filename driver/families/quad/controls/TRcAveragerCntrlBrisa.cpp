@@ -110,6 +110,7 @@ DDrSettlingTime TRcAveragerCntrlBrisa::ConfigureForNewSetup(HW_ListExec& list, c
                                                             const TRcBoardConfA& conf, const TRcCalibratorA*)
 {
     m_acqMode = setup.GetAcqSetup().GetAcqMode(AvgCurrent);
+    m_path = setup.GetLUVSetup().GetPath();
     TRcAveragerChannelSetupBrisa* pair[2] = {nullptr, nullptr};
     GetChannelSetupsToUse(setup, pair);
     InvalidateStopPos();
@@ -298,6 +299,13 @@ DDrStatus TRcAveragerCntrlBrisa::PrepareForDataReadout(const TRcBoardReadOptions
                                                        MvReadDataMode readMode, const TRcChanDesc& chanDesc,
                                                        uint64_t* address, int32_t* offset, HW_ListExec& list)
 {
+    // Both register sets process the one channel that a path of both
+    // converters on one channel acquires: the other channel's read would
+    // hand back that channel's data as its own.
+    const int32_t internal = chanDesc.GetIntChanNbr();
+    if ((m_path == 1 && internal != 1) || (m_path == 2 && internal != 0)) {
+        return MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL;
+    }
     UpdateStopPos(list);
     uint32_t readWord =
         m_signalsPerTor == 1 ? 0u : (static_cast<uint32_t>(chanDesc.GetIntChanNbr()) & 0xF) * 256 + 16;

@@ -49,6 +49,7 @@ public:
     // channel 0; else set 1 channel 1 and set 2 channel 0. Null where the
     // channel has no averager setup.
     void GetChannelSetupsToUse(const TRcInstrSetup& setup, TRcAveragerChannelSetupBrisa* pair[2]) const;
+    // A channel the configured path does not acquire cannot be read.
     DDrStatus PrepareForDataReadout(const TRcBoardReadOptions& options, int32_t segment, int64_t firstSample,
                                     MvReadType readType, MvReadDataMode readMode, const TRcChanDesc& chanDesc,
                                     uint64_t* address, int32_t* offset, HW_ListExec& list);
@@ -82,6 +83,8 @@ private:
     int32_t m_nbrWaveforms = 0;
     int32_t m_histogramLength = 0;
     int32_t m_acqMode = 0;
+    // The channel-combination path of the last configuration.
+    int32_t m_path = 0;
     bool m_continuous = false;
     double m_tStampPeriod = 0.0;
     int32_t m_signalsPerTor = -1;
