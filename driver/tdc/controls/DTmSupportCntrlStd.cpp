@@ -353,12 +353,17 @@ DDrStatus DTmSupportCntrlStd::ReadTemperature(int32_t sensor, double* celsius)
     m_control.XListAdd(*m_temperature, HW_Control::ReadDev, 1);
     uint32_t value = 0;
     m_control.XListExe(&value, true);
+    // A read the module never answered is no temperature.
+    const DDrStatus read = m_control.XListStatus();
+    if (read.GetSeverity() > 1) {
+        return read;
+    }
     // A 13-bit two's-complement count of sixteenths of a degree.
     const int32_t raw = static_cast<int32_t>(value & 0x1FFF) - ((value & 0x1000) != 0 ? 0x2000 : 0);
     if (celsius != nullptr) {
         *celsius = raw * 0.0625;
     }
-    return DDrStatus();
+    return read;
 }
 
 DDrStatus DTmSupportCntrlStd::UpdateFpga(bool flag, bool force)

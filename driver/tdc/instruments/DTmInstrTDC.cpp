@@ -448,7 +448,12 @@ DDrStatus DTmInstrTDC::MvDrv_getInstrumentInfo(const char* query, void* result)
         // The section is current when it has the layout this driver writes.
         InstrWriteAnswer<uint8_t>(result, GetDesc().GetDtmVersion() == BuiltDtmVersion ? 1 : 0);
     } else if (InstrStartsWith(key, "TEMPERATURE")) {
-        InstrWriteAnswer<int32_t>(result, GetTemperature());
+        int32_t celsius = 0;
+        const DDrStatus read = GetTemperature(celsius);
+        if (InstrIsError(read)) {
+            return read;
+        }
+        InstrWriteAnswer<int32_t>(result, celsius);
     } else if (InstrStartsWith(key, "TDCRESOLUTION")) {
         InstrWriteAnswer<double>(result, IsModel(DTmDesc::ModelJR598) ? ResolutionJR598 : ResolutionOthers);
     } else {
@@ -507,12 +512,13 @@ int32_t DTmInstrTDC::GetCalibrationTimeEstimate() const
     return GetDesc().GetNbrTimings() * 800 + 1000;
 }
 
-int32_t DTmInstrTDC::GetTemperature()
+DDrStatus DTmInstrTDC::GetTemperature(int32_t& celsius)
 {
     UTlDebug::LogCall("DTmInstrTDC(%p)::GetTemperature()\n", static_cast<void*>(this));
-    double celsius = 0.0;
-    m_board->ReadTemperature(0, &celsius);
-    return static_cast<int32_t>(celsius);
+    double degrees = 0.0;
+    const DDrStatus read = m_board->ReadTemperature(0, &degrees);
+    celsius = static_cast<int32_t>(degrees);
+    return read;
 }
 
 // Module service

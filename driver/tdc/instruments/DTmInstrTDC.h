@@ -114,7 +114,8 @@ public:
     DDrStatus LoadData(int32_t loadType, const MvT3ReadParameters& readPar, MvT3DataDescriptor* dataDesc);
     DDrStatus ComputeTimes(int32_t loadType, int32_t dataType, MvT3DataDescriptor* dataDesc) const;
     int32_t GetCalibrationTimeEstimate() const;
-    int32_t GetTemperature();
+    // The sensor's temperature in whole degrees, and the status of its read.
+    DDrStatus GetTemperature(int32_t& celsius);
 
     OperationState GetOperationState() const { return m_operationState; }
     const DTmParametersTDC& GetCurrentParameters() const { return m_parameters; }

@@ -171,6 +171,35 @@ TEST(DTmInstrTDC, IsCreatedAndInitialisedOnEachModel)
     }
 }
 
+// The temperature key answers the module's sensor, and a read of it that
+// the module never answered is the key's error rather than 0 degrees.
+TEST(DTmInstrTDC, ATemperatureThatCannotBeReadAnswersTheReadsError)
+{
+    DTmInstrRig rig("JR596", true);
+    ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+    TestTdcModule* const module = TestTdcModule::Last();
+    module->Script(0x21D0, {0x1FF0, 0x0190});
+    struct Row
+    {
+        int32_t failure;
+        int32_t status;
+        int32_t celsius;
+    };
+    const Row rows[] = {
+        {0, 0, -1},
+        {MORVANE_ERROR_IO_DEVICE_OFF, MORVANE_ERROR_IO_DEVICE_OFF, 0},
+        {0, 0, 25},
+        {MORVANE_ERROR_INVALID_HANDLE, MORVANE_ERROR_INVALID_HANDLE, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.failure);
+        module->registerFailure = row.failure;
+        int32_t celsius = 77;
+        EXPECT_EQ(rig.instr->MvDrv_getInstrumentInfo("Temperature", &celsius).GetCode(), row.status);
+        EXPECT_EQ(celsius, row.celsius);
+    }
+}
+
 // The two flag conversions through the coupling agree on random input sets:
 // timing flags made from input flags give the same input flags back.
 TEST(DTmInstrTDC, TimingAndInputFlagsAgree)

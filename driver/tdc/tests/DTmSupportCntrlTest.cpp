@@ -405,4 +405,21 @@ TEST(DTmSupportCntrlStd, LogicDeviceAccessAndTemperature)
     EXPECT_EQ(rig.cntrl.ReadTemperature(1, nullptr).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
 }
 
+// The temperature is one read of the module: a read it never answered is
+// the read's error, and no temperature is given for it.
+TEST(DTmSupportCntrlStd, ATemperatureReadThatFailsAnswersItsError)
+{
+    SupportCntrlRig rig(MakeTdcDesc("JR596"));
+    rig.device.Script(0x21D0, {0x0190});
+    for (const int32_t failure : {MORVANE_ERROR_IO_DEVICE_OFF, MORVANE_ERROR_IO_READ}) {
+        SCOPED_TRACE(failure);
+        rig.device.FailRequest(0, failure);
+        double celsius = 99.0;
+        EXPECT_EQ(rig.cntrl.ReadTemperature(0, &celsius).GetCode(), failure);
+        EXPECT_EQ(celsius, 99.0);
+        EXPECT_EQ(rig.cntrl.ReadTemperature(0, &celsius).GetCode(), 0);
+        EXPECT_EQ(celsius, 25.0);
+    }
+}
+
 } // namespace
