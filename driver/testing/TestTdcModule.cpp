@@ -39,6 +39,9 @@ DDrStatus TestTdcModule::DeviceIOControl(uint32_t code, const void* in, uint32_t
     if (registerFailure != 0 && DDrIOCtl::RequestOf(code) == IOCTL_READ_WRITE) {
         return std::exchange(registerFailure, 0);
     }
+    if (interruptFailure != 0 && DDrIOCtl::RequestOf(code) == IOCTL_INTRPT_STATUS) {
+        return std::exchange(interruptFailure, 0);
+    }
     return DDrDeviceSim::DeviceIOControl(code, in, inLength, out, outLength, returned);
 }
 

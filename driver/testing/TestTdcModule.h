@@ -51,6 +51,8 @@ public:
     // Not 0: the next register request fails with this code, as the kernel
     // module fails it.
     int32_t registerFailure = 0;
+    // Not 0: the next interrupt-status request fails with this code.
+    int32_t interruptFailure = 0;
     // Runs inside the end-of-acquisition wait.
     std::function<void()> duringWait;
     uint32_t lastTimeout = 0;

@@ -435,8 +435,12 @@ DDrStatus DTmInstrTDC::MvDrv_getInstrumentInfo(const char* query, void* result)
     if (InstrStartsWith(key, "CALTIME")) {
         InstrWriteAnswer<int32_t>(result, GetCalibrationTimeEstimate());
     } else if (InstrStartsWith(key, "INTERRUPTSTATUS")) {
+        // A request the module never answered is no status word.
         uint32_t interrupt = 0;
-        GetDevice().InterruptStatus(&interrupt);
+        const DDrStatus read = GetDevice().InterruptStatus(&interrupt);
+        if (InstrIsError(read)) {
+            return read;
+        }
         InstrWriteAnswer<uint32_t>(result, interrupt);
     } else if (InstrStartsWith(key, "NBRMODULESININSTRUMENT")) {
         InstrWriteAnswer<int32_t>(result, 1);

@@ -200,6 +200,22 @@ TEST(DTmInstrTDC, ATemperatureThatCannotBeReadAnswersTheReadsError)
     }
 }
 
+// The interrupt status is one request to the module: a request it never
+// answered is the key's error, not a status word of 0.
+TEST(DTmInstrTDC, AnInterruptStatusThatCannotBeReadAnswersTheRequestsError)
+{
+    DTmInstrRig rig("JR596", true);
+    ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+    TestTdcModule* const module = TestTdcModule::Last();
+    for (const int32_t failure : {0, MORVANE_ERROR_IO_DEVICE_OFF, 0, MORVANE_ERROR_INTERRUPTED}) {
+        SCOPED_TRACE(failure);
+        module->interruptFailure = failure;
+        uint32_t word = 77;
+        EXPECT_EQ(rig.instr->MvDrv_getInstrumentInfo("InterruptStatus", &word).GetCode(), failure);
+        EXPECT_EQ(module->interruptFailure, 0);
+    }
+}
+
 // The two flag conversions through the coupling agree on random input sets:
 // timing flags made from input flags give the same input flags back.
 TEST(DTmInstrTDC, TimingAndInputFlagsAgree)
