@@ -216,16 +216,21 @@ DDrSettlingTime DDrLogicDevFpgaA::MakeExitReset(HW_ListExec& list)
     return DDrSettlingTime(FpgaExitResetSettling);
 }
 
-void DDrLogicDevFpgaA::SendBlock(const uint8_t* bytes, int32_t first, int32_t count, uint32_t* words)
+DDrStatus DDrLogicDevFpgaA::SendBlock(const uint8_t* bytes, int32_t first, int32_t count, uint32_t* words)
 {
     const std::array<uint32_t, 256>& table = FpgaWordTables[static_cast<size_t>(m_progMode)];
     for (int32_t i = first; i < count; ++i) {
         words[i - first] = table[bytes[i]];
     }
-    // A failed block write is not merged: on a real module it shows as a
-    // missing DONE, and a simulated module, which takes no block write,
-    // counts as configured.
-    m_cntrlP->GetDevice().Write(words, static_cast<uint32_t>(m_confData->GetAddress()), count - first, 0);
+    const DDrStatus written(m_cntrlP->GetDevice().Write(
+        words, static_cast<uint32_t>(m_confData->GetAddress()), count - first, 0));
+    // A simulated module takes no block write and counts as configured; any
+    // other failure left the stream short of the FPGA, whose DONE may still
+    // stand from the design before.
+    if (written.GetCode() == MORVANE_ERROR_NOT_SUPPORTED && DDrFpgaFirmware::IsSimulated(*m_cntrlP)) {
+        return DDrStatus();
+    }
+    return written;
 }
 
 DDrStatus DDrLogicDevFpgaA::LoadToFPGA(const char* path)
@@ -252,13 +257,16 @@ DDrStatus DDrLogicDevFpgaA::LoadToFPGA(const char* path)
     }
     PowerOn();
     for (int32_t first = start; read > 0; first = 0) {
-        SendBlock(bytes.data(), first, read, words.data());
+        status.KeepWorse(SendBlock(bytes.data(), first, read, words.data()));
         read = m_fpgaFile->GetNextData(bytes.data());
     }
     uint32_t confStatus = 0;
     m_cntrlP->XListAdd(0u, HW_Control::Wait1us, FpgaDoneWait);
     m_cntrlP->XListAdd(*m_confStatus, HW_Control::ReadDev, 1);
-    ExecuteDirect(&confStatus);
+    // A status the module never answered is no DONE: a real module's load
+    // fails below, and a simulated one, taken as configured, answers the
+    // device's error.
+    status.KeepWorse(ExecuteDirect(&confStatus));
     // A status with all bits set is what a module gone off the bus answers:
     // its DONE bit tells nothing of a configuration.
     const bool done = confStatus != 0xFFFFFFFFu && (confStatus & DoneBit) != 0;

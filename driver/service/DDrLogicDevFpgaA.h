@@ -99,8 +99,9 @@ protected:
 
 private:
     DDrStatus LoadToFPGA(const char* path);
-    // The words of the bit stream from `first` on, sent to Conf Data.
-    void SendBlock(const uint8_t* bytes, int32_t first, int32_t count, uint32_t* words);
+    // The words of the bit stream from `first` on, sent to Conf Data; the
+    // block write's status.
+    DDrStatus SendBlock(const uint8_t* bytes, int32_t first, int32_t count, uint32_t* words);
     DDrStatus ExecuteDirect(uint32_t* result);
     DDrStatus ExecuteList(HW_ListExec& list);
 

@@ -163,4 +163,51 @@ TEST_F(MorvnG2DeviceFailure, AnInterruptStatusReadThatFailsAnswersItsError)
     EXPECT_EQ(MorvnG2_getInstrumentInfo(handle, "InterruptStatus", &word), VI_SUCCESS);
 }
 
+// Loading an FPGA is the bit stream's block write and the read of its DONE
+// bit. A simulated module, whose DONE tells nothing, counts as configured
+// only when it took both: a load whose request the module refused answers
+// the device's error, and the next load succeeds.
+TEST_F(MorvnG2DeviceFailure, AnFpgaLoadWhoseRequestFailsAnswersItsError)
+{
+    const ViSession handle = Open("NF866");
+    const char* const file = "NF866DefaultFPGA1.bit";
+    FailingGenerator::requests.clear();
+    ASSERT_EQ(MorvnG2_configLogicDevice(handle, "Block1Dev1", file, 0), VI_SUCCESS);
+    const int64_t loadRequests = static_cast<int64_t>(FailingGenerator::requests.size());
+    ASSERT_EQ(loadRequests, 2);
+    for (int64_t failing = 1; failing <= loadRequests; ++failing) {
+        FailingGenerator::requestsToFail = failing;
+        EXPECT_EQ(MorvnG2_configLogicDevice(handle, "Block1Dev1", file, 0), MORVANE_ERROR_IO_DEVICE_OFF)
+            << "request " << failing;
+        EXPECT_EQ(FailingGenerator::requestsToFail, 0) << "request " << failing << " was made";
+        FailingGenerator::requestsToFail = 0;
+        EXPECT_EQ(MorvnG2_configLogicDevice(handle, "Block1Dev1", file, 0), VI_SUCCESS);
+    }
+}
+
+// Switching a module on initialises it again and loads its FPGA from its
+// default bit file: a load the module refused leaves it without its design,
+// and the power call answers the device's error.
+TEST_F(MorvnG2DeviceFailure, APowerOnWhoseFpgaLoadFailsAnswersItsError)
+{
+    const ViSession handle = Open("NF866");
+    FailingGenerator::requests.clear();
+    ASSERT_EQ(MorvnG2_configLogicDevice(handle, "Block1Dev1", "NF866DefaultFPGA1.bit", 0), VI_SUCCESS);
+    const std::vector<std::vector<uint32_t>> load = FailingGenerator::requests;
+    FailingGenerator::requests.clear();
+    ASSERT_EQ(MorvnG2_restoreAfterPowerOff(handle, 1), VI_SUCCESS);
+    const auto& made = FailingGenerator::requests;
+    const auto first = std::search(made.begin(), made.end(), load.begin(), load.end());
+    ASSERT_NE(first, made.end());
+    for (size_t request = 0; request < load.size(); ++request) {
+        FailingGenerator::requestsToFail = first - made.begin() + static_cast<int64_t>(request) + 1;
+        EXPECT_EQ(MorvnG2_restoreAfterPowerOff(handle, 1), MORVANE_ERROR_IO_DEVICE_OFF)
+            << "request " << request + 1 << " of the load";
+        ASSERT_EQ(FailingGenerator::requestsToFail, 0);
+        EXPECT_EQ(FailingGenerator::requests.front(), load[request]);
+        FailingGenerator::requests.clear();
+        EXPECT_EQ(MorvnG2_restoreAfterPowerOff(handle, 1), VI_SUCCESS);
+    }
+}
+
 } // namespace
