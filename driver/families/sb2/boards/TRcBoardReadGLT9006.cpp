@@ -112,16 +112,15 @@ DDrStatus TRcBoardReadGLT9006::ReadSingleSegment(
     const auto length = static_cast<uint32_t>(
         std::min<uint64_t>(uint64_t{ReadGlt9006ImageFactor} * static_cast<uint64_t>(count),
                            std::numeric_limits<uint32_t>::max()));
-    auto* out = static_cast<int16_t*>(data);
     const int32_t intChan = channel.GetIntChanNbr();
     if (m_board != nullptr && m_board->GetGLT9006Desc().GetNbrOfDigChannels() == ReadGlt9006EightChannels) {
-        status.KeepWorse(m_buffer.Combine1_FRT9566Fill(intChan, 0, count, length, out));
+        status.KeepWorse(m_buffer.Combine1_FRT9566Fill(intChan, 0, count, length, data));
     } else if (conf.path == 0) {
-        status.KeepWorse(m_buffer.Combine1_FRT1066Fill(intChan, 0, count, length, out));
+        status.KeepWorse(m_buffer.Combine1_FRT1066Fill(intChan, 0, count, length, data));
     } else if (conf.path >= 1 && conf.path <= 6) {
-        status.KeepWorse(m_buffer.Combine2_FRT1066Fill(intChan, conf.path, 0, count, length, out));
+        status.KeepWorse(m_buffer.Combine2_FRT1066Fill(intChan, conf.path, 0, count, length, data));
     } else if (conf.path >= 7 && conf.path <= LastPath) {
-        status.KeepWorse(m_buffer.Combine4_FRT1066Fill(0, count, length, out));
+        status.KeepWorse(m_buffer.Combine4_FRT1066Fill(0, count, length, data));
     } else {
         status.KeepWorse(MORVANE_ERROR_NOT_SUPPORTED);
     }

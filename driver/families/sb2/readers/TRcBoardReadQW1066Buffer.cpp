@@ -3,6 +3,7 @@
 #include "MvStatusCodes.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -15,10 +16,16 @@ int16_t SampleOf(uint32_t word)
     return static_cast<int16_t>(static_cast<uint16_t>(word >> 16));
 }
 
-template <int64_t Step> void CopyRun(const uint32_t* words, int64_t run, int16_t* samples)
+// The caller's array may lie at any byte: a sample goes in by its bytes.
+void Store(uint8_t* samples, int64_t index, int16_t sample)
+{
+    std::memcpy(samples + index * int64_t{sizeof sample}, &sample, sizeof sample);
+}
+
+template <int64_t Step> void CopyRun(const uint32_t* words, int64_t run, uint8_t* samples)
 {
     for (int64_t k = 0; k < run; ++k) {
-        samples[k] = SampleOf(words[k * Step]);
+        Store(samples, k, SampleOf(words[k * Step]));
     }
 }
 
@@ -51,7 +58,7 @@ TRcBoardReadQW1066Buffer::Buffer TRcBoardReadQW1066Buffer::Walk::BufferOf(int64_
     return lanes == 1 || i % 2 == 0 ? buffer : Buffer1;
 }
 
-DDrStatus TRcBoardReadQW1066Buffer::Fill(int32_t count, uint32_t length, const Walk& walk, int16_t* out) const
+DDrStatus TRcBoardReadQW1066Buffer::Fill(int32_t count, uint32_t length, const Walk& walk, void* out) const
 {
     if (count <= 0) {
         return VI_SUCCESS;
@@ -89,6 +96,7 @@ DDrStatus TRcBoardReadQW1066Buffer::Fill(int32_t count, uint32_t length, const W
         index = nextIndex(index, run);
         done += run;
     }
+    auto* const samples = static_cast<uint8_t*>(out);
     const uint32_t* first = m_buffers[walk.buffer].data();
     const uint32_t* second = m_buffers[Buffer1].data();
     index = walk.first % image;
@@ -98,26 +106,26 @@ DDrStatus TRcBoardReadQW1066Buffer::Fill(int32_t count, uint32_t length, const W
             // The routines' own steps as constants, so the copies vectorise.
             switch (step) {
             case 1:
-                CopyRun<1>(first + index, run, out + done);
+                CopyRun<1>(first + index, run, samples + 2 * done);
                 break;
             case 2:
-                CopyRun<2>(first + index, run, out + done);
+                CopyRun<2>(first + index, run, samples + 2 * done);
                 break;
             case 4:
-                CopyRun<4>(first + index, run, out + done);
+                CopyRun<4>(first + index, run, samples + 2 * done);
                 break;
             default:
                 for (int64_t k = 0; k < run; ++k) {
-                    out[done + k] = SampleOf(first[index + k * step]);
+                    Store(samples, done + k, SampleOf(first[index + k * step]));
                 }
             }
         } else {
             for (int64_t k = 0; k < run; ++k) {
                 const int64_t sample = 2 * (done + k);
                 const auto word = static_cast<size_t>(index + k * step);
-                out[sample] = SampleOf(first[word]);
+                Store(samples, sample, SampleOf(first[word]));
                 if (sample + 1 < count) {
-                    out[sample + 1] = SampleOf(second[word]);
+                    Store(samples, sample + 1, SampleOf(second[word]));
                 }
             }
         }
@@ -128,7 +136,7 @@ DDrStatus TRcBoardReadQW1066Buffer::Fill(int32_t count, uint32_t length, const W
 }
 
 DDrStatus TRcBoardReadQW1066Buffer::FillFromNegativeWords(int32_t count, uint32_t length, const Walk& walk,
-                                                          int16_t* out) const
+                                                          void* out) const
 {
     // A negative word's remainder is negative unless the word is a multiple
     // of the length, so such a fill almost always fails; each word is
@@ -141,13 +149,14 @@ DDrStatus TRcBoardReadQW1066Buffer::FillFromNegativeWords(int32_t count, uint32_
         }
     }
     for (int32_t i = 0; i < count; ++i) {
-        out[i] = SampleOf(m_buffers[walk.BufferOf(i)][static_cast<size_t>(indexOf(walk.WordOf(i)))]);
+        Store(static_cast<uint8_t*>(out), i,
+              SampleOf(m_buffers[walk.BufferOf(i)][static_cast<size_t>(indexOf(walk.WordOf(i)))]));
     }
     return VI_SUCCESS;
 }
 
 DDrStatus TRcBoardReadQW1066Buffer::Combine1_FRT1066Fill(int32_t internalChannel, int64_t start,
-                                                         int32_t count, uint32_t length, int16_t* out) const
+                                                         int32_t count, uint32_t length, void* out) const
 {
     // Channel 0 the even and 1 the odd words of buffer 0; 2 the odd and 3
     // the even words of buffer 1; any other as channel 0.
@@ -157,7 +166,7 @@ DDrStatus TRcBoardReadQW1066Buffer::Combine1_FRT1066Fill(int32_t internalChannel
 }
 
 DDrStatus TRcBoardReadQW1066Buffer::Combine2_FRT1066Fill(int32_t internalChannel, MvPath path, int64_t start,
-                                                         int32_t count, uint32_t length, int16_t* out) const
+                                                         int32_t count, uint32_t length, void* out) const
 {
     if (path < 1 || path > static_cast<MvPath>(std::size(PairFirstChannel))) {
         return MORVANE_ERROR_NOT_SUPPORTED;
@@ -167,14 +176,14 @@ DDrStatus TRcBoardReadQW1066Buffer::Combine2_FRT1066Fill(int32_t internalChannel
 }
 
 DDrStatus TRcBoardReadQW1066Buffer::Combine4_FRT1066Fill(int64_t start, int32_t count, uint32_t length,
-                                                         int16_t* out) const
+                                                         void* out) const
 {
     // Even samples from buffer 0, odd ones from the same word of buffer 1.
     return Fill(count, length, Walk{Buffer0, start / 2, 1, 2}, out);
 }
 
 DDrStatus TRcBoardReadQW1066Buffer::Combine1_FRT9566Fill(int32_t internalChannel, int64_t start,
-                                                         int32_t count, uint32_t length, int16_t* out) const
+                                                         int32_t count, uint32_t length, void* out) const
 {
     // Word phase 3, 2, 1, 0 for channels (0, 1), (2, 3), (4, 5), (6, 7);
     // even channels in buffer 1. Any other number reads as channel 7.
@@ -186,7 +195,7 @@ DDrStatus TRcBoardReadQW1066Buffer::Combine1_FRT9566Fill(int32_t internalChannel
 }
 
 DDrStatus TRcBoardReadQW1066Buffer::FillLinear(bool eightChannels, int32_t internalChannel, MvPath path,
-                                               int32_t count, int16_t* out) const
+                                               int32_t count, void* out) const
 {
     // A length of 100 times the count never wraps an index.
     const auto length = static_cast<uint32_t>(std::clamp<int64_t>(100 * int64_t{count}, 1, UINT32_MAX));

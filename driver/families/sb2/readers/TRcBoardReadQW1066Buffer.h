@@ -9,7 +9,8 @@
 // The two word buffers into which the QW1066 readers transfer both
 // acquisition memories (or both FIFOs) of a board, and the routines that pick
 // one channel's samples out of them. Each word holds one sample in its upper
-// 16 bits. A fill reduces every word index modulo the length of the circular
+// 16 bits. The samples go into the caller's untyped array, which may lie at
+// any byte. A fill reduces every word index modulo the length of the circular
 // segment image; an index that still falls outside the buffer refuses the
 // whole fill before anything is written.
 class TRcBoardReadQW1066Buffer
@@ -37,21 +38,21 @@ public:
 
     // Path 0: one ADC per channel, four channels over the two buffers.
     DDrStatus Combine1_FRT1066Fill(int32_t internalChannel, int64_t start, int32_t count, uint32_t length,
-                                   int16_t* out) const;
+                                   void* out) const;
     // Paths 1 to 6: two ADCs on one channel, one buffer each.
     DDrStatus Combine2_FRT1066Fill(int32_t internalChannel, MvPath path, int64_t start, int32_t count,
-                                   uint32_t length, int16_t* out) const;
+                                   uint32_t length, void* out) const;
     // Paths 7 to 10: four ADCs on one channel, the buffers in turn.
-    DDrStatus Combine4_FRT1066Fill(int64_t start, int32_t count, uint32_t length, int16_t* out) const;
+    DDrStatus Combine4_FRT1066Fill(int64_t start, int32_t count, uint32_t length, void* out) const;
     // Boards of 8 digitizer channels: four channels in turn in each buffer.
     DDrStatus Combine1_FRT9566Fill(int32_t internalChannel, int64_t start, int32_t count, uint32_t length,
-                                   int16_t* out) const;
+                                   void* out) const;
 
     // The readers' linear fill from word 0 (no index wraps): the routine of
     // an eight-channel board, else of the path; a path above 10 is not
     // supported.
     DDrStatus FillLinear(bool eightChannels, int32_t internalChannel, MvPath path, int32_t count,
-                         int16_t* out) const;
+                         void* out) const;
     // How many words of each buffer the linear fill of count samples reads.
     static int64_t WordsOfLinearFill(bool eightChannels, MvPath path, int64_t count);
 
@@ -69,8 +70,8 @@ private:
         Buffer BufferOf(int64_t i) const;
     };
 
-    DDrStatus Fill(int32_t count, uint32_t length, const Walk& walk, int16_t* out) const;
-    DDrStatus FillFromNegativeWords(int32_t count, uint32_t length, const Walk& walk, int16_t* out) const;
+    DDrStatus Fill(int32_t count, uint32_t length, const Walk& walk, void* out) const;
+    DDrStatus FillFromNegativeWords(int32_t count, uint32_t length, const Walk& walk, void* out) const;
 
     int32_t m_words;
     std::vector<uint32_t> m_buffers[2];

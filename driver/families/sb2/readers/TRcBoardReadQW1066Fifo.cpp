@@ -83,8 +83,7 @@ DDrStatus TRcBoardReadQW1066Fifo::ReadSingleSegment(const TRcInstrSetup&,
         }
     }
     timer.StopRead_StartAfterReading();
-    status.KeepWorse(
-        m_buffer.FillLinear(eight, channel.GetIntChanNbr(), conf.path, count, static_cast<int16_t*>(data)));
+    status.KeepWorse(m_buffer.FillLinear(eight, channel.GetIntChanNbr(), conf.path, count, data));
     return status;
 }
 

@@ -171,15 +171,14 @@ DDrStatus TRcBoardReadQW1066Tor::ReadSingleSegment(const TRcInstrSetup& setup,
     }
     DDrStatus status =
         Refresh(stateMachine, channel, conf, readMode, readType, flags, Transfer{segment, 2 * image}, timer);
-    auto* out = static_cast<int16_t*>(data);
     const int32_t internal = channel.GetIntChanNbr();
     const auto length = static_cast<uint32_t>(image);
     if (eight) {
-        status.KeepWorse(m_buffer.FillLinear(true, internal, conf.path, count, out));
+        status.KeepWorse(m_buffer.FillLinear(true, internal, conf.path, count, data));
     } else if (conf.path == 0) {
-        status.KeepWorse(m_buffer.Combine1_FRT1066Fill(internal, start, count, length, out));
+        status.KeepWorse(m_buffer.Combine1_FRT1066Fill(internal, start, count, length, data));
     } else if (conf.path >= 1 && conf.path <= TRcBoardReadQW1066Buffer::LastTwoAdcPath) {
-        status.KeepWorse(m_buffer.Combine2_FRT1066Fill(internal, conf.path, start, count, length, out));
+        status.KeepWorse(m_buffer.Combine2_FRT1066Fill(internal, conf.path, start, count, length, data));
     } else if (conf.path > TRcBoardReadQW1066Buffer::LastTwoAdcPath &&
                conf.path <= TRcBoardReadQW1066Buffer::LastFourAdcPath) {
         // The four ADCs' words begin at a multiple of 4: the samples before
@@ -190,7 +189,7 @@ DDrStatus TRcBoardReadQW1066Tor::ReadSingleSegment(const TRcInstrSetup& setup,
         status.KeepWorse(m_buffer.Combine4_FRT1066Fill(start - lead, UTlFunc::Clip_s64Tos32(count + lead),
                                                        length, scratch.data()));
         if (count > 0 && static_cast<int64_t>(scratch.size()) >= lead + count) {
-            std::memcpy(out, scratch.data() + lead, static_cast<size_t>(count) * sizeof(int16_t));
+            std::memcpy(data, scratch.data() + lead, static_cast<size_t>(count) * sizeof(int16_t));
         }
     } else {
         status.KeepWorse(MORVANE_ERROR_NOT_SUPPORTED);
@@ -236,7 +235,6 @@ DDrStatus TRcBoardReadQW1066Tor::ReadMultiSegment(const TRcInstrSetup& setup,
     if (int64_t{dataBytes} < int64_t{nbrSegments} * image) {
         return MORVANE_ERROR_BUFFER_OVERFLOW;
     }
-    status.KeepWorse(
-        m_buffer.FillLinear(eight, channel.GetIntChanNbr(), conf.path, count, static_cast<int16_t*>(data)));
+    status.KeepWorse(m_buffer.FillLinear(eight, channel.GetIntChanNbr(), conf.path, count, data));
     return status;
 }

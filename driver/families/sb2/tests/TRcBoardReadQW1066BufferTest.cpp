@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -35,7 +36,7 @@ enum class Routine
 };
 
 DDrStatus FillWith(const Buffer& buffer, Routine routine, int32_t channel, MvPath path, int64_t start,
-                   int32_t count, uint32_t length, int16_t* out)
+                   int32_t count, uint32_t length, void* out)
 {
     switch (routine) {
     case Routine::Combine1:
@@ -214,6 +215,36 @@ TEST(TRcBoardReadQW1066Buffer, AFillOutsideTheBufferIsRefusedBeforeWriting)
     EXPECT_EQ(buffer.Combine1_FRT9566Fill(6, 0, Words / 4, 100u * Words, out.data()).GetCode(), VI_SUCCESS);
     EXPECT_EQ(buffer.Combine4_FRT1066Fill(0, 0, 0u, nullptr).GetCode(), VI_SUCCESS) << "nothing to fill";
     EXPECT_EQ(buffer.Combine4_FRT1066Fill(0, 2, Words, nullptr).GetCode(), MORVANE_ERROR_DATA_ARRAY);
+}
+
+// A digitizer read hands the caller's untyped array on as it lies, at any
+// byte: every routine, the wrapping and the linear walks and a start before
+// the image alike, puts there the bytes an aligned array receives, and none
+// around them.
+TEST(TRcBoardReadQW1066Buffer, EveryRoutineFillsAnArrayAtAnyByte)
+{
+    Buffer buffer(Words);
+    FillSourceAndIndex(buffer);
+    std::vector<Reference> cases(std::begin(References), std::end(References));
+    cases.push_back({Routine::Combine2, 0, 6, -8192, 1, 8192u, {}, 0, 0});
+    for (const Reference& r : cases) {
+        SCOPED_TRACE(::testing::Message() << "routine " << static_cast<int>(r.routine) << " channel "
+                                          << r.channel << " path " << r.path << " start " << r.start);
+        std::vector<int16_t> aligned(static_cast<size_t>(r.count));
+        ASSERT_EQ(FillWith(buffer, r.routine, r.channel, r.path, r.start, r.count, r.length, aligned.data())
+                      .GetCode(),
+                  VI_SUCCESS);
+        const size_t bytes = aligned.size() * sizeof(int16_t);
+        std::vector<uint8_t> block(bytes + 2, 0xA5);
+        ASSERT_EQ(FillWith(buffer, r.routine, r.channel, r.path, r.start, r.count, r.length, block.data() + 1)
+                      .GetCode(),
+                  VI_SUCCESS);
+        EXPECT_EQ(0, std::memcmp(block.data() + 1, aligned.data(), bytes));
+        EXPECT_EQ(0xA5, block.front());
+        EXPECT_EQ(0xA5, block.back());
+    }
+    std::vector<uint8_t> block(2 * Words + 1);
+    EXPECT_EQ(buffer.FillLinear(true, 3, 0, Words / 4, block.data() + 1).GetCode(), VI_SUCCESS);
 }
 
 // The routines' word maps as plain per-sample formulas: the index of sample i
