@@ -631,8 +631,12 @@ int32_t TRcBoard::GetInstrumentInfo(const TRcInstrSetup& setup, const TRcChanDes
         return GetHasCapability(setup, upper.c_str(), out);
     }
     if (StartsWith(text, "INTERRUPTSTATUS")) {
+        // A request the module never answered is no status word.
         uint32_t interrupts = 0;
-        GetDevice().InterruptStatus(&interrupts);
+        const DDrStatus read = GetDevice().InterruptStatus(&interrupts);
+        if (read.GetSeverity() > 1) {
+            return read.GetCode();
+        }
         WriteLong(out, static_cast<int32_t>(interrupts));
         return 0;
     }

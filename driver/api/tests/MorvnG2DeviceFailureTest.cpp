@@ -8,45 +8,11 @@
 #include "AWgSimulatedAW.h"
 #include "MorvnG2Fixture.h"
 #include "MvStatusCodes.h"
+#include "TestFailingDeviceSim.h"
 
 namespace {
 
-// The simulated generator whose one request to its device fails, as a module
-// that stops answering for a moment: the request changes nothing on the
-// module and answers that the device is off. The requests made from the
-// failed one on are kept.
-class FailingGenerator : public AWgSimulatedAW
-{
-public:
-    using AWgSimulatedAW::AWgSimulatedAW;
-
-    static std::unique_ptr<DDrDeviceSim> Make(DDrLogFile& logFile, const DDrModel& model,
-                                              const DDrSimOptions& options, const UTlIniFile& iniFile)
-    {
-        return std::make_unique<FailingGenerator>(logFile, model, options, iniFile);
-    }
-
-    DDrStatus DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
-                              uint32_t* returned) override
-    {
-        const auto* words = static_cast<const uint32_t*>(in);
-        const std::vector<uint32_t> request(words, words + (in == nullptr ? 0 : inLength / 4));
-        if (requestsToFail > 0 && --requestsToFail == 0) {
-            requests.assign(1, request);
-            if (returned != nullptr) {
-                *returned = 0;
-            }
-            return DDrStatus(MORVANE_ERROR_IO_DEVICE_OFF);
-        }
-        requests.push_back(request);
-        return AWgSimulatedAW::DeviceIOControl(code, in, inLength, out, outLength, returned);
-    }
-
-    // The request, counted from 1 from now, that fails; none when 0.
-    static inline int64_t requestsToFail = 0;
-    // The failed request first, then those made after it.
-    static inline std::vector<std::vector<uint32_t>> requests;
-};
+using FailingGenerator = TestFailingDeviceSim<AWgSimulatedAW>;
 
 class MorvnG2DeviceFailure : public MorvnG2Fixture
 {
