@@ -8,11 +8,22 @@
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 
+// The requests the failing simulated modules below made and the one to fail,
+// shared by every family's so a test can refuse a request of any module.
+struct TestFailingDeviceRequests
+{
+    // The request, counted from 1 from now, that fails; none when 0.
+    static inline int64_t requestsToFail = 0;
+    // The failed request first, then those made after it; every request
+    // while none is to fail.
+    static inline std::vector<std::vector<uint32_t>> requests;
+};
+
 // A simulated module whose one request to its device fails, as a module that
 // stops answering for a moment: the request changes nothing on the module
 // and answers that the device is off. The requests made from the failed one
 // on are kept, so a test sees what the call did after it.
-template <class Simulated> class TestFailingDeviceSim : public Simulated
+template <class Simulated> class TestFailingDeviceSim : public Simulated, public TestFailingDeviceRequests
 {
 public:
     using Simulated::Simulated;
@@ -38,9 +49,4 @@ public:
         requests.push_back(request);
         return Simulated::DeviceIOControl(code, in, inLength, out, outLength, returned);
     }
-
-    // The request, counted from 1 from now, that fails; none when 0.
-    static inline int64_t requestsToFail = 0;
-    // The failed request first, then those made after it.
-    static inline std::vector<std::vector<uint32_t>> requests;
 };
