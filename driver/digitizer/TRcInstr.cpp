@@ -2093,7 +2093,12 @@ DDrStatus TRcInstr::AnswerInfoKey(const std::string& key, void* value, bool& ans
         return DDrStatus();
     }
     if (InstrStartsWith(key, "DELAYOFFSET")) {
-        InstrWriteAnswer(value, GetDelayCalibration(setup).GetDelay());
+        // A delay computed from a read the module refused is none it has.
+        const TRcBoardDelay delay = GetDelayCalibration(setup);
+        if (InstrIsError(delay.GetModuleRead())) {
+            return delay.GetModuleRead();
+        }
+        InstrWriteAnswer(value, delay.GetDelay());
         return DDrStatus();
     }
     if (InstrStartsWith(key, "DELAYSCALE")) {

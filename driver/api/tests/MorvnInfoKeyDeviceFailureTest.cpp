@@ -143,6 +143,9 @@ TEST_F(MorvnInfoKeyDeviceFailure, AKeyWhoseReadTheModuleRefusedAnswersAnError)
         {"R3659E663", "MainFirmwareFunction", MORVANE_ERROR_IO_DEVICE_OFF},
         {"R3659E663", "MainFirmwareFullVersion", MORVANE_ERROR_IO_DEVICE_OFF},
         {"HQ896", "SSRTimeStamp", MORVANE_ERROR_IO_DEVICE_OFF},
+        // The KX996's delay follows its FPGA's pipeline for the control word
+        // loaded before the pipeline size is read.
+        {"KX996", "DelayOffset", MORVANE_ERROR_IO_DEVICE_OFF},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.model) + " '" + row.key + "'");

@@ -287,7 +287,7 @@ DDrSettlingTime TRcBoardKX996::AcqPrepareAll(DDrSettlingTime settling, TRcInstrS
     return settling;
 }
 
-void TRcBoardKX996::PrepareDelayCalibration(const TRcInstrSetup& setup, TRcBoardConfA* conf)
+DDrStatus TRcBoardKX996::PrepareDelayCalibration(const TRcInstrSetup& setup, TRcBoardConfA* conf)
 {
     const DDrBoardId& board = GetBoardId();
     const TRcChannelSetup* channel = setup.GetSetupOfChannel_IntNb(board, 0);
@@ -295,15 +295,16 @@ void TRcBoardKX996::PrepareDelayCalibration(const TRcInstrSetup& setup, TRcBoard
     auto* kx996Conf = dynamic_cast<TRcBoardConfKX996*>(conf);
     if (m_digitizers.empty() || channel == nullptr || zkbus == nullptr || setup.GetTbSetup() == nullptr ||
         kx996Conf == nullptr) {
-        return;
+        return DDrStatus();
     }
     double fpgaDelay = 0.0;
     int32_t fpgaSamples = 0;
-    m_digitizers.front()->PrepareFpga(*channel, setup.GetLUVSetup(), *setup.GetTbSetup(), *conf,
-                                      m_calibrator.get(), *zkbus, setup.GetTrigSetup(), setup.GetAcqSetup(),
-                                      &fpgaDelay, &fpgaSamples);
+    const DDrStatus status = m_digitizers.front()->PrepareFpga(
+        *channel, setup.GetLUVSetup(), *setup.GetTbSetup(), *conf, m_calibrator.get(), *zkbus,
+        setup.GetTrigSetup(), setup.GetAcqSetup(), &fpgaDelay, &fpgaSamples);
     kx996Conf->ComputeDelayAndPrePostTrigger(setup.GetLUVSetup(), *setup.GetTbSetup(), setup.GetAcqSetup(),
                                              fpgaDelay, fpgaSamples);
+    return status;
 }
 
 DDrStatus TRcBoardKX996::LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,

@@ -69,8 +69,9 @@ public:
     TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override;
 
     // Asks digitizer 0 for its pipeline delay and has the board
-    // configuration compute the delays and trigger counts from it.
-    virtual void PrepareDelayCalibration(const TRcInstrSetup& setup, TRcBoardConfA* conf);
+    // configuration compute the delays and trigger counts from it; the
+    // status of the pipeline's read.
+    virtual DDrStatus PrepareDelayCalibration(const TRcInstrSetup& setup, TRcBoardConfA* conf);
     // Every part codes the setup into its registers; the settling time the
     // parts ask for.
     virtual DDrSettlingTime AcqPrepareAll(DDrSettlingTime settling, TRcInstrSetup& setup, TRcBoardConfA& conf,

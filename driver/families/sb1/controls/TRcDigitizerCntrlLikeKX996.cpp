@@ -145,10 +145,11 @@ uint32_t TRcDigitizerCntrlLikeKX996::CodeFpgaControl(const TRcTbSetup& tb, const
     return word;
 }
 
-void TRcDigitizerCntrlLikeKX996::PrepareFpga(const TRcChannelSetup&, const TRcLUVSetup&, const TRcTbSetup& tb,
-                                             const TRcBoardConfA& conf, const TRcCalibratorA*,
-                                             const TRcZkbusSetup&, const TRcTriggerSetup&,
-                                             const TRcAcqSetup& acq, double* delay, int32_t* samples)
+DDrStatus TRcDigitizerCntrlLikeKX996::PrepareFpga(const TRcChannelSetup&, const TRcLUVSetup&,
+                                                  const TRcTbSetup& tb, const TRcBoardConfA& conf,
+                                                  const TRcCalibratorA*, const TRcZkbusSetup&,
+                                                  const TRcTriggerSetup&, const TRcAcqSetup& acq,
+                                                  double* delay, int32_t* samples)
 {
     const int32_t interleave = conf.GetInterleaveFactor();
     if ((interleave == 0 || interleave == 1) && AdcsPerChannel() < 2) {
@@ -158,8 +159,8 @@ void TRcDigitizerCntrlLikeKX996::PrepareFpga(const TRcChannelSetup&, const TRcLU
     m_fpgaControl->SetVal(CodeFpgaControl(tb, conf, acq));
     *delay = 0.0;
     *samples = 0;
-    m_control->Load("FPGA Control");
-    m_control->Read("FPGA PipeLine Size");
+    DDrStatus status(m_control->Load("FPGA Control"));
+    status.KeepWorse(DDrStatus(m_control->Read("FPGA PipeLine Size")));
     const double pipe =
         static_cast<double>(m_fpgaPipeSize->GetReadVal() & Kx996DigPipeMask) / Kx996DigPipeUnit;
     const double adcRate = conf.GetADCSampleRate();
@@ -171,7 +172,7 @@ void TRcDigitizerCntrlLikeKX996::PrepareFpga(const TRcChannelSetup&, const TRcLU
         if (interleave == 1) {
             *delay -= Kx996DigSingleInterleaveDelay;
         }
-        return;
+        return status;
     }
     if (pipe != std::trunc(pipe) && pipe != Kx996DigHalfPipe) {
         thread_local bool reported = false;
@@ -187,6 +188,7 @@ void TRcDigitizerCntrlLikeKX996::PrepareFpga(const TRcChannelSetup&, const TRcLU
     const auto lead = static_cast<int32_t>(m_pipeSizeAttr->Get() + Kx996DigPipeLead);
     *samples = lead;
     *delay = -lead / adcRate - Kx996DigTorStages / torRate;
+    return status;
 }
 
 DDrSettlingTime TRcDigitizerCntrlLikeKX996::ConfigureForNewSetup(

@@ -78,10 +78,11 @@ public:
 
     // Loads the FPGA control word and reads the FPGA's pipeline at once;
     // gives the delay (s) the pipeline adds and the samples the board counts
-    // for it.
-    void PrepareFpga(const TRcChannelSetup& channel, const TRcLUVSetup& luv, const TRcTbSetup& tb,
-                     const TRcBoardConfA& conf, const TRcCalibratorA* calibrator, const TRcZkbusSetup& zkbus,
-                     const TRcTriggerSetup& trigger, const TRcAcqSetup& acq, double* delay, int32_t* samples);
+    // for it; the status of the control word's load and the size's read.
+    DDrStatus PrepareFpga(const TRcChannelSetup& channel, const TRcLUVSetup& luv, const TRcTbSetup& tb,
+                          const TRcBoardConfA& conf, const TRcCalibratorA* calibrator,
+                          const TRcZkbusSetup& zkbus, const TRcTriggerSetup& trigger, const TRcAcqSetup& acq,
+                          double* delay, int32_t* samples);
 
     // The FPGA control word of a setup.
     uint32_t CodeFpgaControl(const TRcTbSetup& tb, const TRcBoardConfA& conf, const TRcAcqSetup& acq) const;

@@ -19,9 +19,10 @@ std::unique_ptr<TRcBoardConfA> TRcInstrKX996::new_TRcBoardConf(const TRcDesc& de
     return std::make_unique<TRcBoardConfKX996>(desc, master->GetCalibrator(), GetAttrList());
 }
 
-void TRcInstrKX996::PrepareDelayCalibration(const TRcInstrSetup& setup, TRcBoardConfA& boardConf) const
+DDrStatus TRcInstrKX996::PrepareDelayCalibration(const TRcInstrSetup& setup, TRcBoardConfA& boardConf) const
 {
     if (auto* master = dynamic_cast<TRcBoardKX996*>(GetMasterP()); master != nullptr) {
-        master->PrepareDelayCalibration(setup, &boardConf);
+        return master->PrepareDelayCalibration(setup, &boardConf);
     }
+    return DDrStatus();
 }

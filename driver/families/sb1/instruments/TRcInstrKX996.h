@@ -14,5 +14,5 @@ public:
 
 protected:
     std::unique_ptr<TRcBoardConfA> new_TRcBoardConf(const TRcDesc& desc) override;
-    void PrepareDelayCalibration(const TRcInstrSetup& setup, TRcBoardConfA& boardConf) const override;
+    DDrStatus PrepareDelayCalibration(const TRcInstrSetup& setup, TRcBoardConfA& boardConf) const override;
 };

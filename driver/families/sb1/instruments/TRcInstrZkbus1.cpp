@@ -120,15 +120,18 @@ TRcBoardDelay TRcInstrZkbus1::GetDelayCalibration(const TRcInstrSetup& setup) co
         return TRcBoardDelay();
     }
     m_boardConf->PrepareBoardConf(setup.GetLUVSetup(), *tb, setup.GetTrigSetup(), setup.GetAcqSetup());
-    PrepareDelayCalibration(setup, *m_boardConf);
+    const DDrStatus moduleRead = PrepareDelayCalibration(setup, *m_boardConf);
     const TRcBoard* master = GetModule(GetMasterModuleNbr());
     const double timePerBin = master->GetTDCTimePerBin(m_boardConf->GetADCSampleRate());
     return TRcBoardDelay(m_boardConf->GetDeltaDelayHardwareLong() +
                              m_boardConf->GetDeltaDelayHardwareShort() + m_boardConf->GetDeltaDelaySoftware(),
-                         timePerBin);
+                         timePerBin, moduleRead);
 }
 
-void TRcInstrZkbus1::PrepareDelayCalibration(const TRcInstrSetup&, TRcBoardConfA&) const {}
+DDrStatus TRcInstrZkbus1::PrepareDelayCalibration(const TRcInstrSetup&, TRcBoardConfA&) const
+{
+    return DDrStatus();
+}
 
 TRcInstrAcq* TRcInstrZkbus1::GetInstrAcqP(const TRcAcqSetup&, const UTlVar::Status&) const
 {

@@ -45,8 +45,9 @@ protected:
     // when the master is not a board of the family.
     virtual std::unique_ptr<TRcBoardConfA> new_TRcBoardConf(const TRcDesc& desc) = 0;
     // The family's share of the delay calibration, after the board
-    // configuration was prepared for the setup.
-    virtual void PrepareDelayCalibration(const TRcInstrSetup& setup, TRcBoardConfA& boardConf) const;
+    // configuration was prepared for the setup; the status of the module
+    // reads it made.
+    virtual DDrStatus PrepareDelayCalibration(const TRcInstrSetup& setup, TRcBoardConfA& boardConf) const;
 
     TRcInstrSetup& GetUserSetup() const { return *m_setups.User(); }
     TRcInstrSetup* GetFCounterSetupP() const { return m_setups.Private(); }

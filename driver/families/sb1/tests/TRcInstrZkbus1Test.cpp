@@ -47,9 +47,10 @@ protected:
         conf->values.deltaDelaySoftware = 4e-9;
         return conf;
     }
-    void PrepareDelayCalibration(const TRcInstrSetup&, TRcBoardConfA&) const override
+    DDrStatus PrepareDelayCalibration(const TRcInstrSetup&, TRcBoardConfA&) const override
     {
         ++const_cast<Zkbus1Instr*>(this)->delayPreparations;
+        return DDrStatus();
     }
 };
 
