@@ -467,7 +467,9 @@ void TRcTOR366::ExtractTriggerPntB(int32_t flags, const uint32_t* words, int32_t
             w = UTlFunc::TruncOrZero_f64Tos64(UTlFunc::WholeStepsDown(v));
         }
         position = address * m_acqGroup - u + w + m_torsPerSignal * phase;
-        fractionValue = m_useTDC ? -(v - static_cast<double>(w)) : 0.0;
+        // A quotient taken as its whole number puts the trigger on that
+        // sample, never a last bit after it.
+        fractionValue = m_useTDC ? std::min(-(v - static_cast<double>(w)), 0.0) : 0.0;
         position = Modulo(position, SegmentSamples());
     }
     if (horPos != nullptr) {

@@ -260,6 +260,27 @@ TEST(TRcTOR366, AWholeNumberOfSamplesOfDelayMovesTheTriggerByEverySample)
     }
 }
 
+// With the TDC the fraction is the trigger's place before the sample the
+// position counts, never after it: a delay of whole samples whose quotient
+// falls a last bit below the number puts the trigger on that sample.
+TEST(TRcTOR366, AWholeNumberOfSamplesOfDelayWithTheTdcLeavesNoFractionAfterTheSample)
+{
+    Tor366Rig rig;
+    rig.setup->conf.values.useTDC = true;
+    rig.setup->tb->SetSampInterval(1e-8);
+    const uint32_t words[4] = {0x1000, 0, 3, 0};
+    for (int32_t samples = 0; samples <= 600; ++samples) {
+        SCOPED_TRACE(samples);
+        rig.setup->tb->SetDelay(std::stod(std::to_string(samples) + "e-8"));
+        rig.Configure();
+        int64_t point = -1;
+        double fraction = -1.0;
+        rig.tor->ExtractTriggerPntB(0, words, 0, &point, &fraction);
+        EXPECT_LE(fraction, 0.0);
+        EXPECT_GT(fraction, -1.0);
+    }
+}
+
 TEST(TRcTOR366, PositionsBeforeAnySetupAndFailedReadsAreReported)
 {
     Tor366Rig rig;
