@@ -1494,7 +1494,9 @@ void TRcTOR866::Extract(const TOR866Descriptor& d, bool acqStopped, bool dataVal
     // falls one last bit below the number.
     const int64_t n = UTlFunc::TruncOrZero_f64Tos64(UTlFunc::WholeStepsDown(alpha));
     int64_t address = UTlFunc::RoundClip_f64Tos32(trigAddE - deltaSamples) + n;
-    *horPos = tdcValid ? -(alpha - n) : 0.0;
+    // A quotient taken as its whole number puts the trigger on that sample,
+    // never a last bit after it.
+    *horPos = tdcValid ? std::min(-(alpha - static_cast<double>(n)), 0.0) : 0.0;
     const int64_t segmentLength = group * depthBlocks;
     if (segmentLength != 0) {
         address %= segmentLength;

@@ -728,6 +728,33 @@ TEST_F(Tor866Trigger, AWholeNumberOfSamplesOfDelayMovesTheTriggerByEverySample)
     }
 }
 
+// With the TDC the horizontal position is the trigger's place before the
+// sample the address counts, never after it: a delay of whole samples whose
+// quotient falls a last bit below the number puts the trigger on that
+// sample, with the TDC's count or without it.
+TEST_F(Tor866Trigger, AWholeNumberOfSamplesOfDelayWithTheTdcLeavesNoPositionAfterTheSample)
+{
+    TestRcInstrSetup& s = Setups();
+    s.conf.values.useTDC = true;
+    s.tb->SetSampInterval(1e-8);
+    TOR866Descriptor d = Descriptor(100, 0);
+    d.words[2] |= 1u << 31;
+    ASSERT_TRUE(d.STrig());
+    TRcInstrStateMachine state;
+    state.AcqStart();
+    for (const int32_t flags : {0, 1}) {
+        for (int32_t samples = 0; samples <= 600; ++samples) {
+            SCOPED_TRACE(testing::Message() << samples << " samples, flags " << flags);
+            s.tb->SetDelay(std::stod(std::to_string(samples) + "e-8"));
+            NewSetup(0);
+            Point p;
+            Chip(0).ExtractTriggerPnt(&d, state, flags, 0, &p.address, &p.horPos, &p.low, &p.high);
+            EXPECT_LE(p.horPos, 0.0);
+            EXPECT_GT(p.horPos, -1.0);
+        }
+    }
+}
+
 // The trigger-point analysis file of the process, asked for by the ini; its
 // switch is one for every chip of the process, so a chip made here turns it
 // off again for the tests that follow.
