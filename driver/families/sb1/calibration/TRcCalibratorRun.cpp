@@ -22,7 +22,17 @@ DDrStatus TRcCalibratorRun::Guarded(DDrCalProgress& progress, TRcCalibratorMeasu
     measures.SetReadyForCal();
     status |= run();
     measures.SetReadyForAqc(status);
-    return status.GetDDrStatus();
+    // A measure the device did not answer failed for the device's error:
+    // answered as a failed calibration, which the simulated modules and the
+    // boards that hide their failures take for success, the refused request
+    // would go unheard.
+    DDrStatus answer = status.GetDDrStatus();
+    const DDrStatus& device = status.GetDriverStatus();
+    if (answer.GetCode() == MORVANE_ERROR_CALIBRATION_FAILED &&
+        device.GetSeverity() >= answer.GetSeverity()) {
+        answer = device;
+    }
+    return answer;
 }
 
 void TRcCalibratorRun::ShowUnlessAuto(const TRcCalFlags& flags, DDrCalProgress& progress)

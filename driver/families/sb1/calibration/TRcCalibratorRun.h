@@ -18,7 +18,8 @@ public:
     // A pending cancel, when asked to look for one, returns before the board
     // is touched; otherwise the measures go into calibration state for the
     // run, whose result merges into the status, and back into acquisition
-    // state with it.
+    // state with it. A failed run that met a device error answers that
+    // error.
     static DDrStatus Guarded(DDrCalProgress& progress, TRcCalibratorMeasuresA& measures, TRcCalStatus& status,
                              bool cancelTest, const std::function<TRcCalStatus()>& run);
     // The progress shows, unless the request is an automatic one.
