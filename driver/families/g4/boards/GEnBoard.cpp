@@ -359,15 +359,13 @@ DDrStatus GEnBoard::GenerationStop(const TRcInstrSetup& setup)
 
 DDrStatus GEnBoard::GenerationRunning(bool* running)
 {
-    if (running != nullptr) {
-        *running = GenerationRunning();
+    bool answer = false;
+    const DDrStatus status =
+        m_genTimebase != nullptr ? m_genTimebase->IsGenerationRunning(&answer) : DDrStatus();
+    if (running != nullptr && status.GetSeverity() < 2) {
+        *running = answer;
     }
-    return DDrStatus();
-}
-
-bool GEnBoard::GenerationRunning()
-{
-    return m_genTimebase != nullptr && m_genTimebase->IsGenerationRunning();
+    return status;
 }
 
 int32_t GEnBoard::GenerationForceTrigger()

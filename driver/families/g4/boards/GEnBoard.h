@@ -74,8 +74,9 @@ public:
     DDrStatus GenerationStart(TRcInstrSetup& setup, TRcBoardConfA* conf, int32_t startType,
                               bool checkFifo) override;
     DDrStatus GenerationStop(const TRcInstrSetup& setup) override;
+    // The module's answer and the status of its read: a read that failed
+    // leaves the answer as it was.
     DDrStatus GenerationRunning(bool* running) override;
-    bool GenerationRunning();
     // Moves a running generation to its next segment; a status code.
     int32_t GenerationForceTrigger();
     // Corrects the FIFO level of every DAC, aligning them when asked;

@@ -267,14 +267,17 @@ DDrSettlingTime GEnTimebaseCntrl::ConfigureForGenReload(HW_ListExec* list, const
     return DDrSettlingTime();
 }
 
-bool GEnTimebaseCntrl::IsGenerationRunning()
+DDrStatus GEnTimebaseCntrl::IsGenerationRunning(bool* running)
 {
     HW_ListExec list("GEnTimebaseCntrl::IsGenerationRunning");
     if (IsProcessor()) {
         uint32_t control13 = 0;
         Read(list, GetMainControl13(), &control13);
-        list.Execute(m_control->GetDevice());
-        return (control13 & GEnClockRunning) != 0;
+        const DDrStatus status = list.Execute(m_control->GetDevice());
+        if (status.GetSeverity() < 2) {
+            *running = (control13 & GEnClockRunning) != 0;
+        }
+        return status;
     }
     uint32_t tor = 0;
     uint32_t status1 = 0;
@@ -285,8 +288,11 @@ bool GEnTimebaseCntrl::IsGenerationRunning()
     Read(list, *m_mainStatus1, &status1);
     Read(list, GEnProbe1, &probe1);
     Read(list, GEnProbe2, &probe2);
-    list.Execute(m_control->GetDevice());
-    return (m_status11 & GEnStatusRunning) != 0 && (tor & GEnTorRunning) != 0;
+    const DDrStatus status = list.Execute(m_control->GetDevice());
+    if (status.GetSeverity() < 2) {
+        *running = (m_status11 & GEnStatusRunning) != 0 && (tor & GEnTorRunning) != 0;
+    }
+    return status;
 }
 
 bool GEnTimebaseCntrl::IsPreTriggerRunning() const

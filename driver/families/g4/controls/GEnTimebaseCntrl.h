@@ -65,8 +65,9 @@ public:
     DDrSettlingTime ConfigureForGenReload(HW_ListExec* list, const TRcInstrSetup& setup);
     int32_t ConfigureForGenClockOn(HW_ListExec* list, const TRcInstrSetup& setup) const;
     int32_t ConfigureForGenClockOff(HW_ListExec* list, const TRcInstrSetup& setup) const;
-    // Reads at once; a failed read answers not running.
-    bool IsGenerationRunning();
+    // Reads at once and answers the read's status: a read that failed
+    // leaves the answer as it was, telling nothing of the generation.
+    DDrStatus IsGenerationRunning(bool* running);
     // From the last value read from "Main Status Register 11".
     bool IsPreTriggerRunning() const;
     HW_Reg32Bit& GetRegControl13() const { return GetMainControl13(); }

@@ -62,7 +62,11 @@ DDrStatus GEnInstrAcq::Start(TRcInstrSetup* setup, const StartType&, int32_t, in
 DDrStatus GEnInstrAcq::Running(const TRcAcqSetup&, bool force, bool* running)
 {
     if (m_board != nullptr && (GetStateMachine().IsGenerating() || force)) {
-        if (!m_board->GenerationRunning() && !BoardIsSimulated()) {
+        // A status the module never answered tells nothing of the
+        // generation: the flag stays as the last answer left it.
+        bool boardRunning = true;
+        const DDrStatus asked = m_board->GenerationRunning(&boardRunning);
+        if (asked.GetSeverity() < 2 && !boardRunning && !BoardIsSimulated()) {
             GetStateMachine().GenStop();
         }
     }

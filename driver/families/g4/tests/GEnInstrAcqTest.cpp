@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "DDrIOCtl.h"
 #include "GEnBoard.h"
 #include "GEnInstrAcq.h"
+#include "KernelModule.h"
 #include "PciModule.h"
 #include "MvStatusCodes.h"
 #include "TRcInstrStateMachine.h"
@@ -255,6 +257,35 @@ TEST(GEnInstrAcq, AModuleThatStoppedByItselfClearsTheFlagAndRefusesATrigger)
     EXPECT_EQ(rig.engine->ForceTrigger(rig.setup->GetAcqSetup(), 0, 0, 0).GetCode(),
               MORVANE_ERROR_INSTRUMENT_STOPPED);
     EXPECT_EQ(rig.TakeWrites(), 0u);
+}
+
+// A status read the module never answered tells nothing of the generation:
+// taken for a stopped one, it would clear the flag of a module that still
+// generates, so that the generator answered done and its next start skipped
+// the stop. Whichever request of the poll fails, the flag stays, and a poll
+// that the module answers still finds it stopped when it is.
+TEST(GEnInstrAcq, AStatusReadTheModuleRefusedLeavesTheGenerationFlagged)
+{
+    EngineRig rig(true);
+    ASSERT_TRUE(rig.Made()) << rig.rig->created.GetString();
+    rig.runningReads = -1;
+    ASSERT_LE(rig.Start().GetSeverity(), 1);
+    auto& kernel = rig.rig->kmod->kernel;
+    const size_t before = kernel.Journal().size();
+    ASSERT_TRUE(rig.Running());
+    const auto requests = static_cast<uint32_t>(kernel.Journal().size() - before);
+    ASSERT_GT(requests, 0u);
+    for (uint32_t failing = 0; failing < requests; ++failing) {
+        SCOPED_TRACE(failing);
+        kernel.InjectFault(
+            {kmod::KernelModule::AnyRequest, EIO, failing, 1, kmod::KernelModule::BeforeFirstOperation});
+        EXPECT_TRUE(rig.Running());
+        EXPECT_TRUE(rig.stateMachine.IsGenerating());
+        EXPECT_TRUE(rig.Running());
+    }
+    rig.runningReads = 0;
+    EXPECT_FALSE(rig.Running());
+    EXPECT_FALSE(rig.stateMachine.IsGenerating());
 }
 
 // A start stops the running generation first, then finds the mezzanine

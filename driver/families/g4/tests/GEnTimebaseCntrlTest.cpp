@@ -233,12 +233,38 @@ TEST(GEnTimebaseCntrl, GenerationRunsOnTheStatusAndTorBits)
         GenRig rig("ZNT8966");
         rig.device.Script(0x368, {c.tor});
         rig.device.Script(GEnTimebaseCntrl::MainControl11Address, {c.status});
-        EXPECT_EQ(c.running, rig.Cntrl().IsGenerationRunning());
+        bool running = !c.running;
+        EXPECT_EQ(rig.Cntrl().IsGenerationRunning(&running).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(c.running, running);
         EXPECT_EQ(c.preTrigger, rig.Cntrl().IsPreTriggerRunning());
     }
     GenRig processor("QNT9066");
     processor.device.Script(0x330, {0x10000000});
-    EXPECT_TRUE(processor.Cntrl().IsGenerationRunning());
+    bool running = false;
+    EXPECT_EQ(processor.Cntrl().IsGenerationRunning(&running).GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(running);
+}
+
+// A status the module never answered is the read's error and leaves the
+// caller's answer as it was, on a generator and on a processor board.
+TEST(GEnTimebaseCntrl, AGenerationStatusReadTheModuleRefusedAnswersItsError)
+{
+    for (const char* model : {"ZNT8966", "QNT9066"}) {
+        SCOPED_TRACE(model);
+        GenRig rig(model);
+        rig.device.Script(0x368, {0x80000});
+        rig.device.Script(GEnTimebaseCntrl::MainControl11Address, {0x10000});
+        rig.device.Script(0x330, {0x10000000});
+        for (const bool before : {false, true}) {
+            rig.device.FailRequest(0, MORVANE_ERROR_IO_DEVICE_OFF);
+            bool running = before;
+            EXPECT_EQ(rig.Cntrl().IsGenerationRunning(&running).GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+            EXPECT_EQ(running, before);
+        }
+        bool running = false;
+        EXPECT_EQ(rig.Cntrl().IsGenerationRunning(&running).GetCode(), VI_SUCCESS);
+        EXPECT_TRUE(running);
+    }
 }
 
 } // namespace gen_timebase_test
