@@ -193,6 +193,10 @@ DDrStatus TRcInstrAcqGLT::Running(const TRcAcqSetup&, bool force, bool* running)
         status = AskRunning(&answer);
         if (status.GetCode() == MORVANE_ERROR_IO_READ) {
             stateMachine.SetIOError();
+        } else if (!force && status.GetSeverity() >= 2) {
+            // A request that failed tells nothing of the acquisition, which
+            // keeps its state and runs on.
+            answer = stateMachine.IsRunning();
         } else if (!force) {
             if (answer) {
                 stateMachine.Arm();
@@ -286,7 +290,7 @@ DDrStatus TRcInstrAcqGLT::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& ac
     }
     if (status.GetCode() == MORVANE_ERROR_IO_READ) {
         stateMachine.SetIOError();
-    } else if (status.GetCode() != MORVANE_ERROR_ACQ_TIMEOUT) {
+    } else if (status.GetCode() != MORVANE_ERROR_ACQ_TIMEOUT && !running) {
         stateMachine.Done();
         stateMachine.SetDataReady(true);
     }

@@ -384,6 +384,71 @@ TEST(GltEngine, WaitForEndPollsEveryHundredMillisecondsAndTimesOutAtItsEnd)
     EXPECT_EQ(rig.stateMachine.GetState(), MvAcqIOError);
 }
 
+// The continuous-FIFO engine polls the FIFO state of the processing FPGA,
+// whose two status words stay at zero when the module refuses the read:
+// zeros read as a stopped FIFO. This engine's poll answers so for its
+// refused polls, and otherwise a FIFO that runs until the poll that counts
+// `pollsToEnd` down to 0.
+class RefusedFifoPollEngine : public TRcInstrAcqQW1066Cont
+{
+public:
+    using TRcInstrAcqQW1066Cont::TRcInstrAcqQW1066Cont;
+
+    int32_t refusedPolls = 0;
+    int32_t pollsToEnd = -1;
+
+protected:
+    DDrStatus AskRunning(bool* running) override
+    {
+        if (refusedPolls > 0) {
+            --refusedPolls;
+            *running = false;
+            return MORVANE_ERROR_IO_DEVICE_OFF;
+        }
+        if (pollsToEnd > 0) {
+            --pollsToEnd;
+        }
+        *running = pollsToEnd != 0;
+        return DDrStatus();
+    }
+};
+
+// A poll the module refused tells nothing of the acquisition: taken for an
+// ended one, it would mark done with data ready an acquisition that still
+// runs, so that the next wait answered at once and the caller read a FIFO
+// still filling. The state stays and the query answers that it runs; the
+// wait polls on to the end the module reports, or to its time-out.
+TEST(GltEngine, APollTheModuleRefusedLeavesTheAcquisitionRunning)
+{
+    EngineRig<RefusedFifoPollEngine> rig;
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+    ASSERT_TRUE(rig.stateMachine.IsRunning());
+    rig.engine->refusedPolls = 1;
+    bool running = false;
+    EXPECT_EQ(rig.engine->Running(rig.setup->acq, false, &running).GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_TRUE(running);
+    EXPECT_TRUE(rig.stateMachine.IsRunning());
+    EXPECT_FALSE(rig.stateMachine.IsDataReady());
+
+    DDrInstrMutex mutex;
+    rig.engine->refusedPolls = 1;
+    rig.engine->pollsToEnd = 3;
+    const int64_t before = TestWaitClock::Slept();
+    EXPECT_EQ(rig.engine->WaitForEnd(&mutex, rig.setup->acq, 1000).GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_EQ(TestWaitClock::Slept() - before, 300 * Millisecond) << "polled on to the third answered poll";
+    EXPECT_FALSE(rig.stateMachine.IsRunning());
+    EXPECT_TRUE(rig.stateMachine.IsDataReady());
+
+    rig.engine->pollsToEnd = -1;
+    ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+    ASSERT_TRUE(rig.stateMachine.IsRunning());
+    rig.engine->refusedPolls = 1;
+    EXPECT_EQ(rig.engine->WaitForEnd(&mutex, rig.setup->acq, 250).GetCode(), MORVANE_ERROR_ACQ_TIMEOUT);
+    EXPECT_TRUE(rig.stateMachine.IsRunning());
+    EXPECT_FALSE(rig.stateMachine.IsDataReady());
+}
+
 // An acquisition that a poll of the wait finds ended came in time, the last
 // poll's included: the wait answers success and leaves the data ready.
 TEST(GltEngine, AnAcquisitionSeenEndedByTheLastPollEndsTheWaitWithoutATimeOut)
