@@ -16,6 +16,7 @@
 
 #include "DDrIOCtl.h"
 #include "MissingTool.h"
+#include "MvDrvGeneric.h"
 #include "MvG4Fixture.h"
 #include "TestG4Module.h"
 
@@ -309,6 +310,50 @@ TEST_F(MvG4WaveformWordsTest, AnArbitraryStartAfterTheMemoryWasWrittenOverPlaysT
     arbitraryStart();
     EXPECT_EQ(portsWithTheRamp(), 2) << "after a calibration";
     EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
+// A memory reset fills every memory of the module, each generator output's
+// and a repeater's digitizer's, with the four test patterns in turn. A
+// module without a digitizer has no digitizer memory to clear besides, and
+// the reset that did all there is to do answers success.
+TEST_F(MvG4WaveformWordsTest, AMemoryResetFillsEveryMemoryAndAnswersSuccess)
+{
+    const TestG4Module::Registration registration;
+    const std::vector<uint32_t> patterns = {0xAAAAAAAAu, 0x55555555u, 0u, 0xFFFFFFFFu};
+    // Each pattern fills the port with runs of one value, in order; the
+    // patterns may come round again.
+    const auto filledWithThePatterns = [&](const std::vector<uint32_t>& runs) {
+        if (runs.empty() || runs.size() % patterns.size() != 0) {
+            return false;
+        }
+        for (size_t index = 0; index < runs.size(); ++index) {
+            if (runs[index] != patterns[index % patterns.size()]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const auto& [model, memories] :
+         {std::pair{"QNT9066", 0}, std::pair{"ZNT8966", 2}, std::pair{"XNT9966", 2}}) {
+        SCOPED_TRACE(model);
+        const ViSession vi = Open(model);
+        TestG4Module* module = TestG4Module::Registration::Last();
+        ASSERT_NE(module, nullptr);
+        module->TakeBlockWrites(true);
+        module->ClearRecords();
+        EXPECT_EQ(Morvn_resetMemory(vi), VI_SUCCESS);
+        std::map<uint32_t, std::vector<uint32_t>> runsByAddress;
+        for (const TestG4Module::Write& write : module->Writes()) {
+            std::vector<uint32_t>& runs = runsByAddress[write.address];
+            if (runs.empty() || runs.back() != write.value) {
+                runs.push_back(write.value);
+            }
+        }
+        EXPECT_EQ(std::count_if(runsByAddress.begin(), runsByAddress.end(),
+                                [&](const auto& port) { return filledWithThePatterns(port.second); }),
+                  memories);
+        EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+    }
 }
 
 } // namespace mv_g4_waveform_words_test
