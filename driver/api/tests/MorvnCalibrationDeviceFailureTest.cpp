@@ -29,6 +29,9 @@ protected:
         for (const char* fpga : {"FPGA1", "FPGA2", "FPGA2EnhDPU", "FPGA2L25", "FPGA3"}) {
             files.push_back(std::string("FRT3066_FRT1066_FRT9566") + fpga);
         }
+        for (const char* variant : {"", "_RevD", "_F1M", "_RevD_F1M"}) {
+            files.push_back(std::string("KX996_KX915_KX914") + variant);
+        }
         EnterFolder(files);
         MvDrvLibrary::Register();
         m_previous = DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, &FailingModule::Make);
@@ -41,6 +44,38 @@ protected:
         Morvn_closeAll();
         DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, m_previous);
         MvDriverFolderFixture::TearDown();
+    }
+
+    // Opens the simulated module and keeps the requests of a calibration
+    // that comes after the first: the first one after the opening makes
+    // requests of its own.
+    ViSession OpenAndCalibrate(const char* resource)
+    {
+        ViSession handle = 0;
+        Morvn_InitWithOptions(resource, 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        EXPECT_NE(handle, 0u);
+        EXPECT_EQ(MorvnD1_calibrate(handle), VI_SUCCESS);
+        FailingModule::requests.clear();
+        EXPECT_EQ(MorvnD1_calibrate(handle), VI_SUCCESS);
+        return handle;
+    }
+
+    // The next calibration, whose first request that the last one made as
+    // `refused` tells is refused, answers the device's error; the one after
+    // it runs whole.
+    template <class Calibrate, class Request>
+    static void ExpectTheRefusalAnswered(const Calibrate& calibrate, const Request& refused)
+    {
+        const auto& made = FailingModule::requests;
+        const auto request = std::find_if(made.begin(), made.end(), refused);
+        ASSERT_NE(request, made.end());
+        FailingModule::requestsToFail = request - made.begin() + 1;
+        EXPECT_EQ(calibrate(), MORVANE_ERROR_IO_DEVICE_OFF);
+        EXPECT_EQ(FailingModule::requestsToFail, 0) << "the request was never made";
+        ASSERT_FALSE(made.empty());
+        EXPECT_TRUE(refused(made.front()));
+        FailingModule::requestsToFail = 0;
+        EXPECT_EQ(calibrate(), VI_SUCCESS);
     }
 
     DDrDeviceSim::Maker m_previous = nullptr;
@@ -59,28 +94,26 @@ bool WritesRegisters(const std::vector<uint32_t>& request, uint32_t pairs)
 // answers the device's error.
 TEST_F(MorvnCalibrationDeviceFailure, AFullSetupLoadTheModuleRefusedAnswersTheDeviceError)
 {
-    ViSession handle = 0;
-    Morvn_InitWithOptions("PCI::FRT3066", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
-    ASSERT_NE(handle, 0u);
-    // The first calibration after the opening makes requests of its own;
-    // the second one makes those of every later one.
-    ASSERT_EQ(MorvnD1_calibrate(handle), VI_SUCCESS);
-    FailingModule::requests.clear();
-    ASSERT_EQ(MorvnD1_calibrate(handle), VI_SUCCESS);
+    const ViSession handle = OpenAndCalibrate("PCI::FRT3066");
+    ASSERT_FALSE(HasFailure());
     // The whole setup of the module is 136 register writes.
-    constexpr uint32_t FullSetupPairs = 0x88;
-    const auto& made = FailingModule::requests;
-    const auto load = std::find_if(made.begin(), made.end(), [](const std::vector<uint32_t>& request) {
-        return WritesRegisters(request, FullSetupPairs);
-    });
-    ASSERT_NE(load, made.end());
-    FailingModule::requestsToFail = load - made.begin() + 1;
-    EXPECT_EQ(MorvnD1_calibrate(handle), MORVANE_ERROR_IO_DEVICE_OFF);
-    EXPECT_EQ(FailingModule::requestsToFail, 0) << "the load was never made";
-    ASSERT_FALSE(made.empty());
-    EXPECT_TRUE(WritesRegisters(made.front(), FullSetupPairs));
-    FailingModule::requestsToFail = 0;
-    EXPECT_EQ(MorvnD1_calibrate(handle), VI_SUCCESS);
+    ExpectTheRefusalAnswered(
+        [handle] { return MorvnD1_calibrate(handle); },
+        [](const std::vector<uint32_t>& request) { return WritesRegisters(request, 0x88); });
+}
+
+// The KX996's own calibrator measures every channel at each full scale and
+// converter clock in turn: a load of the whole setup the module refused in
+// one of its acquisitions is the device's error too, not a verdict of the
+// calibration that a simulated module would turn into success.
+TEST_F(MorvnCalibrationDeviceFailure, AKX996SetupLoadTheModuleRefusedAnswersTheDeviceError)
+{
+    const ViSession handle = OpenAndCalibrate("PCI::KX996");
+    ASSERT_FALSE(HasFailure());
+    // The whole setup of the module is 51 register writes.
+    ExpectTheRefusalAnswered(
+        [handle] { return MorvnD1_calibrate(handle); },
+        [](const std::vector<uint32_t>& request) { return WritesRegisters(request, 0x33); });
 }
 
 } // namespace morvn_calibration_device_failure_test

@@ -25,6 +25,7 @@
 #include "TRcChanDesc.h"
 #include "TRcChannelSetup.h"
 #include "TRcCalibratorMeasuresShort.h"
+#include "TRcCalibratorRun.h"
 #include "TRcDesc.h"
 #include "TRcInstr.h"
 #include "TRcInstrSetup.h"
@@ -728,7 +729,7 @@ DDrStatus TRcCalibratorLikeKX996::CalibrateComplete(TRcCalibratorMeasuresShort& 
     if (!measuresTdc) {
         PutBackTdc(*kept);
     }
-    return calStatus.GetDDrStatus();
+    return TRcCalibratorRun::Answer(calStatus);
 }
 
 DDrStatus TRcCalibratorLikeKX996::CalibrateUsingTimeBaseSettings(TRcCalibratorMeasuresShort& measures,
@@ -758,7 +759,7 @@ DDrStatus TRcCalibratorLikeKX996::CalibrateUsingTimeBaseSettings(TRcCalibratorMe
                 m_progress->NextStep();
             }
         }
-        return calStatus.GetDDrStatus();
+        return TRcCalibratorRun::Answer(calStatus);
     }
     const int32_t channels = NbrChannels();
     if (m_progress != nullptr) {
@@ -774,7 +775,7 @@ DDrStatus TRcCalibratorLikeKX996::CalibrateUsingTimeBaseSettings(TRcCalibratorMe
             m_progress->NextStep();
         }
     }
-    return calStatus.GetDDrStatus();
+    return TRcCalibratorRun::Answer(calStatus);
 }
 
 TRcCalStatus& TRcCalibratorLikeKX996::CalibratePartial(TRcCalibratorMeasuresShort& measures,

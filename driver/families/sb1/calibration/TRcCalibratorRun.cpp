@@ -22,6 +22,11 @@ DDrStatus TRcCalibratorRun::Guarded(DDrCalProgress& progress, TRcCalibratorMeasu
     measures.SetReadyForCal();
     status |= run();
     measures.SetReadyForAqc(status);
+    return Answer(status);
+}
+
+DDrStatus TRcCalibratorRun::Answer(const TRcCalStatus& status)
+{
     // A measure the device did not answer failed for the device's error:
     // answered as a failed calibration, which the simulated modules and the
     // boards that hide their failures take for success, the refused request
