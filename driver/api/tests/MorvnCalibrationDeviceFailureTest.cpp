@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "DDrDeviceSim.h"
+#include "GEnFamily.h"
+#include "GEnSimBoard.h"
 #include "MvDrvD1Service.h"
+#include "MvDrvG4.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
 #include "MvDriverFolderFixture.h"
@@ -16,9 +19,10 @@
 
 namespace morvn_calibration_device_failure_test {
 
-// The FRT3066 is simulated by the module of the families without one of
-// their own.
+// The FRT3066 and the KX996 are simulated by the module of the families
+// without one of their own; the third-generation generators by theirs.
 using FailingModule = TestFailingDeviceSim<TRcSimBoardKXxxx>;
+using FailingGenerator = TestFailingDeviceSim<GEnSimBoard>;
 
 class MorvnCalibrationDeviceFailure : public MvDriverFolderFixture
 {
@@ -27,7 +31,9 @@ protected:
     {
         std::vector<std::string> files;
         for (const char* fpga : {"FPGA1", "FPGA2", "FPGA2EnhDPU", "FPGA2L25", "FPGA3"}) {
-            files.push_back(std::string("FRT3066_FRT1066_FRT9566") + fpga);
+            for (const char* family : {"FRT3066_FRT1066_FRT9566", "QNT9066"}) {
+                files.push_back(std::string(family) + fpga);
+            }
         }
         for (const char* variant : {"", "_RevD", "_F1M", "_RevD_F1M"}) {
             files.push_back(std::string("KX996_KX915_KX914") + variant);
@@ -35,6 +41,7 @@ protected:
         EnterFolder(files);
         MvDrvLibrary::Register();
         m_previous = DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, &FailingModule::Make);
+        m_previousGenerator = DDrDeviceSim::RegisterSimBoard(GEnFamily::DescKindGEn, &FailingGenerator::Make);
     }
 
     void TearDown() override
@@ -43,6 +50,7 @@ protected:
         FailingModule::requests.clear();
         Morvn_closeAll();
         DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, m_previous);
+        DDrDeviceSim::RegisterSimBoard(GEnFamily::DescKindGEn, m_previousGenerator);
         MvDriverFolderFixture::TearDown();
     }
 
@@ -79,6 +87,7 @@ protected:
     }
 
     DDrDeviceSim::Maker m_previous = nullptr;
+    DDrDeviceSim::Maker m_previousGenerator = nullptr;
 };
 
 // A batch of register writes: its count of address and value pairs, then 0.
@@ -114,6 +123,29 @@ TEST_F(MorvnCalibrationDeviceFailure, AKX996SetupLoadTheModuleRefusedAnswersTheD
     ExpectTheRefusalAnswered(
         [handle] { return MorvnD1_calibrate(handle); },
         [](const std::vector<uint32_t>& request) { return WritesRegisters(request, 0x33); });
+}
+
+// A third-generation generator calibrates its memories first: a memory whose
+// access lock the module never got fails its calibration for the device's
+// error, which the generator's calibration answers.
+TEST_F(MorvnCalibrationDeviceFailure, AGeneratorMemoryLockTheModuleRefusedAnswersTheDeviceError)
+{
+    ViSession handle = 0;
+    std::string resource = "PCI::QNT9066";
+    const ViStatus open =
+        MvG4_InitWithOptions(resource.data(), 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+    ASSERT_EQ(MvG4_calibrate(handle), VI_SUCCESS);
+    FailingModule::requests.clear();
+    ASSERT_EQ(MvG4_calibrate(handle), VI_SUCCESS);
+    // The lock is asked for by a write of 0x400 to the memory's control
+    // register and a wait of 1000 us before its status is read.
+    const std::vector<uint32_t> lock = {0x400, 0x50000000, 1000};
+    ExpectTheRefusalAnswered([handle] { return MvG4_calibrate(handle); },
+                             [&lock](const std::vector<uint32_t>& request) {
+                                 return std::search(request.begin(), request.end(), lock.begin(),
+                                                    lock.end()) != request.end();
+                             });
 }
 
 } // namespace morvn_calibration_device_failure_test

@@ -125,5 +125,5 @@ DDrStatus TRcCalibratorLikeKX858::CalibrateGEnOnly(const char* serial, const TRc
         sequence = factory(serial, m_parts);
     }
     status |= sequence->Execute(flags, m_measures, m_logFile, m_calDesc, temperature, m_progress);
-    return status.GetDDrStatus();
+    return TRcCalibratorRun::Answer(status);
 }
