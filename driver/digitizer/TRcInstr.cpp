@@ -1693,15 +1693,26 @@ DDrStatus TRcInstr::CalibratePass(const TRcCalFlags& flags, const TRcChanDesc* c
             engine->Stop(*calibration);
             InstrRaiseTo(status, MORVANE_ERROR_ACQ_TIMEOUT);
         }
+        DDrStatus reload;
         if (!GetCalProgress().IsCalibrateCancel()) {
-            status.KeepWorse(AcqStart_FromAPI(SetupUser, TRcInstrAcq::StartLoadOnly));
+            reload = AcqStart_FromAPI(SetupUser, TRcInstrAcq::StartLoadOnly);
         }
         m_stateMachine->SetDataInvalid();
         user.SetChanged();
         // Simulated modules cannot be calibrated: end-to-end runs rely on a
-        // simulated master reporting success.
-        if (m_master->GetIsSimulated() && (status.GetCode() == MORVANE_ERROR_CALIBRATION_FAILED ||
-                                           status.GetCode() == MORVANE_WARN_NOT_CALIBRATED)) {
+        // simulated master reporting success. The reload of the user's setup
+        // is no part of that verdict: merged first, a load the module refused
+        // would go under the verdict's higher code and be answered as success.
+        const bool simulated = m_master->GetIsSimulated();
+        const auto uncalibrated = [simulated](const DDrStatus& answer) {
+            return simulated && (answer.GetCode() == MORVANE_ERROR_CALIBRATION_FAILED ||
+                                 answer.GetCode() == MORVANE_WARN_NOT_CALIBRATED);
+        };
+        if (uncalibrated(status)) {
+            status = DDrStatus();
+        }
+        status.KeepWorse(reload);
+        if (uncalibrated(status)) {
             status = DDrStatus();
         }
     }

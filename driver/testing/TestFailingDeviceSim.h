@@ -14,6 +14,9 @@ struct TestFailingDeviceRequests
 {
     // The request, counted from 1 from now, that fails; none when 0.
     static inline int64_t requestsToFail = 0;
+    // When not empty, only the requests equal to it are counted: a request
+    // known by its words fails however many requests come before it.
+    static inline std::vector<uint32_t> requestCounted;
     // The failed request first, then those made after it; every request
     // while none is to fail.
     static inline std::vector<std::vector<uint32_t>> requests;
@@ -39,7 +42,8 @@ public:
     {
         const auto* words = static_cast<const uint32_t*>(in);
         const std::vector<uint32_t> request(words, words + (in == nullptr ? 0 : inLength / 4));
-        if (requestsToFail > 0 && --requestsToFail == 0) {
+        const bool counted = requestCounted.empty() || request == requestCounted;
+        if (requestsToFail > 0 && counted && --requestsToFail == 0) {
             requests.assign(1, request);
             if (returned != nullptr) {
                 *returned = 0;

@@ -14,15 +14,20 @@
 #include "MvDrvLibrary.h"
 #include "MvDriverFolderFixture.h"
 #include "MvStatusCodes.h"
+#include "TRcFamilyQuad.h"
+#include "TRcSimChanDig.h"
+#include "TRcSimBoardBrisa.h"
 #include "TRcSimBoardKXxxx.h"
 #include "TestFailingDeviceSim.h"
 
 namespace morvn_calibration_device_failure_test {
 
 // The FRT3066 and the KX996 are simulated by the module of the families
-// without one of their own; the third-generation generators by theirs.
+// without one of their own; the third-generation generators and the Brisa
+// modules by theirs.
 using FailingModule = TestFailingDeviceSim<TRcSimBoardKXxxx>;
 using FailingGenerator = TestFailingDeviceSim<GEnSimBoard>;
+using FailingBrisa = TestFailingDeviceSim<TRcSimBoardBrisa>;
 
 class MorvnCalibrationDeviceFailure : public MvDriverFolderFixture
 {
@@ -40,18 +45,25 @@ protected:
         }
         EnterFolder(files);
         MvDrvLibrary::Register();
+        // Without noise the simulated signals, and with them the values a
+        // calibration loads, are the same whatever ran before.
+        m_source = TRcSimChanDig::SetRandomSource([] { return TRcSimChanDig::NoNoise; });
         m_previous = DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, &FailingModule::Make);
         m_previousGenerator = DDrDeviceSim::RegisterSimBoard(GEnFamily::DescKindGEn, &FailingGenerator::Make);
+        m_previousBrisa = DDrDeviceSim::RegisterSimBoard(TRcFamilyQuad::DescKindBrisa, &FailingBrisa::Make);
     }
 
     void TearDown() override
     {
         FailingModule::requestsToFail = 0;
+        FailingModule::requestCounted.clear();
         FailingModule::requests.clear();
         Morvn_closeAll();
         DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, m_previous);
         DDrDeviceSim::RegisterSimBoard(GEnFamily::DescKindGEn, m_previousGenerator);
+        DDrDeviceSim::RegisterSimBoard(TRcFamilyQuad::DescKindBrisa, m_previousBrisa);
         MvDriverFolderFixture::TearDown();
+        TRcSimChanDig::SetRandomSource(m_source);
     }
 
     // Opens the simulated module and keeps the requests of a calibration
@@ -68,26 +80,40 @@ protected:
         return handle;
     }
 
-    // The next calibration, whose first request that the last one made as
-    // `refused` tells is refused, answers the device's error; the one after
-    // it runs whole.
+    // The next calibration, whose first request with the words of
+    // `refused` is refused, answers the device's error; the one after it
+    // runs whole.
+    template <class Calibrate>
+    static void ExpectTheRefusalAnswered(const Calibrate& calibrate, const std::vector<uint32_t>& refused)
+    {
+        ASSERT_FALSE(refused.empty());
+        FailingModule::requestCounted = refused;
+        FailingModule::requestsToFail = 1;
+        EXPECT_EQ(calibrate(), MORVANE_ERROR_IO_DEVICE_OFF);
+        EXPECT_EQ(FailingModule::requestsToFail, 0) << "the request was never made";
+        ASSERT_FALSE(FailingModule::requests.empty());
+        EXPECT_EQ(FailingModule::requests.front(), refused);
+        FailingModule::requestsToFail = 0;
+        FailingModule::requestCounted.clear();
+        EXPECT_EQ(calibrate(), VI_SUCCESS);
+    }
+
+    // The same for the first request of the last calibration that
+    // `refused` tells: the requests before it (the polls of a running
+    // acquisition) may be more or fewer the next time.
     template <class Calibrate, class Request>
     static void ExpectTheRefusalAnswered(const Calibrate& calibrate, const Request& refused)
     {
         const auto& made = FailingModule::requests;
         const auto request = std::find_if(made.begin(), made.end(), refused);
         ASSERT_NE(request, made.end());
-        FailingModule::requestsToFail = request - made.begin() + 1;
-        EXPECT_EQ(calibrate(), MORVANE_ERROR_IO_DEVICE_OFF);
-        EXPECT_EQ(FailingModule::requestsToFail, 0) << "the request was never made";
-        ASSERT_FALSE(made.empty());
-        EXPECT_TRUE(refused(made.front()));
-        FailingModule::requestsToFail = 0;
-        EXPECT_EQ(calibrate(), VI_SUCCESS);
+        ExpectTheRefusalAnswered(calibrate, std::vector<uint32_t>(*request));
     }
 
     DDrDeviceSim::Maker m_previous = nullptr;
     DDrDeviceSim::Maker m_previousGenerator = nullptr;
+    DDrDeviceSim::Maker m_previousBrisa = nullptr;
+    TRcSimChanDig::RandomSource m_source = nullptr;
 };
 
 // A batch of register writes: its count of address and value pairs, then 0.
@@ -146,6 +172,32 @@ TEST_F(MorvnCalibrationDeviceFailure, AGeneratorMemoryLockTheModuleRefusedAnswer
                                  return std::search(request.begin(), request.end(), lock.begin(),
                                                     lock.end()) != request.end();
                              });
+}
+
+// Once the boards are calibrated the user's setup is loaded into the module
+// again: a load the module refused leaves it with the calibration's setup,
+// which no verdict of a simulated calibration answers for.
+TEST_F(MorvnCalibrationDeviceFailure, AUserSetupReloadTheModuleRefusedAnswersTheDeviceError)
+{
+    ViSession handle = 0;
+    const ViStatus open =
+        Morvn_InitWithOptions("PCI::R3659E663", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+    // The fast calibration (type 4) is the shortest that ends with the load.
+    const auto calibrate = [handle] { return MorvnD1_calibrateEx(handle, 4, 0, 0); };
+    ASSERT_EQ(calibrate(), VI_SUCCESS);
+    FailingModule::requests.clear();
+    ASSERT_EQ(calibrate(), VI_SUCCESS);
+    // The whole setup of the module is 79 register writes; the user's is
+    // the last one loaded.
+    const auto& made = FailingModule::requests;
+    const auto last = std::find_if(made.rbegin(), made.rend(), [](const std::vector<uint32_t>& request) {
+        return WritesRegisters(request, 0x4f);
+    });
+    ASSERT_NE(last, made.rend());
+    const std::vector<uint32_t> reload = *last;
+    ASSERT_EQ(std::count(made.begin(), made.end(), reload), 1);
+    ExpectTheRefusalAnswered(calibrate, reload);
 }
 
 } // namespace morvn_calibration_device_failure_test
