@@ -45,6 +45,20 @@ bool StdIsACCoupling(TRcDescTrigA::TrgCouplAndImp coupling)
     return coupling == 1 || coupling == 4;
 }
 
+// The impedance class an internal input takes for a coupling code, as its
+// trigger source does: an input that offers both impedances is at 50 Ohm for
+// the codes 3 and 4 and at 1 MOhm for the others; one without a coupling
+// mask has 1 MOhm only, and any other 50 Ohm only, whatever the code.
+MvCalImpIndex StdInternalImpIndex(int32_t couplings, int32_t couplAndImp)
+{
+    const bool both = ((couplings & 0x1) != 0 && (couplings & 0x8) != 0) ||
+                      ((couplings & 0x2) != 0 && (couplings & 0x10) != 0);
+    if (both) {
+        return couplAndImp == 3 || couplAndImp == 4 ? 0 : 1;
+    }
+    return couplings == 0 ? 1 : 0;
+}
+
 // The class's "HoldOff" by time.
 bool StdIsHoldOffClass(const TRcTriggerSetup& trigger)
 {
@@ -62,7 +76,7 @@ TRcTriggerCntrlStd::TRcTriggerCntrlStd(DDrPartList& partList, TRcCalPartList& ca
       m_control(control), m_intTrigCal(calPartList, timers, calDesc, TRcCal::IdTrigger_CalTrigger),
       m_combinedChannels(boardDesc.GetChanCombination() == 7 || boardDesc.GetChanCombination() == 8),
       m_hasTV((trigDesc.GetTrigClasses() & 0x2) != 0), m_hasHoldOff((trigDesc.GetTrigClasses() & 0x4) != 0),
-      m_extTrigRange(trigDesc.GetTrigExternalRange())
+      m_extTrigRange(trigDesc.GetTrigExternalRange()), m_intTrigCouplings(trigDesc.GetTrigCouplingInternal())
 {
     m_sourceSetting = std::make_unique<HW_Reg32BitWO>(control, "Trigger Source Setting", 0xA00);
     m_trigInUsage = std::make_unique<HW_Reg32BitWO>(control, "TrigIn Usage", 0xA08);
@@ -356,7 +370,8 @@ HW_RegisterA* TRcTriggerCntrlStd::SetRawTrigLevel(int32_t level, int32_t)
 }
 
 // The internal trigger of a board of trigger type 1 is calibrated on single
-// inputs; its impedance class is that of the coupling asked for.
+// inputs, in the impedance class the input takes for the coupling asked for,
+// the one its threshold is coded from.
 DDrStatus TRcTriggerCntrlStd::TestCalParam(const TRcChanConf& conf, const MvCalParam& param,
                                            MvFixedFS fullScale, MvBandWidthLimit, int32_t, int32_t,
                                            int32_t comparators, int32_t couplAndImp, int32_t* outLong,
@@ -365,7 +380,7 @@ DDrStatus TRcTriggerCntrlStd::TestCalParam(const TRcChanConf& conf, const MvCalP
     if (m_trigType != StdTrigTypeCalibrated || conf.intChan < 0) {
         return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
     }
-    const MvCalImpIndex impIndex = couplAndImp == 3 || couplAndImp == 4 ? 0 : 1;
+    const MvCalImpIndex impIndex = StdInternalImpIndex(m_intTrigCouplings, couplAndImp);
     const TRcCalIntTrigIndex index(0, impIndex, fullScale, conf.path, conf.intChan, comparators, couplAndImp);
     return m_intTrigCal.GetIntTrig(index)->TestCalParam(param, comparators, couplAndImp, outLong, outDouble);
 }

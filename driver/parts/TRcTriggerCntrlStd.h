@@ -78,4 +78,6 @@ private:
     bool m_hasTV;
     bool m_hasHoldOff;
     int32_t m_extTrigRange;
+    // The coupling mask of the internal inputs, which tells their impedances.
+    int32_t m_intTrigCouplings;
 };

@@ -231,7 +231,9 @@ TEST(TRcTriggerCntrlStd, RawLevelsLoadListsAndTheCalibrationOfTheInternalTrigger
     int32_t code = 0;
     EXPECT_EQ(cntrl.TestCalParam(conf, 6, 24, 0, 0, 0, 0, 0, &code, &gain).GetCode(), VI_SUCCESS);
     EXPECT_DOUBLE_EQ(gain, 1.75);
-    EXPECT_NE(cntrl.GetIntTrigCal().Get(TRcCalIntTrigIndex(0, 1, 24, 0, 2, 0, 0)), nullptr);
+    // The inputs of trigger 0 have 50 Ohm only: DC is read in that class.
+    EXPECT_NE(cntrl.GetIntTrigCal().Get(TRcCalIntTrigIndex(0, 0, 24, 0, 2, 0, 0)), nullptr);
+    EXPECT_EQ(cntrl.GetIntTrigCal().Get(TRcCalIntTrigIndex(0, 1, 24, 0, 2, 0, 0)), nullptr);
     EXPECT_EQ(cntrl.TestCalParam(conf, 7, 24, 0, 0, 0, 0, 3, &code, &gain).GetCode(), VI_SUCCESS);
     EXPECT_NE(cntrl.GetIntTrigCal().Get(TRcCalIntTrigIndex(0, 0, 24, 0, 2, 0, 3)), nullptr);
     conf.intChan = -1;

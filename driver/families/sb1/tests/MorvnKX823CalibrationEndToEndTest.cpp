@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -310,6 +311,79 @@ TEST_F(MorvnKX823Calibration, TheTriggerGainOfAChannelIsReadFromItsControl)
         << "a full scale the trigger does not calibrate";
 }
 
+// The trigger parameters of the calibration test read, and the full scale
+// of the 50 Ohm inputs' one trigger class.
+constexpr ViInt32 TriggerGain = 6;
+constexpr ViInt32 TriggerOffsetPos = 7;
+constexpr ViInt32 TriggerOffsetNeg = 8;
+constexpr ViInt32 TriggerFullScale = 20;
+
+// A simulated KX896, whose channels trigger through the board's standard
+// trigger control on 50 Ohm inputs, opened through the C functions.
+class MorvnStdTriggerCalibration : public TestMorvnCalibration<TRcBoardKX823>
+{
+protected:
+    void SetUp() override
+    {
+        TestMorvnCalibration::SetUp();
+        Open("PCI::KX896");
+    }
+
+    // The value of a trigger parameter of channel 1's comparator 0 that
+    // the calibration test read gives for the coupling code.
+    std::pair<ViInt32, ViReal64> Param(ViInt32 selector, ViInt32 coupling) const
+    {
+        ViInt32 out = 0;
+        ViReal64 value = 0.0;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_readTestCalParam(m_handle, 1, selector, TriggerFullScale, 0.0, 0, 0, 1,
+                                                       15, 0, 1e-9, 0, coupling, &out, &value));
+        return {out, value};
+    }
+
+    // The 8-bit threshold code an acquisition triggered by channel 1 loaded.
+    uint32_t LoadedThreshold(ViInt32 slope, ViReal64 level) const
+    {
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_configTrigClass(m_handle, 0, 1, 0, 0, 0.0, 0.0));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_configTrigSource(m_handle, 1, 0, slope, level, 0.0));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(m_handle));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(m_handle));
+        for (const HW_RegisterA* reg : m_board->GetHW_Control()->GetRegisters()) {
+            if (reg->GetName() == "Trigger Threshold") {
+                return reg->GetLoadedVal() >> 20 & 0xFF;
+            }
+        }
+        ADD_FAILURE() << "no trigger threshold";
+        return 0;
+    }
+};
+
+// The calibration test read answers the gain and offsets the threshold is
+// coded from: the 50 Ohm inputs are calibrated and coded in their one
+// impedance class, whatever coupling code the read names, not the 1 MOhm
+// class they do not have, whose entry holds the uncalibrated 1.75 and 128.
+TEST_F(MorvnStdTriggerCalibration, TheTestReadAnswersTheCalibrationTheThresholdIsCodedFrom)
+{
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, FullCalibration, 1, 0));
+    struct Case
+    {
+        ViInt32 slope;
+        ViInt32 offsetParam;
+        ViReal64 level;
+    };
+    for (const ViInt32 coupling : {0, 3}) {
+        const ViReal64 gain = Param(TriggerGain, coupling).second;
+        EXPECT_NE(1.75, gain) << "calibrated, coupling " << coupling;
+        for (const Case& c : {Case{0, TriggerOffsetPos, 0.0}, Case{0, TriggerOffsetPos, 20.0},
+                              Case{1, TriggerOffsetNeg, -25.0}, Case{1, TriggerOffsetNeg, 10.0}}) {
+            SCOPED_TRACE(testing::Message()
+                         << "coupling " << coupling << ", slope " << c.slope << ", level " << c.level);
+            const ViInt32 offset = Param(c.offsetParam, coupling).first;
+            const double code = std::clamp(std::trunc(offset + gain * c.level), 0.0, 255.0);
+            EXPECT_EQ(static_cast<uint32_t>(code), LoadedThreshold(c.slope, c.level));
+        }
+    }
+}
+
 // A simulated HQ860, whose one channel has two inputs on one Jib368 front
 // end, opened through the C functions; its FPGAs load from bit files in the
 // folder that also takes the calibration files.
@@ -317,9 +391,6 @@ class MorvnDualInputCalibration : public TestMorvnCalibration<TRcBoardKX823>
 {
 protected:
     static constexpr const char* Resource = "PCI::HQ860";
-    static constexpr ViInt32 TriggerGain = 6;
-    static constexpr ViInt32 TriggerOffsetPos = 7;
-    static constexpr ViInt32 TriggerFullScale = 20;
     static constexpr ViReal64 TriggerLevel = 20.0;
 
     void SetUp() override
