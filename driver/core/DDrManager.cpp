@@ -27,6 +27,7 @@
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 #include "UTlFunc.h"
+#include "UTlLogFile.h"
 #include "UTlMutexLocker.h"
 #include "Z_CLocaleScope.h"
 
@@ -159,6 +160,15 @@ public:
 private:
     bool m_owns;
 };
+
+// A thread inside an instrument, or inside a client's callback on a line of
+// the log, only tries the init mutex and other instruments' API locks: their
+// holders may be waiting for that instrument or for the log, so waiting here
+// could deadlock.
+bool OnlyTries()
+{
+    return t_heldCount > 0 || UTlLogFile::IsDeliveringOnThisThread();
+}
 
 int32_t FindHeld(const DDrInstr* instrument)
 {
@@ -419,12 +429,13 @@ void DDrManager::TakeOverPowerDown()
     t_powerGeneration = s_powerGeneration;
 }
 
-// A thread that holds an API lock and not yet the init mutex only tries it:
-// waiting could deadlock with a look-up that holds the init mutex and waits
-// for that API lock.
+// A thread that holds an API lock, or runs a client's log callback, and not
+// yet the init mutex only tries it: waiting could deadlock with a look-up
+// that holds the init mutex and waits for that API lock, or with a holder
+// that waits for the log.
 int DDrManager::Lock()
 {
-    if (t_initDepth == 0 && t_heldCount > 0) {
+    if (t_initDepth == 0 && OnlyTries()) {
         if (!InitMutex().tryLock()) {
             return MORVANE_WARN_INSTRUMENT_IN_USE;
         }
@@ -513,7 +524,7 @@ DDrInstr* DDrMgrGetDDrP(int32_t handle, DDrManager*& manager)
             return found;
         }
     }
-    if (t_heldCount > 0) {
+    if (OnlyTries()) {
         manager = DDrMgr();
         return manager->GetDDrP(handle);
     }
@@ -1088,11 +1099,11 @@ DDrInstr* DDrManager::GetDDrP(int32_t handle) const
     DDrManager* const self = const_cast<DDrManager*>(this);
     DDrManager* seen = nullptr;
     DDrInstr* found = nullptr;
-    if (t_heldCount > 0) {
-        // Already inside an instrument: its own handle is taken again at once;
-        // another one only while nobody holds the init mutex or that instrument,
-        // for waiting for the init mutex after an API lock could deadlock a
-        // waiting look-up.
+    if (OnlyTries()) {
+        // Already inside an instrument (or a log callback): its own handle is
+        // taken again at once; another one only while nobody holds the init
+        // mutex or that instrument, for waiting for the init mutex after an
+        // API lock could deadlock a waiting look-up.
         if (DDrInstr* const held = FindHeldByHandle(handle); held != nullptr) {
             // One this thread is building or resetting (a client's callback
             // on the lines of its open or its reset) has no setups until its

@@ -61,6 +61,9 @@ struct ReaderCopies
 
 constinit thread_local std::string* t_readerCopy = nullptr;
 
+// How deep the calling thread is in deliveries of lines to callbacks.
+constinit thread_local int32_t t_deliveries = 0;
+
 // Never destroyed by exit (an unload deletes it): a thread that reads a log
 // while the program ends still takes its copy.
 ReaderCopies& Readers()
@@ -315,9 +318,19 @@ DDrStatus UTlLogFile::DeliverLine()
     {
         const std::string*& delivered;
         const std::string* const outer;
-        ~Delivering() { delivered = outer; }
+        ~Delivering()
+        {
+            delivered = outer;
+            --t_deliveries;
+        }
     } const delivering{m_deliveredLine, std::exchange(m_deliveredLine, &line)};
+    ++t_deliveries;
     return CallUserCallBack();
+}
+
+bool UTlLogFile::IsDeliveringOnThisThread()
+{
+    return t_deliveries > 0;
 }
 
 DDrStatus UTlLogFile::Save(const char* fileName, bool recordErrors) const

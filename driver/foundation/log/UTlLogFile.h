@@ -86,6 +86,11 @@ public:
     // it does, the echo goes nowhere.
     static void SetCalibrationEcho(CalibrationEcho echo);
 
+    // Whether the calling thread is inside a client's callback on one of its
+    // lines, which runs holding the log: a call of the client there must not
+    // wait for a lock whose holder may be waiting to log.
+    static bool IsDeliveringOnThisThread();
+
 private:
     DDrStatus WriteInLog();
     DDrStatus WriteInFile();
