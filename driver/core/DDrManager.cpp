@@ -1166,9 +1166,19 @@ DDrInstr* DDrManager::GetDDrPAtPos(int32_t position) const
         return nullptr;
     }
     DDrInstr* const instrument = m_instrList.GetInstrAtPos(DDrInstrList::InterfaceGeneric, position);
-    if (instrument != nullptr) {
-        LockInstrument(instrument);
+    if (instrument == nullptr) {
+        return nullptr;
     }
+    // An instrument another thread uses is not waited for where waiting
+    // could deadlock (see OnlyTries).
+    if (OnlyTries() && FindHeld(instrument) < 0) {
+        if (!instrument->GetMutex().TryLockAPI()) {
+            return nullptr;
+        }
+        RecordHeld(instrument);
+        return instrument;
+    }
+    LockInstrument(instrument);
     return instrument;
 }
 

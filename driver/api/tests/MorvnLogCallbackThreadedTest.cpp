@@ -30,6 +30,7 @@ struct Scene
     std::promise<void> delivering;
     std::shared_future<void> deliveringSeen{delivering.get_future().share()};
     std::atomic<bool> delivered{false};
+    ViStatus (*call)(ViSession) = nullptr;
     std::atomic<ViStatus> answered{VI_SUCCESS};
 };
 
@@ -57,12 +58,32 @@ ViInt32 CallTheInstrument(const MvAttrDescStruct*, void*, ViConstString)
     }
     g_scene->insideSeen.wait();
     g_scene->delivering.set_value();
-    ViBoolean done = 0;
-    g_scene->answered = MorvnD1_acqDone(g_scene->handle, &done);
+    g_scene->answered = g_scene->call(g_scene->handle);
     return 0;
 }
 
-class MorvnLogCallbackThreaded : public MorvnLibraryFixture
+struct CallCase
+{
+    const char* name;
+    ViStatus (*call)(ViSession);
+};
+
+// A call through the frame's look-up, and one through the look-up by
+// position (the instrument is the only one, at position 0).
+const CallCase CallCases[] = {
+    {"by handle",
+     [](ViSession handle) {
+         ViBoolean done = 0;
+         return MorvnD1_acqDone(handle, &done);
+     }},
+    {"by position",
+     [](ViSession) {
+         ViInt32 type = 0;
+         return Morvn_getDevTypeByIndex(0, &type);
+     }},
+};
+
+class MorvnLogCallbackThreaded : public MorvnLibraryFixture, public testing::WithParamInterface<CallCase>
 {
 protected:
     void SetUp() override
@@ -72,6 +93,7 @@ protected:
         const ViStatus opened =
             Morvn_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &m_scene.handle);
         ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
+        m_scene.call = GetParam().call;
         g_scene = &m_scene;
     }
 
@@ -96,7 +118,7 @@ private:
     }};
 };
 
-TEST_F(MorvnLogCallbackThreaded, ACallOnAnInstrumentWhoseHolderWaitsForTheLogDoesNotWait)
+TEST_P(MorvnLogCallbackThreaded, ACallOnAnInstrumentWhoseHolderWaitsForTheLogDoesNotWait)
 {
     ASSERT_EQ(Morvn_setAttrCallBackLong(m_scene.handle, 0, "samples", LogFromInside, nullptr), VI_SUCCESS);
     std::future<ViStatus> configured =
@@ -121,5 +143,10 @@ TEST_F(MorvnLogCallbackThreaded, ACallOnAnInstrumentWhoseHolderWaitsForTheLogDoe
     ViBoolean done = 0;
     EXPECT_EQ(MorvnD1_acqDone(m_scene.handle, &done), VI_SUCCESS);
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, MorvnLogCallbackThreaded, testing::ValuesIn(CallCases),
+                         [](const testing::TestParamInfo<CallCase>& info) {
+                             return info.index == 0 ? "ByHandle" : "ByPosition";
+                         });
 
 } // namespace morvn_log_callback_threaded
