@@ -27,8 +27,13 @@ DDrStatus TRcInstrAcqGLTDDr2::AskRunning(bool* running)
     bool answer = false;
     DDrStatus status = master->AcqRunning(&answer);
     if (!answer) {
-        status.KeepWorse(master->FpgaDDr2IsRunning(&answer));
-        if (!answer) {
+        const DDrStatus transfer = master->FpgaDDr2IsRunning(&answer);
+        status.KeepWorse(transfer);
+        // A transfer state the module never answered reads as idle: the
+        // transfer may still run, and closing the path would cut it.
+        if (transfer.GetSeverity() >= 2) {
+            answer = true;
+        } else if (!answer) {
             status.KeepWorse(master->FpgaDDr2Stop());
         }
     }

@@ -449,6 +449,43 @@ TEST(GltEngine, APollTheModuleRefusedLeavesTheAcquisitionRunning)
     EXPECT_FALSE(rig.stateMachine.IsDataReady());
 }
 
+// Once the acquisition has ended, the DDR2 engine asks the communication
+// FPGA whether its transfer to the DDR2 memory still runs, and closes the
+// DDR2 path only when it does not. A read of the transfer state that the
+// module refused leaves its word at zero, which reads as an idle transfer:
+// taken so, it closed the path of a transfer still running and marked the
+// acquisition done. The refused read tells nothing: the path stays open and
+// the acquisition runs on until a read the module answers finds the
+// transfer ended.
+TEST(GltEngine, ATransferStateReadTheModuleRefusedLeavesTheDDr2PathOpen)
+{
+    EngineRig<TRcInstrAcqGLTDDr2> rig;
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+    rig.board->Take();
+    rig.board->acquiring = false;
+    rig.sim->FailList(rig.sim->ListsSeen());
+    bool running = false;
+    EXPECT_EQ(rig.engine->Running(rig.setup->acq, false, &running).GetCode(), MORVANE_ERROR_IO_WRITE);
+    rig.sim->FailList(std::nullopt);
+    EXPECT_EQ(rig.board->Take(), (Log{"AcqRunning"})) << "no word closes the DDR2 path";
+    EXPECT_TRUE(running);
+    EXPECT_TRUE(rig.stateMachine.IsRunning());
+    EXPECT_FALSE(rig.stateMachine.IsDataReady());
+
+    rig.sim->FailList(rig.sim->ListsSeen());
+    EXPECT_EQ(rig.engine->Running(rig.setup->acq, true, &running).GetCode(), MORVANE_ERROR_IO_WRITE);
+    rig.sim->FailList(std::nullopt);
+    EXPECT_EQ(rig.board->Take(), (Log{"AcqRunning"})) << "a forced poll keeps the path open too";
+    EXPECT_TRUE(running);
+
+    EXPECT_EQ(rig.engine->Running(rig.setup->acq, false, &running).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(Calls(rig.board->Take()), (Log{"AcqRunning", "W"})) << "an idle transfer closes the path";
+    EXPECT_FALSE(running);
+    EXPECT_FALSE(rig.stateMachine.IsRunning());
+    EXPECT_TRUE(rig.stateMachine.IsDataReady());
+}
+
 // An acquisition that a poll of the wait finds ended came in time, the last
 // poll's included: the wait answers success and leaves the data ready.
 TEST(GltEngine, AnAcquisitionSeenEndedByTheLastPollEndsTheWaitWithoutATimeOut)
