@@ -410,7 +410,13 @@ int32_t DDrLogicDevFlashStorage::InternalWriteZone(int32_t zone)
             m_progress.NextStep();
             continue;
         }
-        m_registers.ReadCntrlRegister(&control);
+        // A read that failed left the word at 0, which shows no failure: the
+        // page is not known to be stored.
+        const DDrStatus read = m_registers.ReadCntrlRegister(&control);
+        if (read.GetSeverity() > 1) {
+            m_progress.Hide();
+            return read.GetCode();
+        }
         if ((control & WriteFailureBit) != 0) {
             m_progress.Hide();
             return MORVANE_ERROR_FLASH_WRITE;

@@ -179,6 +179,39 @@ TEST_F(FlashStorageKeyTest, ABadBlockMidWriteIsReplacedAndTheWriteRetried)
     EXPECT_EQ(back, data);
 }
 
+// A page that failed sets the end and failure bits of the control register
+// together; once the end bit is seen, the write checks the failure bit. A
+// read of it that failed brought no word, and the 0 it left showed no
+// failure: the write of a page that failed was answered as done, so that
+// the zone write never replaced the block that failed. After the write
+// command the control register is read for the busy poll, the end bit, the
+// failure bit.
+TEST_F(FlashStorageKeyTest, AWriteWhoseFailureCheckReadFailsAnswersTheFailure)
+{
+    const auto control = static_cast<uint32_t>(DDrLogicDevFlashRegisters::FirstAddress +
+                                               4 * DDrLogicDevFlashRegisters::Control);
+    struct Case
+    {
+        uint32_t passing; // the reads of the control register before the one refused
+        int32_t code;
+    };
+    for (const Case& c : {Case{UINT32_MAX, MORVANE_ERROR_FLASH_WRITE}, Case{0, MORVANE_ERROR_FLASH_WRITE},
+                          Case{1, MORVANE_ERROR_FLASH_WRITE}, Case{2, MORVANE_ERROR_IO_READ}}) {
+        SCOPED_TRACE(c.passing);
+        FlashTestDevice module;
+        HW_Control moduleControl(module, 1, nullptr);
+        DDrLogicDevFlashRegisters moduleRegisters(&moduleControl);
+        Storage moduleStorage(progress, &moduleRegisters, 0);
+        module.flash.SetZoneSize(14, 8);
+        module.flash.FailBlockOnWrite(Controller::BlockOf(14, 0));
+        module.failReadOf = control;
+        module.failReadAfter = c.passing;
+        std::vector<int32_t> data = RandomWords(2, 5);
+        moduleStorage.SetDataObject(data.data(), 8);
+        EXPECT_EQ(moduleStorage.InternalWriteZone(14), c.code);
+    }
+}
+
 TEST_F(FlashStorageKeyTest, AZoneReadBackDifferentIsAWriteFailure)
 {
     std::vector<int32_t> data = RandomWords(DataZoneWords, 11);

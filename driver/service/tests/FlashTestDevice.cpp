@@ -9,6 +9,10 @@ DDrStatus FlashTestDevice::ReadWrite(const uint32_t* list, uint32_t* results, ui
     for (uint32_t i = 0; failReadOf != 0 && i < list[0]; ++i) {
         if ((list[2 + 2 * i] & DDrIOCtl::OperationMask) == DDR_READ_DEV_FIXED &&
             (list[2 + 2 * i] & DDrIOCtl::AddressMask) == failReadOf) {
+            if (failReadAfter > 0) {
+                --failReadAfter;
+                break;
+            }
             failReadOf = 0;
             return MORVANE_ERROR_IO_READ;
         }

@@ -29,4 +29,7 @@ public:
     // MORVANE_ERROR_IO_READ before any of its operations, as the kernel
     // module fails a request.
     uint32_t failReadOf = 0;
+    // The requests that read that register and pass before the one that
+    // fails.
+    uint32_t failReadAfter = 0;
 };
