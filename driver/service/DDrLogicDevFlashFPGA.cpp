@@ -265,7 +265,14 @@ DDrStatus DDrLogicDevFlashFPGA::InternalProgram(uint32_t zone, uint32_t)
         return check;
     }
     uint32_t readBack = 0;
-    registers.WriteToProcComSoftRegister(zone << FpgaZoneShift | FpgaLoadCommand, &readBack);
+    // The end bits of the load before stay set until a command reaches the
+    // controller: after a command that may not have, the poll would find
+    // that load's end.
+    const DDrStatus sent =
+        registers.WriteToProcComSoftRegister(zone << FpgaZoneShift | FpgaLoadCommand, &readBack);
+    if (sent.GetSeverity() > 1) {
+        return AtLeastCode(code, sent.GetCode());
+    }
     if ((readBack & FpgaLoadResultBits) != 0) {
         code = AtLeastCode(code, MORVANE_ERROR_FLASH_FAILURE);
     }

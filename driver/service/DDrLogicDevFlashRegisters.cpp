@@ -30,16 +30,15 @@ uint32_t DDrLogicDevFlashRegisters::ReadOne(int32_t index, uint32_t waitAfter)
     return value;
 }
 
-void DDrLogicDevFlashRegisters::WriteToProcComSoftRegister(uint32_t command, uint32_t* readBack)
+DDrStatus DDrLogicDevFlashRegisters::WriteToProcComSoftRegister(uint32_t command, uint32_t* readBack)
 {
     m_list.XListAdd(*m_registers[Command], HW_Control::WriteDev, command);
-    if (readBack == nullptr) {
-        m_list.XListExe(nullptr, true);
-        return;
+    if (readBack != nullptr) {
+        m_list.XListAdd(0u, HW_Control::Wait1us, 100);
+        m_list.XListAdd(*m_registers[Control], HW_Control::ReadDev, 1);
     }
-    m_list.XListAdd(0u, HW_Control::Wait1us, 100);
-    m_list.XListAdd(*m_registers[Control], HW_Control::ReadDev, 1);
     m_list.XListExe(readBack, true);
+    return m_list.XListStatus();
 }
 
 DDrStatus DDrLogicDevFlashRegisters::ReadCntrlRegister(uint32_t* value)

@@ -30,8 +30,8 @@ public:
     DDrLogicDevFlashRegisters& operator=(const DDrLogicDevFlashRegisters&) = delete;
 
     // Writes the command; with a read-back pointer, reads register 2 100 us
-    // later into it.
-    void WriteToProcComSoftRegister(uint32_t command, uint32_t* readBack);
+    // later into it. The status of the request.
+    DDrStatus WriteToProcComSoftRegister(uint32_t command, uint32_t* readBack);
     DDrStatus ReadCntrlRegister(uint32_t* value);
     DDrStatus ReadStateRegister(uint32_t* value);
     uint32_t ReadIDRegister();

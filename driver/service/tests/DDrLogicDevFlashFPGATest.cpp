@@ -201,6 +201,26 @@ TEST_F(FlashFpgaTest, AnFpgaIsLoadedFromItsImage)
     }
 }
 
+// The end bits of a load stay set until the next command, which the load
+// command's request reads back. A request the module refused sent no
+// command: the poll then found the end of the load before it and the
+// driver answered success for an FPGA never loaded. The refused request's
+// status is the answer.
+TEST_F(FlashFpgaTest, ALoadWhoseCommandTheModuleRefusedAnswersTheRefusal)
+{
+    device.flash.SetZone(0, {1, 2, 3});
+    ASSERT_EQ(fpga.ProgramFPGA(1, 1).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(device.flash.Loads().size(), 1u);
+    device.failReadOf = static_cast<uint32_t>(DDrLogicDevFlashRegisters::FirstAddress +
+                                              4 * DDrLogicDevFlashRegisters::Control);
+    device.failReadAfter = 1;
+    EXPECT_EQ(fpga.ProgramFPGA(1, 1).GetCode(), MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(device.failReadOf, 0u) << "the command's request was refused";
+    EXPECT_EQ(device.flash.Loads().size(), 1u);
+    EXPECT_EQ(fpga.ProgramFPGA(1, 1).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(device.flash.Loads().size(), 2u);
+}
+
 TEST_F(FlashFpgaTest, LoadsFromZonesTheControllerLacksNeverReachIt)
 {
     device.flash.SetZoneCount(5);
