@@ -79,13 +79,14 @@ void DDrLogicDevFlashRegisters::WriteDataRegisterSingle(uint8_t byte)
     m_list.XListExe(nullptr, true);
 }
 
-void DDrLogicDevFlashRegisters::SetCtrlRegisterBit(uint32_t value, bool on)
+DDrStatus DDrLogicDevFlashRegisters::SetCtrlRegisterBit(uint32_t value, bool on)
 {
     m_list.XListAdd(*m_registers[Control], HW_Control::ReadDev, 1);
     m_list.XListAdd(*m_registers[Control], HW_Control::WriteDev, on ? value : 0);
     m_list.XListAdd(0u, HW_Control::Wait1us, 1);
     uint32_t ignored = 0;
     m_list.XListExe(&ignored, true);
+    return m_list.XListStatus();
 }
 
 uint32_t DDrLogicDevFlashRegisters::PollWait(int32_t timeout)

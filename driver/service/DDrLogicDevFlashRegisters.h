@@ -41,8 +41,9 @@ public:
     void WriteDataRegisterSingle(uint8_t byte);
     // Executes what the list holds.
     void ExecuteList();
-    // Writes `value` to register 2 when `on`, else 0.
-    void SetCtrlRegisterBit(uint32_t value, bool on);
+    // Writes `value` to register 2 when `on`, else 0; the status of the
+    // request.
+    DDrStatus SetCtrlRegisterBit(uint32_t value, bool on);
     // Polls register 2 (register 0) until it shares a bit with the mask
     // (`*value` 1 on entry) or none (0), for at most `timeout` ms counted in
     // the waits between polls; -1 checks once. `*value` gets the last value.

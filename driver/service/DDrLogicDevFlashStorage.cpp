@@ -241,7 +241,12 @@ DDrStatus DDrLogicDevFlashStorage::UpdateTranslationTable()
     if (!m_registers.WaitCtrlRegisterValue(WaitsForTableBit | TableLoadedBit, &state, TableWait)) {
         return MORVANE_ERROR_FLASH_ACCESS_TIMEOUT;
     }
-    m_registers.SetCtrlRegisterBit(TableRequestValue, true);
+    // A request that never reached the controller leaves it idle: the poll
+    // below would find it so, and its data port answers no table.
+    if (const DDrStatus requested = m_registers.SetCtrlRegisterBit(TableRequestValue, true);
+        requested.GetSeverity() > 1) {
+        return requested;
+    }
     uint32_t busy = 0;
     if (!m_registers.WaitCtrlRegisterValue(BusyBit, &busy, ShortWait)) {
         return MORVANE_ERROR_FLASH_ACCESS_TIMEOUT;

@@ -250,6 +250,37 @@ TEST_F(FlashStorageKeyTest, AClearedTableIsRebuiltAndSent)
     EXPECT_EQ(device.flash.TablesReceived(), 1u);
 }
 
+// A page that failed leaves the controller waiting for a new table, which
+// the driver builds from the one it asks the controller for. A table
+// request the module refused asked for nothing: the busy poll found the
+// controller idle, the table read from its data port was no table (idle, it
+// answers 0xFF, an entry that maps the block onto the last one), and that
+// was completed and sent as the controller's new table, mapping every block
+// of the flash onto one. The refused request's status is the answer, and no
+// table goes out before one was read.
+TEST_F(FlashStorageKeyTest, ATableRequestTheModuleRefusedSendsNoTable)
+{
+    device.flash.SetZoneSize(14, 8);
+    std::vector<int32_t> data = RandomWords(2, 5);
+    device.flash.FailBlockOnWrite(Controller::BlockOf(14, 0));
+    storage.SetDataObject(data.data(), 8);
+    ASSERT_EQ(storage.InternalWriteZone(14), MORVANE_ERROR_FLASH_WRITE);
+    device.failReadOf = static_cast<uint32_t>(DDrLogicDevFlashRegisters::FirstAddress +
+                                              4 * DDrLogicDevFlashRegisters::Control);
+    device.failReadAfter = 1;
+    EXPECT_EQ(storage.UpdateTranslationTable().GetCode(), MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(device.failReadOf, 0u) << "the table request was refused";
+    EXPECT_EQ(device.flash.TablesReceived(), 0u);
+    EXPECT_EQ(storage.UpdateTranslationTable().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(device.flash.TablesReceived(), 1u);
+    EXPECT_EQ(storage.GetReplacedBlocks(), 1);
+    const uint16_t entry = device.flash.Table()[Controller::BlockOf(14, 0)];
+    EXPECT_EQ(entry & Storage::GoodBit, 0);
+    EXPECT_EQ(device.flash.Table()[Controller::BlockOf(15, 0)] & Storage::BlockMask,
+              Controller::BlockOf(15, 0) & Storage::BlockMask)
+        << "a good block still serves itself";
+}
+
 TEST(FlashStorageTableTest, ABadBlockTakesTheHighestFreeGoodBlock)
 {
     std::vector<uint16_t> table(Storage::TableEntries);
