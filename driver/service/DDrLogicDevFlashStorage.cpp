@@ -295,7 +295,12 @@ int32_t DDrLogicDevFlashStorage::SizeOfZone(int32_t zone, uint32_t* bytes)
         return MORVANE_ERROR_FLASH_FAILURE;
     }
     m_registers.SleepAWhile(100000);
-    m_registers.SetCtrlRegisterBit(ZoneTableRequest, true);
+    // A request that never reached the controller leaves its data port
+    // idle, and the bytes it answers are no zone table.
+    if (const DDrStatus requested = m_registers.SetCtrlRegisterBit(ZoneTableRequest, true);
+        requested.GetSeverity() > 1) {
+        return requested.GetCode();
+    }
     std::vector<uint8_t> records(ZoneRecordBytes * zones);
     for (uint8_t& byte : records) {
         byte = static_cast<uint8_t>(m_registers.ReadDataRegisterSingle());

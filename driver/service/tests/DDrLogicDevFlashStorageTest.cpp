@@ -321,6 +321,26 @@ TEST_F(FlashStorageTest, ZoneSizesComeFromTheZoneTable)
     }
 }
 
+// The size of a zone is read from the zone table the controller sends on
+// request. A zone table request the module refused asked for nothing: the
+// idle controller's data port answers 0xFF, and the size read from those
+// bytes, 0xFFFFFFFF, was answered with success. The refused request's
+// status is the answer, with a size of 0. Before it, the table update reads
+// the control register four times.
+TEST_F(FlashStorageTest, AZoneTableRequestTheModuleRefusedGivesNoSize)
+{
+    device.flash.SetZoneSize(14, 0x100);
+    device.failReadOf = static_cast<uint32_t>(DDrLogicDevFlashRegisters::FirstAddress +
+                                              4 * DDrLogicDevFlashRegisters::Control);
+    device.failReadAfter = 4;
+    uint32_t bytes = 1;
+    EXPECT_EQ(storage.LocationSizeInBytes(1, &bytes, 1).GetCode(), MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(device.failReadOf, 0u) << "the zone table request was refused";
+    EXPECT_EQ(bytes, 0u);
+    EXPECT_EQ(storage.LocationSizeInBytes(1, &bytes, 1).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(bytes, 0x100u);
+}
+
 TEST_F(FlashStorageTest, TheFirmwareVersionIsAlwaysTerminated)
 {
     char text[8] = "xxxxxxx";
