@@ -360,12 +360,24 @@ bool DDrLogicDevFlashStorage::SameZoneBytes(const int32_t* first, const int32_t*
     return (static_cast<uint32_t>(first[whole]) & mask) == (static_cast<uint32_t>(second[whole]) & mask);
 }
 
+// The end bits of the transfer before stay set until a command reaches the
+// controller: after a command that may not have, the polls would find that
+// transfer's end, and the idle data port answers 0xFF.
+int32_t DDrLogicDevFlashStorage::SendZoneCommand(int32_t zone, uint32_t command)
+{
+    const DDrStatus sent =
+        m_registers.WriteToProcComSoftRegister(static_cast<uint32_t>(zone) << ZoneShift | command, nullptr);
+    return sent.GetSeverity() > 1 ? sent.GetCode() : 0;
+}
+
 int32_t DDrLogicDevFlashStorage::InternalReadZone(int32_t zone)
 {
     if (const int32_t code = CheckZone(zone); code != 0) {
         return code;
     }
-    m_registers.WriteToProcComSoftRegister(static_cast<uint32_t>(zone) << ZoneShift | ReadCommand, nullptr);
+    if (const int32_t code = SendZoneCommand(zone, ReadCommand); code != 0) {
+        return code;
+    }
     uint32_t busy = 0;
     if (!m_registers.WaitCtrlRegisterValue(BusyBit, &busy, ZoneWait)) {
         return MORVANE_ERROR_FLASH_ACCESS_TIMEOUT;
@@ -403,7 +415,9 @@ int32_t DDrLogicDevFlashStorage::InternalWriteZone(int32_t zone)
     if (const int32_t code = CheckZoneChange(zone); code != 0) {
         return code;
     }
-    m_registers.WriteToProcComSoftRegister(static_cast<uint32_t>(zone) << ZoneShift | WriteCommand, nullptr);
+    if (const int32_t code = SendZoneCommand(zone, WriteCommand); code != 0) {
+        return code;
+    }
     m_progress.InitStep(RemainingBytes() / PageBytes + 1);
     m_progress.Show();
     std::vector<uint8_t> page(PageBytes);
@@ -445,7 +459,9 @@ int32_t DDrLogicDevFlashStorage::InternalEraseZone(int32_t zone)
     if (const int32_t code = CheckZoneChange(zone); code != 0) {
         return code;
     }
-    m_registers.WriteToProcComSoftRegister(static_cast<uint32_t>(zone) << ZoneShift | EraseCommand, nullptr);
+    if (const int32_t code = SendZoneCommand(zone, EraseCommand); code != 0) {
+        return code;
+    }
     uint32_t end = 1;
     if (!m_registers.WaitProcRegisterValue(EraseEndBit, &end, ZoneWait)) {
         return MORVANE_ERROR_FLASH_ACCESS_TIMEOUT;

@@ -83,6 +83,8 @@ private:
     // A write or erase needs the safety lock released as well.
     int32_t CheckZoneChange(int32_t zone);
     int32_t SizeOfZone(int32_t zone, uint32_t* bytes);
+    // Sends a zone command; a status code.
+    int32_t SendZoneCommand(int32_t zone, uint32_t command);
     // The zone's size in words, and in bytes: its last word may be taken
     // in part.
     DDrStatus ZoneWords(int32_t location, uint32_t* words, uint32_t* bytes = nullptr);

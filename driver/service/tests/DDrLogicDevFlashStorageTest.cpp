@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -98,6 +99,52 @@ TEST_F(FlashStorageKeyTest, AnEraseWhoseCheckReadFailsAnswersTheFailure)
     EXPECT_EQ(storage.InternalEraseZone(14), MORVANE_ERROR_IO_READ);
     EXPECT_EQ(device.failReadOf, 0u) << "the check's read was made";
     EXPECT_EQ(storage.InternalEraseZone(14), 0);
+}
+
+// The end bits of a zone read, write or erase stay set until the next
+// command reaches the controller. A command the module refused sent
+// nothing: the busy poll found the controller idle and the end bit of the
+// transfer before ended this one, so a read answered success with none of
+// the zone's bytes (the idle data port answers 0xFF), and a write or an
+// erase answered success for a zone never touched. The refused command's
+// status is the answer.
+TEST_F(FlashStorageKeyTest, AZoneCommandTheModuleRefusedAnswersTheRefusal)
+{
+    device.flash.SetZoneSize(14, 8);
+    const std::vector<int32_t> first = RandomWords(2, 9);
+    const std::vector<int32_t> second = RandomWords(2, 10);
+    const auto bytesOf = [](const std::vector<int32_t>& words) {
+        std::vector<uint8_t> bytes;
+        for (const int32_t word : words) {
+            for (int32_t k = 0; k < 4; ++k) {
+                bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(word) >> (8 * k)));
+            }
+        }
+        return bytes;
+    };
+    const auto refused = [&](const char* name, const std::function<int32_t()>& transfer) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(transfer(), 0) << "answered";
+        device.failWriteOf = DDrLogicDevFlashRegisters::FirstAddress + 4 * DDrLogicDevFlashRegisters::Command;
+        const uint32_t commands = device.commands;
+        EXPECT_EQ(transfer(), MORVANE_ERROR_IO_WRITE);
+        EXPECT_EQ(device.commands, commands) << "the command was refused";
+    };
+    std::vector<int32_t> data;
+    refused("write", [&] {
+        data = data.empty() ? first : second;
+        storage.SetDataObject(data.data(), 8);
+        return storage.InternalWriteZone(14);
+    });
+    EXPECT_EQ(device.flash.Zone(14), bytesOf(first)) << "the zone holds the write before";
+    std::vector<int32_t> back(2, 0);
+    refused("read", [&] {
+        back.assign(2, 0);
+        storage.SetDataObject(back.data(), 8);
+        return storage.InternalReadZone(14);
+    });
+    EXPECT_EQ(back, (std::vector<int32_t>(2, 0))) << "no byte of a zone never read";
+    refused("erase", [&] { return storage.InternalEraseZone(14); });
 }
 
 TEST_F(FlashStorageKeyTest, AWordCountThatDoesNotFitTheZoneIsRefused)

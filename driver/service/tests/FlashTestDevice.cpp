@@ -17,6 +17,13 @@ DDrStatus FlashTestDevice::ReadWrite(const uint32_t* list, uint32_t* results, ui
             return MORVANE_ERROR_IO_READ;
         }
     }
+    for (uint32_t i = 0; failWriteOf != 0 && i < list[0]; ++i) {
+        if ((list[2 + 2 * i] & DDrIOCtl::OperationMask) == DDR_WRITE_DEV &&
+            (list[2 + 2 * i] & DDrIOCtl::AddressMask) == failWriteOf) {
+            failWriteOf = 0;
+            return MORVANE_ERROR_IO_WRITE;
+        }
+    }
     uint32_t stored = 0;
     for (uint32_t i = 0; i < list[0]; ++i) {
         const uint32_t operation = list[2 + 2 * i] & DDrIOCtl::OperationMask;

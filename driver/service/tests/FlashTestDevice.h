@@ -32,4 +32,7 @@ public:
     // The requests that read that register and pass before the one that
     // fails.
     uint32_t failReadAfter = 0;
+    // Not 0: the next request that writes this register fails in the same
+    // way.
+    uint32_t failWriteOf = 0;
 };
