@@ -16,6 +16,7 @@
 
 #include "DDrIOCtl.h"
 #include "MissingTool.h"
+#include "MvDrvD1Acquisition.h"
 #include "MvDrvGeneric.h"
 #include "MvG4Fixture.h"
 #include "TestG4Module.h"
@@ -352,6 +353,27 @@ TEST_F(MvG4WaveformWordsTest, AMemoryResetFillsEveryMemoryAndAnswersSuccess)
         EXPECT_EQ(std::count_if(runsByAddress.begin(), runsByAddress.end(),
                                 [&](const auto& port) { return filledWithThePatterns(port.second); }),
                   memories);
+        EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+    }
+}
+
+// A memory reset that the digitizer level refuses, for an acquisition that
+// runs, is refused whole: the outputs' memories keep the waveform played,
+// as the refusal says. A digitizer's acquisition start reaches the module
+// with or without a digitizer.
+TEST_F(MvG4WaveformWordsTest, AMemoryResetRefusedForARunningAcquisitionWritesNothing)
+{
+    const TestG4Module::Registration registration;
+    for (const char* model : {"ZNT8966", "XNT9966"}) {
+        SCOPED_TRACE(model);
+        const ViSession vi = Open(model);
+        TestG4Module* module = TestG4Module::Registration::Last();
+        ASSERT_NE(module, nullptr);
+        module->TakeBlockWrites(true);
+        ASSERT_EQ(MorvnD1_acquire(vi), VI_SUCCESS);
+        module->ClearRecords();
+        EXPECT_EQ(Morvn_resetMemory(vi), MORVANE_ERROR_INSTRUMENT_RUNNING);
+        EXPECT_TRUE(module->Writes().empty()) << module->Writes().size() << " words written";
         EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
     }
 }

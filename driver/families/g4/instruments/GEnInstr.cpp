@@ -370,6 +370,15 @@ DDrStatus GEnInstr::MvDrv_resetMemory()
     if (IsGenerating()) {
         return MORVANE_ERROR_INSTRUMENT_RUNNING;
     }
+    // The digitizer level refuses a reset while an acquisition runs or its
+    // mode is locked; the outputs' memories are then left as they are too,
+    // so that the refused reset changes nothing.
+    if (AcqIsLocked()) {
+        return MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED;
+    }
+    if (GetStateMachine().IsRunning()) {
+        return MORVANE_ERROR_INSTRUMENT_RUNNING;
+    }
     DDrStatus status;
     TRcInstrSetup* setup = GetSetupP(SetupUser);
     if (m_board != nullptr) {
