@@ -1039,7 +1039,14 @@ DDrStatus TRcInstr::AcquisitionStart(int32_t mode, int32_t flags, int32_t parame
     // start.
     const auto startUnderLock = [&](const auto& startAcquisition) {
         if (lock) {
-            status.KeepWorse(AcqLock());
+            const DDrStatus locked = AcqLock();
+            status.KeepWorse(locked);
+            // A module without a digitizer has no acquisition mode to lock:
+            // the start that asks for the lock is refused before it loads
+            // and starts anything.
+            if (!CanDigitize() && InstrIsError(locked)) {
+                return status;
+            }
         }
         try {
             startAcquisition();

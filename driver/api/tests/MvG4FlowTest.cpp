@@ -14,6 +14,7 @@
 #include "MorvnLogSwitches.h"
 #include "MorvnTestRig.h"
 #include "MvDrvA0SelfTests.h"
+#include "MvDrvD1Acquisition.h"
 #include "MvDrvGeneric.h"
 #include "MvG4Fixture.h"
 
@@ -310,6 +311,32 @@ TEST_F(MvG4DualToneTest, TheOutputsFollowTheFirstOnesInterpolation)
         EXPECT_EQ(interpolated("OUTPUT 2"), c.aligned ? VI_TRUE : VI_FALSE);
         EXPECT_EQ(MvG4_SetAttributeViBoolean(vi, "OUTPUT 1", MVG4_ATTR_INTERPOLATED, VI_FALSE), adapted);
         EXPECT_EQ(interpolated("OUTPUT 2"), VI_FALSE);
+        EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+    }
+}
+
+using MvG4WithoutDigitizerTest = MvG4Fixture;
+
+// A module without a digitizer has no acquisition mode to lock: a start that
+// asks for the lock is refused whole, so the module stays as it was and the
+// start that follows is served.
+TEST_F(MvG4WithoutDigitizerTest, ALockedAcquisitionStartIsRefusedWhole)
+{
+    constexpr ViInt32 LockFlag = 1;
+    for (const char* model : {"QNT9066", "ZNT8966"}) {
+        SCOPED_TRACE(model);
+        const ViSession vi = Open(model);
+        ViInt32 before = -1;
+        ViInt32 after = -1;
+        ViBoolean locked = 1;
+        ViInt32 third = 0;
+        ASSERT_EQ(Morvn_getState(vi, &before, &locked, &third), VI_SUCCESS);
+        EXPECT_EQ(MorvnD1_acquireEx(vi, 0, LockFlag, 0, 0), MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(Morvn_getState(vi, &after, &locked, &third), VI_SUCCESS);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(locked, VI_FALSE);
+        EXPECT_EQ(Morvn_calibrate(vi), VI_SUCCESS);
+        EXPECT_EQ(MorvnD1_acquire(vi), VI_SUCCESS);
         EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
     }
 }
