@@ -11,6 +11,7 @@
 #include "TRcCalibratorOffsetRelAndGain.h"
 #include "TRcLUVSetup.h"
 #include "TRcChannelSetup.h"
+#include "UTlFunc.h"
 
 #include <cstdio>
 #include <string>
@@ -123,12 +124,15 @@ DDrSettlingTime TRcChannelCntrlJIB368::ConfigureForNewSetup(const TRcLUVSetup& l
     settling |= m_jib.CodeAmpAndTrigger(luv, channel, trigger, conf, m_chanDesc, correction);
     settling |= m_jib.CodeChanCoupl(nullptr, attenuation, channel, conf, m_chanDesc);
     // The calibrated offset correction of this setting moves the DAC the
-    // other way; none without a calibration.
+    // other way; none without a calibration. A file may hold the lowest
+    // code, whose opposite is no 32-bit code: it takes the highest.
     const TRcCalibratorOffsetRelAndGain* calibration =
         m_adcMap->Get(TRcCalAdcIndex(channel.GetMultiInput(), channel.GetCalImpIndex(), luv.GetPath(),
                                      channel.GetBandWidthLimit(), fullScale, conf.GetDelayCase()));
-    const int32_t deltaOffset =
-        calibration != nullptr ? -calibration->GetDeltaOffset(m_chanDesc, conf.GetADCSampleRate()) : 0;
+    const int32_t deltaOffset = calibration != nullptr
+                                    ? UTlFunc::Clip_s64Tos32(-int64_t{
+                                          calibration->GetDeltaOffset(m_chanDesc, conf.GetADCSampleRate())})
+                                    : 0;
     settling |= m_jib.CodeOffset(nullptr, channel, m_chanDesc, conf, attenuation, deltaOffset);
     if (m_flatnessDacReg) {
         m_flatnessDacReg->SetVal(impedance == 2 || impedance == 4 ? m_correctionValueA : m_correctionValueB);

@@ -4,6 +4,9 @@
 #include "MvStatusCodes.h"
 #include "TRcAveragerChannelSetupBrisa.h"
 #include "TRcCalAdcMap.h"
+#include "TRcCalBinFileBufferIn.h"
+#include "TRcCalBinFileBufferOut.h"
+#include "TRcCalibratorOffsetRelAndGain.h"
 #include "TRcChanConf.h"
 #include "TRcChannelCntrlJIB368.h"
 #include "TRcDesc.h"
@@ -11,6 +14,7 @@
 #include "TestRcBoard.h"
 #include "TestRcSetups.h"
 
+#include <limits>
 #include <memory>
 
 namespace channel_test {
@@ -230,6 +234,40 @@ TEST(TRcChannelCntrlJIB368, A50OhmInputFrom1VOnScalesItsAttenuatorByTheMeasuredC
         EXPECT_GE(rig.Configure(), 600u);
         EXPECT_EQ(rig.Loaded("FullSetup", rig.base + 16), Hex(c.dac));
         EXPECT_EQ(rig.Loaded("FullSetup", rig.base + 12), c.impedance == 2 ? "16000000" : "06000000");
+    }
+}
+
+// A calibration file may hold any offset code, the ends of the 32-bit range
+// among them: the control moves the offset DAC the other way, to the end of
+// its range, without leaving the range of the code.
+TEST(TRcChannelCntrlJIB368, AnOffsetCodeAtTheEndsOfItsRangeMovesTheDacToItsOtherEnd)
+{
+    struct Case
+    {
+        int32_t code;
+        bool top;
+    };
+    for (const Case& c : {Case{std::numeric_limits<int32_t>::min(), true},
+                          Case{std::numeric_limits<int32_t>::max(), false}}) {
+        SCOPED_TRACE(c.code);
+        JibChannelRig saved;
+        saved.Select(1, 2, 2.0);
+        const TRcChannelSetup& setup = saved.setup;
+        const TRcCalAdcIndex index(setup.GetMultiInput(), setup.GetCalImpIndex(), saved.luv.GetPath(),
+                                   setup.GetBandWidthLimit(), setup.GetFullScale(UTlVar::Status::Coherent),
+                                   saved.conf.GetDelayCase());
+        saved.adcMap.GetCalVal(index)->RestoreDeltaOffset(*saved.inputDesc, saved.conf.GetADCSampleRate(),
+                                                          c.code);
+        TRcCalBinFileBufferOut file;
+        ASSERT_EQ(saved.adcMap.CalSaveTo(file).GetCode(), VI_SUCCESS);
+
+        JibChannelRig loaded;
+        loaded.Select(1, 2, 2.0);
+        TRcCalBinFileBufferIn in(file.GetBuffer(), file.GetLength());
+        ASSERT_EQ(loaded.adcMap.CalLoadFrom(in).GetCode(), VI_SUCCESS);
+        loaded.Configure();
+        const uint32_t top = static_cast<uint32_t>(loaded.inputDesc->GetOffDACCodes() - 1);
+        EXPECT_EQ(loaded.Loaded("FullSetup", loaded.base + 16), Hex(c.top ? top << 16 : 0u));
     }
 }
 
