@@ -13,6 +13,7 @@
 #include "TRcChannelSetup.h"
 #include "TRcInstrSetup.h"
 #include "TRcLUVSetup.h"
+#include "UTlFunc.h"
 
 namespace {
 
@@ -74,7 +75,10 @@ DDrStatus TRcChannelCntrlJibManConst::ConfFull(HW_ListExec& list, const TRcInstr
                                      channel->GetBandWidthLimit(), fullScale, conf.GetDelayCase()));
     int32_t deltaOffset = 0;
     if (calibration != nullptr) {
-        deltaOffset = -calibration->GetDeltaOffset(m_chanDesc, conf.GetADCSampleRate());
+        // A file may hold the lowest code, whose opposite is no 32-bit code:
+        // it takes the highest.
+        deltaOffset = UTlFunc::Clip_s64Tos32(
+            -int64_t{calibration->GetDeltaOffset(m_chanDesc, conf.GetADCSampleRate())});
     } else if (luv.IsChannelValid(m_chanDesc)) {
         HW_KeepLargerCode(status, DDrStatus(MORVANE_WARN_NOT_CALIBRATED));
     }

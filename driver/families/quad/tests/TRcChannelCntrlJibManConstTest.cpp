@@ -3,6 +3,9 @@
 #include "MvStatusCodes.h"
 #include "PartsTestBoard.h"
 #include "TRcCalAdcMap.h"
+#include "TRcCalBinFileBufferIn.h"
+#include "TRcCalBinFileBufferOut.h"
+#include "TRcCalibratorOffsetRelAndGain.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelCntrlJibManConst.h"
 #include "TRcChannelSetup.h"
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +138,37 @@ TEST_F(ManConstRig, AFullConfigurationWithoutTriggerOrCalibration)
     device.TakeTrace();
     device.GetControl().Load("FullSetup");
     EXPECT_TRUE(TestTraceDevice::WrittenTo(device.TakeTrace(), base + 12).empty()) << "no load lists";
+}
+
+// A calibration file may hold any offset code, the ends of the 32-bit range
+// among them: the front end moves the offset DAC the other way, to the end
+// of its range, without leaving the range of the code.
+TEST_F(ManConstRig, AnOffsetCodeAtTheEndsOfItsRangeMovesTheDacToItsOtherEnd)
+{
+    Select(2, 2.0);
+    const TRcChannelSetup& user = *setup.channels[0];
+    const TRcCalAdcIndex index(user.GetMultiInput(), user.GetCalImpIndex(), setup.luv.GetPath(),
+                               user.GetBandWidthLimit(), user.GetFullScale(UTlVar::Status::Coherent),
+                               setup.conf.GetDelayCase());
+    const uint32_t top = static_cast<uint32_t>(chanDesc.GetOffDACCodes() - 1);
+    struct Case
+    {
+        int32_t code;
+        uint32_t dac;
+    };
+    for (const Case& c : {Case{std::numeric_limits<int32_t>::min(), top << 16},
+                          Case{std::numeric_limits<int32_t>::max(), 0u}}) {
+        SCOPED_TRACE(c.code);
+        TRcCalAdcMap saved(parts, TRcCal::IdBoard_CalAdcGainOffset, timers, calDesc, desc);
+        saved.GetCalVal(index)->RestoreDeltaOffset(chanDesc, setup.conf.GetADCSampleRate(), c.code);
+        TRcCalBinFileBufferOut file;
+        ASSERT_EQ(saved.CalSaveTo(file).GetCode(), VI_SUCCESS);
+        TRcCalBinFileBufferIn in(file.GetBuffer(), file.GetLength());
+        ASSERT_EQ(adcMap.CalLoadFrom(in).GetCode(), VI_SUCCESS);
+        char dac[16];
+        std::snprintf(dac, sizeof dac, "%08X", c.dac);
+        EXPECT_EQ(TestTraceDevice::WrittenTo(Configure(), base + 16), dac);
+    }
 }
 
 TEST_F(ManConstRig, CPLDInformation)
