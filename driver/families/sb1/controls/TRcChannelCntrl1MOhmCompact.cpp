@@ -13,6 +13,7 @@
 #include "TRcCalibratorOffsetRelAndGain.h"
 #include "TRcChannelSetup.h"
 #include "TRcLUVSetup.h"
+#include "UTlFunc.h"
 #include "UTlIniFile.h"
 
 #include <algorithm>
@@ -259,7 +260,11 @@ DDrSettlingTime TRcChannelCntrl1MOhmCompact::ConfigureForNewSetup(const TRcLUVSe
     const double rate = conf.GetADCSampleRate();
     const TRcCalAdcIndex index(input, impIndex, luv.GetPath(), bwLimit, fullScale, conf.GetDelayCase());
     const TRcCalibratorOffsetRelAndGain* offsetEntry = m_adcMap->Get(index);
-    int32_t delta = offsetEntry != nullptr ? -offsetEntry->GetDeltaOffset(m_chanDesc, rate) : 0;
+    // A file may hold the lowest code, whose opposite is no 32-bit code: it
+    // takes the highest, whose opposite is again a code.
+    int32_t delta = offsetEntry != nullptr
+                        ? UTlFunc::Clip_s64Tos32(-int64_t{offsetEntry->GetDeltaOffset(m_chanDesc, rate)})
+                        : 0;
     // The 1 MOhm path inverts the offset.
     if (impIndex == 1) {
         factor = -factor;

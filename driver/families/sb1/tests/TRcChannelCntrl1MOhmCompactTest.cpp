@@ -3,13 +3,19 @@
 #include "MvStatusCodes.h"
 #include "Sb1ControlsRig.h"
 #include "TRcCalAdcIndex.h"
+#include "TRcCalAdcMap.h"
+#include "TRcCalBinFileBufferIn.h"
+#include "TRcCalBinFileBufferOut.h"
 #include "TRcCalIbiasMap.h"
 #include "TRcCalibratorIBias.h"
+#include "TRcCalibratorOffsetRelAndGain.h"
 #include "TRcChannelCntrl1MOhmCompact.h"
 #include "TestIniFile.h"
+#include "TestTraceDevice.h"
 #include "UTlInterpolator.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -65,6 +71,13 @@ struct CompactRig : Sb1ControlsRig
         device.Script(base + 12, answers(loZ, 16));
         device.Script(base + 8, answers(hiZ, 16));
         device.Script(base + 20, answers(flatness, 16));
+    }
+
+    static std::string Hex(uint32_t value)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08X", value);
+        return text;
     }
 
     TestIniFile ini;
@@ -224,6 +237,43 @@ TEST(TRcChannelCntrl1MOhmCompact, TheLeakageDacTakesTheInputBiasCode)
         }
         rig.Code(3, 22);
         EXPECT_EQ(c.leakage, rig.cntrl.GetLeakageDac().RequestedVal()) << c.code;
+    }
+}
+
+// A calibration file may hold any offset code, the ends of the 32-bit range
+// among them: the front end moves the offset DAC the other way (the same way
+// on its 1 MOhm path, which inverts the offset), to the end of its range,
+// without leaving the range of the code.
+TEST(TRcChannelCntrl1MOhmCompact, AnOffsetCodeAtTheEndsOfItsRangeMovesTheDacToAnEnd)
+{
+    struct Case
+    {
+        int32_t code;
+        MvCouplAndImp couplAndImp;
+        bool top;
+    };
+    constexpr int32_t Lowest = std::numeric_limits<int32_t>::min();
+    constexpr int32_t Highest = std::numeric_limits<int32_t>::max();
+    for (const Case& c :
+         {Case{Lowest, 3, true}, Case{Highest, 3, false}, Case{Lowest, 1, false}, Case{Highest, 1, true}}) {
+        SCOPED_TRACE(std::to_string(c.code) + " coupling and impedance " + std::to_string(c.couplAndImp));
+        CompactRig rig;
+        rig.ScriptConstants({128, 128, 128}, {128, 128, 128}, {0, 0, 0});
+        rig.cntrl.RetrieveCPLDValues();
+        rig.setup->conf.values.adcSampleRate = 1e9;
+        CompactRig::Select(rig.channel, c.couplAndImp, 22, 0.0, 0, 0);
+        const TRcCalAdcIndex index(0, rig.channel.GetCalImpIndex(), rig.setup->luv.GetPath(),
+                                   rig.channel.GetBandWidthLimit(), 22, rig.setup->conf.values.delayCase);
+        TRcCalAdcMap saved{rig.parts, TRcCal::IdBoard_CalAdcGainOffset, rig.timers, rig.calDesc, rig.desc};
+        saved.GetCalVal(index)->RestoreDeltaOffset(rig.chanDesc, 1e9, c.code);
+        TRcCalBinFileBufferOut file;
+        ASSERT_EQ(saved.CalSaveTo(file).GetCode(), VI_SUCCESS);
+        TRcCalBinFileBufferIn in(file.GetBuffer(), file.GetLength());
+        ASSERT_EQ(rig.adcMap.CalLoadFrom(in).GetCode(), VI_SUCCESS);
+        rig.Code(c.couplAndImp, 22);
+        const uint32_t top = static_cast<uint32_t>(rig.chanDesc.GetOffDACCodes() - 1);
+        EXPECT_EQ(TestTraceDevice::WrittenTo(rig.Load("FullSetup"), rig.base + 16),
+                  CompactRig::Hex(c.top ? top << 16 : 0u));
     }
 }
 
