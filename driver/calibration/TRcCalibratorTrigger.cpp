@@ -237,8 +237,10 @@ int32_t TRcCalibratorTrigger::GetOffset(const TRcDescTrigA::TrgSlope& slope,
     default:
         break;
     }
+    // A file may hold any origin and correction: their sum keeps to the
+    // codes' range.
     if (coupling == TriggerCouplingAC || coupling == TriggerCouplingAC50) {
-        origin += GetOffsetAC();
+        return UTlFunc::Clip_s64Tos32(int64_t{origin} + GetOffsetAC());
     }
     return origin;
 }

@@ -2,9 +2,17 @@
 
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
+#include "TRcCalBinFileBufferIn.h"
+#include "TRcCalBinFileBufferOut.h"
 #include "TRcCalibratorTrigger.h"
 #include "TRcChanDesc.h"
 #include "TRcDesc.h"
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace cal_trigger_test {
 
@@ -80,6 +88,48 @@ TEST(TRcCalibratorTrigger, TheOriginFollowsTheSlopeAndTheComparatorOfTheWindowSl
         for (const auto coupling : {TrigDC, TrigAC, TrigAC50}) {
             EXPECT_EQ(trigger.GetOffset(c.slope, coupling, c.comparator), c.origin);
         }
+    }
+}
+
+// A calibration file may hold any origin and AC correction: their sum, the
+// origin of an AC-coupled trigger, keeps to the 32-bit range.
+TEST(TRcCalibratorTrigger, OriginsAndACCorrectionsOfAFileAddUpWithinTheCodesRange)
+{
+    using Codes = std::numeric_limits<int32_t>;
+    constexpr int32_t Lowest = Codes::min();
+    constexpr int32_t Highest = Codes::max();
+    // The origin of the positive slope, the AC correction and the origin
+    // they give an AC-coupled trigger.
+    struct Case
+    {
+        int32_t originPos;
+        double offsetAC;
+        int32_t acOrigin;
+    };
+    for (const Case& c :
+         {Case{Highest, 128.0, Highest}, Case{128, 1e300, Highest}, Case{Lowest, -1.0, Lowest},
+          Case{-128, -1e300, Lowest}, Case{Highest, -1e300, -1}, Case{112, 16.0, 128}}) {
+        SCOPED_TRACE(std::to_string(c.originPos) + " " + std::to_string(c.offsetAC));
+        TRcCalBinFileBufferOut file;
+        ASSERT_EQ(TRcCalibratorTrigger(nullptr, 0).CalSaveTo(file).GetCode(), VI_SUCCESS);
+        // The record ends with the two origins, the gain and the AC correction.
+        std::vector<unsigned char> bytes(file.GetBuffer(), file.GetBuffer() + file.GetLength());
+        const size_t origins = bytes.size() - 24;
+        const auto originBits = static_cast<uint32_t>(c.originPos);
+        const auto offsetBits = std::bit_cast<uint64_t>(c.offsetAC);
+        for (size_t i = 0; i < 4; ++i) {
+            bytes[origins + i] = static_cast<unsigned char>(originBits >> (8 * i));
+        }
+        for (size_t i = 0; i < 8; ++i) {
+            bytes[origins + 16 + i] = static_cast<unsigned char>(offsetBits >> (8 * i));
+        }
+        TRcCalibratorTrigger trigger(nullptr, 0);
+        TRcCalBinFileBufferIn in(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        ASSERT_EQ(trigger.CalLoadFrom(in).GetCode(), VI_SUCCESS);
+        ASSERT_EQ(trigger.GetOriginPos(), c.originPos);
+        EXPECT_EQ(trigger.GetOffset(0, TrigDC, 0), c.originPos);
+        EXPECT_EQ(trigger.GetOffset(0, TrigAC, 0), c.acOrigin);
+        EXPECT_EQ(trigger.GetOffset(0, TrigAC50, 0), c.acOrigin);
     }
 }
 
