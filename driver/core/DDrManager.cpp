@@ -130,6 +130,16 @@ void WaitForPowerOn()
 // blocked behind another.
 std::atomic<int32_t> s_initWaiters{0};
 
+std::atomic<DDrManager::LookUpStepHook> s_lookUpStep{nullptr};
+
+void RunLookUpStep()
+{
+    if (const DDrManager::LookUpStepHook hook = s_lookUpStep.load(std::memory_order_relaxed);
+        hook != nullptr) {
+        hook();
+    }
+}
+
 class InitWaiter
 {
 public:
@@ -421,6 +431,11 @@ DDrManager::~DDrManager()
 int32_t DDrManager::GetInitWaiters()
 {
     return s_initWaiters.load();
+}
+
+void DDrManager::SetLookUpStepHook(LookUpStepHook hook)
+{
+    s_lookUpStep.store(hook);
 }
 
 void DDrManager::TakeOverPowerDown()
@@ -1123,12 +1138,20 @@ DDrInstr* DDrManager::GetDDrP(int32_t handle) const
             return nullptr;
         }
         DDrInstr* const instrument = m_instrList.GetInstr(handle);
-        const bool usable = instrument != nullptr && instrument->IsReady() &&
-                            !instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser);
-        if (usable) {
-            LockInstrument(instrument);
+        if (instrument == nullptr || !instrument->IsReady() ||
+            instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser)) {
+            return nullptr;
         }
-        return usable ? instrument : nullptr;
+        // A look-up without the init mutex that found the instrument before
+        // this thread took the mutex may lock it after the test, and its
+        // thread may then wait to log or for what this one holds: the lock
+        // is only tried, as every other lock of this branch.
+        RunLookUpStep();
+        if (!instrument->GetMutex().TryLockAPI()) {
+            return nullptr;
+        }
+        RecordHeld(instrument);
+        return instrument;
     }
     if (t_initDepth == 0) {
         if (LookedUpWithoutInit(self, handle, false, found, seen)) {

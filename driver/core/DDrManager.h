@@ -60,6 +60,12 @@ public:
     // its gate, or the unload would wait for a power-on nobody is left to
     // ask for.
     static void TakeOverPowerDown();
+    // Run, when set, by a look-up that may only try locks once it has found
+    // an instrument unused under the init mutex and before it takes that
+    // instrument's lock: a test lets another thread in there. None unless a
+    // test sets one; null removes it.
+    using LookUpStepHook = void (*)();
+    static void SetLookUpStepHook(LookUpStepHook hook);
 
     // Opens an instrument (the InitWithOptions functions). The discovery's
     // status is part of the result, also for a simulated open: on a machine
