@@ -219,6 +219,17 @@ void LockInstrument(DDrInstr* instrument)
     RecordHeld(instrument);
 }
 
+// The instrument's lock where waiting for it could deadlock (see OnlyTries):
+// false when another thread holds it.
+bool TryLockInstrument(DDrInstr* instrument)
+{
+    if (!instrument->GetMutex().TryLockAPI()) {
+        return false;
+    }
+    RecordHeld(instrument);
+    return true;
+}
+
 void UnlockInstrument(DDrInstr* instrument)
 {
     const int32_t index = FindHeld(instrument);
@@ -271,6 +282,11 @@ class InstrumentLock
 {
 public:
     explicit InstrumentLock(DDrInstr* instrument) : m_instrument(instrument) { LockInstrument(instrument); }
+    // For a lock this thread has just taken.
+    struct Taken
+    {
+    };
+    InstrumentLock(DDrInstr* instrument, Taken) : m_instrument(instrument) {}
     ~InstrumentLock() { UnlockInstrument(m_instrument); }
     InstrumentLock(const InstrumentLock&) = delete;
     InstrumentLock& operator=(const InstrumentLock&) = delete;
@@ -291,12 +307,22 @@ bool LockedAcquisition(DDrInstr* instrument)
 // another thread uses is reported, never entered.
 template <typename Operation> DDrStatus WithInstrumentLocked(DDrInstr* instrument, Operation operation)
 {
-    if (instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser)) {
+    bool inUse = instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser);
+    if (!inUse && OnlyTries()) {
+        // A look-up without the init mutex that found the instrument before
+        // this thread took the mutex may lock it after the test, and its
+        // thread may then wait to log or for what this one holds.
+        RunLookUpStep();
+        inUse = !TryLockInstrument(instrument);
+    } else if (!inUse) {
+        LockInstrument(instrument);
+    }
+    if (inUse) {
         DDrLogDDrManager("Instrument with Id: 0x%x is used by another thread, skipped\n",
                          static_cast<uint32_t>(instrument->GetId().GetId()));
         return MORVANE_WARN_INSTRUMENT_IN_USE;
     }
-    const InstrumentLock locked(instrument);
+    const InstrumentLock locked(instrument, InstrumentLock::Taken{});
     return operation();
 }
 
@@ -1147,11 +1173,7 @@ DDrInstr* DDrManager::GetDDrP(int32_t handle) const
         // thread may then wait to log or for what this one holds: the lock
         // is only tried, as every other lock of this branch.
         RunLookUpStep();
-        if (!instrument->GetMutex().TryLockAPI()) {
-            return nullptr;
-        }
-        RecordHeld(instrument);
-        return instrument;
+        return TryLockInstrument(instrument) ? instrument : nullptr;
     }
     if (t_initDepth == 0) {
         if (LookedUpWithoutInit(self, handle, false, found, seen)) {
@@ -1195,11 +1217,7 @@ DDrInstr* DDrManager::GetDDrPAtPos(int32_t position) const
     // An instrument another thread uses is not waited for where waiting
     // could deadlock (see OnlyTries).
     if (OnlyTries() && FindHeld(instrument) < 0) {
-        if (!instrument->GetMutex().TryLockAPI()) {
-            return nullptr;
-        }
-        RecordHeld(instrument);
-        return instrument;
+        return TryLockInstrument(instrument) ? instrument : nullptr;
     }
     LockInstrument(instrument);
     return instrument;

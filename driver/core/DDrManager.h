@@ -60,10 +60,11 @@ public:
     // its gate, or the unload would wait for a power-on nobody is left to
     // ask for.
     static void TakeOverPowerDown();
-    // Run, when set, by a look-up that may only try locks once it has found
-    // an instrument unused under the init mutex and before it takes that
-    // instrument's lock: a test lets another thread in there. None unless a
-    // test sets one; null removes it.
+    // Run, when set, by a caller that may only try locks (a look-up, the
+    // resets of an automatic definition) once it has found an instrument
+    // unused under the init mutex and before it takes that instrument's
+    // lock: a test lets another thread in there. None unless a test sets
+    // one; null removes it.
     using LookUpStepHook = void (*)();
     static void SetLookUpStepHook(LookUpStepHook hook);
 

@@ -510,10 +510,18 @@ TEST_F(ManagerLock, CallerInsideAnInstrumentNeverWaitsForTheInitMutex)
     EXPECT_EQ(0, DDrMgr()->Close(m_second).GetCode()) << "once outside, the close works";
 }
 
-// Where a look-up that may only try locks stands between its in-use test and
-// the lock, another thread's look-up steps in.
+// Where a caller that may only try locks stands between its in-use test of
+// an instrument and its lock, another thread's look-up steps in.
 std::atomic<bool> s_stepReached{false};
 std::atomic<bool> s_steppedIn{false};
+
+// What a caller that may only try locks does with an instrument it finds
+// unused under the init mutex: whether it entered the instrument.
+struct OnlyTryingCase
+{
+    const char* name;
+    bool (*enters)(int32_t handle);
+};
 
 // A caller that may only try locks (inside another instrument, or inside a
 // client's callback on the log) holds the init mutex, as the callback on a
@@ -522,58 +530,72 @@ std::atomic<bool> s_steppedIn{false};
 // taken locks it meanwhile. The caller must not then wait for it: that
 // look-up's thread may be about to log, or want the instrument the caller is
 // inside, and both threads would wait for each other for good.
-TEST_F(ManagerLock, LookUpThatOnlyTriesNeverWaitsForAnInstrumentLockedAfterItsTest)
+TEST_F(ManagerLock, CallerThatOnlyTriesNeverWaitsForAnInstrumentLockedAfterItsTest)
 {
+    const OnlyTryingCase cases[] = {
+        {"look-up",
+         [](int32_t handle) {
+             EXPECT_EQ(0, DDrManager::Lock());
+             DDrInstr* const reached = DDrMgr()->GetDDrP(handle);
+             DDrManager::Unlock();
+             DDrMgr()->ReleaseDDrP(reached);
+             return reached != nullptr;
+         }},
+        {"reset of the automatic definition",
+         [](int32_t handle) {
+             const int32_t before = TestFamilies::Instr(handle)->m_resets.load();
+             int32_t count = 0;
+             DDrMgr()->MultiInstrumentAutoDefine(DDrInstrList::InterfaceGeneric, nullptr, &count);
+             return TestFamilies::Instr(handle)->m_resets.load() != before;
+         }},
+    };
     TestInstr* const wanted = TestFamilies::Instr(m_first);
-    s_stepReached = false;
-    s_steppedIn = false;
-    std::atomic<bool> found{false};
-    std::atomic<bool> lookedUp{false};
-    std::atomic<bool> waitedFor{false};
-    std::thread other([&] {
-        bool taken = false;
-        {
-            // Made step by step, as the C frame makes it.
-            const DDrLookUpGate::Pass pass;
-            DDrInstr* const located = pass.IsOpen() ? DDrMgr()->GetInstrList().FindIndexed(m_first) : nullptr;
-            found = true;
-            WaitUntil([&] { return s_stepReached.load() || lookedUp.load(); });
-            taken = located != nullptr && located->GetMutex().TryLockAPI();
-            s_steppedIn = true;
-        }
-        // A second user is the caller waiting for this thread's lock.
-        WaitUntil([&] { return lookedUp.load() || wanted->GetMutex().GetUsers() == 2; });
-        waitedFor = !lookedUp.load();
-        if (taken) {
-            wanted->GetMutex().ReleaseAPI();
-        }
-    });
-    WaitUntil([&] { return found.load(); });
     DDrInstr* const inside = DDrMgr()->GetDDrP(m_second);
     ASSERT_NE(nullptr, inside);
-    ASSERT_EQ(0, DDrManager::Lock());
-    DDrManager::SetLookUpStepHook([] {
-        s_stepReached = true;
-        WaitUntil([] { return s_steppedIn.load(); });
-    });
-    DDrInstr* const reached = DDrMgr()->GetDDrP(m_first);
-    lookedUp = true;
-    DDrManager::SetLookUpStepHook(nullptr);
-    DDrManager::Unlock();
-    other.join();
-    DDrMgr()->ReleaseDDrP(reached);
-    EXPECT_TRUE(s_stepReached.load()) << "the look-up took the path that only tries";
-    EXPECT_FALSE(waitedFor.load()) << "the look-up waited for an instrument another thread had entered";
-    EXPECT_EQ(nullptr, reached) << "an instrument another thread is inside is answered as in use";
-    EXPECT_EQ(0, wanted->GetMutex().GetUsers());
-    // With nobody else inside, the same look-up reaches the instrument.
-    EXPECT_EQ(0, DDrManager::Lock());
-    DDrInstr* const alone = DDrMgr()->GetDDrP(m_first);
-    DDrManager::Unlock();
-    EXPECT_EQ(wanted, alone);
-    DDrMgr()->ReleaseDDrP(alone);
+    for (const OnlyTryingCase& entry : cases) {
+        s_stepReached = false;
+        s_steppedIn = false;
+        std::atomic<bool> found{false};
+        std::atomic<bool> done{false};
+        std::atomic<bool> waitedFor{false};
+        std::thread other([&] {
+            bool taken = false;
+            {
+                // Made step by step, as the C frame makes it.
+                const DDrLookUpGate::Pass pass;
+                DDrInstr* const located =
+                    pass.IsOpen() ? DDrMgr()->GetInstrList().FindIndexed(m_first) : nullptr;
+                found = true;
+                WaitUntil([&] { return s_stepReached.load() || done.load(); });
+                taken = located != nullptr && located->GetMutex().TryLockAPI();
+                s_steppedIn = true;
+            }
+            // A second user is the caller waiting for this thread's lock.
+            WaitUntil([&] { return done.load() || wanted->GetMutex().GetUsers() == 2; });
+            waitedFor = !done.load();
+            if (taken) {
+                wanted->GetMutex().ReleaseAPI();
+            }
+        });
+        WaitUntil([&] { return found.load(); });
+        DDrManager::SetLookUpStepHook([] {
+            s_stepReached = true;
+            WaitUntil([] { return s_steppedIn.load(); });
+        });
+        const bool entered = entry.enters(m_first);
+        done = true;
+        DDrManager::SetLookUpStepHook(nullptr);
+        other.join();
+        EXPECT_TRUE(s_stepReached.load()) << entry.name << ": the path that only tries";
+        EXPECT_FALSE(waitedFor.load())
+            << entry.name << ": waited for an instrument another thread had entered";
+        EXPECT_FALSE(entered) << entry.name << ": an instrument another thread is inside is left as in use";
+        EXPECT_EQ(0, wanted->GetMutex().GetUsers()) << entry.name;
+        // With nobody else inside, the same caller enters the instrument.
+        EXPECT_TRUE(entry.enters(m_first)) << entry.name;
+        EXPECT_EQ(0, wanted->GetMutex().GetUsers()) << entry.name;
+    }
     DDrMgr()->ReleaseDDrP(inside);
-    EXPECT_EQ(0, wanted->GetMutex().GetUsers());
 }
 
 // Readers find each instrument without the init mutex while the main thread
