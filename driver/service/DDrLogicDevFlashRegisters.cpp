@@ -63,9 +63,10 @@ uint32_t DDrLogicDevFlashRegisters::ReadNbrZonesRegister()
     return ReadOne(ZoneCount, 1);
 }
 
-uint32_t DDrLogicDevFlashRegisters::ReadDataRegisterSingle()
+DDrStatus DDrLogicDevFlashRegisters::ReadDataRegisterSingle(uint32_t* value)
 {
-    return ReadOne(DataPort, 0);
+    *value = ReadOne(DataPort, 0);
+    return m_list.XListStatus();
 }
 
 void DDrLogicDevFlashRegisters::WriteDataRegisterSingleNoExec(uint8_t byte)

@@ -36,7 +36,9 @@ public:
     DDrStatus ReadStateRegister(uint32_t* value);
     uint32_t ReadIDRegister();
     uint32_t ReadNbrZonesRegister();
-    uint32_t ReadDataRegisterSingle();
+    // One byte of the data port in the low 8 bits of `*value`; the status
+    // of the request. A refused request took no byte from the controller.
+    DDrStatus ReadDataRegisterSingle(uint32_t* value);
     void WriteDataRegisterSingleNoExec(uint8_t byte);
     void WriteDataRegisterSingle(uint8_t byte);
     // Executes what the list holds.

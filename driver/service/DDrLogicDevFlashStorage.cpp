@@ -253,9 +253,11 @@ DDrStatus DDrLogicDevFlashStorage::UpdateTranslationTable()
     }
     std::vector<uint16_t> table(TableEntries);
     for (uint16_t& entry : table) {
-        const uint32_t low = m_registers.ReadDataRegisterSingle() & 0xFF;
-        const uint32_t high = m_registers.ReadDataRegisterSingle() & 0xFF;
-        entry = static_cast<uint16_t>(low | high << 8);
+        uint32_t low = 0;
+        uint32_t high = 0;
+        m_registers.ReadDataRegisterSingle(&low);
+        m_registers.ReadDataRegisterSingle(&high);
+        entry = static_cast<uint16_t>((low & 0xFF) | (high & 0xFF) << 8);
     }
     uint32_t fault = 0;
     if (!m_registers.WaitCtrlRegisterValue(ReadFaultBit, &fault, ShortWait)) {
@@ -303,7 +305,9 @@ int32_t DDrLogicDevFlashStorage::SizeOfZone(int32_t zone, uint32_t* bytes)
     }
     std::vector<uint8_t> records(ZoneRecordBytes * zones);
     for (uint8_t& byte : records) {
-        byte = static_cast<uint8_t>(m_registers.ReadDataRegisterSingle());
+        uint32_t value = 0;
+        m_registers.ReadDataRegisterSingle(&value);
+        byte = static_cast<uint8_t>(value);
     }
     if (zone >= 0 && static_cast<uint32_t>(zone) < zones) {
         const uint8_t* record = &records[ZoneRecordBytes * static_cast<uint32_t>(zone)];
@@ -386,7 +390,15 @@ int32_t DDrLogicDevFlashStorage::InternalReadZone(int32_t zone)
     for (;;) {
         const uint32_t count = std::min(RemainingBytes(), PageBytes);
         for (uint32_t k = 0; k < count; ++k) {
-            page[k] = static_cast<uint8_t>(m_registers.ReadDataRegisterSingle());
+            uint32_t value = 0;
+            // A refused read brought no byte and left the controller's
+            // next one unread: what would follow is no longer the zone's
+            // bytes in their places. Only the bytes that came are kept.
+            if (const DDrStatus read = m_registers.ReadDataRegisterSingle(&value); read.GetSeverity() > 1) {
+                DataToObject(page.data(), k);
+                return read.GetCode();
+            }
+            page[k] = static_cast<uint8_t>(value);
         }
         DataToObject(page.data(), count);
         uint32_t control = 0;

@@ -283,6 +283,34 @@ TEST_F(FlashFpgaTest, ACopyTheDiskTakesOnlyInPartIsAFailure)
     EXPECT_EQ(fpga.LoadFlash("image.bit", 1, 2).GetCode(), VI_SUCCESS);
 }
 
+// A zone read into a file takes the zone's bytes from the data port one read
+// each. A read the module refused brought no byte and left the controller's
+// next one unread: the file got a 0 the zone never held, then the zone's
+// bytes shifted by one. The refused read's status is the answer, and the
+// file holds only the bytes that came. Before the zone's bytes the table
+// update reads 2048 bytes and the zone table 16 x 6.
+TEST_F(FlashFpgaTest, AZoneReadIntoAFileWhoseDataReadTheModuleRefusedKeepsOnlyTheBytesThatCame)
+{
+    std::vector<uint8_t> zone(64);
+    for (uint32_t k = 0; k < zone.size(); ++k) {
+        zone[k] = static_cast<uint8_t>(0x80 + k);
+    }
+    device.flash.SetZone(13, zone);
+    device.failReadOf = DDrLogicDevFlashRegisters::FirstAddress + 4 * DDrLogicDevFlashRegisters::DataPort;
+    device.failReadAfter = 2048 + 16 * 6 + 10;
+    UTlFile file(false);
+    ASSERT_TRUE(file.fopen("zone.bin", "wb"));
+    EXPECT_EQ(fpga.ReadZone(2, 7, file).GetCode(), MORVANE_ERROR_IO_READ);
+    file.fclose();
+    EXPECT_EQ(device.failReadOf, 0u) << "the zone's byte was refused";
+    EXPECT_EQ(ReadFile("zone.bin"), std::vector<uint8_t>(zone.begin(), zone.begin() + 10));
+    UTlFile again(false);
+    ASSERT_TRUE(again.fopen("zone.bin", "wb"));
+    EXPECT_EQ(fpga.ReadZone(2, 7, again).GetCode(), VI_SUCCESS);
+    again.fclose();
+    EXPECT_EQ(ReadFile("zone.bin"), zone);
+}
+
 // An image that bears the read-back copy's name, in any spelling or through
 // a second name, was written over by the copy: the caller's image, header
 // and all, was lost, and the next module of the instrument, which loads the

@@ -147,6 +147,50 @@ TEST_F(FlashStorageKeyTest, AZoneCommandTheModuleRefusedAnswersTheRefusal)
     refused("erase", [&] { return storage.InternalEraseZone(14); });
 }
 
+// The zone's bytes come from the data port one read each. A read the module
+// refused brought no byte, and the controller still holds the one it did
+// not send: the 0 it left went into the caller's words and every byte after
+// it was shifted by one, and an array larger than the zone still reached
+// the zone's end, so the read answered success with data the flash never
+// held. The refused read's status is the answer, and no byte from it on is
+// written. Before the zone's bytes the two table updates read 2 x 2048
+// bytes and the zone table 16 x 6.
+TEST_F(FlashStorageKeyTest, AZoneReadWhoseDataReadTheModuleRefusedAnswersTheRefusal)
+{
+    constexpr uint32_t BeforeZone = 2 * 2 * Storage::TableEntries + 16 * 6;
+    constexpr uint32_t Data =
+        DDrLogicDevFlashRegisters::FirstAddress + 4 * DDrLogicDevFlashRegisters::DataPort;
+    constexpr int32_t Untouched = 0x5A5A5A5A;
+    device.flash.SetZoneSize(14, 8);
+    const std::vector<int32_t> data = RandomWords(2, 21);
+    std::vector<int32_t> written = data;
+    ASSERT_EQ(storage.WriteZone(written.data(), 2, 1).GetCode(), VI_SUCCESS);
+    struct Case
+    {
+        uint32_t words;   // the caller's array; 3 is larger than the zone
+        uint32_t refused; // the byte of the zone whose read is refused
+    };
+    for (const Case c : {Case{3, 0}, Case{3, 2}, Case{3, 7}, Case{2, 5}}) {
+        SCOPED_TRACE(testing::Message() << c.words << " words, byte " << c.refused);
+        std::vector<int32_t> back(c.words, Untouched);
+        device.failReadOf = Data;
+        device.failReadAfter = BeforeZone + c.refused;
+        EXPECT_EQ(storage.ReadZone(back.data(), c.words, 1).GetCode(), MORVANE_ERROR_IO_READ);
+        EXPECT_EQ(device.failReadOf, 0u) << "the zone's byte was refused";
+        std::vector<int32_t> expected(c.words, Untouched);
+        for (uint32_t k = 0; k < c.refused; ++k) {
+            const uint32_t shift = 8 * (k % 4);
+            const uint32_t byte = static_cast<uint32_t>(data[k / 4]) >> shift & 0xFF;
+            expected[k / 4] = static_cast<int32_t>(
+                (static_cast<uint32_t>(expected[k / 4]) & ~(0xFFu << shift)) | byte << shift);
+        }
+        EXPECT_EQ(back, expected) << "only the bytes that came";
+    }
+    std::vector<int32_t> back(3, 0);
+    ASSERT_EQ(storage.ReadZone(back.data(), 3, 1).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(std::vector<int32_t>(back.begin(), back.begin() + 2), data);
+}
+
 TEST_F(FlashStorageKeyTest, AWordCountThatDoesNotFitTheZoneIsRefused)
 {
     std::vector<int32_t> data(DataZoneWords + 1, 1);
