@@ -210,6 +210,18 @@ void DDrLogicDevFlashStorage::SendBytes(const uint8_t* bytes, uint32_t count)
     }
 }
 
+DDrStatus DDrLogicDevFlashStorage::ReceiveBytes(uint8_t* bytes, uint32_t count, uint32_t* received)
+{
+    for (*received = 0; *received < count; ++*received) {
+        uint32_t value = 0;
+        if (const DDrStatus read = m_registers.ReadDataRegisterSingle(&value); read.GetSeverity() > 1) {
+            return read;
+        }
+        bytes[*received] = static_cast<uint8_t>(value);
+    }
+    return DDrStatus();
+}
+
 int32_t DDrLogicDevFlashStorage::SendTable(const uint16_t* table)
 {
     m_registers.SetCtrlRegisterBit(TableSendValue, true);
@@ -251,13 +263,17 @@ DDrStatus DDrLogicDevFlashStorage::UpdateTranslationTable()
     if (!m_registers.WaitCtrlRegisterValue(BusyBit, &busy, ShortWait)) {
         return MORVANE_ERROR_FLASH_ACCESS_TIMEOUT;
     }
+    // After a refused read the entries would be no table's, good blocks
+    // made bad among them: none of it may be completed and sent back.
+    std::vector<uint8_t> bytes(2 * TableEntries);
+    uint32_t received = 0;
+    if (const DDrStatus read = ReceiveBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), &received);
+        read.GetSeverity() > 1) {
+        return read;
+    }
     std::vector<uint16_t> table(TableEntries);
-    for (uint16_t& entry : table) {
-        uint32_t low = 0;
-        uint32_t high = 0;
-        m_registers.ReadDataRegisterSingle(&low);
-        m_registers.ReadDataRegisterSingle(&high);
-        entry = static_cast<uint16_t>((low & 0xFF) | (high & 0xFF) << 8);
+    for (size_t i = 0; i < table.size(); ++i) {
+        table[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
     }
     uint32_t fault = 0;
     if (!m_registers.WaitCtrlRegisterValue(ReadFaultBit, &fault, ShortWait)) {
@@ -389,18 +405,14 @@ int32_t DDrLogicDevFlashStorage::InternalReadZone(int32_t zone)
     std::vector<uint8_t> page(PageBytes);
     for (;;) {
         const uint32_t count = std::min(RemainingBytes(), PageBytes);
-        for (uint32_t k = 0; k < count; ++k) {
-            uint32_t value = 0;
-            // A refused read brought no byte and left the controller's
-            // next one unread: what would follow is no longer the zone's
-            // bytes in their places. Only the bytes that came are kept.
-            if (const DDrStatus read = m_registers.ReadDataRegisterSingle(&value); read.GetSeverity() > 1) {
-                DataToObject(page.data(), k);
-                return read.GetCode();
-            }
-            page[k] = static_cast<uint8_t>(value);
+        // After a refused read the bytes would no longer be the zone's in
+        // their places: only those that came before it are kept.
+        uint32_t received = 0;
+        const DDrStatus read = ReceiveBytes(page.data(), count, &received);
+        DataToObject(page.data(), received);
+        if (read.GetSeverity() > 1) {
+            return read.GetCode();
         }
-        DataToObject(page.data(), count);
         uint32_t control = 0;
         m_registers.ReadCntrlRegister(&control);
         if ((control & ReadFaultBit) != 0) {

@@ -92,6 +92,10 @@ private:
     static bool SameZoneBytes(const int32_t* first, const int32_t* second, uint32_t bytes);
     // Through the data port, one list execution per batch.
     void SendBytes(const uint8_t* bytes, uint32_t count);
+    // Through the data port, one list execution per byte. A refused read
+    // brought no byte and left the controller's next one unread, so the
+    // bytes stop there: its status, with `*received` the bytes before it.
+    DDrStatus ReceiveBytes(uint8_t* bytes, uint32_t count, uint32_t* received);
     int32_t SendTable(const uint16_t* table);
     void HardwareAssert(const char* message) const;
 

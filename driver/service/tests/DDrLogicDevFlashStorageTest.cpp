@@ -372,6 +372,49 @@ TEST_F(FlashStorageKeyTest, ATableRequestTheModuleRefusedSendsNoTable)
         << "a good block still serves itself";
 }
 
+// The table is read from the data port two bytes an entry. A read the
+// module refused brought no byte, and the controller still holds the one it
+// did not send: the 0 it left and the shift of the bytes after it made
+// entries bad that were good. A refusal at the last byte marked the good
+// block 1023 bad and gave it block 1022 as its replacement, and that table
+// was sent with success; one at the first made block 0 bad. The refused
+// read's status is the answer and no table goes out, whatever the
+// controller holds.
+TEST_F(FlashStorageTest, ATableReadTheModuleRefusedSendsNoTable)
+{
+    constexpr uint32_t Data =
+        DDrLogicDevFlashRegisters::FirstAddress + 4 * DDrLogicDevFlashRegisters::DataPort;
+    struct Case
+    {
+        bool waits;       // the controller waits for a table
+        uint32_t refused; // the byte of the table whose read is refused
+    };
+    for (const Case c :
+         {Case{true, 2047}, Case{true, 2046}, Case{true, 0}, Case{true, 1001}, Case{false, 2047}}) {
+        SCOPED_TRACE(testing::Message() << c.waits << ", byte " << c.refused);
+        FlashTestDevice module;
+        HW_Control moduleControl(module, 1, nullptr);
+        DDrLogicDevFlashRegisters moduleRegisters(&moduleControl);
+        Storage moduleStorage(progress, &moduleRegisters, 0);
+        if (c.waits) {
+            module.flash.AwaitTable();
+        }
+        module.failReadOf = Data;
+        module.failReadAfter = c.refused;
+        EXPECT_EQ(moduleStorage.UpdateTranslationTable().GetCode(), MORVANE_ERROR_IO_READ);
+        EXPECT_EQ(module.failReadOf, 0u) << "the table's byte was refused";
+        EXPECT_EQ(module.flash.TablesReceived(), 0u);
+        ASSERT_EQ(moduleStorage.UpdateTranslationTable().GetCode(), VI_SUCCESS);
+        EXPECT_EQ(module.flash.TablesReceived(), c.waits ? 1u : 0u);
+        EXPECT_EQ(moduleStorage.GetReplacedBlocks(), 0);
+        uint32_t served = 0;
+        while (served < Controller::Blocks && module.flash.Table()[served] == (served | Storage::GoodBit)) {
+            ++served;
+        }
+        EXPECT_EQ(served, Controller::Blocks) << "every block good and serving itself";
+    }
+}
+
 TEST(FlashStorageTableTest, ABadBlockTakesTheHighestFreeGoodBlock)
 {
     std::vector<uint16_t> table(Storage::TableEntries);
