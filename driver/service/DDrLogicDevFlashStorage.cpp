@@ -319,11 +319,13 @@ int32_t DDrLogicDevFlashStorage::SizeOfZone(int32_t zone, uint32_t* bytes)
         requested.GetSeverity() > 1) {
         return requested.GetCode();
     }
+    // After a refused read the records would be out of their places: the
+    // size would be one the zone never had.
     std::vector<uint8_t> records(ZoneRecordBytes * zones);
-    for (uint8_t& byte : records) {
-        uint32_t value = 0;
-        m_registers.ReadDataRegisterSingle(&value);
-        byte = static_cast<uint8_t>(value);
+    uint32_t received = 0;
+    if (const DDrStatus read = ReceiveBytes(records.data(), static_cast<uint32_t>(records.size()), &received);
+        read.GetSeverity() > 1) {
+        return read.GetCode();
     }
     if (zone >= 0 && static_cast<uint32_t>(zone) < zones) {
         const uint8_t* record = &records[ZoneRecordBytes * static_cast<uint32_t>(zone)];

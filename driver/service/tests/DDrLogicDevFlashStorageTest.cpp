@@ -475,6 +475,31 @@ TEST_F(FlashStorageTest, AZoneTableRequestTheModuleRefusedGivesNoSize)
     EXPECT_EQ(bytes, 0x100u);
 }
 
+// The zone table is read from the data port, 6 bytes a zone. A read the
+// module refused brought no byte, and the controller still holds the one it
+// did not send: the 0 it left and the shift of the bytes after it gave a
+// size the zone never had, answered with success. The refused read's
+// status is the answer, with a size of 0. Before the zone table the table
+// update reads 2048 bytes; zone 14's record is bytes 84 to 89.
+TEST_F(FlashStorageTest, AZoneTableReadTheModuleRefusedGivesNoSize)
+{
+    constexpr uint32_t Data =
+        DDrLogicDevFlashRegisters::FirstAddress + 4 * DDrLogicDevFlashRegisters::DataPort;
+    device.flash.SetZoneSize(14, 0x12345);
+    for (const uint32_t refused : {0u, 86u, 88u, 89u, 95u}) {
+        SCOPED_TRACE(refused);
+        device.failReadOf = Data;
+        device.failReadAfter = 2 * Storage::TableEntries + refused;
+        uint32_t bytes = 1;
+        EXPECT_EQ(storage.LocationSizeInBytes(1, &bytes, 1).GetCode(), MORVANE_ERROR_IO_READ);
+        EXPECT_EQ(device.failReadOf, 0u) << "the zone table's byte was refused";
+        EXPECT_EQ(bytes, 0u);
+    }
+    uint32_t bytes = 0;
+    EXPECT_EQ(storage.LocationSizeInBytes(1, &bytes, 1).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(bytes, 0x12345u);
+}
+
 TEST_F(FlashStorageTest, TheFirmwareVersionIsAlwaysTerminated)
 {
     char text[8] = "xxxxxxx";
