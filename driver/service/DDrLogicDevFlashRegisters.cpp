@@ -58,9 +58,10 @@ uint32_t DDrLogicDevFlashRegisters::ReadIDRegister()
     return ReadOne(Version, 1);
 }
 
-uint32_t DDrLogicDevFlashRegisters::ReadNbrZonesRegister()
+DDrStatus DDrLogicDevFlashRegisters::ReadNbrZonesRegister(uint32_t* zones)
 {
-    return ReadOne(ZoneCount, 1);
+    *zones = ReadOne(ZoneCount, 1);
+    return m_list.XListStatus();
 }
 
 DDrStatus DDrLogicDevFlashRegisters::ReadDataRegisterSingle(uint32_t* value)

@@ -35,7 +35,8 @@ public:
     DDrStatus ReadCntrlRegister(uint32_t* value);
     DDrStatus ReadStateRegister(uint32_t* value);
     uint32_t ReadIDRegister();
-    uint32_t ReadNbrZonesRegister();
+    // The status of the request; a refused one leaves `*zones` at 0.
+    DDrStatus ReadNbrZonesRegister(uint32_t* zones);
     // One byte of the data port in the low 8 bits of `*value`; the status
     // of the request. A refused request took no byte from the controller.
     DDrStatus ReadDataRegisterSingle(uint32_t* value);

@@ -288,14 +288,24 @@ DDrStatus DDrLogicDevFlashStorage::UpdateTranslationTable()
     return SendTable(table.data());
 }
 
+// A refused read left the count at 0, which is no count the controller
+// gave: no zone would be below it and its zone table would be empty.
+int32_t DDrLogicDevFlashStorage::ReadZoneCount(uint32_t* zones)
+{
+    if (const DDrStatus read = m_registers.ReadNbrZonesRegister(zones); read.GetSeverity() > 1) {
+        return read.GetCode();
+    }
+    return *zones > static_cast<uint32_t>(MaxZones) ? MORVANE_ERROR_FLASH_FAILURE : 0;
+}
+
 int32_t DDrLogicDevFlashStorage::CheckZone(int32_t zone)
 {
     if (zone < 0 || zone >= MaxZones || !IsOwnZone(zone)) {
         return MORVANE_ERROR_PARAM_STRING_INVALID;
     }
-    const uint32_t zones = m_registers.ReadNbrZonesRegister();
-    if (zones > static_cast<uint32_t>(MaxZones)) {
-        return MORVANE_ERROR_FLASH_FAILURE;
+    uint32_t zones = 0;
+    if (const int32_t code = ReadZoneCount(&zones); code != 0) {
+        return code;
     }
     return static_cast<uint32_t>(zone) < zones ? 0 : MORVANE_ERROR_PARAM_STRING_INVALID;
 }
@@ -308,9 +318,9 @@ int32_t DDrLogicDevFlashStorage::CheckZoneChange(int32_t zone)
 int32_t DDrLogicDevFlashStorage::SizeOfZone(int32_t zone, uint32_t* bytes)
 {
     *bytes = 0;
-    const uint32_t zones = m_registers.ReadNbrZonesRegister();
-    if (zones > static_cast<uint32_t>(MaxZones)) {
-        return MORVANE_ERROR_FLASH_FAILURE;
+    uint32_t zones = 0;
+    if (const int32_t code = ReadZoneCount(&zones); code != 0) {
+        return code;
     }
     m_registers.SleepAWhile(100000);
     // A request that never reached the controller leaves its data port

@@ -78,6 +78,9 @@ protected:
     // A status code: the zone is this storage's and below the controller's
     // zone count.
     int32_t CheckZone(int32_t zone);
+    // Register 4; a status code, a failure for more zones than a command
+    // can name.
+    int32_t ReadZoneCount(uint32_t* zones);
 
 private:
     // A write or erase needs the safety lock released as well.

@@ -500,6 +500,40 @@ TEST_F(FlashStorageTest, AZoneTableReadTheModuleRefusedGivesNoSize)
     EXPECT_EQ(bytes, 0x12345u);
 }
 
+// The zone table holds as many records as register 4 counts zones. A read
+// of it the module refused left the count at 0: no record was read and the
+// zone's size of 0 was answered with success, and a zone transfer answered
+// that its zone was no zone of the controller's. The refused read's status
+// is the answer, and no command goes out.
+TEST_F(FlashStorageKeyTest, AZoneCountReadTheModuleRefusedGivesNoSize)
+{
+    constexpr uint32_t Count =
+        DDrLogicDevFlashRegisters::FirstAddress + 4 * DDrLogicDevFlashRegisters::ZoneCount;
+    device.flash.SetZoneSize(14, 8);
+    const uint32_t commands = device.commands;
+    device.failReadOf = Count;
+    uint32_t bytes = 1;
+    EXPECT_EQ(storage.LocationSizeInBytes(1, &bytes, 1).GetCode(), MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(bytes, 0u);
+    std::vector<int32_t> back(2, 0);
+    const std::vector<std::function<int32_t()>> transfers{[&] {
+                                                              storage.SetDataObject(back.data(), 8);
+                                                              return storage.InternalReadZone(14);
+                                                          },
+                                                          [&] {
+                                                              storage.SetDataObject(back.data(), 8);
+                                                              return storage.InternalWriteZone(14);
+                                                          },
+                                                          [&] { return storage.InternalEraseZone(14); }};
+    for (const auto& transfer : transfers) {
+        device.failReadOf = Count;
+        EXPECT_EQ(transfer(), MORVANE_ERROR_IO_READ);
+    }
+    EXPECT_EQ(device.commands, commands);
+    EXPECT_EQ(storage.LocationSizeInBytes(1, &bytes, 1).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(bytes, 8u);
+}
+
 TEST_F(FlashStorageTest, TheFirmwareVersionIsAlwaysTerminated)
 {
     char text[8] = "xxxxxxx";
