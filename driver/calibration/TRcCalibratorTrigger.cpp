@@ -557,7 +557,14 @@ bool TRcCalibratorTrigger::ScanLevelsJIB368(const TRcChanDesc& chanDesc, int32_t
         Read(list, TRcBaseCntrl::MainControl1Address, &words[static_cast<size_t>(j)]);
         value += step;
     }
-    list.Execute(control->GetDevice());
+    // A batch the module refused read no state: its words, left at zero,
+    // would read as a comparator that never toggled, which a scan clamped at
+    // an end of the codes, shorter than its count, takes for a toggle at
+    // its last level. It finds nothing, and is tried again as any scan that
+    // found no toggle.
+    if (list.Execute(control->GetDevice()).GetSeverity() >= 2) {
+        return false;
+    }
     const auto state = [&](int32_t j) {
         const bool set = (words[static_cast<size_t>(j)] & TriggerComparatorState) != 0;
         return comparator != 0 ? !set : set;

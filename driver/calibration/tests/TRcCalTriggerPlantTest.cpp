@@ -28,11 +28,13 @@
 #include "TestCalDesc.h"
 #include "TestLogLines.h"
 #include "TestTriggerPlant.h"
+#include "TestFailingDeviceSim.h"
 #include "TestTriggerSimBoard.h"
 #include "UTlAttrList.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
@@ -51,6 +53,11 @@ constexpr int32_t SecondComparatorSlope = 3;
 class TriggerPlantRig : public ::testing::Test
 {
 protected:
+    TriggerPlantRig() = default;
+    // The module simulated by a board of the maker's, one with the
+    // comparator.
+    explicit TriggerPlantRig(DDrDeviceSim::Maker simBoardMaker) : rig(simBoardMaker) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(rig.IsOpen());
@@ -351,6 +358,78 @@ TEST_F(TriggerPlantRig, AJib368ScanPastTheLastLevelReadsOnlyTheLevelsUpTo255)
     EXPECT_EQ(plant.statusReads - before, 56);
     EXPECT_EQ(level, 235 - 5 + 10);
     EXPECT_TRUE(Logged("Try to toggle from: 200, to: 255 -> Found: 240"));
+}
+
+// The comparator's module, refusing the request a test names.
+class RefusingTriggerPlantRig : public TriggerPlantRig
+{
+protected:
+    RefusingTriggerPlantRig() : TriggerPlantRig(&TestFailingDeviceSim<TestTriggerSimBoard>::Make) {}
+
+    void TearDown() override
+    {
+        TestFailingDeviceRequests::requestsToFail = 0;
+        TestFailingDeviceRequests::requestCounted.clear();
+        TestFailingDeviceRequests::requests.clear();
+        TriggerPlantRig::TearDown();
+    }
+};
+
+// A batch the module refused read no comparator state: its words, left at
+// zero, read as a comparator that never toggled. A scan of all its 128
+// levels then finds nothing and tries again; a scan clamped at an end of the
+// codes is shorter, and its last level would pass for a toggle the module
+// never gave. It tries again too, and finds what an answered batch finds.
+TEST_F(RefusingTriggerPlantRig, AJib368ScanClampedAtAnEndOfTheCodesWhoseBatchWasRefusedTriesAgain)
+{
+    struct Case
+    {
+        const char* what;
+        const char* slope;
+        int32_t comparator;
+        int32_t first;
+        int32_t step;
+        int32_t last;
+        int32_t origin;
+        int32_t toggle;
+    };
+    // 64 above the highest hysteresis centre, 213, and 64 below the lowest,
+    // 43; the plant toggles 5 below and 5 above its origin.
+    const Case cases[] = {
+        {"positive slope from 255 down to 149", "pos slope", 0, 277, -1, 149, 235, 230},
+        {"negative slope of comparator 1 from 0 up to 107", "neg slope", 1, -21, 1, 107, 40, 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plant.origin = c.origin;
+        TRcCalibratorTrigger calibrator(nullptr, 1);
+        const auto search = [&](int32_t& level) {
+            TRcCalStatus status(TRcCalStatus::CalSucceed);
+            return calibrator.FindTrigLevelJIB368(TRcCalibratorTrigger::MeasOffset, c.slope, "", "", *channel,
+                                                  c.first, c.step, 128, c.comparator, service.get(), log,
+                                                  false, status, true, &level);
+        };
+        TestFailingDeviceRequests::requests.clear();
+        int32_t answered = 0;
+        ASSERT_TRUE(search(answered));
+        EXPECT_EQ(answered, c.toggle);
+        // The batch: a wait, then a level write and a status read for each
+        // level, the reads counted apart.
+        const auto levels = static_cast<uint32_t>(std::abs(c.last - std::clamp(c.first, 0, 255)) + 1);
+        const auto& made = TestFailingDeviceRequests::requests;
+        const auto batch =
+            std::find_if(made.begin(), made.end(), [levels](const std::vector<uint32_t>& words) {
+                return words.size() >= 2 && words[0] == 2 * levels + 1 && words[1] == levels;
+            });
+        ASSERT_NE(batch, made.end());
+        TestFailingDeviceRequests::requestCounted = *batch;
+        TestFailingDeviceRequests::requestsToFail = 1;
+        int32_t level = 0;
+        EXPECT_TRUE(search(level));
+        EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the batch was never made";
+        EXPECT_EQ(level, c.toggle);
+        TestFailingDeviceRequests::requestCounted.clear();
+    }
 }
 
 TEST_F(TriggerPlantRig, ACancelledJib368RunKeepsTheValuesAndPutsTheSettingsBack)
