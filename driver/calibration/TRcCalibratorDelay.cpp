@@ -388,6 +388,10 @@ TRcCalStatus& TRcCalibratorDelay::Calibrate(TRcCalibratorMeasuresA* measures, co
             break;
         }
         const TRcCalStatus st = ReadTraceDelay(set, conf, T, results, flags, acqNbr, measures, &log);
+        // The read's verdict reaches the run through the values it is stored
+        // on; a read the module refused keeps the verdict of success, and its
+        // device error would reach nothing.
+        status |= st.GetDriverStatus();
         delayValues[static_cast<size_t>(conf.adcPosOnBoard[0])].SetStatus(
             TRcCalStatus(TRcCalStatus::CalSkipped), iteration);
         for (int32_t j = 1; j < n; ++j) {

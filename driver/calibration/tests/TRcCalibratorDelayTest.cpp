@@ -283,6 +283,75 @@ TEST_F(DelayRig, ACancelledRunKeepsWhatItMeasuredAndNothingOfTracesNeverTaken)
     }
 }
 
+// A board whose module refuses one delay read: the read takes no trace, and
+// answers the one still in memory with the device's error and no verdict of
+// its own, as a trace read the module refused does.
+class RefusingDelayMeasures : public TestDelayMeasures
+{
+public:
+    RefusingDelayMeasures(CalibrationTestInstrument& rig, int32_t refusedRead)
+        : TestDelayMeasures(rig.board, rig.board->GetBoardDesc()), refusedRead(refusedRead)
+    {
+        SetInstrP(rig.instrument, 1.0);
+        SetReadyForCal();
+    }
+
+    TRcCalStatus ReadTraceMultiDelay(const TRcChanConf& conf, double* delays, int32_t shifts,
+                                     const TRcCalFlags& flags, int32_t acqNbr, UTlLogFile* log) override
+    {
+        const int32_t count = conf.nbrTor * (shifts + 1);
+        if (phaseReads + 1 == refusedRead) {
+            ++phaseReads;
+            std::copy(inMemory.begin(), inMemory.begin() + count, delays);
+            TRcCalStatus refused(TRcCalStatus::CalSucceed);
+            refused |= DDrStatus(MORVANE_ERROR_IO_DEVICE_OFF);
+            return refused;
+        }
+        const TRcCalStatus st =
+            TestDelayMeasures::ReadTraceMultiDelay(conf, delays, shifts, flags, acqNbr, log);
+        std::copy(delays, delays + count, inMemory.begin());
+        return st;
+    }
+
+private:
+    int32_t refusedRead;
+    std::array<double, 64> inMemory{};
+};
+
+// The run answers the device's error of a delay read the module refused,
+// whether the read measured the DAC range or the place of the slave.
+TEST_F(DelayRig, ADelayReadTheModuleRefusedReachesTheRunsStatus)
+{
+    struct Case
+    {
+        const char* what;
+        TRcCalibratorDelay::CalConstants set;
+        double psPerCode;
+        int32_t refusedRead;
+    };
+    // Set 6 reads the slave's place from its first read on (+30 ps asks
+    // two reads); set 5 measures its range first, in six reads.
+    const Case cases[] = {
+        {"first read of the place", 6, -1000.0 / 256, 1},
+        {"second read of the place", 6, -1000.0 / 256, 2},
+        {"a read of the range", 5, 900.0 / 4096, 3},
+        {"first read of the place after the range", 5, 900.0 / 4096, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefusingDelayMeasures refusing(rig, c.refusedRead);
+        delay = std::make_unique<TRcCalibratorDelay>(list, nullptr, c.set);
+        refusing.code = [this](int32_t adc) { return delay->GetCorrDelay(adc, Rate); };
+        refusing.referenceCode = delay->GetCorrDelay(1, Rate);
+        refusing.psPerCode = c.psPerCode;
+        refusing.skewPs = {{1, 30.0}};
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        delay->Calibrate(&refusing, Conf(2), log, flags, 25.0, 0, status);
+        EXPECT_GE(refusing.phaseReads, c.refusedRead);
+        EXPECT_EQ(status.GetDriverStatus().GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+    }
+}
+
 TEST_F(DelayRig, TheDiagnosticsSweepOneConverterAndReadThePresentDelays)
 {
     Make(6);
