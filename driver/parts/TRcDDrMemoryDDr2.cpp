@@ -563,7 +563,11 @@ TRcCalStatus& TRcDDrMemoryDDr2::InternalCalibrate(HW_ListExec& list, UTlLogFile&
     ScanPlane(list, progress, result, scan, hardware);
     hardware.KeepWorse(InternalResetDelays(list));
     if (DDr2IsError(hardware)) {
+        // The device's error goes with the verdict: a calibration that
+        // failed for it answers it, not a failure a simulated module would
+        // take for success.
         result |= TRcCalStatus::CalFailed;
+        result |= hardware;
         logFile.Printf("%s, %s, Error during scan (0x%08lx).\n", result.GetString().c_str(), GetBankName(),
                        static_cast<unsigned long>(static_cast<uint32_t>(hardware.GetCode())));
         return result;
@@ -616,6 +620,7 @@ TRcCalStatus& TRcDDrMemoryDDr2::InternalCalibrate(HW_ListExec& list, UTlLogFile&
         // No tested set: nothing says the lanes work where they stand.
         LogFailure(logFile, result, "%s, %s, DDR2 final self test returned 0x%08lx.\n",
                    static_cast<uint32_t>(finalCheck.GetCode()));
+        result |= finalCheck;
     } else if (!IsSimulated() && final.GetLanesNotPassed() != 0) {
         result |= TRcCalStatus::CalFailed;
         logFile.Printf("%s, %s, Couldn't find valid delay values for DDR2 (Failed Bytes: 0x%02x).\n",

@@ -80,6 +80,20 @@ protected:
         return handle;
     }
 
+    // The same for a third-generation generator, the QNT9066.
+    ViSession OpenAndCalibrateGenerator()
+    {
+        ViSession handle = 0;
+        std::string resource = "PCI::QNT9066";
+        const ViStatus open =
+            MvG4_InitWithOptions(resource.data(), 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        EXPECT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+        EXPECT_EQ(MvG4_calibrate(handle), VI_SUCCESS);
+        FailingModule::requests.clear();
+        EXPECT_EQ(MvG4_calibrate(handle), VI_SUCCESS);
+        return handle;
+    }
+
     // The next calibration, whose first request with the words of
     // `refused` is refused, answers the device's error; the one after it
     // runs whole.
@@ -156,14 +170,8 @@ TEST_F(MorvnCalibrationDeviceFailure, AKX996SetupLoadTheModuleRefusedAnswersTheD
 // error, which the generator's calibration answers.
 TEST_F(MorvnCalibrationDeviceFailure, AGeneratorMemoryLockTheModuleRefusedAnswersTheDeviceError)
 {
-    ViSession handle = 0;
-    std::string resource = "PCI::QNT9066";
-    const ViStatus open =
-        MvG4_InitWithOptions(resource.data(), 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
-    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
-    ASSERT_EQ(MvG4_calibrate(handle), VI_SUCCESS);
-    FailingModule::requests.clear();
-    ASSERT_EQ(MvG4_calibrate(handle), VI_SUCCESS);
+    const ViSession handle = OpenAndCalibrateGenerator();
+    ASSERT_FALSE(HasFailure());
     // The lock is asked for by a write of 0x400 to the memory's control
     // register and a wait of 1000 us before its status is read.
     const std::vector<uint32_t> lock = {0x400, 0x50000000, 1000};
@@ -172,6 +180,33 @@ TEST_F(MorvnCalibrationDeviceFailure, AGeneratorMemoryLockTheModuleRefusedAnswer
                                  return std::search(request.begin(), request.end(), lock.begin(),
                                                     lock.end()) != request.end();
                              });
+}
+
+// The memory calibration then scans the delays of the memory's lanes, a
+// short self-test at each point, and checks the delays found with a full
+// self-test: a self-test the module refused fails the memory's calibration
+// for the device's error, which the generator's calibration answers.
+TEST_F(MorvnCalibrationDeviceFailure, AGeneratorMemorySelfTestTheModuleRefusedAnswersTheDeviceError)
+{
+    const ViSession handle = OpenAndCalibrateGenerator();
+    ASSERT_FALSE(HasFailure());
+    // A self-test starts with a write of its command to the memory's control
+    // register, and its status is read after it.
+    constexpr uint32_t ReadOperation = 0x20000000;
+    for (const auto& [what, command] :
+         {std::pair{"a point of the scan", 0x238u}, std::pair{"the final test", 0x38u}}) {
+        SCOPED_TRACE(what);
+        ExpectTheRefusalAnswered([handle] { return MvG4_calibrate(handle); },
+                                 [command](const std::vector<uint32_t>& request) {
+                                     for (size_t word = 2; word + 1 < request.size(); ++word) {
+                                         if (request[word] == command &&
+                                             (request[word + 1] & 0xF0000000u) == ReadOperation) {
+                                             return true;
+                                         }
+                                     }
+                                     return false;
+                                 });
+    }
 }
 
 // Once the boards are calibrated the user's setup is loaded into the module
