@@ -166,6 +166,20 @@ DDrStatus TRcInstrReadHQxxx::Run(TRcReadParams& params, TRcReadDataTimer& timer,
     if (request.readMode == ReadModeGateW || request.readMode == ReadModeSSRW) {
         status.KeepWorse(avg->GetGateType(InstrHqLoaded, *params.chanDesc, &read.gateType));
     }
+    // A histogram's first sample and count are bins, and the board sizes the
+    // read from the bins asked, in bytes: the bins are cut to those left from
+    // the first one before the board counts them, as the byte count it gives
+    // back cannot be set against a first bin.
+    const bool histogram = mode == TRcDescBoardA::AcqPeakTDC && request.readMode == ReadModeHistogram;
+    const bool startOnTrig = params.setup->GetAcqSetup().GetStartOnTrig(InstrHqCurrent);
+    const int64_t sampleLimit =
+        histogram ? read.samples << (InstrHqValue(*avg, 0, "TdcHistogramHorzRes", InstrHqLoaded) & 0xF)
+                  : read.samples;
+    if (histogram && !startOnTrig && request.firstSample >= 0 && request.firstSample <= sampleLimit &&
+        int64_t{request.firstSample} + request.nbrSamplesPerSeg > sampleLimit) {
+        request.nbrSamplesPerSeg = InstrHqClip(sampleLimit - request.firstSample);
+        warning = MORVANE_WARN_READPARA_NBRSAMP_ADAPTED;
+    }
     if (params.dataArray != nullptr) {
         const DDrStatus array = CheckArray(read, status, warning);
         if (array.GetCode() != VI_SUCCESS) {
@@ -175,11 +189,11 @@ DDrStatus TRcInstrReadHQxxx::Run(TRcReadParams& params, TRcReadDataTimer& timer,
     if (request.nbrSamplesPerSeg < 0) {
         return MORVANE_ERROR_NBR_SAMPLE;
     }
-    if (request.firstSample < 0 || request.firstSample > read.samples ||
+    if (request.firstSample < 0 || request.firstSample > (histogram ? sampleLimit : read.samples) ||
         (request.firstSample != 0 && request.readMode == ReadModeSeqRawW)) {
         return MORVANE_ERROR_FIRST_SAMPLE;
     }
-    if (!params.setup->GetAcqSetup().GetStartOnTrig(InstrHqCurrent) &&
+    if (!histogram && !startOnTrig &&
         int64_t{request.firstSample} + request.nbrSamplesPerSeg > read.samples) {
         request.nbrSamplesPerSeg = InstrHqClip(read.samples - request.firstSample);
         warning = MORVANE_WARN_READPARA_NBRSAMP_ADAPTED;

@@ -1252,6 +1252,42 @@ TEST_F(MorvnHQ896EndToEnd, HistogramReadTakesTheSizeTheBoardReports)
     EXPECT_EQ(16, descriptor.nbrReturnedSamples);
 }
 
+// A histogram read from a later bin counts its first bin and its bins in
+// bins, as the board's size does: it takes the bins from there to the
+// histogram's end, and none past it.
+TEST_F(MorvnHQ896EndToEnd, HistogramReadFromALaterBinTakesTheBinsLeft)
+{
+    const ViSession handle = PeakTdc(1);
+    ViInt32 total = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(handle, 0, "NbrSamples", &total));
+    ASSERT_GT(total, 16);
+    const struct
+    {
+        ViInt32 first;
+        ViInt32 count;
+        ViStatus expected;
+        ViInt32 bins;
+    } cases[] = {
+        {0, total, VI_SUCCESS, total},
+        {10, total - 10, VI_SUCCESS, total - 10},
+        {total - 1, 1, VI_SUCCESS, 1},
+        {total - 1, total, MORVANE_WARN_READPARA_NBRSAMP_ADAPTED, 1},
+        {total, 1, MORVANE_WARN_READPARA_NBRSAMP_ADAPTED, 0},
+        {total + 1, 1, MORVANE_ERROR_FIRST_SAMPLE, 0},
+    };
+    std::vector<int32_t> bins(static_cast<size_t>(total) + 16);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " bins from bin " << c.first << " of " << total);
+        MvReadParameters request = HistogramRequest(bins);
+        request.firstSample = c.first;
+        request.nbrSamplesPerSeg = c.count;
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(c.expected, MorvnD1_readData(handle, 1, &request, bins.data(), &descriptor, nullptr));
+        EXPECT_EQ(c.bins, descriptor.nbrReturnedSamples);
+        EXPECT_EQ(static_cast<uint32_t>(c.bins) * 4, descriptor.familyWords[0]);
+    }
+}
+
 // A histogram counts the round robins it was acquired with: a count written
 // after the acquisition holds for the next one.
 TEST_F(MorvnHQ896EndToEnd, HistogramReadCountsTheRoundRobinsItWasAcquiredWith)
