@@ -180,7 +180,9 @@ DDrStatus TRcInstrReadHQxxx::Run(TRcReadParams& params, TRcReadDataTimer& timer,
         request.nbrSamplesPerSeg = InstrHqClip(sampleLimit - request.firstSample);
         warning = MORVANE_WARN_READPARA_NBRSAMP_ADAPTED;
     }
-    if (params.dataArray != nullptr) {
+    // The histogram's bins and bytes are the board's whether or not an array
+    // takes them: a read of its descriptor alone sizes it as the read does.
+    if (params.dataArray != nullptr || histogram) {
         const DDrStatus array = CheckArray(read, status, warning);
         if (array.GetCode() != VI_SUCCESS) {
             return array;
@@ -244,7 +246,8 @@ DDrStatus TRcInstrReadHQxxx::CheckArray(Request& read, DDrStatus& status, DDrSta
 {
     MvReadParameters& request = read.request;
     const int64_t arrayBytes = request.dataArraySize;
-    if (arrayBytes < 0) {
+    const bool hasArray = read.params.dataArray != nullptr;
+    if (hasArray && arrayBytes < 0) {
         return MORVANE_ERROR_DATA_ARRAY;
     }
     const auto reported = [&](int64_t& samples) {
@@ -298,7 +301,9 @@ DDrStatus TRcInstrReadHQxxx::CheckArray(Request& read, DDrStatus& status, DDrSta
         if (reported(samples).GetSeverity() >= 2) {
             return status;
         }
-        fitToArray(samples, 1);
+        if (hasArray) {
+            fitToArray(samples, 1);
+        }
     } else if (peakTdc && request.readMode == ReadModePeakPic) {
         if (reported(samples).GetSeverity() >= 2) {
             return status;

@@ -1288,6 +1288,36 @@ TEST_F(MorvnHQ896EndToEnd, HistogramReadFromALaterBinTakesTheBinsLeft)
     }
 }
 
+// A read of the histogram's descriptor alone, as a program sizes its array,
+// answers as the read into an array does: the bins and bytes the board
+// reports, and the refusal of a histogram the acquisition did not make.
+TEST_F(MorvnHQ896EndToEnd, HistogramDescriptorAloneAgreesWithTheReadIntoAnArray)
+{
+    for (const int32_t histogramMode : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "histogram mode " << histogramMode);
+        const ViSession handle = PeakTdc(histogramMode);
+        if (histogramMode == 0) {
+            ASSERT_EQ(VI_SUCCESS, MorvnD1_processData(handle, 1, 0));
+            ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfProcessing(handle, 1000));
+        }
+        for (const ViInt32 count : {1, 100, 256}) {
+            SCOPED_TRACE(testing::Message() << count << " bins");
+            std::vector<int32_t> bins(1024);
+            MvReadParameters request = HistogramRequest(bins);
+            request.nbrSamplesPerSeg = count;
+            MvReadParameters alone = request;
+            MvDataDescriptor read{};
+            MvDataDescriptor described{};
+            const ViStatus withArray = MorvnD1_readData(handle, 1, &request, bins.data(), &read, nullptr);
+            EXPECT_EQ(withArray, MorvnD1_readData(handle, 1, &alone, nullptr, &described, nullptr));
+            EXPECT_EQ(histogramMode == 1 ? VI_SUCCESS : MORVANE_ERROR_READMODE, withArray);
+            EXPECT_EQ(read.nbrReturnedSamples, described.nbrReturnedSamples);
+            EXPECT_EQ(read.familyWords[0], described.familyWords[0]);
+        }
+        Morvn_closeAll();
+    }
+}
+
 // A histogram counts the round robins it was acquired with: a count written
 // after the acquisition holds for the next one.
 TEST_F(MorvnHQ896EndToEnd, HistogramReadCountsTheRoundRobinsItWasAcquiredWith)
