@@ -180,9 +180,13 @@ DDrStatus TRcInstrReadHQxxx::Run(TRcReadParams& params, TRcReadDataTimer& timer,
         request.nbrSamplesPerSeg = InstrHqClip(sampleLimit - request.firstSample);
         warning = MORVANE_WARN_READPARA_NBRSAMP_ADAPTED;
     }
-    // The histogram's bins and bytes are the board's whether or not an array
-    // takes them: a read of its descriptor alone sizes it as the read does.
-    if (params.dataArray != nullptr || histogram) {
+    // The peak-TDC results are as large as the board reports whether or not
+    // an array takes them: a read of their descriptor alone sizes them as the
+    // read does.
+    const bool boardSized = mode == TRcDescBoardA::AcqPeakTDC &&
+                            (request.readMode == ReadModePeak || request.readMode == ReadModeHistogram ||
+                             request.readMode == ReadModePeakPic);
+    if (params.dataArray != nullptr || boardSized) {
         const DDrStatus array = CheckArray(read, status, warning);
         if (array.GetCode() != VI_SUCCESS) {
             return array;
@@ -259,8 +263,9 @@ DDrStatus TRcInstrReadHQxxx::CheckArray(Request& read, DDrStatus& status, DDrSta
         samples = size;
         return status;
     };
+    // A read of the descriptor alone takes the whole size.
     const auto fitToArray = [&](int64_t& samples, int64_t bytesPerSample) {
-        if (arrayBytes < samples * bytesPerSample) {
+        if (hasArray && arrayBytes < samples * bytesPerSample) {
             samples = arrayBytes / bytesPerSample;
             warning = MORVANE_WARN_ACTUAL_DATASIZE_ADAPTED;
         }
@@ -301,9 +306,7 @@ DDrStatus TRcInstrReadHQxxx::CheckArray(Request& read, DDrStatus& status, DDrSta
         if (reported(samples).GetSeverity() >= 2) {
             return status;
         }
-        if (hasArray) {
-            fitToArray(samples, 1);
-        }
+        fitToArray(samples, 1);
     } else if (peakTdc && request.readMode == ReadModePeakPic) {
         if (reported(samples).GetSeverity() >= 2) {
             return status;

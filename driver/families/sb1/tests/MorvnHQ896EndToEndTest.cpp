@@ -1370,6 +1370,41 @@ TEST_F(MorvnHQ896EndToEnd, PeakReadTakesTheBoardsCountUnlessItIsBeyondBelief)
     }
 }
 
+// A read of the peaks' descriptor alone, as a program sizes its array,
+// answers the peaks the board found, as the read into an array does.
+TEST_F(MorvnHQ896EndToEnd, PeakDescriptorAloneAgreesWithTheReadIntoAnArray)
+{
+    const struct
+    {
+        ViInt32 processType;
+        MvReadDataMode readMode;
+        MvReadType type;
+    } reads[] = {{1, ReadModePeak, ReadInt32}, {3, ReadModePeakPic, ReadInt8}};
+    const ViSession handle = PeakTdc(0);
+    for (const auto& r : reads) {
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_processData(handle, r.processType, 0));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfProcessing(handle, 1000));
+        for (const uint32_t found : {0u, 3u, 100u}) {
+            SCOPED_TRACE(testing::Message() << "read mode " << r.readMode << ", " << found << " found");
+            ScriptBothFpgas(44, found);
+            std::vector<int32_t> peaks(1024);
+            MvReadParameters request{};
+            request.dataType = r.type;
+            request.readMode = r.readMode;
+            request.nbrSegments = 1;
+            request.nbrSamplesPerSeg = 10;
+            request.dataArraySize = static_cast<ViInt32>(peaks.size() * sizeof(int32_t));
+            MvReadParameters alone = request;
+            MvDataDescriptor read{};
+            MvDataDescriptor described{};
+            ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, peaks.data(), &read, nullptr));
+            EXPECT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &alone, nullptr, &described, nullptr));
+            EXPECT_EQ(read.nbrReturnedSamples, described.nbrReturnedSamples);
+            EXPECT_EQ(read.familyWords[0], described.familyWords[0]);
+        }
+    }
+}
+
 // Each peak a read reports arrives in the caller's array: the count is of
 // 32-bit peaks, and the array after them keeps what it held.
 TEST_F(MorvnHQ896EndToEnd, PeakReadFillsEveryPeakItReports)
