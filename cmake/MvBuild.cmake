@@ -170,6 +170,11 @@ set(MV_PCH_QT_HEADERS <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QElaps
   <QFileInfo> <QList> <QObject> <QRegularExpression> <QSettings> <QString> <QStringList>
   <QTemporaryDir> <QThread> <QTimer> <QVariant>)
 
+# The environment of tests under AddressSanitizer: leaks fail them, except
+# those the suppressions file lists (in libraries the package calls).
+set(MV_LEAK_CHECK_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1"
+    "LSAN_OPTIONS=suppressions='${CMAKE_SOURCE_DIR}/scripts/lsan.supp'")
+
 # mv_pch(<name> HEADERS <header>... [LIBRARIES <lib>...]): a precompiled
 # header of the headers, which the targets given it by mv_use_pch include.
 function(mv_pch name)
@@ -465,7 +470,7 @@ function(mv_add_test_module name)
   endforeach()
   set(environment "QT_QPA_PLATFORM=offscreen")
   if(MV_SANITIZE MATCHES "address")
-    list(APPEND environment "ASAN_OPTIONS=detect_leaks=1")
+    list(APPEND environment ${MV_LEAK_CHECK_ENVIRONMENT})
   endif()
   if(threaded_sources)
     string(REGEX REPLACE "Tests$" "" threaded_name ${name})

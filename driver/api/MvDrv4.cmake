@@ -97,7 +97,7 @@ if(MV_BUILD_TESTS)
   set_target_properties(MvDrv4ConsumerC99 PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
   target_compile_options(MvDrv4ConsumerC99 PRIVATE -std=c99 -pedantic -Werror)
   add_test(NAME MvDrv4ConsumerC99 COMMAND MvDrv4ConsumerC99)
-  set_tests_properties(MvDrv4ConsumerC99 PROPERTIES LABELS api ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+  set_tests_properties(MvDrv4ConsumerC99 PROPERTIES LABELS api ENVIRONMENT "${MV_LEAK_CHECK_ENVIRONMENT}")
 
   # A program with functions of its own named as the bus functions the
   # driver exports for board-level code, in its dynamic symbols as a
