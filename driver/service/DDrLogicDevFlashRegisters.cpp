@@ -53,9 +53,10 @@ DDrStatus DDrLogicDevFlashRegisters::ReadStateRegister(uint32_t* value)
     return m_list.XListStatus();
 }
 
-uint32_t DDrLogicDevFlashRegisters::ReadIDRegister()
+DDrStatus DDrLogicDevFlashRegisters::ReadIDRegister(uint32_t* version)
 {
-    return ReadOne(Version, 1);
+    *version = ReadOne(Version, 1);
+    return m_list.XListStatus();
 }
 
 DDrStatus DDrLogicDevFlashRegisters::ReadNbrZonesRegister(uint32_t* zones)

@@ -34,7 +34,8 @@ public:
     DDrStatus WriteToProcComSoftRegister(uint32_t command, uint32_t* readBack);
     DDrStatus ReadCntrlRegister(uint32_t* value);
     DDrStatus ReadStateRegister(uint32_t* value);
-    uint32_t ReadIDRegister();
+    // The status of the request; a refused one leaves `*version` at 0.
+    DDrStatus ReadIDRegister(uint32_t* version);
     // The status of the request; a refused one leaves `*zones` at 0.
     DDrStatus ReadNbrZonesRegister(uint32_t* zones);
     // One byte of the data port in the low 8 bits of `*value`; the status

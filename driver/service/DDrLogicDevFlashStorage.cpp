@@ -156,7 +156,12 @@ DDrStatus DDrLogicDevFlashStorage::FirmwareVersion(char* text, int32_t length)
     if (text == nullptr || length < 1) {
         return DDrStatus();
     }
-    const uint32_t version = m_registers.ReadIDRegister();
+    uint32_t version = 0;
+    // A refused read brought no word: its 0 is no version of the controller's.
+    const DDrStatus status = m_registers.ReadIDRegister(&version);
+    if (status.GetSeverity() > 1) {
+        return status;
+    }
     // At most five characters, as the board has always shown it.
     char formatted[16];
     std::snprintf(formatted, sizeof(formatted), "%u.%u", static_cast<unsigned>(version >> 16),

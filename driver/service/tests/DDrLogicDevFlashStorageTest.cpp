@@ -544,6 +544,20 @@ TEST_F(FlashStorageTest, TheFirmwareVersionIsAlwaysTerminated)
     EXPECT_STREQ(small, "1.");
 }
 
+// The version text is made from register 3 alone. A read of it the module
+// refused brought no word, and its 0 was answered as version "0.0" with
+// success. The refused read's status is the answer and the caller's text
+// is left as it was.
+TEST_F(FlashStorageTest, AVersionReadTheModuleRefusedGivesNoVersion)
+{
+    device.failReadOf = DDrLogicDevFlashRegisters::FirstAddress + 4 * DDrLogicDevFlashRegisters::Version;
+    char text[8] = "xxxxxxx";
+    EXPECT_EQ(storage.FirmwareVersion(text, sizeof(text)).GetCode(), MORVANE_ERROR_IO_READ);
+    EXPECT_STREQ(text, "xxxxxxx");
+    ASSERT_EQ(storage.FirmwareVersion(text, sizeof(text)).GetCode(), VI_SUCCESS);
+    EXPECT_STREQ(text, "1.2");
+}
+
 TEST_F(FlashStorageTest, TheStartUpCheckReportsAControllerThatStaysBusy)
 {
     std::vector<std::string> messages;
