@@ -201,7 +201,9 @@ DDrStatus DDrLogicDevEEPROM_SPI_GLT::ReadLookUpPolynom(int32_t index, float* coe
     std::array<int32_t, NbrCoefficients> bits{};
     const int32_t code =
         Read(GltPolynomWord + GltPolynomStride * index + 1, NbrCoefficients, 32, bits.data());
-    if (coefficients != nullptr) {
+    // A read refused part way brought only some of the values: the caller's
+    // coefficients are given none of them.
+    if (coefficients != nullptr && GltNoError(DDrStatus(code))) {
         std::transform(bits.begin(), bits.end(), coefficients,
                        [](int32_t pattern) { return std::bit_cast<float>(pattern); });
     }

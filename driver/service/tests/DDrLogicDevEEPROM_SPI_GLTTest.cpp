@@ -151,6 +151,32 @@ TEST_F(EepromGltKind5Test, PolynomialsRoundTripAndRecomputeTheirTable)
     EXPECT_EQ(eeprom->ReadLookUpPolynom(0, back, 10).GetCode(), MORVANE_ERROR_EEPROM2_DATA_INVALID);
 }
 
+// The coefficients are read one request after another. A read the module
+// refused part way left zeros after the values that came, and they were
+// copied into the caller's coefficients with the error. A refused read, at
+// whichever request, leaves the caller's array as it was.
+TEST_F(EepromGltKind5Test, APolynomialReadTheModuleRefusedLeavesTheCoefficients)
+{
+    const float coefficients[10] = {3.0f, 1.0f, 0.5f, -0.25f, 2.0f, 4.0f, 8.0f, 16.0f, 32.0f, 1e-9f};
+    ASSERT_EQ(eeprom->WriteLookUpPolynom(1, coefficients, 10).GetCode(), VI_SUCCESS);
+    const uint32_t before = device.lists;
+    float back[10] = {};
+    ASSERT_EQ(eeprom->ReadLookUpPolynom(1, back, 10).GetCode(), VI_SUCCESS);
+    const int64_t requests = device.lists - before;
+    ASSERT_GT(requests, 1);
+    const std::array<float, 10> untouched{-7.0f, -7.0f, -7.0f, -7.0f, -7.0f,
+                                          -7.0f, -7.0f, -7.0f, -7.0f, -7.0f};
+    for (int64_t passed = 0; passed < requests; ++passed) {
+        SCOPED_TRACE(passed);
+        std::array<float, 10> values = untouched;
+        device.failure = MORVANE_ERROR_IO_READ;
+        device.listsBeforeFailure = passed;
+        EXPECT_NE(eeprom->ReadLookUpPolynom(1, values.data(), 10).GetCode(), VI_SUCCESS);
+        device.listsBeforeFailure = -1;
+        EXPECT_EQ(values, untouched);
+    }
+}
+
 TEST_F(EepromGltKind5Test, DelaysAndFiltersKeepTheirSlots)
 {
     std::vector<int32_t> delays{0x11112222, 0x33334444, 0x55556666, 0x77778888};
