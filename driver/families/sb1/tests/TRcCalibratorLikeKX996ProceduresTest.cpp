@@ -830,14 +830,11 @@ namespace {
 
 TEST(TRcCalibratorLikeKX996Instrument, TheBoardsOwnCalibratorCalibratesThroughTheCInterface)
 {
-    // The simulated converters' waves come from the seeds rand() gives their
-    // channels: a fixed start gives them the same waves whatever tests ran
-    // before in the process. The simulation has no gain, so only the waves
-    // tell the converters' gains apart, and about half the starts give a
-    // wave whose second converter's spread lies within the gain's tolerance
-    // of the first's: this one gives one beyond it.
-    std::srand(2);
-    Kx996InstrumentRig rig;
+    // The simulation has no gain, so only the waves tell the converters'
+    // gains apart, and about half the starts of rand() give a wave whose
+    // second converter's spread lies within the gain's tolerance of the
+    // first's: this one gives one beyond it.
+    Kx996InstrumentRig rig(2);
     ASSERT_NE(nullptr, rig.board);
     const auto handle = static_cast<ViSession>(rig.handle);
     // The FPGAs take their bit file with the calibration's setup: one whose

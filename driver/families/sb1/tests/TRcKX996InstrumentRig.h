@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -54,10 +55,16 @@ protected:
 class Kx996InstrumentRig
 {
 public:
+    // The simulated converters' waves and noise come from the seeds rand()
+    // gives their channels, and every simulated board opened before in the
+    // process draws from it: rand() starts at `waves` first, so that what a
+    // calibration finds on them does not hang on the tests run before. The
+    // first start is that of a process that has not drawn yet.
     // The family's registration comes first: the test instrument replaces
     // its entries until the rig ends.
-    Kx996InstrumentRig()
+    explicit Kx996InstrumentRig(unsigned waves = 1)
     {
+        std::srand(waves);
         TRcFamilySb1::Register();
         TRcBoardModel::Register();
         TRcDigitizerModel::Register();
