@@ -374,6 +374,11 @@ DDrStatus DDrLogicDevEEPROM_SPI_GLT::ReadBoardId(int32_t* text, uint32_t count)
     }
     std::array<int32_t, BoardIdWords> record{};
     status.KeepWorse(Read(0, BoardIdWords, 32, record.data()));
+    // A read refused part way brought only some of the fields and zeros for
+    // the rest: the caller's text is given none of them.
+    if (!GltNoError(status)) {
+        return status;
+    }
     std::array<std::string, GltNbrFields> fields;
     for (int32_t field = 0; field < GltNbrFields; ++field) {
         for (int32_t k = 0; k < GltFieldStored(field); ++k) {

@@ -352,6 +352,30 @@ TEST_F(EepromGltKind3Test, AMissingIdentityLeavesTheText)
     EXPECT_EQ(buffer[0], 0x23232323);
 }
 
+// The record is read one request after another into a zeroed buffer. A read
+// the module refused part way printed the fields that came and empty ones
+// for the rest over the caller's text with the error. A refused read, at
+// whichever request, leaves the caller's text as it was.
+TEST_F(EepromGltKind3Test, AnIdentityReadTheModuleRefusedLeavesTheText)
+{
+    const std::vector<int32_t> text = Text("one\ntwo\nthree\nfour\nfive\nsix\nseven");
+    ASSERT_EQ(eeprom->WriteBoardId(text.data(), 64).GetCode(), VI_SUCCESS);
+    const uint32_t before = device.lists;
+    EXPECT_EQ(ReadId(), "one\ntwo\nthree\nfour\nfive\nsix\nseven\n");
+    const int64_t requests = device.lists - before;
+    ASSERT_GT(requests, 1);
+    for (int64_t passed = 0; passed < requests; ++passed) {
+        SCOPED_TRACE(passed);
+        std::vector<int32_t> back(64, 0x23232323);
+        device.failure = MORVANE_ERROR_IO_READ;
+        device.listsBeforeFailure = passed;
+        EXPECT_NE(eeprom->ReadBoardId(back.data(), 64).GetCode(), VI_SUCCESS);
+        device.listsBeforeFailure = -1;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.data()), 4 * back.size()),
+                  std::string(4 * back.size(), '#'));
+    }
+}
+
 TEST_F(EepromGltKind3Test, TheCalibrationRoundTripsBehindItsMarker)
 {
     TRcSerializedCal calibration(2, TRcSerializedCal::Version1);
