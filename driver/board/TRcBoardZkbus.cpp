@@ -344,6 +344,11 @@ DDrStatus TRcBoardZkbus::ReadState(bool& running, bool& preTrigger, bool& postTr
 
 DDrStatus TRcBoardZkbus::ResetMemory(const TRcInstrSetup& setup)
 {
+    // A module without a digitizer (a generator's) has no digitizer memory
+    // to clear, nor a digitizer timebase in its setup to size one by.
+    if (m_desc.GetNbrOfDigitizers() < 1) {
+        return DDrStatus();
+    }
     if (setup.GetTbSetup() == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }

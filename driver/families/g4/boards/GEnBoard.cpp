@@ -159,13 +159,7 @@ DDrStatus GEnBoard::Reset()
 
 DDrStatus GEnBoard::ResetMemory(const TRcInstrSetup& setup)
 {
-    // A module without a digitizer has no digitizer memory to clear, nor a
-    // digitizer timebase to size one by: the base would refuse the reset that
-    // its outputs' memories get all the same.
-    DDrStatus status;
-    if (GetTRcDesc().GetNbrOfDigitizers() > 0) {
-        status = TRcBoardGLT9066::ResetMemory(setup);
-    }
+    DDrStatus status = TRcBoardGLT9066::ResetMemory(setup);
     const GEnTimebaseSetup* timebase = setup.GetGEnTimebaseSetup();
     const int32_t size = timebase != nullptr ? timebase->GetGenMemory() : m_genDesc->GetGenMemory();
     for (auto& channel : m_channels) {

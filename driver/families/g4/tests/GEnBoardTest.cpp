@@ -292,6 +292,23 @@ TEST(GEnBoard, ClearingGivesEveryChannelTheDefaultsAndNoMemoryRecords)
     EXPECT_EQ(cleared.GetSampleDelays().at(0).value, 5);
 }
 
+// The digitizer part of a module clears each digitizer's memory: on a
+// module without a digitizer it has none to clear, whatever setup it is
+// given, and writes nothing.
+TEST(GEnBoard, TheDigitizerPartOfAModuleWithoutADigitizerHasNoMemoryToReset)
+{
+    for (const char* model : {"ZNT8966", "QNT9066"}) {
+        SCOPED_TRACE(model);
+        TestG4BoardRig rig(model);
+        ASSERT_LE(rig.created.GetSeverity(), 1) << rig.created.GetString();
+        ASSERT_EQ(rig.board->GetTRcDesc().GetNbrOfDigitizers(), 0);
+        rig.sim->TakeBlockWrites(true);
+        rig.sim->ClearRecords();
+        EXPECT_EQ(rig.board->TRcBoardZkbus::ResetMemory(*rig.setup).GetCode(), VI_SUCCESS);
+        EXPECT_TRUE(rig.sim->Writes().empty());
+    }
+}
+
 TEST(GEnBoard, WaveformSamplesGoTwoAWordToTheChannelsPort)
 {
     TestG4BoardRig rig("ZNT8966");
