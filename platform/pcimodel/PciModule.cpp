@@ -455,10 +455,17 @@ void PciModule::DriveMainJtag(uint32_t value)
                      (value & MainJtagTdiBit) != 0);
 }
 
+// TRST shares the register's top bit with the select field, yet selects no
+// other chain.
+uint32_t PciModule::SelectedFrontEndJtag(uint32_t value)
+{
+    return (value & ~FrontEndJtagTrstBit) >> FrontEndJtagSelectShift;
+}
+
 // Only the selected chain sees the lines; the others keep TCK low.
 void PciModule::DriveFrontEndJtag(uint32_t value)
 {
-    const uint32_t selected = value >> FrontEndJtagSelectShift;
+    const uint32_t selected = SelectedFrontEndJtag(value);
     for (uint32_t device = 1; device <= FrontEndJtagChains; ++device) {
         const bool tck = device == selected && (value & FrontEndJtagTckBit) != 0;
         FrontEndJtag(device).Drive(tck, (value & FrontEndJtagTmsBit) != 0, (value & FrontEndJtagTdiBit) != 0);
@@ -467,7 +474,7 @@ void PciModule::DriveFrontEndJtag(uint32_t value)
 
 uint32_t PciModule::FrontEndJtagWord(uint32_t value) const
 {
-    const uint32_t selected = value >> FrontEndJtagSelectShift;
+    const uint32_t selected = SelectedFrontEndJtag(value);
     const bool tdo =
         selected >= 1 && selected <= FrontEndJtagChains ? m_frontEndJtag[selected - 1].Tdo() : true;
     return (value & ~FrontEndJtagTdoBit) | (tdo ? FrontEndJtagTdoBit : 0);

@@ -63,7 +63,7 @@ public:
         // word 3 acknowledges (bit 31 with the causes to clear).
         uint32_t interruptBlockAddress = NoInterruptBlock;
         // The mezzanine JTAG control register: nine JTAG chains, one chosen
-        // by bits 20 and up (1 to 9).
+        // by bits 20 to 30 (1 to 9); bit 31 is the chains' TRST line.
         uint32_t jtagControlAddress = 0xB10;
         // The sizes of base-address registers 0 to 3 (powers of two): a
         // register with a size keeps only the address bits above it, so
@@ -90,6 +90,7 @@ public:
     static constexpr uint32_t FrontEndJtagTmsBit = 1u << 18;
     static constexpr uint32_t FrontEndJtagTckBit = 1u << 19;
     static constexpr uint32_t FrontEndJtagSelectShift = 20;
+    static constexpr uint32_t FrontEndJtagTrstBit = 1u << 31;
     static constexpr uint32_t FrontEndJtagChains = 9;
     static constexpr uint32_t PciConfigSize = 256;
     static constexpr uint32_t PcieConfigSize = 4096;
@@ -206,6 +207,7 @@ private:
     bool Answers() const;
     bool IsBlockWord(uint32_t address, uint32_t word) const;
     void DriveMainJtag(uint32_t value);
+    static uint32_t SelectedFrontEndJtag(uint32_t value);
     void DriveFrontEndJtag(uint32_t value);
     uint32_t FrontEndJtagWord(uint32_t value) const;
     uint32_t ReadInterruptControl() const;

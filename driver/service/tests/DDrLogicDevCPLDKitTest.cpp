@@ -56,6 +56,17 @@ TEST(DDrLogicDevCPLDKitTest, SvfFilesProgramBothCpldKindsThroughAPrivateConverte
     EXPECT_TRUE(std::filesystem::is_empty(rig.folder / longName));
 }
 
+// An SVF file as the chip makers' tools write it starts by releasing TRST,
+// which the front-end register carries in its top bit beside the select.
+TEST(DDrLogicDevCPLDKitTest, AFrontEndSvfThatReleasesTrstProgramsItsCpld)
+{
+    CpldTestRig rig;
+    const std::string svf = rig.Write("trst.svf", std::string("TRST OFF;\n") + Program);
+    DDrLogicDevCPLDFe frontEnd(&rig.control);
+    EXPECT_EQ(frontEnd.Program(4, svf, 0).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.FrontEndChain(4).taps[0].Row(6), 0xCAFE0000u);
+}
+
 TEST(DDrLogicDevCPLDKitTest, OnlyOneKitPlayRunsAtATime)
 {
     CpldTestRig rig;

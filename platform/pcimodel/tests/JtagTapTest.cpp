@@ -148,4 +148,26 @@ TEST(JtagTapTest, TheModuleDrivesItsChainsFromTheBridgeAndTheMezzanineRegister)
     EXPECT_EQ(value, select7 | M::FrontEndJtagTckBit | M::FrontEndJtagTdoBit);
 }
 
+TEST(JtagTapTest, TheMezzanineRegisterSelectsItsChainWhateverTrstDrives)
+{
+    using M = pcimodel::PciModule;
+    for (const uint32_t trst : {0u, M::FrontEndJtagTrstBit}) {
+        M module(M::Setup{});
+        const uint32_t select = 7u << M::FrontEndJtagSelectShift | trst;
+        const auto clock = [&module, select](bool tms) {
+            const uint32_t lines = select | (tms ? M::FrontEndJtagTmsBit : 0);
+            module.WriteDirect(0xB10, lines);
+            module.WriteDirect(0xB10, lines | M::FrontEndJtagTckBit);
+        };
+        // To Shift-IR, then one bit out: the second bit of the captured 0b01.
+        for (const bool tms : {false, true, true, false, false, false}) {
+            clock(tms);
+        }
+        EXPECT_EQ(module.FrontEndJtag(7).Clocks(), 6u) << std::hex << trst;
+        uint32_t value = 0;
+        module.ReadDirect(0xB10, value);
+        EXPECT_EQ(value & M::FrontEndJtagTdoBit, 0u) << std::hex << trst;
+    }
+}
+
 } // namespace
