@@ -2,6 +2,7 @@
 
 #include "HostMemory.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace {
 constexpr uint32_t MaxChainDescriptors = 4096;
 constexpr uint32_t Type0EndOfChainBit = 0x2;
 constexpr uint32_t WideEndOfChainBit = 0x1;
+constexpr uint32_t PieceBytes = 4096;
 
 } // namespace
 
@@ -83,10 +85,26 @@ bool BridgeDmaEngine::Walk(const Chain& chain, const LocalRead& read)
     return false;
 }
 
-// The local bus delivers whole words; a host buffer that does not end on a
-// word boundary keeps the rest of the word for the next descriptor.
+// The count comes from host memory: it is moved a page at a time, each page
+// written before the next is read, so a count past the buffer it names
+// stops at the first byte the bus cannot reach and is never held whole.
 bool BridgeDmaEngine::Move(uint64_t host, uint32_t local, uint32_t bytes, const Chain& chain,
                            const LocalRead& read)
+{
+    for (uint32_t done = 0; done < bytes;) {
+        const uint32_t piece = std::min(bytes - done, PieceBytes);
+        if (!MovePiece(host + done, local, piece, chain, read)) {
+            return false;
+        }
+        done += piece;
+    }
+    return true;
+}
+
+// The local bus delivers whole words; a piece that does not end on a word
+// boundary keeps the rest of the word for the next piece or descriptor.
+bool BridgeDmaEngine::MovePiece(uint64_t host, uint32_t local, uint32_t bytes, const Chain& chain,
+                                const LocalRead& read)
 {
     const bool fixed = (chain.mode & ConstantLocalAddressBit) != 0;
     std::vector<uint8_t> data;

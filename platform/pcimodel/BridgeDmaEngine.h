@@ -53,6 +53,7 @@ public:
 private:
     bool Walk(const Chain& chain, const LocalRead& read);
     bool Move(uint64_t host, uint32_t local, uint32_t bytes, const Chain& chain, const LocalRead& read);
+    bool MovePiece(uint64_t host, uint32_t local, uint32_t bytes, const Chain& chain, const LocalRead& read);
 
     HostMemory* m_host = nullptr;
     bool m_stalled = false;

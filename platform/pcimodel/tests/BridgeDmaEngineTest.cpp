@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -27,6 +28,7 @@ public:
     }
     bool Write(uint64_t address, const void* bytes, uint32_t length) override
     {
+        largestWrite = std::max(largestWrite, length);
         uint8_t* host = Find(address, length);
         return host != nullptr && (std::memcpy(host, bytes, length), true);
     }
@@ -42,6 +44,9 @@ private:
         return nullptr;
     }
     std::map<uint64_t, std::vector<uint8_t>> m_ranges;
+
+public:
+    uint32_t largestWrite = 0;
 };
 
 void Put(uint8_t* bytes, std::initializer_list<uint32_t> words)
@@ -62,14 +67,20 @@ PciModule::Setup DmaModule(uint16_t deviceId)
     return setup;
 }
 
+// The module's memory streams bytes 0, 1, 2 ... 255 and again.
+void FillCountingBytes(PciModule& module)
+{
+    for (uint32_t i = 0; i < 64; ++i) {
+        module.Memory()[i] = 0x03020100u + 0x04040404u * i;
+    }
+}
+
 } // namespace
 
 TEST(BridgeDmaEngine, WalksAType0ChainFromTheDataPortAndRaisesTheDoneInterrupt)
 {
     PciModule module(DmaModule(0x9054));
-    for (uint32_t i = 0; i < 64; ++i) {
-        module.Memory()[i] = 0x03020100u + 0x04040404u * i;
-    }
+    FillCountingBytes(module);
     TestHostMemory host;
     uint8_t* chain = host.Add(0x1000, 32);
     uint8_t* first = host.Add(0x8000, 6);
@@ -115,6 +126,28 @@ TEST(BridgeDmaEngine, WalksAType2ChainWithSixtyFourBitAddresses)
     EXPECT_EQ(std::vector<uint8_t>(data, data + 8),
               (std::vector<uint8_t>{0x11, 0x11, 0x11, 0x11, 0x22, 0x22, 0x22, 0x22}));
     EXPECT_EQ(module.DmaTransfers(), 1u);
+}
+
+// The descriptor's count comes from host memory: a count past the buffer it
+// names is taken from the module and written a page at a time, up to the
+// first byte the bus cannot reach, never held whole.
+TEST(BridgeDmaEngine, ACountPastItsHostBufferStopsAtTheBufferEndAPageAtATime)
+{
+    PciModule module(DmaModule(0x9054));
+    FillCountingBytes(module);
+    TestHostMemory host;
+    uint8_t* chain = host.Add(0x1000, 16);
+    uint8_t* buffer = host.Add(0x10000, 0x2000);
+    Put(chain, {0x10000, 0x1000, 0x100000, 0xF});
+    module.AttachHost(&host);
+    module.WriteControl(PciModule::DmaModeRegister, 0x20FC0);
+    module.WriteControl(PciModule::DmaDescriptorRegister, 0x1000 + 9);
+    module.WriteControl(PciModule::DmaCommandRegister, 3);
+    EXPECT_EQ(module.DmaTransfers(), 1u);
+    EXPECT_LE(host.largestWrite, 0x1000u);
+    for (uint32_t k = 0; k < 0x2000; ++k) {
+        ASSERT_EQ(buffer[k], static_cast<uint8_t>(k)) << k;
+    }
 }
 
 TEST(BridgeDmaEngine, AStalledTransferIsAbortedByTheHost)
