@@ -63,7 +63,12 @@ int32_t GEnBoardExerciser::StartGeneration()
 {
     m_setup.SetChanged();
     m_board.SetCaliber(m_caliber);
-    m_board.GenerationStart(m_setup, m_boardConf, GEnBoard::GenStartRun, false);
+    // The calibration set's timings and the channels' setups reach the
+    // module with the start: after a start it refused, the outputs play
+    // what they were set up for before, and their signatures tell nothing
+    // of this test.
+    m_startRefused =
+        m_board.GenerationStart(m_setup, m_boardConf, GEnBoard::GenStartRun, false).GetSeverity() >= 2;
     m_setup.SetHasBeenLoaded();
     return 0;
 }
@@ -192,8 +197,9 @@ int32_t GEnBoardExerciser::ReadSignature(int32_t channel, SignatureAD973x* out)
     const auto returned = static_cast<size_t>(std::max(m_control->XListExe(reads.data(), true), 0));
     // The words a failed request did not bring stay 0, which is the empty
     // signature a first segment passes with: they read as all ones, as a
-    // failed register read does, so that a self-test fails on them.
-    if (m_control->XListStatus().GetSeverity() > 1) {
+    // failed register read does, so that a self-test fails on them. So do
+    // the words of a generation whose start the module refused.
+    if (m_startRefused || m_control->XListStatus().GetSeverity() > 1) {
         reads.fill(0xFFFFFFFFu);
     } else if (returned < reads.size()) {
         std::fill(reads.begin() + static_cast<std::ptrdiff_t>(returned), reads.end(), 0xFFFFFFFFu);

@@ -80,4 +80,5 @@ private:
     int32_t m_nbrChannels = 0;
     HW_Control* m_control = nullptr;
     std::array<ChannelParts, MaxChannels> m_parts{};
+    bool m_startRefused = false;
 };

@@ -24,8 +24,11 @@
 #include "GEnDAC_AD973x.h"
 #include "GEnDAC_AD973xTestTable.h"
 #include "GEnDacSelfTests.h"
+#include "HW_ListExec.h"
 #include "HW_Reg32Bit.h"
+#include "HW_RegisterA.h"
 #include "MvStatusCodes.h"
+#include "TRcTOR866.h"
 #include "TestG4BoardRig.h"
 #include "TestLogLines.h"
 
@@ -127,6 +130,45 @@ TEST(GEnCheckDacBist, TheSecondAttemptsVerdictStandsForEveryChannel)
     }
 }
 
+// The requests of register lists a fresh module has served once `steps`
+// ran on an exerciser of its board: the number of the request after them.
+uint32_t ListRequestsAfter(const std::function<void(TestG4BoardRig&, GEnBoardExerciser&)>& steps)
+{
+    TestG4BoardRig clean("ZNT8966");
+    GEnBoardExerciser exerciser(*clean.setup, *clean.board, nullptr);
+    clean.sim->ClearRecords();
+    steps(clean, exerciser);
+    return clean.sim->RequestsSeen(IOCTL_READ_WRITE);
+}
+
+using Attempts = std::vector<std::pair<SignatureAD973x, SignatureAD973x>>;
+
+// A self-test of `bit` on a fresh two-channel board whose channels read the
+// scripted attempts, with the register-list request numbered `refused`
+// refused with `status` when one is given; `check` sees the module after.
+int32_t RefusedBist(int32_t bit, const std::array<Attempts, 2>& attempts, std::optional<uint32_t> refused,
+                    int32_t status, std::map<unsigned, GEnDac973xTestBist>& results,
+                    const std::function<void(TestG4BoardRig&)>& check = nullptr)
+{
+    TestG4BoardRig rig("ZNT8966");
+    EXPECT_EQ(rig.board->GetNbrOfGenChannels(), 2);
+    GEnBoardExerciser exerciser(*rig.setup, *rig.board, nullptr);
+    for (int32_t channel = 0; channel < 2; ++channel) {
+        ScriptAttempts(rig, channel, attempts[static_cast<size_t>(channel)]);
+    }
+    results.clear();
+    AddChannels(results, exerciser.Channels());
+    rig.sim->ClearRecords();
+    if (refused) {
+        rig.sim->FailRequestNumber(IOCTL_READ_WRITE, *refused, status);
+    }
+    const int32_t code = GEnCheckDacBist(*rig.setup, &results, exerciser, bit, nullptr);
+    if (check) {
+        check(rig);
+    }
+    return code;
+}
+
 // A signature read that never reached the module brought no words: taken as
 // the 0 they held before, it was the empty first segment a channel passes
 // with, so a channel whose registers show the signature before the segment
@@ -136,35 +178,63 @@ TEST(GEnCheckDacBist, AFailedSignatureReadFailsTheChannel)
     const int32_t bit = 3;
     const SignatureAD973x expected = GEnDAC_AD973xTestTable::Row(bit).expected;
     const SignatureAD973x zero;
-    uint32_t preamble = 0;
-    {
-        TestG4BoardRig clean("ZNT8966");
-        GEnBoardExerciser exerciser(*clean.setup, *clean.board, nullptr);
-        clean.sim->ClearRecords();
+    // The first-segment read of channel 0 in the first attempt.
+    const uint32_t firstRead = ListRequestsAfter([](TestG4BoardRig&, GEnBoardExerciser& exerciser) {
         exerciser.WriteTestWaveform(bit);
         exerciser.StartGeneration();
         exerciser.PrepareDac();
         exerciser.BeginTest();
-        preamble = clean.sim->RequestsSeen(IOCTL_READ_WRITE);
-    }
+    });
     for (const bool fail : {false, true}) {
         SCOPED_TRACE(fail);
-        TestG4BoardRig rig("ZNT8966");
-        ASSERT_EQ(rig.board->GetNbrOfGenChannels(), 2);
-        GEnBoardExerciser exerciser(*rig.setup, *rig.board, nullptr);
-        ScriptAttempts(rig, 0, {{expected, expected}, {expected, expected}});
-        ScriptAttempts(rig, 1, {{zero, expected}, {zero, expected}});
         std::map<unsigned, GEnDac973xTestBist> results;
-        AddChannels(results, exerciser.Channels());
-        rig.sim->ClearRecords();
-        if (fail) {
-            // The first-segment read of channel 0 in the first attempt.
-            rig.sim->FailRequestNumber(IOCTL_READ_WRITE, preamble, MORVANE_ERROR_IO_READ);
-        }
-        EXPECT_EQ(GEnCheckDacBist(*rig.setup, &results, exerciser, bit, nullptr),
+        EXPECT_EQ(RefusedBist(bit,
+                              {Attempts{{expected, expected}, {expected, expected}},
+                               Attempts{{zero, expected}, {zero, expected}}},
+                              fail ? std::optional(firstRead) : std::nullopt, MORVANE_ERROR_IO_READ, results),
                   MORVANE_ERROR_SELFCHECK_DAC);
         EXPECT_EQ(results.at(0).passed, 0);
         EXPECT_EQ(results.at(1).passed, 1);
+    }
+}
+
+// The memory controller's register that times DAC data bits 0 and 1 (DMY
+// values 6 and 7).
+uint32_t TimingAddress(const GEnBoard& board, int32_t channel)
+{
+    constexpr auto timing = static_cast<TRcTOR866::Register>(0x30);
+    return static_cast<uint32_t>(board.GetChannelControl(channel)->GetTor().Reg(timing).GetAddress());
+}
+
+// The trial's timings reach the memory controllers with the generation's
+// setup: a self-test whose setup the module refused generated with the
+// timings of before, and the signatures it read passed the channels for a
+// trial they never ran with.
+TEST(GEnCheckDacBist, AGenerationSetupTheModuleRefusedFailsEveryChannel)
+{
+    const int32_t bit = 3;
+    const SignatureAD973x expected = GEnDAC_AD973xTestTable::Row(bit).expected;
+    const Attempts passing{{SignatureAD973x{}, expected}, {SignatureAD973x{}, expected}};
+    const uint32_t setupList = ListRequestsAfter([](TestG4BoardRig& clean, GEnBoardExerciser& exerciser) {
+        exerciser.WriteTestWaveform(bit);
+        exerciser.UpdateCaliber();
+        HW_ListExec setup("GenSetup");
+        clean.board->ConfigureForGenSetup(&setup, *clean.setup, nullptr);
+    });
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        std::map<unsigned, GEnDac973xTestBist> results;
+        const auto timings = [refused](TestG4BoardRig& rig) {
+            for (int32_t channel = 0; channel < 2; ++channel) {
+                EXPECT_EQ(rig.sim->WritesTo(TimingAddress(*rig.board, channel)).empty(), refused)
+                    << "the trial's timings of channel " << channel;
+            }
+        };
+        EXPECT_EQ(RefusedBist(bit, {passing, passing}, refused ? std::optional(setupList) : std::nullopt,
+                              MORVANE_ERROR_IO_WRITE, results, timings),
+                  refused ? MORVANE_ERROR_SELFCHECK_DAC : 0);
+        EXPECT_EQ(results.at(0).passed, refused ? 0 : 1);
+        EXPECT_EQ(results.at(1).passed, refused ? 0 : 1);
     }
 }
 
