@@ -158,9 +158,15 @@ TRcChanDesc TRcChannelCntrlA::GetAutoDetectedFe(TRcBoard* board, const TRcDescBo
     std::snprintf(name, sizeof name, "Temporary Ch%1ld Interrupt Status Register",
                   static_cast<long>(nominal.GetIntChanNbr()));
     HW_Reg32BitRO status(control, name, nominal.GetMezzanineAddress() + ChanInterruptStatusOffset);
-    TRcChanDesc::FrontEndType type = static_cast<int32_t>((GetCPLDReg(control, &status) >> 16) & 0xFF);
+    uint32_t word = 0;
+    const bool refused = GetCPLDReg(control, &status, &word).GetSeverity() > 1;
+    TRcChanDesc::FrontEndType type = static_cast<int32_t>((word >> 16) & 0xFF);
     if (simulated) {
         type = nominal.GetUserChanNbr() == -1 ? 0 : nominal.GetFrontEndType();
+    } else if (refused) {
+        // A refused read names no front end: its word would pass for kind
+        // 0, the trigger-only input, on a channel that digitizes.
+        return nominal;
     }
     return TRcChanDesc(boardDesc, chanDescBase, board, channel, userBase, trigBase, type);
 }

@@ -85,7 +85,8 @@ public:
                                            const UTlSetupBase::Visibility& visibility);
     // The descriptor of the channel as its front end reports itself: the
     // fitted front-end type read from its CPLD on boards that detect it (a
-    // simulated board keeps the nominal type), else the nominal descriptor.
+    // simulated board keeps the nominal type), else, and when the module
+    // refuses the read, the nominal descriptor.
     static TRcChanDesc GetAutoDetectedFe(TRcBoard* board, const TRcDescBoardA& boardDesc,
                                          const TRcDescChanA& chanDescBase, int32_t channel, int32_t userBase,
                                          int32_t trigBase, bool simulated, HW_Control* control);

@@ -105,17 +105,36 @@ TEST(TRcChannelCntrlA, BoardsOfDemultiplexerType2WithAnAveragingModeGetBrisaAver
     }
 }
 
+// Channel 1 of a board whose front ends detect themselves, on a device that
+// writes its accesses down.
+struct FrontEndDetection
+{
+    FrontEndDetection()
+    {
+        desc.values.defaultFrontendType = 4;
+        desc.values.useFEAutoDetect = true;
+    }
+    TRcChanDesc Nominal() const { return TRcChanDesc(desc, desc, nullptr, 1, 1, -1); }
+    TRcChanDesc Detect(bool simulated)
+    {
+        return TRcChannelCntrlA::GetAutoDetectedFe(nullptr, desc, desc, 1, 1, -1, simulated,
+                                                   &device.GetControl());
+    }
+    uint32_t StatusAddress() const { return static_cast<uint32_t>(Nominal().GetMezzanineAddress() + 28); }
+
+    TestPartsDesc desc;
+    TestTraceDevice device;
+};
+
 TEST(TRcChannelCntrlA, TheFrontEndIsDetectedFromItsCPLDUnlessTheBoardCannotOrIsSimulated)
 {
-    TestPartsDesc desc;
-    desc.values.defaultFrontendType = 4;
-    desc.values.useFEAutoDetect = true;
-    TestTraceDevice device;
-    const TRcChanDesc nominal(desc, desc, nullptr, 1, 1, -1);
-    const auto address = static_cast<uint32_t>(nominal.GetMezzanineAddress() + 28);
+    FrontEndDetection rig;
+    TestPartsDesc& desc = rig.desc;
+    TestTraceDevice& device = rig.device;
+    const TRcChanDesc nominal = rig.Nominal();
+    const uint32_t address = rig.StatusAddress();
     device.Script(address, {0x00FF0000, 0x12040000});
-    const TRcChanDesc detected =
-        TRcChannelCntrlA::GetAutoDetectedFe(nullptr, desc, desc, 1, 1, -1, false, &device.GetControl());
+    const TRcChanDesc detected = rig.Detect(false);
     EXPECT_EQ(detected.GetFrontEndType(), 4);
     EXPECT_EQ(detected.GetIntChanNbr(), 1);
     EXPECT_EQ(device.TakeTrace(),
@@ -128,9 +147,7 @@ TEST(TRcChannelCntrlA, TheFrontEndIsDetectedFromItsCPLDUnlessTheBoardCannotOrIsS
     // A simulated board reads as well, and keeps the nominal type; a
     // trigger input without user number gets type 0.
     device.Script(address, {0, 0x00080000});
-    EXPECT_EQ(TRcChannelCntrlA::GetAutoDetectedFe(nullptr, desc, desc, 1, 1, -1, true, &device.GetControl())
-                  .GetFrontEndType(),
-              nominal.GetFrontEndType());
+    EXPECT_EQ(rig.Detect(true).GetFrontEndType(), nominal.GetFrontEndType());
     EXPECT_EQ(device.TakeTrace().size(), 4u);
     EXPECT_EQ(TRcChannelCntrlA::GetAutoDetectedFe(nullptr, desc, desc, -1, 1, -2, true, &device.GetControl())
                   .GetFrontEndType(),
@@ -138,13 +155,25 @@ TEST(TRcChannelCntrlA, TheFrontEndIsDetectedFromItsCPLDUnlessTheBoardCannotOrIsS
 
     desc.values.defaultFrontendType = 3;
     device.TakeTrace();
-    EXPECT_EQ(TRcChannelCntrlA::GetAutoDetectedFe(nullptr, desc, desc, 1, 1, -1, false, &device.GetControl())
-                  .GetFrontEndType(),
-              TRcChanDesc(desc, desc, nullptr, 1, 1, -1).GetFrontEndType());
+    EXPECT_EQ(rig.Detect(false).GetFrontEndType(), rig.Nominal().GetFrontEndType());
     desc.values.defaultFrontendType = 4;
     desc.values.useFEAutoDetect = false;
-    TRcChannelCntrlA::GetAutoDetectedFe(nullptr, desc, desc, 1, 1, -1, false, &device.GetControl());
+    rig.Detect(false);
     EXPECT_TRUE(device.TakeTrace().empty());
+}
+
+// A module that refuses the read names no front end: the channel keeps the
+// one its descriptor gives, instead of the trigger-only kind 0 of an
+// unanswered word.
+TEST(TRcChannelCntrlA, AFrontEndWhoseCPLDReadIsRefusedKeepsTheNominalType)
+{
+    FrontEndDetection rig;
+    rig.device.Script(rig.StatusAddress(), {0x00010000});
+    rig.device.FailRequest(0, MORVANE_ERROR_IO_READ);
+    const TRcChanDesc detected = rig.Detect(false);
+    EXPECT_EQ(detected.GetFrontEndType(), rig.Nominal().GetFrontEndType());
+    EXPECT_TRUE(detected.GetIsDigitizer());
+    EXPECT_EQ(detected.GetIntChanNbr(), 1);
 }
 
 // The Jib368 channel control of internal channel 0 with a front end of the
