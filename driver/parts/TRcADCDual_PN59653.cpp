@@ -77,9 +77,9 @@ uint32_t TRcADCDual_PN59653::OffsetByte(int32_t offset)
     return 0x80 | static_cast<uint32_t>(std::min<int64_t>(128 - static_cast<int64_t>(offset), 127));
 }
 
-uint32_t TRcADCDual_PN59653::DelayCode(int32_t delay)
+uint32_t TRcADCDual_PN59653::DelayCode(int64_t delay)
 {
-    const int32_t d = std::clamp(delay, 0, 31);
+    const int64_t d = std::clamp<int64_t>(delay, 0, 31);
     return static_cast<uint32_t>(d <= 15 ? 31 - d : d - 16);
 }
 
@@ -101,7 +101,9 @@ DDrSettlingTime TRcADCDual_PN59653::ConfigureForNewSetup(const TRcChannelSetup& 
     m_registers[SettlingAdjust]->SetVal(0x84240000);
 
     const TRcCalibratorDelay* delayCal = m_delayMap->Get(TRcCalDelayIndex(path, conf.GetDelayCase()));
-    int32_t delay = delayCal != nullptr ? delayCal->GetCorrDelay(n + 1, rate) : Pn59653UncalibratedDelay;
+    // A calibration file may hold any delay: the revision-A offset is added
+    // where the highest one does not wrap round.
+    int64_t delay = delayCal != nullptr ? delayCal->GetCorrDelay(n + 1, rate) : Pn59653UncalibratedDelay;
     const bool notRevA = m_descBoard->GetIsNotRevA();
     if (!notRevA) {
         delay += Pn59653RevADelay;

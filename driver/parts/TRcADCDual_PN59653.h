@@ -36,7 +36,7 @@ public:
     // The sign-magnitude byte of a relative offset centred on 128.
     static uint32_t OffsetByte(int32_t offset);
     // The 5-bit code of a data-ready delay, the delay clamped to 0..31.
-    static uint32_t DelayCode(int32_t delay);
+    static uint32_t DelayCode(int64_t delay);
 
 private:
     enum Index : int32_t

@@ -9,7 +9,9 @@
 #include "TRcADC12Bits_ADS5463.h"
 #include "TRcADCDual_PN59653.h"
 #include "TRcCalAdcMap.h"
+#include "TRcCalDelayIndex.h"
 #include "TRcCalDelayMap.h"
+#include "TRcCalibratorDelay.h"
 #include "TRcChanDesc.h"
 #include "TRcQW1066ADCDelays.h"
 #include "TestIniFile.h"
@@ -81,6 +83,24 @@ TEST_F(AdcRig, PairWithoutCalibration)
         EXPECT_EQ(values.at("ADC0+1 Build-In Test"), 0u);
         EXPECT_EQ(board.device.GetControl().GetList("FullSetup")->size(), 8u);
     }
+}
+
+// A calibration file may hold any delay: one at the highest code, which a
+// revision-A board moves 9 further, takes the last code as every delay
+// past the range does.
+TEST_F(AdcRig, ARevisionAPairAtTheHighestDelayTakesTheLastCode)
+{
+    board.calDesc.values.delay = 9;
+    TRcCalDelayMap dualDelays{board.list, board.parts,   TRcCal::IdBoard_CalDelay,
+                              timer,      board.calDesc, board.desc};
+    TRcCalibratorDelay* delays =
+        dualDelays.Get(TRcCalDelayIndex(setup.luv.GetPath(), setup.conf.GetDelayCase()));
+    ASSERT_NE(delays, nullptr);
+    delays->SetCorrDelay(1, setup.conf.GetADCSampleRate(), INT32_MAX);
+    board.desc.values.isNotRevA = false;
+    TRcADCDual_PN59653 pair(ini, board.desc, chanDesc, adcMap, dualDelays, &board.device.GetControl());
+    pair.ConfigureForNewSetup(channel, channel, setup.luv, setup.conf, nullptr);
+    EXPECT_EQ(Requested().at("ADC0+1 Data Ready and Delay DAC"), 0x00260000u | (15u << 22));
 }
 
 TEST(TRcADCDual_PN59653, OffsetBytesAndDelayCodes)
