@@ -149,8 +149,9 @@ MV_EXPORT ViStatus MvG4_ConfigureArbWaveform(ViSession vi, ViConstString channel
 /* 24 to 130944 samples in -1.0 to +1.0 (beyond, they saturate), padded with
  * zeros to a multiple of 8 and written to every channel; one waveform,
  * handle 1. Refused while generating. A start in the arbitrary mode writes it
- * again after a standard function or a calibration used the memory; a memory
- * reset or an instrument reset forgets it. */
+ * again after a standard function (its start, or a mezzanine I/O read under
+ * forced clocks) or a calibration used the memory; a memory reset or an
+ * instrument reset forgets it. */
 MV_EXPORT ViStatus MvG4_CreateArbWaveform(ViSession vi, ViInt32 size, ViReal64 data[],
                                           ViInt32* waveformHandle);
 MV_EXPORT ViStatus MvG4_ClearArbWaveform(ViSession vi, ViInt32 waveformHandle);

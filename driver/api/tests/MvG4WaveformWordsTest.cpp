@@ -17,6 +17,7 @@
 #include "DDrIOCtl.h"
 #include "MissingTool.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
 #include "MvG4Fixture.h"
 #include "TestG4Module.h"
@@ -75,6 +76,28 @@ std::vector<uint32_t> ExpectedWords(const std::string& folder, const std::vector
         words.push_back(static_cast<uint32_t>(word));
     }
     pclose(pipe);
+    return words;
+}
+
+// A rising ramp of 64 values from 0, a multiple of 8 long, and the words a
+// data port receives for it: two samples a word, the first in bits 0-15.
+std::vector<double> Ramp()
+{
+    std::vector<double> ramp(64);
+    for (size_t i = 0; i < ramp.size(); ++i) {
+        ramp[i] = static_cast<double>(i) / static_cast<double>(ramp.size());
+    }
+    return ramp;
+}
+
+std::vector<uint32_t> RampWords(const std::vector<double>& ramp)
+{
+    std::vector<uint32_t> words;
+    for (size_t i = 0; i < ramp.size(); i += 2) {
+        const auto low = static_cast<uint32_t>(static_cast<int32_t>(ramp[i] * 32767.0));
+        const auto high = static_cast<uint32_t>(static_cast<int32_t>(ramp[i + 1] * 32767.0));
+        words.push_back(low | high << 16);
+    }
     return words;
 }
 
@@ -269,16 +292,8 @@ TEST_F(MvG4WaveformWordsTest, AnArbitraryStartAfterTheMemoryWasWrittenOverPlaysT
     const ViSession vi = Open("ZNT8966");
     TestG4Module* module = TestG4Module::Registration::Last();
     ASSERT_NE(module, nullptr);
-    std::vector<double> ramp(64);
-    std::vector<uint32_t> expected;
-    for (size_t i = 0; i < ramp.size(); ++i) {
-        ramp[i] = static_cast<double>(i) / static_cast<double>(ramp.size());
-    }
-    for (size_t i = 0; i < ramp.size(); i += 2) {
-        const auto low = static_cast<uint32_t>(static_cast<int32_t>(ramp[i] * 32767.0));
-        const auto high = static_cast<uint32_t>(static_cast<int32_t>(ramp[i + 1] * 32767.0));
-        expected.push_back(low | high << 16);
-    }
+    std::vector<double> ramp = Ramp();
+    const std::vector<uint32_t> expected = RampWords(ramp);
     ViInt32 handle = 0;
     ASSERT_EQ(MvG4_CreateArbWaveform(vi, static_cast<ViInt32>(ramp.size()), ramp.data(), &handle),
               VI_SUCCESS);
@@ -310,6 +325,66 @@ TEST_F(MvG4WaveformWordsTest, AnArbitraryStartAfterTheMemoryWasWrittenOverPlaysT
     EXPECT_EQ(MvG4_calibrate(vi), VI_SUCCESS);
     arbitraryStart();
     EXPECT_EQ(portsWithTheRamp(), 2) << "after a calibration";
+    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
+// A mezzanine I/O read under forced clocks loads the setup of a module
+// without a digitizer itself: in the standard-function mode that load
+// writes the standard waveform over the one created, and a start in the
+// arbitrary mode after it plays the waveform created all the same.
+TEST_F(MvG4WaveformWordsTest, AnArbitraryStartAfterAForcedClockMezzanineReadPlaysTheCreatedWaveform)
+{
+    const TestG4Module::Registration registration;
+    const ViSession vi = Open("ZNT8966");
+    TestG4Module* module = TestG4Module::Registration::Last();
+    ASSERT_NE(module, nullptr);
+    // The clocks forced in the standard-function mode: the mode and the
+    // clock choice load the setup, before the waveform is created.
+    ASSERT_EQ(MorvnG4_configMode(vi, 10, 0, 0), VI_SUCCESS);
+    ASSERT_EQ(Morvn_setAttributeLong(vi, 0, "mezzIOAcqMode", 1), VI_SUCCESS);
+    ASSERT_EQ(Morvn_setAttributeLong(vi, 0, "mezzIOClock", 1), VI_SUCCESS);
+    std::vector<double> ramp = Ramp();
+    const std::vector<uint32_t> expected = RampWords(ramp);
+    ViInt32 handle = 0;
+    module->ClearRecords();
+    ASSERT_EQ(MvG4_CreateArbWaveform(vi, static_cast<ViInt32>(ramp.size()), ramp.data(), &handle),
+              VI_SUCCESS);
+    std::map<uint32_t, size_t> rampWords;
+    for (const TestG4Module::Write& write : module->Writes()) {
+        ++rampWords[write.address];
+    }
+    std::erase_if(rampWords, [&](const auto& port) { return port.second != expected.size(); });
+    ASSERT_EQ(rampWords.size(), 2u) << "one data port a channel";
+    std::vector<ViInt32> values(8192);
+    std::string device = "MezzIO1";
+    module->ClearRecords();
+    ASSERT_EQ(
+        MorvnD1_logicDeviceIO(vi, device.data(), 0, static_cast<ViInt32>(values.size()), values.data(), 0, 0),
+        VI_SUCCESS);
+    const std::vector<TestG4Module::Write> loaded = module->Writes();
+    ASSERT_GT(
+        std::count_if(loaded.begin(), loaded.end(),
+                      [&](const TestG4Module::Write& write) { return rampWords.contains(write.address); }),
+        0)
+        << "the standard waveform reached the data ports";
+    // Back to the synchronous clocks and into the arbitrary mode.
+    ASSERT_EQ(MvG4_SetAttributeViInt32(vi, "", 1250001, 1), VI_SUCCESS);
+    ASSERT_EQ(MorvnG4_configMode(vi, 0, 0, 0), VI_SUCCESS);
+    ASSERT_EQ(MvG4_ConfigureArbWaveform(vi, "OUTPUT 1", handle, 1.0, 0.0), VI_SUCCESS);
+    ASSERT_EQ(MvG4_ConfigureArbWaveform(vi, "OUTPUT 2", handle, 1.0, 0.0), VI_SUCCESS);
+    module->ClearRecords();
+    EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+    std::map<uint32_t, std::vector<uint32_t>> byAddress;
+    for (const TestG4Module::Write& write : module->Writes()) {
+        byAddress[write.address].push_back(write.value);
+    }
+    for (const auto& [address, count] : rampWords) {
+        const std::vector<uint32_t>& words = byAddress[address];
+        EXPECT_TRUE(words.size() >= expected.size() &&
+                    std::equal(expected.begin(), expected.end(), words.begin()))
+            << "data port " << std::hex << address;
+    }
     EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
 }
 

@@ -6,6 +6,7 @@
 #include "GEnInstrAcq.h"
 #include "GEnTimebaseSetup.h"
 #include "MvStatusCodes.h"
+#include "TRcBoardGenerationA.h"
 #include "TRcChanDesc.h"
 #include "TRcDesc.h"
 #include "TRcInstrSetup.h"
@@ -198,6 +199,13 @@ void GEnInstr::ArbMemoryWrittenOver()
     if (timebase == nullptr || timebase->GetOutputMode() != GEnTimebaseSetup::OutputArbitrary) {
         m_arbWrittenOver = true;
     }
+}
+
+DDrStatus GEnInstr::MezzIOGenerationLoad(TRcBoardGenerationA& generation, TRcInstrSetup& setup)
+{
+    const DDrStatus status = TRcInstrGLT9066::MezzIOGenerationLoad(generation, setup);
+    ArbMemoryWrittenOver();
+    return status;
 }
 
 DDrStatus GEnInstr::GenerationStop()

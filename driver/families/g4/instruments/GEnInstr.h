@@ -89,6 +89,11 @@ public:
     int32_t GetNbrOfGenChannels() const;
     GEnBoard* GetGenBoard() const { return m_board; }
 
+protected:
+    // The load writes the standard function's waveform to the generator
+    // memory as a start does.
+    DDrStatus MezzIOGenerationLoad(TRcBoardGenerationA& generation, TRcInstrSetup& setup) override;
+
 private:
     bool IsGenerating();
     // Writes the samples to every generator channel; the worst status.

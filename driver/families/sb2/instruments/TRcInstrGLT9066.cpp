@@ -212,10 +212,7 @@ DDrStatus TRcInstrGLT9066::MezzIOClocksOn(TRcBoardGLT9066& board, bool forced)
             return MORVANE_ERROR_NOT_SUPPORTED;
         }
         stateMachine.SetClocksUsed(true);
-        const DDrStatus status = generation->GenerationStart(
-            *setup, GetBoardConf(), TRcBoardGenerationA::StartWithCurrentSetup, false);
-        setup->SetHasBeenLoaded();
-        return status;
+        return MezzIOGenerationLoad(*generation, *setup);
     }
     bool running = false;
     DDrStatus status;
@@ -234,6 +231,14 @@ DDrStatus TRcInstrGLT9066::MezzIOClocksOn(TRcBoardGLT9066& board, bool forced)
     if (!running && !GltIsError(status)) {
         return MORVANE_ERROR_INSTRUMENT_STOPPED;
     }
+    return status;
+}
+
+DDrStatus TRcInstrGLT9066::MezzIOGenerationLoad(TRcBoardGenerationA& generation, TRcInstrSetup& setup)
+{
+    const DDrStatus status =
+        generation.GenerationStart(setup, GetBoardConf(), TRcBoardGenerationA::StartWithCurrentSetup, false);
+    setup.SetHasBeenLoaded();
     return status;
 }
 

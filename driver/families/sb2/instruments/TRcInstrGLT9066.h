@@ -5,6 +5,7 @@
 #include <memory>
 
 class TRcBoardGLT9066;
+class TRcBoardGenerationA;
 class TRcInstrAcqGLT;
 class TRcInstrReadGLT;
 class TRcMezzIOSetup;
@@ -44,6 +45,12 @@ public:
     TRcInstrAcq* GetInstrAcqP(const TRcAcqSetup& acq, const UTlVar::Status& view) const override;
     TRcInstrRead* GetInstrReadP(const TRcInstrSetup& setup, const TRcChanDesc& channel,
                                 const MvReadDataMode& readMode) const override;
+
+protected:
+    // The forced clocks of a module that only generates: its generation
+    // loaded with the current setup and its clock on, without a start; the
+    // setup is marked loaded.
+    virtual DDrStatus MezzIOGenerationLoad(TRcBoardGenerationA& generation, TRcInstrSetup& setup);
 
 private:
     // Whether the master's mezzanine I/O forces the clocks.
