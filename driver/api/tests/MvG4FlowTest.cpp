@@ -15,6 +15,7 @@
 #include "MorvnTestRig.h"
 #include "MvDrvA0SelfTests.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
 #include "MvG4Fixture.h"
 
@@ -272,6 +273,33 @@ TEST_P(MvG4FlowTest, AResetAPowerCycleOrAResumeEndsTheGeneration)
         EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
         EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), VI_SUCCESS);
         EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+        EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+    }
+}
+
+using MvG4MezzanineTest = MvG4Fixture;
+
+// With the synchronous clocks the mezzanine I/O reads while the module
+// generates: the generation the instrument runs gives the clocks, the
+// simulated module's as well, and without it the read is refused.
+TEST_F(MvG4MezzanineTest, ASynchronousReadServesWhileTheGenerationRuns)
+{
+    for (const char* model : {"ZNT8966", "XNT9966"}) {
+        SCOPED_TRACE(model);
+        const ViSession vi = Open(model);
+        std::string device = "MezzIO1";
+        std::vector<ViInt32> values(8192);
+        const auto read = [&] {
+            return MorvnD1_logicDeviceIO(vi, device.data(), 0, static_cast<ViInt32>(values.size()),
+                                         values.data(), 0, 0);
+        };
+        ASSERT_EQ(Morvn_setAttributeLong(vi, 0, "mezzIOAcqMode", 1), VI_SUCCESS);
+        EXPECT_EQ(read(), MORVANE_ERROR_INSTRUMENT_STOPPED);
+        ASSERT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+        EXPECT_EQ(read(), VI_SUCCESS);
+        EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), VI_SUCCESS) << "still generating";
+        ASSERT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+        EXPECT_EQ(read(), MORVANE_ERROR_INSTRUMENT_STOPPED);
         EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
     }
 }

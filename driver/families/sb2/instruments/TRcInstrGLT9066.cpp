@@ -220,7 +220,9 @@ DDrStatus TRcInstrGLT9066::MezzIOClocksOn(TRcBoardGLT9066& board, bool forced)
         if (generation == nullptr) {
             return MORVANE_ERROR_NOT_SUPPORTED;
         }
-        status = generation->GenerationRunning(&running);
+        // The instrument's generation state: a simulated module does not
+        // report the generation it runs.
+        status = GenerationRunning(&running);
     } else if (setup != nullptr) {
         if (TRcInstrAcq* engine = GetInstrAcqP(setup->GetAcqSetup(), UTlVar::Status::Coherent);
             engine != nullptr) {
