@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
 
+#include <cerrno>
 #include <limits>
 
 #include <sys/stat.h>
@@ -41,6 +44,60 @@ void KeepOwner(const QByteArray& path, const struct stat& former)
     if (::chown(path.constData(), former.st_uid, former.st_gid) != 0) {
         static_cast<void>(::chown(path.constData(), static_cast<uid_t>(-1), former.st_gid));
     }
+}
+
+// A second name of the file, in its folder: it keeps the file as it is now
+// when the settings store puts another in its place. Empty when there is no
+// file or no second name can be made.
+QByteArray LinkBeside(const QByteArray& path)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QByteArray name = path + ".kept." + QByteArray::number(::getpid()) + '.' +
+                                QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        if (::link(path.constData(), name.constData()) == 0) {
+            return name;
+        }
+        if (errno != EEXIST) {
+            return {};
+        }
+    }
+    return {};
+}
+
+// The settings store takes a file it wrote for whole although the last
+// piece of it may not have reached the disk (a full disk): the file it put
+// in the place of the former one then ends within a line, or lacks the lines
+// after the cut. It is read under a second name, since this process's
+// settings objects of the file answer from what they hold.
+bool WrittenWhole(const QByteArray& path, const QByteArray& former, const QString& writtenKey)
+{
+    const QByteArray alias = LinkBeside(path);
+    if (alias.isEmpty()) {
+        return !QFileInfo::exists(QFile::decodeName(path));
+    }
+    bool whole = false;
+    {
+        QFile file(QFile::decodeName(alias));
+        char last = '\0';
+        whole = file.open(QIODevice::ReadOnly) && file.size() > 0 && file.seek(file.size() - 1) &&
+                file.getChar(&last) && last == '\n';
+    }
+    if (whole) {
+        const QSettings written(QFile::decodeName(alias), QSettings::IniFormat);
+        const QStringList keys = written.allKeys();
+        whole = keys.contains(writtenKey);
+        if (whole && !former.isEmpty()) {
+            const QSettings before(QFile::decodeName(former), QSettings::IniFormat);
+            for (const QString& key : before.allKeys()) {
+                if (!keys.contains(key)) {
+                    whole = false;
+                    break;
+                }
+            }
+        }
+    }
+    ::unlink(alias.constData());
+    return whole;
 }
 
 // The value types the settings store keeps.
@@ -229,18 +286,37 @@ void MVP_Options::SaveTable(Table& table, bool global, bool unread)
         {
         };
         const bool existed = ::stat(path.constData(), &former) == 0;
+        // The settings store writes the file a link names in its target's
+        // place.
+        const QByteArray target =
+            existed ? QFile::encodeName(QFileInfo(settings.fileName()).canonicalFilePath()) : path;
+        const QByteArray kept = existed && !target.isEmpty() ? LinkBeside(target) : QByteArray();
         settings.sync();
         // A format error is the file's as the settings store read it (a
         // byte-order mark, a comment or a line it does not take): the value
         // went in all the same, only a refused write leaves the file as it
         // was.
-        const bool written = settings.status() != QSettings::AccessError;
+        bool written = settings.status() != QSettings::AccessError;
+        const QString fullKey =
+            settings.group().isEmpty() ? entry.key() : settings.group() + QLatin1Char('/') + entry.key();
+        bool restored = false;
+        if (written && (!existed || !kept.isEmpty()) && !WrittenWhole(target, kept, fullKey)) {
+            // The former file comes back, or a cut first one goes.
+            restored = !kept.isEmpty() && ::rename(kept.constData(), target.constData()) == 0;
+            written = !restored && (!kept.isEmpty() || ::unlink(target.constData()) != 0);
+        }
+        if (!kept.isEmpty() && !restored) {
+            ::unlink(kept.constData());
+        }
         if (existed && written) {
             KeepOwner(path, former);
         }
-        ReportSettingsStatus(settings);
         if (written) {
+            ReportSettingsStatus(settings);
             entry->loaded = entry->value;
+        } else {
+            m_emitter->Error(
+                QStringLiteral("An access error occurred (e.g. trying to write to a read-only file)"));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "MVP_Options.h"
 
+#include "FileSizeLimit.h"
 #include "MVP_HomeFolder.h"
 #include "MV_StatusCollector.h"
 #include "QtPrinters.h"
@@ -369,6 +370,55 @@ TEST_F(MVP_OptionsTest, ASystemScopeThatCannotBeWrittenIsReportedPerGlobalKey)
               QStringList{"E An access error occurred (e.g. trying to write to a read-only file)"});
     QSettings user(StoredFile(QtTestEnvironment::UserSettingsFolder()), QSettings::IniFormat);
     EXPECT_EQ(user.value(QStringLiteral("MorvaneStelvo/MvSCl/Language")).toString(), QStringLiteral("en"));
+}
+
+// The settings store puts the whole file in the place of the former one,
+// but takes it for written when only the last piece of it did not reach the
+// disk: on a full disk the file of every deliverable's options (one file,
+// a group each) was left cut, the options after the cut lost, and a value
+// at the cut read back shortened.
+TEST_F(MVP_OptionsTest, ASaveThatTheDiskTakesOnlyInPartLeavesTheFileAsItWas)
+{
+    const QString path = StoredFile(QtTestEnvironment::UserSettingsFolder());
+    {
+        TestOptions options;
+    }
+    {
+        QSettings other(path, QSettings::IniFormat);
+        other.setValue(QStringLiteral("Other/MvISl/Network/Ports/TCP"), 6544);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const QDir folder = QFileInfo(path).dir();
+    const QStringList files = folder.entryList(QDir::Files | QDir::Hidden);
+    auto options = std::make_unique<TestOptions>();
+    Watch(*options);
+    options->SetValue(QStringLiteral("Language"), QString(20000, QLatin1Char('x')));
+    // The store saves both tables as it goes.
+    UnderFileSizeLimit(static_cast<rlim_t>(before.size()) + 1000, [&options] {
+        options.reset();
+        return 0;
+    });
+    EXPECT_EQ(Messages(),
+              QStringList{"E An access error occurred (e.g. trying to write to a read-only file)"});
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == before) << "the options file was left cut";
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), files);
+
+    // A first file that the disk took only in part is no file of options.
+    ASSERT_TRUE(QFile::remove(path));
+    options = std::make_unique<TestOptions>();
+    Watch(*options);
+    options->SetValue(QStringLiteral("Language"), QString(20000, QLatin1Char('x')));
+    UnderFileSizeLimit(1000, [&options] {
+        options.reset();
+        return 0;
+    });
+    EXPECT_FALSE(Messages().isEmpty());
+    QSettings stored(path, QSettings::IniFormat);
+    EXPECT_FALSE(stored.contains(QStringLiteral("MorvaneStelvo/MvSCl/Language"))) << "a cut value was kept";
 }
 
 // The global options file shared with a group of users stays theirs when a
