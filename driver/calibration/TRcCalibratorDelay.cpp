@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -506,7 +507,13 @@ DDrStatus TRcCalibratorDelay::TestDelayCurve(TRcCalibratorMeasuresA& measures, c
     const int32_t start = truncated(codeStart, 0, highest);
     const int32_t end = truncated(codeEnd, start, highest);
     const int32_t a = conf.adcPosOnBoard[i];
-    const int32_t kept = GetCorrDelay(a, k);
+    // The sweep sets its codes as points at the rate; the table is put back
+    // whole, so that a rate never calibrated gets no point of its own, whose
+    // rounded code would move the codes of the rates around it.
+    std::optional<UTlInterpolator> kept;
+    if (a >= 0 && a < NbrAdcs) {
+        kept = delayValues[static_cast<size_t>(a)].delays;
+    }
     const TRcCalFlags noFlags(0, 0, 0, nullptr);
     for (int32_t j = 0; j < nPoints; ++j) {
         const int32_t code =
@@ -518,7 +525,9 @@ DDrStatus TRcCalibratorDelay::TestDelayCurve(TRcCalibratorMeasuresA& measures, c
         measures.ReadTraceMultiDelay(conf, results, 0, noFlags, 0, nullptr);
         delays[j] = (results[conf.adcPosInTrace[i]] - static_cast<double>(conf.adcPosInTrace[i]) / n) * scale;
     }
-    SetCorrDelay(a, k, kept);
+    if (kept) {
+        delayValues[static_cast<size_t>(a)].delays = *kept;
+    }
     measures.RemoveCalFlag(MvCalGenOnDelay);
     return status.GetDDrStatus();
 }

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace cal_delay_test {
@@ -386,6 +387,34 @@ TEST_F(DelayRig, TheDiagnosticsSweepOneConverterAndReadThePresentDelays)
                   MORVANE_ERROR_SETUP_NOT_AVAILABLE);
     }
     EXPECT_EQ(measures->phaseReads, reads);
+}
+
+// The sweep runs at a rate the converter was never calibrated at: its table
+// must come out as it went in, not with the rounded code of that rate
+// added, which moves the codes of the rates around it.
+TEST_F(DelayRig, TheSweepLeavesTheTableOfTheConverterAsItWas)
+{
+    Make(6);
+    measures->referenceCode = 128;
+    measures->psPerCode = -1000.0 / 256;
+    delay->SetCorrDelay(1, Rate / 2, 100);
+    delay->SetCorrDelay(1, Rate * 1.5, 101);
+    const std::map<double, double> before = delay->GetValue(1).delays.GetPoints();
+    EXPECT_EQ(delay->GetCorrDelay(1, Rate * 0.75), 100);
+
+    double codes[2] = {};
+    double delays[2] = {};
+    EXPECT_EQ(delay->TestDelayCurve(*measures, Conf(2), 1, 1e-9, 2, 90, 110, codes, delays).GetCode(),
+              VI_SUCCESS);
+    EXPECT_EQ(delay->GetValue(1).delays.GetPoints(), before);
+    EXPECT_EQ(delay->GetCorrDelay(1, Rate * 0.75), 100);
+    EXPECT_EQ(delay->GetCorrDelay(1, Rate), 101);
+
+    // A converter without any calibration stays without.
+    Make(6);
+    EXPECT_EQ(delay->TestDelayCurve(*measures, Conf(2), 1, 1e-9, 2, 90, 110, codes, delays).GetCode(),
+              VI_SUCCESS);
+    EXPECT_TRUE(delay->IsEmpty());
 }
 
 TEST_F(DelayRig, TheMapCalibratesTheStepsCellAndLeavesAStepWithoutCellAlone)
