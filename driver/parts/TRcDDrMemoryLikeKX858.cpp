@@ -16,6 +16,7 @@
 #include "Z_Exception.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -69,8 +70,39 @@ TRcDDrMemoryLikeKX858::TRcDDrMemoryLikeKX858(DDrPartList& parts, TRcCalPartList&
 
 void TRcDDrMemoryLikeKX858::SetCalEnabled(bool enable)
 {
-    if (m_tor866 != nullptr) {
-        m_tor866->PortDConversionEnabled(!enable);
+    if (m_tor866 == nullptr) {
+        return;
+    }
+    // The modes that feed an FPGA keep the conversion off: switched on after
+    // a test, the next start of the same setup would write the D-port so.
+    if (enable) {
+        m_convertingBeforeTest = m_tor866->IsPortDConversionEnabled();
+        m_tor866->PortDConversionEnabled(false);
+    } else {
+        m_tor866->PortDConversionEnabled(m_convertingBeforeTest);
+    }
+}
+
+std::array<bool, 2> TRcDDrMemoryLikeKX858::StopConversion()
+{
+    std::array<bool, 2> converting{};
+    const std::array<TRcTOR866*, 2> chips{m_tor866, m_tor866Nb1};
+    for (size_t i = 0; i < chips.size(); ++i) {
+        if (chips[i] != nullptr) {
+            converting[i] = chips[i]->IsPortDConversionEnabled();
+            chips[i]->PortDConversionEnabled(false);
+        }
+    }
+    return converting;
+}
+
+void TRcDDrMemoryLikeKX858::RestoreConversion(const std::array<bool, 2>& converting)
+{
+    const std::array<TRcTOR866*, 2> chips{m_tor866, m_tor866Nb1};
+    for (size_t i = 0; i < chips.size(); ++i) {
+        if (chips[i] != nullptr) {
+            chips[i]->PortDConversionEnabled(converting[i]);
+        }
     }
 }
 
@@ -115,11 +147,7 @@ DDrStatus TRcDDrMemoryLikeKX858::SelfCheck()
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     DDrStatus status = ResetChips();
-    for (TRcTOR866* chip : {m_tor866, m_tor866Nb1}) {
-        if (chip != nullptr) {
-            chip->PortDConversionEnabled(false);
-        }
-    }
+    const std::array<bool, 2> converting = StopConversion();
     auto isReady = [](uint32_t value) { return value != 0xFFFFFFFF && (value & StatusReadyBit) != 0; };
     bool ready = isReady(WaitReady(*m_tor866, status, true));
     if (m_tor866Nb1 != nullptr) {
@@ -136,11 +164,7 @@ DDrStatus TRcDDrMemoryLikeKX858::SelfCheck()
         SetSelfCheckStatus(SelfCheckFailed);
         SetUnlessAbove(status, MORVANE_ERROR_SELFCHECK_MEMORY);
     }
-    for (TRcTOR866* chip : {m_tor866, m_tor866Nb1}) {
-        if (chip != nullptr) {
-            chip->PortDConversionEnabled(true);
-        }
-    }
+    RestoreConversion(converting);
     PlaceAtInitial();
     return status;
 }
@@ -162,9 +186,10 @@ DDrStatus TRcDDrMemoryLikeKX858::Reset(HW_ListExec&)
     DDrStatus status = ResetChips();
     for (TRcTOR866* chip : {m_tor866, m_tor866Nb1}) {
         if (chip != nullptr) {
+            const bool converting = chip->IsPortDConversionEnabled();
             chip->PortDConversionEnabled(false);
             WaitReady(*chip, status, false);
-            chip->PortDConversionEnabled(true);
+            chip->PortDConversionEnabled(converting);
         }
     }
     PlaceAtInitial();

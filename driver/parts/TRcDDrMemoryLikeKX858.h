@@ -3,6 +3,8 @@
 #include "TRcDDrMemoryA.h"
 #include "TRcDDrMemoryLikeKX858Registers.h"
 
+#include <array>
+
 class TRcTOR866;
 
 // The DDR memory mezzanine of the KX858 digitizers. Its FPGA is reached
@@ -22,7 +24,8 @@ public:
                           HW_Control* control, const ControllerPosition& position);
 
     void SetTor866Nb1(TRcTOR866* tor866Nb1) { m_tor866Nb1 = tor866Nb1; }
-    // Stops the chip's data conversion while the memory is tested.
+    // Stops the chip's data conversion while the memory is tested, and lets
+    // it convert again as it did before.
     void SetCalEnabled(bool enable);
 
     DDrStatus Reset(HW_ListExec& list) override;
@@ -67,6 +70,9 @@ private:
     // Waits for the ready bit of one chip's memory.
     uint32_t WaitReady(TRcTOR866& chip, DDrStatus& status, bool stopWhenSimulated);
     DDrStatus ResetChips();
+    // Stops the conversion of both chips; the answer says which converted.
+    std::array<bool, 2> StopConversion();
+    void RestoreConversion(const std::array<bool, 2>& converting);
     // The base bookkeeping placed at the recorded reset position.
     void PlaceAtInitial();
     void SetUnlessAbove(DDrStatus& status, int32_t code) const;
@@ -75,4 +81,6 @@ private:
     TRcTOR866* m_tor866Nb1 = nullptr;
     int32_t m_initialY = 0;
     int32_t m_initialX = 0;
+    // Whether the chip converted when a test stopped it.
+    bool m_convertingBeforeTest = true;
 };

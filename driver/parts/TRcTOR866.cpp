@@ -1232,6 +1232,11 @@ DDrStatus TRcTOR866::PortDConversionEnabled(bool enabled)
     return m_control->XListStatus();
 }
 
+bool TRcTOR866::IsPortDConversionEnabled() const
+{
+    return (m_dPortShadow & Tor866DPortConversion) != 0;
+}
+
 // Descriptors.
 
 int64_t TRcTOR866::GetDescAddress(int32_t seg) const

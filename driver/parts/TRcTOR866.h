@@ -228,6 +228,9 @@ public:
     DDrStatus PortDRead(int32_t addr, uint32_t& data);
     DDrStatus PortDReset();
     DDrStatus PortDConversionEnabled(bool enabled);
+    // Whether the D-port shadow lets the chip convert: the modes that feed
+    // an FPGA keep it off.
+    bool IsPortDConversionEnabled() const;
 
     // Descriptors.
     int64_t GetDescAddress(int32_t seg) const;

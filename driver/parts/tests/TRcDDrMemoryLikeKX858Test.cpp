@@ -1,10 +1,14 @@
 #include "DDrMemoryTestRig.h"
+#include "HW_ListExec.h"
 #include "MvStatusCodes.h"
+#include "TRcBoardDelay.h"
 #include "TRcCalBinFileBufferOut.h"
+#include "TRcChanDesc.h"
 #include "TRcDDrMemoryLikeKX858.h"
 #include "TRcTOR866.h"
 #include "TestCalPayload.h"
 #include "TestIniFile.h"
+#include "TestRcSetups.h"
 
 #include <algorithm>
 #include <functional>
@@ -588,6 +592,63 @@ TEST_F(Kx858Rig, ServiceTestRunsAtTheGivenPosition)
     EXPECT_EQ(errorsA, 0);
     EXPECT_EQ(memory.TestDDrMemory(-1, 0, 0, &errorsA, &errorsB).GetCode(), VI_SUCCESS);
     EXPECT_EQ(memory.GetX(), 81);
+}
+
+// In the modes that feed an FPGA the setup keeps the chip's conversion off.
+// The memory stops the conversion for its own tests and lets it run again
+// afterwards as the setup had it: switched on, the chip's next start of the
+// same setup would write its D-port with the conversion on.
+TEST_F(Kx858Rig, TheMemorysOwnTestsLeaveTheConversionAsTheSetupHadIt)
+{
+    desc.SetMemDepthPerChanInSamples(uint64_t{1} << 30, 1000);
+    desc.values.addedModes = 1u << TRcDescBoardA::AcqFpgaDDr2 | 1u << TRcDescBoardA::AcqFpgaInternal;
+    UTlAttrList setupList{1};
+    TestRcInstrSetup setups(setupList, desc);
+    const TRcChanDesc chanDesc{desc, desc, nullptr, 0, 1, -1};
+    TRcChannelSetup& channel = setups.AddChannel(chanDesc);
+    ASSERT_LT(setups.acq.MaskAcqModes(~0u).GetSeverity(), 2);
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    TRcCalBinFileBufferOut record;
+    ASSERT_EQ(memory.CalSaveTo(record).GetCode(), VI_SUCCESS);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> run;
+    };
+    int32_t errorsA = 0;
+    int32_t errorsB = 0;
+    HW_ListExec list("Reset");
+    const Case cases[] = {
+        {"service test", [&] { memory.TestDDrMemory(0, 90, -70, &errorsA, &errorsB); }},
+        {"service reset", [&] { memory.TestDDrMemory(-1, 0, 0, &errorsA, &errorsB); }},
+        {"calibration", [&] { Calibrate(memory); }},
+        {"calibration load",
+         [&] {
+             TestCalPayload payload;
+             ASSERT_EQ(payload.Open(record).GetCode(), VI_SUCCESS);
+             memory.CalLoadFrom(payload.in);
+         }},
+        {"self-check", [&] { memory.SelfCheck(); }},
+        {"reset", [&] { memory.Reset(list); }},
+    };
+    for (const int32_t mode :
+         {TRcDescBoardA::AcqDigitizer, TRcDescBoardA::AcqFpgaDDr2, TRcDescBoardA::AcqFpgaInternal}) {
+        setups.acq.SetAcqMode(mode);
+        ASSERT_LT(setups.Update().GetSeverity(), 2);
+        ASSERT_EQ(setups.acq.GetAcqMode(UTlVar::Status::Coherent), mode);
+        tor866->ConfigureForNewSetup(channel, setups.luv, setups.zkbus, *setups.tb, setups.conf,
+                                     setups.trigger, setups.acq, TRcBoardDelay());
+        tor866->ConfigureForSetupReload();
+        const uint32_t shadow = tor866->GetDPortShadow();
+        const uint32_t reloaded = tor866->Reg(TRcTOR866::DPortSetting).RequestedVal();
+        for (const Case& c : cases) {
+            c.run();
+            EXPECT_EQ(tor866->GetDPortShadow(), shadow) << c.what << " in mode " << mode;
+            tor866->ConfigureForSetupReload();
+            EXPECT_EQ(tor866->Reg(TRcTOR866::DPortSetting).RequestedVal(), reloaded)
+                << c.what << " in mode " << mode;
+        }
+    }
 }
 
 TEST_F(Kx858Rig, MemoryOfTheSecondControllerCarriesItsOwnNames)
