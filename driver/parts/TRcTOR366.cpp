@@ -778,7 +778,8 @@ DDrStatus TRcTOR366::InternalDeviceIO(int32_t address, uint32_t count, int32_t* 
     m_control->XListExe(read.data(), true);
     DDrStatus status = m_control->XListStatus();
     const size_t saved = space == 2 ? 3 : 4;
-    if (write == 0) {
+    // A read the module refused brought no words: the caller's stay.
+    if (write == 0 && status.GetSeverity() < 2) {
         std::copy_n(read.begin() + static_cast<std::ptrdiff_t>(saved), count,
                     reinterpret_cast<uint32_t*>(values));
     }

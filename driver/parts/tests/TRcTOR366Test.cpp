@@ -432,6 +432,24 @@ TEST(TRcTOR366, InternalDeviceIOChecksItsBounds)
     EXPECT_EQ("00000000", TestTraceDevice::WrittenTo(trace, SegmentDepth));
 }
 
+// A read of the chip's memories that the module refused brought no words:
+// the caller's words stay as they were beside the error.
+TEST(TRcTOR366, AMemoryReadTheModuleRefusedLeavesTheCallersWords)
+{
+    for (const int32_t space : {0, 2}) {
+        Tor366Rig rig;
+        rig.Configure();
+        rig.device.Script(space == 2 ? SegmentData : RawData, {11, 22, 33, 44});
+        int32_t values[4] = {1, 2, 3, 4};
+        rig.device.FailRequest(0, MORVANE_ERROR_IO_READ);
+        EXPECT_EQ(MORVANE_ERROR_IO_READ, rig.tor->InternalDeviceIO(0, 4, values, 0, space).GetCode())
+            << space;
+        EXPECT_EQ((std::vector<int32_t>{1, 2, 3, 4}), std::vector<int32_t>(values, values + 4)) << space;
+        EXPECT_EQ(VI_SUCCESS, rig.tor->InternalDeviceIO(0, 4, values, 0, space).GetCode()) << space;
+        EXPECT_EQ((std::vector<int32_t>{11, 22, 33, 44}), std::vector<int32_t>(values, values + 4)) << space;
+    }
+}
+
 TEST(TRcTOR366, TheLockLivesInTheSegmentMemory)
 {
     Tor366Rig rig;
