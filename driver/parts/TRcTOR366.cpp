@@ -264,7 +264,7 @@ DDrSettlingTime TRcTOR366::ConfigureForNewSetup(const TRcChannelSetup& /*channel
     m_segNumberWord = (static_cast<uint32_t>(tb.GetMemSegments(Coherent) - 1) & SegmentNumberMask) << 16;
     GetRegister(RegSegmentNumber).SetVal(m_segNumberWord);
     m_segDepth = UTlFunc::Clip_u64Tos32(conf.GetTorSegmentDepthPerTOR());
-    GetRegister(RegSegmentDepth).SetVal(m_segDepth == UnwrittenDepth ? 0 : static_cast<uint32_t>(m_segDepth));
+    GetRegister(RegSegmentDepth).SetVal(SegmentDepthWord());
     if (acq.GetAcqMode(Coherent) == 1 && !m_desc->GetHasProcUnit()) {
         const int64_t groups =
             m_sampInterval > 0.0 && m_acqGroup > 0
@@ -331,6 +331,11 @@ uint32_t TRcTOR366::GetTORCtrl(int32_t index) const
 int32_t TRcTOR366::NbrBytesInSegmentImage(int32_t /*segments*/) const
 {
     return m_acqGroup * m_segDepth * m_bytesPerSample;
+}
+
+uint32_t TRcTOR366::SegmentDepthWord() const
+{
+    return m_segDepth == UnwrittenDepth ? 0 : static_cast<uint32_t>(m_segDepth);
 }
 
 int32_t TRcTOR366::TranslateCounterToAddress(int64_t counter) const
@@ -777,18 +782,23 @@ DDrStatus TRcTOR366::InternalDeviceIO(int32_t address, uint32_t count, int32_t* 
     }
     m_control->XListExe(read.data(), true);
     DDrStatus status = m_control->XListStatus();
+    const bool readBack = status.GetSeverity() < 2;
     const size_t saved = space == 2 ? 3 : 4;
     // A read the module refused brought no words: the caller's stay.
-    if (write == 0 && status.GetSeverity() < 2) {
+    if (write == 0 && readBack) {
         std::copy_n(read.begin() + static_cast<std::ptrdiff_t>(saved), count,
                     reinterpret_cast<uint32_t*>(values));
     }
+    // A read-back the module refused learnt nothing of the registers: the
+    // zeros it left, written back, would also be what the next start of the
+    // same setup loads, so the depth and number go back as the setup gave
+    // them.
     Queue(RegControl1, m_control1);
     Queue(RegControl3, m_control3);
-    Queue(RegSegmentDepth, read[0]);
+    Queue(RegSegmentDepth, readBack ? read[0] : SegmentDepthWord());
     Queue(RegDepthCounter, read[1]);
     if (space == 2) {
-        Queue(RegSegmentNumber, read[2]);
+        Queue(RegSegmentNumber, readBack ? read[2] : m_segNumberWord);
     } else {
         Queue(RegMainMemoryStart, read[2] * 16);
         Queue(RegMainMemoryCurrent, read[3] * 16);

@@ -155,6 +155,9 @@ private:
     uint32_t CodeControl3(const TRcBoardConfA& conf, int32_t position, bool busTest) const;
     void Queue(Register reg, uint32_t value);
     void QueueRead(Register reg, uint32_t count);
+    // The "Segment Depth" word of the setup: the depth 1067008 is written
+    // as 0.
+    uint32_t SegmentDepthWord() const;
     // The segment area of the memory in samples; 0 before a setup.
     int64_t SegmentSamples() const { return static_cast<int64_t>(m_acqGroup) * m_segDepth; }
     void ReadSeqWords(DDrDevice* device, uint32_t count, uint32_t* words, DDrStatus& status);

@@ -450,6 +450,29 @@ TEST(TRcTOR366, AMemoryReadTheModuleRefusedLeavesTheCallersWords)
     }
 }
 
+// An access whose read-back of the chip's registers the module refused
+// learnt nothing of them: it puts back the segment depth and number the
+// setup gave the chip, not the zeros the read left, which the next start of
+// the same setup would load (an acquisition lock refused once gave the
+// next acquisition segments of no depth).
+TEST(TRcTOR366, AMemoryAccessWhoseReadBackWasRefusedPutsTheSetupBack)
+{
+    for (const int32_t write : {0, 1}) {
+        for (const int32_t space : {0, 2}) {
+            Tor366Rig rig;
+            rig.tor->AddToLoadLists(&rig.device.GetControl());
+            rig.Configure();
+            int32_t values[4] = {1, 2, 3, 4};
+            rig.device.FailRequest(0, MORVANE_ERROR_IO_READ);
+            EXPECT_EQ(2, rig.tor->InternalDeviceIO(0, 4, values, write, space).GetSeverity());
+            EXPECT_EQ(100u, rig.device.LastWritten(SegmentDepth)) << write << ' ' << space;
+            rig.tor->ConfigureForSetupReload();
+            ASSERT_LT(DDrStatus(rig.device.GetControl().Load("ReloadSetup")).GetSeverity(), 2);
+            EXPECT_EQ(100u, rig.device.LastWritten(SegmentDepth)) << "reload " << write << ' ' << space;
+        }
+    }
+}
+
 TEST(TRcTOR366, TheLockLivesInTheSegmentMemory)
 {
     Tor366Rig rig;
