@@ -6,6 +6,7 @@
 #include "HW_ListExec.h"
 #include "HW_Reg32Bit.h"
 #include "HW_Reg32BitRO.h"
+#include "HW_RegisterA.h"
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
 #include "TRcBoardConfA.h"
@@ -198,6 +199,33 @@ uint64_t CeilDiv(uint64_t value, uint64_t divisor)
 {
     return divisor == 0 ? 0 : (value + divisor - 1) / divisor;
 }
+
+// Chip 0's start lists send the requested values of the direct D-port
+// registers, which an access through them sets as it goes: the access
+// leaves them as it found them, or the last address and word of the
+// memory's port (a phase-shift request) went out again at every start of a
+// setup that leaves the D-port out.
+class Tor866DirectPortKept
+{
+public:
+    Tor866DirectPortKept(HW_RegisterA& address, HW_RegisterA& data)
+        : m_address(address), m_data(data), m_addressValue(address.RequestedVal()),
+          m_dataValue(data.RequestedVal())
+    {}
+    Tor866DirectPortKept(const Tor866DirectPortKept&) = delete;
+    Tor866DirectPortKept& operator=(const Tor866DirectPortKept&) = delete;
+    ~Tor866DirectPortKept()
+    {
+        m_address.SetVal(m_addressValue);
+        m_data.SetVal(m_dataValue);
+    }
+
+private:
+    HW_RegisterA& m_address;
+    HW_RegisterA& m_data;
+    uint32_t m_addressValue;
+    uint32_t m_dataValue;
+};
 
 std::string ChipListName(const char* name, int32_t chip)
 {
@@ -1133,6 +1161,7 @@ uint32_t TRcTOR866::ReadNbrAcquiredSegments(bool forceRead, bool noIncrement)
 
 void TRcTOR866::FlushControllerDataIntoExtMemory()
 {
+    const Tor866DirectPortKept kept(Reg(DPortDirectAddr), Reg(DPortDirectData));
     m_control->XListAdd(Reg(DPortDirectAddr), HW_Control::WriteDev, 5);
     m_control->XListAdd(Reg(DPortDirectData), HW_Control::WriteDev, 1);
     m_control->XListExe(nullptr, true);
@@ -1188,6 +1217,7 @@ const char* TRcTOR866::GetTimerAfterRead() const
 
 DDrStatus TRcTOR866::PortDWrite(int32_t addr, int32_t data)
 {
+    const Tor866DirectPortKept kept(Reg(DPortDirectAddr), Reg(DPortDirectData));
     m_control->XListAdd(Reg(DPortDirectAddr), HW_Control::WriteDev, static_cast<uint32_t>(addr));
     m_control->XListAdd(Reg(DPortDirectData), HW_Control::WriteDev, static_cast<uint32_t>(data));
     m_control->XListExe(nullptr, true);
@@ -1196,6 +1226,7 @@ DDrStatus TRcTOR866::PortDWrite(int32_t addr, int32_t data)
 
 DDrStatus TRcTOR866::PortDRead(int32_t addr, uint32_t& data)
 {
+    const Tor866DirectPortKept kept(Reg(DPortDirectAddr), Reg(DPortDirectData));
     m_control->XListAdd(Reg(DPortDirectAddr), HW_Control::WriteDev, static_cast<uint32_t>(addr));
     m_control->XListAdd(Reg(DPortDirectData), HW_Control::ReadDev, 1);
     const int32_t words = m_control->XListExe(&data, true);
@@ -2092,6 +2123,7 @@ DDrStatus TRcTOR866::InternalDeviceIO(int64_t addr, uint32_t nbr, uint32_t* data
             return DDrStatus(VI_ERROR_PARAMETER4);
         }
         const uint32_t shadow = m_dPortShadow;
+        const Tor866DirectPortKept kept(Reg(DPortDirectAddr), Reg(DPortDirectData));
         m_dPortShadow &= ~Tor866DPortConversion;
         m_control->XListAdd(Reg(DPortSetting), HW_Control::WriteDev,
                             ChooseValueToWriteIn_DPortSet(m_dPortShadow, 0));

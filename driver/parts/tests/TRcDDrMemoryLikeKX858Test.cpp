@@ -651,6 +651,37 @@ TEST_F(Kx858Rig, TheMemorysOwnTestsLeaveTheConversionAsTheSetupHadIt)
     }
 }
 
+// A setup that leaves the D-port out still sends the chip's direct D-port
+// registers with every start. The memory's own port-D accesses must not
+// leave their address and word there: the last move's phase-shift request
+// would go to the memory again at every start of the setup, moving the
+// phases away from where the memory's bookkeeping has them.
+TEST_F(Kx858Rig, StartsOfASetupWithoutTheDPortSendTheMemoryNoPhaseShift)
+{
+    UTlAttrList setupList{1};
+    TestRcInstrSetup setups(setupList, desc);
+    const TRcChanDesc chanDesc{desc, desc, nullptr, 0, 1, -1};
+    TRcChannelSetup& channel = setups.AddChannel(chanDesc);
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    tor866->AddToDigLoadLists(&device.GetControl());
+    ASSERT_LT(setups.Update().GetSeverity(), 2);
+    tor866->ConfigureForNewSetup(channel, setups.luv, setups.zkbus, *setups.tb, setups.conf, setups.trigger,
+                                 setups.acq, TRcBoardDelay());
+    ASSERT_LT(DDrStatus(device.GetControl().Load("FullSetup")).GetSeverity(), 2);
+    ASSERT_TRUE(memory.Move(5, 7));
+    const size_t requests = fpga.shiftRequests.size();
+    const int32_t x = fpga.x;
+    const int32_t y = fpga.y;
+    for (const char* list : {"ReloadSetup", "FullSetup"}) {
+        tor866->ConfigureForSetupReload();
+        ASSERT_LT(DDrStatus(device.GetControl().Load(list)).GetSeverity(), 2);
+        EXPECT_EQ(fpga.shiftRequests.size(), requests) << list;
+        EXPECT_EQ(fpga.x, x) << list;
+        EXPECT_EQ(fpga.y, y) << list;
+    }
+    EXPECT_EQ(memory.GetY() - TRcDDrMemoryLikeKX858::ResetY, fpga.y - TRcDDrMemoryLikeKX858::ResetY);
+}
+
 TEST_F(Kx858Rig, MemoryOfTheSecondControllerCarriesItsOwnNames)
 {
     TRcTOR866 chip(attributes, ini, desc, &device.GetControl(), nullptr, 0, 0, false);
