@@ -124,19 +124,26 @@ void TRcAveragerCntrlPingPong::SetProcessType(const TRcAveragerSetupHQxxx&, int3
     }
 }
 
-int32_t TRcAveragerCntrlPingPong::StrobeControl(uint32_t command)
+int32_t TRcAveragerCntrlPingPong::Strobe(const std::array<uint32_t, MaxFpgas>& words)
 {
     for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
-        Write(fpga, RegControl,
-              (ctrlWord[static_cast<size_t>(fpga)] & ~CommandMask) | command << CommandShift | StrobeBit);
+        Write(fpga, RegControl, words[static_cast<size_t>(fpga)] | StrobeBit);
     }
     DDrStatus status = Execute();
     for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
-        Write(fpga, RegControl,
-              (ctrlWord[static_cast<size_t>(fpga)] & ~(CommandMask | StrobeBit)) | command << CommandShift);
+        Write(fpga, RegControl, words[static_cast<size_t>(fpga)] & ~StrobeBit);
     }
     status.KeepWorse(Execute());
     return status.GetSeverity() >= 2 ? status.GetCode() : 0;
+}
+
+int32_t TRcAveragerCntrlPingPong::StrobeControl(uint32_t command)
+{
+    std::array<uint32_t, MaxFpgas> words{};
+    for (size_t fpga = 0; fpga < words.size(); ++fpga) {
+        words[fpga] = (ctrlWord[fpga] & ~CommandMask) | command << CommandShift;
+    }
+    return Strobe(words);
 }
 
 int32_t TRcAveragerCntrlPingPong::ReadAvgWform(const TRcAcqSetup& acq, const TRcChanDesc&, int32_t, int32_t,
@@ -195,15 +202,12 @@ int32_t TRcAveragerCntrlPingPong::ReadProcessData(int32_t count, void* data, boo
     if (status.GetSeverity() >= 2) {
         return status.GetCode();
     }
+    // The strobe presents the list at the data port: without it the port
+    // holds no list of this run.
     if (!fastClock) {
-        for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
-            Write(fpga, RegControl, ctrlWord[static_cast<size_t>(fpga)] | StrobeBit);
+        if (const int32_t strobe = Strobe(ctrlWord); strobe < 0) {
+            return strobe;
         }
-        Execute();
-        for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
-            Write(fpga, RegControl, ctrlWord[static_cast<size_t>(fpga)] & ~StrobeBit);
-        }
-        Execute();
     }
     HW_Reg32Bit& port = Reg(0, RegData);
     // The caller's array need not lie on 8 bytes (a LabVIEW block holds it

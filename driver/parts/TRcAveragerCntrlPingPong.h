@@ -2,6 +2,7 @@
 
 #include "TRcAveragerCntrlCommon.h"
 
+#include <array>
 #include <cstdint>
 
 // The averager controller of the ping-pong design: averaging into
@@ -33,6 +34,9 @@ public:
     uint32_t GetPeakParams() const { return peakParams; }
 
 private:
+    // Writes each FPGA's word with the strobe bit set, then cleared; 0 or the
+    // status of a refused write.
+    int32_t Strobe(const std::array<uint32_t, MaxFpgas>& words);
     int32_t StrobeControl(uint32_t command);
 
     uint32_t peakParams = 0;

@@ -477,6 +477,34 @@ TEST_F(AveragerRig, PeakListsBecomeRecordsOfFourDoubles)
     EXPECT_EQ(peak.value2, 0.0);
 }
 
+// The strobe presents the peak list at the data port: a list whose strobe
+// the module refused is not there to read, raw or as records.
+TEST_F(AveragerRig, APeakReadWhoseStrobeTheModuleRefusedAnswersTheRefusal)
+{
+    Mode(TRcDescBoardA::AcqPingPong);
+    TRcAveragerCntrlPingPong cntrl(&board, desc, &device.GetControl());
+    cntrl.LoadNewSetup(*avg, setups.luv, Tb(), setups.acq);
+    cntrl.SetProcessType(*avg, 1, 1);
+    // The address, the strobe set, the strobe cleared, the read.
+    for (const uint32_t refused : {1u, 2u}) {
+        for (const bool raw : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "request " << refused << (raw ? ", raw" : ", records"));
+            device.Script(Address(0, 5), {17, 0xFFFFFFF6, 0xFFFFFFFF, 99});
+            device.TakeTrace();
+            device.FailRequest(refused, MORVANE_ERROR_IO_WRITE);
+            PeakTypeD peak{};
+            EXPECT_EQ(cntrl.ReadProcessData(4, &peak, raw), MORVANE_ERROR_IO_WRITE);
+            for (const std::string& line : device.TakeTrace()) {
+                EXPECT_NE(line.rfind("read ", 0), 0u) << line;
+            }
+            EXPECT_EQ(peak.position1, 0.0);
+        }
+    }
+    PeakTypeD peak{};
+    EXPECT_EQ(cntrl.ReadProcessData(4, &peak, false), 0);
+    EXPECT_EQ(peak.position1, 17.0);
+}
+
 // A 32-byte record with the same peak in both halves, or another in the
 // second.
 PointType PeakRecord(int32_t p, uint16_t a, uint16_t b, int8_t l, int8_t c, int8_t r)
