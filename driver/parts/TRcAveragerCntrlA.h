@@ -69,7 +69,9 @@ public:
                                 MvSegmentDescriptorAvg* records) = 0;
     virtual void ResetProcessType() = 0;
     virtual DDrStatus ResetTimeStamps() = 0;
-    virtual void SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type, int32_t mode) = 0;
+    // The status of the writes: a processing whose type the FPGAs did not
+    // take is not to be started.
+    virtual DDrStatus SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type, int32_t mode) = 0;
 
     // The firmware model of processing FPGA i, or null when the board has
     // no such FPGA or its firmware is of another kind.

@@ -100,28 +100,30 @@ void TRcAveragerCntrlPingPong::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, co
                  static_cast<uint32_t>(GetValue(avg, "StartDeltaNegPeak")) << 24;
 }
 
-void TRcAveragerCntrlPingPong::SetProcessType(const TRcAveragerSetupHQxxx&, int32_t type, int32_t mode)
+DDrStatus TRcAveragerCntrlPingPong::SetProcessType(const TRcAveragerSetupHQxxx&, int32_t type, int32_t mode)
 {
     processType = type == 3 || type == 4 ? type + 6 : type;
     if (!HasFpgas()) {
-        return;
+        return DDrStatus();
     }
+    DDrStatus status;
     if (mode != 1) {
         for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
             Write(fpga, RegControl,
                   (ctrlWord[static_cast<size_t>(fpga)] & ~CommandMask) | pingPongRunCommand << CommandShift);
         }
-        Execute();
+        status.KeepWorse(Execute());
     }
     WriteAll(RegHistoOrType, static_cast<uint32_t>(processType));
     if (processType == 2 || processType == 10) {
         WriteAll(RegPeak, peakParams);
     }
-    Execute();
+    status.KeepWorse(Execute());
     if (mode != 1) {
         WriteAll(RegAddress, 0);
-        Execute();
+        status.KeepWorse(Execute());
     }
+    return status;
 }
 
 int32_t TRcAveragerCntrlPingPong::Strobe(const std::array<uint32_t, MaxFpgas>& words)

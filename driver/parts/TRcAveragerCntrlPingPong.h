@@ -17,7 +17,7 @@ public:
                       const TRcAcqSetup& acq) override;
     // Process types 3 and 4 are run as 9 and 10; types 2 and 10 take the
     // peak parameters. Mode 1 leaves the run as it is.
-    void SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type, int32_t mode) override;
+    DDrStatus SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type, int32_t mode) override;
     // Reads count bytes; 0 or a failed transfer's status.
     int32_t ReadAvgWform(const TRcAcqSetup& acq, const TRcChanDesc& chanDesc, int32_t segment,
                          int32_t firstSample, int32_t count, void* data, TRcReadDataTimer& timer,

@@ -83,10 +83,10 @@ void TRcAveragerCntrlStd::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const T
     Execute();
 }
 
-void TRcAveragerCntrlStd::SetProcessType(const TRcAveragerSetupHQxxx&, int32_t, int32_t)
+DDrStatus TRcAveragerCntrlStd::SetProcessType(const TRcAveragerSetupHQxxx&, int32_t, int32_t)
 {
     if (!HasFpgas()) {
-        return;
+        return DDrStatus();
     }
     for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
         const uint32_t word = (ctrlWord[static_cast<size_t>(fpga)] & ~CommandMask) |
@@ -94,7 +94,7 @@ void TRcAveragerCntrlStd::SetProcessType(const TRcAveragerSetupHQxxx&, int32_t, 
         Write(fpga, RegControl, word);
         Write(fpga, RegControl, word & ~StrobeBit);
     }
-    Execute();
+    return Execute();
 }
 
 int32_t TRcAveragerCntrlStd::ReadAvgWform(const TRcAcqSetup&, const TRcChanDesc&, int32_t segment,

@@ -16,7 +16,7 @@ public:
     void LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup& luv, const TRcTbSetupDiscrete& tb,
                       const TRcAcqSetup& acq) override;
     // Strobes the processing start; type and mode are not used.
-    void SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type, int32_t mode) override;
+    DDrStatus SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type, int32_t mode) override;
     // The number of waveforms averaged, or a failed transfer's status.
     int32_t ReadAvgWform(const TRcAcqSetup& acq, const TRcChanDesc& chanDesc, int32_t segment,
                          int32_t firstSample, int32_t count, void* data, TRcReadDataTimer& timer,

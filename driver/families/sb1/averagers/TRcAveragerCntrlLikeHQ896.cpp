@@ -206,7 +206,10 @@ void TRcAveragerCntrlLikeHQ896::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, c
     Execute();
 }
 
-void TRcAveragerCntrlLikeHQ896::SetProcessType(const TRcAveragerSetupHQxxx&, int32_t, int32_t) {}
+DDrStatus TRcAveragerCntrlLikeHQ896::SetProcessType(const TRcAveragerSetupHQxxx&, int32_t, int32_t)
+{
+    return DDrStatus();
+}
 
 int32_t TRcAveragerCntrlLikeHQ896::Triggers() const
 {

@@ -16,7 +16,8 @@ public:
 
     void LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup& luv, const TRcTbSetupDiscrete& tb,
                       const TRcAcqSetup& acq) override;
-    void SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type, int32_t mode) override;
+    // Nothing to write: the design has no process type.
+    DDrStatus SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type, int32_t mode) override;
     // The waveforms summed per segment (at most 2^31 - 1), or a failed
     // transfer's status.
     int32_t ReadAvgWform(const TRcAcqSetup& acq, const TRcChanDesc& chanDesc, int32_t segment,

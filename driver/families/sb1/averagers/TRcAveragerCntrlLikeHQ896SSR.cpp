@@ -188,13 +188,14 @@ void TRcAveragerCntrlLikeHQ896SSR::LoadNewSetup(const TRcAveragerSetupHQxxx& avg
     }
 }
 
-void TRcAveragerCntrlLikeHQ896SSR::SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type,
-                                                  int32_t flags)
+DDrStatus TRcAveragerCntrlLikeHQ896SSR::SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type,
+                                                       int32_t flags)
 {
     dataRead = false;
     if (!Ready()) {
-        return;
+        return DDrStatus();
     }
+    DDrStatus status;
     for (int32_t f = 0; f < nbrFpga; ++f) {
         const auto i = static_cast<size_t>(f);
         const int32_t code = type >= 1 && type <= 4 ? ProcessCode(histogramMode, type) : processCode[i];
@@ -202,13 +203,14 @@ void TRcAveragerCntrlLikeHQ896SSR::SetProcessType(const TRcAveragerSetupHQxxx& a
         Write(f, RegProcessCode, gateType[i] == 1 || gateType[i] == 2 ? static_cast<uint32_t>(code) : 0u);
         if (flags == 2) {
             Write(f, RegMode, ssrRaisedMode);
-            Execute();
+            status.KeepWorse(Execute());
             modeRaised = true;
         }
     }
-    Execute();
+    status.KeepWorse(Execute());
     // Gates that did not reach the FPGAs stay to be loaded by the next start.
     gatesToReload = LoadUserGates(avg).GetSeverity() >= 2;
+    return status;
 }
 
 void TRcAveragerCntrlLikeHQ896SSR::ResetProcessType()

@@ -36,7 +36,9 @@ public:
     int32_t ReadSegDesc(const TRcChanDesc& chanDesc, int32_t firstSegment, int32_t nbrSegments,
                         MvSegmentDescriptorAvg* records) override;
     void ResetProcessType() override;
-    void SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type, int32_t flags) override;
+    // The status of the process codes and the raised mode; user gates that
+    // did not reach the FPGAs are loaded by the next start instead.
+    DDrStatus SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type, int32_t flags) override;
 
     // Writes the gate lists of the FPGAs with user gates when they changed
     // or must be reloaded; the status of the transfers.

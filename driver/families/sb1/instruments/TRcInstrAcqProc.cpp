@@ -84,7 +84,10 @@ DDrStatus TRcInstrAcqProc::Start(TRcInstrSetup* setup, const StartType&, int32_t
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     avg->SaveSetupOnSwitch();
-    control->SetProcessType(*avg, processingType, processingFlags);
+    if (const DDrStatus typed = control->SetProcessType(*avg, processingType, processingFlags);
+        typed.GetSeverity() >= 2) {
+        return typed;
+    }
     if (processingFlags > 0) {
         timebase->SetAutoSwitchBit();
     } else {

@@ -151,6 +151,23 @@ TEST_F(SsrRig, UserGatesThatFailedToLoadAreSentByTheNextStart)
     }
 }
 
+// A start whose process codes the module refused has no processing to run
+// and answers the refusal; gates it refused are sent by the next start, and
+// the start answers success as before.
+TEST_F(SsrRig, AStartWhoseProcessCodesTheModuleRefusedAnswersTheRefusal)
+{
+    Mode(TRcDescBoardA::AcqSSR);
+    Set("GateType", 1, 1);
+    Gates({{0, 100}, {200, 32}});
+    Ssr ssr(&board, desc, &device.GetControl());
+    Load(ssr);
+    device.FailRequest(0, MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_EQ(ssr.SetProcessType(*avg, 0, 0).GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+    device.FailRequest(2, MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_EQ(ssr.SetProcessType(*avg, 0, 0).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(ssr.SetProcessType(*avg, 0, 0).GetCode(), VI_SUCCESS);
+}
+
 // The averager setup keeps at least one gate, but a list can still come
 // back empty: with both converters on one input the mask names the channel,
 // and a mask naming a channel the setup lacks gives no gates. Such a list

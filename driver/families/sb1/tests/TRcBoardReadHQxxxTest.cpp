@@ -67,7 +67,7 @@ public:
     }
     void ResetProcessType() override {}
     DDrStatus ResetTimeStamps() override { return DDrStatus(); }
-    void SetProcessType(const TRcAveragerSetupHQxxx&, int32_t, int32_t) override {}
+    DDrStatus SetProcessType(const TRcAveragerSetupHQxxx&, int32_t, int32_t) override { return DDrStatus(); }
 
     void Note(const char* call, int32_t first, int32_t count, signed char readMode, bool flag)
     {
