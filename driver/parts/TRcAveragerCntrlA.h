@@ -52,8 +52,9 @@ public:
     virtual int32_t GetDataSize(const TRcChanDesc& chanDesc, const MvReadParameters& params,
                                 int32_t* size) = 0;
     virtual DDrStatus GetInfo(const char* key, void* value) = 0;
-    virtual void LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup& luv,
-                              const TRcTbSetupDiscrete& tb, const TRcAcqSetup& acq) = 0;
+    // The status of the writes of the setup.
+    virtual DDrStatus LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup& luv,
+                                   const TRcTbSetupDiscrete& tb, const TRcAcqSetup& acq) = 0;
     virtual void LoadPreviousSetup() = 0;
     virtual int32_t ReadAvgTriggers(const TRcAveragerSetupHQxxx& avg, const TRcChanDesc& chanDesc,
                                     int64_t* triggers, CurAvgPos* position) = 0;

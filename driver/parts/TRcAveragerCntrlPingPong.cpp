@@ -48,8 +48,8 @@ TRcAveragerCntrlPingPong::TRcAveragerCntrlPingPong(TRcBoardZkbus1* board, const 
     : TRcAveragerCntrlCommon(board, desc, control)
 {}
 
-void TRcAveragerCntrlPingPong::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup&,
-                                            const TRcTbSetupDiscrete& tb, const TRcAcqSetup& acq)
+DDrStatus TRcAveragerCntrlPingPong::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup&,
+                                                 const TRcTbSetupDiscrete& tb, const TRcAcqSetup& acq)
 {
     const bool pingPong = acq.GetAcqMode(UTlVar::Status::Coherent) == TRcDescBoardA::AcqPingPong;
     const uint32_t selection = pingPong ? PingPongSelection(acq, 7) : 1;
@@ -61,6 +61,7 @@ void TRcAveragerCntrlPingPong::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, co
     const int32_t startDelay = GetValue(avg, "StartDelay") / samplesPerWord;
     const int32_t samples = GetValue(avg, "NbrSamples") / samplesPerWord;
     const int32_t stopDelay = GetValue(avg, "StopDelay") / samplesPerWord;
+    DDrStatus status;
     if (HasFpgas()) {
         for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
             Write(fpga, RegControl, ctrlWord[static_cast<size_t>(fpga)]);
@@ -72,7 +73,7 @@ void TRcAveragerCntrlPingPong::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, co
                 Write(fpga, RegParameters, parameter);
             }
         }
-        Execute();
+        status.KeepWorse(Execute());
         int32_t objects = 0;
         avg.GetNbrConfigObjects(0, 0, &objects);
         std::vector<TRcAveragerSetupHQxxx::Gate> pairs;
@@ -86,11 +87,11 @@ void TRcAveragerCntrlPingPong::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, co
                     Write(fpga, RegParameters,
                           static_cast<uint32_t>(pairs[pair].length) | (last ? pingPongLastPairBit : 0u));
                 }
-                Execute();
+                status.KeepWorse(Execute());
             }
         }
         WriteAll(RegTimeout, static_cast<uint32_t>(GetValue(avg, "TriggerTimeout")));
-        Execute();
+        status.KeepWorse(Execute());
     }
     LoadPreviousSetup();
     fastClock = false;
@@ -98,6 +99,7 @@ void TRcAveragerCntrlPingPong::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, co
                  static_cast<uint32_t>(GetValue(avg, "StartDeltaPosPeak")) << 8 |
                  static_cast<uint32_t>(GetValue(avg, "ValidDeltaNegPeak")) << 16 |
                  static_cast<uint32_t>(GetValue(avg, "StartDeltaNegPeak")) << 24;
+    return status;
 }
 
 DDrStatus TRcAveragerCntrlPingPong::SetProcessType(const TRcAveragerSetupHQxxx&, int32_t type, int32_t mode)

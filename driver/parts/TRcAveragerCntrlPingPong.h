@@ -13,8 +13,8 @@ class TRcAveragerCntrlPingPong : public TRcAveragerCntrlCommon
 public:
     TRcAveragerCntrlPingPong(TRcBoardZkbus1* board, const TRcDesc& desc, HW_Control* control);
 
-    void LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup& luv, const TRcTbSetupDiscrete& tb,
-                      const TRcAcqSetup& acq) override;
+    DDrStatus LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup& luv,
+                           const TRcTbSetupDiscrete& tb, const TRcAcqSetup& acq) override;
     // Process types 3 and 4 are run as 9 and 10; types 2 and 10 take the
     // peak parameters. Mode 1 leaves the run as it is.
     DDrStatus SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type, int32_t mode) override;

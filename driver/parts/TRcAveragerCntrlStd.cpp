@@ -29,8 +29,8 @@ TRcAveragerCntrlStd::TRcAveragerCntrlStd(TRcBoardZkbus1* board, const TRcDesc& d
     : TRcAveragerCntrlCommon(board, desc, control)
 {}
 
-void TRcAveragerCntrlStd::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup&,
-                                       const TRcTbSetupDiscrete& tb, const TRcAcqSetup& acq)
+DDrStatus TRcAveragerCntrlStd::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup&,
+                                            const TRcTbSetupDiscrete& tb, const TRcAcqSetup& acq)
 {
     uint32_t word = acq.GetAcqMode(UTlVar::Status::Coherent) == TRcDescBoardA::AcqAverager ? 1 : 0;
     const auto flag = [&](const char* name, uint32_t bit) { return GetValue(avg, name) > 0 ? bit : 0u; };
@@ -64,7 +64,7 @@ void TRcAveragerCntrlStd::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const T
     nbrSampleWords = GetValue(avg, "NbrSamples") / samplesPerWord;
     const int32_t stopDelay = GetValue(avg, "StopDelay") / samplesPerWord;
     if (!HasFpgas()) {
-        return;
+        return DDrStatus();
     }
     for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
         Write(fpga, RegHistoOrType, histogram);
@@ -80,7 +80,7 @@ void TRcAveragerCntrlStd::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const T
         }
         Write(fpga, RegFullScale, stdFullScale);
     }
-    Execute();
+    return Execute();
 }
 
 DDrStatus TRcAveragerCntrlStd::SetProcessType(const TRcAveragerSetupHQxxx&, int32_t, int32_t)

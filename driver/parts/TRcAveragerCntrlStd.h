@@ -13,8 +13,8 @@ class TRcAveragerCntrlStd : public TRcAveragerCntrlCommon
 public:
     TRcAveragerCntrlStd(TRcBoardZkbus1* board, const TRcDesc& desc, HW_Control* control);
 
-    void LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup& luv, const TRcTbSetupDiscrete& tb,
-                      const TRcAcqSetup& acq) override;
+    DDrStatus LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup& luv,
+                           const TRcTbSetupDiscrete& tb, const TRcAcqSetup& acq) override;
     // Strobes the processing start; type and mode are not used.
     DDrStatus SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type, int32_t mode) override;
     // The number of waveforms averaged, or a failed transfer's status.

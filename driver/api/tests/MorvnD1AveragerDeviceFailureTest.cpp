@@ -17,8 +17,9 @@
 #include <cstdint>
 #include <vector>
 
-// The processing starts and reads of simulated averagers through the C
-// interface while their module refuses one request of the call.
+// The acquisition and processing starts and the reads of simulated
+// averagers through the C interface while their module refuses one request
+// of the call.
 namespace morvn_d1_averager_device_failure_test {
 
 class MorvnD1AveragerDeviceFailure : public MvDriverFolderFixture
@@ -42,6 +43,16 @@ protected:
         MvDriverFolderFixture::TearDown();
     }
 
+    // The simulated model, opened in the acquisition mode.
+    void Open(const char* model, ViInt32 mode)
+    {
+        handle = 0;
+        const ViStatus open =
+            Morvn_InitWithOptions(model, 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+        ASSERT_EQ(MorvnD1_configMode(handle, mode, 0, 0), VI_SUCCESS);
+    }
+
     ViStatus ReadPeaks()
     {
         std::vector<ViReal64> data(16, 0.0);
@@ -58,15 +69,13 @@ protected:
     ViSession handle = 0;
 };
 
-// The peak list of an HQ363 in ping-pong mode. The read sets the data port's address, strobes the list there
-// (the strobe bit set, then cleared) and reads it: whichever of the four the module refused, the read answers
+// The peak list of an HQ363 in ping-pong mode. The read sets the data
+// port's address, strobes the list there (the strobe bit set, then cleared)
+// and reads it: whichever of the four the module refused, the read answers
 // the refusal, and after a refused strobe it reads nothing.
 TEST_F(MorvnD1AveragerDeviceFailure, AReadWhoseRequestTheModuleRefusedAnswersTheRefusal)
 {
-    const ViStatus open =
-        Morvn_InitWithOptions("PCI::HQ363", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
-    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
-    ASSERT_EQ(MorvnD1_configMode(handle, 3, 0, 0), VI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(Open("PCI::HQ363", 3));
     ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
     ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
     ASSERT_EQ(MorvnD1_processData(handle, 1, 0), VI_SUCCESS);
@@ -103,11 +112,7 @@ TEST_F(MorvnD1AveragerDeviceFailure, AProcessTypeTheModuleRefusedIsNotAnsweredAs
     };
     for (const Case& c : {Case{"PCI::HQ366", 2, 0, 1}, Case{"PCI::HQ363", 3, 3, 3}}) {
         SCOPED_TRACE(c.model);
-        handle = 0;
-        const ViStatus open =
-            Morvn_InitWithOptions(c.model, 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
-        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
-        ASSERT_EQ(MorvnD1_configMode(handle, c.mode, 0, 0), VI_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(Open(c.model, c.mode));
         // The request of the start that fails, counted from 1; none when 0.
         const auto start = [&](int64_t refused) {
             EXPECT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
@@ -132,6 +137,51 @@ TEST_F(MorvnD1AveragerDeviceFailure, AProcessTypeTheModuleRefusedIsNotAnsweredAs
         }
         EXPECT_EQ(start(0), VI_SUCCESS);
         EXPECT_EQ(MorvnD1_stopProcessing(handle), VI_SUCCESS);
+        EXPECT_EQ(Morvn_close(handle), VI_SUCCESS);
+    }
+}
+
+// The start of an acquisition has the averager write its setup to the
+// FPGAs (the standard design in one list; the ping-pong design its setup,
+// its configuration objects on each FPGA and its trigger time-out), then
+// loads the board's full setup and starts. A refused write of the averager
+// answers the refusal, and the setup stays to be loaded whole by the next
+// start.
+TEST_F(MorvnD1AveragerDeviceFailure, AnAveragerSetupTheModuleRefusedIsLoadedAgainByTheNextStart)
+{
+    struct Case
+    {
+        const char* model;
+        ViInt32 mode;
+        size_t averagerRequests;
+    };
+    for (const Case& c : {Case{"PCI::HQ366", 2, 1}, Case{"PCI::HQ363", 3, 4}}) {
+        SCOPED_TRACE(c.model);
+        ASSERT_NO_FATAL_FAILURE(Open(c.model, c.mode));
+        ViInt32 waveforms = 100;
+        const auto start = [&](int64_t refused) {
+            TestFailingDeviceRequests::requests.clear();
+            TestFailingDeviceRequests::requestsToFail = refused;
+            const ViStatus status = MorvnD1_acquire(handle);
+            TestFailingDeviceRequests::requestsToFail = 0;
+            EXPECT_EQ(MorvnD1_stopAcquisition(handle), VI_SUCCESS);
+            return status;
+        };
+        const size_t wholeLoad = c.averagerRequests + 3;
+        ASSERT_EQ(Morvn_setAttributeLong(handle, 0, "axNbrWaveforms", ++waveforms), VI_SUCCESS);
+        ASSERT_EQ(start(0), VI_SUCCESS);
+        ASSERT_EQ(TestFailingDeviceRequests::requests.size(), wholeLoad)
+            << "the averager's, the full setup, the start, the stop";
+        // A setup already loaded is only started again.
+        ASSERT_EQ(start(0), VI_SUCCESS);
+        ASSERT_LT(TestFailingDeviceRequests::requests.size(), wholeLoad);
+        for (size_t refused = 1; refused <= c.averagerRequests; ++refused) {
+            SCOPED_TRACE(refused);
+            ASSERT_EQ(Morvn_setAttributeLong(handle, 0, "axNbrWaveforms", ++waveforms), VI_SUCCESS);
+            EXPECT_EQ(start(static_cast<int64_t>(refused)), MORVANE_ERROR_IO_DEVICE_OFF);
+            EXPECT_EQ(start(0), VI_SUCCESS);
+            EXPECT_EQ(TestFailingDeviceRequests::requests.size(), wholeLoad);
+        }
         EXPECT_EQ(Morvn_close(handle), VI_SUCCESS);
     }
 }

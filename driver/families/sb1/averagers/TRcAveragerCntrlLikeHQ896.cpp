@@ -91,8 +91,8 @@ void TRcAveragerCntrlLikeHQ896::CodeMarker(int32_t value, int32_t shift,
     }
 }
 
-void TRcAveragerCntrlLikeHQ896::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup& luv,
-                                             const TRcTbSetupDiscrete& tb, const TRcAcqSetup& acq)
+DDrStatus TRcAveragerCntrlLikeHQ896::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup& luv,
+                                                  const TRcTbSetupDiscrete& tb, const TRcAcqSetup& acq)
 {
     ReadGeometry(avg, luv);
     const bool averaging = acq.GetAcqMode(UTlVar::Status::Coherent) == TRcDescBoardA::AcqAverager;
@@ -184,7 +184,7 @@ void TRcAveragerCntrlLikeHQ896::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, c
     accumulatedTriggers = static_cast<int64_t>(roundRobins) * nbrWaveforms;
     const std::array<uint32_t, 3> clock = ClockWords(convertersPerChannel == 2 ? 1 : 0);
     if (!Ready()) {
-        return;
+        return DDrStatus();
     }
     for (int32_t f = 0; f < nbrFpga; ++f) {
         const auto i = static_cast<size_t>(f);
@@ -203,7 +203,7 @@ void TRcAveragerCntrlLikeHQ896::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, c
         Write(f, RegSamples, static_cast<uint32_t>(nbrSamples / adcsPerSignal - 1));
         Write(f, RegStopDelay, static_cast<uint32_t>(Value(avg, 0, "StopDelay") / adcsPerSignal));
     }
-    Execute();
+    return Execute();
 }
 
 DDrStatus TRcAveragerCntrlLikeHQ896::SetProcessType(const TRcAveragerSetupHQxxx&, int32_t, int32_t)

@@ -14,8 +14,8 @@ class TRcAveragerCntrlLikeHQ896 : public TRcAveragerCntrlLikeHQ896Base
 public:
     TRcAveragerCntrlLikeHQ896(TRcBoardZkbus1* board, const TRcDesc& desc, HW_Control* control);
 
-    void LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup& luv, const TRcTbSetupDiscrete& tb,
-                      const TRcAcqSetup& acq) override;
+    DDrStatus LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup& luv,
+                           const TRcTbSetupDiscrete& tb, const TRcAcqSetup& acq) override;
     // Nothing to write: the design has no process type.
     DDrStatus SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type, int32_t mode) override;
     // The waveforms summed per segment (at most 2^31 - 1), or a failed

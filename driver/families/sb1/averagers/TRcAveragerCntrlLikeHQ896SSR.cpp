@@ -59,8 +59,8 @@ int32_t TRcAveragerCntrlLikeHQ896SSR::ProcessCode(int32_t histogramMode, int32_t
     return g_valueProcessTypePP[histogramMode][type];
 }
 
-void TRcAveragerCntrlLikeHQ896SSR::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup& luv,
-                                                const TRcTbSetupDiscrete& tb, const TRcAcqSetup& acq)
+DDrStatus TRcAveragerCntrlLikeHQ896SSR::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup& luv,
+                                                     const TRcTbSetupDiscrete& tb, const TRcAcqSetup& acq)
 {
     gatesToReload = true;
     ReadGeometry(avg, luv);
@@ -156,7 +156,7 @@ void TRcAveragerCntrlLikeHQ896SSR::LoadNewSetup(const TRcAveragerSetupHQxxx& avg
         }
     }
     if (!Ready()) {
-        return;
+        return DDrStatus();
     }
     for (int32_t f = 0; f < nbrFpga; ++f) {
         const auto i = static_cast<size_t>(f);
@@ -182,10 +182,11 @@ void TRcAveragerCntrlLikeHQ896SSR::LoadNewSetup(const TRcAveragerSetupHQxxx& avg
         }
         Write(f, RegOutput, outputWord[i]);
     }
-    Execute();
+    const DDrStatus status = Execute();
     if (mode == TRcDescBoardA::AcqPeakTDC && histogramMode > 0) {
         LoadUserGates(avg);
     }
+    return status;
 }
 
 DDrStatus TRcAveragerCntrlLikeHQ896SSR::SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type,

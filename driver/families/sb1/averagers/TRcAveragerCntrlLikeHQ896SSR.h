@@ -21,8 +21,8 @@ public:
     // Only "SSRTIMESTAMP…": the time stamp as a double at the start of
     // `value`.
     DDrStatus GetInfo(const char* key, void* value) override;
-    void LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup& luv, const TRcTbSetupDiscrete& tb,
-                      const TRcAcqSetup& acq) override;
+    DDrStatus LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup& luv,
+                           const TRcTbSetupDiscrete& tb, const TRcAcqSetup& acq) override;
     void LoadPreviousSetup() override;
     // Gated data; the round robins, or a failed transfer's status.
     int32_t ReadAvgWform(const TRcAcqSetup& acq, const TRcChanDesc& chanDesc, int32_t segment,

@@ -123,11 +123,12 @@ DDrStatus TRcBoardHQxxx::LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDr
     const auto* tb = dynamic_cast<const TRcTbSetupDiscrete*>(setup->GetTbSetup());
     // The averager controls code the sampling rate of a discrete timebase;
     // without one, or without averager setup, the averager keeps its words.
+    DDrStatus status;
     if (TRcAveragerCntrlA* control = GetAvgCntrlP(setup->GetAcqSetup());
         control != nullptr && avg != nullptr && tb != nullptr) {
-        control->LoadNewSetup(*avg, setup->GetLUVSetup(), *tb, setup->GetAcqSetup());
+        status = control->LoadNewSetup(*avg, setup->GetLUVSetup(), *tb, setup->GetAcqSetup());
     }
-    DDrStatus status(GetHW_Control()->Load("FullSetup"));
+    status.KeepWorse(DDrStatus(GetHW_Control()->Load("FullSetup")));
     if (GetDevice().IsSimulated() && setup->IsVisible()) {
         LoadSimulatedSetup(*setup);
     }

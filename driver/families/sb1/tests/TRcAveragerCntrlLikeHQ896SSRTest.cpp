@@ -151,15 +151,17 @@ TEST_F(SsrRig, UserGatesThatFailedToLoadAreSentByTheNextStart)
     }
 }
 
-// A start whose process codes the module refused has no processing to run
-// and answers the refusal; gates it refused are sent by the next start, and
-// the start answers success as before.
-TEST_F(SsrRig, AStartWhoseProcessCodesTheModuleRefusedAnswersTheRefusal)
+// A setup or a start whose process codes the module refused has no
+// processing to run and answers the refusal; gates it refused are sent by
+// the next start, and the start answers success as before.
+TEST_F(SsrRig, ASetupOrStartTheModuleRefusedAnswersTheRefusal)
 {
     Mode(TRcDescBoardA::AcqSSR);
     Set("GateType", 1, 1);
     Gates({{0, 100}, {200, 32}});
     Ssr ssr(&board, desc, &device.GetControl());
+    device.FailRequest(0, MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_EQ(ssr.LoadNewSetup(*avg, setups.luv, Tb(), setups.acq).GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
     Load(ssr);
     device.FailRequest(0, MORVANE_ERROR_IO_DEVICE_OFF);
     EXPECT_EQ(ssr.SetProcessType(*avg, 0, 0).GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);

@@ -223,6 +223,17 @@ TEST_F(HQ896Rig, AveragedReadsAddressByReadMode)
     }
 }
 
+// A setup whose writes the module refused is not on the FPGAs: the load
+// answers the refusal, for the board to load it whole again.
+TEST_F(HQ896Rig, ASetupTheModuleRefusedAnswersTheRefusal)
+{
+    Mode(TRcDescBoardA::AcqAverager);
+    Cntrl cntrl(&board, desc, &device.GetControl());
+    device.FailRequest(0, MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_EQ(cntrl.LoadNewSetup(*avg, setups.luv, Tb(), setups.acq).GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_EQ(cntrl.LoadNewSetup(*avg, setups.luv, Tb(), setups.acq).GetCode(), VI_SUCCESS);
+}
+
 TEST_F(HQ896Rig, FailedTransfersAreAnsweredAndTheMemoryIsDeselected)
 {
     Cntrl cntrl(&board, desc, &device.GetControl());

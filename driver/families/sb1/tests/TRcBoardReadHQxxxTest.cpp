@@ -30,9 +30,11 @@ public:
         return answer;
     }
     DDrStatus GetInfo(const char*, void*) override { return MORVANE_ERROR_NOT_SUPPORTED; }
-    void LoadNewSetup(const TRcAveragerSetupHQxxx&, const TRcLUVSetup&, const TRcTbSetupDiscrete&,
-                      const TRcAcqSetup&) override
-    {}
+    DDrStatus LoadNewSetup(const TRcAveragerSetupHQxxx&, const TRcLUVSetup&, const TRcTbSetupDiscrete&,
+                           const TRcAcqSetup&) override
+    {
+        return DDrStatus();
+    }
     void LoadPreviousSetup() override {}
     int32_t ReadAvgTriggers(const TRcAveragerSetupHQxxx&, const TRcChanDesc&, int64_t* count,
                             CurAvgPos* where) override
