@@ -399,8 +399,11 @@ void TRcInstrSetup::UpdateModule(uint32_t index, bool rateChanged, bool crossed,
         }
     }
     module.support->Update();
-    if (rateChanged && board.GetSupportDesc().GetHasRocketIO()) {
-        status.KeepWorse(board.SetOdlTxDataRateRegister(m_modules[m_masterIndex].support->GetOdlTXBitRate()));
+    if ((rateChanged || module.linkRatePending) && board.GetSupportDesc().GetHasRocketIO()) {
+        const DDrStatus written =
+            board.SetOdlTxDataRateRegister(m_modules[m_masterIndex].support->GetOdlTXBitRate());
+        module.linkRatePending = written.GetSeverity() > 1;
+        status.KeepWorse(written);
     }
     module.zkbus->Update();
     bool reloaded = false;

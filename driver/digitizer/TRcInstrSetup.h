@@ -145,6 +145,10 @@ private:
         std::vector<std::unique_ptr<TRcChannelSetup>> channels;
         std::vector<TRcChannelCntrlA*> channelCntrls;
         std::unique_ptr<TRcChannelSetup> trigInput;
+        // The module refused the last write of the link's PLL reference:
+        // the rate is the setup's all the same, so the next update writes it
+        // again.
+        bool linkRatePending = false;
     };
 
     TRcInstrSetup(UTlAttrList& attrList, TRcBoard* const* boards, uint32_t nbrBoards, uint32_t masterIndex,

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DDrDeviceSim.h"
+#include "MvDrvGeneric.h"
+#include "MvDrvLibrary.h"
+#include "MvDriverFolderFixture.h"
+#include "MvStatusCodes.h"
+#include "TRcSimBoardKXxxx.h"
+#include "TestFailingDeviceSim.h"
+
+namespace morvn_link_rate_device_failure_test {
+
+// The one-command request that writes the serial link's PLL reference.
+std::vector<uint32_t> ReferenceWrite(uint32_t value)
+{
+    return {1, 0, 0xB30, value};
+}
+
+bool Made(const std::vector<uint32_t>& request)
+{
+    for (const std::vector<uint32_t>& made : TestFailingDeviceRequests::requests) {
+        if (made == request) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class MorvnLinkRateDeviceFailure : public MvDriverFolderFixture
+{
+protected:
+    void SetUp() override
+    {
+        EnterFolder(
+            {"FRT3066_FRT1066_FRT9566FPGA1", "FRT3066_FRT1066_FRT9566FPGA2", "FRT3066_FRT1066_FRT9566FPGA3"});
+        MvDrvLibrary::Register();
+        DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies,
+                                       &TestFailingDeviceSim<TRcSimBoardKXxxx>::Make);
+    }
+
+    void TearDown() override
+    {
+        TestFailingDeviceRequests::requestsToFail = 0;
+        TestFailingDeviceRequests::requestCounted.clear();
+        TestFailingDeviceRequests::requests.clear();
+        Morvn_closeAll();
+        DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, &TRcSimBoardKXxxx::Make);
+        MvDriverFolderFixture::TearDown();
+    }
+};
+
+// The rate is the setup's as soon as it is set, while the module holds the
+// reference last written: a write the module refused must go out again,
+// or a retry of the same rate answers success over a link whose PLL
+// reference never changed.
+TEST_F(MorvnLinkRateDeviceFailure, ARateWhoseReferenceTheModuleRefusedIsWrittenByTheNextUpdate)
+{
+    ViSession handle = 0;
+    // Without the kernel module the search finds no access: the simulated
+    // module opens all the same.
+    const ViStatus open =
+        Morvn_InitWithOptions("PCI::FRT3066", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+    ViInt32 rate = -1;
+    ASSERT_EQ(Morvn_getAttributeLong(handle, 0, "odlTxBitRate", &rate), VI_SUCCESS);
+    ASSERT_EQ(rate, 6);
+    TestFailingDeviceRequests::requests.clear();
+    ASSERT_EQ(Morvn_setAttributeLong(handle, 0, "odlTxBitRate", 0), VI_SUCCESS);
+    ASSERT_TRUE(Made(ReferenceWrite(0))) << "the reference off was never written";
+
+    // The refused write is kept first, then every request made after it.
+    TestFailingDeviceRequests::requestCounted = ReferenceWrite(0x82200000);
+    TestFailingDeviceRequests::requestsToFail = 1;
+    EXPECT_EQ(Morvn_setAttributeLong(handle, 0, "odlTxBitRate", 6), MORVANE_ERROR_IO_DEVICE_OFF);
+    ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the reference was never written";
+    TestFailingDeviceRequests::requestCounted.clear();
+    EXPECT_EQ(Morvn_setAttributeLong(handle, 0, "odlTxBitRate", 6), VI_SUCCESS);
+    ASSERT_FALSE(TestFailingDeviceRequests::requests.empty());
+    TestFailingDeviceRequests::requests.erase(TestFailingDeviceRequests::requests.begin());
+    EXPECT_TRUE(Made(ReferenceWrite(0x82200000))) << "the refused reference was not written again";
+
+    // Once the module took it, an update of the same rate writes nothing.
+    TestFailingDeviceRequests::requests.clear();
+    EXPECT_EQ(Morvn_setAttributeLong(handle, 0, "odlTxBitRate", 6), VI_SUCCESS);
+    EXPECT_FALSE(Made(ReferenceWrite(0x82200000)));
+}
+
+} // namespace morvn_link_rate_device_failure_test
