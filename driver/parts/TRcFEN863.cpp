@@ -141,7 +141,10 @@ void TRcFEN863::Write(HW_ListExec* list, HW_RegisterA* reg, uint32_t value) cons
 DDrSettlingTime TRcFEN863::WriteSettling(HW_ListExec* list, HW_RegisterA* reg, uint32_t value,
                                          uint32_t settling) const
 {
-    const DDrSettlingTime time(value != reg->GetLoadedVal() ? settling : 0);
+    // A register whose last list failed holds a word nobody knows: the
+    // module may never have taken the one loaded, which a retry sends again.
+    const bool changes = value != reg->GetLoadedVal() || !reg->HasKnownState();
+    const DDrSettlingTime time(changes ? settling : 0);
     Write(list, reg, value);
     if (list != nullptr) {
         list->AddSettling(time);

@@ -148,6 +148,30 @@ TEST_F(Fen863Rig, ClockSelectionWords)
               0u);
 }
 
+// A load the module refused leaves the words loaded unknown to the module:
+// the same words coded again ask their settling, as new ones do, until a
+// load went through.
+TEST_F(Fen863Rig, WordsOfALoadTheModuleRefusedAskTheirSettlingAgain)
+{
+    UTlAttrList setupList{1};
+    TestRcInstrSetup setup(setupList, desc);
+    HW_Control& control = device.GetControl();
+    Chip().AddToLoadLists(&control);
+    const auto code = [&] {
+        return std::vector<uint32_t>{
+            Chip().CodeMainCntrl(nullptr, setup.conf).Get(),
+            Chip().CodeClockSelCntrl(nullptr, MvCkInternal, false, 0, false, false, false, 0, false).Get(),
+            Chip().CodeZKBusRegister(nullptr, setup.zkbus).Get()};
+    };
+    const std::vector<uint32_t> settled{1000, 5000, 5000};
+    EXPECT_EQ(code(), settled);
+    device.FailRequest(0, MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(control.Load("FullSetup"), MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(code(), settled);
+    EXPECT_EQ(control.Load("FullSetup"), VI_SUCCESS);
+    EXPECT_EQ(code(), (std::vector<uint32_t>{0, 0, 0}));
+}
+
 TEST_F(Fen863Rig, SyncBusRouting)
 {
     // A second-generation board that detects its sync-bus neighbours.
