@@ -294,7 +294,9 @@ DDrSettlingTime TRcTimebaseCntrlA::CodeMainControl4(HW_ListExec* list, const TRc
         (word & ~TimebaseSelectorMask) | ((static_cast<uint32_t>(selector) & 3) << 28) | TimebaseCodedBit25;
     word |= m_mainControl4->GetLoadedVal() & LedMask;
     Write(list, m_mainControl4.get(), word);
-    const bool changes = ((word ^ m_mainControl4->GetLoadedVal()) & TimebaseSettlingBits) != 0;
+    // After a failed list the word loaded may never have reached the module.
+    const bool changes = ((word ^ m_mainControl4->GetLoadedVal()) & TimebaseSettlingBits) != 0 ||
+                         !m_mainControl4->HasKnownState();
     const DDrSettlingTime settling(changes ? TimebaseSettling : 0);
     if (list != nullptr) {
         list->AddSettling(settling);

@@ -230,6 +230,22 @@ TEST(TRcTimebaseCntrlA, MainControlWord4FollowsClockCalibrationAndSelectorAndAsk
     EXPECT_EQ(rig.device.TakeTrace(), (Trace{"W 030C 42000000", "W 030C 42040000", "sleep 100000"}));
 }
 
+// After a load the module refused, the word may never have switched the
+// clock input or the power: coded again, it asks the settling again.
+TEST(TRcTimebaseCntrlA, MainControlWord4OfALoadTheModuleRefusedAsksItsSettlingAgain)
+{
+    MainRig rig;
+    TestRcInstrSetup& setup = rig.Setup();
+    TimebaseCntrl& cntrl = rig.Cntrl();
+    HW_Control& control = rig.device.GetControl();
+    EXPECT_EQ(cntrl.CodeMainControl4(nullptr, setup, setup.conf, 0).Get(), 100000u);
+    rig.device.FailRequest(0, MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(control.Load("FullSetup"), MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(cntrl.CodeMainControl4(nullptr, setup, setup.conf, 0).Get(), 100000u);
+    EXPECT_EQ(control.Load("FullSetup"), VI_SUCCESS);
+    EXPECT_EQ(cntrl.CodeMainControl4(nullptr, setup, setup.conf, 0).Get(), 0u);
+}
+
 TEST(TRcTimebaseCntrlA, MainControlWord4OfANewSetupKeepsTheLedColourShown)
 {
     MainRig rig;
