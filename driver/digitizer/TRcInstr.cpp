@@ -506,6 +506,7 @@ DDrStatus TRcInstr::MvDrv_resumeControl()
         status.KeepWorse(m_slaves[i]->OpenDevice());
     }
     status.KeepWorse(Init_Child(GetOptions(), true));
+    UserSetup().RenewLinkRates();
     // The resumed module holds no acquisition, so none is left locked.
     if (AcqIsLocked()) {
         status.KeepWorse(AcqUnlock());

@@ -386,6 +386,13 @@ void TRcInstrSetup::UpdateChannels(bool keepRunning, DDrStatus& status)
     }
 }
 
+void TRcInstrSetup::RenewLinkRates()
+{
+    for (ModuleSetups& module : m_modules) {
+        module.linkRatePending = true;
+    }
+}
+
 void TRcInstrSetup::UpdateModule(uint32_t index, bool rateChanged, bool crossed, bool genBusy,
                                  bool skipFirmware, bool mezzClocks, ApplyType& apply, DDrStatus& status)
 {

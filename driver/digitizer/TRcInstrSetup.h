@@ -63,6 +63,9 @@ public:
     virtual ~TRcInstrSetup();
 
     DDrStatus Update(bool acqRunning, bool genRunning, bool skipFirmware, ApplyType& apply);
+    // The modules were initialised again, their link's PLL on the reference
+    // of the initialisation: the next update writes the setup's rate.
+    void RenewLinkRates();
     void Copy(const TRcInstrSetup& other);
     // Brings a calibration setup into the user setup's state; nothing
     // without another setup.
@@ -145,9 +148,9 @@ private:
         std::vector<std::unique_ptr<TRcChannelSetup>> channels;
         std::vector<TRcChannelCntrlA*> channelCntrls;
         std::unique_ptr<TRcChannelSetup> trigInput;
-        // The module refused the last write of the link's PLL reference:
-        // the rate is the setup's all the same, so the next update writes it
-        // again.
+        // The module refused the last write of the link's PLL reference, or
+        // was initialised again since: the rate is the setup's all the same,
+        // so the next update writes it again.
         bool linkRatePending = false;
     };
 

@@ -20,6 +20,20 @@ std::vector<uint32_t> ReferenceWrite(uint32_t value)
     return {1, 0, 0xB30, value};
 }
 
+// Whether a request the module served wrote the reference, alone or among
+// other commands.
+bool Wrote(uint32_t value)
+{
+    for (const std::vector<uint32_t>& made : TestFailingDeviceRequests::requests) {
+        for (size_t i = 2; i + 1 < made.size(); i += 2) {
+            if (made[i] == 0xB30 && made[i + 1] == value) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool Made(const std::vector<uint32_t>& request)
 {
     for (const std::vector<uint32_t>& made : TestFailingDeviceRequests::requests) {
@@ -87,6 +101,32 @@ TEST_F(MorvnLinkRateDeviceFailure, ARateWhoseReferenceTheModuleRefusedIsWrittenB
     TestFailingDeviceRequests::requests.clear();
     EXPECT_EQ(Morvn_setAttributeLong(handle, 0, "odlTxBitRate", 6), VI_SUCCESS);
     EXPECT_FALSE(Made(ReferenceWrite(0x82200000)));
+}
+
+// A resumed or reset module starts its link's PLL on the reference of its
+// initialisation, whatever rate the setup holds: the next update writes the
+// setup's rate, or the link stays on a reference nobody asked for.
+TEST_F(MorvnLinkRateDeviceFailure, AResumedOrResetModuleTakesTheSetupsRateAgain)
+{
+    ViSession handle = 0;
+    const ViStatus open =
+        Morvn_InitWithOptions("PCI::FRT3066", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+    ASSERT_EQ(Morvn_setAttributeLong(handle, 0, "odlTxBitRate", 0), VI_SUCCESS);
+    for (const char* what : {"resume", "reset"}) {
+        SCOPED_TRACE(what);
+        TestFailingDeviceRequests::requests.clear();
+        if (std::string(what) == "resume") {
+            ASSERT_EQ(Morvn_suspendControl(handle), VI_SUCCESS);
+            ASSERT_EQ(Morvn_resumeControl(handle), VI_SUCCESS);
+        } else {
+            ASSERT_EQ(Morvn_reset(handle), VI_SUCCESS);
+        }
+        ASSERT_TRUE(Wrote(0x82200000)) << "the initialisation left the reference as it was";
+        TestFailingDeviceRequests::requests.clear();
+        EXPECT_EQ(Morvn_setAttributeLong(handle, 0, "odlTxBitRate", 0), VI_SUCCESS);
+        EXPECT_TRUE(Wrote(0)) << "the setup's rate was not written again";
+    }
 }
 
 } // namespace morvn_link_rate_device_failure_test
