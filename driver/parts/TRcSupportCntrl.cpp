@@ -436,7 +436,7 @@ int32_t TRcSupportCntrl::UpdateFPGAs(const TRcDescBoardA::AcqMode& mode, int32_t
         *changed = anyChanged;
     }
     if (reprogrammed > 0 && SupportIsOneOf(m_modelName.c_str(), {"HQ896", "HQ810", "HQ836", "HQ860"})) {
-        ReloadFamilyRegisters();
+        status.KeepWorse(ReloadFamilyRegisters());
     }
     return status.GetCode();
 }
@@ -449,8 +449,9 @@ void TRcSupportCntrl::Record(std::string& recorded, const std::string& name, con
     recorded = loaded.GetSeverity() > 1 ? std::string() : name;
 }
 
-// The firmware of that family starts with two of its registers set.
-void TRcSupportCntrl::ReloadFamilyRegisters()
+// The firmware of that family starts with two of its registers set; a
+// module that refused them holds firmware that never started.
+DDrStatus TRcSupportCntrl::ReloadFamilyRegisters()
 {
     for (HW_RegisterA* reg : m_control->GetRegisters()) {
         if (reg->GetAddress() == SupportFamilyRegister1) {
@@ -462,6 +463,7 @@ void TRcSupportCntrl::ReloadFamilyRegisters()
     m_control->XListAdd(*m_mainStatus2, HW_Control::ReadDev, 1);
     uint32_t status = 0;
     m_control->XListExe(&status, true);
+    return m_control->XListStatus();
 }
 
 DDrStatus TRcSupportCntrl::ConfigLogicDevice(const DDrLogicDevId& id, const char* fileName, int32_t operation)

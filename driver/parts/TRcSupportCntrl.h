@@ -127,7 +127,7 @@ private:
     std::string FamilyFileName(const char* family) const;
     std::string NewFileName(int32_t block, int32_t device, const std::string& base, int32_t flashIndex) const;
     static void Record(std::string& recorded, const std::string& name, const DDrStatus& loaded);
-    void ReloadFamilyRegisters();
+    DDrStatus ReloadFamilyRegisters();
     int32_t BlockOfInfoKey(const char* rest) const;
     int32_t GetHeaderInfo(const char* key, const char* upper, void* value);
     uint32_t TrigOutOffset(const TRcInstrSetup& setup, int32_t signal) const;
