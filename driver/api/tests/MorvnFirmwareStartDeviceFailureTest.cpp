@@ -3,37 +3,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "DDrDeviceSim.h"
-#include "MvDrvGeneric.h"
-#include "MvDrvLibrary.h"
-#include "MvDriverFolderFixture.h"
+#include "MorvnFailingSimFixture.h"
 #include "MvStatusCodes.h"
 #include "TRcFamilySb1.h"
 #include "TRcSimBoardHQxxx.h"
-#include "TestFailingDeviceSim.h"
 
 namespace morvn_firmware_start_device_failure_test {
 
-class MorvnFirmwareStartDeviceFailure : public MvDriverFolderFixture
+class MorvnFirmwareStartDeviceFailure : public MorvnFailingSimFixture<TRcSimBoardHQxxx>
 {
 protected:
-    void SetUp() override
-    {
-        EnterFolder({"HQ896_HQ810_HQ836_HQ860"});
-        MvDrvLibrary::Register();
-        DDrDeviceSim::RegisterSimBoard(TRcFamilySb1::DescKindHQxxx,
-                                       &TestFailingDeviceSim<TRcSimBoardHQxxx>::Make);
-    }
-
-    void TearDown() override
-    {
-        TestFailingDeviceRequests::requestsToFail = 0;
-        TestFailingDeviceRequests::requestCounted.clear();
-        TestFailingDeviceRequests::requests.clear();
-        Morvn_closeAll();
-        DDrDeviceSim::RegisterSimBoard(TRcFamilySb1::DescKindHQxxx, &TRcSimBoardHQxxx::Make);
-        MvDriverFolderFixture::TearDown();
-    }
+    void SetUp() override { Enter(TRcFamilySb1::DescKindHQxxx, {"HQ896_HQ810_HQ836_HQ860"}); }
 };
 
 // The HQ896 family's firmware starts once its two registers are set after a

@@ -4,13 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "DDrDeviceSim.h"
-#include "MvDrvGeneric.h"
-#include "MvDrvLibrary.h"
-#include "MvDriverFolderFixture.h"
+#include "MorvnFailingSimFixture.h"
 #include "MvStatusCodes.h"
 #include "TRcSimBoardKXxxx.h"
-#include "TestFailingDeviceSim.h"
 
 namespace morvn_link_rate_device_failure_test {
 
@@ -44,26 +40,13 @@ bool Made(const std::vector<uint32_t>& request)
     return false;
 }
 
-class MorvnLinkRateDeviceFailure : public MvDriverFolderFixture
+class MorvnLinkRateDeviceFailure : public MorvnFailingSimFixture<TRcSimBoardKXxxx>
 {
 protected:
     void SetUp() override
     {
-        EnterFolder(
-            {"FRT3066_FRT1066_FRT9566FPGA1", "FRT3066_FRT1066_FRT9566FPGA2", "FRT3066_FRT1066_FRT9566FPGA3"});
-        MvDrvLibrary::Register();
-        DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies,
-                                       &TestFailingDeviceSim<TRcSimBoardKXxxx>::Make);
-    }
-
-    void TearDown() override
-    {
-        TestFailingDeviceRequests::requestsToFail = 0;
-        TestFailingDeviceRequests::requestCounted.clear();
-        TestFailingDeviceRequests::requests.clear();
-        Morvn_closeAll();
-        DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, &TRcSimBoardKXxxx::Make);
-        MvDriverFolderFixture::TearDown();
+        Enter(DDrDeviceSim::OtherFamilies, {"FRT3066_FRT1066_FRT9566FPGA1", "FRT3066_FRT1066_FRT9566FPGA2",
+                                            "FRT3066_FRT1066_FRT9566FPGA3"});
     }
 };
 
