@@ -168,21 +168,35 @@ const char* TRcChannelCntrl1MOhmCompact::IniKey(int32_t kind, int32_t attenuator
 int32_t TRcChannelCntrl1MOhmCompact::GetConstantsFromCPLDOrIniFile(const StoredValues& kind,
                                                                    const Attenuator& attenuator)
 {
+    int32_t value = 0;
+    ReadConstant(kind, attenuator, value);
+    return value;
+}
+
+// A refused selector write would leave the CPLD answering another
+// attenuator's constant, and a refused read answers none: either leaves the
+// value as it was, unless the ini file gives it.
+DDrStatus TRcChannelCntrl1MOhmCompact::ReadConstant(StoredValues kind, Attenuator attenuator, int32_t& value)
+{
     m_control->XListClr();
     m_control->XListAdd(*m_selectorReg, HW_Control::WriteDev, static_cast<uint32_t>(attenuator) << 16);
     m_control->XListAdd(*m_selectorReg, HW_Control::Wait1us, CompactSelectorWait);
     m_control->XListExe(nullptr, true);
-    int32_t value = 0;
-    if (kind == HiZFlatness) {
-        value = static_cast<int32_t>(GetCPLDReg(m_control, m_hiZFlatnessReg.get()) >> 16);
-    } else {
-        HW_RegisterA* factors = kind == LoZFactors ? m_loZFactorsReg.get() : m_hiZFactorsReg.get();
-        value = static_cast<int32_t>((GetCPLDReg(m_control, factors) >> 16) & 0xFF);
+    DDrStatus status = m_control->XListStatus();
+    if (status.GetSeverity() <= 1) {
+        HW_RegisterA* const reg = kind == HiZFlatness  ? m_hiZFlatnessReg.get()
+                                  : kind == LoZFactors ? m_loZFactorsReg.get()
+                                                       : m_hiZFactorsReg.get();
+        uint32_t word = 0;
+        status.KeepWorse(GetCPLDReg(m_control, reg, &word));
+        if (status.GetSeverity() <= 1) {
+            value = static_cast<int32_t>(kind == HiZFlatness ? word >> 16 : (word >> 16) & 0xFF);
+        }
     }
     if (const char* key = IniKey(kind, attenuator); key != nullptr) {
         m_ini->GetValueAsLong(key, value);
     }
-    return value;
+    return status;
 }
 
 // The constant is the CPLD's byte or the ini file's number as written: the
@@ -195,11 +209,12 @@ double TRcChannelCntrl1MOhmCompact::AttenuationFactor(int32_t constant)
 
 DDrStatus TRcChannelCntrl1MOhmCompact::RetrieveCPLDValues()
 {
+    DDrStatus constants;
     for (int32_t kind = 0; kind < NbrStoredValues; ++kind) {
         for (int32_t attenuator = 0; attenuator < NbrAttenuators; ++attenuator) {
             const size_t index = static_cast<size_t>(kind * NbrAttenuators + attenuator);
-            m_constants[index] = GetConstantsFromCPLDOrIniFile(static_cast<StoredValues>(kind),
-                                                               static_cast<Attenuator>(attenuator));
+            constants.KeepWorse(ReadConstant(static_cast<StoredValues>(kind),
+                                             static_cast<Attenuator>(attenuator), m_constants[index]));
             m_factors[index] = kind == HiZFlatness ? -1.0 : AttenuationFactor(m_constants[index]);
         }
     }
@@ -209,8 +224,9 @@ DDrStatus TRcChannelCntrl1MOhmCompact::RetrieveCPLDValues()
     ::Wait1us(list, CompactIdentityWait);
     ::Read(list, *m_statusReg, &identity);
     ::Wait1us(list, CompactIdentityWait);
-    const DDrStatus status = list.Execute(m_control->GetDevice());
+    DDrStatus status = list.Execute(m_control->GetDevice());
     m_frontEndIdentity = identity >> 16;
+    status.KeepWorse(constants);
     return status;
 }
 

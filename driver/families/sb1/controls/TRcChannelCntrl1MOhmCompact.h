@@ -64,7 +64,8 @@ public:
     // 7 to 14 the stored constants; -1 for any other item.
     int32_t GetCPLDInfo(int32_t item) override;
     // Reads every constant and derives the attenuation corrections, then
-    // the front end's identity; the status is the identity read's.
+    // the front end's identity; a constant the module refused to give keeps
+    // its value, and the status is the worst of the reads'.
     DDrStatus RetrieveCPLDValues() override;
     HW_RegisterA* SetRawTrigLevel(int32_t level, int32_t comparator) override;
     DDrStatus SwitchToSafe1MOhm() override;
@@ -86,6 +87,7 @@ private:
     // The front end's factor of an attenuator's nominal attenuation.
     static double AttenuationFactor(int32_t constant);
     const char* IniKey(int32_t kind, int32_t attenuator) const;
+    DDrStatus ReadConstant(StoredValues kind, Attenuator attenuator, int32_t& value);
 
     const UTlIniFile* m_ini;
     HW_Control* m_control;

@@ -138,6 +138,33 @@ TEST(TRcChannelCntrl1MOhmCompact, CPLDConstantsGiveTheAttenuationCorrections)
         << "the identity read's status";
 }
 
+// Each constant takes two requests, the selector's write and the CPLD's
+// double read: a constant whose request the module refused keeps the value
+// read before, where it took the word of a read never made (0, a factor of
+// 1.1 x 0.935 and no flatness correction), and the re-read answers the error.
+TEST(TRcChannelCntrl1MOhmCompact, AConstantWhoseReadTheModuleRefusedKeepsTheValueReadBefore)
+{
+    struct Case
+    {
+        uint32_t refused;
+        int32_t index;
+    };
+    for (const Case& c : {Case{4, 2}, Case{5, 2}, Case{16, 8}, Case{17, 8}}) {
+        CompactRig rig;
+        rig.ScriptConstants({120, 121, 122}, {130, 131, 132}, {0x1000, 0x2000, 0x3000});
+        ASSERT_EQ(0, rig.cntrl.RetrieveCPLDValues().GetCode());
+        const int32_t before = rig.cntrl.GetConstant(c.index);
+        const double factor = rig.cntrl.GetAttenuationFactor(c.index);
+        rig.ScriptConstants({140, 141, 142}, {150, 151, 152}, {0x4000, 0x5000, 0x6000});
+        rig.device.FailRequest(c.refused, static_cast<int32_t>(MORVANE_ERROR_IO_READ));
+        EXPECT_EQ(MORVANE_ERROR_IO_READ, rig.cntrl.RetrieveCPLDValues().GetCode()) << c.refused;
+        EXPECT_EQ(before, rig.cntrl.GetConstant(c.index)) << c.refused;
+        EXPECT_DOUBLE_EQ(factor, rig.cntrl.GetAttenuationFactor(c.index)) << c.refused;
+        EXPECT_EQ(140, rig.cntrl.GetConstant(0)) << "the constants the module answered are taken";
+        EXPECT_EQ(0x4000, rig.cntrl.GetConstant(6)) << c.refused;
+    }
+}
+
 TEST(TRcChannelCntrl1MOhmCompact, IniKeysOverrideSingleConstantsOfChannelsZeroToThree)
 {
     const std::string lines = "TRCCHANNELCNTRL1MOHMCOMPACT_CH2_ATTHIZ_10=77\n"
