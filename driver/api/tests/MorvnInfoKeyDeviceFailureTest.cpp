@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AWgFamily.h"
@@ -164,6 +165,38 @@ TEST_F(MorvnInfoKeyDeviceFailure, AKeyWhoseReadTheModuleRefusedAnswersAnError)
             EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the request was never made";
             TestFailingDeviceRequests::requestsToFail = 0;
             EXPECT_EQ(Morvn_getInstrumentInfo(handle, row.key, answer), VI_SUCCESS);
+        }
+    }
+}
+
+// A front end's CPLD field answers success and -1 when there is no value
+// to give: a field whose read the module refused has none, where the field
+// of a word never read would pass for front-end type 0 or revision 0.
+TEST_F(MorvnInfoKeyDeviceFailure, AFrontEndFieldWhoseReadTheModuleRefusedAnswersNoValue)
+{
+    const std::pair<const char*, const char*> keys[] = {
+        {"FRT1066", "CPLDOFFE CH1 VAR0"}, {"FRT9566", "CPLDOFFE CH1 VAR0"}, {"FRT9566", "CPLDOFFE CH1 VAR1"},
+        {"KX823", "CPLDOFFE CH1 VAR0"},   {"KX858", "CPLDOFFE CH1 VAR1"},
+    };
+    for (const auto& [model, key] : keys) {
+        SCOPED_TRACE(std::string(model) + " '" + key + "'");
+        const ViSession handle = Opened(model);
+        ASSERT_NE(handle, 0u);
+        ViInt32 answered = -2;
+        TestFailingDeviceRequests::requests.clear();
+        ASSERT_EQ(Morvn_getInstrumentInfo(handle, key, &answered), VI_SUCCESS);
+        ASSERT_GE(answered, 0);
+        const auto requests = static_cast<int64_t>(TestFailingDeviceRequests::requests.size());
+        ASSERT_GT(requests, 0) << "the key reads nothing from the module";
+        for (int64_t refused = 1; refused <= requests; ++refused) {
+            SCOPED_TRACE("request " + std::to_string(refused) + " of " + std::to_string(requests));
+            TestFailingDeviceRequests::requestsToFail = refused;
+            ViInt32 answer = -2;
+            EXPECT_EQ(Morvn_getInstrumentInfo(handle, key, &answer), VI_SUCCESS);
+            EXPECT_EQ(answer, -1);
+            TestFailingDeviceRequests::requestsToFail = 0;
+            EXPECT_EQ(Morvn_getInstrumentInfo(handle, key, &answer), VI_SUCCESS);
+            EXPECT_EQ(answer, answered) << "the next read answers";
         }
     }
 }

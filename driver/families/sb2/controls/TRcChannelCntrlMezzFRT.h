@@ -122,7 +122,12 @@ public:
         if (!m_idRegister || (item != 0 && item != 1)) {
             return -1;
         }
-        const uint32_t value = GetCPLDReg(m_control, m_idRegister.get());
+        // A refused read gives no field, where its word would pass for
+        // mezzanine type 0.
+        uint32_t value = 0;
+        if (GetCPLDReg(m_control, m_idRegister.get(), &value).GetSeverity() > 1) {
+            return -1;
+        }
         return static_cast<int32_t>(item == 0 ? (value >> 16) & 0xFFu : (value >> 24) & 0x1Fu);
     }
     DDrStatus RetrieveCPLDValues() override { return DDrStatus(); }
