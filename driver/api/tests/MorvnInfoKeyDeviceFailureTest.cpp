@@ -175,8 +175,9 @@ TEST_F(MorvnInfoKeyDeviceFailure, AKeyWhoseReadTheModuleRefusedAnswersAnError)
 TEST_F(MorvnInfoKeyDeviceFailure, AFrontEndFieldWhoseReadTheModuleRefusedAnswersNoValue)
 {
     const std::pair<const char*, const char*> keys[] = {
-        {"FRT1066", "CPLDOFFE CH1 VAR0"}, {"FRT9566", "CPLDOFFE CH1 VAR0"}, {"FRT9566", "CPLDOFFE CH1 VAR1"},
-        {"KX823", "CPLDOFFE CH1 VAR0"},   {"KX858", "CPLDOFFE CH1 VAR1"},
+        {"FRT1066", "CPLDOFFE CH1 VAR0"}, {"FRT9566", "CPLDOFFE CH1 VAR0"},  {"FRT9566", "CPLDOFFE CH1 VAR1"},
+        {"KX823", "CPLDOFFE CH1 VAR0"},   {"KX858", "CPLDOFFE CH1 VAR1"},    {"KX310HZ", "CPLDOFFE CH1 VAR0"},
+        {"KX310HZ", "CPLDOFFE CH1 VAR7"}, {"KX310HZ", "CPLDOFFE CH2 VAR14"},
     };
     for (const auto& [model, key] : keys) {
         SCOPED_TRACE(std::string(model) + " '" + key + "'");

@@ -252,7 +252,11 @@ int32_t TRcChannelCntrl1MOhmCompact::GetCPLDInfo(int32_t item)
     if (slot < 0 || slot >= static_cast<int32_t>(std::size(constants))) {
         return -1;
     }
-    return GetConstantsFromCPLDOrIniFile(constants[slot].kind, constants[slot].attenuator);
+    // A constant the module refused to give, and no ini key gives, has no
+    // value to answer.
+    int32_t value = -1;
+    ReadConstant(constants[slot].kind, constants[slot].attenuator, value);
+    return value;
 }
 
 DDrSettlingTime TRcChannelCntrl1MOhmCompact::ConfigureForNewSetup(const TRcLUVSetup& luv,

@@ -60,8 +60,9 @@ public:
     DDrSettlingTime ConfigureForNewSetup(const TRcLUVSetup& luv, const TRcChannelSetup& channel,
                                          const TRcTriggerSetup& trigger, const TRcBoardConfA& conf,
                                          const TRcCalibratorA* calibrator) override;
-    // 0 and 1 the front end's type and revision (-1 when the read fails),
-    // 7 to 14 the stored constants; -1 for any other item.
+    // 0 and 1 the front end's type and revision, 7 to 14 the constants as
+    // read or given by the ini file (-1 when the read fails); -1 for any
+    // other item.
     int32_t GetCPLDInfo(int32_t item) override;
     // Reads every constant and derives the attenuation corrections, then
     // the front end's identity; a constant the module refused to give keeps

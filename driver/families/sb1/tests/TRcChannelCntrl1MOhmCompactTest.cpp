@@ -224,6 +224,8 @@ TEST(TRcChannelCntrl1MOhmCompact, CPLDInfoItemsReportTheStoredConstants)
                           Case{6, -1}, Case{15, -1}, Case{-1, -1}}) {
         EXPECT_EQ(c.value, rig.cntrl.GetCPLDInfo(c.item)) << c.item;
     }
+    rig.device.FailRequest(1, static_cast<int32_t>(MORVANE_ERROR_IO_READ));
+    EXPECT_EQ(1, rig.cntrl.GetCPLDInfo(8)) << "the ini file's constant, whatever the read";
 }
 
 TEST(TRcChannelCntrl1MOhmCompact, TheFlatnessDacTakesTheConstantOfTheAttenuatorInUse)
