@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "DDrCalProgress.h"
@@ -373,7 +374,13 @@ DDrStatus TRcCalibratorLikeKX996::TestDelayCurve(const TRcChanDesc& chanDesc, Mv
     const auto first = static_cast<int32_t>(std::clamp(std::trunc(start), 0.0, std::max(maxCode, 0.0)));
     const auto last =
         std::max(first, static_cast<int32_t>(std::clamp(std::trunc(end), 0.0, std::max(maxCode, 0.0))));
-    const int32_t remembered = m_delay->GetCorrDelay(adc, conf.adcSampleRate);
+    // The sweep sets its codes as points at the rate; the converter's table
+    // is put back whole, so that a rate never calibrated gets no point of
+    // its own (and the calibration file and correction listing none).
+    std::optional<TRcCalibratorDelayValue> kept;
+    if (adc >= 0 && adc < TRcCalibratorDelay::NbrAdcs) {
+        kept = m_delay->GetValue(adc);
+    }
     std::vector<double> delays(std::max<size_t>(static_cast<size_t>(std::max(conf.nbrTor, 0)), inTrace + 1),
                                0.0);
     TRcCalStatus status(TRcCalStatus::CalSucceed);
@@ -386,7 +393,9 @@ DDrStatus TRcCalibratorLikeKX996::TestDelayCurve(const TRcChanDesc& chanDesc, Mv
                                                   nullptr);
         y[i] = (delays[inTrace] - expected) * period;
     }
-    m_delay->SetCorrDelay(adc, conf.adcSampleRate, remembered);
+    if (kept) {
+        m_delay->PutBackValue(adc, *kept);
+    }
     m_measures->RemoveCalFlag(MvCalGenOnDelay);
     return status.GetDDrStatus();
 }

@@ -172,6 +172,8 @@ public:
 
     // The table of the last calibration, as the correction file holds it.
     const UTlLogFile& GetCorrectionLog() const { return m_logStats; }
+    // The converters' delay codes by rate.
+    TRcCalibratorDelay& GetDelayCalibrator() { return *m_delay; }
 
 private:
     using GainRow = std::array<TRcCalibratorGain, NbrFullScales>;

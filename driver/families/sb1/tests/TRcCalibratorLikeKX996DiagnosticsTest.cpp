@@ -240,6 +240,29 @@ TEST_F(Kx996Diagnostics, TheDelaySweepSpreadsItsCodesAndPutsTheConvertersCodeBac
     }
 }
 
+// The sweep sets its codes as points at the rate it runs at: what it puts
+// back is the table as it was, with no point of its own at a rate never
+// calibrated, so the correction listing stays as it was too.
+TEST_F(Kx996Diagnostics, TheDelaySweepLeavesTheConvertersTableAsItWas)
+{
+    rig.instrument->GetBoardConf()->SetIsCalibrationConfig(true, TRcBoardConfA::InterleaveAllAdcs);
+    TestTempFolder folder;
+    ASSERT_EQ(
+        0, rig.instrument->GetAttrList().SetAttrString(0, "CALPATH", folder.Path().c_str(), false).GetCode());
+    const auto listing = [&] {
+        calibrator->ClearCalCorrCSVFile();
+        EXPECT_EQ(0, calibrator->OutputCalCorrCSVFile("1").GetCode());
+        return std::string(calibrator->GetCorrectionLog().Get());
+    };
+    const std::string before = listing();
+    std::array<double, 2> x{};
+    std::array<double, 2> y{};
+    calibrator->TestCalCurve(Channel(0), 0, 0, 0.0, 0, 0, converters, mask, 1, interval, 0, 0, 2, 3.0, 9.0,
+                             x.data(), y.data());
+    EXPECT_TRUE(calibrator->GetDelayCalibrator().IsEmpty());
+    EXPECT_EQ(before, listing());
+}
+
 TEST_F(Kx996Diagnostics, TheDelaySweepRefusesTheReferenceAConverterPastTheChannelOrAnInexactInterval)
 {
     rig.instrument->GetBoardConf()->SetIsCalibrationConfig(true, TRcBoardConfA::InterleaveAllAdcs);
@@ -298,12 +321,8 @@ namespace {
 
 TEST_F(Kx996Diagnostics, TheCorrectionTableGoesToTheCalibrationFolderUnderASafeName)
 {
-    // A delay sweep leaves the delay calibrator a point at the rate.
-    rig.instrument->GetBoardConf()->SetIsCalibrationConfig(true, TRcBoardConfA::InterleaveAllAdcs);
-    std::array<double, 1> x{};
-    std::array<double, 1> y{};
-    calibrator->TestCalCurve(Channel(0), 0, 0, 0.0, 0, 0, converters, mask, 1, interval, 0, 0, 1, 3.0, 3.0,
-                             x.data(), y.data());
+    // A delay code at the rate gives the delay calibrator a line.
+    calibrator->GetDelayCalibrator().SetCorrDelay(1, measures->GetChanConfCal(Channel(0)).adcSampleRate, 3);
     TestTempFolder folder;
     ASSERT_EQ(
         0, rig.instrument->GetAttrList().SetAttrString(0, "CALPATH", folder.Path().c_str(), false).GetCode());
