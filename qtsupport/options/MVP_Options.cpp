@@ -68,12 +68,15 @@ QByteArray LinkBeside(const QByteArray& path)
 // piece of it may not have reached the disk (a full disk): the file it put
 // in the place of the former one then ends within a line, or lacks the lines
 // after the cut. It is read under a second name, since this process's
-// settings objects of the file answer from what they hold.
+// settings objects of the file answer from what they hold. A folder that
+// takes no second names (a FAT volume, some network shares) leaves the file
+// unchecked, the settings store's word standing: it must not lose every
+// file saved there.
 bool WrittenWhole(const QByteArray& path, const QByteArray& former, const QString& writtenKey)
 {
     const QByteArray alias = LinkBeside(path);
     if (alias.isEmpty()) {
-        return !QFileInfo::exists(QFile::decodeName(path));
+        return true;
     }
     bool whole = false;
     {

@@ -621,3 +621,40 @@ TEST_F(MVP_HomeFolderTest, AnEntryLargerThanTheSuggestedBufferIsFound)
     }
     passwordEntrySize = 0;
 }
+
+namespace {
+
+// While set, every hard link answers EPERM, as in a folder whose file system
+// keeps no second names of a file (a FAT volume, some network shares).
+std::atomic<bool> linksRefused{false};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int link(const char* from, const char* to)
+{
+    using Link = int (*)(const char*, const char*);
+    static const auto next = reinterpret_cast<Link>(dlsym(RTLD_NEXT, "link"));
+    if (linksRefused.load()) {
+        errno = EPERM;
+        return -1;
+    }
+    return next(from, to);
+}
+
+// A settings folder that takes no hard links still keeps the options saved
+// there, the first file of them as every later one.
+TEST_F(MVP_OptionsTest, AFolderThatTakesNoHardLinksKeepsTheOptionsSaved)
+{
+    const QString path = StoredFile(QtTestEnvironment::UserSettingsFolder());
+    linksRefused = true;
+    for (const QString& language : {QStringLiteral("fr"), QStringLiteral("it")}) {
+        auto options = std::make_unique<TestOptions>();
+        Watch(*options);
+        options->SetValue(QStringLiteral("Language"), language);
+        options.reset();
+        EXPECT_EQ(Messages(), QStringList()) << language.toStdString();
+        QSettings stored(path, QSettings::IniFormat);
+        EXPECT_EQ(stored.value(QStringLiteral("MorvaneStelvo/MvSCl/Language")).toString(), language);
+    }
+    linksRefused = false;
+}
