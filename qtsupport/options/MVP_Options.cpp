@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSettings>
 
 #include <cerrno>
@@ -64,6 +65,15 @@ QByteArray LinkBeside(const QByteArray& path)
     return {};
 }
 
+// A key's name as the settings store writes it: a name read from a file
+// keeps the empty parts that an empty or blank section, or a slash in front
+// of a section's name, gives it, and the store leaves them out when it
+// writes the file again.
+QString WrittenName(const QString& key)
+{
+    return key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+}
+
 // The settings store takes a file it wrote for whole although the last
 // piece of it may not have reached the disk (a full disk): the file it put
 // in the place of the former one then ends within a line, or lacks the lines
@@ -87,12 +97,15 @@ bool WrittenWhole(const QByteArray& path, const QByteArray& former, const QStrin
     }
     if (whole) {
         const QSettings written(QFile::decodeName(alias), QSettings::IniFormat);
-        const QStringList keys = written.allKeys();
-        whole = keys.contains(writtenKey);
+        QSet<QString> keys;
+        for (const QString& key : written.allKeys()) {
+            keys.insert(WrittenName(key));
+        }
+        whole = keys.contains(WrittenName(writtenKey));
         if (whole && !former.isEmpty()) {
             const QSettings before(QFile::decodeName(former), QSettings::IniFormat);
             for (const QString& key : before.allKeys()) {
-                if (!keys.contains(key)) {
+                if (!keys.contains(WrittenName(key))) {
                     whole = false;
                     break;
                 }

@@ -658,3 +658,34 @@ TEST_F(MVP_OptionsTest, AFolderThatTakesNoHardLinksKeepsTheOptionsSaved)
     }
     linksRefused = false;
 }
+
+// The settings store reads a key's name with empty parts (an empty or blank
+// section, a slash in front of a section) as it stands and writes it
+// without them: a file that holds one, as an edited or another program's
+// file may, is saved over all the same and keeps the key under the name
+// written.
+TEST_F(MVP_OptionsTest, AFileWithKeyNamesOfEmptyPartsTakesASave)
+{
+    const QString path = StoredFile(QtTestEnvironment::UserSettingsFolder());
+    for (const QByteArray& content :
+         {QByteArray("[]\nk=1\n"), QByteArray("[ ]\nk=1\n"), QByteArray("[/a]\nc=1\n")}) {
+        QDir(QtTestEnvironment::UserSettingsFolder()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        auto options = std::make_unique<TestOptions>();
+        Watch(*options);
+        options->SetValue(QStringLiteral("Language"), QStringLiteral("it"));
+        options.reset();
+        EXPECT_EQ(Messages(), QStringList()) << content.constData();
+        QSettings stored(path, QSettings::IniFormat);
+        EXPECT_EQ(stored.value(QStringLiteral("MorvaneStelvo/MvSCl/Language")).toString(),
+                  QStringLiteral("it"))
+            << content.constData();
+        EXPECT_EQ(stored.value(QStringLiteral("MorvaneStelvo/MvSCl/Network/Ports/TCP")).toInt(), 6544)
+            << content.constData();
+    }
+}
