@@ -22,6 +22,7 @@ constexpr uint32_t Status1TestFailed = 1u << 21;
 constexpr uint32_t Status2NoBankReady = 1u << 24;
 constexpr uint32_t HitCountMask = 0x1FFFFF;
 constexpr uint32_t TestPattern = 0x55555555;
+constexpr uint32_t MemStatusReadFailed = 0xFFFFFFFFu;
 
 } // namespace
 
@@ -107,6 +108,12 @@ DDrStatus DTmMemoryCntrlTDC::SelfCheck()
         HW_KeepLargerCode(status, DDrStatus(m_control.Read("MemStatus")));
         m_control.SleepAWhile(SelfCheckPollMicroseconds);
         const uint32_t status1 = m_extMemStatus1->GetReadVal();
+        // A word of all ones is a read the module never answered, which
+        // tells nothing of the memory: its flags are not a verdict.
+        if (status1 == MemStatusReadFailed) {
+            HW_KeepLargerCode(status, DDrStatus(MORVANE_ERROR_IO_READ));
+            return status;
+        }
         if ((status1 & Status1TestDone) != 0) {
             if ((status1 & Status1TestFailed) == 0) {
                 return status;
