@@ -747,6 +747,11 @@ DDrStatus DTmBoardTDC::GetVersion(int32_t item, uint32_t* value)
     if (!HasParts() || (item != 4 && item != 5)) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
+    // The versions are what the initialisation read; after a read the
+    // module refused there is none to answer until the next one.
+    if (!m_support->VersionsRead()) {
+        return MORVANE_ERROR_IO_READ;
+    }
     if (value != nullptr) {
         *value = item == 4 ? m_support->GetMainCpldVersion() : m_support->GetFpgaVersion();
     }

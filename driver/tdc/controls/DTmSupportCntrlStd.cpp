@@ -312,6 +312,12 @@ uint32_t DTmSupportCntrlStd::GetMainCpldVersion() const
     return m_mainCpldVersion->GetReadVal() >> 16;
 }
 
+bool DTmSupportCntrlStd::VersionsRead() const
+{
+    constexpr uint32_t Unread = 0xFFFFFFFFu;
+    return m_mainCpldVersion->GetReadVal() != Unread && m_fpgaVersion->GetReadVal() != Unread;
+}
+
 uint32_t DTmSupportCntrlStd::GetCpldAVersion() const
 {
     return m_cpldAVersion->GetReadVal();
