@@ -106,4 +106,61 @@ TEST_F(MorvnT3DeviceFailure, AVersionWhoseReadTheModuleRefusedIsTheReadsError)
     EXPECT_EQ(version, fpga);
 }
 
+// A read opens the module's memory for the transfer (the internal memory's
+// read bit in the control word, the external memory's start address) before
+// it moves the records. When the module refused that, what a transfer would
+// bring is not the records: the read answers the device's error with no
+// values and leaves the caller's words, and the records are read whole once
+// the module answers again.
+TEST_F(MorvnT3DeviceFailure, AReadWhoseMemoryOpenTheModuleRefusedLeavesTheCallersWords)
+{
+    struct Row
+    {
+        const char* resource;
+        ViInt32 mode;
+        ViInt32 dataType;
+        ViInt32 readMode;
+        // The register the open of the memory writes first.
+        uint32_t openAddress;
+    };
+    const Row rows[] = {
+        {"PCI::JR596", 1, 3, 30, 0x2110},
+        {"PCI::JR598", 1, 3, 30, 0x2110},
+        {"PCI::JR576", 2, 2, 1, 0x2004},
+    };
+    constexpr uint32_t Untouched = 0xA5A5A5A5u;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.resource);
+        const ViSession handle = Open(row.resource);
+        ASSERT_EQ(MorvnT3_configMode(handle, row.mode, 1, 0), VI_SUCCESS);
+        ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
+        ASSERT_EQ(MorvnT3_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        std::vector<uint32_t> words(4096, Untouched);
+        const MvT3ReadParameters request = Request(
+            words.data(), static_cast<ViUInt32>(words.size() * sizeof(uint32_t)), row.dataType, row.readMode);
+        MvT3DataDescriptor descriptor{};
+        TestFailingDeviceRequests::requests.clear();
+        ASSERT_EQ(MorvnT3_readData(handle, 0, &request, &descriptor), VI_SUCCESS);
+        const ViInt32 values = descriptor.nbrValues;
+        ASSERT_GT(values, 0);
+        const auto& made = TestFailingDeviceRequests::requests;
+        const auto open = std::find_if(made.begin(), made.end(), [&row](const std::vector<uint32_t>& words) {
+            return words.size() > 2 && words[1] == 0 && words[2] == row.openAddress;
+        });
+        ASSERT_NE(open, made.end()) << "the read opened no memory";
+
+        std::fill(words.begin(), words.end(), Untouched);
+        TestFailingDeviceRequests::requestsToFail = open - made.begin() + 1;
+        EXPECT_EQ(MorvnT3_readData(handle, 0, &request, &descriptor), MORVANE_ERROR_IO_DEVICE_OFF);
+        EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0);
+        EXPECT_EQ(descriptor.nbrValues, 0);
+        EXPECT_EQ(std::count(words.begin(), words.end(), Untouched), static_cast<ptrdiff_t>(words.size()));
+
+        TestFailingDeviceRequests::requestsToFail = 0;
+        ASSERT_EQ(MorvnT3_readData(handle, 0, &request, &descriptor), VI_SUCCESS);
+        EXPECT_EQ(descriptor.nbrValues, values);
+        Morvn_close(handle);
+    }
+}
+
 } // namespace morvn_t3_device_failure_test

@@ -570,8 +570,18 @@ DDrStatus DTmBoardTDC::ReadData(uint32_t* destination, uint32_t* count, uint32_t
     DDrStatus status = ReadList("SizeData");
     m_operation->MakeRead();
     m_readout->MakeRead();
-    HW_KeepLargerCode(status, Load("Read"));
-    HW_KeepLargerCode(status, m_readout->Read(destination, count, granularity, flags));
+    const DDrStatus opened = Load("Read");
+    HW_KeepLargerCode(status, opened);
+    if (IsError(opened)) {
+        // The module never opened its memory for the read: a transfer would
+        // bring words that are not its records, over the caller's.
+        *count = 0;
+        if (flags != nullptr) {
+            *flags = 0;
+        }
+    } else {
+        HW_KeepLargerCode(status, m_readout->Read(destination, count, granularity, flags));
+    }
     m_operation->MakeUnread();
     m_readout->MakeUnread();
     HW_KeepLargerCode(status, Load("Unread"));
