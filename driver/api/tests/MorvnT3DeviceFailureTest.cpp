@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,25 @@ protected:
     // The request of a register list that reads the one register at the
     // address.
     static std::vector<uint32_t> ReadOf(uint32_t address) { return {1, 1, DDR_READ_DEV_FIXED | address, 1}; }
+
+    // Makes the call with each of the given requests equal to `request`
+    // refused in turn (1 for the first such request it makes): the call
+    // answers the device's error, and again success once nothing is refused.
+    template <typename Call>
+    static void ExpectRefusalsAnswered(const std::vector<uint32_t>& request,
+                                       std::initializer_list<int64_t> refusals, Call call)
+    {
+        for (const int64_t refused : refusals) {
+            SCOPED_TRACE("refused request " + std::to_string(refused));
+            TestFailingDeviceRequests::requestCounted = request;
+            TestFailingDeviceRequests::requestsToFail = refused;
+            EXPECT_EQ(call(), MORVANE_ERROR_IO_DEVICE_OFF);
+            EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the request was never made";
+            TestFailingDeviceRequests::requestsToFail = 0;
+            TestFailingDeviceRequests::requestCounted.clear();
+            EXPECT_EQ(call(), VI_SUCCESS);
+        }
+    }
 };
 
 // A reset runs the JR576's external-memory self-test and polls its status
@@ -47,16 +67,7 @@ TEST_F(MorvnT3DeviceFailure, AJR576MemoryTestWhoseStatusReadTheModuleRefusedAnsw
     const ViSession handle = Open("PCI::JR576");
     ASSERT_EQ(Morvn_reset(handle), VI_SUCCESS);
     constexpr uint32_t ExtMemStatus1 = 0x21A8;
-    for (const int64_t refused : {1, 2}) {
-        SCOPED_TRACE("status poll " + std::to_string(refused));
-        TestFailingDeviceRequests::requestCounted = ReadOf(ExtMemStatus1);
-        TestFailingDeviceRequests::requestsToFail = refused;
-        EXPECT_EQ(Morvn_reset(handle), MORVANE_ERROR_IO_DEVICE_OFF);
-        EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the poll was never made";
-        TestFailingDeviceRequests::requestsToFail = 0;
-        TestFailingDeviceRequests::requestCounted.clear();
-        EXPECT_EQ(Morvn_reset(handle), VI_SUCCESS);
-    }
+    ExpectRefusalsAnswered(ReadOf(ExtMemStatus1), {1, 2}, [handle] { return Morvn_reset(handle); });
 }
 
 // The initialisation reads the module's CPLD and FPGA versions once, and the
@@ -161,6 +172,18 @@ TEST_F(MorvnT3DeviceFailure, AReadWhoseMemoryOpenTheModuleRefusedLeavesTheCaller
         EXPECT_EQ(descriptor.nbrValues, values);
         Morvn_close(handle);
     }
+}
+
+// A ramp calibration acquires each grid caliber several times: the first
+// acquisition starts the board, the others find it started (which answers
+// that it runs, no failure) and only arm it again. A rearm the module
+// refused is the calibration's error whichever acquisition it arms.
+TEST_F(MorvnT3DeviceFailure, ACalibrationWhoseRearmTheModuleRefusedAnswersTheDevicesError)
+{
+    const ViSession handle = Open("PCI::JR596");
+    ASSERT_EQ(Morvn_calibrate(handle), VI_SUCCESS);
+    const std::vector<uint32_t> rearm = {2, 0, 0x2114, 1, 0x2114, 0};
+    ExpectRefusalsAnswered(rearm, {1, 2, 3}, [handle] { return Morvn_calibrate(handle); });
 }
 
 } // namespace morvn_t3_device_failure_test

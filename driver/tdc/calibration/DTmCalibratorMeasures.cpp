@@ -21,7 +21,13 @@ DDrStatus DTmCalibratorMeasures::AcqPrepare(const DTmCaliberTDC* caliber, const 
 
 DDrStatus DTmCalibratorMeasures::AcqStart()
 {
+    // A board that an acquisition before left started answers that it runs,
+    // which is no failure; merged with the rearm's status, that larger code
+    // would hide a rearm the module refused.
     DDrStatus status = m_board->Start();
+    if (status.GetCode() == MORVANE_ERROR_INSTRUMENT_RUNNING) {
+        status = DDrStatus();
+    }
     status.KeepWorse(m_board->Rearm());
     return status.GetCode() == MORVANE_ERROR_INSTRUMENT_RUNNING ? DDrStatus() : status;
 }
