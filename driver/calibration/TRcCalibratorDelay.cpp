@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -510,10 +509,7 @@ DDrStatus TRcCalibratorDelay::TestDelayCurve(TRcCalibratorMeasuresA& measures, c
     // The sweep sets its codes as points at the rate; the table is put back
     // whole, so that a rate never calibrated gets no point of its own, whose
     // rounded code would move the codes of the rates around it.
-    std::optional<UTlInterpolator> kept;
-    if (a >= 0 && a < NbrAdcs) {
-        kept = delayValues[static_cast<size_t>(a)].delays;
-    }
+    const std::optional<TRcCalibratorDelayValue> kept = KeepValue(a);
     const TRcCalFlags noFlags(0, 0, 0, nullptr);
     for (int32_t j = 0; j < nPoints; ++j) {
         const int32_t code =
@@ -526,7 +522,7 @@ DDrStatus TRcCalibratorDelay::TestDelayCurve(TRcCalibratorMeasuresA& measures, c
         delays[j] = (results[conf.adcPosInTrace[i]] - static_cast<double>(conf.adcPosInTrace[i]) / n) * scale;
     }
     if (kept) {
-        delayValues[static_cast<size_t>(a)].delays = *kept;
+        PutBackValue(a, *kept);
     }
     measures.RemoveCalFlag(MvCalGenOnDelay);
     return status.GetDDrStatus();

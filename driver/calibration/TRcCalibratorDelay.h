@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class TRcCalBinFileBufferIn;
@@ -105,6 +106,15 @@ public:
     const TRcCalibratorDelayValue& GetValue(int32_t adc) const
     {
         return delayValues.at(static_cast<size_t>(adc));
+    }
+    // A converter's codes, noise and range as they are, to be put back
+    // after a sweep; none for a converter outside the board's eight.
+    std::optional<TRcCalibratorDelayValue> KeepValue(int32_t adc) const
+    {
+        if (adc < 0 || adc >= NbrAdcs) {
+            return std::nullopt;
+        }
+        return delayValues[static_cast<size_t>(adc)];
     }
     // A converter's codes, noise and range as kept before a run cleared
     // them.

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "DDrCalProgress.h"
@@ -377,10 +376,7 @@ DDrStatus TRcCalibratorLikeKX996::TestDelayCurve(const TRcChanDesc& chanDesc, Mv
     // The sweep sets its codes as points at the rate; the converter's table
     // is put back whole, so that a rate never calibrated gets no point of
     // its own (and the calibration file and correction listing none).
-    std::optional<TRcCalibratorDelayValue> kept;
-    if (adc >= 0 && adc < TRcCalibratorDelay::NbrAdcs) {
-        kept = m_delay->GetValue(adc);
-    }
+    const std::optional<TRcCalibratorDelayValue> kept = m_delay->KeepValue(adc);
     std::vector<double> delays(std::max<size_t>(static_cast<size_t>(std::max(conf.nbrTor, 0)), inTrace + 1),
                                0.0);
     TRcCalStatus status(TRcCalStatus::CalSucceed);
