@@ -261,6 +261,15 @@ bool TRcBoardZkbus1::ConnectionExists_TOR366(TRcBoard* asking, TRcBoard* candida
     bool runningAfterStart = false;
     bool runningAfterStop = true;
     bool locked = false;
+    // A running state the module never gave is no answer: the word of all
+    // ones a refused status read leaves reads as running, which after the
+    // start would join a module no bus reaches. The read's status counts as
+    // the test's.
+    const auto candidateRunning = [&] {
+        bool running = false;
+        status.KeepWorse(candidate->AcqRunning(&running));
+        return running;
+    };
     // A test that runs out of memory cleans the instrument as a finished one
     // does: the modules made on it would otherwise keep their devices open,
     // which every later join takes for modules in use, and point into the
@@ -282,10 +291,10 @@ bool TRcBoardZkbus1::ConnectionExists_TOR366(TRcBoard* asking, TRcBoard* candida
             locked = true;
             status.KeepWorse(instrument->AcquisitionStart(0, 0, 0, 0, true));
             asking->SleepAWhile(DDrSettlingTime(ConnectionTestSleepMicroseconds));
-            runningAfterStart = instrument->GetCurrentAcquisitionStatus(1);
+            runningAfterStart = candidateRunning();
             asking->SleepAWhile(DDrSettlingTime(ConnectionTestSleepMicroseconds));
             status.KeepWorse(instrument->AcqStop(TRcInstr::SetupUser));
-            runningAfterStop = instrument->GetCurrentAcquisitionStatus(1);
+            runningAfterStop = candidateRunning();
             locked = false;
             mutex.UnlockAPI();
             if (tb != nullptr) {
