@@ -38,6 +38,14 @@ void ZkbusRaiseCode(DDrStatus& status, int32_t code)
     }
 }
 
+// A readout whose controllers or data selection the module refused would
+// move whatever the port was left on: such words are no record, and the
+// caller's buffer keeps what it holds.
+bool IsServing(const DDrStatus& selected)
+{
+    return selected.GetSeverity() <= 1;
+}
+
 } // namespace
 
 TRcBoardZkbus::TRcBoardZkbus(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
@@ -247,8 +255,11 @@ DDrStatus TRcBoardZkbus::ReadSequence(const TRcBoardReadOptions& options, MvRead
         }
     }
     const DDrStatus selected = SendReadoutSelection(pattern, prepared);
-    DDrStatus status = ReadPort("Seq", options.portAddress, nbrWords, buffer, &timer);
-    status.KeepWorse(selected);
+    DDrStatus status = selected;
+    if (IsServing(selected)) {
+        status = ReadPort("Seq", options.portAddress, nbrWords, buffer, &timer);
+        status.KeepWorse(selected);
+    }
     for (int32_t index : controllers) {
         if (TRcDigitizerCntrlA* digitizer = GetDigCntrl(index); digitizer != nullptr) {
             digitizer->EndDataReadout();
@@ -300,8 +311,11 @@ DDrStatus TRcBoardZkbus::ReadArray(const TRcBoardReadOptions& options, MvReadTyp
     auto address = reinterpret_cast<uintptr_t>(buffer);
     address = (address + 7) & ~static_cast<uintptr_t>(7);
     auto* aligned = reinterpret_cast<int8_t*>(address);
-    DDrStatus status = ReadPort("Std", options.portAddress, nbrWords, aligned, timer);
-    status.KeepWorse(selected);
+    DDrStatus status = selected;
+    if (IsServing(selected)) {
+        status = ReadPort("Std", options.portAddress, nbrWords, aligned, timer);
+        status.KeepWorse(selected);
+    }
     if (dataStart != nullptr) {
         *dataStart = aligned + lead;
     }
