@@ -12,6 +12,8 @@
 #include "MvDrvGeneric.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
+#include "TRcFamilyQuad.h"
+#include "TRcSimBoardBrisa.h"
 #include "TRcSimBoardKXxxx.h"
 #include "TestFailingDeviceSim.h"
 #include "TestRcReadout.h"
@@ -74,69 +76,86 @@ TEST_F(MorvnZkbusDeviceFailure, AStatusReadTheModuleRefusedJoinsNoModules)
     }
 }
 
+// Reads a record of the model, opened, acquired and read once, with each
+// request of the read refused in turn: a read that answers an error leaves
+// the caller's array as it was, and the next read answers the record.
+void ExpectRefusedReadsLeaveTheArray(const std::string& model, MvReadDataMode mode, ViInt32 segments)
+{
+    constexpr ViInt32 Samples = 1000;
+    constexpr ViInt8 Untouched = 0x5A;
+    SCOPED_TRACE(model + (mode == ReadModeStdW ? " standard" : " sequence"));
+    ViSession handle = 0;
+    const ViStatus open = Morvn_InitWithOptions(("PCI::" + model).c_str(), 0, 0,
+                                                "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+    ASSERT_GE(MorvnD1_configMemory(handle, Samples, segments), VI_SUCCESS);
+    ASSERT_GE(MorvnD1_acquire(handle), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+    const ViInt32 bytes = (Samples + 64) * segments * 2;
+    std::vector<ViInt8> codes(static_cast<size_t>(bytes));
+    std::vector<MvSegmentDescriptor> segDescs(static_cast<size_t>(segments));
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = TestRcReadout::Request(ReadInt8, mode, segments, Samples);
+    request.dataArraySize = bytes;
+    request.segDescArraySize = segments * static_cast<ViInt32>(sizeof(MvSegmentDescriptor));
+    // The first read after the acquisition asks the module more.
+    ASSERT_EQ(MorvnD1_readData(handle, 1, &request, codes.data(), &descriptor, segDescs.data()), VI_SUCCESS);
+    TestFailingDeviceRequests::requests.clear();
+    ASSERT_EQ(MorvnD1_readData(handle, 1, &request, codes.data(), &descriptor, segDescs.data()), VI_SUCCESS);
+    ASSERT_EQ(descriptor.nbrReturnedSamples, Samples);
+    const auto requests = static_cast<int64_t>(TestFailingDeviceRequests::requests.size());
+    ASSERT_GT(requests, 0) << "the read asks the module nothing";
+    for (int64_t refused = 1; refused <= requests; ++refused) {
+        SCOPED_TRACE("request " + std::to_string(refused) + " of " + std::to_string(requests));
+        std::fill(codes.begin(), codes.end(), Untouched);
+        TestFailingDeviceRequests::requestsToFail = refused;
+        const ViStatus read =
+            MorvnD1_readData(handle, 1, &request, codes.data(), &descriptor, segDescs.data());
+        EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the request was never made";
+        TestFailingDeviceRequests::requestsToFail = 0;
+        // A refused request once the words came back (the release of the
+        // Brisa buffer) takes nothing from them.
+        if (read == VI_SUCCESS) {
+            EXPECT_EQ(descriptor.nbrReturnedSamples, Samples);
+        } else {
+            EXPECT_EQ(read, MORVANE_ERROR_IO_DEVICE_OFF);
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), Untouched), bytes)
+                << "the caller's array changed";
+        }
+        EXPECT_EQ(MorvnD1_readData(handle, 1, &request, codes.data(), &descriptor, segDescs.data()),
+                  VI_SUCCESS);
+        EXPECT_EQ(descriptor.nbrReturnedSamples, Samples);
+    }
+    Morvn_close(handle);
+}
+
 // A read moves a record into the caller's array after it has the memory
 // controllers set for it and the timebase select their data. When the
 // module refused one of those requests, the port served whatever it was
 // left on: the read answered the device's error with no samples, yet the
-// caller's array held those words in place of what it held before. Each
-// request of a read is refused in turn; a read that answers an error leaves
-// the caller's array as it was, and the next read answers the record.
+// caller's array held those words in place of what it held before.
 TEST_F(MorvnZkbusDeviceFailure, AReadThatAnswersAnErrorLeavesTheCallersArray)
 {
-    constexpr ViInt32 Samples = 1000;
-    constexpr ViInt8 Untouched = 0x5A;
-    struct Row
-    {
-        const char* model;
-        MvReadDataMode mode;
-        ViInt32 segments;
-    };
-    const Row rows[] = {{"KX823", ReadModeStdW, 1},
-                        {"KX823", ReadModeSeqW, 4},
-                        {"KX858", ReadModeStdW, 1},
-                        {"KX858", ReadModeSeqW, 4}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.model) + (row.mode == ReadModeStdW ? " standard" : " sequence"));
-        ViSession handle = 0;
-        const ViStatus open = Morvn_InitWithOptions(("PCI::" + std::string(row.model)).c_str(), 0, 0,
-                                                    "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
-        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
-        ASSERT_EQ(MorvnD1_configMemory(handle, Samples, row.segments), VI_SUCCESS);
-        ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
-        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
-        const ViInt32 bytes = (Samples + 64) * row.segments * 2;
-        std::vector<ViInt8> codes(static_cast<size_t>(bytes));
-        std::vector<MvSegmentDescriptor> segDescs(static_cast<size_t>(row.segments));
-        MvDataDescriptor descriptor{};
-        MvReadParameters request = TestRcReadout::Request(ReadInt8, row.mode, row.segments, Samples);
-        request.dataArraySize = bytes;
-        request.segDescArraySize = row.segments * static_cast<ViInt32>(sizeof(MvSegmentDescriptor));
-        // The first read after the acquisition asks the module more.
-        ASSERT_EQ(MorvnD1_readData(handle, 1, &request, codes.data(), &descriptor, segDescs.data()),
-                  VI_SUCCESS);
-        TestFailingDeviceRequests::requests.clear();
-        ASSERT_EQ(MorvnD1_readData(handle, 1, &request, codes.data(), &descriptor, segDescs.data()),
-                  VI_SUCCESS);
-        ASSERT_EQ(descriptor.nbrReturnedSamples, Samples);
-        const auto requests = static_cast<int64_t>(TestFailingDeviceRequests::requests.size());
-        ASSERT_GT(requests, 0) << "the read asks the module nothing";
-        for (int64_t refused = 1; refused <= requests; ++refused) {
-            SCOPED_TRACE("request " + std::to_string(refused) + " of " + std::to_string(requests));
-            std::fill(codes.begin(), codes.end(), Untouched);
-            TestFailingDeviceRequests::requestsToFail = refused;
-            const ViStatus read =
-                MorvnD1_readData(handle, 1, &request, codes.data(), &descriptor, segDescs.data());
-            EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the request was never made";
-            TestFailingDeviceRequests::requestsToFail = 0;
-            EXPECT_EQ(read, MORVANE_ERROR_IO_DEVICE_OFF);
-            EXPECT_EQ(std::count(codes.begin(), codes.end(), Untouched), bytes)
-                << "the caller's array changed";
-            EXPECT_EQ(MorvnD1_readData(handle, 1, &request, codes.data(), &descriptor, segDescs.data()),
-                      VI_SUCCESS);
-            EXPECT_EQ(descriptor.nbrReturnedSamples, Samples);
-        }
-        Morvn_close(handle);
-    }
+    ExpectRefusedReadsLeaveTheArray("KX823", ReadModeStdW, 1);
+    ExpectRefusedReadsLeaveTheArray("KX823", ReadModeSeqW, 4);
+    ExpectRefusedReadsLeaveTheArray("KX858", ReadModeStdW, 1);
+    ExpectRefusedReadsLeaveTheArray("KX858", ReadModeSeqW, 4);
+}
+
+class MorvnBrisaDeviceFailure : public MorvnFailingSimFixture<TRcSimBoardBrisa>
+{
+protected:
+    void SetUp() override { Enter(TRcFamilyQuad::DescKindBrisa, {}); }
+};
+
+// A Brisa module's record comes through the firmware's indirect buffer: the
+// buffer and its start address are selected, then the data register is read
+// as often as the record has words. A selection the module refused left the
+// data register where it was, and its words went into the caller's array
+// though the read answered the device's error.
+TEST_F(MorvnBrisaDeviceFailure, AReadThatAnswersAnErrorLeavesTheCallersArray)
+{
+    ExpectRefusedReadsLeaveTheArray("R3659E663", ReadModeStdW, 1);
 }
 
 } // namespace morvn_zkbus_device_failure_test

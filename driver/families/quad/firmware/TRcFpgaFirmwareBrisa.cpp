@@ -221,12 +221,18 @@ DDrStatus TRcFpgaFirmwareBrisa::ReadIndirectBuffer(const BufferId& buffer, uint3
     if (timer != nullptr) {
         timer->StopPrepareRead_StartRead(static_cast<double>(count) * 4.0);
     }
-    int32_t readCode = MORVANE_ERROR_NOT_SUPPORTED;
-    if (auto* device = dynamic_cast<DDrDevice*>(&m_cntrlP->GetDevice())) {
-        readCode = device->Read(destination, static_cast<uint32_t>(GetRegP(IndData)->GetAddress()),
-                                static_cast<int32_t>(count), nullptr, 0);
+    // A selection the module refused leaves the data register on whatever
+    // buffer and address it served before: those words are not the ones
+    // asked for, and the caller's stay.
+    if (result.GetSeverity() <= 1) {
+        auto* device = dynamic_cast<DDrDevice*>(&m_cntrlP->GetDevice());
+        const int32_t readCode =
+            device != nullptr
+                ? device->Read(destination, static_cast<uint32_t>(GetRegP(IndData)->GetAddress()),
+                               static_cast<int32_t>(count), nullptr, 0)
+                : MORVANE_ERROR_NOT_SUPPORTED;
+        HW_KeepLargerCode(result, DDrStatus(readCode));
     }
-    HW_KeepLargerCode(result, DDrStatus(readCode));
     if (timer != nullptr) {
         timer->StopRead_StartAfterReading();
     }
