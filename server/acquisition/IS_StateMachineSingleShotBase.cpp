@@ -205,6 +205,13 @@ QString IS_StateMachineSingleShotBase::Run(int32_t mode)
         if (m_stoppingDevice || m_state == Idle) {
             m_stopRequested = false;
         }
+        // Given while a failed shot ends (before its error step stops the
+        // device), the run is the later request: it withdraws a stop given
+        // before it and is served once the device stopped.
+        if (m_state == Error) {
+            m_stopRequested = false;
+            m_runGivenSinceFailure = true;
+        }
         // An unlock, calibration or temperature reading taken in idle and
         // not yet begun (the client's request before this one) is kept: the
         // run follows its end, as a run given while it runs does. Taking its
@@ -871,9 +878,15 @@ int32_t IS_StateMachineSingleShotBase::ErrorStep()
 
 void IS_StateMachineSingleShotBase::TakeCommandForStop()
 {
-    // The stop request that led here is served with the command.
+    // The stop request that led here is served with the command. A run
+    // given since a failure (answered as running) outlives the stop of the
+    // failed shot, unless a stop followed it.
     UnderWaitLock([this] {
-        m_command = NoCommand;
+        const bool runGiven = m_state == Error && m_runGivenSinceFailure && !m_stopRequested;
+        m_runGivenSinceFailure = false;
+        if (!runGiven) {
+            m_command = NoCommand;
+        }
         m_runAfterOwnCommand = NoCommand;
         m_stopRequested = false;
         m_stoppingDevice = true;

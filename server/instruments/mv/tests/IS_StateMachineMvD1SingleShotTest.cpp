@@ -1766,3 +1766,50 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AnErrorIsRecordedWithTheDriversWholeMe
         EXPECT_TRUE(machine->ErrorProperty().contains(message)) << machine->ErrorProperty().toStdString();
     }
 }
+
+// A shot given while a failed shot ends (held as its error step begins) is
+// answered as running: it is made once the failed shot stopped, unless a
+// stop follows it; a stop given before it is withdrawn.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AShotGivenWhileAFailedShotEndsIsMadeUnlessAStopFollowsIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool stopBefore;
+        bool stopAfter;
+    };
+    for (const Case& c : {Case{"run", false, false}, Case{"stop, then run", true, false},
+                          Case{"run, then stop", false, true}}) {
+        SCOPED_TRACE(c.name);
+        MvDriverDouble::Reset();
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+        HeldAtState<ArmedD1SingleShot, IS_StateMachineBase::Error> machine(*kx823);
+        machine.SetRunDirectory(QDir::toNativeSeparators(RunPath()));
+        ASSERT_TRUE(Finished(machine));
+        // The first shot fails before anything is armed.
+        MvDriverDouble::ReplaceStatus("MorvnD1_acquireEx", 1, MORVANE_ERROR_INSTRUMENT_RUNNING);
+        machine.hold = true;
+        machine.Run(5);
+        ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
+        if (c.stopBefore) {
+            machine.RequestStop();
+        }
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"), machine.Run(5));
+        if (c.stopAfter) {
+            machine.RequestStop();
+        }
+        machine.release = true;
+        ASSERT_TRUE(Finished(machine))
+            << "state " << machine.StateValue() << ", command " << machine.CommandValue();
+        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine.CommandValue());
+        EXPECT_EQ(c.stopAfter ? 1 : 2, MvDriverDouble::Calls("MorvnD1_acquireEx"));
+        if (!c.stopAfter) {
+            EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+            ExpectBothFilesEqual();
+            MvDriverDouble::Driver<decltype(MorvnD1_acquireExUnlock)>("MorvnD1_acquireExUnlock")(
+                kx823->Handle());
+        }
+    }
+    MvDriverDouble::Reset();
+}
