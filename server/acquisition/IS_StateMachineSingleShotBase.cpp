@@ -882,15 +882,34 @@ void IS_StateMachineSingleShotBase::TakeCommandForStop()
     // given since a failure (answered as running) outlives the stop of the
     // failed shot, unless a stop followed it.
     UnderWaitLock([this] {
-        const bool runGiven = m_state == Error && m_runGivenSinceFailure && !m_stopRequested;
-        m_runGivenSinceFailure = false;
-        if (!runGiven) {
+        if (!TakeRunGivenSinceFailureLocked()) {
             m_command = NoCommand;
         }
         m_runAfterOwnCommand = NoCommand;
         m_stopRequested = false;
         m_stoppingDevice = true;
     });
+}
+
+bool IS_StateMachineSingleShotBase::TakeRunGivenSinceFailureLocked()
+{
+    const bool given = m_state == Error && m_runGivenSinceFailure && !m_stopRequested;
+    m_runGivenSinceFailure = false;
+    return given;
+}
+
+int32_t IS_StateMachineSingleShotBase::EndFailedShot()
+{
+    CloseDataFiles();
+    UnderWaitLock([this] {
+        if (!TakeRunGivenSinceFailureLocked()) {
+            m_command = NoCommand;
+        }
+        m_runAfterOwnCommand = NoCommand;
+        m_runAfterIdleCommand = NoCommand;
+        m_state = Idle;
+    });
+    return 0;
 }
 
 void IS_StateMachineSingleShotBase::EndDeviceStop(int32_t status)

@@ -147,6 +147,10 @@ protected:
     // here ended, so that requests given during the stop are the ones the
     // move to idle judges.
     void TakeCommandForStop();
+    // Idle after a failed shot whose device needs no stop, the files closed:
+    // a run given since the failure is kept for the idle step, unless a stop
+    // followed it.
+    int32_t EndFailedShot();
     // After it: idle when it stopped (status 0), with a run given since kept
     // unless a stop followed it.
     void EndDeviceStop(int32_t status);
@@ -184,6 +188,9 @@ protected:
     int32_t IdleStep();
 
 private:
+    // Under the wait lock, in the error step: whether a run given since the
+    // failure stands (no stop followed it); it is taken either way.
+    bool TakeRunGivenSinceFailureLocked();
     int32_t CheckingArmStep();
     int32_t RunningStep();
     // State 17: the block released, the files closed, the error reported; a

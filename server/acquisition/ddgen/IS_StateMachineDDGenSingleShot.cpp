@@ -433,7 +433,7 @@ int32_t IS_StateMachineDDGenSingleShot::Step()
         // if it still waited for its trigger.
         m_acquisitionRunning = false;
         ReportLastError();
-        return IsHardwareFailure() != 0 ? EnterHardwareFailure() : SetIdle();
+        return IsHardwareFailure() != 0 ? EnterHardwareFailure() : EndFailedShot();
     default:
         return ReadAcquisitionStatus();
     }

@@ -1,5 +1,6 @@
 #include "DDGenFixture.h"
 #include "GftSimulatedDevice.h"
+#include "HeldAtState.h"
 #include "IS_Definitions.h"
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentServer.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QThread>
 
@@ -958,3 +960,46 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AShotArmedAfterAnUnlockOutlivesTheLef
 }
 
 } // namespace
+
+// Requests given while a failed shot ends (held as its error step begins) end
+// as their replies promised: a shot answered as running arms once the failed
+// shot ended, unless a stop follows it.
+TEST_F(IS_StateMachineDDGenSingleShotTest, AShotGivenWhileAFailedShotEndsIsMadeUnlessAStopFollowsIt)
+{
+    using HeldError = HeldAtState<IS_StateMachineDDGenSingleShot, Machine::Error>;
+    IS_StateMachineBase* const own = Instrument()->ActiveStateMachine();
+    HeldError machine(*Instrument());
+    ASSERT_TRUE(QDir().mkpath(RunFolder()));
+    machine.SetRunDirectory(RunFolder());
+    ASSERT_TRUE(Instrument()->SetActiveStateMachine(&machine).contains(QLatin1String("Activated")));
+    const auto restore = qScopeGuard([&] { Instrument()->SetActiveStateMachine(own); });
+    for (const ShotRequestSequence& sequence : ShotRequestSequence::All()) {
+        SCOPED_TRACE(sequence.name);
+        ASSERT_TRUE(machine.WaitForRest(5000));
+        machine.reached = false;
+        machine.release = false;
+        machine.hold = true;
+        // The first shot fails before the device is armed.
+        GftSimulation::SetFailure(Serial, "Gft1208TrigModeWrite", 1005);
+        machine.Run(5);
+        ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
+        GftSimulation::ClearFailures();
+        const QStringList replies = sequence.GiveTo(machine);
+        EXPECT_TRUE(ShotRequestSequence::AllTaken(replies)) << replies.join(QLatin1Char(' ')).toStdString();
+        machine.release = true;
+        if (!sequence.served) {
+            ASSERT_TRUE(WaitForIdle());
+            EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1) << "no shot armed";
+            continue;
+        }
+        ASSERT_TRUE(WaitForArmed()) << "state " << machine.StateValue() << ", command "
+                                    << machine.CommandValue();
+        GftSimulation::Trigger(Serial);
+        ASSERT_TRUE(WaitForIdle());
+        EXPECT_EQ(Shot().ErrorProperty(), QString());
+        EXPECT_FALSE(DelayFile().isEmpty());
+        EXPECT_TRUE(machine.Unlock().contains(QStringLiteral("Unlocking")));
+        ASSERT_TRUE(Eventually([&] { return !machine.IsLocked(); }));
+        ASSERT_TRUE(WaitForIdle());
+    }
+}

@@ -1767,20 +1767,13 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AnErrorIsRecordedWithTheDriversWholeMe
     }
 }
 
-// A shot given while a failed shot ends (held as its error step begins) is
-// answered as running: it is made once the failed shot stopped, unless a
-// stop follows it; a stop given before it is withdrawn.
+// Requests given while a failed shot ends (held as its error step begins) end
+// as their replies promised: a shot answered as running is made once the
+// failed shot stopped, unless a stop follows it.
 TEST_F(IS_StateMachineMvD1SingleShotTest, AShotGivenWhileAFailedShotEndsIsMadeUnlessAStopFollowsIt)
 {
-    struct Case
-    {
-        const char* name;
-        bool stopBefore;
-        bool stopAfter;
-    };
-    for (const Case& c : {Case{"run", false, false}, Case{"stop, then run", true, false},
-                          Case{"run, then stop", false, true}}) {
-        SCOPED_TRACE(c.name);
+    for (const ShotRequestSequence& sequence : ShotRequestSequence::All()) {
+        SCOPED_TRACE(sequence.name);
         MvDriverDouble::Reset();
         QFile::remove(DataFile(RunPath()));
         QFile::remove(DataFile(TempPath()));
@@ -1792,19 +1785,14 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotGivenWhileAFailedShotEndsIsMadeUn
         machine.hold = true;
         machine.Run(5);
         ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
-        if (c.stopBefore) {
-            machine.RequestStop();
-        }
-        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"), machine.Run(5));
-        if (c.stopAfter) {
-            machine.RequestStop();
-        }
+        const QStringList replies = sequence.GiveTo(machine);
+        EXPECT_TRUE(ShotRequestSequence::AllTaken(replies)) << replies.join(QLatin1Char(' ')).toStdString();
         machine.release = true;
         ASSERT_TRUE(Finished(machine))
             << "state " << machine.StateValue() << ", command " << machine.CommandValue();
         EXPECT_EQ(IS_StateMachineBase::NoCommand, machine.CommandValue());
-        EXPECT_EQ(c.stopAfter ? 1 : 2, MvDriverDouble::Calls("MorvnD1_acquireEx"));
-        if (!c.stopAfter) {
+        EXPECT_EQ(sequence.served ? 2 : 1, MvDriverDouble::Calls("MorvnD1_acquireEx"));
+        if (sequence.served) {
             EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
             ExpectBothFilesEqual();
             MvDriverDouble::Driver<decltype(MorvnD1_acquireExUnlock)>("MorvnD1_acquireExUnlock")(
