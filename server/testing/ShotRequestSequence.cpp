@@ -1,6 +1,10 @@
 #include "ShotRequestSequence.h"
 
 #include "IS_StateMachineBase.h"
+#include "StepLatch.h"
+
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
 
@@ -30,4 +34,20 @@ bool ShotRequestSequence::AllTaken(const QStringList& replies)
 {
     return std::all_of(replies.begin(), replies.end(),
                        [](const QString& reply) { return reply.startsWith(QStringLiteral("[info=")); });
+}
+
+bool ShotRequestSequence::GiveWhileHeld(IS_StateMachineBase& machine, StepLatch& latch, int64_t patienceMs,
+                                        QStringList& replies) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!latch.reached) {
+        if (timer.elapsed() > patienceMs) {
+            return false;
+        }
+        QThread::yieldCurrentThread();
+    }
+    replies = GiveTo(machine);
+    latch.release = true;
+    return AllTaken(replies);
 }

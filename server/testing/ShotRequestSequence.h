@@ -8,6 +8,7 @@
 #include <vector>
 
 class IS_StateMachineBase;
+class StepLatch;
 
 // Requests given in order to a single-shot machine while it stops its device
 // for a shot it ended: a stop, or a run in a mode. A run given then is served
@@ -24,4 +25,9 @@ struct ShotRequestSequence
     QStringList GiveTo(IS_StateMachineBase& machine) const;
     // Whether every reply says its request was taken.
     static bool AllTaken(const QStringList& replies);
+    // Once the latch holds the machine's step: the requests given, then the
+    // latch opened. False when the step was not held within the patience or
+    // a reply did not take its request.
+    bool GiveWhileHeld(IS_StateMachineBase& machine, StepLatch& latch, int64_t patienceMs,
+                       QStringList& replies) const;
 };

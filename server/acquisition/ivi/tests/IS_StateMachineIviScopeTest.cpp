@@ -1941,3 +1941,42 @@ TEST_F(IS_StateMachineIviScopeTest, RequestsWhileTheIdleStepBeginsAnUnlockEndAsA
 }
 
 } // namespace
+
+// Requests given while a failed shot ends (held as its error step begins) end
+// as their replies promised: a shot answered as running is made once the
+// failed shot was aborted, unless a stop follows it.
+TEST_F(IS_StateMachineIviScopeTest, AShotGivenWhileAFailedShotEndsIsMadeUnlessAStopFollowsIt)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    HeldAtState<IS_StateMachineIviScopeSingleShot, IS_StateMachineBase::Error> machine(*scope);
+    machine.SetRunDirectory(QDir::toNativeSeparators(RunPath()));
+    for (const ShotRequestSequence& sequence : ShotRequestSequence::All()) {
+        SCOPED_TRACE(sequence.name);
+        ASSERT_TRUE(Finished(machine));
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+        IS_InstrumentServer::instance()->ClearReservedBytes();
+        machine.reached = false;
+        machine.release = false;
+        machine.hold = true;
+        // The first shot fails before anything is armed.
+        IviSimulation::SetFailure("Scope__0101", "IviScope_InitiateAcquisition", Failure, 0, 1);
+        machine.Run(5);
+        QStringList replies;
+        ASSERT_TRUE(sequence.GiveWhileHeld(machine, machine, PatienceMs, replies))
+            << replies.join(QLatin1Char(' ')).toStdString();
+        ASSERT_TRUE(Finished(machine)) << machine.StateName(IS_StateMachineBase::CurrentState).toStdString();
+        if (sequence.served) {
+            EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+            ASSERT_FALSE(DataFile(RunPath()).isEmpty());
+            EXPECT_EQ(FileContents(DataFile(RunPath())), FileContents(DataFile(TempPath())));
+            machine.Unlock();
+        } else {
+            EXPECT_EQ(Failure, ErrorStatus(machine));
+            EXPECT_TRUE(DataFile(RunPath()).isEmpty());
+        }
+        EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+    }
+    IviSimulation::ClearFailures();
+}

@@ -984,9 +984,9 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AShotGivenWhileAFailedShotEndsIsMadeU
         machine.Run(5);
         ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
         GftSimulation::ClearFailures();
-        const QStringList replies = sequence.GiveTo(machine);
-        EXPECT_TRUE(ShotRequestSequence::AllTaken(replies)) << replies.join(QLatin1Char(' ')).toStdString();
-        machine.release = true;
+        QStringList replies;
+        ASSERT_TRUE(sequence.GiveWhileHeld(machine, machine, 5000, replies))
+            << replies.join(QLatin1Char(' ')).toStdString();
         if (!sequence.served) {
             ASSERT_TRUE(WaitForIdle());
             EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1) << "no shot armed";

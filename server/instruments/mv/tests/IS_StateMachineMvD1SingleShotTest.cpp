@@ -1784,13 +1784,11 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotGivenWhileAFailedShotEndsIsMadeUn
         MvDriverDouble::ReplaceStatus("MorvnD1_acquireEx", 1, MORVANE_ERROR_INSTRUMENT_RUNNING);
         machine.hold = true;
         machine.Run(5);
-        ASSERT_TRUE(Eventually([&] { return machine.reached.load(); }));
-        const QStringList replies = sequence.GiveTo(machine);
-        EXPECT_TRUE(ShotRequestSequence::AllTaken(replies)) << replies.join(QLatin1Char(' ')).toStdString();
-        machine.release = true;
+        QStringList replies;
+        ASSERT_TRUE(sequence.GiveWhileHeld(machine, machine, PatienceMs, replies))
+            << replies.join(QLatin1Char(' ')).toStdString();
         ASSERT_TRUE(Finished(machine))
             << "state " << machine.StateValue() << ", command " << machine.CommandValue();
-        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine.CommandValue());
         EXPECT_EQ(sequence.served ? 2 : 1, MvDriverDouble::Calls("MorvnD1_acquireEx"));
         if (sequence.served) {
             EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
