@@ -156,12 +156,16 @@ MvMeasResult MvMeasTimeMeasurements::FallTime(MvMeasContext& context, const doub
 // A falling edge is the rising edge of the negated samples, leaving level 2
 // and reaching level 1, so one scan serves both directions. The edge starts
 // at the last sample still before the level it leaves and ends at the first
-// sample that has reached the other level. Levels given in the unusual order
-// can make the very first sample the end of the edge, or the last sample its
-// start; neither has the neighbour that the interpolation needs. Nor does a
-// crossing between two equal samples (a flat stretch at the start of the
-// edge) give a position, so that is no result either, and neither is a time
-// that overflows.
+// sample that has reached the other level. Its search starts at the first
+// sample on the side of level 1 or 2 that the edge leaves: below level 1 for
+// a rise, at or above level 2 for a fall, the sides that every crossing of
+// the pulse measurements takes; a fall from a sample exactly on level 2
+// starts there, not at the next sample above it. Levels given in the
+// unusual order can make the very first sample the end of the edge, or the
+// last sample its start; neither has the neighbour that the interpolation
+// needs. Nor does a crossing between two equal samples (a flat stretch at
+// the start of the edge) give a position, so that is no result either, and
+// neither is a time that overflows.
 MvMeasResult MvMeasTimeMeasurements::EdgeTime(MvMeasContext& context, const double* parameters, double sign)
 {
     const ViStatus status = context.EnsurePulseBaseTop();
@@ -173,8 +177,9 @@ MvMeasResult MvMeasTimeMeasurements::EdgeTime(MvMeasContext& context, const doub
     const double leaves = context.BaseTop().Level(parameters[rising ? 0 : 1]);
     const double reaches = context.BaseTop().Level(parameters[rising ? 1 : 0]);
     const auto beforeEdge = [=](double s) { return sign * s < sign * leaves; };
+    const auto leavesSide = [=](double s) { return rising ? s < leaves : s >= leaves; };
     const int32_t count = waveform.Count();
-    int32_t edgeStart = waveform.FindFirst(0, beforeEdge);
+    int32_t edgeStart = waveform.FindFirst(0, leavesSide);
     int32_t edgeEnd = edgeStart;
     while (edgeEnd < count && !(sign * waveform.Sample(edgeEnd) >= sign * reaches)) {
         edgeStart = beforeEdge(waveform.Sample(edgeEnd)) ? edgeEnd : edgeStart;

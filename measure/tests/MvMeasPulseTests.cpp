@@ -511,6 +511,29 @@ TEST(MvMeasPulse, FallTimeMirrorsRiseTime)
     }
 }
 
+// A fall starts at the first sample at or above level 2, as every falling
+// crossing of the pulse measurements leaves the side at or above its level:
+// a record that begins exactly on level 2, on its way down, falls from
+// there. Base 0 and top 1 put the 10 % and 90 % levels at 0.1 and 0.9; the
+// first edge falls from 0.9 at 0 to 0.1 at 1 + 0.4 / 0.5, the later one from
+// 1 to 0 in one sample, 0.8 long.
+TEST(MvMeasPulse, FallTimeStartsAtTheFirstSampleAtOrAboveLevelTwo)
+{
+    std::vector<double> fallsFromLevelTwo{0.9, 0.5};
+    fallsFromLevelTwo.insert(fallsFromLevelTwo.end(), 20, 0.0);
+    fallsFromLevelTwo.insert(fallsFromLevelTwo.end(), 20, 1.0);
+    std::vector<double> fallsAgain = fallsFromLevelTwo;
+    fallsAgain.insert(fallsAgain.end(), 20, 0.0);
+    for (const std::vector<double>* samples : {&fallsFromLevelTwo, &fallsAgain}) {
+        SCOPED_TRACE(samples->size());
+        const std::vector<Measured> measured = MeasureList({Base, Top, FallTime}, *samples, {10, 90});
+        EXPECT_EQ(0.0, measured[0].value);
+        EXPECT_EQ(1.0, measured[1].value);
+        EXPECT_EQ(MVMEAS_SUCCESS, measured[2].status);
+        EXPECT_NEAR(1.8, measured[2].value, 1e-12);
+    }
+}
+
 // Levels in the unusual order can put the start of the edge on a flat
 // stretch between them: there is no crossing between two equal samples. An
 // edge time that overflows is no result either.
