@@ -153,19 +153,20 @@ MvMeasResult MvMeasTimeMeasurements::FallTime(MvMeasContext& context, const doub
     return EdgeTime(context, parameters, -1.0);
 }
 
-// A falling edge is the rising edge of the negated samples, leaving level 2
-// and reaching level 1, so one scan serves both directions. The edge starts
-// at the last sample still before the level it leaves and ends at the first
-// sample that has reached the other level. Its search starts at the first
-// sample on the side of level 1 or 2 that the edge leaves: below level 1 for
-// a rise, at or above level 2 for a fall, the sides that every crossing of
-// the pulse measurements takes; a fall from a sample exactly on level 2
-// starts there, not at the next sample above it. Levels given in the
-// unusual order can make the very first sample the end of the edge, or the
-// last sample its start; neither has the neighbour that the interpolation
-// needs. Nor does a crossing between two equal samples (a flat stretch at
-// the start of the edge) give a position, so that is no result either, and
-// neither is a time that overflows.
+// A falling edge is scanned as the rising edge of the negated samples,
+// leaving level 2 and reaching level 1, so one scan serves both directions.
+// Only the sides of the levels are not mirrored: as at every crossing of the
+// pulse measurements, a sample lies below a level or at or above it. So the
+// search starts at the first sample below level 1 for a rise, at or above
+// level 2 for a fall, and the edge ends at the first sample at or above
+// level 2, or below level 1; it starts at the last sample before that still
+// below level 1, or above level 2. A fall from a sample exactly on level 2
+// starts there, and one through samples exactly on level 1 ends after them.
+// Levels given in the unusual order can make the very first sample the end
+// of the edge, or the last sample its start; neither has the neighbour that
+// the interpolation needs. Nor does a crossing between two equal samples (a
+// flat stretch at the start of the edge) give a position, so that is no
+// result either, and neither is a time that overflows.
 MvMeasResult MvMeasTimeMeasurements::EdgeTime(MvMeasContext& context, const double* parameters, double sign)
 {
     const ViStatus status = context.EnsurePulseBaseTop();
@@ -178,10 +179,11 @@ MvMeasResult MvMeasTimeMeasurements::EdgeTime(MvMeasContext& context, const doub
     const double reaches = context.BaseTop().Level(parameters[rising ? 1 : 0]);
     const auto beforeEdge = [=](double s) { return sign * s < sign * leaves; };
     const auto leavesSide = [=](double s) { return rising ? s < leaves : s >= leaves; };
+    const auto reachesSide = [=](double s) { return rising ? s >= reaches : s < reaches; };
     const int32_t count = waveform.Count();
     int32_t edgeStart = waveform.FindFirst(0, leavesSide);
     int32_t edgeEnd = edgeStart;
-    while (edgeEnd < count && !(sign * waveform.Sample(edgeEnd) >= sign * reaches)) {
+    while (edgeEnd < count && !reachesSide(waveform.Sample(edgeEnd))) {
         edgeStart = beforeEdge(waveform.Sample(edgeEnd)) ? edgeEnd : edgeStart;
         ++edgeEnd;
     }

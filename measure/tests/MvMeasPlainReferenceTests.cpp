@@ -552,7 +552,7 @@ Measured EdgeTimeOf(const std::vector<double>& s, const PulseLevels& l, double p
     const double level2 = l.At(percent2);
     const auto beforeEdge = [=](double v) { return rising ? v < level1 : v > level2; };
     const auto leavesSide = [=](double v) { return rising ? v < level1 : v >= level2; };
-    const auto edgeDone = [=](double v) { return rising ? v >= level2 : v <= level1; };
+    const auto edgeDone = [=](double v) { return rising ? v >= level2 : v < level1; };
     int32_t e = PlainReference::FirstFrom(s, 0, leavesSide);
     int32_t k = e;
     for (; k < n && !edgeDone(s[k]); ++k) {

@@ -477,9 +477,12 @@ TEST(MvMeasPulse, PulseWidthNeedsALeadingCrossingFromTheOtherSideOfItsLevel)
     }
 }
 
-// A falling edge is measured as the rising edge of the mirrored record, so a
-// level at the very base or top behaves alike in both directions: the edge
-// must leave its first level from a sample beyond it.
+// A falling edge is measured as the rising edge of the mirrored record, but
+// for the sides of its levels: a rise ends at the first sample at or above
+// level 2 and so reaches a level 2 at the very top, while a fall ends at the
+// first sample below level 1 and never passes a level 1 at the very base.
+// Neither leaves a level at the base or the top from a sample beyond it. At
+// levels inside the amplitude the fall is the rise of the mirrored record.
 TEST(MvMeasPulse, FallTimeMirrorsRiseTime)
 {
     struct EdgeCase
@@ -490,13 +493,28 @@ TEST(MvMeasPulse, FallTimeMirrorsRiseTime)
         double expected;
         Function mirror;
         std::vector<double> mirrorLevels;
+        ViStatus mirrorStatus;
     };
     const EdgeCase cases[] = {
-        {RiseTime, {10, 100}, MVMEAS_SUCCESS, 0.9, FallTime, {0, 90}},
-        {FallTime, {0, 90}, MVMEAS_SUCCESS, 0.9, RiseTime, {10, 100}},
+        {RiseTime, {10, 100}, MVMEAS_SUCCESS, 0.9, FallTime, {0, 90}, MVMEAS_ERR_COULD_NOT_EVALUATE},
+        {FallTime, {0, 90}, MVMEAS_ERR_COULD_NOT_EVALUATE, 0.0, RiseTime, {10, 100}, MVMEAS_SUCCESS},
         // No sample lies below the base or above the top.
-        {RiseTime, {0, 90}, MVMEAS_ERR_COULD_NOT_EVALUATE, 0.0, FallTime, {10, 100}},
-        {FallTime, {10, 100}, MVMEAS_ERR_COULD_NOT_EVALUATE, 0.0, RiseTime, {0, 90}},
+        {RiseTime,
+         {0, 90},
+         MVMEAS_ERR_COULD_NOT_EVALUATE,
+         0.0,
+         FallTime,
+         {10, 100},
+         MVMEAS_ERR_COULD_NOT_EVALUATE},
+        {FallTime,
+         {10, 100},
+         MVMEAS_ERR_COULD_NOT_EVALUATE,
+         0.0,
+         RiseTime,
+         {0, 90},
+         MVMEAS_ERR_COULD_NOT_EVALUATE},
+        {RiseTime, {10, 90}, MVMEAS_SUCCESS, 0.8, FallTime, {10, 90}, MVMEAS_SUCCESS},
+        {FallTime, {20, 70}, MVMEAS_SUCCESS, 0.5, RiseTime, {30, 80}, MVMEAS_SUCCESS},
     };
     const std::vector<double> square = SquareWave(10, 100);
     for (const EdgeCase& c : cases) {
@@ -506,8 +524,10 @@ TEST(MvMeasPulse, FallTimeMirrorsRiseTime)
         EXPECT_EQ(c.status, measured.status);
         EXPECT_NEAR(c.expected, measured.value, 1e-12);
         const Measured mirrored = Measure(c.mirror, Mirrored(square), c.mirrorLevels);
-        EXPECT_EQ(measured.status, mirrored.status);
-        EXPECT_EQ(measured.value, mirrored.value);
+        EXPECT_EQ(c.mirrorStatus, mirrored.status);
+        if (c.status == MVMEAS_SUCCESS && c.mirrorStatus == MVMEAS_SUCCESS) {
+            EXPECT_EQ(measured.value, mirrored.value);
+        }
     }
 }
 
@@ -531,6 +551,38 @@ TEST(MvMeasPulse, FallTimeStartsAtTheFirstSampleAtOrAboveLevelTwo)
         EXPECT_EQ(1.0, measured[1].value);
         EXPECT_EQ(MVMEAS_SUCCESS, measured[2].status);
         EXPECT_NEAR(1.8, measured[2].value, 1e-12);
+    }
+}
+
+// A fall ends at the first sample below level 1, as every falling crossing
+// of the pulse measurements reaches the side below its level: samples
+// exactly on level 1 are still on the way down. Base 0 and top 1 put the
+// 10 % and 90 % levels at 0.1 and 0.9; the edge falls from 0.9 at 19.2 to
+// 0.1 at 22, the last sample on it. A square wave of 0 and 1 has no sample
+// below a level 1 at the very base.
+TEST(MvMeasPulse, FallTimeEndsAtTheFirstSampleBelowLevelOne)
+{
+    std::vector<double> onLevelOne(20, 1.0);
+    onLevelOne.insert(onLevelOne.end(), {0.5, 0.1, 0.1});
+    onLevelOne.insert(onLevelOne.end(), 20, 0.0);
+    struct FallCase
+    {
+        std::vector<double> samples;
+        std::vector<double> levels;
+        ViStatus status;
+        double fall;
+    };
+    const FallCase cases[] = {
+        {onLevelOne, {10, 90}, MVMEAS_SUCCESS, 2.8},
+        {SquareWave(10, 100), {0, 90}, MVMEAS_ERR_COULD_NOT_EVALUATE, 0.0},
+    };
+    for (const FallCase& c : cases) {
+        SCOPED_TRACE(c.levels[0]);
+        const std::vector<Measured> measured = MeasureList({Base, Top, FallTime}, c.samples, c.levels);
+        EXPECT_EQ(0.0, measured[0].value);
+        EXPECT_EQ(1.0, measured[1].value);
+        EXPECT_EQ(c.status, measured[2].status);
+        EXPECT_NEAR(c.fall, measured[2].value, 1e-12);
     }
 }
 
