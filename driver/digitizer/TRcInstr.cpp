@@ -368,6 +368,10 @@ DDrStatus TRcInstr::Init_Child(const DDrInstrOptions& options, bool flag)
             return status;
         }
     }
+    // An initialisation puts the link's PLL on its own reference: a rate the
+    // setup holds that the module lost goes out again now, before any
+    // acquisition runs over the link.
+    status.KeepWorse(UserSetup().WritePendingLinkRates());
     m_stateMachine->Init();
     m_wformAddress.Invalidate();
     m_sqnceAddress.Invalidate();
@@ -470,6 +474,11 @@ DDrStatus TRcInstr::PowerDevice_Child(bool on, const UTlIniFile&, const DDrGeoMa
         }
     }
     SetUserSetupChanged();
+    // Switching the modules on initialises them again, their link's PLL on
+    // the reference of the initialisation whatever rate the setup holds.
+    if (on) {
+        UserSetup().RenewLinkRates();
+    }
     // A module switched off keeps nothing it acquired, and switching it on
     // initialises it again: what its memory holds then is no acquisition's,
     // as after a reset or a resume.

@@ -393,6 +393,26 @@ void TRcInstrSetup::RenewLinkRates()
     }
 }
 
+DDrStatus TRcInstrSetup::WritePendingLinkRates()
+{
+    DDrStatus status;
+    for (uint32_t index = 0; index < m_nbrBoards; ++index) {
+        ModuleSetups& module = m_modules[index];
+        if (module.linkRatePending && module.board->GetSupportDesc().GetHasRocketIO()) {
+            status.KeepWorse(WriteLinkRate(module));
+        }
+    }
+    return status;
+}
+
+DDrStatus TRcInstrSetup::WriteLinkRate(ModuleSetups& module)
+{
+    const DDrStatus written =
+        module.board->SetOdlTxDataRateRegister(m_modules[m_masterIndex].support->GetOdlTXBitRate());
+    module.linkRatePending = written.GetSeverity() > 1;
+    return written;
+}
+
 void TRcInstrSetup::UpdateModule(uint32_t index, bool rateChanged, bool crossed, bool genBusy,
                                  bool skipFirmware, bool mezzClocks, ApplyType& apply, DDrStatus& status)
 {
@@ -407,10 +427,7 @@ void TRcInstrSetup::UpdateModule(uint32_t index, bool rateChanged, bool crossed,
     }
     module.support->Update();
     if ((rateChanged || module.linkRatePending) && board.GetSupportDesc().GetHasRocketIO()) {
-        const DDrStatus written =
-            board.SetOdlTxDataRateRegister(m_modules[m_masterIndex].support->GetOdlTXBitRate());
-        module.linkRatePending = written.GetSeverity() > 1;
-        status.KeepWorse(written);
+        status.KeepWorse(WriteLinkRate(module));
     }
     module.zkbus->Update();
     bool reloaded = false;

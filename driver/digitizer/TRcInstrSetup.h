@@ -64,8 +64,12 @@ public:
 
     DDrStatus Update(bool acqRunning, bool genRunning, bool skipFirmware, ApplyType& apply);
     // The modules were initialised again, their link's PLL on the reference
-    // of the initialisation: the next update writes the setup's rate.
+    // of the initialisation: the next initialisation's end or update writes
+    // the setup's rate.
     void RenewLinkRates();
+    // Writes the setup's rate on every module whose link lost it, once the
+    // modules are initialised.
+    DDrStatus WritePendingLinkRates();
     void Copy(const TRcInstrSetup& other);
     // Brings a calibration setup into the user setup's state; nothing
     // without another setup.
@@ -150,7 +154,8 @@ private:
         std::unique_ptr<TRcChannelSetup> trigInput;
         // The module refused the last write of the link's PLL reference, or
         // was initialised again since: the rate is the setup's all the same,
-        // so the next update writes it again.
+        // so the next update, or the end of an initialisation, writes it
+        // again.
         bool linkRatePending = false;
     };
 
@@ -162,6 +167,7 @@ private:
     void BuildTrigger(const TRcBoardConfA* boardConf, const UTlSetupBase::Visibility& visibility);
     void Release();
     void UpdateChannels(bool keepRunning, DDrStatus& status);
+    DDrStatus WriteLinkRate(ModuleSetups& module);
     void UpdateModule(uint32_t index, bool rateChanged, bool crossed, bool genBusy, bool skipFirmware,
                       bool mezzClocks, ApplyType& apply, DDrStatus& status);
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "MorvnFailingSimFixture.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Service.h"
 #include "MvStatusCodes.h"
 #include "TRcSimBoardKXxxx.h"
 
@@ -28,6 +32,21 @@ bool Wrote(uint32_t value)
         }
     }
     return false;
+}
+
+// The reference the module holds from the requests it served: the last one
+// written, none when none was.
+std::optional<uint32_t> HeldReference()
+{
+    std::optional<uint32_t> held;
+    for (const std::vector<uint32_t>& made : TestFailingDeviceRequests::requests) {
+        for (size_t i = 2; i + 1 < made.size(); i += 2) {
+            if (made[i] == 0xB30) {
+                held = made[i + 1];
+            }
+        }
+    }
+    return held;
 }
 
 bool Made(const std::vector<uint32_t>& request)
@@ -109,6 +128,40 @@ TEST_F(MorvnLinkRateDeviceFailure, AResumedOrResetModuleTakesTheSetupsRateAgain)
         TestFailingDeviceRequests::requests.clear();
         EXPECT_EQ(Morvn_setAttributeLong(handle, 0, "odlTxBitRate", 0), VI_SUCCESS);
         EXPECT_TRUE(Wrote(0)) << "the setup's rate was not written again";
+    }
+}
+
+// A module switched on again is initialised again, and its initialisation
+// puts the link's PLL on its default reference, whatever rate the setup
+// holds: the power-up writes the setup's rate again, so the acquisition
+// after it, and a later update of the same rate, find the link as the
+// setup says.
+TEST_F(MorvnLinkRateDeviceFailure, APoweredUpModuleHoldsTheSetupsRateAgain)
+{
+    using Power = std::function<ViStatus(ViSession, bool)>;
+    const std::pair<const char*, Power> cycles[] = {
+        {"Morvn_powerInstr", [](ViSession h, bool on) { return Morvn_powerInstr(h, on ? 1 : 0, 0); }},
+        {"Morvn_restoreAfterPowerOff",
+         [](ViSession h, bool on) { return Morvn_restoreAfterPowerOff(h, on ? 1 : 0); }},
+        {"MorvnD1_restoreAfterPowerOff",
+         [](ViSession h, bool on) { return MorvnD1_restoreAfterPowerOff(h, on ? 1 : 0); }},
+    };
+    ViSession handle = 0;
+    const ViStatus open =
+        Morvn_InitWithOptions("PCI::FRT3066", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+    ASSERT_EQ(Morvn_setAttributeLong(handle, 0, "odlTxBitRate", 0), VI_SUCCESS);
+    for (const auto& [name, power] : cycles) {
+        SCOPED_TRACE(name);
+        TestFailingDeviceRequests::requests.clear();
+        ASSERT_EQ(power(handle, false), VI_SUCCESS);
+        ASSERT_EQ(power(handle, true), VI_SUCCESS);
+        ASSERT_TRUE(Wrote(0x82200000)) << "the initialisation left the reference as it was";
+        ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        EXPECT_EQ(HeldReference(), std::optional<uint32_t>(0)) << "the acquisition ran with the PLL on";
+        EXPECT_EQ(Morvn_setAttributeLong(handle, 0, "odlTxBitRate", 0), VI_SUCCESS);
+        EXPECT_EQ(HeldReference(), std::optional<uint32_t>(0));
     }
 }
 
