@@ -165,8 +165,11 @@ TEST_F(MorvnG2DeviceFailure, APowerOnWhoseFpgaLoadFailsAnswersItsError)
     const auto& made = FailingGenerator::requests;
     const auto first = std::search(made.begin(), made.end(), load.begin(), load.end());
     ASSERT_NE(first, made.end());
+    // The place is kept as a count: the requests are cleared and made again
+    // below, which may move them.
+    const int64_t before = first - made.begin();
     for (size_t request = 0; request < load.size(); ++request) {
-        FailingGenerator::requestsToFail = first - made.begin() + static_cast<int64_t>(request) + 1;
+        FailingGenerator::requestsToFail = before + static_cast<int64_t>(request) + 1;
         EXPECT_EQ(MorvnG2_restoreAfterPowerOff(handle, 1), MORVANE_ERROR_IO_DEVICE_OFF)
             << "request " << request + 1 << " of the load";
         ASSERT_EQ(FailingGenerator::requestsToFail, 0);
