@@ -514,8 +514,10 @@ DDrStatus TRcInstr::MvDrv_resumeControl()
     for (int32_t i = 0; i < m_nbrSlaves.Get(); ++i) {
         status.KeepWorse(m_slaves[i]->OpenDevice());
     }
-    status.KeepWorse(Init_Child(GetOptions(), true));
+    // The initialisation writes the setup's rate again on the links it
+    // puts on their default reference.
     UserSetup().RenewLinkRates();
+    status.KeepWorse(Init_Child(GetOptions(), true));
     // The resumed module holds no acquisition, so none is left locked.
     if (AcqIsLocked()) {
         status.KeepWorse(AcqUnlock());

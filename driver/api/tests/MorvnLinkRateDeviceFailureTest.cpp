@@ -106,8 +106,9 @@ TEST_F(MorvnLinkRateDeviceFailure, ARateWhoseReferenceTheModuleRefusedIsWrittenB
 }
 
 // A resumed or reset module starts its link's PLL on the reference of its
-// initialisation, whatever rate the setup holds: the next update writes the
-// setup's rate, or the link stays on a reference nobody asked for.
+// initialisation, whatever rate the setup holds: the setup's rate is
+// written again by the next update at the latest, or the link stays on a
+// reference nobody asked for.
 TEST_F(MorvnLinkRateDeviceFailure, AResumedOrResetModuleTakesTheSetupsRateAgain)
 {
     ViSession handle = 0;
@@ -125,17 +126,16 @@ TEST_F(MorvnLinkRateDeviceFailure, AResumedOrResetModuleTakesTheSetupsRateAgain)
             ASSERT_EQ(Morvn_reset(handle), VI_SUCCESS);
         }
         ASSERT_TRUE(Wrote(0x82200000)) << "the initialisation left the reference as it was";
-        TestFailingDeviceRequests::requests.clear();
         EXPECT_EQ(Morvn_setAttributeLong(handle, 0, "odlTxBitRate", 0), VI_SUCCESS);
-        EXPECT_TRUE(Wrote(0)) << "the setup's rate was not written again";
+        EXPECT_EQ(HeldReference(), std::optional<uint32_t>(0)) << "the setup's rate was not written again";
     }
 }
 
-// A module switched on again is initialised again, and its initialisation
-// puts the link's PLL on its default reference, whatever rate the setup
-// holds: the power-up writes the setup's rate again, so the acquisition
-// after it, and a later update of the same rate, find the link as the
-// setup says.
+// A module switched on again, or resumed, is initialised again, and its
+// initialisation puts the link's PLL on its default reference, whatever
+// rate the setup holds: the power-up or the resume writes the setup's rate
+// again, so the acquisition after it, and a later update of the same rate,
+// find the link as the setup says.
 TEST_F(MorvnLinkRateDeviceFailure, APoweredUpModuleHoldsTheSetupsRateAgain)
 {
     using Power = std::function<ViStatus(ViSession, bool)>;
@@ -145,6 +145,9 @@ TEST_F(MorvnLinkRateDeviceFailure, APoweredUpModuleHoldsTheSetupsRateAgain)
          [](ViSession h, bool on) { return Morvn_restoreAfterPowerOff(h, on ? 1 : 0); }},
         {"MorvnD1_restoreAfterPowerOff",
          [](ViSession h, bool on) { return MorvnD1_restoreAfterPowerOff(h, on ? 1 : 0); }},
+        {"Morvn_resumeControl",
+         [](ViSession h, bool on) { return on ? Morvn_resumeControl(h) : Morvn_suspendControl(h); }},
+        {"Morvn_powerSystem", [](ViSession, bool on) { return Morvn_powerSystem(on ? 1 : 0, 0); }},
     };
     ViSession handle = 0;
     const ViStatus open =
