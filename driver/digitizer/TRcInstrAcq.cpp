@@ -38,6 +38,11 @@ DDrStatus TRcInstrAcq::ReadState()
     const DDrStatus status = GetMasterP()->ReadState(running, preTrigger, postTrigger);
     if (status.GetCode() == MORVANE_ERROR_IO_READ) {
         m_stateMachine.SetIOError();
+    } else if (status.GetSeverity() > 1) {
+        // A read the module refused learned nothing: its flags are those of
+        // no state, and a state taken from them would outlast the refusal
+        // (a user stop keeps whatever state it holds).
+        return status;
     } else if (!running) {
         // A user stop keeps its state.
         if (!m_stateMachine.IsStoppedByUser()) {
