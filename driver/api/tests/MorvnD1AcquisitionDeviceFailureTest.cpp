@@ -2,8 +2,14 @@
 
 #include "MorvnFailingSimFixture.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
+#include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "TRcSimBoardKXxxx.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 // The acquisition calls of a simulated KX823 through the C interface while
 // its module refuses one request of the call.
@@ -60,6 +66,62 @@ TEST_F(MorvnD1AcquisitionDeviceFailure, AStateReadTheModuleRefusedLeavesTheState
         EXPECT_EQ(state, c.state);
         EXPECT_EQ(AcqStatus(&state), VI_SUCCESS);
         EXPECT_EQ(state, c.state);
+    }
+}
+
+// A read first sends the memory controller's readout registers, then the
+// timebase's data-source word, then transfers the data port into the
+// caller's array. With either register list refused the port serves
+// another address or source: the read answers the refusal and the caller's
+// array keeps what it held.
+TEST_F(MorvnD1AcquisitionDeviceFailure, AReadoutTheModuleRefusedToSelectLeavesTheCallersArray)
+{
+    constexpr ViInt32 Samples = 500;
+    constexpr ViInt32 Segments = 3;
+    ASSERT_EQ(MorvnD1_configMemory(handle, Samples, Segments), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 10000), VI_SUCCESS);
+    struct Case
+    {
+        MvReadDataMode mode;
+        MvReadType type;
+        ViInt32 segments;
+    };
+    for (const Case& c :
+         {Case{ReadModeStdW, ReadInt8, 1}, Case{ReadModeStdW, ReadReal64, 1},
+          Case{ReadModeSeqW, ReadInt8, Segments}, Case{ReadModeSeqRawW, ReadInt8, Segments}}) {
+        SCOPED_TRACE(testing::Message() << "read mode " << c.mode << ", data type " << c.type);
+        constexpr int8_t Held = 0x55;
+        std::vector<int8_t> data(200000, Held);
+        std::vector<MvSegmentDescriptorRaw> segments(Segments);
+        MvReadParameters request{};
+        request.dataType = c.type;
+        request.readMode = c.mode;
+        request.nbrSegments = c.segments;
+        request.nbrSamplesPerSeg = Samples;
+        request.segmentOffset = Samples;
+        request.dataArraySize = static_cast<ViInt32>(data.size());
+        request.segDescArraySize = static_cast<ViInt32>(segments.size() * sizeof(MvSegmentDescriptorRaw));
+        MvDataDescriptor descriptor{};
+        const auto read = [&] {
+            MvReadParameters copy = request;
+            return MorvnD1_readData(handle, 1, &copy, data.data(), &descriptor, segments.data());
+        };
+        // The first read after the end reads the module's state as well.
+        ASSERT_EQ(read(), VI_SUCCESS);
+        TestFailingDeviceRequests::requests.clear();
+        ASSERT_EQ(read(), VI_SUCCESS);
+        ASSERT_EQ(TestFailingDeviceRequests::requests.size(), 3u)
+            << "the registers, the data source, the data";
+        for (int64_t refused = 1; refused <= 2; ++refused) {
+            SCOPED_TRACE(refused);
+            std::fill(data.begin(), data.end(), Held);
+            TestFailingDeviceRequests::requestsToFail = refused;
+            EXPECT_EQ(read(), MORVANE_ERROR_IO_DEVICE_OFF);
+            EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](int8_t value) { return value == Held; }));
+        }
+        EXPECT_EQ(read(), VI_SUCCESS);
+        EXPECT_FALSE(std::all_of(data.begin(), data.end(), [](int8_t value) { return value == Held; }));
     }
 }
 
