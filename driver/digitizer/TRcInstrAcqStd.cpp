@@ -54,8 +54,14 @@ DDrStatus TRcInstrAcqStd::Start(TRcInstrSetup* setup, const StartType& start, in
         if (stateMachine.IsFullLoadPending()) {
             status.KeepWorse(Stop(*setup));
         }
-        status.KeepWorse(LoadFullAndSleep(setup, nullptr, afterStart));
-        if (start != StartLoadOnly) {
+        const DDrStatus loaded = LoadFullAndSleep(setup, nullptr, afterStart);
+        status.KeepWorse(loaded);
+        if (loaded.GetSeverity() > 1) {
+            // The modules hold part of the setup at most: started, they would
+            // acquire under settings nobody asked for, and what their memory
+            // held belongs to the setup replaced.
+            stateMachine.SetDataInvalid();
+        } else if (start != StartLoadOnly) {
             status.KeepWorse(LoadFullStart());
         }
     }

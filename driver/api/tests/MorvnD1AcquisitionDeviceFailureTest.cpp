@@ -125,4 +125,43 @@ TEST_F(MorvnD1AcquisitionDeviceFailure, AReadoutTheModuleRefusedToSelectLeavesTh
     }
 }
 
+// A start with a changed setup loads it whole in one request, then starts
+// the module in another. A load the module refused leaves it with part of
+// the setup at most: it is not started on it, and the data acquired before
+// under the setup replaced is no longer read.
+TEST_F(MorvnD1AcquisitionDeviceFailure, AStartWhoseLoadTheModuleRefusedStartsNothing)
+{
+    std::vector<int8_t> data(200000, 0);
+    MvReadParameters request{};
+    request.dataType = ReadInt8;
+    request.readMode = ReadModeStdW;
+    request.nbrSegments = 1;
+    request.nbrSamplesPerSeg = 500;
+    request.dataArraySize = static_cast<ViInt32>(data.size());
+    const auto read = [&] {
+        MvReadParameters copy = request;
+        MvDataDescriptor descriptor{};
+        return MorvnD1_readData(handle, 1, &copy, data.data(), &descriptor, nullptr);
+    };
+    ASSERT_EQ(MorvnD1_configMemory(handle, 500, 1), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 10000), VI_SUCCESS);
+    ASSERT_EQ(read(), VI_SUCCESS);
+
+    ASSERT_EQ(MorvnD1_configMemory(handle, 600, 1), VI_SUCCESS);
+    TestFailingDeviceRequests::requestsToFail = 1;
+    EXPECT_EQ(MorvnD1_acquire(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+    ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the setup was never loaded";
+    EXPECT_EQ(TestFailingDeviceRequests::requests.size(), 1u)
+        << "the module was started after the refused load";
+    EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 10000), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    EXPECT_EQ(read(), MORVANE_ERROR_NO_DATA);
+
+    TestFailingDeviceRequests::requests.clear();
+    ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+    EXPECT_EQ(TestFailingDeviceRequests::requests.size(), 2u) << "the load and the start";
+    ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 10000), VI_SUCCESS);
+    EXPECT_EQ(read(), VI_SUCCESS);
+}
+
 } // namespace morvn_d1_acquisition_device_failure_test
