@@ -173,9 +173,9 @@ DDrStatus TRcInstrAcq::LoadPartialAndStartBoards(const TRcAcqSetup& acq)
     for (int32_t i = 0; i < m_nbrSlaves; ++i) {
         status.KeepWorse(GetSlaveP(i)->LoadPartialAndStart(acq));
     }
-    status.KeepWorse(GetMasterP()->LoadPartialAndStart(acq));
-    m_stateMachine.AcqStart();
-    m_stateMachine.CountStart();
+    const DDrStatus master = GetMasterP()->LoadPartialAndStart(acq);
+    status.KeepWorse(master);
+    MasterStarted(master);
     return status;
 }
 
@@ -187,10 +187,21 @@ DDrStatus TRcInstrAcq::LoadFullStartBoards()
     for (int32_t i = 0; i < m_nbrSlaves; ++i) {
         status.KeepWorse(GetSlaveP(i)->LoadFullStart());
     }
-    status.KeepWorse(master->LoadFullStart());
+    const DDrStatus started = master->LoadFullStart();
+    status.KeepWorse(started);
+    MasterStarted(started);
+    return status;
+}
+
+void TRcInstrAcq::MasterStarted(const DDrStatus& master)
+{
+    // Only the master is polled, and its run is the acquisition: a start it
+    // refused would be waited for and read as one that ended.
+    if (master.GetSeverity() > 1) {
+        return;
+    }
     m_stateMachine.AcqStart();
     m_stateMachine.CountStart();
-    return status;
 }
 
 DDrStatus TRcInstrAcq::StopBoards(const TRcInstrSetup& setup, bool standard, bool pollHardware)

@@ -127,6 +127,9 @@ protected:
     const UTlIniFile& GetIniFile() const { return m_iniFile; }
 
 private:
+    // Counts the acquisition as started unless the master refused its start.
+    void MasterStarted(const DDrStatus& master);
+
     TRcInstrStateMachine& m_stateMachine;
     TRcBoardConfA* m_boardConf;
     UTlAttrList& m_attrList;

@@ -164,4 +164,29 @@ TEST_F(MorvnD1AcquisitionDeviceFailure, AStartWhoseLoadTheModuleRefusedStartsNot
     EXPECT_EQ(read(), VI_SUCCESS);
 }
 
+// A start with the setup already loaded only starts the module, in one
+// request. A start the module refused acquires nothing: the wait and the
+// state report the acquisition before, which the read still serves.
+TEST_F(MorvnD1AcquisitionDeviceFailure, AStartTheModuleRefusedIsNoAcquisition)
+{
+    ASSERT_EQ(MorvnD1_configMemory(handle, 500, 1), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 10000), VI_SUCCESS);
+    TestFailingDeviceRequests::requests.clear();
+    ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+    ASSERT_EQ(TestFailingDeviceRequests::requests.size(), 1u) << "the start alone";
+    ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 10000), VI_SUCCESS);
+
+    TestFailingDeviceRequests::requestsToFail = 1;
+    EXPECT_EQ(MorvnD1_acquire(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+    ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the module was never started";
+    EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 10000), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    ViInt32 state = -1;
+    EXPECT_EQ(AcqStatus(&state), VI_SUCCESS);
+    EXPECT_EQ(state, 0);
+
+    EXPECT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+    EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 10000), VI_SUCCESS);
+}
+
 } // namespace morvn_d1_acquisition_device_failure_test
