@@ -55,9 +55,15 @@ DDrStatus TRcInstrAcqSar::Start(TRcInstrSetup* setup, const StartType& start, in
     if (start != StartLoadOnly) {
         status.KeepWorse(Stop(*setup));
     }
-    status.KeepWorse(LoadFull(setup));
+    const DDrStatus loaded = LoadFull(setup);
+    status.KeepWorse(loaded);
     m_keepsState = SimulatedContinuous(setup->GetAcqSetup());
-    if (start != StartLoadOnly) {
+    if (loaded.GetSeverity() > 1) {
+        // Modules that hold part of the setup at most are not started on
+        // it, and the banks they acquired before belong to the setup
+        // replaced.
+        stateMachine.SetDataInvalid();
+    } else if (start != StartLoadOnly) {
         status.KeepWorse(LoadFullStart());
     }
     return status;

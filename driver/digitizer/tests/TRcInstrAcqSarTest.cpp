@@ -51,7 +51,7 @@ public:
     {
         Note("LoadFull");
         *afterLoad = TRcBoard::AfterLoadStart;
-        return DDrStatus();
+        return m_loadStatus;
     }
     DDrStatus LoadFullStart() override
     {
@@ -81,6 +81,7 @@ public:
     std::function<void()> m_duringWait;
     bool m_neverStops = false;
     DDrStatus m_waitStatus;
+    DDrStatus m_loadStatus;
 
 private:
     void Note(const std::string& call) { m_trace.push_back(m_name + call); }
@@ -152,6 +153,30 @@ TEST_F(TRcInstrAcqSarTest, TheFirstStartLoadsEverythingAndTheNextHandsTheBankBac
     EXPECT_EQ(
         (Trace{"MAcqStop", "MLoadFullBefore", "SLoadFull", "MLoadFull", "SLoadFullStart", "MLoadFullStart"}),
         trace);
+}
+
+// A load the module refused leaves it with part of the setup at most: no
+// board starts on it, and the banks acquired before belong to the setup
+// replaced.
+TEST_F(TRcInstrAcqSarTest, AStartWhoseLoadAModuleRefusedStartsNothing)
+{
+    ASSERT_EQ(0, Start(TRcInstrAcq::StartNormal).GetCode());
+    ASSERT_EQ(0, engine.Stop(setup).GetCode());
+    for (SarTracingBoard* refusing : {&slave, &master}) {
+        SCOPED_TRACE(refusing == &master ? "master" : "slave");
+        refusing->m_loadStatus = MORVANE_ERROR_IO_DEVICE_OFF;
+        setup.SetChanged();
+        trace.clear();
+        EXPECT_EQ(MORVANE_ERROR_IO_DEVICE_OFF, Start(TRcInstrAcq::StartNormal).GetCode());
+        EXPECT_EQ((Trace{"MLoadFullBefore", "SLoadFull", "MLoadFull"}), trace);
+        EXPECT_FALSE(stateMachine.IsRunning());
+        EXPECT_EQ(TRcInstrStateMachine::DataInvalid, stateMachine.GetDataValid());
+        refusing->m_loadStatus = DDrStatus();
+    }
+    trace.clear();
+    ASSERT_EQ(0, Start(TRcInstrAcq::StartNormal).GetCode());
+    EXPECT_EQ((Trace{"MLoadFullBefore", "SLoadFull", "MLoadFull", "SLoadFullStart", "MLoadFullStart"}),
+              trace);
 }
 
 TEST_F(TRcInstrAcqSarTest, ABoardThatNeverStopsIsResetWithoutAWarning)
