@@ -321,7 +321,12 @@ DDrStatus TRcInstrAcqBrisa::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* calS
         source->SetTrigSlope(slope);
         calSetup->GetTrigSetup().Update();
         calSetup->SetChanged();
-        status.KeepWorse(MeasureTriggerDelay(*calSetup, *channel, chanConf, slope, &delays[slope]));
+        const DDrStatus measured = MeasureTriggerDelay(*calSetup, *channel, chanConf, slope, &delays[slope]);
+        // A simulated master needs no adjustment, but the other slope's
+        // refused request must not go under its higher code.
+        if (!m_master->GetIsSimulated() || measured.GetCode() != MORVANE_ERROR_TOR_T0_ADJUSTMENT) {
+            status.KeepWorse(measured);
+        }
     }
     const double result = delays[0] != 0.0 ? delays[0] : delays[BrisaFallingSlope];
     if (!m_master->GetIsSimulated()) {
@@ -416,7 +421,12 @@ DDrStatus TRcInstrAcqBrisa::MeasureTriggerDelay(TRcInstrSetup& calSetup, const T
         if (!simulated) {
             BrisaAssert("(nbrDelay != 0) || boardP->GetDDrDevice().IsSimulated()", 281, BrisaNoMeasureText);
         }
-        BrisaRaiseTo(status, MORVANE_ERROR_TOR_T0_ADJUSTMENT);
+        // A start or read the module refused is why nothing was measured:
+        // raised to the adjustment's error, which a simulated master answers
+        // as success, the refusal would go unanswered there.
+        if (!simulated || status.GetSeverity() < 2) {
+            BrisaRaiseTo(status, MORVANE_ERROR_TOR_T0_ADJUSTMENT);
+        }
         *result = 0.0;
         return status;
     }
