@@ -6,9 +6,6 @@
 
 #include "MorvnFailingSimFixture.h"
 #include "MvDrvD1Acquisition.h"
-#include "MvDrvD1Config.h"
-#include "MvDrvD1Service.h"
-#include "MvDrvD1Trigger.h"
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
 #include "TRcFamilyQuad.h"
@@ -23,24 +20,6 @@ class MorvnBrisaStartDeviceFailure : public MorvnFailingSimFixture<TRcSimBoardBr
 {
 protected:
     void SetUp() override { Enter(TRcFamilyQuad::DescKindBrisa, {}); }
-
-    static ViSession OpenConfigured(const char* model)
-    {
-        ViSession handle = 0;
-        Morvn_InitWithOptions((std::string("PCI::") + model).c_str(), 0, 0,
-                              "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
-        EXPECT_NE(handle, 0u);
-        ViInt32 channels = 0;
-        EXPECT_EQ(MorvnD1_getNbrChannels(handle, &channels), VI_SUCCESS);
-        for (ViInt32 channel = 1; channel <= channels; ++channel) {
-            EXPECT_EQ(MorvnD1_configVertical(handle, channel, 1.0, 0.0, 3, 0), VI_SUCCESS);
-        }
-        EXPECT_GE(MorvnD1_configHorizontal(handle, 1e-9, 0.0), VI_SUCCESS);
-        EXPECT_GE(MorvnD1_configMemory(handle, 256, 2), VI_SUCCESS);
-        EXPECT_EQ(MorvnD1_configTrigClass(handle, 0, 1, 0, 0, 0.0, 0.0), VI_SUCCESS);
-        EXPECT_EQ(MorvnD1_configTrigSource(handle, 1, 0, 0, 0.0, 0.0), VI_SUCCESS);
-        return handle;
-    }
 };
 
 // The first acquisition after the configuration starts the module many

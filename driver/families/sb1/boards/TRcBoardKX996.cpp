@@ -235,9 +235,10 @@ DDrStatus TRcBoardKX996::Config996RevD()
     return status;
 }
 
-DDrSettlingTime TRcBoardKX996::AcqPrepareAll(DDrSettlingTime settling, TRcInstrSetup& setup,
-                                             TRcBoardConfA& conf, const TRcBoardDelay* delay)
+DDrStatus TRcBoardKX996::AcqPrepareAll(DDrSettlingTime& settling, TRcInstrSetup& setup, TRcBoardConfA& conf,
+                                       const TRcBoardDelay* delay)
 {
+    DDrStatus status;
     DDrTRcInstr(GetDevice(), "AcqPrepareAll for load normally\n");
     const TRcTbSetup& tb = *setup.GetTbSetup();
     const TRcLUVSetup& luv = setup.GetLUVSetup();
@@ -264,8 +265,11 @@ DDrSettlingTime TRcBoardKX996::AcqPrepareAll(DDrSettlingTime settling, TRcInstrS
         TRcDigitizerCntrlLikeKX996& digitizer = *m_digitizers[index];
         double fpgaDelay = 0.0;
         int32_t fpgaSamples = 0;
-        digitizer.PrepareFpga(*channel, luv, tb, conf, m_calibrator.get(), *zkbus, setup.GetTrigSetup(),
-                              setup.GetAcqSetup(), &fpgaDelay, &fpgaSamples);
+        // A pipeline size the module never sent gives a delay it does not
+        // have: the load answers the refusal.
+        status.KeepWorse(digitizer.PrepareFpga(*channel, luv, tb, conf, m_calibrator.get(), *zkbus,
+                                               setup.GetTrigSetup(), setup.GetAcqSetup(), &fpgaDelay,
+                                               &fpgaSamples));
         if (kx996Conf != nullptr) {
             kx996Conf->ComputeDelayAndPrePostTrigger(luv, tb, setup.GetAcqSetup(), fpgaDelay, fpgaSamples);
         }
@@ -284,7 +288,7 @@ DDrSettlingTime TRcBoardKX996::AcqPrepareAll(DDrSettlingTime settling, TRcInstrS
         settling |= m_timebase->ConfigureForNewSetup(nullptr, setup, conf, m_calibrator.get(), &required);
     }
     settling |= m_trigger->ConfigureForNewSetup(nullptr, setup, m_calibrator.get(), conf);
-    return settling;
+    return status;
 }
 
 DDrStatus TRcBoardKX996::PrepareDelayCalibration(const TRcInstrSetup& setup, TRcBoardConfA* conf)
@@ -317,7 +321,7 @@ DDrStatus TRcBoardKX996::LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDr
     if (GetTRcDesc().GetIsNotRevA()) {
         status.KeepWorse(Config996RevD());
     }
-    *settling |= AcqPrepareAll(*settling, *setup, *conf, delay);
+    status.KeepWorse(AcqPrepareAll(*settling, *setup, *conf, delay));
     status.KeepWorse(DDrStatus(GetHW_Control()->Load("FullSetup")));
     if (GetDevice().IsSimulated() && setup->IsVisible()) {
         LoadSimulatedSetup(*setup);

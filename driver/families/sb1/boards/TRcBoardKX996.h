@@ -72,10 +72,11 @@ public:
     // configuration compute the delays and trigger counts from it; the
     // status of the pipeline's read.
     virtual DDrStatus PrepareDelayCalibration(const TRcInstrSetup& setup, TRcBoardConfA* conf);
-    // Every part codes the setup into its registers; the settling time the
-    // parts ask for.
-    virtual DDrSettlingTime AcqPrepareAll(DDrSettlingTime settling, TRcInstrSetup& setup, TRcBoardConfA& conf,
-                                          const TRcBoardDelay* delay);
+    // Every part codes the setup into its registers and adds the settling
+    // time it asks for; the status of the digitizer FPGAs' loads and reads
+    // the delay is computed from.
+    virtual DDrStatus AcqPrepareAll(DDrSettlingTime& settling, TRcInstrSetup& setup, TRcBoardConfA& conf,
+                                    const TRcBoardDelay* delay);
 
     // The clock-reset sequence of the boards after revision A.
     DDrStatus Config996RevD();
