@@ -229,6 +229,38 @@ TEST_F(MvVmeBridgeTest, AChannelAllocatedHereAndFoundAgainIsFreed)
     EXPECT_EQ(rig.node.Channels(), 0u);
 }
 
+// A channel whose free the bridge refused is still allocated there: it stays
+// known, so that the next allocation takes it again and its free gives it
+// back, instead of holding one of the bridge's eight channels for good.
+TEST_F(MvVmeBridgeTest, AChannelWhoseFreeTheBridgeRefusedIsFreedLater)
+{
+    struct Case
+    {
+        const char* name;
+        ViInt32 (*alloc)();
+        ViInt32 (*free)();
+    };
+    const Case cases[] = {
+        {"CR/CSR", &io_alma_alloc_crcsr, &io_alma_free_crcsr},
+        {"configuration", &io_alma_alloc_pciconfig, &io_alma_free_pciconfig},
+        {"device", [] { return io_alma_alloc_device(Data); }, &io_alma_free_device},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.alloc(), 0) << c.name;
+        rig.node.Refuse(AlmaNode::VmeChannelFree, 1);
+        c.free();
+        EXPECT_EQ(rig.node.Channels(), 1u) << c.name;
+        EXPECT_EQ(c.alloc(), 0) << c.name;
+        EXPECT_EQ(c.free(), 0) << c.name;
+        EXPECT_EQ(rig.node.Channels(), 0u) << c.name;
+    }
+    ASSERT_EQ(io_alma_alloc_crcsr(), 0);
+    rig.node.Refuse(AlmaNode::VmeChannelFree, 1);
+    EXPECT_NE(io_alma_free_crcsr(), 0);
+    EXPECT_EQ(io_alma_free_crcsr(), 0) << "the refused free tried again";
+    EXPECT_EQ(rig.node.Channels(), 0u);
+}
+
 // Handles the bridge never gave, gave back, or gave on a node closed since:
 // each request is refused at once (no wait blocks), and no output is
 // written.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -25,6 +26,19 @@ int32_t Allocated(int result, int64_t& handle)
     }
     handle = result;
     return 0;
+}
+
+// A channel whose free the node refused is still allocated on the bridge:
+// kept, the next allocation takes it again and its free gives it back, where
+// a forgotten one would hold one of the bridge's eight channels for good. One
+// the node does not know is gone already.
+int Free(DDrAlmaNode& node, int64_t& handle)
+{
+    const int result = node.VmeChannelFree(static_cast<uint32_t>(handle));
+    if (result == 0 || errno == EINVAL) {
+        handle = -1;
+    }
+    return result;
 }
 
 } // namespace
@@ -57,11 +71,17 @@ int32_t DDrAlmaBridge::Term()
 
 int32_t DDrAlmaBridge::AllocCrcsr()
 {
+    if (m_crcsr != -1) {
+        return 0;
+    }
     return Allocated(m_node->VmeChannelAlloc("CR/CSR", 0, ChannelBytes, CrcsrMode), m_crcsr);
 }
 
 int32_t DDrAlmaBridge::AllocConfig()
 {
+    if (m_config != -1) {
+        return 0;
+    }
     return Allocated(m_node->VmeChannelAlloc("PCI config", 0, ChannelBytes, ConfigMode), m_config);
 }
 
@@ -107,15 +127,12 @@ int32_t DDrAlmaBridge::AllocDevice(uint32_t address)
 
 int32_t DDrAlmaBridge::FreeCrcsr()
 {
-    const int result = m_node->VmeChannelFree(static_cast<uint32_t>(m_crcsr));
-    m_crcsr = -1;
-    return result;
+    return Free(*m_node, m_crcsr);
 }
 
 int32_t DDrAlmaBridge::FreeConfig()
 {
-    m_node->VmeChannelFree(static_cast<uint32_t>(m_config));
-    m_config = -1;
+    Free(*m_node, m_config);
     return 0;
 }
 
@@ -125,7 +142,12 @@ int32_t DDrAlmaBridge::FreeDevice()
         FindDeviceChannel();
     }
     if (m_device != -1 && m_deviceAllocatedHere) {
-        m_node->VmeChannelFree(static_cast<uint32_t>(m_device));
+        Free(*m_node, m_device);
+        if (m_device != -1) {
+            // Still this library's: the next allocation at its base finds
+            // it again as its own.
+            return 0;
+        }
     }
     m_device = -1;
     m_deviceBase = 0;
