@@ -171,6 +171,11 @@ DDrStatus TRcBoardReadQW1066Tor::ReadSingleSegment(const TRcInstrSetup& setup,
     }
     DDrStatus status =
         Refresh(stateMachine, channel, conf, readMode, readType, flags, Transfer{segment, 2 * image}, timer);
+    // The buffers of a failed transfer hold words the module did not send
+    // (zeros, or an earlier transfer's): the caller's array keeps its own.
+    if (status.GetSeverity() > 1) {
+        return status;
+    }
     const int32_t internal = channel.GetIntChanNbr();
     const auto length = static_cast<uint32_t>(image);
     if (eight) {
@@ -234,6 +239,9 @@ DDrStatus TRcBoardReadQW1066Tor::ReadMultiSegment(const TRcInstrSetup& setup,
         Refresh(stateMachine, channel, conf, readMode, readType, flags, Transfer{firstSegment, words}, timer);
     if (int64_t{dataBytes} < int64_t{nbrSegments} * image) {
         return MORVANE_ERROR_BUFFER_OVERFLOW;
+    }
+    if (status.GetSeverity() > 1) {
+        return status;
     }
     status.KeepWorse(m_buffer.FillLinear(eight, channel.GetIntChanNbr(), conf.path, count, data));
     return status;

@@ -77,6 +77,18 @@ class MorvnGLT9066Crate : public ::testing::TestWithParam<CrateModel>
 protected:
     MorvnGLT9066Crate() { StoreLookUpPolynomials(crate.card.Eeprom(), 4); }
 
+    // The module opened, with one record acquired whose kept samples go to
+    // `kept` (0 when the open or the acquisition failed).
+    ViSession OpenWithOneRecord(ViInt32& kept)
+    {
+        const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
+        kept = 0;
+        if (handle != 0) {
+            EXPECT_EQ(VI_SUCCESS, TestGltCrate::AcquireOne(handle, Samples, &kept));
+        }
+        return handle;
+    }
+
     TestGltCrate crate{GetParam().model, Serial, GetParam().mezzanine};
 };
 
@@ -108,10 +120,9 @@ TEST_P(MorvnGLT9066Crate, OpensAcquiresAndReadsEveryChannel)
 // of it is kept for later reads, which bring the card's words again.
 TEST_P(MorvnGLT9066Crate, ARefusedBlockTransferFailsItsReadAndLeavesNothingBehind)
 {
-    const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
-    ASSERT_NE(handle, 0u);
     ViInt32 kept = 0;
-    ASSERT_EQ(VI_SUCCESS, TestGltCrate::AcquireOne(handle, Samples, &kept));
+    const ViSession handle = OpenWithOneRecord(kept);
+    ASSERT_NE(handle, 0u);
     ASSERT_GT(kept, 0);
     const ViInt32 channels = GetParam().channels;
     const auto readAll = [&] {
@@ -132,6 +143,32 @@ TEST_P(MorvnGLT9066Crate, ARefusedBlockTransferFailsItsReadAndLeavesNothingBehin
     EXPECT_EQ(MORVANE_ERROR_IO_VME_ACCESS, MorvnReadRecord(handle, 1, ReadInt16, kept, codes, descriptor));
     EXPECT_EQ(descriptor.nbrReturnedSamples, 0);
     EXPECT_EQ(readAll(), words);
+}
+
+// A read whose block transfer the bridge refused hands the caller none of
+// the words the module did not send: neither the zeros nor the words of an
+// earlier transfer land in the caller's array.
+TEST_P(MorvnGLT9066Crate, ARefusedBlockTransferLeavesTheCallersWords)
+{
+    ViInt32 kept = 0;
+    const ViSession handle = OpenWithOneRecord(kept);
+    ASSERT_NE(handle, 0u);
+    ASSERT_GT(kept, 0);
+    for (const bool readBefore : {false, true}) {
+        if (readBefore) {
+            std::vector<ViInt16> codes(static_cast<size_t>(kept) + 64);
+            MvDataDescriptor descriptor{};
+            ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(handle, 1, ReadInt16, kept, codes, descriptor));
+        }
+        constexpr ViInt16 Untouched = 0x5A5A;
+        std::vector<ViInt16> codes(static_cast<size_t>(kept) + 64, Untouched);
+        MvDataDescriptor descriptor{};
+        crate.vme.node.Refuse(vmemodel::AlmaNode::UserDma, 1);
+        EXPECT_EQ(MORVANE_ERROR_IO_VME_ACCESS,
+                  MorvnReadRecord(handle, 1, ReadInt16, kept, codes, descriptor));
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), Untouched), static_cast<ptrdiff_t>(codes.size()))
+            << (readBefore ? "after a read" : "first read");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9066Crate, ::testing::ValuesIn(CrateModels), ModelName);
@@ -161,6 +198,34 @@ protected:
 
     TestGltCrate crate{"FRT1066", Serial, vmemodel::Glt9066Card::Mezzanine::Frt1066};
 };
+
+// A sequence read whose block transfer the bridge refused leaves the
+// caller's words, as a single read does.
+TEST_F(MorvnFRT1066Crate, ARefusedBlockTransferLeavesASequencesWords)
+{
+    constexpr ViInt32 Segments = 2;
+    const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
+    ASSERT_NE(handle, 0u);
+    ASSERT_LE(MorvnD1_configMemory(handle, Samples, Segments), MORVANE_WARN_SETUP_ADAPTED);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    constexpr ViInt16 Untouched = 0x5A5A;
+    const auto read = [&](std::vector<ViInt16>& codes) {
+        std::vector<MvSegmentDescriptor> descriptors(Segments);
+        MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeSeqW, Segments, Samples);
+        request.segmentOffset = Samples;
+        request.dataArraySize = static_cast<ViInt32>(codes.size() * sizeof(ViInt16));
+        request.segDescArraySize = static_cast<ViInt32>(descriptors.size() * sizeof(MvSegmentDescriptor));
+        MvDataDescriptor data{};
+        return MorvnD1_readData(handle, 1, &request, codes.data(), &data, descriptors.data());
+    };
+    std::vector<ViInt16> codes(static_cast<size_t>(Samples) * (Segments + 2) * 8, Untouched);
+    ASSERT_EQ(VI_SUCCESS, read(codes));
+    std::fill(codes.begin(), codes.end(), Untouched);
+    crate.vme.node.Refuse(vmemodel::AlmaNode::UserDma, 1);
+    EXPECT_EQ(MORVANE_ERROR_IO_VME_ACCESS, read(codes));
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), Untouched), static_cast<ptrdiff_t>(codes.size()));
+}
 
 // The ClearADC edges the card's front end records reach the observer of
 // hardware assertions. The card makes its edges at a forced trigger only,
