@@ -201,6 +201,11 @@ DDrStatus TRcBoardReadGLT9066::ReadDataInt(const TRcInstrSetup&, const TRcInstrS
     status.KeepWorse(m_board->ReadArray(options, readType, channel, conf, segment, firstIndex,
                                         static_cast<int32_t>(leading + count), bits, scratch.data(),
                                         address.m_startIndex, &start, &timer));
+    // A failed read leaves the scratch buffer without the module's words:
+    // the caller's array keeps its own.
+    if (status.GetSeverity() > 1) {
+        return status;
+    }
     std::memcpy(data, start + leading * bytesPerSample, static_cast<size_t>(int64_t{count} * bytesPerSample));
     if (dataPointer != nullptr) {
         *dataPointer = static_cast<int8_t*>(data);

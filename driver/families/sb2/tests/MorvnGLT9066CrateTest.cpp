@@ -479,6 +479,42 @@ TEST(MorvnFRT3066Crate, AnFpgaInternalReadFromAFirstSampleReturnsTheRecordFromTh
     }
 }
 
+// The module opened with one whole record acquired in the acquisition mode;
+// 0 when the open, the mode or the acquisition failed.
+ViSession OpenWithOneRecordInMode(const TestGltCrate& crate, ViInt32 mode)
+{
+    const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
+    ViInt32 kept = 0;
+    if (handle == 0 || MorvnD1_configMode(handle, mode, 0, 0) != VI_SUCCESS ||
+        TestGltCrate::AcquireOne(handle, Samples, &kept) != VI_SUCCESS || kept != Samples) {
+        ADD_FAILURE() << "no record of " << Samples << " samples in mode " << mode;
+        return 0;
+    }
+    return handle;
+}
+
+// An FPGA internal read from a first sample whose block transfer the bridge
+// refused answers the refusal and leaves the caller's words: the scratch
+// buffer it reads into holds no word of the module.
+TEST(MorvnFRT3066Crate, AnFpgaInternalReadFromAFirstSampleTheBridgeRefusedLeavesTheCallersWords)
+{
+    TestGltCrate crate{"FRT3066", Serial, vmemodel::Glt9066Card::Mezzanine::Qw1066};
+    const ViSession handle = OpenWithOneRecordInMode(crate, 9);
+    ASSERT_NE(handle, 0u);
+    constexpr ViInt16 Untouched = 0x5A5A;
+    std::vector<ViInt16> codes(static_cast<size_t>(Samples) + 64, Untouched);
+    MvSegmentDescriptor segment{};
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeStdW, 1, Samples / 2);
+    request.firstSample = Samples / 2;
+    request.dataArraySize = static_cast<ViInt32>(codes.size() * sizeof(ViInt16));
+    request.segDescArraySize = sizeof(MvSegmentDescriptor);
+    crate.vme.node.Refuse(vmemodel::AlmaNode::UserDma, 1);
+    EXPECT_EQ(MORVANE_ERROR_IO_VME_ACCESS,
+              MorvnD1_readData(handle, 1, &request, codes.data(), &descriptor, &segment));
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), Untouched), static_cast<ptrdiff_t>(codes.size()));
+}
+
 } // namespace glt9066_crate
 
 namespace glt9066_crate {
@@ -489,12 +525,8 @@ namespace glt9066_crate {
 TEST(MorvnFRT3066Crate, ADdr2ReadFromAFirstSampleStartsAtThatSample)
 {
     TestGltCrate crate{"FRT3066", Serial, vmemodel::Glt9066Card::Mezzanine::Qw1066};
-    const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
+    const ViSession handle = OpenWithOneRecordInMode(crate, 8);
     ASSERT_NE(handle, 0u);
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, 8, 0, 0));
-    ViInt32 kept = 0;
-    ASSERT_EQ(VI_SUCCESS, TestGltCrate::AcquireOne(handle, Samples, &kept));
-    ASSERT_EQ(kept, Samples);
     const auto read = [&](ViInt32 channel, ViInt32 first, ViInt32 count) {
         std::vector<ViInt16> codes(static_cast<size_t>(count) + 64);
         MvSegmentDescriptor segment{};
@@ -511,10 +543,10 @@ TEST(MorvnFRT3066Crate, ADdr2ReadFromAFirstSampleStartsAtThatSample)
         return std::vector<ViInt16>(begin, begin + std::min<ViInt32>(count, descriptor.nbrReturnedSamples));
     };
     for (ViInt32 channel = 1; channel <= 2; ++channel) {
-        const std::vector<ViInt16> whole = read(channel, 0, kept);
-        ASSERT_EQ(whole.size(), static_cast<size_t>(kept));
-        for (const ViInt32 first : {1, 2, 3, 8, 9, kept / 2, kept - 2, kept - 1}) {
-            EXPECT_EQ(read(channel, first, kept - first),
+        const std::vector<ViInt16> whole = read(channel, 0, Samples);
+        ASSERT_EQ(whole.size(), static_cast<size_t>(Samples));
+        for (const ViInt32 first : {1, 2, 3, 8, 9, Samples / 2, Samples - 2, Samples - 1}) {
+            EXPECT_EQ(read(channel, first, Samples - first),
                       std::vector<ViInt16>(whole.begin() + first, whole.end()))
                 << "channel " << channel << " from sample " << first;
         }
