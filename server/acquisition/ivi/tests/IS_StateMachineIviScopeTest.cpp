@@ -1971,7 +1971,10 @@ TEST_F(IS_StateMachineIviScopeTest, AShotGivenWhileAFailedShotEndsIsMadeUnlessAS
             EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
             ASSERT_FALSE(DataFile(RunPath()).isEmpty());
             EXPECT_EQ(FileContents(DataFile(RunPath())), FileContents(DataFile(TempPath())));
-            machine.Unlock();
+            // The unlock ends in the worker, which reads the scope's status
+            // under the session lock as it goes idle.
+            EXPECT_TRUE(machine.Unlock().startsWith(QStringLiteral("[info=")));
+            ASSERT_TRUE(Finished(machine));
         } else {
             EXPECT_EQ(Failure, ErrorStatus(machine));
             EXPECT_TRUE(DataFile(RunPath()).isEmpty());
