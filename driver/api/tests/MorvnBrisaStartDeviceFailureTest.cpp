@@ -6,6 +6,7 @@
 
 #include "MorvnFailingSimFixture.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
 #include "TRcFamilyQuad.h"
@@ -56,6 +57,43 @@ TEST_F(MorvnBrisaStartDeviceFailure, AnAcquisitionWhoseStartTheModuleRefusedAnsw
             Morvn_closeAll();
         }
     }
+}
+
+// A start of a histogramming module whose setup is already loaded first
+// clears the histogram memory and lets it settle, then starts the module in
+// a request of its own. A clearing the module refused leaves it with the
+// histogram before: it is not started on it, and the next start clears and
+// starts.
+TEST_F(MorvnBrisaStartDeviceFailure, AStartWhoseClearingTheModuleRefusedStartsNothing)
+{
+    struct ModelOptions
+    {
+        ModelOptions() { Morvn_setSimulationOptions("M256M PeakTDC Avg"); }
+        ~ModelOptions() { Morvn_setSimulationOptions(""); }
+    } options;
+    const ViSession handle = OpenConfigured("R3659E663");
+    constexpr ViInt32 PeakTdc = 5;
+    ASSERT_EQ(MorvnD1_configMode(handle, PeakTdc, 0, 0), VI_SUCCESS);
+    // The first start measures the trigger delay, which an uncalibrated
+    // module answers with a warning.
+    ASSERT_GE(MorvnD1_acquire(handle), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+    TestFailingDeviceRequests::requests.clear();
+    ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+    ASSERT_EQ(TestFailingDeviceRequests::requests.size(), 2u) << "the clearing, then the start";
+    ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+
+    TestFailingDeviceRequests::requestsToFail = 1;
+    EXPECT_EQ(MorvnD1_acquire(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+    ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the histogram was never cleared";
+    EXPECT_EQ(TestFailingDeviceRequests::requests.size(), 1u)
+        << "the module was started after the refused clearing";
+    EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), MORVANE_ERROR_INSTRUMENT_STOPPED);
+
+    TestFailingDeviceRequests::requests.clear();
+    EXPECT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+    EXPECT_EQ(TestFailingDeviceRequests::requests.size(), 2u) << "the clearing, then the start";
+    EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
 }
 
 } // namespace morvn_brisa_start_device_failure_test

@@ -629,7 +629,13 @@ DDrStatus TRcBoardBrisa::LoadPartialAndStart(const TRcAcqSetup&)
     m_averager->ConfigureForSetupReload(list);
     status.KeepWorse(m_timebase->ConfReload(list));
     if (list.GetSettling().Get() != 0) {
-        status.KeepWorse(list.Execute(GetDevice()));
+        const DDrStatus settled = list.Execute(GetDevice());
+        status.KeepWorse(settled);
+        // A module that refused the reload holds part of it at most (a
+        // histogram not cleared): started, it would acquire onto it.
+        if (settled.GetSeverity() > 1) {
+            return status;
+        }
         list.Clear();
     }
     status.KeepWorse(m_timebase->Start(list));
