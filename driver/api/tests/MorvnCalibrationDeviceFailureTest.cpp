@@ -71,12 +71,19 @@ protected:
     // requests of its own.
     ViSession OpenAndCalibrate(const char* resource)
     {
+        return OpenAndCalibrate(resource, [](ViSession handle) { return MorvnD1_calibrate(handle); });
+    }
+
+    // The same with the calibration the test gives.
+    template <class Calibrate>
+    static ViSession OpenAndCalibrate(const char* resource, const Calibrate& calibrate)
+    {
         ViSession handle = 0;
         Morvn_InitWithOptions(resource, 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
         EXPECT_NE(handle, 0u);
-        EXPECT_EQ(MorvnD1_calibrate(handle), VI_SUCCESS);
+        EXPECT_EQ(calibrate(handle), VI_SUCCESS);
         FailingModule::requests.clear();
-        EXPECT_EQ(MorvnD1_calibrate(handle), VI_SUCCESS);
+        EXPECT_EQ(calibrate(handle), VI_SUCCESS);
         return handle;
     }
 
@@ -163,6 +170,23 @@ TEST_F(MorvnCalibrationDeviceFailure, AKX996SetupLoadTheModuleRefusedAnswersTheD
     ExpectTheRefusalAnswered(
         [handle] { return MorvnD1_calibrate(handle); },
         [](const std::vector<uint32_t>& request) { return WritesRegisters(request, 0x33); });
+}
+
+// A KX823 calibrates through its board, which merges the calibration's
+// verdict into what its calibrator answered: a load of the whole setup the
+// module refused in an acquisition of the run is the device's error, not
+// the failed verdict that merge put back in its place and that a simulated
+// module turns into success. The fast calibration of one channel is the
+// shortest that acquires.
+TEST_F(MorvnCalibrationDeviceFailure, AKX823SetupLoadTheModuleRefusedAnswersTheDeviceError)
+{
+    const auto fast = [](ViSession handle) { return MorvnD1_calibrateEx(handle, 4, 1, 0); };
+    const ViSession handle = OpenAndCalibrate("PCI::KX823", fast);
+    ASSERT_FALSE(HasFailure());
+    // The whole setup of the module is 83 register writes.
+    ExpectTheRefusalAnswered(
+        [&fast, handle] { return fast(handle); },
+        [](const std::vector<uint32_t>& request) { return WritesRegisters(request, 0x53); });
 }
 
 // A third-generation generator calibrates its memories first: a memory whose

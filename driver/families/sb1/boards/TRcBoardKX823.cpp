@@ -26,6 +26,7 @@
 #include "TRcCalTimers.h"
 #include "TRcCalibratorLikeKX823A.h"
 #include "TRcCalibratorMeasuresChar.h"
+#include "TRcCalibratorRun.h"
 #include "TRcCalibratorSampEffDtCycle.h"
 #include "TRcChanConf.h"
 #include "TRcChanDesc.h"
@@ -677,7 +678,10 @@ DDrStatus TRcBoardKX823::Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA
             status.KeepWorse(CalSaveToEeprom(conf, flags, status));
         }
     }
-    status.KeepWorse(calStatus.GetDDrStatus());
+    // The verdict is merged as the calibrator answers it: a failed run that
+    // met a device error answers that error, which the failed verdict's code
+    // would outrank here and the hiding of failures then turn into success.
+    status.KeepWorse(TRcCalibratorRun::Answer(calStatus));
     UTlLogFile* log = GetCalLogFile();
     const uint32_t options = static_cast<uint32_t>(flags.GetFlags());
     if (m_calDesc.GetHideAllFailures() && status.GetCode() == MORVANE_ERROR_CALIBRATION_FAILED &&
