@@ -361,7 +361,14 @@ int32_t TRcTOR366::ReadNbrAcquiredSegments(bool force, bool adjustDown)
     }
     uint32_t word = 0;
     QueueRead(RegSegmentNumber, 1);
-    m_control->XListExe(&word, true);
+    const int32_t returned = m_control->XListExe(&word, true);
+    // A read that got no word learnt nothing of the acquisition: its 0 would
+    // answer no segment while it runs, and -1, the count of no controller,
+    // once adjusted down after a stop. The segments the module was loaded
+    // with stand for it, and it is asked again next time.
+    if (returned < 1 || m_control->XListStatus().GetSeverity() > 1) {
+        return static_cast<int32_t>((m_segNumberWord >> 16) & SegmentNumberMask) + 1;
+    }
     const auto read = static_cast<int32_t>(word & SegmentNumberMask);
     if (force) {
         return read;
