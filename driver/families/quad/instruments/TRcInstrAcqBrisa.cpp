@@ -316,17 +316,22 @@ DDrStatus TRcInstrAcqBrisa::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* calS
     }
     const TRcChanConf chanConf = settings.Prepare(*channel, *source, *channelSetup);
     DDrStatus status;
+    // What failed besides a missed adjustment: a simulated master answers
+    // the adjustment's error as success, and a refused request of the other
+    // slope or of the start must not go under its higher code.
+    DDrStatus failed;
+    const auto merge = [&](const DDrStatus& part) {
+        status.KeepWorse(part);
+        if (part.GetSeverity() > 1 && part.GetCode() != MORVANE_ERROR_TOR_T0_ADJUSTMENT) {
+            failed.KeepWorse(part);
+        }
+    };
     double delays[2] = {0.0, 0.0};
     for (int32_t slope = 0; slope <= BrisaFallingSlope; ++slope) {
         source->SetTrigSlope(slope);
         calSetup->GetTrigSetup().Update();
         calSetup->SetChanged();
-        const DDrStatus measured = MeasureTriggerDelay(*calSetup, *channel, chanConf, slope, &delays[slope]);
-        // A simulated master needs no adjustment, but the other slope's
-        // refused request must not go under its higher code.
-        if (!m_master->GetIsSimulated() || measured.GetCode() != MORVANE_ERROR_TOR_T0_ADJUSTMENT) {
-            status.KeepWorse(measured);
-        }
+        merge(MeasureTriggerDelay(*calSetup, *channel, chanConf, slope, &delays[slope]));
     }
     const double result = delays[0] != 0.0 ? delays[0] : delays[BrisaFallingSlope];
     if (!m_master->GetIsSimulated()) {
@@ -334,10 +339,10 @@ DDrStatus TRcInstrAcqBrisa::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* calS
     }
     settings.Restore(*setup);
     AfterStartType after = AfterStartNothing;
-    status.KeepWorse(Start(setup, start, 0, 0, false, &after));
+    merge(Start(setup, start, 0, 0, false, &after));
     GetStateMachine().SetMeasuresEnabled(measuresEnabled);
     if (m_master->GetIsSimulated() && status.GetCode() == MORVANE_ERROR_TOR_T0_ADJUSTMENT) {
-        status = DDrStatus();
+        status = failed;
     }
     return status;
 }
