@@ -24,6 +24,14 @@ protected:
     TRcSimBoardBrisaTest()
     {
         TRcFamilyQuad::Register();
+        MakeBoard();
+    }
+
+    // The channels draw their waves' seeds from the process-wide generator:
+    // a board made while a fixed source is in force has the same waves
+    // whatever ran before it.
+    void MakeBoard()
+    {
         board = DDrDeviceSim::NewSimBoard(DDrIOInterface::Get()->GetLogFile(),
                                           DDrModelList::GetModel(TRcDescBrisa::ModelR3659E663),
                                           DDrSimOptions(), ini);
@@ -125,6 +133,7 @@ TEST_F(TRcSimBoardBrisaTest, ChannelReadsServeTheRoutedChannelsWaveWhereverTheBu
 {
     const TRcSimChanDig::RandomSource previous =
         TRcSimChanDig::SetRandomSource([] { return int{TRcSimChanDig::NoNoise}; });
+    MakeBoard();
     ASSERT_NE(brisa, nullptr);
     for (int32_t channel = 0; channel < 2; ++channel) {
         brisa->GetInputChannel(channel)->SetVertical(1.0, 0.1 * (channel + 1));
