@@ -1,5 +1,6 @@
 #include "UTlIniFile.h"
 
+#include "MvDrvSafetyLock.h"
 #include "UTlCrt.h"
 #include "UTlFile.h"
 
@@ -17,6 +18,16 @@ constexpr unsigned IniLineBufferSize = 520;
 // The mark an editor may put before the first line of a text saved as UTF-8.
 constexpr char Utf8ByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr size_t Utf8ByteOrderMarkLength = sizeof Utf8ByteOrderMark - 1;
+
+// The info goes into every calibration log, which travels with the
+// calibration files: the settings that move the safety-lock key show that
+// they are set, never their values, as the API log masks the key itself.
+const char* const HiddenValue = "********";
+
+bool IsSecret(const std::string& key)
+{
+    return key == MV_SAFETY_LOCK_HANDLE_SETTING || key == MV_SAFETY_LOCK_ITEM_SETTING;
+}
 
 std::string UpperCasedKey(std::string key)
 {
@@ -81,7 +92,7 @@ std::string UTlIniFile::GetInfo() const
     const char* separator = ", Sparsed: ";
     for (const auto& [key, value] : m_table) {
         info += separator;
-        info += "'" + key + value + "'";
+        info += "'" + key + (IsSecret(key) ? HiddenValue : value) + "'";
         separator = ", ";
     }
     return info;

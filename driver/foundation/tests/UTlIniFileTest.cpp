@@ -1,5 +1,7 @@
 #include "UTlIniFile.h"
 
+#include "MvDrvSafetyLock.h"
+
 #include "CommaLocale.h"
 #include "MissingTool.h"
 
@@ -330,6 +332,22 @@ TEST_F(UTlIniFileTest, InfoListsTheSettingsInKeyOrder)
     EXPECT_EQ(ini.GetInfo(), path + ", Sparsed: 'CALPATH=/cal', 'FPGAPATH=/fpga'");
     const UTlIniFile empty(WriteIni("no settings here\n", "empty.ini").c_str(), nullptr);
     EXPECT_EQ(empty.GetInfo(), (m_folder / "empty.ini").string());
+}
+
+// The settings that move the safety-lock key are a site's secret: the info,
+// which every calibration log quotes, hides their values while the driver
+// still reads them.
+TEST_F(UTlIniFileTest, InfoHidesTheSafetyLockKey)
+{
+    const std::string path = WriteIni("calpath=/cal\nSafetyLockHandle=0x1234ABCD\nSAFETYLOCKITEM=9077\n");
+    const UTlIniFile ini(path.c_str(), nullptr);
+    EXPECT_EQ(ini.GetValue(MV_SAFETY_LOCK_HANDLE_SETTING), "0x1234ABCD");
+    EXPECT_EQ(ini.GetValue(MV_SAFETY_LOCK_ITEM_SETTING), "9077");
+    const std::string info = ini.GetInfo();
+    EXPECT_EQ(info,
+              path + ", Sparsed: 'CALPATH=/cal', 'SAFETYLOCKHANDLE=********', 'SAFETYLOCKITEM=********'");
+    EXPECT_EQ(info.find("1234ABCD"), std::string::npos) << info;
+    EXPECT_EQ(info.find("9077"), std::string::npos) << info;
 }
 
 // A folder deeper than a Windows path is still a folder of this system: its
