@@ -150,12 +150,17 @@ DDrStatus TRcInstrAcqGLT::StartFull(TRcInstrSetup* setup, const StartType& start
     if (stopFirst) {
         status.KeepWorse(Stop(*setup));
     }
-    status.KeepWorse(LoadFull(setup));
-    if (start == StartLoadOnly) {
-        return status;
+    const DDrStatus loaded = LoadFull(setup);
+    status.KeepWorse(loaded);
+    if (loaded.GetSeverity() > 1) {
+        // The modules hold part of the setup at most: started, they would
+        // acquire under settings nobody asked for, and what their memory
+        // held belongs to the setup replaced.
+        GetStateMachine().SetDataInvalid();
+    } else if (start != StartLoadOnly) {
+        status.KeepWorse(LoadFullStart());
+        status.KeepWorse(AfterBoardsStarted(setup->GetAcqSetup()));
     }
-    status.KeepWorse(LoadFullStart());
-    status.KeepWorse(AfterBoardsStarted(setup->GetAcqSetup()));
     MarkDoneWhenLeftRunning(start);
     return status;
 }

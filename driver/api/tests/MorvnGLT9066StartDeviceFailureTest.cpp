@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "MorvnFailingSimFixture.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
+#include "MvReadTypes.h"
+#include "MvStatusCodes.h"
+#include "TRcSimBoardKXxxx.h"
+#include "TestFailingDeviceSim.h"
+
+// The starts of the acquisition modes only the GLT9066 modules have, through
+// the C interface, while the module refuses one request of the start.
+namespace morvn_glt9066_start_device_failure_test {
+
+using Request = std::vector<uint32_t>;
+
+// The acquisition control register, whose write starts the module.
+constexpr uint32_t StartRegister = 0x300;
+
+struct Engine
+{
+    const char* resource;
+    ViInt32 mode;
+    ViInt32 option;
+};
+
+// The internal-FPGA and DDR2 memories, the single and the continuous FIFO.
+constexpr Engine Engines[] = {
+    {"PCI::FRT3066", 9, 0},
+    {"PCI::FRT3066", 8, 0},
+    {"PCI::FRT1066", 11, 12},
+    {"PCI::FRT1066", 11, 13},
+};
+
+class MorvnGLT9066StartDeviceFailure : public MorvnFailingSimFixture<TRcSimBoardKXxxx>
+{
+protected:
+    void SetUp() override
+    {
+        Enter(DDrDeviceSim::OtherFamilies, {"FRT3066_FRT1066_FRT9566FPGA1", "FRT3066_FRT1066_FRT9566FPGA2",
+                                            "FRT3066_FRT1066_FRT9566FPGA3"});
+    }
+
+    void Open(const Engine& engine)
+    {
+        Morvn_closeAll();
+        handle = 0;
+        const ViStatus open =
+            Morvn_InitWithOptions(engine.resource, 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+        ASSERT_EQ(MorvnD1_configMode(handle, engine.mode, 0, engine.option), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_configMemory(handle, Samples, 1), VI_SUCCESS);
+    }
+
+    // The requests of an acquisition started and waited for.
+    std::vector<Request> Acquire()
+    {
+        TestFailingDeviceRequests::requests.clear();
+        EXPECT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+        std::vector<Request> made = TestFailingDeviceRequests::requests;
+        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        return made;
+    }
+
+    ViStatus Read()
+    {
+        std::vector<ViInt16> data(4 * Samples, 0);
+        MvReadParameters request{};
+        request.dataType = ReadInt16;
+        request.readMode = ReadModeStdW;
+        request.nbrSegments = 1;
+        request.nbrSamplesPerSeg = Samples;
+        request.dataArraySize = static_cast<ViInt32>(data.size() * sizeof(ViInt16));
+        MvDataDescriptor descriptor{};
+        return MorvnD1_readData(handle, 1, &request, data.data(), &descriptor, nullptr);
+    }
+
+    // The last request that wrote the start register.
+    static Request StartOf(const std::vector<Request>& made)
+    {
+        const auto start = std::find_if(made.rbegin(), made.rend(), [](const Request& request) {
+            return request.size() >= 4 && request[request.size() - 2] == StartRegister;
+        });
+        return start != made.rend() ? *start : Request{};
+    }
+
+    static bool Made(const Request& request)
+    {
+        const auto& made = TestFailingDeviceRequests::requests;
+        return std::find(made.begin(), made.end(), request) != made.end();
+    }
+
+    static constexpr ViInt32 Samples = 1000;
+    ViSession handle = 0;
+};
+
+// A start with a changed setup loads it whole, the setup's own list the
+// longest request, then starts the module. A load the module refused leaves
+// it with part of the setup at most: it is not started on it, the data
+// acquired before under the setup replaced is no longer read, and the next
+// start loads the setup whole and acquires.
+TEST_F(MorvnGLT9066StartDeviceFailure, AStartWhoseLoadTheModuleRefusedStartsNothing)
+{
+    for (const Engine& engine : Engines) {
+        SCOPED_TRACE(testing::Message()
+                     << engine.resource << " mode " << engine.mode << " option " << engine.option);
+        ASSERT_NO_FATAL_FAILURE(Open(engine));
+        Acquire();
+        ASSERT_EQ(MorvnD1_configMemory(handle, Samples + 100, 1), VI_SUCCESS);
+        const std::vector<Request> made = Acquire();
+        ASSERT_EQ(Read(), VI_SUCCESS);
+        const auto longest = std::max_element(
+            made.begin(), made.end(), [](const Request& a, const Request& b) { return a.size() < b.size(); });
+        const int64_t load = longest - made.begin() + 1;
+        const Request start = StartOf(made);
+        ASSERT_FALSE(start.empty());
+        ASSERT_EQ(MorvnD1_configMemory(handle, Samples, 1), VI_SUCCESS);
+        Acquire();
+        ASSERT_EQ(Read(), VI_SUCCESS);
+
+        ASSERT_EQ(MorvnD1_configMemory(handle, Samples + 100, 1), VI_SUCCESS);
+        TestFailingDeviceRequests::requestsToFail = load;
+        EXPECT_EQ(MorvnD1_acquire(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+        ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the setup was never loaded";
+        ASSERT_EQ(TestFailingDeviceRequests::requests.front().size(), longest->size());
+        EXPECT_FALSE(Made(start)) << "the module was started after the refused load";
+        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), MORVANE_ERROR_INSTRUMENT_STOPPED);
+        EXPECT_EQ(Read(), MORVANE_ERROR_NO_DATA);
+
+        TestFailingDeviceRequests::requests.clear();
+        ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+        EXPECT_EQ(TestFailingDeviceRequests::requests.size(), made.size())
+            << "the setup was not loaded whole again";
+        EXPECT_TRUE(Made(start));
+        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        EXPECT_EQ(Read(), VI_SUCCESS);
+    }
+}
+
+} // namespace morvn_glt9066_start_device_failure_test
