@@ -122,14 +122,14 @@ protected:
     // whose request failed (a signal, a device put off or gone) tells
     // nothing of the acquisition, which is left as it was.
     static bool WaitAnsweredEnd(const DDrStatus& status);
+    // Counts the acquisition as started unless the master, which starts
+    // last, refused its start.
+    void MasterStarted(const DDrStatus& master);
     TRcBoardConfA* GetBoardConf() const { return m_boardConf; }
     UTlAttrList& GetAttrList() const { return m_attrList; }
     const UTlIniFile& GetIniFile() const { return m_iniFile; }
 
 private:
-    // Counts the acquisition as started unless the master refused its start.
-    void MasterStarted(const DDrStatus& master);
-
     TRcInstrStateMachine& m_stateMachine;
     TRcBoardConfA* m_boardConf;
     UTlAttrList& m_attrList;

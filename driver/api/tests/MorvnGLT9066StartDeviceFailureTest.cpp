@@ -79,13 +79,14 @@ protected:
         return MorvnD1_readData(handle, 1, &request, data.data(), &descriptor, nullptr);
     }
 
-    // The last request that wrote the start register.
-    static Request StartOf(const std::vector<Request>& made)
+    // The last request that wrote the start register, counted from 1; 0
+    // when none did.
+    static int64_t StartOf(const std::vector<Request>& made)
     {
         const auto start = std::find_if(made.rbegin(), made.rend(), [](const Request& request) {
             return request.size() >= 4 && request[request.size() - 2] == StartRegister;
         });
-        return start != made.rend() ? *start : Request{};
+        return made.rend() - start;
     }
 
     static bool Made(const Request& request)
@@ -116,8 +117,8 @@ TEST_F(MorvnGLT9066StartDeviceFailure, AStartWhoseLoadTheModuleRefusedStartsNoth
         const auto longest = std::max_element(
             made.begin(), made.end(), [](const Request& a, const Request& b) { return a.size() < b.size(); });
         const int64_t load = longest - made.begin() + 1;
-        const Request start = StartOf(made);
-        ASSERT_FALSE(start.empty());
+        ASSERT_GT(StartOf(made), 0);
+        const Request start = made[static_cast<size_t>(StartOf(made) - 1)];
         ASSERT_EQ(MorvnD1_configMemory(handle, Samples, 1), VI_SUCCESS);
         Acquire();
         ASSERT_EQ(Read(), VI_SUCCESS);
@@ -138,6 +139,31 @@ TEST_F(MorvnGLT9066StartDeviceFailure, AStartWhoseLoadTheModuleRefusedStartsNoth
         EXPECT_TRUE(Made(start));
         EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
         EXPECT_EQ(Read(), VI_SUCCESS);
+    }
+}
+
+// A start with the setup already loaded starts the module again (the
+// internal-FPGA and DDR2 modes reload the part of the setup that changes
+// from one acquisition to the next with it; the FIFOs load their setup whole
+// every time). A start the module refused acquires nothing: the wait
+// reports the acquisition before, and the next start acquires.
+TEST_F(MorvnGLT9066StartDeviceFailure, AStartTheModuleRefusedIsNoAcquisition)
+{
+    for (const Engine& engine : Engines) {
+        SCOPED_TRACE(testing::Message()
+                     << engine.resource << " mode " << engine.mode << " option " << engine.option);
+        ASSERT_NO_FATAL_FAILURE(Open(engine));
+        Acquire();
+        const std::vector<Request> made = Acquire();
+        ASSERT_GT(StartOf(made), 0);
+
+        TestFailingDeviceRequests::requestsToFail = StartOf(made);
+        EXPECT_EQ(MorvnD1_acquire(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+        ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the module was never started";
+        ASSERT_EQ(TestFailingDeviceRequests::requests.front(), made[static_cast<size_t>(StartOf(made) - 1)]);
+        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), MORVANE_ERROR_INSTRUMENT_STOPPED);
+
+        Acquire();
     }
 }
 

@@ -120,8 +120,9 @@ DDrStatus TRcInstrAcqGLT::LoadFullStart()
     for (int32_t i = 0; i < GetNbrSlaves(); ++i) {
         status.KeepWorse(GetGltSlave(i)->FpgaLoadFullStart());
     }
-    status.KeepWorse(m_master->FpgaLoadFullStart());
-    GetStateMachine().AcqStart();
+    const DDrStatus started = m_master->FpgaLoadFullStart();
+    status.KeepWorse(started);
+    MasterStarted(started);
     return status;
 }
 
@@ -131,9 +132,10 @@ DDrStatus TRcInstrAcqGLT::LoadPartialAndStart(const TRcAcqSetup& acq)
     for (int32_t i = 0; i < GetNbrSlaves(); ++i) {
         status.KeepWorse(BoardLoadPartialAndStart(*GetGltSlave(i), acq));
     }
-    status.KeepWorse(BoardLoadPartialAndStart(*m_master, acq));
+    const DDrStatus started = BoardLoadPartialAndStart(*m_master, acq);
+    status.KeepWorse(started);
     status.KeepWorse(AfterBoardsStarted(acq));
-    GetStateMachine().AcqStart();
+    MasterStarted(started);
     return status;
 }
 
