@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,10 +9,12 @@
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvGeneric.h"
+#include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "TRcFamilyQuad.h"
 #include "TRcSimBoardBrisa.h"
 #include "TestFailingDeviceSim.h"
+#include "TestRcReadout.h"
 
 // The start of a simulated Brisa module's acquisition through the C
 // interface while its module refuses one of the requests that start it.
@@ -94,6 +97,53 @@ TEST_F(MorvnBrisaStartDeviceFailure, AStartWhoseClearingTheModuleRefusedStartsNo
     EXPECT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
     EXPECT_EQ(TestFailingDeviceRequests::requests.size(), 2u) << "the clearing, then the start";
     EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+}
+
+// A start with a changed setup loads it whole in one request, then starts
+// the module in another. A load the module refused leaves it with part of
+// the setup at most: it is not started on it, the data acquired before
+// under the setup replaced is no longer read, and the next start loads the
+// setup whole and acquires.
+TEST_F(MorvnBrisaStartDeviceFailure, AStartWhoseLoadTheModuleRefusedStartsNothing)
+{
+    constexpr ViInt32 Samples = 256;
+    for (const char* model : {"R3659E663", "R3629E"}) {
+        SCOPED_TRACE(model);
+        const ViSession handle = OpenConfigured(model);
+        const auto read = [&] {
+            std::vector<int8_t> data(4 * Samples, 0);
+            MvReadParameters request = TestRcReadout::Request(ReadInt8, ReadModeStdW, 1, Samples);
+            request.dataArraySize = static_cast<ViInt32>(data.size());
+            MvDataDescriptor descriptor{};
+            return MorvnD1_readData(handle, 1, &request, data.data(), &descriptor, nullptr);
+        };
+        // The first start measures the trigger delay, which an uncalibrated
+        // module answers with a warning, as it does every load.
+        ASSERT_GE(MorvnD1_acquire(handle), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        ASSERT_EQ(read(), VI_SUCCESS);
+
+        ASSERT_GE(MorvnD1_configMemory(handle, Samples + 64, 2), VI_SUCCESS);
+        TestFailingDeviceRequests::requests.clear();
+        TestFailingDeviceRequests::requestsToFail = 1;
+        EXPECT_EQ(MorvnD1_acquire(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+        ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the setup was never loaded";
+        EXPECT_EQ(TestFailingDeviceRequests::requests.size(), 1u)
+            << "the module was started after the refused load";
+        const std::vector<uint32_t> load = TestFailingDeviceRequests::requests.front();
+        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), MORVANE_ERROR_INSTRUMENT_STOPPED);
+        EXPECT_EQ(read(), MORVANE_ERROR_NO_DATA);
+
+        // The module's capture is adjusted again, and the trigger delay
+        // measured, before the setup is loaded and started.
+        TestFailingDeviceRequests::requests.clear();
+        ASSERT_GE(MorvnD1_acquire(handle), VI_SUCCESS);
+        const auto& made = TestFailingDeviceRequests::requests;
+        EXPECT_NE(std::find(made.begin(), made.end(), load), made.end()) << "the setup was not loaded again";
+        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        EXPECT_EQ(read(), VI_SUCCESS);
+        ASSERT_EQ(Morvn_close(handle), VI_SUCCESS);
+    }
 }
 
 } // namespace morvn_brisa_start_device_failure_test

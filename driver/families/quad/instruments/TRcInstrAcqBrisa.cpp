@@ -265,8 +265,14 @@ DDrStatus TRcInstrAcqBrisa::Start(TRcInstrSetup* setup, const StartType& start, 
         } else if (start != StartLoadOnly) {
             status.KeepWorse(m_master->CalibrateMini());
         }
-        status.KeepWorse(LoadFull(setup, &after));
-        if (start != StartLoadOnly && (after != TRcBoard::AfterLoadCaptureAdjusted || calibration)) {
+        const DDrStatus loaded = LoadFull(setup, &after);
+        status.KeepWorse(loaded);
+        if (loaded.GetSeverity() > 1) {
+            // The modules hold part of the setup at most: started, they
+            // would acquire under settings nobody asked for, and what their
+            // memory held belongs to the setup replaced.
+            stateMachine.SetDataInvalid();
+        } else if (start != StartLoadOnly && (after != TRcBoard::AfterLoadCaptureAdjusted || calibration)) {
             status.KeepWorse(LoadFullStart());
             if (start == StartContinuous || start == StartFreeBank) {
                 status.KeepWorse(LoadFreeBank(*setup));
