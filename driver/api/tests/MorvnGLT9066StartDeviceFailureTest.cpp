@@ -167,4 +167,31 @@ TEST_F(MorvnGLT9066StartDeviceFailure, AStartTheModuleRefusedIsNoAcquisition)
     }
 }
 
+// A start with the setup already loaded in the internal-FPGA or DDR2 mode
+// first prepares the memory (flushes and enables the internal one, loads
+// the DDR2 path), then reloads the part of the setup that changes and
+// starts the module in a request of its own. A preparation the module
+// refused leaves the memory as the acquisition before left it: the module
+// is not started on it, and the next start prepares and starts.
+TEST_F(MorvnGLT9066StartDeviceFailure, AStartWhoseMemoryTheModuleRefusedToPrepareStartsNothing)
+{
+    for (const Engine& engine : {Engines[0], Engines[1]}) {
+        SCOPED_TRACE(testing::Message() << engine.resource << " mode " << engine.mode);
+        ASSERT_NO_FATAL_FAILURE(Open(engine));
+        Acquire();
+        const std::vector<Request> made = Acquire();
+        ASSERT_EQ(made.size(), 2u) << "the preparation, then the start";
+        ASSERT_EQ(StartOf(made), 2);
+
+        TestFailingDeviceRequests::requestsToFail = 1;
+        EXPECT_EQ(MorvnD1_acquire(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+        ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the memory was never prepared";
+        EXPECT_EQ(TestFailingDeviceRequests::requests.size(), 1u)
+            << "the module was started after the refused preparation";
+        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), MORVANE_ERROR_INSTRUMENT_STOPPED);
+
+        EXPECT_EQ(Acquire().size(), 2u);
+    }
+}
+
 } // namespace morvn_glt9066_start_device_failure_test

@@ -160,6 +160,13 @@ DDrStatus NotSupported()
     return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
 }
 
+// Whether the module refused to prepare its memory for a start, as opposed
+// to a board without the firmware of the mode.
+bool MemoryRefused(const DDrStatus& prepared)
+{
+    return prepared.GetSeverity() > 1 && prepared.GetCode() != MORVANE_ERROR_NOT_SUPPORTED;
+}
+
 } // namespace glt9066board
 
 TRcBoardGLT9066::ReaderMaker TRcBoardGLT9066::SetReaderMaker(ReaderMaker maker)
@@ -1168,6 +1175,11 @@ DDrStatus TRcBoardGLT9066::FpgaIntLoadPartialAndStart(const TRcAcqSetup& acq)
     DDrTRcInstr(GetDevice(), "FpgaIntLoadPartialAndStart() for partial reload\n");
     DDrFpgaFirmwareGltProc* proc = GetFirmwareProcP();
     DDrStatus status = proc != nullptr ? proc->FpgaIntLoadPartialAndStart() : glt9066board::NotSupported();
+    // A memory the module refused to flush and enable holds what the
+    // acquisition before left: started, the module would acquire onto it.
+    if (glt9066board::MemoryRefused(status)) {
+        return status;
+    }
     status.KeepWorse(LoadPartialAndStart(acq));
     return status;
 }
@@ -1224,6 +1236,11 @@ DDrStatus TRcBoardGLT9066::FpgaDDr2LoadFull(TRcInstrSetup* setup, TRcBoardConfA*
 DDrStatus TRcBoardGLT9066::FpgaDDr2LoadPartialAndStart(const TRcAcqSetup& acq)
 {
     DDrStatus status = RunProcDDr2("LoadPartial FPGA DDr2", false);
+    // A DDR2 path the module refused to load is not ready for the data:
+    // started, the module would acquire past it.
+    if (glt9066board::MemoryRefused(status)) {
+        return status;
+    }
     status.KeepWorse(LoadPartialAndStart(acq));
     return status;
 }
