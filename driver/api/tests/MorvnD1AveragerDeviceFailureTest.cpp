@@ -96,6 +96,17 @@ TEST_F(MorvnD1AveragerDeviceFailure, AReadWhoseRequestTheModuleRefusedAnswersThe
     EXPECT_EQ(ReadPeaks(), VI_SUCCESS);
 }
 
+// The processing of the standard averager design and of the ping-pong one:
+// the averager's own requests of a processing start.
+struct ProcessingCase
+{
+    const char* model;
+    ViInt32 mode;
+    ViInt32 processType;
+    size_t averagerRequests;
+};
+constexpr ProcessingCase ProcessingCases[] = {{"PCI::HQ366", 2, 0, 1}, {"PCI::HQ363", 3, 3, 3}};
+
 // The start reads the acquisition status, has the averager write the
 // process type to its FPGAs (the standard design strobes its processing
 // start; the ping-pong design stops its run, writes the type and rewinds
@@ -103,14 +114,7 @@ TEST_F(MorvnD1AveragerDeviceFailure, AReadWhoseRequestTheModuleRefusedAnswersThe
 // answers the refusal, and no processing is started without its type.
 TEST_F(MorvnD1AveragerDeviceFailure, AProcessTypeTheModuleRefusedIsNotAnsweredAsStarted)
 {
-    struct Case
-    {
-        const char* model;
-        ViInt32 mode;
-        ViInt32 processType;
-        size_t averagerRequests;
-    };
-    for (const Case& c : {Case{"PCI::HQ366", 2, 0, 1}, Case{"PCI::HQ363", 3, 3, 3}}) {
+    for (const ProcessingCase& c : ProcessingCases) {
         SCOPED_TRACE(c.model);
         ASSERT_NO_FATAL_FAILURE(Open(c.model, c.mode));
         // The request of the start that fails, counted from 1; none when 0.
@@ -137,6 +141,36 @@ TEST_F(MorvnD1AveragerDeviceFailure, AProcessTypeTheModuleRefusedIsNotAnsweredAs
         }
         EXPECT_EQ(start(0), VI_SUCCESS);
         EXPECT_EQ(MorvnD1_stopProcessing(handle), VI_SUCCESS);
+        EXPECT_EQ(Morvn_close(handle), VI_SUCCESS);
+    }
+}
+
+// The start of a processing first reads the acquisition status, to leave a
+// pass that runs alone. A status read the module refused tells no running
+// pass: the start answers the refusal instead of success for a processing
+// it never started, and the next start processes.
+TEST_F(MorvnD1AveragerDeviceFailure, AProcessingStartWhoseStatusReadTheModuleRefusedAnswersTheRefusal)
+{
+    for (const ProcessingCase& c : ProcessingCases) {
+        SCOPED_TRACE(c.model);
+        ASSERT_NO_FATAL_FAILURE(Open(c.model, c.mode));
+        ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        TestFailingDeviceRequests::requests.clear();
+        ASSERT_EQ(MorvnD1_processData(handle, c.processType, 0), VI_SUCCESS);
+        const std::vector<uint32_t> startList = TestFailingDeviceRequests::requests.back();
+        ASSERT_EQ(MorvnD1_waitForEndOfProcessing(handle, 1000), VI_SUCCESS);
+
+        TestFailingDeviceRequests::requestsToFail = 1;
+        EXPECT_EQ(MorvnD1_processData(handle, c.processType, 0), MORVANE_ERROR_IO_DEVICE_OFF);
+        ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the status was never read";
+        const auto& after = TestFailingDeviceRequests::requests;
+        EXPECT_EQ(std::count(after.begin(), after.end(), startList), 0);
+
+        TestFailingDeviceRequests::requests.clear();
+        EXPECT_EQ(MorvnD1_processData(handle, c.processType, 0), VI_SUCCESS);
+        EXPECT_EQ(std::count(after.begin(), after.end(), startList), 1) << "the next start did not process";
+        EXPECT_EQ(MorvnD1_waitForEndOfProcessing(handle, 1000), VI_SUCCESS);
         EXPECT_EQ(Morvn_close(handle), VI_SUCCESS);
     }
 }

@@ -73,7 +73,13 @@ DDrStatus TRcInstrAcqProc::Start(TRcInstrSetup* setup, const StartType&, int32_t
     stateMachine.SetMeasuresEnabled(measuresEnabled);
     const TRcAcqSetup& acq = setup->GetAcqSetup();
     bool running = false;
-    Running(acq, m_master != nullptr, &running);
+    const DDrStatus polled = Running(acq, m_master != nullptr, &running);
+    // A status the module never answered reads as a running pass: left
+    // alone, the start would answer success for a processing it never
+    // started.
+    if (polled.GetSeverity() > 1) {
+        return polled;
+    }
     if (running) {
         return DDrStatus();
     }
