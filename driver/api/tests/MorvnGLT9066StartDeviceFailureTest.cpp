@@ -194,4 +194,30 @@ TEST_F(MorvnGLT9066StartDeviceFailure, AStartWhoseMemoryTheModuleRefusedToPrepar
     }
 }
 
+// A start on the continuous FIFO first asks the module whether its
+// acquisition runs: a running one is only handed the FIFO again, any other
+// is loaded whole and started. A question the module refused tells neither:
+// the start answers the refusal and starts nothing, and the next start asks
+// again and acquires.
+TEST_F(MorvnGLT9066StartDeviceFailure, AContinuousStartWhoseRunningQuestionTheModuleRefusedStartsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(Engines[3]));
+    Acquire();
+    const std::vector<Request> made = Acquire();
+    ASSERT_GT(StartOf(made), 1);
+    const Request start = made[static_cast<size_t>(StartOf(made) - 1)];
+
+    TestFailingDeviceRequests::requestsToFail = 1;
+    EXPECT_EQ(MorvnD1_acquire(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+    ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the module was never asked";
+    EXPECT_EQ(TestFailingDeviceRequests::requests.size(), 1u)
+        << "the start went on after the refused question";
+    EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), MORVANE_ERROR_INSTRUMENT_STOPPED);
+
+    TestFailingDeviceRequests::requests.clear();
+    EXPECT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+    EXPECT_TRUE(Made(start));
+    EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+}
+
 } // namespace morvn_glt9066_start_device_failure_test

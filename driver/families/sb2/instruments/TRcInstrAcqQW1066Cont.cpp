@@ -19,6 +19,13 @@ DDrStatus TRcInstrAcqQW1066Cont::Start(TRcInstrSetup* setup, const StartType& st
     const bool restore = stateMachine.IsFullLoadPending();
     bool running = false;
     DDrStatus status = GetGltMaster()->AcqRunning(&running);
+    // A question the module refused tells neither a running acquisition,
+    // which its flags read as, nor a stopped one: the FIFO handed to a
+    // module that does not acquire would count as an acquisition, and a
+    // full load could cut one that runs.
+    if (status.GetSeverity() > 1) {
+        return status;
+    }
     if (running && !full && !restore) {
         status.KeepWorse(LoadPartialAndStart(setup->GetAcqSetup()));
         MarkDoneWhenLeftRunning(start);
