@@ -186,4 +186,47 @@ TEST_F(MorvnT3DeviceFailure, ACalibrationWhoseRearmTheModuleRefusedAnswersTheDev
     ExpectRefusalsAnswered(rearm, {1, 2, 3}, [handle] { return Morvn_calibrate(handle); });
 }
 
+// A stop disarms the converter and then loads the list that stops it. When
+// the module refused that load it was never stopped: the stop answers the
+// device's error, and a stop made again stops it, after which the converter
+// starts, ends and reads as before.
+TEST_F(MorvnT3DeviceFailure, AStopWhoseLoadTheModuleRefusedIsMadeAgainByTheNextStop)
+{
+    struct Row
+    {
+        const char* resource;
+        ViInt32 mode;
+        ViInt32 dataType;
+        ViInt32 readMode;
+    };
+    const Row rows[] = {{"PCI::JR596", 1, 3, 30}, {"PCI::JR598", 1, 3, 30}, {"PCI::JR576", 2, 2, 1}};
+    constexpr uint32_t Control = 0x2110;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.resource);
+        const ViSession handle = Open(row.resource);
+        ASSERT_EQ(MorvnT3_configMode(handle, row.mode, 1, 0), VI_SUCCESS);
+        ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
+        // The disarm is the stop's first request, the stop its second.
+        TestFailingDeviceRequests::requests.clear();
+        TestFailingDeviceRequests::requestsToFail = 2;
+        EXPECT_EQ(MorvnT3_stopAcquisition(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+        ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0);
+        const std::vector<uint32_t>& refused = TestFailingDeviceRequests::requests.front();
+        ASSERT_GT(refused.size(), 2u);
+        EXPECT_EQ(refused[2], Control) << "not the control word's load";
+
+        EXPECT_EQ(MorvnT3_stopAcquisition(handle), VI_SUCCESS);
+        ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
+        ASSERT_EQ(MorvnT3_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        std::vector<uint32_t> words(4096);
+        const MvT3ReadParameters request = Request(
+            words.data(), static_cast<ViUInt32>(words.size() * sizeof(uint32_t)), row.dataType, row.readMode);
+        MvT3DataDescriptor descriptor{};
+        EXPECT_EQ(MorvnT3_readData(handle, 0, &request, &descriptor), VI_SUCCESS);
+        EXPECT_GT(descriptor.nbrValues, 0);
+        EXPECT_EQ(MorvnT3_stopAcquisition(handle), VI_SUCCESS);
+        Morvn_close(handle);
+    }
+}
+
 } // namespace morvn_t3_device_failure_test

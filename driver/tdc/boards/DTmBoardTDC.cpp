@@ -384,7 +384,12 @@ DDrStatus DTmBoardTDC::Stop()
     }
     m_operation->MakeStop();
     const DDrStatus status = Load("Stop");
-    m_state = StatePrepared;
+    // A stop the module refused left it started: the next stop loads it
+    // again, where a board taken for stopped would refuse that stop and
+    // its instrument would stay running.
+    if (!IsError(status)) {
+        m_state = StatePrepared;
+    }
     return status;
 }
 
