@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -226,6 +227,28 @@ TEST_F(MorvnT3DeviceFailure, AStopWhoseLoadTheModuleRefusedIsMadeAgainByTheNextS
         EXPECT_GT(descriptor.nbrValues, 0);
         EXPECT_EQ(MorvnT3_stopAcquisition(handle), VI_SUCCESS);
         Morvn_close(handle);
+    }
+}
+
+// A JR598 fits the sines of two acquisitions to find its caliber. When the
+// module refused the rearm of either, the records the calibration meant to
+// fit never all came: it answers the device's error and the converter keeps
+// the sine caliber it had, not one fitted on part of its records.
+TEST_F(MorvnT3DeviceFailure, AJR598CalibrationWhoseRearmTheModuleRefusedKeepsItsCaliber)
+{
+    const ViSession handle = Open("PCI::JR598");
+    std::array<char, 256> before{};
+    ASSERT_EQ(Morvn_getInstrumentInfo(handle, "SINEFITFREQUENCIES", before.data()), VI_SUCCESS);
+    const std::vector<uint32_t> rearm = {2, 0, 0x2114, 1, 0x2114, 0};
+    for (const int64_t refused : {1, 2}) {
+        SCOPED_TRACE("refused rearm " + std::to_string(refused));
+        TestFailingDeviceRequests::requestCounted = rearm;
+        TestFailingDeviceRequests::requestsToFail = refused;
+        EXPECT_EQ(Morvn_calibrate(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+        EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the rearm was never made";
+        std::array<char, 256> after{};
+        ASSERT_EQ(Morvn_getInstrumentInfo(handle, "SINEFITFREQUENCIES", after.data()), VI_SUCCESS);
+        EXPECT_STREQ(after.data(), before.data());
     }
 }
 

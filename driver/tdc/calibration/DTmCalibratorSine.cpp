@@ -102,7 +102,11 @@ DDrStatus DTmCalibratorSine::ExecuteMeasure(int32_t nbrAcq, const std::vector<DT
     DTmCalDataArrayT<DTmSine> array;
     array.capacity = count;
     array.data = storage.data();
-    m_measures->Acquire<DTmSine>(nullptr, &m_calParameters, count, m_progress, m_log, array);
+    // The records that came are fitted whatever the acquisition answered,
+    // but its failure is the measure's: an acquisition the module cut short
+    // would otherwise hand the averaging part of its records as a whole.
+    const DDrStatus acquired =
+        m_measures->Acquire<DTmSine>(nullptr, &m_calParameters, count, m_progress, m_log, array);
     for (const DTmCaliberSine& caliber : calibers) {
         for (uint32_t k = 0; k < array.count; ++k) {
             const size_t t = k % NbrTimings;
@@ -115,7 +119,7 @@ DDrStatus DTmCalibratorSine::ExecuteMeasure(int32_t nbrAcq, const std::vector<DT
             }
         }
     }
-    return DDrStatus();
+    return acquired;
 }
 
 DDrStatus DTmCalibratorSine::GuessCaliber(const FitLists& fits, DTmCaliberSine& caliber)
