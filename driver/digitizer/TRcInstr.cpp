@@ -737,12 +737,23 @@ DDrStatus TRcInstr::Update()
             PrepareBoardConfUser();
         }
     }
-    if (apply == TRcInstrSetup::ApplyNow) {
-        status.KeepWorse(LoadSetupNow());
-    }
     const TRcAcqSetup& acq = setup.GetAcqSetup();
-    const bool clocksLoaded = acq.GetAcqMode(InstrLoaded) == TRcDescBoardA::AcqMezzIOClocks;
     const bool clocksCoherent = acq.GetAcqMode(InstrCoherent) == TRcDescBoardA::AcqMezzIOClocks;
+    // The setup asks for a load at once only when one of its values changed:
+    // a setting whose load the module refused changes nothing when made
+    // again, and would answer success over a module that never took it. It
+    // is loaded while a load at once is still what the setup takes (the
+    // generation runs or the mezzanine gives the clocks); otherwise the next
+    // start loads everything.
+    if (!generating && !clocksCoherent) {
+        m_loadNowRefused = false;
+    }
+    if (apply == TRcInstrSetup::ApplyNow || m_loadNowRefused) {
+        const DDrStatus loaded = LoadSetupNow();
+        m_loadNowRefused = InstrIsError(loaded);
+        status.KeepWorse(loaded);
+    }
+    const bool clocksLoaded = acq.GetAcqMode(InstrLoaded) == TRcDescBoardA::AcqMezzIOClocks;
     if (clocksLoaded != clocksCoherent) {
         m_stateMachine->SetClocksUsed(clocksCoherent);
     }

@@ -310,6 +310,9 @@ private:
     UTlAttrDouble m_simTrigRate;
     UTlAttrLong m_calTimestampDeltaThreshold;
     std::unique_ptr<TRcInstrStateMachine> m_stateMachine;
+    // A load of the setup at once that the module refused: the setup holds
+    // values the module never took, which the next update loads again.
+    bool m_loadNowRefused = false;
     std::unique_ptr<TRcReadDataTimer> m_readTimer;
     std::unique_ptr<TRcInstrReadStd> m_readerStd;
     TRcSqnceAddress m_sqnceAddress;

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "DDrDeviceSim.h"
+#include "GEnFamily.h"
+#include "GEnSimBoard.h"
+#include "MvDrvG4.h"
+#include "MvDrvGeneric.h"
+#include "MvG4Fixture.h"
+#include "MvStatusCodes.h"
+#include "TestFailingDeviceSim.h"
+
+namespace mv_g4_mezzanine_device_failure_test {
+
+using Requests = TestFailingDeviceRequests;
+
+// The mezzanine generator's control word (its "DacCS" register) in mode 1:
+// the mode code 6 with the fixed flags of bits 25 to 27.
+constexpr uint32_t DacControlAddress = 0x22D4;
+constexpr uint32_t ModeOneControl = 0x0E000006;
+
+bool WritesControl(const std::vector<uint32_t>& request, uint32_t value)
+{
+    for (size_t i = 2; i + 1 < request.size(); i += 2) {
+        if (request[i] == DacControlAddress && request[i + 1] == value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The place, counted from 1, of the first request since the last clearing
+// that wrote the control word; none when no request did.
+std::optional<int64_t> PlaceOfControlWrite(uint32_t value)
+{
+    for (size_t place = 0; place < Requests::requests.size(); ++place) {
+        if (WritesControl(Requests::requests[place], value)) {
+            return static_cast<int64_t>(place + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+// The third-generation generators opened on a simulated module that refuses
+// the request a test names, as a module that stops answering for a moment.
+class MvG4MezzanineDeviceFailure : public MvG4Fixture
+{
+protected:
+    void SetUp() override
+    {
+        MvG4Fixture::SetUp();
+        DDrDeviceSim::RegisterSimBoard(GEnFamily::DescKindGEn, &TestFailingDeviceSim<GEnSimBoard>::Make);
+    }
+
+    void TearDown() override
+    {
+        Requests::requestsToFail = 0;
+        Requests::requestCounted.clear();
+        Requests::requests.clear();
+        MvG4Fixture::TearDown();
+        DDrDeviceSim::RegisterSimBoard(GEnFamily::DescKindGEn, &GEnSimBoard::Make);
+    }
+};
+
+// A mezzanine generator setting made while the generation runs is loaded at
+// once. When the module refused the load's control word, the setting reads
+// the new mode while the mezzanine generates the former one: the same
+// setting made again must load it, or it answers success over a module that
+// never took it.
+TEST_F(MvG4MezzanineDeviceFailure, ASettingWhoseLoadTheModuleRefusedIsLoadedByTheNextUpdate)
+{
+    for (const char* model : {"QNT9066", "ZNT8966", "XNT9966"}) {
+        SCOPED_TRACE(model);
+        const ViSession vi = Open(model);
+        ASSERT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+        Requests::requests.clear();
+        ASSERT_EQ(Morvn_setAttributeLong(vi, 0, "mezzIOGenMode", 1), VI_SUCCESS);
+        const std::optional<int64_t> place = PlaceOfControlWrite(ModeOneControl);
+        ASSERT_TRUE(place.has_value()) << "the setting loaded no control word";
+        ASSERT_EQ(Morvn_setAttributeLong(vi, 0, "mezzIOGenMode", 0), VI_SUCCESS);
+
+        Requests::requests.clear();
+        Requests::requestsToFail = *place;
+        EXPECT_EQ(Morvn_setAttributeLong(vi, 0, "mezzIOGenMode", 1), MORVANE_ERROR_IO_DEVICE_OFF);
+        ASSERT_FALSE(Requests::requests.empty());
+        ASSERT_TRUE(WritesControl(Requests::requests.front(), ModeOneControl))
+            << "another request was refused";
+        ViInt32 mode = -1;
+        EXPECT_EQ(Morvn_getAttributeLong(vi, 0, "mezzIOGenMode", &mode), VI_SUCCESS);
+        EXPECT_EQ(mode, 1);
+
+        // The refused request is kept first, then every request made after
+        // it: the control word must go out again by the same setting made
+        // once more at the latest.
+        EXPECT_EQ(Morvn_setAttributeLong(vi, 0, "mezzIOGenMode", 1), VI_SUCCESS);
+        Requests::requests.erase(Requests::requests.begin());
+        EXPECT_TRUE(PlaceOfControlWrite(ModeOneControl).has_value())
+            << "the refused control word was not loaded";
+        EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), VI_SUCCESS) << "the generation no longer runs";
+
+        // Once the module took it, the same setting loads nothing again.
+        Requests::requests.clear();
+        EXPECT_EQ(Morvn_setAttributeLong(vi, 0, "mezzIOGenMode", 1), VI_SUCCESS);
+        EXPECT_FALSE(PlaceOfControlWrite(ModeOneControl).has_value());
+        EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+        EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+    }
+}
+
+} // namespace mv_g4_mezzanine_device_failure_test
