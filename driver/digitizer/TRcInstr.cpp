@@ -1138,6 +1138,15 @@ DDrStatus TRcInstr::WaitUntilArmed()
 
 DDrStatus TRcInstr::AcqStart_FromAPI(const SetupType& type, const StartType& start)
 {
+    // A rate whose write the module refused is the setup's all the same, and
+    // only an update writes it again: the digitizer's attribute function
+    // runs none after its store, nor does anything before an acquisition.
+    // It goes out before the acquisition runs over the link; while the
+    // module refuses it, nothing starts.
+    const DDrStatus rates = UserSetup().WritePendingLinkRates();
+    if (InstrIsError(rates)) {
+        return rates;
+    }
     TRcInstrSetup* setup = GetSetupP(type);
     TRcInstrAcq* engine = GetInstrAcqP(setup->GetAcqSetup(), InstrCoherent);
     const bool timing = m_readTimer->IsEnabled();

@@ -168,4 +168,54 @@ TEST_F(MorvnLinkRateDeviceFailure, APoweredUpModuleHoldsTheSetupsRateAgain)
     }
 }
 
+// The digitizer's own attribute function runs no update after its store,
+// and neither does anything else before an acquisition: a rate whose write
+// the module refused there, or in the update that lifts "disableUpdate",
+// answers the refusal while the setup holds it, and must still be the
+// link's when the next acquisition runs, or the acquisition runs over a
+// PLL reference the setup no longer names.
+TEST_F(MorvnLinkRateDeviceFailure, ARateRefusedWithoutALaterUpdateIsWrittenBeforeTheNextAcquisition)
+{
+    using Store = std::function<ViStatus(ViSession)>;
+    const std::pair<const char*, Store> stores[] = {
+        {"MorvnD1_setAttrLong", [](ViSession h) { return MorvnD1_setAttrLong(h, 0, "odlTxBitRate", 0, 0); }},
+        {"Morvn_setAttrOption",
+         [](ViSession h) {
+             EXPECT_EQ(Morvn_setAttrOption(h, "disableUpdate", 1), VI_SUCCESS);
+             EXPECT_EQ(MorvnD1_setAttrLong(h, 0, "odlTxBitRate", 0, 0), VI_SUCCESS);
+             return Morvn_setAttrOption(h, "disableUpdate", 0);
+         }},
+    };
+    for (const auto& [name, store] : stores) {
+        SCOPED_TRACE(name);
+        ViSession handle = 0;
+        const ViStatus open =
+            Morvn_InitWithOptions("PCI::FRT3066", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+        TestFailingDeviceRequests::requests.clear();
+        TestFailingDeviceRequests::requestCounted = ReferenceWrite(0);
+        TestFailingDeviceRequests::requestsToFail = 1;
+        EXPECT_EQ(store(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+        ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the reference was never written";
+        TestFailingDeviceRequests::requestCounted.clear();
+        ViInt32 rate = -1;
+        EXPECT_EQ(Morvn_getAttributeLong(handle, 0, "odlTxBitRate", &rate), VI_SUCCESS);
+        EXPECT_EQ(rate, 0);
+
+        // Refused again, the rate starts nothing.
+        TestFailingDeviceRequests::requestCounted = ReferenceWrite(0);
+        TestFailingDeviceRequests::requestsToFail = 1;
+        EXPECT_EQ(MorvnD1_acquire(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+        EXPECT_EQ(TestFailingDeviceRequests::requests.size(), 1u) << "more went out than the rate";
+        TestFailingDeviceRequests::requestCounted.clear();
+        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), MORVANE_ERROR_INSTRUMENT_STOPPED);
+
+        ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        TestFailingDeviceRequests::requests.erase(TestFailingDeviceRequests::requests.begin());
+        EXPECT_EQ(HeldReference(), std::optional<uint32_t>(0)) << "the acquisition ran with the PLL on";
+        EXPECT_EQ(Morvn_close(handle), VI_SUCCESS);
+    }
+}
+
 } // namespace morvn_link_rate_device_failure_test
