@@ -62,6 +62,29 @@ TEST_F(MorvnBrisaStartDeviceFailure, AnAcquisitionWhoseStartTheModuleRefusedAnsw
     }
 }
 
+// The first acquisition after the configuration loads the setup whole,
+// adjusting the converters' capture on the way, before it measures the
+// trigger delay and starts. A load the module refused, whichever of its
+// requests, leaves the module with part of the setup at most: nothing is
+// started on it, and the next start loads it whole and acquires.
+TEST_F(MorvnBrisaStartDeviceFailure, ALoadRefusedInItsCaptureAdjustmentStartsNothing)
+{
+    // The whole setup in one list, the converters' capture adjustment, and
+    // the trigger's resynchronisation that ends it.
+    for (const int64_t refused : {1, 2, 17}) {
+        SCOPED_TRACE(refused);
+        const ViSession handle = OpenConfigured("R3659E663");
+        TestFailingDeviceRequests::requestsToFail = refused;
+        EXPECT_EQ(MorvnD1_acquire(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+        TestFailingDeviceRequests::requestsToFail = 0;
+        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), MORVANE_ERROR_INSTRUMENT_STOPPED)
+            << "an acquisition runs after the refused load";
+        EXPECT_GE(MorvnD1_acquire(handle), VI_SUCCESS);
+        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        Morvn_closeAll();
+    }
+}
+
 // A start of a histogramming module whose setup is already loaded first
 // clears the histogram memory and lets it settle, then starts the module in
 // a request of its own. A clearing the module refused leaves it with the

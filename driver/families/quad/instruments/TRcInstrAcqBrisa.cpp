@@ -268,10 +268,12 @@ DDrStatus TRcInstrAcqBrisa::Start(TRcInstrSetup* setup, const StartType& start, 
         const DDrStatus loaded = LoadFull(setup, &after);
         status.KeepWorse(loaded);
         if (loaded.GetSeverity() > 1) {
-            // The modules hold part of the setup at most: started, they
-            // would acquire under settings nobody asked for, and what their
-            // memory held belongs to the setup replaced.
+            // The module holds part of the setup at most: started, here or
+            // after the trigger-delay measurement, it would acquire under
+            // settings nobody asked for, and its memory belongs to the setup
+            // replaced.
             stateMachine.SetDataInvalid();
+            after = AfterStartNothing;
         } else if (start != StartLoadOnly && (after != TRcBoard::AfterLoadCaptureAdjusted || calibration)) {
             status.KeepWorse(LoadFullStart());
             if (start == StartContinuous || start == StartFreeBank) {
