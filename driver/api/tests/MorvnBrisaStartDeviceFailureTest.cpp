@@ -32,7 +32,8 @@ protected:
 // the acquisition answers the refusal: a measurement that found no crossing
 // because its start never reached the module is no missed adjustment that
 // a simulated master may answer as success, nor is one slope's refusal
-// hidden under the other slope's missed adjustment.
+// hidden under the other slope's missed adjustment. A refused measurement
+// starts no acquisition of the user's, and the next start measures again.
 TEST_F(MorvnBrisaStartDeviceFailure, AnAcquisitionWhoseStartTheModuleRefusedAnswersTheRefusal)
 {
     for (const char* model : {"R3659E663", "R3629E"}) {
@@ -57,6 +58,12 @@ TEST_F(MorvnBrisaStartDeviceFailure, AnAcquisitionWhoseStartTheModuleRefusedAnsw
             EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the request was never made";
             TestFailingDeviceRequests::requestsToFail = 0;
             TestFailingDeviceRequests::requestCounted.clear();
+            EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), MORVANE_ERROR_INSTRUMENT_STOPPED)
+                << "an acquisition runs after the refused start";
+            if (refused == 1) {
+                EXPECT_EQ(MorvnD1_acquire(handle), plain);
+                EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+            }
             Morvn_closeAll();
         }
     }

@@ -346,8 +346,13 @@ DDrStatus TRcInstrAcqBrisa::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* calS
         conf->SetMeasuredDeltaDelay(result);
     }
     settings.Restore(*setup);
-    AfterStartType after = AfterStartNothing;
-    merge(Start(setup, start, 0, 0, false, &after));
+    // A missed adjustment still starts the user's acquisition; a request
+    // the module refused is answered, so it starts nothing, and the next
+    // start measures again.
+    if (failed.GetSeverity() <= 1) {
+        AfterStartType after = AfterStartNothing;
+        merge(Start(setup, start, 0, 0, false, &after));
+    }
     GetStateMachine().SetMeasuresEnabled(measuresEnabled);
     if (m_master->GetIsSimulated() && status.GetCode() == MORVANE_ERROR_TOR_T0_ADJUSTMENT) {
         status = failed;
