@@ -769,6 +769,13 @@ DDrStatus TRcTOR166::MemoryRead(bool, int32_t line, uint32_t nbrWords, bool exte
     uint32_t values[4];
     for (size_t index = 0; index < 4; ++index) {
         values[index] = static_cast<uint32_t>(GetRegister(kept[index]).Get());
+        // A value the module refused to give is not known and cannot be put
+        // back: the word the read left would become the register's content.
+        // Nothing has changed yet, so the read stops here.
+        const HW_Control* control = GetRegister(kept[index]).GetControl();
+        if (control != nullptr && control->XListStatus().GetSeverity() > 1) {
+            return control->XListStatus();
+        }
     }
     Write(list, GetRegister(ReadDataSetting), external ? Tor166ReadExternal : Tor166ReadInternal);
     if (m_nbrBanks == 1 && m_currentBank <= 0) {
