@@ -900,7 +900,11 @@ DDrStatus TRcBoard::GetVersion(int32_t item, int32_t* out)
     case 1: {
         uint32_t word = 0;
         status.KeepWorse(GetDevice().GetVersion(&word));
-        *out = static_cast<int32_t>(((word & 0xFF00u) << 8) + (word & 0xFFu));
+        // A request the module refused brought no version: the caller's
+        // variable keeps what it held rather than a version 0.0.
+        if (status.GetSeverity() <= 1) {
+            *out = static_cast<int32_t>(((word & 0xFF00u) << 8) + (word & 0xFFu));
+        }
         break;
     }
     case 2:
