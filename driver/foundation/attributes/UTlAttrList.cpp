@@ -385,11 +385,19 @@ DDrStatus UTlAttrList::GetRegister(int32_t boardId, const char* name, int32_t, u
     if (reg == nullptr) {
         return MORVANE_ERROR_ATTR_WRONG_TYPE;
     }
-    *value = std::bit_cast<uint32_t>(reg->Get());
+    // A read the module refused brought no value: the caller's stays.
+    int32_t read = 0;
+    const DDrStatus access = reg->ReadChecked(read);
+    if (access.GetSeverity() > 1) {
+        return access;
+    }
+    *value = std::bit_cast<uint32_t>(read);
     if (locked != nullptr) {
         *locked = reg->IsLocked() ? 1 : 0;
     }
-    return status;
+    DDrStatus answer = status;
+    answer.KeepWorse(access);
+    return answer;
 }
 
 DDrStatus UTlAttrList::SetRegister(int32_t boardId, const char* name, uint32_t, uint32_t value, uint16_t lock)

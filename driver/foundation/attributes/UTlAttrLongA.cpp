@@ -12,6 +12,12 @@ UTlAttrLongA::UTlAttrLongA(const char* name, MvAttrAccess access, MvAttrCategory
 
 void UTlAttrLongA::CopyCoherent(const UTlAttrLongA&) {}
 
+DDrStatus UTlAttrLongA::ReadChecked(int32_t& value) const
+{
+    value = Get();
+    return DDrStatus();
+}
+
 DDrStatus UTlAttrLongA::CallUserCallBack()
 {
     return m_callBacks.Call(GetAttrDesc(), Get());

@@ -13,6 +13,9 @@ public:
                  const char* alias3 = nullptr);
 
     virtual int32_t Get() const = 0;
+    // The value as Get gives it, with the status of the access that read it:
+    // a value kept in memory is always there.
+    virtual DDrStatus ReadChecked(int32_t& value) const;
     virtual DDrStatus Set(int32_t value, const Consistency& consistency) = 0;
     // Plain attributes keep no coherent state of their own to copy.
     virtual void CopyCoherent(const UTlAttrLongA& other);

@@ -37,6 +37,17 @@ int32_t HW_RegInd32Bit::Get() const
     return value;
 }
 
+DDrStatus HW_RegInd32Bit::ReadChecked(int32_t& value) const
+{
+    if (!IsReadable()) {
+        return HW_RegisterA::ReadChecked(value);
+    }
+    SelectPage(m_indirectAddress);
+    const DDrStatus status = HW_RegisterA::ReadChecked(value);
+    SelectPage(m_defaultIndirectAddress);
+    return status;
+}
+
 DDrStatus HW_RegInd32Bit::Set(int32_t value, const Consistency& consistency)
 {
     SelectPage(m_indirectAddress);

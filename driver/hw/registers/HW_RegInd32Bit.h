@@ -14,6 +14,9 @@ public:
                    int32_t address);
 
     int32_t Get() const override;
+    // The read's status is that of the read itself, not of the page's
+    // selection around it.
+    DDrStatus ReadChecked(int32_t& value) const override;
     DDrStatus Set(int32_t value, const Consistency& consistency) override;
     int32_t Size() const override;
     int32_t SetVal(uint32_t value) override;

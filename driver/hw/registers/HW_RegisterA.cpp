@@ -88,6 +88,12 @@ int32_t HW_RegisterA::Get() const
     return static_cast<int32_t>(words.back());
 }
 
+DDrStatus HW_RegisterA::ReadChecked(int32_t& value) const
+{
+    value = HW_RegisterA::Get();
+    return IsReadable() && m_control != nullptr ? m_control->XListStatus() : DDrStatus();
+}
+
 DDrStatus HW_RegisterA::Set(int32_t value, const Consistency&)
 {
     DDrStatus status(SetVal(static_cast<uint32_t>(value)));

@@ -24,6 +24,9 @@ public:
     // Reads the register from the hardware (0xFFFFFFFF when it cannot);
     // a register that is not readable answers what it knows instead.
     int32_t Get() const override;
+    // As Get, with the status of the hardware read: a read the module
+    // refused answers so, its word being no value of the register.
+    DDrStatus ReadChecked(int32_t& value) const override;
     // Stores the value as requested and writes it to the hardware.
     DDrStatus Set(int32_t value, const Consistency& consistency) override;
 
