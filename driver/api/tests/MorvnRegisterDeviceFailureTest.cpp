@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "MorvnFailingSimFixture.h"
+#include "DDrIOInterface.h"
 #include "MvDrvGeneric.h"
+#include "MvDrvSafetyLock.h"
 #include "MvStatusCodes.h"
 #include "TRcSimBoardKXxxx.h"
 #include "TestFailingDeviceSim.h"
@@ -43,6 +46,40 @@ TEST_F(MorvnRegisterDeviceFailure, ARegisterReadTheModuleRefusedAnswersTheRefusa
             EXPECT_EQ(value, plain);
         }
         Morvn_closeAll();
+    }
+}
+
+// A register read by address in the bridge's window or the module's is one
+// request. Refused, it brought no word: the caller's words stay as they were,
+// in the bridge's window as in the module's, where the bridge's read had
+// set them to 0 first and left them so under the error.
+TEST_F(MorvnRegisterDeviceFailure, ARegisterReadByAddressTheModuleRefusedLeavesTheCallersWords)
+{
+    // The functions by address are refused while the safety lock is on;
+    // the library's own key releases it.
+    if (DDrIOInterface::Get()->IsSafetyLockOn()) {
+        ViInt32 version = 0;
+        Morvn_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, &version);
+    }
+    ASSERT_FALSE(DDrIOInterface::Get()->IsSafetyLockOn());
+    const ViSession handle = OpenConfigured("KX823");
+    constexpr ViUInt32 Held = 0xA5A5A5A5;
+    for (const ViInt32 zone : {0, 1}) {
+        for (const ViUInt32 count : {1u, 4u}) {
+            SCOPED_TRACE("zone " + std::to_string(zone) + ", " + std::to_string(count) + " words");
+            std::vector<ViUInt32> values(count, Held);
+            const auto read = [&] {
+                return count == 1 ? Morvn_getRegisterByAddr(handle, -1, zone, 0, 0, values.data(), nullptr)
+                                  : Morvn_getRegisterByAddrMulti(handle, -1, zone, 0, 0, count, values.data(),
+                                                                 nullptr);
+            };
+            TestFailingDeviceRequests::requestsToFail = 1;
+            EXPECT_EQ(read(), MORVANE_ERROR_IO_DEVICE_OFF);
+            EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the register was never read";
+            TestFailingDeviceRequests::requestsToFail = 0;
+            EXPECT_EQ(values.front(), Held);
+            EXPECT_EQ(read(), VI_SUCCESS);
+        }
     }
 }
 

@@ -450,7 +450,8 @@ DDrStatus DDrDevice::GetRegisterByAddrMulti(int32_t space, uint32_t address, int
         if (address >= m_resources.controlSize) {
             return VI_ERROR_PARAMETER4;
         }
-        std::fill(values, values + count, 0u);
+        // A read the module refused brought no word: the caller's stay, as
+        // in the direct window.
         return ReadBar0Zone(address, count, values);
     case 1:
         return address < m_resources.directSize ? ReadBar1Zone(address, count, values) : VI_ERROR_PARAMETER4;
