@@ -861,7 +861,11 @@ int32_t TRcBoard::HardwareRegister(int32_t index, int32_t code, void* out)
         control->AddToList(&reg, TempList);
         const int32_t read = control->Read(TempList);
         control->RemoveFromList(&reg, TempList);
-        WriteLong(out, static_cast<int32_t>(reg.GetReadVal()));
+        // A read the module refused read nothing: the cell keeps what the
+        // caller put there, not the register's last read-back.
+        if (DDrStatus(read).GetSeverity() <= 1) {
+            WriteLong(out, static_cast<int32_t>(reg.GetReadVal()));
+        }
         return read;
     }
     case 10: {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MorvnFailingSimFixture.h"
 #include "DDrIOInterface.h"
+#include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvSafetyLock.h"
 #include "MvStatusCodes.h"
@@ -79,6 +81,39 @@ TEST_F(MorvnRegisterDeviceFailure, ARegisterReadByAddressTheModuleRefusedLeavesT
             TestFailingDeviceRequests::requestsToFail = 0;
             EXPECT_EQ(values.front(), Held);
             EXPECT_EQ(read(), VI_SUCCESS);
+        }
+    }
+}
+
+// The read of a register by its index in the module's register table is one
+// request. Refused, it read nothing: the caller's cell keeps what it held,
+// where it received the register's last read-back (all bits set after the
+// failed read, or an older word), under the error. The next read answers
+// the register.
+TEST_F(MorvnRegisterDeviceFailure, ARegisterReadByIndexTheModuleRefusedLeavesTheCallersCell)
+{
+    using HardwareRegister = ViStatus (*)(ViSession, ViInt32, ViInt32, ViAddr);
+    const std::pair<const char*, HardwareRegister> functions[] = {
+        {"Morvn_hardwareRegister", &Morvn_hardwareRegister},
+        {"MorvnD1_hardwareRegister", &MorvnD1_hardwareRegister}};
+    constexpr ViInt32 ReadNow = 9;
+    const ViSession handle = OpenConfigured("KX823");
+    for (const auto& [name, function] : functions) {
+        for (const ViInt32 index : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(name) + " register " + std::to_string(index));
+            ViInt32 plain = 0;
+            TestFailingDeviceRequests::requests.clear();
+            ASSERT_EQ(function(handle, index, ReadNow, &plain), VI_SUCCESS);
+            ASSERT_EQ(TestFailingDeviceRequests::requests.size(), 1u);
+            constexpr ViInt32 Held = 0x5A5A;
+            ViInt32 value = Held;
+            TestFailingDeviceRequests::requestsToFail = 1;
+            EXPECT_EQ(function(handle, index, ReadNow, &value), MORVANE_ERROR_IO_DEVICE_OFF);
+            EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the register was never read";
+            TestFailingDeviceRequests::requestsToFail = 0;
+            EXPECT_EQ(value, Held);
+            EXPECT_EQ(function(handle, index, ReadNow, &value), VI_SUCCESS);
+            EXPECT_EQ(value, plain);
         }
     }
 }
