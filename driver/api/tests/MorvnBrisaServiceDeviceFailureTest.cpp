@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,6 +57,47 @@ TEST_F(MorvnBrisaServiceDeviceFailure, AMemoryReadWhoseKeptRegisterTheModuleRefu
             // The next read reads the memory.
             EXPECT_EQ(Morvn_logicDeviceIO(handle, device.data(), 0, 16, values.data(), 0, 0), VI_SUCCESS);
         }
+        Morvn_closeAll();
+    }
+}
+
+// The memory read then selects the internal memory and its first line in
+// one request before it reads the data port. With that selection refused,
+// the port serves whatever memory and address it served before: the read
+// answers the refusal and the caller's words stay, where they received
+// those words under the error.
+TEST_F(MorvnBrisaServiceDeviceFailure, AMemoryReadWhoseSelectionTheModuleRefusedLeavesTheCallersWords)
+{
+    // Read Data Setting for the internal memory.
+    constexpr uint32_t ReadDataSetting = 0x1140;
+    constexpr uint32_t ReadInternal = 0x42FF0000;
+    for (const char* model : {"R3659E663", "R3629E"}) {
+        SCOPED_TRACE(model);
+        const ViSession handle = OpenConfigured(model);
+        std::vector<ViInt32> values(16, 0);
+        std::string device = "TOR";
+        TestFailingDeviceRequests::requests.clear();
+        ASSERT_EQ(Morvn_logicDeviceIO(handle, device.data(), 0, 16, values.data(), 0, 0), VI_SUCCESS);
+        std::vector<uint32_t> selection;
+        for (const std::vector<uint32_t>& request : TestFailingDeviceRequests::requests) {
+            for (size_t word = 0; word + 1 < request.size() && selection.empty(); ++word) {
+                if (request[word] == ReadDataSetting && request[word + 1] == ReadInternal) {
+                    selection = request;
+                }
+            }
+        }
+        ASSERT_FALSE(selection.empty()) << "the memory was never selected";
+        constexpr ViInt32 Held = 0x5A5A;
+        std::fill(values.begin(), values.end(), Held);
+        TestFailingDeviceRequests::requestCounted = selection;
+        TestFailingDeviceRequests::requestsToFail = 1;
+        EXPECT_EQ(Morvn_logicDeviceIO(handle, device.data(), 0, 16, values.data(), 0, 0),
+                  MORVANE_ERROR_IO_DEVICE_OFF);
+        EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the selection was never sent";
+        TestFailingDeviceRequests::requestsToFail = 0;
+        TestFailingDeviceRequests::requestCounted.clear();
+        EXPECT_EQ(values, std::vector<ViInt32>(16, Held));
+        EXPECT_EQ(Morvn_logicDeviceIO(handle, device.data(), 0, 16, values.data(), 0, 0), VI_SUCCESS);
         Morvn_closeAll();
     }
 }

@@ -787,8 +787,13 @@ DDrStatus TRcTOR166::MemoryRead(bool, int32_t line, uint32_t nbrWords, bool exte
         m_timebase->SetBigEndianDMA(false);
     }
     DDrStatus status = Execute(list);
-    status.KeepWorse(m_firmware->ReadIndirectBuffer(DescriptorBuffer, 0, nbrWords,
-                                                    reinterpret_cast<uint32_t*>(buffer), nullptr, nullptr));
+    // A selection the module refused leaves the data port on whatever memory
+    // and address it served before: those words are none of the ones asked
+    // for, and the caller's stay.
+    if (status.GetSeverity() <= 1) {
+        status.KeepWorse(m_firmware->ReadIndirectBuffer(
+            DescriptorBuffer, 0, nbrWords, reinterpret_cast<uint32_t*>(buffer), nullptr, nullptr));
+    }
     if (m_timebase != nullptr) {
         m_timebase->SetFPGAReadMode(0);
     }
