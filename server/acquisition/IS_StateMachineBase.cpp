@@ -784,6 +784,12 @@ int32_t IS_StateMachineBase::DefaultStep()
 {
     switch (m_state) {
     case Idle:
+        // A command begun from idle clears the last error, as in every other
+        // family: the record would otherwise tell the clients of a failed
+        // calibration beside the calibration that followed and succeeded.
+        if (m_command == Calibration || m_command == Temperature) {
+            ClearError();
+        }
         if (m_command == Calibration) {
             return EnterCalibrating();
         }

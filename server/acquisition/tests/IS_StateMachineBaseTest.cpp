@@ -151,6 +151,25 @@ TEST_F(IS_StateMachineBaseTest, FastCalibrationFallsBackThroughTheTypesTheDriver
     }
 }
 
+// A failed calibration leaves its error in the record the clients read; the
+// next calibration (full or fast) that succeeds leaves none, so a client does
+// not read the old failure beside a fresh calibration.
+TEST_F(IS_StateMachineBaseTest, ACalibrationThatSucceedsAfterAFailedOneLeavesNoError)
+{
+    instrument->Scripted().attributes[QStringLiteral("ckType")] = QStringLiteral("Internal");
+    for (const bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "full");
+        machine->answers = {{0, MORVANE_ERROR_READ_TIMEOUT}, {4, MORVANE_ERROR_READ_TIMEOUT}};
+        Calibrated(fast);
+        ASSERT_TRUE(machine->ErrorProperty().contains(QLatin1String("[status=-1074116348]")))
+            << machine->ErrorProperty().toStdString();
+        machine->answers.clear();
+        Calibrated(fast);
+        EXPECT_TRUE(machine->ErrorProperty().isEmpty()) << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+    }
+}
+
 // A calibration that loses the instrument leaves the machine in "hardware
 // failure", where it refuses every command.
 TEST_F(IS_StateMachineBaseTest, ALostInstrumentEndsInHardwareFailure)
