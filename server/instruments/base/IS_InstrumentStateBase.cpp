@@ -136,6 +136,11 @@ void IS_InstrumentStateBase::ClearCalibration()
 {
     m_lastCalibration = QDateTime();
     m_lastFastCalibration = QDateTime();
+    // The calibration time the last state update took is the one the
+    // freshness is judged by: kept, the calibration before the failure would
+    // pass for fresh until the next update, and a shot asked for meanwhile
+    // would be taken on it.
+    m_calibrationTime = QDateTime();
     m_lastCalTemperatures.assign(m_lastCalTemperatures.size(), NoTemperature);
     m_lastFastCalTemperatures.assign(m_lastFastCalTemperatures.size(), NoTemperature);
 }

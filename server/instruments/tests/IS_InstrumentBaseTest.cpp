@@ -412,6 +412,28 @@ TEST_F(IS_InstrumentFreshnessTest, ANeverCalibratedInstrumentIsNotFresh)
     EXPECT_EQ(QStringList{QStringLiteral("Calibrate 1")}, probe->Machine().Calls());
 }
 
+// A calibration that failed leaves no fresh calibration at once, before any
+// client's state request updates the state: a single shot's check (with or
+// without the temperature check) asked right after it used to find the
+// calibration before it fresh and take the shot.
+TEST_F(IS_InstrumentFreshnessTest, AFailedCalibrationIsNotFreshBeforeTheNextStateUpdate)
+{
+    Now(40, 40);
+    for (const bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "after a fast calibration" : "after a full calibration");
+        if (fast) {
+            Calibrate(5, {40, 40}, std::array<int32_t, 2>{40, 40});
+        } else {
+            Calibrate(5, {40, 40});
+        }
+        ASSERT_TRUE(probe->IsCalibrationFresh(true, false));
+        probe->SetCalibrationFailed();
+        EXPECT_FALSE(probe->IsCalibrationFresh(true, false));
+        EXPECT_FALSE(probe->IsCalibrationFresh(true, true));
+        EXPECT_FALSE(probe->IsCalibrationFresh(false, false));
+    }
+}
+
 TEST_F(IS_InstrumentBaseTest, ValueChangingWritesTellTheMachineAndEndTheFastCalibrationOnce)
 {
     WithDictionary();
