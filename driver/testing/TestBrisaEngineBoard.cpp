@@ -1,5 +1,7 @@
 #include "TestBrisaEngineBoard.h"
 
+#include "MvStatusCodes.h"
+
 #include <utility>
 
 DDrStatus TestBrisaEngineBoard::AcqRunning(bool* running)
@@ -55,6 +57,10 @@ DDrStatus TestBrisaEngineBoard::LoadFull(TRcInstrSetup* setup, TRcBoardConfA* co
 DDrStatus TestBrisaEngineBoard::LoadFullStart()
 {
     calls.emplace_back("LoadFullStart");
+    if (startsToRefuse > 0) {
+        --startsToRefuse;
+        return MORVANE_ERROR_IO_DEVICE_OFF;
+    }
     m_pollsLeft = pollsAfterStart;
     return TRcBoardBrisa::LoadFullStart();
 }

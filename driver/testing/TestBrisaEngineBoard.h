@@ -49,6 +49,9 @@ public:
     int32_t pollsAfterStop = 0;
     // Full loads still to re-adjust the capture.
     int32_t captureAdjustments = 0;
+    // Starts after a full load still to be refused, as a module that stops
+    // answering for a moment: they reach no module and start nothing.
+    int32_t startsToRefuse = 0;
     bool preTrigger = false;
     // Every AcqRunning call.
     int32_t runningPolls = 0;

@@ -377,7 +377,13 @@ DDrStatus TRcInstrAcqBrisa::MeasureTriggerDelay(TRcInstrSetup& calSetup, const T
     const int32_t repetitions = segments > 0 ? DelaySegments / segments : 0;
     for (int32_t repetition = 0; repetition < repetitions; ++repetition) {
         AfterStartType after = AfterStartNothing;
-        status.KeepWorse(Start(&calSetup, StartCalibrationWaited, 0, 0, false, &after));
+        const DDrStatus started = Start(&calSetup, StartCalibrationWaited, 0, 0, false, &after);
+        status.KeepWorse(started);
+        // A start that failed acquired nothing: the memory holds what the
+        // acquisition before it left, whose trigger is not this one.
+        if (started.GetSeverity() > 1) {
+            continue;
+        }
         bool running = true;
         for (int32_t poll = 0; running && poll < DelayRunningPolls; ++poll) {
             Running(acq, false, &running);

@@ -206,6 +206,17 @@ protected:
         return value;
     }
     double CalInterval() const { return calSetup->GetTbSetup()->GetSampInterval(UTlVar::Status::Coherent); }
+    // A start whose full load re-adjusts the capture, then the trigger-delay
+    // measurement after it.
+    DDrStatus StartAndMeasureTheDelay()
+    {
+        User().SetChanged();
+        board.captureAdjustments = 1;
+        TRcInstrAcq::AfterStartType after = 0;
+        EXPECT_LT(Start(*engine, TRcInstrAcq::StartNormal, &after).GetSeverity(), 2);
+        EXPECT_EQ(after, TRcBoard::AfterLoadCaptureAdjusted);
+        return engine->AfterStart(&User(), calSetup.get(), TRcInstrAcq::StartNormal, after, false);
+    }
     // The simulated acquisition runs and its data is not ready yet.
     void ExpectRunningAndNotReady(TRcInstrAcqBrisaSim& sim)
     {
@@ -795,27 +806,45 @@ TEST_F(TRcInstrAcqBrisaTest, SegmentsThatCouldNotBeReadMeasureNoDelay)
         segments.descFailure = VI_SUCCESS;
         segments.dataFailure = VI_SUCCESS;
         board.reader = &segments;
-        const auto measure = [&] {
-            User().SetChanged();
-            board.captureAdjustments = 1;
-            TRcInstrAcq::AfterStartType after = 0;
-            EXPECT_LT(Start(*engine, TRcInstrAcq::StartNormal, &after).GetSeverity(), 2);
-            EXPECT_EQ(after, TRcBoard::AfterLoadCaptureAdjusted);
-            return engine->AfterStart(&User(), calSetup.get(), TRcInstrAcq::StartNormal, after, false);
-        };
         {
             AssertLines asserts;
-            EXPECT_LT(measure().GetSeverity(), 2) << c.name;
+            EXPECT_LT(StartAndMeasureTheDelay().GetSeverity(), 2) << c.name;
             EXPECT_NEAR(MeasuredDelay(), (150.0 - 74.5 - 0.25) * CalInterval(), 1e-15)
                 << c.name << ": the reads that worked";
         }
         segments.descFailure = c.descFailure;
         segments.dataFailure = c.dataFailure;
         AssertLines asserts;
-        EXPECT_EQ(measure().GetCode(), MORVANE_ERROR_TOR_T0_ADJUSTMENT) << c.name;
+        EXPECT_EQ(StartAndMeasureTheDelay().GetCode(), MORVANE_ERROR_TOR_T0_ADJUSTMENT) << c.name;
         EXPECT_EQ(asserts.lines, (std::vector<int>{281, 281})) << c.name;
         EXPECT_EQ(MeasuredDelay(), 0.0) << c.name;
     }
+}
+
+// A calibration acquisition whose start the module refused acquired
+// nothing: the memory still holds what the acquisition before it left, and
+// a delay measured there would be kept for the trigger of another
+// acquisition. With every calibration start refused nothing is read and no
+// delay is kept.
+TEST_F(TRcInstrAcqBrisaTest, CalibrationAcquisitionsWhoseStartTheModuleRefusedMeasureNoDelay)
+{
+    segments.Pulse(-100, 100, 75, 225);
+    segments.horPos = 0.25;
+    segments.lead = 4;
+    board.reader = &segments;
+    EXPECT_LT(StartAndMeasureTheDelay().GetSeverity(), 2);
+    EXPECT_NEAR(MeasuredDelay(), (150.0 - 74.5 - 0.25) * CalInterval(), 1e-15);
+    ASSERT_GT(segments.segmentsSeen, 0);
+    board.TakeCalls();
+    // One start a repetition, on both slopes.
+    const int32_t calibrationStarts = 2 * (Engine::DelaySegments / segments.segmentsSeen);
+    board.startsToRefuse = calibrationStarts;
+    segments.reads = 0;
+    AssertLines asserts;
+    EXPECT_GT(StartAndMeasureTheDelay().GetSeverity(), 1);
+    EXPECT_EQ(board.startsToRefuse, 0) << "a calibration start was never made";
+    EXPECT_EQ(segments.reads, 0) << "the memory of acquisitions that never ran was read";
+    EXPECT_EQ(MeasuredDelay(), 0.0);
 }
 
 } // namespace brisa_engine
