@@ -134,7 +134,9 @@ DDrStatus TRcInstrAcqGLT::LoadPartialAndStart(const TRcAcqSetup& acq)
     }
     const DDrStatus started = BoardLoadPartialAndStart(*m_master, acq);
     status.KeepWorse(started);
-    status.KeepWorse(AfterBoardsStarted(acq));
+    if (started.GetSeverity() <= 1) {
+        status.KeepWorse(AfterBoardsStarted(acq));
+    }
     MasterStarted(started);
     return status;
 }
@@ -160,8 +162,13 @@ DDrStatus TRcInstrAcqGLT::StartFull(TRcInstrSetup* setup, const StartType& start
         // held belongs to the setup replaced.
         GetStateMachine().SetDataInvalid();
     } else if (start != StartLoadOnly) {
+        // A start the master refused began nothing that a trigger would
+        // follow; only its start counts one.
+        const uint64_t starts = GetStateMachine().GetStartNumber();
         status.KeepWorse(LoadFullStart());
-        status.KeepWorse(AfterBoardsStarted(setup->GetAcqSetup()));
+        if (GetStateMachine().GetStartNumber() != starts) {
+            status.KeepWorse(AfterBoardsStarted(setup->GetAcqSetup()));
+        }
     }
     MarkDoneWhenLeftRunning(start);
     return status;

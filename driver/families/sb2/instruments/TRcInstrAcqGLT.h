@@ -67,8 +67,8 @@ protected:
     // What follows once the boards have stopped.
     virtual DDrStatus Stopped(const TRcInstrSetup& setup);
 
-    // What follows every start of the boards; the FIFO engines force a
-    // trigger.
+    // What follows every start of the boards the master took; the FIFO
+    // engines force a trigger.
     virtual DDrStatus AfterBoardsStarted(const TRcAcqSetup& acq);
 
     // The full path of a start: a stop first when asked, the full load and,

@@ -129,6 +129,8 @@ public:
     // ended.
     int32_t pollsToEnd = 0;
     DDrStatus runningStatus;
+    // An error: the starts are refused and start nothing.
+    DDrStatus startStatus;
     uint32_t settlingMicroseconds = 0;
 
 private:
@@ -144,6 +146,10 @@ private:
     }
     DDrStatus Started(const char* call)
     {
+        if (startStatus.GetSeverity() > 1) {
+            Note(call);
+            return startStatus;
+        }
         acquiring = true;
         return Noted(call);
     }
@@ -305,6 +311,41 @@ TEST(GltEngine, AFailedPollOfTheContinuousFifoLeavesItsDataNotReady)
     const uint32_t before = rig.sim->ListsSeen();
     EXPECT_EQ(rig.engine->DataReady(rig.setup->acq, &ready).GetCode(), VI_SUCCESS);
     EXPECT_GT(rig.sim->ListsSeen(), before) << "the poll after the failed one asks the FIFO";
+}
+
+// The FIFO engines force the trigger that begins the acquisition after the
+// master's start. A start the module refused began nothing: a trigger sent
+// after it would reach a module that does not acquire or, on the partial
+// path of the continuous FIFO, trigger the acquisition still running that
+// the start was to hand the FIFO again.
+TEST(GltEngine, TheFifoEnginesForceNoTriggerAfterAStartTheMasterRefused)
+{
+    const auto refused = [](auto& rig, const Log& calls) {
+        rig.board->startStatus = DDrStatus(MORVANE_ERROR_IO_DEVICE_OFF);
+        EXPECT_EQ(rig.Start().GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+        const Log log = rig.board->Take();
+        EXPECT_EQ(Calls(log), calls);
+        EXPECT_FALSE(HasWord(log, "50600008")) << "the FIFO's forced trigger";
+        rig.board->startStatus = DDrStatus();
+    };
+    {
+        SCOPED_TRACE("single FIFO");
+        EngineRig<TRcInstrAcqQW1066> rig;
+        ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+        refused(rig, Log{"LoadFullBefore", "QW1066LoadFull", "FpgaLoadFullStart"});
+        EXPECT_FALSE(rig.stateMachine.IsRunning());
+    }
+    {
+        SCOPED_TRACE("continuous FIFO");
+        EngineRig<TRcInstrAcqQW1066Cont> rig;
+        ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+        refused(rig,
+                Log{"AcqRunning", "AcqRunning", "LoadFullBefore", "QW1066LoadFull", "FpgaLoadFullStart"});
+        EXPECT_FALSE(rig.stateMachine.IsRunning());
+        ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+        rig.board->Take();
+        refused(rig, Log{"AcqRunning", "QW1066LoadPartialAndStart"});
+    }
 }
 
 TEST(GltEngine, AStopOfAnIdleEngineSendsNothing)
