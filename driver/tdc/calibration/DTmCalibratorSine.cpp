@@ -104,7 +104,9 @@ DDrStatus DTmCalibratorSine::ExecuteMeasure(int32_t nbrAcq, const std::vector<DT
     array.data = storage.data();
     // The records that came are fitted whatever the acquisition answered,
     // but its failure is the measure's: an acquisition the module cut short
-    // would otherwise hand the averaging part of its records as a whole.
+    // would otherwise hand the averaging part of its records as a whole. A
+    // time-out only ends the acquisition: the records read before it go on
+    // to the averaging and the phase-gap search as usual.
     const DDrStatus acquired =
         m_measures->Acquire<DTmSine>(nullptr, &m_calParameters, count, m_progress, m_log, array);
     for (const DTmCaliberSine& caliber : calibers) {
@@ -119,7 +121,7 @@ DDrStatus DTmCalibratorSine::ExecuteMeasure(int32_t nbrAcq, const std::vector<DT
             }
         }
     }
-    return acquired;
+    return acquired.GetCode() == MORVANE_ERROR_ACQ_TIMEOUT ? DDrStatus() : acquired;
 }
 
 DDrStatus DTmCalibratorSine::GuessCaliber(const FitLists& fits, DTmCaliberSine& caliber)

@@ -40,7 +40,8 @@ public:
     static DDrStatus AddCalibers(const DTmCaliberSine& base, double lowest, double highest, int32_t count,
                                  std::vector<DTmCaliberSine>& list);
     // Fits one acquisition's records with the calibers in turn, whatever the
-    // acquisition answered, and answers the acquisition's status.
+    // acquisition answered, and answers the acquisition's status; a time-out,
+    // which only ends the acquisition, answers success.
     DDrStatus ExecuteMeasure(int32_t nbrAcq, const std::vector<DTmCaliberSine>& calibers, FitLists& fits);
     DDrStatus GuessCaliber(const FitLists& fits, DTmCaliberSine& caliber);
     DDrStatus GuessPhaseGap(FitLists& fits, DTmCaliberSine& caliber);

@@ -134,6 +134,22 @@ TEST(DTmSineCalibration, PhaseGapWindows)
 
 class DTmSineCalibrationTest : public DTmSimulatedBoardTest
 {
+protected:
+    // Calibrates the JR598 made before through the measures given: the
+    // calibration succeeds and every frequency of its caliber lies in the
+    // accepted range.
+    void Calibrate(DTmCalibratorMeasures& measures, DTmCaliberSine& caliber)
+    {
+        DTmCalibratorSine calibrator(&measures, progress, log);
+        ASSERT_EQ(
+            calibrator.Calibrate(DTmParametersTDC::MakeDefault(), DDrCalFlags(0, 0, 0), &caliber).GetCode(),
+            0)
+            << log.Get();
+        for (const DTmCaliberSine::Record& record : caliber.records) {
+            EXPECT_GE(record.frequency, 1.3e8);
+            EXPECT_LE(record.frequency, 1.5e8);
+        }
+    }
 };
 
 // The simulated JR598 calibrates; its times, converted with the caliber,
@@ -142,15 +158,8 @@ TEST_F(DTmSineCalibrationTest, SimulatedJR598Calibrates)
 {
     Make("JR598");
     DTmCalibratorMeasures measures(board);
-    DTmCalibratorSine calibrator(&measures, progress, log);
     DTmCaliberSine caliber(1, 1, 1, 1);
-    ASSERT_EQ(calibrator.Calibrate(DTmParametersTDC::MakeDefault(), DDrCalFlags(0, 0, 0), &caliber).GetCode(),
-              0)
-        << log.Get();
-    for (const DTmCaliberSine::Record& record : caliber.records) {
-        EXPECT_GE(record.frequency, 1.3e8);
-        EXPECT_LE(record.frequency, 1.5e8);
-    }
+    ASSERT_NO_FATAL_FAILURE(Calibrate(measures, caliber));
 
     DTmParametersTDC parameters = DTmParametersTDC::MakeDefault();
     parameters.timingEnable = 0x1FFF;
@@ -173,6 +182,39 @@ TEST_F(DTmSineCalibrationTest, SimulatedJR598Calibrates)
         std::memcpy(&value, bytes.data() + 8 * k, 8);
         EXPECT_NEAR(value, 5e-7, 1e-8) << k;
     }
+}
+
+// The module signals no end of the scan's second acquisition in time: its
+// wait answers the time-out and leaves the acquisition armed, as a test
+// signal that stopped would.
+class TimingOutMeasures : public DTmCalibratorMeasures
+{
+public:
+    using DTmCalibratorMeasures::DTmCalibratorMeasures;
+
+    DDrStatus AcqWaitEnd(uint32_t timeoutMs) override
+    {
+        return ++m_waits == 2 ? DDrStatus(MORVANE_ERROR_ACQ_TIMEOUT)
+                              : DTmCalibratorMeasures::AcqWaitEnd(timeoutMs);
+    }
+
+    int Waits() const { return m_waits; }
+
+private:
+    int m_waits = 0;
+};
+
+// A time-out ends the scan's acquisition, and the records read before it
+// are fitted as usual: the first acquisition's records give every timing
+// channel its fits, so the calibration averages them, searches the phase
+// gaps in the next acquisition and hands its caliber back.
+TEST_F(DTmSineCalibrationTest, ATimeOutEndsTheScanWithTheRecordsReadBeforeIt)
+{
+    Make("JR598");
+    TimingOutMeasures measures(board);
+    DTmCaliberSine caliber(1, 1, 1, 1);
+    Calibrate(measures, caliber);
+    EXPECT_GT(measures.Waits(), 2) << "the phase-gap search acquired nothing";
 }
 
 } // namespace
