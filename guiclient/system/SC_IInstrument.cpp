@@ -18,9 +18,14 @@ SC_IInstrument::SC_IInstrument(SC_IServer* server)
 
 SC_IInstrument::~SC_IInstrument() = default;
 
-void SC_IInstrument::BeginRequest(const QString& status)
+bool SC_IInstrument::BeginRequest(const QString& status)
 {
-    SC_IServer::Announce(*m_emitter, 1, status);
+    return SC_IServer::Announce(*m_emitter, 1, status);
+}
+
+bool SC_IInstrument::Ended(int32_t status)
+{
+    return status == static_cast<int32_t>(SC_Status::NotInitialised);
 }
 
 int32_t SC_IInstrument::ReportReply(int32_t index, const QString& reply, bool information)
@@ -49,112 +54,149 @@ int32_t SC_IInstrument::TextRequest(int32_t index, const QString& reply, QString
 int32_t SC_IInstrument::Configuration(int32_t index, const QString&, QString& configuration)
 {
     configuration.clear();
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return TextRequest(index, m_proxy.Configuration(index), configuration);
 }
 
 int32_t SC_IInstrument::Configure(int32_t index, const QString& name, const QString& configuration)
 {
-    BeginRequest(
-        QStringLiteral("%1 %2. . .")
-            .arg(QCoreApplication::translate("SC_IInstrument", "Send instrument configuration to"), name));
+    if (!BeginRequest(
+            QStringLiteral("%1 %2. . .")
+                .arg(QCoreApplication::translate("SC_IInstrument", "Send instrument configuration to"),
+                     name))) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return ReportReply(index, m_proxy.Configure(index, configuration), false);
 }
 
 int32_t SC_IInstrument::AttributesList(int32_t index, QStringList& names)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Request(index, m_proxy.AttributesList(index, names));
 }
 
 int32_t SC_IInstrument::GetAttrRanges(int32_t index, const QStringList& names, QStringList& ranges)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Request(index, m_proxy.GetAttrRanges(index, names, ranges));
 }
 
 int32_t SC_IInstrument::GetAttrValues(int32_t index, const QStringList& names, QStringList& values)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Request(index, m_proxy.GetAttrValues(index, names, values));
 }
 
 int32_t SC_IInstrument::SetAttrValues(int32_t index, const QStringList& names, const QStringList& values)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Request(index, m_proxy.SetAttrValues(index, names, values));
 }
 
 int32_t SC_IInstrument::SetActiveStateMachine(int32_t index, IS_Definitions::StateMachine machine)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Request(index, m_proxy.SetActiveStateMachine(index, machine));
 }
 
 int32_t SC_IInstrument::Run(int32_t index, IS_Definitions::RunMode mode)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Request(index, m_proxy.Run(index, mode));
 }
 
 int32_t SC_IInstrument::Stop(int32_t index)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Request(index, m_proxy.Stop(index));
 }
 
 int32_t SC_IInstrument::Continue(int32_t index)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Request(index, m_proxy.Continue(index));
 }
 
 int32_t SC_IInstrument::State(int32_t index, QString& state)
 {
     state.clear();
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return TextRequest(index, m_proxy.State(index), state);
 }
 
 int32_t SC_IInstrument::GetRecoveryInfo(int32_t index, QString& information)
 {
     information.clear();
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return TextRequest(index, m_proxy.GetRecoveryInfo(index), information);
 }
 
 int32_t SC_IInstrument::SetRecoveryInfo(int32_t index, const QString& information)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Request(index, m_proxy.SetRecoveryInfo(index, information));
 }
 
 int32_t SC_IInstrument::AutoSetup(int32_t index, int32_t channel)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Request(index, m_proxy.AutoSetup(index, static_cast<IS_Definitions::AutoSetupMode>(0), channel));
 }
 
 int32_t SC_IInstrument::Calibrate(int32_t index, bool fast)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Request(index, m_proxy.Calibrate(index, fast));
 }
 
 int32_t SC_IInstrument::InstrumentFinder(int32_t index, int32_t value)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Request(index, m_proxy.InstrumentFinder(index, value));
 }
 
 int32_t SC_IInstrument::Unlock(int32_t index)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Request(index, m_proxy.Unlock(index));
 }
 
 int32_t SC_IInstrument::LockFrontPanel(int32_t index, bool lock)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Request(index, m_proxy.LockFrontPanel(index, lock));
 }

@@ -9,6 +9,7 @@
 #include "Z_Property.h"
 
 #include <QMetaType>
+#include <QPointer>
 
 namespace {
 
@@ -81,7 +82,7 @@ SC_IServer::~SC_IServer() = default;
 
 int32_t SC_IServer::s_announcing = 0;
 
-void SC_IServer::Announce(MV_StatusEmitter& emitter, int busy, const QString& status)
+bool SC_IServer::Announce(MV_StatusEmitter& emitter, int busy, const QString& status)
 {
     struct Counted
     {
@@ -90,20 +91,24 @@ void SC_IServer::Announce(MV_StatusEmitter& emitter, int busy, const QString& st
         Counted(const Counted&) = delete;
         Counted& operator=(const Counted&) = delete;
     } const counted;
+    const QPointer<MV_StatusEmitter> alive(&emitter);
     emit emitter.sig_animate(busy);
-    if (!status.isEmpty()) {
+    if (!alive.isNull() && !status.isEmpty()) {
         emit emitter.sig_status(status);
     }
+    return !alive.isNull();
 }
 
-void SC_IServer::BeginRequest(const QString& status)
+bool SC_IServer::BeginRequest(const QString& status)
 {
-    Announce(*m_emitter, 1, status);
+    return Announce(*m_emitter, 1, status);
 }
 
 int32_t SC_IServer::ParseReply(const QString& reply, const QString& source, bool)
 {
-    Announce(*m_emitter, 0, QString());
+    if (!Announce(*m_emitter, 0, QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     if (reply.isEmpty()) {
         return SC_Status::Success;
     }

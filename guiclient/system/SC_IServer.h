@@ -29,15 +29,21 @@ public:
     SC_IServer(const IC_ServerIdentity& identity, QObject* owner);
     ~SC_IServer() override;
 
-    void BeginRequest(const QString& status);
+    // False when a listener of the announcement deleted this wrapper.
+    bool BeginRequest(const QString& status);
     // Signals a request's busy mark (and a status, unless empty). A host's
     // listener may run the event loop inside, whose poll must then leave
     // the servers and instruments in place: the request that announced
-    // itself goes on with them once the listener returns.
-    static void Announce(MV_StatusEmitter& emitter, int busy, const QString& status);
+    // itself goes on with them once the listener returns. A listener may
+    // also end the library or drop the server itself, which deletes the
+    // wrapper that owns the emitter: false then, and the request answers
+    // NotInitialised without touching the wrapper, as a library that is
+    // not started does.
+    static bool Announce(MV_StatusEmitter& emitter, int busy, const QString& status);
     static bool Announcing() { return s_announcing > 0; }
     // 0 for an empty reply or one without error or warning; the reply's
-    // status otherwise. The source is put before the reply's message; an
+    // status otherwise, NotInitialised when a listener of the end of the
+    // busy mark deleted this wrapper. The source is put before the reply's message; an
     // empty source names the server.
     int32_t ParseReply(const QString& reply, const QString& source, bool information);
 

@@ -449,14 +449,27 @@ bool SC_InstrumentConfiguration::SetAttrValueOn(const QStringList& resources, co
 
 bool SC_InstrumentConfiguration::SetAttrValues(const QStringList& names, const QStringList& values)
 {
-    const bool written = m_instrument->SetAttrValues(m_index, names, values) == SC_Status::Success;
+    const int32_t status = m_instrument->SetAttrValues(m_index, names, values);
+    if (SC_IInstrument::Ended(status)) {
+        return false;
+    }
     // The instrument is shown and reported by its name: a name written is
     // read back as the instrument holds it, or the one shown stays the
     // former until the configuration is read again.
     if (names.contains(QStringLiteral("name"))) {
-        GetAttrValue(QStringLiteral("name"), m_identityName);
+        ReadName();
     }
-    return written;
+    return status == SC_Status::Success;
+}
+
+int32_t SC_InstrumentConfiguration::ReadName()
+{
+    QStringList values{QString()};
+    const int32_t status = m_instrument->GetAttrValues(m_index, QStringList{QStringLiteral("name")}, values);
+    if (status == SC_Status::Success && !values.isEmpty()) {
+        m_identityName = values.first();
+    }
+    return status;
 }
 
 bool SC_InstrumentConfiguration::ReadAttrRange(const QStringList& prefixes, const QString& name,
@@ -484,7 +497,9 @@ bool SC_InstrumentConfiguration::ReadConfiguration()
     if (m_instrument->Configuration(m_index, m_identityName, text) != SC_Status::Success) {
         return false;
     }
-    GetAttrValue(QStringLiteral("name"), m_identityName);
+    if (SC_IInstrument::Ended(ReadName())) {
+        return false;
+    }
     if (text.isEmpty()) {
         return false;
     }
@@ -539,6 +554,9 @@ int32_t SC_InstrumentConfiguration::RefreshState(SC_InstrumentState& state)
 {
     const int32_t status =
         m_state.IsHardwareFailure() ? static_cast<int32_t>(SC_Status::HardwareFailure) : ReadState();
+    if (SC_IInstrument::Ended(status)) {
+        return status;
+    }
     state = m_state;
     return status;
 }
@@ -576,7 +594,7 @@ int32_t SC_InstrumentConfiguration::SetSetup(SC_InstrumentSetup* setup)
     SC_InstrumentSetup* const former = m_setup;
     m_setup = setup;
     const int32_t status = SendSetup();
-    if (status != SC_Status::Success) {
+    if (status != SC_Status::Success && !SC_IInstrument::Ended(status)) {
         // A refused setup is not the instrument's: it keeps the former one,
         // or what it holds now when it took part of the setup before it
         // failed (an instrument that cannot even be read refused it whole).

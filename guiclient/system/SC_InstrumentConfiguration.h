@@ -99,6 +99,9 @@ public:
 private:
     // One request; a written "name" is read back as the identity name.
     bool SetAttrValues(const QStringList& names, const QStringList& values);
+    // Reads the instrument's name back into the identity name; the request's
+    // status.
+    int32_t ReadName();
     const SC_Identity& IdentityOrEmpty() const;
     QString ServerName() const;
     void ReadConnectorNames();

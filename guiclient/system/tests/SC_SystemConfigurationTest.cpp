@@ -1437,6 +1437,85 @@ TEST_F(SC_SystemConfigurationTest, APollInsideARequestsBusyMarkLeavesTheDroppedS
     EXPECT_TRUE(System().Servers().isEmpty());
 }
 
+// A host that shows a request's busy mark in a box may end the library
+// there (the user closes the application while the box runs the event
+// loop): the request, and the instrument configuration it was made for,
+// end there, answer as a library that is not started and touch nothing of
+// the ended system. Each case ends the library at the given busy mark of
+// the call (1 as a request begins, 0 as its reply is handled).
+TEST_F(SC_SystemConfigurationTest, ARequestWhoseBusyMarkListenerEndedTheLibraryEndsThere)
+{
+    IC_ServerList& list = *IC_ServerList::TheServerList();
+    const auto kx = [] { return System().InstrumentNames().first(); };
+    const auto configuration = [kx] { return System().InstrumentConfiguration(kx()); };
+    const auto failed = [](bool done) { return done ? 0 : 1; };
+    struct Case
+    {
+        const char* what;
+        int busy;
+        int mark;
+        std::function<void()> before;
+        std::function<int32_t()> call;
+        int32_t expected;
+    };
+    const auto refused = static_cast<int32_t>(SC_Status::NotInitialised);
+    const auto readValues = [kx, failed] {
+        QStringList values;
+        return failed(System().AttributeValues(kx() + QStringLiteral("<ch1>"),
+                                               {QStringLiteral("chFullScale")}, values));
+    };
+    const auto readConfiguration = [configuration, failed] {
+        return failed(configuration()->ReadConfiguration());
+    };
+    const auto renamed = [configuration, failed] {
+        return failed(configuration()->SetAttrValue(QStringLiteral("name"), QStringLiteral("renamed")));
+    };
+    const Case cases[] = {
+        {"attribute values read", 1, 1, [] {}, readValues, 1},
+        {"attribute values read, reply handled", 0, 1, [] {}, readValues, 1},
+        {"configuration read", 1, 1, [] {}, readConfiguration, 1},
+        {"name read back after the configuration", 1, 2, [] {}, readConfiguration, 1},
+        {"name written", 1, 1, [] {}, renamed, 1},
+        {"name read back after its write", 1, 2, [] {}, renamed, 0},
+        {"state refreshed", 1, 1, [] {},
+         [configuration] {
+             SC_InstrumentState state;
+             return configuration()->RefreshState(state);
+         },
+         refused},
+        {"setup sent", 1, 1, [configuration] { ASSERT_TRUE(configuration()->ReadConfiguration()); },
+         [configuration] { return configuration()->SetSetup(configuration()->Setup()); }, refused},
+    };
+    StartLocal();
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        if (!SC_SystemConfiguration::Exists()) {
+            SC_SystemConfiguration::Create(nullptr);
+            System().SetServerList(&list);
+            UpdateServers();
+        }
+        ASSERT_FALSE(System().InstrumentNames().isEmpty());
+        entry.before();
+        int marks = 0;
+        int ended = 0;
+        const QMetaObject::Connection listener =
+            QObject::connect(SC_Collector::instance(), &MV_StatusEmitter::sig_animate,
+                             SC_Collector::instance(), [&entry, &marks, &ended](int busy) {
+                                 if (busy == entry.busy && ++marks == entry.mark) {
+                                     ++ended;
+                                     SC_SystemConfiguration::Destroy();
+                                 }
+                             });
+        const int32_t result = entry.call();
+        QObject::disconnect(listener);
+        EXPECT_EQ(result, entry.expected);
+        EXPECT_EQ(ended, 1);
+        EXPECT_FALSE(SC_SystemConfiguration::Exists());
+    }
+    SC_SystemConfiguration::Create(nullptr);
+    System().SetServerList(&list);
+}
+
 // Random vertical settings and trigger delays set through the client reach
 // its configuration record as the server's tree holds them, and the driver
 // holds the same values (its offset with the caller's sign, the tree's

@@ -6,6 +6,7 @@
 #include "ModalAnswer.h"
 #include "MvISl5.h"
 #include "MvSCl4.h"
+#include "SC_Collector.h"
 #include "SC_IServer.h"
 #include "SC_Identity.h"
 #include "SC_InstrumentConfiguration.h"
@@ -187,6 +188,31 @@ TEST_F(MvSCl4SystemSharedTest, AnExitFromAListenerOfTheFirstPollEndsTheStart)
     EXPECT_TRUE(LogOf(folder).contains("Connected to local"));
     EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
     EXPECT_TRUE(LogOf(folder).contains("Connected to local"));
+}
+
+// A host that shows the busy mark of the library's status collector in a box
+// runs the event loop inside each request, where the user may close the
+// application and the host end the library: the request ends there with its
+// failure, and nothing of the ended library is touched (the collector that
+// told the mark goes with the end too).
+TEST_F(MvSCl4SystemSharedTest, AnExitFromAListenerOfARequestsBusyMarkEndsTheRequest)
+{
+    TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+    const ViInt32 serial = SC_SystemConfiguration::instance()->InstrumentNames().first().toInt();
+    int ended = 0;
+    QObject::connect(MvSC_StatusCollector(), &MV_StatusEmitter::sig_animate, [&ended](int busy) {
+        if (busy != 0 && ended++ == 0) {
+            EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+        }
+    });
+    ViChar value[64] = {};
+    EXPECT_EQ(MvSC_GetAttributeValue(serial, "name", value, 63), static_cast<ViStatus>(0x800A306F));
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(SC_SystemConfiguration::Exists());
+    EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
 }
 
 // An exit saves the last configuration, whose progress the host may show in
