@@ -23,11 +23,6 @@ bool SC_IInstrument::BeginRequest(const QString& status)
     return SC_IServer::Announce(*m_emitter, 1, status);
 }
 
-bool SC_IInstrument::Ended(int32_t status)
-{
-    return status == static_cast<int32_t>(SC_Status::NotInitialised);
-}
-
 int32_t SC_IInstrument::ReportReply(int32_t index, const QString& reply, bool information)
 {
     QString source = m_server != nullptr ? m_server->identity().Name() : QString();

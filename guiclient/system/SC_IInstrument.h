@@ -49,14 +49,10 @@ public:
 
     // False when a listener of the busy mark ended the library or dropped
     // the server, which deletes this wrapper: the request then answers
-    // NotInitialised and touches nothing of it.
+    // NotInitialised (SC_IServer::Ended) and touches nothing of it.
     bool BeginRequest(const QString& status);
     // Throws Z_Exception (0x800A3004) without a system configuration.
     int32_t ReportReply(int32_t index, const QString& reply, bool information);
-    // Whether a request's status tells that a listener of its busy mark
-    // deleted the wrapper, and with it the instrument configurations of its
-    // server: the caller goes on with none of them.
-    static bool Ended(int32_t status);
 
 private:
     int32_t Request(int32_t index, const QString& reply) { return ReportReply(index, reply, true); }

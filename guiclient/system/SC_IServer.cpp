@@ -104,6 +104,11 @@ bool SC_IServer::BeginRequest(const QString& status)
     return Announce(*m_emitter, 1, status);
 }
 
+bool SC_IServer::Ended(int32_t status)
+{
+    return status == static_cast<int32_t>(SC_Status::NotInitialised);
+}
+
 int32_t SC_IServer::ParseReply(const QString& reply, const QString& source, bool)
 {
     if (!Announce(*m_emitter, 0, QString())) {
@@ -165,20 +170,26 @@ int32_t SC_IServer::Finish(const QString& reply)
 
 int32_t SC_IServer::ConnectServer()
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Finish(IC_IServer::Connect());
 }
 
 int32_t SC_IServer::SystemConfiguration(QString& reply)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     reply = IC_IServer::SystemConfiguration();
     return Finish(reply);
 }
 
 int32_t SC_IServer::InstrumentsState(const QStringList& ids, Z_Property** states)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     const QString reply = IC_IServer::InstrumentsState(ids);
     const int32_t status = Finish(reply);
     if (status != SC_Status::Success) {
@@ -198,25 +209,33 @@ int32_t SC_IServer::InstrumentsState(const QStringList& ids, Z_Property** states
 
 int32_t SC_IServer::AutoStoreActivate(const QStringList& ids)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Finish(IC_IServer::AutoStoreActivate(ids));
 }
 
 int32_t SC_IServer::AutoStoreSetParameters(int32_t blocks, IS_Definitions::StorageMode mode)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Finish(IC_IServer::AutoStoreSetParameters(blocks, mode));
 }
 
 int32_t SC_IServer::AutoStoreState(QString& reply)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     reply = IC_IServer::AutoStoreState();
     return Finish(reply);
 }
 
 int32_t SC_IServer::AutoStoreDesactivate(const QStringList& ids)
 {
-    BeginRequest(QString());
+    if (!BeginRequest(QString())) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     return Finish(IC_IServer::AutoStoreDesactivate(ids));
 }

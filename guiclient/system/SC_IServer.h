@@ -40,6 +40,10 @@ public:
     // NotInitialised without touching the wrapper, as a library that is
     // not started does.
     static bool Announce(MV_StatusEmitter& emitter, int busy, const QString& status);
+    // Whether a request's status tells that a listener of its busy mark
+    // deleted the wrapper that made it, and with it the instrument
+    // configurations of its server: the caller goes on with none of them.
+    static bool Ended(int32_t status);
     static bool Announcing() { return s_announcing > 0; }
     // 0 for an empty reply or one without error or warning; the reply's
     // status otherwise, NotInitialised when a listener of the end of the

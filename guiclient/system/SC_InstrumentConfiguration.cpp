@@ -450,7 +450,7 @@ bool SC_InstrumentConfiguration::SetAttrValueOn(const QStringList& resources, co
 bool SC_InstrumentConfiguration::SetAttrValues(const QStringList& names, const QStringList& values)
 {
     const int32_t status = m_instrument->SetAttrValues(m_index, names, values);
-    if (SC_IInstrument::Ended(status)) {
+    if (SC_IServer::Ended(status)) {
         return false;
     }
     // The instrument is shown and reported by its name: a name written is
@@ -497,7 +497,7 @@ bool SC_InstrumentConfiguration::ReadConfiguration()
     if (m_instrument->Configuration(m_index, m_identityName, text) != SC_Status::Success) {
         return false;
     }
-    if (SC_IInstrument::Ended(ReadName())) {
+    if (SC_IServer::Ended(ReadName())) {
         return false;
     }
     if (text.isEmpty()) {
@@ -554,7 +554,7 @@ int32_t SC_InstrumentConfiguration::RefreshState(SC_InstrumentState& state)
 {
     const int32_t status =
         m_state.IsHardwareFailure() ? static_cast<int32_t>(SC_Status::HardwareFailure) : ReadState();
-    if (SC_IInstrument::Ended(status)) {
+    if (SC_IServer::Ended(status)) {
         return status;
     }
     state = m_state;
@@ -594,7 +594,7 @@ int32_t SC_InstrumentConfiguration::SetSetup(SC_InstrumentSetup* setup)
     SC_InstrumentSetup* const former = m_setup;
     m_setup = setup;
     const int32_t status = SendSetup();
-    if (status != SC_Status::Success && !SC_IInstrument::Ended(status)) {
+    if (status != SC_Status::Success && !SC_IServer::Ended(status)) {
         // A refused setup is not the instrument's: it keeps the former one,
         // or what it holds now when it took part of the setup before it
         // failed (an instrument that cannot even be read refused it whole).

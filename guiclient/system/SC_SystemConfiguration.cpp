@@ -459,14 +459,20 @@ void SC_SystemConfiguration::ConnectServer(const IC_ServerIdentity& identity)
 {
     auto server = std::make_unique<SC_IServer>(identity, this);
     m_emitter->Info(SystemTr("Connecting to %1 ...").arg(identity.Name()));
-    if (server->ConnectServer() != SC_Status::Success) {
+    // A listener of the connection's busy mark or of the instantiation's
+    // progress may end the library, whose deletion of this object takes the
+    // server, its child, with it.
+    const QPointer<SC_SystemConfiguration> alive(this);
+    const int32_t connection = server->ConnectServer();
+    if (alive.isNull()) {
+        server.release();
+        return;
+    }
+    if (connection != SC_Status::Success) {
         return;
     }
     m_emitter->Info(SystemTr("Connected to %1").arg(identity.Name()));
     auto probe = std::make_unique<SC_IInstrument>(server.get());
-    // A listener of the instantiation's progress may end the library, whose
-    // deletion of this object takes the server, its child, with it.
-    const QPointer<SC_SystemConfiguration> alive(this);
     QString text;
     try {
         text = RequestConfiguration(server.get(), probe.get());
@@ -638,7 +644,9 @@ QString SC_SystemConfiguration::RequestConfiguration(SC_IServer* server, SC_IIns
     const QString name = server->identity().Name();
     m_emitter->Info(SystemTr("Request configuration from %1...").arg(name));
     QString text;
-    server->SystemConfiguration(text);
+    if (SC_IServer::Ended(server->SystemConfiguration(text))) {
+        return QString();
+    }
     std::unique_ptr<Z_Property> tree = SC_TreeOrNull(text);
     if (tree == nullptr) {
         return RequestError(SystemTr("No instruments on server %1").arg(name));

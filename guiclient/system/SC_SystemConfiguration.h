@@ -77,6 +77,8 @@ public:
     // The server and state polling.
     void UpdateServers();
     bool HasServer(const IC_ServerIdentity& identity) const;
+    // An empty text when a listener of the request's busy mark ended the
+    // library.
     QString RequestConfiguration(SC_IServer* server, SC_IInstrument* probe);
     // Both tell the host of their progress; they end where a listener ended
     // the library there: the instantiation answers that it made none, the

@@ -1439,8 +1439,8 @@ TEST_F(SC_SystemConfigurationTest, APollInsideARequestsBusyMarkLeavesTheDroppedS
 
 // A host that shows a request's busy mark in a box may end the library
 // there (the user closes the application while the box runs the event
-// loop): the request, and the instrument configuration it was made for,
-// end there, answer as a library that is not started and touch nothing of
+// loop): the request, and the instrument configuration or the poll it was
+// made for, end there, answer as a library that is not started and touch nothing of
 // the ended system. Each case ends the library at the given busy mark of
 // the call (1 as a request begins, 0 as its reply is handled).
 TEST_F(SC_SystemConfigurationTest, ARequestWhoseBusyMarkListenerEndedTheLibraryEndsThere)
@@ -1449,6 +1449,20 @@ TEST_F(SC_SystemConfigurationTest, ARequestWhoseBusyMarkListenerEndedTheLibraryE
     const auto kx = [] { return System().InstrumentNames().first(); };
     const auto configuration = [kx] { return System().InstrumentConfiguration(kx()); };
     const auto failed = [](bool done) { return done ? 0 : 1; };
+    QList<IC_ServerIdentity> servers;
+    const auto poll = [] {
+        System().slot_instrumentsStateUpdate();
+        return 0;
+    };
+    const auto dropAll = [&list] {
+        list.Store({});
+        UpdateServers();
+    };
+    const auto connectAll = [&list, &servers, poll] {
+        list.Store(servers);
+        System().slot_serverListChanged();
+        return poll();
+    };
     struct Case
     {
         const char* what;
@@ -1485,8 +1499,14 @@ TEST_F(SC_SystemConfigurationTest, ARequestWhoseBusyMarkListenerEndedTheLibraryE
          refused},
         {"setup sent", 1, 1, [configuration] { ASSERT_TRUE(configuration()->ReadConfiguration()); },
          [configuration] { return configuration()->SetSetup(configuration()->Setup()); }, refused},
+        {"states polled", 1, 1, [] {}, poll, 0},
+        {"states polled, reply handled", 0, 1, [] {}, poll, 0},
+        {"server connected", 1, 1, dropAll, connectAll, 0},
+        {"server connected, reply handled", 0, 1, dropAll, connectAll, 0},
+        {"instruments of a server connected asked", 1, 2, dropAll, connectAll, 0},
     };
     StartLocal();
+    servers = list.List();
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.what);
         if (!SC_SystemConfiguration::Exists()) {
