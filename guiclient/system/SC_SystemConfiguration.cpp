@@ -316,9 +316,13 @@ void SC_SystemConfiguration::slot_status(int mask)
 bool SC_SystemConfiguration::CurrentAttributeList(QStringList& names) const
 {
     names.clear();
-    for (const auto& entry : m_configurations) {
+    // A listener of a request's busy mark may end the library, or drop a
+    // server and its instruments from the list walked here: the walk takes
+    // each instrument afresh by its place.
+    const QPointer<const SC_SystemConfiguration> alive(this);
+    for (size_t place = 0; !alive.isNull() && place < m_configurations.size(); ++place) {
         QStringList attributes;
-        if (!entry.second->AttributesList(attributes)) {
+        if (!m_configurations[place].second->AttributesList(attributes)) {
             continue;
         }
         for (const QString& attribute : attributes) {
@@ -1366,7 +1370,12 @@ void SC_SystemConfiguration::ApplyTriggerSourceSetup(const QString& name, const 
 bool SC_SystemConfiguration::Calibrate(const QStringList& resources, bool fast)
 {
     bool result = true;
+    // A listener of a request's busy mark may end the library.
+    const QPointer<SC_SystemConfiguration> alive(this);
     for (const QString& resource : resources) {
+        if (alive.isNull()) {
+            return false;
+        }
         SC_InstrumentConfiguration* configuration = InstrumentConfiguration(resource);
         if (configuration == nullptr) {
             m_emitter->Error(fast ? SystemTr("Cannot execute FastCal command.")
@@ -1393,8 +1402,13 @@ bool SC_SystemConfiguration::InstrumentFinder(const QString& resource)
 bool SC_SystemConfiguration::VerticalAutoSetup(const QStringList& resources)
 {
     bool result = true;
+    // A listener of a request's busy mark may end the library.
+    const QPointer<SC_SystemConfiguration> alive(this);
     QStringList pending = resources;
     while (!pending.isEmpty()) {
+        if (alive.isNull()) {
+            return false;
+        }
         SC_InstrumentConfiguration* configuration = InstrumentConfiguration(pending.first());
         if (configuration == nullptr) {
             m_emitter->Error(SystemTr("Cannot execute Vertical Autosetup command."));
@@ -1419,7 +1433,11 @@ bool SC_SystemConfiguration::LockFrontPanel(const QString& instrument, bool lock
         m_emitter->Error(SystemTr("Cannot lock/unlock the Front Panel for '%1'").arg(instrument));
         return false;
     }
-    configuration->LockFrontPanel(lock);
+    // A listener of the request's busy mark may end the library or drop the
+    // server, which deletes the configuration.
+    if (SC_IServer::Ended(configuration->LockFrontPanel(lock))) {
+        return false;
+    }
     // A listener of the first announcement may end the library, which
     // deletes the configuration: the second one goes with it.
     const QPointer<SC_SystemConfiguration> alive(this);
@@ -1465,7 +1483,13 @@ bool SC_SystemConfiguration::SetAttributeValues(const QStringList& resources, co
     QList<const SC_IServer*> failedServers;
     QStringList updated;
     bool result = true;
+    // A listener of a request's busy mark may end the library, or drop the
+    // server and the configuration the request was made for.
+    const QPointer<SC_SystemConfiguration> alive(this);
     while (!pending.isEmpty()) {
+        if (alive.isNull()) {
+            return false;
+        }
         SC_InstrumentConfiguration* configuration = InstrumentConfiguration(pending.first());
         if (configuration == nullptr) {
             pending.removeFirst();
@@ -1479,20 +1503,24 @@ bool SC_SystemConfiguration::SetAttributeValues(const QStringList& resources, co
         for (const QString& resource : group) {
             pending.removeOne(resource);
         }
-        if (failedServers.contains(configuration->Server())) {
+        const SC_IServer* server = configuration->Server();
+        if (failedServers.contains(server)) {
             continue;
         }
+        const QString name = configuration->Name();
         if (configuration->SetAttrValueOn(group, attribute, value)) {
-            updated.append(configuration->Name());
+            updated.append(name);
         } else {
             result = false;
-            failedServers.append(configuration->Server());
+            failedServers.append(server);
         }
+    }
+    if (alive.isNull()) {
+        return false;
     }
     if (!updated.isEmpty()) {
         // A listener of the update may end the library: the announcements
         // after it are the ended object's.
-        const QPointer<SC_SystemConfiguration> alive(this);
         emit sig_updateInstruments(updated);
         if (alive.isNull()) {
             return result;
@@ -1530,6 +1558,8 @@ bool SC_SystemConfiguration::CollectAttributeRange(const QStringList& resources,
         !AnnounceSteps(static_cast<int32_t>(resources.size()), SystemTr("Getting attributes ranges . . ."))) {
         return false;
     }
+    // A listener of a request's busy mark may end the library.
+    const QPointer<SC_SystemConfiguration> alive(this);
     QStringList pending = resources;
     while (!pending.isEmpty()) {
         SC_InstrumentConfiguration* configuration = InstrumentConfiguration(pending.first());
@@ -1538,7 +1568,9 @@ bool SC_SystemConfiguration::CollectAttributeRange(const QStringList& resources,
         }
         const QStringList prefixes = TakeInstrumentGroup(pending, configuration->Name());
         if (!configuration->ReadAttrRange(prefixes, attribute, range)) {
-            emit m_emitter->sig_resetProgress();
+            if (!alive.isNull()) {
+                emit m_emitter->sig_resetProgress();
+            }
             return false;
         }
         if (!range.IsValid()) {

@@ -7,6 +7,7 @@
 #include "IS_InstrumentServer.h"
 #include "IS_InstrumentSettingsBase.h"
 #include "LeakCheck.h"
+#include "MVP_AttributeRange.h"
 #include "MV_StatusEmitter.h"
 #include "MvDrvD1Config.h"
 #include "SC_IInstrument.h"
@@ -1439,16 +1440,22 @@ TEST_F(SC_SystemConfigurationTest, APollInsideARequestsBusyMarkLeavesTheDroppedS
 
 // A host that shows a request's busy mark in a box may end the library
 // there (the user closes the application while the box runs the event
-// loop): the request, and the instrument configuration or the poll it was
-// made for, end there, answer as a library that is not started and touch nothing of
-// the ended system. Each case ends the library at the given busy mark of
+// loop), or drop the server: the request, and the instrument configuration,
+// command or poll it was made for, end there, answer as a library that is
+// not started and touch nothing of the ended system or the dropped
+// instruments. Each case ends the request at the given busy mark of
 // the call (1 as a request begins, 0 as its reply is handled).
-TEST_F(SC_SystemConfigurationTest, ARequestWhoseBusyMarkListenerEndedTheLibraryEndsThere)
+TEST_F(SC_SystemConfigurationTest, ARequestWhoseBusyMarkListenerEndedTheLibraryOrDroppedTheServerEndsThere)
 {
     IC_ServerList& list = *IC_ServerList::TheServerList();
     const auto kx = [] { return System().InstrumentNames().first(); };
     const auto configuration = [kx] { return System().InstrumentConfiguration(kx()); };
     const auto failed = [](bool done) { return done ? 0 : 1; };
+    // The first channel of each of two instruments.
+    const auto channels = [] {
+        const QStringList names = System().InstrumentNames();
+        return QStringList{names.at(0) + QStringLiteral("<ch1>"), names.at(1) + QStringLiteral("<ch1>")};
+    };
     QList<IC_ServerIdentity> servers;
     const auto poll = [] {
         System().slot_instrumentsStateUpdate();
@@ -1504,34 +1511,75 @@ TEST_F(SC_SystemConfigurationTest, ARequestWhoseBusyMarkListenerEndedTheLibraryE
         {"server connected", 1, 1, dropAll, connectAll, 0},
         {"server connected, reply handled", 0, 1, dropAll, connectAll, 0},
         {"instruments of a server connected asked", 1, 2, dropAll, connectAll, 0},
+        {"attribute written on two instruments", 1, 1, [] {},
+         [failed, channels] {
+             return failed(
+                 System().SetAttributeValues(channels(), QStringLiteral("chUnits"), QStringLiteral("V")));
+         },
+         1},
+        {"two instruments calibrated", 1, 1, [] {},
+         [failed, channels] { return failed(System().Calibrate(channels(), true)); }, 1},
+        {"two instruments set up", 1, 1, [] {},
+         [failed, channels] { return failed(System().VerticalAutoSetup(channels())); }, 1},
+        {"range of two instruments read", 1, 1, [] {},
+         [failed, channels] {
+             MVP_AttributeRange range;
+             return failed(System().AttributeRange(channels(), QStringLiteral("chFullScale"), range));
+         },
+         1},
+        {"front panel locked", 1, 1, [] {},
+         [failed, kx] { return failed(System().LockFrontPanel(kx(), true)); }, 1},
+        {"attribute lists read", 1, 1, [] {},
+         [failed] {
+             QStringList names;
+             return failed(System().CurrentAttributeList(names));
+         },
+         0},
     };
     StartLocal();
     servers = list.List();
-    for (const Case& entry : cases) {
-        SCOPED_TRACE(entry.what);
-        if (!SC_SystemConfiguration::Exists()) {
-            SC_SystemConfiguration::Create(nullptr);
-            System().SetServerList(&list);
+    for (const bool drops : {false, true}) {
+        for (const Case& entry : cases) {
+            SCOPED_TRACE(entry.what);
+            SCOPED_TRACE(drops ? "the listener dropped the server" : "the listener ended the library");
+            if (!SC_SystemConfiguration::Exists()) {
+                SC_SystemConfiguration::Create(nullptr);
+                System().SetServerList(&list);
+            }
+            list.Store(servers);
             UpdateServers();
-        }
-        ASSERT_FALSE(System().InstrumentNames().isEmpty());
-        entry.before();
-        int marks = 0;
-        int ended = 0;
-        const QMetaObject::Connection listener =
-            QObject::connect(SC_Collector::instance(), &MV_StatusEmitter::sig_animate,
-                             SC_Collector::instance(), [&entry, &marks, &ended](int busy) {
-                                 if (busy == entry.busy && ++marks == entry.mark) {
+            ASSERT_GT(System().InstrumentNames().size(), 1);
+            entry.before();
+            int marks = 0;
+            int ended = 0;
+            const QMetaObject::Connection listener =
+                QObject::connect(SC_Collector::instance(), &MV_StatusEmitter::sig_animate,
+                                 SC_Collector::instance(), [&entry, &marks, &ended, &list, drops](int busy) {
+                                     if (busy != entry.busy || ++marks != entry.mark) {
+                                         return;
+                                     }
                                      ++ended;
-                                     SC_SystemConfiguration::Destroy();
-                                 }
-                             });
-        const int32_t result = entry.call();
-        QObject::disconnect(listener);
-        EXPECT_EQ(result, entry.expected);
-        EXPECT_EQ(ended, 1);
-        EXPECT_FALSE(SC_SystemConfiguration::Exists());
+                                     if (drops) {
+                                         list.Store({});
+                                         System().UpdateServers();
+                                     } else {
+                                         SC_SystemConfiguration::Destroy();
+                                     }
+                                 });
+            const int32_t result = entry.call();
+            QObject::disconnect(listener);
+            EXPECT_EQ(result, entry.expected);
+            EXPECT_EQ(ended, 1);
+            ASSERT_EQ(SC_SystemConfiguration::Exists(), drops);
+            if (drops) {
+                // A server connected meanwhile goes at the next update.
+                list.Store({});
+                UpdateServers();
+                EXPECT_EQ(System().InstrumentCount(), 0);
+            }
+        }
     }
+    list.Store(servers);
     SC_SystemConfiguration::Create(nullptr);
     System().SetServerList(&list);
 }
