@@ -341,10 +341,13 @@ Z_Property& SC_InstrumentConfiguration::WriteDescription(Z_Property& tree)
     }
     node->AddProperty("instrSetupName",
                       SC_ZText(m_setup != nullptr ? m_setup->Name() : QStringLiteral("Unknown")));
+    // Taken before the request: a listener of its busy mark may end the
+    // library or drop the server, deleting this configuration.
+    const QString hostName = ServerName();
     if (QString destination; GetAttrValue(QStringLiteral("rnDestination"), destination)) {
         node->AddProperty("rnDestination", SC_ZText(destination));
     }
-    node->AddProperty("Hostname", SC_ZText(ServerName()));
+    node->AddProperty("Hostname", SC_ZText(hostName));
     return tree;
 }
 

@@ -156,6 +156,13 @@ SC_SystemConfiguration::~SC_SystemConfiguration()
     m_modelCheckBox.reset();
     m_probes.clear();
     SC_SetupManager::Destroy();
+    // A load under way when a listener of one of its requests ended the
+    // library goes on without its targets.
+    for (SC_LoadConfigurationList* load : m_loads) {
+        for (const auto& entry : m_configurations) {
+            load->ForgetTarget(entry.second.get());
+        }
+    }
     m_configurations.clear();
     qDeleteAll(m_servers);
     m_servers.clear();
@@ -1080,9 +1087,11 @@ bool SC_SystemConfiguration::ApplyPartCopy(SC_InstrumentConfiguration& instrumen
         configuration->ReadConfiguration();
     } catch (const Z_Exception& error) {
         ReportException(error.ErrorMessage().Data(), error.ErrorCode());
-        if (alive.isNull() || configuration == nullptr) {
-            return !alive.isNull();
-        }
+    }
+    // A listener of the read's busy mark or of the report may end the
+    // library or drop the server.
+    if (alive.isNull() || configuration == nullptr) {
+        return !alive.isNull();
     }
     SC_InstrumentSetup* current = configuration->Setup();
     // An instrument whose configuration was never read has no setup to copy.
@@ -1149,7 +1158,16 @@ void SC_SystemConfiguration::ApplyInstrumentSetup(const QString& name, const QSt
         if (configuration == nullptr) {
             continue;
         }
-        const bool set = configuration->SetSetup(setup) == SC_Status::Success;
+        const int32_t sent = configuration->SetSetup(setup);
+        // A listener of the request's busy mark may end the library or drop
+        // the server, deleting the configuration.
+        if (SC_IServer::Ended(sent)) {
+            if (alive.isNull()) {
+                return;
+            }
+            continue;
+        }
+        const bool set = sent == SC_Status::Success;
         const QString identityName = configuration->IdentityName();
         if (!set) {
             m_emitter->Error(
@@ -1712,8 +1730,16 @@ bool SC_SystemConfiguration::Snapshot(const QString& path, QStringList attribute
         }
         bool first = true;
         for (const QString& resource : configuration->ChannelNames(true, true, false)) {
+            if (!selectedResources.contains(resource)) {
+                continue;
+            }
+            // A listener of the request's busy mark may end the library.
             QStringList values;
-            if (!selectedResources.contains(resource) || !AttributeValues(resource, attributes, values)) {
+            const bool read = AttributeValues(resource, attributes, values);
+            if (alive.isNull()) {
+                return false;
+            }
+            if (!read) {
                 continue;
             }
             if (!first) {
@@ -1818,6 +1844,8 @@ int32_t SC_SystemConfiguration::SaveConfiguration(const QString& path)
     QStringList triggerNames;
     QStringList instrumentNames;
     QStringList lines;
+    // A listener of a request's busy mark may end the library.
+    const QPointer<SC_SystemConfiguration> saving(this);
     for (int32_t index = 0; index < count; ++index) {
         if (!TellStep(index + 1)) {
             return static_cast<int32_t>(SC_Status::NotInitialised);
@@ -1846,6 +1874,9 @@ int32_t SC_SystemConfiguration::SaveConfiguration(const QString& path)
                 emit m_emitter->sig_resetProgress();
                 throw;
             }
+            if (saving.isNull()) {
+                return static_cast<int32_t>(SC_Status::NotInitialised);
+            }
             if (!read) {
                 emit m_emitter->sig_resetProgress();
                 return static_cast<int32_t>(SC_Status::ConfigurationReadFailed);
@@ -1857,6 +1888,9 @@ int32_t SC_SystemConfiguration::SaveConfiguration(const QString& path)
                 return static_cast<int32_t>(SC_Status::NullArgument);
             }
             configuration->WriteDescription(top);
+            if (saving.isNull()) {
+                return static_cast<int32_t>(SC_Status::NotInitialised);
+            }
             NoteOnce(instrumentNames, setup->Name());
             for (int32_t position = 1; position <= setup->ChannelCount(); ++position) {
                 if (const SC_ChannelSetup* channel = setup->ChannelSetup(position); channel != nullptr) {
@@ -2091,6 +2125,9 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
     }
     QStringList lines;
     if (const int32_t status = couples.ApplyAll(lines); status != SC_Status::Success) {
+        if (loading.isNull()) {
+            return static_cast<int32_t>(SC_Status::NotInitialised);
+        }
         lines.prepend(SystemTr("Failure on load configuration(s) from %1").arg(path));
         m_emitter->Error(lines.join(QLatin1Char('\n')));
         return status;
@@ -2119,6 +2156,8 @@ int32_t SC_SystemConfiguration::SendConfigurations(const QStringList& names, boo
         return static_cast<int32_t>(SC_Status::NotInitialised);
     }
     int32_t status = SC_Status::Success;
+    // A listener of a request's busy mark may end the library.
+    const QPointer<SC_SystemConfiguration> sending(this);
     for (int32_t index = 0; index < names.size(); ++index) {
         if (!TellStep(index + 1)) {
             return static_cast<int32_t>(SC_Status::NotInitialised);
@@ -2131,6 +2170,9 @@ int32_t SC_SystemConfiguration::SendConfigurations(const QStringList& names, boo
         if (status != SC_Status::Success) {
             break;
         }
+    }
+    if (sending.isNull()) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
     }
     emit m_emitter->sig_resetProgress();
     if (refreshStates) {

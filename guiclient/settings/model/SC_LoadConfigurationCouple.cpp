@@ -3,6 +3,7 @@
 #include "SC_InstrumentConfiguration.h"
 #include "SC_InstrumentSetup.h"
 #include "SC_Options.h"
+#include "SC_Status.h"
 #include "SC_SystemConfiguration.h"
 
 SC_LoadConfigurationCouple::Info::Info(const QString& nameText, const QString& destination,
@@ -31,7 +32,12 @@ int32_t SC_LoadConfigurationCouple::Apply()
     if (status != 0) {
         return status;
     }
+    // A listener of a write's busy mark may end the library or drop the
+    // target's server: the target is forgotten then, and the load ends.
     m_target->SetAttrValue(QStringLiteral("name"), m_info.name);
+    if (m_target == nullptr) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     m_target->SetAttrValue(QStringLiteral("rnDestination"), m_info.rnDestination);
-    return 0;
+    return m_target == nullptr ? static_cast<int32_t>(SC_Status::NotInitialised) : 0;
 }

@@ -53,7 +53,8 @@ public:
     SC_SetupA* Setup() const { return m_setup; }
     bool IsComplete() const { return m_target != nullptr && m_setup != nullptr; }
     // Sets the setup, then "name" and "rnDestination", on the target of an
-    // eligible complete couple; the setup's status, 0 otherwise.
+    // eligible complete couple; the setup's status, NotInitialised when the
+    // target went meanwhile, 0 otherwise.
     int32_t Apply();
 
 private:

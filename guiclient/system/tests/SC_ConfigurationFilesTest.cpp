@@ -12,6 +12,7 @@
 #include "PipeGuard.h"
 #include "RecordingSettings.h"
 #include "SC_Attribute.h"
+#include "SC_Collector.h"
 #include "SC_IServer.h"
 #include "SC_Identity.h"
 #include "SC_InstrumentConfiguration.h"
@@ -536,7 +537,8 @@ TEST_F(SC_ConfigurationFilesTest, AConnectionErrorQueuedBeforeAWalkIsToldOnceThe
 }
 
 // A host that shows a walk's progress in a modal dialog runs the event loop
-// as it opens the dialog and at each step, where the user may close the
+// as it opens the dialog and at each step, and a host that shows the busy
+// mark in a box at each request of a step, where the user may close the
 // application and the host end the library: the walk ends there, answers as a library that is not
 // started, and touches nothing of the ended system, nor makes its option
 // store again. The snapshot tells each instrument's status as well.
@@ -586,13 +588,25 @@ TEST_F(SC_ConfigurationFilesTest, AWalkWhoseProgressListenerEndedTheLibraryEndsT
         {"a channel setup applied", false,
          [apply] { return apply("SC_ChannelSetup", System().ResourceNames(true, false, false)); }},
     };
+    // Where the host's dialog or box runs the event loop.
+    enum class At
+    {
+        step,
+        opening,
+        busyMark,
+        // The box's listener drops the server there instead.
+        busyMarkDrop
+    };
     for (const Case& entry : cases) {
-        for (const bool opening : {false, true}) {
-            if (entry.onStatus && opening) {
+        for (const At at : {At::step, At::opening, At::busyMark, At::busyMarkDrop}) {
+            if (entry.onStatus && at != At::step) {
                 continue;
             }
             SCOPED_TRACE(entry.what);
-            SCOPED_TRACE(opening ? "as the progress opens" : "at a step");
+            SCOPED_TRACE(at == At::opening        ? "as the progress opens"
+                         : at == At::busyMark     ? "at a request's busy mark"
+                         : at == At::busyMarkDrop ? "dropping the server at a request's busy mark"
+                                                  : "at a step");
             StartAgainWhenEnded();
             // The setups the instruments hold, which the setup walks apply.
             ASSERT_TRUE(
@@ -607,14 +621,44 @@ TEST_F(SC_ConfigurationFilesTest, AWalkWhoseProgressListenerEndedTheLibraryEndsT
                 SC_SystemConfiguration::Destroy();
             };
             MV_StatusEmitter* emitter = System().StatusEmitter();
+            // The collector outlives the library's end: its listener goes
+            // with the case.
+            QMetaObject::Connection busy;
             if (entry.onStatus) {
                 QObject::connect(emitter, &MV_StatusEmitter::sig_status, emitter, end);
-            } else if (opening) {
+            } else if (at == At::opening) {
                 QObject::connect(emitter, &MV_StatusEmitter::sig_setProgress, emitter, end);
+            } else if (at == At::busyMark || at == At::busyMarkDrop) {
+                const bool drops = at == At::busyMarkDrop;
+                busy = QObject::connect(SC_Collector::instance(), &MV_StatusEmitter::sig_animate,
+                                        SC_Collector::instance(), [end, drops, &ended](int mark) {
+                                            if (mark == 0) {
+                                                return;
+                                            }
+                                            if (!drops) {
+                                                end();
+                                            } else if (ended++ == 0) {
+                                                IC_ServerList::TheServerList()->Store({});
+                                                System().UpdateServers();
+                                            }
+                                        });
             } else {
                 QObject::connect(emitter, &MV_StatusEmitter::sig_progress, emitter, end);
             }
+            if (at == At::busyMarkDrop) {
+                // The walk goes on without the dropped instruments; what it
+                // answers then is the walk's own.
+                entry.walk();
+                QObject::disconnect(busy);
+                EXPECT_EQ(ended, 1);
+                ASSERT_TRUE(SC_SystemConfiguration::Exists());
+                EXPECT_EQ(System().InstrumentCount(), 0);
+                // The next case starts with the server again.
+                end();
+                continue;
+            }
             EXPECT_EQ(entry.walk(), refused);
+            QObject::disconnect(busy);
             EXPECT_EQ(ended, 1);
             EXPECT_FALSE(SC_SystemConfiguration::Exists());
             EXPECT_FALSE(SC_Options::Exists()) << "an ended library's option store was made again";
