@@ -847,6 +847,12 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& cal
                 // The states not yet given out go with the ended library.
                 return;
             }
+            // A listener of the read's busy mark may have dropped the
+            // server, and with it this configuration and the states' other
+            // instruments.
+            if (!m_servers.contains(server)) {
+                return;
+            }
         }
         // The client right cannot tell whose change it was: this library
         // calls its server in process, a caller that is never an
@@ -913,14 +919,18 @@ void SC_SystemConfiguration::EndCalibration(SC_InstrumentConfiguration& configur
     Options().SetCalibratingInstruments(calibrating);
     Options().SetCalibrationDeselected(deselected);
     Options().AddSelectedResources(taken);
+    // A listener of the read's busy mark, of its report or of the first
+    // announcement may end the library.
+    const QPointer<SC_SystemConfiguration> alive(this);
     // A configuration the setup classes refuse must not end the poll.
     try {
         configuration.ReadConfiguration();
     } catch (const Z_Exception& error) {
         ReportException(error.ErrorMessage().Data(), error.ErrorCode());
     }
-    // A listener of the first may end the library.
-    const QPointer<SC_SystemConfiguration> alive(this);
+    if (alive.isNull()) {
+        return;
+    }
     emit sig_uidsChecked(taken);
     if (!alive.isNull()) {
         emit sig_F5();

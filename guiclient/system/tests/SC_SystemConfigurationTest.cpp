@@ -1447,6 +1447,8 @@ TEST_F(SC_SystemConfigurationTest, APollInsideARequestsBusyMarkLeavesTheDroppedS
 // the call (1 as a request begins, 0 as its reply is handled).
 TEST_F(SC_SystemConfigurationTest, ARequestWhoseBusyMarkListenerEndedTheLibraryOrDroppedTheServerEndsThere)
 {
+    // Listed after the local server's own instruments.
+    ScriptedInstrument& calibrated = AddScripted(23);
     IC_ServerList& list = *IC_ServerList::TheServerList();
     const auto kx = [] { return System().InstrumentNames().first(); };
     const auto configuration = [kx] { return System().InstrumentConfiguration(kx()); };
@@ -1508,6 +1510,14 @@ TEST_F(SC_SystemConfigurationTest, ARequestWhoseBusyMarkListenerEndedTheLibraryO
          [configuration] { return configuration()->SetSetup(configuration()->Setup()); }, refused},
         {"states polled", 1, 1, [] {}, poll, 0},
         {"states polled, reply handled", 0, 1, [] {}, poll, 0},
+        {"configuration read at a calibration's end", 1, 2,
+         [&calibrated, poll] {
+             calibrated.Machine().SetCommandName(QStringLiteral("Calibration"));
+             poll();
+             UpdateServers();
+             calibrated.Machine().SetCommandName(QStringLiteral("Stop"));
+         },
+         poll, 0},
         {"server connected", 1, 1, dropAll, connectAll, 0},
         {"server connected, reply handled", 0, 1, dropAll, connectAll, 0},
         {"instruments of a server connected asked", 1, 2, dropAll, connectAll, 0},
