@@ -1874,7 +1874,11 @@ int32_t SC_SystemConfiguration::SaveConfiguration(const QString& path)
             emit m_emitter->sig_resetProgress();
             return SC_Status::NoSuchInstrument;
         }
-        for (SC_InstrumentConfiguration* configuration : named) {
+        for (SC_InstrumentConfiguration* listed : named) {
+            // A listener of a request's busy mark may drop the instrument's
+            // server: the pointer is null then.
+            SC_InstrumentConfiguration* configuration = listed;
+            const auto watch = WatchForWalk(configuration);
             bool read = false;
             try {
                 read = configuration->ReadConfiguration();
@@ -1900,6 +1904,11 @@ int32_t SC_SystemConfiguration::SaveConfiguration(const QString& path)
             configuration->WriteDescription(top);
             if (saving.isNull()) {
                 return static_cast<int32_t>(SC_Status::NotInitialised);
+            }
+            // The instrument went with its server: it cannot be saved.
+            if (configuration == nullptr) {
+                emit m_emitter->sig_resetProgress();
+                return static_cast<int32_t>(SC_Status::ConfigurationReadFailed);
             }
             NoteOnce(instrumentNames, setup->Name());
             for (int32_t position = 1; position <= setup->ChannelCount(); ++position) {

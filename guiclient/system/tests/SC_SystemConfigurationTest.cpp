@@ -31,6 +31,7 @@
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdlib>
@@ -1449,6 +1450,8 @@ TEST_F(SC_SystemConfigurationTest, ARequestWhoseBusyMarkListenerEndedTheLibraryO
 {
     // Listed after the local server's own instruments.
     ScriptedInstrument& calibrated = AddScripted(23);
+    const QTemporaryDir saved;
+    ASSERT_TRUE(saved.isValid());
     IC_ServerList& list = *IC_ServerList::TheServerList();
     const auto kx = [] { return System().InstrumentNames().first(); };
     const auto configuration = [kx] { return System().InstrumentConfiguration(kx()); };
@@ -1508,6 +1511,13 @@ TEST_F(SC_SystemConfigurationTest, ARequestWhoseBusyMarkListenerEndedTheLibraryO
          refused},
         {"setup sent", 1, 1, [configuration] { ASSERT_TRUE(configuration()->ReadConfiguration()); },
          [configuration] { return configuration()->SetSetup(configuration()->Setup()); }, refused},
+        {"destination read for a save", 1, 3,
+         [] { Options().SetSelectedResources(System().ResourceNames(true, true, false)); },
+         [&saved, failed] {
+             return failed(System().SaveConfiguration(saved.filePath(QStringLiteral("saved.MvConfig"))) ==
+                           SC_Status::Success);
+         },
+         1},
         {"states polled", 1, 1, [] {}, poll, 0},
         {"states polled, reply handled", 0, 1, [] {}, poll, 0},
         {"configuration read at a calibration's end", 1, 2,
