@@ -150,10 +150,16 @@ int32_t SC_IServer::ParseReply(const QString& reply, const QString& source, bool
     // One substitution: a "%" in the server's message is text.
     const QString message =
         QStringLiteral("%1: code=%2").arg(shown, QString::asprintf("0x%08X", static_cast<uint32_t>(status)));
+    // A listener of the log line may end the library or drop the server,
+    // which deletes this wrapper: its connection signal goes with it.
+    const QPointer<SC_IServer> alive(this);
     if (error != nullptr) {
         m_emitter->Error(message);
     } else {
         m_emitter->Warning(message);
+    }
+    if (alive.isNull()) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
     }
     if (error != nullptr && status == static_cast<int32_t>(IC_Status::ServerCommunicationError)) {
         emit sig_ServerConnectionError(identity());

@@ -47,8 +47,8 @@ public:
     static bool Announcing() { return s_announcing > 0; }
     // 0 for an empty reply or one without error or warning; the reply's
     // status otherwise, NotInitialised when a listener of the end of the
-    // busy mark deleted this wrapper. The source is put before the reply's message; an
-    // empty source names the server.
+    // busy mark or of the reply's log line deleted this wrapper. The source
+    // is put before the reply's message; an empty source names the server.
     int32_t ParseReply(const QString& reply, const QString& source, bool information);
 
     // Named apart from the proxy's virtual Connect, which answers the reply.

@@ -89,6 +89,33 @@ TEST_F(SC_IServerTest, ParseReplyGivesTheStatusLogsAndSignalsTheConnection)
     }
 }
 
+// A host that shows the log in a box may end the library from the line of
+// an error or warning, which deletes the server wrapper: the reply's
+// connection signal then goes with it, and the request answers as a
+// library that is not started.
+TEST_F(SC_IServerTest, AReplyWhoseLogLineListenerDeletedTheServerEndsThere)
+{
+    const char* const replies[] = {
+        "[error=[status=-2146807795][msg=\"gone\"]]",
+        "[warning=[status=675843][msg=\"w\"]]",
+    };
+    for (const char* reply : replies) {
+        SCOPED_TRACE(reply);
+        auto* server = new SC_IServer(IC_ServerIdentity(), nullptr);
+        int told = 0;
+        QObject::connect(server, &SC_IServer::sig_ServerConnectionError, [&told] { ++told; });
+        QObject::connect(server, &SC_IServer::sig_ServerConnectionWarning, [&told] { ++told; });
+        QObject::connect(server->StatusEmitter(), &MV_StatusEmitter::sig_log, [&server](const QString&) {
+            delete server;
+            server = nullptr;
+        });
+        EXPECT_EQ(server->ParseReply(QString::fromLatin1(reply), QString(), true),
+                  static_cast<int32_t>(SC_Status::NotInitialised));
+        EXPECT_EQ(server, nullptr);
+        EXPECT_EQ(told, 0);
+    }
+}
+
 TEST_F(SC_IServerTest, AGivenSourceReplacesTheServerName)
 {
     SC_IServer server(IC_ServerIdentity(), nullptr);
