@@ -220,4 +220,40 @@ TEST_F(MorvnGLT9066StartDeviceFailure, AContinuousStartWhoseRunningQuestionTheMo
     EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
 }
 
+// A reset builds the instrument again and initialises the module: the
+// initialisation resets its FPGAs and leaves their clock managers and the
+// DDR2 memory for the next start to set, which it does before it acquires.
+// A reset whose initialisation the module refused answers the refusal and
+// has still reset the module: the next start sets the clocks, the managers
+// and the memory as after a reset that went through, not as the managers
+// were set before the reset.
+TEST_F(MorvnGLT9066StartDeviceFailure, AStartAfterAResetWhoseInitialisationTheModuleRefusedSetsTheClocksAgain)
+{
+    for (const Engine& engine : Engines) {
+        SCOPED_TRACE(testing::Message()
+                     << engine.resource << " mode " << engine.mode << " option " << engine.option);
+        ASSERT_NO_FATAL_FAILURE(Open(engine));
+        Acquire();
+        TestFailingDeviceRequests::requests.clear();
+        ASSERT_EQ(Morvn_reset(handle), VI_SUCCESS);
+        const std::vector<Request> reset = TestFailingDeviceRequests::requests;
+        // The list that begins the initialisation with the reset of the
+        // control FPGA.
+        const auto init = std::find_if(reset.begin(), reset.end(), [](const Request& request) {
+            return request.size() > 4 && request[2] == StartRegister && request[3] == 0x20000;
+        });
+        ASSERT_NE(init, reset.end());
+        const std::vector<Request> afterReset = Acquire();
+
+        TestFailingDeviceRequests::requestsToFail = init - reset.begin() + 1;
+        EXPECT_EQ(Morvn_reset(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+        ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the module was never initialised";
+        ASSERT_EQ(TestFailingDeviceRequests::requests.front(), *init);
+        const std::vector<Request> made = Acquire();
+        EXPECT_TRUE(made == afterReset) << made.size() << " requests where a reset that went through leaves "
+                                        << afterReset.size() << ": the start did not set what the reset left";
+        EXPECT_EQ(Read(), VI_SUCCESS);
+    }
+}
+
 } // namespace morvn_glt9066_start_device_failure_test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -105,6 +106,47 @@ TEST_F(MvG4MezzanineDeviceFailure, ASettingWhoseLoadTheModuleRefusedIsLoadedByTh
         Requests::requests.clear();
         EXPECT_EQ(Morvn_setAttributeLong(vi, 0, "mezzIOGenMode", 1), VI_SUCCESS);
         EXPECT_FALSE(PlaceOfControlWrite(ModeOneControl).has_value());
+        EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+        EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+    }
+}
+
+// A reset builds the generator again and initialises its module, which
+// leaves the FPGAs' clock managers and the DDR2 memory for the next
+// generation start to set. A reset whose initialisation the module refused
+// has still reset the module: the next start sets them as after a reset
+// that went through, not as they were set before the reset.
+TEST_F(MvG4MezzanineDeviceFailure, AStartAfterAResetWhoseInitialisationTheModuleRefusedSetsTheClocksAgain)
+{
+    using Request = std::vector<uint32_t>;
+    for (const char* model : {"QNT9066", "ZNT8966", "XNT9966"}) {
+        SCOPED_TRACE(model);
+        const ViSession vi = Open(model);
+        ASSERT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+        ASSERT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+        Requests::requests.clear();
+        ASSERT_EQ(Morvn_reset(vi), VI_SUCCESS);
+        const std::vector<Request> reset = Requests::requests;
+        // The list that begins the initialisation with the reset of the
+        // control FPGA in Main Control Register 1.
+        const auto init = std::find_if(reset.begin(), reset.end(), [](const Request& request) {
+            return request.size() > 4 && request[2] == 0x300 && request[3] == 0x20000;
+        });
+        ASSERT_NE(init, reset.end());
+        Requests::requests.clear();
+        ASSERT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+        const std::vector<Request> afterReset = Requests::requests;
+        ASSERT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+
+        Requests::requestsToFail = init - reset.begin() + 1;
+        EXPECT_EQ(Morvn_reset(vi), MORVANE_ERROR_IO_DEVICE_OFF);
+        ASSERT_EQ(Requests::requestsToFail, 0) << "the module was never initialised";
+        ASSERT_EQ(Requests::requests.front(), *init);
+        Requests::requests.clear();
+        EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+        EXPECT_TRUE(Requests::requests == afterReset)
+            << Requests::requests.size() << " requests where a reset that went through leaves "
+            << afterReset.size() << ": the start did not set what the reset left";
         EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
         EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
     }

@@ -551,6 +551,11 @@ DDrStatus TRcBoardGLT9066::InitBoard(const char* name, const TRcInstrSetup& setu
 
 DDrStatus TRcBoardGLT9066::Init_Child(const TRcInstrSetup& setup, bool forceFpga)
 {
+    // Making the board reset the module's control FPGA: whichever step of
+    // the initialisation the module refuses, the clock managers are no
+    // longer as last set, and the next change of the mezzanine's clock sets
+    // them and the DDR2 after them.
+    m_dcmMode = 0;
     DDrStatus status = TRcBoardZkbus2::Init_Child(setup, forceFpga);
     status.KeepWorse(InitBoard("TRcBoardGLT9066::Init_Child", setup));
     if (status.GetCode() == MORVANE_ERROR_IO_DEVICE_OFF) {
