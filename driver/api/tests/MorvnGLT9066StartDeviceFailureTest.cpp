@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Glt9066ClockSetUp.h"
 #include "MorvnFailingSimFixture.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
@@ -253,6 +254,57 @@ TEST_F(MorvnGLT9066StartDeviceFailure, AStartAfterAResetWhoseInitialisationTheMo
         EXPECT_TRUE(made == afterReset) << made.size() << " requests where a reset that went through leaves "
                                         << afterReset.size() << ": the start did not set what the reset left";
         EXPECT_EQ(Read(), VI_SUCCESS);
+    }
+}
+
+// The first start after a reset sets the module's clocks: it loads the
+// QEM57723 clock, resets the FPGAs, sets their clock managers and configures
+// the DDR2 memory before it acquires. A start whose set-up the module refused
+// at any of its requests has not set them: the next start sets them again,
+// request for request as the first start after the reset did.
+TEST_F(MorvnGLT9066StartDeviceFailure, AStartAfterAStartWhoseClockSetUpTheModuleRefusedSetsTheClocksAgain)
+{
+    for (const Engine& engine : Engines) {
+        SCOPED_TRACE(testing::Message()
+                     << engine.resource << " mode " << engine.mode << " option " << engine.option);
+        ASSERT_NO_FATAL_FAILURE(Open(engine));
+        Acquire();
+        ASSERT_EQ(Morvn_reset(handle), VI_SUCCESS);
+        const std::vector<Request> afterReset = Acquire();
+        // The set-up begins with the list that loads the clock, resets the
+        // FPGAs and sets their managers; the DDR2 configuration follows it.
+        const auto setUp =
+            std::find_if(afterReset.begin(), afterReset.end(), glt9066_clock_set_up::LoadsTheClock);
+        ASSERT_NE(setUp, afterReset.end());
+        const auto setUpEnd =
+            std::find_if_not(setUp + 1, afterReset.end(), glt9066_clock_set_up::ConfiguresTheDdr2);
+        ASSERT_GT(setUpEnd - setUp, 1) << "no DDR2 configuration";
+        // What comes before the set-up (the look-up tables, loaded once
+        // after a reset) the refused start did already.
+        const std::vector<Request> expected(setUp, afterReset.end());
+        for (int64_t refused = setUp - afterReset.begin() + 1; refused <= setUpEnd - afterReset.begin();
+             ++refused) {
+            SCOPED_TRACE(testing::Message() << "request " << refused << " refused");
+            ASSERT_EQ(Morvn_reset(handle), VI_SUCCESS);
+            TestFailingDeviceRequests::requestsToFail = refused;
+            const ViStatus refusedStart = MorvnD1_acquire(handle);
+            ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0);
+            ASSERT_EQ(TestFailingDeviceRequests::requests.front(),
+                      afterReset[static_cast<size_t>(refused - 1)]);
+            MorvnD1_waitForEndOfAcquisition(handle, 1000);
+            if (refusedStart == VI_SUCCESS) {
+                // Some reads of the DDR2 configuration do not fail the start when
+                // refused; only a start that answered the refusal is followed.
+                continue;
+            }
+            const std::vector<Request> start = Acquire();
+            const std::vector<Request> made(
+                std::find_if(start.begin(), start.end(), glt9066_clock_set_up::LoadsTheClock), start.end());
+            EXPECT_TRUE(made == expected)
+                << made.size() << " requests from the clock on where the first start after "
+                << "a reset makes " << expected.size() << ": the start did not set the clocks again";
+            EXPECT_EQ(Read(), VI_SUCCESS);
+        }
     }
 }
 

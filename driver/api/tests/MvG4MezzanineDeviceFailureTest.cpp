@@ -7,6 +7,7 @@
 
 #include "DDrDeviceSim.h"
 #include "GEnFamily.h"
+#include "Glt9066ClockSetUp.h"
 #include "GEnSimBoard.h"
 #include "MvDrvG4.h"
 #include "MvDrvGeneric.h"
@@ -148,6 +149,57 @@ TEST_F(MvG4MezzanineDeviceFailure, AStartAfterAResetWhoseInitialisationTheModule
             << Requests::requests.size() << " requests where a reset that went through leaves "
             << afterReset.size() << ": the start did not set what the reset left";
         EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+        EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+    }
+}
+
+// The first generation start after a reset sets the module's clocks: it
+// loads the QEM57723 clock, resets the FPGAs, sets their clock managers and
+// configures the DDR2 memory. A start whose set-up the module refused at any
+// of its requests has not set them: the next start sets them again, request
+// for request as the first start after the reset did.
+TEST_F(MvG4MezzanineDeviceFailure, AStartAfterAStartWhoseClockSetUpTheModuleRefusedSetsTheClocksAgain)
+{
+    using Request = std::vector<uint32_t>;
+    using glt9066_clock_set_up::ConfiguresTheDdr2;
+    using glt9066_clock_set_up::LoadsTheClock;
+    for (const char* model : {"QNT9066", "ZNT8966", "XNT9966"}) {
+        SCOPED_TRACE(model);
+        const ViSession vi = Open(model);
+        ASSERT_EQ(Morvn_reset(vi), VI_SUCCESS);
+        Requests::requests.clear();
+        ASSERT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+        const std::vector<Request> afterReset = Requests::requests;
+        ASSERT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+        const auto setUp = std::find_if(afterReset.begin(), afterReset.end(), LoadsTheClock);
+        ASSERT_NE(setUp, afterReset.end()) << "the start set no clock";
+        const auto setUpEnd = std::find_if_not(setUp + 1, afterReset.end(), ConfiguresTheDdr2);
+        ASSERT_GT(setUpEnd - setUp, 1) << "no DDR2 configuration";
+        const std::vector<Request> expected(setUp, afterReset.end());
+        for (int64_t refused = setUp - afterReset.begin() + 1; refused <= setUpEnd - afterReset.begin();
+             ++refused) {
+            SCOPED_TRACE(testing::Message() << "request " << refused << " refused");
+            ASSERT_EQ(Morvn_reset(vi), VI_SUCCESS);
+            Requests::requestsToFail = refused;
+            const ViStatus refusedStart = MvG4_InitiateGeneration(vi);
+            MvG4_AbortGeneration(vi);
+            ASSERT_EQ(Requests::requestsToFail, 0);
+            ASSERT_EQ(Requests::requests.front(), afterReset[static_cast<size_t>(refused - 1)]);
+            if (refusedStart == VI_SUCCESS) {
+                // Some reads of the DDR2 configuration do not fail the start when
+                // refused; only a start that answered the refusal is followed.
+                continue;
+            }
+            Requests::requests.clear();
+            EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+            const std::vector<Request> made(
+                std::find_if(Requests::requests.begin(), Requests::requests.end(), LoadsTheClock),
+                Requests::requests.end());
+            EXPECT_TRUE(made == expected)
+                << made.size() << " requests from the clock on where the first start "
+                << "after a reset makes " << expected.size() << ": the start did not set the clocks again";
+            EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+        }
         EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
     }
 }

@@ -1068,6 +1068,7 @@ DDrStatus TRcBoardGLT9066::MezzIOGenChange(const TRcInstrSetup* setup)
     const int32_t outputMode = gen != nullptr ? gen->GetOutputMode() : 0;
     DDrStatus status;
     bool reconfigured = outputMode == glt9066board::GenOutputModeKeepClocks;
+    bool managersSet = false;
     if (outputMode != glt9066board::GenOutputModeKeepClocks) {
         const DcmMode wanted =
             mezzIO->GetClock() == glt9066board::MezzIOClockForced2 ? DcmMezzIOClock : DcmNormal;
@@ -1075,13 +1076,21 @@ DDrStatus TRcBoardGLT9066::MezzIOGenChange(const TRcInstrSetup* setup)
             settling |= m_timebase->ConfigureForMezzIOForcedClocks(*mezzIO, list);
             status.KeepWorse(InitFPGAs(list, wanted));
             reconfigured = true;
+            managersSet = true;
         }
     }
     m_mezzIO->MezzIOGenChange(list, *mezzIO);
     list.AddSettling(settling);
-    status.KeepWorse(list.Execute(GetDevice()));
-    if (reconfigured) {
-        status.KeepWorse(ConfigureDDr2());
+    const DDrStatus executed = list.Execute(GetDevice());
+    status.KeepWorse(executed);
+    const DDrStatus memory = reconfigured ? ConfigureDDr2() : DDrStatus();
+    status.KeepWorse(memory);
+    // A set-up the module refused, in its list or in the DDR2 configuration,
+    // may have reset the FPGAs without setting their managers or the memory:
+    // the next change starts from none, so it sets them all again. A board
+    // without the memory's firmware keeps the mode it set.
+    if (managersSet && (glt9066board::MemoryRefused(executed) || glt9066board::MemoryRefused(memory))) {
+        m_dcmMode = 0;
     }
     return status;
 }
