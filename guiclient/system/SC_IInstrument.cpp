@@ -49,149 +49,101 @@ int32_t SC_IInstrument::TextRequest(int32_t index, const QString& reply, QString
 int32_t SC_IInstrument::Configuration(int32_t index, const QString&, QString& configuration)
 {
     configuration.clear();
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return TextRequest(index, m_proxy.Configuration(index), configuration);
+    return Requested(QString(),
+                     [&] { return TextRequest(index, m_proxy.Configuration(index), configuration); });
 }
 
 int32_t SC_IInstrument::Configure(int32_t index, const QString& name, const QString& configuration)
 {
-    if (!BeginRequest(
-            QStringLiteral("%1 %2. . .")
-                .arg(QCoreApplication::translate("SC_IInstrument", "Send instrument configuration to"),
-                     name))) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return ReportReply(index, m_proxy.Configure(index, configuration), false);
+    return Requested(
+        QStringLiteral("%1 %2. . .")
+            .arg(QCoreApplication::translate("SC_IInstrument", "Send instrument configuration to"), name),
+        [&] { return ReportReply(index, m_proxy.Configure(index, configuration), false); });
 }
 
 int32_t SC_IInstrument::AttributesList(int32_t index, QStringList& names)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Request(index, m_proxy.AttributesList(index, names));
+    return Requested(QString(), [&] { return Request(index, m_proxy.AttributesList(index, names)); });
 }
 
 int32_t SC_IInstrument::GetAttrRanges(int32_t index, const QStringList& names, QStringList& ranges)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Request(index, m_proxy.GetAttrRanges(index, names, ranges));
+    return Requested(QString(), [&] { return Request(index, m_proxy.GetAttrRanges(index, names, ranges)); });
 }
 
 int32_t SC_IInstrument::GetAttrValues(int32_t index, const QStringList& names, QStringList& values)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Request(index, m_proxy.GetAttrValues(index, names, values));
+    return Requested(QString(), [&] { return Request(index, m_proxy.GetAttrValues(index, names, values)); });
 }
 
 int32_t SC_IInstrument::SetAttrValues(int32_t index, const QStringList& names, const QStringList& values)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Request(index, m_proxy.SetAttrValues(index, names, values));
+    return Requested(QString(), [&] { return Request(index, m_proxy.SetAttrValues(index, names, values)); });
 }
 
 int32_t SC_IInstrument::SetActiveStateMachine(int32_t index, IS_Definitions::StateMachine machine)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Request(index, m_proxy.SetActiveStateMachine(index, machine));
+    return Requested(QString(),
+                     [&] { return Request(index, m_proxy.SetActiveStateMachine(index, machine)); });
 }
 
 int32_t SC_IInstrument::Run(int32_t index, IS_Definitions::RunMode mode)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Request(index, m_proxy.Run(index, mode));
+    return Requested(QString(), [&] { return Request(index, m_proxy.Run(index, mode)); });
 }
 
 int32_t SC_IInstrument::Stop(int32_t index)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Request(index, m_proxy.Stop(index));
+    return Requested(QString(), [&] { return Request(index, m_proxy.Stop(index)); });
 }
 
 int32_t SC_IInstrument::Continue(int32_t index)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Request(index, m_proxy.Continue(index));
+    return Requested(QString(), [&] { return Request(index, m_proxy.Continue(index)); });
 }
 
 int32_t SC_IInstrument::State(int32_t index, QString& state)
 {
     state.clear();
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return TextRequest(index, m_proxy.State(index), state);
+    return Requested(QString(), [&] { return TextRequest(index, m_proxy.State(index), state); });
 }
 
 int32_t SC_IInstrument::GetRecoveryInfo(int32_t index, QString& information)
 {
     information.clear();
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return TextRequest(index, m_proxy.GetRecoveryInfo(index), information);
+    return Requested(QString(),
+                     [&] { return TextRequest(index, m_proxy.GetRecoveryInfo(index), information); });
 }
 
 int32_t SC_IInstrument::SetRecoveryInfo(int32_t index, const QString& information)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Request(index, m_proxy.SetRecoveryInfo(index, information));
+    return Requested(QString(), [&] { return Request(index, m_proxy.SetRecoveryInfo(index, information)); });
 }
 
 int32_t SC_IInstrument::AutoSetup(int32_t index, int32_t channel)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Request(index, m_proxy.AutoSetup(index, static_cast<IS_Definitions::AutoSetupMode>(0), channel));
+    return Requested(QString(), [&] {
+        return Request(index,
+                       m_proxy.AutoSetup(index, static_cast<IS_Definitions::AutoSetupMode>(0), channel));
+    });
 }
 
 int32_t SC_IInstrument::Calibrate(int32_t index, bool fast)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Request(index, m_proxy.Calibrate(index, fast));
+    return Requested(QString(), [&] { return Request(index, m_proxy.Calibrate(index, fast)); });
 }
 
 int32_t SC_IInstrument::InstrumentFinder(int32_t index, int32_t value)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Request(index, m_proxy.InstrumentFinder(index, value));
+    return Requested(QString(), [&] { return Request(index, m_proxy.InstrumentFinder(index, value)); });
 }
 
 int32_t SC_IInstrument::Unlock(int32_t index)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Request(index, m_proxy.Unlock(index));
+    return Requested(QString(), [&] { return Request(index, m_proxy.Unlock(index)); });
 }
 
 int32_t SC_IInstrument::LockFrontPanel(int32_t index, bool lock)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Request(index, m_proxy.LockFrontPanel(index, lock));
+    return Requested(QString(), [&] { return Request(index, m_proxy.LockFrontPanel(index, lock)); });
 }

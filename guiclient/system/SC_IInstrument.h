@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IC_IInstrument.h"
+#include "SC_Status.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,12 @@ public:
     int32_t ReportReply(int32_t index, const QString& reply, bool information);
 
 private:
+    // Announces the request, then makes it unless a listener of the
+    // announcement deleted this wrapper (NotInitialised then).
+    template <typename Call> int32_t Requested(const QString& status, Call&& call)
+    {
+        return BeginRequest(status) ? call() : static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     int32_t Request(int32_t index, const QString& reply) { return ReportReply(index, reply, true); }
     // A reply that carries data: it becomes the out text only on success.
     int32_t TextRequest(int32_t index, const QString& reply, QString& out);

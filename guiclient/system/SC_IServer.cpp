@@ -176,19 +176,15 @@ int32_t SC_IServer::Finish(const QString& reply)
 
 int32_t SC_IServer::ConnectServer()
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Finish(IC_IServer::Connect());
+    return Requested(QString(), [&] { return Finish(IC_IServer::Connect()); });
 }
 
 int32_t SC_IServer::SystemConfiguration(QString& reply)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    reply = IC_IServer::SystemConfiguration();
-    return Finish(reply);
+    return Requested(QString(), [&] {
+        reply = IC_IServer::SystemConfiguration();
+        return Finish(reply);
+    });
 }
 
 int32_t SC_IServer::InstrumentsState(const QStringList& ids, Z_Property** states)
@@ -215,33 +211,23 @@ int32_t SC_IServer::InstrumentsState(const QStringList& ids, Z_Property** states
 
 int32_t SC_IServer::AutoStoreActivate(const QStringList& ids)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Finish(IC_IServer::AutoStoreActivate(ids));
+    return Requested(QString(), [&] { return Finish(IC_IServer::AutoStoreActivate(ids)); });
 }
 
 int32_t SC_IServer::AutoStoreSetParameters(int32_t blocks, IS_Definitions::StorageMode mode)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Finish(IC_IServer::AutoStoreSetParameters(blocks, mode));
+    return Requested(QString(), [&] { return Finish(IC_IServer::AutoStoreSetParameters(blocks, mode)); });
 }
 
 int32_t SC_IServer::AutoStoreState(QString& reply)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    reply = IC_IServer::AutoStoreState();
-    return Finish(reply);
+    return Requested(QString(), [&] {
+        reply = IC_IServer::AutoStoreState();
+        return Finish(reply);
+    });
 }
 
 int32_t SC_IServer::AutoStoreDesactivate(const QStringList& ids)
 {
-    if (!BeginRequest(QString())) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
-    return Finish(IC_IServer::AutoStoreDesactivate(ids));
+    return Requested(QString(), [&] { return Finish(IC_IServer::AutoStoreDesactivate(ids)); });
 }

@@ -3,6 +3,7 @@
 #include "IC_IServer.h"
 #include "IC_ServerIdentity.h"
 #include "MvExport.h"
+#include "SC_Status.h"
 
 #include <QObject>
 #include <QString>
@@ -69,6 +70,12 @@ signals:
     void sig_ServerConnectionWarning(const IC_ServerIdentity& identity);
 
 private:
+    // Announces the request, then makes it unless a listener of the
+    // announcement deleted this wrapper (NotInitialised then).
+    template <typename Call> int32_t Requested(const QString& status, Call&& call)
+    {
+        return BeginRequest(status) ? call() : static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     int32_t Finish(const QString& reply);
 
     std::unique_ptr<MV_StatusEmitter> m_emitter;
