@@ -8,6 +8,7 @@
 #include "MvBenchPlacedBuffer.h"
 #include "MvBenchReadData.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
@@ -50,7 +51,14 @@ BENCHMARK(BM_ReadReal64)->Arg(4096)->Arg(1 << 14)->Arg(1 << 16);
 // on the test clock, which moves to a wait's deadline at once, so the wall
 // time is the work, not the polls' sleeps; the CPU time of the process per
 // acquisition stands beside the wall time, and "slept_us" tells how long the
-// polls would have slept per acquisition on the real clock.
+// polls would have slept per acquisition on the real clock. The simulated
+// trigger comes on the real clock, a period of "simTrigRate" after the
+// start: at its default of 1000 a second every pass would wait out a
+// millisecond of real time, polled so fast in an optimised build that the
+// test clock passes the time-out first, so the benchmark's instrument
+// triggers a nanosecond after each start.
+constexpr double ImmediateTriggerRate = 1e9;
+
 double ProcessCpuSeconds()
 {
     timespec now{};
@@ -67,6 +75,10 @@ void BM_AveragedData(benchmark::State& state)
     const MvBenchAcquiredInstrument instrument(Resource, samples);
     if (!instrument.IsReady()) {
         state.SkipWithError("the simulated module did not acquire");
+        return;
+    }
+    if (Morvn_setAttributeDouble(instrument.Handle(), 0, "simTrigRate", ImmediateTriggerRate) < VI_SUCCESS) {
+        state.SkipWithError("the simulated trigger rate could not be set");
         return;
     }
     state.SetLabel("baseline: plain int8 to int32 summing passes");
