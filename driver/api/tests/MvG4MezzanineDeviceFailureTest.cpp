@@ -46,6 +46,32 @@ std::optional<int64_t> PlaceOfControlWrite(uint32_t value)
     return std::nullopt;
 }
 
+using Request = std::vector<uint32_t>;
+
+// Starts the generation on a module that refuses its request `refused`,
+// counted from 1, which must be `request`, then stops it. Whether the start
+// answered the refusal: some reads of the DDR2 configuration do not fail
+// the start when refused, and only a start that answered it is followed.
+bool StartAnsweringTheRefusal(ViSession vi, int64_t refused, const Request& request)
+{
+    Requests::requestsToFail = refused;
+    const ViStatus started = MvG4_InitiateGeneration(vi);
+    MvG4_AbortGeneration(vi);
+    EXPECT_EQ(Requests::requestsToFail, 0);
+    EXPECT_TRUE(!Requests::requests.empty() && Requests::requests.front() == request)
+        << "another request was refused";
+    return started != VI_SUCCESS;
+}
+
+// The requests made since the last clearing, from the one that loads the
+// clock on; none when no request loaded it.
+std::vector<Request> MadeFromTheClockOn()
+{
+    return {std::find_if(Requests::requests.begin(), Requests::requests.end(),
+                         glt9066_clock_set_up::LoadsTheClock),
+            Requests::requests.end()};
+}
+
 // The third-generation generators opened on a simulated module that refuses
 // the request a test names, as a module that stops answering for a moment.
 class MvG4MezzanineDeviceFailure : public MvG4Fixture
@@ -180,25 +206,72 @@ TEST_F(MvG4MezzanineDeviceFailure, AStartAfterAStartWhoseClockSetUpTheModuleRefu
              ++refused) {
             SCOPED_TRACE(testing::Message() << "request " << refused << " refused");
             ASSERT_EQ(Morvn_reset(vi), VI_SUCCESS);
-            Requests::requestsToFail = refused;
-            const ViStatus refusedStart = MvG4_InitiateGeneration(vi);
-            MvG4_AbortGeneration(vi);
-            ASSERT_EQ(Requests::requestsToFail, 0);
-            ASSERT_EQ(Requests::requests.front(), afterReset[static_cast<size_t>(refused - 1)]);
-            if (refusedStart == VI_SUCCESS) {
-                // Some reads of the DDR2 configuration do not fail the start when
-                // refused; only a start that answered the refusal is followed.
+            if (!StartAnsweringTheRefusal(vi, refused, afterReset[static_cast<size_t>(refused - 1)])) {
                 continue;
             }
             Requests::requests.clear();
             EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
-            const std::vector<Request> made(
-                std::find_if(Requests::requests.begin(), Requests::requests.end(), LoadsTheClock),
-                Requests::requests.end());
+            const std::vector<Request> made = MadeFromTheClockOn();
             EXPECT_TRUE(made == expected)
                 << made.size() << " requests from the clock on where the first start "
                 << "after a reset makes " << expected.size() << ": the start did not set the clocks again";
             EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+        }
+        EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+    }
+}
+
+// A start in the FPGA output mode resets the FPGAs and sets their clock
+// managers in its setup list, then configures the DDR2 memory, which the
+// reset left unconfigured. A start in another output mode after it finds the
+// managers set and configures nothing more. When the module refused the
+// DDR2 configuration, the memory is left as the FPGAs' reset left it: the
+// next start in another output mode sets the clocks, the managers and the
+// DDR2 again, request for request as the first start after a reset does.
+TEST_F(MvG4MezzanineDeviceFailure,
+       AStartAfterAnFpgaModeStartWhoseDdr2ConfigurationTheModuleRefusedSetsItAgain)
+{
+    using glt9066_clock_set_up::ConfiguresTheDdr2;
+    using glt9066_clock_set_up::LoadsTheClock;
+    constexpr ViInt32 Standard = 0;
+    constexpr ViInt32 Fpga = 501;
+    for (const char* model : {"QNT9066", "ZNT8966", "XNT9966"}) {
+        SCOPED_TRACE(model);
+        const ViSession vi = Open(model);
+        const auto start = [vi](ViInt32 outputMode) {
+            EXPECT_EQ(MvG4_SetAttributeViInt32(vi, "", MVG4_ATTR_OUTPUT_MODE, outputMode), VI_SUCCESS);
+            Requests::requests.clear();
+            const ViStatus started = MvG4_InitiateGeneration(vi);
+            EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+            return started;
+        };
+        ASSERT_EQ(Morvn_reset(vi), VI_SUCCESS);
+        ASSERT_EQ(start(Standard), VI_SUCCESS);
+        const auto setUp = std::find_if(Requests::requests.begin(), Requests::requests.end(), LoadsTheClock);
+        ASSERT_NE(setUp, Requests::requests.end()) << "the start set no clock";
+        const std::vector<Request> expected(setUp, Requests::requests.end());
+
+        ASSERT_EQ(Morvn_reset(vi), VI_SUCCESS);
+        ASSERT_EQ(start(Fpga), VI_SUCCESS);
+        const std::vector<Request> fpgaStart = Requests::requests;
+        // The DDR2 configuration: the last run of requests through the
+        // DDR2's register, after the setup list that reset the FPGAs.
+        const auto memoryEnd = std::find_if(fpgaStart.rbegin(), fpgaStart.rend(), ConfiguresTheDdr2);
+        const auto memory = std::find_if_not(memoryEnd, fpgaStart.rend(), ConfiguresTheDdr2);
+        ASSERT_GT(memory - memoryEnd, 1) << "no DDR2 configuration";
+        for (auto refused = fpgaStart.rend() - memory + 1; refused <= fpgaStart.rend() - memoryEnd;
+             ++refused) {
+            SCOPED_TRACE(testing::Message() << "request " << refused << " refused");
+            ASSERT_EQ(Morvn_reset(vi), VI_SUCCESS);
+            ASSERT_EQ(MvG4_SetAttributeViInt32(vi, "", MVG4_ATTR_OUTPUT_MODE, Fpga), VI_SUCCESS);
+            if (!StartAnsweringTheRefusal(vi, refused, fpgaStart[static_cast<size_t>(refused - 1)])) {
+                continue;
+            }
+            EXPECT_EQ(start(Standard), VI_SUCCESS);
+            const std::vector<Request> made = MadeFromTheClockOn();
+            EXPECT_TRUE(made == expected)
+                << made.size() << " requests from the clock on where the first start after a reset makes "
+                << expected.size() << ": the start did not configure the DDR2 again";
         }
         EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
     }

@@ -1087,9 +1087,12 @@ DDrStatus TRcBoardGLT9066::MezzIOGenChange(const TRcInstrSetup* setup)
     status.KeepWorse(memory);
     // A set-up the module refused, in its list or in the DDR2 configuration,
     // may have reset the FPGAs without setting their managers or the memory:
-    // the next change starts from none, so it sets them all again. A board
-    // without the memory's firmware keeps the mode it set.
-    if (managersSet && (glt9066board::MemoryRefused(executed) || glt9066board::MemoryRefused(memory))) {
+    // the next change starts from none, so it sets them all again. So does a
+    // refused configuration of the memory that a generator's setup list had
+    // reset the FPGAs before (output mode 501). A board without the memory's
+    // firmware keeps the mode it set.
+    if ((managersSet && glt9066board::MemoryRefused(executed)) ||
+        (reconfigured && glt9066board::MemoryRefused(memory))) {
         m_dcmMode = 0;
     }
     return status;
