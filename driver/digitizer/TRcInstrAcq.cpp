@@ -190,6 +190,12 @@ DDrStatus TRcInstrAcq::LoadFullStartBoards()
     const DDrStatus started = master->LoadFullStart();
     status.KeepWorse(started);
     MasterStarted(started);
+    // The modules hold the setup just loaded, their memory the records of
+    // the one it replaced: read under the new setup they would pass for
+    // records it acquired.
+    if (started.GetSeverity() > 1) {
+        m_stateMachine.SetDataInvalid();
+    }
     return status;
 }
 

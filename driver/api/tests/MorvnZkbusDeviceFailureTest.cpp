@@ -142,6 +142,51 @@ TEST_F(MorvnZkbusDeviceFailure, AReadThatAnswersAnErrorLeavesTheCallersArray)
     ExpectRefusedReadsLeaveTheArray("KX858", ReadModeSeqW, 4);
 }
 
+// A changed setup is loaded whole in one request, then the module is started
+// in another. When the module took the load and refused the start, the
+// memory still held the records of the setup replaced, and the read served
+// them under the new setup's record lengths, segment count and sampling
+// interval as if they had been acquired with it. Such records are no longer
+// read; the next start acquires under the new setup.
+TEST_F(MorvnZkbusDeviceFailure, AStartRefusedAfterItsLoadLeavesNoRecordsOfTheSetupReplaced)
+{
+    ViSession handle = OpenConfigured("KX858");
+    std::vector<ViInt8> codes(100000);
+    std::vector<MvSegmentDescriptor> segDescs(4);
+    MvDataDescriptor descriptor{};
+    const auto read = [&](ViInt32 samples, ViInt32 segments) {
+        MvReadParameters request = TestRcReadout::Request(ReadInt8, ReadModeSeqW, segments, samples);
+        request.dataArraySize = static_cast<ViInt32>(codes.size());
+        request.segDescArraySize = static_cast<ViInt32>(segDescs.size() * sizeof(MvSegmentDescriptor));
+        return MorvnD1_readData(handle, 1, &request, codes.data(), &descriptor, segDescs.data());
+    };
+    ASSERT_GE(MorvnD1_configMemory(handle, 600, 2), VI_SUCCESS);
+    ASSERT_GE(MorvnD1_configHorizontal(handle, 2e-9, 0.0), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+    ASSERT_EQ(read(600, 2), VI_SUCCESS);
+
+    ASSERT_GE(MorvnD1_configMemory(handle, 500, 4), VI_SUCCESS);
+    ASSERT_GE(MorvnD1_configHorizontal(handle, 1e-9, 0.0), VI_SUCCESS);
+    TestFailingDeviceRequests::requests.clear();
+    TestFailingDeviceRequests::requestsToFail = 2;
+    EXPECT_EQ(MorvnD1_acquire(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+    ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the module was never started";
+    EXPECT_EQ(TestFailingDeviceRequests::requests.size(), 1u) << "the start was not the last request";
+    EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    descriptor = MvDataDescriptor{};
+    EXPECT_EQ(read(500, 4), MORVANE_ERROR_NO_DATA);
+    EXPECT_EQ(descriptor.nbrReturnedSegments, 0);
+
+    TestFailingDeviceRequests::requests.clear();
+    ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+    EXPECT_EQ(TestFailingDeviceRequests::requests.size(), 1u) << "the setup loaded is started alone";
+    ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+    EXPECT_EQ(read(500, 4), VI_SUCCESS);
+    EXPECT_EQ(descriptor.nbrReturnedSegments, 4);
+    EXPECT_EQ(descriptor.sampInterval, 1e-9);
+}
+
 class MorvnBrisaDeviceFailure : public MorvnFailingSimFixture<TRcSimBoardBrisa>
 {
 protected:
