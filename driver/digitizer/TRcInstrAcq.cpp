@@ -190,10 +190,10 @@ DDrStatus TRcInstrAcq::LoadFullStartBoards()
     const DDrStatus started = master->LoadFullStart();
     status.KeepWorse(started);
     MasterStarted(started);
-    // The modules hold the setup just loaded, their memory the records of
-    // the one it replaced: read under the new setup they would pass for
-    // records it acquired.
-    if (started.GetSeverity() > 1) {
+    // The modules hold the setup just loaded; a module that refused its
+    // start still holds in its memory the records of the setup replaced,
+    // which read under the new one would pass for records it acquired.
+    if (status.GetSeverity() > 1) {
         m_stateMachine.SetDataInvalid();
     }
     return status;

@@ -25,6 +25,13 @@ namespace morvn_zkbus_device_failure_test {
 // whether it runs through it.
 const std::vector<uint32_t> StatusRead = {1, 1, 0x20000300, 1};
 
+// A write of a module's Main Control Register 1 alone in its list: the start
+// of a KX858 whose setup is loaded.
+bool IsStart(const std::vector<uint32_t>& request)
+{
+    return request.size() == 4 && request[0] == 1 && request[1] == 0 && request[2] == 0x300;
+}
+
 class MorvnZkbusDeviceFailure : public MorvnFailingSimFixture<TRcSimBoardKXxxx>
 {
 protected:
@@ -42,6 +49,30 @@ protected:
                                                          "simulate=1,CalSim=1,Cal=0,NoSleep=1", &physical);
             ASSERT_TRUE(found == VI_SUCCESS || found == MORVANE_ERROR_NO_ACCESS) << std::hex << found;
         }
+    }
+
+    // A simulated KX858 configured for an acquisition, or two joined on the
+    // second synchronisation bus by the automatic definition, with their
+    // settings at open.
+    static ViSession OpenKX858(bool joined)
+    {
+        if (!joined) {
+            return OpenConfigured("KX858");
+        }
+        EXPECT_EQ(Morvn_setSimulationOptions("ZKBUSSIM"), VI_SUCCESS);
+        for (int32_t module = 0; module < 2; ++module) {
+            ViSession physical = 0;
+            const ViStatus found = Morvn_InitWithOptions("PCI::KX858::PHYSICALONLY", 0, 0,
+                                                         "simulate=1,CalSim=1,Cal=0,NoSleep=1", &physical);
+            EXPECT_TRUE(found == VI_SUCCESS || found == MORVANE_ERROR_NO_ACCESS) << std::hex << found;
+        }
+        ViInt32 count = 0;
+        EXPECT_EQ(Morvn_multiInstrAutoDefine("", &count), VI_SUCCESS);
+        EXPECT_EQ(count, 1) << "the simulated modules are not joined";
+        EXPECT_EQ(Morvn_setSimulationOptions(""), VI_SUCCESS);
+        ViSession handle = 0;
+        EXPECT_EQ(Morvn_InitWithOptions("PCI::INSTR0", 0, 0, "Cal=0,NoSleep=1", &handle), VI_SUCCESS);
+        return handle;
     }
 };
 
@@ -142,49 +173,65 @@ TEST_F(MorvnZkbusDeviceFailure, AReadThatAnswersAnErrorLeavesTheCallersArray)
     ExpectRefusedReadsLeaveTheArray("KX858", ReadModeSeqW, 4);
 }
 
-// A changed setup is loaded whole in one request, then the module is started
-// in another. When the module took the load and refused the start, the
-// memory still held the records of the setup replaced, and the read served
-// them under the new setup's record lengths, segment count and sampling
-// interval as if they had been acquired with it. Such records are no longer
-// read; the next start acquires under the new setup.
+// A changed setup is loaded whole into each module, then the modules are
+// started, the master last, one request each. When the modules took the
+// load and one refused its start, its memory still held the records of the
+// setup replaced, and the read served them under the new setup's record
+// lengths, segment count and sampling interval as if they had been
+// acquired with it. Such records are no longer read; the next start
+// acquires under the new setup. The channel read is on the module refused
+// (with two modules, the slave's last channel).
 TEST_F(MorvnZkbusDeviceFailure, AStartRefusedAfterItsLoadLeavesNoRecordsOfTheSetupReplaced)
 {
-    ViSession handle = OpenConfigured("KX858");
-    std::vector<ViInt8> codes(100000);
-    std::vector<MvSegmentDescriptor> segDescs(4);
-    MvDataDescriptor descriptor{};
-    const auto read = [&](ViInt32 samples, ViInt32 segments) {
-        MvReadParameters request = TestRcReadout::Request(ReadInt8, ReadModeSeqW, segments, samples);
-        request.dataArraySize = static_cast<ViInt32>(codes.size());
-        request.segDescArraySize = static_cast<ViInt32>(segDescs.size() * sizeof(MvSegmentDescriptor));
-        return MorvnD1_readData(handle, 1, &request, codes.data(), &descriptor, segDescs.data());
+    struct Case
+    {
+        const char* refused;
+        bool joined;
+        ViInt32 channel;
+        // The request of the start refused, counted from the first load.
+        int64_t request;
+        // The master started: its acquisition is waited for.
+        ViStatus wait;
     };
-    ASSERT_GE(MorvnD1_configMemory(handle, 600, 2), VI_SUCCESS);
-    ASSERT_GE(MorvnD1_configHorizontal(handle, 2e-9, 0.0), VI_SUCCESS);
-    ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
-    ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
-    ASSERT_EQ(read(600, 2), VI_SUCCESS);
+    for (const Case& c : {Case{"the start of a module alone", false, 1, 2, MORVANE_ERROR_INSTRUMENT_STOPPED},
+                          Case{"the slave's start", true, 8, 3, VI_SUCCESS},
+                          Case{"the master's start", true, 8, 4, MORVANE_ERROR_INSTRUMENT_STOPPED}}) {
+        SCOPED_TRACE(c.refused);
+        const ViSession handle = OpenKX858(c.joined);
+        std::vector<ViInt8> codes(100000);
+        std::vector<MvSegmentDescriptor> segDescs(4);
+        MvDataDescriptor descriptor{};
+        const auto read = [&](ViInt32 samples, ViInt32 segments) {
+            MvReadParameters request = TestRcReadout::Request(ReadInt8, ReadModeSeqW, segments, samples);
+            request.dataArraySize = static_cast<ViInt32>(codes.size());
+            request.segDescArraySize = static_cast<ViInt32>(segDescs.size() * sizeof(MvSegmentDescriptor));
+            descriptor = MvDataDescriptor{};
+            return MorvnD1_readData(handle, c.channel, &request, codes.data(), &descriptor, segDescs.data());
+        };
+        ASSERT_GE(MorvnD1_configMemory(handle, 600, 2), VI_SUCCESS);
+        ASSERT_GE(MorvnD1_configHorizontal(handle, 2e-9, 0.0), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        ASSERT_EQ(read(600, 2), VI_SUCCESS);
 
-    ASSERT_GE(MorvnD1_configMemory(handle, 500, 4), VI_SUCCESS);
-    ASSERT_GE(MorvnD1_configHorizontal(handle, 1e-9, 0.0), VI_SUCCESS);
-    TestFailingDeviceRequests::requests.clear();
-    TestFailingDeviceRequests::requestsToFail = 2;
-    EXPECT_EQ(MorvnD1_acquire(handle), MORVANE_ERROR_IO_DEVICE_OFF);
-    ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the module was never started";
-    EXPECT_EQ(TestFailingDeviceRequests::requests.size(), 1u) << "the start was not the last request";
-    EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), MORVANE_ERROR_INSTRUMENT_STOPPED);
-    descriptor = MvDataDescriptor{};
-    EXPECT_EQ(read(500, 4), MORVANE_ERROR_NO_DATA);
-    EXPECT_EQ(descriptor.nbrReturnedSegments, 0);
+        ASSERT_GE(MorvnD1_configMemory(handle, 500, 4), VI_SUCCESS);
+        ASSERT_GE(MorvnD1_configHorizontal(handle, 1e-9, 0.0), VI_SUCCESS);
+        TestFailingDeviceRequests::requestsToFail = c.request;
+        EXPECT_EQ(MorvnD1_acquire(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+        ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the module was never started";
+        EXPECT_TRUE(IsStart(TestFailingDeviceRequests::requests.front()))
+            << "the request refused is no start";
+        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), c.wait);
+        EXPECT_EQ(read(500, 4), MORVANE_ERROR_NO_DATA);
+        EXPECT_EQ(descriptor.nbrReturnedSegments, 0);
 
-    TestFailingDeviceRequests::requests.clear();
-    ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
-    EXPECT_EQ(TestFailingDeviceRequests::requests.size(), 1u) << "the setup loaded is started alone";
-    ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
-    EXPECT_EQ(read(500, 4), VI_SUCCESS);
-    EXPECT_EQ(descriptor.nbrReturnedSegments, 4);
-    EXPECT_EQ(descriptor.sampInterval, 1e-9);
+        ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        EXPECT_EQ(read(500, 4), VI_SUCCESS);
+        EXPECT_EQ(descriptor.nbrReturnedSegments, 4);
+        EXPECT_EQ(descriptor.sampInterval, 1e-9);
+        Morvn_closeAll();
+    }
 }
 
 class MorvnBrisaDeviceFailure : public MorvnFailingSimFixture<TRcSimBoardBrisa>
