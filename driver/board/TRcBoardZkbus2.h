@@ -68,4 +68,8 @@ protected:
     // combination, two for 9 to 12 data bits, else one.
     int32_t SampleSize(MvReadType type, int32_t nbrDataBits) const override;
     bool HasMemoryToTest() const override;
+
+    // The module's capabilities word of the last read of them it answered
+    // over the makings of this board, all ones before any.
+    uint32_t m_capabilities = 0xFFFFFFFF;
 };

@@ -151,6 +151,16 @@ DDrStatus TRcBaseCntrl::ReadCapabilities()
     return list.Execute(m_control->GetDevice());
 }
 
+uint32_t TRcBaseCntrl::GetCapabilities() const
+{
+    return m_boardCapabilities->GetReadVal();
+}
+
+void TRcBaseCntrl::TakeCapabilities(uint32_t word)
+{
+    m_boardCapabilities->Read(word);
+}
+
 bool TRcBaseCntrl::HasBigEndianDMA() const
 {
     const uint32_t capabilities = m_boardCapabilities->GetReadVal();

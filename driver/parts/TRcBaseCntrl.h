@@ -66,6 +66,10 @@ public:
     void SetBigEndianDMA(bool bigEndian);
     // Reads the capabilities at once; the queries below answer from them.
     DDrStatus ReadCapabilities();
+    // The capabilities word last read, all ones when none came.
+    uint32_t GetCapabilities() const;
+    // Answers the queries below from a word an earlier read brought.
+    void TakeCapabilities(uint32_t word);
     bool HasBigEndianDMA() const;
     bool HasForceDMA32Support() const;
     bool HasSARSupport(bool zkbusInUse) const;

@@ -398,7 +398,7 @@ void TRcBoardGLT9066::AddPartsToLoadLists(HW_Control& control)
     if (m_timebase) {
         m_timebase->AddToLoadLists(&control);
     }
-    control.Read("Capabilities");
+    TRcSb2BoardSteps::ReadCapabilities(control, GetTimebaseCntrl(), m_capabilities);
 }
 
 DDrStatus TRcBoardGLT9066::Clean_Child()

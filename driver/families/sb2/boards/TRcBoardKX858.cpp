@@ -346,7 +346,7 @@ void TRcBoardKX858::AddPartsToLoadLists(HW_Control& control)
     if (m_timebase) {
         m_timebase->AddToLoadLists(&control);
     }
-    control.Read("Capabilities");
+    TRcSb2BoardSteps::ReadCapabilities(control, m_timebase.get(), m_capabilities);
 }
 
 DDrStatus TRcBoardKX858::Clean_Child()

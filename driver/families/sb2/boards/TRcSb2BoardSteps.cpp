@@ -2,6 +2,7 @@
 
 #include "DDrDevice.h"
 #include "DDrSettlingTime.h"
+#include "HW_Control.h"
 #include "HW_ListExec.h"
 #include "MvStatusCodes.h"
 #include "TRcChannelCntrlA.h"
@@ -41,6 +42,25 @@ DDrStatus TRcSb2BoardSteps::InitBoard(DDrDevice& device, const char* name, const
     list.AddSettling(settling);
     status.KeepWorse(list.Execute(device));
     return status;
+}
+
+// The capabilities are the module's own and never change, but every making
+// of the board reads them into a register of its own: a read the module
+// refused would leave the register telling of a module without any (no
+// banks, no big-endian or forced 32-bit DMA) after a reset that answered
+// success. Such a read keeps the word the module gave before; a word of all
+// ones it answered is one of a module off the bus, and tells none.
+void TRcSb2BoardSteps::ReadCapabilities(HW_Control& control, TRcTimebaseCntrlA* timebase, uint32_t& known)
+{
+    const DDrStatus read(control.Read("Capabilities"));
+    if (timebase == nullptr) {
+        return;
+    }
+    if (read.GetSeverity() <= 1) {
+        known = timebase->GetCapabilities();
+    } else if (known != TRcBaseCntrl::NotAnswering) {
+        timebase->TakeCapabilities(known);
+    }
 }
 
 // The device keeps its own codes; the board says what it means by them.

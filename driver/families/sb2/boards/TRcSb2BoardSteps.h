@@ -8,6 +8,7 @@
 #include <vector>
 
 class DDrDevice;
+class HW_Control;
 class TRcChannelCntrlA;
 class TRcDesc;
 class TRcDigitizerCntrlA;
@@ -16,8 +17,8 @@ class TRcSupportCntrl;
 class TRcTimebaseCntrlA;
 
 // The steps the boards of the second synchronisation bus take alike on
-// their parts: the initialisation list, the DMA permission and the wait for
-// the end of an acquisition.
+// their parts: the initialisation list, the capabilities, the DMA permission
+// and the wait for the end of an acquisition.
 class TRcSb2BoardSteps
 {
 public:
@@ -38,6 +39,10 @@ public:
     // interface and bus: not allowed is no DMA at all.
     static void SetDMAPermission(DDrDevice& device, const TRcDesc& desc, const TRcTimebaseCntrlA* timebase,
                                  const Digitizers& digitizers, bool allowed);
+    // Reads the module's capabilities ("Capabilities") into the timebase's
+    // register; `known` keeps the word of the last read the module answered,
+    // all ones before any. The read's status is nobody's concern.
+    static void ReadCapabilities(HW_Control& control, TRcTimebaseCntrlA* timebase, uint32_t& known);
     // The wait's own failure, a failed interrupt read or the time-out bit.
     static DDrStatus WaitForAcquisitionEnd(DDrDevice& device, int32_t timeoutMs);
 };
