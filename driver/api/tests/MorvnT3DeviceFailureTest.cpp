@@ -187,6 +187,28 @@ TEST_F(MorvnT3DeviceFailure, ACalibrationWhoseRearmTheModuleRefusedAnswersTheDev
     ExpectRefusalsAnswered(rearm, {1, 2, 3}, [handle] { return Morvn_calibrate(handle); });
 }
 
+// Each acquisition of a calibration measure ends by disarming the board and
+// stopping it. An acquisition that ended on its own has left the board
+// disarmed, so the disarm answers that it is stopped, which is no failure;
+// a stop the module refused is the calibration's error whichever measure it
+// ends. The sine calibration of a JR598 answers the device's error; the
+// ramp calibration of a JR596 may also find that the records it read fit no
+// caliber, which is its own error and the larger one.
+TEST_F(MorvnT3DeviceFailure, ACalibrationWhoseStopTheModuleRefusedAnswersAnError)
+{
+    const std::vector<uint32_t> stop = {1, 0, 0x2110, 0x100};
+    const ViSession sine = Open("PCI::JR598");
+    ExpectRefusalsAnswered(stop, {1, 2}, [sine] { return Morvn_calibrate(sine); });
+
+    const ViSession ramp = Open("PCI::JR596");
+    TestFailingDeviceRequests::requestCounted = stop;
+    TestFailingDeviceRequests::requestsToFail = 1;
+    const ViStatus calibrated = Morvn_calibrate(ramp);
+    EXPECT_TRUE(calibrated == MORVANE_ERROR_IO_DEVICE_OFF || calibrated == MORVANE_ERROR_CALIBRATION_FAILED)
+        << std::hex << calibrated;
+    EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the stop was never made";
+}
+
 // A stop disarms the converter and then loads the list that stops it. When
 // the module refused that load it was never stopped: the stop answers the
 // device's error, and a stop made again stops it, after which the converter

@@ -39,7 +39,14 @@ DDrStatus DTmCalibratorMeasures::AcqWaitEnd(uint32_t timeoutMs)
 
 DDrStatus DTmCalibratorMeasures::AcqCleanUp()
 {
+    // An acquisition that ended on its own left the board disarmed, and the
+    // disarm answers that it is stopped, which is no failure; merged with
+    // the stop's status, that larger code would hide a stop the module
+    // refused.
     DDrStatus status = m_board->Unarm();
+    if (status.GetCode() == MORVANE_ERROR_INSTRUMENT_STOPPED) {
+        status = DDrStatus();
+    }
     status.KeepWorse(m_board->Stop());
     return status.GetCode() == MORVANE_ERROR_INSTRUMENT_STOPPED ? DDrStatus() : status;
 }
