@@ -170,12 +170,24 @@ DDrStatus TRcInstrAcq::LoadFullAndSleep(TRcInstrSetup* setup, const BoardLoad& l
 DDrStatus TRcInstrAcq::LoadPartialAndStartBoards(const TRcAcqSetup& acq)
 {
     DDrStatus status;
+    bool anyStarted = false;
+    const auto start = [&](TRcBoard& board) {
+        const DDrStatus started = board.LoadPartialAndStart(acq);
+        status.KeepWorse(started);
+        anyStarted = anyStarted || started.GetSeverity() <= 1;
+        return started;
+    };
     for (int32_t i = 0; i < m_nbrSlaves; ++i) {
-        status.KeepWorse(GetSlaveP(i)->LoadPartialAndStart(acq));
+        start(*GetSlaveP(i));
     }
-    const DDrStatus master = GetMasterP()->LoadPartialAndStart(acq);
-    status.KeepWorse(master);
-    MasterStarted(master);
+    MasterStarted(start(*GetMasterP()));
+    // A module that refused its start still holds the records of the
+    // acquisition before, one that took it acquires anew: together their
+    // records are of no one acquisition. Modules that all refused keep the
+    // acquisition before whole.
+    if (status.GetSeverity() > 1 && anyStarted) {
+        m_stateMachine.SetDataInvalid();
+    }
     return status;
 }
 

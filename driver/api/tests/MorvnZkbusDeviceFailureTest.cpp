@@ -180,7 +180,7 @@ TEST_F(MorvnZkbusDeviceFailure, AReadThatAnswersAnErrorLeavesTheCallersArray)
 // lengths, segment count and sampling interval as if they had been
 // acquired with it. Such records are no longer read; the next start
 // acquires under the new setup. The channel read is on the module refused
-// (with two modules, the slave's last channel).
+// (with two modules, the slave carries channels 1 to 4, the master 5 to 8).
 TEST_F(MorvnZkbusDeviceFailure, AStartRefusedAfterItsLoadLeavesNoRecordsOfTheSetupReplaced)
 {
     struct Case
@@ -194,7 +194,7 @@ TEST_F(MorvnZkbusDeviceFailure, AStartRefusedAfterItsLoadLeavesNoRecordsOfTheSet
         ViStatus wait;
     };
     for (const Case& c : {Case{"the start of a module alone", false, 1, 2, MORVANE_ERROR_INSTRUMENT_STOPPED},
-                          Case{"the slave's start", true, 8, 3, VI_SUCCESS},
+                          Case{"the slave's start", true, 1, 3, VI_SUCCESS},
                           Case{"the master's start", true, 8, 4, MORVANE_ERROR_INSTRUMENT_STOPPED}}) {
         SCOPED_TRACE(c.refused);
         const ViSession handle = OpenKX858(c.joined);
@@ -230,6 +230,62 @@ TEST_F(MorvnZkbusDeviceFailure, AStartRefusedAfterItsLoadLeavesNoRecordsOfTheSet
         EXPECT_EQ(read(500, 4), VI_SUCCESS);
         EXPECT_EQ(descriptor.nbrReturnedSegments, 4);
         EXPECT_EQ(descriptor.sampInterval, 1e-9);
+        Morvn_closeAll();
+    }
+}
+
+// With the setup loaded, a start only starts each module, the master last,
+// one request each. When one module of two refused its start and the other
+// took it, the records are of no one acquisition: the module refused still
+// holds those of the acquisition before, the one started acquires anew. The
+// read no longer serves them (on the slave's channel 1); the next start
+// acquires on both modules. A module alone that refused its start acquired
+// nothing, and the read still serves the acquisition before.
+TEST_F(MorvnZkbusDeviceFailure, AStartOneJoinedModuleRefusedLeavesNoRecordsToRead)
+{
+    struct Case
+    {
+        const char* refused;
+        bool joined;
+        // The request refused, counted from the start's first.
+        int64_t request;
+        // The master started: its acquisition is waited for.
+        ViStatus wait;
+        ViStatus read;
+    };
+    for (const Case& c :
+         {Case{"the start of a module alone", false, 1, MORVANE_ERROR_INSTRUMENT_STOPPED, VI_SUCCESS},
+          Case{"the slave's start", true, 1, VI_SUCCESS, MORVANE_ERROR_NO_DATA},
+          Case{"the master's start", true, 2, MORVANE_ERROR_INSTRUMENT_STOPPED, MORVANE_ERROR_NO_DATA}}) {
+        SCOPED_TRACE(c.refused);
+        const ViSession handle = OpenKX858(c.joined);
+        std::vector<ViInt8> codes(100000);
+        std::vector<MvSegmentDescriptor> segDescs(2);
+        MvDataDescriptor descriptor{};
+        const auto read = [&] {
+            MvReadParameters request = TestRcReadout::Request(ReadInt8, ReadModeSeqW, 2, 256);
+            request.dataArraySize = static_cast<ViInt32>(codes.size());
+            request.segDescArraySize = static_cast<ViInt32>(segDescs.size() * sizeof(MvSegmentDescriptor));
+            return MorvnD1_readData(handle, 1, &request, codes.data(), &descriptor, segDescs.data());
+        };
+        ASSERT_GE(MorvnD1_configMemory(handle, 256, 2), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        ASSERT_EQ(read(), VI_SUCCESS);
+
+        TestFailingDeviceRequests::requests.clear();
+        TestFailingDeviceRequests::requestsToFail = c.request;
+        EXPECT_EQ(MorvnD1_acquire(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+        ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the module was never started";
+        EXPECT_EQ(TestFailingDeviceRequests::requests.size(),
+                  static_cast<size_t>(c.joined ? 3 - c.request : 1))
+            << "the start is not one request per module";
+        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), c.wait);
+        EXPECT_EQ(read(), c.read);
+
+        ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+        EXPECT_EQ(read(), VI_SUCCESS);
         Morvn_closeAll();
     }
 }
