@@ -31,7 +31,8 @@ namespace {
 constexpr uint32_t MemoryWords = 64u << 20;
 
 // A recording device whose block reads copy the averaged memory from the
-// point the benchmark chose; it keeps no trace.
+// point the benchmark chose, each taking up where the one before ended (a
+// read larger than a DMA chunk goes in several); it keeps no trace.
 class AveragedMemoryDevice : public TestTraceDevice
 {
 public:
@@ -51,6 +52,7 @@ public:
         const size_t count = std::min<size_t>({header[1], outLength / 4, memory.size() - next});
         auto* words = static_cast<uint32_t*>(out);
         std::memcpy(words, memory.data() + next, 4 * count);
+        next += count;
         DDrIOWire::ToWire(words, count);
         if (returned != nullptr) {
             *returned = static_cast<uint32_t>(4 * count);
