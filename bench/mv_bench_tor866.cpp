@@ -49,9 +49,10 @@ public:
         if ((!blockRead && !portRead) || out == nullptr) {
             return TestTraceDevice::DeviceIOControl(code, in, inLength, out, outLength, returned);
         }
-        const size_t count = std::min<size_t>({header[1], outLength / 4, image.size()});
+        const size_t count = std::min<size_t>({header[1], outLength / 4, image.size() - next});
         auto* words = static_cast<uint32_t*>(out);
-        std::memcpy(words, image.data(), 4 * count);
+        std::memcpy(words, image.data() + next, 4 * count);
+        next = next + count < image.size() ? next + count : 0;
         DDrIOWire::ToWire(words, count);
         if (returned != nullptr) {
             *returned = static_cast<uint32_t>(4 * count);
@@ -60,6 +61,12 @@ public:
     }
 
     std::vector<uint32_t> image;
+
+private:
+    // Where the next block read takes up: a sequence larger than a DMA
+    // chunk comes in several, and the next sequence starts again at the
+    // first descriptor.
+    size_t next = 0;
 };
 
 // A source larger than the last-level caches, read at a moving offset so
