@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Glt9066ClockSetUp.h"
 #include "MorvnFailingSimFixture.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
+#include "MvDrvD1Service.h"
+#include "MvDrvGeneric.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "TRcSimBoardKXxxx.h"
@@ -21,6 +24,32 @@ using Request = std::vector<uint32_t>;
 
 // The acquisition control register, whose write starts the module.
 constexpr uint32_t StartRegister = 0x300;
+
+// The clock distributor's first divider: the clock divider list and every
+// programming of the distributor write it.
+constexpr uint32_t ClockDividerRegister = 0xB9C;
+// Its words for a clock divided by 2 and by 4.
+constexpr uint32_t DividedBy2 = 0;
+constexpr uint32_t DividedBy4 = 0x330000;
+// The divider list of a clock divided by 2: the four dividers, then the
+// distributor's two updates.
+const Request DividerListBy2 = {
+    6,          0,     ClockDividerRegister, DividedBy2, 0xBA0,   DividedBy2, 0xBA8,
+    DividedBy2, 0xBAC, DividedBy2,           0xBB4,      0x10000, 0xBB4,      0x10000};
+
+// The divider word the module holds after the requests, from the one it
+// held before; a refused first request changed nothing.
+uint32_t DividerAfter(uint32_t held, const std::vector<Request>& made, bool firstRefused)
+{
+    for (size_t r = firstRefused ? 1 : 0; r < made.size(); ++r) {
+        for (size_t i = 2; i + 1 < made[r].size(); i += 2) {
+            if (made[r][i] == ClockDividerRegister) {
+                held = made[r][i + 1];
+            }
+        }
+    }
+    return held;
+}
 
 struct Engine
 {
@@ -67,7 +96,7 @@ protected:
         return made;
     }
 
-    ViStatus Read()
+    ViStatus Read(MvDataDescriptor* descriptor = nullptr)
     {
         std::vector<ViInt16> data(4 * Samples, 0);
         MvReadParameters request{};
@@ -76,8 +105,9 @@ protected:
         request.nbrSegments = 1;
         request.nbrSamplesPerSeg = Samples;
         request.dataArraySize = static_cast<ViInt32>(data.size() * sizeof(ViInt16));
-        MvDataDescriptor descriptor{};
-        return MorvnD1_readData(handle, 1, &request, data.data(), &descriptor, nullptr);
+        MvDataDescriptor own{};
+        return MorvnD1_readData(handle, 1, &request, data.data(), descriptor != nullptr ? descriptor : &own,
+                                nullptr);
     }
 
     // The last request that wrote the start register, counted from 1; 0
@@ -306,6 +336,65 @@ TEST_F(MorvnGLT9066StartDeviceFailure, AStartAfterAStartWhoseClockSetUpTheModule
             EXPECT_EQ(Read(), VI_SUCCESS);
         }
     }
+}
+
+// An FRT1066 divides its clock by 4 on the internal clock, which only its
+// mezzanine-clock mode offers, and by 2 on any other: each full load sends
+// the divider on a list of its own, whose refusal the load does not answer.
+// After a mezzanine read on the internal clock, the normal mode's external
+// clock asks for 2; a load whose divider list the module refused leaves the
+// module dividing by 4 while the setup and the read report the rate of 2,
+// and the starts that follow only reload part of the setup: the next one
+// sends the divider again, so from then on the module divides as in a run
+// where nothing was refused.
+TEST_F(MorvnGLT9066StartDeviceFailure, AStartAfterALoadWhoseClockDividerTheModuleRefusedSendsTheDividerAgain)
+{
+    std::vector<uint32_t> held[2];
+    ViReal64 intervals[2] = {};
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "divider refused" : "nothing refused");
+        ASSERT_NO_FATAL_FAILURE(Open({"PCI::FRT1066", 10, 0}));
+        ASSERT_EQ(Morvn_setAttributeLong(handle, 0, "ckType", 0), VI_SUCCESS);
+        ASSERT_EQ(Morvn_setAttributeLong(handle, 0, "mezzIOAcqMode", 1), VI_SUCCESS);
+        std::string device = "MezzIO1";
+        std::vector<ViInt32> values(8192);
+        TestFailingDeviceRequests::requests.clear();
+        ASSERT_EQ(MorvnD1_logicDeviceIO(handle, device.data(), 0, static_cast<ViInt32>(values.size()),
+                                        values.data(), 0, 0),
+                  VI_SUCCESS);
+        uint32_t divider = DividerAfter(DividedBy2, TestFailingDeviceRequests::requests, false);
+        ASSERT_EQ(divider, DividedBy4);
+
+        ASSERT_EQ(MorvnD1_configMode(handle, 0, 0, 0), VI_SUCCESS);
+        ViInt32 clock = -1;
+        ASSERT_EQ(Morvn_getAttributeLong(handle, 0, "ckType", &clock), VI_SUCCESS);
+        ASSERT_EQ(clock, 1) << "the normal mode has no internal clock";
+        if (refuse) {
+            TestFailingDeviceRequests::requestCounted = DividerListBy2;
+            TestFailingDeviceRequests::requestsToFail = 1;
+        }
+        for (int start = 0; start < 3; ++start) {
+            const std::vector<Request> made = Acquire();
+            const bool refused = refuse && start == 0;
+            if (refused) {
+                ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the divider was never sent";
+                TestFailingDeviceRequests::requestCounted.clear();
+            }
+            divider = DividerAfter(divider, made, refused);
+            held[refuse ? 1 : 0].push_back(divider);
+        }
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(Read(&descriptor), VI_SUCCESS);
+        intervals[refuse ? 1 : 0] = descriptor.sampInterval;
+    }
+    EXPECT_EQ(held[0], std::vector<uint32_t>(3, DividedBy2));
+    // The refused load itself still answers success and acquires on the
+    // divider the module kept.
+    ASSERT_EQ(held[1].size(), 3u);
+    EXPECT_EQ(held[1][0], DividedBy4);
+    EXPECT_EQ(std::vector<uint32_t>(held[1].begin() + 1, held[1].end()), std::vector<uint32_t>(2, DividedBy2))
+        << "the starts after the refused load kept the module on the divider of the setup before";
+    EXPECT_EQ(intervals[1], intervals[0]);
 }
 
 } // namespace morvn_glt9066_start_device_failure_test

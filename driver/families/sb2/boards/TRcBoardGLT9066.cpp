@@ -992,6 +992,7 @@ DDrStatus TRcBoardGLT9066::LoadPartialAndStart(const TRcAcqSetup&)
     for (const auto& digitizer : m_digitizers) {
         digitizer->ConfigureForSetupReload();
     }
+    m_timebase->SendRefusedClockDivider();
     m_timebase->ConfigureForSetupReload();
     m_timebase->SetAcqStartBit();
     return GetHW_Control()->Load("ReloadSetup");

@@ -76,7 +76,7 @@ TRcTimebaseCntrlLikeGLT::TRcTimebaseCntrlLikeGLT(DDrPartList& parts, TRcCalPartL
           std::make_unique<HW_Reg32BitRO>(control, "Mixed Mode Status Register", MixedModeAddress)),
       m_torOperatingMode(
           std::make_unique<HW_Reg32Bit>(control, "TOR Operating Mode Register", TorOperatingModeAddress)),
-      m_divider(DividerOf(desc))
+      m_divider(DividerOf(desc)), m_setupDivider(m_divider)
 {}
 
 TRcTimebaseCntrlLikeGLT::~TRcTimebaseCntrlLikeGLT() = default;
@@ -122,6 +122,7 @@ DDrSettlingTime TRcTimebaseCntrlLikeGLT::ConfigureForInit(HW_ListExec& list, con
     DDrSettlingTime settling = TRcTimebaseCntrlLikeKX858::ConfigureForInit(list, setup);
     CodeQem57723(list);
     settling |= m_clkDist->ConfigureForInit(list, m_divider);
+    m_setupDividerRefused = false;
     return settling;
 }
 
@@ -131,14 +132,27 @@ DDrSettlingTime TRcTimebaseCntrlLikeGLT::ConfigureForNewSetup(HW_ListExec* list,
                                                               RequiredOperation* required)
 {
     if (m_divider == GltDivideBy2) {
-        HW_ListExec clockDiv("ClockDiv");
         const TRcTbSetup* tb = setup.GetTbSetup();
         const bool internal =
             tb != nullptr && tb->GetClockState(UTlVar::Status::Coherent) == GltInternalClock;
-        m_clkDist->ConfigureForNewSetup(clockDiv, internal ? GltDivideBy4 : m_divider);
-        clockDiv.Execute(m_control->GetDevice());
+        SendClockDivider(internal ? GltDivideBy4 : m_divider);
     }
     return TRcTimebaseCntrlLikeKX858::ConfigureForNewSetup(list, setup, conf, calibrator, required);
+}
+
+void TRcTimebaseCntrlLikeGLT::SendRefusedClockDivider()
+{
+    if (m_setupDividerRefused) {
+        SendClockDivider(m_setupDivider);
+    }
+}
+
+void TRcTimebaseCntrlLikeGLT::SendClockDivider(TRcClkDist_AD9512::DivideType divider)
+{
+    HW_ListExec clockDiv("ClockDiv");
+    m_clkDist->ConfigureForNewSetup(clockDiv, divider);
+    m_setupDivider = divider;
+    m_setupDividerRefused = clockDiv.Execute(m_control->GetDevice()).GetSeverity() > 1;
 }
 
 DDrSettlingTime TRcTimebaseCntrlLikeGLT::ConfigureForMezzIOForcedClocks(const TRcMezzIOSetup& mezzIO,
@@ -147,5 +161,6 @@ DDrSettlingTime TRcTimebaseCntrlLikeGLT::ConfigureForMezzIOForcedClocks(const TR
     const TRcClkDist_AD9512::DivideType divider =
         mezzIO.GetClock() == TRcMezzIOSetup::ClockForcedx2 ? GltDivideForced : m_divider;
     CodeQem57723(list);
+    m_setupDividerRefused = false;
     return m_clkDist->ConfigureForInit(list, divider);
 }

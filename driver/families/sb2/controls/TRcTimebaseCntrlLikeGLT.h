@@ -57,6 +57,12 @@ public:
                                          const TRcBoardConfA& conf, const TRcCalibratorA* calibrator,
                                          RequiredOperation* required) override;
     DDrSettlingTime ConfigureForMezzIOForcedClocks(const TRcMezzIOSetup& mezzIO, HW_ListExec& list);
+    // The clock divider of the last new setup, sent again at once when the
+    // module refused it and nothing programmed the distributor since: a
+    // start that only reloads part of the setup would otherwise run the
+    // front ends on the divider of the setup before. Its status stays out
+    // as the new setup's does.
+    void SendRefusedClockDivider();
 
     TRcClkDist_AD9512::DivideType GetClockDivider() const { return m_divider; }
 
@@ -69,6 +75,7 @@ protected:
 private:
     static TRcClkDist_AD9512::DivideType DividerOf(const TRcDesc& desc);
     void CodeQem57723(HW_ListExec& list);
+    void SendClockDivider(TRcClkDist_AD9512::DivideType divider);
 
     std::unique_ptr<TRcClkDist_AD9512> m_clkDist;
     std::unique_ptr<HW_Reg32Bit> m_qem57723;
@@ -76,4 +83,7 @@ private:
     std::unique_ptr<HW_Reg32BitRO> m_mixedModeStatus;
     std::unique_ptr<HW_Reg32Bit> m_torOperatingMode;
     TRcClkDist_AD9512::DivideType m_divider;
+    // The divider the last new setup sent, and whether the module refused it.
+    TRcClkDist_AD9512::DivideType m_setupDivider;
+    bool m_setupDividerRefused = false;
 };

@@ -12,6 +12,7 @@
 #include "TRcCalDelayMap.h"
 #include "TRcCalDescKX858.h"
 #include "TRcClkDist_AD9512.h"
+#include "TRcMezzIOSetup.h"
 #include "TRcTimebaseCntrlLikeGLT.h"
 #include "TestGenSetup.h"
 #include "TestIniFile.h"
@@ -156,6 +157,59 @@ TEST(TRcTimebaseCntrlLikeGLT, AFailingClockDivListStaysOutOfTheNewSetup)
         &referenceList, *reference.setup, reference.setup->conf, nullptr, &required);
     EXPECT_EQ(expected.Get(), settling.Get());
     EXPECT_EQ(referenceList.Size(), list.Size());
+}
+
+// A start that only reloads part of the setup sends again the divider of the
+// last new setup when the module refused it, until the module takes it; a
+// divider the module took is not sent again, nor one that a later
+// programming of the whole distributor (an initialisation, the mezzanine's
+// forced clocks) replaced.
+TEST(TRcTimebaseCntrlLikeGLT, AClockDividerTheModuleRefusedIsSentAgainBeforeAPartialStart)
+{
+    enum Between
+    {
+        Nothing,
+        Initialisation,
+        ForcedClocks,
+    };
+    const struct
+    {
+        const char* what;
+        bool refused;
+        Between between;
+        int32_t resent;
+    } cases[] = {
+        {"taken", false, Nothing, 0},
+        {"refused", true, Nothing, 4},
+        {"refused, then an initialisation", true, Initialisation, 0},
+        {"refused, then the forced clocks", true, ForcedClocks, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GltTimebaseRig rig(4, 0);
+        rig.setup->UseTimebase(true);
+        if (c.refused) {
+            rig.device.FailRequest(0, static_cast<int32_t>(0xBFFA4805));
+        }
+        TRcTimebaseCntrlA::RequiredOperation required = 0;
+        rig.cntrl->ConfigureForNewSetup(nullptr, *rig.setup, rig.setup->conf, nullptr, &required);
+        HW_ListExec list("between");
+        UTlAttrList mezzList{1};
+        TRcMezzIOSetup mezzIO(mezzList, rig.glt, DDrBoardId(0),
+                              UTlSetupBase::Visibility(UTlSetupBase::Visibility::Publish));
+        if (c.between == Initialisation) {
+            rig.cntrl->ConfigureForInit(list, *rig.setup);
+        } else if (c.between == ForcedClocks) {
+            rig.cntrl->ConfigureForMezzIOForcedClocks(mezzIO, list);
+        }
+        list.Execute(rig.device);
+        rig.device.TakeTrace();
+
+        rig.cntrl->SendRefusedClockDivider();
+        EXPECT_EQ(c.resent == 0 ? Trace{} : ClockDistTrace(false, c.resent), rig.device.TakeTrace());
+        rig.cntrl->SendRefusedClockDivider();
+        EXPECT_EQ(Trace{}, rig.device.TakeTrace()) << "a divider the module took was sent again";
+    }
 }
 
 } // namespace timebase_glt_test
