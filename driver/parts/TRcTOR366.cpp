@@ -799,13 +799,20 @@ DDrStatus TRcTOR366::InternalDeviceIO(int32_t address, uint32_t count, int32_t* 
     // A read-back the module refused learnt nothing of the registers: the
     // zeros it left, written back, would also be what the next start of the
     // same setup loads, so the depth and number go back as the setup gave
-    // them.
+    // them. The number's low bits are the module's count of the segments it
+    // acquired, which no setup gives: without a read-back it is not written,
+    // the module keeps its count, and only the next load sends the setup's
+    // number.
     Queue(RegControl1, m_control1);
     Queue(RegControl3, m_control3);
     Queue(RegSegmentDepth, readBack ? read[0] : SegmentDepthWord());
     Queue(RegDepthCounter, read[1]);
     if (space == 2) {
-        Queue(RegSegmentNumber, readBack ? read[2] : m_segNumberWord);
+        if (readBack) {
+            Queue(RegSegmentNumber, read[2]);
+        } else {
+            GetRegister(RegSegmentNumber).SetVal(m_segNumberWord);
+        }
     } else {
         Queue(RegMainMemoryStart, read[2] * 16);
         Queue(RegMainMemoryCurrent, read[3] * 16);

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -469,6 +470,64 @@ TEST(TRcTOR366, AMemoryAccessWhoseReadBackWasRefusedPutsTheSetupBack)
             rig.tor->ConfigureForSetupReload();
             ASSERT_LT(DDrStatus(rig.device.GetControl().Load("ReloadSetup")).GetSeverity(), 2);
             EXPECT_EQ(100u, rig.device.LastWritten(SegmentDepth)) << "reload " << write << ' ' << space;
+        }
+    }
+}
+
+// After a stop by the user the count of acquired segments is read from the
+// low bits of the chip's segment number, which the lock's accesses save and
+// put back. An access whose read-back the module refused wrote the setup's
+// number in its place, so the module's count was lost and the count read
+// after it answered -1. The module keeps its count; the register still
+// holds the setup's number for the next load.
+TEST(TRcTOR366, ALockAccessWhoseReadBackWasRefusedKeepsTheAcquiredSegmentCount)
+{
+    constexpr uint32_t Acquired = 3;
+    struct Case
+    {
+        const char* call;
+        std::function<void(TRcTOR366&)> run;
+        std::optional<uint32_t> refused;
+        // The refused read-back is the call's last.
+        bool last;
+    };
+    const auto query = [](TRcTOR366& tor) { tor.AcqIsLocked(); };
+    const auto unlock = [](TRcTOR366& tor) { tor.AcqUnlock(); };
+    const auto lock = [](TRcTOR366& tor) { tor.AcqLock(); };
+    const Case cases[] = {
+        {"lock query read back", query, std::nullopt, false},
+        {"lock query", query, 0, true},
+        {"unlock's write", unlock, 0, false},
+        {"unlock's read", unlock, 2, true},
+        {"lock's write", lock, 0, false},
+        {"lock's read", lock, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        Tor366Rig rig;
+        rig.setup->conf.realNbrSamplesRule = TestRcBoardConf::ExactSegments();
+        rig.setup->tb->SetMemSamples(1000);
+        rig.setup->tb->SetMemSegments(5);
+        rig.Configure();
+        const uint32_t setupNumber = rig.tor->GetRegister(TRcTOR366::RegSegmentNumber).RequestedVal();
+        uint32_t moduleNumber = setupNumber | Acquired;
+        rig.device.written = [&](uint32_t address, uint32_t value) {
+            if (address == SegmentNumber) {
+                moduleNumber = value;
+            }
+        };
+        rig.device.answer = [&](uint32_t address) -> std::optional<uint32_t> {
+            return address == SegmentNumber ? std::optional<uint32_t>(moduleNumber) : std::nullopt;
+        };
+        if (c.refused) {
+            rig.device.FailRequest(*c.refused, MORVANE_ERROR_IO_DEVICE_OFF);
+        }
+        ASSERT_EQ(4u << 16, setupNumber) << "the number of the last of five segments";
+        c.run(*rig.tor);
+        EXPECT_EQ(static_cast<int32_t>(Acquired) - 1, rig.tor->ReadNbrAcquiredSegments(false, true));
+        if (c.last) {
+            EXPECT_EQ(setupNumber, rig.tor->GetRegister(TRcTOR366::RegSegmentNumber).RequestedVal())
+                << "what the next load sends";
         }
     }
 }
