@@ -854,10 +854,12 @@ bool TRcTOR366::AcqIsLocked()
 
 DDrStatus TRcTOR366::ReadLock(bool* locked)
 {
+    // A read the module refused leaves these zeros, no lock; one that came
+    // back tells the lock even when the registers' restore after it was
+    // refused, which is no read of the segment memory.
     int32_t words[4] = {};
     const DDrStatus status = InternalDeviceIO(LockAddress, 4, words, 0, 2);
-    *locked = status.GetSeverity() <= 1 &&
-              std::all_of(std::begin(words), std::end(words), [](int32_t word) { return word == LockWord; });
+    *locked = std::all_of(std::begin(words), std::end(words), [](int32_t word) { return word == LockWord; });
     return status;
 }
 

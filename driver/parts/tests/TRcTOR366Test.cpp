@@ -568,6 +568,33 @@ TEST(TRcTOR366, AnUnlockWhoseLockIsNotReadBackAnswersTheFailure)
     EXPECT_EQ(0, rig.tor->AcqUnlock().GetCode());
 }
 
+// The lock query reads the segment memory, then puts the chip's registers
+// back. A restore the module refused after a read that came back counted a
+// held lock as none, so an open took a locked acquisition for unlocked and
+// the next start ran over it. The words read tell the lock; a read the
+// module refused still counts as no lock.
+TEST(TRcTOR366, TheLockReadBackCountsWhateverBecameOfTheRestore)
+{
+    struct Case
+    {
+        const char* refused;
+        std::optional<uint32_t> request;
+        bool locked;
+    };
+    for (const Case& c : {Case{"none", std::nullopt, true}, Case{"the read", 0, false},
+                          Case{"the restore after the read", 1, true}}) {
+        SCOPED_TRACE(c.refused);
+        Tor366Rig rig;
+        rig.Configure();
+        rig.device.Script(SegmentData, {702});
+        if (c.request) {
+            rig.device.FailRequest(*c.request, MORVANE_ERROR_IO_DEVICE_OFF);
+        }
+        EXPECT_EQ(c.locked, rig.tor->AcqIsLocked());
+        EXPECT_TRUE(rig.tor->AcqIsLocked()) << "read again";
+    }
+}
+
 TEST(TRcTOR366, ReadoutPreparationSkipsTheLeadSamples)
 {
     Tor366Rig rig;
