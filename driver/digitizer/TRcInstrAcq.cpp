@@ -193,13 +193,18 @@ DDrStatus TRcInstrAcq::LoadPartialAndStartBoards(const TRcAcqSetup& acq)
 
 DDrStatus TRcInstrAcq::LoadFullStartBoards()
 {
+    return LoadFullStartBoards([](TRcBoard& board) { return board.LoadFullStart(); });
+}
+
+DDrStatus TRcInstrAcq::LoadFullStartBoards(const BoardStart& start)
+{
     TRcBoard* master = GetMasterP();
     DDrTRcInstr(master->GetDevice(), "LoadFullStart for start after full load\n");
     DDrStatus status;
     for (int32_t i = 0; i < m_nbrSlaves; ++i) {
-        status.KeepWorse(GetSlaveP(i)->LoadFullStart());
+        status.KeepWorse(start(*GetSlaveP(i)));
     }
-    const DDrStatus started = master->LoadFullStart();
+    const DDrStatus started = start(*master);
     status.KeepWorse(started);
     MasterStarted(started);
     // The modules hold the setup just loaded; a module that refused its

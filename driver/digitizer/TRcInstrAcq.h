@@ -95,6 +95,9 @@ protected:
     // Slaves first, the master last, then the state machine starts.
     DDrStatus LoadPartialAndStartBoards(const TRcAcqSetup& acq);
     DDrStatus LoadFullStartBoards();
+    // The same with an engine's own start of each board after its full load.
+    using BoardStart = std::function<DDrStatus(TRcBoard& board)>;
+    DDrStatus LoadFullStartBoards(const BoardStart& start);
     // Stops the master and polls until the boards stop; boards that never
     // stop are reset. The standard engine keeps the status of its first
     // running test and turns a reset into at least a hardware-timeout

@@ -96,14 +96,14 @@ protected:
         return made;
     }
 
-    ViStatus Read(MvDataDescriptor* descriptor = nullptr)
+    ViStatus Read(ViInt32 samples = Samples, MvDataDescriptor* descriptor = nullptr)
     {
-        std::vector<ViInt16> data(4 * Samples, 0);
+        std::vector<ViInt16> data(4 * static_cast<size_t>(samples), 0);
         MvReadParameters request{};
         request.dataType = ReadInt16;
         request.readMode = ReadModeStdW;
         request.nbrSegments = 1;
-        request.nbrSamplesPerSeg = Samples;
+        request.nbrSamplesPerSeg = samples;
         request.dataArraySize = static_cast<ViInt32>(data.size() * sizeof(ViInt16));
         MvDataDescriptor own{};
         return MorvnD1_readData(handle, 1, &request, data.data(), descriptor != nullptr ? descriptor : &own,
@@ -131,45 +131,62 @@ protected:
 };
 
 // A start with a changed setup loads it whole, the setup's own list the
-// longest request, then starts the module. A load the module refused leaves
-// it with part of the setup at most: it is not started on it, the data
-// acquired before under the setup replaced is no longer read, and the next
-// start loads the setup whole and acquires.
-TEST_F(MorvnGLT9066StartDeviceFailure, AStartWhoseLoadTheModuleRefusedStartsNothing)
+// longest request, then starts the module in a request of its own. A load
+// the module refused leaves it with part of the setup at most: it is not
+// started on it. A start refused after the load went through leaves it with
+// the new setup and none of the records acquired under the one replaced (the
+// FIFOs' load flushes them). Either way the records the driver holds of the
+// setup replaced, read under the new one, would pass for records it
+// acquired: they are no longer read, and the next start acquires under the
+// new setup.
+TEST_F(MorvnGLT9066StartDeviceFailure,
+       AStartWhoseLoadOrStartTheModuleRefusedLeavesNoRecordsOfTheSetupReplaced)
 {
-    for (const Engine& engine : Engines) {
-        SCOPED_TRACE(testing::Message()
-                     << engine.resource << " mode " << engine.mode << " option " << engine.option);
-        ASSERT_NO_FATAL_FAILURE(Open(engine));
-        Acquire();
-        ASSERT_EQ(MorvnD1_configMemory(handle, Samples + 100, 1), VI_SUCCESS);
-        const std::vector<Request> made = Acquire();
-        ASSERT_EQ(Read(), VI_SUCCESS);
-        const auto longest = std::max_element(
-            made.begin(), made.end(), [](const Request& a, const Request& b) { return a.size() < b.size(); });
-        const int64_t load = longest - made.begin() + 1;
-        ASSERT_GT(StartOf(made), 0);
-        const Request start = made[static_cast<size_t>(StartOf(made) - 1)];
-        ASSERT_EQ(MorvnD1_configMemory(handle, Samples, 1), VI_SUCCESS);
-        Acquire();
-        ASSERT_EQ(Read(), VI_SUCCESS);
+    for (const bool loadRefused : {true, false}) {
+        for (const Engine& engine : Engines) {
+            SCOPED_TRACE(testing::Message()
+                         << engine.resource << " mode " << engine.mode << " option " << engine.option
+                         << (loadRefused ? ": the load" : ": the start") << " refused");
+            ASSERT_NO_FATAL_FAILURE(Open(engine));
+            Acquire();
+            ASSERT_EQ(MorvnD1_configMemory(handle, Samples + 100, 1), VI_SUCCESS);
+            const std::vector<Request> made = Acquire();
+            ASSERT_EQ(Read(), VI_SUCCESS);
+            const auto longest =
+                std::max_element(made.begin(), made.end(),
+                                 [](const Request& a, const Request& b) { return a.size() < b.size(); });
+            const int64_t load = longest - made.begin() + 1;
+            ASSERT_GT(StartOf(made), 0);
+            const Request start = made[static_cast<size_t>(StartOf(made) - 1)];
+            ASSERT_EQ(MorvnD1_configMemory(handle, Samples, 1), VI_SUCCESS);
+            Acquire();
+            ASSERT_EQ(Read(), VI_SUCCESS);
 
-        ASSERT_EQ(MorvnD1_configMemory(handle, Samples + 100, 1), VI_SUCCESS);
-        TestFailingDeviceRequests::requestsToFail = load;
-        EXPECT_EQ(MorvnD1_acquire(handle), MORVANE_ERROR_IO_DEVICE_OFF);
-        ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the setup was never loaded";
-        ASSERT_EQ(TestFailingDeviceRequests::requests.front().size(), longest->size());
-        EXPECT_FALSE(Made(start)) << "the module was started after the refused load";
-        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), MORVANE_ERROR_INSTRUMENT_STOPPED);
-        EXPECT_EQ(Read(), MORVANE_ERROR_NO_DATA);
+            ASSERT_EQ(MorvnD1_configMemory(handle, Samples + 100, 1), VI_SUCCESS);
+            TestFailingDeviceRequests::requestsToFail = loadRefused ? load : StartOf(made);
+            EXPECT_EQ(MorvnD1_acquire(handle), MORVANE_ERROR_IO_DEVICE_OFF);
+            ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the request was never made";
+            if (loadRefused) {
+                ASSERT_EQ(TestFailingDeviceRequests::requests.front().size(), longest->size());
+                EXPECT_FALSE(Made(start)) << "the module was started after the refused load";
+            } else {
+                ASSERT_EQ(TestFailingDeviceRequests::requests.front(), start);
+            }
+            EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), MORVANE_ERROR_INSTRUMENT_STOPPED);
+            EXPECT_EQ(Read(Samples + 100), MORVANE_ERROR_NO_DATA);
 
-        TestFailingDeviceRequests::requests.clear();
-        ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
-        EXPECT_EQ(TestFailingDeviceRequests::requests.size(), made.size())
-            << "the setup was not loaded whole again";
-        EXPECT_TRUE(Made(start));
-        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
-        EXPECT_EQ(Read(), VI_SUCCESS);
+            TestFailingDeviceRequests::requests.clear();
+            ASSERT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+            // The internal-FPGA and DDR2 modes start the setup they hold
+            // with a partial reload.
+            if (loadRefused) {
+                EXPECT_EQ(TestFailingDeviceRequests::requests.size(), made.size())
+                    << "the setup was not loaded whole again";
+                EXPECT_TRUE(Made(start));
+            }
+            EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+            EXPECT_EQ(Read(Samples + 100), VI_SUCCESS);
+        }
     }
 }
 
@@ -384,7 +401,7 @@ TEST_F(MorvnGLT9066StartDeviceFailure, AStartAfterALoadWhoseClockDividerTheModul
             held[refuse ? 1 : 0].push_back(divider);
         }
         MvDataDescriptor descriptor{};
-        EXPECT_EQ(Read(&descriptor), VI_SUCCESS);
+        EXPECT_EQ(Read(Samples, &descriptor), VI_SUCCESS);
         intervals[refuse ? 1 : 0] = descriptor.sampInterval;
     }
     EXPECT_EQ(held[0], std::vector<uint32_t>(3, DividedBy2));

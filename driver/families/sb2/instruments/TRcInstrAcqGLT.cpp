@@ -115,15 +115,13 @@ DDrStatus TRcInstrAcqGLT::RestoreRegisters(TRcInstrSetup* setup, const TRcBoardD
 
 DDrStatus TRcInstrAcqGLT::LoadFullStart()
 {
-    DDrTRcInstr(m_master->GetDevice(), "LoadFullStart for start after full load\n");
-    DDrStatus status;
-    for (int32_t i = 0; i < GetNbrSlaves(); ++i) {
-        status.KeepWorse(GetGltSlave(i)->FpgaLoadFullStart());
-    }
-    const DDrStatus started = m_master->FpgaLoadFullStart();
-    status.KeepWorse(started);
-    MasterStarted(started);
-    return status;
+    // The shared order of the starts, which also leaves no records to read
+    // after a start the modules refused: the load before it replaced the
+    // setup they were acquired with (and flushed the FIFOs).
+    return LoadFullStartBoards([](TRcBoard& board) {
+        auto* glt = dynamic_cast<TRcBoardGLT9066*>(&board);
+        return glt != nullptr ? glt->FpgaLoadFullStart() : DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+    });
 }
 
 DDrStatus TRcInstrAcqGLT::LoadPartialAndStart(const TRcAcqSetup& acq)
