@@ -1891,14 +1891,6 @@ TEST_F(IS_StateMachineIviScopeTest, RequestsWhileTheIdleStepBeginsAnUnlockEndAsA
          },
          1, false},
         {"Finder", [](IS_InstrumentIviScope& s) { return QStringList{s.InstrumentFinder(1)}; }, 0, false}};
-    const auto armings = [] {
-        const std::vector<std::string> calls = IviSimulation::Transcript("Scope__0101");
-        return std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
-            return call.rfind("IviScope_ConfigureAcquisitionType", 0) == 0;
-        });
-    };
-    const std::unique_ptr<void, void (*)(void*)> unhooked(scope,
-                                                          [](void*) { IviSimulation::SetCallHook(nullptr); });
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         IS_StateMachineBase* const shot = Shoot(*scope, 5);
@@ -1907,8 +1899,15 @@ TEST_F(IS_StateMachineIviScopeTest, RequestsWhileTheIdleStepBeginsAnUnlockEndAsA
         ASSERT_EQ(0, ErrorStatus(*shot)) << shot->ErrorProperty().toStdString();
         std::atomic<bool> armed{false};
         std::atomic<bool> answered{false};
+        // The shots armed from the unlock on, counted as they are made: a
+        // live run fills the scope's transcript, whose oldest entries it
+        // drops, with an arming per acquisition, as fast as the build runs.
+        std::atomic<int32_t> armings{0};
         QStringList replies;
         IviSimulation::SetCallHook([&](const char* function, uint32_t called) {
+            if (called == session && std::strcmp(function, "IviScope_ConfigureAcquisitionType") == 0) {
+                ++armings;
+            }
             if (called == session && std::strcmp(function, "IviScope_AcquisitionStatus") == 0 &&
                 shot->CommandValue() == IS_StateMachineBase::Unlocking &&
                 shot->StateValue() == IS_StateMachineBase::Idle && armed.exchange(false)) {
@@ -1916,11 +1915,12 @@ TEST_F(IS_StateMachineIviScopeTest, RequestsWhileTheIdleStepBeginsAnUnlockEndAsA
                 answered = true;
             }
         });
-        const auto before = armings();
+        // The hook goes before the counts it writes to, however the case ends.
+        const std::unique_ptr<void, void (*)(void*)> unhooked(
+            scope, [](void*) { IviSimulation::SetCallHook(nullptr); });
         armed = true;
         EXPECT_TRUE(scope->Unlock().contains(QLatin1String("Unlocking")));
         ASSERT_TRUE(Eventually([&] { return answered.load(); })) << "the read did not come";
-        IviSimulation::SetCallHook(nullptr);
         SCOPED_TRACE(replies.join(QLatin1Char(' ')).toStdString());
         ASSERT_TRUE(Finished(*shot)) << "state " << shot->StateValue() << ", command "
                                      << shot->CommandValue();
@@ -1933,7 +1933,8 @@ TEST_F(IS_StateMachineIviScopeTest, RequestsWhileTheIdleStepBeginsAnUnlockEndAsA
         }
         ASSERT_TRUE(Finished(live));
         QThread::msleep(50);
-        EXPECT_EQ(before + test.shots, armings());
+        IviSimulation::SetCallHook(nullptr);
+        EXPECT_EQ(test.shots, armings.load());
         EXPECT_EQ(test.shots != 0, shot->IsLocked());
         EXPECT_EQ(0, ErrorStatus(*shot)) << shot->ErrorProperty().toStdString();
         EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
