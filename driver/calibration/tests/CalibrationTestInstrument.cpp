@@ -6,6 +6,7 @@
 #include "TRcInstr.h"
 #include "TestKX823Board.h"
 #include "TestRcBoardConf.h"
+#include "UTlAttrList.h"
 
 CalibrationTestInstrument::CalibrationTestInstrument(DDrDeviceSim::Maker simBoard)
 {
@@ -22,6 +23,14 @@ CalibrationTestInstrument::CalibrationTestInstrument(DDrDeviceSim::Maker simBoar
     board = instrument != nullptr ? dynamic_cast<TestKX823Board*>(instrument->GetMasterP()) : nullptr;
     conf = instrument != nullptr ? dynamic_cast<TestRcBoardConf*>(instrument->GetBoardConf()) : nullptr;
     channel = board != nullptr && conf != nullptr ? board->GetDigChanDesc(0) : nullptr;
+    // The tests run the calibrators themselves, outside the instrument's
+    // calibration, which has the simulated module trigger at once: at the
+    // default rate each acquisition would last a real millisecond, which a
+    // calibration's wait of a number of polls outlasts when they run fast.
+    if (instrument != nullptr &&
+        instrument->GetAttrList().SetAttrDouble(0, "simTrigRate", 1e100, false).GetCode() != VI_SUCCESS) {
+        channel = nullptr;
+    }
 }
 
 CalibrationTestInstrument::~CalibrationTestInstrument()

@@ -15,6 +15,7 @@
 #include "TRcDigitizerModel.h"
 #include "TRcFamilySb1.h"
 #include "TRcInstrKX996.h"
+#include "UTlAttrList.h"
 
 // The family's KX996 board configuration that keeps every switch in and out
 // of calibration mode.
@@ -75,6 +76,15 @@ public:
                                  "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
         instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetUnlockedDDrP(static_cast<int32_t>(handle)));
         board = instrument != nullptr ? dynamic_cast<TRcBoardKX996*>(instrument->GetMasterP()) : nullptr;
+        // The tests run the calibrator itself, outside the instrument's
+        // calibration, which has the simulated module trigger at once: at
+        // the default rate each acquisition would last a real millisecond,
+        // which a calibration's wait of a number of polls outlasts when they
+        // run fast.
+        if (instrument != nullptr &&
+            instrument->GetAttrList().SetAttrDouble(0, "simTrigRate", 1e100, false).GetCode() != VI_SUCCESS) {
+            board = nullptr;
+        }
     }
     ~Kx996InstrumentRig()
     {
