@@ -971,6 +971,9 @@ TEST_F(MorvnD1AveragingTimeout, AStartRefusedAsAnErrorEndsTheAveragingWithIt)
 TEST_F(MorvnD1AveragingTimeout, AStatePollThatFailsEndsTheAveragingWithTheFailure)
 {
     ASSERT_EQ(MorvnD1_setAttrDouble(m_handle, 0, "simTrigRate", 1000.0, 0), VI_SUCCESS);
+    // The triggers on the test's clock, which the polls' pauses move: on the
+    // real one, polls fast enough outlast the time-out before the first.
+    ASSERT_NO_FATAL_FAILURE(StopTriggersIn(1000000000));
     ASSERT_EQ(Average(1, 1.0), VI_SUCCESS) << "the first start loads the setup";
     auto* const digitizer = dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(static_cast<int32_t>(m_handle)));
     ASSERT_NE(digitizer, nullptr);

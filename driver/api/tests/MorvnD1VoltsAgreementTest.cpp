@@ -52,6 +52,8 @@ struct Setting
 };
 
 constexpr ViInt32 Samples = 256;
+// A trigger a nanosecond after each start.
+constexpr double ImmediateTriggerRate = 1e9;
 
 class MorvnD1VoltsAgreement : public MorvnLibraryFixture, public ::testing::WithParamInterface<Model>
 {
@@ -77,6 +79,11 @@ protected:
                                                         "simulate=1,CalSim=1,Cal=0,NoSleep=1", &m_handle);
         ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
         ASSERT_NE(0u, m_handle);
+        // The host's sums poll on the fixture's wait clock, which a poll's
+        // pause moves at once, and the simulated trigger comes on the real
+        // clock: at the default rate a pass would wait a real millisecond,
+        // which fast polls outlast on the wait clock's time-out.
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_setAttrDouble(m_handle, 0, "simTrigRate", ImmediateTriggerRate, 0));
         ASSERT_LE(VI_SUCCESS, MorvnD1_configMode(m_handle, 0, 0, 0));
         // A period of the simulated wave in the record.
         ASSERT_LE(VI_SUCCESS, MorvnD1_configHorizontal(m_handle, 5e-9, 0.0));
