@@ -193,8 +193,11 @@ TEST_F(MorvnGLT9066StartDeviceFailure,
 // A start with the setup already loaded starts the module again (the
 // internal-FPGA and DDR2 modes reload the part of the setup that changes
 // from one acquisition to the next with it; the FIFOs load their setup whole
-// every time). A start the module refused acquires nothing: the wait
-// reports the acquisition before, and the next start acquires.
+// every time). Each first flushes or prepares the memory the module
+// acquires into (the FIFOs in their load). A start the module refused
+// after that acquires nothing: the wait reports the acquisition before,
+// whose records the memory no longer holds, so the read no longer serves
+// them; the next start acquires.
 TEST_F(MorvnGLT9066StartDeviceFailure, AStartTheModuleRefusedIsNoAcquisition)
 {
     for (const Engine& engine : Engines) {
@@ -210,8 +213,10 @@ TEST_F(MorvnGLT9066StartDeviceFailure, AStartTheModuleRefusedIsNoAcquisition)
         ASSERT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the module was never started";
         ASSERT_EQ(TestFailingDeviceRequests::requests.front(), made[static_cast<size_t>(StartOf(made) - 1)]);
         EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), MORVANE_ERROR_INSTRUMENT_STOPPED);
+        EXPECT_EQ(Read(), MORVANE_ERROR_NO_DATA);
 
         Acquire();
+        EXPECT_EQ(Read(), VI_SUCCESS);
     }
 }
 
@@ -220,7 +225,8 @@ TEST_F(MorvnGLT9066StartDeviceFailure, AStartTheModuleRefusedIsNoAcquisition)
 // the DDR2 path), then reloads the part of the setup that changes and
 // starts the module in a request of its own. A preparation the module
 // refused leaves the memory as the acquisition before left it: the module
-// is not started on it, and the next start prepares and starts.
+// is not started on it, the read still serves that acquisition, and the
+// next start prepares and starts.
 TEST_F(MorvnGLT9066StartDeviceFailure, AStartWhoseMemoryTheModuleRefusedToPrepareStartsNothing)
 {
     for (const Engine& engine : {Engines[0], Engines[1]}) {
@@ -237,6 +243,7 @@ TEST_F(MorvnGLT9066StartDeviceFailure, AStartWhoseMemoryTheModuleRefusedToPrepar
         EXPECT_EQ(TestFailingDeviceRequests::requests.size(), 1u)
             << "the module was started after the refused preparation";
         EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(handle, 1000), MORVANE_ERROR_INSTRUMENT_STOPPED);
+        EXPECT_EQ(Read(), VI_SUCCESS);
 
         EXPECT_EQ(Acquire().size(), 2u);
     }

@@ -1188,7 +1188,7 @@ DDrStatus TRcBoardGLT9066::FpgaIntLoadFull(TRcInstrSetup* setup, TRcBoardConfA* 
     return status;
 }
 
-DDrStatus TRcBoardGLT9066::FpgaIntLoadPartialAndStart(const TRcAcqSetup& acq)
+DDrStatus TRcBoardGLT9066::FpgaIntLoadPartialAndStart(const TRcAcqSetup& acq, bool* recordsLost)
 {
     DDrTRcInstr(GetDevice(), "FpgaIntLoadPartialAndStart() for partial reload\n");
     DDrFpgaFirmwareGltProc* proc = GetFirmwareProcP();
@@ -1198,8 +1198,7 @@ DDrStatus TRcBoardGLT9066::FpgaIntLoadPartialAndStart(const TRcAcqSetup& acq)
     if (glt9066board::MemoryRefused(status)) {
         return status;
     }
-    status.KeepWorse(LoadPartialAndStart(acq));
-    return status;
+    return StartPrepared(acq, status, recordsLost);
 }
 
 DDrStatus TRcBoardGLT9066::FpgaIntForceTrig(const TRcAcqSetup& acq, int32_t type, int32_t modifier,
@@ -1251,7 +1250,7 @@ DDrStatus TRcBoardGLT9066::FpgaDDr2LoadFull(TRcInstrSetup* setup, TRcBoardConfA*
     return status;
 }
 
-DDrStatus TRcBoardGLT9066::FpgaDDr2LoadPartialAndStart(const TRcAcqSetup& acq)
+DDrStatus TRcBoardGLT9066::FpgaDDr2LoadPartialAndStart(const TRcAcqSetup& acq, bool* recordsLost)
 {
     DDrStatus status = RunProcDDr2("LoadPartial FPGA DDr2", false);
     // A DDR2 path the module refused to load is not ready for the data:
@@ -1259,8 +1258,19 @@ DDrStatus TRcBoardGLT9066::FpgaDDr2LoadPartialAndStart(const TRcAcqSetup& acq)
     if (glt9066board::MemoryRefused(status)) {
         return status;
     }
-    status.KeepWorse(LoadPartialAndStart(acq));
-    return status;
+    return StartPrepared(acq, status, recordsLost);
+}
+
+DDrStatus TRcBoardGLT9066::StartPrepared(const TRcAcqSetup& acq, DDrStatus prepared, bool* recordsLost)
+{
+    const DDrStatus started = LoadPartialAndStart(acq);
+    // A memory without the firmware to prepare it keeps its records until
+    // the module starts.
+    if (recordsLost != nullptr) {
+        *recordsLost = prepared.GetSeverity() <= 1 || started.GetSeverity() <= 1;
+    }
+    prepared.KeepWorse(started);
+    return prepared;
 }
 
 DDrStatus TRcBoardGLT9066::FpgaDDr2Stop()

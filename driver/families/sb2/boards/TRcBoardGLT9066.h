@@ -132,10 +132,14 @@ public:
     virtual DDrStatus QW1066LoadPartialAndStart(const TRcAcqSetup& acq);
     virtual DDrStatus FpgaIntLoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,
                                       const TRcBoardDelay* delay);
-    virtual DDrStatus FpgaIntLoadPartialAndStart(const TRcAcqSetup& acq);
+    // The internal-FPGA and DDR2 partial starts first flush or prepare the
+    // memory; recordsLost tells whether the module took that preparation or
+    // its start, after which its memory no longer holds the records of the
+    // acquisition before.
+    virtual DDrStatus FpgaIntLoadPartialAndStart(const TRcAcqSetup& acq, bool* recordsLost = nullptr);
     virtual DDrStatus FpgaDDr2LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,
                                        const TRcBoardDelay* delay);
-    virtual DDrStatus FpgaDDr2LoadPartialAndStart(const TRcAcqSetup& acq);
+    virtual DDrStatus FpgaDDr2LoadPartialAndStart(const TRcAcqSetup& acq, bool* recordsLost = nullptr);
     virtual DDrStatus FpgaLoadFullStart();
     DDrStatus QW1066ForceTrig(const TRcAcqSetup& acq, int32_t type, int32_t modifier, int32_t flags);
     DDrStatus QW1066Stop();
@@ -248,6 +252,9 @@ private:
     void CheckClearAdc(bool (*holds)(uint32_t edges), const char* condition, int line, const char* message,
                        bool& once);
     DDrStatus RunProcDDr2(const char* name, bool stop);
+    // The partial reload and start once the memory is prepared (or has no
+    // firmware to prepare it), merged into the preparation's status.
+    DDrStatus StartPrepared(const TRcAcqSetup& acq, DDrStatus prepared, bool* recordsLost);
     int32_t GenHookCount() const;
     const TRcInstrSetup* UserSetup() const;
     bool ExternalClockInUse() const;

@@ -54,9 +54,10 @@ DDrStatus TRcInstrAcqGLT::BoardLoadFull(TRcBoardGLT9066& board, TRcInstrSetup* s
     return board.FpgaIntLoadFull(setup, GetBoardConf(), settling, delay);
 }
 
-DDrStatus TRcInstrAcqGLT::BoardLoadPartialAndStart(TRcBoardGLT9066& board, const TRcAcqSetup& acq)
+DDrStatus TRcInstrAcqGLT::BoardLoadPartialAndStart(TRcBoardGLT9066& board, const TRcAcqSetup& acq,
+                                                   bool* recordsLost)
 {
-    return board.FpgaIntLoadPartialAndStart(acq);
+    return board.FpgaIntLoadPartialAndStart(acq, recordsLost);
 }
 
 DDrStatus TRcInstrAcqGLT::BoardForceTrigger(const TRcAcqSetup& acq, int32_t type, int32_t modifier,
@@ -126,16 +127,31 @@ DDrStatus TRcInstrAcqGLT::LoadFullStart()
 
 DDrStatus TRcInstrAcqGLT::LoadPartialAndStart(const TRcAcqSetup& acq)
 {
-    DDrStatus status;
+    DDrStatus boards;
+    bool recordsLost = false;
+    const auto start = [&](TRcBoardGLT9066& board) {
+        bool lost = false;
+        const DDrStatus started = BoardLoadPartialAndStart(board, acq, &lost);
+        boards.KeepWorse(started);
+        recordsLost = recordsLost || lost;
+        return started;
+    };
     for (int32_t i = 0; i < GetNbrSlaves(); ++i) {
-        status.KeepWorse(BoardLoadPartialAndStart(*GetGltSlave(i), acq));
+        start(*GetGltSlave(i));
     }
-    const DDrStatus started = BoardLoadPartialAndStart(*m_master, acq);
-    status.KeepWorse(started);
+    const DDrStatus started = start(*m_master);
+    DDrStatus status = boards;
     if (started.GetSeverity() <= 1) {
         status.KeepWorse(AfterBoardsStarted(acq));
     }
     MasterStarted(started);
+    // A start refused once a memory was flushed, or beside a module that
+    // started anew, leaves records of no one acquisition: the one before is
+    // gone from that memory. Memories whose preparation was all refused
+    // still hold it whole.
+    if (boards.GetSeverity() > 1 && recordsLost) {
+        GetStateMachine().SetDataInvalid();
+    }
     return status;
 }
 

@@ -55,7 +55,10 @@ protected:
     // The mode's board operations.
     virtual DDrStatus BoardLoadFull(TRcBoardGLT9066& board, TRcInstrSetup* setup, DDrSettlingTime* settling,
                                     const TRcBoardDelay* delay);
-    virtual DDrStatus BoardLoadPartialAndStart(TRcBoardGLT9066& board, const TRcAcqSetup& acq);
+    // Sets recordsLost when the board's memory no longer holds the records
+    // of the acquisition before, whatever the status.
+    virtual DDrStatus BoardLoadPartialAndStart(TRcBoardGLT9066& board, const TRcAcqSetup& acq,
+                                               bool* recordsLost);
     virtual DDrStatus BoardForceTrigger(const TRcAcqSetup& acq, int32_t type, int32_t modifier,
                                         int32_t flags);
     // Whether the master's acquisition runs, asked of the hardware.

@@ -10,9 +10,10 @@ DDrStatus TRcInstrAcqGLTDDr2::BoardLoadFull(TRcBoardGLT9066& board, TRcInstrSetu
     return board.FpgaDDr2LoadFull(setup, GetBoardConf(), settling, delay);
 }
 
-DDrStatus TRcInstrAcqGLTDDr2::BoardLoadPartialAndStart(TRcBoardGLT9066& board, const TRcAcqSetup& acq)
+DDrStatus TRcInstrAcqGLTDDr2::BoardLoadPartialAndStart(TRcBoardGLT9066& board, const TRcAcqSetup& acq,
+                                                       bool* recordsLost)
 {
-    return board.FpgaDDr2LoadPartialAndStart(acq);
+    return board.FpgaDDr2LoadPartialAndStart(acq, recordsLost);
 }
 
 DDrStatus TRcInstrAcqGLTDDr2::BoardForceTrigger(const TRcAcqSetup& acq, int32_t type, int32_t modifier,

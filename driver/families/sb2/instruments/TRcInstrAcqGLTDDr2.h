@@ -15,7 +15,8 @@ public:
 protected:
     DDrStatus BoardLoadFull(TRcBoardGLT9066& board, TRcInstrSetup* setup, DDrSettlingTime* settling,
                             const TRcBoardDelay* delay) override;
-    DDrStatus BoardLoadPartialAndStart(TRcBoardGLT9066& board, const TRcAcqSetup& acq) override;
+    DDrStatus BoardLoadPartialAndStart(TRcBoardGLT9066& board, const TRcAcqSetup& acq,
+                                       bool* recordsLost) override;
     DDrStatus BoardForceTrigger(const TRcAcqSetup& acq, int32_t type, int32_t modifier,
                                 int32_t flags) override;
     DDrStatus AskRunning(bool* running) override;

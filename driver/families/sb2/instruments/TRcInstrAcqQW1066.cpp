@@ -23,8 +23,10 @@ DDrStatus TRcInstrAcqQW1066::BoardLoadFull(TRcBoardGLT9066& board, TRcInstrSetup
     return board.QW1066LoadFull(setup, GetBoardConf(), settling, delay);
 }
 
-DDrStatus TRcInstrAcqQW1066::BoardLoadPartialAndStart(TRcBoardGLT9066& board, const TRcAcqSetup& acq)
+DDrStatus TRcInstrAcqQW1066::BoardLoadPartialAndStart(TRcBoardGLT9066& board, const TRcAcqSetup& acq, bool*)
 {
+    // A continuous FIFO that runs on, the only one started partially, is
+    // flushed in one request: refused, the FIFO keeps what it held.
     return board.QW1066LoadPartialAndStart(acq);
 }
 

@@ -83,11 +83,11 @@ public:
     {
         return Loaded("QW1066LoadFull", settling);
     }
-    DDrStatus FpgaIntLoadPartialAndStart(const TRcAcqSetup&) override
+    DDrStatus FpgaIntLoadPartialAndStart(const TRcAcqSetup&, bool*) override
     {
         return Started("FpgaIntLoadPartialAndStart");
     }
-    DDrStatus FpgaDDr2LoadPartialAndStart(const TRcAcqSetup&) override
+    DDrStatus FpgaDDr2LoadPartialAndStart(const TRcAcqSetup&, bool*) override
     {
         return Started("FpgaDDr2LoadPartialAndStart");
     }
