@@ -1,10 +1,7 @@
 #include "MvBenchCallLine.h"
 
-#include "MvBenchRelativeCost.h"
-
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 
 void MvBenchCallLine::Snprintf()
@@ -15,29 +12,14 @@ void MvBenchCallLine::Snprintf()
     benchmark::ClobberMemory();
 }
 
-double MvBenchCallLine::SnprintfSeconds()
-{
-    static const double seconds = [] {
-        constexpr int Rounds = 200000;
-        const auto start = std::chrono::steady_clock::now();
-        for (int round = 0; round < Rounds; ++round) {
-            Snprintf();
-        }
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        return elapsed.count() / Rounds;
-    }();
-    return seconds;
-}
-
 namespace {
 
+// The floor beside itself: what "snprintf_calls" reads for equal work on
+// both sides, the measure of its own error in this run.
 void BM_SnprintfLine(benchmark::State& state)
 {
-    const MvBenchRelativeCost cost(state, MvBenchCallLine::CostCounter, MvBenchCallLine::SnprintfSeconds());
-    for (auto _ : state) {
-        MvBenchCallLine::Snprintf();
-    }
+    MvBenchCallLine::TimeBesideSnprintf(state, MvBenchCallLine::Snprintf, [] {});
 }
-BENCHMARK(BM_SnprintfLine);
+BENCHMARK(BM_SnprintfLine)->UseManualTime();
 
 } // namespace

@@ -2,15 +2,15 @@
 // with logging off (the category check alone) and with the file channel on
 // (format, time stamp, prefix and the kept line, under the log's mutex).
 // Every result also reports its cost in plain snprintf calls of the same
-// line measured in the same run ("snprintf_calls", 1 = as costly), the floor
-// that formatting a line cannot beat.
+// line, timed in batches beside the lines in the same iterations
+// ("snprintf_calls", 1 = as costly), the floor that formatting a line
+// cannot beat.
 #include "DDrLogFile.h"
 #include "DDrStatus.h"
 #include "UTlAttrList.h"
 #include "UTlLogFile.h"
 
 #include "MvBenchCallLine.h"
-#include "MvBenchRelativeCost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,35 +58,28 @@ private:
     UTlLogFile* m_fileLog = nullptr;
 };
 
+void WriteCallLine(DriverLog& log)
+{
+    LogApi(log.Log(), Line::Handle, Line::Format, Line::Handle, Line::Channel, Line::Range,
+           Line::ChannelName);
+    benchmark::ClobberMemory();
+}
+
 void BM_LogLineOff(benchmark::State& state)
 {
     DriverLog log(false);
-    const MvBenchRelativeCost cost(state, Line::CostCounter, Line::SnprintfSeconds());
-    for (auto _ : state) {
-        LogApi(log.Log(), Line::Handle, Line::Format, Line::Handle, Line::Channel, Line::Range,
-               Line::ChannelName);
-        benchmark::ClobberMemory();
-    }
+    Line::TimeBesideSnprintf(
+        state, [&log] { WriteCallLine(log); }, [] {});
 }
-BENCHMARK(BM_LogLineOff);
+BENCHMARK(BM_LogLineOff)->UseManualTime();
 
 void BM_LogLineFileChannel(benchmark::State& state)
 {
     DriverLog log(true);
-    int64_t lines = 0;
-    const MvBenchRelativeCost cost(state, Line::CostCounter, Line::SnprintfSeconds());
-    for (auto _ : state) {
-        LogApi(log.Log(), Line::Handle, Line::Format, Line::Handle, Line::Channel, Line::Range,
-               Line::ChannelName);
-        if (++lines == Line::LinesBetweenClears) {
-            state.PauseTiming();
-            log.Clear();
-            lines = 0;
-            state.ResumeTiming();
-        }
-    }
+    Line::TimeBesideSnprintf(
+        state, [&log] { WriteCallLine(log); }, [&log] { log.Clear(); });
 }
-BENCHMARK(BM_LogLineFileChannel);
+BENCHMARK(BM_LogLineFileChannel)->UseManualTime();
 
 } // namespace
 

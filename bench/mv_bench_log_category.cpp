@@ -2,20 +2,17 @@
 // layer singleton: with logging off (the singleton look-up and the category
 // check) and with the file channel on (format, time stamp, prefix and the
 // kept line, under the log's mutex). Every result also reports its cost in
-// plain snprintf calls of the same line measured in the same run
-// ("snprintf_calls", 1 = as costly), the floor that formatting a line cannot
-// beat.
+// plain snprintf calls of the same line, timed in batches beside the lines
+// in the same iterations ("snprintf_calls", 1 = as costly), the floor that
+// formatting a line cannot beat.
 #include "DDrIOInterface.h"
 #include "DDrLog.h"
 #include "DDrStatus.h"
 #include "UTlLogFile.h"
 
 #include "MvBenchCallLine.h"
-#include "MvBenchRelativeCost.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdint>
 
 namespace {
 
@@ -60,33 +57,27 @@ private:
     UTlLogFile* m_fileLog = nullptr;
 };
 
+void WriteCallLine()
+{
+    DDrLogApi(Line::Handle, Line::Format, Line::Handle, Line::Channel, Line::Range, Line::ChannelName);
+    benchmark::ClobberMemory();
+}
+
 void BM_CategoryLineOff(benchmark::State& state)
 {
     SingletonLog log(false);
-    const MvBenchRelativeCost cost(state, Line::CostCounter, Line::SnprintfSeconds());
-    for (auto _ : state) {
-        DDrLogApi(Line::Handle, Line::Format, Line::Handle, Line::Channel, Line::Range, Line::ChannelName);
-        benchmark::ClobberMemory();
-    }
+    Line::TimeBesideSnprintf(
+        state, [] { WriteCallLine(); }, [] {});
 }
-BENCHMARK(BM_CategoryLineOff);
+BENCHMARK(BM_CategoryLineOff)->UseManualTime();
 
 void BM_CategoryLineFileChannel(benchmark::State& state)
 {
     SingletonLog log(true);
-    int64_t lines = 0;
-    const MvBenchRelativeCost cost(state, Line::CostCounter, Line::SnprintfSeconds());
-    for (auto _ : state) {
-        DDrLogApi(Line::Handle, Line::Format, Line::Handle, Line::Channel, Line::Range, Line::ChannelName);
-        if (++lines == Line::LinesBetweenClears) {
-            state.PauseTiming();
-            log.Clear();
-            lines = 0;
-            state.ResumeTiming();
-        }
-    }
+    Line::TimeBesideSnprintf(
+        state, [] { WriteCallLine(); }, [&log] { log.Clear(); });
 }
-BENCHMARK(BM_CategoryLineFileChannel);
+BENCHMARK(BM_CategoryLineFileChannel)->UseManualTime();
 
 } // namespace
 
