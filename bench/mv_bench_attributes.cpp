@@ -1,16 +1,18 @@
 // Cost of reaching attributes by name in an instrument-sized list: look-up,
 // typed reads and writes of plain, coherent and register attributes. Every
 // result also reports its speed relative to a plain std::map<std::string>
-// find over the same number of names ("vs_map_find", 1 = as fast), the floor
-// that a name-keyed look-up cannot beat by much.
+// find over the same number of names, timed in batches beside the calls in
+// the same iterations ("vs_map_find", 1 = as fast), the floor that a
+// name-keyed look-up cannot beat by much.
 #include "DDrStatus.h"
 #include "UTlAttrCoherentDouble.h"
 #include "UTlAttrList.h"
 #include "UTlAttrLong.h"
 
+#include "MvBenchBatchTimes.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -102,67 +104,63 @@ std::vector<std::string> Names(const char* prefix, int32_t count)
     return names;
 }
 
-// Seconds per find of a std::map<std::string, int> holding as many names
-// as the list, measured once.
-double MapFindSeconds()
-{
-    static const double seconds = [] {
-        std::map<std::string, int> map;
-        for (size_t i = 0; i < Attributes().Size(); ++i) {
-            map.emplace(NumberedName("key", static_cast<int32_t>(i)), static_cast<int>(i));
-        }
-        const std::vector<std::string> keys = Names("key", static_cast<int32_t>(Attributes().Size()));
-        constexpr int Rounds = 200;
-        const auto start = std::chrono::steady_clock::now();
-        for (int round = 0; round < Rounds; ++round) {
-            for (const std::string& key : keys) {
-                benchmark::DoNotOptimize(map.find(key));
-            }
-        }
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        return elapsed.count() / (Rounds * static_cast<double>(keys.size()));
-    }();
-    return seconds;
-}
-
-// Times the benchmark loop of one run, to set it beside the map's find.
-class RelativeSpeed
+// A std::map<std::string, int> holding as many names as the list, and the
+// keys to find in it, walked in the same stride as the list's names.
+class MapOfNames
 {
 public:
-    explicit RelativeSpeed(benchmark::State& state)
-        : m_state(state), m_start(std::chrono::steady_clock::now())
-    {}
-
-    ~RelativeSpeed()
+    MapOfNames() : m_keys(Names("key", static_cast<int32_t>(Attributes().Size())))
     {
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - m_start;
-        const double iterations = static_cast<double>(m_state.iterations());
-        m_state.SetItemsProcessed(m_state.iterations());
-        m_state.counters["vs_map_find"] =
-            elapsed.count() > 0.0 ? iterations * MapFindSeconds() / elapsed.count() : 0.0;
-        m_state.counters["attributes"] = static_cast<double>(Attributes().Size());
+        for (size_t i = 0; i < Attributes().Size(); ++i) {
+            m_map.emplace(NumberedName("key", static_cast<int32_t>(i)), static_cast<int>(i));
+        }
+    }
+
+    void FindNext()
+    {
+        benchmark::DoNotOptimize(m_map.find(m_keys[m_next]));
+        m_next = (m_next + 1) % m_keys.size();
     }
 
 private:
-    benchmark::State& m_state;
-    std::chrono::steady_clock::time_point m_start;
+    std::map<std::string, int> m_map;
+    std::vector<std::string> m_keys;
+    size_t m_next = 0;
 };
+
+// An attribute call costs some tens of nanoseconds.
+constexpr int32_t Batch = 64;
+
+// Makes the calls beside finds in the map (MvBenchTimeBatches): "call_ns"
+// and "map_find_ns" are each side's cost a call and "vs_map_find" the
+// map's time over the calls' (1 = as fast).
+template <typename Call> void TimeBesideMapFind(benchmark::State& state, Call call)
+{
+    MapOfNames map;
+    const MvBenchBatchTimes times = MvBenchTimeBatches(
+        state, Batch, call, [&map] { map.FindNext(); }, [] {});
+    const double calls = times.calls.count();
+    const double finds = times.references.count();
+    state.counters["call_ns"] = times.count > 0 ? calls * 1e9 / times.count : 0.0;
+    state.counters["map_find_ns"] = times.count > 0 ? finds * 1e9 / times.count : 0.0;
+    state.counters["vs_map_find"] = calls > 0 ? finds / calls : 0.0;
+    state.counters["attributes"] = static_cast<double>(Attributes().Size());
+}
 
 void BM_AttributeLookUp(benchmark::State& state)
 {
     UTlAttrList& list = Attributes().List();
     const std::vector<std::string> names = Names("chSetting", NamesPerChannel);
     size_t next = 0;
-    const RelativeSpeed relativeSpeed(state);
-    for (auto _ : state) {
+    TimeBesideMapFind(state, [&] {
         UTlAttrA* attribute = nullptr;
         benchmark::DoNotOptimize(list.GetAttr(1 + static_cast<int32_t>(next % Channels), names[next].c_str(),
                                               MvAttrVisibilityPublic, attribute));
         benchmark::DoNotOptimize(attribute);
         next = (next + 1) % names.size();
-    }
+    });
 }
-BENCHMARK(BM_AttributeLookUp);
+BENCHMARK(BM_AttributeLookUp)->UseManualTime();
 
 void BM_GetAttrLong(benchmark::State& state)
 {
@@ -170,56 +168,53 @@ void BM_GetAttrLong(benchmark::State& state)
     const std::vector<std::string> names = Names("chSetting", NamesPerChannel);
     size_t next = 0;
     int32_t value = 0;
-    const RelativeSpeed relativeSpeed(state);
-    for (auto _ : state) {
+    TimeBesideMapFind(state, [&] {
         benchmark::DoNotOptimize(list.GetAttrLong(2, names[next].c_str(), &value));
         next = (next + 1) % names.size();
-    }
+    });
 }
-BENCHMARK(BM_GetAttrLong);
+BENCHMARK(BM_GetAttrLong)->UseManualTime();
 
 void BM_SetAttrLong(benchmark::State& state)
 {
     UTlAttrList& list = Attributes().List();
     const std::vector<std::string> names = Names("chSetting", NamesPerChannel);
     size_t next = 0;
-    const RelativeSpeed relativeSpeed(state);
-    for (auto _ : state) {
+    TimeBesideMapFind(state, [&] {
         benchmark::DoNotOptimize(list.SetAttrLong(3, names[next].c_str(), static_cast<int32_t>(next), false));
         next = (next + 1) % names.size();
-    }
+    });
 }
-BENCHMARK(BM_SetAttrLong);
+BENCHMARK(BM_SetAttrLong)->UseManualTime();
 
 void BM_SetAttrDoubleCoherent(benchmark::State& state)
 {
     UTlAttrList& list = Attributes().List();
     const std::vector<std::string> names = Names("level", CoherentSettings);
     size_t next = 0;
-    const RelativeSpeed relativeSpeed(state);
-    for (auto _ : state) {
+    TimeBesideMapFind(state, [&] {
         // Alternating in and out of range: half the writes are adapted.
         const double value = (next % 2 == 0) ? 0.5 : 2.0;
         benchmark::DoNotOptimize(list.SetAttrDouble(0, names[next].c_str(), value, false));
         next = (next + 1) % names.size();
-    }
+    });
 }
-BENCHMARK(BM_SetAttrDoubleCoherent);
+BENCHMARK(BM_SetAttrDoubleCoherent)->UseManualTime();
 
+// One call here is a register write and its read-back, set beside one find.
 void BM_RegisterReadWrite(benchmark::State& state)
 {
     UTlAttrList& list = Attributes().List();
     const std::vector<std::string> names = Names("REG", Registers);
     size_t next = 0;
     uint32_t value = 0;
-    const RelativeSpeed relativeSpeed(state);
-    for (auto _ : state) {
+    TimeBesideMapFind(state, [&] {
         benchmark::DoNotOptimize(list.SetRegister(RegisterBoard, names[next].c_str(), 0, value + 1, 0));
         benchmark::DoNotOptimize(list.GetRegister(RegisterBoard, names[next].c_str(), 0, &value, nullptr));
         next = (next + 1) % names.size();
-    }
+    });
 }
-BENCHMARK(BM_RegisterReadWrite);
+BENCHMARK(BM_RegisterReadWrite)->UseManualTime();
 
 void BM_PublishDescriptors(benchmark::State& state)
 {
