@@ -12,6 +12,7 @@
 #include "MvBenchServerMain.h"
 #include "IS_InstrumentSettingsMv.h"
 #include "MvDrvGeneric.h"
+#include "MvStatusCodes.h"
 #include "Z_Property.h"
 
 #include <algorithm>
@@ -48,12 +49,16 @@ public:
 };
 
 // One attribute item of the tree: what the plain calls read and write.
+// A read-only item (the converter count, which follows the combination) is
+// read by the tree, but the configuration never writes it: it compares the
+// value once the others are written.
 struct Item
 {
     std::string name;
     int32_t channel;
     int32_t type;
     const Z_Property* value;
+    bool readOnly;
 };
 
 int32_t SourceNumber(const std::string& word)
@@ -83,43 +88,60 @@ void Collect(const Z_Property* node, int32_t channel, IS_InstrumentSettingsBase&
         const auto* attribute = dynamic_cast<IS_AttributeMv*>(settings.FindAttribute(node->Name()));
         if (attribute != nullptr) {
             items.push_back({node->Name().Data(), attribute->IsPerChannel() ? channel : 0,
-                             attribute->ValueTypeOf(), node});
+                             attribute->ValueTypeOf(), node, attribute->IsReadOnly()});
         }
     }
 }
 
-void PlainReads(uint32_t handle, const std::vector<Item>& items)
+// Each answers whether every call took place (a warning is a value the
+// driver adapted): a refused call would make the baseline lighter than the
+// path it judges.
+bool PlainReads(uint32_t handle, const std::vector<Item>& items)
 {
+    bool good = true;
     for (const Item& item : items) {
+        ViStatus status = VI_SUCCESS;
         if (item.type == IS_AttributeMv::Integer) {
             ViInt32 value = 0;
-            benchmark::DoNotOptimize(Morvn_getAttributeLong(handle, item.channel, item.name.c_str(), &value));
+            status = Morvn_getAttributeLong(handle, item.channel, item.name.c_str(), &value);
+            benchmark::DoNotOptimize(value);
         } else if (item.type == IS_AttributeMv::Real) {
             ViReal64 value = 0.0;
-            benchmark::DoNotOptimize(
-                Morvn_getAttributeDouble(handle, item.channel, item.name.c_str(), &value));
+            status = Morvn_getAttributeDouble(handle, item.channel, item.name.c_str(), &value);
+            benchmark::DoNotOptimize(value);
         } else {
             std::array<ViChar, 256> text{};
-            benchmark::DoNotOptimize(
-                Morvn_getAttributeString(handle, item.channel, item.name.c_str(), text.data(), 256));
+            status = Morvn_getAttributeString(handle, item.channel, item.name.c_str(), text.data(), 256);
+            benchmark::DoNotOptimize(text);
         }
+        good = good && status >= VI_SUCCESS;
     }
+    return good;
 }
 
-void PlainWrites(uint32_t handle, const std::vector<Item>& items)
+bool PlainWrites(uint32_t handle, const std::vector<Item>& items)
 {
+    bool good = true;
     Morvn_setAttrOption(handle, "disableUpdate", 1);
     for (const Item& item : items) {
-        if (item.type == IS_AttributeMv::Integer) {
-            Morvn_setAttributeLong(handle, item.channel, item.name.c_str(), item.value->ValueAsInteger());
-        } else if (item.type == IS_AttributeMv::Real) {
-            Morvn_setAttributeDouble(handle, item.channel, item.name.c_str(), item.value->ValueAsReal());
-        } else {
-            Morvn_setAttributeString(handle, item.channel, item.name.c_str(),
-                                     item.value->ValueAsString().Data());
+        if (item.readOnly) {
+            continue;
         }
+        ViStatus status = VI_SUCCESS;
+        if (item.type == IS_AttributeMv::Integer) {
+            status =
+                Morvn_setAttributeLong(handle, item.channel, item.name.c_str(), item.value->ValueAsInteger());
+        } else if (item.type == IS_AttributeMv::Real) {
+            status =
+                Morvn_setAttributeDouble(handle, item.channel, item.name.c_str(), item.value->ValueAsReal());
+        } else {
+            status = Morvn_setAttributeString(handle, item.channel, item.name.c_str(),
+                                              item.value->ValueAsString().Data());
+        }
+        good = good && status >= VI_SUCCESS;
     }
     Morvn_setAttrOption(handle, "disableUpdate", 0);
+    return good;
 }
 
 double Seconds(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end)
@@ -146,10 +168,14 @@ void RunAgainstPlain(benchmark::State& state, size_t itemCount, Plain plain, Ser
     std::vector<double> ratios;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        plain();
+        const bool plainGood = plain();
         const auto plainDone = std::chrono::steady_clock::now();
         server();
         const auto done = std::chrono::steady_clock::now();
+        if (!plainGood) {
+            state.SkipWithError("a plain driver call of the baseline was refused");
+            return;
+        }
         ratios.push_back(Seconds(plainDone, done) / Seconds(start, plainDone));
         state.SetIterationTime(Seconds(plainDone, done));
     }
@@ -175,7 +201,7 @@ void SettingsTree(benchmark::State& state)
     QString text;
     const auto tree = Tree(instrument, items, text);
     RunAgainstPlain(
-        state, items.size(), [&] { PlainReads(instrument.Handle(), items); },
+        state, items.size(), [&] { return PlainReads(instrument.Handle(), items); },
         [&] { benchmark::DoNotOptimize(instrument.SettingsText()); });
 }
 
@@ -186,7 +212,7 @@ void Configuration(benchmark::State& state)
     QString text;
     const auto tree = Tree(instrument, items, text);
     RunAgainstPlain(
-        state, items.size(), [&] { PlainWrites(instrument.Handle(), items); },
+        state, items.size(), [&] { return PlainWrites(instrument.Handle(), items); },
         [&] { benchmark::DoNotOptimize(instrument.ConfigureFromText(text)); });
 }
 
