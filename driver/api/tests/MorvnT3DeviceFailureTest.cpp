@@ -43,14 +43,19 @@ protected:
     // refused in turn (1 for the first such request it makes): the call
     // answers the device's error, and again success once nothing is refused.
     template <typename Call>
+    // `alsoAnswered`: another error the call may answer in its place, one
+    // that outranks the device's.
     static void ExpectRefusalsAnswered(const std::vector<uint32_t>& request,
-                                       std::initializer_list<int64_t> refusals, Call call)
+                                       std::initializer_list<int64_t> refusals, Call call,
+                                       ViStatus alsoAnswered = MORVANE_ERROR_IO_DEVICE_OFF)
     {
         for (const int64_t refused : refusals) {
             SCOPED_TRACE("refused request " + std::to_string(refused));
             TestFailingDeviceRequests::requestCounted = request;
             TestFailingDeviceRequests::requestsToFail = refused;
-            EXPECT_EQ(call(), MORVANE_ERROR_IO_DEVICE_OFF);
+            const ViStatus answered = call();
+            EXPECT_TRUE(answered == MORVANE_ERROR_IO_DEVICE_OFF || answered == alsoAnswered)
+                << std::hex << answered;
             EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the request was never made";
             TestFailingDeviceRequests::requestsToFail = 0;
             TestFailingDeviceRequests::requestCounted.clear();
@@ -178,13 +183,16 @@ TEST_F(MorvnT3DeviceFailure, AReadWhoseMemoryOpenTheModuleRefusedLeavesTheCaller
 // A ramp calibration acquires each grid caliber several times: the first
 // acquisition starts the board, the others find it started (which answers
 // that it runs, no failure) and only arm it again. A rearm the module
-// refused is the calibration's error whichever acquisition it arms.
+// refused is the calibration's error whichever acquisition it arms; the
+// records it then read may fit no caliber, which is the calibration's own
+// error and the larger one (seen twice in about 1 600 shuffled runs).
 TEST_F(MorvnT3DeviceFailure, ACalibrationWhoseRearmTheModuleRefusedAnswersTheDevicesError)
 {
     const ViSession handle = Open("PCI::JR596");
     ASSERT_EQ(Morvn_calibrate(handle), VI_SUCCESS);
     const std::vector<uint32_t> rearm = {2, 0, 0x2114, 1, 0x2114, 0};
-    ExpectRefusalsAnswered(rearm, {1, 2, 3}, [handle] { return Morvn_calibrate(handle); });
+    ExpectRefusalsAnswered(
+        rearm, {1, 2, 3}, [handle] { return Morvn_calibrate(handle); }, MORVANE_ERROR_CALIBRATION_FAILED);
 }
 
 // Each acquisition of a calibration measure ends by disarming the board and
