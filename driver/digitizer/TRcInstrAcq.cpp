@@ -169,23 +169,34 @@ DDrStatus TRcInstrAcq::LoadFullAndSleep(TRcInstrSetup* setup, const BoardLoad& l
 
 DDrStatus TRcInstrAcq::LoadPartialAndStartBoards(const TRcAcqSetup& acq)
 {
-    DDrStatus status;
-    bool anyStarted = false;
-    const auto start = [&](TRcBoard& board) {
+    return LoadPartialAndStartBoards([&acq](TRcBoard& board, bool& recordsLost) {
         const DDrStatus started = board.LoadPartialAndStart(acq);
+        recordsLost = started.GetSeverity() <= 1;
+        return started;
+    });
+}
+
+DDrStatus TRcInstrAcq::LoadPartialAndStartBoards(const PartialStart& start)
+{
+    DDrStatus status;
+    bool recordsLost = false;
+    const auto startBoard = [&](TRcBoard& board) {
+        bool lost = false;
+        const DDrStatus started = start(board, lost);
         status.KeepWorse(started);
-        anyStarted = anyStarted || started.GetSeverity() <= 1;
+        recordsLost = recordsLost || lost;
         return started;
     };
     for (int32_t i = 0; i < m_nbrSlaves; ++i) {
-        start(*GetSlaveP(i));
+        startBoard(*GetSlaveP(i));
     }
-    MasterStarted(start(*GetMasterP()));
+    MasterStarted(startBoard(*GetMasterP()));
     // A module that refused its start still holds the records of the
-    // acquisition before, one that took it acquires anew: together their
-    // records are of no one acquisition. Modules that all refused keep the
-    // acquisition before whole.
-    if (status.GetSeverity() > 1 && anyStarted) {
+    // acquisition before, one that took it (or whose memory was prepared
+    // for it) no longer does: together their records are of no one
+    // acquisition. Modules that all refused before touching their memory
+    // keep the acquisition before whole.
+    if (status.GetSeverity() > 1 && recordsLost) {
         m_stateMachine.SetDataInvalid();
     }
     return status;

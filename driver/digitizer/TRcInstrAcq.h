@@ -94,6 +94,11 @@ protected:
     DDrStatus LoadFullAndSleep(TRcInstrSetup* setup, const BoardLoad& load);
     // Slaves first, the master last, then the state machine starts.
     DDrStatus LoadPartialAndStartBoards(const TRcAcqSetup& acq);
+    // The same with an engine's own partial start of each board, which sets
+    // recordsLost when the board's memory no longer holds the records of the
+    // acquisition before (its start or the preparation of its memory taken).
+    using PartialStart = std::function<DDrStatus(TRcBoard& board, bool& recordsLost)>;
+    DDrStatus LoadPartialAndStartBoards(const PartialStart& start);
     DDrStatus LoadFullStartBoards();
     // The same with an engine's own start of each board after its full load.
     using BoardStart = std::function<DDrStatus(TRcBoard& board)>;

@@ -127,30 +127,18 @@ DDrStatus TRcInstrAcqGLT::LoadFullStart()
 
 DDrStatus TRcInstrAcqGLT::LoadPartialAndStart(const TRcAcqSetup& acq)
 {
-    DDrStatus boards;
-    bool recordsLost = false;
-    const auto start = [&](TRcBoardGLT9066& board) {
-        bool lost = false;
-        const DDrStatus started = BoardLoadPartialAndStart(board, acq, &lost);
-        boards.KeepWorse(started);
-        recordsLost = recordsLost || lost;
-        return started;
-    };
-    for (int32_t i = 0; i < GetNbrSlaves(); ++i) {
-        start(*GetGltSlave(i));
-    }
-    const DDrStatus started = start(*m_master);
-    DDrStatus status = boards;
-    if (started.GetSeverity() <= 1) {
+    // The shared order of the starts, which also leaves no records to read
+    // after a start refused once a memory was flushed or beside a module
+    // that started anew; what follows the starts follows only one the
+    // master took.
+    const uint64_t starts = GetStateMachine().GetStartNumber();
+    DDrStatus status = LoadPartialAndStartBoards([&](TRcBoard& board, bool& recordsLost) {
+        auto* glt = dynamic_cast<TRcBoardGLT9066*>(&board);
+        return glt != nullptr ? BoardLoadPartialAndStart(*glt, acq, &recordsLost)
+                              : DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+    });
+    if (GetStateMachine().GetStartNumber() != starts) {
         status.KeepWorse(AfterBoardsStarted(acq));
-    }
-    MasterStarted(started);
-    // A start refused once a memory was flushed, or beside a module that
-    // started anew, leaves records of no one acquisition: the one before is
-    // gone from that memory. Memories whose preparation was all refused
-    // still hold it whole.
-    if (boards.GetSeverity() > 1 && recordsLost) {
-        GetStateMachine().SetDataInvalid();
     }
     return status;
 }
