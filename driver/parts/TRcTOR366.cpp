@@ -294,6 +294,7 @@ DDrSettlingTime TRcTOR366::ConfigureForNewSetup(const TRcChannelSetup& /*channel
     m_lastCoarse = 0;
     m_coarseWraps = 0;
     m_lastCoarseSegment = 0;
+    m_followedStamps.Clear();
     m_configured = true;
     return DDrSettlingTime();
 }
@@ -306,6 +307,7 @@ void TRcTOR366::ConfigureForSetupReload()
     m_coarseWraps = 0;
     m_lastCoarse = 0;
     m_lastCoarseSegment = 0;
+    m_followedStamps.Clear();
     m_nbrAcqSegments = -1;
 }
 
@@ -499,8 +501,9 @@ void TRcTOR366::ExtractTimeStamp(int32_t segment, const uint32_t* words, int32_t
         const auto coarse = static_cast<int32_t>(words[0] & 0xFFF);
         // The descriptors of every channel come from one chip, so segments
         // are read again and out of order: only a later segment whose upper
-        // bits fell wrapped the counter. An earlier one read again lies
-        // before the last wrap when its upper bits stand above the last.
+        // bits fell wrapped the counter. An earlier one read again takes the
+        // wraps it was followed with; one not followed lies before the last
+        // wrap when its upper bits stand above the last.
         int64_t wraps = m_coarseWraps;
         if (segment >= m_lastCoarseSegment) {
             if (coarse < m_lastCoarse) {
@@ -509,7 +512,9 @@ void TRcTOR366::ExtractTimeStamp(int32_t segment, const uint32_t* words, int32_t
             m_lastCoarse = coarse;
             m_lastCoarseSegment = segment;
             wraps = m_coarseWraps;
-        } else if (coarse > m_lastCoarse && wraps > 0) {
+            m_followedStamps.Record(segment, coarse, wraps);
+        } else if (!m_followedStamps.WrapsFollowed(segment, coarse, &wraps) && coarse > m_lastCoarse &&
+                   wraps > 0) {
             --wraps;
         }
         const uint64_t counter =

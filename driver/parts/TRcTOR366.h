@@ -3,6 +3,7 @@
 #include "DDrSettlingTime.h"
 #include "DDrStatus.h"
 #include "TRcDescBoardA.h"
+#include "TRcFollowedStamps.h"
 #include "TRcTbSetup.h"
 
 #include <array>
@@ -196,6 +197,7 @@ private:
     int32_t m_lastCoarse = 0;
     int64_t m_coarseWraps = 0;
     int32_t m_lastCoarseSegment = 0;
+    TRcFollowedStamps m_followedStamps;
     std::array<std::unique_ptr<HW_RegisterA>, NbrChipRegisters> m_registers;
     std::unique_ptr<HW_RegisterA> m_formattedPort;
 };

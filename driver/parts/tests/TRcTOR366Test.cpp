@@ -662,7 +662,8 @@ TEST(TRcTOR366, TheRealSampleCountIsTheSameInEveryRoundingMode)
 // The descriptors of every channel are read from one chip, so the segments
 // of an acquisition are read again, in any order: a segment read again
 // answers the time stamp it answered first, whether or not the time
-// counter's upper bits wrapped within the acquisition.
+// counter's upper bits wrapped within the acquisition, once or, over a
+// long run of slow triggers, more often.
 TEST(TRcTOR366, ASegmentReadAgainKeepsItsTimeStamp)
 {
     struct Case
@@ -673,6 +674,7 @@ TEST(TRcTOR366, ASegmentReadAgainKeepsItsTimeStamp)
     const Case cases[] = {
         {"no wrap", {1, 1, 2, 3}},
         {"a wrap after segment 1", {4094, 4095, 0, 1}},
+        {"wraps after segments 0 and 2", {4000, 10, 4000, 10}},
     };
     std::mt19937 random(366);
     for (const Case& c : cases) {
