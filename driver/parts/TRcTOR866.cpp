@@ -562,7 +562,7 @@ DDrSettlingTime TRcTOR866::NewSetup(const TRcLUVSetup& luv, const TRcZkbusSetup&
     m_nbrBanks = tb.GetMemBanks(coherent);
     m_firstReadoutAfterSetup = true;
     m_nbrAcquiredSegments = -1;
-    m_lastSegment = 0;
+    StartRunOfSegments();
 
     m_extMemoryBlocks = 0;
     if (HasExternalMemory(mode, flags, m_desc)) {
@@ -769,7 +769,7 @@ void TRcTOR866::ConfigureForSetupReload()
     }
     m_firstReadoutAfterSetup = true;
     m_nbrAcquiredSegments = -1;
-    m_lastSegment = 0;
+    StartRunOfSegments();
 }
 
 void TRcTOR866::ConfigureForReset(const TRcBaseCntrl::ResetType&) {}
@@ -1122,7 +1122,7 @@ void TRcTOR866::SetAcqStopBit()
 DDrStatus TRcTOR866::GoToNextBank()
 {
     m_bankToUse = (m_bankToUse + 1) % AtLeastOne(m_nbrBanks);
-    m_lastSegment = 0;
+    StartRunOfSegments();
     // The count of acquired segments is that of one bank: the next one is
     // asked for its own.
     m_nbrAcquiredSegments = -1;
@@ -1451,6 +1451,12 @@ void TRcTOR866::LogForBM(const TOR866Descriptor& descriptor, double h, double fr
     }
 }
 
+void TRcTOR866::StartRunOfSegments()
+{
+    m_lastSegment = 0;
+    m_followedStamps.Clear();
+}
+
 void TRcTOR866::ExtractTriggerPnt(const TOR866Descriptor* descriptor,
                                   const TRcInstrStateMachine& stateMachine, int32_t flags, int32_t seg,
                                   int64_t* dataAddr, double* horPos, int32_t* tsLow, int32_t* tsHigh)
@@ -1572,11 +1578,14 @@ void TRcTOR866::Extract(const TOR866Descriptor& d, bool acqStopped, bool dataVal
         m_previousExists = 1;
         m_previousHigh = descriptor->STimeStHigh();
         wraps = m_wrapCount;
-    } else if (dataValid && m_previousExists != -1 && descriptor->STimeStHigh() > m_previousHigh &&
-               wraps > 0) {
+        m_followedStamps.Record(seg, m_previousHigh, wraps);
+    } else if (dataValid && m_previousExists != -1 &&
+               !m_followedStamps.WrapsFollowed(seg, descriptor->STimeStHigh(), &wraps) &&
+               descriptor->STimeStHigh() > m_previousHigh && wraps > 0) {
         // The descriptors of every channel come from one chip, so
-        // segments are read again: an earlier one whose high word stands
-        // above the last followed lies before the last wrap.
+        // segments are read again: an earlier one takes the wraps it was
+        // followed with, and one not followed whose high word stands above
+        // the last followed lies before the last wrap.
         --wraps;
     }
     const uint64_t ticks = (static_cast<uint64_t>(wraps) << 48) +
@@ -2022,7 +2031,7 @@ DDrStatus TRcTOR866::ResetTimeStamps()
     m_previousHigh = UINT32_MAX;
     m_previousExists = -1;
     m_wrapCount = 0;
-    m_lastSegment = 0;
+    StartRunOfSegments();
     return status;
 }
 

@@ -5,6 +5,7 @@
 #include "MvReadTypes.h"
 #include "TRcBaseCntrl.h"
 #include "TRcDescBoardA.h"
+#include "TRcFollowedStamps.h"
 #include "TRcTOR866ConfigA.h"
 #include "TRcTbSetup.h"
 #include "UTlAttrDouble.h"
@@ -305,6 +306,9 @@ private:
                              double tdcTimePerBin, uint32_t holdOffCount);
     void Extract(const TOR866Descriptor& descriptor, bool acqStopped, bool dataValid, int32_t flags,
                  int32_t seg, int64_t* dataAddr, double* horPos, int32_t* tsLow, int32_t* tsHigh);
+    // A run of segments whose time stamps the wrap count follows starts
+    // at segment 0.
+    void StartRunOfSegments();
     void DefineRegisters(HW_Control* control);
     void RegisterAttributes();
     static void ReadIni(const UTlIniFile& ini);
@@ -379,6 +383,7 @@ private:
     // reload for the next start, the next bank, a time-stamp reset) starts
     // at segment 0 again, or its first segments would never be followed.
     int32_t m_lastSegment = 0;
+    TRcFollowedStamps m_followedStamps;
     bool m_firstReadoutAfterSetup = true;
     DDrStatus m_readoutStatus;
     UTlTimer m_timerBeforeAcq{"ddrPoolBeforeAcq"};

@@ -848,7 +848,7 @@ TEST_F(Tor866Trigger, ANewRunOfSegmentsCountsTheWrapFromItsFirstSegment)
 // The descriptors of every channel are read from one chip, so the
 // segments of an acquisition are read again, in any order: a segment read
 // again answers the time stamp it answered first, also when the high word
-// wrapped within the acquisition.
+// wrapped within the acquisition, once or, over a long run, more often.
 TEST_F(Tor866Trigger, ASegmentReadAgainKeepsItsTimeStamp)
 {
     struct Case
@@ -859,6 +859,7 @@ TEST_F(Tor866Trigger, ASegmentReadAgainKeepsItsTimeStamp)
     const Case cases[] = {
         {"no wrap", {5, 5, 6, 7}},
         {"a wrap after segment 1", {0xFFFFFFFE, 0xFFFFFFFF, 0, 1}},
+        {"wraps after segments 0 and 2", {0xF0000000, 5, 0xF0000000, 5}},
     };
     std::mt19937 random(866);
     for (const Case& c : cases) {
