@@ -320,7 +320,7 @@ DDrStatus TRcTOR166::ConfFull(HW_ListExec& list, const TRcInstrSetup& setup, con
     // Worked out in the caller's rounding mode: a period a rounding below a
     // whole picosecond is that picosecond, not the one before.
     m_tStampPeriodPs = UTlFunc::TruncOrZero_f64Tos64(UTlFunc::WholeSteps(conf.GetTStampPeriod() * 1e12));
-    m_lastTsSegment = 0;
+    StartRunOfSegments();
     return DDrStatus();
 }
 
@@ -353,7 +353,7 @@ DDrStatus TRcTOR166::ConfReload(HW_ListExec& list)
 {
     Write(list, GetRegister(SegmentDepth), m_segmentDepth);
     Write(list, GetRegister(MainCommand), 0);
-    m_lastTsSegment = 0;
+    StartRunOfSegments();
     return DDrStatus();
 }
 
@@ -564,9 +564,12 @@ void TRcTOR166::ExtractTriggerPnt(const TOR166Descriptor* descriptor,
         m_lastTsHigh = high;
         m_lastTsSegment = static_cast<uint32_t>(segment);
         wraps = m_tsWrapCount;
-    } else if (m_lastTsHigh >= 0 && high > m_lastTsHigh && wraps > 0) {
-        // A segment read again: one whose upper bits stand above those of
-        // the last followed lies before the last wrap.
+        m_followedStamps.Record(static_cast<uint32_t>(segment), high, wraps);
+    } else if (!m_followedStamps.WrapsFollowed(static_cast<uint32_t>(segment), high, &wraps) &&
+               m_lastTsHigh >= 0 && high > m_lastTsHigh && wraps > 0) {
+        // A segment read again takes the wraps it was followed with; one
+        // not followed whose upper bits stand above those of the last
+        // followed lies before the last wrap.
         --wraps;
     }
     const uint64_t ticks = descriptor->TimeStampLow() |
@@ -587,6 +590,12 @@ void TRcTOR166::ExtractTriggerPnt(const TOR166Descriptor* descriptor,
     if (tsHigh != nullptr) {
         *tsHigh = static_cast<int32_t>(static_cast<uint32_t>(stamp >> 32));
     }
+}
+
+void TRcTOR166::StartRunOfSegments()
+{
+    m_lastTsSegment = 0;
+    m_followedStamps.Clear();
 }
 
 DDrStatus TRcTOR166::ReadTimestamp(int32_t segment, double* horPos, int32_t* tsLow, int32_t* tsHigh)
@@ -611,7 +620,7 @@ DDrStatus TRcTOR166::ResetTimeStamps(HW_ListExec& list)
     Write(list, GetRegister(MainCommand), GetRegister(MainCommand).RequestedVal() | 2u);
     m_lastTsHigh = -1;
     m_tsWrapCount = 0;
-    m_lastTsSegment = 0;
+    StartRunOfSegments();
     return DDrStatus();
 }
 
@@ -869,7 +878,7 @@ int32_t TRcTOR166::GetDescAddress(int32_t segment) const
 DDrStatus TRcTOR166::GoToNextBank()
 {
     m_currentBank = m_nbrBanks > 0 ? (m_currentBank + 1) % m_nbrBanks : 0;
-    m_lastTsSegment = 0;
+    StartRunOfSegments();
     return DDrStatus();
 }
 

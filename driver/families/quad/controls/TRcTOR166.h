@@ -4,6 +4,7 @@
 #include "MvReadTypes.h"
 #include "TOR166Descriptor.h"
 #include "TRcDescBoardA.h"
+#include "TRcFollowedStamps.h"
 #include "TRcPart.h"
 #include "TRcTOR166ConfigA.h"
 #include "TRcTbSetup.h"
@@ -176,7 +177,7 @@ public:
     DDrStatus GoToNextBank();
     // The reads that follow take the segments of a new bank: the time stamps
     // are followed again from segment 0.
-    void FollowNextBank() { m_lastTsSegment = 0; }
+    void FollowNextBank() { StartRunOfSegments(); }
     void SetDMA64Bits(bool, bool, bool value) { m_dma64Bits = value; }
     void GetStartOnTrigDataAddress(int32_t segment, bool startOnTrig, bool, int32_t, int64_t* addr,
                                    double* horPos, int32_t* tsLow, int32_t* tsHigh) const;
@@ -206,6 +207,9 @@ public:
     TRcTOR166ConfigA::Type GetConfigType() const { return m_config.GetType(); }
 
 private:
+    // A run of segments whose time stamps the wrap count follows starts
+    // at segment 0.
+    void StartRunOfSegments();
     void ConfigureDelayCorrection(HW_ListExec& list, double adcSampleRate);
     TRcTOR166ConfigA::Type ConfigKind(int32_t totPerSignal, int32_t perAdc) const;
     bool IsSimulated() const;
@@ -264,6 +268,7 @@ private:
     // starts at segment 0 again, or its first segments would never be
     // followed.
     uint32_t m_lastTsSegment = 0;
+    TRcFollowedStamps m_followedStamps;
     bool m_simpleDigitizer;
     // Naming the configuration stores its name.
     mutable TRcTOR166ConfigA m_config;

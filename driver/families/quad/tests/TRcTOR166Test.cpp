@@ -451,8 +451,9 @@ TEST_F(Tor166Rig, TimeStampWrapsCountOnlyForAcquiredDataOfRisingSegments)
 
 // Every channel's read takes the descriptors of the one controller: a
 // segment read again answers the time stamp it answered first, also when
-// the counter's upper bits wrapped within the acquisition. Each start,
-// bank or setup begins a new run whose wraps count on.
+// the counter's upper bits wrapped within the acquisition, once or, over a
+// long run, more often. Each start, bank or setup begins a new run whose
+// wraps count on.
 TEST_F(Tor166Rig, ASegmentReadAgainAfterAWrapAnswersItsFirstTimeStamp)
 {
     Setups().conf.values.torSegmentDepth = 64;
@@ -479,12 +480,13 @@ TEST_F(Tor166Rig, ASegmentReadAgainAfterAWrapAnswersItsFirstTimeStamp)
         std::array<int64_t, 4> wraps;
     };
     // The upper bits of the counter at the top of their 16 bits; the
-    // segments of one run lie less than a whole wrap apart.
-    const std::array<Run, 4> runs = {{
+    // neighbouring segments of one run lie less than a whole wrap apart.
+    const std::array<Run, 5> runs = {{
         {"wrap between segments 1 and 2", {0xFFFE, 0xFFFF, 0x0000, 0x0001}, {0, 0, 1, 1}},
         {"no wrap in the next start", {0x0002, 0x0003, 0x0004, 0x0005}, {1, 1, 1, 1}},
         {"wrap before the next start", {0x0001, 0x0003, 0x0004, 0x0006}, {2, 2, 2, 2}},
         {"wrap after segment 0", {0xFFFF, 0x0000, 0x0001, 0x0002}, {2, 3, 3, 3}},
+        {"wraps after segments 0 and 2", {0xF000, 0x0005, 0xF000, 0x0005}, {3, 4, 4, 5}},
     }};
     stateMachine.AcqStart();
     for (const Run& run : runs) {
@@ -510,8 +512,9 @@ TEST_F(Tor166Rig, ASegmentReadAgainAfterAWrapAnswersItsFirstTimeStamp)
     }
     // The next bank's segments are a run of their own.
     Tor().GoToNextBank();
-    EXPECT_EQ(stamp(0, 0x0001), expected(4, 0x0001, 0));
-    EXPECT_EQ(stamp(0, 0x0001), expected(4, 0x0001, 0));
+    const int64_t nextBank = runs.back().wraps[3] + 1;
+    EXPECT_EQ(stamp(0, 0x0001), expected(nextBank, 0x0001, 0));
+    EXPECT_EQ(stamp(0, 0x0001), expected(nextBank, 0x0001, 0));
 }
 
 // A descriptor the module did not answer holds no time stamp: taken as one
