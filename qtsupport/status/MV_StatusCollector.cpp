@@ -43,10 +43,20 @@ void MoveAboveStandardStreams(std::unique_ptr<QFile>& file, QIODevice::OpenMode 
 
 } // namespace
 
-MV_StatusCollector::MV_StatusCollector(const QString& name) : MV_StatusEmitter(name) {}
+MV_StatusCollector::MV_StatusCollector(const QString& name)
+    : MV_StatusEmitter(name), m_sourceEnds(std::make_shared<SourceEnds>(this))
+{}
 
 MV_StatusCollector::~MV_StatusCollector()
 {
+    // A source destroyed in another thread from now on must not reach this
+    // collector: its QObject part leaves the sources' signals only after the
+    // sources list and the mutex are gone, and an announcement already on
+    // its way when a signal is left is delivered all the same.
+    {
+        const QMutexLocker closing(&m_sourceEnds->mutex);
+        m_sourceEnds->collector = nullptr;
+    }
     // A parent's TakeMessages in another thread calls this collector until
     // it leaves the parent's sources; its QObject part announces its end
     // only once its lines, its mutex and its operations are gone.
@@ -57,10 +67,6 @@ MV_StatusCollector::~MV_StatusCollector()
         }
         const QMutexLocker lock(&m_mutex);
         for (const Source& source : std::as_const(m_sources)) {
-            // A source destroyed in another thread from now on must not
-            // reach this collector: its QObject part leaves the source's
-            // signals only after the sources list and the mutex are gone.
-            disconnect(source.object, &QObject::destroyed, this, &MV_StatusCollector::slot_sourceDestroyed);
             if (source.collector != nullptr) {
                 source.collector->m_parents.removeAll(this);
             }
@@ -98,8 +104,18 @@ void MV_StatusCollector::AddSource(QObject* source, int flags)
     // queued to this collector's thread, the entry would outlive it, and
     // meanwhile its sub-collector part be taken from, or another object made
     // at its address be refused as a source already listed.
-    connect(source, &QObject::destroyed, this, &MV_StatusCollector::slot_sourceDestroyed,
-            Qt::DirectConnection);
+    // The announcement stays with the source: the collector's QObject part,
+    // leaving its signals as it ends, would free the announcement's call
+    // while the source's thread may be about to make it.
+    connect(
+        source, &QObject::destroyed, source,
+        [ends = m_sourceEnds](QObject* obj) {
+            const QMutexLocker lock(&ends->mutex);
+            if (ends->collector != nullptr) {
+                ends->collector->slot_sourceDestroyed(obj);
+            }
+        },
+        Qt::DirectConnection);
     if (collector != nullptr) {
         connect(this, &MV_StatusCollector::sig_cleared, collector, &MV_StatusCollector::slot_clear);
     }

@@ -78,4 +78,16 @@ private:
     // lock of the links between collectors: it leaves their sources as its
     // destruction begins, while it can still be taken from.
     QList<MV_StatusCollector*> m_parents;
+
+    // What the end of a source, announced in the thread that destroys it,
+    // reaches: this collector until its destruction begins, nothing from
+    // then on. Each announcement holds it, so it outlives the collector.
+    struct SourceEnds
+    {
+        explicit SourceEnds(MV_StatusCollector* owner) : collector(owner) {}
+
+        QMutex mutex;
+        MV_StatusCollector* collector;
+    };
+    std::shared_ptr<SourceEnds> m_sourceEnds;
 };

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <new>
 #include <string>
@@ -395,4 +396,32 @@ TEST(MV_StatusCollector, ASourceDestroyedWhileItsCollectorIsDestroyedLeavesItAlo
                      [source] { std::thread([source] { delete source; }).join(); });
     collector->AddSource(source, MV_StatusCollector::Everything);
     delete collector;
+}
+
+// A sub-collector leaves its parent's sources as its destruction begins and
+// announces its end only later, through its QObject part; the parent,
+// destroyed meanwhile in another thread, must not be told of it once its
+// members are gone. The first receiver of the sub-collector's announcement
+// has the parent destroyed and waits until the parent announces its own end.
+TEST(MV_StatusCollector, ASourceEndingWhileItsCollectorIsDestroyedDoesNotReachIt)
+{
+    auto* collector = new MV_StatusCollector(QStringLiteral("Collector"));
+    auto* source = new MV_StatusCollector(QStringLiteral("Source"));
+    std::promise<void> collectorEnding;
+    std::promise<void> sourceGone;
+    std::thread destroyer;
+    QObject::connect(source, &QObject::destroyed, [&] {
+        destroyer = std::thread([collector] { delete collector; });
+        collectorEnding.get_future().wait();
+    });
+    collector->AddSource(source, MV_StatusCollector::Everything);
+    QObject::connect(collector, &QObject::destroyed, [&] {
+        collectorEnding.set_value();
+        sourceGone.get_future().wait();
+    });
+    std::thread([&] {
+        delete source;
+        sourceGone.set_value();
+    }).join();
+    destroyer.join();
 }
