@@ -315,6 +315,70 @@ TEST(MvMeasRandomRecords, ExactTransformsGiveThePredictedResults)
     }
 }
 
+// Scaling the samples by a power of two changes no comparison and scales
+// every level exactly, as long as no sample leaves the normal numbers: so a
+// record scaled up to just below the largest double, or down to just above
+// the smallest normal one, must measure what the record itself measures,
+// the levels scaled back. These are the records whose sums, squares, bin
+// widths and level differences pass the largest double or vanish on the
+// way, each taken on its own path. Only the crossing levels of the widths,
+// duty cycles and edge times, a percentage of an amplitude that passes the
+// largest double, are rounded otherwise there; those are left to the
+// records scaled down.
+TEST(MvMeasRandomRecords, RecordsScaledToTheEndsOfTheDoublesMeasureAlike)
+{
+    RandomRecords random(20270103u);
+    const std::vector<size_t> starts = ParamStarts();
+    const std::vector<ViInt32> levels{PeakPeak,     StdDev,   Minimum,   Maximum, Average, Rms,
+                                      CycleAverage, CycleRms, Amplitude, Base,    Top};
+    const std::vector<ViInt32> crossingLevels{PositiveWidth,     NegativeWidth, DutyCycle,
+                                              NegativeDutyCycle, RiseTime,      FallTime};
+    const auto contains = [](const std::vector<ViInt32>& list, ViInt32 function) {
+        return std::find(list.begin(), list.end(), function) != list.end();
+    };
+    for (int32_t record = 0; record < 1500; ++record) {
+        SCOPED_TRACE(record);
+        const std::vector<double> samples = random.Next();
+        double largest = 0.0;
+        for (const double sample : samples) {
+            largest = std::max(largest, std::fabs(sample));
+        }
+        if (largest == 0.0) {
+            continue;
+        }
+        const std::vector<double> params = SharedCycleParams(random, samples, starts);
+        const std::vector<Measured> original = MeasureList(allOneWaveform, samples, params, 0.25, -3.0);
+        for (const bool up : {true, false}) {
+            SCOPED_TRACE(up ? "scaled up" : "scaled down");
+            const int32_t exponent = (up ? 1021 : -960) - std::ilogb(largest);
+            std::vector<double> scaled = samples;
+            for (double& sample : scaled) {
+                sample = std::ldexp(sample, exponent);
+            }
+            std::vector<double> scaledParams = params;
+            for (const ViInt32 function : {CycleAverage, CycleRms, Period, Frequency}) {
+                scaledParams[starts[function]] = std::ldexp(scaledParams[starts[function]], exponent);
+                scaledParams[starts[function] + 1] = std::ldexp(scaledParams[starts[function] + 1], exponent);
+            }
+            const std::vector<Measured> measured =
+                MeasureList(allOneWaveform, scaled, scaledParams, 0.25, -3.0);
+            for (size_t i = 0; i < allOneWaveform.size(); ++i) {
+                const ViInt32 function = allOneWaveform[i];
+                if (up && contains(crossingLevels, function)) {
+                    continue;
+                }
+                SCOPED_TRACE(function);
+                EXPECT_EQ(original[i].status, measured[i].status);
+                if (original[i].status == MVMEAS_SUCCESS && measured[i].status == MVMEAS_SUCCESS) {
+                    const bool level = contains(levels, function);
+                    EXPECT_EQ(level ? std::ldexp(original[i].value, exponent) : original[i].value,
+                              measured[i].value);
+                }
+            }
+        }
+    }
+}
+
 // Every intermediate result is shared within a call, so a measurement gives
 // the same result whatever else the call computes and in whatever order:
 // alone, and within a shuffled list of all of them.
