@@ -108,9 +108,12 @@ QValidator::State MV_DoubleValidator::validate(QString& input, int& position) co
     // writes up to three more than its significant digits
     // ('0.000333333333333333 V' for 15 digits): the field's own text for a
     // value in the range is final all the same, or Enter would never end
-    // the edit on it.
+    // the edit on it. So is its text for a limit that it writes rounded
+    // past the range ('0.000666666666666667 V' for a top of 2/3000 V),
+    // taken as the repair takes it, the top first.
     const double shown = ParseText(input);
-    if (input == FormatValue(shown) && shown >= bottom() && shown <= top()) {
+    const bool inside = shown >= bottom() && shown <= top();
+    if (input == FormatValue(inside ? shown : shown > top() ? top() : bottom())) {
         return Acceptable;
     }
     if (position == 0 || position > number.size() || !IsPrefixLetter(number[position - 1])) {

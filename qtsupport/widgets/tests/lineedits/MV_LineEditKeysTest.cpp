@@ -513,6 +513,11 @@ TEST(MV_LineEditKeysTest, RealFieldEndsTheEditOnTheTextItWrites)
         {3, 15, -1.0, 1.0, 1.0 / 3000, "0.000333333333333333 V"},
         {3, 14, -1.0, 1.0, 1.0 / 300, "0.0033333333333333 V"},
         {4, 13, -1.0, 1.0, -1.0 / 3000, "-0.0003333333333333 V"},
+        // Both at once: a limit written with more than fifteen decimals and
+        // rounded past the range.
+        {3, 15, -1.0, 2.0 / 3000, 2.0 / 3000, "0.000666666666666667 V"},
+        {4, 13, -2.0 / 3000, 1.0, -2.0 / 3000, "-0.0006666666666667 V"},
+        {2, 16, 0.0, 2.0 / 3e13, 2.0 / 3e13, "0.0000000000000667 V"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
