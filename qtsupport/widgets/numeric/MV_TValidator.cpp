@@ -187,8 +187,10 @@ template <typename T> T MV_TValidator<T>::ParseText(const QString& text) const
 template <typename T> auto MV_TValidator<T>::StepSize(T value, bool upward, bool big) const -> Step
 {
     const StepRule& rule = Rule(big);
+    // A sub-range's step is a size, as the defaults are: one given with a
+    // minus sign made the step up go down.
     const T rangeStep = RangeStepAt(value, upward);
-    const Step base = rangeStep != 0 ? rangeStep : rule.defaultStep;
+    const Step base = rangeStep != 0 ? static_cast<Step>(Absolute(rangeStep)) : rule.defaultStep;
     Step step = base;
     if (rule.type == QLatin1String("lin1")) {
         step = base * rule.factor;

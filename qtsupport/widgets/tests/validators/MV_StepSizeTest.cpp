@@ -244,3 +244,35 @@ TEST(MV_StepSizeTest, RealLog1TargetsInEveryDecade)
         }
     }
 }
+
+// A sub-range step is a size, whatever its sign: a sub-range read with a
+// negative step steps as the one with the positive step, so that the step
+// up still goes up.
+TEST(MV_StepSizeTest, NegativeSubRangeStepStepsAsItsSize)
+{
+    const Rule rules[] = {{"lin1", 1, 2}, {"lin2", 1, 4}, {"log1", 1, 1}, {"log2", 1, 2}, {"", 1, 1}};
+    for (const Rule& rule : rules) {
+        MV_IntValidator positive;
+        MV_IntValidator negative;
+        positive.SetRanges({MV_IntRange(-100, 100, 3)});
+        negative.SetRanges({MV_IntRange(-100, 100, -3)});
+        MV_DoubleValidator realPositive;
+        MV_DoubleValidator realNegative;
+        realPositive.SetRanges({MV_DoubleRange(-10.0, 10.0, 0.5)});
+        realNegative.SetRanges({MV_DoubleRange(-10.0, 10.0, -0.5)});
+        SetSmallRule(positive, rule);
+        SetSmallRule(negative, rule);
+        SetSmallRule(realPositive, rule);
+        SetSmallRule(realNegative, rule);
+        for (const int value : {-50, -7, 0, 7, 50}) {
+            for (const bool upward : {true, false}) {
+                EXPECT_EQ(negative.StepSize(value, upward, false), positive.StepSize(value, upward, false))
+                    << rule.type << " at " << value << (upward ? " up" : " down");
+                const double real = value / 10.0;
+                EXPECT_EQ(realNegative.StepSize(real, upward, false),
+                          realPositive.StepSize(real, upward, false))
+                    << rule.type << " at " << real << (upward ? " up" : " down");
+            }
+        }
+    }
+}
