@@ -2,6 +2,7 @@
 
 #include "DDrStatus.h"
 #include "UTlAtomicFile.h"
+#include "Z_Exception.h"
 #include "Z_Property.h"
 
 #include <QDir>
@@ -96,6 +97,36 @@ bool SaveUnderShorterTemporaryName(const QString& path, const std::string& bytes
                .GetCode() == 0;
 }
 
+// The property-tree text has no escape for a name: one holding an equals
+// sign or a bracket, or beginning or ending in a blank, reads back as other
+// names or not at all, and takes the entries written after it along (a
+// window named "Gain=2" lost the state of every window saved beside it).
+// Only the names and the nesting are compared: a text value may come back
+// in the other of its two quoted forms, which mean the same.
+bool SameNames(const Z_Property* written, const Z_Property* read)
+{
+    for (; written != nullptr && read != nullptr; written = written->Next(), read = read->Next()) {
+        const bool meta = written->Type() == Z_Property::Z_PropertyType::Meta;
+        if (!(written->Name() == read->Name()) ||
+            meta != (read->Type() == Z_Property::Z_PropertyType::Meta) ||
+            (meta && !SameNames(written->Children(), read->Children()))) {
+            return false;
+        }
+    }
+    return written == nullptr && read == nullptr;
+}
+
+bool ReadsBackUnderItsNames(const Z_Property& children, const std::string& text)
+{
+    std::istringstream in(text);
+    try {
+        const Z_Property back(in);
+        return SameNames(&children, &back);
+    } catch (const Z_Exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 Z_Property* MV_ReadPropertyFile(const QString& path)
@@ -138,6 +169,9 @@ bool MV_WritePropertyFile(Z_Property& tree, const QString& path)
     std::ostringstream text;
     text << *children << '\n';
     const std::string bytes = text.str();
+    if (!ReadsBackUnderItsNames(*children, bytes)) {
+        return false;
+    }
     const QString native = QDir::toNativeSeparators(path);
     QSaveFile file(native);
     struct stat former

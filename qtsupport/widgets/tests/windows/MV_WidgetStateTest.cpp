@@ -632,6 +632,66 @@ TEST(MV_WidgetStateTest, WritingFailsWithoutChildrenOrAPlaceAndKeepsTheOldFile)
     EXPECT_EQ(Contents(path), QByteArray("[new=2]\n"));
 }
 
+// The property-tree text has no escape for a name: a window whose object
+// name holds an equals sign or a bracket, or begins or ends in a blank, would
+// be written as a text that reads back under other names or not at all,
+// taking the state of the windows saved beside it along. Such a tree is not
+// written and the file keeps the state it held.
+TEST(MV_WidgetStateTest, ATreeWhoseNamesTheFileCannotHoldIsNotWritten)
+{
+    const char* const names[] = {"Gain=2", "Trace [ch1]", "Trace]", "Trace[", " Viewer", "Viewer ", "Tab\t"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        TestFolder folder;
+        const QString path = folder.PathOf(QStringLiteral("state.MvConfig"));
+        WriteContents(path, "[Main=[Show=1]]\n");
+        QWidget odd;
+        odd.setObjectName(QString::fromLatin1(name));
+        QWidget main;
+        main.setObjectName(QStringLiteral("Main"));
+        Z_Property tree(Z_String("Root"));
+        ASSERT_TRUE(MV_SaveWidgetGeometry(&odd, tree));
+        ASSERT_TRUE(MV_SaveWidgetGeometry(&main, tree));
+        EXPECT_FALSE(MV_WritePropertyFile(tree, path));
+        EXPECT_EQ(Contents(path), QByteArray("[Main=[Show=1]]\n"));
+        EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files), QStringList{QStringLiteral("state.MvConfig")});
+    }
+    // Names the text holds as they are still go out, each window's state
+    // read back under its own name.
+    const char* const held[] = {"Main", "Main window", "Viewer.Main", "Quote\"d", "Back\\slash", ""};
+    for (const char* name : held) {
+        SCOPED_TRACE(name);
+        TestFolder folder;
+        const QString path = folder.PathOf(QStringLiteral("state.MvConfig"));
+        QWidget window;
+        window.setObjectName(QString::fromLatin1(name));
+        window.setGeometry(12, 34, 320, 240);
+        QWidget other;
+        other.setObjectName(QStringLiteral("Other"));
+        other.setGeometry(5, 6, 70, 80);
+        Z_Property tree(Z_String("Root"));
+        ASSERT_TRUE(MV_SaveWidgetGeometry(&window, tree));
+        ASSERT_TRUE(MV_SaveWidgetGeometry(&other, tree));
+        ASSERT_TRUE(MV_WritePropertyFile(tree, path));
+        std::unique_ptr<Z_Property> read(MV_ReadPropertyFile(path));
+        ASSERT_NE(read, nullptr);
+        QWidget restored;
+        restored.setObjectName(QString::fromLatin1(name));
+        QWidget restoredOther;
+        restoredOther.setObjectName(QStringLiteral("Other"));
+        ASSERT_TRUE(MV_RestoreWidgetGeometry(&restored, *read));
+        ASSERT_TRUE(MV_RestoreWidgetGeometry(&restoredOther, *read));
+        EXPECT_EQ(restored.geometry(), QRect(12, 34, 320, 240));
+        EXPECT_EQ(restoredOther.geometry(), QRect(5, 6, 70, 80));
+    }
+    // A text value may come back in its other quoted form, which means the
+    // same: only the names decide.
+    TestFolder folder;
+    Z_Property tree(Z_String("Root"));
+    tree.AddProperty("Title", Z_String("\"\"x\"\""));
+    EXPECT_TRUE(MV_WritePropertyFile(tree, folder.PathOf(QStringLiteral("quoted.MvConfig"))));
+}
+
 // A name the file system takes may leave no room for the suffix of a
 // temporary file beside it: the state saved under it the first time must
 // also be saved over, whole, every time after.
