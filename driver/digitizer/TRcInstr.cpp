@@ -35,6 +35,7 @@
 #include "TRcInstrReadStd.h"
 #include "TRcInstrSetup.h"
 #include "TRcInstrStateMachine.h"
+#include "TRcLUVSetup.h"
 #include "TRcReadDataTimer.h"
 #include "TRcReadParams.h"
 #include "TRcSimBoardA.h"
