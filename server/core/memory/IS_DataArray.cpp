@@ -205,8 +205,15 @@ bool IS_DataArray::CopySamples(int32_t segment, int32_t slot, int32_t first, int
         segment < 0 || segment >= layout.segments || destination == nullptr) {
         return false;
     }
+    // The layout was read under the tables' lock, and the address under it
+    // again: a producer laying another slot out with more segments renews
+    // the tables in between, and this slot's address is then gone.
+    const uint8_t* data = Data(segment, slot);
+    if (data == nullptr) {
+        return false;
+    }
     const size_t size = static_cast<size_t>(layout.sampleSize);
-    std::memcpy(destination, Data(segment, slot) + static_cast<size_t>(first) * size,
+    std::memcpy(destination, data + static_cast<size_t>(first) * size,
                 static_cast<size_t>(last - first + 1) * size);
     return true;
 }

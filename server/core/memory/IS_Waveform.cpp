@@ -165,7 +165,13 @@ std::pair<int64_t, int64_t> IS_Waveform::RawExtremes(int32_t slot) const
             Sample low = std::numeric_limits<Sample>::max();
             Sample high = std::numeric_limits<Sample>::min();
             for (int32_t k = 0; laidOut && k < layout.segments; ++k) {
-                ScanExtremes(Data(k, slot), layout.samples, low, high);
+                const uint8_t* data = Data(k, slot);
+                // The producer laying another slot out with more segments
+                // takes this slot's addresses away: it has none left to scan.
+                if (data == nullptr) {
+                    return {std::numeric_limits<Sample>::max(), std::numeric_limits<Sample>::min()};
+                }
+                ScanExtremes(data, layout.samples, low, high);
             }
             return {low, high};
         }
@@ -239,6 +245,9 @@ bool IS_Waveform::Envelope(int32_t segment, int32_t slot, int32_t samplesPerSegm
         }
     }
     const uint8_t* data = Data(segment, slot);
+    if (data == nullptr) {
+        return false;
+    }
     WithSampleType(layout.sampleSize, [&](auto type) {
         using Sample = decltype(type);
         for (int32_t j = 0; j + 1 < count; ++j) {
@@ -369,6 +378,9 @@ void IS_Waveform::AccumulatePersistenceHeld(int32_t slot)
         }
         for (int32_t k = 0; k < layout.segments; ++k) {
             const uint8_t* data = Data(k, slot);
+            if (data == nullptr) {
+                continue;
+            }
             const uint8_t* header = SegmentHeader(k, slot);
             const double position = header != nullptr ? MVP_LittleEndian::Double(header) : 0.0;
             const double plane =
