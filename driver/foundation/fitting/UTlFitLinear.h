@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <tuple>
 
 // The record of a least-squares straight line y = slope × x + intercept
 // through a set of points, with the value a caller falls back on when the
@@ -65,10 +66,20 @@ template <typename Iterator> UTlFitLinear::Sums UTlFitLinear::SumsOf(Iterator fi
     }
     sums.meanX = sumX / n;
     sums.meanY = sumY / n;
+    const double firstX = static_cast<double>(std::get<0>(*first));
+    bool oneX = true;
     for (Iterator point = first; point != last; ++point) {
         const auto& [x, y] = *point;
+        oneX = oneX && static_cast<double>(x) == firstX;
         sums.sxy += (static_cast<double>(x) - sums.meanX) * (static_cast<double>(y) - sums.meanY);
         sums.sxx += (static_cast<double>(x) - sums.meanX) * (static_cast<double>(x) - sums.meanX);
+    }
+    // Equal x lie on one vertical however their mean rounds (three times
+    // 0.1 average to 0.10000000000000002): their spread is none, not the
+    // rounding's.
+    if (oneX) {
+        sums.sxx = 0.0;
+        sums.sxy = 0.0;
     }
     return sums;
 }

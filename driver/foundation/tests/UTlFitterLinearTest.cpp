@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
+#include <vector>
 
 TEST(UTlFitterLinear, AnswersTheDefaultWithFewerThanTwoPoints)
 {
@@ -41,6 +43,38 @@ TEST(UTlFitterLinear, PointsOnOneVerticalGiveNotANumber)
     fitter.Add(2.0, 1.0);
     fitter.Add(2.0, 4.0);
     EXPECT_TRUE(std::isnan(fitter.GetX(2.0)));
+}
+
+// The mean of several equal x rounds away from them for most values (three
+// times 0.1 sum to 0.30000000000000004): the points still lie on one
+// vertical and give no line, not a slope made of rounding.
+TEST(UTlFitterLinear, PointsOnOneVerticalAtAnyXGiveNotANumber)
+{
+    struct Case
+    {
+        double x;
+        int count;
+    };
+    const Case cases[] = {{0.1, 3},
+                          {6.8891836522136112e-06, 6},
+                          {0.00010823009546424308, 5},
+                          {1433155723793794.5, 6},
+                          {-0.7, 7}};
+    for (const Case& c : cases) {
+        UTlFitterLinear fitter(0.0);
+        std::vector<std::pair<double, double>> points;
+        for (int i = 0; i < c.count; ++i) {
+            const double y = 1.0 + i * i;
+            fitter.Add(c.x, y);
+            points.emplace_back(c.x, y);
+        }
+        EXPECT_TRUE(std::isnan(fitter.GetX(2.0))) << c.x;
+        // The line record of the same points takes slope 0 and the mean y.
+        const UTlFitLinear fit = MakeFitLinear(points.begin(), points.end(), 0.0);
+        EXPECT_EQ(fit.slope, 0.0) << c.x;
+        EXPECT_EQ(fit.sxxPerN, 0.0) << c.x;
+        EXPECT_DOUBLE_EQ(fit.intercept, UTlFitLinear::SumsOf(points.begin(), points.end()).meanY) << c.x;
+    }
 }
 
 TEST(UTlFitterLinear, RecoversTheLineUnderNoise)
