@@ -210,7 +210,7 @@ TEST_F(MorvnA0SelfTestsTest, WithoutAModuleTheTimingTestsFailAndTimeNothing)
 
 // Every model the test covers, while another user of the library holds an
 // instrument open: the test closes only what it opened, so that instrument
-// stays open. Models whose families are not built yet fail.
+// stays open.
 TEST_F(MorvnA0SelfTestsTest, AllModelsAreSimulatedAndOtherInstrumentsStayOpen)
 {
     if (!ModelRunsWanted("MV_SELFTEST_MODELS")) {
@@ -223,16 +223,19 @@ TEST_F(MorvnA0SelfTestsTest, AllModelsAreSimulatedAndOtherInstrumentsStayOpen)
     ViInt32 simulated = 0;
     EXPECT_EQ(Morvn_getInstrumentInfo(other, "ISSIMULATED", &simulated), VI_SUCCESS);
     EXPECT_EQ(simulated, 1);
-    // Each failure line names its model first. The HQ366 and HQ866 averager
-    // reads, as their family's read-out is built, refuse in mode 2 read modes
-    // and types their range tables list: those rows may fail, nothing else.
+    // Each failure line names its model first. The plain averagers of the
+    // HQ366 and HQ866 move whole 32-bit sums only, so their reads of 16-bit
+    // halves (read modes 5 and 6), which the range tables of mode 2 list,
+    // are refused as a read mode they cannot give: those rows may fail,
+    // nothing else.
     const std::set<std::string> averagerRows{"HQ366", "HQ866"};
     for (const std::string& line : Lines::lines) {
         if (line.compare(0, 6, "FAIL: ") == 0) {
             const std::string model = line.substr(6, line.find(' ', 6) - 6);
-            const bool averagerRow = averagerRows.count(model) == 1 &&
-                                     line.find(" Acq Mode:2 Read Mode:") != std::string::npos &&
-                                     line.find("Status: 'MORVANE_ERROR_NOT_SUPPORTED'") != std::string::npos;
+            const bool halves = line.find(" Acq Mode:2 Read Mode:5 ") != std::string::npos ||
+                                line.find(" Acq Mode:2 Read Mode:6 ") != std::string::npos;
+            const bool averagerRow = averagerRows.count(model) == 1 && halves &&
+                                     line.find("Status: 'MORVANE_ERROR_READMODE'") != std::string::npos;
             EXPECT_TRUE(averagerRow) << line;
         }
     }
