@@ -192,19 +192,26 @@ TEST(IS_MemoryThreads, ConcurrentRepliesKeepTheRangeStatusOfTheLaterAcquisition)
 // The producer lays out a slot with more segments than the address tables
 // hold, which renews the tables of every slot, while a reply reads another
 // slot: the reader finds that slot no longer laid out, or reads it whole,
-// and never follows an address the renewal took away.
+// and never follows an address the renewal took away. The slot read holds
+// many segments, so that the scans of all of them, which ask for each
+// segment's address in turn, are where the reader spends its time, and the
+// producer lets the reader run after each renewal and each new layout: on a
+// single core as well, a renewal then finds the reader inside a scan.
 TEST(IS_MemoryThreads, ASlotReadWhileTheTablesGrowIsReadWholeOrRefused)
 {
     constexpr int32_t segmentSamples = 64;
-    constexpr int32_t mostSegments = 400;
+    constexpr int32_t readSegments = 64;
+    constexpr int32_t mostSegments = 160;
     constexpr uint64_t dataSize = uint64_t{mostSegments} * segmentSamples * 2;
     constexpr uint64_t headerSize = 16ull * mostSegments;
     std::vector<uint8_t> block(2 * (480 + dataSize + headerSize));
     const auto image = DescriptorTemplate(2, 1, segmentSamples);
     IS_Waveform waveform(QStringLiteral("CHS::4343::ch1"), block.data(), block.data(), dataSize, headerSize,
                          480, image.data(), 14, 2, nullptr);
-    ASSERT_TRUE(waveform.Allocate(segmentSamples, 2, 1, 16, 0));
-    std::fill_n(waveform.Data(0, 0), segmentSamples * 2, uint8_t{7});
+    ASSERT_TRUE(waveform.Allocate(segmentSamples, 2, readSegments, 16, 0));
+    for (int32_t k = 0; k < readSegments; ++k) {
+        std::fill_n(waveform.Data(k, 0), segmentSamples * 2, uint8_t{7});
+    }
     std::array<uint8_t, 48> part = {};
     MVP_LittleEndian::PutDouble(part.data() + 8, 1e-9);
     MVP_LittleEndian::PutDouble(part.data() + 16, 1e5);
@@ -219,17 +226,19 @@ TEST(IS_MemoryThreads, ASlotReadWhileTheTablesGrowIsReadWholeOrRefused)
         std::vector<uint8_t> copy(segmentSamples * 2);
         const int32_t boundaries[] = {0, segmentSamples - 1};
         while (!done) {
-            if (waveform.CopySamples(0, 0, 0, segmentSamples - 1, copy.data())) {
+            if (waveform.CopySamples(readSegments - 1, 0, 0, segmentSamples - 1, copy.data())) {
                 whole = whole && std::all_of(copy.begin(), copy.end(), [](uint8_t b) { return b == 7; });
             }
-            waveform.Envelope(0, 0, segmentSamples, boundaries, 2, copy.data());
+            waveform.Envelope(readSegments - 1, 0, segmentSamples, boundaries, 2, copy.data());
             waveform.UpdateRangeStatus(0);
             waveform.AccumulatePersistence(0);
         }
     });
-    for (int32_t segments = 2; segments <= mostSegments; ++segments) {
+    for (int32_t segments = readSegments + 1; segments <= mostSegments; ++segments) {
         waveform.Allocate(segmentSamples, 2, segments, 16, 1);
-        waveform.Allocate(segmentSamples, 2, 1, 16, 0);
+        std::this_thread::yield();
+        waveform.Allocate(segmentSamples, 2, readSegments, 16, 0);
+        std::this_thread::yield();
     }
     done = true;
     reader.join();
