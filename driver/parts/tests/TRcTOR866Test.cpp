@@ -25,10 +25,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -772,27 +775,52 @@ protected:
 };
 
 // Its lines keep six comma-separated fields with decimal points in a program
-// that set a locale with a decimal comma.
+// that set a locale with a decimal comma. The file is written once per
+// process, from its first 101 calls: a child process of its own writes it,
+// so that the test holds when run again in one process, and tells on its
+// error output what it found wrong; it ends without destructors, so it
+// removes the locale's folder itself.
 TEST_F(Tor866AnalysisFile, LinesKeepTheirFieldsInACommaLocale)
 {
-    const CommaLocale comma;
-    if (!comma.Active()) {
+    std::optional<CommaLocale> comma(std::in_place);
+    if (!comma->Active()) {
         MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
     }
-    const LogTestFolder folder;
-    const std::filesystem::path working = std::filesystem::current_path();
-    std::filesystem::current_path(folder.Path());
-    for (int32_t call = 0; call < 101; ++call) {
-        Extract(Descriptor(90, 0), 0);
-    }
-    std::filesystem::current_path(working);
-    const std::vector<std::string> lines = folder.Lines("logForBM.csv");
-    ASSERT_EQ(lines.size(), 100u);
-    EXPECT_EQ(lines[0], "AddrA, AddrB, TrigPos, SparsCoefRes, TrigCorrRes, TrigCorr");
-    for (size_t line = 1; line < lines.size(); ++line) {
-        EXPECT_EQ(std::count(lines[line].begin(), lines[line].end(), ','), 5) << lines[line];
-    }
-    EXPECT_EQ(lines[1].substr(0, 10), "10.000000,") << lines[1];
+    const auto faults = [this] {
+        const LogTestFolder folder;
+        const std::filesystem::path working = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        for (int32_t call = 0; call < 101; ++call) {
+            Extract(Descriptor(90, 0), 0);
+        }
+        std::filesystem::current_path(working);
+        const std::vector<std::string> lines = folder.Lines("logForBM.csv");
+        if (lines.size() != 100u) {
+            return "lines: " + std::to_string(lines.size()) + " instead of 100\n";
+        }
+        std::string found;
+        if (lines[0] != "AddrA, AddrB, TrigPos, SparsCoefRes, TrigCorrRes, TrigCorr") {
+            found += "header: " + lines[0] + "\n";
+        }
+        for (size_t line = 1; line < lines.size(); ++line) {
+            if (std::count(lines[line].begin(), lines[line].end(), ',') != 5) {
+                found += "not six fields: " + lines[line] + "\n";
+            }
+        }
+        if (lines[1].substr(0, 10) != "10.000000,") {
+            found += "first line: " + lines[1] + "\n";
+        }
+        return found;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string found = faults();
+            comma.reset();
+            std::fputs(found.c_str(), stderr);
+            std::_Exit(found.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Tor866Trigger, TimeStampWrapsWhenTheHighWordFalls)
