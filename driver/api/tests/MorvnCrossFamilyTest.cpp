@@ -4,6 +4,7 @@
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Processing.h"
+#include "MvDrvD1Service.h"
 #include "MvDrvG2.h"
 #include "MvDrvG4.h"
 #include "MvDrvGeneric.h"

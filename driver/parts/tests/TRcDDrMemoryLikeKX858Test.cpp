@@ -1,5 +1,7 @@
 #include "DDrMemoryTestRig.h"
+#include "HW_Control.h"
 #include "HW_ListExec.h"
+#include "HW_RegisterA.h"
 #include "MvStatusCodes.h"
 #include "TRcBoardDelay.h"
 #include "TRcCalBinFileBufferOut.h"

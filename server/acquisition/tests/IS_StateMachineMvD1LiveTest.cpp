@@ -17,6 +17,7 @@
 #include "MachineWaits.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
 #include "PerformanceCounterHold.h"
 #include "ScriptedInstrument.h"

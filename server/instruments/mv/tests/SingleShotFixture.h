@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MvInstrumentFixture.h"
+#include "MvStatusCodes.h"
 #include "MvVisaTypes.h"
 
 #include <QString>
