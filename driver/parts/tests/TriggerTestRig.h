@@ -3,6 +3,7 @@
 #include "PartsTestBoard.h"
 #include "HW_Control.h"
 #include "HW_ListExec.h"
+#include "TRcCalibratorA.h"
 #include "TRcChanDesc.h"
 #include "TestRcSetups.h"
 

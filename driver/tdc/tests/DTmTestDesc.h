@@ -1,7 +1,9 @@
 #pragma once
 
 #include "DDrModelList.h"
+#include "DDrStatus.h"
 #include "DTmDesc.h"
+#include "UTlAttrList.h"
 
 #include <memory>
 
@@ -12,8 +14,6 @@ inline std::unique_ptr<DTmDesc> MakeTdcDesc(const char* model, const uint8_t* co
     desc->BuildConfiguration("JR", 1234, 3, DDrModelList::GetModelFromName(model), corrections, nullptr);
     return desc;
 }
-
-#include "UTlAttrList.h"
 
 // The attribute of a name and channel in the list, or null.
 inline UTlAttrA* FindAttribute(const UTlAttrList& list, const char* name, int32_t channel = 0)

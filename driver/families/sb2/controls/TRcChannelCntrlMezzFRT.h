@@ -4,6 +4,7 @@
 #include "HW_Control.h"
 #include "HW_ListExec.h"
 #include "HW_Reg32BitRO.h"
+#include "MvFPGARegConf.h"
 #include "MvStatusCodes.h"
 #include "TRcADC12Bits_ADS5463.h"
 #include "TRcChannelCntrlA.h"
