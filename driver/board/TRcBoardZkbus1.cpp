@@ -32,7 +32,6 @@ namespace {
 
 constexpr const char* MaxDevicesKey = "TRCMAINBOARD_ZKBUS1_MAX_DEVICES=";
 constexpr const char* AfterResetList = "InitAfterReset (Maybe useless, left for safety)";
-constexpr uint32_t NoVersion = 0xFFFF;
 // The distance beyond which a board of the smallest memory is not taken.
 constexpr int64_t MasterDistanceLimit = 1000;
 

@@ -56,7 +56,6 @@ constexpr TRcDescBoardA::TrigType InstrTrigInputOnChannel1 = 2;
 constexpr TRcDescBoardA::TrigType InstrTrigInputOnChannel2 = 4;
 constexpr DDrChanSetupA::Impedance Instr1MOhm = 1;
 constexpr uint32_t InstrSecondExternalBit = 0x40000000;
-constexpr uint32_t InstrProcessingWaitMs = 5;
 // A module's channel count is an EEPROM field: the tables stay of a sane
 // size whatever it says.
 constexpr int32_t InstrMaxDigChannels = 1024;

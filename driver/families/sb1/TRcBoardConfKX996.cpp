@@ -21,7 +21,6 @@ namespace {
 constexpr double Kx996PllFreq = 200e6;
 constexpr int32_t Kx996Decades = 6;
 constexpr int32_t Kx996ScalesPerDecade = 4;
-constexpr int32_t Kx996DecadeRows = Kx996Decades * Kx996ScalesPerDecade;
 constexpr int32_t Kx996StandardRows = 27;
 constexpr int32_t Kx996LowFreqRows = 28;
 

@@ -32,7 +32,6 @@ namespace {
 
 constexpr unsigned long MachineStartMs = 10000;
 constexpr ViConstString ExternalSource = "VAL_EXTERNAL";
-constexpr int32_t NoStatus = 0;
 
 using Buffer = std::array<ViChar, 256>;
 

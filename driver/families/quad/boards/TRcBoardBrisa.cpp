@@ -68,7 +68,6 @@ constexpr int32_t PathChannel0Only = 2;
 constexpr uint32_t ReadBuffer = 1;
 constexpr uint32_t OptionLogFile = 1U << 0;
 constexpr uint32_t OptionTimeMeasures = 1U << 5;
-constexpr int32_t AutoCalTemperatureSeconds = 60;
 constexpr uint32_t NoCPLDVersion = 0xFFFF;
 constexpr uint32_t FunctionAveragerA = 20;
 constexpr uint32_t FunctionAveragerB = 21;

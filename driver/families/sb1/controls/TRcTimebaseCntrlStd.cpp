@@ -41,7 +41,6 @@ constexpr uint32_t TbStdBit29 = 1U << 29;
 // Register A: the trigger slope field and the VCO field.
 constexpr int32_t TbStdSlopeShift = 25;
 constexpr uint32_t TbStdSlopeMask = 3U << TbStdSlopeShift;
-constexpr uint32_t TbStdVcoMask = 0x3FU << 18;
 // Register B: the clock chip's fixed bits and its output-mode byte.
 constexpr uint32_t TbStdFixedBits = 7U << 20;
 constexpr int32_t TbStdOutputShift = 24;
