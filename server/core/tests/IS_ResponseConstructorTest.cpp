@@ -549,6 +549,10 @@ TEST_F(ResponseConstructorTest, APersistenceReplyCountsTheBlockItHoldsOnce)
 // the slot is named or taken as the pool's latest block.
 TEST(IS_WaveformResponseConstructor, RepliesCarryTheSlotsSamplesOnRandomCases)
 {
+    // The memory manager keeps its waveforms and pools for the process's
+    // life: a run of the test again in one process names its own.
+    static std::atomic<int> runs = 0;
+    const int run = ++runs;
     std::mt19937 random(20270102);
     const auto pick = [&random](int32_t low, int32_t high) {
         return std::uniform_int_distribution<int32_t>(low, high)(random);
@@ -558,7 +562,7 @@ TEST(IS_WaveformResponseConstructor, RepliesCarryTheSlotsSamplesOnRandomCases)
         const int32_t sampleSize = std::array<int32_t, 4>{1, 2, 4, 8}[static_cast<size_t>(pick(0, 3))];
         const int32_t segmentCount = pick(1, 5);
         const int32_t sampleCount = pick(1, 300);
-        const QString serial = QStringLiteral("RND%1").arg(round);
+        const QString serial = QStringLiteral("RND%1_%2").arg(run).arg(round);
         const QString name = QStringLiteral("CHS::%1::ch1").arg(serial);
         const auto image = DescriptorTemplate(sampleSize, segmentCount, sampleCount);
         const auto waveform = IS_MemoryManager::instance()->WaveformArray(
