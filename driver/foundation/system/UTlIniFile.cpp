@@ -167,8 +167,10 @@ void UTlIniFile::ParseLine(std::string line)
     if (length > 1 && line[length - 1] == '\n') {
         line.resize(length - 1);
     }
+    // Only the carriage return goes: on a last line without a line feed the
+    // character after it is still text of the value.
     if (length > 2 && line[length - 2] == '\r') {
-        line.resize(length - 2);
+        line.erase(length - 2, 1);
     }
     const size_t equals = line.find('=');
     if (equals == std::string::npos) {

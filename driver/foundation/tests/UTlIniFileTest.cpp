@@ -111,6 +111,25 @@ TEST_F(UTlIniFileTest, LinesAreTakenAsTheyStand)
     EXPECT_EQ(ini.GetValue("LAST="), "/end\r");
 }
 
+// The last line of a file may end without a line feed: only a carriage
+// return before its last character is taken off, never that character.
+TEST_F(UTlIniFileTest, TheLastLineWithoutALineFeedKeepsItsLastCharacter)
+{
+    struct Case
+    {
+        std::string content;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"K=a\rb", "ab"},       {"K=a\r", "a\r"},          {"K=\r", "\r"},
+        {"K=ab\r\rc", "ab\rc"}, {"J=1\nK=/fw\rX", "/fwX"}, {"K=a\r\n", "a"},
+    };
+    for (const Case& testCase : cases) {
+        const UTlIniFile ini(WriteIni(testCase.content).c_str(), nullptr);
+        EXPECT_EQ(ini.GetValue("K="), testCase.value) << testCase.content;
+    }
+}
+
 // An editor that saves the file as UTF-8 may put its mark before the first
 // line: the first setting is read as written all the same, whatever the
 // line ends; the same bytes anywhere else are text of the line.
