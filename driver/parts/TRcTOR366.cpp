@@ -291,10 +291,7 @@ DDrSettlingTime TRcTOR366::ConfigureForNewSetup(const TRcChannelSetup& /*channel
         m_tsPeriodPs = 0;
         m_tsFinePs = 0;
     }
-    m_lastCoarse = 0;
-    m_coarseWraps = 0;
-    m_lastCoarseSegment = 0;
-    m_followedStamps.Clear();
+    StartRunOfSegments();
     m_configured = true;
     return DDrSettlingTime();
 }
@@ -304,11 +301,16 @@ void TRcTOR366::ConfigureForSetupReload()
     GetRegister(RegControl1).SetVal(m_control1);
     GetRegister(RegControl3).SetVal(m_control3);
     GetRegister(RegSegmentNumber).SetVal(m_segNumberWord);
-    m_coarseWraps = 0;
+    StartRunOfSegments();
+    m_nbrAcqSegments = -1;
+}
+
+void TRcTOR366::StartRunOfSegments()
+{
     m_lastCoarse = 0;
+    m_coarseWraps = 0;
     m_lastCoarseSegment = 0;
     m_followedStamps.Clear();
-    m_nbrAcqSegments = -1;
 }
 
 void TRcTOR366::ForcedTriggerSet()

@@ -102,6 +102,8 @@ public:
     // order of the segments: a segment read again below the last one
     // followed takes the wraps of its own time.
     void ExtractTimeStamp(int32_t segment, const uint32_t* words, int32_t* low, int32_t* high);
+    // A new setup or a reload starts the time stamps' run of segments afresh.
+    void StartRunOfSegments();
     DDrStatus ReadDescStd(int32_t segment, bool absolute, const TRcInstrStateMachine& stateMachine,
                           int32_t flags, int64_t* horPos, double* fraction, int32_t* timeStampLo,
                           int32_t* timeStampHi);
