@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 namespace {
@@ -437,6 +438,58 @@ TEST(Z_PropertyLookupTest, TableFormWrittenAndReadBack)
     EXPECT_EQ(read->ValueAsReal(0.0, "p.setup.gain"), 0.5);
     EXPECT_STREQ(read->ValueAsString("", "p.setup.ch.label").Data(), "in 1");
     EXPECT_EQ(read->Property("p.setup.empty", -1), nullptr);
+}
+
+// Adds to a list a random number of children with names used nowhere else
+// in the tree, each an integer, a real, a text or a list of such children.
+// Lists end up holding at least one value, since an empty list leaves no
+// row of the table form.
+void AddRandomChildren(Z_Property& list, int32_t levelsLeft, std::mt19937& random, int32_t& names)
+{
+    std::uniform_int_distribution<int32_t> count(1, 3);
+    std::uniform_int_distribution<int32_t> kind(levelsLeft > 0 ? 0 : 1, 3);
+    std::uniform_int_distribution<int32_t> number(-1000, 1000);
+    for (int32_t child = count(random); child > 0; --child) {
+        const Z_String name(("n" + std::to_string(names++)).c_str());
+        switch (kind(random)) {
+        case 0:
+            AddRandomChildren(*list.AddProperty(name), levelsLeft - 1, random, names);
+            break;
+        case 1:
+            list.AddProperty(name, number(random));
+            break;
+        case 2:
+            list.AddProperty(name, number(random) / 8.0);
+            break;
+        default:
+            list.AddProperty(name, Z_String(("text" + std::to_string(number(random))).c_str()));
+            break;
+        }
+    }
+}
+
+// Rows that share a path of three or more lists add to one list, as rows
+// of a shorter path do: a table read back gives the tree that wrote it.
+TEST(Z_PropertyLookupTest, TableFormReadsBackTheTreeThatWroteIt)
+{
+    const std::unique_ptr<Z_Property> deep = PropertyTree("[a=[b=[c=[d=1][e=2]][f=[g=[h=3]][i=4]]]]");
+    Z_String deepTable;
+    deep->AsTablePrivate(deepTable, Z_String());
+    const std::unique_ptr<Z_Property> deepRead = Z_Property::FromCTable(deepTable.Data());
+    ASSERT_NE(deepRead, nullptr);
+    EXPECT_EQ(PropertyText(*deepRead), PropertyText(*deep));
+
+    std::mt19937 random(1121);
+    for (int32_t round = 0; round < 200; ++round) {
+        Z_Property top(Z_String("top"));
+        int32_t names = 0;
+        AddRandomChildren(top, 5, random, names);
+        Z_String table;
+        top.Children()->AsTablePrivate(table, Z_String());
+        const std::unique_ptr<Z_Property> read = Z_Property::FromCTable(table.Data());
+        ASSERT_NE(read, nullptr);
+        EXPECT_TRUE(*read == *top.Children()) << table.Data();
+    }
 }
 
 // A table row of the given path fields (n0, n1 ... from the first number),

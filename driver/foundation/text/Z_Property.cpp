@@ -1058,10 +1058,16 @@ void Z_Property::AddRow(Z_Property& root, const Z_String& path, const Z_String& 
     for (unsigned index = 0; index < pathLength; ++index) {
         componentsLeft += pathText[index] == '.' ? 1 : 0;
     }
+    // Each later component is looked up from the node reached, joined to
+    // that node's own name. The whole prefix would start with the names of
+    // its ancestors, which no search from the node meets: from the third
+    // component on, every row would begin lists of its own.
+    unsigned searchStart = 0;
     for (unsigned componentStart = 0; !path.IsEmpty() && componentStart <= pathLength;) {
         const char* dot = std::strchr(pathText + componentStart, '.');
         const unsigned componentEnd = dot != nullptr ? static_cast<unsigned>(dot - pathText) : pathLength;
-        Z_PropertySearch search(Z_String(pathText, componentEnd), true, Z_PropertyType::Invalid);
+        Z_PropertySearch search(Z_String(pathText + searchStart, componentEnd - searchStart), true,
+                                Z_PropertyType::Invalid);
         Z_Property* found = const_cast<Z_Property*>(search.Find(*reached, -1));
         if (found != nullptr) {
             level += search.FoundLevel();
@@ -1076,6 +1082,7 @@ void Z_Property::AddRow(Z_Property& root, const Z_String& path, const Z_String& 
         }
         --componentsLeft;
         reached = found;
+        searchStart = componentStart;
         componentStart = componentEnd + 1;
     }
     reached->RequireMeta(AddingNeedsMeta);
