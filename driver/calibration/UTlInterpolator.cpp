@@ -79,8 +79,12 @@ bool UTlInterpolator::IsEmpty() const
     return points.empty();
 }
 
+// An X that is not a number orders against no other: the maps take it for
+// the key they meet first and would give it that key's value or record.
 void UTlInterpolator::Add(double x, double y)
 {
+    if (std::isnan(x))
+        return;
     points.insert_or_assign(x, y);
 }
 
@@ -96,11 +100,15 @@ bool UTlInterpolator::Remove(double x)
 
 void UTlInterpolator::AddCalInfo(double x, const TRcCalInfo& info)
 {
+    if (std::isnan(x))
+        return;
     calInfos.insert_or_assign(x, info);
 }
 
 TRcCalInfo UTlInterpolator::GetCalInfo(double x) const
 {
+    if (std::isnan(x))
+        return TRcCalInfo();
     const auto found = calInfos.find(x);
     return (found == calInfos.end()) ? TRcCalInfo() : found->second;
 }

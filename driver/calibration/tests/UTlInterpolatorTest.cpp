@@ -139,6 +139,24 @@ TEST(UTlInterpolator, CalInfoIsFiledUnderItsExactX)
     EXPECT_EQ(absent.nbr, -1);
 }
 
+// No point or record has an X that is not a number, so none is replaced,
+// and none is found, by one.
+TEST(UTlInterpolator, AnXThatIsNotANumberNamesNoPoint)
+{
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    UTlInterpolator table = InterpolatorOf({{0, 0}, {10, 100}});
+    table.AddCalInfo(0, MeasuredInfo());
+    TRcCalInfo other = MeasuredInfo();
+    other.iterNb = 9;
+    table.Add(notANumber, 7);
+    table.AddCalInfo(notANumber, other);
+    EXPECT_EQ(table.GetPoints(), (std::map<double, double>{{0, 0}, {10, 100}}));
+    EXPECT_EQ(table.GetCalInfo(0).iterNb, MeasuredInfo().iterNb);
+    EXPECT_EQ(table.GetCalInfo(notANumber).time, 0);
+    EXPECT_FALSE(table.Remove(notANumber));
+    EXPECT_EQ(table.GetPoints().size(), 2u);
+}
+
 TEST(UTlInterpolator, StatisticsOfBothCoordinates)
 {
     UTlInterpolator::Stats xs;
