@@ -4,10 +4,53 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
+
+namespace {
+
+// A line's fields are parted by tabs and the line ends at a line feed (a
+// carriage return ends it too for most readers): a message or a name that
+// held one of them, a peer's text taken in, would part the line into
+// fields and lines of the peer's choosing. Those three characters alone
+// are written as the backslash escapes "\t", "\n" and "\r"; every other
+// character, a backslash included, is written as it is, so that a line that
+// holds none of the three reads as it always did.
+const char* EscapeOf(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\t':
+        return "\\t";
+    case u'\n':
+        return "\\n";
+    case u'\r':
+        return "\\r";
+    default:
+        return nullptr;
+    }
+}
+
+QString FieldText(const QString& text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return EscapeOf(c) != nullptr; })) {
+        return text;
+    }
+    QString field;
+    field.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (const char* escape = EscapeOf(c)) {
+            field += QLatin1String(escape);
+        } else {
+            field += c;
+        }
+    }
+    return field;
+}
+
+} // namespace
 
 MV_StatusEmitter::MV_StatusEmitter(const QString& name)
 {
@@ -97,7 +140,8 @@ QString MV_StatusEmitter::FormatLogLine(QChar letter, const QString& message) co
     const auto millisecond = std::chrono::duration_cast<std::chrono::milliseconds>(now - wholeSecond).count();
     return QStringLiteral("%1\t[%2.%3]\t%4\t%5")
         .arg(QString(letter), QLatin1String(dateAndTime),
-             QStringLiteral("%1").arg(millisecond, 3, 10, QLatin1Char('0')), message, objectName());
+             QStringLiteral("%1").arg(millisecond, 3, 10, QLatin1Char('0')), FieldText(message),
+             FieldText(objectName()));
 }
 
 void MV_StatusEmitter::slot_help(const QString& help_page)

@@ -36,7 +36,9 @@ public:
     virtual void Message(const QString& text);
 
     // "%1\t[%2 %3]\t%4\t%5": letter, date, time with milliseconds, message,
-    // this object's name.
+    // this object's name; a tab, line feed or carriage return of the message
+    // or the name is written "\t", "\n" or "\r", so that the line keeps its
+    // four fields and stays one line.
     QString FormatLogLine(QChar letter, const QString& message) const;
 
 signals:

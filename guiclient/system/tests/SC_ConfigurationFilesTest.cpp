@@ -1259,7 +1259,7 @@ TEST_F(SC_ConfigurationFilesTest, AWrittenNameIsTheNameTheInstrumentIsShownBy)
     QStringList configured;
     ASSERT_EQ(System().LoadConfiguration(path, &configured), 0);
     EXPECT_EQ(shown(), QStringLiteral("saved"));
-    EXPECT_TRUE(CollectedLines().join(QLatin1Char('\n')).contains(QStringLiteral("* [%1] saved\n").arg(kx)));
+    EXPECT_TRUE(CollectedLines().join(QLatin1Char('\n')).contains(QStringLiteral("* [%1] saved\\n").arg(kx)));
 }
 
 // Random legal values for an attribute from its range text: a discrete

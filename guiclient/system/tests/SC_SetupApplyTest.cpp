@@ -460,7 +460,9 @@ TEST_F(SC_SetupApplyTest, AnInstrumentSetupOfAnotherModelIsShownInTheModelCheckB
             EXPECT_TRUE(box == nullptr || !box->isVisible());
             continue;
         }
-        EXPECT_TRUE(lines.contains(entry.text)) << lines.toStdString();
+        // The line holds the text's line feeds escaped, as one line.
+        EXPECT_TRUE(lines.contains(QString(entry.text).replace(QLatin1Char('\n'), QStringLiteral("\\n"))))
+            << lines.toStdString();
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(box->isVisible());
         EXPECT_EQ(box->parent(), nullptr);

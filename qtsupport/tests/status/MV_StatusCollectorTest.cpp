@@ -15,6 +15,7 @@
 #include <future>
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +110,54 @@ TEST(MV_StatusCollector, ThePendingListKeepsTheNewestLines)
     EXPECT_EQ(taken.last(), QStringLiteral("I %1\tCollector").arg(written - 1));
     EXPECT_EQ(FileLines(path).size(), written + 1) << "the path's line and every line written";
     EXPECT_TRUE(Taken(collector).isEmpty());
+}
+
+// Messages and names that hold tabs, line feeds and carriage returns (a
+// peer's text) among other characters: the log file and the pending list
+// both get one line per message, the same line, of four fields whose
+// message and name are the texts given with those three escaped.
+TEST(MV_StatusCollector, TextsFromOutsideGiveOneWholeLineEach)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("forged.MvLog"));
+    MV_StatusCollector collector(QStringLiteral("Collector"));
+    collector.OpenLogFile(path, false);
+    std::mt19937 random(20270103);
+    const QString letters = QStringLiteral("\t\n\r\\ntrE[]:L I");
+    const auto text = [&] {
+        QString made;
+        for (int length = std::uniform_int_distribution<int>(0, 24)(random); length > 0; --length) {
+            made += letters.at(std::uniform_int_distribution<qsizetype>(0, letters.size() - 1)(random));
+        }
+        return made;
+    };
+    const auto escaped = [](QString field) {
+        return field.replace(QLatin1Char('\t'), QStringLiteral("\\t"))
+            .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+            .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    };
+    QStringList expected;
+    for (int k = 0; k < 200; ++k) {
+        const QString message = text();
+        MV_StatusEmitter source(text());
+        collector.AddSource(&source, MV_StatusCollector::CollectLog);
+        source.Error(message);
+        expected << escaped(message) + QLatin1Char('|') + escaped(source.objectName());
+    }
+    QStringList pending;
+    collector.TakeMessages(pending);
+    QStringList file = FileLines(path);
+    ASSERT_FALSE(file.isEmpty());
+    file.removeFirst();
+    EXPECT_EQ(file, pending);
+    QStringList read;
+    for (const QString& line : pending) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.size(), 4) << line.toStdString();
+        EXPECT_EQ(fields[0], QStringLiteral("E")) << line.toStdString();
+        read << fields[2] + QLatin1Char('|') + fields[3];
+    }
+    EXPECT_EQ(read, expected);
 }
 
 // A host started with a standard stream closed (a daemon) leaves that

@@ -58,7 +58,43 @@ TEST(MV_StatusEmitter, EachSeverityHasItsLetterAndTheLineEndsWithTheName)
     emitter.Info(QStringLiteral("%5 and %1\tfields"));
     EXPECT_EQ(spy.Lines(),
               (QStringList{"L log\tEmitter", "I info\tEmitter", "W warning\tEmitter", "E error\tEmitter",
-                           "D debug\tEmitter", "I %5 and %1\tfields\tEmitter"}));
+                           "D debug\tEmitter", "I %5 and %1\\tfields\tEmitter"}));
+}
+
+// A message or a name is text from anywhere (a peer's datagram, a file, a
+// server's reply): the tabs, line feeds and carriage returns it holds are
+// escaped, so that it can neither add fields to its line nor start a line
+// of its own; every other character, a backslash too, stays as it is.
+TEST(MV_StatusEmitter, ATextCannotSplitItsLineIntoOtherFieldsOrLines)
+{
+    struct Case
+    {
+        QString message;
+        QString name;
+        QString fields;
+    };
+    const Case cases[] = {
+        {QStringLiteral("x\nI\t[2020-01-01 00:00:00.000]\tforged\tServer Collector"),
+         QStringLiteral("Emitter"),
+         QStringLiteral("x\\nI\\t[2020-01-01 00:00:00.000]\\tforged\\tServer Collector|Emitter")},
+        {QStringLiteral("a\r\nb\rc\td"), QStringLiteral("Emitter"),
+         QStringLiteral("a\\r\\nb\\rc\\td|Emitter")},
+        {QStringLiteral("message"), QStringLiteral("name\tE\nW"), QStringLiteral("message|name\\tE\\nW")},
+        {QStringLiteral("C:\\dir\\n [a=\\]] \\t"), QStringLiteral("Emitter"),
+         QStringLiteral("C:\\dir\\n [a=\\]] \\t|Emitter")},
+        {QStringLiteral("\t"), QStringLiteral("\n"), QStringLiteral("\\t|\\n")},
+        {QString(), QString(), QStringLiteral("|")},
+    };
+    for (const Case& c : cases) {
+        const MV_StatusEmitter emitter(c.name);
+        const QString line = emitter.FormatLogLine(QLatin1Char('W'), c.message);
+        EXPECT_FALSE(line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
+            << line.toStdString();
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.size(), 4) << line.toStdString();
+        EXPECT_EQ(fields[0], QStringLiteral("W"));
+        EXPECT_EQ(fields[2] + QLatin1Char('|') + fields[3], c.fields);
+    }
 }
 
 TEST(MV_StatusEmitter, RepliesAreLoggedWithTheirSeverityAndCode)

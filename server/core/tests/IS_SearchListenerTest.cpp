@@ -1,3 +1,4 @@
+#include "IS_Collector.h"
 #include "IS_CommunicationServer.h"
 #include "IS_Options.h"
 #include "IS_SearchListener.h"
@@ -142,6 +143,36 @@ TEST_F(SearchListenerTest, StrayDatagramsDoNotEndDiscovery)
     const QStringList lines = TakeLines();
     EXPECT_EQ(Messages(lines, QStringLiteral("old version of client old-client")).size(), 1);
     EXPECT_EQ(Messages(lines, QStringLiteral("unknown request")).size(), 1);
+}
+
+// A peer's request is its own text: the tabs and line feeds it holds, here
+// around a whole line of the server's collector, stay inside the one line
+// the listener logs of it, with the listener's name as its last field.
+TEST_F(SearchListenerTest, ARequestCannotForgeALogLine)
+{
+    (void)TakeLines();
+    const QByteArray forged = "\nI\t[2020-01-01 00:00:00.000]\tAdministrator logged in\tServer Collector\n";
+    Send("x" + forged + "::1::peer\tforged");
+    Send("Morvane Server::1::old" + forged);
+    Send(Request(QString()));
+    ASSERT_EQ(Replies(1).size(), 1u);
+    QStringList raw;
+    IS_Collector::instance()->TakeMessages(raw);
+    QStringList lines;
+    for (const QString& line : raw) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.size(), 4) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1Char('\n'))) << line.toStdString();
+        lines << fields[0] + QLatin1Char(' ') + fields[2] + QLatin1Char('|') + fields[3];
+    }
+    const QString escaped =
+        QStringLiteral("\\nI\\t[2020-01-01 00:00:00.000]\\tAdministrator logged in\\tServer Collector\\n");
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("E Received an unknown request from peer\\tforged (x%1)|"
+                                                 "Communication broadcast manager")
+                                      .arg(escaped),
+                                  QStringLiteral("W Received a request from an old version of client old%1|"
+                                                 "Communication broadcast manager")
+                                      .arg(escaped)}));
 }
 
 TEST_F(SearchListenerTest, OldClientTextsAreBounded)

@@ -2700,7 +2700,7 @@ TEST_F(IS_StorageLiveRunTest, FilesLostWhenAnotherInstrumentsErrorEndsTheRunAreR
             const QString completing =
                 IS_StorageStateMachine::StorageStateName(IS_StorageStateMachine::StorageComplete);
             if (line.contains(QStringLiteral("s/n %1)").arg(serial)) &&
-                (!line.contains(QStringLiteral(") %1\n").arg(completing)) ||
+                (!line.contains(QStringLiteral(") %1\\n").arg(completing)) ||
                  !line.contains(QStringLiteral("Current state: %1").arg(completing)))) {
                 found += "(not at the run's completion) ";
             }

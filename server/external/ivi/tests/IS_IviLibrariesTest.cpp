@@ -191,7 +191,7 @@ TEST_F(IS_IviLibrariesTest, ReportsGiveOneLineByTheDriversTexts)
         {IS_Status::DriverSetupAdapted, nullptr},
         {0x3FFA0101, "W|Init: handle '7' Driver says so"},
         {static_cast<ViStatus>(0xBFFA0002u), "E|Init: handle '7' Driver says so"},
-        {IS_Status::IviInstrumentStatus, "E|Init: handle '7' Driver says so\n-222,\"Data out of range\""},
+        {IS_Status::IviInstrumentStatus, "E|Init: handle '7' Driver says so\\n-222,\"Data out of range\""},
     };
     for (const Case& c : cases) {
         TakeLines();
