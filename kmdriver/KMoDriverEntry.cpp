@@ -38,9 +38,10 @@ NTSTATUS KMoAddDevice(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT PhysicalDevice
     KeInitializeSpinLock(&ext->dmaChainLock);
     KeInitializeEvent(&ext->dmaChainWritten, NotificationEvent, FALSE);
     // Closing the request gate signals the board events, whether or not a
-    // client ever sent IOCTL_INIT.
+    // client ever sent IOCTL_INIT, which only empties them.
     KeInitializeEvent(&ext->acqEndEvent, SynchronizationEvent, FALSE);
     KeInitializeEvent(&ext->procEndEvent, SynchronizationEvent, FALSE);
+    KeInitializeEvent(&ext->dmaDoneEvent, SynchronizationEvent, FALSE);
 
     ext->listBuffer = static_cast<PULONG>(
         ExAllocatePoolWithTag(PagedPool, KMoListBufferWords * sizeof(ULONG), KMoListPoolTag));

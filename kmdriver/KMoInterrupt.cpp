@@ -152,9 +152,12 @@ NTSTATUS KMoInitDevice(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength)
     KeAcquireSpinLock(&Ext->powerLock, &oldIrql);
     KeSynchronizeExecution(Ext->intrptObject, KMoSetBoardBlock, &setting);
     KeReleaseSpinLock(&Ext->powerLock, oldIrql);
-    KeInitializeEvent(&Ext->acqEndEvent, SynchronizationEvent, FALSE);
-    KeInitializeEvent(&Ext->procEndEvent, SynchronizationEvent, FALSE);
-    KeInitializeEvent(&Ext->dmaDoneEvent, SynchronizationEvent, FALSE);
+    // A wait or a DMA read on another thread may be blocked on the events:
+    // made once with the device object, they are only emptied here, since
+    // initialising an event a thread waits on loses that wait from it.
+    KeClearEvent(&Ext->acqEndEvent);
+    KeClearEvent(&Ext->procEndEvent);
+    KeClearEvent(&Ext->dmaDoneEvent);
     KMoSetIntcsrEnables(Ext);
     KMoSetInitialized(Ext, TRUE);
     return STATUS_SUCCESS;

@@ -79,6 +79,17 @@ public:
         return CallDirect(IOCTL_READ_DMA, Words({DataPort, length / 4}), buffer, length, returned);
     }
 
+    // A read of 64 bytes into the arena, on a thread of its own, blocked on
+    // a transfer the module's channel holds back.
+    std::thread StalledRead(DmaArena& arena, NTSTATUS& status, uint32_t* returned = nullptr)
+    {
+        module.StallDma(true);
+        std::thread client(
+            [this, &arena, &status, returned] { status = ReadDma(arena.At(0), 64, returned); });
+        clock.WaitForTimedWaiters(1);
+        return client;
+    }
+
     bool MatchesMemory(const uint8_t* buffer, uint32_t length)
     {
         for (uint32_t i = 0; i < length; ++i) {
@@ -263,12 +274,10 @@ TEST(KMoDmaFaults, AModuleGoneDuringATransferFailsItWithTheTimeOut)
 {
     DmaRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.StartOpenAndInit());
-    rig.module.StallDma(true);
     DmaArena arena(PAGE_SIZE);
     NTSTATUS status = STATUS_PENDING;
     uint32_t returned = 1;
-    std::thread client([&] { status = rig.ReadDma(arena.At(0), 64, &returned); });
-    rig.clock.WaitForTimedWaiters(1);
+    std::thread client = rig.StalledRead(arena, status, &returned);
     rig.module.SetPresent(false);
     rig.clock.Advance(std::chrono::milliseconds(KMoDmaTimeoutMs));
     client.join();
@@ -288,12 +297,10 @@ TEST(KMoDmaFaults, APowerDownDuringATransferFailsItAsTheLaterRequests)
     DmaRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.StartOpenAndInit());
     const int64_t lists = wdm::KernelProbe::ScatterGatherLists();
-    rig.module.StallDma(true);
     DmaArena arena(PAGE_SIZE);
     NTSTATUS status = STATUS_PENDING;
     uint32_t returned = 1;
-    std::thread client([&] { status = rig.ReadDma(arena.At(0), 64, &returned); });
-    rig.clock.WaitForTimedWaiters(1);
+    std::thread client = rig.StalledRead(arena, status, &returned);
     EXPECT_EQ(rig.pnp.SetDevicePower(rig.bus, PowerDeviceD3), STATUS_SUCCESS);
     EXPECT_EQ(rig.pnp.SetDevicePower(rig.bus, PowerDeviceD0), STATUS_SUCCESS);
     // The channel ends the stalled transfer after the power came back.
@@ -310,6 +317,26 @@ TEST(KMoDmaFaults, APowerDownDuringATransferFailsItAsTheLaterRequests)
     EXPECT_EQ(rig.ReadDma(arena.At(0), 64), STATUS_SUCCESS);
     EXPECT_TRUE(rig.MatchesMemory(arena.At(0), 64));
     EXPECT_EQ(wdm::KernelProbe::ScatterGatherLists(), lists) << "a list was not given back";
+}
+
+// A reset of the instrument sends IOCTL_INIT on another thread while a
+// transfer runs: the read still waits on its channel's event, and ends by
+// its own time-out when the channel never finishes.
+TEST(KMoDmaFaults, AnInitSentWhileATransferRunsLeavesTheReadItsWait)
+{
+    DmaRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.StartOpenAndInit());
+    DmaArena arena(PAGE_SIZE);
+    NTSTATUS status = STATUS_PENDING;
+    std::thread client = rig.StalledRead(arena, status);
+    EXPECT_EQ(rig.Init(), STATUS_SUCCESS);
+    EXPECT_EQ(rig.clock.TimedWaiters(), 1u) << "the read still waits for its transfer";
+    rig.clock.Advance(std::chrono::milliseconds(KMoDmaTimeoutMs));
+    client.join();
+    EXPECT_EQ(status, STATUS_IO_TIMEOUT);
+    rig.module.StallDma(false);
+    EXPECT_EQ(rig.ReadDma(arena.At(0), 64), STATUS_SUCCESS);
+    EXPECT_TRUE(rig.MatchesMemory(arena.At(0), 64));
 }
 
 // The transfer ends as its wait runs out: the interrupt routine takes the

@@ -68,9 +68,15 @@ std::condition_variable& DispatcherChanged()
 
 } // namespace wdm
 
+// The kernel starts the event's list of waits afresh: a wait blocked on it
+// then is lost from the list and corrupts it when it ends.
 VOID KeInitializeEvent(PKEVENT Event, EVENT_TYPE Type, BOOLEAN State)
 {
     std::lock_guard lock(g_dispatcherLock);
+    if (std::any_of(g_eventWaits.begin(), g_eventWaits.end(),
+                    [Event](const EventWait* wait) { return wait->event == Event; })) {
+        wdm::BugCheck("KeInitializeEvent of an event a thread waits on");
+    }
     Event->Type = Type;
     Event->State = State ? 1 : 0;
 }
