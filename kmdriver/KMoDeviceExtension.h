@@ -9,8 +9,10 @@
 // the interrupt routine handed to the deferred procedure that it has not yet
 // served, claimedIntrpt the armed causes it claimed for the waits that
 // armed them, until those waits end. listMutex keeps the one list buffer to
-// one list at a time, dmaMutex the DMA fields and the bridge's channel to
-// one read. powerLock guards devicePower, deviceInitialized and
+// one list at a time. dmaFree, signalled while no DMA read runs, keeps the
+// DMA fields and the bridge's channel to one read; a fast mutex would hold
+// the read at APC_LEVEL, where it may not flush the deferred procedures
+// after a time-out. powerLock guards devicePower, deviceInitialized and
 // deviceNeedReinit: the requests of any thread read them to refuse data
 // requests, while IOCTL_INIT, a close, the power requests and the
 // plug-and-play queries on other threads set or read them. IOCTL_INIT names
@@ -66,7 +68,7 @@ struct KMoDeviceExtension
     PSCATTER_GATHER_LIST dmaSgList;
     PVOID dmaVirtAddr;
     ULONG dmaLength;
-    FAST_MUTEX dmaMutex;
+    KEVENT dmaFree;
     ULONG descBlockSize;
     PVOID descBlockVirt;
     ULONGLONG descBlockPhys;

@@ -194,7 +194,9 @@ NTSTATUS KMoReadByDma(KMoDeviceExtension* Ext, PUCHAR Block, ULONG OutLength, PI
 } // namespace
 
 // The bridge has one channel and the extension the state of one transfer: a
-// read sent on another thread while one runs waits for it to end.
+// read sent on another thread while one runs waits for it to end. The read
+// runs at PASSIVE_LEVEL throughout, as its flush of the deferred procedures
+// after a time-out must.
 NTSTATUS KMoDMARead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG OutLength, PIRP Irp,
                     PULONG ReplyLength)
 {
@@ -204,9 +206,9 @@ NTSTATUS KMoDMARead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG
     if (!KMoHasBoardBlock(Ext)) {
         return STATUS_DEVICE_NOT_READY;
     }
-    ExAcquireFastMutex(&Ext->dmaMutex);
+    KeWaitForSingleObject(&Ext->dmaFree, Executive, KernelMode, FALSE, nullptr);
     const NTSTATUS status = KMoReadByDma(Ext, Block, OutLength, Irp, ReplyLength);
-    ExReleaseFastMutex(&Ext->dmaMutex);
+    KeSetEvent(&Ext->dmaFree, IO_NO_INCREMENT, FALSE);
     return status;
 }
 

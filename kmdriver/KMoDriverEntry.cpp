@@ -30,7 +30,6 @@ NTSTATUS KMoAddDevice(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT PhysicalDevice
     ext->deviceObject = deviceObject;
     ExInitializeFastMutex(&ext->openMutex);
     ExInitializeFastMutex(&ext->listMutex);
-    ExInitializeFastMutex(&ext->dmaMutex);
     KeInitializeSpinLock(&ext->requestLock);
     KeInitializeSpinLock(&ext->powerLock);
     KeInitializeEvent(&ext->requestsDrained, NotificationEvent, FALSE);
@@ -42,6 +41,7 @@ NTSTATUS KMoAddDevice(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT PhysicalDevice
     KeInitializeEvent(&ext->acqEndEvent, SynchronizationEvent, FALSE);
     KeInitializeEvent(&ext->procEndEvent, SynchronizationEvent, FALSE);
     KeInitializeEvent(&ext->dmaDoneEvent, SynchronizationEvent, FALSE);
+    KeInitializeEvent(&ext->dmaFree, SynchronizationEvent, TRUE);
 
     ext->listBuffer = static_cast<PULONG>(
         ExAllocatePoolWithTag(PagedPool, KMoListBufferWords * sizeof(ULONG), KMoListPoolTag));

@@ -156,11 +156,18 @@ VOID ExInitializeFastMutex(PFAST_MUTEX FastMutex)
     FastMutex->Owned = 0;
 }
 
+// As the kernel's, the mutex raises its owner to APC_LEVEL until it gives
+// the mutex back.
 VOID ExAcquireFastMutex(PFAST_MUTEX FastMutex)
 {
+    if (g_currentIrql > APC_LEVEL) {
+        wdm::BugCheck("ExAcquireFastMutex above APC_LEVEL");
+    }
     std::unique_lock lock(g_dispatcherLock);
     g_dispatcherChanged.wait(lock, [FastMutex] { return FastMutex->Owned == 0; });
     FastMutex->Owned = 1;
+    FastMutex->OldIrql = g_currentIrql;
+    g_currentIrql = APC_LEVEL;
 }
 
 VOID ExReleaseFastMutex(PFAST_MUTEX FastMutex)
@@ -168,6 +175,7 @@ VOID ExReleaseFastMutex(PFAST_MUTEX FastMutex)
     {
         std::lock_guard lock(g_dispatcherLock);
         FastMutex->Owned = 0;
+        g_currentIrql = FastMutex->OldIrql;
     }
     g_dispatcherChanged.notify_all();
 }

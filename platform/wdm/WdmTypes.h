@@ -288,6 +288,8 @@ using PKEVENT = KEVENT*;
 struct FAST_MUTEX
 {
     LONG Owned;
+    // The level its owner ran at before it took the mutex.
+    KIRQL OldIrql;
 };
 using PFAST_MUTEX = FAST_MUTEX*;
 
