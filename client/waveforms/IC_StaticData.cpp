@@ -275,10 +275,18 @@ void IC_StaticData::TakeNumbers()
     }
     // A file's identifier that the pattern does not take (a serial number of
     // the header that is not all digits, a path with a character the
-    // pattern leaves out) has its path in section 1: the number and the
-    // channel follow it.
+    // pattern leaves out) ends with the number and the channel, and an
+    // acquisition number after them when there is one. They are counted
+    // from the end: the path and the serial number may hold "::"
+    // themselves, and counted from the start the channel would be a piece
+    // of either, whose segments the file does not hold or another
+    // channel's.
     const QStringList sections = m_identifier.split(QStringLiteral("::"));
-    const qsizetype first = isFile ? 2 : 1;
+    qsizetype first = 1;
+    if (isFile) {
+        const qsizetype last = sections.size() - 1;
+        first = (sections.value(last).startsWith(QLatin1String("ch")) ? last : last - 1) - 1;
+    }
     m_instrument = sections.value(first).toUInt();
     m_channel = QString(sections.value(first + 1)).remove(QStringLiteral("ch")).toUInt();
     // Only a number of digits goes on as written: the identifier of a copy

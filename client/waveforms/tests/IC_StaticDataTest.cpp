@@ -514,7 +514,8 @@ TEST(IC_StaticData, ATraceOfSegmentsWithoutSamplesSavesAgain)
 // A file's identifier is cut at "::" when the file pattern does not take it
 // (a serial number of the header that is not all digits, a path with a
 // character the pattern leaves out): its number and channel are still the
-// sections after the path, and the channel loaded is the one asked for.
+// sections after the path, and the channel loaded is the one asked for,
+// whatever "::" the path or the serial number hold, in every acquisition.
 TEST(IC_StaticData, AFileOutsideTheIdentifierPatternLoadsTheChannelAskedFor)
 {
     struct Case
@@ -522,39 +523,48 @@ TEST(IC_StaticData, AFileOutsideTheIdentifierPatternLoadsTheChannelAskedFor)
         const char* name;
         const char* serial;
     };
-    const Case cases[] = {{"plain.h5", "1"}, {"serial.h5", "SN1234"}, {"what?.h5", "1"},
-                          {"a|b.h5", "2"},   {"say \"x\".h5", "1"},   {"<c>.h5", "SN7"}};
+    const Case cases[] = {{"plain.h5", "1"},       {"serial.h5", "SN1234"}, {"what?.h5", "1"},
+                          {"a|b.h5", "2"},         {"say \"x\".h5", "1"},   {"<c>.h5", "SN7"},
+                          {"a::b.h5", "SN1234"},   {"x::ch1.h5", "SN7"},    {"what?::x.h5", "1"},
+                          {"colons.h5", "SN::ch9"}};
     TestFolder folder;
     DigitizerTestFile file;
     file.channels = {1, 2};
-    file.acquisitions = 1;
+    file.acquisitions = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = folder.PathOf(QString::fromLatin1(c.name));
         {
             MVP_FileStorageHDF5 storage(path, true);
             ASSERT_TRUE(storage.IsValid());
-            ASSERT_EQ(storage.WriteHeader(QLatin1String(c.serial), 2, 1, file.Descriptor(1, 1)), QString());
+            ASSERT_EQ(storage.WriteHeader(QLatin1String(c.serial), 2, 2, file.Descriptor(1, 1)), QString());
             for (const int channel : file.channels) {
                 ASSERT_EQ(storage.WriteChannelHeader(channel, file.Descriptor(channel, 1)), QString());
-                ASSERT_EQ(file.WriteChannel(storage, 1, channel), QString());
+            }
+            for (int acquisition = 1; acquisition <= file.acquisitions; ++acquisition) {
+                for (const int channel : file.channels) {
+                    ASSERT_EQ(file.WriteChannel(storage, acquisition, channel), QString());
+                }
             }
         }
-        for (const int channel : file.channels) {
-            IC_StaticData loaded;
-            const QString expected =
-                QStringLiteral("FILE::%1::%2::ch%3").arg(path, QLatin1String(c.serial)).arg(channel);
-            const QString read = loaded.LoadFromROM(path, channel, false, 1);
-            EXPECT_EQ(read, expected) << channel;
-            EXPECT_EQ(loaded.ChannelNumber(), static_cast<uint32_t>(channel));
-            if (read != expected || loaded.SegmentCount() != file.segments) {
-                continue;
-            }
-            for (int segment = 0; segment < file.segments; ++segment) {
-                for (int k = 0; k < file.samples; ++k) {
-                    EXPECT_EQ(file.Get(loaded.Samples(segment) + k * file.sampleSize),
-                              file.Stored(1, channel, segment, k))
-                        << channel << " " << segment << " " << k;
+        for (int acquisition = 1; acquisition <= file.acquisitions; ++acquisition) {
+            for (const int channel : file.channels) {
+                IC_StaticData loaded;
+                const QString expected =
+                    QStringLiteral("FILE::%1::%2::ch%3").arg(path, QLatin1String(c.serial)).arg(channel) +
+                    (acquisition > 1 ? QStringLiteral("::%1").arg(acquisition) : QString());
+                const QString read = loaded.LoadFromROM(path, channel, false, acquisition);
+                EXPECT_EQ(read, expected) << channel << " " << acquisition;
+                EXPECT_EQ(loaded.ChannelNumber(), static_cast<uint32_t>(channel));
+                if (read != expected || loaded.SegmentCount() != file.segments) {
+                    continue;
+                }
+                for (int segment = 0; segment < file.segments; ++segment) {
+                    for (int k = 0; k < file.samples; ++k) {
+                        EXPECT_EQ(file.Get(loaded.Samples(segment) + k * file.sampleSize),
+                                  file.Stored(acquisition, channel, segment, k))
+                            << channel << " " << acquisition << " " << segment << " " << k;
+                    }
                 }
             }
         }
