@@ -27,6 +27,7 @@
 #include "SC_TreeText.h"
 #include "UTlAtomicFile.h"
 #include "Z_Exception.h"
+#include "Z_NumberText.h"
 #include "Z_Property.h"
 
 #include <QApplication>
@@ -1826,6 +1827,21 @@ bool ChildNumber(const Z_Property& parent, const char* name, int32_t& number)
     return true;
 }
 
+// Whether the reader takes the whole text: it ends at a closing bracket
+// between two top-level nodes and at a zero byte, and the nodes after
+// either would be dropped while the rest loaded. Blanks may follow.
+bool ReadToItsEnd(const QByteArray& content)
+{
+    const char* end = nullptr;
+    (void)Z_Property::FromCStringPrivate(content.constData(), &end);
+    for (qsizetype at = end - content.constData(); at < content.size(); ++at) {
+        if (!Z_NumberText::IsSpace(content.at(at))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void SC_SystemConfiguration::SetLoadDialogHook(LoadDialogHook hook)
@@ -2011,7 +2027,7 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
     // values for them: it raises the reader's error, as any other syntax
     // error of the file does.
     std::unique_ptr<Z_Property> tree = Z_Property::FromWholeText(content.constData());
-    if (tree == nullptr) {
+    if (tree == nullptr || !ReadToItsEnd(content)) {
         return FailLoad(path, SC_Status::NotConfigurationFile);
     }
     QStringList messages;

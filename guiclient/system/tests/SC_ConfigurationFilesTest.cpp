@@ -100,6 +100,39 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
     }
+
+    // Names every instrument "changed": a load that configures one gives
+    // it the name the file holds.
+    static void MarkInstruments()
+    {
+        for (const QString& instrument : System().InstrumentNames()) {
+            ASSERT_TRUE(System()
+                            .InstrumentConfiguration(instrument)
+                            ->SetAttrValue(QStringLiteral("name"), QStringLiteral("changed")));
+        }
+    }
+
+    static bool InstrumentsStillMarked()
+    {
+        for (const QString& instrument : System().InstrumentNames()) {
+            QString name;
+            if (!System().AttributeValue(instrument, QStringLiteral("name"), name) ||
+                name != QStringLiteral("changed")) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The load's status, -1 for the reader's syntax error.
+    static int32_t LoadOrMinusOne(const QString& path)
+    {
+        try {
+            return System().LoadConfiguration(path, nullptr);
+        } catch (const Z_Exception&) {
+            return -1;
+        }
+    }
 };
 
 TEST_F(SC_ConfigurationFilesTest, ResourcesGoToTheInstrumentTheirWholeNameNames)
@@ -1855,24 +1888,6 @@ TEST_F(SC_ConfigurationFilesTest, AFileCutShortAtAnyByteConfiguresNothing)
         whole.chop(1);
     }
     Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
-    const QStringList instruments = System().InstrumentNames();
-    const auto rename = [&] {
-        for (const QString& instrument : instruments) {
-            ASSERT_TRUE(System()
-                            .InstrumentConfiguration(instrument)
-                            ->SetAttrValue(QStringLiteral("name"), QStringLiteral("changed")));
-        }
-    };
-    const auto renamed = [&] {
-        for (const QString& instrument : instruments) {
-            QString name;
-            if (!System().AttributeValue(instrument, QStringLiteral("name"), name) ||
-                name != QStringLiteral("changed")) {
-                return false;
-            }
-        }
-        return true;
-    };
     // A cut between two top-level nodes (each begins a line with its '[')
     // leaves whole nodes only, whose setups the manager still holds from the
     // save: nothing in the text tells it from a shorter file.
@@ -1887,23 +1902,43 @@ TEST_F(SC_ConfigurationFilesTest, AFileCutShortAtAnyByteConfiguresNothing)
             continue;
         }
         Write(cut, whole.left(length));
-        rename();
-        int32_t status = 0;
-        try {
-            status = System().LoadConfiguration(cut, nullptr);
-        } catch (const Z_Exception&) {
-            status = -1;
-        }
-        EXPECT_NE(status, 0) << "cut at " << length;
-        EXPECT_TRUE(renamed()) << "cut at " << length;
+        MarkInstruments();
+        EXPECT_NE(LoadOrMinusOne(cut), 0) << "cut at " << length;
+        EXPECT_TRUE(InstrumentsStillMarked()) << "cut at " << length;
     }
     // The whole file loads with or without its last line end.
     for (const QByteArray& complete : {whole, whole + "\n"}) {
         Write(cut, complete);
-        rename();
+        MarkInstruments();
         EXPECT_EQ(System().LoadConfiguration(cut, nullptr), 0);
-        EXPECT_FALSE(renamed());
+        EXPECT_FALSE(InstrumentsStillMarked());
     }
+}
+
+// A file that goes on after the end of its nodes configures nothing: at a
+// closing bracket between two top-level nodes, or at a zero byte, the
+// reader ends, and the load would configure the instruments before it with
+// the setups the manager holds under their names, not those of the file,
+// and drop the others.
+TEST_F(SC_ConfigurationFilesTest, AFileThatGoesOnAfterItsEndConfiguresNothing)
+{
+    const QByteArray whole = StartAndSaveAll(PathOf(QStringLiteral("whole.MvConfig")));
+    ASSERT_TRUE(whole.contains("\n[instrumentConfig="));
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+    const QString path = PathOf(QStringLiteral("longer.MvConfig"));
+    for (qsizetype node = whole.indexOf("\n[") + 1; node > 0; node = whole.indexOf("\n[", node) + 1) {
+        for (const QByteArray& end : {QByteArray("]"), QByteArray(1, '\0')}) {
+            Write(path, whole.left(node) + end + whole.mid(node));
+            MarkInstruments();
+            EXPECT_NE(LoadOrMinusOne(path), 0) << "before " << whole.mid(node, 30).constData();
+            EXPECT_TRUE(InstrumentsStillMarked()) << "before " << whole.mid(node, 30).constData();
+        }
+    }
+    // Blank text after the last node loses nothing.
+    Write(path, whole + " \n\t\n");
+    MarkInstruments();
+    EXPECT_EQ(System().LoadConfiguration(path, nullptr), 0);
+    EXPECT_FALSE(InstrumentsStillMarked());
 }
 
 } // namespace
