@@ -101,7 +101,10 @@ std::vector<bool> DDrLogicDevCPLDProgVme1::MovePath(int8_t from, int8_t to)
         }
     }
     if (from < 0 || from > 5 || to < 0 || to > 5) {
-        return {};
+        // Where the chain stands after a state the table does not know is
+        // unknown, but TMS held high reaches Test-Logic-Reset from any
+        // state: the move every play ends with still resets the device.
+        return to == TestLogicReset ? MovePath(TestLogicReset, TestLogicReset) : std::vector<bool>{};
     }
     return ShortestPath(GraphState[from], GraphState[to]);
 }

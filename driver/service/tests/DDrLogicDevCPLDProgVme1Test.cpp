@@ -363,4 +363,38 @@ TEST_F(Vme1Test, EveryMoveEndsInItsStateOnTheStandardGraph)
     EXPECT_EQ(Tap().Trace(), std::vector<State>(9, State::TestLogicReset));
 }
 
+// Every play ends in Test-Logic-Reset, also when the file named a state
+// outside 0-5 (a state byte out of range, or one cut off by the end of the
+// file): TMS held high reaches that state from wherever the chain stands,
+// while the move from the recorded state sent nothing and left the
+// programmed device in a pause state, a successful play among them.
+TEST_F(Vme1Test, APlayThatRecordedAStateOutsideTheTableStillEndsInTestLogicReset)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> tail;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"state 7 moved to", {0x06, 0x07, 0x00}, VI_SUCCESS},
+        {"state 0x80 moved to", {0x06, 0x80, 0x00}, VI_SUCCESS},
+        {"state byte cut off", {0x06}, MORVANE_ERROR_VM_FILE_INVALID},
+        {"data end state 6", {0x0C, 0x06, 0x02, 0x00, 0x08, 0x03, 0x5A, 0x00, 0x00}, VI_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        // The chain is left in Pause-DR first, a state that stays put
+        // without TMS high.
+        OwnVme file;
+        file.Bytes({0x06, 0x01, 0x06, 0x03});
+        Append(file, c.tail);
+        EXPECT_EQ(Play(file.bytes).GetCode(), c.expected) << c.what;
+        EXPECT_EQ(Tap().GetState(), State::TestLogicReset) << c.what;
+        uint32_t word = 0;
+        rig.rig.modules[0]->ReadControl(0x6C, word);
+        EXPECT_EQ(word & ~pcimodel::PciModule::EepromDataOutBit, 0u) << c.what;
+    }
+    EXPECT_EQ(DDrLogicDevCPLDProgVme1::MovePath(7, 0), DDrLogicDevCPLDProgVme1::MovePath(0, 0));
+}
+
 } // namespace
