@@ -194,25 +194,30 @@ int32_t IS_AttributeIvi::Set(IS_InstrumentBase* instrument, uint32_t handle, int
         *text = "n/a";
         return 0;
     }
+    // An accessor may name its values with words (a coupling, a slope), but
+    // a real value has none: its text is a number whichever way it is
+    // written, and one that is none is not taken for 0.
+    const bool numeric = HasSetter()
+                             ? m_iviType == TypeReal64
+                             : m_iviType == TypeInt32 || m_iviType == TypeReal64 || m_iviType == TypeBoolean;
+    double number = *value;
+    if (numeric && !NumberFromText(*text, &number)) {
+        return IS_Status::PropertyNotWritable;
+    }
+    if (!HasSetter() && m_iviType == TypeInt32 && !UTlFunc::TruncFits_f64Tos32(number)) {
+        return IS_Status::PropertyNotWritable;
+    }
+    *value = number;
+    // The number stands for the text from here on, as for every numeric
+    // attribute: the settings compare the value with the one in force, so
+    // that a text naming that value again is no change.
+    if (numeric) {
+        text->Clear();
+    }
     int32_t status = 0;
     if (HasSetter()) {
         status = IS_AttributeBase::Set(instrument, handle, channel, value, text);
     } else {
-        const bool numeric = m_iviType == TypeInt32 || m_iviType == TypeReal64 || m_iviType == TypeBoolean;
-        double number = *value;
-        if (numeric && !NumberFromText(*text, &number)) {
-            return IS_Status::PropertyNotWritable;
-        }
-        if (m_iviType == TypeInt32 && !UTlFunc::TruncFits_f64Tos32(number)) {
-            return IS_Status::PropertyNotWritable;
-        }
-        *value = number;
-        // The number stands for the text from here on, as for every numeric
-        // attribute: the settings compare the value with the one in force,
-        // so that a text naming that value again is no change.
-        if (numeric) {
-            text->Clear();
-        }
         status = Locked(instrument, [&] {
             return Retried(instrument, [&] { return WriteDirect(handle, repCap.c_str(), number, *text); });
         });

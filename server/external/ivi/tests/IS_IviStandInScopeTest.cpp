@@ -394,6 +394,54 @@ TEST_F(IS_IviStandInScopeTest, ACouplingTextThatIsNoThirtyTwoBitCodeIsRefused)
     list.TakeAll();
 }
 
+// A real value written through a scope's accessor (the trigger level, the
+// Tektronix scope's SCPI settings) is a number as one written straight to
+// the driver is: a text that is none is refused and changes nothing, where
+// the accessor took its number, 0, and set the level or offset to 0 V.
+TEST_F(IS_IviStandInScopeTest, ARealValueThroughAnAccessorRefusesATextThatIsNoNumber)
+{
+    IS_InstrumentList list;
+    Detect(list, {"Scope__0101,2", "Tek__0303,2"});
+    ASSERT_EQ(2, list.Size());
+    struct Case
+    {
+        int32_t scope;
+        const char* name;
+    };
+    for (const Case& c : {Case{0, "<ch1>trThres1"}, Case{1, "<ch1>trThres1"}, Case{1, "<ext1>trThres1"},
+                          Case{1, "<ch2>chOffset"}, Case{1, "<ch2>chFullScale"}, Case{1, "trDelay"}}) {
+        IS_InstrumentBase& scope = *list.At(c.scope);
+        const QString name = QLatin1String(c.name);
+        if (name.endsWith(QLatin1String("trThres1"))) {
+            ASSERT_EQ(0, scope.SetAttributeValueText(name.left(name.indexOf(QLatin1Char('>')) + 1) +
+                                                         QStringLiteral("trSrcEnabled"),
+                                                     QStringLiteral("On")))
+                << c.name;
+        }
+        ASSERT_EQ(0, scope.SetAttributeValueText(name, QStringLiteral("0.5"))) << c.name;
+        const std::string logical = c.scope == 0 ? "Scope__0101" : "Tek__0303";
+        for (const char* text : {"abc", "nan", "0.5x", "1,5"}) {
+            IviSimulation::ClearTranscript(logical);
+            EXPECT_EQ(IS_Status::PropertyNotWritable, scope.SetAttributeValueText(name, QLatin1String(text)))
+                << c.name << " " << text;
+            std::vector<std::string> written = IviSimulation::Transcript(logical);
+            const std::vector<std::string> commands = IviSimulation::Commands(logical);
+            written.insert(written.end(), commands.begin(), commands.end());
+            written.erase(std::remove_if(written.begin(), written.end(),
+                                         [](const std::string& call) { return call.ends_with('?'); }),
+                          written.end());
+            EXPECT_TRUE(written.empty()) << c.name << " " << text << ": " << written.front();
+            EXPECT_EQ(0.5, scope.AttributeValueText(name).toDouble()) << c.name << " " << text;
+        }
+        EXPECT_EQ(0, scope.SetAttributeValueText(name, QStringLiteral("0.25"))) << c.name;
+        EXPECT_EQ(0.25, scope.AttributeValueText(name).toDouble()) << c.name;
+    }
+    for (const char* name : {"Scope__0101", "Tek__0303"}) {
+        EXPECT_EQ(0, IviSimulation::LockDepth(name)) << name;
+    }
+    list.TakeAll();
+}
+
 // The trigger coupling's range is the engine's table, whose texts are the
 // driver's command strings: each text the range offers sets the coupling of
 // its entry, in any case, and not the AC that a text read as no number
