@@ -3,6 +3,7 @@
 #include "IS_ChannelInfo.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentIviScope.h"
+#include "IS_InstrumentSettingsBase.h"
 #include "IS_IviLibraries.h"
 #include "IS_IviScopeConversion.h"
 #include "IS_MemoryManager.h"
@@ -75,6 +76,13 @@ void IS_IviScopeReadout::ReportStep(const char* step, uint32_t session, int32_t 
     }
 }
 
+int32_t IS_IviScopeReadout::ChannelNumber(const char* name, int32_t channel, double& value) const
+{
+    Z_String text;
+    return m_instrument.Settings()->GetValue(&m_instrument, m_instrument.Handle(), channel, name, &value,
+                                             &text);
+}
+
 int32_t IS_IviScopeReadout::Prepare(int32_t blocks, bool flagAll, const char* runMode)
 {
     const int32_t format = m_instrument.AttributeLong("dataFormat", 0);
@@ -118,9 +126,19 @@ int32_t IS_IviScopeReadout::Prepare(int32_t blocks, bool flagAll, const char* ru
             m_gains[index] = 1.0;
             m_offsets[index] = 0.0;
         } else {
-            m_gains[index] =
-                std::ldexp(1.0, 8 * m_sampleSize) / m_instrument.AttributeDouble("chFullScale", channel);
-            m_offsets[index] = m_instrument.AttributeDouble("chOffset", channel);
+            // A factor the driver cannot give fails the preparation: the mark
+            // of an unreadable value taken for it would make every sample
+            // code 0 under a gain of 1e-304.
+            double fullScale = 0.0;
+            double offset = 0.0;
+            if (const int32_t read = ChannelNumber("chFullScale", channel, fullScale); read < 0) {
+                return read;
+            }
+            if (const int32_t read = ChannelNumber("chOffset", channel, offset); read < 0) {
+                return read;
+            }
+            m_gains[index] = std::ldexp(1.0, 8 * m_sampleSize) / fullScale;
+            m_offsets[index] = offset;
         }
         IS_D1ReadoutDescriptor& header = m_headers[index];
         header.nbrSegments = 1;

@@ -66,6 +66,8 @@ public:
 
 private:
     QString ArrayName(int32_t channel) const;
+    // A channel's attribute read through the settings; the read's status.
+    int32_t ChannelNumber(const char* name, int32_t channel, double& value) const;
 
     IS_InstrumentBase& m_instrument;
     std::vector<uint8_t>& m_channelFlags;
