@@ -201,15 +201,20 @@ QString IS_StateMachineSingleShotBase::Run(int32_t mode)
         // withdrawn, one given after it still ends it there. In idle too: the
         // idle step forgets a stop before it reads the status and the
         // command, so a stop given while it reads (which cancelled the shot
-        // then pending) would otherwise end this later shot once armed.
-        if (m_stoppingDevice || m_state == Idle) {
+        // then pending) would otherwise end this later shot once armed. And
+        // while a shot is prepared or armed, or an unlock, calibration or
+        // temperature reading runs: the stop not acted on yet would end the
+        // shot this run joins, or cancel the run kept for that command's end,
+        // after the reply told the client it runs. An acquisition that ended
+        // incomplete waits for Continue or a stop, which a run answers
+        // neither.
+        if (m_stoppingDevice || m_state != AcquisitionIncompleteAck) {
             m_stopRequested = false;
         }
         // Given while a failed shot ends (before its error step stops the
         // device), the run is the later request: it withdraws a stop given
         // before it and is served once the device stopped.
         if (m_state == Error) {
-            m_stopRequested = false;
             m_runGivenSinceFailure = true;
         }
         // An unlock, calibration or temperature reading taken in idle and

@@ -1073,6 +1073,81 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, RequestsFromInsideEachCallOfAShotAreRe
     MvDriverDouble::Reset();
 }
 
+// A stop and then a shot given from inside a driver call while a shot is
+// prepared or armed, or while the machine unlocks, calibrates or reads the
+// temperature (in the machine's own thread, before it acts on the stop):
+// both are answered as taken, and the later request is the one served. The
+// shot under way goes on and is saved, or the shot is made once the command
+// under way ends; nothing is stopped.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AShotGivenAfterAStopNotYetActedOnIsMade)
+{
+    struct Point
+    {
+        const char* call;
+        int32_t state;
+        std::function<QString(IS_StateMachineBase&)> begin;
+    };
+    const auto shot = [](IS_StateMachineBase& m) { return m.Run(5); };
+    const std::vector<Point> points = {{"MorvnD1_getAcqStatus", IS_StateMachineBase::CheckInstrument, shot},
+                                       {"MorvnD1_acquireEx", IS_StateMachineBase::PreparingAcquisition, shot},
+                                       {"MorvnD1_getAcqStatus", IS_StateMachineBase::CheckingArm, shot},
+                                       {"MorvnD1_acqDone", IS_StateMachineBase::AcquisitionRunning, shot},
+                                       {"MorvnD1_acquireExUnlock", IS_StateMachineBase::UnlockInstrument,
+                                        [](IS_StateMachineBase& m) { return m.Unlock(); }},
+                                       {"Morvn_calibrateEx", IS_StateMachineBase::Calibrating,
+                                        [](IS_StateMachineBase& m) { return m.Calibrate(false); }},
+                                       {"Morvn_getInstrumentInfo", IS_StateMachineBase::ReadingTemperature,
+                                        [](IS_StateMachineBase& m) { return m.UpdateTemperature(); }}};
+    for (const Point& point : points) {
+        SCOPED_TRACE(testing::Message() << "inside " << point.call << " in state " << point.state);
+        auto machine = FreshMachine();
+        std::atomic<bool> given{false};
+        QStringList replies;
+        // True for the call in which the requests were given.
+        const auto in = [&](const char* call) {
+            if (call != std::string(point.call) || machine->StateValue() != point.state ||
+                given.exchange(true)) {
+                return false;
+            }
+            replies = ShotRequestSequence{"stop, run 5", {{true, 0}, {false, 5}}, true}.GiveTo(*machine);
+            return true;
+        };
+        MvDriverDouble::Before<GetAcqStatus>("MorvnD1_getAcqStatus", [&] { in("MorvnD1_getAcqStatus"); });
+        MvDriverDouble::Before<decltype(MorvnD1_acquireEx)>("MorvnD1_acquireEx",
+                                                            [&] { in("MorvnD1_acquireEx"); });
+        MvDriverDouble::Before<D1DeviceCall>("MorvnD1_acquireExUnlock",
+                                             [&] { in("MorvnD1_acquireExUnlock"); });
+        MvDriverDouble::Before<decltype(Morvn_calibrateEx)>("Morvn_calibrateEx",
+                                                            [&] { in("Morvn_calibrateEx"); });
+        MvDriverDouble::Before<decltype(Morvn_getInstrumentInfo)>("Morvn_getInstrumentInfo",
+                                                                  [&] { in("Morvn_getInstrumentInfo"); });
+        // The poll the requests were given in finds no trigger yet: the
+        // machine sees the requests at its next step of the wait.
+        MvDriverDouble::Replace<D1AcqDone>("MorvnD1_acqDone", 0, [&](ViSession handle, ViBoolean* done) {
+            if (in("MorvnD1_acqDone")) {
+                *done = 0;
+                return VI_SUCCESS;
+            }
+            return MvDriverDouble::Driver<D1AcqDone>("MorvnD1_acqDone")(handle, done);
+        });
+        EXPECT_TRUE(point.begin(*machine).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Finished(*machine))
+            << "state " << machine->StateValue() << ", command " << machine->CommandValue();
+        ASSERT_TRUE(given);
+        EXPECT_EQ(QStringList({QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]"),
+                               QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]")}),
+                  replies);
+        EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(1, MvDriverDouble::Calls("MorvnD1_acquireEx"));
+        EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_stopAcquisition"));
+        ExpectBothFilesEqual();
+        machine.reset();
+    }
+    MvDriverDouble::Reset();
+}
+
 // The instrument goes (the server's instruments go at a restart or the
 // exit) while its shot is read after the trigger: the shot's files, made
 // at its preparation under the names of the shot and of an earlier one,
