@@ -885,9 +885,11 @@ void IS_StateMachineSingleShotBase::TakeCommandForStop()
 {
     // The stop request that led here is served with the command. A run
     // given since a failure (answered as running) outlives the stop of the
-    // failed shot, unless a stop followed it.
+    // failed shot, unless a stop followed it. So does a run given after the
+    // wait saw the stop, which withdrew it: the wait stops only on a stop.
     UnderWaitLock([this] {
-        if (!TakeRunGivenSinceFailureLocked()) {
+        const bool withdrawn = m_state == AcquisitionRunning && !m_stopRequested;
+        if (!TakeRunGivenSinceFailureLocked() && !withdrawn) {
             m_command = NoCommand;
         }
         m_runAfterOwnCommand = NoCommand;

@@ -970,6 +970,61 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, ARunGivenWhileTheDigitizerStopsIsServe
     MvDriverDouble::Reset();
 }
 
+// A shot given after the wait saw a stop and before it ends the shot is
+// the later request: the armed shot is stopped, and the one given is made
+// from idle once the digitizer stopped, as one given while it stops. The
+// double's stop also unlocks, so that the shot made after it goes through.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AShotGivenAsTheWaitEndsItsShotForAStopIsMade)
+{
+    // The shot given as the wait goes to stop the shot for the stop it saw.
+    class RunAtStop : public ArmedD1SingleShot
+    {
+    public:
+        using ArmedD1SingleShot::ArmedD1SingleShot;
+        int32_t StopAcquisition() override
+        {
+            if (StateValue() == AcquisitionRunning && !given.exchange(true)) {
+                reply = Run(5);
+            }
+            return ArmedD1SingleShot::StopAcquisition();
+        }
+        std::atomic<bool> given{false};
+        QString reply;
+    };
+    MvDriverDouble::Reset();
+    MvDriverDouble::Driver<D1DeviceCall>("MorvnD1_acquireExUnlock")(kx823->Handle());
+    RunAtStop machine(*kx823);
+    machine.SetRunDirectory(QDir::toNativeSeparators(RunPath()));
+    ASSERT_TRUE(Finished(machine));
+    std::atomic<bool> holdTrigger{true};
+    MvDriverDouble::Replace<D1AcqDone>("MorvnD1_acqDone", 0, [&](ViSession handle, ViBoolean* done) {
+        if (holdTrigger) {
+            *done = 0;
+            return VI_SUCCESS;
+        }
+        return MvDriverDouble::Driver<D1AcqDone>("MorvnD1_acqDone")(handle, done);
+    });
+    MvDriverDouble::Replace<D1DeviceCall>("MorvnD1_stopAcquisition", 0, [&](ViSession handle) {
+        holdTrigger = false;
+        const ViStatus status = MvDriverDouble::Driver<D1DeviceCall>("MorvnD1_stopAcquisition")(handle);
+        MvDriverDouble::Driver<D1DeviceCall>("MorvnD1_acquireExUnlock")(handle);
+        return status;
+    });
+    machine.Run(5);
+    ASSERT_TRUE(Eventually([&] { return machine.StateValue() == IS_StateMachineBase::AcquisitionRunning; }));
+    machine.RequestStop();
+    ASSERT_TRUE(Eventually([&] { return machine.given.load(); }));
+    ASSERT_TRUE(Finished(machine)) << "state " << machine.StateValue() << ", command "
+                                   << machine.CommandValue();
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"), machine.reply);
+    EXPECT_EQ(IS_StateMachineBase::NoCommand, machine.CommandValue());
+    EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+    EXPECT_EQ(1, MvDriverDouble::Calls("MorvnD1_stopAcquisition"));
+    EXPECT_EQ(2, MvDriverDouble::Calls("MorvnD1_acquireEx"));
+    ExpectBothFilesEqual();
+    MvDriverDouble::Reset();
+}
+
 // Requests given from inside each driver call of a shot, in the machine's
 // own thread (the moment a request meets the machine in the middle of that
 // call): the commands that need an idle machine are refused with their
