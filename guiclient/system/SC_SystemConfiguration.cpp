@@ -1829,13 +1829,15 @@ bool ChildNumber(const Z_Property& parent, const char* name, int32_t& number)
 
 // Whether the reader takes the whole text: it ends at a closing bracket
 // between two top-level nodes and at a zero byte, and the nodes after
-// either would be dropped while the rest loaded. Blanks may follow.
+// either would be dropped while the rest loaded. Blanks may follow, and
+// zero bytes: editors and tools leave them at the end of a text, where
+// they cut nothing off.
 bool ReadToItsEnd(const QByteArray& content)
 {
     const char* end = nullptr;
     (void)Z_Property::FromCStringPrivate(content.constData(), &end);
     for (qsizetype at = end - content.constData(); at < content.size(); ++at) {
-        if (!Z_NumberText::IsSpace(content.at(at))) {
+        if (content.at(at) != '\0' && !Z_NumberText::IsSpace(content.at(at))) {
             return false;
         }
     }

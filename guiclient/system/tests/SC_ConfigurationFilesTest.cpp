@@ -1934,11 +1934,19 @@ TEST_F(SC_ConfigurationFilesTest, AFileThatGoesOnAfterItsEndConfiguresNothing)
             EXPECT_TRUE(InstrumentsStillMarked()) << "before " << whole.mid(node, 30).constData();
         }
     }
-    // Blank text after the last node loses nothing.
-    Write(path, whole + " \n\t\n");
-    MarkInstruments();
-    EXPECT_EQ(System().LoadConfiguration(path, nullptr), 0);
-    EXPECT_FALSE(InstrumentsStillMarked());
+    // Blank text after the last node loses nothing, nor do the zero bytes
+    // some editors and tools leave at the end of a text, a byte-order mark
+    // before it or line ends of carriage return and line feed.
+    QByteArray crlf = whole;
+    crlf.replace("\n", "\r\n");
+    for (const QByteArray& file :
+         {whole + " \n\t\n", whole + QByteArray(1, '\0'), whole + QByteArray("\n\0\0\0\n", 5),
+          QByteArray("\xEF\xBB\xBF") + whole, crlf + "\r\n"}) {
+        Write(path, file);
+        MarkInstruments();
+        EXPECT_EQ(LoadOrMinusOne(path), 0) << file.right(8).toHex().constData();
+        EXPECT_FALSE(InstrumentsStillMarked()) << file.right(8).toHex().constData();
+    }
 }
 
 } // namespace
