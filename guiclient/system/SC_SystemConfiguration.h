@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -227,7 +228,9 @@ private:
     std::unique_ptr<MV_StatusEmitter> m_emitter;
     std::unique_ptr<QObject> m_runControl;
     SC_SetupManager* m_setupManager = nullptr;
-    IC_ServerList* m_serverList = nullptr;
+    // The client library owns the list: a host that ends that library (one
+    // MvIC_Exit more than its starts) deletes it while this object lives on.
+    QPointer<IC_ServerList> m_serverList;
     QList<SC_IServer*> m_servers;
     // One per connected server. Two servers of one host share a name (they
     // differ by their ports), so a probe belongs to its server, not to a name.

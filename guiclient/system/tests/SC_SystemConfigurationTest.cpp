@@ -1043,6 +1043,24 @@ TEST_F(SC_SystemConfigurationTest, AServerListChangedDuringAServerUpdateIsServed
     }
 }
 
+// A host that ends the client library once more than it started it (its
+// MvIC_Exit beside the GUI library's start) deletes the server list under
+// the system configuration, whose list changed just before: the next poll
+// finds no list, so no server is listed any more.
+TEST_F(SC_SystemConfigurationTest, AServerListDeletedUnderTheSystemListsNoServer)
+{
+    StartLocal();
+    ASSERT_EQ(System().ServerNames().size(), 1);
+    IC_ServerList::TheServerList()->Update();
+    IC_ServerList::Delete();
+    QSignalSpy removed(&System(), &SC_SystemConfiguration::sig_removedInstruments);
+    System().slot_instrumentsStateUpdate();
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(System().InstrumentCount(), 0);
+    EXPECT_TRUE(System().ServerNames().isEmpty());
+    System().SetServerList(IC_ServerList::TheServerList());
+}
+
 TEST_F(SC_SystemConfigurationTest, AConnectionErrorIsSignalledBeforeTheServerLeavesTheList)
 {
     StartLocal();
