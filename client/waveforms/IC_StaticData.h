@@ -53,6 +53,10 @@ public:
                   uint8_t* destination) const;
 
     const QString& Identifier() const { return m_identifier; }
+    // The loaded record goes on under another identifier of the same trace
+    // (the one its save answered): its answers give the traces made on it
+    // that identifier.
+    void Rename(const QString& identifier) { m_identifier = identifier; }
     uint32_t InstrumentNumber() const { return m_instrument; }
     uint32_t ChannelNumber() const { return m_channel; }
     const TraceMetaData& Metadata() const { return m_metadata; }

@@ -185,17 +185,23 @@ IC_Waveform* IC_WaveformManager::GetStaticVectorTrace(const QString& identifier,
             !checkTraceID(identifier) || !IC_TraceIdentifier::SplitFileAnyNumber(identifier, file))
             return nullptr;
         const int32_t acquisition = file.hasAcquisition ? static_cast<int32_t>(file.acquisition) : 1;
-        const QString loaded = LoadFromROM(file.path, static_cast<int32_t>(file.channel), false, acquisition);
+        const auto channel = static_cast<int32_t>(file.channel);
         // A save names the first acquisition with its number, the file's
         // reading without it: both are the one trace, and the identifier the
-        // save answered has to open its file.
-        const QString asRead = acquisition == 1 && file.hasAcquisition
-                                   ? identifier.left(identifier.lastIndexOf(QStringLiteral("::")))
-                                   : identifier;
-        if (loaded != asRead)
+        // save answered has to open its file. The record goes on under the
+        // identifier asked: every answer gives the trace its record's
+        // identifier, and the client names the trace by the one it asked
+        // (in a group, on a release).
+        if (acquisition == 1 && file.hasAcquisition) {
+            auto record = std::make_shared<IC_StaticData>();
+            if (record->LoadFromROM(file.path, channel, false, acquisition) !=
+                identifier.left(identifier.lastIndexOf(QStringLiteral("::"))))
+                return nullptr;
+            record->Rename(identifier);
+            m_records.insert(identifier, record);
+        } else if (LoadFromROM(file.path, channel, false, acquisition) != identifier) {
             return nullptr;
-        if (loaded != identifier)
-            m_records.insert(identifier, m_records.value(loaded));
+        }
     }
     const QUuid uuid = QUuid::createUuid();
     auto* handle = new IC_IWaveform(identifier, uuid.toString(), owner, 0);

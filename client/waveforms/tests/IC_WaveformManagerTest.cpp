@@ -310,6 +310,36 @@ TEST_F(IC_WaveformManagerTest, OnlyTheFilesOwnIdentifiersResolve)
     EXPECT_NE(Face().GetWaveform(fileId), nullptr);
 }
 
+// The file's trace opened by the identifier its save answered goes on under
+// that identifier once it has answered: its handle shows it, a group knows
+// the member by it, and its memory record is in use while the handle is.
+TEST_F(IC_WaveformManagerTest, AFileTraceOpenedByItsSavedIdentifierKeepsItAfterItsAnswers)
+{
+    const QString saved = fileId + QStringLiteral("::1");
+    IC_IWaveform* handle = Face().GetWaveform(saved);
+    ASSERT_NE(handle, nullptr);
+    IC_DataDescriptor descriptor{};
+    ASSERT_EQ(handle->Metadata(descriptor), QString());
+    EXPECT_EQ(handle->ID(), saved);
+    EXPECT_EQ(Face().ReleaseInstantWaveform(saved),
+              QStringLiteral("[error=[status=-2146807798][msg=\"Waveform still in use\"]]"));
+    Face().ReleaseWaveform(handle);
+    EXPECT_EQ(Face().ReleaseInstantWaveform(saved), QString());
+
+    IC_IWaveformGroup* group = CountingLiveGroup({saved});
+    ASSERT_NE(group, nullptr);
+    IC_RequestHandle metadata = 0;
+    ASSERT_EQ(group->AddMetadataRequest(saved, metadata), QString());
+    group->SendAllRequests();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(callbacks, 1);
+    IC_RequestHandle range = 0;
+    EXPECT_EQ(group->AddDataRangeRequest(saved, 1, 10, 19, range, true), QString());
+    EXPECT_EQ(group->AddIWaveform(saved), WaveformError("Waveform already in the group"));
+    EXPECT_EQ(group->RemoveIWaveform(saved), QString());
+    Face().ReleaseWaveformGroup(group);
+}
+
 TEST_F(IC_WaveformManagerTest, StoringRefusesRangesOutsideTheTrace)
 {
     IC_WaveformManager* manager = IC_WaveformManager::TheWaveformMgr();
