@@ -5,6 +5,10 @@
 //   the caller's array, beside a memcpy of the same bytes from a source
 //   evicted from the caches ("memcpys": how many such copies one read
 //   costs), as module memory reaches the host;
+// - the same reads of a JR598 acquisition (8 events of 13 sines) and of a
+//   full JR576 bank into a room of 256 MiB, beside the same copy of the
+//   data's bytes: a room far larger than the data costs no more than the
+//   data;
 // - the ramp conversion (DTmConversion::RampsToReal64, in place) beside a
 //   memcpy of the same bytes;
 // - the sine conversion (DTmConversion::SinesToReal64) of 8 events beside 13 plain
@@ -115,9 +119,10 @@ void Report(benchmark::State& state, double bytes, Clock::duration work, Clock::
     state.counters[ratioName] = referenceSeconds > 0.0 ? workSeconds / referenceSeconds : 0.0;
 }
 
-// A raw read of a whole memory or bank beside a copy from a cold source.
+// A raw read of a whole memory or bank into a room of `room` bytes (0: just
+// the data's) beside a copy of the data's bytes from a cold source.
 void BM_ReadRaw(benchmark::State& state, const char* resource, int32_t mode, int32_t switchEvents,
-                int32_t readMode, size_t bytes)
+                int32_t readMode, size_t bytes, size_t room = 0)
 {
     const AcquiredConverter converter(resource, mode, switchEvents);
     if (!converter.IsReady()) {
@@ -125,7 +130,7 @@ void BM_ReadRaw(benchmark::State& state, const char* resource, int32_t mode, int
         return;
     }
     state.SetLabel("baseline: memcpy from a cold source");
-    MvBenchPlacedBuffer data(bytes, 0);
+    MvBenchPlacedBuffer data(room != 0 ? room : bytes, 0);
     const MvBenchPlacedBuffer source(bytes, 1);
     MvBenchPlacedBuffer copy(bytes, 0);
     Clock::duration reads{};
@@ -163,6 +168,22 @@ void BM_ReadJR576Bank(benchmark::State& state)
                (static_cast<size_t>(JR576BankEvents) * JR576HitsPerEvent + 1) * HitBytes);
 }
 BENCHMARK(BM_ReadJR576Bank)->Unit(benchmark::kMillisecond);
+
+constexpr size_t LargeRoomBytes = size_t{256} << 20;
+
+void BM_ReadJR598IntoALargeRoom(benchmark::State& state)
+{
+    BM_ReadRaw(state, "PCI::JR598", 1, 0, ReadModeRaw,
+               static_cast<size_t>(JR598Events) * RecordsPerEvent * SineBytes, LargeRoomBytes);
+}
+BENCHMARK(BM_ReadJR598IntoALargeRoom)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadJR576BankIntoALargeRoom(benchmark::State& state)
+{
+    BM_ReadRaw(state, "PCI::JR576", 2, JR576BankEvents, ReadModeHits,
+               (static_cast<size_t>(JR576BankEvents) * JR576HitsPerEvent + 1) * HitBytes, LargeRoomBytes);
+}
+BENCHMARK(BM_ReadJR576BankIntoALargeRoom)->Unit(benchmark::kMillisecond);
 
 // The ramps of a full JR596 memory converted in place, each iteration from a
 // fresh copy of the raw records, beside a memcpy of as many bytes.

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstddef>
+#include <limits>
 #include <new>
 
 // The arming of the failing allocations that FailingAllocations.h puts in
@@ -15,6 +16,8 @@ inline thread_local long allocationsUntilFailure = 0;
 inline thread_local bool failed = false;
 // Whether the armed allocation fails alone, the later ones served again.
 inline thread_local bool failsAlone = false;
+// The largest allocation served on this thread; a larger one fails.
+inline thread_local std::size_t ceiling = std::numeric_limits<std::size_t>::max();
 
 using New = void* (*)(std::size_t);
 
@@ -55,6 +58,10 @@ inline New Next(const char* symbol)
 
 inline void* Allocate(std::size_t size, New next)
 {
+    if (size > ceiling) {
+        failed = true;
+        throw std::bad_alloc();
+    }
     if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) {
         allocationsUntilFailure = failsAlone ? 0 : 1;
         failed = true;
@@ -85,6 +92,21 @@ public:
     }
     FailingAllocations(const FailingAllocations&) = delete;
     FailingAllocations& operator=(const FailingAllocations&) = delete;
+};
+
+// A ceiling on the size of one allocation for one scope, as on a machine
+// with no more memory than that to spare: smaller allocations are served.
+class AllocationCeiling
+{
+public:
+    explicit AllocationCeiling(std::size_t bytes)
+    {
+        failed = false;
+        ceiling = bytes;
+    }
+    ~AllocationCeiling() { ceiling = std::numeric_limits<std::size_t>::max(); }
+    AllocationCeiling(const AllocationCeiling&) = delete;
+    AllocationCeiling& operator=(const AllocationCeiling&) = delete;
 };
 
 } // namespace failing_allocations

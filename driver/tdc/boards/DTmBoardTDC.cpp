@@ -572,6 +572,12 @@ DDrStatus DTmBoardTDC::ReadData(uint32_t* destination, uint32_t* count, uint32_t
     if (count == nullptr || (destination == nullptr && *count != 0)) {
         return MORVANE_ERROR_NO_DATA;
     }
+    return ReadInto([destination](uint32_t*) { return destination; }, count, granularity, flags);
+}
+
+template <typename Place>
+DDrStatus DTmBoardTDC::ReadInto(Place place, uint32_t* count, uint32_t granularity, uint32_t* flags)
+{
     DDrStatus status = ReadList("SizeData");
     m_operation->MakeRead();
     m_readout->MakeRead();
@@ -585,6 +591,7 @@ DDrStatus DTmBoardTDC::ReadData(uint32_t* destination, uint32_t* count, uint32_t
             *flags = 0;
         }
     } else {
+        uint32_t* const destination = place(count);
         HW_KeepLargerCode(status, m_readout->Read(destination, count, granularity, flags));
     }
     m_operation->MakeUnread();
@@ -593,27 +600,57 @@ DDrStatus DTmBoardTDC::ReadData(uint32_t* destination, uint32_t* count, uint32_t
     return status;
 }
 
-template <typename Record>
-DDrStatus DTmBoardTDC::ReadGroups(Record* records, uint32_t* count, uint32_t groups, uint32_t granularity,
-                                  uint32_t* flags)
+DDrStatus DTmBoardTDC::ReadWords(std::vector<uint32_t>& words, uint32_t* count, uint32_t granularity,
+                                 uint32_t* flags)
 {
-    std::vector<uint32_t> words(static_cast<size_t>(groups) * granularity / 4);
-    uint32_t delivered = groups;
-    const DDrStatus status = ReadData(words.data(), &delivered, granularity, flags);
-    delivered = std::min(delivered, groups);
-    const uint32_t recordsRead = delivered * EventTimings;
+    const int32_t rule = StateRule(OpRead, m_state);
+    if (rule != 0) {
+        return rule;
+    }
+    // The temporary holds what the module has, not the caller's whole room:
+    // a room of a gigabyte over a few events would cost that much memory,
+    // zeroed, on every read.
+    return ReadInto(
+        [&](uint32_t* units) {
+            *units = std::min(*units, m_readout->Available());
+            words.resize(static_cast<size_t>(*units) * granularity / 4);
+            return words.data();
+        },
+        count, granularity, flags);
+}
+
+template <typename Record>
+void DTmBoardTDC::Decode(const std::vector<uint32_t>& words, Record* records, uint32_t n)
+{
     // Through plain pointers: the hit loops run over every simulated hit,
     // and a checking build does not inline a vector's checked subscript.
     std::array<uint8_t, Record::Size> record{};
     uint8_t* const bytes = record.data();
     const uint32_t* const source = words.data();
-    for (uint32_t k = 0; k < recordsRead; ++k) {
+    const auto decoded = static_cast<uint32_t>(std::min<size_t>(n, words.size() * 4 / Record::Size));
+    for (uint32_t k = 0; k < decoded; ++k) {
         for (uint32_t b = 0; b < Record::Size; ++b) {
             const uint32_t at = k * Record::Size + b;
             bytes[b] = static_cast<uint8_t>(source[at / 4] >> (8 * (at % 4)));
         }
         records[k] = Record::FromBytes(bytes);
     }
+    // A read the state refused leaves its count at the room: those records
+    // come out blank, as the zeroed words gave them.
+    record.fill(0);
+    std::fill(records + decoded, records + n, Record::FromBytes(bytes));
+}
+
+template <typename Record>
+DDrStatus DTmBoardTDC::ReadGroups(Record* records, uint32_t* count, uint32_t groups, uint32_t granularity,
+                                  uint32_t* flags)
+{
+    std::vector<uint32_t> words;
+    uint32_t delivered = groups;
+    const DDrStatus status = ReadWords(words, &delivered, granularity, flags);
+    delivered = std::min(delivered, groups);
+    const uint32_t recordsRead = delivered * EventTimings;
+    Decode(words, records, recordsRead);
     *count = recordsRead;
     return status;
 }
@@ -622,13 +659,11 @@ template <typename Record> DDrStatus DTmBoardTDC::ReadBytes(Record* records, uin
 {
     // Counted in bytes by the external memory; the caller's records bound it.
     const uint64_t room = std::min<uint64_t>(static_cast<uint64_t>(*count) * 4, 0xFFFFFFFCu);
-    std::vector<uint32_t> words(static_cast<size_t>(room / 4));
+    std::vector<uint32_t> words;
     auto bytes = static_cast<uint32_t>(room);
-    const DDrStatus status = ReadData(words.data(), &bytes, 1, flags);
-    const uint32_t read = std::min<uint32_t>(bytes / 4, static_cast<uint32_t>(words.size()));
-    for (uint32_t k = 0; k < read; ++k) {
-        records[k] = Record{words[k]};
-    }
+    const DDrStatus status = ReadWords(words, &bytes, 1, flags);
+    const auto read = static_cast<uint32_t>(std::min<uint64_t>(bytes / 4, room / 4));
+    Decode(words, records, read);
     *count = read;
     return status;
 }

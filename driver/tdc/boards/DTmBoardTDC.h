@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "DDrBoard.h"
 #include "DTmCaliberSine.h"
@@ -144,6 +145,17 @@ private:
     DDrStatus ReadGroups(Record* records, uint32_t* count, uint32_t groups, uint32_t granularity,
                          uint32_t* flags);
     template <typename Record> DDrStatus ReadBytes(Record* records, uint32_t* count, uint32_t* flags);
+    // The read sequence of ReadData once its state allows it; place(count)
+    // gives where the transfer goes, once the module's size was read.
+    template <typename Place>
+    DDrStatus ReadInto(Place place, uint32_t* count, uint32_t granularity, uint32_t* flags);
+    // ReadData into words sized to the smaller of the room of *count units
+    // and what the module holds.
+    DDrStatus ReadWords(std::vector<uint32_t>& words, uint32_t* count, uint32_t granularity, uint32_t* flags);
+    // The first n records from the module's little-endian words; those past
+    // the words' end blank.
+    template <typename Record>
+    static void Decode(const std::vector<uint32_t>& words, Record* records, uint32_t n);
     // Moves the state on from the status read of a running acquisition.
     void TestEnd(DDrStatus& status);
 

@@ -37,6 +37,15 @@ int32_t DTmReadoutExtMem::MakeRead()
     return 0;
 }
 
+uint32_t DTmReadoutExtMem::Available() const
+{
+    const uint32_t status = m_extMemStatus2->GetReadVal();
+    if (status == 0xFFFFFFFFu) {
+        return 0;
+    }
+    return (status & StatusBankFull) != 0 ? FullBankBytes : status & StatusAmountMask;
+}
+
 DDrStatus DTmReadoutExtMem::Read(uint32_t* buffer, uint32_t* count, uint32_t unitSize, uint32_t* flags)
 {
     const uint32_t status = m_extMemStatus2->GetReadVal();
@@ -46,12 +55,10 @@ DDrStatus DTmReadoutExtMem::Read(uint32_t* buffer, uint32_t* count, uint32_t uni
         }
         return failed;
     }
-    const bool full = (status & StatusBankFull) != 0;
-    const uint32_t available = full ? FullBankBytes : status & StatusAmountMask;
     const DDrStatus result =
-        ReadDevice(buffer, static_cast<uint32_t>(m_memDataRead->GetAddress()), available, count, unitSize);
+        ReadDevice(buffer, static_cast<uint32_t>(m_memDataRead->GetAddress()), Available(), count, unitSize);
     if (flags != nullptr) {
-        *flags = (full ? 2u : 0u) + ((status & StatusOtherBank) != 0 ? 1u : 0u);
+        *flags = ((status & StatusBankFull) != 0 ? 2u : 0u) + ((status & StatusOtherBank) != 0 ? 1u : 0u);
     }
     return result;
 }

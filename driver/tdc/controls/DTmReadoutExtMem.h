@@ -19,6 +19,7 @@ public:
     void AddToLoadLists() override;
     int32_t MakeRead() override;
     DDrStatus Read(uint32_t* buffer, uint32_t* count, uint32_t unitSize, uint32_t* flags) override;
+    uint32_t Available() const override;
 
 private:
     std::unique_ptr<HW_Reg32Bit> m_internalMemory;

@@ -49,6 +49,12 @@ uint32_t DTmReadoutIntMem::EventsStored() const
     return m_sizeData->GetReadVal();
 }
 
+uint32_t DTmReadoutIntMem::Available() const
+{
+    const uint32_t events = EventsStored();
+    return events == 0xFFFFFFFFu ? 0 : events;
+}
+
 DDrStatus DTmReadoutIntMem::Read(uint32_t* buffer, uint32_t* count, uint32_t unitSize, uint32_t* flags)
 {
     if (flags != nullptr) {

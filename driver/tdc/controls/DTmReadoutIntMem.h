@@ -20,6 +20,7 @@ public:
     int32_t MakeRead() override;
     int32_t MakeUnread() override;
     DDrStatus Read(uint32_t* buffer, uint32_t* count, uint32_t unitSize, uint32_t* flags) override;
+    uint32_t Available() const override;
 
     bool GetStartCountFlag() const { return m_startCountFlag; }
 

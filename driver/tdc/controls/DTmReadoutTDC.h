@@ -24,6 +24,10 @@ public:
     virtual int32_t MakeUnread() { return 0; }
     // count: in, the room in units of unitSize bytes; out, the units read.
     virtual DDrStatus Read(uint32_t* buffer, uint32_t* count, uint32_t unitSize, uint32_t* flags) = 0;
+    // The units the module holds by the last size read, which Read moves at
+    // most: events on the internal memory, bytes on the external one; 0 for
+    // a size word that failed.
+    virtual uint32_t Available() const = 0;
 
     // Reads the smaller of `available` and *count units from the address;
     // *count becomes the whole units transferred.

@@ -21,6 +21,7 @@
 #include "TurkishLocale.h"
 #include "UTlAttrList.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -450,6 +451,47 @@ TEST(DTmInstrTDC, RawRecordsReachTheCallerLittleEndian)
                 EXPECT_EQ(record[7] >> 4, channel) << k;
             }
         }
+    }
+}
+
+// A read into a room far larger than the module's data costs the memory of
+// the data, not of the room: with no single allocation of a megabyte to
+// spare it still reads the records, those an exact room gets.
+TEST(DTmInstrTDC, ARoomFarLargerThanTheDataReadsWithoutTheRoomsMemory)
+{
+    constexpr uint32_t Room = 8u << 20;
+    constexpr size_t Ceiling = 1u << 20;
+    struct Case
+    {
+        const char* model;
+        int32_t mode;
+        int32_t readMode;
+        int32_t recordBytes;
+    };
+    for (const Case& c : {Case{"JR598", 1, 30, 32}, Case{"JR576", 2, 1, 4}}) {
+        SCOPED_TRACE(c.model);
+        DTmInstrRig rig(c.model);
+        ASSERT_EQ(rig.instr->ConfigMode(c.mode, 1, 0).GetSeverity(), 0);
+        ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+        ASSERT_LE(rig.instr->WaitForOperationEnd(1000).GetSeverity(), 1);
+        std::vector<uint8_t> large(Room);
+        MvT3ReadParameters request{large.data(), Room, 0, 2, c.readMode, 0, 0, 0};
+        MvT3DataDescriptor descriptor{};
+        {
+            const failing_allocations::AllocationCeiling ceiling(Ceiling);
+            ASSERT_EQ(rig.instr->ReadData(0, &request, &descriptor).GetCode(), 0);
+        }
+        const auto bytes = static_cast<size_t>(descriptor.nbrValues) * static_cast<size_t>(c.recordBytes);
+        ASSERT_GT(bytes, 0u);
+        ASSERT_LT(bytes, Ceiling);
+        std::vector<uint8_t> exact(bytes);
+        request.dataArray = exact.data();
+        request.dataSizeInBytes = static_cast<ViUInt32>(bytes);
+        MvT3DataDescriptor again{};
+        ASSERT_EQ(rig.instr->ReadData(0, &request, &again).GetCode(), 0);
+        EXPECT_EQ(again.nbrValues, descriptor.nbrValues);
+        EXPECT_EQ(again.readFlags, descriptor.readFlags);
+        EXPECT_TRUE(std::equal(exact.begin(), exact.end(), large.begin()));
     }
 }
 
