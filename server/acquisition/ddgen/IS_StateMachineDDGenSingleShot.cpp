@@ -368,7 +368,13 @@ int32_t IS_StateMachineDDGenSingleShot::StopAcquisition()
 {
     CloseDataFiles();
     m_acquisitionRunning = false;
-    return SetIdle();
+    // The generator stays armed until an unlock: nothing is stopped on it,
+    // but the command ends as in the other families. A shot given after the
+    // wait saw the stop withdrew it and outlives the stopped shot; dropped
+    // with its command, the client's "Running" would rest in idle.
+    TakeCommandForStop();
+    EndDeviceStop(0);
+    return 0;
 }
 
 int32_t IS_StateMachineDDGenSingleShot::Step()

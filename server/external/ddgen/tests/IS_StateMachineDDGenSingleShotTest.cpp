@@ -1003,3 +1003,47 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AShotGivenWhileAFailedShotEndsIsMadeU
         ASSERT_TRUE(WaitForIdle());
     }
 }
+
+// A shot given after the wait saw a stop and before the shot ends for it is
+// the later request: it is answered as running and arms once the stopped
+// shot is over, as one given a moment later does, and not dropped with the
+// stopped shot's command.
+TEST_F(IS_StateMachineDDGenSingleShotTest, AShotGivenAsTheWaitEndsItsShotForAStopIsMade)
+{
+    // The shot given as the wait goes to end the shot for the stop it saw.
+    class RunAtStop : public IS_StateMachineDDGenSingleShot
+    {
+    public:
+        using IS_StateMachineDDGenSingleShot::IS_StateMachineDDGenSingleShot;
+        ~RunAtStop() override { StopThread(); }
+        int32_t StopAcquisition() override
+        {
+            if (StateValue() == AcquisitionRunning && !given.exchange(true)) {
+                reply = Run(5);
+            }
+            const int32_t status = IS_StateMachineDDGenSingleShot::StopAcquisition();
+            stopped = given.load();
+            return status;
+        }
+        std::atomic<bool> given{false};
+        std::atomic<bool> stopped{false};
+        QString reply;
+    };
+    IS_StateMachineBase* const own = Instrument()->ActiveStateMachine();
+    RunAtStop machine(*Instrument());
+    ASSERT_TRUE(QDir().mkpath(RunFolder()));
+    machine.SetRunDirectory(RunFolder());
+    ASSERT_TRUE(Instrument()->SetActiveStateMachine(&machine).contains(QLatin1String("Activated")));
+    const auto restore = qScopeGuard([&] { Instrument()->SetActiveStateMachine(own); });
+    machine.Run(5);
+    ASSERT_TRUE(WaitForArmed());
+    machine.RequestStop();
+    ASSERT_TRUE(Eventually([&] { return machine.stopped.load(); }));
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"), machine.reply);
+    ASSERT_TRUE(WaitForArmed()) << "state " << machine.StateValue() << ", command " << machine.CommandValue();
+    GftSimulation::Trigger(Serial);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(machine.ErrorProperty(), QString());
+    EXPECT_EQ(Instrument()->AcquisitionCount(), 1);
+    EXPECT_FALSE(DelayFile().isEmpty());
+}
