@@ -70,13 +70,18 @@ public:
         for (const auto& [index, calibrator] : m_entries) {
             if (!index.IsStorable(m_boardDesc.GetNbrPath()))
                 continue;
-            TRcCalBinFileBufferOut block;
-            result.KeepWorse(calibrator->CalSaveTo(block));
-            if (block.GetLength() == 0 && TakesIdForRecord(index))
-                continue;
+            // Written in place and taken back when left out: a buffer of
+            // its own per entry would cost a whole file's first capacity.
+            const uint32_t entryStart = buffer.GetLength();
             buffer.PutChar(static_cast<signed char>(id));
-            result.KeepWorse(index.CalSaveTo(buffer));
-            buffer.PutCharArray(reinterpret_cast<const char*>(block.GetBuffer()), block.GetLength());
+            const DDrStatus key = index.CalSaveTo(buffer);
+            const uint32_t blockStart = buffer.GetLength();
+            result.KeepWorse(calibrator->CalSaveTo(buffer));
+            if (buffer.GetLength() == blockStart && TakesIdForRecord(index)) {
+                buffer.Truncate(entryStart);
+                continue;
+            }
+            result.KeepWorse(key);
             buffer.PutChar(static_cast<signed char>(id));
         }
         return result;

@@ -126,6 +126,14 @@ void TRcCalBinFileBufferOut::Forward(uint32_t n)
     length += n;
 }
 
+void TRcCalBinFileBufferOut::Truncate(uint32_t newLength)
+{
+    if (newLength >= length)
+        return;
+    std::memset(buffer.get() + newLength, 0, length - newLength);
+    length = newLength;
+}
+
 void TRcCalBinFileBufferOut::PutLine(const char* text, uint32_t n)
 {
     PutCharArray(text, n);

@@ -32,6 +32,9 @@ public:
     void PutCharArray(const char* text, uint32_t n);
     // Skips n bytes, which stay zero.
     void Forward(uint32_t n);
+    // Drops what was written past newLength (an entry that turned out to
+    // have nothing to say); those bytes are zero again for Forward.
+    void Truncate(uint32_t newLength);
     void PutHeader(const Z_Property& header);
 
     // Writes the collected bytes as the whole file: a failed save (a full

@@ -7,6 +7,7 @@
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcCalFlags.h"
+#include "TRcCalIbiasMap.h"
 #include "TRcCalSeqSetup.h"
 #include "TRcCalTimers.h"
 #include "TRcCalibratorOffsetRelAndGain.h"
@@ -26,6 +27,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -390,6 +393,99 @@ TEST_F(AdcMapOnInstrument, TheListingPutsTheKeysColumnsBeforeEachLineOfItsEntry)
               (std::vector<std::string>{names[0].substr(names[0].rfind(",,") + 1),
                                         names[1].substr(names[1].rfind(",,") + 1),
                                         names[2].substr(names[2].rfind(",,") + 1)}));
+}
+
+// A map's block framed entry by entry from its calibrators' own blocks:
+// the map's id, the key, the block, the id; a key a file cannot carry is
+// left out, and so is an empty block whose first byte would be the map's
+// id when the calibrator reads records under that tag.
+template <class Map>
+std::vector<uint8_t> FramedEntries(const Map& map, uint8_t id, const std::set<TRcCalAdcIndex>& keys,
+                                   int32_t nbrPath, const std::set<uint8_t>& calibratorTags)
+{
+    // Each piece written on its own at the end of one scratch buffer.
+    TRcCalBinFileBufferOut scratch;
+    const auto written = [&scratch](const auto& write) {
+        const uint32_t start = scratch.GetLength();
+        write(scratch);
+        return std::vector<uint8_t>(scratch.GetBuffer() + start, scratch.GetBuffer() + scratch.GetLength());
+    };
+    std::vector<uint8_t> framed;
+    for (const TRcCalAdcIndex& index : keys) {
+        if (!index.IsStorable(nbrPath))
+            continue;
+        const std::vector<uint8_t> block =
+            written([&](TRcCalBinFileBufferOut& out) { map.Get(index)->CalSaveTo(out); });
+        if (block.empty() && calibratorTags.count(id) != 0)
+            continue;
+        const std::vector<uint8_t> key = written([&](TRcCalBinFileBufferOut& out) { index.CalSaveTo(out); });
+        framed.push_back(id);
+        framed.insert(framed.end(), key.begin(), key.end());
+        framed.insert(framed.end(), block.begin(), block.end());
+        framed.push_back(id);
+    }
+    return framed;
+}
+
+// Random maps of both kinds (empty, one entry, many; entries with values
+// and entries only looked up; keys a file cannot carry; map ids that are
+// and are not tags of the calibrators' records) save what their entries
+// framed one by one give.
+TEST_F(AdcMapOnInstrument, ARandomMapSavesItsEntriesFramedOneByOne)
+{
+    const int32_t nbrPath = board->GetBoardDesc().GetNbrPath();
+    std::mt19937 random(20270103u);
+    const auto anyKey = [&] {
+        const auto pick = [&](int32_t low, int32_t high) {
+            return std::uniform_int_distribution<int32_t>(low, high)(random);
+        };
+        return TRcCalAdcIndex(pick(0, 1), pick(0, 1), pick(0, nbrPath - 1), pick(0, 5), pick(0, 42),
+                              pick(-1, 6));
+    };
+    const auto anyOf = [&](int32_t count) {
+        return static_cast<int32_t>(random() % static_cast<uint32_t>(count));
+    };
+    const auto rate = [&] { return 1e8 * (1 + anyOf(20)); };
+    const std::set<uint8_t> jointTags = {TRcCalibratorOffsetRelAndGain::TagOffsetRel,
+                                         TRcCalibratorOffsetRelAndGain::TagGain,
+                                         TRcCalibratorOffsetRelAndGain::TagOffset};
+    const std::set<uint8_t> ibiasTags = {TRcCalibratorIBias::RecordTag};
+    // Fills a map of that many random keys, then compares both paths.
+    const auto expectFramed = [&](auto& map, TRcCal::Id id, int32_t entries, const std::set<uint8_t>& tags,
+                                  const auto& fill) {
+        std::set<TRcCalAdcIndex> keys;
+        for (int32_t i = 0; i < entries; ++i) {
+            const TRcCalAdcIndex key = anyKey();
+            keys.insert(key);
+            fill(*map.GetCalVal(key));
+        }
+        TRcCalBinFileBufferOut out;
+        ASSERT_EQ(0, map.CalSaveTo(out).GetCode());
+        EXPECT_EQ(FramedEntries(map, id, keys, nbrPath, tags), TestCalPayload::BytesOf(out))
+            << "map " << id << ", " << entries << " entries";
+    };
+    for (const int32_t entries : {0, 1, 2, 40, 300}) {
+        for (const TRcCal::Id id :
+             {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdMezzanine00, TRcCal::IdMezzanine01}) {
+            TRcCalAdcMap adc(parts, id, timers, calDesc, board->GetBoardDesc());
+            expectFramed(adc, id, entries, jointTags, [&](TRcCalibratorOffsetRelAndGain& joint) {
+                const int32_t values = anyOf(4);
+                if (values >= 1)
+                    joint.RestoreADCGain(anyOf(joint.GetAdcCount()), rate(), anyOf(256));
+                if (values >= 2)
+                    joint.GetOffsetRel(anyOf(joint.GetAdcCount()))->SetDeltaOffset(rate(), anyOf(256) - 128);
+                if (values >= 3)
+                    joint.RestoreDeltaOffset(*channel, rate(), anyOf(200) - 100);
+            });
+        }
+        for (const TRcCal::Id id : {TRcCal::IdBoard_CalIbias, TRcCal::IdAdc_Delay}) {
+            TRcCalIbiasMap ibias(parts, id, timers, calDesc, board->GetBoardDesc());
+            expectFramed(ibias, id, entries, ibiasTags, [&](TRcCalibratorIBias& calibrator) {
+                for (int32_t point = anyOf(3); point > 0; --point)
+                    calibrator.GetCalValues(anyOf(8))->Add(rate(), anyOf(1000));
+            });
+        }
+    }
 }
 
 } // namespace cal_adc_map_test

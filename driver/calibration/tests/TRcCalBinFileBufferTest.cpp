@@ -92,6 +92,21 @@ TEST_F(CalBinFileBuffer, GrowsPastItsFirstCapacityKeepingEveryByte)
     EXPECT_EQ(out.GetBuffer()[count + 3], 0);
 }
 
+// Bytes taken back are zero again: skipping over them later writes the
+// zeros a skip always gives, not what was taken back.
+TEST_F(CalBinFileBuffer, BytesTakenBackAreZeroForALaterSkip)
+{
+    TRcCalBinFileBufferOut out;
+    out.PutChar(5);
+    out.PutDouble(-1.5);
+    out.Truncate(1);
+    out.Truncate(4);
+    EXPECT_EQ(out.GetLength(), 1u);
+    out.Forward(8);
+    const CalibrationBytes expected = {5, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(CalibrationBytesOf(out), expected);
+}
+
 TEST_F(CalBinFileBuffer, ReadsBackWhatWasWritten)
 {
     TRcCalBinFileBufferOut out;
