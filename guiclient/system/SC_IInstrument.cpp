@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 
 SC_IInstrument::SC_IInstrument(SC_IServer* server)
-    : m_server(server), m_proxy(server),
+    : m_server(server), m_serverAlive(server), m_proxy(server),
       m_emitter(std::make_unique<MV_StatusEmitter>(QStringLiteral("SC_IInstrument")))
 {
     SC_Collector::instance()->AddSource(m_emitter.get(), MV_StatusCollector::CollectLog);

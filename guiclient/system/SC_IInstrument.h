@@ -3,6 +3,7 @@
 #include "IC_IInstrument.h"
 #include "SC_Status.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -57,16 +58,21 @@ public:
 
 private:
     // Announces the request, then makes it unless a listener of the
-    // announcement deleted this wrapper (NotInitialised then).
+    // announcement deleted this wrapper or its server (NotInitialised
+    // then): the probe of a server being connected outlives the server
+    // when the library ends during the instruments' first requests.
     template <typename Call> int32_t Requested(const QString& status, Call&& call)
     {
-        return BeginRequest(status) ? call() : static_cast<int32_t>(SC_Status::NotInitialised);
+        return BeginRequest(status) && (m_server == nullptr || !m_serverAlive.isNull())
+                   ? call()
+                   : static_cast<int32_t>(SC_Status::NotInitialised);
     }
     int32_t Request(int32_t index, const QString& reply) { return ReportReply(index, reply, true); }
     // A reply that carries data: it becomes the out text only on success.
     int32_t TextRequest(int32_t index, const QString& reply, QString& out);
 
     SC_IServer* m_server;
+    QPointer<SC_IServer> m_serverAlive;
     IC_IInstrument m_proxy;
     std::unique_ptr<MV_StatusEmitter> m_emitter;
 };

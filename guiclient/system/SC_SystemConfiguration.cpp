@@ -686,11 +686,16 @@ int32_t SC_SystemConfiguration::InstantiateConfigurations(SC_IInstrument* probe,
     const size_t before = m_configurations.size();
     int32_t count = 0;
     int32_t step = 0;
+    // A listener of a new instrument's first requests may end the library.
+    const QPointer<SC_SystemConfiguration> alive(this);
     try {
         for (const Z_Property* node : nodes) {
             ++step;
             if (node->Type() == Z_Property::Z_PropertyType::Meta) {
                 auto configuration = std::make_unique<SC_InstrumentConfiguration>(probe, *node);
+                if (alive.isNull()) {
+                    return 0;
+                }
                 const QString name = configuration->Name();
                 m_configurations.emplace_back(name, std::move(configuration));
                 ++count;

@@ -1549,6 +1549,8 @@ TEST_F(SC_SystemConfigurationTest, ARequestWhoseBusyMarkListenerEndedTheLibraryO
         {"server connected", 1, 1, dropAll, connectAll, 0},
         {"server connected, reply handled", 0, 1, dropAll, connectAll, 0},
         {"instruments of a server connected asked", 1, 2, dropAll, connectAll, 0},
+        {"state of a connected server's first instrument read", 1, 3, dropAll, connectAll, 0},
+        {"connector of a connected server's first instrument read", 1, 4, dropAll, connectAll, 0},
         {"attribute written on two instruments", 1, 1, [] {},
          [failed, channels] {
              return failed(
