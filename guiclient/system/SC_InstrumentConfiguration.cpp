@@ -211,6 +211,7 @@ QString SC_InstrumentConfiguration::InstrumentResourceName(int32_t module, bool 
 QString SC_InstrumentConfiguration::ChannelResourceName(const QString& resource, bool showServer)
 {
     const QString subResource = SC_SubResourceOf(resource);
+    const std::weak_ptr<const bool> life = m_life;
     QString input;
     switch (OptionValue("General/ResourceFormat/ChannelFormat")) {
     case 0:
@@ -228,6 +229,9 @@ QString SC_InstrumentConfiguration::ChannelResourceName(const QString& resource,
         break;
     default:
         break;
+    }
+    if (life.expired()) {
+        return QString();
     }
     return QStringLiteral("%1::%2").arg(InstrumentResourceName(-1, showServer), input);
 }
@@ -249,9 +253,13 @@ QString SC_InstrumentConfiguration::ChannelLabel(int32_t channel)
 QStringList SC_InstrumentConfiguration::ChannelLabels()
 {
     QStringList labels;
+    const std::weak_ptr<const bool> life = m_life;
     const int32_t count = ChannelCount(IdentityOrEmpty());
     for (int32_t channel = 1; channel <= count; ++channel) {
         labels.append(ChannelLabel(channel));
+        if (life.expired()) {
+            return {};
+        }
     }
     return labels;
 }
@@ -259,12 +267,17 @@ QStringList SC_InstrumentConfiguration::ChannelLabels()
 QStringList SC_InstrumentConfiguration::ChannelNames(bool channels, bool externals, bool onlyEnabled)
 {
     const SC_Identity& identity = IdentityOrEmpty();
+    const std::weak_ptr<const bool> life = m_life;
     QStringList names;
     if (channels) {
         const int32_t count = ChannelCount(identity);
         for (int32_t channel = 1; channel <= count; ++channel) {
             const QString name = ChannelName(channel);
-            if (!onlyEnabled || IsChannelEnabled(name)) {
+            const bool listed = !onlyEnabled || IsChannelEnabled(name);
+            if (life.expired()) {
+                return {};
+            }
+            if (listed) {
                 names.append(name);
             }
         }
@@ -296,10 +309,15 @@ QStringList SC_InstrumentConfiguration::ChannelNames(bool channels, bool externa
 QStringList SC_InstrumentConfiguration::DisabledChannelNames()
 {
     QStringList names;
+    const std::weak_ptr<const bool> life = m_life;
     const int32_t count = ChannelCount(IdentityOrEmpty());
     for (int32_t channel = 1; channel <= count; ++channel) {
         const QString name = ChannelName(channel);
-        if (!IsChannelEnabled(name)) {
+        const bool enabled = IsChannelEnabled(name);
+        if (life.expired()) {
+            return {};
+        }
+        if (!enabled) {
             names.append(name);
         }
     }
@@ -317,8 +335,10 @@ bool SC_InstrumentConfiguration::IsChannelEnabled(const QString& resource)
         return true;
     }
     const QString suffix = SC_ResourceSuffix(resource);
+    const std::weak_ptr<const bool> life = m_life;
     QString use;
-    if (!GetAttrValue(suffix + QStringLiteral("channelUse"), use) || use != QStringLiteral("on")) {
+    if (!GetAttrValue(suffix + QStringLiteral("channelUse"), use) || use != QStringLiteral("on") ||
+        life.expired()) {
         return false;
     }
     QString enable;

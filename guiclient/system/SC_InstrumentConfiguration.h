@@ -68,6 +68,10 @@ public:
     bool HasEnabledChannels();
     bool IsChannelEnabled(const QString& resource);
     Z_Property& WriteDescription(Z_Property& tree);
+    // Expires with this configuration: a listener of a request's busy mark
+    // may end the library or drop the server, which deletes it, and a walk
+    // of several requests must stop there.
+    std::weak_ptr<const bool> Life() const { return m_life; }
 
     int32_t Stop();
     int32_t Continue();
@@ -125,4 +129,5 @@ private:
     QString m_polledCounter;
     bool m_configChangedSincePoll = false;
     std::vector<std::pair<QString, QString>> m_connectorNames;
+    std::shared_ptr<const bool> m_life = std::make_shared<const bool>(true);
 };

@@ -233,8 +233,15 @@ QStringList SC_SystemConfiguration::ChannelNames(const QString& instrument, bool
 QStringList SC_SystemConfiguration::ResourceNames(bool channels, bool externals, bool onlyEnabled) const
 {
     QStringList resources;
+    // Only enabled ones are asked of the instruments: a listener of a
+    // request's busy mark may end the library.
+    const QPointer<const SC_SystemConfiguration> alive(this);
     for (const QString& name : InstrumentNames()) {
-        resources.append(ChannelNames(name, channels, externals, onlyEnabled));
+        const QStringList names = ChannelNames(name, channels, externals, onlyEnabled);
+        if (alive.isNull()) {
+            return {};
+        }
+        resources.append(names);
     }
     return resources;
 }
@@ -242,8 +249,19 @@ QStringList SC_SystemConfiguration::ResourceNames(bool channels, bool externals,
 QStringList SC_SystemConfiguration::DisabledChannelNames() const
 {
     QStringList resources;
+    // A listener of a request's busy mark may end the library, or drop a
+    // server and the instruments still to be asked.
+    const QPointer<const SC_SystemConfiguration> alive(this);
     for (const QString& name : InstrumentNames()) {
-        resources.append(InstrumentConfiguration(name)->DisabledChannelNames());
+        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(name);
+        if (configuration == nullptr) {
+            continue;
+        }
+        const QStringList names = configuration->DisabledChannelNames();
+        if (alive.isNull()) {
+            return {};
+        }
+        resources.append(names);
     }
     return resources;
 }
@@ -253,12 +271,22 @@ QStringList SC_SystemConfiguration::DisplayNames(const QStringList& resources, b
     const bool showServer =
         Options().Value(QStringLiteral("General/ResourceFormat/DisplayServersNames")).toInt() != 0;
     QStringList names;
+    // The labels are read from the instruments: a listener of a request's
+    // busy mark may end the library, or drop a server and its instruments.
+    const QPointer<const SC_SystemConfiguration> alive(this);
     for (const QString& resource : resources) {
         SC_InstrumentConfiguration* configuration = InstrumentConfiguration(resource);
         if (configuration == nullptr) {
             continue;
         }
+        const std::weak_ptr<const bool> life = configuration->Life();
         const QString text = configuration->ChannelResourceName(resource, showServer);
+        if (alive.isNull()) {
+            return {};
+        }
+        if (life.expired()) {
+            continue;
+        }
         names.append(withResource ? QStringLiteral("%1::%2").arg(resource, text) : text);
     }
     return names;

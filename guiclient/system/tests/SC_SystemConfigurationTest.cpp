@@ -1474,6 +1474,7 @@ TEST_F(SC_SystemConfigurationTest, ARequestWhoseBusyMarkListenerEndedTheLibraryO
     const auto kx = [] { return System().InstrumentNames().first(); };
     const auto configuration = [kx] { return System().InstrumentConfiguration(kx()); };
     const auto failed = [](bool done) { return done ? 0 : 1; };
+    const auto nothing = [](const QStringList& names) { return names.isEmpty() ? 1 : 0; };
     // The first channel of each of two instruments.
     const auto channels = [] {
         const QStringList names = System().InstrumentNames();
@@ -1569,6 +1570,19 @@ TEST_F(SC_SystemConfigurationTest, ARequestWhoseBusyMarkListenerEndedTheLibraryO
          1},
         {"front panel locked", 1, 1, [] {},
          [failed, kx] { return failed(System().LockFrontPanel(kx(), true)); }, 1},
+        {"enabled channels listed", 1, 1, [] {},
+         [nothing] { return nothing(System().ResourceNames(true, true, true)); }, 1},
+        {"enabled channels listed, second read", 1, 2, [] {},
+         [nothing] { return nothing(System().ResourceNames(true, false, true)); }, 1},
+        {"disabled channels listed", 1, 1, [] {},
+         [nothing] { return nothing(System().DisabledChannelNames()); }, 1},
+        {"channel labels read", 1, 1, [] {},
+         [configuration, nothing] { return nothing(configuration()->ChannelLabels()); }, 1},
+        {"display names read", 1, 1, [] {},
+         [nothing] {
+             return nothing(System().DisplayNames(System().ResourceNames(true, true, false), true));
+         },
+         1},
         {"attribute lists read", 1, 1, [] {},
          [failed] {
              QStringList names;
