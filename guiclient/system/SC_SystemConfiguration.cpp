@@ -1724,7 +1724,12 @@ bool SC_SystemConfiguration::Snapshot(const QString& path, QStringList attribute
     }
     QString title = QStringLiteral("TABLE SNAPSHOT");
     if (attributes.isEmpty()) {
+        // A listener of a list request's busy mark may end the library.
+        const QPointer<SC_SystemConfiguration> alive(this);
         CurrentAttributeList(attributes);
+        if (alive.isNull()) {
+            return false;
+        }
         title = QStringLiteral("SYSTEM SNAPSHOT");
     }
     const QChar tab = QLatin1Char('\t');

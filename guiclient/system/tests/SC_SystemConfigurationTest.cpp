@@ -1583,6 +1583,14 @@ TEST_F(SC_SystemConfigurationTest, ARequestWhoseBusyMarkListenerEndedTheLibraryO
              return nothing(System().DisplayNames(System().ResourceNames(true, true, false), true));
          },
          1},
+        {"attribute lists of a system snapshot read", 1, 1,
+         [] { Options().SetSelectedResources(System().ResourceNames(true, true, false)); },
+         [&saved] {
+             // Whatever it wrote of the instruments that stayed.
+             System().Snapshot(saved.filePath(QStringLiteral("snapshot.txt")), {});
+             return 0;
+         },
+         0},
         {"attribute lists read", 1, 1, [] {},
          [failed] {
              QStringList names;
