@@ -373,8 +373,10 @@ bool SC_SystemConfiguration::CurrentAttributeList(QStringList& names) const
 void SC_SystemConfiguration::slot_emitCurrentAttributeList()
 {
     QStringList names;
+    // A listener of a list request's busy mark may end the library.
+    const QPointer<SC_SystemConfiguration> alive(this);
     CurrentAttributeList(names);
-    if (!names.isEmpty()) {
+    if (!alive.isNull() && !names.isEmpty()) {
         emit sig_currentAttributeList(names);
     }
 }

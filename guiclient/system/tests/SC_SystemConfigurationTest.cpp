@@ -1591,6 +1591,12 @@ TEST_F(SC_SystemConfigurationTest, ARequestWhoseBusyMarkListenerEndedTheLibraryO
              return 0;
          },
          0},
+        {"attribute lists announced, second list read", 1, 2, [] {},
+         [] {
+             System().slot_emitCurrentAttributeList();
+             return 0;
+         },
+         0},
         {"attribute lists read", 1, 1, [] {},
          [failed] {
              QStringList names;
