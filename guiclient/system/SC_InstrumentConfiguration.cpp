@@ -622,10 +622,16 @@ int32_t SC_InstrumentConfiguration::SetSetup(SC_InstrumentSetup* setup)
         // or what it holds now when it took part of the setup before it
         // failed (an instrument that cannot even be read refused it whole).
         m_setup = former;
+        // A listener of the read's busy mark may end the library or drop
+        // the server, which deletes this configuration.
+        const std::weak_ptr<const bool> life = m_life;
         try {
             ReadConfiguration();
         } catch (const Z_Exception&) {
             m_setup = former;
+        }
+        if (life.expired()) {
+            return static_cast<int32_t>(SC_Status::NotInitialised);
         }
     }
     return status;

@@ -1591,6 +1591,25 @@ TEST_F(SC_SystemConfigurationTest, ARequestWhoseBusyMarkListenerEndedTheLibraryO
              return 0;
          },
          0},
+        {"setup of another model read back", 1, 2,
+         [configuration] { ASSERT_TRUE(configuration()->ReadConfiguration()); },
+         [configuration] {
+             // The second instrument is no digitizer of the first one's model.
+             SC_InstrumentConfiguration* other =
+                 System().InstrumentConfiguration(System().InstrumentNames().at(1));
+             return other->SetSetup(configuration()->Setup());
+         },
+         refused},
+        {"setup of another model read back in a walk", 1, 3,
+         [configuration] { ASSERT_TRUE(configuration()->ReadConfiguration()); },
+         [configuration] {
+             auto copy = std::make_unique<SC_InstrumentSetup>();
+             *copy = *configuration()->Setup();
+             const QString name = SC_SetupManager::instance()->Keep(std::move(copy))->Name();
+             System().SetSetup(QStringLiteral("SC_InstrumentSetup"), name, System().InstrumentNames());
+             return 0;
+         },
+         0},
         {"attribute lists announced, second list read", 1, 2, [] {},
          [] {
              System().slot_emitCurrentAttributeList();
