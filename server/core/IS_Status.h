@@ -117,6 +117,9 @@ inline constexpr int32_t AutoSetupAllNotConverged = static_cast<int32_t>(0x800A2
 inline constexpr int32_t IviConnectionLost = static_cast<int32_t>(0xBFFA0006u);
 // The IVI status by which an instrument signals an error of its own.
 inline constexpr int32_t IviInstrumentStatus = static_cast<int32_t>(0xBFFA0001u);
+// The IVI engine's "unexpected response from instrument": a scope's reply
+// to a query for a number that holds none.
+inline constexpr int32_t IviUnexpectedResponse = static_cast<int32_t>(0xBFFA0059u);
 inline constexpr uint32_t AlreadyMastered = 0x800A2A01u;
 inline constexpr int32_t CalibrationNotSupported = 0x000A2005;
 // The IVI engine's "function not supported": a call of the IviScope class

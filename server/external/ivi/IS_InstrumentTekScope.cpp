@@ -116,16 +116,24 @@ int32_t IS_InstrumentTekScope::QueryNumber(const char* operation, const QString&
     if (status >= 0 && !reply.isNull()) {
         const QByteArray bytes = reply.toLatin1();
         double read = 0.0;
+        char* end = nullptr;
         {
             // The scope answers with a decimal point whatever the server
             // program's locale.
             const Z_CLocaleScope cLocale;
-            read = std::strtod(bytes.constData(), nullptr);
+            read = std::strtod(bytes.constData(), &end);
         }
-        const double number = IS_RoundToDigits(scale * read, 12);
-        *value = number;
-        if (withText) {
-            *text = TekText(QString::number(number, 'e', 15));
+        if (end == bytes.constData()) {
+            // A reply without a number (the terminator alone, blanks, a
+            // word) gives no value: taken as 0, a full scale of 0 made the
+            // gain of every sample of a run infinite while the run succeeded.
+            status = IS_Status::IviUnexpectedResponse;
+        } else {
+            const double number = IS_RoundToDigits(scale * read, 12);
+            *value = number;
+            if (withText) {
+                *text = TekText(QString::number(number, 'e', 15));
+            }
         }
     }
     return status != 0 ? Report(HandleText(operation), status) : 0;

@@ -7,7 +7,8 @@
 // front-panel lock, the horizontal and vertical settings of its attribute
 // set and the waveforms kept inside the scope. Numbers go out with 15
 // significant digits; a query is read up to 10 times while the scope
-// reports an error of its own.
+// reports an error of its own. A number's query whose reply holds no number
+// fails as an unexpected response and leaves number and text unchanged.
 class IS_InstrumentTekScope : public IS_InstrumentIviScope
 {
 public:

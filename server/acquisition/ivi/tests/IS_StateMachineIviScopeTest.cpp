@@ -204,35 +204,61 @@ TEST_F(IS_StateMachineIviScopeTest, ANarrowerDataFormatMeasuresTheRangeOfItsOwnS
 // offset: a full scale or offset the driver cannot give is no factor. Its
 // read's mark for "unreadable" (-DBL_MAX) made a gain of about -4e-304, so
 // every sample took the code 0 and the vertical gain -3e303, and the run,
-// live or single shot, ended as a success with those samples. It fails now
-// with the read's status, and runs again once the factors read.
+// live or single shot, ended as a success with those samples. A Tektronix
+// scope's full scale is its reply to "CH1:SCA?": a reply holding no number
+// read as a full scale of 0, so the gain was infinite, every sample took
+// the code of the infinity and the vertical gain was 0, again with
+// success. Both fail now with the read's status, and run again once the
+// factors read.
 TEST_F(IS_StateMachineIviScopeTest, AConversionFactorThatCannotBeReadFailsTheRun)
 {
-    IS_InstrumentIviScope* scope = Scope("Scope__0101");
-    ASSERT_NE(nullptr, scope);
-    ASSERT_EQ(0, scope->SetChannelAttribute(0, "dataFormat", 16, Z_String()));
-    for (const int32_t mode : {1, 5}) {
-        SCOPED_TRACE(mode);
-        // A change the read-out has not taken: the run prepares it again.
-        ASSERT_EQ(0, scope->SetChannelAttribute(1, "chOffset", mode == 1 ? 0.125 : 0.25, Z_String()));
-        IviSimulation::SetFailure("Scope__0101", "IviScope_GetAttributeViReal64", Failure);
-        IS_StateMachineBase* machine = mode == 5 ? Shoot(*scope, 5) : &Live(*scope, mode);
-        ASSERT_NE(nullptr, machine);
-        ASSERT_TRUE(Finished(*machine));
-        IviSimulation::ClearFailures();
-        EXPECT_EQ(Failure, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
-        machine->Unlock();
-        ASSERT_TRUE(Finished(*machine));
-        EXPECT_TRUE(DataFile(RunPath()).isEmpty());
-        EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+    struct Case
+    {
+        const char* scope;
+        int32_t status;
+        // Makes channel 1's full scale unreadable (true) or readable.
+        void (*unreadable)(bool);
+    };
+    const Case cases[] = {
+        {"Scope__0101", Failure,
+         [](bool on) {
+             if (on) {
+                 IviSimulation::SetFailure("Scope__0101", "IviScope_GetAttributeViReal64", Failure);
+             } else {
+                 IviSimulation::ClearFailures();
+             }
+         }},
+        {"Tek__0303", IS_Status::IviUnexpectedResponse,
+         [](bool on) { IviSimulation::SetReply("Tek__0303", "CH1:SCA?", on ? "" : "5.0E-1"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scope);
+        IS_InstrumentIviScope* scope = Scope(c.scope);
+        ASSERT_NE(nullptr, scope);
+        ASSERT_EQ(0, scope->SetChannelAttribute(0, "dataFormat", 16, Z_String()));
+        for (const int32_t mode : {1, 5}) {
+            SCOPED_TRACE(mode);
+            // A change the read-out has not taken: the run prepares it again.
+            ASSERT_EQ(0, scope->SetChannelAttribute(1, "chOffset", mode == 1 ? 0.125 : 0.25, Z_String()));
+            c.unreadable(true);
+            IS_StateMachineBase* machine = mode == 5 ? Shoot(*scope, 5) : &Live(*scope, mode);
+            ASSERT_NE(nullptr, machine);
+            ASSERT_TRUE(Finished(*machine));
+            c.unreadable(false);
+            EXPECT_EQ(c.status, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+            machine->Unlock();
+            ASSERT_TRUE(Finished(*machine));
+            EXPECT_TRUE(DataFile(RunPath()).isEmpty());
+            EXPECT_EQ(0, IviSimulation::LockDepth(c.scope));
+        }
+        IS_StateMachineIviScopeLive& machine = Live(*scope, 1);
+        ASSERT_TRUE(Finished(machine));
+        EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+        const auto array = Array(*scope, 1);
+        ASSERT_NE(nullptr, array);
+        EXPECT_EQ(scope->AttributeDouble("chFullScale", 1) / 65536.0, array->DataDescriptor().vGain);
+        EXPECT_EQ(-0.25, array->DataDescriptor().vOffset);
     }
-    IS_StateMachineIviScopeLive& machine = Live(*scope, 1);
-    ASSERT_TRUE(Finished(machine));
-    EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
-    const auto array = Array(*scope, 1);
-    ASSERT_NE(nullptr, array);
-    EXPECT_EQ(scope->AttributeDouble("chFullScale", 1) / 65536.0, array->DataDescriptor().vGain);
-    EXPECT_EQ(-0.25, array->DataDescriptor().vOffset);
 }
 
 // The segment record holds the start time against the trigger delay.

@@ -359,6 +359,60 @@ TEST_F(IS_IviStandInScopeTest, TheTektronixScopesNumbersReadAlikeInACommaLocale)
     EXPECT_EQ(0, IviSimulation::OpenSessions());
 }
 
+// A Tektronix scope's numbers are its replies to queries. A reply holding
+// no number read as 0 with success (a full scale of 0 gave a run an
+// infinite gain); it fails now as an unexpected response and leaves number
+// and text as they were. A reply that starts with a number reads as before.
+TEST_F(IS_IviStandInScopeTest, ATektronixReplyWithoutANumberIsNoValue)
+{
+    IS_InstrumentList list;
+    Detect(list, {"Tek__0303,2"});
+    ASSERT_EQ(1, list.Size());
+    auto& scope = dynamic_cast<IS_InstrumentTekScope&>(*list.At(0));
+    struct Read
+    {
+        const char* query;
+        const char* reply;
+        int32_t index;
+        int32_t (IS_InstrumentTekScope::*get)(int32_t, double*, Z_String*);
+        int32_t status;
+        double value;
+        const char* text;
+    };
+    constexpr int32_t None = IS_Status::IviUnexpectedResponse;
+    const Read reads[] = {
+        {"CH1:SCA?", "", 1, &IS_InstrumentTekScope::GetChannelFullScale, None, 7.0, "kept"},
+        {"CH1:SCA?", "   ", 1, &IS_InstrumentTekScope::GetChannelFullScale, None, 7.0, "kept"},
+        {"CH1:SCA?", "OFF", 1, &IS_InstrumentTekScope::GetChannelFullScale, None, 7.0, "kept"},
+        {"CH1:SCA?", " 5.0E-1", 1, &IS_InstrumentTekScope::GetChannelFullScale, 0, 5.0, "kept"},
+        {"CH1:SCA?", "2.5E-1V", 1, &IS_InstrumentTekScope::GetChannelFullScale, 0, 2.5, "kept"},
+        {"CH2:OFFS?", "", 2, &IS_InstrumentTekScope::GetChannelOffset, None, 7.0, "kept"},
+        {"CH2:OFFS?", "0.0E+0", 2, &IS_InstrumentTekScope::GetChannelOffset, 0, 0.0, "kept"},
+        {"HOR:MODE:RECO?", "", 0, &IS_InstrumentTekScope::GetRecordLength, None, 7.0, "kept"},
+        {"HOR:MODE:RECO?", "1000", 0, &IS_InstrumentTekScope::GetRecordLength, 0, 1000.0,
+         "1.000000000000000e+03"},
+        {"HOR:MODE:SAMPLER?", "", 0, &IS_InstrumentTekScope::GetSampleRate, None, 7.0, "kept"},
+        {"HOR:ACQDURATION?", "", 0, &IS_InstrumentTekScope::GetTimeWindow, None, 7.0, "kept"},
+        {"HOR:DEL:TIM?", "", 0, &IS_InstrumentTekScope::GetTrDelay, None, 7.0, "kept"},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(std::string(r.query) + " answered '" + r.reply + "'");
+        IviSimulation::SetReply("Tek__0303", r.query, r.reply);
+        double value = 7.0;
+        Z_String text("kept");
+        EXPECT_EQ(r.status, (scope.*r.get)(r.index, &value, &text));
+        EXPECT_EQ(r.value, value);
+        EXPECT_STREQ(r.text, text.Data());
+    }
+    // Through the settings, as a client reads it: the read fails.
+    double value = 7.0;
+    Z_String text;
+    EXPECT_EQ(None, scope.Settings()->GetValue(&scope, scope.Handle(), 0, "trDelay", &value, &text));
+    EXPECT_EQ(0, IviSimulation::LockDepth("Tek__0303"));
+    list.TakeAll();
+    EXPECT_EQ(0, IviSimulation::OpenSessions());
+}
+
 TEST_F(IS_IviStandInScopeTest, WithoutTheLibrariesNoScopeIsOpened)
 {
     IS_IviLibraries::SetSeam({[](const QString&) { return false; },
