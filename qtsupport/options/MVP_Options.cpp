@@ -142,10 +142,10 @@ StoredType StoredTypeOf(const QVariant& value)
     }
 }
 
-// A stored number that the option's type cannot hold reads as 0, as any
-// other text that is no number of that type: the conversions of a text would
-// give the low 32 bits of an integer past the range, and an infinity for a
-// real past it.
+// A number that the option's type cannot hold, stored or set, is 0, as any
+// other text that is no number of that type: the conversions of a text or a
+// wider integer would give the low 32 bits of an integer past the range, and
+// those of a text an infinity for a real past it.
 int IntegerOf(const QVariant& stored)
 {
     if (stored.typeId() == QMetaType::Int) {
@@ -413,11 +413,24 @@ void MVP_Options::Assign(QVariant& current, const QVariant& value)
         current = value;
         return;
     }
-    if (value.canConvert(current.metaType())) {
-        QVariant converted = value;
-        converted.convert(current.metaType());
-        current = converted;
+    if (!value.canConvert(current.metaType())) {
+        return;
     }
+    switch (StoredTypeOf(current)) {
+    case StoredType::Integer:
+        current = IntegerOf(value);
+        return;
+    case StoredType::Real:
+        current = RealOf(value);
+        return;
+    case StoredType::Text:
+    case StoredType::TextList:
+    case StoredType::None:
+        break;
+    }
+    QVariant converted = value;
+    converted.convert(current.metaType());
+    current = converted;
 }
 
 void MVP_Options::AppendLines(const Table& table, QStringList& lines)

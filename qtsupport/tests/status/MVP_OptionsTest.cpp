@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -201,6 +202,55 @@ TEST_F(MVP_OptionsTest, AStoredNumberPastTheOptionsRangeReadsAsZero)
         EXPECT_EQ(options.Value(QStringLiteral("Network/Ports/TCP")).toInt(), entry.expectedTcp);
         EXPECT_EQ(options.Value(QStringLiteral("Gain")).toDouble(), entry.expectedGain);
     }
+}
+
+// A number set on a numeric option is converted as a stored one is read:
+// one the option's type cannot hold is no value of it on either path, not
+// the low 32 bits of an integer or an infinite real.
+TEST_F(MVP_OptionsTest, SettingANumberAgreesWithLoadingIt)
+{
+    const QString tcp = QStringLiteral("Network/Ports/TCP");
+    const QString gain = QStringLiteral("Gain");
+    QStringList texts{"12",         " 12",         "+5",          "7.9",
+                      "4294973840", "99999999999", "-2147483649", "2147483648",
+                      "2147483647", "-2147483648", "1e400",       "-1e400",
+                      "1e308",      "inf",         "many",        ""};
+    // Integers of every width, reals on both sides of the limits of a double.
+    QRandomGenerator random(20270103);
+    for (int round = 0; round < 100; ++round) {
+        texts << QString::number(static_cast<qint64>(random.generate64()) >> random.bounded(64))
+              << QStringLiteral("%1%2e%3")
+                     .arg(random.bounded(2) == 0 ? QString() : QStringLiteral("-"))
+                     .arg(random.generateDouble() * 10.0, 0, 'g', 17)
+                     .arg(random.bounded(-330, 330));
+    }
+    TestOptions loader;
+    TestOptions setter;
+    QSettings user(StoredFile(QtTestEnvironment::UserSettingsFolder()), QSettings::IniFormat);
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        user.setValue(QStringLiteral("MorvaneStelvo/MvSCl/") + tcp, text);
+        user.setValue(QStringLiteral("MorvaneStelvo/MvSCl/") + gain, text);
+        user.sync();
+        loader.Load();
+        setter.SetValue(tcp, text);
+        setter.SetValue(gain, text);
+        EXPECT_EQ(setter.Value(tcp), loader.Value(tcp));
+        EXPECT_EQ(setter.Value(gain), loader.Value(gain));
+    }
+
+    setter.SetValue(tcp, QStringLiteral("4294973840"));
+    EXPECT_EQ(setter.Value(tcp), QVariant(0));
+    setter.SetValue(tcp, QStringLiteral("2147483647"));
+    EXPECT_EQ(setter.Value(tcp), QVariant(2147483647));
+    setter.SetValue(tcp, QVariant(qlonglong(5000000000LL)));
+    EXPECT_EQ(setter.Value(tcp), QVariant(0));
+    setter.SetValue(tcp, QVariant(qlonglong(-5)));
+    EXPECT_EQ(setter.Value(tcp), QVariant(-5));
+    setter.SetValue(gain, QStringLiteral("1e400"));
+    EXPECT_EQ(setter.Value(gain), QVariant(0.0));
+    setter.SetValue(gain, QStringLiteral("-1e308"));
+    EXPECT_EQ(setter.Value(gain), QVariant(-1e308));
 }
 
 TEST_F(MVP_OptionsTest, AStoreThatCouldNotBeReadKeepsItsValuesAndTakesOnlyTheSessionsChanges)
