@@ -9,6 +9,7 @@
 #include "UTlAttrList.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -195,19 +196,30 @@ int32_t HW_Control::Load(const char* name)
     if (list == nullptr) {
         HW_LogReg(m_device, "List is empty\n");
     } else {
+        // A register set or read on its own joins a one-shot list of this
+        // set and leaves it again ("Manual Set", a board's temporary list).
+        // A client's callback on a line told below, or on the request the
+        // device serves, may set or read one that way, even the register at
+        // work: the named list then grows and shrinks under the load, which
+        // would take the registers of a chunk past its end. Each chunk goes
+        // on with the registers it began with (kept without an allocation:
+        // a load restores the module when a failure, out of memory too,
+        // ends an operation).
+        std::array<HW_RegisterA*, MaxChunk> chunk{};
         for (size_t first = 0; first < list->size(); first += MaxChunk) {
             const size_t count = std::min(MaxChunk, list->size() - first);
+            std::copy_n(list->begin() + static_cast<std::ptrdiff_t>(first), count, chunk.begin());
             // The lines are told before the chunk is filled: a client's
             // callback on them may load or read a list of this board, which
             // fills the same chunk.
             for (size_t i = 0; i < count; ++i) {
-                const HW_RegisterA* reg = (*list)[first + i];
+                const HW_RegisterA* reg = chunk[i];
                 HW_LogReg(m_device, "0x%04X: %s: Write -> 0x%08X\n", static_cast<uint32_t>(reg->GetAddress()),
                           reg->GetName().c_str(), reg->RequestedVal());
             }
             m_chunkInput[1] = 0;
             for (size_t i = 0; i < count; ++i) {
-                HW_RegisterA* reg = (*list)[first + i];
+                HW_RegisterA* reg = chunk[i];
                 m_chunkInput[2 + 2 * i] = static_cast<uint32_t>(reg->GetAddress()) & DDrIOCtl::AddressMask;
                 m_chunkInput[3 + 2 * i] = reg->RequestedVal();
                 reg->Loaded();
@@ -231,13 +243,15 @@ int32_t HW_Control::Read(const char* name)
         return 0;
     }
     int32_t code = 0;
+    // Each chunk goes on with the registers it began with (see Load).
+    std::array<HW_RegisterA*, MaxChunk> chunk{};
     for (size_t first = 0; first < list->size(); first += MaxChunk) {
         const size_t count = std::min(MaxChunk, list->size() - first);
+        std::copy_n(list->begin() + static_cast<std::ptrdiff_t>(first), count, chunk.begin());
         m_chunkInput[1] = static_cast<uint32_t>(count);
         for (size_t i = 0; i < count; ++i) {
             m_chunkInput[2 + 2 * i] =
-                DDR_READ_DEV_FIXED |
-                (static_cast<uint32_t>((*list)[first + i]->GetAddress()) & DDrIOCtl::AddressMask);
+                DDR_READ_DEV_FIXED | (static_cast<uint32_t>(chunk[i]->GetAddress()) & DDrIOCtl::AddressMask);
             m_chunkInput[3 + 2 * i] = 1;
         }
         uint32_t returnedBytes = 0;
@@ -246,7 +260,7 @@ int32_t HW_Control::Read(const char* name)
         const size_t returned = std::min<size_t>(returnedBytes / 4, count);
         const bool answered = DDrStatus(chunkCode).GetSeverity() <= 1;
         for (size_t i = 0; i < count; ++i) {
-            HW_RegisterA* reg = (*list)[first + i];
+            HW_RegisterA* reg = chunk[i];
             if (i < returned && answered) {
                 reg->Read(m_chunkResult[i]);
             } else {
@@ -255,7 +269,7 @@ int32_t HW_Control::Read(const char* name)
         }
         // Told once the chunk's words are taken (see Load).
         for (size_t i = 0; i < count && answered; ++i) {
-            const HW_RegisterA* reg = (*list)[first + i];
+            const HW_RegisterA* reg = chunk[i];
             if (i < returned) {
                 HW_LogReg(m_device, "0x%04X: %s: 0x%08X -> Read\n", static_cast<uint32_t>(reg->GetAddress()),
                           reg->GetName().c_str(), reg->GetReadVal());

@@ -183,6 +183,50 @@ TEST_F(HW_ControlTest, ACallFromTheLogOfTheRequestServingAReadLeavesItsWords)
     EXPECT_EQ(other1.GetReadVal(), 0x3004u);
 }
 
+// A register set or read on its own joins a one-shot list and leaves it
+// again; a client's callback that sets or reads the same register that way
+// while the first access is told or served empties the list under it. The
+// first access goes on with the register it began with.
+TEST_F(HW_ControlTest, ARegisterSetOrReadAgainFromACallbackOnItsOwnAccessIsServedWhole)
+{
+    MakeBank(1);
+    HW_Reg32Bit& reg = *bank[0];
+    rig.device->regLogEnabled = true;
+    bool again = true;
+    rig.device->onRegLog = [&](const std::string& told) {
+        if (again && told.rfind("0x2000: R0: Write", 0) == 0) {
+            again = false;
+            EXPECT_EQ(reg.Set(0x22, UTlAttrA::Consistency::SetOnly).GetCode(), VI_SUCCESS);
+        }
+    };
+    EXPECT_EQ(reg.Set(0x11, UTlAttrA::Consistency::SetOnly).GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(again);
+    EXPECT_EQ(rig.Direct(0x2000), 0x22u) << "the value set last is the one written last";
+    EXPECT_EQ(reg.GetLoadedVal(), 0x22u);
+    EXPECT_TRUE(control.GetList("Manual Set")->empty());
+
+    rig.device->onRegLog = nullptr;
+    rig.Module().WriteDirect(0x2000, 0x77);
+    const auto readAlone = [&] {
+        control.AddToList(&reg, "Temp");
+        const int32_t code = control.Read("Temp");
+        control.RemoveFromList(&reg, "Temp");
+        return code;
+    };
+    again = true;
+    rig.device->onListServed = [&] {
+        if (again) {
+            again = false;
+            EXPECT_EQ(readAlone(), VI_SUCCESS);
+        }
+    };
+    reg.IOFailed();
+    EXPECT_EQ(readAlone(), VI_SUCCESS);
+    EXPECT_FALSE(again);
+    EXPECT_EQ(reg.GetReadVal(), 0x77u);
+    EXPECT_TRUE(reg.HasKnownState());
+}
+
 TEST_F(HW_ControlTest, UnknownAndEmptyListsSendNothing)
 {
     rig.device->regLogEnabled = true;
