@@ -497,10 +497,14 @@ DDrStatus HW_Control::XListWriteFixedAddress()
         for (uint32_t k = 0; k < m_directCommands; ++k) {
             block[k] = m_direct[2 + 2 * k] == first || k == 0 ? m_direct[3 + 2 * k] : block[k - 1];
         }
+        // The list is emptied before the block goes: a client's callback on
+        // the device's lines while it sends may read a register of this board
+        // through the direct list, which would send the block's writes again
+        // with that read, and a port takes every word.
+        XListClr();
         // The device's result is handed on: a lost block write must not read
         // as a success to a caller that programs a memory through it.
         const DDrStatus status = WriteFixedAddress(first & DDrIOCtl::AddressMask, block.data(), block.size());
-        XListClr();
         HW_LogReg(m_device, "XListWriteFixedAddress executed\n");
         return status;
     } catch (...) {

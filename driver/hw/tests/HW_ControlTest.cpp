@@ -479,6 +479,34 @@ TEST_F(HW_ControlTest, WithoutBlockWritesTheFixedAddressBlockGoesAsListWritesUpT
     EXPECT_EQ(control.XListSize(), 0u);
 }
 
+// A client's callback on the request that carries the block may read a
+// register of the board through the direct list: the block's writes, sent
+// once, must not go out again with that read (a port takes every word).
+TEST_F(HW_ControlTest, ARegisterReadWhileTheFixedAddressBlockIsSentSendsOnlyItsRead)
+{
+    rig.device->servesBlockWrites = false;
+    HW_Reg32Bit status(&control, "S", 0x48);
+    rig.Module().WriteDirect(0x48, 0x4848);
+    bool asked = false;
+    uint32_t read = 0;
+    rig.device->onListServed = [&]() {
+        if (!asked) {
+            asked = true;
+            read = static_cast<uint32_t>(status.Get());
+        }
+    };
+    for (uint32_t value = 1; value <= 3; ++value) {
+        control.XListAdd(0x60u, HW_Control::WriteDevAddr, value);
+    }
+    EXPECT_EQ(control.XListWriteFixedAddress().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(read, 0x4848u);
+    const auto requests = rig.ListRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].inLength, 8u * 4) << "the block's three writes";
+    EXPECT_EQ(requests[1].inLength, 8u * 2) << "the read alone";
+    EXPECT_EQ(control.XListSize(), 0u);
+}
+
 TEST_F(HW_ControlTest, PublicFixedAddressWriteTakesTheCallersWords)
 {
     const std::vector<uint32_t> words{7, 8, 9};
