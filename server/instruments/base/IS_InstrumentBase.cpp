@@ -1275,7 +1275,6 @@ QString IS_InstrumentBase::Configure(const Z_Property* property)
         // all that the first one could set.
         WalkConfiguration(property, attributes, channels);
     }
-    m_writtenItems.clear();
     for (const auto& [item, prefix] : m_readOnlyChecks) {
         if (!HoldsItemValue(item, prefix)) {
             ++m_configureFailures;
@@ -1285,10 +1284,22 @@ QString IS_InstrumentBase::Configure(const Z_Property* property)
     // The driver's suspended updates apply before the reply is made: a
     // change that a running acquisition refuses there (the driver keeps the
     // acquisition mode while one runs) fails the configuration.
+    const bool driverUpdated = m_driverUpdatesSuspended;
     if (m_driverUpdatesSuspended && ResumeDriverUpdates()) {
         m_configureRefusedByARun = true;
         ++m_configureFailures;
     }
+    // The driver takes the enabled trigger sources as one combination when
+    // its updates resume, and may refuse it whole (a logical class with only
+    // a second external input on, which it keeps but takes from no write):
+    // each write answered success, and an enable that does not hold now is
+    // a failure of the configuration.
+    for (const auto& [item, prefix] : m_writtenItems) {
+        if (driverUpdated && item->Name() == Z_String("trSrcEnabled") && !HoldsItemValue(item, prefix)) {
+            ++m_configureFailures;
+        }
+    }
+    m_writtenItems.clear();
     m_settings->MarkUnchanged();
     const QString elapsed = QString::number(stopwatch.Elapsed() * 1000.0, 'g', 6);
     // One substitution each: the model and the name are the instrument's

@@ -155,3 +155,50 @@ TEST_F(IS_InstrumentKX823Test, ATreeRestoresTheCombinationAndRateItHeldWhateverT
     EXPECT_EQ(QString(taken).replace(names, setup).toStdString(),
               kx823->SettingsText().replace(names, setup).toStdString());
 }
+
+// A KX388 whose trigger turned to a logical class with only its second
+// external input on keeps that combination, but no configuration gives it
+// back: the driver takes the class and the enables written after it as one
+// update once its updates resume, and refuses the combination whole. Each
+// enable that does not hold is a failure of the reply, which answered the
+// tree as configured.
+class IS_InstrumentKX388Test : public DriverInstrumentFixture
+{
+};
+
+TEST_F(IS_InstrumentKX388Test, EnablesTheDriverRefusesAsOneCombinationAreFailures)
+{
+    ScriptedInstrument* kx388 = Open("KX388");
+    ASSERT_NE(nullptr, kx388);
+    const auto set = [kx388](const char* name, const char* value) {
+        return kx388->SetAttributeValueText(QLatin1String(name), QLatin1String(value));
+    };
+    const auto enables = [kx388] {
+        QStringList texts;
+        for (const char* source : {"<ext2>", "<ext1>", "<ch1>"}) {
+            texts.append(kx388->AttributeValueText(QLatin1String(source) + QLatin1String("trSrcEnabled")));
+        }
+        return texts;
+    };
+    ASSERT_EQ(0, set("trClass", "Edge"));
+    ASSERT_EQ(0, set("<ext2>trSrcEnabled", "On"));
+    ASSERT_LE(0, set("<ch1>trSrcEnabled", "Off"));
+    ASSERT_EQ(0, set("trClass", "NAND"));
+    const QStringList taken = enables();
+    ASSERT_EQ(QStringList({QStringLiteral("On"), QStringLiteral("Off"), QStringLiteral("Off")}), taken);
+    const QString tree = kx388->SettingsText();
+    ASSERT_EQ(0, set("trClass", "Edge"));
+    ASSERT_LE(0, set("<ch1>trSrcEnabled", "On"));
+    ASSERT_EQ(0, set("trClass", "NAND"));
+
+    const QString reply = kx388->ConfigureFromText(tree);
+    const QStringList held = enables();
+    ASSERT_NE(taken, held);
+    int32_t missed = 0;
+    for (qsizetype source = 0; source < held.size(); ++source) {
+        missed += held[source] != taken[source] ? 1 : 0;
+    }
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("[warning=[status=-2146820092]"))) << reply.toStdString();
+    EXPECT_TRUE(reply.contains(QStringLiteral("attributes set, %1 failed (").arg(missed)))
+        << reply.toStdString();
+}
