@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DDrIOInterface.h"
+#include "DDrInstr.h"
 #include "DDrManager.h"
 #include "MissingTool.h"
 #include "MvAcqStatus.h"
@@ -28,6 +29,8 @@
 #include "MvDrvLibrary.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
+#include "TRcInstr.h"
+#include "TRcInstrSetup.h"
 #include "TestTempFolder.h"
 #include "TestTraceFile.h"
 #include "TurkishLocale.h"
@@ -104,6 +107,14 @@ protected:
         request.dataArraySize = static_cast<ViInt32>(data.size() * sizeof(ViInt32));
         request.segDescArraySize = descriptorSize;
         return request;
+    }
+
+    // The user setup of the instrument behind the handle.
+    TRcInstrSetup& UserSetup() const
+    {
+        DDrInstr* instrument = DDrMgr()->GetDDrP(m_handle);
+        DDrMgr()->ReleaseDDrP(instrument);
+        return *dynamic_cast<TRcInstr&>(*instrument).GetSetupP(TRcInstr::SetupUser);
     }
 
     std::optional<TestTraceFile> m_trace;
@@ -252,6 +263,42 @@ TEST_F(MorvnBrisaInstrEndToEnd, AThresholdOnACodeIsTakenAsItIs)
             ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigReal64(m_handle, 1, "THRESHOLD", &back));
             EXPECT_NEAR(back, asked, 1e-12 * fullScale) << "offset " << offset << ", threshold " << text;
         }
+    }
+}
+
+// A setting the instrument refuses leaves the setups as they were: the
+// next start of the setup loaded before only restarts the module, with
+// neither a new load nor its mini calibration.
+TEST_F(MorvnBrisaInstrEndToEnd, ARefusedSettingLeavesTheLoadedSetupUnchanged)
+{
+    ASSERT_NO_FATAL_FAILURE(AcquireMode(2));
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttrLock(m_handle, 0, "axNbrWaveforms", VI_TRUE));
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttrLock(m_handle, 2, "chAxInvertData", VI_TRUE));
+    struct Case
+    {
+        const char* name;
+        ViUInt32 channel;
+        ViInt32 word;
+        double real;
+        ViStatus refusal;
+    };
+    const Case cases[] = {
+        {"NBRWAVEFORMS", 1, 5, 0.0, MORVANE_ERROR_ATTR_IS_LOCKED},
+        {"INVERTDATA", 2, 1, 0.0, MORVANE_ERROR_ATTR_IS_LOCKED},
+        {"THRESHOLD", 1, 0, std::nan(""), MORVANE_ERROR_ATTR_INVALID_VALUE},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        ViInt32 word = row.word;
+        double real = row.real;
+        void* value = std::isnan(row.real) ? static_cast<void*>(&real) : static_cast<void*>(&word);
+        ASSERT_EQ(row.refusal, MorvnD1_configAvgConfig(m_handle, row.channel, row.name, value));
+        EXPECT_FALSE(UserSetup().IsDirty());
+        ViInt32 waveforms = 0;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRWAVEFORMS", &waveforms));
+        EXPECT_EQ(waveforms, 1);
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(m_handle));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
     }
 }
 

@@ -368,7 +368,9 @@ DDrStatus TRcInstrBrisa::MvDrvD1_configAvgConfig(int32_t channel, const char* na
         std::memcpy(&asked, value, sizeof asked);
         status = keyword.setLong(module, channelSetup, asked);
     }
-    if (status.GetSeverity() > 2) {
+    // A refused setting leaves the setups alone: an update would mark them
+    // changed, and the next start would load the module anew.
+    if (status.GetSeverity() > 1) {
         return status;
     }
     status.KeepWorse(Update());
