@@ -285,6 +285,10 @@ DDrStatus TRcBoardReadBrisa::ReadBlock(const TRcChanDesc& channel, MvReadDataMod
     const DDrStatus status = m_firmware->ReadIndirectBuffer(
         block.buffer, static_cast<uint32_t>(start), static_cast<uint32_t>(words),
         reinterpret_cast<uint32_t*>(scratch.data()), &list, timer);
-    std::memcpy(destination, scratch.data(), static_cast<size_t>(room));
+    // A refused transfer left the scratch words empty: the caller's stay,
+    // as they do when the words would have come straight into the array.
+    if (status.GetSeverity() <= 1) {
+        std::memcpy(destination, scratch.data(), static_cast<size_t>(room));
+    }
     return status;
 }

@@ -124,6 +124,39 @@ TEST_F(BoardReadBrisa, ABlockNeverWritesPastTheCallersArray)
     }
 }
 
+// A block the module refused, its selection (the first request) or its
+// words (the second), leaves the caller's array as it was, whether the
+// words would have come straight into it or through the scratch buffer
+// that takes the rounding up the array has no room for.
+TEST_F(BoardReadBrisa, ARefusedBlockLeavesTheCallersArray)
+{
+    constexpr int64_t Samples = 8;
+    constexpr uint8_t Untouched = 0x5A;
+    struct Case
+    {
+        size_t offset;
+        int64_t bytes;
+        uint32_t refused;
+    };
+    const Case cases[] = {
+        {0, 256, 0},
+        {0, 256, 1},
+        {4, 8 + Samples * 4, 0},
+        {4, 8 + Samples * 4, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint64_t> storage(64);
+        auto* array = reinterpret_cast<int8_t*>(storage.data()) + c.offset;
+        std::fill_n(reinterpret_cast<uint8_t*>(array), c.bytes, Untouched);
+        int8_t* first = nullptr;
+        device.FailRequest(c.refused, MORVANE_ERROR_IO_DEVICE_OFF);
+        EXPECT_EQ(Average(array, c.bytes, 1, Samples, &first).GetCode(), MORVANE_ERROR_IO_DEVICE_OFF)
+            << c.offset << " " << c.refused;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(array);
+        EXPECT_EQ(std::count(bytes, bytes + c.bytes, Untouched), c.bytes) << c.offset << " " << c.refused;
+    }
+}
+
 // A block whose requested samples do not fit the array is refused without
 // access; so are a missing array and one not 32-bit aligned.
 TEST_F(BoardReadBrisa, ArraysThatCannotHoldTheBlock)
