@@ -226,6 +226,11 @@ int32_t HW_Control::Load(const char* name)
             }
             uint32_t returnedBytes = 0;
             SendChunk(count, false, &returnedBytes, code);
+            // The list may have lost a register of the chunk meanwhile: it
+            // is marked below only through the list.
+            for (size_t i = 0; i < count && code != 0; ++i) {
+                chunk[i]->IOFailed();
+            }
         }
         if (code != 0) {
             UpdateRegisterObjectsAsFailed(*list);

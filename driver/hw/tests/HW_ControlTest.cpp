@@ -35,10 +35,29 @@ protected:
         return *other.back();
     }
 
+    // A register alone in "bank" (R0 at 0x2000) that the client's callback
+    // on the log line of its next write sets on its own to 0x22, once,
+    // expecting that status; `again` holds until then.
+    HW_Reg32Bit& SetAgainOnItsFirstWrite(int32_t status)
+    {
+        MakeBank(1);
+        HW_Reg32Bit& reg = *bank[0];
+        rig.device->regLogEnabled = true;
+        again = true;
+        rig.device->onRegLog = [this, &reg, status](const std::string& told) {
+            if (again && told.rfind("0x2000: R0: Write", 0) == 0) {
+                again = false;
+                EXPECT_EQ(reg.Set(0x22, UTlAttrA::Consistency::SetOnly).GetCode(), status);
+            }
+        };
+        return reg;
+    }
+
     RegisterRig rig;
     HW_Control control{*rig.device};
     std::vector<std::unique_ptr<HW_Reg32Bit>> bank;
     std::vector<std::unique_ptr<HW_Reg32Bit>> other;
+    bool again = false;
 };
 
 TEST_F(HW_ControlTest, LoadWritesTheRequestedValuesInChunksOf299)
@@ -189,16 +208,7 @@ TEST_F(HW_ControlTest, ACallFromTheLogOfTheRequestServingAReadLeavesItsWords)
 // first access goes on with the register it began with.
 TEST_F(HW_ControlTest, ARegisterSetOrReadAgainFromACallbackOnItsOwnAccessIsServedWhole)
 {
-    MakeBank(1);
-    HW_Reg32Bit& reg = *bank[0];
-    rig.device->regLogEnabled = true;
-    bool again = true;
-    rig.device->onRegLog = [&](const std::string& told) {
-        if (again && told.rfind("0x2000: R0: Write", 0) == 0) {
-            again = false;
-            EXPECT_EQ(reg.Set(0x22, UTlAttrA::Consistency::SetOnly).GetCode(), VI_SUCCESS);
-        }
-    };
+    HW_Reg32Bit& reg = SetAgainOnItsFirstWrite(VI_SUCCESS);
     EXPECT_EQ(reg.Set(0x11, UTlAttrA::Consistency::SetOnly).GetCode(), VI_SUCCESS);
     EXPECT_FALSE(again);
     EXPECT_EQ(rig.Direct(0x2000), 0x22u) << "the value set last is the one written last";
@@ -225,6 +235,19 @@ TEST_F(HW_ControlTest, ARegisterSetOrReadAgainFromACallbackOnItsOwnAccessIsServe
     EXPECT_FALSE(again);
     EXPECT_EQ(reg.GetReadVal(), 0x77u);
     EXPECT_TRUE(reg.HasKnownState());
+}
+
+// The same again with both loads failing: the callback's access takes the
+// register off the list before the first one's chunk goes, and the register
+// must not read as loaded with a value that no write brought.
+TEST_F(HW_ControlTest, ARegisterSetAgainFromACallbackOnItsOwnFailedLoadIsLeftUnknown)
+{
+    HW_Reg32Bit& reg = SetAgainOnItsFirstWrite(MORVANE_ERROR_IO_DEVICE_OFF);
+    rig.rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 0, 2});
+    EXPECT_EQ(reg.Set(0x11, UTlAttrA::Consistency::SetOnly).GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_FALSE(again);
+    EXPECT_EQ(rig.ListRequests().size(), 2u);
+    EXPECT_FALSE(reg.HasKnownState());
 }
 
 TEST_F(HW_ControlTest, UnknownAndEmptyListsSendNothing)
