@@ -91,6 +91,19 @@ protected:
         ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples));
     }
 
+    // Reads channel 1's first averaged segment, of the samples it holds.
+    ViStatus ReadFirstSegment(MvDataDescriptor& descriptor, MvSegmentDescriptorAvg& segment) const
+    {
+        ViInt32 samples = 0;
+        if (const ViStatus asked = MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples);
+            asked != VI_SUCCESS) {
+            return asked;
+        }
+        std::vector<ViInt32> data;
+        MvReadParameters request = OneSegment(samples, data);
+        return MorvnD1_readData(m_handle, 1, &request, data.data(), &descriptor, &segment);
+    }
+
     // The request of one segment of the given samples in 32-bit words with
     // its segment descriptor (an averaged one by default), and a data array
     // that holds it.
@@ -300,6 +313,27 @@ TEST_F(MorvnBrisaInstrEndToEnd, ARefusedSettingLeavesTheLoadedSetupUnchanged)
         EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(m_handle));
         ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
     }
+}
+
+// A client's callback on the attribute that answers a failure does not undo
+// the setting: the value the instrument reads back is the one its next
+// acquisition runs with.
+TEST_F(MorvnBrisaInstrEndToEnd, ASettingWhoseCallbackFailsIsStillLoaded)
+{
+    ASSERT_NO_FATAL_FAILURE(AcquireMode(2));
+    const MvAttrCallBackLong failing = [](const MvAttrDescStruct*, void*, ViInt32) -> ViInt32 { return -1; };
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttrCallBackLong(m_handle, 0, "axNbrWaveforms", failing, nullptr));
+    EXPECT_EQ(MORVANE_ERROR_ATTR_CALLBACK_STATUS,
+              MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRWAVEFORMS", 5));
+    ViInt32 waveforms = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRWAVEFORMS", &waveforms));
+    EXPECT_EQ(waveforms, 5);
+    ASSERT_TRUE(Accepted(MorvnD1_acquire(m_handle)));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
+    MvDataDescriptor descriptor{};
+    MvSegmentDescriptorAvg segment{};
+    ASSERT_TRUE(Accepted(ReadFirstSegment(descriptor, segment)));
+    EXPECT_EQ(segment.nbrAveragedInSeg, 5);
 }
 
 TEST_F(MorvnBrisaInstrEndToEnd, NamesChannelsAndStorageTypes)

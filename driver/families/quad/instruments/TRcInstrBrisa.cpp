@@ -361,16 +361,25 @@ DDrStatus TRcInstrBrisa::MvDrvD1_configAvgConfig(int32_t channel, const char* na
     int32_t asked = 0;
     double askedReal = 0.0;
     DDrStatus status;
+    bool changed = false;
     if (keyword.real) {
         std::memcpy(&askedReal, value, sizeof askedReal);
+        const double before = keyword.getReal(module, channelSetup);
         status = keyword.setReal(module, channelSetup, askedReal);
+        changed = keyword.getReal(module, channelSetup) != before;
     } else {
         std::memcpy(&asked, value, sizeof asked);
+        const int32_t before = keyword.getLong(module, channelSetup);
         status = keyword.setLong(module, channelSetup, asked);
+        changed = keyword.getLong(module, channelSetup) != before;
     }
     // A refused setting leaves the setups alone: an update would mark them
-    // changed, and the next start would load the module anew.
-    if (status.GetSeverity() > 1) {
+    // changed, and the next start would load the module anew. A failure
+    // that still changed the value (a client's callback on the attribute
+    // answered one) is updated all the same, or the next start would run
+    // with the value loaded before while the instrument reads back this one.
+    // A critical failure never updates, as it never did.
+    if (status.GetSeverity() > 2 || (status.GetSeverity() > 1 && !changed)) {
         return status;
     }
     status.KeepWorse(Update());
