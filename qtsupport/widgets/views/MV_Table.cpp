@@ -204,8 +204,19 @@ void MV_Table::adjustColumn(int col)
     const int last = col == -1 ? columnCount() - 1 : col;
     for (int column = first; column <= last; ++column) {
         const int logical = LogicalColumn(column);
-        resizeColumnToContents(logical);
-        setColumnWidth(logical, columnWidth(logical) + AdjustedExtraWidth);
+        if (!isColumnHidden(logical)) {
+            resizeColumnToContents(logical);
+            setColumnWidth(logical, columnWidth(logical) + AdjustedExtraWidth);
+            continue;
+        }
+        // Qt answers 0 for the width of a hidden column: the 15 pixels added
+        // to it were all the column had when it showed again. Nor does a
+        // size it takes while hidden reach its configuration. Its fitted
+        // width is measured as Qt measures it and given to both.
+        const int header = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sectionSizeHint(logical);
+        const int width = std::max(sizeHintForColumn(logical), header) + AdjustedExtraWidth;
+        setColumnWidth(logical, width);
+        StoreColumnWidth(column, width);
     }
 }
 
@@ -304,12 +315,17 @@ void MV_Table::setCurrentCell(int row, int col)
 
 void MV_Table::columnWidthChanged(int col)
 {
+    StoreColumnWidth(col, columnWidth(LogicalColumn(col)));
+}
+
+void MV_Table::StoreColumnWidth(int col, int width)
+{
     if (m_columnConfigs.isEmpty()) {
         return;
     }
     if (MV_TableColumnConfig* config = MV_TableColumnByText(*this, MV_TableColumnLabel(*this, col), true);
         config != nullptr) {
-        MV_SetPropertyWidth(*config, columnWidth(LogicalColumn(col)));
+        MV_SetPropertyWidth(*config, width);
     }
 }
 

@@ -105,6 +105,8 @@ private:
     QList<Span> Spans() const;
     void SetRowShown(int row, bool shown);
     void SetColumnShown(int col, bool shown);
+    // Into the configuration of the column's label.
+    void StoreColumnWidth(int col, int width);
     QAction* MenuAction(int id) const;
     bool IsPastTheColumns(int item) const;
     // The menu items of the label, or all of them for none, checked or not.

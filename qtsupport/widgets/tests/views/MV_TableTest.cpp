@@ -436,6 +436,25 @@ TEST_F(MV_TableTest, WidthsAndHeightsGoIntoTheConfigurations)
     EXPECT_GT(MV_PropertyWidth(Column(0)), 100);
 }
 
+// A hidden column is fitted to its content as a shown one is: it shows
+// again at that width, which its configuration carries.
+TEST_F(MV_TableTest, AHiddenColumnAdjustedShowsAgainFitted)
+{
+    for (const int adjusted : {-1, 2}) {
+        SCOPED_TRACE(adjusted);
+        const QString text = QStringLiteral("a rather long text for column %1").arg(adjusted);
+        table.item(0, 1)->setText(text);
+        table.item(0, 2)->setText(text);
+        table.hideColumn(2);
+        table.adjustColumn(adjusted);
+        table.adjustColumn(1);
+        table.showColumn(2);
+        EXPECT_GT(table.columnWidth(1), 100);
+        EXPECT_EQ(table.columnWidth(2), table.columnWidth(1));
+        EXPECT_EQ(MV_PropertyWidth(Column(2)), table.columnWidth(2));
+    }
+}
+
 TEST_F(MV_TableTest, SwapKeepsHeadersWithTheirRows)
 {
     table.swapRows(1, 4, false);
