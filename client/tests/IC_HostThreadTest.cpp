@@ -211,3 +211,31 @@ TEST_F(IC_HostThreadTest, StateAskedFromAHostThreadWhileTheServerRestarts)
     EXPECT_TRUE(reply.contains(QStringLiteral("instrumentState"))) << reply.toStdString();
     EXPECT_EQ(0, server().NbrInstruments(IS_Definitions::AllClasses));
 }
+
+// A host's thread asks the server proxy what the start sequence sets (the
+// auto-store, whether the server runs) while the server's thread restarts
+// the server. The two sides pass the turn on with relaxed flags alone, as
+// in StateWhile.
+TEST_F(IC_HostThreadTest, ServerAskedFromAHostThreadWhileTheServerRestarts)
+{
+    std::atomic<int> step = 0;
+    QString connected = QStringLiteral("none");
+    QString state;
+    std::thread host([&] {
+        step.store(1, std::memory_order_relaxed);
+        while (step.load(std::memory_order_relaxed) != 2) {
+            std::this_thread::yield();
+        }
+        IC_IServer other{IC_ServerIdentity()};
+        connected = other.Connect();
+        state = proxy.AutoStoreState();
+    });
+    while (step.load(std::memory_order_relaxed) != 1) {
+        std::this_thread::yield();
+    }
+    server().Start(true);
+    step.store(2, std::memory_order_relaxed);
+    host.join();
+    EXPECT_EQ(QString(), connected);
+    EXPECT_TRUE(state.contains(QStringLiteral("Storage State Machine is not ready."))) << state.toStdString();
+}

@@ -244,7 +244,9 @@ private:
     // the server's thread, which alone deletes them.
     IS_InstrumentUsers* OtherThreadUsers() const;
 
-    bool m_started = false;
+    // Set by each start, in the server's thread, and read by the proxies of
+    // a host's own threads (a connection, the auto-store services).
+    std::atomic<bool> m_started = false;
     std::unique_ptr<MV_StatusEmitter> m_emitter;
     IS_InstrumentList m_instruments;
     mutable IS_InstrumentUsers m_instrumentUsers;
@@ -257,7 +259,8 @@ private:
     std::map<int32_t, QString> m_clientAddresses;
     IS_RightsManager m_rights;
     std::unique_ptr<IS_CommunicationServer> m_communicationServer;
-    QThread* m_autoStoreThread = nullptr;
+    // Taken again by each start while a host's thread may ask the auto-store.
+    std::atomic<QThread*> m_autoStoreThread = nullptr;
     std::deque<CalibrationRequest> m_calibrationQueue;
     QTimer m_calibrationTimer;
     QTimer* m_calibrationOnStartTimer = nullptr;
