@@ -1203,6 +1203,15 @@ bool IS_InstrumentBase::HoldsItemValue(const Z_Property* property, const Z_Strin
                                         IS_RoundToDigits(current, IS_ReportedDigits);
 }
 
+bool IS_InstrumentBase::IsUnservedItem(const Z_Property* property, const Z_String& prefix)
+{
+    double current = -DBL_MAX;
+    Z_String currentText;
+    const int32_t status =
+        m_settings->GetValueByName(this, m_handle, prefix + property->Name(), &current, &currentText);
+    return status == 0 && currentText == Z_String("n/a");
+}
+
 void IS_InstrumentBase::WalkConfiguration(const Z_Property* property, int32_t& attributes, int32_t& channels)
 {
     attributes = 0;
@@ -1291,11 +1300,16 @@ QString IS_InstrumentBase::Configure(const Z_Property* property)
     }
     // The driver takes the enabled trigger sources as one combination when
     // its updates resume, and may refuse it whole (a logical class with only
-    // a second external input on, which it keeps but takes from no write):
-    // each write answered success, and an enable that does not hold now is
-    // a failure of the configuration.
+    // a second external input on, which it keeps but takes from no write);
+    // a scope that reads its external input as no source saves every source
+    // "Off" while it triggers there, and no write of "Off" switches the
+    // channel source of the moment off. Each write answered success, and an
+    // enable that does not hold now is a failure of the configuration. A
+    // source the instrument does not serve answers "n/a" to the write as to
+    // the read: nothing was set there to compare.
     for (const auto& [item, prefix] : m_writtenItems) {
-        if (driverUpdated && item->Name() == Z_String("trSrcEnabled") && !HoldsItemValue(item, prefix)) {
+        if (item->Name() == Z_String("trSrcEnabled") && !HoldsItemValue(item, prefix) &&
+            (driverUpdated || !IsUnservedItem(item, prefix))) {
             ++m_configureFailures;
         }
     }

@@ -367,6 +367,9 @@ private:
     void WriteCounted(const Z_Property* property, const Z_String& prefix);
     // The item of a configuration holds the instrument's value.
     bool HoldsItemValue(const Z_Property* property, const Z_String& prefix);
+    // Whether the item's read answers "n/a" with success: the instrument
+    // does not serve it under that prefix (a channel it refuses).
+    bool IsUnservedItem(const Z_Property* property, const Z_String& prefix);
     // One walk of a configuration's items, counting what it writes.
     void WalkConfiguration(const Z_Property* property, int32_t& attributes, int32_t& channels);
     QString ValueText(int32_t status, double value, const Z_String& text, bool notSupportedIsNa) const;

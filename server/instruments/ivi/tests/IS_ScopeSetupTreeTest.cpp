@@ -448,6 +448,41 @@ TEST_F(IS_ScopeSetupTreeTest, TheMakersScopeLeavesItsExternalSourceForAChannel)
     EXPECT_EQ(0, IviSimulation::LockDepth("Vornell__0202"));
 }
 
+// The generic and the maker's scopes read their external input as no
+// source: a tree saved while the scope triggered there holds every source
+// "Off", and configured back over a channel source it leaves that channel
+// on, which no write of the tree can switch off. The enable that does not
+// hold fails the reply, and the Tektronix, which enables its external
+// input back, answers the tree as configured.
+TEST_F(IS_ScopeSetupTreeTest, AChannelSourceTheTreeCannotSwitchOffFailsTheReply)
+{
+    for (const auto& [name, givesBack] : {std::pair<const char*, bool>{"Scope__0101", false},
+                                          {"Vornell__0202", false},
+                                          {"Tek__0303", true}}) {
+        SCOPED_TRACE(name);
+        IS_InstrumentIviScope* scope = Scope(name);
+        ASSERT_NE(nullptr, scope);
+        const auto read = [scope](const char* attribute) {
+            return scope->AttributeValueText(QLatin1String(attribute)).toStdString();
+        };
+        ASSERT_EQ(0, IS_IviLibraries::ConfigureEdgeTriggerSource(scope->Handle(), "VAL_EXTERNAL", 0.0, 1));
+        const QString tree = scope->SettingsText();
+        ASSERT_EQ(0, scope->SetAttributeValueText(QStringLiteral("<ch1>trSrcEnabled"), QStringLiteral("On")));
+        ASSERT_EQ("On", read("<ch1>trSrcEnabled"));
+        const QString reply = scope->ConfigureFromText(tree);
+        if (givesBack) {
+            EXPECT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
+            EXPECT_EQ("On", read("<ext1>trSrcEnabled"));
+            EXPECT_EQ("Off", read("<ch1>trSrcEnabled"));
+        } else {
+            EXPECT_EQ("On", read("<ch1>trSrcEnabled"));
+            EXPECT_TRUE(reply.startsWith(QStringLiteral("[warning="))) << reply.toStdString();
+            EXPECT_TRUE(reply.contains(QStringLiteral("attributes set, 1 failed ("))) << reply.toStdString();
+        }
+        EXPECT_EQ(0, IviSimulation::LockDepth(name));
+    }
+}
+
 // A client writes a value as text: the slope's codes, which the tree holds
 // and the engine's range offers, set the slope they stand for as they do
 // written as numbers, and the words set theirs in any case.
