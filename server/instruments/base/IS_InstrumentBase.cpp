@@ -1203,13 +1203,42 @@ bool IS_InstrumentBase::HoldsItemValue(const Z_Property* property, const Z_Strin
                                         IS_RoundToDigits(current, IS_ReportedDigits);
 }
 
-bool IS_InstrumentBase::IsUnservedItem(const Z_Property* property, const Z_String& prefix)
+bool IS_InstrumentBase::HoldsTriggerItem(const Z_Property* property, const Z_String& prefix,
+                                         bool driverUpdated)
 {
+    const Z_String& name = property->Name();
+    if (name == Z_String("trSrcEnabled") && driverUpdated) {
+        return HoldsItemValue(property, prefix);
+    }
+    if (driverUpdated || prefix.IsEmpty() ||
+        !(name == Z_String("trSrcEnabled") || name == Z_String("trSlope") || name == Z_String("trThres1") ||
+          name == Z_String("trCoupling"))) {
+        return true;
+    }
     double current = -DBL_MAX;
     Z_String currentText;
-    const int32_t status =
-        m_settings->GetValueByName(this, m_handle, prefix + property->Name(), &current, &currentText);
-    return status == 0 && currentText == Z_String("n/a");
+    if (m_settings->GetValueByName(this, m_handle, prefix + name, &current, &currentText) != 0) {
+        return false;
+    }
+    // A source the instrument does not serve answers "n/a" to the write as
+    // to the read: nothing was set there to compare.
+    if (currentText == Z_String("n/a")) {
+        return true;
+    }
+    // The tree holds a slope or a coupling as its code, which the read
+    // gives beside its word.
+    double wanted = 0.0;
+    if (property->Type() == Z_Property::Z_PropertyType::String) {
+        if (strcasecmp(property->ValueAsString().Data(), currentText.Data()) == 0) {
+            return true;
+        }
+        if (!IS_AttributeBase::NumberFromText(property->ValueAsString(), &wanted)) {
+            return false;
+        }
+    } else {
+        wanted = property->ValueAsReal();
+    }
+    return IS_RoundToDigits(wanted, IS_ReportedDigits) == IS_RoundToDigits(current, IS_ReportedDigits);
 }
 
 void IS_InstrumentBase::WalkConfiguration(const Z_Property* property, int32_t& attributes, int32_t& channels)
@@ -1303,13 +1332,12 @@ QString IS_InstrumentBase::Configure(const Z_Property* property)
     // a second external input on, which it keeps but takes from no write);
     // a scope that reads its external input as no source saves every source
     // "Off" while it triggers there, and no write of "Off" switches the
-    // channel source of the moment off. Each write answered success, and an
-    // enable that does not hold now is a failure of the configuration. A
-    // source the instrument does not serve answers "n/a" to the write as to
-    // the read: nothing was set there to compare.
+    // channel source of the moment off, nor does a slope, level or coupling
+    // written to a source that is not the trigger's change it. Each write
+    // answered success, and an item that does not hold now is a failure of
+    // the configuration.
     for (const auto& [item, prefix] : m_writtenItems) {
-        if (item->Name() == Z_String("trSrcEnabled") && !HoldsItemValue(item, prefix) &&
-            (driverUpdated || !IsUnservedItem(item, prefix))) {
+        if (!HoldsTriggerItem(item, prefix, driverUpdated)) {
             ++m_configureFailures;
         }
     }

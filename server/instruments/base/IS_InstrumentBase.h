@@ -367,9 +367,12 @@ private:
     void WriteCounted(const Z_Property* property, const Z_String& prefix);
     // The item of a configuration holds the instrument's value.
     bool HoldsItemValue(const Z_Property* property, const Z_String& prefix);
-    // Whether the item's read answers "n/a" with success: the instrument
-    // does not serve it under that prefix (a channel it refuses).
-    bool IsUnservedItem(const Z_Property* property, const Z_String& prefix);
+    // Whether a trigger-source item written holds once the whole
+    // configuration applies: after the driver's updates resume, its enables;
+    // on another instrument, the enable, slope, level and coupling of a
+    // source block.
+    // Any other item holds here.
+    bool HoldsTriggerItem(const Z_Property* property, const Z_String& prefix, bool driverUpdated);
     // One walk of a configuration's items, counting what it writes.
     void WalkConfiguration(const Z_Property* property, int32_t& attributes, int32_t& channels);
     QString ValueText(int32_t status, double value, const Z_String& text, bool notSupportedIsNa) const;

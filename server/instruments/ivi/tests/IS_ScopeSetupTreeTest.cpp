@@ -483,6 +483,58 @@ TEST_F(IS_ScopeSetupTreeTest, AChannelSourceTheTreeCannotSwitchOffFailsTheReply)
     }
 }
 
+// A scope that triggers on its external input takes no slope, level or
+// coupling from a channel source's items, and the generic and the maker's
+// scopes hold the trigger's values under the channel sources alone: a tree
+// saved there and configured back over other values leaves them, and each
+// of those items fails the reply. The Tektronix gives them back.
+TEST_F(IS_ScopeSetupTreeTest, TriggerValuesOfAnExternalSourceTheTreeCannotGiveBackFailTheReply)
+{
+    struct Trigger
+    {
+        double level;
+        ViInt32 slope;
+        ViInt32 coupling;
+    };
+    const Trigger saved{0.5, 1, 1};
+    const Trigger changed{-1.25, 0, 0};
+    for (const auto& [name, failures] :
+         {std::pair<const char*, int32_t>{"Scope__0101", 6}, {"Vornell__0202", 6}, {"Tek__0303", 0}}) {
+        SCOPED_TRACE(name);
+        IS_InstrumentIviScope* scope = Scope(name);
+        ASSERT_NE(nullptr, scope);
+        const auto trigger = [scope](const Trigger& values) {
+            ASSERT_EQ(0, IS_IviLibraries::ConfigureEdgeTriggerSource(scope->Handle(), "VAL_EXTERNAL",
+                                                                     values.level, values.slope));
+            ASSERT_EQ(0, IS_IviLibraries::ConfigureTriggerCoupling(scope->Handle(), values.coupling));
+        };
+        const auto held = [scope] {
+            return std::vector<std::string>{
+                scope->AttributeValueText(QStringLiteral("<ch1>trThres1")).toStdString(),
+                scope->AttributeValueText(QStringLiteral("<ch1>trSlope")).toStdString(),
+                scope->AttributeValueText(QStringLiteral("<ch1>trCoupling")).toStdString()};
+        };
+        trigger(saved);
+        const std::vector<std::string> savedTexts = held();
+        const QString tree = scope->SettingsText();
+        trigger(changed);
+        const std::vector<std::string> changedTexts = held();
+        ASSERT_NE(savedTexts, changedTexts);
+
+        const QString reply = scope->ConfigureFromText(tree);
+        EXPECT_EQ("Off", scope->AttributeValueText(QStringLiteral("<ch1>trSrcEnabled")).toStdString());
+        if (failures == 0) {
+            EXPECT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
+            EXPECT_EQ(savedTexts, held());
+        } else {
+            EXPECT_EQ(changedTexts, held());
+            EXPECT_TRUE(reply.contains(QStringLiteral("attributes set, %1 failed (").arg(failures)))
+                << reply.toStdString();
+        }
+        EXPECT_EQ(0, IviSimulation::LockDepth(name));
+    }
+}
+
 // A client writes a value as text: the slope's codes, which the tree holds
 // and the engine's range offers, set the slope they stand for as they do
 // written as numbers, and the words set theirs in any case.
