@@ -839,8 +839,12 @@ UTlAttrA* TRcAveragerSetupHQxxx::Find(const Parameter& parameter, int32_t row) c
     return nullptr;
 }
 
-DDrStatus TRcAveragerSetupHQxxx::SetAttribute(int32_t channel, const char* name, const void* value)
+DDrStatus TRcAveragerSetupHQxxx::SetAttribute(int32_t channel, const char* name, const void* value,
+                                              bool* changed)
 {
+    if (changed != nullptr) {
+        *changed = false;
+    }
     const Parameter* parameter = ExtractAttribute(name);
     UTlAttrA* attribute = parameter != nullptr && channel >= 0 && channel <= GetNbrRows()
                               ? Find(*parameter, IntChanNbr(channel))
@@ -848,14 +852,28 @@ DDrStatus TRcAveragerSetupHQxxx::SetAttribute(int32_t channel, const char* name,
     if (attribute == nullptr || value == nullptr) {
         return MORVANE_ERROR_PARAM_STRING_INVALID;
     }
+    DDrStatus status;
+    bool moved = false;
     if (parameter->real) {
         double real = 0;
         std::memcpy(&real, value, sizeof real);
-        return dynamic_cast<UTlAttrDoubleA&>(*attribute).Set(real, HQConsistency::UpdateAttribute);
+        auto& setting = dynamic_cast<UTlAttrDoubleA&>(*attribute);
+        const double before = setting.Get();
+        status = setting.Set(real, HQConsistency::UpdateAttribute);
+        const double after = setting.Get();
+        moved = after != before && !(std::isnan(after) && std::isnan(before));
+    } else {
+        int32_t integer = 0;
+        std::memcpy(&integer, value, sizeof integer);
+        auto& setting = dynamic_cast<UTlAttrLongA&>(*attribute);
+        const int32_t before = setting.Get();
+        status = setting.Set(integer, HQConsistency::UpdateAttribute);
+        moved = setting.Get() != before;
     }
-    int32_t integer = 0;
-    std::memcpy(&integer, value, sizeof integer);
-    return dynamic_cast<UTlAttrLongA&>(*attribute).Set(integer, HQConsistency::UpdateAttribute);
+    if (changed != nullptr) {
+        *changed = moved;
+    }
+    return status;
 }
 
 DDrStatus TRcAveragerSetupHQxxx::GetAttribute(int32_t channel, const char* name, void* value,

@@ -71,8 +71,9 @@ public:
     int32_t GetGranularity() const { return m_granularity; }
 
     // By parameter name: 32-bit integers, or 64-bit reals for the levels in
-    // volts.
-    DDrStatus SetAttribute(int32_t channel, const char* name, const void* value);
+    // volts. `changed`, when given, tells whether the current value moved,
+    // which a set that answers a failure may have done all the same.
+    DDrStatus SetAttribute(int32_t channel, const char* name, const void* value, bool* changed = nullptr);
     DDrStatus GetAttribute(int32_t channel, const char* name, void* value,
                            const UTlVar::Status& status) const;
     // A known name whose value is of the other type than the caller's

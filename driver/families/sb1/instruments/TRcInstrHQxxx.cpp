@@ -75,9 +75,12 @@ TRcAveragerSetupHQxxx* TRcInstrHQxxx::GetSetupOfAverager() const
     return setup != nullptr ? setup->GetSetupOfAveragerHQxxx() : nullptr;
 }
 
-DDrStatus TRcInstrHQxxx::UpdateAfter(const DDrStatus& change)
+DDrStatus TRcInstrHQxxx::UpdateAfter(const DDrStatus& change, bool changed)
 {
-    if (HqInstrIsTaken(change)) {
+    // A client's callback on the attribute may answer a failure after the
+    // value changed: the instrument then reads the new value back, and the
+    // next start must not run with the one loaded before.
+    if (HqInstrIsTaken(change) || (changed && change.GetSeverity() <= 2)) {
         Update();
     }
     return change;
@@ -93,7 +96,9 @@ DDrStatus TRcInstrHQxxx::MvDrvD1_configAvgConfig(int32_t channel, const char* na
     if (const DDrStatus refused = TRcAveragerSetupHQxxx::CheckValueType(name, type); refused.GetCode() != 0) {
         return refused;
     }
-    return UpdateAfter(avg->SetAttribute(channel, name, value));
+    bool changed = false;
+    const DDrStatus status = avg->SetAttribute(channel, name, value, &changed);
+    return UpdateAfter(status, changed);
 }
 
 DDrStatus TRcInstrHQxxx::MvDrvD1_getAvgConfig(int32_t channel, const char* name, void* value,

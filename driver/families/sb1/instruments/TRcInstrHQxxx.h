@@ -63,8 +63,10 @@ public:
     static DDrStatus WaitForProcessing(DDrInstr& instrument, int32_t timeoutMs);
 
 private:
-    // Recomputes and loads the setup after a change the averager setup took.
-    DDrStatus UpdateAfter(const DDrStatus& change);
+    // Recomputes and loads the setup after a change the averager setup took,
+    // or one that failed (short of a critical failure) once it had changed
+    // the value.
+    DDrStatus UpdateAfter(const DDrStatus& change, bool changed = false);
     // Sets the instrument-wide "ContinuousAccu".
     DDrStatus SetContinuousAccu(int32_t value);
 

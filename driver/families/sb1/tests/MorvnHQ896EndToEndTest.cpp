@@ -1722,3 +1722,46 @@ TEST_F(MorvnHQ896EndToEnd, GatedReadInPeakTdcIsRefused)
     EXPECT_EQ(MORVANE_ERROR_READMODE, status) << std::hex << status;
     EXPECT_EQ(std::vector<int32_t>(1 << 18, Untouched), data);
 }
+
+// A client's callback on the attribute that answers a failure, or throws,
+// does not undo the setting: the count the instrument reads back is the
+// one the next acquisition averages.
+TEST_F(MorvnHQ896EndToEnd, ASettingWhoseCallbackFailsIsStillLoaded)
+{
+    constexpr int32_t Segments = 1;
+    constexpr int32_t Samples = 1024;
+    constexpr int32_t Waveforms = 6;
+    const struct
+    {
+        const char* name;
+        MvAttrCallBackLong callBack;
+        ViStatus answer;
+    } cases[] = {
+        {"failing", [](const MvAttrDescStruct*, void*, ViInt32) -> ViInt32 { return -1; },
+         MORVANE_ERROR_ATTR_CALLBACK_STATUS},
+        {"throwing", [](const MvAttrDescStruct*, void*, ViInt32) -> ViInt32 { throw 1; },
+         MORVANE_ERROR_ATTR_CALLBACK_EXCEPTION},
+    };
+    MvDrvLibrary::Register();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ViSession handle = Averaged(Segments, Samples, 4);
+        ASSERT_EQ(VI_SUCCESS, Morvn_setAttrCallBackLong(handle, 0, "axNbrWaveforms", c.callBack, nullptr));
+        EXPECT_EQ(c.answer, MorvnD1_configAvgConfigInt32(handle, 0, "NbrWaveforms", Waveforms));
+        ASSERT_EQ(VI_SUCCESS, Morvn_setAttrCallBackLong(handle, 0, "axNbrWaveforms", nullptr, nullptr));
+        ViInt32 waveforms = 0;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(handle, 0, "NbrWaveforms", &waveforms));
+        EXPECT_EQ(Waveforms, waveforms);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+        std::vector<int32_t> sums(Segments * Samples);
+        std::vector<MvSegmentDescriptorAvg> segments(Segments);
+        MvDataDescriptor descriptor{};
+        MvReadParameters request = AvgRequest(ReadInt32, Segments, Samples);
+        ASSERT_EQ(VI_SUCCESS,
+                  MorvnD1_readData(handle, 1, &request, sums.data(), &descriptor, segments.data()));
+        EXPECT_EQ(Waveforms, descriptor.nbrAveragedWaveforms);
+        EXPECT_EQ(Waveforms, segments[0].nbrAveragedInSeg);
+        EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
+    }
+}
