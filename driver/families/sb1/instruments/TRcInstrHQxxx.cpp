@@ -182,6 +182,10 @@ DDrStatus TRcInstrHQxxx::AcquisitionStart(int32_t mode, int32_t flags, int32_t p
     if (accumulate) {
         const DDrStatus raised = SetContinuousAccu(1);
         if (!HqInstrIsTaken(raised)) {
+            // A client's callback on the attribute may answer a failure
+            // once the value is raised: a start that did not run must not
+            // leave it so, for the next load to put on the module.
+            SetContinuousAccu(0);
             return raised;
         }
         Update();

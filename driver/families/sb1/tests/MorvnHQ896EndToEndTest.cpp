@@ -408,6 +408,15 @@ TEST_F(MorvnHQ896EndToEnd, AveragesOnBoardReadsSumsAndVoltsAndKeepsAccumulating)
     ViInt32 continuous = -1;
     EXPECT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(handle, 0, "ContinuousAccu", &continuous));
     EXPECT_EQ(0, continuous);
+
+    // So does a mode 2 start that a client's callback on the setting
+    // refused: the start did not run, and the setting goes back.
+    const MvAttrCallBackLong failing = [](const MvAttrDescStruct*, void*, ViInt32) -> ViInt32 { return -1; };
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttrCallBackLong(handle, 0, "chAxContinuousAccuEnable", failing, nullptr));
+    EXPECT_EQ(MORVANE_ERROR_ATTR_CALLBACK_STATUS, MorvnD1_acquireEx(handle, 2, 0, 0, 0));
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttrCallBackLong(handle, 0, "chAxContinuousAccuEnable", nullptr, nullptr));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(handle, 0, "ContinuousAccu", &continuous));
+    EXPECT_EQ(0, continuous);
 }
 
 // The LabVIEW form hands over the segment records 4 bytes into the
