@@ -51,10 +51,11 @@ TEST_F(MorvnRegisterDeviceFailure, ARegisterReadTheModuleRefusedAnswersTheRefusa
     }
 }
 
-// A register read by address in the bridge's window or the module's is one
-// request. Refused, it brought no word: the caller's words stay as they were,
-// in the bridge's window as in the module's, where the bridge's read had
-// set them to 0 first and left them so under the error.
+// A register read by address in the bridge's window, the module's or the
+// configuration space is one request. Refused, it brought no word: the
+// caller's words stay as they were in every space, where the bridge's read
+// had set them to 0 first and the configuration read put 0 in after, and
+// left them so under the error.
 TEST_F(MorvnRegisterDeviceFailure, ARegisterReadByAddressTheModuleRefusedLeavesTheCallersWords)
 {
     // The functions by address are refused while the safety lock is on;
@@ -66,22 +67,22 @@ TEST_F(MorvnRegisterDeviceFailure, ARegisterReadByAddressTheModuleRefusedLeavesT
     ASSERT_FALSE(DDrIOInterface::Get()->IsSafetyLockOn());
     const ViSession handle = OpenConfigured("KX823");
     constexpr ViUInt32 Held = 0xA5A5A5A5;
-    for (const ViInt32 zone : {0, 1}) {
-        for (const ViUInt32 count : {1u, 4u}) {
-            SCOPED_TRACE("zone " + std::to_string(zone) + ", " + std::to_string(count) + " words");
-            std::vector<ViUInt32> values(count, Held);
-            const auto read = [&] {
-                return count == 1 ? Morvn_getRegisterByAddr(handle, -1, zone, 0, 0, values.data(), nullptr)
-                                  : Morvn_getRegisterByAddrMulti(handle, -1, zone, 0, 0, count, values.data(),
-                                                                 nullptr);
-            };
-            TestFailingDeviceRequests::requestsToFail = 1;
-            EXPECT_EQ(read(), MORVANE_ERROR_IO_DEVICE_OFF);
-            EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the register was never read";
-            TestFailingDeviceRequests::requestsToFail = 0;
-            EXPECT_EQ(values.front(), Held);
-            EXPECT_EQ(read(), VI_SUCCESS);
-        }
+    // The configuration space is read one word at a time.
+    const std::pair<ViInt32, ViUInt32> reads[] = {{0, 1}, {0, 4}, {1, 1}, {1, 4}, {2, 1}};
+    for (const auto& [zone, count] : reads) {
+        SCOPED_TRACE("zone " + std::to_string(zone) + ", " + std::to_string(count) + " words");
+        std::vector<ViUInt32> values(count, Held);
+        const auto read = [&] {
+            return count == 1
+                       ? Morvn_getRegisterByAddr(handle, -1, zone, 0, 0, values.data(), nullptr)
+                       : Morvn_getRegisterByAddrMulti(handle, -1, zone, 0, 0, count, values.data(), nullptr);
+        };
+        TestFailingDeviceRequests::requestsToFail = 1;
+        EXPECT_EQ(read(), MORVANE_ERROR_IO_DEVICE_OFF);
+        EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the register was never read";
+        TestFailingDeviceRequests::requestsToFail = 0;
+        EXPECT_EQ(values.front(), Held);
+        EXPECT_EQ(read(), VI_SUCCESS);
     }
 }
 

@@ -380,7 +380,9 @@ DDrStatus DDrDevice::ReadConfigZone(uint32_t offset, uint32_t* value)
     uint32_t word = 0;
     m_control->XListAdd(offset, HW_Control::ReadConfig, 1);
     const DDrStatus status = ExecuteDirect(&word, 1);
-    if (value != nullptr) {
+    // A read the module refused brought no word: the caller's stays, as in
+    // the windows.
+    if (value != nullptr && !IsError(status)) {
         *value = word;
     }
     return status;
