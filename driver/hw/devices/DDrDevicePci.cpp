@@ -48,10 +48,12 @@ constexpr std::array<DDrDevicePci::ConfigField, 33> PciConfigFields{{
     {0x044, 15, 0, "PMCSR"},
 }};
 
+// The failure's message from the status table ("ERROR: ..."), as the
+// driver's error-message function gives it, not the status's name.
 std::string StatusMessage(const DDrStatus& status)
 {
     char message[512] = {};
-    DDrStatus::GetStatus(false, status.GetCode(), message, sizeof message);
+    DDrStatus::GetStatus(true, status.GetCode(), message, sizeof message);
     return message;
 }
 

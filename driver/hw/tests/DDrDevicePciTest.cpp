@@ -476,6 +476,22 @@ TEST_P(DDrDevicePciTest, ConfigurationDumpPrintsOneLinePerOffset)
     EXPECT_EQ(warned.rfind("Warning: Unrecognised device type (expected 0x0002, got 0x0)\n0x000: ", 0), 0u);
 }
 
+// A configuration word that cannot be read ends the dump with the failure's
+// message, as the driver's error-message function words it, not with the
+// status's name: alone when the first word fails, after the lines read
+// before it otherwise.
+TEST_P(DDrDevicePciTest, AConfigurationDumpThatCannotReadAWordEndsWithTheFailuresMessage)
+{
+    EXPECT_EQ(pci->GetConfigString(), "ERROR: Invalid Handle") << "never opened";
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 2, 1});
+    const std::string text = pci->GetConfigString();
+    const std::string end = "\n0x004: ERROR: System put the device Off.";
+    ASSERT_GE(text.size(), end.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - end.size()), end)
+        << "word 0 was read for the identifier and for its line, the one at 0x004 failed: " << text;
+}
+
 TEST_P(DDrDevicePciTest, ConfEepromRewriteIsVerifiedAndGuardedByTheSafetyLock)
 {
     ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
