@@ -204,19 +204,21 @@ void MV_Table::adjustColumn(int col)
     const int last = col == -1 ? columnCount() - 1 : col;
     for (int column = first; column <= last; ++column) {
         const int logical = LogicalColumn(column);
-        if (!isColumnHidden(logical)) {
-            resizeColumnToContents(logical);
-            setColumnWidth(logical, columnWidth(logical) + AdjustedExtraWidth);
-            continue;
+        // Qt fits a hidden column to 0 and answers 0 for its header's size,
+        // the least width the section may take included: the column is
+        // shown while Qt fits it, so that it shows again at the width a
+        // shown one is given, which its configuration carries.
+        const bool hidden = isColumnHidden(logical);
+        if (hidden) {
+            setColumnHidden(logical, false);
         }
-        // Qt answers 0 for the width of a hidden column: the 15 pixels added
-        // to it were all the column had when it showed again. Nor does a
-        // size it takes while hidden reach its configuration. Its fitted
-        // width is measured as Qt measures it and given to both.
-        const int header = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sectionSizeHint(logical);
-        const int width = std::max(sizeHintForColumn(logical), header) + AdjustedExtraWidth;
-        setColumnWidth(logical, width);
-        StoreColumnWidth(column, width);
+        resizeColumnToContents(logical);
+        setColumnWidth(logical, columnWidth(logical) + AdjustedExtraWidth);
+        if (hidden) {
+            const int width = columnWidth(logical);
+            setColumnHidden(logical, true);
+            StoreColumnWidth(column, width);
+        }
     }
 }
 

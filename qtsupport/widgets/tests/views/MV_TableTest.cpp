@@ -455,6 +455,42 @@ TEST_F(MV_TableTest, AHiddenColumnAdjustedShowsAgainFitted)
     }
 }
 
+// A hidden column is fitted as Qt fits a shown one: to its header's text
+// too, and to no less than the least width a section of the header takes.
+TEST_F(MV_TableTest, AHiddenColumnAdjustedTakesTheWidthOfAShownOne)
+{
+    struct Case
+    {
+        QString label;
+        QString text;
+        int headerPoints;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("A label far longer than the text of its column"), QStringLiteral("x"), 0},
+        {QStringLiteral("C"), QString(), 30}};
+    for (const Case& fit : cases) {
+        SCOPED_TRACE(fit.label.toStdString());
+        QList<MV_TableColumnConfig*> columns = ColumnConfigs(2);
+        columns.append(new MV_TableColumnConfig(Z_String("c2"), fit.label));
+        MV_TableSetColumnConfigs(table, &columns);
+        if (fit.headerPoints > 0) {
+            QFont font = table.horizontalHeader()->font();
+            font.setPointSize(fit.headerPoints);
+            table.horizontalHeader()->setFont(font);
+        }
+        for (int row = 0; row < 5; ++row) {
+            table.item(row, 2)->setText(fit.text);
+        }
+        table.adjustColumn(2);
+        const int shown = table.columnWidth(2);
+        table.hideColumn(2);
+        table.adjustColumn(2);
+        table.showColumn(2);
+        EXPECT_EQ(table.columnWidth(2), shown);
+        EXPECT_EQ(MV_PropertyWidth(Column(2)), shown);
+    }
+}
+
 TEST_F(MV_TableTest, SwapKeepsHeadersWithTheirRows)
 {
     table.swapRows(1, 4, false);
