@@ -268,6 +268,7 @@ DDrStatus TRcTbSetup::Update(bool)
                                   m_maxExtInputFreq);
     }
     m_extClkRefFreq.Update();
+    ListExtCkRecords(GetCombineFactor(TbView::Coherent));
     // A frequency asked together with a new clock state was matched on the
     // converters per channel of the former state: the start-stop clock
     // takes one converter per channel, the others the combination's. When
@@ -420,6 +421,7 @@ TRcTbSetup& TRcTbSetup::Copy(const TRcTbSetup& other)
     m_extClkRefFreq.CopyCoherent(other.m_extClkRefFreq);
     m_extClkSampIndex.CopyCoherent(other.m_extClkSampIndex);
     m_extCkTablesInForce = other.m_extCkTablesInForce;
+    m_extCkFactorListed = other.m_extCkFactorListed;
     m_clockState.SetAvailable(m_clockAvailable.data());
     m_memUsage.SetAvailable(m_memUsageAvailable.data());
     m_extCkRatio.Set(other.m_extCkRatio.Get(), TbConsistency::SetOnly);
@@ -992,6 +994,28 @@ void TRcTbSetup::InitExtClock()
     const int32_t count = known ? tables.counts[slot] : 0;
     m_extClkSampIndex.Init(count - 1, count, false, nullptr, ExtCkAvailable(factor),
                            tables.inverseRatios[slot].data());
+    m_extCkFactorListed = factor;
+}
+
+// The records of another combination divide the clock by other factors (a
+// Brisa's two converters on a channel halve each ratio): listing those of
+// the combination set up first, "extSparsing" read and took the sparsing of
+// the record at the same place in the wrong list. The requested and the
+// loaded record stay where they are; the update adapts the one in force.
+void TRcTbSetup::ListExtCkRecords(const MvCombineFactor& factor)
+{
+    if (factor == m_extCkFactorListed) {
+        return;
+    }
+    m_extCkFactorListed = factor;
+    m_extCkTablesInForce = m_extCkTables;
+    ExtCkTables& tables = *m_extCkTables;
+    const bool known = factor >= 0 && factor < NbrCombineFactors;
+    const auto slot = static_cast<std::size_t>(known ? factor : 0);
+    const int32_t requested = m_extClkSampIndex.GetEnum(TbView::Requested);
+    m_extClkSampIndex.Init(m_extClkSampIndex.GetEnum(TbView::Saved), known ? tables.counts[slot] : 0, false,
+                           nullptr, ExtCkAvailable(factor), tables.inverseRatios[slot].data());
+    m_extClkSampIndex.SetEnum(requested);
 }
 
 DDrStatus TRcTbSetup::SetExtCkFrequencies(double inputFreq, double samplingFreq)

@@ -227,6 +227,8 @@ private:
     double ExtCkRecordRatio(const MvCombineFactor& factor, int32_t index) const;
     void InitExtClock();
     bool* ExtCkAvailable(const MvCombineFactor& factor) const;
+    // Makes "extSparsing" list the records of that combine factor.
+    void ListExtCkRecords(const MvCombineFactor& factor);
     // The real samples of a segment, with the values of one view.
     uint64_t RealSamplesPerSegment(const UTlVar::Status& status) const;
     // The board configuration's real samples of a segment for a nominal count,
@@ -282,6 +284,8 @@ private:
     MvCombineFactor m_wantedExtSampFactor = 0;
     std::shared_ptr<ExtCkTables> m_extCkTables;
     std::shared_ptr<ExtCkTables> m_extCkTablesInForce;
+    // The combine factor whose records "extSparsing" lists.
+    MvCombineFactor m_extCkFactorListed = 0;
 
     // Requests the "extSparsing" record nearest the wanted frequency on the
     // coherent input frequency, converters per channel and combine factor.

@@ -1190,4 +1190,40 @@ TEST_F(MorvnBrisaInstrEndToEnd, TheBestIntervalSearchKeepsAnIntervalAdaptedFromA
     }
 }
 
+// The external clock's sparsing reads as the factor by which the records of
+// the combination in force divide the clock, and written back it keeps the
+// frequency: with two converters on a channel the records differ from those
+// of one converter per channel.
+TEST_F(MorvnBrisaInstrEndToEnd, TheExternalClockSparsingIsThatOfTheCombinationInForce)
+{
+    constexpr ViReal64 input = 5e8;
+    // The external clock in force: its input and its sampling frequency.
+    const auto inForce = [this] {
+        ViInt32 clock = 0;
+        ViInt32 delay = 0;
+        ViReal64 threshold = 0.0;
+        std::pair<ViReal64, ViReal64> frequencies{};
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getExtClock(m_handle, &clock, &threshold, &delay, &frequencies.first,
+                                                  &frequencies.second));
+        EXPECT_EQ(1, clock);
+        return frequencies;
+    };
+    for (const ViInt32 converters : {1, 2}) {
+        ASSERT_TRUE(
+            Accepted(MorvnD1_configChannelCombination(m_handle, converters, converters == 1 ? 3 : 1)));
+        for (const ViReal64 wanted : {1e6, 6.25e7, 2.5e8, 5e8, 1e9}) {
+            ASSERT_TRUE(Accepted(MorvnD1_configExtClock(m_handle, 1, 0.0, 0, input, wanted)));
+            const auto [inputInForce, sampling] = inForce();
+            ViReal64 ratio = 0.0;
+            ViReal64 sparsing = 0.0;
+            ASSERT_EQ(VI_SUCCESS, Morvn_getAttributeDouble(m_handle, 0, "extCkRatio", &ratio));
+            ASSERT_EQ(VI_SUCCESS, Morvn_getAttributeDouble(m_handle, 0, "extSparsing", &sparsing));
+            EXPECT_DOUBLE_EQ(converters * inputInForce * ratio / sampling, sparsing)
+                << converters << " converters, " << wanted << " Hz";
+            EXPECT_TRUE(Accepted(Morvn_setAttributeDouble(m_handle, 0, "extSparsing", sparsing)));
+            EXPECT_EQ(sampling, inForce().second) << converters << " converters, " << wanted << " Hz";
+        }
+    }
+}
+
 } // namespace brisa_instr_e2e
