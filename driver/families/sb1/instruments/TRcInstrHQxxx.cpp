@@ -165,13 +165,13 @@ DDrStatus TRcInstrHQxxx::MvDrvD1_getSetupArray(int32_t channel, int32_t type, in
     return status;
 }
 
-DDrStatus TRcInstrHQxxx::SetContinuousAccu(int32_t value)
+DDrStatus TRcInstrHQxxx::SetContinuousAccu(int32_t value, bool* changed)
 {
     TRcAveragerSetupHQxxx* const avg = GetSetupOfAverager();
     if (avg == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    return avg->SetAttribute(0, "ContinuousAccu", &value);
+    return avg->SetAttribute(0, "ContinuousAccu", &value, changed);
 }
 
 DDrStatus TRcInstrHQxxx::AcquisitionStart(int32_t mode, int32_t flags, int32_t parameters, int32_t reserved,
@@ -192,11 +192,12 @@ DDrStatus TRcInstrHQxxx::AcquisitionStart(int32_t mode, int32_t flags, int32_t p
     }
     DDrStatus status = TRcInstrKX823::AcquisitionStart(mode, flags, parameters, reserved, internalStart);
     if (accumulate) {
-        status.KeepWorse(SetContinuousAccu(0));
-        if (!HqInstrIsTaken(status)) {
-            return status;
-        }
-        Update();
+        // The start may have loaded the raised value, and the lowering moves
+        // it back even when it or the start answers a failure: the next
+        // plain start must load it.
+        bool lowered = false;
+        status.KeepWorse(SetContinuousAccu(0, &lowered));
+        return UpdateAfter(status, lowered);
     }
     return status;
 }

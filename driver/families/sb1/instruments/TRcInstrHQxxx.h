@@ -67,8 +67,9 @@ private:
     // or one that failed (short of a critical failure) once it had changed
     // the value.
     DDrStatus UpdateAfter(const DDrStatus& change, bool changed = false);
-    // Sets the instrument-wide "ContinuousAccu".
-    DDrStatus SetContinuousAccu(int32_t value);
+    // Sets the instrument-wide "ContinuousAccu"; `changed`, when given,
+    // tells whether the value moved.
+    DDrStatus SetContinuousAccu(int32_t value, bool* changed = nullptr);
 
     // Outlives the engine that keeps it.
     TRcInstrStateMachine m_procStateMachine;

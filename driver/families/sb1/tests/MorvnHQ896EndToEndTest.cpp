@@ -59,6 +59,9 @@ constexpr uint32_t Hq896PortLowHalves = 0x200;
 constexpr int32_t Hq896RegPort = 0;
 constexpr int32_t Hq896RegPortAddress = 1;
 constexpr int32_t Hq896RegPortMode = 2;
+// The averager mode register, and its bit that keeps accumulating.
+constexpr int32_t Hq896RegMode = 50;
+constexpr uint32_t Hq896ContinuousBit = 1u << 3;
 
 // The simulated module of the HQ896, with scripted register reads, an
 // address-aware averager memory and a processing wait the test can hold;
@@ -121,6 +124,18 @@ public:
         const std::lock_guard<std::mutex> lock(m_mutex);
         return m_mainControl;
     }
+    // The word last written at `address` since the writes were forgotten.
+    std::optional<uint32_t> Written(uint32_t address) const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_written.find(address);
+        return found == m_written.end() ? std::optional<uint32_t>() : found->second;
+    }
+    void ForgetWrites()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_written.clear();
+    }
     std::optional<uint32_t> LastWait() const
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -174,6 +189,7 @@ protected:
     {
         TRcSimBoardHQxxx::WriteToControlRegister(address, value);
         const std::lock_guard<std::mutex> lock(m_mutex);
+        m_written[address] = value;
         if (address == Hq896MainStatus) {
             m_mainControl = value;
         }
@@ -200,6 +216,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::map<uint32_t, uint32_t> m_registers;
+    std::map<uint32_t, uint32_t> m_written;
     std::optional<uint32_t> m_lastWait;
     uint32_t m_waitAnswer = 0;
     uint32_t m_sumBase = 0;
@@ -417,6 +434,27 @@ TEST_F(MorvnHQ896EndToEnd, AveragesOnBoardReadsSumsAndVoltsAndKeepsAccumulating)
     ASSERT_EQ(VI_SUCCESS, Morvn_setAttrCallBackLong(handle, 0, "chAxContinuousAccuEnable", nullptr, nullptr));
     EXPECT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(handle, 0, "ContinuousAccu", &continuous));
     EXPECT_EQ(0, continuous);
+
+    // A callback that refuses only the lowering lets the start run: the
+    // setting is back at 0 all the same, and the next plain start loads it
+    // so, rather than going on accumulating.
+    const MvAttrCallBackLong refusingZero = [](const MvAttrDescStruct*, void*, ViInt32 value) -> ViInt32 {
+        return value == 0 ? -1 : 0;
+    };
+    ASSERT_EQ(VI_SUCCESS,
+              Morvn_setAttrCallBackLong(handle, 0, "chAxContinuousAccuEnable", refusingZero, nullptr));
+    EXPECT_EQ(MORVANE_ERROR_ATTR_CALLBACK_STATUS, MorvnD1_acquireEx(handle, 2, 0, 0, 0));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttrCallBackLong(handle, 0, "chAxContinuousAccuEnable", nullptr, nullptr));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(handle, 0, "ContinuousAccu", &continuous));
+    EXPECT_EQ(0, continuous);
+    ScriptedHQ896::s_last->ForgetWrites();
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    const std::optional<uint32_t> mode =
+        ScriptedHQ896::s_last->Written(TRcSimBoardHQxxx::RegisterAddress(0, Hq896RegMode));
+    ASSERT_TRUE(mode.has_value()) << "the plain start loads the averager";
+    EXPECT_EQ(0u, *mode & Hq896ContinuousBit);
 }
 
 // The LabVIEW form hands over the segment records 4 bytes into the
