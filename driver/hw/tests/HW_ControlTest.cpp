@@ -205,36 +205,52 @@ TEST_F(HW_ControlTest, ACallFromTheLogOfTheRequestServingAReadLeavesItsWords)
 // A register set or read on its own joins a one-shot list and leaves it
 // again; a client's callback that sets or reads the same register that way
 // while the first access is told or served empties the list under it. The
-// first access goes on with the register it began with.
+// first access goes on with the register it began with. The callback then
+// sets or reads a second register alone, so that the emptied list's storage
+// holds that one: an access that took its registers past the list's end
+// (which only the standard library's checks stop) would serve the wrong one.
 TEST_F(HW_ControlTest, ARegisterSetOrReadAgainFromACallbackOnItsOwnAccessIsServedWhole)
 {
     HW_Reg32Bit& reg = SetAgainOnItsFirstWrite(VI_SUCCESS);
+    HW_Reg32Bit second(&control, "R1", 0x2004);
+    rig.device->onRegLog = [&, setAgain = rig.device->onRegLog](const std::string& told) {
+        const bool first = again;
+        setAgain(told);
+        if (first && !again) {
+            EXPECT_EQ(second.Set(0x33, UTlAttrA::Consistency::SetOnly).GetCode(), VI_SUCCESS);
+            rig.Module().WriteDirect(0x2000, 0x99);
+        }
+    };
     EXPECT_EQ(reg.Set(0x11, UTlAttrA::Consistency::SetOnly).GetCode(), VI_SUCCESS);
     EXPECT_FALSE(again);
     EXPECT_EQ(rig.Direct(0x2000), 0x22u) << "the value set last is the one written last";
     EXPECT_EQ(reg.GetLoadedVal(), 0x22u);
+    EXPECT_EQ(rig.Direct(0x2004), 0x33u);
     EXPECT_TRUE(control.GetList("Manual Set")->empty());
 
     rig.device->onRegLog = nullptr;
     rig.Module().WriteDirect(0x2000, 0x77);
-    const auto readAlone = [&] {
-        control.AddToList(&reg, "Temp");
+    rig.Module().WriteDirect(0x2004, 0x44);
+    const auto readAlone = [&](HW_Reg32Bit& read) {
+        control.AddToList(&read, "Temp");
         const int32_t code = control.Read("Temp");
-        control.RemoveFromList(&reg, "Temp");
+        control.RemoveFromList(&read, "Temp");
         return code;
     };
     again = true;
     rig.device->onListServed = [&] {
         if (again) {
             again = false;
-            EXPECT_EQ(readAlone(), VI_SUCCESS);
+            EXPECT_EQ(readAlone(reg), VI_SUCCESS);
+            EXPECT_EQ(readAlone(second), VI_SUCCESS);
         }
     };
     reg.IOFailed();
-    EXPECT_EQ(readAlone(), VI_SUCCESS);
+    EXPECT_EQ(readAlone(reg), VI_SUCCESS);
     EXPECT_FALSE(again);
     EXPECT_EQ(reg.GetReadVal(), 0x77u);
     EXPECT_TRUE(reg.HasKnownState());
+    EXPECT_EQ(second.GetReadVal(), 0x44u) << "the first read's word is its own register's";
 }
 
 // The same again with both loads failing: the callback's access takes the
