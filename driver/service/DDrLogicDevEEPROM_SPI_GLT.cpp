@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +49,19 @@ bool GltNoError(const DDrStatus& status)
 bool GltLineEnd(char character)
 {
     return character == '\r' || character == '\n';
+}
+
+// The values come one request after another: a read the module refused
+// part way must give the caller none of them, not the first ones beside
+// the error.
+template <typename Reader> int32_t GltReadWhole(uint32_t count, int32_t* values, Reader read)
+{
+    std::vector<int32_t> scratch(count);
+    const int32_t code = read(scratch.data());
+    if (GltNoError(DDrStatus(code))) {
+        std::copy(scratch.begin(), scratch.end(), values);
+    }
+    return code;
 }
 
 int32_t GltFieldStored(int32_t field)
@@ -271,7 +285,8 @@ int32_t DDrLogicDevEEPROM_SPI_GLT::ReadADCDelays(int32_t index, uint32_t count, 
     if (marker != DelaysMarker) {
         return MORVANE_ERROR_NO_DATA;
     }
-    return Read(word + 1, NbrDelays, -16, values);
+    return GltReadWhole(NbrDelays, values,
+                        [&](int32_t* scratch) { return Read(word + 1, NbrDelays, -16, scratch); });
 }
 
 int32_t DDrLogicDevEEPROM_SPI_GLT::CheckFir(int32_t index, uint32_t count, const void* values) const
@@ -311,7 +326,8 @@ int32_t DDrLogicDevEEPROM_SPI_GLT::ReadFIRFilter(int32_t index, uint32_t count, 
     if (marker != (index % 2 != 0 ? FirOddMarker : FirEvenMarker)) {
         return MORVANE_ERROR_NO_DATA;
     }
-    return Read(word + 1, NbrFirCoefficients, -16, values);
+    return GltReadWhole(NbrFirCoefficients, values,
+                        [&](int32_t* scratch) { return Read(word + 1, NbrFirCoefficients, -16, scratch); });
 }
 
 std::array<std::vector<char>, 7> DDrLogicDevEEPROM_SPI_GLT::BoardIdFields(const char* text, uint32_t bytes)

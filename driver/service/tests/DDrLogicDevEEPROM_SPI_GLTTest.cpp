@@ -177,6 +177,53 @@ TEST_F(EepromGltKind5Test, APolynomialReadTheModuleRefusedLeavesTheCoefficients)
     }
 }
 
+// Delays and filters are read one value per request. A read the module
+// refused part way left the values that came in the caller's array beside
+// the error; at whichever request it is refused, the array stays as it was.
+TEST_F(EepromGltKind5Test, ADelayOrFilterReadTheModuleRefusedLeavesTheValues)
+{
+    using Reader = int32_t (DDrLogicDevEEPROM_SPI_GLT::*)(int32_t, uint32_t, int32_t*);
+    using Writer = int32_t (DDrLogicDevEEPROM_SPI_GLT::*)(int32_t, uint32_t, const int32_t*);
+    struct Row
+    {
+        const char* name;
+        Writer write;
+        Reader read;
+        int32_t index;
+        uint32_t count;
+    };
+    const Row rows[] = {
+        {"delays", &DDrLogicDevEEPROM_SPI_GLT::WriteADCDelays, &DDrLogicDevEEPROM_SPI_GLT::ReadADCDelays, 2,
+         4},
+        {"filter", &DDrLogicDevEEPROM_SPI_GLT::WriteFIRFilter, &DDrLogicDevEEPROM_SPI_GLT::ReadFIRFilter, 4,
+         164},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<int32_t> stored(row.count);
+        for (uint32_t k = 0; k < row.count; ++k) {
+            stored[k] = static_cast<int32_t>((k + 1) << 16);
+        }
+        ASSERT_EQ(((*eeprom).*row.write)(row.index, row.count, stored.data()), VI_SUCCESS);
+        const uint32_t before = device.lists;
+        std::vector<int32_t> back(row.count);
+        ASSERT_EQ(((*eeprom).*row.read)(row.index, row.count, back.data()), VI_SUCCESS);
+        ASSERT_EQ(back, stored);
+        const int64_t requests = device.lists - before;
+        ASSERT_GT(requests, 2);
+        const std::vector<int32_t> untouched(row.count, -7);
+        for (int64_t passed = 0; passed < requests; ++passed) {
+            SCOPED_TRACE(passed);
+            std::vector<int32_t> values = untouched;
+            device.failure = MORVANE_ERROR_IO_READ;
+            device.listsBeforeFailure = passed;
+            EXPECT_NE(((*eeprom).*row.read)(row.index, row.count, values.data()), VI_SUCCESS);
+            device.listsBeforeFailure = -1;
+            EXPECT_EQ(values, untouched);
+        }
+    }
+}
+
 TEST_F(EepromGltKind5Test, DelaysAndFiltersKeepTheirSlots)
 {
     std::vector<int32_t> delays{0x11112222, 0x33334444, 0x55556666, 0x77778888};
