@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -135,7 +136,15 @@ int32_t DDrLogicDevEEPROM_SPI_KX858::ReadLookUpTable(int32_t index, uint32_t cou
     if (Read(0, 1, 32, &marker) != VI_SUCCESS || static_cast<uint32_t>(marker) != TablesMarker) {
         return MORVANE_ERROR_EEPROM2_DATA_INVALID;
     }
-    return Read(TableAddress(index), TableValues, 16, values);
+    // The values come one request after another: a read the module refused
+    // part way gives the caller none of them, not the first ones beside the
+    // error.
+    std::vector<int32_t> scratch(TableValues);
+    const int32_t code = Read(TableAddress(index), TableValues, 16, scratch.data());
+    if (Kx858NoError(DDrStatus(code))) {
+        std::copy(scratch.begin(), scratch.end(), values);
+    }
+    return code;
 }
 
 DDrStatus DDrLogicDevEEPROM_SPI_KX858::PreloadLookUpTables()

@@ -147,6 +147,27 @@ TEST_F(EepromKx858Test, APreloadWhoseReadFailsPartWayKeepsTheTablesItHeld)
     EXPECT_EQ(values(), stored);
 }
 
+// A client's table read came straight into its array: one the module
+// refused part way left the EEPROM's first values there beside the error.
+// At whichever request it is refused, the array stays as it was.
+TEST_F(EepromKx858Test, ATableReadTheModuleRefusedLeavesTheCallersValues)
+{
+    ASSERT_EQ(eeprom->WriteLookUpTable(1, 1024, Ramp(0x1000).data(), true).GetCode(), VI_SUCCESS);
+    const std::vector<int32_t> untouched(1024, -7);
+    for (const int64_t passed : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{1 + 512}, int64_t{1 + 1023}}) {
+        SCOPED_TRACE(passed); // one list for the marker, then one a value
+        std::vector<int32_t> values = untouched;
+        device.failure = MORVANE_ERROR_IO_READ;
+        device.listsBeforeFailure = passed;
+        EXPECT_NE(eeprom->ReadLookUpTable(1, 1024, values.data()), VI_SUCCESS);
+        device.listsBeforeFailure = -1;
+        EXPECT_EQ(values, untouched);
+    }
+    std::vector<int32_t> back(1024);
+    ASSERT_EQ(eeprom->ReadLookUpTable(1, 1024, back.data()), VI_SUCCESS);
+    EXPECT_EQ(back, Ramp(0x1000));
+}
+
 // One marker at word 0 stands for all the tables, and a table takes many
 // page writes: with the marker written first, a table write that stopped
 // part-way left the marker over a mixture of old and new values (or over
