@@ -366,7 +366,9 @@ DDrStatus TRcInstrBrisa::MvDrvD1_configAvgConfig(int32_t channel, const char* na
         std::memcpy(&askedReal, value, sizeof askedReal);
         const double before = keyword.getReal(module, channelSetup);
         status = keyword.setReal(module, channelSetup, askedReal);
-        changed = keyword.getReal(module, channelSetup) != before;
+        // Two NaNs are the same value, as the HQxxx averagers count it.
+        const double after = keyword.getReal(module, channelSetup);
+        changed = after != before && !(std::isnan(after) && std::isnan(before));
     } else {
         std::memcpy(&asked, value, sizeof asked);
         const int32_t before = keyword.getLong(module, channelSetup);
