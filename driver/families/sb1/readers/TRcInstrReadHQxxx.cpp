@@ -50,6 +50,12 @@ void InstrHqSetDataSize(MvDataDescriptor& descriptor, int64_t size)
     descriptor.familyWords[0] = static_cast<uint32_t>(std::clamp<int64_t>(size, 0, UINT32_MAX));
 }
 
+// The reads of gated data, sized by the gates or by the board.
+bool InstrHqIsGated(MvReadDataMode readMode)
+{
+    return readMode == ReadModeGateW || readMode == ReadModeSSRW;
+}
+
 template <typename T> void InstrHqPut(void* array, int64_t index, size_t offset, const T& value)
 {
     std::memcpy(static_cast<int8_t*>(array) + index * TRcInstrReadHQxxx::SegDescAvgBytes + offset, &value,
@@ -163,7 +169,8 @@ DDrStatus TRcInstrReadHQxxx::Run(TRcReadParams& params, TRcReadDataTimer& timer,
         request.nbrSegments = read.segments - request.firstSegment;
         warning = MORVANE_WARN_READPARA_NBRSEG_ADAPTED;
     }
-    if (request.readMode == ReadModeGateW || request.readMode == ReadModeSSRW) {
+    const bool gated = InstrHqIsGated(request.readMode);
+    if (gated) {
         status.KeepWorse(avg->GetGateType(InstrHqLoaded, *params.chanDesc, &read.gateType));
     }
     // A histogram's first sample and count are bins, and the board sizes the
@@ -180,13 +187,13 @@ DDrStatus TRcInstrReadHQxxx::Run(TRcReadParams& params, TRcReadDataTimer& timer,
         request.nbrSamplesPerSeg = InstrHqClip(sampleLimit - request.firstSample);
         warning = MORVANE_WARN_READPARA_NBRSAMP_ADAPTED;
     }
-    // The peak-TDC results are as large as the board reports whether or not
-    // an array takes them: a read of their descriptor alone sizes them as the
-    // read does.
+    // The peak-TDC results are as large as the board reports, and gated data
+    // as their gates or the board make them, whether or not an array takes
+    // them: a read of their descriptor alone sizes them as the read does.
     const bool boardSized = mode == TRcDescBoardA::AcqPeakTDC &&
                             (request.readMode == ReadModePeak || request.readMode == ReadModeHistogram ||
                              request.readMode == ReadModePeakPic);
-    if (params.dataArray != nullptr || boardSized) {
+    if (params.dataArray != nullptr || boardSized || gated) {
         const DDrStatus array = CheckArray(read, status, warning);
         if (array.GetCode() != VI_SUCCESS) {
             return array;
@@ -272,12 +279,12 @@ DDrStatus TRcInstrReadHQxxx::CheckArray(Request& read, DDrStatus& status, DDrSta
     };
     const bool peakTdc = read.mode == TRcDescBoardA::AcqPeakTDC;
     int64_t samples = 0;
-    if (request.readMode == ReadModeGateW || request.readMode == ReadModeSSRW) {
+    if (InstrHqIsGated(request.readMode)) {
         if (read.gateType == 0 || read.gateType == 1) {
             int32_t total = 0;
             status.KeepWorse(read.avg.GetGatesSize(InstrHqLoaded, *read.params.chanDesc, &total));
             samples = total + (read.gateType == 1 ? 8 : 0);
-            if (arrayBytes < samples * request.nbrSegments * read.bytesPerSample) {
+            if (hasArray && arrayBytes < samples * request.nbrSegments * read.bytesPerSample) {
                 return MORVANE_ERROR_DATA_ARRAY;
             }
         } else if (read.gateType == 2) {

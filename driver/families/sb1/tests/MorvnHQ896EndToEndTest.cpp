@@ -1225,6 +1225,48 @@ TEST_F(MorvnHQ896EndToEnd, GateArraysAreKeptPerChannelAndSizeTheSegmentedRead)
     EXPECT_EQ(1, descriptor.nbrReturnedSegments);
 }
 
+// A segmented read with a data descriptor and no array, as a program makes
+// to size its array, describes the data as the read into an array does: the
+// gates, or the board's count of a threshold-gated acquisition, size them
+// either way, and a request the read refuses is refused alone too.
+TEST_F(MorvnHQ896EndToEnd, SegmentedDescriptorAloneAgreesWithTheReadIntoAnArray)
+{
+    constexpr int32_t Segments = 4;
+    constexpr int32_t Samples = 1024;
+    const int32_t gates[2][2] = {{0, 100}, {200, 32}};
+    for (const ViInt32 gateType : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "gate type " << gateType);
+        const ViSession handle = Open();
+        ASSERT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 7, 0, 0));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrSegments", Segments));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrSamples", Samples));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 1, "GateType", gateType));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configSetupArray(handle, 1, 1, 2, const_cast<int32_t*>(&gates[0][0])));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+        ScriptBothFpgas(24, 1000);
+        for (const ViInt32 segments : {Segments, 1}) {
+            SCOPED_TRACE(testing::Message() << segments << " segments asked");
+            std::vector<int8_t> data(Segments * Samples);
+            MvReadParameters request{};
+            request.dataType = ReadInt8;
+            request.readMode = ReadModeSSRW;
+            request.nbrSegments = segments;
+            request.nbrSamplesPerSeg = Samples;
+            request.dataArraySize = static_cast<ViInt32>(data.size());
+            MvReadParameters alone = request;
+            MvDataDescriptor read{};
+            MvDataDescriptor described{};
+            const ViStatus withArray = MorvnD1_readData(handle, 1, &request, data.data(), &read, nullptr);
+            EXPECT_EQ(withArray, MorvnD1_readData(handle, 1, &alone, nullptr, &described, nullptr));
+            EXPECT_EQ(read.nbrReturnedSamples, described.nbrReturnedSamples);
+            EXPECT_EQ(read.nbrReturnedSegments, described.nbrReturnedSegments);
+            EXPECT_EQ(read.familyWords[0], described.familyWords[0]);
+        }
+        Morvn_closeAll();
+    }
+}
+
 // The gate objects travel as bytes: a caller's block of bytes may hold
 // them at any address, both ways.
 TEST_F(MorvnHQ896EndToEnd, GateArraysComeAndGoAtAnyByte)
