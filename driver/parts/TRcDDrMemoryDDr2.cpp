@@ -239,17 +239,26 @@ DDrStatus TRcDDrMemoryDDr2::InternalMove(HW_ListExec& list, int32_t dx, int32_t 
     if (!HasRegisters()) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
+    // Each part sent moves whole lanes, and the delays cannot be read back:
+    // the lanes of a part that went out are booked even when a later part
+    // fails, or their delays would stay known where they no longer are.
     DDrStatus status;
+    uint32_t firstQueued = 0;
+    const auto send = [&](uint32_t endLane) {
+        const DDrStatus sent = Exec(list);
+        status.KeepWorse(sent);
+        for (uint32_t lane = firstQueued; lane < endLane && !DDr2IsError(sent); ++lane) {
+            UpdateByteDelay(lane, dx, dy);
+        }
+        firstQueued = endLane;
+    };
     for (uint32_t lane = 0; lane < NbrLanes; ++lane) {
         QueueSteps(list, lane, dx, dy);
         if (list.Size() >= m_moveChunkEntries) {
-            status.KeepWorse(Exec(list));
+            send(lane + 1);
         }
     }
-    status.KeepWorse(Exec(list));
-    if (!DDr2IsError(status)) {
-        TRcDDrMemoryA::Move(dx, dy);
-    }
+    send(NbrLanes);
     return status;
 }
 

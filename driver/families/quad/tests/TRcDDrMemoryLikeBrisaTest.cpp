@@ -153,6 +153,30 @@ TEST_F(BrisaDDr2Rig, ADeadLaneOrACancelKeepsTheStoredSet)
           "FAILED, DDR2 Bank A, DDR2 final self test returned 0xbffa48a0.\n"}});
 }
 
+// A move of all lanes by (20, 20) goes out in two parts of four lanes. A
+// part the module refused moves none of its lanes; the lanes of the part
+// that went out have moved all the same, and a caliber applied later puts
+// every lane on it.
+TEST_F(BrisaDDr2Rig, APartOfAMoveThatFailedLeavesTheOtherPartBooked)
+{
+    HW_ListExec unused("unused");
+    for (const uint32_t failing : {0u, 1u}) {
+        SCOPED_TRACE(failing);
+        ASSERT_EQ(memory.Reset(unused).GetCode(), VI_SUCCESS);
+        device.FailRequest(failing, MORVANE_ERROR_IO_WRITE);
+        EXPECT_FALSE(memory.Move(20, 20));
+        for (uint32_t lane = 0; lane < 8; ++lane) {
+            GEnMemoryDDR2DelayPerByte tracked;
+            memory.GetByteDelay(lane, &tracked);
+            EXPECT_EQ(tracked.x, controller.delays[lane].x) << lane;
+            EXPECT_EQ(tracked.y, controller.delays[lane].y) << lane;
+        }
+        const GEnMemoryDDR2Caliber applied(11, 13);
+        EXPECT_EQ(memory.ApplyCaliber(applied).GetCode(), VI_SUCCESS);
+        EXPECT_TRUE(HardwareAt(applied));
+    }
+}
+
 TEST_F(BrisaDDr2Rig, NoLockOrNoControllerFailsWithItsLine)
 {
     controller.grantLock = false;
