@@ -87,14 +87,17 @@ void TRcDDrMemoryLikeHZ896::CalClear(TRcCalibratorMeasuresA&, const TRcCalFlags&
 
 void TRcDDrMemoryLikeHZ896::CalCsvOutput(const TRcLUVSetup&, UTlLogFile&) {}
 
+// The memory keeps no record, yet it stands in the board's calibration
+// part list: its block in the board's file is empty. Refused, it would end
+// the list, and the board would save no file and load none past it.
 DDrStatus TRcDDrMemoryLikeHZ896::CalSaveTo(TRcCalBinFileBufferOut&) const
 {
-    return MORVANE_ERROR_NOT_SUPPORTED;
+    return DDrStatus();
 }
 
 DDrStatus TRcDDrMemoryLikeHZ896::CalLoadFrom(TRcCalBinFileBufferIn&)
 {
-    return MORVANE_ERROR_NOT_SUPPORTED;
+    return DDrStatus();
 }
 
 HW_RegisterA* TRcDDrMemoryLikeHZ896::UserReg(int32_t number) const

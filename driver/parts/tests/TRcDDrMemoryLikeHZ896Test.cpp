@@ -3,7 +3,10 @@
 #include "DDrMemoryTestRig.h"
 #include "HW_Reg32Bit.h"
 #include "MvStatusCodes.h"
+#include "TRcCalBinFileBufferOut.h"
 #include "TRcDDrMemoryLikeHZ896.h"
+#include "TestCalPart.h"
+#include "TestCalPayload.h"
 
 #include <algorithm>
 #include <functional>
@@ -432,6 +435,27 @@ TEST_F(Hz896Rig, ServiceTestCentresFirstAndGoesBackOnRequest)
     EXPECT_EQ(memory.TestDDrMemory(-1, 0, 0, &errorsA, &errorsB).GetCode(), VI_SUCCESS);
     EXPECT_EQ(fpga.x, -41);
     EXPECT_EQ(fpga.y, 4);
+}
+
+// The memory keeps no calibration record, yet it stands in the board's
+// calibration part list: the board's file holds an empty block for it and
+// the parts after it, and loads back whole. A record refused as not
+// supported ended the list, and the board saved no file at all.
+TEST_F(Hz896Rig, TheCalibrationFileHoldsAnEmptyBlockForTheMemory)
+{
+    std::vector<std::string> journal;
+    TestCalPart after(TRcCal::IdDDrMemory01, journal);
+    after.block = {0x5A, 0xA5};
+    calParts.Add(&after);
+    TRcCalBinFileBufferOut out;
+    EXPECT_EQ(calParts.CalSaveTo(out).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(TestCalPayload::BytesOf(out),
+              (std::vector<uint8_t>{TRcCal::IdDDrMemory00, 0x0A, TRcCal::IdDDrMemory01, 0x5A, 0xA5, 0x0A}));
+    TestCalPayload payload;
+    ASSERT_EQ(payload.Open(out).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(calParts.CalLoadFrom(payload.in).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(after.loaded, after.block);
+    calParts.Remove(&after);
 }
 
 TEST_F(Hz896Rig, WithoutItsUserRegistersTheMemoryAnswersNotSupported)
