@@ -52,11 +52,12 @@ ViInt32 FindInstruments(bool& result, std::ostream& out)
 }
 
 // The open device of an index, or null (and a failed result) when there is
-// none to time.
-DDrDevice* OpenDevice(bool& result, int32_t index)
+// none to time. The device stays while the caller holds the layer: a host's
+// callback told of a report line may close every device
+// (MorvnA0_deviceCloseAll), and the timing would go on in freed memory.
+DDrDevice* OpenDevice(bool& result, const DDrIOInterface::Hold& layer, int32_t index)
 {
-    DDrIOInterface* const io = DDrIOInterface::GetButDontAllocate();
-    DDrDevice* const device = io != nullptr ? io->GetDevice(index, true) : nullptr;
+    DDrDevice* const device = layer->GetDevice(index, true);
     if (device == nullptr) {
         result = false;
     }
@@ -299,12 +300,16 @@ void BenchInstrument(bool& result, int32_t index, std::ostream& out)
     ViSession instrId = 0;
     Tools::Check(result, Morvn_InitWithOptions(resource, VI_FALSE, VI_FALSE, "Cal=0", &instrId), VI_SUCCESS,
                  "InitWithOptions('PCI::INSTR%d', 0, 0, 'Cal=0')", out);
-    DDrDevice* const device = OpenDevice(result, index);
-    if (device == nullptr) {
-        return;
+    RegisterFigures figures;
+    {
+        const DDrIOInterface::Hold layer;
+        DDrDevice* const device = OpenDevice(result, layer, index);
+        if (device == nullptr) {
+            return;
+        }
+        figures = TimeRegisters(*device, out);
     }
     std::ostringstream collector;
-    const RegisterFigures figures = TimeRegisters(*device, out);
     ReadBench bench(result, instrId, resource, out);
     bench.Run(ReadInt8, collector);
     bench.Run(ReadInt16, collector);
@@ -345,7 +350,8 @@ ViStatus MorvnA0_testWait1us_LogCb(MvSelfTestLogCallback logCallback)
         ViSession instrId = 0;
         Tools::Check(result, Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0", &instrId),
                      VI_SUCCESS, "InitWithOptions('PCI::INSTR0', 0, 0, 'Cal=0')", out);
-        DDrDevice* const device = self_tests_timing::OpenDevice(result, 0);
+        const DDrIOInterface::Hold layer;
+        DDrDevice* const device = self_tests_timing::OpenDevice(result, layer, 0);
         if (device == nullptr) {
             return Tools::Result(result);
         }

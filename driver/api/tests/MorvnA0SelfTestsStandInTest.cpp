@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "BusyWaitClock.h"
 #include "MorvnLibraryFixture.h"
+#include "MvDrvA0Devices.h"
 #include "MvDrvA0SelfTests.h"
 #include "MvStatusCodes.h"
 #include "TestKmodRig.h"
@@ -16,6 +18,21 @@
 namespace morvn_a0_self_tests_stand_in_test {
 
 using Report = MorvnReportLines;
+
+// A host that closes every device from its callback, once, on the first
+// line that holds the text, and keeps the close's answer.
+struct ClosingHost
+{
+    static inline std::string at;
+    static inline std::optional<ViStatus> closed;
+    static int Keep(const char* text)
+    {
+        if (!closed && std::string(text).find(at) != std::string::npos) {
+            closed = MorvnA0_deviceCloseAll();
+        }
+        return Report::Keep(text);
+    }
+};
 
 class MorvnA0SelfTestsStandInTest : public MorvnLibraryFixture
 {
@@ -51,6 +68,21 @@ TEST_F(MorvnA0SelfTestsStandInTest, TheWaitTestTimesLongAndShortWaitsOnTheModule
     EXPECT_GE(m_busyWaits.Waited(), ListWaits);
     EXPECT_LT(m_busyWaits.Waited(), ListWaits + 1000000u);
     EXPECT_EQ(Report::Failures(), "");
+}
+
+// The tests time the device they found while the host's callback hears the
+// figures: a host that closes every device there is refused, so that the
+// timing goes on with the device instead of freed memory.
+TEST_F(MorvnA0SelfTestsStandInTest, TheWaitTestKeepsItsDeviceWhenTheHostClosesEveryDevice)
+{
+    ClosingHost::at = "\t";
+    ClosingHost::closed.reset();
+    EXPECT_EQ(MorvnA0_testWait1us_LogCb(&ClosingHost::Keep), VI_SUCCESS) << Report::Failures();
+    EXPECT_EQ(ClosingHost::closed, std::optional<ViStatus>(MORVANE_WARN_INSTRUMENT_IN_USE));
+    const size_t timed = static_cast<size_t>(
+        std::count_if(Report::lines.begin(), Report::lines.end(),
+                      [](const std::string& line) { return line.find('\t') != std::string::npos; }));
+    EXPECT_EQ(timed, 100u);
 }
 
 // The modelled module answers register lists and reads but never ends an
@@ -91,6 +123,22 @@ TEST_F(MorvnA0SelfTestsStandInTest, TheBenchmarkTimesTheModule)
     EXPECT_EQ(Report::Count("Read 10000x 8 bits samples in DMA (mean over 10000 measures): "), 1u);
     EXPECT_EQ(Report::Count("Read 1000x 16 bits samples in NO DMA (mean over 2000 measures): "), 1u);
     EXPECT_EQ(Report::lines.back(), expected.back());
+}
+
+// As the wait test: the register figures are timed on the device the host
+// tried to close from its callback. Under the benchmark's label.
+TEST_F(MorvnA0SelfTestsStandInTest, TheBenchmarkKeepsItsDeviceWhenTheHostClosesEveryDevice)
+{
+    const char* const wanted = std::getenv("MV_SELFTEST_MODELS");
+    if (wanted == nullptr || std::string(wanted) != "1") {
+        GTEST_SKIP() << "runs under a label of its own";
+    }
+    ClosingHost::at = "Kernel Transition Time";
+    ClosingHost::closed.reset();
+    MorvnA0_testBenchmark_LogCb(&ClosingHost::Keep);
+    EXPECT_EQ(ClosingHost::closed, std::optional<ViStatus>(MORVANE_WARN_INSTRUMENT_IN_USE));
+    EXPECT_EQ(Report::Count("Read 110 times (mean over 10000 measures): "), 1u);
+    EXPECT_EQ(Report::Count("Device: KV360 sn0, bus: 0, slot: 0\n"), 1u);
 }
 
 } // namespace morvn_a0_self_tests_stand_in_test
