@@ -1809,13 +1809,14 @@ DDrStatus TRcInstr::CalibrateBoards(const TRcCalFlags& flags, const DDrInstrOpti
     return status;
 }
 
-// A generator that does not digitize has no board configuration: its
-// channels have the configuration of no digitizer path.
+// A generator that does not digitize has no board configuration, and a
+// module whose timebase type has no timebase setup nothing to make one for:
+// their channels have the configuration of no digitizer path.
 TRcChanConf TRcInstr::GetChanConfUser(const TRcChanDesc& channel) const
 {
     const TRcInstrSetup& setup = UserSetup();
     TRcBoardConfA* conf = GetBoardConf();
-    if (conf == nullptr) {
+    if (conf == nullptr || setup.GetTbSetup() == nullptr) {
         return TRcChanConf();
     }
     conf->PrepareBoardConf(setup.GetLUVSetup(), *setup.GetTbSetup(), setup.GetTrigSetup(),

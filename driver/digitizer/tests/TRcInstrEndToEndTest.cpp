@@ -809,9 +809,9 @@ TEST_F(TRcInstrTraceFile, SequenceSamplesAreTheFilesInEveryMode)
     }
 }
 
-// The same module, its descriptor offering the frequency-counter
-// acquisition mode as well.
-class TRcInstrCounterMode : public TRcInstrEndToEnd
+// The same module, its descriptor changed as a module carrying other
+// EEPROM values would be read.
+template <void (*Change)(TRcDesc&)> class TRcInstrChangedModule : public TRcInstrEndToEnd
 {
 protected:
     static std::unique_ptr<DDrDeviceSim> MakeModule(DDrLogFile& logFile, const DDrModel& model,
@@ -819,7 +819,7 @@ protected:
     {
         auto made = TRcSimBoardKXxxx::Make(logFile, model, options, iniFile);
         if (auto* desc = dynamic_cast<TRcDesc*>(made->GetDDrDescP()); desc != nullptr) {
-            TestRcDescField(*desc, "mode", 1, TRcDescBoardA::AcqFreqCounter);
+            Change(*desc);
         }
         return made;
     }
@@ -838,6 +838,14 @@ protected:
 
     DDrDeviceSim::Maker m_previous = nullptr;
 };
+
+// Offering the frequency-counter acquisition mode as well.
+void OfferCounterMode(TRcDesc& desc)
+{
+    TestRcDescField(desc, "mode", 1, TRcDescBoardA::AcqFreqCounter);
+}
+
+using TRcInstrCounterMode = TRcInstrChangedModule<&OfferCounterMode>;
 
 // An acquisition in the frequency-counter mode leaves nothing a reader
 // serves: every read is refused as not supported before it is checked, and
@@ -879,6 +887,28 @@ TEST_F(TRcInstrCounterMode, AnArmedStartOutsideTheDigitizerModeCalibratesNothing
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
               m_instrument->MvDrvD1_acquireEx(ReturnWhenArmed, CalibrateFirst, 0, 0).GetCode());
     EXPECT_EQ(0, calibrations);
+}
+
+// A timebase type that has no timebase setup (type 2 among them).
+void TimebaseWithoutSetup(TRcDesc& desc)
+{
+    TestRcDescField(desc, "tbType", 2);
+}
+
+using TRcInstrWithoutTimebaseSetup = TRcInstrChangedModule<&TimebaseWithoutSetup>;
+
+// A module whose timebase type has no timebase setup opens, and its
+// channels have the configuration of no digitizer path: whether a
+// calibration is due is answered for each channel and for all of them, as
+// for a module never calibrated.
+TEST_F(TRcInstrWithoutTimebaseSetup, TellsWhetherACalibrationIsDue)
+{
+    ASSERT_EQ(nullptr, m_instrument->GetSetupP(TRcInstr::SetupUser)->GetTbSetup());
+    for (const int32_t channel : {1, 0}) {
+        uint16_t required = 7;
+        EXPECT_EQ(0, m_instrument->MvDrv_calRequired(channel, &required).GetCode()) << channel;
+        EXPECT_EQ(1, required) << channel;
+    }
 }
 
 } // namespace
