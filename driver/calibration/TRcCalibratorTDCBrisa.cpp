@@ -2,6 +2,8 @@
 
 #include "TRcCalibratorMeasuresA.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr signed char BrisaTagWidth = 7;
@@ -58,7 +60,11 @@ TRcCalibratorTDCFenA::Settings TRcCalibratorTDCBrisa::SettingsOf(const CalConsta
 
 double TRcCalibratorTDCBrisa::GetTimePerBin(double adcRate) const
 {
-    return TimePerBinAt(adcRate);
+    // A file's table may hold a value that is not a number, which no limit
+    // holds back: answered as the time per code of a TDC that could not be
+    // measured, so that no delay built on it becomes one too.
+    const double seconds = TimePerBinAt(adcRate);
+    return std::isnan(seconds) ? 0.0 : seconds;
 }
 
 int32_t TRcCalibratorTDCBrisa::GetTDCWidth(double adcRate) const

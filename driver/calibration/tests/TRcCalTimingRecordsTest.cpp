@@ -21,6 +21,9 @@
 #include "UTlTimer.h"
 
 #include <functional>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace cal_timing_records_test {
 
@@ -320,6 +323,42 @@ TEST_F(TimingRecords, ABrisaRecordTagsItsWidthTablesSevenAndStartsAtRange2)
     EXPECT_EQ(Load(FenRecord({}, 0, {}, 6), [&](TRcCalBinFileBufferIn& in) { return fresh.CalLoadFrom(in); })
                   .GetCode(),
               MORVANE_ERROR_CAL_FILE_CORRUPTED);
+}
+
+// A file's time per code of the range in use reaches the Brisa answer
+// clipped to 0 ... 10000 s; one that is not a number answers 0, the time
+// per code of a TDC that could not be measured, never a number that is none.
+TEST_F(TimingRecords, ABrisaTimePerCodeFromAFileIsAlwaysANumberWithinItsLimits)
+{
+    const auto record = [](double nanoseconds) {
+        CalibrationBytes bytes{0};
+        AppendTable(bytes, {{1e9, 3.0}});
+        for (int32_t r = 0; r < 4; ++r) {
+            bytes.push_back(1);
+            AppendTable(bytes, r == 3 ? std::vector<std::pair<double, double>>{{1e-9, nanoseconds}}
+                                      : std::vector<std::pair<double, double>>{});
+            for (const unsigned char tag : {2, 3, 7}) {
+                bytes.push_back(tag);
+                AppendTable(bytes, {});
+            }
+        }
+        return bytes;
+    };
+    const std::pair<double, double> cases[] = {
+        {5.0, 5e-9},
+        {std::numeric_limits<double>::quiet_NaN(), 0.0},
+        {std::numeric_limits<double>::infinity(), 10000.0},
+        {-std::numeric_limits<double>::infinity(), 0.0},
+    };
+    for (const auto& [nanoseconds, seconds] : cases) {
+        TRcCalibratorTDCBrisa brisa(nullptr, list, DDrBoardId(0), 0);
+        ASSERT_EQ(Load(record(nanoseconds), [&](TRcCalBinFileBufferIn& in) { return brisa.CalLoadFrom(in); })
+                      .GetCode(),
+                  VI_SUCCESS)
+            << nanoseconds;
+        ASSERT_EQ(brisa.GetRangeIndex(1e9), 3);
+        EXPECT_EQ(brisa.GetTimePerBin(1e9), seconds) << nanoseconds;
+    }
 }
 
 TEST(TRcCalibratorTDC, ASequenceCalibratesTheTdcAt1VOncePerRunAndWithStyle1At500MHz)
