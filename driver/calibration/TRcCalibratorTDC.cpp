@@ -479,6 +479,26 @@ TRcCalStatus& TRcCalibratorTDC::Calibrate(TRcCalibratorMeasuresA* measures, UTlL
                                    set.resyncOn ? MvCalResyncTDCOn : MvCalControls{},
                                    set.invertClk0 ? MvCalInvertClk0OutforCalTDC : MvCalControls{},
                                    invertResync ? MvCalInvertTDCResync : MvCalControls{}};
+    // The reads' own flags that the caller had on stay on.
+    std::vector<MvCalControls> readFlags;
+    for (const MvCalControls flag : {MvCalTrigOnFADC2, MvCalSync3, MvCalDelaySelectOn}) {
+        if (!boardConf->HasCalFlag(flag)) {
+            readFlags.push_back(flag);
+        }
+    }
+    // The flags live in the board configuration and the frame in the time
+    // base: a run ended by an exception takes them off too, or the next
+    // measures (the resynchronisation's Sync2) would be taken with them.
+    const auto leave = [&](TRcCalStatus& ending) {
+        for (const MvCalControls flag : added) {
+            measures->RemoveCalFlag(flag);
+        }
+        if (set.softwareMinMax) {
+            trigger.Restore();
+            measures->Update(false);
+        }
+        frame.Restore(ending);
+    };
     int32_t iteration = 0;
     // Nor must an exception (out of memory) in a read: a board calibration
     // measures the TDC on each channel in turn, and its own put-back covers
@@ -574,6 +594,12 @@ TRcCalStatus& TRcCalibratorTDC::Calibrate(TRcCalibratorMeasuresA* measures, UTlL
     } catch (...) {
         rangeToUse = keptRanges;
         timePerBin = keptTimes;
+        for (const MvCalControls flag : readFlags) {
+            measures->RemoveCalFlag(flag);
+        }
+        // No acquisition to compute the configuration again on the way out.
+        TRcCalStatus ending(TRcCalStatus::CalCancelled);
+        leave(ending);
         throw;
     }
     if (status.IsInterrupted()) {
@@ -581,15 +607,7 @@ TRcCalStatus& TRcCalibratorTDC::Calibrate(TRcCalibratorMeasuresA* measures, UTlL
         timePerBin = keptTimes;
         SetStatus(TRcCalStatus(status.Get()), iteration);
     }
-
-    for (const MvCalControls flag : added) {
-        measures->RemoveCalFlag(flag);
-    }
-    if (set.softwareMinMax) {
-        trigger.Restore();
-        measures->Update(false);
-    }
-    frame.Restore(status);
+    leave(status);
     status |= GetStatus();
     if (flags.IsDoTimeMeasures() && timer != nullptr) {
         timer->Stop();

@@ -210,6 +210,46 @@ TEST_F(TdcPlantRig, ATdcSearchEndedByAnExceptionLeavesTheRateAsItWas)
     }
 }
 
+// The search puts its calibration flags on the board configuration (set 5
+// also the inverted clock 0, set 8 the resynchronisation) and its
+// ten-sample frame on the time base; a read that throws must take both
+// off, or the resynchronisation calibration that follows measures Sync2
+// with the resynchronisation still on. The reads 5, 15 and 35 are in the
+// Sync2 read, in the Sync3 read and in the second range's (set 8 only: set
+// 5 has one range).
+TEST_F(TdcPlantRig, ATdcSearchEndedByAnExceptionTakesItsFlagsAndFrameOff)
+{
+    TRcTbSetup* tb = service->GetTimeBaseSetup();
+    ASSERT_NE(tb, nullptr);
+    struct Case
+    {
+        TRcCalibratorTDC::CalConstants set;
+        int32_t failingRead;
+    };
+    int32_t board = 0;
+    for (const Case& c : {Case{5, 5}, Case{5, 15}, Case{8, 5}, Case{8, 15}, Case{8, 35}}) {
+        SCOPED_TRACE(testing::Message() << "set " << c.set << ", read " << c.failingRead);
+        TRcCalibratorTDC tdc(nullptr, list, DDrBoardId(board++), c.set);
+        UsePlant([&tdc] { return tdc.GetTDCRangeToUse_Internal(Rate); });
+        plant->codes = {{0, {5, 900}}, {1, {100, 1100}}};
+        const std::string flagsBefore = service->CalFlagString();
+        const int32_t samplesBefore = tb->GetMemSamples(UTlVar::Status::Requested);
+        const double delayBefore = tb->GetDelay(UTlVar::Status::Requested);
+        const int32_t failing = plant->reads + c.failingRead;
+        plant->afterRead = [failing](int32_t done) {
+            if (done == failing) {
+                throw std::bad_alloc();
+            }
+        };
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        EXPECT_THROW(tdc.Calibrate(service.get(), log, flags, *channel, false, status), std::bad_alloc);
+        plant->afterRead = nullptr;
+        EXPECT_EQ(service->CalFlagString(), flagsBefore);
+        EXPECT_EQ(tb->GetMemSamples(UTlVar::Status::Requested), samplesBefore);
+        EXPECT_EQ(tb->GetDelay(UTlVar::Status::Requested), delayBefore);
+    }
+}
+
 TEST_F(TdcPlantRig, TheFenSearchStepsDownToTheFirstRangeWhoseSync3CodeIsInTheWindow)
 {
     struct Case
