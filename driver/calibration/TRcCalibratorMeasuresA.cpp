@@ -838,19 +838,32 @@ TRcCalStatus& TRcCalibratorMeasuresA::ReadTDCMinAndMaxSoftware(int32_t* minimum,
     *maximum = 0;
     if (tbSetup != nullptr && instr != nullptr) {
         const int32_t keptSegments = tbSetup->GetMemSegments(UTlVar::Status::Requested);
-        tbSetup->SetMemSegments(measuresTdcSegments);
-        tbSetup->Update(false);
-        const int32_t segments = std::max(tbSetup->GetMemSegments(UTlVar::Status::Coherent), 1);
-        for (int32_t pass = 0; pass < measuresTdcSegments / segments; ++pass) {
-            AcquireTDC_WaitEnd(status);
-            for (int32_t segment = 0; segment < segments; ++segment) {
-                const int32_t value = instr->ReadTDCValue(segment);
-                *minimum = std::min(*minimum, value);
-                *maximum = std::max(*maximum, value);
+        // A read that throws (out of memory) must not leave the calibration
+        // signal on the delay line nor the 200 segments for the measures
+        // that follow.
+        const auto restore = [&] {
+            tbSetup->SetMemSegments(keptSegments);
+            tbSetup->Update(false);
+            RemoveCalFlag(MvCalGenOnDelay);
+        };
+        try {
+            tbSetup->SetMemSegments(measuresTdcSegments);
+            tbSetup->Update(false);
+            const int32_t segments = std::max(tbSetup->GetMemSegments(UTlVar::Status::Coherent), 1);
+            for (int32_t pass = 0; pass < measuresTdcSegments / segments; ++pass) {
+                AcquireTDC_WaitEnd(status);
+                for (int32_t segment = 0; segment < segments; ++segment) {
+                    const int32_t value = instr->ReadTDCValue(segment);
+                    *minimum = std::min(*minimum, value);
+                    *maximum = std::max(*maximum, value);
+                }
             }
+        } catch (...) {
+            restore();
+            throw;
         }
-        tbSetup->SetMemSegments(keptSegments);
-        tbSetup->Update(false);
+        restore();
+        return status;
     }
     RemoveCalFlag(MvCalGenOnDelay);
     return status;

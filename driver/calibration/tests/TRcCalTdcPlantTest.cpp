@@ -216,7 +216,8 @@ TEST_F(TdcPlantRig, ATdcSearchEndedByAnExceptionLeavesTheRateAsItWas)
 // off, or the resynchronisation calibration that follows measures Sync2
 // with the resynchronisation still on. The reads 5, 15 and 35 are in the
 // Sync2 read, in the Sync3 read and in the second range's (set 8 only: set
-// 5 has one range).
+// 5 has one range). Set 1 reads its codes in 200 segments with the
+// calibration signal on the delay line, both of which go too.
 TEST_F(TdcPlantRig, ATdcSearchEndedByAnExceptionTakesItsFlagsAndFrameOff)
 {
     TRcTbSetup* tb = service->GetTimeBaseSetup();
@@ -227,13 +228,15 @@ TEST_F(TdcPlantRig, ATdcSearchEndedByAnExceptionTakesItsFlagsAndFrameOff)
         int32_t failingRead;
     };
     int32_t board = 0;
-    for (const Case& c : {Case{5, 5}, Case{5, 15}, Case{8, 5}, Case{8, 15}, Case{8, 35}}) {
+    for (const Case& c :
+         {Case{5, 5}, Case{5, 15}, Case{8, 5}, Case{8, 15}, Case{8, 35}, Case{1, 1}, Case{1, 250}}) {
         SCOPED_TRACE(testing::Message() << "set " << c.set << ", read " << c.failingRead);
         TRcCalibratorTDC tdc(nullptr, list, DDrBoardId(board++), c.set);
         UsePlant([&tdc] { return tdc.GetTDCRangeToUse_Internal(Rate); });
         plant->codes = {{0, {5, 900}}, {1, {100, 1100}}};
         const std::string flagsBefore = service->CalFlagString();
         const int32_t samplesBefore = tb->GetMemSamples(UTlVar::Status::Requested);
+        const int32_t segmentsBefore = tb->GetMemSegments(UTlVar::Status::Requested);
         const double delayBefore = tb->GetDelay(UTlVar::Status::Requested);
         const int32_t failing = plant->reads + c.failingRead;
         plant->afterRead = [failing](int32_t done) {
@@ -246,6 +249,7 @@ TEST_F(TdcPlantRig, ATdcSearchEndedByAnExceptionTakesItsFlagsAndFrameOff)
         plant->afterRead = nullptr;
         EXPECT_EQ(service->CalFlagString(), flagsBefore);
         EXPECT_EQ(tb->GetMemSamples(UTlVar::Status::Requested), samplesBefore);
+        EXPECT_EQ(tb->GetMemSegments(UTlVar::Status::Requested), segmentsBefore);
         EXPECT_EQ(tb->GetDelay(UTlVar::Status::Requested), delayBefore);
     }
 }
