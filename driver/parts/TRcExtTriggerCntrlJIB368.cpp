@@ -214,8 +214,11 @@ DDrSettlingTime TRcExtTriggerCntrlJIB368::ConfigureForNewSetup(HW_ListExec* list
         Write(list, m_holdOffCount1.get(), 0);
     }
     Write(list, m_usage.get(), TriggerUsage(setup));
-    const DDrSettlingTime settling(
-        ((amplifier ^ m_amplifier->GetLoadedVal()) & ExtAmpACBit) != 0 ? ExtSettling : 0);
+    // After a failed list the word loaded may never have switched the relay.
+    const bool switches = ((amplifier ^ m_amplifier->GetLoadedVal()) & ExtAmpACBit) != 0 ||
+                          (m_amplifierCoded && !m_amplifier->HasKnownState());
+    m_amplifierCoded = true;
+    const DDrSettlingTime settling(switches ? ExtSettling : 0);
     if (list != nullptr) {
         list->AddSettling(settling);
     }

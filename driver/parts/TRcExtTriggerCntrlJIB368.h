@@ -67,4 +67,7 @@ private:
     TRcCalExtTrigMap m_extTrigCal;
     HW_Control* m_control;
     bool m_hasHoldOff;
+    // Until a word is coded the relay is where the board's reset put it;
+    // once one is, a list that failed may have left it anywhere.
+    bool m_amplifierCoded = false;
 };

@@ -46,6 +46,28 @@ TEST(TRcExtTriggerCntrlJIB368, TheAmplifierTakesFullScaleBandwidthAndCouplingAnd
     }
 }
 
+// After a load the module refused, the AC relay may never have switched:
+// coded again, the amplifier word asks the relay's settling again.
+TEST(TRcExtTriggerCntrlJIB368, TheAmplifierOfALoadTheModuleRefusedAsksItsSettlingAgain)
+{
+    ExtRig rig;
+    TRcExtTriggerCntrlJIB368& cntrl = rig.Make();
+    rig.ChannelAt(-1, 1.0);
+    TestTriggerSource& source = rig.Current(-1);
+    source.m_trigCoupling = 2;
+    source.m_trigImpedance = 1;
+    HW_Control& control = rig.device.GetControl();
+    const auto settling = [&] {
+        return cntrl.ConfigureForNewSetup(nullptr, *rig.setup, nullptr, rig.setup->conf).Get();
+    };
+    EXPECT_EQ(settling(), 30000u);
+    rig.device.FailRequest(0, MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(control.Load("FullSetup"), MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(settling(), 30000u);
+    EXPECT_EQ(control.Load("FullSetup"), VI_SUCCESS);
+    EXPECT_EQ(settling(), 0u);
+}
+
 TEST(TRcExtTriggerCntrlJIB368, ComparatorLevelsFromTheExternalCalibrationWithWindowsOrdered)
 {
     ExtRig rig;
