@@ -483,7 +483,8 @@ DDrStatus TRcCalibratorDelay::TestDelayCurve(TRcCalibratorMeasuresA& measures, c
                                              int32_t relAdc, double, int32_t nPoints, double codeStart,
                                              double codeEnd, double* codes, double* delays)
 {
-    if (!IsServed(conf)) {
+    // The arrays come from a service program through the C interface.
+    if (codes == nullptr || delays == nullptr || !IsServed(conf)) {
         return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
     }
     int32_t i = 0;
@@ -533,7 +534,7 @@ DDrStatus TRcCalibratorDelay::TestCurrentDelays(TRcCalibratorMeasuresA& measures
 {
     const int32_t t = conf.nbrTor;
     // The read gives t² positions into a buffer of sixteen.
-    if (conf.delayCase <= 0 || t < 1 || t > DelayMaxStreams) {
+    if (out == nullptr || conf.delayCase <= 0 || t < 1 || t > DelayMaxStreams) {
         return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
     }
     TRcCalStatus status = PrepareDelaySignal(measures, conf);

@@ -351,6 +351,39 @@ TEST_F(MorvnKX858EndToEnd, TestReadsRestoreTheChannelCombination)
     }
 }
 
+// A test curve on a combination and interval the delay calibration serves
+// (two converters per channel at 2 GS/s) refuses an array a service
+// program left out, as one it cannot serve, and writes into the array it
+// did give none of the curve.
+TEST_F(MorvnKX858EndToEnd, ATestCurveRefusesAMissingArray)
+{
+    const ViSession handle = Open("PCI::KX858");
+    constexpr ViInt32 Points = 4;
+    constexpr ViReal64 Untouched = -7.0;
+    struct CurveCase
+    {
+        ViInt32 kind;
+        bool withX;
+        bool withY;
+    };
+    for (const CurveCase& c : std::vector<CurveCase>{
+             {0, true, true}, {0, false, true}, {0, true, false}, {1, true, true}, {1, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " x " << c.withX << " y " << c.withY);
+        std::vector<ViReal64> x(2 + 4 * 4, Untouched);
+        std::vector<ViReal64> y(2 + 4 * 4, Untouched);
+        const ViStatus read =
+            MorvnD1_readTestCalCurve(handle, 1, c.kind, 0, 0.0, 0, 0, 2, 3, 1, 5e-10, 0, 0, Points, 0.0,
+                                     100.0, c.withX ? x.data() : nullptr, c.withY ? y.data() : nullptr);
+        if (c.withX && c.withY) {
+            EXPECT_EQ(VI_SUCCESS, read) << std::hex << read;
+            continue;
+        }
+        EXPECT_EQ(MORVANE_ERROR_SETUP_NOT_AVAILABLE, read) << std::hex << read;
+        EXPECT_EQ(std::vector<ViReal64>(x.size(), Untouched), x);
+        EXPECT_EQ(std::vector<ViReal64>(y.size(), Untouched), y);
+    }
+}
+
 // The 16-bit raw image of a record filling the two giga-samples of a KX888
 // holds more bytes than 32 bits count: a sequence read of it asks for a
 // larger array, as it does in 8 bits, and never says there is no data. The
