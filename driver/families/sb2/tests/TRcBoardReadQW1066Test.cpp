@@ -548,20 +548,25 @@ TEST_F(QW1066FifoReader, AReadWhoseBufferSelectionFailedReportsIt)
     EXPECT_EQ(read(), VI_SUCCESS);
 }
 
-// The FPGA memories are read through the digitizer controls the path
-// selector loads with the channel: the setup's path is configured first.
-class Glt9066Reader : public QW1066TorReader
+// The FPGA memories of an FRT3066, a model that has both of their modes
+// (its two 10-bit channels land two bytes a sample, as the readers'
+// callers size their arrays), are read through the digitizer controls the
+// path selector loads with the channel: the setup's path is configured
+// first.
+class Glt9066Reader : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        QW1066TorReader::SetUp();
+        ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
         TRcChannelSetup& channel = rig.setup->AddChannel(rig.Channel(0));
         rig.setup->Update();
         rig.board->GetLUVCntrl()->ConfigureForNewSetup(rig.setup->luv, *rig.setup->tb, channel,
                                                        rig.setup->conf);
         rig.sim->ClearRecords();
     }
+
+    ReaderRig rig{"FRT3066"};
 
     uint32_t CommAddress(DDrFpgaFirmwareGltComm::Register reg) const
     {
@@ -600,12 +605,13 @@ std::vector<int16_t> PortSamples(uint32_t port, uint32_t first, int32_t count)
 
 // A segment whose start position leaves 100 samples to the end of its image,
 // read for 300: 100 from the start position, then 200 from the image's
-// start, behind them.
+// start, behind them, all within the 32 samples the instrument's read adds
+// to an array (the 8 bytes before the aligned start aside).
 TEST_F(Glt9066Reader, ADDr2SegmentWrappingItsImageIsReadInTwoParts)
 {
     constexpr int32_t ImageSamples = ImageBytes / 2;
     constexpr int32_t Segment = 3;
-    std::vector<int16_t> out(4096);
+    std::vector<int16_t> out(300 + 32 + 4);
     int8_t* first = nullptr;
     TRcWformAddress address;
     address.m_startIndex = ImageSamples - 100;
@@ -613,7 +619,7 @@ TEST_F(Glt9066Reader, ADDr2SegmentWrappingItsImageIsReadInTwoParts)
     auto* aligned = reinterpret_cast<int16_t*>((data + 7) & ~uintptr_t{7});
     ASSERT_EQ(rig.fpga
                   ->ReadDataStdDDr2(*rig.setup, rig.stateMachine, rig.Channel(1), ReaderRig::Conf(1, 0), 0,
-                                    ReadInt16, 0, Segment, 0, 300, address, aligned, 600, &first, rig.timer)
+                                    ReadInt16, 0, Segment, 0, 300, address, aligned, 664, &first, rig.timer)
                   .GetCode(),
               VI_SUCCESS);
     const int64_t base = int64_t{Segment} * ImageSamples;
@@ -638,12 +644,12 @@ TEST_F(Glt9066Reader, InternalMemoryAndSequencesReadTheirPortsAndModesDispatch)
     int8_t* first = nullptr;
     TRcWformAddress address;
     ASSERT_EQ(rig.fpga
-                  ->ReadDataInt(*rig.setup, rig.stateMachine, rig.Channel(2), ReaderRig::Conf(1, 0), 0,
+                  ->ReadDataInt(*rig.setup, rig.stateMachine, rig.Channel(1), ReaderRig::Conf(1, 0), 0,
                                 ReadInt16, 0, 0, 0, 32, address, out.data(), 128, &first, rig.timer)
                   .GetCode(),
               VI_SUCCESS);
     EXPECT_EQ(WritesTo(ProcAddress(DDrFpgaFirmwareGltProc::IndBufId)),
-              (std::vector<uint32_t>{TRcBoardReadGLT9066::FirstChannelBufferId + 2}));
+              (std::vector<uint32_t>{TRcBoardReadGLT9066::FirstChannelBufferId + 1}));
     ASSERT_FALSE(rig.sim->Reads().empty());
     EXPECT_EQ(rig.sim->Reads().back().port, ProcAddress(DDrFpgaFirmwareGltProc::Data));
     rig.sim->ClearRecords();
@@ -693,7 +699,7 @@ TEST_F(Glt9066Reader, AReadWhoseRegisterListFailedReportsIt)
                                              aligned, 600, &first, rig.timer);
         },
         [&] {
-            return rig.fpga->ReadDataInt(*rig.setup, rig.stateMachine, rig.Channel(2), ReaderRig::Conf(1, 0),
+            return rig.fpga->ReadDataInt(*rig.setup, rig.stateMachine, rig.Channel(1), ReaderRig::Conf(1, 0),
                                          0, ReadInt16, 0, 0, 0, 32, address, aligned, 128, &first, rig.timer);
         },
         [&] {
