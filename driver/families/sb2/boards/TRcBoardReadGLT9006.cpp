@@ -11,7 +11,9 @@
 #include "TRcWformAddress.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -76,10 +78,13 @@ DDrStatus TRcBoardReadGLT9006::ReadFifo(const Fifo& fifo, const TRcChanDesc&)
                              m_buffer.GetDataP(buffer));
 }
 
-DDrStatus TRcBoardReadGLT9006::ReadSingleSegment(
-    const TRcInstrSetup&, const TRcInstrStateMachine& stateMachine, const TRcChanDesc& channel,
-    const TRcChanConf& conf, MvReadDataMode, MvReadType, int32_t, int32_t, int64_t, int64_t nbrSamples,
-    TRcWformAddress&, void* data, uint32_t dataBytes, int8_t** dataPointer, TRcReadDataTimer& timer)
+DDrStatus TRcBoardReadGLT9006::ReadSingleSegment(const TRcInstrSetup&,
+                                                 const TRcInstrStateMachine& stateMachine,
+                                                 const TRcChanDesc& channel, const TRcChanConf& conf,
+                                                 MvReadDataMode, MvReadType, int32_t, int32_t,
+                                                 int64_t firstSample, int64_t nbrSamples, TRcWformAddress&,
+                                                 void* data, uint32_t dataBytes, int8_t** dataPointer,
+                                                 TRcReadDataTimer& timer)
 {
     timer.StopChecks_StartPrepareRead();
     if (dataPointer != nullptr) {
@@ -109,20 +114,40 @@ DDrStatus TRcBoardReadGLT9006::ReadSingleSegment(
     const int64_t room = dataBytes / sizeof(int16_t);
     const auto count = static_cast<int32_t>(
         std::clamp<int64_t>(nbrSamples, 0, std::min<int64_t>(room, std::numeric_limits<int32_t>::max())));
+    // The record is read from the first sample asked for; the image is long
+    // enough that no word up to its last sample wraps.
+    const int64_t start = std::clamp<int64_t>(firstSample, 0, std::numeric_limits<int32_t>::max());
     const auto length = static_cast<uint32_t>(
-        std::min<uint64_t>(uint64_t{ReadGlt9006ImageFactor} * static_cast<uint64_t>(count),
+        std::min<uint64_t>(uint64_t{ReadGlt9006ImageFactor} * static_cast<uint64_t>(start + count),
                            std::numeric_limits<uint32_t>::max()));
     const int32_t intChan = channel.GetIntChanNbr();
     if (m_board != nullptr && m_board->GetGLT9006Desc().GetNbrOfDigChannels() == ReadGlt9006EightChannels) {
-        status.KeepWorse(m_buffer.Combine1_FRT9566Fill(intChan, 0, count, length, data));
+        status.KeepWorse(m_buffer.Combine1_FRT9566Fill(intChan, start, count, length, data));
     } else if (conf.path == 0) {
-        status.KeepWorse(m_buffer.Combine1_FRT1066Fill(intChan, 0, count, length, data));
+        status.KeepWorse(m_buffer.Combine1_FRT1066Fill(intChan, start, count, length, data));
     } else if (conf.path >= 1 && conf.path <= 6) {
-        status.KeepWorse(m_buffer.Combine2_FRT1066Fill(intChan, conf.path, 0, count, length, data));
+        status.KeepWorse(m_buffer.Combine2_FRT1066Fill(intChan, conf.path, start, count, length, data));
     } else if (conf.path >= 7 && conf.path <= LastPath) {
-        status.KeepWorse(m_buffer.Combine4_FRT1066Fill(0, count, length, data));
+        status.KeepWorse(FillFourAdcs(start, count, length, data));
     } else {
         status.KeepWorse(MORVANE_ERROR_NOT_SUPPORTED);
+    }
+    return status;
+}
+
+DDrStatus TRcBoardReadGLT9006::FillFourAdcs(int64_t start, int32_t count, uint32_t length, void* data) const
+{
+    // A record longer than both FIFOs hold fails in the fill itself.
+    if (start % 2 == 0 || count <= 0 || count > 2 * m_buffer.GetNbrWords()) {
+        return m_buffer.Combine4_FRT1066Fill(start, count, length, data);
+    }
+    // Four converters put a pair of samples in the same word of both FIFOs:
+    // a record from an odd sample is filled from the pair that holds it, and
+    // the sample before it stays in a scratch buffer.
+    std::vector<int16_t> scratch(static_cast<size_t>(count) + 1);
+    const DDrStatus status = m_buffer.Combine4_FRT1066Fill(start - 1, count + 1, length, scratch.data());
+    if (status.GetSeverity() <= 1 && data != nullptr) {
+        std::memcpy(data, scratch.data() + 1, static_cast<size_t>(count) * sizeof(int16_t));
     }
     return status;
 }

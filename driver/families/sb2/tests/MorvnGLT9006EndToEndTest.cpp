@@ -3,6 +3,7 @@
 // they offer acquired and read in codes and in volts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -375,20 +376,22 @@ TEST_F(MorvnGLT9006EndToEnd, CleaningUndoesTheCreationBoardsLast)
 }
 
 // Every channel combination the models offer (the R3650E669's two
-// converters a channel make one), acquired and read.
+// converters a channel make one), with the channels it uses.
+struct CombinationRow
+{
+    const char* resource;
+    ViInt32 converters;
+    ViInt32 mask;
+};
+constexpr CombinationRow EveryCombination[] = {{"PCI::R3650E668", 1, 0xF},
+                                               {"PCI::R3650E668", 2, 0x5},
+                                               {"PCI::R3650E668", 4, 0x1},
+                                               {"PCI::R3650E669", 1, 0x3}};
+
+// Every channel combination the models offer, acquired and read.
 TEST_F(MorvnGLT9006EndToEnd, EveryChannelCombinationAcquiresAndReads)
 {
-    struct Row
-    {
-        const char* resource;
-        ViInt32 converters;
-        ViInt32 mask;
-    };
-    const Row rows[] = {{"PCI::R3650E668", 1, 0xF},
-                        {"PCI::R3650E668", 2, 0x5},
-                        {"PCI::R3650E668", 4, 0x1},
-                        {"PCI::R3650E669", 1, 0x3}};
-    for (const Row& row : rows) {
+    for (const CombinationRow& row : EveryCombination) {
         const ViSession handle = Open(row.resource);
         ASSERT_EQ(VI_SUCCESS, MorvnD1_configChannelCombination(handle, row.converters, row.mask))
             << row.resource << " " << row.converters;
@@ -433,6 +436,55 @@ TEST_F(MorvnGLT9006EndToEnd, ACombinationWrittenAfterTheAcquisitionLeavesTheReco
         const auto after = written.begin() + second.indexFirstPoint;
         EXPECT_EQ(std::vector<ViInt16>(before, before + first.nbrReturnedSamples),
                   std::vector<ViInt16>(after, after + second.nbrReturnedSamples));
+        EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
+    }
+}
+
+} // namespace glt9006_e2e
+
+namespace glt9006_e2e {
+
+// A read from a first sample on holds the record's samples from that
+// sample, in codes and in volts: the read of the whole record, shifted, for
+// every combination (the four-converter one pairs its samples in the words
+// of both FIFOs, so odd first samples count there) and every channel read.
+TEST_F(MorvnGLT9006EndToEnd, AReadFromAFirstSampleStartsAtThatSample)
+{
+    const auto read = [](ViSession handle, ViInt32 channel, MvReadType type, ViInt32 first, ViInt32 count,
+                         auto sample) {
+        std::vector<decltype(sample)> data(static_cast<size_t>(count) + 64);
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(VI_SUCCESS, MorvnReadRecord(handle, channel, type, count, data, descriptor, first));
+        EXPECT_EQ(descriptor.nbrReturnedSamples, count);
+        const auto begin = data.begin() + descriptor.indexFirstPoint;
+        return std::vector<decltype(sample)>(begin, begin + std::min(count, descriptor.nbrReturnedSamples));
+    };
+    for (const CombinationRow& row : EveryCombination) {
+        const ViSession handle = Open(row.resource);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configChannelCombination(handle, row.converters, row.mask));
+        ViInt32 kept = 0;
+        ASSERT_NO_FATAL_FAILURE(AcquireOne(handle, &kept));
+        ASSERT_EQ(kept, Samples);
+        ViInt32 channels = 0;
+        ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(handle, &channels));
+        for (ViInt32 channel = 1; channel <= channels; ++channel) {
+            if ((row.mask & (1 << (channel - 1))) == 0) {
+                continue;
+            }
+            const std::vector<ViInt16> codes = read(handle, channel, ReadInt16, 0, Samples, ViInt16{});
+            const std::vector<ViReal64> volts = read(handle, channel, ReadReal64, 0, Samples, ViReal64{});
+            ASSERT_EQ(codes.size(), static_cast<size_t>(Samples));
+            ASSERT_EQ(volts.size(), static_cast<size_t>(Samples));
+            for (const ViInt32 first : {1, 2, 3, 37, Samples / 2, Samples - 2, Samples - 1}) {
+                SCOPED_TRACE(testing::Message()
+                             << row.resource << ", " << row.converters << " converters, channel " << channel
+                             << ", from sample " << first);
+                EXPECT_EQ(read(handle, channel, ReadInt16, first, Samples - first, ViInt16{}),
+                          std::vector<ViInt16>(codes.begin() + first, codes.end()));
+                EXPECT_EQ(read(handle, channel, ReadReal64, first, Samples - first, ViReal64{}),
+                          std::vector<ViReal64>(volts.begin() + first, volts.end()));
+            }
+        }
         EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
     }
 }

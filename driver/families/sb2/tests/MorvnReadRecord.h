@@ -8,13 +8,14 @@
 #include "TestRcReadout.h"
 
 // One record of a channel read through the C interface in a standard read,
-// into the whole of `data`.
+// from its first sample on, into the whole of `data`.
 template <typename Sample>
 ViStatus MorvnReadRecord(ViSession handle, ViInt32 channel, MvReadType type, ViInt32 samples,
-                         std::vector<Sample>& data, MvDataDescriptor& descriptor)
+                         std::vector<Sample>& data, MvDataDescriptor& descriptor, ViInt32 firstSample = 0)
 {
     MvSegmentDescriptor segment{};
     MvReadParameters request = TestRcReadout::Request(type, ReadModeStdW, 1, samples);
+    request.firstSample = firstSample;
     request.dataArraySize = static_cast<ViInt32>(data.size() * sizeof(Sample));
     request.segDescArraySize = sizeof(MvSegmentDescriptor);
     return MorvnD1_readData(handle, channel, &request, data.data(), &descriptor, &segment);
