@@ -120,7 +120,11 @@ DDrSettlingTime TRcJib368::CodeAmpRegister(HW_ListExec* list, const MvBandWidthL
         word |= JibAmpAC;
     }
     Write(list, m_ampReg.get(), word);
-    const DDrSettlingTime settling(((word ^ m_ampReg->GetLoadedVal()) & JibAmpAC) != 0 ? JibAmpSettling : 0);
+    // After a failed list the word loaded may never have switched the relay.
+    const bool switches =
+        ((word ^ m_ampReg->GetLoadedVal()) & JibAmpAC) != 0 || (m_ampCoded && !m_ampReg->HasKnownState());
+    m_ampCoded = true;
+    const DDrSettlingTime settling(switches ? JibAmpSettling : 0);
     if (list != nullptr) {
         list->AddSettling(settling);
     }
@@ -213,7 +217,11 @@ DDrSettlingTime TRcJib368::CodeChanCoupl(HW_ListExec* list, double attenuation, 
         word = (word & ~(JibImpedanceMask | JibDCCoupling)) | JibCalibrating | JibAttenuation10 | 0x10000000;
     }
     Write(list, m_couplingReg.get(), word);
-    const uint32_t changed = word ^ m_couplingReg->GetLoadedVal();
+    // After a failed list any relay may be where the word loaded did not
+    // put it: each is taken as switching.
+    const bool unknown = m_couplingCoded && !m_couplingReg->HasKnownState();
+    m_couplingCoded = true;
+    const uint32_t changed = unknown ? ~0u : word ^ m_couplingReg->GetLoadedVal();
     DDrSettlingTime settling;
     if ((changed & (JibCalibrating | JibAttenuation10)) != 0) {
         settling |= JibShortSettling;

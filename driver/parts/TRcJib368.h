@@ -105,4 +105,8 @@ private:
     TRcCalIntTrigMap* m_calibration;
     HW_Control* m_control;
     std::unique_ptr<HW_Reg32BitWO> m_ampReg;
+    // Until a word is coded the relays are where the board's reset put
+    // them; once one is, a list that failed may have left them anywhere.
+    bool m_ampCoded = false;
+    bool m_couplingCoded = false;
 };

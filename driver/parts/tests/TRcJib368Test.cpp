@@ -6,6 +6,7 @@
 #include "TRcChanConf.h"
 #include "TRcJib368.h"
 #include "ChannelTestRig.h"
+#include "TestRefusedLoad.h"
 
 namespace jib368_test {
 
@@ -163,6 +164,23 @@ TEST(TRcJib368, TheCouplingWordAndItsSettling)
     EXPECT_EQ(rig.device.TakeTrace(), Trace{"W 080C 04000000"});
     rig.device.FailRequest(0, MORVANE_ERROR_IO_WRITE);
     EXPECT_EQ(rig.jib.SwitchToSafe1MOhm().GetCode(), MORVANE_ERROR_IO_WRITE);
+}
+
+// After a load the module refused, the AC relay of the trigger and the
+// coupling, attenuator and impedance relays may never have switched: coded
+// again, the amplifier asks its settling again and the coupling word the
+// longest of its relays', until a load goes through.
+TEST(TRcJib368, WordsOfALoadTheModuleRefusedAskTheirSettlingAgain)
+{
+    JibRig rig;
+    rig.Select(1, 1, 1.0);
+    using Settling = std::vector<uint32_t>;
+    const auto code = [&rig] {
+        return Settling{rig.jib.CodeAmpRegister(nullptr, 0, 22, 1, rig.chanDesc, rig.conf).Get(),
+                        rig.jib.CodeChanCoupl(nullptr, 1.0, rig.setup, rig.conf, rig.chanDesc).Get()};
+    };
+    EXPECT_EQ(code(), (Settling{30000, 5000}));
+    EXPECT_EQ(AfterARefusedLoad(rig.device, code), (std::pair{Settling{30000, 100000}, Settling{0, 0}}));
 }
 
 TEST(TRcJib368, TriggerModeAndRawLevels)
