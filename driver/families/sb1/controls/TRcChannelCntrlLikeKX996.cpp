@@ -109,7 +109,11 @@ DDrSettlingTime TRcChannelCntrlLikeKX996::ConfigureForNewSetup(const TRcLUVSetup
     if (conf.HasCalFlag(MvCalGenOnDelay)) {
         word |= Kx996GenOnDelay;
     }
-    const DDrSettlingTime settling = SettlingAfter(m_amplifierReg->GetLoadedVal(), word);
+    // After a failed list any switch may be where the word loaded did not
+    // put it: the word's complement differs from it in every bit.
+    const bool unknown = m_amplifierCoded && !m_amplifierReg->HasKnownState();
+    m_amplifierCoded = true;
+    const DDrSettlingTime settling = SettlingAfter(unknown ? ~word : m_amplifierReg->GetLoadedVal(), word);
     m_amplifierReg->SetVal(word);
 
     uint32_t offsetValue = 0;

@@ -37,4 +37,7 @@ public:
 
 private:
     HW_Control* m_control;
+    // Until a word is coded the switches are where the board's reset put
+    // them; once one is, a list that failed may have left them anywhere.
+    bool m_amplifierCoded = false;
 };

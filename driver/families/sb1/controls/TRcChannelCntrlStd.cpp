@@ -127,7 +127,11 @@ DDrSettlingTime TRcChannelCntrlStd::ConfigureForNewSetup(const TRcLUVSetup& luv,
     if (bwLimit != 0) {
         word |= StdBandwidthLimit;
     }
-    const DDrSettlingTime settling = SettlingAfter(m_frontEndReg->GetLoadedVal(), word);
+    // After a failed list any relay may be where the word loaded did not put
+    // it: the word's complement differs from it in every bit.
+    const bool unknown = m_frontEndCoded && !m_frontEndReg->HasKnownState();
+    m_frontEndCoded = true;
+    const DDrSettlingTime settling = SettlingAfter(unknown ? ~word : m_frontEndReg->GetLoadedVal(), word);
     m_frontEndReg->SetVal(word);
 
     const double scale = m_chanDesc.GetOffDACScale();

@@ -35,4 +35,7 @@ public:
 
 private:
     const TRcCalAdcMap* m_adcMap;
+    // Until a word is coded the relays are where the board's reset put
+    // them; once one is, a list that failed may have left them anywhere.
+    bool m_frontEndCoded = false;
 };

@@ -6,6 +6,7 @@
 #include "TRcCalAdcIndex.h"
 #include "TRcChannelCntrlLikeKX996.h"
 #include "TestCalibrator.h"
+#include "TestRefusedLoad.h"
 
 #include <cmath>
 #include <string>
@@ -170,6 +171,18 @@ TEST(TRcChannelCntrlLikeKX996, AnUnchangedSetupAsksOnlyTheBaseSettling)
     EXPECT_EQ(8000u, rig.Code(24).Get()) << "compared with the word loaded, not the one requested";
     rig.Load("FullSetup");
     EXPECT_EQ(600u, rig.Code(24).Get());
+}
+
+// After a load the module refused, the amplifier's switches may be anywhere:
+// coded again, the word asks the longest settling until a load goes through.
+TEST(TRcChannelCntrlLikeKX996, TheWordOfALoadTheModuleRefusedAsksTheLongestSettlingAgain)
+{
+    Kx996Rig rig;
+    EXPECT_EQ(8000u, rig.Code(24).Get());
+    rig.Load("FullSetup");
+    const auto limited = [&rig] { return rig.Code(24, 3, 0, 1).Get(); };
+    EXPECT_EQ(600u, limited()) << "the bandwidth limit";
+    EXPECT_EQ((std::pair{8000u, 600u}), AfterARefusedLoad(rig.device, limited));
 }
 
 } // namespace channel_kx996_test

@@ -3,6 +3,7 @@
 #include "MvStatusCodes.h"
 #include "Sb1ControlsRig.h"
 #include "TRcChannelCntrlStd.h"
+#include "TestRefusedLoad.h"
 
 #include <string>
 #include <vector>
@@ -159,6 +160,18 @@ TEST(TRcChannelCntrlStd, SettlingComparesWithTheWordLoadedNotTheOneRequested)
     rig.Load("FullSetup");
     EXPECT_EQ(100u, rig.Code(3, 22).Get());
     EXPECT_EQ(100u, rig.Code(3, 22, 0.0, 0, 2).Get()) << "switching the bandwidth limit on";
+}
+
+// After a load the module refused, the front end's relays may be anywhere:
+// coded again, the word asks the longest settling until a load goes through.
+TEST(TRcChannelCntrlStd, TheWordOfALoadTheModuleRefusedAsksTheLongestSettlingAgain)
+{
+    StdRig rig;
+    EXPECT_EQ(100000u, rig.Code(3, 22).Get());
+    rig.Load("FullSetup");
+    const auto inputB = [&rig] { return rig.Code(3, 22, 0.0, 1).Get(); };
+    EXPECT_EQ(5000u, inputB()) << "the input switched";
+    EXPECT_EQ((std::pair{100000u, 100u}), AfterARefusedLoad(rig.device, inputB));
 }
 
 TEST(TRcChannelCntrlStd, TheFrontEndHasNothingToReportOrCalibrate)
