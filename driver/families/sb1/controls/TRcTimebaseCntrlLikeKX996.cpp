@@ -108,9 +108,11 @@ Kx996TbBus Kx996TbBusOf(const TRcInstrSetup& setup, const HW_Control& control)
     return bus;
 }
 
-bool Kx996TbChanged(const HW_RegisterA& reg, uint32_t mask)
+// Once a setup has been coded, a register whose last list failed may hold
+// anything: the word loaded may never have reached the module.
+bool Kx996TbChanged(const HW_RegisterA& reg, uint32_t mask, bool coded)
 {
-    return ((reg.RequestedVal() ^ reg.GetLoadedVal()) & mask) != 0;
+    return ((reg.RequestedVal() ^ reg.GetLoadedVal()) & mask) != 0 || (coded && !reg.HasKnownState());
 }
 
 uint32_t Kx996TbAdcClock(uint32_t word)
@@ -187,6 +189,8 @@ DDrSettlingTime TRcTimebaseCntrlLikeKX996::ConfigureForNewSetup(HW_ListExec* lis
                                                                 RequiredOperation* required)
 {
     DDrSettlingTime settling = GetMinimalSettlingTime();
+    const bool coded = m_newSetupCoded;
+    m_newSetupCoded = true;
     const TRcTbSetup* tb = setup.GetTbSetup();
     const MvCkState clockType = tb != nullptr ? tb->GetClockState(Kx996TbCurrent) : MvCkInternal;
     const Kx996TbBus bus = Kx996TbBusOf(setup, *m_control);
@@ -229,6 +233,8 @@ DDrSettlingTime TRcTimebaseCntrlLikeKX996::ConfigureForNewSetup(HW_ListExec* lis
     }
     word = ((word & ~Kx996TbBit25) | Kx996TbClocksOffBit) & ~Kx996TbResetBit;
     const uint32_t previousMode = Kx996TbAdcClock(m_mainControl6->GetLoadedVal());
+    // The clocks may still run in a mode the word loaded never reached.
+    const bool modeUnknown = coded && !m_mainControl6->HasKnownState();
     m_mainControl6Word = word;
     Write(list, m_mainControl6.get(), word);
 
@@ -317,18 +323,19 @@ DDrSettlingTime TRcTimebaseCntrlLikeKX996::ConfigureForNewSetup(HW_ListExec* lis
     Write(list, m_pllN.get(), pllN);
     Write(list, m_pllInit.get(), Kx996TbPllInitWord);
 
-    if (Kx996TbChanged(*m_mainControl4, Kx996TbSettleMc4Bits)) {
+    if (Kx996TbChanged(*m_mainControl4, Kx996TbSettleMc4Bits, coded)) {
         settling |= Kx996TbSettleClockChange;
     }
-    if (Kx996TbChanged(*m_pllN, Kx996TbSettlePllBits) || Kx996TbChanged(*m_fenA, Kx996TbClockBit17)) {
+    if (Kx996TbChanged(*m_pllN, Kx996TbSettlePllBits, coded) ||
+        Kx996TbChanged(*m_fenA, Kx996TbClockBit17, coded)) {
         settling |= Kx996TbSettlePll;
     }
-    if (Kx996TbChanged(*m_fenB, Kx996TbSettleFenBBits)) {
+    if (Kx996TbChanged(*m_fenB, Kx996TbSettleFenBBits, coded)) {
         settling |= Kx996TbSettleFenB;
     }
-    if (previousMode != adcClock) {
+    if (previousMode != adcClock || modeUnknown) {
         const bool oneExternal =
-            (previousMode == Kx996TbAdcClockExternal) != (adcClock == Kx996TbAdcClockExternal);
+            modeUnknown || (previousMode == Kx996TbAdcClockExternal) != (adcClock == Kx996TbAdcClockExternal);
         settling |= oneExternal ? Kx996TbSettleClockChange : Kx996TbSettleClockMode;
     }
     if (required != nullptr) {

@@ -62,4 +62,7 @@ private:
     std::unique_ptr<HW_Reg32BitWO> m_pllN;
     std::unique_ptr<HW_Reg32BitWO> m_pllFunction;
     std::unique_ptr<HW_Reg32BitWO> m_pllInit;
+    // Until a setup is coded the registers hold what the board's reset put
+    // there; once one is, a list that failed may have left them anywhere.
+    bool m_newSetupCoded = false;
 };

@@ -14,6 +14,7 @@
 #include "TRcZkbus2ConfigStruct.h"
 #include "TestCalibrator.h"
 #include "TestIniFile.h"
+#include "TestRefusedLoad.h"
 #include "TestRcSetups.h"
 #include "TestTraceDevice.h"
 #include "UTlAttrList.h"
@@ -250,6 +251,29 @@ TEST(TRcTimebaseCntrlLikeKX996, SettlingOnlyWhenComparedBitsChange)
     EXPECT_EQ(std::max(minimum, 200000u), rig.NewSetup()) << "external to mode 0";
     rig.Vco(0, 190e6);
     EXPECT_EQ(std::max(minimum, 1500u), rig.NewSetup()) << "PLL";
+}
+
+// After a load the module refused, the clocks may still run as before:
+// coded again, a switch to the external clock asks its 200 ms again until a
+// load goes through, on either revision.
+TEST(TRcTimebaseCntrlLikeKX996, AClockSwitchOfALoadTheModuleRefusedAsksItsSettlingAgain)
+{
+    for (const bool notRevA : {false, true}) {
+        SCOPED_TRACE(notRevA ? "later revision" : "revision A");
+        Kx996TbRig rig;
+        rig.desc.values.notRevA = notRevA;
+        rig.Vco(1);
+        rig.NewSetup();
+        const uint32_t unchanged = rig.NewSetup();
+        rig.Clock(MvCkExtContinuous);
+        const auto code = [&rig] {
+            return rig.Cntrl()
+                .ConfigureForNewSetup(nullptr, *rig.setup, rig.setup->conf, nullptr, nullptr)
+                .Get();
+        };
+        EXPECT_EQ(code(), 200000u);
+        EXPECT_EQ(AfterARefusedLoad(rig.device, code), (std::pair{200000u, unchanged}));
+    }
 }
 
 TEST(TRcTimebaseCntrlLikeKX996, ForcedTriggerPulsesTheSlopeAndReportsItsList)
