@@ -738,9 +738,13 @@ DDrSettlingTime TRcSupportCntrl::ConfigureForNewSetup(HW_ListExec* list, const T
         const int32_t star = SupportSignalOf(support, SupportPxiStarIO);
         word |= star == 1 ? 0x40000 : star == 2 ? 0x80000 : 0;
         Write(list, m_pxiConfig.get(), word);
-        if (((word ^ m_pxiConfig->GetLoadedVal()) & SupportPxiRef10MHz) != 0) {
+        // After a failed list the word loaded may never have switched the
+        // reference.
+        if (((word ^ m_pxiConfig->GetLoadedVal()) & SupportPxiRef10MHz) != 0 ||
+            (m_pxiCoded && !m_pxiConfig->HasKnownState())) {
             settling |= SupportPxiSettling;
         }
+        m_pxiCoded = true;
     }
     if (list != nullptr) {
         list->AddSettling(settling);

@@ -160,4 +160,7 @@ private:
     std::unique_ptr<HW_Reg32BitWO> m_multiAccess;
     std::unique_ptr<HW_Reg32BitWO> m_pxiConfig;
     bool m_loadListsAdded = false;
+    // Until a PXI word is coded the reference is where the board's reset
+    // put it; once one is, a list that failed may have left it anywhere.
+    bool m_pxiCoded = false;
 };

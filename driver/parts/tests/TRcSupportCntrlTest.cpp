@@ -12,6 +12,7 @@
 #include "SupportTestRig.h"
 #include "TRcTempTreshChipCntrl.h"
 #include "TestRcSetups.h"
+#include "TestRefusedLoad.h"
 
 #include <cstring>
 
@@ -205,6 +206,19 @@ TEST(TRcSupportCntrl, ThePxiRegisterAsksSettlingWhenTheReferenceChanges)
     rig.Cntrl().AddToLoadLists(&rig.device.GetControl());
     rig.device.GetControl().Load("FullSetup");
     EXPECT_EQ(rig.device.TakeTrace()[2], "W 0AA0 00050000");
+}
+
+// After a load the module refused, the reference may never have switched:
+// coded again, the PXI word asks its settling again until a load goes
+// through.
+TEST(TRcSupportCntrl, ThePxiWordOfALoadTheModuleRefusedAsksItsSettlingAgain)
+{
+    SupportCodingRig rig;
+    rig.IO(11, 6).m_signalLong = 1;
+    rig.Cntrl().AddToLoadLists(&rig.device.GetControl());
+    const auto code = [&rig] { return rig.Cntrl().ConfigureForNewSetup(nullptr, rig.setup).Get(); };
+    EXPECT_EQ(code(), 20000u);
+    EXPECT_EQ(AfterARefusedLoad(rig.device, code), (std::pair{20000u, 0u}));
 }
 
 TEST(TRcSupportCntrl, ServiceRegistersExistAsTheDescriptorsAnnounceThem)
