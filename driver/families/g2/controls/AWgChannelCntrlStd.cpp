@@ -81,8 +81,11 @@ int32_t AWgChannelCntrlStd::ConfigureForNewSetup(const AWgChannelSetupA& channel
 {
     const auto* calibration = dynamic_cast<const AWgChannelSetupStd*>(&channel);
     const uint32_t frontend = calibration != nullptr && calibration->GetCalibration() ? 0 : OutputOnBit;
-    const int32_t settling =
-        ((frontend ^ m_frontendSetting->GetLoadedVal()) & OutputOnBit) != 0 ? SwitchSettling : DacSettling;
+    // After a failed list the word loaded may never have switched the output.
+    const bool switches = ((frontend ^ m_frontendSetting->GetLoadedVal()) & OutputOnBit) != 0 ||
+                          (m_frontendCoded && !m_frontendSetting->HasKnownState());
+    m_frontendCoded = true;
+    const int32_t settling = switches ? SwitchSettling : DacSettling;
     m_frontendSetting->SetVal(frontend);
 
     const int32_t index = calibrator.GetVertCalibrationIndex(0, channel.GetCoupling(), channel.GetFixScale(),

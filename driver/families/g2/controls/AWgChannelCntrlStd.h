@@ -56,4 +56,8 @@ private:
     int32_t m_nbrDACs;
     std::vector<AWgChannelCal> m_entries;
     std::vector<std::unique_ptr<AWgTOR366>> m_memories;
+    // Until a front-end word is coded the output is where the board's
+    // reset put it; once one is, a list that failed may have left it
+    // anywhere.
+    bool m_frontendCoded = false;
 };

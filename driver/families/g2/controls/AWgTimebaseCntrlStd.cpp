@@ -146,7 +146,10 @@ int32_t AWgTimebaseCntrlStd::ConfigureForNewSetup(const AWgTimebaseSetupA& timeb
     m_dividerA->SetVal((divider & 0xFFu) << 16 | (static_cast<uint32_t>(boardConf.GetPrescaler()) & 0xFFu)
                                                      << 24);
     m_dividerB->SetVal((static_cast<uint32_t>(boardConf.GetDividerBSelect()) & 3u) << 16);
-    return PathField(registerA) == PathField(m_registerA->GetLoadedVal()) ? 0 : ClockPathSettling;
+    // After a failed list the word loaded may never have switched the path.
+    const bool unknown = m_registerACoded && !m_registerA->HasKnownState();
+    m_registerACoded = true;
+    return PathField(registerA) == PathField(m_registerA->GetLoadedVal()) && !unknown ? 0 : ClockPathSettling;
 }
 
 void AWgTimebaseCntrlStd::ConfigureForReset()

@@ -49,4 +49,7 @@ private:
     std::unique_ptr<HW_Reg32Bit> m_registerB;
     std::unique_ptr<HW_Reg32Bit> m_dividerA;
     std::unique_ptr<HW_Reg32Bit> m_dividerB;
+    // Until register A is coded the clock path is where the board's reset
+    // put it; once it is, a list that failed may have left it anywhere.
+    bool m_registerACoded = false;
 };

@@ -10,6 +10,7 @@
 #include "DDrStatus.h"
 #include "HW_Control.h"
 #include "AWgTraceRig.h"
+#include "TestRefusedLoad.h"
 #include "TestTraceDevice.h"
 
 #include <string>
@@ -115,6 +116,18 @@ TEST(AWgChannelCntrlStd, SwitchingTheOutputSettlesOnce)
     EXPECT_EQ(rig.Configure(), AWgChannelCntrlStd::SwitchSettling);
     EXPECT_EQ(TestTraceDevice::WrittenTo(rig.Load("GenFullSetup"), 0x880), "00000000");
     EXPECT_EQ(rig.Configure(), AWgChannelCntrlStd::DacSettling);
+}
+
+// After a load the module refused, the output relay may never have
+// switched: coded again, the output asks its settling again until a load
+// goes through.
+TEST(AWgChannelCntrlStd, TheOutputOfALoadTheModuleRefusedSettlesAgain)
+{
+    ChannelRig rig(MakeAWgDesc("NF866"));
+    EXPECT_EQ(rig.Configure(), AWgChannelCntrlStd::SwitchSettling);
+    EXPECT_EQ(AfterARefusedLoad(
+                  rig.device, [&rig] { return rig.Configure(); }, "GenFullSetup"),
+              (std::pair{AWgChannelCntrlStd::SwitchSettling, AWgChannelCntrlStd::DacSettling}));
 }
 
 TEST(AWgChannelCntrlStd, CorrectionsStayWithinTheCodes)

@@ -6,6 +6,7 @@
 #include "AWgTimebaseSetupStd.h"
 #include "AWgTriggerSetupStd.h"
 #include "HW_Control.h"
+#include "TestRefusedLoad.h"
 #include "TestTraceDevice.h"
 
 #include <string>
@@ -68,6 +69,18 @@ TEST(AWgTimebaseCntrlStd, FullSetupOfTheDefaultNF866)
     EXPECT_EQ(rig.Load("GenReset"), (Trace{"W 0340 00020000"}));
     rig.cntrl.SetGenStartBit();
     EXPECT_EQ(rig.Load("GenStart"), (Trace{"W 0340 00010000"}));
+}
+
+// After a load the module refused, the clock path may never have switched:
+// coded again, register A asks its settling again until a load goes
+// through.
+TEST(AWgTimebaseCntrlStd, TheClockPathOfALoadTheModuleRefusedSettlesAgain)
+{
+    TimebaseRig rig(MakeAWgDesc("NF866"));
+    EXPECT_EQ(rig.Configure(), AWgTimebaseCntrlStd::ClockPathSettling);
+    EXPECT_EQ(AfterARefusedLoad(
+                  rig.device, [&rig] { return rig.Configure(); }, "GenFullSetup"),
+              (std::pair{AWgTimebaseCntrlStd::ClockPathSettling, 0}));
 }
 
 TEST(AWgTimebaseCntrlStd, TriggeredModeCodesTheFirstSelectedSource)
