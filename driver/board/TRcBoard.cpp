@@ -79,6 +79,36 @@ void FormatHeader(std::vector<char>& header, const char* format, ...)
     va_end(arguments);
 }
 
+// A simulated module remembers its reads while a calibration runs, so that
+// repeated reads into one array are not made again, and forgets them when
+// the calibration ends, by an exception too (an allocation that found no
+// memory): left remembering, it would serve every later read into that
+// array the record it served before, whatever was acquired since.
+class SimulatedCalibrationReads
+{
+public:
+    SimulatedCalibrationReads() = default;
+    SimulatedCalibrationReads(const SimulatedCalibrationReads&) = delete;
+    SimulatedCalibrationReads& operator=(const SimulatedCalibrationReads&) = delete;
+    ~SimulatedCalibrationReads() { End(); }
+
+    void Start(TRcSimBoardA& sim)
+    {
+        m_sim = &sim;
+        m_sim->SetRememberReads(true);
+    }
+    void End()
+    {
+        if (m_sim != nullptr) {
+            m_sim->SetRememberReads(false);
+            m_sim = nullptr;
+        }
+    }
+
+private:
+    TRcSimBoardA* m_sim = nullptr;
+};
+
 int64_t SystemClock()
 {
     return static_cast<int64_t>(std::time(nullptr));
@@ -461,6 +491,7 @@ DDrStatus TRcBoard::Calibrate(const TRcCalFlags& flags, const DDrInstrOptions& o
         return MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED;
     }
     TRcSimBoardA* const sim = GetSimBoard();
+    SimulatedCalibrationReads remembered;
     if (GetIsSimulated()) {
         if (!options.m_calSimulated) {
             return DDrStatus();
@@ -470,7 +501,7 @@ DDrStatus TRcBoard::Calibrate(const TRcCalFlags& flags, const DDrInstrOptions& o
                 sim->GetInputChannel(channel)->SetVertical(1.0, 0.0);
             }
             sim->SetHorizontal(SimCalSamples, 1, SimCalSampInterval, 0.0);
-            sim->SetRememberReads(true);
+            remembered.Start(*sim);
         }
     }
     char enabled[QueryBytes] = {};
@@ -496,9 +527,7 @@ DDrStatus TRcBoard::Calibrate(const TRcCalFlags& flags, const DDrInstrOptions& o
     }
     uint32_t interrupts = 0;
     GetDevice().InterruptStatus(&interrupts);
-    if (sim != nullptr && options.m_calSimulated) {
-        sim->SetRememberReads(false);
-    }
+    remembered.End();
     if (m_calProgressP != nullptr) {
         m_calProgressP->NextDevice();
     }

@@ -34,6 +34,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -188,6 +189,24 @@ TEST_F(TRcBoardZkbus1EndToEnd, ACalibrationHeaderCutByALongOptionStringEndsItsLi
         "--- Calibrating: KX823, sn" + m_board->GetSerial() + ", DevOpt: 'None', InitOpt: '" + optionText;
     EXPECT_EQ(start.substr(0, 8190), lines[0]) << "the header cut one character before its line feed";
     EXPECT_EQ("First step calibrated", lines[1]);
+}
+
+// A calibration ended by an exception (an allocation that found no memory)
+// leaves the simulated module making a record for each read: left
+// remembering its reads, it served every later read into the same array
+// the record it had served before, whatever was acquired since.
+TEST_F(TRcBoardZkbus1EndToEnd, ACalibrationEndedByAnExceptionLeavesEachReadItsOwnRecord)
+{
+    m_options.m_calSimulated = true;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    m_board->calibration = [](const TRcCalFlags&, bool&) -> DDrStatus { throw std::bad_alloc(); };
+    bool changed = false;
+    const TRcCalFlags flags(0, 0, 0, nullptr);
+    EXPECT_THROW(m_board->Calibrate(flags, m_options, &m_setup->conf, changed), std::bad_alloc);
+    EXPECT_FALSE(m_sim->GetRememberReads());
+    ASSERT_LE(LoadFull().GetSeverity(), 1);
+    const std::vector<uint8_t> first = ReadArray(0);
+    EXPECT_NE(first, ReadArray(0)) << "two reads of the noisy input";
 }
 
 TEST_F(TRcBoardZkbus1EndToEnd, TheTraceFileFeedsEveryChannel)
