@@ -149,32 +149,49 @@ DDrStatus TRcBoardZkbus1::Reset(const TRcInstrSetup& setup, const TRcBaseCntrl::
         opened = GetDevice().Open();
         status.KeepWorse(opened);
     }
-    if (status.GetSeverity() < 2 && GetHW_Control() != nullptr) {
-        TRcTimebaseCntrlA* timebase = GetTimebaseCntrl();
-        if (timebase != nullptr) {
-            timebase->ConfigureForReset(type);
+    const bool closeAfter = openedHere && opened.GetSeverity() < 2;
+    // A reset that runs out of memory closes the device it opened as a
+    // finished one does: left open, the module counts as one in use, which
+    // the automatic definition passes over.
+    try {
+        if (status.GetSeverity() < 2 && GetHW_Control() != nullptr) {
+            ResetParts(setup, type, status);
         }
-        for (int32_t index = 0; index < m_desc.GetNbrOfDigitizers(); ++index) {
-            if (TRcDigitizerCntrlA* digitizer = GetDigCntrl(index); digitizer != nullptr) {
-                digitizer->ConfigureForReset(type);
-                if (type == 1) {
-                    status.KeepWorse(digitizer->ResetTimeStamps());
-                }
-            }
+    } catch (...) {
+        if (closeAfter) {
+            GetDevice().Close();
         }
-        RaiseCode(status, GetHW_Control()->Load("Reset"));
-        status.KeepWorse(InitBoard(AfterResetList, setup));
-        const TRcZkbusSetup* zkbus = setup.GetZkbusSetup(GetBoardId());
-        if (timebase != nullptr && zkbus != nullptr) {
-            timebase->ConfigureForSettingOfZKBusAfterReset(*zkbus);
-        }
-        RaiseCode(status, GetHW_Control()->Load("Reset"));
-        status.KeepWorse(InitBoard(AfterResetList, setup));
+        throw;
     }
-    if (openedHere && opened.GetSeverity() < 2) {
+    if (closeAfter) {
         GetDevice().Close();
     }
     return status;
+}
+
+void TRcBoardZkbus1::ResetParts(const TRcInstrSetup& setup, const TRcBaseCntrl::ResetType& type,
+                                DDrStatus& status)
+{
+    TRcTimebaseCntrlA* timebase = GetTimebaseCntrl();
+    if (timebase != nullptr) {
+        timebase->ConfigureForReset(type);
+    }
+    for (int32_t index = 0; index < m_desc.GetNbrOfDigitizers(); ++index) {
+        if (TRcDigitizerCntrlA* digitizer = GetDigCntrl(index); digitizer != nullptr) {
+            digitizer->ConfigureForReset(type);
+            if (type == 1) {
+                status.KeepWorse(digitizer->ResetTimeStamps());
+            }
+        }
+    }
+    RaiseCode(status, GetHW_Control()->Load("Reset"));
+    status.KeepWorse(InitBoard(AfterResetList, setup));
+    const TRcZkbusSetup* zkbus = setup.GetZkbusSetup(GetBoardId());
+    if (timebase != nullptr && zkbus != nullptr) {
+        timebase->ConfigureForSettingOfZKBusAfterReset(*zkbus);
+    }
+    RaiseCode(status, GetHW_Control()->Load("Reset"));
+    status.KeepWorse(InitBoard(AfterResetList, setup));
 }
 
 DDrBoard* TRcBoardZkbus1::GetMaster(DDrBoards& boards)

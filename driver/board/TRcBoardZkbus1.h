@@ -58,6 +58,10 @@ protected:
     bool HasMemoryToTest() const override;
 
 private:
+    // The reset's writes of the timebase and digitizer controls and its
+    // loads, merged into status.
+    void ResetParts(const TRcInstrSetup& setup, const TRcBaseCntrl::ResetType& type, DDrStatus& status);
+
     int32_t m_maxDevices = DefaultMaxDevices;
     bool m_locked = false;
 };

@@ -2,12 +2,14 @@
 
 #include "DDrBoardList.h"
 #include "DDrCalProgress.h"
+#include "DDrDevice.h"
 #include "DDrGeoMap.h"
 #include "DDrIOInterface.h"
 #include "DDrInstrId.h"
 #include "DDrModelList.h"
 #include "DDrSettlingTime.h"
 #include "DDrSimOptions.h"
+#include "FailingAllocations.h"
 #include "MvStatusCodes.h"
 #include "TRcBoardDelay.h"
 #include "TRcCalFlags.h"
@@ -207,6 +209,36 @@ TEST_F(TRcBoardZkbus1EndToEnd, ACalibrationEndedByAnExceptionLeavesEachReadItsOw
     ASSERT_LE(LoadFull().GetSeverity(), 1);
     const std::vector<uint8_t> first = ReadArray(0);
     EXPECT_NE(first, ReadArray(0)) << "two reads of the noisy input";
+}
+
+// A reset opens a closed device for its loads and closes it again, also
+// when one of its allocations finds no memory: left open, the module
+// counted as one in use, which the automatic definition passes over.
+TEST_F(TRcBoardZkbus1EndToEnd, AResetThatRunsOutOfMemoryClosesTheDeviceItOpened)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    long number = 1;
+    for (;; number = number * 2 + 1) {
+        m_board->GetDevice().Close();
+        bool thrown = false;
+        DDrStatus reset;
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                reset = m_board->Reset(*m_setup);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        if (!failing_allocations::failed) {
+            break;
+        }
+        EXPECT_TRUE(thrown || reset.GetCode() == MORVANE_ERROR_OUT_OF_MEMORY)
+            << "allocation " << number << ": " << std::hex << reset.GetCode();
+        EXPECT_FALSE(m_board->GetDevice().IsOpen()) << "allocation " << number;
+    }
+    EXPECT_GT(number, 1);
+    EXPECT_FALSE(m_board->GetDevice().IsOpen());
 }
 
 TEST_F(TRcBoardZkbus1EndToEnd, TheTraceFileFeedsEveryChannel)
