@@ -109,6 +109,24 @@ private:
     TRcSimBoardA* m_sim = nullptr;
 };
 
+// Reads or loads the register alone in the list of that name, and takes it
+// out of the list again however the call ends: one left in it by a call
+// that found no memory would be read or loaded with the next register run
+// through the list, writing a value the caller asked of it but never stored.
+int32_t RunAlone(HW_Control& control, HW_RegisterA& reg, const char* list,
+                 int32_t (HW_Control::*run)(const char*))
+{
+    control.AddToList(&reg, list);
+    try {
+        const int32_t code = (control.*run)(list);
+        control.RemoveFromList(&reg, list);
+        return code;
+    } catch (...) {
+        control.RemoveFromList(&reg, list);
+        throw;
+    }
+}
+
 int64_t SystemClock()
 {
     return static_cast<int64_t>(std::time(nullptr));
@@ -887,9 +905,7 @@ int32_t TRcBoard::HardwareRegister(int32_t index, int32_t code, void* out)
         WriteLong(out, static_cast<int32_t>(reg.GetLoadedVal()));
         return 0;
     case 9: {
-        control->AddToList(&reg, TempList);
-        const int32_t read = control->Read(TempList);
-        control->RemoveFromList(&reg, TempList);
+        const int32_t read = RunAlone(*control, reg, TempList, &HW_Control::Read);
         // A read the module refused read nothing: the cell keeps what the
         // caller put there, not the register's last read-back.
         if (DDrStatus(read).GetSeverity() <= 1) {
@@ -910,10 +926,7 @@ int32_t TRcBoard::HardwareRegister(int32_t index, int32_t code, void* out)
         if (DDrStatus(stored).GetSeverity() > 1) {
             return stored;
         }
-        control->AddToList(&reg, TempList);
-        const int32_t loaded = control->Load(TempList);
-        control->RemoveFromList(&reg, TempList);
-        return loaded;
+        return RunAlone(*control, reg, TempList, &HW_Control::Load);
     }
     default:
         return MORVANE_ERROR_NOT_SUPPORTED;

@@ -10,6 +10,8 @@
 #include "DDrSettlingTime.h"
 #include "DDrSimOptions.h"
 #include "FailingAllocations.h"
+#include "HW_Control.h"
+#include "HW_RegisterA.h"
 #include "MvStatusCodes.h"
 #include "TRcBoardDelay.h"
 #include "TRcCalFlags.h"
@@ -239,6 +241,63 @@ TEST_F(TRcBoardZkbus1EndToEnd, AResetThatRunsOutOfMemoryClosesTheDeviceItOpened)
     }
     EXPECT_GT(number, 1);
     EXPECT_FALSE(m_board->GetDevice().IsOpen());
+}
+
+// The first two registers of the board that are both readable and
+// writable, by table index.
+std::vector<int32_t> ReadWriteRegisters(TRcBoard& board)
+{
+    int32_t count = 0;
+    board.HardwareRegister(0, 0, &count);
+    std::vector<int32_t> both;
+    for (int32_t index = 0; index < count && both.size() < 2; ++index) {
+        int32_t readable = 0;
+        int32_t writable = 0;
+        board.HardwareRegister(index, 3, &readable);
+        board.HardwareRegister(index, 4, &writable);
+        if (readable != 0 && writable != 0) {
+            both.push_back(index);
+        }
+    }
+    return both;
+}
+
+// A register read or stored by table index that runs out of memory (on a
+// board whose register calls have not yet run) takes the register out of
+// the call's list again: left in it, the next store by index of another
+// register loaded the first one with it, writing to the module a value
+// asked of that register but never stored.
+TEST(TRcBoardRegistersByIndex, ACallThatRunsOutOfMemoryLeavesItsRegisterOutOfLaterCalls)
+{
+    for (const int32_t code : {9, 10}) {
+        long number = 1;
+        for (;; ++number) {
+            TestKX823Rig rig;
+            ASSERT_LE(rig.Open().GetSeverity(), 2);
+            TRcBoard& board = *rig.board;
+            const std::vector<int32_t> both = ReadWriteRegisters(board);
+            ASSERT_EQ(2u, both.size());
+            const std::vector<HW_RegisterA*>& registers = board.GetHW_Control()->GetRegisters();
+            HW_RegisterA& first = *registers[static_cast<size_t>(both[0])];
+            int32_t value = static_cast<int32_t>(first.GetLoadedVal());
+            {
+                const failing_allocations::FailingAllocations failing(number, true);
+                try {
+                    board.HardwareRegister(both[0], code, &value);
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            if (!failing_allocations::failed) {
+                break;
+            }
+            const uint32_t loaded = first.GetLoadedVal();
+            first.SetVal(loaded ^ 1);
+            int32_t other = static_cast<int32_t>(registers[static_cast<size_t>(both[1])]->GetLoadedVal());
+            EXPECT_EQ(0, board.HardwareRegister(both[1], 10, &other));
+            EXPECT_EQ(loaded, first.GetLoadedVal()) << "code " << code << ", allocation " << number;
+        }
+        EXPECT_GT(number, 1) << "code " << code;
+    }
 }
 
 TEST_F(TRcBoardZkbus1EndToEnd, TheTraceFileFeedsEveryChannel)
