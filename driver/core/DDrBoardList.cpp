@@ -2,6 +2,7 @@
 #include "UTlKeptTable.h"
 
 #include <memory>
+#include <typeinfo>
 #include <mutex>
 
 #include "DDrDesc.h"
@@ -64,7 +65,15 @@ DDrStatus DDrBoardList::Create(DDrDevice& device, DDrInstrId& /*identifier*/, co
     if (factory == nullptr) {
         status = MORVANE_ERROR_UNSUPPORTED_DEVICE;
     } else {
-        board = factory(device, iniFile, geoMap);
+        // The board type comes from the module's EEPROM: a foreign or damaged
+        // image can name the board of another family, whose class cannot take
+        // this family's descriptor. That module is one this driver does not
+        // support, not an exception thrown into the caller.
+        try {
+            board = factory(device, iniFile, geoMap);
+        } catch (const std::bad_cast&) {
+            status = MORVANE_ERROR_UNSUPPORTED_DEVICE;
+        }
     }
     const uint32_t deviceNb = static_cast<uint32_t>(device.GetDeviceNb());
     if (status.GetSeverity() > 1) {
