@@ -87,4 +87,19 @@ TEST_F(MorvnForeignEeprom, ABoardTypeOfAnotherFamilyIsNotSupported)
     }
 }
 
+// The digitizer channel count is a signed byte of the image: 128 to 255 read
+// as negative counts, which opened sync-bus-1 modules of -128 to -1
+// channels (and had their calibration shift the channel mask by up to 254
+// places). Such a module is not supported; its own count opens.
+TEST_F(MorvnForeignEeprom, ANegativeChannelCountIsNotSupported)
+{
+    for (const char* model : {"KX823", "KX826", "KX996"}) {
+        EXPECT_EQ(VI_SUCCESS, OpenWith(model, "nbrDigChan", 2)) << model;
+        for (const uint32_t count : {0x80u, 0xFFu}) {
+            EXPECT_EQ(MORVANE_ERROR_UNSUPPORTED_DEVICE, OpenWith(model, "nbrDigChan", count))
+                << model << " count " << count;
+        }
+    }
+}
+
 } // namespace morvn_foreign_eeprom_test

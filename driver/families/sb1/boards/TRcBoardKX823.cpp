@@ -162,8 +162,9 @@ DDrStatus TRcBoardKX823::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
         return status;
     }
     // The board has eight channel controls; a descriptor asking for more
-    // would reach past them.
-    if (m_desc.GetNbrOfDigChannels() > MaxDigChannels) {
+    // would reach past them. The count is a signed byte of the EEPROM: one
+    // read as negative is no count of channels either.
+    if (m_desc.GetNbrOfDigChannels() < 0 || m_desc.GetNbrOfDigChannels() > MaxDigChannels) {
         status.KeepWorse(MORVANE_ERROR_UNSUPPORTED_DEVICE);
         return status;
     }

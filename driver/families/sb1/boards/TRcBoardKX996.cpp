@@ -57,9 +57,9 @@ DDrStatus TRcBoardKX996::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
 {
     const TRcDesc& desc = GetTRcDesc();
     // The controls and the calibrator hold eight channels and eight
-    // converters; a descriptor that counts more is refused before any part
-    // is made.
-    if (desc.GetNbrOfDigChannels() > MaxChannels ||
+    // converters; a descriptor that counts more, or a channel count that
+    // reads as negative, is refused before any part is made.
+    if (desc.GetNbrOfDigChannels() < 0 || desc.GetNbrOfDigChannels() > MaxChannels ||
         desc.GetNbrOfDigChannels() * desc.GetNbrOfADCsPerChannel() > MaxAdcs ||
         desc.GetNbrOfDigitizers() > MaxChannels) {
         return MORVANE_ERROR_UNSUPPORTED_DEVICE;
