@@ -102,4 +102,18 @@ TEST_F(MorvnForeignEeprom, ANegativeChannelCountIsNotSupported)
     }
 }
 
+// The KX996 calibrator counts 2 to the power of the data bits as its codes,
+// a signed 32-bit count: an image giving 31 bits or more (a char field, up
+// to 127) made the open overflow that count. Such a module is not
+// supported; the data bits of the family's converters open.
+TEST_F(MorvnForeignEeprom, MoreDataBitsThanTheKX996CalibratorCountsAreNotSupported)
+{
+    for (const uint32_t bits : {8u, 12u}) {
+        EXPECT_EQ(VI_SUCCESS, OpenWith("KX996", "nbrBits", bits)) << bits;
+    }
+    for (const uint32_t bits : {31u, 127u}) {
+        EXPECT_EQ(MORVANE_ERROR_UNSUPPORTED_DEVICE, OpenWith("KX996", "nbrBits", bits)) << bits;
+    }
+}
+
 } // namespace morvn_foreign_eeprom_test

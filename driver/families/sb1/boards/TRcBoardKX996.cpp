@@ -57,11 +57,12 @@ DDrStatus TRcBoardKX996::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
 {
     const TRcDesc& desc = GetTRcDesc();
     // The controls and the calibrator hold eight channels and eight
-    // converters; a descriptor that counts more, or a channel count that
-    // reads as negative, is refused before any part is made.
+    // converters; a descriptor that counts more, a channel count that reads
+    // as negative, or more data bits than the calibrator's codes hold, is
+    // refused before any part is made.
     if (desc.GetNbrOfDigChannels() < 0 || desc.GetNbrOfDigChannels() > MaxChannels ||
         desc.GetNbrOfDigChannels() * desc.GetNbrOfADCsPerChannel() > MaxAdcs ||
-        desc.GetNbrOfDigitizers() > MaxChannels) {
+        desc.GetNbrOfDigitizers() > MaxChannels || desc.GetNbrOfDataBits() > MaxDataBits) {
         return MORVANE_ERROR_UNSUPPORTED_DEVICE;
     }
     DDrStatus status = TRcBoardSb1::Create_Child(logFile, progress, role, visibility, value1, value2);

@@ -28,6 +28,9 @@ class TRcBoardKX996 : public TRcBoardSb1
 public:
     static constexpr int32_t MaxChannels = MaxChannelCntrls;
     static constexpr int32_t MaxAdcs = 8;
+    // The calibrator's code range, 2 to the power of the data bits, is
+    // taken as a signed 32-bit count of codes.
+    static constexpr int32_t MaxDataBits = 30;
     static constexpr uint32_t InitializeValue = 0x304;
 
     TRcBoardKX996(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap);
