@@ -246,6 +246,12 @@ void TRcBoard::AddTemperatureAttribute(const char* name, const char* member, int
 DDrStatus TRcBoard::Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
                                  const Visibility& /*visibility*/, int32_t /*value1*/, int32_t /*value2*/)
 {
+    // The generator channel count is a signed byte of the EEPROM image; one
+    // read as negative would take channels off the digitizer channels in
+    // every count of the board's channels.
+    if (m_boardDesc.GetNbrOfGenChannels() < 0) {
+        return MORVANE_ERROR_UNSUPPORTED_DEVICE;
+    }
     m_calLogFile = &logFile;
     m_calProgressP = &progress;
     UTlAttrList* const list = GetAttrList();

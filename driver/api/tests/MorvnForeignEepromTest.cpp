@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DDrDeviceSim.h"
 #include "MorvnLibraryFixture.h"
@@ -87,17 +88,29 @@ TEST_F(MorvnForeignEeprom, ABoardTypeOfAnotherFamilyIsNotSupported)
     }
 }
 
-// The digitizer channel count is a signed byte of the image: 128 to 255 read
-// as negative counts, which opened sync-bus-1 modules of -128 to -1
-// channels (and had their calibration shift the channel mask by up to 254
-// places). Such a module is not supported; its own count opens.
+// The channel counts are signed bytes of the image: 128 to 255 read as
+// negative counts. A negative digitizer count opened sync-bus-1 modules of
+// -128 to -1 channels (and had their calibration shift the channel mask by
+// up to 254 places); a negative generator count was taken off the inputs in
+// the board's channel count (digitizer plus generator channels), down to
+// -124 channels answered with success. Such a module is not supported; the
+// counts of real modules open.
 TEST_F(MorvnForeignEeprom, ANegativeChannelCountIsNotSupported)
 {
-    for (const char* model : {"KX823", "KX826", "KX996"}) {
-        EXPECT_EQ(VI_SUCCESS, OpenWith(model, "nbrDigChan", 2)) << model;
-        for (const uint32_t count : {0x80u, 0xFFu}) {
-            EXPECT_EQ(MORVANE_ERROR_UNSUPPORTED_DEVICE, OpenWith(model, "nbrDigChan", count))
-                << model << " count " << count;
+    const struct
+    {
+        const char* field;
+        uint32_t real;
+        std::vector<const char*> models;
+    } counts[] = {{"nbrDigChan", 2, {"KX823", "KX826", "KX996"}},
+                  {"nbrGenChan", 0, {"KX823", "KX858", "FRT3066"}}};
+    for (const auto& count : counts) {
+        for (const char* model : count.models) {
+            EXPECT_EQ(VI_SUCCESS, OpenWith(model, count.field, count.real)) << model << " " << count.field;
+            for (const uint32_t negative : {0x80u, 0xFFu}) {
+                EXPECT_EQ(MORVANE_ERROR_UNSUPPORTED_DEVICE, OpenWith(model, count.field, negative))
+                    << model << " " << count.field << " " << negative;
+            }
         }
     }
 }
