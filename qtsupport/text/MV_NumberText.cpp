@@ -24,6 +24,14 @@ constexpr char microSign = '\xB5';
 // by the prefix may lose.
 constexpr double wholeTolerance = 8 * std::numeric_limits<double>::epsilon();
 
+// A number with a prefix is a product, which can come out a hair below the
+// whole number the text names ('2.01k' gives 2009.9999999999998): such a
+// value is that whole number.
+bool NearlyWhole(double value, double nearest)
+{
+    return std::fabs(value - nearest) <= std::fabs(nearest) * wholeTolerance;
+}
+
 struct Prefix
 {
     char letter;
@@ -173,11 +181,14 @@ double MV_StringToWhole(const QString& text)
     if (std::isnan(value)) {
         return 0.0;
     }
-    // A number with a prefix is a product, which can come out a hair below
-    // the whole number the text names ('2.01k' gives 2009.9999999999998):
-    // such a value is that whole number, anything further off is truncated.
     const double nearest = std::round(value);
-    return std::fabs(value - nearest) <= std::fabs(nearest) * wholeTolerance ? nearest : std::trunc(value);
+    return NearlyWhole(value, nearest) ? nearest : std::trunc(value);
+}
+
+bool MV_NamesWholeNumber(const QString& text)
+{
+    const double value = MV_ParseNumber(text);
+    return std::isfinite(value) && NearlyWhole(value, std::round(value));
 }
 
 int32_t MV_StringToInt(const QString& text)

@@ -20,6 +20,9 @@ double MV_ParseNumber(const QString& text);
 // 2010); not held to any range, so that '3G' is 3e9 (a text that is not a
 // number reads as 0).
 double MV_StringToWhole(const QString& text);
+// Whether a text names a whole number, MV_StringToWhole taking no fraction
+// off it: '2.5k' and '2.01k' do, '1.5' and '1e-3' do not.
+bool MV_NamesWholeNumber(const QString& text);
 // MV_StringToWhole held within the 32-bit range.
 int32_t MV_StringToInt(const QString& text);
 

@@ -316,14 +316,15 @@ template <typename T> void MV_NumericLineEdit<T>::TextEdited(const QString& text
 // While the user types, the field keeps the text typed, also when a
 // listener of the value gave it another (the instrument's own: it refused
 // the value, or took the nearest it can). Once the edit is over, a text that
-// does not read as the value held would tell of a value never applied.
+// does not read as the value held would tell of a value never applied, as
+// a fraction typed into an integer field does ('1.5' where it took 1).
 template <typename T> void MV_NumericLineEdit<T>::ShowHeldValue()
 {
     if (m_validator == nullptr) {
         return;
     }
     const QString own = m_validator->FormatValue(m_value);
-    if (text() != own && ParsedValue<T>(m_validator, text()) != m_value) {
+    if (text() != own && !m_validator->NamesValue(text(), m_value)) {
         setText(own);
     }
 }

@@ -174,6 +174,18 @@ template <typename T> double MV_TValidator<T>::WholeOfText(const QString& text) 
     return MV_StringToWhole(NumberOfText(text));
 }
 
+template <typename T> bool MV_TValidator<T>::NamesValue(const QString& text, T value) const
+{
+    if (ParseText(text) != value) {
+        return false;
+    }
+    if constexpr (std::is_integral_v<T>) {
+        return MV_NamesWholeNumber(NumberOfText(text));
+    } else {
+        return true;
+    }
+}
+
 template <typename T> T MV_TValidator<T>::ParseText(const QString& text) const
 {
     const QString number = NumberOfText(text);

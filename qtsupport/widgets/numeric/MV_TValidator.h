@@ -63,6 +63,10 @@ public:
     // The whole number a field's text names, read as ParseText reads it but
     // not held to the 32 bits of an integer ('3 GV' is 3e9).
     double WholeOfText(const QString& text) const;
+    // Whether a field's text reads as the value: for an integer, only a text
+    // that names that whole number, not a fraction cut down to it ('1.5'
+    // reads as 1 yet names 1.5).
+    bool NamesValue(const QString& text, T value) const;
     // The positive step to add (upward) or to subtract.
     Step StepSize(T value, bool upward, bool big) const;
 

@@ -560,6 +560,63 @@ TEST(MV_LineEditKeysTest, IntegerFieldEndsTheEditOnALimitItsFormatRounds)
     }
 }
 
+// An integer field takes a typed fraction as its whole part ('1.5' as 1),
+// and once the edit ends, by Enter or by leaving the field, it shows the
+// whole number it holds and sent, not the fraction it never took. A text
+// that names a whole number keeps the form it was typed in, a prefixed
+// product a hair below it ('2.01k') included.
+TEST(MV_LineEditKeysTest, IntegerFieldEndsTheEditOnTheWholeNumberItTook)
+{
+    struct Case
+    {
+        int bottom;
+        int top;
+        const char* typed;
+        bool byEnter;
+        int value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, 1000, "1.5", true, 1, "1 V"},
+        {0, 1000, "1.9", false, 1, "1 V"},
+        {-1000, 1000, "-1.9", true, -1, "-1 V"},
+        {-1000, 1000, "-0.5", false, 0, "0 V"},
+        {0, 1000, "1e-3", true, 0, "0 V"},
+        {0, 100000, "1.2345k", true, 1234, "1234 V"},
+        {0, intMaximum, "2147483647.9", false, intMaximum, "2147483647 V"},
+        {0, 100000, "2.5k", true, 2500, "2.5 kV"},
+        {0, 100000, "2.01k", false, 2010, "2.01 kV"},
+        {0, 100000, "1e3", true, 1000, "1e3 V"},
+        {-1000, 1000, "-0", true, 0, "-0 V"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QWidget window;
+        auto* field = new MV_IntLineEdit({MV_IntRange(c.bottom, c.top, 0)}, 7, nullptr, &window);
+        field->Validator()->SetUnit(QStringLiteral("V"));
+        field->setValue(7, false);
+        auto* other = new QLineEdit(&window);
+        other->move(0, 40);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy values(field, &MV_IntLineEdit::sig_newValue);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        if (c.byEnter) {
+            QTest::keyClick(field, Qt::Key_Return);
+        } else {
+            other->setFocus();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(field->Value(), c.value);
+        ASSERT_FALSE(values.isEmpty());
+        EXPECT_EQ(values.last().first().toInt(), c.value);
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.shown));
+        EXPECT_TRUE(field->hasAcceptableInput());
+    }
+}
+
 // A number past the 32-bit range is judged as the number it names, not as
 // the bound it is held at: in a field that ends at that bound, the key that
 // takes it past the top is refused, and one below the bottom is repaired to
@@ -576,7 +633,7 @@ TEST(MV_LineEditKeysTest, IntegerFieldJudgesANumberPastThe32BitRangeAsTyped)
     };
     const Case cases[] = {
         {0, intMaximum, "3G", 3, "3 V"},
-        {0, intMaximum, "2.5T", 2, "2.5 V"},
+        {0, intMaximum, "2.5T", 2, "2 V"},
         {0, intMaximum, "2147483648", 214748364, "214748364 V"},
         {0, intMaximum, "2147483647", intMaximum, "2147483647 V"},
         {0, intMaximum, "9e9", 9, "9e V"},
