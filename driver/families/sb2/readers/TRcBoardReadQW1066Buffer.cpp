@@ -195,23 +195,49 @@ DDrStatus TRcBoardReadQW1066Buffer::Combine1_FRT9566Fill(int32_t internalChannel
 }
 
 DDrStatus TRcBoardReadQW1066Buffer::FillLinear(bool eightChannels, int32_t internalChannel, MvPath path,
-                                               int32_t count, void* out) const
+                                               int64_t start, int32_t count, void* out) const
 {
-    // A length of 100 times the count never wraps an index.
-    const auto length = static_cast<uint32_t>(std::clamp<int64_t>(100 * int64_t{count}, 1, UINT32_MAX));
+    // A length of 100 times the samples up to the last one never wraps an
+    // index.
+    const auto length =
+        static_cast<uint32_t>(std::clamp<int64_t>(100 * (start + int64_t{count}), 1, UINT32_MAX));
     if (eightChannels) {
-        return Combine1_FRT9566Fill(internalChannel, 0, count, length, out);
+        return Combine1_FRT9566Fill(internalChannel, start, count, length, out);
     }
     if (path == 0) {
-        return Combine1_FRT1066Fill(internalChannel, 0, count, length, out);
+        return Combine1_FRT1066Fill(internalChannel, start, count, length, out);
     }
     if (path >= 1 && path <= LastTwoAdcPath) {
-        return Combine2_FRT1066Fill(internalChannel, path, 0, count, length, out);
+        return Combine2_FRT1066Fill(internalChannel, path, start, count, length, out);
     }
     if (path > LastTwoAdcPath && path <= LastFourAdcPath) {
-        return Combine4_FRT1066Fill(0, count, length, out);
+        return FillFourAdcsFrom(start, count, length, out);
     }
     return MORVANE_ERROR_NOT_SUPPORTED;
+}
+
+DDrStatus TRcBoardReadQW1066Buffer::FillFourAdcsFrom(int64_t start, int32_t count, uint32_t length,
+                                                     void* out) const
+{
+    if (start <= 0 || start % 2 == 0 || count <= 0) {
+        return Combine4_FRT1066Fill(start, count, length, out);
+    }
+    // Four ADCs put an even sample in buffer 0 and the next one in the same
+    // word of buffer 1: an odd first sample is the second of its word, and
+    // the samples after it pair up from the next word on.
+    if (out == nullptr) {
+        return MORVANE_ERROR_DATA_ARRAY;
+    }
+    const int64_t word = start / 2;
+    if (length == 0 || word % length >= m_words) {
+        return MORVANE_ERROR_BUFFER_OVERFLOW;
+    }
+    auto* const samples = static_cast<uint8_t*>(out);
+    const DDrStatus status = Combine4_FRT1066Fill(start + 1, count - 1, length, samples + sizeof(int16_t));
+    if (status.GetSeverity() <= 1) {
+        Store(samples, 0, SampleOf(m_buffers[Buffer1][static_cast<size_t>(word % length)]));
+    }
+    return status;
 }
 
 int64_t TRcBoardReadQW1066Buffer::WordsOfLinearFill(bool eightChannels, MvPath path, int64_t count)

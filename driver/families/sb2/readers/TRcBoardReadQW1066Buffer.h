@@ -48,11 +48,11 @@ public:
     DDrStatus Combine1_FRT9566Fill(int32_t internalChannel, int64_t start, int32_t count, uint32_t length,
                                    void* out) const;
 
-    // The readers' linear fill from word 0 (no index wraps): the routine of
-    // an eight-channel board, else of the path; a path above 10 is not
-    // supported.
-    DDrStatus FillLinear(bool eightChannels, int32_t internalChannel, MvPath path, int32_t count,
-                         void* out) const;
+    // The readers' linear fill of count samples from sample start on (no
+    // index wraps): the routine of an eight-channel board, else of the path;
+    // a path above 10 is not supported.
+    DDrStatus FillLinear(bool eightChannels, int32_t internalChannel, MvPath path, int64_t start,
+                         int32_t count, void* out) const;
     // How many words of each buffer the linear fill of count samples reads.
     static int64_t WordsOfLinearFill(bool eightChannels, MvPath path, int64_t count);
 
@@ -71,6 +71,8 @@ private:
     };
 
     DDrStatus Fill(int32_t count, uint32_t length, const Walk& walk, void* out) const;
+    // Paths 7 to 10 from any first sample.
+    DDrStatus FillFourAdcsFrom(int64_t start, int32_t count, uint32_t length, void* out) const;
     DDrStatus FillFromNegativeWords(int32_t count, uint32_t length, const Walk& walk, void* out) const;
 
     int32_t m_words;

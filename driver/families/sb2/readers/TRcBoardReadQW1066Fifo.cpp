@@ -11,6 +11,9 @@
 #include "TRcReadDataTimer.h"
 #include "UTlFunc.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 constexpr int32_t QW1066FifoUserRegister = 0;
@@ -47,9 +50,10 @@ DDrStatus TRcBoardReadQW1066Fifo::ReadFifo(const Fifo& fifo, const TRcChanDesc&,
 DDrStatus TRcBoardReadQW1066Fifo::ReadSingleSegment(const TRcInstrSetup&,
                                                     const TRcInstrStateMachine& stateMachine,
                                                     const TRcChanDesc& channel, const TRcChanConf& conf,
-                                                    MvReadDataMode, MvReadType, int32_t, int32_t, int64_t,
-                                                    int64_t nbrSamples, TRcWformAddress& address, void* data,
-                                                    uint32_t, int8_t** dataPointer, TRcReadDataTimer& timer)
+                                                    MvReadDataMode, MvReadType, int32_t, int32_t,
+                                                    int64_t firstSample, int64_t nbrSamples,
+                                                    TRcWformAddress& address, void* data, uint32_t,
+                                                    int8_t** dataPointer, TRcReadDataTimer& timer)
 {
     timer.StopChecks_StartPrepareRead();
     if (dataPointer != nullptr) {
@@ -59,9 +63,13 @@ DDrStatus TRcBoardReadQW1066Fifo::ReadSingleSegment(const TRcInstrSetup&,
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     const int32_t count = UTlFunc::Clip_s64Tos32(nbrSamples);
+    // The FIFOs hold the record from its first sample on: a read takes the
+    // samples from the first one asked for, and one that reaches past the
+    // FIFOs' words is refused rather than answered with other samples.
+    const int64_t first = std::clamp<int64_t>(firstSample, 0, std::numeric_limits<int32_t>::max());
     const bool eight =
         m_board->GetTRcDesc().GetNbrOfDigChannels() == TRcBoardReadQW1066Buffer::EightChannelBoard;
-    if (TRcBoardReadQW1066Buffer::WordsOfLinearFill(eight, conf.path, count) > BufferWords) {
+    if (TRcBoardReadQW1066Buffer::WordsOfLinearFill(eight, conf.path, first + count) > BufferWords) {
         return MORVANE_ERROR_BUFFER_OVERFLOW;
     }
     DDrStatus status;
@@ -83,7 +91,7 @@ DDrStatus TRcBoardReadQW1066Fifo::ReadSingleSegment(const TRcInstrSetup&,
         }
     }
     timer.StopRead_StartAfterReading();
-    status.KeepWorse(m_buffer.FillLinear(eight, channel.GetIntChanNbr(), conf.path, count, data));
+    status.KeepWorse(m_buffer.FillLinear(eight, channel.GetIntChanNbr(), conf.path, first, count, data));
     return status;
 }
 

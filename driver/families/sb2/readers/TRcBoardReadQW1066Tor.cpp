@@ -179,7 +179,7 @@ DDrStatus TRcBoardReadQW1066Tor::ReadSingleSegment(const TRcInstrSetup& setup,
     const int32_t internal = channel.GetIntChanNbr();
     const auto length = static_cast<uint32_t>(image);
     if (eight) {
-        status.KeepWorse(m_buffer.FillLinear(true, internal, conf.path, count, data));
+        status.KeepWorse(m_buffer.FillLinear(true, internal, conf.path, 0, count, data));
     } else if (conf.path == 0) {
         status.KeepWorse(m_buffer.Combine1_FRT1066Fill(internal, start, count, length, data));
     } else if (conf.path >= 1 && conf.path <= TRcBoardReadQW1066Buffer::LastTwoAdcPath) {
@@ -243,6 +243,6 @@ DDrStatus TRcBoardReadQW1066Tor::ReadMultiSegment(const TRcInstrSetup& setup,
     if (status.GetSeverity() > 1) {
         return status;
     }
-    status.KeepWorse(m_buffer.FillLinear(eight, channel.GetIntChanNbr(), conf.path, count, data));
+    status.KeepWorse(m_buffer.FillLinear(eight, channel.GetIntChanNbr(), conf.path, 0, count, data));
     return status;
 }

@@ -6,6 +6,7 @@
 // in the second EEPROM and loaded from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <fstream>
@@ -419,7 +420,7 @@ TEST_F(MorvnGLT9066EndToEnd, TheRecordingModuleReadsEqualTheWordMapOfItsPorts)
 // between the buffers. The recording module answers each transfer with the
 // words' running index in the high half, so every sample shows the word it
 // came from. A read from within the record returns that part of the whole
-// record (the FIFOs' reads always begin at the record's start).
+// record.
 TEST_F(MorvnGLT9066EndToEnd, FRT1066ReadsEachCombinationByItsConfiguration)
 {
     struct Case
@@ -467,9 +468,6 @@ TEST_F(MorvnGLT9066EndToEnd, FRT1066ReadsEachCombinationByItsConfiguration)
             }
         }
 
-        if (test.mode != 0) {
-            continue;
-        }
         module->RewindPorts();
         std::vector<ViInt16> part(Record + 64);
         MvSegmentDescriptor segment{};
@@ -530,6 +528,83 @@ TEST_F(MorvnGLT9066EndToEnd, FRT1066ReadsByTheCombinationItAcquiredWith)
         const auto before = unchanged.begin() + first.indexFirstPoint;
         const auto after = written.begin() + second.indexFirstPoint;
         EXPECT_EQ(std::vector<ViInt16>(before, before + Record), std::vector<ViInt16>(after, after + Record));
+    }
+}
+
+} // namespace glt9066_e2e
+
+namespace glt9066_e2e {
+
+// A read of the QW1066 FIFOs from a first sample on holds the record's
+// samples from that sample: the read of the whole record, shifted, in both
+// FIFO engines and every channel combination (four converters pair their
+// samples in the words of both FIFOs, so odd first samples count there).
+// A read past the record's end is cut to it with the warning, though the
+// single FIFO acquisition starts on the trigger, and one from behind it is
+// refused.
+TEST_F(MorvnGLT9066EndToEnd, AFifoReadFromAFirstSampleStartsAtThatSample)
+{
+    struct Row
+    {
+        const char* resource;
+        ViInt32 option;
+        ViInt32 converters;
+        ViInt32 mask;
+    };
+    const Row rows[] = {
+        {"PCI::FRT1066", 12, 1, 0xF},  {"PCI::FRT1066", 12, 2, 0x3}, {"PCI::FRT1066", 12, 2, 0x5},
+        {"PCI::FRT1066", 12, 2, 0x6},  {"PCI::FRT1066", 12, 2, 0x9}, {"PCI::FRT1066", 12, 2, 0xA},
+        {"PCI::FRT1066", 12, 2, 0xC},  {"PCI::FRT1066", 12, 4, 0x1}, {"PCI::FRT1066", 12, 4, 0x8},
+        {"PCI::FRT1066", 13, 1, 0xF},  {"PCI::FRT1066", 13, 2, 0x5}, {"PCI::FRT1066", 13, 4, 0x2},
+        {"PCI::FRT9566", 13, 1, 0xFF},
+    };
+    const auto read = [this](ViInt32 channel, ViInt32 first, ViInt32 count, ViStatus* status) {
+        std::vector<ViInt16> data(static_cast<size_t>(count) + 64);
+        MvDataDescriptor descriptor{};
+        *status = MorvnReadRecord(m_handle, channel, ReadInt16, count, data, descriptor, first);
+        const auto begin = data.begin() + descriptor.indexFirstPoint;
+        return std::vector<ViInt16>(begin, begin + std::clamp(descriptor.nbrReturnedSamples, 0, count));
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.resource << ", option " << row.option << ", " << row.converters
+                                        << " converters, channels 0x" << std::hex << row.mask);
+        Close();
+        ASSERT_NO_FATAL_FAILURE(Open(row.resource));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(m_handle, 11, 0, row.option));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configChannelCombination(m_handle, row.converters, row.mask));
+        ViInt32 kept = 0;
+        ASSERT_NO_FATAL_FAILURE(AcquireOne(&kept));
+        ASSERT_EQ(kept, Samples);
+        for (ViInt32 channel = 1; (row.mask >> (channel - 1)) != 0; ++channel) {
+            if ((row.mask & (1 << (channel - 1))) == 0) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << "channel " << channel);
+            ViStatus status = VI_SUCCESS;
+            const std::vector<ViInt16> whole = read(channel, 0, Samples, &status);
+            ASSERT_EQ(status, VI_SUCCESS);
+            ASSERT_EQ(whole.size(), static_cast<size_t>(Samples));
+            const auto from = [&whole](ViInt32 first) {
+                return std::vector<ViInt16>(whole.begin() + first, whole.end());
+            };
+            for (const ViInt32 first : {1, 2, 3, 37, Samples / 2, Samples - 2, Samples - 1}) {
+                EXPECT_EQ(read(channel, first, Samples - first, &status), from(first)) << "from " << first;
+                EXPECT_EQ(status, VI_SUCCESS) << "from " << first;
+            }
+            // First sample, samples asked for: past the end from within the
+            // record, from its start and from its end.
+            const struct
+            {
+                ViInt32 first;
+                ViInt32 count;
+            } adapted[] = {{Samples - 100, Samples}, {0, Samples + 10}, {Samples, 1}};
+            for (const auto& c : adapted) {
+                EXPECT_EQ(read(channel, c.first, c.count, &status), from(c.first)) << "from " << c.first;
+                EXPECT_EQ(status, MORVANE_WARN_READPARA_NBRSAMP_ADAPTED) << "from " << c.first;
+            }
+            EXPECT_TRUE(read(channel, Samples + 1, 1, &status).empty());
+            EXPECT_EQ(status, MORVANE_ERROR_FIRST_SAMPLE);
+        }
     }
 }
 

@@ -244,7 +244,7 @@ TEST(TRcBoardReadQW1066Buffer, EveryRoutineFillsAnArrayAtAnyByte)
         EXPECT_EQ(0xA5, block.back());
     }
     std::vector<uint8_t> block(2 * Words + 1);
-    EXPECT_EQ(buffer.FillLinear(true, 3, 0, Words / 4, block.data() + 1).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(buffer.FillLinear(true, 3, 0, 0, Words / 4, block.data() + 1).GetCode(), VI_SUCCESS);
 }
 
 // The routines' word maps as plain per-sample formulas: the index of sample i
@@ -327,6 +327,52 @@ TEST(TRcBoardReadQW1066Buffer, RandomFillsAgreeWithThePlainWordFormulas)
     // Both outcomes are well represented.
     EXPECT_GT(accepted, 400);
     EXPECT_LT(accepted, 3600);
+}
+
+} // namespace qw1066buffer_test
+
+namespace qw1066buffer_test {
+
+// The readers' linear fill from a first sample on gives the samples of the
+// fill from sample 0 that reaches as far, from that sample on, for random
+// records of every routine (four ADCs pair their samples in the words of
+// both buffers, so odd first samples count there); one that would reach
+// past the buffers is refused whole and leaves the array as it was.
+TEST(TRcBoardReadQW1066Buffer, ALinearFillFromAFirstSampleIsTheFillFromSampleZeroShifted)
+{
+    Buffer buffer(Words);
+    FillSourceAndIndex(buffer);
+    std::mt19937 random(1066);
+    const auto uniform = [&](int64_t low, int64_t high) {
+        return std::uniform_int_distribution<int64_t>(low, high)(random);
+    };
+    for (int32_t trial = 0; trial < 2000; ++trial) {
+        const bool eight = uniform(0, 4) == 0;
+        const auto path = static_cast<MvPath>(eight ? 0 : uniform(0, Buffer::LastFourAdcPath));
+        const auto channel = static_cast<int32_t>(uniform(0, eight ? 7 : 3));
+        // The samples of a channel the buffers hold.
+        const int64_t samples = eight                            ? Words / 4
+                                : path == 0                      ? Words / 2
+                                : path <= Buffer::LastTwoAdcPath ? Words
+                                                                 : 2 * Words;
+        const int64_t start = uniform(0, samples);
+        const auto count = static_cast<int32_t>(uniform(0, samples - start + 2));
+        SCOPED_TRACE(::testing::Message() << (eight ? "eight channels" : "four channels") << ", path " << path
+                                          << ", channel " << channel << ", " << count << " from " << start);
+        std::vector<int16_t> out(static_cast<size_t>(count), 0x5A5A);
+        const DDrStatus status = buffer.FillLinear(eight, channel, path, start, count, out.data());
+        if (start + count > samples) {
+            EXPECT_EQ(status.GetCode(), MORVANE_ERROR_BUFFER_OVERFLOW);
+            EXPECT_EQ(out, std::vector<int16_t>(static_cast<size_t>(count), 0x5A5A));
+            continue;
+        }
+        std::vector<int16_t> whole(static_cast<size_t>(start + count));
+        ASSERT_EQ(buffer.FillLinear(eight, channel, path, 0, static_cast<int32_t>(whole.size()), whole.data())
+                      .GetCode(),
+                  VI_SUCCESS);
+        ASSERT_EQ(status.GetCode(), VI_SUCCESS);
+        EXPECT_EQ(out, std::vector<int16_t>(whole.begin() + start, whole.end()));
+    }
 }
 
 } // namespace qw1066buffer_test
