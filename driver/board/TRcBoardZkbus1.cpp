@@ -1,6 +1,7 @@
 #include "TRcBoardZkbus1.h"
 
 #include "DDrDevice.h"
+#include "DDrDeviceOpenForCall.h"
 #include "DDrInstrList.h"
 #include "DDrInstrOptions.h"
 #include "DDrSimOptions.h"
@@ -142,29 +143,10 @@ bool TRcBoardZkbus1::IsZKBUSCompatibleWith(const TRcBoard* other) const
 
 DDrStatus TRcBoardZkbus1::Reset(const TRcInstrSetup& setup, const TRcBaseCntrl::ResetType& type)
 {
-    DDrStatus status;
-    DDrStatus opened;
-    const bool openedHere = !GetDevice().IsOpen();
-    if (openedHere) {
-        opened = GetDevice().Open();
-        status.KeepWorse(opened);
-    }
-    const bool closeAfter = openedHere && opened.GetSeverity() < 2;
-    // A reset that runs out of memory closes the device it opened as a
-    // finished one does: left open, the module counts as one in use, which
-    // the automatic definition passes over.
-    try {
-        if (status.GetSeverity() < 2 && GetHW_Control() != nullptr) {
-            ResetParts(setup, type, status);
-        }
-    } catch (...) {
-        if (closeAfter) {
-            GetDevice().Close();
-        }
-        throw;
-    }
-    if (closeAfter) {
-        GetDevice().Close();
+    const DDrDeviceOpenForCall opened(GetDevice());
+    DDrStatus status = opened.GetStatus();
+    if (status.GetSeverity() < 2 && GetHW_Control() != nullptr) {
+        ResetParts(setup, type, status);
     }
     return status;
 }

@@ -109,4 +109,26 @@ public:
     AllocationCeiling& operator=(const AllocationCeiling&) = delete;
 };
 
+// Runs call once with each allocation in turn failing alone (1, 2, 3, ...)
+// until a run meets no failure, and after each run that met one calls
+// check with the number that failed; an out-of-memory exception call lets
+// through counts as its end. Answers how many runs met a failure.
+template <typename Call, typename Check> long EachAllocationFailing(Call call, Check check)
+{
+    long number = 1;
+    for (;; ++number) {
+        {
+            const FailingAllocations failing(number, true);
+            try {
+                call();
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (!failed) {
+            return number - 1;
+        }
+        check(number);
+    }
+}
+
 } // namespace failing_allocations

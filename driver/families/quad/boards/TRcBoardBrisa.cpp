@@ -2,6 +2,7 @@
 
 #include "DDrCalProgress.h"
 #include "DDrDevice.h"
+#include "DDrDeviceOpenForCall.h"
 #include "DDrLog.h"
 #include "DDrLogicDevFpgaA.h"
 #include "DDrLogicDevId.h"
@@ -124,33 +125,6 @@ bool IsAligned(const void* address, uintptr_t unit)
 {
     return reinterpret_cast<uintptr_t>(address) % unit == 0;
 }
-
-// The device opened for one call when it was closed, and closed again at
-// the end when that opening worked.
-class OpenForCall
-{
-public:
-    explicit OpenForCall(DDrDevice& device) : m_device(device), m_openedHere(!device.IsOpen())
-    {
-        if (m_openedHere) {
-            m_status = device.Open();
-        }
-    }
-    OpenForCall(const OpenForCall&) = delete;
-    OpenForCall& operator=(const OpenForCall&) = delete;
-    ~OpenForCall()
-    {
-        if (m_openedHere && m_status.GetSeverity() < 2) {
-            m_device.Close();
-        }
-    }
-    const DDrStatus& GetStatus() const { return m_status; }
-
-private:
-    DDrDevice& m_device;
-    bool m_openedHere;
-    DDrStatus m_status;
-};
 
 } // namespace
 
@@ -399,7 +373,7 @@ void TRcBoardBrisa::InvalidateClockConfiguration()
 
 DDrStatus TRcBoardBrisa::RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM()
 {
-    const OpenForCall opened(GetDevice());
+    const DDrDeviceOpenForCall opened(GetDevice());
     DDrStatus status = opened.GetStatus();
     if (opened.GetStatus().GetSeverity() < 2) {
         if (m_trigger) {
@@ -417,7 +391,7 @@ DDrStatus TRcBoardBrisa::RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM()
 
 DDrStatus TRcBoardBrisa::Reset(const TRcInstrSetup& setup, const TRcBaseCntrl::ResetType& type)
 {
-    const OpenForCall opened(GetDevice());
+    const DDrDeviceOpenForCall opened(GetDevice());
     if (opened.GetStatus().GetSeverity() > 1) {
         return opened.GetStatus();
     }

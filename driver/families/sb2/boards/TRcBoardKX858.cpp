@@ -2,6 +2,7 @@
 
 #include "DDrCalProgress.h"
 #include "DDrDevice.h"
+#include "DDrDeviceOpenForCall.h"
 #include "DDrIOInterface.h"
 #include "DDrLog.h"
 #include "DDrLogicDevEEPROM_SPI_KX858.h"
@@ -419,13 +420,8 @@ DDrStatus TRcBoardKX858::Init_Child(const TRcInstrSetup& setup, bool forceFpga)
 
 DDrStatus TRcBoardKX858::RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM()
 {
-    DDrStatus status;
-    const bool openedHere = !GetDevice().IsOpen();
-    DDrStatus opened;
-    if (openedHere) {
-        opened = GetDevice().Open();
-        status.KeepWorse(opened);
-    }
+    const DDrDeviceOpenForCall opened(GetDevice());
+    DDrStatus status = opened.GetStatus();
     if (m_trigger) {
         m_trigger->RetrieveCPLDValues();
     }
@@ -440,21 +436,13 @@ DDrStatus TRcBoardKX858::RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM()
     if (GetIsSimulated()) {
         status = DDrStatus();
     }
-    if (openedHere && opened.GetSeverity() < 2) {
-        GetDevice().Close();
-    }
     return status;
 }
 
 DDrStatus TRcBoardKX858::Reset(const TRcInstrSetup& setup, const TRcBaseCntrl::ResetType& type)
 {
-    DDrStatus status;
-    DDrStatus opened;
-    const bool openedHere = !GetDevice().IsOpen();
-    if (openedHere) {
-        opened = GetDevice().Open();
-        status.KeepWorse(opened);
-    }
+    const DDrDeviceOpenForCall opened(GetDevice());
+    DDrStatus status = opened.GetStatus();
     if (status.GetSeverity() < 2 && GetHW_Control() != nullptr) {
         if (type == ResetStopSsr) {
             if (!m_digitizers.empty()) {
@@ -480,9 +468,6 @@ DDrStatus TRcBoardKX858::Reset(const TRcInstrSetup& setup, const TRcBaseCntrl::R
             HW_KeepLargerCode(status, GetHW_Control()->Load("Reset"));
             status.KeepWorse(InitBoard("InitAfterReset", setup));
         }
-    }
-    if (openedHere && opened.GetSeverity() < 2) {
-        GetDevice().Close();
     }
     return status;
 }

@@ -5,6 +5,7 @@
 #include "DDrInstrOptions.h"
 #include "DDrLogicDevEEPROM_SPI_KX858.h"
 #include "DDrLogicDevId.h"
+#include "FailingAllocations.h"
 #include "HW_Reg32BitWO.h"
 #include "MvStatusCodes.h"
 #include "TRcBoardKX858.h"
@@ -17,6 +18,7 @@
 #include "TRcDigitizerCntrlLikeKX858DDrMemory.h"
 #include "TRcTOR866.h"
 #include "TRcTOR866LookUpTable.h"
+#include "TestDeviceClosedAfterFailures.h"
 #include "TestKX858BoardRig.h"
 #include "TestRcDescField.h"
 #include "TestSafetyKey.h"
@@ -162,6 +164,21 @@ TEST(TRcBoardKX858, SharedOffsetDacHoldsBothDigitizersCodes)
     EXPECT_EQ(0x80800000u, even->GetOffsetDac()->RequestedVal() & 0xFFFF0000u);
     EXPECT_EQ(0x8000000u, even->GetGainDac()->RequestedVal());
     EXPECT_EQ(0x8000000u, odd->GetGainDac()->RequestedVal());
+}
+
+// A reset and a restore of the front-end values open a closed device for
+// their work and close it again, also when one of their allocations finds
+// no memory: left open, the module counts as one in use, which the
+// automatic definition passes over.
+TEST(TRcBoardKX858, AResetOrRestoreThatRunsOutOfMemoryClosesTheDeviceItOpened)
+{
+    TestKX858BoardRig rig;
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    TRcBoard& board = *rig.board;
+    ExpectTheDeviceClosedAfterEachFailure(
+        board.GetDevice(),
+        {{"reset", [&] { return board.Reset(*rig.setup); }},
+         {"restore", [&] { return board.RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM(); }}});
 }
 
 // A simulated module's lock never fails: the state follows the request.
