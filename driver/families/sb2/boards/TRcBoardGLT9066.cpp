@@ -2,6 +2,7 @@
 
 #include "DDrCalProgress.h"
 #include "DDrDevice.h"
+#include "DDrDeviceOpenForCall.h"
 #include "DDrIOInterface.h"
 #include "DDrLogicDevId.h"
 #include "DDrPartIO.h"
@@ -704,13 +705,8 @@ DDrStatus TRcBoardGLT9066::InitFlash(bool* done)
 
 DDrStatus TRcBoardGLT9066::RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM()
 {
-    DDrStatus status;
-    const bool openedHere = !GetDevice().IsOpen();
-    DDrStatus opened;
-    if (openedHere) {
-        opened = GetDevice().Open();
-        status.KeepWorse(opened);
-    }
+    const DDrDeviceOpenForCall opened(GetDevice());
+    DDrStatus status = opened.GetStatus();
     if (status.GetSeverity() <= 1) {
         if (m_trigger) {
             m_trigger->RetrieveCPLDValues();
@@ -731,21 +727,13 @@ DDrStatus TRcBoardGLT9066::RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM()
             status = DDrStatus();
         }
     }
-    if (openedHere && opened.GetSeverity() <= 1) {
-        GetDevice().Close();
-    }
     return status;
 }
 
 DDrStatus TRcBoardGLT9066::Reset(const TRcInstrSetup& setup, const TRcBaseCntrl::ResetType& type)
 {
-    DDrStatus status;
-    DDrStatus opened;
-    const bool openedHere = !GetDevice().IsOpen();
-    if (openedHere) {
-        opened = GetDevice().Open();
-        status.KeepWorse(opened);
-    }
+    const DDrDeviceOpenForCall opened(GetDevice());
+    DDrStatus status = opened.GetStatus();
     if (status.GetSeverity() <= 1) {
         if (type == glt9066board::ResetStopSsr) {
             if (!m_timebase) {
@@ -775,9 +763,6 @@ DDrStatus TRcBoardGLT9066::Reset(const TRcInstrSetup& setup, const TRcBaseCntrl:
             HW_ListExec list("TRcBoardGLT9066::Reset");
             status.KeepWorse(InitGlt(list));
         }
-    }
-    if (openedHere && opened.GetSeverity() <= 1) {
-        GetDevice().Close();
     }
     return status;
 }

@@ -40,6 +40,7 @@
 #include "TRcMezzIOSetup.h"
 #include "TRcQW1066LookUpTable.h"
 #include "TRcTimebaseCntrlLikeGLT.h"
+#include "TestDeviceClosedAfterFailures.h"
 #include "TestGlt9066Module.h"
 #include "TestSafetyKey.h"
 #include "TestIniFile.h"
@@ -814,6 +815,24 @@ TEST(TRcBoardGLT9066Init, InitialisationAndResetsOnASimulatedBoard)
         const Writes ssr = rig.Take();
         EXPECT_GT(plain.size(), ssr.size()) << "a reset for a stopped SSR does not initialise the FPGAs";
         EXPECT_EQ(rig.board->GetDcmMode(), 0u) << "initialisation keeps the board's clock-manager mode";
+    }
+}
+
+// A reset and a restore of the front-end values open a closed device for
+// their work and close it again, also when one of their allocations finds
+// no memory: left open, the module counts as one in use, which the
+// automatic definition passes over.
+TEST(TRcBoardGLT9066Init, AResetOrRestoreThatRunsOutOfMemoryClosesTheDeviceItOpened)
+{
+    for (const char* model : {"FRT3066", "FRT1066"}) {
+        SCOPED_TRACE(model);
+        Glt9066Rig rig(model);
+        ASSERT_LE(rig.created.GetSeverity(), 1);
+        TRcBoardGLT9066& board = *rig.board;
+        ExpectTheDeviceClosedAfterEachFailure(
+            board.GetDevice(),
+            {{"reset", [&] { return board.Reset(*rig.setup, 0); }},
+             {"restore", [&] { return board.RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM(); }}});
     }
 }
 
