@@ -157,6 +157,11 @@ DDrStatus DDrBoard::Create(UTlAttrList& list, UTlLogFile& logFile, DDrCalProgres
             std::make_unique<HW_Control>(m_device, static_cast<int32_t>(m_boardId.GetValue()), &list);
         status.KeepWorse(Create_Child(logFile, progress, role, visibility, value1, value2));
         if (status.GetSeverity() == 3) {
+            // The parts the family made before the critical failure are
+            // built on the register set: left in place, a later restore or
+            // clean would reach it freed. They go first, as in Clean.
+            status.KeepWorse(Clean_Child());
+            m_parts.clear();
             m_hwControl.reset();
         }
     } catch (...) {

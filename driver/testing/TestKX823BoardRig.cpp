@@ -32,7 +32,7 @@ DDrStatus TestKX823Module::DeviceIOControl(uint32_t code, const void* in, uint32
         return MORVANE_ERROR_IO_READ;
     }
     if (request == IOCTL_INIT && initFails) {
-        return MORVANE_ERROR_IO_WRITE;
+        return initFailure;
     }
     if (request == IOCTL_READ_WRITE && listsFail) {
         return MORVANE_ERROR_IO_WRITE;

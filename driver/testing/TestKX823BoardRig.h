@@ -3,6 +3,7 @@
 #include "DDrCalProgress.h"
 #include "DDrGeoMap.h"
 #include "DDrStatus.h"
+#include "MvStatusCodes.h"
 #include "TRcBoard.h"
 #include "SerialEepromSpi.h"
 #include "TRcSimBoardKXxxx.h"
@@ -53,8 +54,9 @@ public:
     std::optional<uint32_t> failingBlockRead;
     // The wait request fails with MORVANE_ERROR_IO_READ.
     bool waitFails = false;
-    // The module's initialisation request fails with MORVANE_ERROR_IO_WRITE.
+    // The module's initialisation request fails with initFailure.
     bool initFails = false;
+    int32_t initFailure = MORVANE_ERROR_IO_WRITE;
     // Register-list requests fail with MORVANE_ERROR_IO_WRITE.
     bool listsFail = false;
     // The register list that is this request (counted as `requests`) fails

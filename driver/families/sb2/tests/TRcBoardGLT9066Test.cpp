@@ -836,6 +836,30 @@ TEST(TRcBoardGLT9066Init, AResetOrRestoreThatRunsOutOfMemoryClosesTheDeviceItOpe
     }
 }
 
+// A module whose initialisation request fails critically at the end of
+// the creation loses its register set; the parts made before must not
+// reach it afterwards, when the board is restored or cleaned.
+TEST(TRcBoardGLT9066Init, ACriticalCreationLeavesNoPartOnTheFreedRegisterSet)
+{
+    Glt9066Rig rig("FRT1066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    TRcBoard& board = *rig.board;
+    rig.setup.reset();
+    rig.conf.reset();
+    board.Clean();
+    rig.sim->FailRequests(IOCTL_INIT, MORVANE_ERROR_NOT_SUPPORTED);
+    const DDrStatus created =
+        board.Create(rig.list, rig.log, rig.progress, DDrBoard::RoleSingleMaster, 0, {0}, 1, -1);
+    rig.sim->FailRequests(IOCTL_INIT, 0);
+    ASSERT_EQ(created.GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(board.GetHW_Control(), nullptr);
+    board.RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM();
+    EXPECT_LE(board.Clean().GetSeverity(), 1);
+    EXPECT_LE(board.Create(rig.list, rig.log, rig.progress, DDrBoard::RoleSingleMaster, 0, {0}, 1, -1)
+                  .GetSeverity(),
+              1);
+}
+
 // An FPGA programmed from a flash configuration counts as such only when
 // the program succeeded.
 TEST(TRcBoardGLT9066Init, FlashProgrammedFpgaIsMarkedOnlyAfterAGoodProgram)

@@ -181,6 +181,32 @@ TEST(TRcBoardKX858, AResetOrRestoreThatRunsOutOfMemoryClosesTheDeviceItOpened)
          {"restore", [&] { return board.RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM(); }}});
 }
 
+// A module whose initialisation fails critically at the end of the
+// creation loses its register set; the parts made before it must not
+// reach it afterwards: not when the board is restored or cleaned, nor
+// once it is created again on a module that answers.
+TEST(TRcBoardKX858, ACriticalCreationLeavesNoPartOnTheFreedRegisterSet)
+{
+    TestKX858BoardRig rig;
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    TRcBoard& board = *rig.board;
+    rig.conf.reset();
+    rig.setup.reset();
+    board.Clean();
+    rig.sim->initFails = true;
+    rig.sim->initFailure = MORVANE_ERROR_NOT_SUPPORTED;
+    const DDrStatus created =
+        board.Create(rig.list, rig.log, rig.progress, DDrBoard::RoleSingleMaster, 0, {0}, 1, -1);
+    rig.sim->initFails = false;
+    ASSERT_EQ(created.GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(board.GetHW_Control(), nullptr);
+    board.RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM();
+    EXPECT_LE(board.Clean().GetSeverity(), 1);
+    ASSERT_LE(board.Create(rig.list, rig.log, rig.progress, DDrBoard::RoleSingleMaster, 0, {0}, 1, -1)
+                  .GetSeverity(),
+              1);
+}
+
 // A simulated module's lock never fails: the state follows the request.
 TEST(TRcBoardKX858, LockOnASimulatedModuleFollowsTheRequest)
 {
