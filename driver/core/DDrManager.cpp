@@ -972,6 +972,14 @@ int32_t DDrManager::MultiInstrumentDefine(const DDrBoards& chain, DDrBoard* mast
             return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
         }
     }
+    // A simulated module calibrates only when its open asked for it and
+    // waits its settling times unless told not to: joined from the defaults,
+    // a calibration of the new instrument would answer success and calibrate
+    // nothing. It keeps what its master was opened with, taken before the
+    // master's own instrument makes way; a real module starts from the
+    // defaults.
+    DDrInstrOptions options =
+        master != nullptr && master->GetIsSimulated() ? master->GetOptions() : DDrInstrOptions();
     DDrInstr* instrument = nullptr;
     DDrInstrId created;
     const DDrStatus status =
@@ -986,9 +994,8 @@ int32_t DDrManager::MultiInstrumentDefine(const DDrBoards& chain, DDrBoard* mast
     if (identifier != nullptr) {
         *identifier = created;
     }
-    DDrInstrOptions options;
     options.m_calibrateAtOpen = false;
-    options.m_dmaOff = !placementAccepted;
+    options.m_dmaOff = options.m_dmaOff || !placementAccepted;
     options.m_reset = true;
     {
         // Under the instrument's lock, as the open of a module: a client's
