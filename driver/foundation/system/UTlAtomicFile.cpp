@@ -375,6 +375,11 @@ DDrStatus UTlAtomicFile::Save(const std::string& path, const void* content, uint
         if (exists && IsRefusal(file.GetLastErrorNumber())) {
             return writeInPlace();
         }
+        // The caller never named the temporary file: the failure to make
+        // it (a missing folder, a full disk) is the target's.
+        if (recordErrors) {
+            UTlFile::RestoreLastFailure({file.GetLastErrorNumber(), target});
+        }
         return file.GetFailureAsMorvaneError();
     }
     try {

@@ -604,6 +604,9 @@ TEST_F(UTlAtomicFileTest, FailuresGiveTheirCauseAndAreRecordedOnlyWhenAsked)
     EXPECT_EQ(UTlFile::GlobalGetLastErrorAsMorvaneError(), MORVANE_ERROR_FILE_NOT_FOUND);
     std::string text;
     EXPECT_NE(UTlFile::GetLastErrorAsString(text).find(missing), std::string::npos);
+    // The message names the file the caller asked for, not the temporary
+    // one the save could not make beside it.
+    EXPECT_EQ(UTlFile::GetLastFailure().fileName, missing);
 
     // A folder in the target's place stays, and the record keeps the former failure.
     fs::create_directory(m_folder.PathOf("folder"));
