@@ -11,9 +11,7 @@
 #include "TRcWformAddress.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
-#include <vector>
 
 namespace {
 
@@ -128,26 +126,9 @@ DDrStatus TRcBoardReadGLT9006::ReadSingleSegment(const TRcInstrSetup&,
     } else if (conf.path >= 1 && conf.path <= 6) {
         status.KeepWorse(m_buffer.Combine2_FRT1066Fill(intChan, conf.path, start, count, length, data));
     } else if (conf.path >= 7 && conf.path <= LastPath) {
-        status.KeepWorse(FillFourAdcs(start, count, length, data));
+        status.KeepWorse(m_buffer.FillFourAdcsFrom(start, count, length, data));
     } else {
         status.KeepWorse(MORVANE_ERROR_NOT_SUPPORTED);
-    }
-    return status;
-}
-
-DDrStatus TRcBoardReadGLT9006::FillFourAdcs(int64_t start, int32_t count, uint32_t length, void* data) const
-{
-    // A record longer than both FIFOs hold fails in the fill itself.
-    if (start % 2 == 0 || count <= 0 || count > 2 * m_buffer.GetNbrWords()) {
-        return m_buffer.Combine4_FRT1066Fill(start, count, length, data);
-    }
-    // Four converters put a pair of samples in the same word of both FIFOs:
-    // a record from an odd sample is filled from the pair that holds it, and
-    // the sample before it stays in a scratch buffer.
-    std::vector<int16_t> scratch(static_cast<size_t>(count) + 1);
-    const DDrStatus status = m_buffer.Combine4_FRT1066Fill(start - 1, count + 1, length, scratch.data());
-    if (status.GetSeverity() <= 1 && data != nullptr) {
-        std::memcpy(data, scratch.data() + 1, static_cast<size_t>(count) * sizeof(int16_t));
     }
     return status;
 }

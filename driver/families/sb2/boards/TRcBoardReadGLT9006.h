@@ -56,9 +56,6 @@ public:
     const TRcBoardReadQW1066Buffer& GetBuffer() const { return m_buffer; }
 
 private:
-    // The paths of four converters from any first sample.
-    DDrStatus FillFourAdcs(int64_t start, int32_t count, uint32_t length, void* data) const;
-
     TRcBoardGLT9006* m_board;
     TRcBoardReadQW1066Buffer m_buffer;
     // The instrument's read-mark number when this module's FIFOs were last

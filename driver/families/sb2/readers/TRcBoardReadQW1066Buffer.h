@@ -53,6 +53,8 @@ public:
     // a path above 10 is not supported.
     DDrStatus FillLinear(bool eightChannels, int32_t internalChannel, MvPath path, int64_t start,
                          int32_t count, void* out) const;
+    // Paths 7 to 10 (four converters) from any first sample.
+    DDrStatus FillFourAdcsFrom(int64_t start, int32_t count, uint32_t length, void* out) const;
     // How many words of each buffer the linear fill of count samples reads.
     static int64_t WordsOfLinearFill(bool eightChannels, MvPath path, int64_t count);
 
@@ -71,8 +73,6 @@ private:
     };
 
     DDrStatus Fill(int32_t count, uint32_t length, const Walk& walk, void* out) const;
-    // Paths 7 to 10 from any first sample.
-    DDrStatus FillFourAdcsFrom(int64_t start, int32_t count, uint32_t length, void* out) const;
     DDrStatus FillFromNegativeWords(int32_t count, uint32_t length, const Walk& walk, void* out) const;
 
     int32_t m_words;
