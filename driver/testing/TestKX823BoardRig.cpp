@@ -31,6 +31,9 @@ DDrStatus TestKX823Module::DeviceIOControl(uint32_t code, const void* in, uint32
     if (request == IOCTL_ACQEND_WAITFOR && waitFails) {
         return MORVANE_ERROR_IO_READ;
     }
+    if (request == IOCTL_GET_RESOURCES && resourcesFail) {
+        return MORVANE_ERROR_IO_READ;
+    }
     if (request == IOCTL_INIT && initFails) {
         return initFailure;
     }

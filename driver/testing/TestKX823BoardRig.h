@@ -54,6 +54,9 @@ public:
     std::optional<uint32_t> failingBlockRead;
     // The wait request fails with MORVANE_ERROR_IO_READ.
     bool waitFails = false;
+    // The resources request fails with MORVANE_ERROR_IO_READ: an open
+    // that opened the node then reports that error.
+    bool resourcesFail = false;
     // The module's initialisation request fails with initFailure.
     bool initFails = false;
     int32_t initFailure = MORVANE_ERROR_IO_WRITE;

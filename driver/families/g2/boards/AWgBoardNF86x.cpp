@@ -492,9 +492,12 @@ DDrStatus AWgBoardNF86x::Reset()
         result.KeepWorse(DDrStatus(GetHW_Control()->Load("GenReset")));
         result.KeepWorse(DDrStatus(GetHW_Control()->Load("GenReset")));
         SetDirty();
-        if (opened) {
-            device.Close();
-        }
+    }
+    // An open that reached the module and then failed (its resources not
+    // read) leaves it open all the same: kept, the module would count as
+    // one in use.
+    if (opened && device.IsOpen()) {
+        device.Close();
     }
     return result;
 }

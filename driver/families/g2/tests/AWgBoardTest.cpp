@@ -359,6 +359,35 @@ TEST(AWgBoardNF86x, StopForcedTriggerAndReset)
               (Trace{"W 0500 00000001", "W 0340 00020000", "W 0500 00000001", "W 0340 00020000"}));
 }
 
+// A reset on a closed module opens it for its work and closes it again,
+// also when the open reaches the module and then fails (its resources not
+// read): left open, the module counts as one in use, which the automatic
+// definition passes over.
+TEST(AWgBoardNF86x, AResetWhoseOpenFailsClosesTheDeviceAgain)
+{
+    GenRig gen;
+    DDrDevice& device = gen.board.GetDevice();
+    gen.rig.sim->resourcesFail = true;
+    device.Close();
+    ASSERT_EQ(device.ReadResourcesAndEEPROM(false, true), MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(device.Open().GetCode(), MORVANE_ERROR_IO_READ);
+    ASSERT_TRUE(device.IsOpen());
+    device.Close();
+    gen.Take();
+
+    EXPECT_EQ(gen.board.Reset().GetCode(), MORVANE_ERROR_IO_READ);
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_TRUE(gen.Take().empty());
+
+    // An open that succeeds is undone after the reset as before.
+    gen.rig.sim->resourcesFail = false;
+    device.Open();
+    ASSERT_EQ(device.ReadResourcesAndEEPROM(false, true), VI_SUCCESS);
+    device.Close();
+    EXPECT_EQ(gen.board.Reset().GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(device.IsOpen());
+}
+
 TEST(AWgBoardNF86x, FailedLoadsAreReportedAndAFailedStopKeepsRunning)
 {
     GenRig gen;
