@@ -8,6 +8,7 @@
 
 #include "DDrCalFlags.h"
 #include "DDrDevice.h"
+#include "DDrDeviceOpenForCall.h"
 #include "DDrIOInterface.h"
 #include "DDrLogFile.h"
 #include "DDrStatus.h"
@@ -125,14 +126,8 @@ DDrStatus DDrInstr::Create(const DDrBoards& boards, DDrBoard* master, const DDrB
     uint32_t version = UINT32_MAX;
     if (master != nullptr) {
         DDrDevice& device = master->GetDevice();
-        bool openedHere = false;
-        if (!device.IsOpen()) {
-            openedHere = device.Open().GetSeverity() < 2;
-        }
+        const DDrDeviceOpenForCall opened(device);
         device.GetVersion(&version);
-        if (openedHere) {
-            device.Close();
-        }
     }
     if (version == UINT32_MAX) {
         m_versionKernelDriver.Set("Unknown", UTlAttrA::Consistency::SetOnly);

@@ -12,7 +12,9 @@ DDrDeviceOpenForCall::DDrDeviceOpenForCall(DDrDevice& device)
 
 DDrDeviceOpenForCall::~DDrDeviceOpenForCall()
 {
-    if (m_openedHere && m_status.GetSeverity() < 2) {
+    // An open that reached the module and then failed (its resources not
+    // read) leaves it open all the same.
+    if (m_openedHere && m_device.IsOpen()) {
         m_device.Close();
     }
 }

@@ -5,9 +5,10 @@
 class DDrDevice;
 
 // The device opened for one call when it was closed, and closed again when
-// the call ends, when that opening worked. The close comes however the
-// call ends: a device left open after an exception (out of memory, say)
-// counts as one in use, which the automatic definition passes over.
+// the call ends, also when that opening failed with the device open. The
+// close comes however the call ends: a device left open after an exception
+// (out of memory, say) counts as one in use, which the automatic
+// definition passes over.
 class DDrDeviceOpenForCall
 {
 public:

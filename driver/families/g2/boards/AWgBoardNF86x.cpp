@@ -12,6 +12,7 @@
 #include "AWgTriggerSetupStd.h"
 #include "AWgTriggerSource.h"
 #include "DDrDevice.h"
+#include "DDrDeviceOpenForCall.h"
 #include "DDrInstrMutex.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
@@ -481,23 +482,13 @@ DDrStatus AWgBoardNF86x::Calibrate(const TRcCalFlags& flags, const DDrInstrOptio
 
 DDrStatus AWgBoardNF86x::Reset()
 {
-    DDrDevice& device = GetDevice();
-    const bool opened = !device.IsOpen();
-    DDrStatus result;
-    if (opened) {
-        result.KeepWorse(device.Open());
-    }
+    const DDrDeviceOpenForCall opened(GetDevice());
+    DDrStatus result = opened.GetStatus();
     if (!IsBoardError(result)) {
         m_timebaseCntrl->ConfigureForReset();
         result.KeepWorse(DDrStatus(GetHW_Control()->Load("GenReset")));
         result.KeepWorse(DDrStatus(GetHW_Control()->Load("GenReset")));
         SetDirty();
-    }
-    // An open that reached the module and then failed (its resources not
-    // read) leaves it open all the same: kept, the module would count as
-    // one in use.
-    if (opened && device.IsOpen()) {
-        device.Close();
     }
     return result;
 }

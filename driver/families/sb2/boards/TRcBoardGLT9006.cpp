@@ -1,6 +1,7 @@
 #include "TRcBoardGLT9006.h"
 
 #include "DDrDevice.h"
+#include "DDrDeviceOpenForCall.h"
 #include "DDrLog.h"
 #include "DDrLogicDevEEPROM_SPI_GLT.h"
 #include "DDrLogicDevFPGA.h"
@@ -185,31 +186,18 @@ DDrStatus TRcBoardGLT9006::Init_Child(const TRcInstrSetup& setup, bool flag)
 
 DDrStatus TRcBoardGLT9006::Reset(const TRcInstrSetup&, const TRcBaseCntrl::ResetType&)
 {
-    const bool wasOpen = GetDevice().IsOpen();
-    DDrStatus status;
-    if (!wasOpen) {
-        status.KeepWorse(GetDevice().Open());
-    }
-    const bool openedHere = !wasOpen && status.GetSeverity() < 2;
+    const DDrDeviceOpenForCall opened(GetDevice());
+    DDrStatus status = opened.GetStatus();
     if (status.GetSeverity() < 2) {
         status.KeepWorse(InitBoard("InitAfterReset"));
-    }
-    if (openedHere) {
-        GetDevice().Close();
     }
     return status;
 }
 
 DDrStatus TRcBoardGLT9006::RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM()
 {
-    if (GetDevice().IsOpen()) {
-        return DDrStatus();
-    }
-    const DDrStatus status = GetDevice().Open();
-    if (status.GetSeverity() < 2) {
-        GetDevice().Close();
-    }
-    return status;
+    const DDrDeviceOpenForCall opened(GetDevice());
+    return opened.GetStatus();
 }
 
 DDrStatus TRcBoardGLT9006::PowerDevice(bool)
