@@ -1127,10 +1127,14 @@ DDrStatus TRcTOR166::CalibrateChannelAlignment()
         Read(list, port->GetRegister(TRcTOR166AdcPort::Idelay1Status), nullptr);
     }
     result.KeepWorse(Execute(list));
+    // The points of the last alignment that succeeded stay until the next
+    // one: a failed one's delays were never settled, and kept they would
+    // show in calibration dumps and the window test as calibrated.
+    const bool aligned = !Tor166IsError(result);
     for (const auto& port : m_ports) {
         const uint32_t idelay0 = port->GetRegister(TRcTOR166AdcPort::Idelay0Status).GetReadVal();
         const uint32_t idelay1 = port->GetRegister(TRcTOR166AdcPort::Idelay1Status).GetReadVal();
-        for (int32_t line = 0; line < Tor166CalPoints; ++line) {
+        for (int32_t line = 0; aligned && line < Tor166CalPoints; ++line) {
             port->GetAttribute(line).Set(Tor166CalPoint(idelay0, idelay1, line),
                                          UTlAttrA::Consistency::UpdateAttribute);
         }

@@ -985,6 +985,38 @@ TEST_F(Tor166Rig, ChannelAlignmentSetsTheCalibrationPointsAndResetsTheMargins)
     }
 }
 
+// The points of the last alignment that succeeded stay until the next one;
+// a failed one (channels not aligned, or never complete) still resets both
+// margins.
+TEST_F(Tor166Rig, AFailedChannelAlignmentKeepsTheLastCalibrationPoints)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> status;
+    };
+    const Case cases[] = {{"channels not aligned", {0x3, 0xB}}, {"never complete", {0x3}}};
+    const uint32_t idelay0 = 1u | 2u << 6 | 3u << 12 | 4u << 18 | 5u << 24;
+    const uint32_t idelay1 = 6u | 7u << 6 | 8u << 12 | 9u << 18;
+    for (const Case& c : cases) {
+        TRcTOR166& tor = Tor();
+        device.Script(0x1000, {0x3, 0xF});
+        device.Script(PortRegister(2, 0x08), {idelay0});
+        device.Script(PortRegister(2, 0x0C), {idelay1});
+        ASSERT_EQ(tor.CalibrateChannelAlignment().GetCode(), VI_SUCCESS) << c.name;
+        device.Script(0x1000, c.status);
+        device.Script(PortRegister(2, 0x08), {0x3FFFFFFFu});
+        device.Script(PortRegister(2, 0x0C), {0x3FFFFFFFu});
+        tor.GetAdcPort(2).GetAttribute(9).Set(7, UTlAttrA::Consistency::UpdateAttribute);
+        EXPECT_EQ(tor.CalibrateChannelAlignment().GetCode(), MORVANE_ERROR_TOR_ADC_ADJUSTMENT) << c.name;
+        const int32_t expected[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, -1, -1};
+        for (int32_t index = 0; index < TRcTOR166AdcPort::NbrAttributes; ++index) {
+            EXPECT_EQ(tor.GetAdcPort(2).GetAttribute(index).Get(), expected[index])
+                << c.name << ", " << index;
+        }
+    }
+}
+
 TEST_F(Tor166Rig, ACalibrationThatNeverCompletesGivesUpAfterItsPolls)
 {
     TRcTOR166& tor = Tor();
