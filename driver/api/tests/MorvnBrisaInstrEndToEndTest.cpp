@@ -457,6 +457,33 @@ TEST_F(MorvnBrisaInstrEndToEnd, AveragedWaveformsWithDescriptors)
               MorvnD1_readData(m_handle, 1, &request, data.data(), &descriptor, &segment));
 }
 
+// Reading the time-to-digital histogram loads the user's setup and starts
+// nothing: the averaged data of the acquisition before stay readable while
+// that setup is the one they were acquired with, and are not handed out
+// under settings changed since, which no acquisition ran with.
+TEST_F(MorvnBrisaInstrEndToEnd, AHistogramReadLeavesNoAveragesUnderSettingsTheyWereNotAcquiredWith)
+{
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSAMPLES", 256)));
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRWAVEFORMS", 3)));
+    ASSERT_NO_FATAL_FAILURE(AcquireMode(2));
+    std::vector<ViInt32> histogram(4096);
+    char name[] = "TDC";
+    MvDataDescriptor descriptor{};
+    MvSegmentDescriptorAvg segment{};
+    ASSERT_TRUE(Accepted(Morvn_internalDeviceIO(m_handle, name, 0, 4096, histogram.data(), 0, 0)));
+    ASSERT_TRUE(Accepted(ReadFirstSegment(descriptor, segment)));
+    EXPECT_EQ(descriptor.nbrAveragedWaveforms, 3);
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRWAVEFORMS", 11)));
+    ASSERT_TRUE(Accepted(Morvn_internalDeviceIO(m_handle, name, 0, 4096, histogram.data(), 0, 0)));
+    descriptor = MvDataDescriptor{};
+    EXPECT_EQ(MORVANE_ERROR_NO_DATA, ReadFirstSegment(descriptor, segment))
+        << descriptor.nbrAveragedWaveforms << " averaged waveforms";
+    // The next acquisition is read under the settings it ran with.
+    ASSERT_NO_FATAL_FAILURE(AcquireMode(2));
+    ASSERT_TRUE(Accepted(ReadFirstSegment(descriptor, segment)));
+    EXPECT_EQ(descriptor.nbrAveragedWaveforms, 11);
+}
+
 // Reads of several segments: descriptor i of a read from segment 3 is the
 // descriptor of segment 3 + i in a read of every segment, and the segments'
 // time stamps differ.

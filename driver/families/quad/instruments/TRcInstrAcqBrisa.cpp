@@ -239,7 +239,8 @@ DDrStatus TRcInstrAcqBrisa::Start(TRcInstrSetup* setup, const StartType& start, 
     stateMachine.SetMeasuresEnabled(measuresEnabled);
     const TRcAcqSetup& acq = setup->GetAcqSetup();
     const bool calibration = start == StartCalibrationWaited || start == StartCalibrationLeftRunning;
-    const bool fullCandidate = calibration || start == StartLoadOnly || setup->IsDirty();
+    const bool changed = setup->IsDirty();
+    const bool fullCandidate = calibration || start == StartLoadOnly || changed;
     AfterStartType after = AfterStartNothing;
     DDrStatus status;
     bool fullLoad = false;
@@ -274,7 +275,14 @@ DDrStatus TRcInstrAcqBrisa::Start(TRcInstrSetup* setup, const StartType& start, 
             // replaced.
             stateMachine.SetDataInvalid();
             after = AfterStartNothing;
-        } else if (start != StartLoadOnly && (after != TRcBoard::AfterLoadCaptureAdjusted || calibration)) {
+        } else if (start == StartLoadOnly) {
+            // What the memory holds was acquired with the setup loaded
+            // before: read under the one loaded now, which nothing acquired
+            // with, it would be described by settings it never ran with.
+            if (changed) {
+                stateMachine.SetDataInvalid();
+            }
+        } else if (after != TRcBoard::AfterLoadCaptureAdjusted || calibration) {
             status.KeepWorse(LoadFullStart());
             if (start == StartContinuous || start == StartFreeBank) {
                 status.KeepWorse(LoadFreeBank(*setup));
