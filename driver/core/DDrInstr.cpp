@@ -220,6 +220,12 @@ DDrStatus DDrInstr::Clean()
 
 DDrStatus DDrInstr::PowerDevice(bool on, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
 {
+    // Switching on initialises the instrument again, which must not happen
+    // under another call inside it (a wait for the end of an acquisition
+    // that gave the API lock up): refused as a reset is, switching nothing.
+    if (on && GetMutex().IsAPIInUse(0, DDrInstrMutex::HeldTwice)) {
+        return MORVANE_ERROR_INSTRUMENT_IN_USE;
+    }
     DDrStatus status = PowerDevice_Child(on, iniFile, geoMap);
     if (!on) {
         return status;

@@ -508,23 +508,25 @@ TEST_F(MorvnD1AcquisitionFlow, AResumedModuleIsIdleAndStartsAgain)
     ASSERT_NO_FATAL_FAILURE(Acquire());
 }
 
+// The functions that switch one instrument off (false) and on (true).
+const std::pair<const char*, ViStatus (*)(ViSession, bool)> PowerFunctions[] = {
+    {"MorvnD1_restoreAfterPowerOff",
+     [](ViSession h, bool on) { return MorvnD1_restoreAfterPowerOff(h, on ? 1 : 0); }},
+    {"Morvn_restoreAfterPowerOff",
+     [](ViSession h, bool on) { return Morvn_restoreAfterPowerOff(h, on ? 1 : 0); }},
+    {"Morvn_powerInstr", [](ViSession h, bool on) { return Morvn_powerInstr(h, on ? 1 : 0, 0); }},
+};
+
 // A module switched off loses what it acquired: once it is on again and
 // initialised, a read finds no data, as after a reset or a resume, instead
 // of answering success with what its memory holds after the power cycle.
 // The next acquisition reads as the trace file's again.
 TEST_F(MorvnD1AcquisitionFlow, APowerCycleLeavesNoDataToRead)
 {
-    const std::pair<const char*, std::function<ViStatus(ViSession, bool)>> cycles[] = {
-        {"MorvnD1_restoreAfterPowerOff",
-         [](ViSession h, bool on) { return MorvnD1_restoreAfterPowerOff(h, on ? 1 : 0); }},
-        {"Morvn_restoreAfterPowerOff",
-         [](ViSession h, bool on) { return Morvn_restoreAfterPowerOff(h, on ? 1 : 0); }},
-        {"Morvn_powerInstr", [](ViSession h, bool on) { return Morvn_powerInstr(h, on ? 1 : 0, 0); }},
-    };
     std::vector<ViInt8> codes(static_cast<size_t>(Samples + 32));
     std::vector<MvSegmentDescriptor> segDescs(1);
     MvReadParameters standard = Request(ReadInt8, ReadModeStdW, 1, Samples + 32);
-    for (const auto& [name, power] : cycles) {
+    for (const auto& [name, power] : PowerFunctions) {
         SCOPED_TRACE(name);
         ASSERT_NO_FATAL_FAILURE(Acquire());
         MvDataDescriptor descriptor{};
@@ -644,27 +646,58 @@ TEST_F(MorvnD1AcquisitionFlow, AModeChangeIsRefusedWhileRunningAndNothingElse)
     EXPECT_EQ(flag(), 6);
 }
 
-// Another thread inside a call on the instrument, waiting with the API lock
-// given up as a wait for the end of an acquisition does: the reset refuses
-// at once; with no other call it reinitialises the instrument.
-TEST_F(MorvnD1AcquisitionFlow, ResetRefusedWhileAnotherThreadWaits)
+// The answer of a call made while another thread is inside a call on the
+// instrument, waiting with the API lock given up as a wait for the end of
+// an acquisition does.
+ViStatus WhileAnotherThreadWaits(ViSession handle, const std::function<ViStatus()>& call)
 {
     std::promise<void> waiting;
-    std::promise<void> resetTried;
+    std::promise<void> tried;
     std::thread other([&] {
-        DDrInstr* const instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(m_handle));
+        DDrInstr* const instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(handle));
         instrument->GetMutex().UnlockBeforeInterrupt();
         waiting.set_value();
-        resetTried.get_future().wait();
+        tried.get_future().wait();
         instrument->GetMutex().LockAfterInterrupt();
         DDrMgr()->ReleaseDDrP(instrument);
     });
     waiting.get_future().wait();
-    EXPECT_EQ(MorvnD1_reset(m_handle), MORVANE_ERROR_INSTRUMENT_IN_USE);
-    resetTried.set_value();
+    const ViStatus status = call();
+    tried.set_value();
     other.join();
+    return status;
+}
+
+// With another thread waiting inside a call, the reset refuses at once;
+// with no other call it reinitialises the instrument.
+TEST_F(MorvnD1AcquisitionFlow, ResetRefusedWhileAnotherThreadWaits)
+{
+    EXPECT_EQ(WhileAnotherThreadWaits(m_handle, [&] { return MorvnD1_reset(m_handle); }),
+              MORVANE_ERROR_INSTRUMENT_IN_USE);
     EXPECT_EQ(MorvnD1_reset(m_handle), VI_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(Acquire());
+}
+
+// Switching the instrument on initialises it again: with another thread
+// waiting inside a call, the power-on refuses at once as the reset does,
+// switching nothing and leaving the acquired data readable.
+TEST_F(MorvnD1AcquisitionFlow, PowerOnRefusedWhileAnotherThreadWaits)
+{
+    for (const auto& [name, power] : PowerFunctions) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(Acquire());
+        EXPECT_EQ(WhileAnotherThreadWaits(m_handle, [&] { return power(m_handle, true); }),
+                  MORVANE_ERROR_INSTRUMENT_IN_USE);
+        std::vector<ViInt8> codes(static_cast<size_t>(Samples + 32));
+        std::vector<MvSegmentDescriptor> segDescs(1);
+        MvReadParameters standard = Request(ReadInt8, ReadModeStdW, 1, Samples + 32);
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(MorvnD1_readData(m_handle, 1, &standard, codes.data(), &descriptor, segDescs.data()),
+                  VI_SUCCESS);
+        EXPECT_EQ(descriptor.nbrReturnedSamples, Samples);
+        EXPECT_EQ(power(m_handle, true), VI_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(ConfigMemoryAsAsked(m_handle, Samples, Segments));
+    }
 }
 
 // The product's simulated KX823, whose mode offers start on trigger, with
