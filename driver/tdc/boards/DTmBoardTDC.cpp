@@ -287,7 +287,7 @@ DDrStatus DTmBoardTDC::ConfigLogicDevice(const char* device, const char* file, i
     }
     DDrStatus status(m_support->ConfigLogicDevice(device, file, flags, GetDevice().IsSimulated()).GetCode(),
                      true);
-    if (flags == DTmSupportCntrlStd::ModifierClear) {
+    if (flags == DTmSupportCntrlStd::ModifierClear && ClearTouchesLogic(device, status)) {
         m_state = StateOff;
         m_fpgaLoaded = false;
     } else if (flags == DTmSupportCntrlStd::ModifierLoad && status.GetSeverity() <= 2) {
@@ -297,6 +297,18 @@ DDrStatus DTmBoardTDC::ConfigLogicDevice(const char* device, const char* file, i
         m_state = StateInitialised;
     }
     return status;
+}
+
+// A clear whose name the support control refused reached no logic device,
+// and one of the EEPROM does nothing: the logic they leave is still loaded.
+bool DTmBoardTDC::ClearTouchesLogic(const char* device, const DDrStatus& status)
+{
+    if (status.GetCode() == MORVANE_ERROR_PARAM_STRING_INVALID) {
+        return false;
+    }
+    DTmSupportCntrlStd::DeviceName name{};
+    return DTmSupportCntrlStd::ExtractDeviceType(device, name).GetCode() != 0 ||
+           name.kind != DTmSupportCntrlStd::KindEeprom;
 }
 
 DDrStatus DTmBoardTDC::Prepare(const DTmParametersTDC& parameters)

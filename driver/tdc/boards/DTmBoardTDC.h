@@ -138,6 +138,9 @@ public:
 private:
     bool HasParts() const { return m_operation != nullptr; }
     bool IsModel(int32_t model) const;
+    // Whether a clear of the device, answered with the status, took logic
+    // of the module down.
+    static bool ClearTouchesLogic(const char* device, const DDrStatus& status);
     HW_Control& Control() const;
     DDrStatus Load(const char* list) const;
     DDrStatus ReadList(const char* list) const;

@@ -497,4 +497,32 @@ TEST(DTmBoardTDC, LogicConfigurationMovesTheState)
     EXPECT_EQ(rig.board->GetState(), DTmBoardTDC::StateOff);
 }
 
+// A clear the support control refuses by its name touches no logic device,
+// and a clear of the EEPROM does nothing: the logic stays loaded, and the
+// acquisitions go on, where the board took it for cleared and answered
+// every later one that it had no access.
+TEST(DTmBoardTDC, AClearThatTouchesNoLogicKeepsItLoaded)
+{
+    struct Case
+    {
+        const char* device;
+        int32_t code;
+    };
+    const Case table[] = {{"Nope", MORVANE_ERROR_PARAM_STRING_INVALID},
+                          {"Block5DevAll", MORVANE_ERROR_PARAM_STRING_INVALID},
+                          {"Block1Dev9", MORVANE_ERROR_PARAM_STRING_INVALID},
+                          {"Block1", MORVANE_ERROR_PARAM_STRING_INVALID},
+                          {"Block0DevAll", MORVANE_ERROR_PARAM_STRING_INVALID},
+                          {"EEPROM1Dev1", 0}};
+    for (const Case& entry : table) {
+        SCOPED_TRACE(entry.device);
+        DTmBoardRig rig("JR596");
+        rig.DriveTo(DTmBoardTDC::StateInitialised);
+        EXPECT_EQ(rig.board->ConfigLogicDevice(entry.device, nullptr, 1).GetCode(), entry.code);
+        EXPECT_EQ(rig.board->GetState(), DTmBoardTDC::StateInitialised);
+        EXPECT_TRUE(rig.board->FpgaWasLoaded());
+        EXPECT_EQ(rig.board->Prepare(DTmParametersTDC::MakeDefault()).GetSeverity() <= 1, true);
+    }
+}
+
 } // namespace
