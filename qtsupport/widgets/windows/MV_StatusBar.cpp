@@ -22,6 +22,12 @@ MV_StatusBar::MV_StatusBar(QWidget* parent)
     setSizeGripEnabled(false);
     m_progress->setTextVisible(false);
     m_progress->hide();
+    // The texts take the room their stretch gives them, cut off at the end:
+    // a label asks for the width of its whole text, and a long message
+    // would widen the window under which the bar stands, past the screen.
+    for (MV_Label* text : {m_message, m_info}) {
+        text->setSizePolicy(QSizePolicy::Ignored, text->sizePolicy().verticalPolicy());
+    }
     m_picture->setFixedSize(PictureWidth, PictureHeight);
     m_picture->setPixmap(QPixmap(mvStatusPicture));
     addWidget(m_message, 5);

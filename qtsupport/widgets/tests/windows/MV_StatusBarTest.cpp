@@ -7,6 +7,7 @@
 #include "MV_StatusEmitter.h"
 #include "QtPrinters.h"
 
+#include <QMainWindow>
 #include <QMetaMethod>
 #include <QTest>
 #include <QTimer>
@@ -145,6 +146,33 @@ TEST_F(MV_StatusBarTest, DoubleClickWithoutProgressOnlyClears)
     QTest::mouseDClick(bar.MessageLabel(), Qt::LeftButton);
     EXPECT_TRUE(Text().isEmpty());
     EXPECT_TRUE(bar.ProgressBar()->isHidden());
+}
+
+// A text longer than the bar is cut off at its end: the window under which
+// the bar stands keeps its width, however long a message or an
+// information text an emitter sends, and the text is kept whole.
+TEST(MV_StatusBarWindowTest, ALongTextLeavesTheWindowItsWidth)
+{
+    const QString longText = QStringLiteral("Saving /data/runs/").repeated(40);
+    for (const bool info : {false, true}) {
+        SCOPED_TRACE(info ? "information" : "message");
+        QMainWindow window;
+        auto* bar = new MV_StatusBar(&window);
+        window.setStatusBar(bar);
+        window.setCentralWidget(new QWidget(&window));
+        window.resize(500, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (info) {
+            bar->slot_sbInfo(longText);
+        } else {
+            bar->slot_status(longText);
+        }
+        QTest::qWait(0);
+        EXPECT_LE(window.minimumSizeHint().width(), 500);
+        EXPECT_EQ(window.width(), 500);
+        EXPECT_EQ((info ? bar->InfoLabel() : bar->MessageLabel())->text(), longText);
+    }
 }
 
 // Every status signal of an emitter reaches the bar, through a collector
