@@ -81,6 +81,8 @@ public:
     // Marks the setup changed: the next start loads it whole.
     void SetChanged() { m_changeStamp.Update(); }
     bool IsDirty() const { return m_loadStamp.IsOlderThan(m_changeStamp); }
+    // The stamp of the last change: every later change makes it older.
+    const UTlStamp& GetChangeStamp() const { return m_changeStamp; }
     bool IsOlderThan(const TRcInstrSetup& other) const
     {
         return m_changeStamp.IsOlderThan(other.m_changeStamp);

@@ -15,9 +15,12 @@
 #include "MorvnTestRig.h"
 #include "MvDrvA0SelfTests.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
 #include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
 #include "MvG4Fixture.h"
+#include "MvReadTypes.h"
+#include "TestRcReadout.h"
 
 namespace mv_g4_flow_test {
 
@@ -300,6 +303,77 @@ TEST_F(MvG4MezzanineTest, ASynchronousReadServesWhileTheGenerationRuns)
         EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), VI_SUCCESS) << "still generating";
         ASSERT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
         EXPECT_EQ(read(), MORVANE_ERROR_INSTRUMENT_STOPPED);
+        EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+    }
+}
+
+using MvG4RepeaterTest = MvG4Fixture;
+
+// Reads every segment of the repeater's first digitizer channel in 16-bit
+// codes into room for their images with their pads; the data descriptor
+// tells what the read describes.
+ViStatus ReadSegments(ViSession vi, ViInt32 samples, ViInt32 segments, MvDataDescriptor& descriptor)
+{
+    std::vector<ViInt16> data(2 * static_cast<size_t>(samples + 64) * static_cast<size_t>(segments + 1));
+    std::vector<MvSegmentDescriptor> segmentDescriptors(static_cast<size_t>(segments));
+    MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeSeqW, segments, samples);
+    request.dataArraySize = static_cast<ViInt32>(data.size() * sizeof(ViInt16));
+    request.segDescArraySize = static_cast<ViInt32>(segmentDescriptors.size() * sizeof(MvSegmentDescriptor));
+    descriptor = MvDataDescriptor{};
+    return MorvnD1_readData(vi, 1, &request, data.data(), &descriptor, segmentDescriptors.data());
+}
+
+// A generation start loads the whole setup, the digitizer's part with it,
+// and acquires nothing: the repeater's acquisition before stays readable
+// while the setup is the one it ran with, and is not handed out under
+// settings changed since, with which nothing was acquired (more segments
+// than it holds were read past its descriptors).
+TEST_F(MvG4RepeaterTest, AGenerationStartLeavesNoAcquisitionUnderSettingsItWasNotAcquiredWith)
+{
+    struct Change
+    {
+        const char* what;
+        ViInt32 samples;
+        ViInt32 segments;
+        ViReal64 interval;
+    };
+    for (const Change& change : {Change{"record length", 500, 2, 1e-7}, Change{"segments", 1000, 3, 1e-7},
+                                 Change{"sampling interval", 1000, 2, 2e-7}}) {
+        SCOPED_TRACE(change.what);
+        const ViSession vi = Open("XNT9966");
+        const auto acquire = [vi](ViInt32 samples, ViInt32 segments, ViReal64 interval) {
+            ASSERT_EQ(MorvnD1_configMemory(vi, samples, segments), VI_SUCCESS);
+            ASSERT_EQ(MorvnD1_configHorizontal(vi, interval, 0.0), VI_SUCCESS);
+            ASSERT_EQ(MorvnD1_acquire(vi), VI_SUCCESS);
+            ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(vi, 1000), VI_SUCCESS);
+        };
+        const auto generate = [vi] {
+            ASSERT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+            ASSERT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+        };
+        MvDataDescriptor descriptor{};
+        ASSERT_NO_FATAL_FAILURE(acquire(1000, 2, 1e-7));
+        ASSERT_EQ(ReadSegments(vi, 1000, 2, descriptor), VI_SUCCESS);
+        for (int start = 1; start <= 2; ++start) {
+            ASSERT_NO_FATAL_FAILURE(generate());
+            EXPECT_EQ(ReadSegments(vi, 1000, 2, descriptor), VI_SUCCESS)
+                << "the setup it ran with, " << start;
+            EXPECT_EQ(descriptor.nbrReturnedSegments, 2);
+        }
+
+        ASSERT_EQ(MorvnD1_configMemory(vi, change.samples, change.segments), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_configHorizontal(vi, change.interval, 0.0), VI_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(generate());
+        EXPECT_EQ(ReadSegments(vi, change.samples, change.segments, descriptor), MORVANE_ERROR_NO_DATA)
+            << descriptor.nbrReturnedSegments << " segments of " << descriptor.nbrReturnedSamples
+            << " samples every " << descriptor.sampInterval << " s";
+
+        // The next acquisition is read under the settings it ran with.
+        ASSERT_NO_FATAL_FAILURE(acquire(change.samples, change.segments, change.interval));
+        ASSERT_EQ(ReadSegments(vi, change.samples, change.segments, descriptor), VI_SUCCESS);
+        EXPECT_EQ(descriptor.nbrReturnedSegments, change.segments);
+        EXPECT_EQ(descriptor.nbrReturnedSamples, change.samples);
+        EXPECT_DOUBLE_EQ(descriptor.sampInterval, change.interval);
         EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
     }
 }

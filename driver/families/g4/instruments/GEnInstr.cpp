@@ -70,6 +70,7 @@ DDrStatus GEnInstr::Clean_Child()
 {
     const DDrStatus status = TRcInstrGLT9066::Clean_Child();
     m_arbSamples.clear();
+    m_startMark.reset();
     m_board = nullptr;
     m_engine.reset();
     GetAttrList().RemoveAttribute(&m_attrGenChanCount);
@@ -149,10 +150,21 @@ DDrStatus GEnInstr::GenerationStart()
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     TRcInstrSetup* setup = GetSetupP(SetupUser);
+    // The start loads the whole setup, the digitizer's part with it, and
+    // acquires nothing: what a repeater's memory holds was acquired with the
+    // setup loaded before, and read under one changed since it would be
+    // described by settings it never ran with.
+    const bool changed =
+        setup->IsDirty() && (!m_startMark || m_startMark->IsOlderThan(setup->GetChangeStamp()));
     const DDrStatus restored = RestoreArbWaveform();
     TRcInstrAcq::AfterStartType afterStart = TRcInstrAcq::AfterStartNothing;
     DDrStatus status = m_engine->Start(setup, TRcInstrAcq::StartNormal, 0, 0, false, &afterStart);
+    // A start refused for the mezzanine's clocks loaded nothing.
+    if (changed && status.GetCode() != MORVANE_ERROR_MEZZIO_IN_USE) {
+        GetStateMachine().SetDataInvalid();
+    }
     setup->SetChanged();
+    m_startMark = setup->GetChangeStamp();
     ArbMemoryWrittenOver();
     status.KeepWorse(restored);
     return status;

@@ -2,9 +2,11 @@
 
 #include "TRcInstrGLT9066.h"
 #include "UTlAttrLong.h"
+#include "UTlStamp.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class GEnBoard;
@@ -111,4 +113,8 @@ private:
     // standard function and the calibration write the same memory.
     std::vector<int16_t> m_arbSamples;
     bool m_arbWrittenOver = false;
+    // The user setup's change stamp as the last generation start left it:
+    // that mark asks the next acquisition for a full load and changed no
+    // setting.
+    std::optional<UTlStamp> m_startMark;
 };
