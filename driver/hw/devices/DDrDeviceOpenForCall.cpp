@@ -13,8 +13,9 @@ DDrDeviceOpenForCall::DDrDeviceOpenForCall(DDrDevice& device)
 DDrDeviceOpenForCall::~DDrDeviceOpenForCall()
 {
     // An open that reached the module and then failed (its resources not
-    // read) leaves it open all the same.
-    if (m_openedHere && m_device.IsOpen()) {
+    // read) leaves it open all the same; a device that cannot tell whether
+    // it is open (a VISA one) is closed after an open that worked.
+    if (m_openedHere && (m_status.GetSeverity() < 2 || m_device.IsOpen())) {
         m_device.Close();
     }
 }

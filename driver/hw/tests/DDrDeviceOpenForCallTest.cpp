@@ -14,11 +14,12 @@ public:
     DDrStatus Open() override
     {
         ++opens;
-        open = staysOpen;
+        open = staysOpen && tellsOpen;
         return openStatus;
     }
     DDrStatus Close() override
     {
+        ++closes;
         open = false;
         return DDrStatus();
     }
@@ -26,8 +27,11 @@ public:
 
     bool open = false;
     bool staysOpen = true;
+    // A device that never tells it is open, as a VISA one.
+    bool tellsOpen = true;
     DDrStatus openStatus;
     int opens = 0;
+    int closes = 0;
 };
 
 } // namespace
@@ -40,26 +44,30 @@ TEST(DDrDeviceOpenForCall, ClosesWhatItOpenedHoweverTheOpenEnded)
         bool openBefore;
         ViStatus openStatus;
         bool staysOpen;
+        bool tellsOpen;
         int opens;
-        bool openAfter;
+        int closes;
     };
     const Case cases[] = {
-        {"open before", true, VI_SUCCESS, true, 0, true},
-        {"opened", false, VI_SUCCESS, true, 1, false},
-        {"opened with a warning", false, MORVANE_WARN_SETUP_ADAPTED, true, 1, false},
-        {"failed with the device open", false, MORVANE_ERROR_IO_READ, true, 1, false},
-        {"failed with the device closed", false, MORVANE_ERROR_IO_READ, false, 1, false},
+        {"open before", true, VI_SUCCESS, true, true, 0, 0},
+        {"opened", false, VI_SUCCESS, true, true, 1, 1},
+        {"opened with a warning", false, MORVANE_WARN_SETUP_ADAPTED, true, true, 1, 1},
+        {"failed with the device open", false, MORVANE_ERROR_IO_READ, true, true, 1, 1},
+        {"failed with the device closed", false, MORVANE_ERROR_IO_READ, false, true, 1, 0},
+        {"opened, never telling it is open", false, VI_SUCCESS, true, false, 1, 1},
     };
     for (const Case& c : cases) {
         OpeningDevice device;
         device.open = c.openBefore;
         device.openStatus = DDrStatus(c.openStatus);
         device.staysOpen = c.staysOpen;
+        device.tellsOpen = c.tellsOpen;
         {
             const DDrDeviceOpenForCall opened(device);
             EXPECT_EQ(opened.GetStatus().GetCode(), c.openBefore ? VI_SUCCESS : c.openStatus) << c.name;
         }
         EXPECT_EQ(device.opens, c.opens) << c.name;
-        EXPECT_EQ(device.IsOpen(), c.openAfter) << c.name;
+        EXPECT_EQ(device.closes, c.closes) << c.name;
+        EXPECT_EQ(device.IsOpen(), c.openBefore) << c.name;
     }
 }
