@@ -4,14 +4,20 @@
 #include "MV_ProgressBar.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPixmap>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "MV_StatusPicture.xpm"
 
 namespace {
 constexpr int PictureWidth = 128;
 constexpr int PictureHeight = 25;
+// An information text up to this wide (a page or step counter) keeps its
+// whole width beside the progress; a longer one is cut off.
+constexpr int InfoWholeWidth = 128;
 } // namespace
 
 MV_StatusBar::MV_StatusBar(QWidget* parent)
@@ -125,6 +131,9 @@ void MV_StatusBar::slot_sbInfo(const QString& info)
 {
     m_info->show();
     m_info->setText(info);
+    // The stretch alone would give it a tenth of the bar beside a progress,
+    // which cuts even a short counter.
+    m_info->setMinimumWidth(std::min(m_info->fontMetrics().horizontalAdvance(info), InfoWholeWidth));
     m_info->repaint();
 }
 

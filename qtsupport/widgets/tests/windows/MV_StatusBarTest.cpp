@@ -150,12 +150,30 @@ TEST_F(MV_StatusBarTest, DoubleClickWithoutProgressOnlyClears)
 
 // A text longer than the bar is cut off at its end: the window under which
 // the bar stands keeps its width, however long a message or an
-// information text an emitter sends, and the text is kept whole.
-TEST(MV_StatusBarWindowTest, ALongTextLeavesTheWindowItsWidth)
+// information text an emitter sends, and the text is kept whole. A short
+// information text (a page or step counter) is shown whole, also beside a
+// running progress: the texts' stretch shares only the room they leave.
+TEST(MV_StatusBarWindowTest, TextsLeaveTheWindowItsWidthAndShortCountersShowWhole)
 {
     const QString longText = QStringLiteral("Saving /data/runs/").repeated(40);
-    for (const bool info : {false, true}) {
-        SCOPED_TRACE(info ? "information" : "message");
+    const QString counter = QStringLiteral("Page 12...");
+    struct Case
+    {
+        const char* name;
+        const QString& text;
+        bool info;
+        bool progress;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"long message", longText, false, false, false},
+        {"long information", longText, true, false, false},
+        {"long information beside a progress", longText, true, true, false},
+        {"short information", counter, true, false, true},
+        {"short information beside a progress", counter, true, true, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
         QMainWindow window;
         auto* bar = new MV_StatusBar(&window);
         window.setStatusBar(bar);
@@ -163,15 +181,22 @@ TEST(MV_StatusBarWindowTest, ALongTextLeavesTheWindowItsWidth)
         window.resize(500, 200);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        if (info) {
-            bar->slot_sbInfo(longText);
+        if (test.progress) {
+            bar->slot_setProgress(10, QStringLiteral("Reading"));
+        }
+        if (test.info) {
+            bar->slot_sbInfo(test.text);
         } else {
-            bar->slot_status(longText);
+            bar->slot_status(test.text);
         }
         QTest::qWait(0);
         EXPECT_LE(window.minimumSizeHint().width(), 500);
         EXPECT_EQ(window.width(), 500);
-        EXPECT_EQ((info ? bar->InfoLabel() : bar->MessageLabel())->text(), longText);
+        const MV_Label* label = test.info ? bar->InfoLabel() : bar->MessageLabel();
+        EXPECT_EQ(label->text(), test.text);
+        if (test.whole) {
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(test.text));
+        }
     }
 }
 
