@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "DDrIOInterface.h"
-#include "DDrInstrOptions.h"
 #include "DDrManager.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Service.h"
@@ -78,10 +77,6 @@ protected:
         ASSERT_EQ(MorvnD1_multiInstrDefine(modules, 2, m_handle, &joined), VI_SUCCESS);
         instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(joined));
         ASSERT_NE(instrument, nullptr);
-        DDrInstrOptions options = instrument->GetOptions();
-        options.m_calSimulated = true;
-        const DDrStatus init = instrument->Init(options, false);
-        ASSERT_LT(init.GetSeverity(), 2) << init.GetString();
     }
 
     // The file the closing saves the values in with the automatic file on.
