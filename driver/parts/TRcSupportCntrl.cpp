@@ -21,6 +21,7 @@
 #include "TRcTempMAXIM662XCntrl.h"
 #include "TRcTempTreshChipCntrl.h"
 #include "UTlAttrList.h"
+#include "UTlFile.h"
 #include "UTlIniFile.h"
 #include "Z_String.h"
 #include "Z_CLocaleScope.h"
@@ -33,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 
 namespace {
 
@@ -65,6 +67,27 @@ std::atomic<TRcSupportCntrl::RegConf3Maker>& SupportRegConf3Maker()
 {
     static std::atomic<TRcSupportCntrl::RegConf3Maker> maker{nullptr};
     return maker;
+}
+
+// The process's record of the file failure that a load's status answers
+// for, taken while it still does: the devices loaded after it read their
+// files to the end, which leaves the record at success.
+void SupportKeepFileFailure(std::optional<UTlFile::LastFailure>& kept, const DDrStatus& status)
+{
+    if (!kept.has_value() && status.GetSeverity() > 1 &&
+        UTlFile::GlobalGetLastErrorAsMorvaneError() == status.GetCode()) {
+        kept = UTlFile::GetLastFailure();
+    }
+}
+
+// Gives the status's message back its file when later loads wrote the
+// record over.
+void SupportRestoreFileFailure(const std::optional<UTlFile::LastFailure>& kept, const DDrStatus& status)
+{
+    if (kept.has_value() && UTlFile::ErrorNumberAsMorvaneError(kept->errorNumber) == status.GetCode() &&
+        UTlFile::GlobalGetLastErrorAsMorvaneError() != status.GetCode()) {
+        UTlFile::RestoreLastFailure(*kept);
+    }
 }
 
 bool SupportIsOneOf(const char* model, std::initializer_list<const char*> names)
@@ -366,6 +389,7 @@ int32_t TRcSupportCntrl::UpdateFPGAs(const TRcDescBoardA::AcqMode& mode, int32_t
         return 0;
     }
     DDrStatus status;
+    std::optional<UTlFile::LastFailure> fileFailure;
     bool anyChanged = false;
     int32_t position = 1;
     int32_t reprogrammed = 0;
@@ -422,6 +446,7 @@ int32_t TRcSupportCntrl::UpdateFPGAs(const TRcDescBoardA::AcqMode& mode, int32_t
                         status.KeepWorse(loaded);
                     }
                 }
+                SupportKeepFileFailure(fileFailure, status);
                 if (status.GetSeverity() > 1 && !previous[i].empty()) {
                     loaded = ConfigLogicDevice(id, previous[i].c_str(), SupportProgram);
                     names[i] = previous[i];
@@ -438,6 +463,7 @@ int32_t TRcSupportCntrl::UpdateFPGAs(const TRcDescBoardA::AcqMode& mode, int32_t
     if (reprogrammed > 0 && SupportIsOneOf(m_modelName.c_str(), {"HQ896", "HQ810", "HQ836", "HQ860"})) {
         status.KeepWorse(ReloadFamilyRegisters());
     }
+    SupportRestoreFileFailure(fileFailure, status);
     return status.GetCode();
 }
 

@@ -2,6 +2,7 @@
 
 #include "DDrLogicDevFpgaA.h"
 #include "DDrLogicDevId.h"
+#include "DDrStatus.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "SupportTestRig.h"
@@ -183,7 +184,9 @@ TEST(TRcSupportCntrl, AFolderOfABitFilesNameDoesNotHideTheFileInTheIniFolder)
 TEST(TRcSupportCntrl, ADeviceFoundInTheIniFolderDoesNotHideAnEarlierDeviceThatFoundNoFile)
 {
     // The first FPGA of block 1 has no file anywhere; the second and the
-    // block 2 FPGA are found only in the ini file's folder.
+    // block 2 FPGA are found only in the ini file's folder. The status's
+    // message names the missing file, though the files read after it left
+    // the process's record of file failures at success.
     FirmwareRig rig;
     rig.Put("TST100FPGA2.bit");
     rig.Put("TST100FPGA3.bit");
@@ -198,6 +201,11 @@ TEST(TRcSupportCntrl, ADeviceFoundInTheIniFolderDoesNotHideAnEarlierDeviceThatFo
         EXPECT_EQ(rig.Loaded(), (std::vector<std::string>{"", rig.InFolder("TST100FPGA2.bit"),
                                                           rig.InFolder("TST100FPGA3.bit")}))
             << attempt;
+        char description[512] = {};
+        DDrStatus::GetStatusDescription(MORVANE_ERROR_FILE_NOT_FOUND, description, sizeof description);
+        EXPECT_NE(std::string(description).find("'" + rig.InFolder("TST100FPGA1.bit") + "'"),
+                  std::string::npos)
+            << attempt << ": " << description;
     }
 }
 
