@@ -14,6 +14,7 @@
 #include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
 #include "TestWaitClock.h"
+#include "UTlFile.h"
 
 using MorvnG2Flow = MorvnG2Fixture;
 
@@ -49,12 +50,21 @@ TEST_F(MorvnG2Flow, OpeningWithTheResetFlagResetsWithoutCalibrating)
 
 TEST_F(MorvnG2Flow, OpeningWithoutTheBitFileFails)
 {
-    std::remove(m_folder.PathOf("fw/NF866DefaultFPGA1.bit").c_str());
+    const std::string missing = m_folder.PathOf("fw/NF866DefaultFPGA1.bit");
+    std::remove(missing.c_str());
     ViSession handle = 0;
     // The search's missing kernel module outranks the missing file on a
     // first opening; a second one reports the file.
     EXPECT_LT(MorvnG2_InitWithOptions("PCI::NF866", 0, 0, Options, &handle), VI_SUCCESS);
-    EXPECT_EQ(MorvnG2_InitWithOptions("PCI::NF866", 0, 0, Options, &handle), MORVANE_ERROR_FILE_NOT_FOUND);
+    // The message names the file sought in the firmware folder, not the
+    // file of a failure before.
+    const std::string other = m_folder.PathOf("fw/Other.bit");
+    EXPECT_FALSE(UTlFile(true).fopen(other, "rb"));
+    const ViStatus open = MorvnG2_InitWithOptions("PCI::NF866", 0, 0, Options, &handle);
+    EXPECT_EQ(open, MORVANE_ERROR_FILE_NOT_FOUND);
+    ViChar message[1024] = "";
+    EXPECT_EQ(Morvn_errorMessage(handle, open, message, sizeof message), VI_SUCCESS);
+    EXPECT_NE(std::string(message).find("'" + missing + "'"), std::string::npos) << message;
 }
 
 TEST_F(MorvnG2Flow, HorizontalSettingsReadBack)
