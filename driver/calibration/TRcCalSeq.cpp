@@ -133,7 +133,9 @@ DDrStatus TRcCalSeq::CalOutputCsv(const TRcLUVSetup& luvSetup, const char* path)
     logFile.Append(CsvHeader);
     for (const auto& [id, part] : partList.GetParts())
         part->CalCsvOutput(luvSetup, logFile);
-    return logFile.Save(path, false);
+    // A failed save is recorded, so that the status's text names this table
+    // and not a file an earlier call failed on.
+    return logFile.Save(path, true);
 }
 
 std::string TRcCalSeq::GetCsvPath(const std::string& calibrationPath) const

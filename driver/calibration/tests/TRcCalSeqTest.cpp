@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DDrCalProgress.h"
+#include "DDrStatus.h"
 #include "MvStatusCodes.h"
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
@@ -14,8 +15,10 @@
 #include "TestPartsDesc.h"
 #include "TestTempFolder.h"
 #include "UTlAttrList.h"
+#include "UTlFile.h"
 #include "UTlLogFile.h"
 
+#include <cerrno>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
@@ -429,6 +432,22 @@ TEST_F(SeqRig, AFolderThatCannotTakeTheTableFailsTheRunsDriverStatus)
     EXPECT_EQ(Run(0, DDrCalFlags::CorrLogFileEnabled).GetDriverStatus().GetCode(),
               MVG4_ERROR_NOT_INITIALIZED);
     EXPECT_TRUE(CsvLines(folder.PathOf("sn123_calCorrections.csv")).empty());
+}
+
+// The failure's text names the table the run could not write, not a file
+// an earlier call failed on.
+TEST_F(SeqRig, AFailedTableIsNamedInTheStatusText)
+{
+    UTlFile::RestoreLastFailure({ENOENT, folder.PathOf("missing/sn123_cal.log")});
+    BindTableFolder(folder.PathOf("missing"));
+    const DDrStatus status = Run(0, DDrCalFlags::CorrLogFileEnabled).GetDriverStatus();
+    ASSERT_EQ(status.GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
+    char text[1024] = "";
+    DDrStatus::GetStatusDescription(status.GetCode(), text, sizeof text);
+    EXPECT_NE(std::string(text).find("'" + folder.PathOf("missing/sn123_calCorrections.csv") + "'"),
+              std::string::npos)
+        << text;
+    UTlFile::RestoreLastFailure({});
 }
 
 TEST(TRcCalSeq, TheSerialCannotLeadTheTableOutOfTheCalibrationFolder)
