@@ -38,4 +38,16 @@ endfunction()
 run_setup(2     "^nothing$"                                  --help)
 run_setup(2     "^nothing$"                                  --check)
 run_setup(0     "^apt-get update;apt-get install$")
+
+# The programs the tests check against are installed with the rest: under
+# CI=true a test whose program is missing fails (openocd, h5dump, h5py,
+# localedef, an X server, poppler's pdfinfo and pdftotext, xmllint).
+execute_process(COMMAND "${FOLDER}/scripts/setup" WORKING_DIRECTORY "${FOLDER}" TIMEOUT 60
+                OUTPUT_VARIABLE output ERROR_VARIABLE output)
+string(REGEX MATCH "setup: installing [^\n]*" installing "${output}")
+foreach(package IN ITEMS openocd hdf5-tools python3-h5py locales xvfb xauth poppler-utils libxml2-utils)
+  if(NOT " ${installing} " MATCHES " ${package} ")
+    message(SEND_ERROR "setup installs no ${package}: '${installing}'")
+  endif()
+endforeach()
 file(REMOVE_RECURSE "${FOLDER}")
