@@ -1,10 +1,10 @@
 // The client library on the in-process server with two simulated
 // instruments: it names the local server, connects, lists the instruments
-// with their identities, runs each one for a moment and prints its
-// acquisition count, then copies the KX823's channel 1 into memory and
-// saves it as HDF5 and as text. The home folder, the settings and the files
-// are temporary, and the server listens on loopback at ports the system
-// picks.
+// with their identities, runs each one for a moment, copies the KX823's
+// channel 1 into memory and saves it as text and as HDF5, then prints each
+// instrument's acquisition count and stops it. The home folder, the
+// settings and the files are temporary, and the server listens on loopback
+// at ports the system picks.
 #include "IC_IInstrument.h"
 #include "IC_IServer.h"
 #include "IC_IWaveformManager.h"
