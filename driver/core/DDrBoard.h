@@ -143,7 +143,10 @@ private:
     UTlLogFile* m_logFile = nullptr;
     DDrCalProgress* m_progress = nullptr;
     BoardRole m_role = RoleNone;
-    BoardStatus m_status = NotCreated;
+    // The system's power-on asks whether the board hibernates without the
+    // instrument's lock, which a reset on another thread holds while it
+    // makes the board again.
+    std::atomic<BoardStatus> m_status{NotCreated};
     std::atomic<bool> m_heldByInstr{false};
     int32_t m_value1 = 0;
     int32_t m_value2 = 0;

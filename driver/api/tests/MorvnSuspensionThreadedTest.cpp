@@ -4,6 +4,7 @@
 #include "DDrInstr.h"
 #include "KernelModule.h"
 #include "LockedInstrumentPtrT.h"
+#include "MorvnLibraryFixture.h"
 #include "MvDrvGeneric.h"
 #include "MvG4Fixture.h"
 #include "MvStatusCodes.h"
@@ -110,6 +111,38 @@ TEST(MorvnVmeSuspensionThreaded, ACancelBesideASuspensionOnAnotherThreadSeesTheI
     const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
     ASSERT_NE(handle, 0u);
     ExpectTheCancelToSeeTheSuspension(handle);
+}
+
+// The system's power-on looks for hibernating instruments without their
+// locks: a call that entered an instrument before the power-off stays in it,
+// the power-off skips the instrument as used, and the call then makes its
+// boards again under the lock (a reset). The flags are relaxed for the same
+// reason as above.
+using MorvnPowerSystemThreaded = MorvnLibraryFixture;
+
+TEST_F(MorvnPowerSystemThreaded, APowerCycleBesideAResetOnAnotherThreadLeavesTheResetInstrumentWorking)
+{
+    ViSession handle = 0;
+    const ViStatus open = Morvn_InitWithOptions("PCI::KX823", VI_FALSE, VI_FALSE,
+                                                "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> poweredOn{false};
+    std::thread user([&] {
+        const LockedInstrumentPtrT<DDrInstr> instrument(static_cast<int32_t>(handle));
+        entered.store(true, std::memory_order_relaxed);
+        WaitFor(poweredOn);
+        EXPECT_EQ(instrument->ResetAndReinit(false).GetCode(), VI_SUCCESS);
+    });
+    WaitFor(entered);
+    EXPECT_EQ(Morvn_powerSystem(0, 0), MORVANE_WARN_INSTRUMENT_IN_USE);
+    EXPECT_EQ(Morvn_powerSystem(1, 0), VI_SUCCESS);
+    poweredOn.store(true, std::memory_order_relaxed);
+    user.join();
+    ViInt32 channels = 0;
+    EXPECT_EQ(Morvn_getNbrChannels(handle, &channels), VI_SUCCESS);
+    EXPECT_GT(channels, 0);
+    EXPECT_EQ(Morvn_close(handle), VI_SUCCESS);
 }
 
 } // namespace
