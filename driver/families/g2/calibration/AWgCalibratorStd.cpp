@@ -202,12 +202,19 @@ DDrStatus AWgCalibratorStd::CalibrateFixedGain(int32_t channel, int32_t position
 // The level is stopped whatever became of its start and its reading: the
 // board does not count the calibration's generation as its own, so after a
 // failed reading nothing else would stop the level on the output. The
-// first error is the answer.
+// first error is the answer. An exception (out of memory) stops the level
+// too, and goes on.
 DDrStatus AWgCalibratorStd::MeasureLevel(int32_t channel, int32_t code, std::optional<double>& level)
 {
-    DDrStatus status = GenerateLevel(channel, code);
-    if (!EndsCalibration(status)) {
-        status.KeepWorse(ReadOutputLevel(channel, level));
+    DDrStatus status;
+    try {
+        status = GenerateLevel(channel, code);
+        if (!EndsCalibration(status)) {
+            status.KeepWorse(ReadOutputLevel(channel, level));
+        }
+    } catch (...) {
+        GenerationStop();
+        throw;
     }
     const DDrStatus stopped = GenerationStop();
     if (!EndsCalibration(status)) {

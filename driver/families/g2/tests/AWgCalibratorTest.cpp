@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "AWgChannelSetupStd.h"
 #include "AWgDesc.h"
 #include "AWgFamily.h"
+#include "FailingAllocations.h"
 #include "MvStatusCodes.h"
 #include "TestKX823BoardRig.h"
 
@@ -166,8 +168,9 @@ TEST(AWgCalibratorStd, LevelsAreClippedAndFrontEndsSwitchedOff)
 }
 
 // A level the calibration started must not keep playing when its reading
-// fails: the board does not count the calibration's generation as its own,
-// so its stop would leave the level on the output.
+// fails, by the module's error or for want of memory: the board does not
+// count the calibration's generation as its own, so its stop would leave
+// the level on the output.
 TEST(AWgCalibratorStd, AFailedReadingStillStopsTheLevel)
 {
     using Pass = DDrStatus (AWgCalibratorStd::*)(int32_t, int32_t, int32_t);
@@ -175,36 +178,51 @@ TEST(AWgCalibratorStd, AFailedReadingStillStopsTheLevel)
     {
         const char* name;
         Pass pass;
-    } cases[] = {
+    } passes[] = {
         {"offset", &AWgCalibratorStd::CalibrateOffset},
         {"fixed gain", &AWgCalibratorStd::CalibrateFixedGain},
     };
-    for (const auto& [name, pass] : cases) {
-        CalRig cal(&GoodPlant);
-        TestKX823Module& sim = *cal.rig.sim;
-        // The first reading is answered; the one after it fails.
-        bool armed = false;
-        const TestKX823Module::ReadScript plant = sim.readScript;
-        sim.readScript = [&sim, &armed, plant](uint32_t address, uint32_t count, uint32_t* out) {
-            if (address == 0x888 && !armed) {
-                armed = true;
-                sim.failingList = sim.requests;
+    for (const auto& [name, pass] : passes) {
+        for (const bool outOfMemory : {false, true}) {
+            SCOPED_TRACE(outOfMemory ? "out of memory" : "module error");
+            CalRig cal(&GoodPlant);
+            TestKX823Module& sim = *cal.rig.sim;
+            // The first reading is answered; what comes after it fails.
+            bool armed = false;
+            const TestKX823Module::ReadScript plant = sim.readScript;
+            sim.readScript = [&sim, &armed, outOfMemory, plant](uint32_t address, uint32_t count,
+                                                                uint32_t* out) {
+                if (address == 0x888 && !armed) {
+                    armed = true;
+                    if (outOfMemory) {
+                        failing_allocations::allocationsUntilFailure = 1;
+                    } else {
+                        sim.failingList = sim.requests;
+                    }
+                }
+                return plant(address, count, out);
+            };
+            AWgCalibratorStd& calibrator = *cal.board.GetCalibrator();
+            {
+                const failing_allocations::FailingAllocations disarmed(0, true);
+                if (outOfMemory) {
+                    EXPECT_THROW((calibrator.*pass)(0, 0, 22), std::bad_alloc) << name;
+                } else {
+                    EXPECT_EQ(((calibrator.*pass)(0, 0, 22)).GetCode(), MORVANE_ERROR_IO_WRITE) << name;
+                }
             }
-            return plant(address, count, out);
-        };
-        AWgCalibratorStd& calibrator = *cal.board.GetCalibrator();
-        EXPECT_EQ(((calibrator.*pass)(0, 0, 22)).GetCode(), MORVANE_ERROR_IO_WRITE) << name;
-        ASSERT_TRUE(armed) << name;
-        std::optional<uint32_t> lastControl;
-        for (const std::string& line : sim.Take()) {
-            if (line.rfind("W 0340 ", 0) == 0) {
-                lastControl = static_cast<uint32_t>(std::strtoul(line.substr(7).c_str(), nullptr, 16));
+            ASSERT_TRUE(armed) << name;
+            std::optional<uint32_t> lastControl;
+            for (const std::string& line : sim.Take()) {
+                if (line.rfind("W 0340 ", 0) == 0) {
+                    lastControl = static_cast<uint32_t>(std::strtoul(line.substr(7).c_str(), nullptr, 16));
+                }
             }
+            if (!lastControl) {
+                ADD_FAILURE() << name << ": nothing written after the failed reading";
+                continue;
+            }
+            EXPECT_NE(*lastControl & 0x800000u, 0u) << name << ": " << std::hex << *lastControl;
         }
-        if (!lastControl) {
-            ADD_FAILURE() << name << ": nothing written after the failed reading";
-            continue;
-        }
-        EXPECT_NE(*lastControl & 0x800000u, 0u) << name << ": " << std::hex << *lastControl;
     }
 }
