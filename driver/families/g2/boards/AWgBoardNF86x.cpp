@@ -472,9 +472,18 @@ DDrStatus AWgBoardNF86x::Calibrate(const TRcCalFlags& flags, const DDrInstrOptio
     if (GenerationRunning()) {
         return MORVANE_ERROR_INSTRUMENT_RUNNING;
     }
-    DDrStatus result = TRcBoardKX823::Calibrate(flags, options, conf, changed);
-    if (result.GetSeverity() <= 1) {
-        result.KeepWorse(DDrStatus(m_calibrator->Calibrate().GetCode()));
+    // The calibration loads the module with its own levels, front ends and
+    // clock: the next start loads in full, also after an exception (out of
+    // memory) that ended the calibration part-way.
+    DDrStatus result;
+    try {
+        result = TRcBoardKX823::Calibrate(flags, options, conf, changed);
+        if (result.GetSeverity() <= 1) {
+            result.KeepWorse(DDrStatus(m_calibrator->Calibrate().GetCode()));
+        }
+    } catch (...) {
+        SetDirty();
+        throw;
     }
     SetDirty();
     return result;

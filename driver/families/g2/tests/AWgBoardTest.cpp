@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,15 @@
 #include "AWgDesc.h"
 #include "AWgFamily.h"
 #include "AWgTimebaseSetupStd.h"
+#include "DDrInstrOptions.h"
 #include "DDrModelList.h"
+#include "FailingAllocationsScope.h"
 #include "DDrInstrMutex.h"
 #include "MissingTool.h"
 #include "MvStatusCodes.h"
 #include "TestBitStream.h"
 #include "TestKX823BoardRig.h"
+#include "TRcCalFlags.h"
 #include "TestTempFolder.h"
 #include "TurkishLocale.h"
 
@@ -598,4 +602,40 @@ TEST(AWgBoardNF86x, AStartAfterAFailedFullLoadLoadsInFull)
     // Once loaded, an unchanged setup reloads.
     ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
     EXPECT_TRUE(WritesTo(gen.Take(), 0x880).empty());
+}
+
+// A calibration loads the module with the levels it plays: the next start
+// loads the setup in full again, also after a calibration that an
+// allocation finding no memory ended part-way, not just the reload's few
+// registers over the calibration's front ends and clock.
+TEST(AWgBoardNF86x, AStartAfterACalibrationThatRanOutOfMemoryLoadsInFull)
+{
+    GenRig gen;
+    ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+    ASSERT_EQ(gen.board.GenerationStop().GetCode(), VI_SUCCESS);
+    // The first reading of a level, once the calibration loaded it, meets
+    // the failure.
+    bool armed = false;
+    gen.rig.sim->readScript = [&armed](uint32_t address, uint32_t, uint32_t*) {
+        if (address == 0x888 && !armed) {
+            armed = true;
+            failing_allocations::allocationsUntilFailure = 1;
+        }
+        return false;
+    };
+    // A calibration type the digitizer part passes over: the generator's
+    // own calibration runs alone.
+    const TRcCalFlags flags(9, 0, 0, nullptr);
+    bool changed = false;
+    {
+        const failing_allocations::FailingAllocations disarmed(0, true);
+        EXPECT_THROW(gen.board.Calibrate(flags, DDrInstrOptions(), nullptr, changed), std::bad_alloc);
+    }
+    ASSERT_TRUE(armed);
+    gen.rig.sim->readScript = nullptr;
+    gen.Take();
+    ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+    const Trace start = gen.Take();
+    EXPECT_EQ(WritesTo(start, 0x880), (Trace{"00010000"}));
+    EXPECT_EQ(WritesTo(start, 0x340), (Trace{"00000000", "00010000"}));
 }
