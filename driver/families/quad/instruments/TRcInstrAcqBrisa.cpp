@@ -343,6 +343,7 @@ DDrStatus TRcInstrAcqBrisa::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* calS
         }
     };
     double delays[2] = {0.0, 0.0};
+    const uint64_t starts = GetStateMachine().GetStartNumber();
     for (int32_t slope = 0; slope <= BrisaFallingSlope; ++slope) {
         source->SetTrigSlope(slope);
         calSetup->GetTrigSetup().Update();
@@ -354,6 +355,12 @@ DDrStatus TRcInstrAcqBrisa::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* calS
         conf->SetMeasuredDeltaDelay(result);
     }
     settings.Restore(*setup);
+    // The measurement acquired on the calibration setup into the memory:
+    // until the user's acquisition starts, what is there was not acquired
+    // with the user's setup, and read under it would pass for its data.
+    if (GetStateMachine().GetStartNumber() != starts) {
+        GetStateMachine().SetDataInvalid();
+    }
     // A missed adjustment still starts the user's acquisition; a request
     // the module refused is answered, so it starts nothing, and the next
     // start measures again.

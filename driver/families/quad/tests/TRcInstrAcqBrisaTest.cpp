@@ -847,4 +847,55 @@ TEST_F(TRcInstrAcqBrisaTest, CalibrationAcquisitionsWhoseStartTheModuleRefusedMe
     EXPECT_EQ(MeasuredDelay(), 0.0);
 }
 
+// The trigger-delay measurement acquires on the calibration setup into the
+// module's memory: unless the user's acquisition starts after it, nothing
+// there was acquired with the user's setup, and a read would hand out the
+// measurement's records under it. When the user's start does follow, its
+// acquisition is the one there is.
+TEST_F(TRcInstrAcqBrisaTest, TheDelayMeasurementLeavesNoDataUnlessTheUsersAcquisitionFollows)
+{
+    struct Case
+    {
+        const char* name;
+        TRcInstrAcq::StartType start;
+        int32_t startsToRefuse;
+        bool running;
+        TRcInstrStateMachine::DataValid valid;
+    };
+    for (const Case& c : {
+             Case{"a start", TRcInstrAcq::StartNormal, 0, true, TRcInstrStateMachine::DataAcquired},
+             Case{"a load-only start", TRcInstrAcq::StartLoadOnly, 0, false,
+                  TRcInstrStateMachine::DataInvalid},
+             Case{"a start whose measurement was refused in part", TRcInstrAcq::StartNormal, 1, false,
+                  TRcInstrStateMachine::DataInvalid},
+         }) {
+        segments.Pulse(-100, 100, 75, 225);
+        segments.horPos = 0.25;
+        segments.lead = 4;
+        segments.reads = 0;
+        board.reader = &segments;
+        // The user's acquisition, ended.
+        ASSERT_LT(Start(*engine, TRcInstrAcq::StartNormal).GetSeverity(), 2) << c.name;
+        EXPECT_FALSE(Running()) << c.name;
+        ASSERT_EQ(stateMachine.GetDataValid(), TRcInstrStateMachine::DataAcquired) << c.name;
+
+        if (c.start != TRcInstrAcq::StartLoadOnly) {
+            User().SetChanged();
+        }
+        board.captureAdjustments = 1;
+        TRcInstrAcq::AfterStartType after = 0;
+        ASSERT_LT(Start(*engine, c.start, &after).GetSeverity(), 2) << c.name;
+        ASSERT_EQ(after, TRcBoard::AfterLoadCaptureAdjusted) << c.name;
+        board.startsToRefuse = c.startsToRefuse;
+        AssertLines asserts;
+        engine->AfterStart(&User(), calSetup.get(), c.start, after, false);
+        EXPECT_GT(segments.reads, 0) << c.name << ": the measurement acquired";
+        EXPECT_EQ(stateMachine.IsRunning(), c.running) << c.name;
+        EXPECT_EQ(stateMachine.GetDataValid(), c.valid) << c.name;
+        board.startsToRefuse = 0;
+        Running();
+        board.TakeCalls();
+    }
+}
+
 } // namespace brisa_engine
