@@ -556,8 +556,16 @@ TEST_F(DDrLogFileRaceTest, ClientRegistersCallBacksWhileAnotherThreadLogs)
         MvAttrCallBackString callBack = ++registered % 16 == 0 ? nullptr : CountLine;
         ASSERT_EQ(m_list.SetAttrCallBackString(0, "logMvDrv4File", callBack, nullptr).GetCode(), VI_SUCCESS);
     });
-    EXPECT_GT(g_deliveries.load(), 0);
-    EXPECT_EQ(LogTestFolder::WithoutTime(Kept()).size(), static_cast<size_t>(LineCount));
+    // How many of those lines met a callback depends on how the threads took
+    // turns: on a busy core the registering thread may wait out every line
+    // just after a clear. The list it leaves, emptied and given one callback,
+    // hands the next line to that callback once.
+    ASSERT_EQ(m_list.SetAttrCallBackString(0, "logMvDrv4File", nullptr, nullptr).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(m_list.SetAttrCallBackString(0, "logMvDrv4File", CountLine, nullptr).GetCode(), VI_SUCCESS);
+    g_deliveries.store(0);
+    Write(m_log, &DDrLogFile::AddUser, "after the race\n");
+    EXPECT_EQ(g_deliveries.load(), 1);
+    EXPECT_EQ(LogTestFolder::WithoutTime(Kept()).size(), static_cast<size_t>(LineCount + 1));
 }
 
 TEST_F(DDrLogFileRaceTest, ClientSwitchesWhileAnotherThreadLogs)
