@@ -14,6 +14,7 @@
 #include "TestTraceDevice.h"
 #include "TurkishLocale.h"
 #include "UTlAttrList.h"
+#include "UTlFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -291,6 +292,21 @@ TEST(DTmSupportCntrlStd, ConfigLogicDeviceByModifier)
     EXPECT_EQ(rig.cntrl.ConfigLogicDevice("Block1DevAll", file.c_str(), 4, false).GetCode(),
               MORVANE_ERROR_NOT_SUPPORTED);
     EXPECT_NE(FindAttribute(rig.list, "fpgaPath"), nullptr);
+}
+
+// The text of a missing firmware file's status names that file, not the
+// file of a failure before.
+TEST(DTmSupportCntrlStd, AMissingFirmwareFileIsNamedInTheStatusText)
+{
+    SupportCntrlRig rig(MakeTdcDesc("JR596"));
+    const std::string missing = rig.folder.PathOf("none.bit");
+    EXPECT_FALSE(UTlFile(true).fopen(rig.folder.PathOf("other.bit"), "rb"));
+    const DDrStatus status = rig.cntrl.ConfigLogicDevice("Block1DevAll", missing.c_str(), 0, false);
+    ASSERT_EQ(status.GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
+    char text[1024] = "";
+    DDrStatus::GetStatusDescription(status.GetCode(), text, sizeof text);
+    EXPECT_NE(std::string(text).find("'" + missing + "'"), std::string::npos) << text;
+    UTlFile::RestoreLastFailure({});
 }
 
 // A firmware path that names no regular file is not found, and nothing of
