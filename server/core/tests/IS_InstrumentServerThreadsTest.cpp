@@ -1,9 +1,11 @@
+#include "CallBeside.h"
 #include "DictionarySettings.h"
 #include "DiskSpaceHold.h"
 #include "IS_AttributeSoftwareString.h"
 #include "IS_Definitions.h"
 #include "IS_InstrumentServer.h"
 #include "IS_Options.h"
+#include "IS_Status.h"
 #include "MvStatusCodes.h"
 #include "ProbeInstrument.h"
 #include "RecordingSettings.h"
@@ -153,6 +155,39 @@ public:
 
     std::function<void()> hold;
     std::atomic<int> configurations = 0;
+};
+
+// An instrument with a live and a single-shot machine, which it switches
+// between as the digitizer does. A run's activation holds beside another
+// call once it made the run's machine the active one; a run or a switch
+// knocks first.
+class TwoMachineInstrument : public ProbeInstrument
+{
+public:
+    TwoMachineInstrument() { SetStateMachine(&live); }
+    ~TwoMachineInstrument() override { SetStateMachine(&Machine()); }
+
+    QString ActivateStateMachine(int32_t kind) override
+    {
+        beside.Knock(MachineMutex());
+        IS_StateMachineBase* const machine = kind == IS_Definitions::LiveStateMachine ? &live : &single;
+        if (ActiveStateMachine() == machine) {
+            return Reply("info", IS_Status::Information,
+                         QStringLiteral("No need to change the State Machine"));
+        }
+        const QString reply = SetActiveStateMachine(machine);
+        beside.Hold();
+        return reply;
+    }
+    QString Run(int32_t mode) override
+    {
+        beside.Knock(MachineMutex());
+        return ScriptedInstrument::Run(mode);
+    }
+
+    ScriptedStateMachine live{*this};
+    ScriptedStateMachine single{*this};
+    CallBeside beside;
 };
 
 } // namespace
@@ -418,5 +453,61 @@ TEST_F(IS_InstrumentServerTurnsTest, AReadFromAHostThreadWaitsForAWrite)
         SCOPED_TRACE(entry.name);
         EXPECT_FALSE(EndsWhileHeld(
             holdWrite, [this] { Write(); }, entry.read));
+    }
+}
+
+// A host runs an instrument from its own thread while another client (or
+// the server's calibration queue) switches its machine right after the run
+// activated the one of its mode: the run is served by that machine, and the
+// switch follows it. The run read the active machine again and handed the
+// mode to the other one, which answered as if it ran (a normal run taken by
+// the single-shot machine, a shot by the live one).
+TEST_F(IS_InstrumentServerThreadsTest, ARunKeepsTheMachineItActivatedWhileAnotherCallSwitches)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+        bool toSingleShot;
+        std::function<QString(IS_InstrumentServer&, int32_t)> other;
+    };
+    const std::vector<Case> cases = {
+        {"a normal run, switched to single-shot", IS_Definitions::RunNormal, true,
+         [](IS_InstrumentServer& server, int32_t id) {
+             return server.SetActiveStateMachine(id, IS_Definitions::SingleShotStateMachine);
+         }},
+        {"a shot, switched to live", IS_Definitions::RunSingleShot, false,
+         [](IS_InstrumentServer& server, int32_t id) {
+             return server.SetActiveStateMachine(id, IS_Definitions::LiveStateMachine);
+         }},
+        {"a shot, then a normal run", IS_Definitions::RunSingleShot, false,
+         [](IS_InstrumentServer& server, int32_t id) { return server.Run(id, IS_Definitions::RunNormal); }},
+    };
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        TwoMachineInstrument& instrument = AppendToServer<TwoMachineInstrument>();
+        const int32_t id = instrument.InstrumentId();
+        const bool shot = entry.mode >= IS_Definitions::RunRead;
+        if (!shot) {
+            ASSERT_TRUE(server.SetActiveStateMachine(id, IS_Definitions::SingleShotStateMachine)
+                            .contains(QLatin1String("Activated")));
+        }
+        ScriptedStateMachine& own = shot ? instrument.single : instrument.live;
+        ScriptedStateMachine& other = shot ? instrument.live : instrument.single;
+        const int stops = own.StopCount();
+        QString reply;
+        QString otherReply;
+        instrument.beside.Run([&] { reply = server.Run(id, entry.mode); },
+                              [&] { otherReply = entry.other(server, id); });
+        const QString run = QStringLiteral("Run %1").arg(entry.mode);
+        EXPECT_TRUE(reply.contains(run)) << reply.toStdString();
+        EXPECT_TRUE(own.Calls().contains(run)) << own.Calls().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(other.Calls().contains(run)) << other.Calls().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(otherReply.contains(QLatin1String("error"))) << otherReply.toStdString();
+        // The other call came after the run: its switch stopped the run's
+        // machine and left its own active.
+        EXPECT_EQ(&other, instrument.ActiveStateMachine());
+        EXPECT_EQ(stops + 1, own.StopCount());
     }
 }

@@ -696,6 +696,7 @@ QString IS_InstrumentBase::SetActiveStateMachine(IS_StateMachineBase* machine)
         return Reply("error", IS_Status::InvalidStateMachine,
                      QObject::tr("Cannot change to an invalid State Machine"));
     }
+    const std::lock_guard lock(m_machineMutex);
     IS_StateMachineBase* const active = ActiveStateMachine();
     if (active == nullptr) {
         m_stateMachine = machine;
@@ -736,6 +737,7 @@ QString IS_InstrumentBase::RunOnStateMachines(int32_t mode)
         return Reply("error", IS_Status::UnsupportedMode, QObject::tr("Unsupported mode '%1'").arg(mode));
     }
     const bool singleShot = mode >= IS_Definitions::RunRead;
+    const std::lock_guard lock(m_machineMutex);
     const QString reply = ActivateStateMachine(singleShot ? IS_Definitions::SingleShotStateMachine
                                                           : IS_Definitions::LiveStateMachine);
     if (reply.contains(QLatin1String("error"))) {

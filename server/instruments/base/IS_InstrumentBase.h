@@ -310,6 +310,9 @@ public:
 
 protected:
     void SetStateMachine(IS_StateMachineBase* machine) { m_stateMachine = machine; }
+    // The lock of the machine switches and runs, for a class that switches
+    // its machines itself.
+    std::recursive_mutex& MachineMutex() { return m_machineMutex; }
     // The run of the digitizers, time-to-digital converters, scopes and delay
     // generator: modes 1-3 on the live machine, 4-5 on the single-shot one,
     // which receives its run folder (destination and experiment name,
@@ -397,6 +400,12 @@ private:
     // The server's thread swaps the machines while the auto-store's thread
     // stops the active one at the end of its run.
     std::atomic<IS_StateMachineBase*> m_stateMachine{nullptr};
+    // Held by a switch of the active machine and by a run from its
+    // activation to the run it gives the machine it activated: requests
+    // come from hosts' threads beside the server's, and a switch in between
+    // would hand the run to the other machine. Recursive, as the run
+    // activates through the class's ActivateStateMachine, which switches.
+    std::recursive_mutex m_machineMutex;
     std::mutex m_mutex;
     mutable std::mutex m_stateMutex;
     // Guards the instrument's own texts (run name, destination, setup names
