@@ -166,6 +166,8 @@ QString IS_InstrumentDDGen::Run(int32_t mode)
 
 QString IS_InstrumentDDGen::Unlock()
 {
+    // As the digitizer's: the switch and a run from another thread take turns.
+    const std::lock_guard lock(MachineMutex());
     IS_StateMachineBase* active = ActiveStateMachine();
     if (active != m_singleShotMachine.get()) {
         if (active != nullptr) {

@@ -442,6 +442,8 @@ QString IS_InstrumentIviScope::Run(int32_t mode)
 
 QString IS_InstrumentIviScope::Unlock()
 {
+    // As the digitizer's: the switch and a run from another thread take turns.
+    const std::lock_guard lock(MachineMutex());
     IS_StateMachineBase* active = ActiveStateMachine();
     if (active != nullptr && active == m_liveMachine.get()) {
         if (active->CommandName() == QLatin1String("Calibration")) {

@@ -125,6 +125,9 @@ QString IS_InstrumentMvBase::NotSupportedReply(const QString& machine) const
 
 QString IS_InstrumentMvBase::UnlockOnto(IS_StateMachineBase& singleShot)
 {
+    // The switch is one: a run given meanwhile from another thread would
+    // go to the machine it activated after this one was made active.
+    const std::lock_guard lock(MachineMutex());
     IS_StateMachineBase* active = ActiveStateMachine();
     if (active != &singleShot) {
         // A run given before or during the calibration becomes the command

@@ -1,3 +1,4 @@
+#include "CallBeside.h"
 #include "IS_ChannelInfo.h"
 #include "IS_Definitions.h"
 #include "IS_IdentityMv.h"
@@ -46,6 +47,28 @@ class SwitchableKX823 : public IS_InstrumentMvD1
 public:
     using IS_InstrumentMvD1::IS_InstrumentMvD1;
     using IS_InstrumentMvD1::SetStateMachine;
+};
+
+// A digitizer whose activations hold beside another call, which knocks as
+// it unlocks.
+class HeldActivationKX823 : public IS_InstrumentMvD1
+{
+public:
+    using IS_InstrumentMvD1::IS_InstrumentMvD1;
+
+    QString ActivateStateMachine(int32_t kind) override
+    {
+        const QString reply = IS_InstrumentMvD1::ActivateStateMachine(kind);
+        beside.Hold();
+        return reply;
+    }
+    QString Unlock() override
+    {
+        beside.Knock(MachineMutex());
+        return IS_InstrumentMvD1::Unlock();
+    }
+
+    CallBeside beside;
 };
 
 int32_t StatusOf(const QString& reply)
@@ -252,6 +275,23 @@ TEST_F(IS_InstrumentMvD1Test, UnlockLeavesACalibratingMachineAndOtherwiseStopsIt
     EXPECT_EQ(1, scripted.StopCount());
     EXPECT_TRUE(second.IsStateMachineActive(IS_Definitions::SingleShotStateMachine));
     second.SetStateMachine(nullptr);
+}
+
+// An unlock from another thread right after a normal run activated the
+// live machine: the run is the live machine's, and the unlock follows it,
+// stopping it for the single-shot machine. The unlock switched in between
+// and the run, reading the active machine again, went to the single-shot
+// machine, which answered "Running ()" with nothing set.
+TEST_F(IS_InstrumentMvD1Test, AnUnlockFromAnotherThreadFollowsTheRunThatActivatedTheLiveMachine)
+{
+    HeldActivationKX823 second(std::make_unique<IS_IdentityMv>(kx823->Handle(), 1));
+    QString reply;
+    QString unlockReply;
+    second.beside.Run([&] { reply = second.Run(IS_Definitions::RunNormal); },
+                      [&] { unlockReply = second.Unlock(); });
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (Normal Mode)\"]]"), reply);
+    EXPECT_FALSE(unlockReply.contains(QLatin1String("error"))) << unlockReply.toStdString();
+    EXPECT_TRUE(second.IsStateMachineActive(IS_Definitions::SingleShotStateMachine));
 }
 
 // A run given right after a calibration (before the idle step began it, or
