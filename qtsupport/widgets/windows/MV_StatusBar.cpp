@@ -4,7 +4,7 @@
 #include "MV_ProgressBar.h"
 
 #include <QEvent>
-#include <QFontMetrics>
+#include <QLayout>
 #include <QPixmap>
 #include <QTimer>
 
@@ -16,7 +16,8 @@ namespace {
 constexpr int PictureWidth = 128;
 constexpr int PictureHeight = 25;
 // An information text up to this wide (a page or step counter) keeps its
-// whole width beside the progress; a longer one is cut off.
+// whole width beside the progress where the bar has the room; a longer one
+// is cut off.
 constexpr int InfoWholeWidth = 128;
 } // namespace
 
@@ -131,10 +132,52 @@ void MV_StatusBar::slot_sbInfo(const QString& info)
 {
     m_info->show();
     m_info->setText(info);
-    // The stretch alone would give it a tenth of the bar beside a progress,
-    // which cuts even a short counter.
-    m_info->setMinimumWidth(std::min(m_info->fontMetrics().horizontalAdvance(info), InfoWholeWidth));
     m_info->repaint();
+}
+
+QSize MV_StatusBar::minimumSizeHint() const
+{
+    // The information label's minimum only claims room the bar already has
+    // (FitInfoWidth): the window under the bar may still be made as narrow
+    // as without the text.
+    QSize hint = QStatusBar::minimumSizeHint();
+    if (!m_info->isHidden()) {
+        hint.rwidth() -= m_info->minimumWidth();
+    }
+    return hint;
+}
+
+bool MV_StatusBar::event(QEvent* event)
+{
+    const bool handled = QStatusBar::event(event);
+    // A new text or font of the label, a progress shown or hidden: each
+    // asks the bar for a new layout.
+    if (event->type() == QEvent::LayoutRequest) {
+        FitInfoWidth();
+    }
+    return handled;
+}
+
+void MV_StatusBar::resizeEvent(QResizeEvent* event)
+{
+    QStatusBar::resizeEvent(event);
+    FitInfoWidth();
+}
+
+void MV_StatusBar::FitInfoWidth()
+{
+    // The layout keeps only the minimum of a stretched item: the stretch
+    // alone would give the label a tenth of the bar beside a progress,
+    // which cuts even a short counter. Its minimum is its text's width, up
+    // to a counter's, in the room the other items leave, so that it never
+    // asks for more than the bar has.
+    const int whole = std::min(m_info->sizeHint().width(), InfoWholeWidth);
+    const int room = width() - minimumSizeHint().width();
+    m_info->setMinimumWidth(std::clamp(room, 0, whole));
+    // Until the bar is laid out again its layout still sums the former
+    // minimum, and the window would take that sum less the new one for the
+    // bar's minimum.
+    layout()->activate();
 }
 
 bool MV_StatusBar::eventFilter(QObject* watched, QEvent* event)

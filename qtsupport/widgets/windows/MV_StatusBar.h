@@ -26,6 +26,8 @@ public:
     MV_Label* PictureLabel() const { return m_picture; }
     QTimer* ClearTimer() const { return m_clearTimer; }
 
+    QSize minimumSizeHint() const override;
+
 public slots:
     void slot_message(const QString& msg, int ms);
     void slot_status(const QString& status);
@@ -37,9 +39,12 @@ public slots:
     void slot_sbInfo(const QString& info);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void FitInfoWidth();
     void ShowStatusText(const QString& text);
     void ShowEmphasised(const QString& text);
 

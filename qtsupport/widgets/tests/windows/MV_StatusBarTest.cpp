@@ -148,54 +148,142 @@ TEST_F(MV_StatusBarTest, DoubleClickWithoutProgressOnlyClears)
     EXPECT_TRUE(bar.ProgressBar()->isHidden());
 }
 
+namespace {
+
+// A window with the bar under its content, as the client's windows have it.
+struct BarWindow
+{
+    BarWindow(int width, bool progress) : bar(new MV_StatusBar(&window))
+    {
+        window.setStatusBar(bar);
+        window.setCentralWidget(new QWidget(&window));
+        window.resize(width, 200);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (progress) {
+            bar->slot_setProgress(10, QStringLiteral("Reading"));
+        }
+    }
+
+    QMainWindow window;
+    MV_StatusBar* bar;
+};
+
+struct BarStep
+{
+    enum Kind
+    {
+        Message,
+        Info,
+        Width,
+        LargerFont
+    } kind;
+    QString text;
+    int width;
+    // The information text is to be shown whole: the bar has the room.
+    bool whole;
+};
+
+} // namespace
+
 // A text longer than the bar is cut off at its end: the window under which
-// the bar stands keeps its width, however long a message or an
-// information text an emitter sends, and the text is kept whole. A short
-// information text (a page or step counter) is shown whole, also beside a
-// running progress: the texts' stretch shares only the room they leave.
+// the bar stands keeps the width and the minimum it has without the text,
+// however long a message or an information text an emitter sends and
+// however narrow the window is or becomes; the text is kept whole. A short
+// information text (a page or step counter) is shown whole where the bar
+// has the room, also beside a running progress and after a font change:
+// the texts' stretch shares only the room they leave.
 TEST(MV_StatusBarWindowTest, TextsLeaveTheWindowItsWidthAndShortCountersShowWhole)
 {
     const QString longText = QStringLiteral("Saving /data/runs/").repeated(40);
     const QString counter = QStringLiteral("Page 12...");
+    const BarStep longMessage{BarStep::Message, longText, 0, false};
+    const BarStep longInfo{BarStep::Info, longText, 0, false};
+    const BarStep shortInfo{BarStep::Info, counter, 0, false};
+    const BarStep wholeInfo{BarStep::Info, counter, 0, true};
+    auto width = [](int pixels, bool whole = false) {
+        return BarStep{BarStep::Width, QString(), pixels, whole};
+    };
     struct Case
     {
         const char* name;
-        const QString& text;
-        bool info;
+        int width;
         bool progress;
-        bool whole;
+        std::vector<BarStep> steps;
     };
     const Case cases[] = {
-        {"long message", longText, false, false, false},
-        {"long information", longText, true, false, false},
-        {"long information beside a progress", longText, true, true, false},
-        {"short information", counter, true, false, true},
-        {"short information beside a progress", counter, true, true, true},
+        {"long message", 500, false, {longMessage}},
+        {"long information", 500, false, {longInfo}},
+        {"long information beside a progress", 500, true, {longInfo}},
+        {"short information", 500, false, {wholeInfo}},
+        {"short information beside a progress", 500, true, {wholeInfo}},
+        {"long message beside a progress, narrow", 300, true, {longMessage}},
+        {"long information, narrow", 150, false, {longInfo}},
+        {"long information beside a progress, narrow", 150, true, {longInfo}},
+        {"long information beside a progress, 300 pixels", 300, true, {longInfo}},
+        {"short information, 300 pixels", 300, false, {wholeInfo}},
+        {"short information beside a progress, 300 pixels", 300, true, {shortInfo}},
+        {"information long, short and long again", 500, true, {longInfo, wholeInfo, longInfo, wholeInfo}},
+        {"information long, short and long again, narrow", 300, true, {longInfo, shortInfo, longInfo}},
+        {"narrower and wider after a short information",
+         500,
+         true,
+         {wholeInfo, width(300), width(150), width(500, true)}},
+        {"narrower and wider after a long information",
+         500,
+         true,
+         {longInfo, width(300), width(150), width(500)}},
+        {"wider after a short information, narrow", 150, true, {shortInfo, width(500, true)}},
+        {"narrower and wider without a progress", 300, false, {wholeInfo, width(150), width(500, true)}},
+        {"larger font after a short information",
+         500,
+         true,
+         {wholeInfo, {BarStep::LargerFont, QString(), 0, true}}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        QMainWindow window;
-        auto* bar = new MV_StatusBar(&window);
-        window.setStatusBar(bar);
-        window.setCentralWidget(new QWidget(&window));
-        window.resize(500, 200);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        if (test.progress) {
-            bar->slot_setProgress(10, QStringLiteral("Reading"));
-        }
-        if (test.info) {
-            bar->slot_sbInfo(test.text);
-        } else {
-            bar->slot_status(test.text);
-        }
-        QTest::qWait(0);
-        EXPECT_LE(window.minimumSizeHint().width(), 500);
-        EXPECT_EQ(window.width(), 500);
-        const MV_Label* label = test.info ? bar->InfoLabel() : bar->MessageLabel();
-        EXPECT_EQ(label->text(), test.text);
-        if (test.whole) {
-            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(test.text));
+        BarWindow subject(test.width, test.progress);
+        // The same window with the same widths and font, without the texts.
+        BarWindow reference(test.width, test.progress);
+        for (size_t index = 0; index < test.steps.size(); ++index) {
+            SCOPED_TRACE(testing::Message() << "step " << index);
+            const BarStep& step = test.steps[index];
+            switch (step.kind) {
+            case BarStep::Message:
+                subject.bar->slot_status(step.text);
+                break;
+            case BarStep::Info:
+                subject.bar->slot_sbInfo(step.text);
+                break;
+            case BarStep::Width:
+                for (BarWindow* window : {&subject, &reference}) {
+                    window->window.resize(step.width, 200);
+                }
+                break;
+            case BarStep::LargerFont:
+                for (BarWindow* window : {&subject, &reference}) {
+                    QFont larger = window->bar->font();
+                    larger.setPointSizeF(larger.pointSizeF() * 1.6);
+                    window->bar->setFont(larger);
+                }
+                break;
+            }
+            // The window's layout may ask for the bar's minimum at any time.
+            EXPECT_LE(subject.bar->minimumSizeHint().width(), reference.bar->minimumSizeHint().width());
+            QTest::qWait(0);
+            EXPECT_EQ(subject.window.width(), reference.window.width());
+            EXPECT_LE(subject.window.minimumSizeHint().width(), reference.window.minimumSizeHint().width());
+            EXPECT_EQ(subject.bar->PictureLabel()->width(), 128);
+            if (step.kind == BarStep::Message) {
+                EXPECT_EQ(subject.bar->MessageLabel()->text(), step.text);
+            }
+            if (step.kind == BarStep::Info) {
+                EXPECT_EQ(subject.bar->InfoLabel()->text(), step.text);
+            }
+            const MV_Label* info = subject.bar->InfoLabel();
+            if (step.whole) {
+                EXPECT_GE(info->width(), info->fontMetrics().horizontalAdvance(info->text()));
+            }
         }
     }
 }
