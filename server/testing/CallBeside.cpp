@@ -1,5 +1,10 @@
 #include "CallBeside.h"
 
+#include <fstream>
+#include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 void CallBeside::Run(const std::function<void()>& first, std::function<void()> second)
 {
     m_second = std::move(second);
@@ -19,11 +24,15 @@ void CallBeside::Hold()
         return;
     }
     m_secondThread = std::thread([this] {
+        m_secondTask = static_cast<int64_t>(::syscall(SYS_gettid));
         m_secondId = std::this_thread::get_id();
         m_second();
         m_secondEnded = true;
     });
-    while (!m_secondEnded && !m_lockFoundHeld) {
+    // A knock that found the lock held says the other call comes to it, not
+    // that it waits there: a call that does not take the lock goes on, and
+    // the held call must not go on before it has ended.
+    while (!m_secondEnded && !(m_lockFoundHeld && SecondWaits())) {
         std::this_thread::yield();
     }
 }
@@ -38,4 +47,13 @@ void CallBeside::Knock(std::recursive_mutex& lock)
     } else {
         m_lockFoundHeld = true;
     }
+}
+
+bool CallBeside::SecondWaits() const
+{
+    // A thread asleep on a lock is in the futex call; the task's syscall
+    // file names the call it sleeps in, or "running".
+    std::ifstream file("/proc/self/task/" + std::to_string(m_secondTask.load()) + "/syscall");
+    long call = -1;
+    return static_cast<bool>(file >> call) && call == SYS_futex;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -9,8 +10,9 @@
 // its own, for the tests of calls that must take turns. The held call runs
 // Hold where it is to wait; the other runs Knock before it takes the lock
 // they share. The hold lasts until the other call has ended, or its knock
-// found the lock held (it would wait for the held call), so neither a call
-// that waits nor one that does not stalls the test.
+// found the lock held and it sleeps waiting for it, so neither a call that
+// waits nor one that does not stalls the test, and one that does not wait
+// has ended before the held call goes on.
 class CallBeside
 {
 public:
@@ -24,10 +26,14 @@ public:
     void Knock(std::recursive_mutex& lock);
 
 private:
+    // Whether second's thread sleeps waiting for a lock.
+    bool SecondWaits() const;
+
     std::function<void()> m_second;
     std::thread m_secondThread;
     std::atomic<std::thread::id> m_firstId;
     std::atomic<std::thread::id> m_secondId;
+    std::atomic<int64_t> m_secondTask = 0;
     std::atomic<bool> m_secondEnded = false;
     std::atomic<bool> m_lockFoundHeld = false;
 };
