@@ -5,6 +5,7 @@
 #include "DTmCalibratorTDC.h"
 #include "DTmConversion.h"
 #include "DTmSample.h"
+#include "DTmSimRandom.h"
 #include "DTmSine.h"
 #include "MissingTool.h"
 #include "MorvnT3Fixture.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -616,6 +618,39 @@ TEST_F(MorvnT3Flow, JR596RawRampsDecodeToTheConvertedTimesOfTheSameRoom)
     }
 }
 
+// A repeatable source of the C library's range for the simulated
+// converters, in place while the object lives. The simulation otherwise
+// draws on the process's `rand`, whose state is whatever the tests before
+// left; a converter opened meanwhile draws the same channels whatever ran
+// before.
+class RepeatableSimulation
+{
+public:
+    explicit RepeatableSimulation(uint32_t seed)
+    {
+        {
+            const std::lock_guard lock(s_mutex);
+            s_engine.seed(seed);
+        }
+        m_previous = DTmSimRandom::SetSource(&Draw);
+    }
+    ~RepeatableSimulation() { DTmSimRandom::SetSource(m_previous); }
+    RepeatableSimulation(const RepeatableSimulation&) = delete;
+    RepeatableSimulation& operator=(const RepeatableSimulation&) = delete;
+
+private:
+    // 1 to 2147483646; the module's records may be made on another thread.
+    static int Draw()
+    {
+        const std::lock_guard lock(s_mutex);
+        return static_cast<int>(s_engine());
+    }
+
+    static inline std::mutex s_mutex;
+    static inline std::minstd_rand s_engine;
+    DTmSimRandom::Source m_previous = nullptr;
+};
+
 // The raw sines of a room of random size, at a random byte past a word, each
 // fitted with the sine caliber the converter answers, give the times the
 // converted read of the same room gives: the same events in the same order,
@@ -623,6 +658,13 @@ TEST_F(MorvnT3Flow, JR596RawRampsDecodeToTheConvertedTimesOfTheSameRoom)
 // the stop has no hit, and each stop offset by its channel's correction.
 TEST_F(MorvnT3Flow, JR598RawSinesFitToTheConvertedTimesOfTheSameRoom)
 {
+    // The fits of a converter not calibrated take a channel whose sine lies
+    // within about 2 MHz of the starting 141 MHz; the simulation draws each
+    // channel's frequency around it with a spread of 1 MHz, so a few opens
+    // in a thousand draw a common channel no fit takes and the room holds no
+    // usable event at all. A repeatable draw keeps usable events in the room
+    // in any order of the tests.
+    const RepeatableSimulation simulation(598);
     const ViSession handle = Open("PCI::JR598");
     ASSERT_EQ(MorvnT3_configMode(handle, 1, 1, 0), VI_SUCCESS);
     AcquireAndWait(handle);
