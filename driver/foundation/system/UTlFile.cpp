@@ -453,6 +453,11 @@ std::string& UTlFile::GetLastErrorAsString(std::string& text)
     return text;
 }
 
+void UTlFile::RecordMissingFile(const std::string& path)
+{
+    UTlFile(true).OpenRegularForReading(path, "rb");
+}
+
 int32_t UTlFile::FileExist(const std::string& path)
 {
     // Only a regular file, or a link to one, is a file: a folder opens for

@@ -87,6 +87,10 @@ public:
     int32_t GetLastErrorAsMorvaneError();
     static std::string& GetLastErrorAsString(std::string& text);
     static int32_t FileExist(const std::string& path);
+    // Records the failure to open for reading a file that FileExist, which
+    // records nothing, did not find: a status's text then names this file,
+    // not the file of whatever failed before.
+    static void RecordMissingFile(const std::string& path);
 
 private:
     // Settles an open's outcome: the description, and the failure recorded

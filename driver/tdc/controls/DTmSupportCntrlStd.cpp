@@ -194,11 +194,8 @@ DDrStatus DTmSupportCntrlStd::ConfigLogicDevice(const char* device, const char* 
         // until some writer came, and a folder opens only to fail its reads
         // after the block was already touched.
         if (file == nullptr || UTlFile::FileExist(file) != VI_SUCCESS) {
-            // The test for the file records nothing: the status's text would
-            // name the file of whatever failed before. The refused open of
-            // this file is the process's last file failure.
             if (file != nullptr) {
-                UTlFile(true).OpenRegularForReading(file, "rb");
+                UTlFile::RecordMissingFile(file);
             }
             return MORVANE_ERROR_FILE_NOT_FOUND;
         }

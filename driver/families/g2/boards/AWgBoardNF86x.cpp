@@ -516,10 +516,7 @@ DDrStatus AWgBoardNF86x::ConfigLogicDevice(const char* device, const char* file,
         path = GetIniFile().GetValue("FPGAPATH=") + "/" + path;
     }
     if (UTlFile::FileExist(path) != VI_SUCCESS) {
-        // The test for the file records nothing: the status's message would
-        // name the file of whatever failed before. The refused open of the
-        // file sought last is the process's last file failure.
-        UTlFile(true).OpenRegularForReading(path, "rb");
+        UTlFile::RecordMissingFile(path);
         return MORVANE_ERROR_FILE_NOT_FOUND;
     }
     SetDirty();
