@@ -118,6 +118,9 @@ bool IS_InstrumentDDGen::IsChannelValid(int32_t channel)
 
 QString IS_InstrumentDDGen::ActivateStateMachine(int32_t kind)
 {
+    // As the digitizer's: the tests of the armed shot and of the machine
+    // active belong to the switch.
+    const std::lock_guard lock(MachineMutex());
     if (ActiveStateMachine() != nullptr && IsAcquisitionArmed()) {
         return Reply("info", IS_Status::Information,
                      QObject::tr("Instrument must be unlocked before changing a State Machine"));

@@ -428,7 +428,9 @@ QString IS_InstrumentIviScope::ActivateStateMachine(int32_t kind)
                                              ? static_cast<IS_StateMachineBase*>(m_liveMachine.get())
                                              : m_singleShotMachine.get();
     // The machine already active is no switch: the switch stops it, which
-    // would abort an armed shot or a live acquisition asked for again.
+    // would abort an armed shot or a live acquisition asked for again. The
+    // test belongs to the switch, as the digitizer's.
+    const std::lock_guard lock(MachineMutex());
     if (!known || (machine != nullptr && machine == ActiveStateMachine())) {
         return Reply("info", IS_Status::Information, QObject::tr("No need to change the State Machine"));
     }

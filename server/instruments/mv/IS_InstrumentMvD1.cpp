@@ -127,6 +127,10 @@ IS_InstrumentMvD1::~IS_InstrumentMvD1()
 
 QString IS_InstrumentMvD1::ActivateStateMachine(int32_t kind)
 {
+    // The test of the machine active belongs to the switch: a run from
+    // another thread that activated the machine meanwhile would otherwise
+    // have it switched to again, and its run stopped.
+    const std::lock_guard lock(MachineMutex());
     if ((kind != IS_Definitions::LiveStateMachine && kind != IS_Definitions::SingleShotStateMachine) ||
         IsStateMachineActive(kind)) {
         return NoChangeReply();

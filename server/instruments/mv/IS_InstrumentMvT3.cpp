@@ -107,6 +107,9 @@ IS_StateMachineBase* IS_InstrumentMvT3::MachineOfKind(int32_t kind) const
 
 QString IS_InstrumentMvT3::ActivateStateMachine(int32_t kind)
 {
+    // As the digitizer's: the test of the machine active belongs to the
+    // switch.
+    const std::lock_guard lock(MachineMutex());
     if (IsStateMachineActive(kind)) {
         return NoChangeReply();
     }

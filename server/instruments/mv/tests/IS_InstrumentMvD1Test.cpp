@@ -71,6 +71,28 @@ public:
     CallBeside beside;
 };
 
+// A digitizer whose test of the machine active holds beside another call,
+// which knocks as it runs.
+class HeldCheckKX823 : public IS_InstrumentMvD1
+{
+public:
+    using IS_InstrumentMvD1::IS_InstrumentMvD1;
+
+    bool IsStateMachineActive(int32_t kind) const override
+    {
+        const bool active = IS_InstrumentMvD1::IsStateMachineActive(kind);
+        beside.Hold();
+        return active;
+    }
+    QString Run(int32_t mode) override
+    {
+        beside.Knock(MachineMutex());
+        return IS_InstrumentMvD1::Run(mode);
+    }
+
+    mutable CallBeside beside;
+};
+
 int32_t StatusOf(const QString& reply)
 {
     const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("status=(-?\\d+)")).match(reply);
@@ -292,6 +314,27 @@ TEST_F(IS_InstrumentMvD1Test, AnUnlockFromAnotherThreadFollowsTheRunThatActivate
     EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (Normal Mode)\"]]"), reply);
     EXPECT_FALSE(unlockReply.contains(QLatin1String("error"))) << unlockReply.toStdString();
     EXPECT_TRUE(second.IsStateMachineActive(IS_Definitions::SingleShotStateMachine));
+}
+
+// A client's switch to the live machine while a normal run is given from
+// another thread: the switch and the run's activation take turns, and the
+// run goes on. The switch found the live machine inactive, and once the run
+// had activated it, switched to it again: it stopped the run nobody stopped
+// and answered "Activated the State Machine" for that.
+TEST_F(IS_InstrumentMvD1Test, ASwitchToTheMachineARunActivatesMeanwhileLeavesTheRunGoing)
+{
+    HeldCheckKX823 second(std::make_unique<IS_IdentityMv>(kx823->Handle(), 1));
+    ASSERT_TRUE(second.ActivateStateMachine(IS_Definitions::SingleShotStateMachine)
+                    .contains(QLatin1String("Activated the State Machine")));
+    QString switchReply;
+    QString runReply;
+    second.beside.Run([&] { switchReply = second.ActivateStateMachine(IS_Definitions::LiveStateMachine); },
+                      [&] { runReply = second.Run(IS_Definitions::RunNormal); });
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Activated the State Machine\"]]"), switchReply);
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (Normal Mode)\"]]"), runReply);
+    EXPECT_EQ(QStringLiteral("Normal Mode"), second.CommandName());
+    second.Stop();
+    EXPECT_TRUE(ActiveStateBecomes(second, "idle"));
 }
 
 // A run given right after a calibration (before the idle step began it, or
