@@ -153,7 +153,10 @@ QString IS_InstrumentDDGen::Run(int32_t mode)
 {
     // A shot still armed keeps its machine: the switch refuses with an
     // information, not an error. The client hears that refusal, not the
-    // "Running ()" of the shot's machine, which runs no live mode.
+    // "Running ()" of the shot's machine, which runs no live mode. The test
+    // and the run take the machines' lock once: a shot armed from another
+    // thread in between would take the run.
+    const std::lock_guard lock(MachineMutex());
     if (mode >= IS_Definitions::RunSingle && mode <= IS_Definitions::RunSingleShot) {
         const int32_t kind = mode >= IS_Definitions::RunRead ? IS_Definitions::SingleShotStateMachine
                                                              : IS_Definitions::LiveStateMachine;

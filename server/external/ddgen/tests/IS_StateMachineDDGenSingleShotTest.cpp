@@ -1,10 +1,15 @@
+#include "CallBeside.h"
 #include "DDGenFixture.h"
 #include "GftSimulatedDevice.h"
 #include "HeldAtState.h"
 #include "IS_Definitions.h"
+#include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
+#include "IS_InstrumentDDGen.h"
+#include "IS_InstrumentFactoryDDGen.h"
 #include "IS_InstrumentServer.h"
 #include "IS_InstrumentSettingsBase.h"
+#include "IS_ServerHooks.h"
 #include "IS_StateMachineBase.h"
 #include "IS_StateMachineDDGenSingleShot.h"
 #include "IS_Status.h"
@@ -35,6 +40,37 @@
 namespace {
 
 using Machine = IS_StateMachineBase;
+
+// A delay generator whose test of the machine active holds beside another
+// call, which knocks as it runs, and the detection that makes it.
+class HeldCheckDDGen : public IS_InstrumentDDGen
+{
+public:
+    using IS_InstrumentDDGen::IS_InstrumentDDGen;
+
+    bool IsStateMachineActive(int32_t kind) const override
+    {
+        const bool active = IS_InstrumentDDGen::IsStateMachineActive(kind);
+        beside.Hold();
+        return active;
+    }
+    QString Run(int32_t mode) override
+    {
+        beside.Knock(MachineMutex());
+        return IS_InstrumentDDGen::Run(mode);
+    }
+
+    mutable CallBeside beside;
+};
+
+class HeldCheckDDGenFactory : public IS_InstrumentFactoryDDGen
+{
+public:
+    std::unique_ptr<IS_InstrumentBase> CreateInstrument(std::unique_ptr<IS_IdentityBase> identity) override
+    {
+        return std::make_unique<HeldCheckDDGen>(std::move(identity));
+    }
+};
 
 class IS_StateMachineDDGenSingleShotTest : public DDGenFixture
 {
@@ -1046,4 +1082,34 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AShotGivenAsTheWaitEndsItsShotForASto
     EXPECT_EQ(machine.ErrorProperty(), QString());
     EXPECT_EQ(Instrument()->AcquisitionCount(), 1);
     EXPECT_FALSE(DelayFile().isEmpty());
+}
+
+// A shot given from another thread while a normal run has found the live
+// machine active: the run and the shot take turns, and the run is the live
+// machine's. The shot armed in between, and the run, refused the switch
+// back, was handed to the shot's machine, which answered "Running ()".
+TEST_F(IS_StateMachineDDGenSingleShotTest, AShotArmedWhileALiveRunFoundItsMachineLeavesTheRunToIt)
+{
+    IS_ServerHooks::SetFactoryMaker(IS_Definitions::DDGenClass,
+                                    [] { return std::make_unique<HeldCheckDDGenFactory>(); });
+    m_server->DetectInstruments();
+    auto* instrument = dynamic_cast<HeldCheckDDGen*>(Instrument());
+    ASSERT_NE(instrument, nullptr);
+    ASSERT_EQ(m_server->SetAttribute(0, QStringLiteral("rnDestination"), PathOf(QStringLiteral("data"))),
+              QString());
+    ASSERT_EQ(m_server->SetAttribute(0, QStringLiteral("rnExpName"), QStringLiteral("Exp1")), QString());
+    SelectOutputs({1, 3});
+    QString runReply;
+    QString shotReply;
+    bool armed = false;
+    instrument->beside.Run([&] { runReply = instrument->Run(IS_Definitions::RunNormal); },
+                           [&] {
+                               shotReply = instrument->Run(IS_Definitions::RunSingleShot);
+                               armed = Eventually([&] { return instrument->IsAcquisitionArmed(); });
+                           });
+    EXPECT_EQ(runReply, QStringLiteral("[info=[status=663554][msg=\"Running (Normal Mode)\"]]"));
+    EXPECT_EQ(shotReply, QStringLiteral("[info=[status=663554][msg=\"Running (SingleShot)\"]]"));
+    ASSERT_TRUE(armed);
+    GftSimulation::Trigger(Serial);
+    EXPECT_TRUE(WaitForIdle());
 }
