@@ -157,15 +157,53 @@ public:
     std::atomic<int> configurations = 0;
 };
 
+// A machine whose calibrations and finders hold beside another call as
+// they are taken, and then note whether it is the active machine.
+class HeldRequestMachine : public ScriptedStateMachine
+{
+public:
+    HeldRequestMachine(IS_InstrumentBase& instrument, CallBeside& beside)
+        : ScriptedStateMachine(instrument), m_beside(beside)
+    {}
+
+    QString Calibrate(bool fast) override
+    {
+        Taken();
+        return ScriptedStateMachine::Calibrate(fast);
+    }
+    QString InstrumentFinder(int32_t count) override
+    {
+        Taken();
+        return ScriptedStateMachine::InstrumentFinder(count);
+    }
+
+    // Whether every request was taken while the machine was active.
+    std::atomic<bool> takenActive = true;
+
+private:
+    void Taken()
+    {
+        m_beside.Hold();
+        if (m_instrument.ActiveStateMachine() != this) {
+            takenActive = false;
+        }
+    }
+
+    CallBeside& m_beside;
+};
+
 // An instrument with a live and a single-shot machine, which it switches
 // between as the digitizer does. A run's activation holds beside another
-// call once it made the run's machine the active one; a run or a switch
+// call once it made the run's machine the active one, and so do the
+// machines' calibrations and finders as they are taken; a run or a switch
 // knocks first.
 class TwoMachineInstrument : public ProbeInstrument
 {
 public:
     TwoMachineInstrument() { SetStateMachine(&live); }
     ~TwoMachineInstrument() override { SetStateMachine(&Machine()); }
+
+    QString InstrumentFinder(int32_t value) override { return IS_InstrumentBase::InstrumentFinder(value); }
 
     QString ActivateStateMachine(int32_t kind) override
     {
@@ -185,9 +223,9 @@ public:
         return ScriptedInstrument::Run(mode);
     }
 
-    ScriptedStateMachine live{*this};
-    ScriptedStateMachine single{*this};
     CallBeside beside;
+    HeldRequestMachine live{*this, beside};
+    HeldRequestMachine single{*this, beside};
 };
 
 } // namespace
@@ -509,5 +547,46 @@ TEST_F(IS_InstrumentServerThreadsTest, ARunKeepsTheMachineItActivatedWhileAnothe
         // machine and left its own active.
         EXPECT_EQ(&other, instrument.ActiveStateMachine());
         EXPECT_EQ(stops + 1, own.StopCount());
+    }
+}
+
+// A calibration (the server's queue starts it) or a finder asked for while
+// another client switches the machine: the request goes to the machine
+// active as it is taken, and the switch follows it. The request read the
+// active machine before the switch and was taken by that machine after it:
+// a calibration ran on a machine no longer active, beside the new one's
+// acquisitions, and a finder blinked where no stop of the instrument
+// reaches it.
+TEST_F(IS_InstrumentServerThreadsTest, ACalibrationOrFinderGoesToTheMachineActiveWhileAnotherCallSwitches)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<QString(IS_InstrumentBase&)> request;
+        const char* taken;
+    };
+    const std::vector<Case> cases = {
+        {"a calibration", [](IS_InstrumentBase& instrument) { return instrument.StartCalibration(false); },
+         "Calibrate 0"},
+        {"a finder", [](IS_InstrumentBase& instrument) { return instrument.InstrumentFinder(3); },
+         "InstrumentFinder 3"},
+    };
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        TwoMachineInstrument& instrument = AppendToServer<TwoMachineInstrument>();
+        const int32_t id = instrument.InstrumentId();
+        QString switchReply;
+        instrument.beside.Run(
+            [&] { entry.request(instrument); },
+            [&] { switchReply = server.SetActiveStateMachine(id, IS_Definitions::SingleShotStateMachine); });
+        EXPECT_TRUE(instrument.live.Calls().contains(QLatin1String(entry.taken)))
+            << instrument.live.Calls().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(instrument.live.takenActive);
+        // The switch came after the request: it stopped the machine that
+        // took it.
+        EXPECT_TRUE(switchReply.contains(QLatin1String("Activated"))) << switchReply.toStdString();
+        EXPECT_EQ(&instrument.single, instrument.ActiveStateMachine());
+        EXPECT_EQ(1, instrument.live.StopCount());
     }
 }

@@ -385,12 +385,18 @@ QString IS_InstrumentBase::AutoSetup(int32_t, int32_t)
 QString IS_InstrumentBase::StartCalibration(bool fast)
 {
     m_lastCalInError = 0;
+    // The machine read is the one that takes the request: a switch from
+    // another thread in between would leave it to a machine no longer
+    // active.
+    const std::lock_guard lock(m_machineMutex);
     IS_StateMachineBase* const machine = ActiveStateMachine();
     return machine != nullptr ? machine->Calibrate(fast) : QString();
 }
 
 QString IS_InstrumentBase::InstrumentFinder(int32_t value)
 {
+    // As a calibration's.
+    const std::lock_guard lock(m_machineMutex);
     IS_StateMachineBase* const machine = ActiveStateMachine();
     return machine != nullptr ? machine->InstrumentFinder(value) : QString();
 }
