@@ -168,6 +168,10 @@ QString IS_InstrumentMvD1::Unlock()
 
 QString IS_InstrumentMvD1::AutoSetup(int32_t mode, int32_t channel)
 {
+    // As a switch's test: a switch from another thread between the test
+    // and the auto-setup would leave the auto-setup, and the auto mode it
+    // goes on in, to a live machine no longer active.
+    const std::lock_guard lock(MachineMutex());
     if (!IsStateMachineActive(IS_Definitions::LiveStateMachine)) {
         return Reply("warning", IS_Status::AutoSetupOnlyLive,
                      QObject::tr("Auto Setup supported only in Live mode"));

@@ -72,7 +72,7 @@ public:
 };
 
 // A digitizer whose test of the machine active holds beside another call,
-// which knocks as it runs.
+// which knocks as it runs or switches.
 class HeldCheckKX823 : public IS_InstrumentMvD1
 {
 public:
@@ -88,6 +88,11 @@ public:
     {
         beside.Knock(MachineMutex());
         return IS_InstrumentMvD1::Run(mode);
+    }
+    QString ActivateStateMachine(int32_t kind) override
+    {
+        beside.Knock(MachineMutex());
+        return IS_InstrumentMvD1::ActivateStateMachine(kind);
     }
 
     mutable CallBeside beside;
@@ -333,6 +338,34 @@ TEST_F(IS_InstrumentMvD1Test, ASwitchToTheMachineARunActivatesMeanwhileLeavesThe
     EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Activated the State Machine\"]]"), switchReply);
     EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (Normal Mode)\"]]"), runReply);
     EXPECT_EQ(QStringLiteral("Normal Mode"), second.CommandName());
+    second.Stop();
+    EXPECT_TRUE(ActiveStateBecomes(second, "idle"));
+}
+
+// A client's switch to the single-shot machine while an auto-setup is
+// given from another thread: the switch follows the auto-setup and stops
+// it, and the live machine rests once the auto-setup ends. The auto-setup
+// found the live machine active before the switch and was given to it
+// after: the live machine, no longer active, went on in auto mode beside
+// the single-shot machine, and no switch back stopped it.
+TEST_F(IS_InstrumentMvD1Test, AnAutoSetupGivenAsTheMachineSwitchesEndsWithTheLiveMachineResting)
+{
+    HeldCheckKX823 second(std::make_unique<IS_IdentityMv>(kx823->Handle(), 1));
+    QString reply;
+    second.beside.Run([&] { reply = second.AutoSetup(0, 0); },
+                      [&] { second.ActivateStateMachine(IS_Definitions::SingleShotStateMachine); });
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Auto Setup done\"]]"), reply);
+    // Back to the live machine, refused or not, it rests.
+    second.ActivateStateMachine(IS_Definitions::LiveStateMachine);
+    ASSERT_TRUE(second.IsStateMachineActive(IS_Definitions::LiveStateMachine));
+    EXPECT_TRUE(MachineWaits::Eventually(
+        [&] {
+            return second.CommandName() == QLatin1String("Stop") &&
+                   second.ActiveStateMachine()->StateName(IS_StateMachineBase::CurrentState) ==
+                       QLatin1String("idle");
+        },
+        10000))
+        << second.CommandName().toStdString();
     second.Stop();
     EXPECT_TRUE(ActiveStateBecomes(second, "idle"));
 }
