@@ -1,7 +1,7 @@
-#include "CallBeside.h"
 #include "DDGenFixture.h"
 #include "GftSimulatedDevice.h"
 #include "HeldAtState.h"
+#include "HeldMachineCheck.h"
 #include "IS_Definitions.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
@@ -42,26 +42,8 @@ namespace {
 using Machine = IS_StateMachineBase;
 
 // A delay generator whose test of the machine active holds beside another
-// call, which knocks as it runs, and the detection that makes it.
-class HeldCheckDDGen : public IS_InstrumentDDGen
-{
-public:
-    using IS_InstrumentDDGen::IS_InstrumentDDGen;
-
-    bool IsStateMachineActive(int32_t kind) const override
-    {
-        const bool active = IS_InstrumentDDGen::IsStateMachineActive(kind);
-        beside.Hold();
-        return active;
-    }
-    QString Run(int32_t mode) override
-    {
-        beside.Knock(MachineMutex());
-        return IS_InstrumentDDGen::Run(mode);
-    }
-
-    mutable CallBeside beside;
-};
+// call, and the detection that makes it.
+using HeldCheckDDGen = HeldMachineCheck<IS_InstrumentDDGen>;
 
 class HeldCheckDDGenFactory : public IS_InstrumentFactoryDDGen
 {

@@ -1,4 +1,5 @@
 #include "CallBeside.h"
+#include "HeldMachineCheck.h"
 #include "IS_ChannelInfo.h"
 #include "IS_Definitions.h"
 #include "IS_IdentityMv.h"
@@ -71,32 +72,7 @@ public:
     CallBeside beside;
 };
 
-// A digitizer whose test of the machine active holds beside another call,
-// which knocks as it runs or switches.
-class HeldCheckKX823 : public IS_InstrumentMvD1
-{
-public:
-    using IS_InstrumentMvD1::IS_InstrumentMvD1;
-
-    bool IsStateMachineActive(int32_t kind) const override
-    {
-        const bool active = IS_InstrumentMvD1::IsStateMachineActive(kind);
-        beside.Hold();
-        return active;
-    }
-    QString Run(int32_t mode) override
-    {
-        beside.Knock(MachineMutex());
-        return IS_InstrumentMvD1::Run(mode);
-    }
-    QString ActivateStateMachine(int32_t kind) override
-    {
-        beside.Knock(MachineMutex());
-        return IS_InstrumentMvD1::ActivateStateMachine(kind);
-    }
-
-    mutable CallBeside beside;
-};
+using HeldCheckKX823 = HeldMachineCheck<IS_InstrumentMvD1>;
 
 int32_t StatusOf(const QString& reply)
 {
