@@ -24,6 +24,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -446,6 +447,17 @@ void MVP_FileStorageHDF5::Close()
                 H5Dcreate_anon(m_file, H5T_STD_U8LE, scalar.Id(), creation.Id(), H5P_DEFAULT), H5Dclose);
         }
     }
+    // The writers reserve the file's blocks ahead of what HDF5 writes:
+    // those past the file's end are given back (a truncation to its size)
+    // before the file's last writes, which may fail as the dataset above
+    // allows.
+    const int descriptor = m_written ? MVP_Hdf5Writer::Descriptor(m_file) : -1;
+    struct stat status
+    {
+    };
+    if (descriptor >= 0 && ::fstat(descriptor, &status) == 0) {
+        static_cast<void>(::ftruncate(descriptor, status.st_size));
+    }
     if (H5Fclose(m_file) < 0) {
         m_closeFailed = true;
     }
@@ -458,14 +470,21 @@ void MVP_FileStorageHDF5::Close()
 QString MVP_FileStorageHDF5::Finish()
 {
     Close();
-    return m_closeFailed ? ErrorText(MVP_StorageStatus::FileCorrupted,
-                                     QStringLiteral("Cannot write %1").arg(QFileInfo(FileName()).fileName()))
-                         : QString();
+    return m_closeFailed ? Unwritable() : QString();
+}
+
+QString MVP_FileStorageHDF5::Unwritable() const
+{
+    return ErrorText(MVP_StorageStatus::FileCorrupted,
+                     QStringLiteral("Cannot write %1").arg(QFileInfo(FileName()).fileName()));
 }
 
 QString MVP_FileStorageHDF5::WriteHeader(const QString& serialNumber, int nbrChannels, int nbrAcquisitions,
                                          const TraceMetaData& descriptor)
 {
+    if (m_lost) {
+        return Unwritable();
+    }
     MVP_Hdf5Writer writer(m_file);
     MVP_Hdf5Handle header = CreateHeader(writer, FileName());
     writer.UInt32(header, "nAcquisitions", nbrAcquisitions);
@@ -491,6 +510,9 @@ QString MVP_FileStorageHDF5::WriteHeader(const QString& serialNumber, int nbrCha
 
 QString MVP_FileStorageHDF5::WriteChannelHeader(int channel, const TraceMetaData& descriptor)
 {
+    if (m_lost) {
+        return Unwritable();
+    }
     MVP_Hdf5Writer writer(m_file);
     const QString path = QStringLiteral("/Header/Instrument/Channel.ch%1").arg(channel);
     MVP_Hdf5Handle group = writer.CreateGroup(path);
@@ -519,6 +541,9 @@ QString MVP_FileStorageHDF5::WriteAcquisition(int acquisition, int channel, cons
             MVP_StorageStatus::FileCorrupted,
             QStringLiteral("Cannot write /Acquisition.%1: negative count or no buffers").arg(acquisition));
     }
+    if (m_lost) {
+        return Unwritable();
+    }
     MVP_Hdf5Writer writer(m_file);
     const QString path = QStringLiteral("/Acquisition.%1").arg(acquisition);
     MVP_Hdf5Handle group;
@@ -536,6 +561,9 @@ QString MVP_FileStorageHDF5::WriteAcquisition(int acquisition, int channel, cons
 
 QString MVP_FileStorageHDF5::CreateAcquisitionGroups(int count)
 {
+    if (m_lost) {
+        return Unwritable();
+    }
     MVP_Hdf5Writer writer(m_file);
     for (int acquisition = 1; acquisition <= count && !writer.Failed(); ++acquisition) {
         const QString path = QStringLiteral("/Acquisition.%1").arg(acquisition);
@@ -557,6 +585,9 @@ QString MVP_FileStorageHDF5::WriteAcquisitionChannel(int acquisition, int channe
             MVP_StorageStatus::FileCorrupted,
             QStringLiteral("Cannot write /Acquisition.%1: negative count or no buffers").arg(acquisition));
     }
+    if (m_lost) {
+        return Unwritable();
+    }
     MVP_Hdf5Writer writer(m_file);
     const QString path = QStringLiteral("/Acquisition.%1").arg(acquisition);
     MVP_Hdf5Handle group = writer.OpenGroup(path);
@@ -571,7 +602,7 @@ QString MVP_FileStorageHDF5::WriteAcquisitionChannel(int acquisition, int channe
 int32_t MVP_FileStorageHDF5::WriteTimeData(const MVP_TimeDataRecord& record)
 {
     if (record.nbChannels < 0 || record.nbChannels > MVP_TimeDataRecord::MaxChannels ||
-        record.startCount < 0) {
+        record.startCount < 0 || m_lost) {
         return MVP_StorageStatus::FileCorrupted;
     }
     MVP_Hdf5Writer writer(m_file);
@@ -628,13 +659,13 @@ int32_t MVP_FileStorageHDF5::WriteTimeData(const MVP_TimeDataRecord& record)
         writer.Close(dataset, acquisition, name);
         writer.Close(acquisition, acquisitionPath);
     }
-    return writer.Failed() ? MVP_StorageStatus::FileCorrupted : MVP_StorageStatus::Success;
+    return Status(writer);
 }
 
 int32_t MVP_FileStorageHDF5::WriteDelaySettings(const MVP_DelaySettingsRecord& record)
 {
     if (record.nbChannelRecords < 0 ||
-        static_cast<size_t>(record.nbChannelRecords) > record.channels.size()) {
+        static_cast<size_t>(record.nbChannelRecords) > record.channels.size() || m_lost) {
         return MVP_StorageStatus::FileCorrupted;
     }
     MVP_Hdf5Writer writer(m_file);
@@ -665,7 +696,7 @@ int32_t MVP_FileStorageHDF5::WriteDelaySettings(const MVP_DelaySettingsRecord& r
         writer.Double(group, "delay", channel.delay);
         writer.Close(group, path);
     }
-    return writer.Failed() ? MVP_StorageStatus::FileCorrupted : MVP_StorageStatus::Success;
+    return Status(writer);
 }
 
 QString MVP_FileStorageHDF5::ReadChannelHeader(int channel, bool byIndex, QString& traceId,
@@ -880,14 +911,10 @@ void MVP_FileStorageHDF5::KeepFromStartedPrograms(hid_t file)
     if (file < 0) {
         return;
     }
-    // Only the default driver's handle is a descriptor.
-    const MVP_Hdf5Handle access(H5Fget_access_plist(file), H5Pclose);
-    void* handle = nullptr;
-    if (!access.IsValid() || H5Pget_driver(access.Id()) != H5FD_SEC2 ||
-        H5Fget_vfd_handle(file, access.Id(), &handle) < 0 || handle == nullptr) {
+    const int descriptor = MVP_Hdf5Writer::Descriptor(file);
+    if (descriptor < 0) {
         return;
     }
-    const int descriptor = *static_cast<const int*>(handle);
     const int flags = ::fcntl(descriptor, F_GETFD);
     if (flags >= 0) {
         ::fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC);
@@ -976,9 +1003,16 @@ int32_t MVP_FileStorageHDF5::ReadStringAttribute(hid_t location, const char* nam
     return 0;
 }
 
-QString MVP_FileStorageHDF5::Failure(const MVP_Hdf5Writer& writer) const
+QString MVP_FileStorageHDF5::Failure(const MVP_Hdf5Writer& writer)
 {
+    m_lost = m_lost || writer.Lost();
     return writer.Failed() ? ErrorText(MVP_StorageStatus::FileCorrupted, writer.Failure()) : QString();
+}
+
+int32_t MVP_FileStorageHDF5::Status(const MVP_Hdf5Writer& writer)
+{
+    m_lost = m_lost || writer.Lost();
+    return writer.Failed() ? MVP_StorageStatus::FileCorrupted : MVP_StorageStatus::Success;
 }
 
 void MVP_FileStorageHDF5::WriteDate(MVP_Hdf5Writer& writer, const MVP_Hdf5Handle& group,

@@ -92,7 +92,13 @@ public:
     static void KeepFromStartedPrograms(hid_t file);
 
 private:
-    QString Failure(const MVP_Hdf5Writer& writer) const;
+    // The writer's error text, or its status, noting a file that refused
+    // what it wrote: every later write of it then fails untried, as HDF5
+    // would refuse them at the disk.
+    QString Failure(const MVP_Hdf5Writer& writer);
+    int32_t Status(const MVP_Hdf5Writer& writer);
+    // "Cannot write <file name>".
+    QString Unwritable() const;
     void WriteDate(MVP_Hdf5Writer& writer, const MVP_Hdf5Handle& group, const TraceMetaData& descriptor);
     void WriteSegments(MVP_Hdf5Writer& writer, const MVP_Hdf5Handle& group, int acquisition, int channel,
                        const TraceMetaData& descriptor, const MVP_SegmentEntry* entries,
@@ -106,4 +112,5 @@ private:
     // A created file is written out at its close.
     bool m_written = false;
     bool m_closeFailed = false;
+    bool m_lost = false;
 };

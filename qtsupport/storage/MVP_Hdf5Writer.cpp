@@ -2,10 +2,90 @@
 
 #include <hdf5.h>
 
+#include <cerrno>
 #include <limits>
 #include <vector>
 
-MVP_Hdf5Writer::MVP_Hdf5Writer(hid_t file) : m_file(file) {}
+#include <fcntl.h>
+#include <sys/resource.h>
+
+namespace {
+
+uint64_t FileSizeLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return std::numeric_limits<uint64_t>::max();
+    }
+    return limit.rlim_cur;
+}
+
+} // namespace
+
+MVP_Hdf5Writer::MVP_Hdf5Writer(hid_t file) : m_file(file), m_sizeLimit(FileSizeLimit()) {}
+
+int MVP_Hdf5Writer::Descriptor(hid_t file)
+{
+    const MVP_Hdf5Handle access(H5Fget_access_plist(file), H5Pclose);
+    void* handle = nullptr;
+    if (!access.IsValid() || H5Pget_driver(access.Id()) != H5FD_SEC2 ||
+        H5Fget_vfd_handle(file, access.Id(), &handle) < 0 || handle == nullptr) {
+        return -1;
+    }
+    return *static_cast<const int*>(handle);
+}
+
+// Every block HDF5 writes lies below the end of what it has placed in the
+// file: where the file may grow that far and the disk has reserved the
+// blocks up to there (which leaves the file's size and bytes as they are),
+// no write of a close can fail. The blocks are reserved a step ahead, as
+// one call for each segment would cost a third of the write; the storage
+// gives back those past the file's end when it closes the file. A disk
+// that cannot reserve blocks is not asked.
+bool MVP_Hdf5Writer::HasRoom()
+{
+    haddr_t end = 0;
+    if (H5Fget_eoa(m_file, &end) < 0) {
+        return true;
+    }
+    if (end > m_sizeLimit) {
+        return false;
+    }
+    if (end <= m_reserved) {
+        return true;
+    }
+    if (m_descriptor == -2) {
+        m_descriptor = Descriptor(m_file);
+    }
+    if (m_descriptor < 0) {
+        m_reserved = end;
+        return true;
+    }
+    for (const uint64_t ahead : {ReserveAhead, uint64_t{0}}) {
+        int reserved = 0;
+        do {
+            reserved = ::fallocate(m_descriptor, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(m_reserved),
+                                   static_cast<off_t>(end + ahead - m_reserved));
+        } while (reserved != 0 && errno == EINTR);
+        if (reserved == 0 || errno == EOPNOTSUPP || errno == ENOSYS) {
+            m_reserved = reserved == 0 ? end + ahead : end;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MVP_Hdf5Writer::Closed(MVP_Hdf5Handle& object, hid_t location, const QString& name)
+{
+    bool written = true;
+    if (object.IsValid() && !HasRoom()) {
+        H5Ldelete(location, name.toLatin1().constData(), H5P_DEFAULT);
+        written = false;
+    }
+    written = object.CloseChecked() && written;
+    m_lost = m_lost || !written;
+    return written;
+}
 
 MVP_Hdf5Handle MVP_Hdf5Writer::Untimed(hid_t propertyClass)
 {
@@ -44,14 +124,14 @@ void MVP_Hdf5Writer::Fail(const QString& failure)
 
 void MVP_Hdf5Writer::Close(MVP_Hdf5Handle& object, const QString& path)
 {
-    if (!object.CloseChecked()) {
+    if (!Closed(object, m_file, path)) {
         Fail(QStringLiteral("Cannot write %1").arg(path));
     }
 }
 
 void MVP_Hdf5Writer::Close(MVP_Hdf5Handle& member, const MVP_Hdf5Handle& group, const QString& name)
 {
-    if (!member.CloseChecked()) {
+    if (!Closed(member, group.Id(), name)) {
         Fail(QStringLiteral("Cannot write %1/%2").arg(NameOf(group), name));
     }
 }
@@ -158,8 +238,14 @@ MVP_Hdf5Handle MVP_Hdf5Writer::WriteColumn(const MVP_Hdf5Handle& group, const QS
                                             H5P_DEFAULT),
                                  H5Dclose);
     }
-    if (!dataset.IsValid() || H5Dwrite(dataset.Id(), memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0) {
+    if (!dataset.IsValid()) {
         Fail(QStringLiteral("Cannot write %1/%2").arg(NameOf(group), name));
+        return {};
+    }
+    if (H5Dwrite(dataset.Id(), memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0) {
+        Close(dataset, group, name);
+        Fail(QStringLiteral("Cannot write %1/%2").arg(NameOf(group), name));
+        m_lost = true;
         return {};
     }
     return dataset;

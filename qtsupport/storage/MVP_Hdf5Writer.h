@@ -25,9 +25,22 @@ public:
     // Marks a failure found by the caller.
     void Fail(const QString& failure);
 
+    // Whether the file itself refused what the writer wrote (a close
+    // failed, or the disk has no room for what a close writes): nothing
+    // more should be written to it.
+    bool Lost() const { return m_lost; }
+
     // Closes a group or dataset the writer made: the file is written with
     // eviction at close, so this is where its header goes to the disk, and
     // a refusal fails the write naming the object by its path.
+    //
+    // HDF5 keeps a group whose close failed half taken down and touches it
+    // again at its own clean-up, once the file is gone, which crashes the
+    // process; and after the first failed write it refuses every later
+    // flush of the file, so that a group open over a dataset whose close
+    // failed cannot close either. So an object closes only where the disk
+    // holds all that HDF5 placed in the file; otherwise it is unlinked
+    // first, and its close drops it unwritten.
     void Close(MVP_Hdf5Handle& object, const QString& path);
     // The same for a member of a group that is still open, named in a
     // failure as WriteColumn names it.
@@ -56,19 +69,35 @@ public:
     // A creation property list of the class (a file's, a group's, a
     // dataset's) that records no object times; invalid when HDF5 refuses.
     static MVP_Hdf5Handle Untimed(hid_t propertyClass);
+    // The descriptor HDF5 writes an open file through; -1 where the file's
+    // driver is not the default one, whose handle alone is a descriptor.
+    static int Descriptor(hid_t file);
 
 private:
     void Attribute(const MVP_Hdf5Handle& object, const char* name, hid_t fileType, hid_t memoryType,
                    const void* value);
     static QString NameOf(const MVP_Hdf5Handle& object);
+    bool HasRoom();
+    // Closes the object named so at the location, unlinked first where the
+    // disk has no room for it; false when it was not written.
+    bool Closed(MVP_Hdf5Handle& object, hid_t location, const QString& name);
     static MVP_Hdf5Handle& Creation(MVP_Hdf5Handle& held, hid_t propertyClass);
     const MVP_Hdf5Handle& CompactCreation();
 
     // Well below the 64 KB a dataset's header can hold.
     static constexpr size_t CompactBytes = 16 * 1024;
+    // How far past what HDF5 placed in the file its blocks are reserved.
+    static constexpr uint64_t ReserveAhead = 1024 * 1024;
 
     hid_t m_file;
     QString m_failure;
+    bool m_lost = false;
+    // The end of the file's blocks reserved on the disk so far, the size
+    // the process may give a file, and the file's descriptor (-2 before
+    // it is looked up).
+    uint64_t m_reserved = 0;
+    uint64_t m_sizeLimit;
+    int m_descriptor = -2;
     // The space of every attribute, made once: a writer states thousands.
     MVP_Hdf5Handle m_scalar;
     // The creation lists of groups and datasets, made once each.

@@ -1103,15 +1103,20 @@ int UnreportedLossesOfEveryKind()
 } // namespace
 
 // Where a file may grow only so far, as on a full disk, HDF5 refuses the
-// writes it makes when an object, or the file, closes. HDF5 crashes at the
-// exit of a process in which the close of a file failed, so the writes run
-// in a child process that ends without HDF5's clean-up.
+// writes it makes when an object, or the file, closes. The writes run in a
+// child process, which ends with HDF5's clean-up: after every one of them
+// HDF5 holds nothing that its end would trip over.
 TEST(MVP_FileStorageHDF5, AFileThatDoesNotReachTheDiskIsReportedFailed)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const ChildTempFolder childTemp;
     ASSERT_TRUE(childTemp.IsValid());
-    EXPECT_EXIT(std::_Exit(UnreportedLossesOfEveryKind() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            const int unreported = UnreportedLossesOfEveryKind();
+            std::_Exit(H5close() >= 0 && unreported == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 namespace {
@@ -1170,6 +1175,129 @@ TEST(MVP_FileStorageHDF5, HDF5EndsCleanlyAfterTheCloseOfAFileFailed)
             std::_Exit(H5close() >= 0 && unreported == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Where an object of a written file begins: its header, or the samples of
+// a dataset that lie beside it; 0 where the file has no such object.
+uint64_t AddressIn(const QString& path, const char* object, bool samples)
+{
+    const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    haddr_t address = 0;
+    if (samples) {
+        const hid_t dataset = H5Dopen2(file, object, H5P_DEFAULT);
+        address = H5Dget_offset(dataset);
+        H5Dclose(dataset);
+    } else {
+        H5O_info_t info{};
+        if (H5Oget_info_by_name2(file, object, &info, H5O_INFO_BASIC, H5P_DEFAULT) >= 0) {
+            address = info.addr;
+        }
+    }
+    H5Fclose(file);
+    return address == HADDR_UNDEF ? 0 : address;
+}
+
+// The steps of a whole digitizer file of one acquisition, each giving its
+// error text, the file's close last.
+QStringList WriteSteps(const DigitizerTestFile& file, const QString& path)
+{
+    MVP_FileStorageHDF5 storage(path, true);
+    QStringList texts{storage.WriteHeader(QStringLiteral("SN1234"), static_cast<int>(file.channels.size()), 1,
+                                          file.Descriptor(file.channels.front(), 1))};
+    for (const int channel : file.channels) {
+        texts << storage.WriteChannelHeader(channel, file.Descriptor(channel, 1));
+    }
+    for (const int channel : file.channels) {
+        texts << file.WriteChannel(storage, 1, channel);
+    }
+    return texts << storage.Finish();
+}
+
+// Where the file may grow only to one byte into the object, as on a disk
+// that fills there: the step writing the object, or one before it, reports
+// the failure (the disk may lack the room HDF5 set aside for the object
+// before the object comes) and every write step after it too, a complete
+// file written before into the same folder keeps its bytes, and HDF5 then
+// ends as a host's tear-down and HDF5's exit handler end it. The exit code
+// tells what failed; a crash ends the process otherwise.
+int RefusedAt(const DigitizerTestFile& file, const char* object, bool samples, int step)
+{
+    const TestFolder folder;
+    const QString earlier = folder.PathOf(QStringLiteral("earlier.h5"));
+    WriteSteps(file, earlier);
+    QFile earlierFile(earlier);
+    const QByteArray bytes = earlierFile.open(QIODevice::ReadOnly) ? earlierFile.readAll() : QByteArray();
+    earlierFile.close();
+    const uint64_t address = AddressIn(earlier, object, samples);
+    if (bytes.isEmpty() || address == 0) {
+        return 4;
+    }
+    const QStringList texts = UnderFileSizeLimit(static_cast<rlim_t>(address + 1), [&] {
+        return WriteSteps(file, folder.PathOf(QStringLiteral("refused.h5")));
+    });
+    const auto failed =
+        std::find_if(texts.begin(), texts.end(), [](const QString& text) { return !text.isEmpty(); });
+    std::cerr << object << " cut at " << address + 1 << ": step " << (failed - texts.begin()) << " "
+              << (failed == texts.end() ? std::string() : failed->toStdString()) << "\n";
+    int result = 0;
+    if (failed - texts.begin() > step) {
+        result = 1;
+    } else if (std::any_of(failed, texts.end() - 1, [](const QString& text) { return text.isEmpty(); })) {
+        result = 2;
+    }
+    earlierFile.open(QIODevice::ReadOnly);
+    if (earlierFile.readAll() != bytes) {
+        result = 3;
+    }
+    return H5close() < 0 ? 5 : result;
+}
+
+} // namespace
+
+// A file that fills the disk while an object of it is written out: HDF5
+// keeps a group whose close failed half taken down, and refuses every
+// flush of the file after the first failed one, so that a group open over
+// a segment whose close failed cannot close either; its clean-up then
+// touched the group after the file was gone and crashed, at a host's
+// tear-down or at the exit of the process. Each kind of object is cut off
+// in turn, in a child process that closes HDF5 and exits.
+TEST(MVP_FileStorageHDF5, HDF5EndsCleanlyAfterAnyObjectOfAFileFoundTheDiskFull)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    DigitizerTestFile compact;
+    compact.channels = {1, 2};
+    compact.acquisitions = 1;
+    compact.segments = 4;
+    compact.samples = 500;
+    DigitizerTestFile beside = compact;
+    beside.samples = 12000;
+    // The steps: the header, the channel headers, the channels' segments.
+    struct Case
+    {
+        const char* kind;
+        const DigitizerTestFile& file;
+        const char* object;
+        bool samples;
+        int step;
+    };
+    const Case cases[] = {
+        {"file header", compact, "/Header", false, 0},
+        {"run parameters", compact, "/Header/RunParameters", false, 0},
+        {"channel header", compact, "/Header/Instrument/Channel.ch2", false, 2},
+        {"acquisition group", compact, "/Acquisition.1", false, 3},
+        {"segment in its header", compact, "/Acquisition.1/Segment.1.ch1.1", false, 3},
+        {"segment data", beside, "/Acquisition.1/Segment.1.ch1.0", true, 3},
+        {"segment attributes", beside, "/Acquisition.1/Segment.1.ch1.2", false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EXIT(std::_Exit(RefusedAt(c.file, c.object, c.samples, c.step)), ::testing::ExitedWithCode(0),
+                    "");
+    }
 }
 
 namespace {
