@@ -5,6 +5,7 @@
 #include "MissingTool.h"
 #include "MvISl5.h"
 #include "ThreadEndingInside.h"
+#include "UnderThreadSanitizer.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -161,6 +162,12 @@ TEST_F(IC_mainNoApplicationTest, ADeadStandardErrorDoesNotEndTheHostThatGetsAnAp
 // calling the library from its other threads.
 TEST_F(IC_mainNoApplicationTest, AThreadThatEndsInsideACallEndsAlone)
 {
+    if (underThreadSanitizer) {
+        GTEST_SKIP() << "ThreadSanitizer ignores what Qt's libraries do inside the calls they make, and a "
+                        "thread that ends inside one (the cancellation served at Qt's read of the "
+                        "settings) ends with that ignore still on, which its run time ends the "
+                        "process for";
+    }
     const auto scenario = [this] {
         int argc = 1;
         char name[] = "host";
