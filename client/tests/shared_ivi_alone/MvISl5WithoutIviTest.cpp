@@ -3,6 +3,7 @@
 #include "IS_Definitions.h"
 #include "IviScopeHome.h"
 #include "MvISl5.h"
+#include "UnderThreadSanitizer.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,11 @@ QString LibraryFolder()
 // server starts all the same.
 TEST(MvISl5WithoutIviTest, WithoutTheIviLibrariesNoScopeJoins)
 {
+    if (underThreadSanitizer) {
+        GTEST_SKIP() << "ThreadSanitizer's own dlopen makes this program the one that loads: a library "
+                        "named without a folder is then sought on the program's run path, where the "
+                        "client library's build folder holds the IVI stand-in";
+    }
     const QString folder = LibraryFolder();
     for (const char* library : {"libivi.so", "libniivi.so", "libIviScope.so"}) {
         ASSERT_FALSE(QFile::exists(QDir(folder).filePath(QLatin1String(library))))
