@@ -2282,12 +2282,25 @@ TEST_F(IS_StorageLiveRunTest, InstrumentsClearedFromInsideEachCallOfARunGoOnceTh
             std::atomic<bool> fired{false};
             std::atomic<bool> answered{false};
             std::atomic<bool> launched{false};
+            // The test's own run goes to the instrument straight, not through
+            // the server, which waits only for the calls it was given: the
+            // clearing must not take the instrument while the run still
+            // returns from it.
+            std::atomic<bool> runReturned{false};
+            const std::thread::id runner = std::this_thread::get_id();
             std::thread requester;
             const bool driverCall = std::strncmp(call, "Morvn", 5) == 0;
             const std::function<void(const char*)> inside = [&](const char* function) {
                 if (!armed || std::strcmp(function, call) != 0 ||
                     (!driverCall && QThread::currentThread() != storage.get()) || fired.exchange(true)) {
                     return;
+                }
+                if (std::this_thread::get_id() != runner) {
+                    QElapsedTimer returning;
+                    returning.start();
+                    while (!runReturned && returning.elapsed() < 10000) {
+                        QThread::msleep(1);
+                    }
                 }
                 requester = std::thread([&] {
                     server->ClearInstruments();
@@ -2328,6 +2341,7 @@ TEST_F(IS_StorageLiveRunTest, InstrumentsClearedFromInsideEachCallOfARunGoOnceTh
             armed = true;
             ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
             kx823->Run(2);
+            runReturned = true;
             ASSERT_TRUE(Eventually([&] { return fired.load(); })) << "the call never came";
             ASSERT_TRUE(Eventually([&] { return answered.load() && launched.load(); }));
             requester.join();
