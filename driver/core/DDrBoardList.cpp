@@ -86,14 +86,15 @@ DDrStatus DDrBoardList::Create(DDrDevice& device, DDrInstrId& /*identifier*/, co
         return MORVANE_ERROR_OUT_OF_MEMORY;
     }
     // The board is the list's once its entry is made; an entry that finds no
-    // memory takes the board with it.
+    // memory takes the board with it, and so does its log line, written
+    // before the entry: once listed, the board goes out to the caller.
     std::unique_ptr<DDrBoard> made(board);
+    DDrLogDDrManager("Created PHYSICAL instrument with deviceId: 0x%x (%s, sn%s)\n", deviceNb,
+                     desc->GetIdentifier().c_str(), desc->GetSerial().c_str());
     const auto entry = m_boards.try_emplace(device.GetDeviceNb(), nullptr).first;
     delete entry->second;
     entry->second = made.release();
     ++m_count;
-    DDrLogDDrManager("Created PHYSICAL instrument with deviceId: 0x%x (%s, sn%s)\n", deviceNb,
-                     desc->GetIdentifier().c_str(), desc->GetSerial().c_str());
     out = board;
     return status;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "DDrBoardList.h"
@@ -297,37 +298,79 @@ TEST_F(BoardBase, ListKeysBoardsByDeviceNumber)
     EXPECT_EQ(0, list.GetSize());
 }
 
+// The manager's log lines go to a callback that keeps nothing while the
+// object lives, as a user who switched that log on would have them.
+class ManagerLogOn
+{
+public:
+    ManagerLogOn()
+    {
+        DDrIOInterface* const io = DDrIOInterface::Get();
+        for (Switch& held : m_switches) {
+            io->GetAttrLong(0, held.name, &held.before);
+            io->SetAttrLong(0, held.name, 1, false);
+        }
+        io->SetAttrCallBackString(0, "logMvDrv4File", &Ignore, nullptr);
+    }
+    ~ManagerLogOn()
+    {
+        DDrIOInterface* const io = DDrIOInterface::Get();
+        io->SetAttrCallBackString(0, "logMvDrv4File", nullptr, nullptr);
+        for (const Switch& held : m_switches) {
+            io->SetAttrLong(0, held.name, held.before, false);
+        }
+    }
+    ManagerLogOn(const ManagerLogOn&) = delete;
+    ManagerLogOn& operator=(const ManagerLogOn&) = delete;
+
+private:
+    struct Switch
+    {
+        const char* name;
+        int32_t before;
+    };
+
+    static ViInt32 Ignore(const MvAttrDescStruct*, void*, ViConstString) { return 0; }
+
+    Switch m_switches[2] = {{"logTRcManagerEnabled", 0}, {"logMvDrv4CallBackEnabled", 0}};
+};
+
 // A board that the list finds no memory for goes with the failure: none is
 // listed, none is left unfreed (LeakSanitizer at exit), and the list takes
-// the board once memory is there.
+// the board once memory is there. The same holds with the manager's log on,
+// whose line of the made board finds no memory as well.
 TEST_F(BoardBase, ABoardTheListFindsNoMemoryForGoesWithTheFailure)
 {
     TestDevice* const device = TestFamilies::AddModule("KX823", 1, 1, 1, "VISA::A");
     DDrInstrId unused;
-    long number = 1;
-    for (;; ++number) {
-        DDrBoardList list;
-        DDrBoard* board = nullptr;
-        bool thrown = false;
-        {
-            const failing_allocations::FailingAllocations failing(number);
-            try {
-                list.Create(*device, unused, m_ini, m_geoMap, board);
-            } catch (const std::bad_alloc&) {
-                thrown = true;
+    for (const bool logged : {false, true}) {
+        SCOPED_TRACE(logged ? "manager log on" : "manager log off");
+        const std::optional<ManagerLogOn> log = logged ? std::make_optional<ManagerLogOn>() : std::nullopt;
+        long number = 1;
+        for (;; ++number) {
+            DDrBoardList list;
+            DDrBoard* board = nullptr;
+            bool thrown = false;
+            {
+                const failing_allocations::FailingAllocations failing(number);
+                try {
+                    list.Create(*device, unused, m_ini, m_geoMap, board);
+                } catch (const std::bad_alloc&) {
+                    thrown = true;
+                }
             }
-        }
-        if (!failing_allocations::failed) {
+            if (!failing_allocations::failed) {
+                list.DestroyAll();
+                break;
+            }
+            EXPECT_TRUE(thrown) << "allocation " << number;
+            EXPECT_EQ(nullptr, board) << "allocation " << number;
+            EXPECT_EQ(0, list.GetSize()) << "allocation " << number;
+            EXPECT_EQ(0, list.GetCount()) << "allocation " << number;
             list.DestroyAll();
-            break;
         }
-        EXPECT_TRUE(thrown) << "allocation " << number;
-        EXPECT_EQ(nullptr, board) << "allocation " << number;
-        EXPECT_EQ(0, list.GetSize()) << "allocation " << number;
-        EXPECT_EQ(0, list.GetCount()) << "allocation " << number;
-        list.DestroyAll();
+        EXPECT_GT(number, 1);
     }
-    EXPECT_GT(number, 1);
     DDrBoardList list;
     DDrBoard* board = nullptr;
     ASSERT_EQ(0, list.Create(*device, unused, m_ini, m_geoMap, board).GetCode());
