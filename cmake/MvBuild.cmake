@@ -632,7 +632,10 @@ endfunction()
 # include path by level, joins the folders into MvDrvInternal (which shows
 # every folder to the tests, the test doubles and the benchmarks) and makes
 # the test executables. Test doubles of the driver live in the MvDrvTesting
-# library (driver/testing/), linked only into the test executables.
+# library (driver/testing/), linked only into the test executables; each
+# executable also gets the tests' environment (driver/testing/environment/),
+# which registers itself when the program starts and so is compiled in
+# rather than taken from a library.
 function(mv_finish_driver_modules)
   get_property(modules GLOBAL PROPERTY MV_DRIVER_MODULES)
   set(objects)
@@ -668,7 +671,8 @@ function(mv_finish_driver_modules)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/tests/*.cpp)
     if(tests)
       string(REPLACE "/" "" name ${folder})
-      mv_add_test_module(MvDrv${name}Tests LABELS ${label} SOURCES ${tests} SHARDS ${shards}
+      mv_add_test_module(MvDrv${name}Tests LABELS ${label} SHARDS ${shards}
+        SOURCES ${tests} ${CMAKE_CURRENT_SOURCE_DIR}/testing/environment/DriverTestEnvironment.cpp
         LIBRARIES MvDrvInternal ${test_support} MvFoundationTesting)
     endif()
   endforeach()
