@@ -1,10 +1,11 @@
 // Waveform files in HDF5: one acquisition of 4 channels × 1000 segments ×
 // 1000 16-bit samples written and read back through the storage, in MB/s of
-// samples, each beside a plain sequential write of the same bytes to a file
-// of the same folder, timed in the same iteration. Baseline: that raw
-// write, one write call per segment. Beside the wall-time ratio, the ratio of
-// the process's CPU times ("cpu_ratio_to_raw_write"), which the share of a
-// loaded machine that other programs take does not move.
+// samples (and small acquisitions added to a large file, below), each beside
+// a plain sequential write of the same bytes to a file of the same folder,
+// timed in the same iteration. Baseline: that raw write, one write call per
+// segment. Beside the wall-time ratio, the ratio of the process's CPU times
+// ("cpu_ratio_to_raw_write"), which the share of a loaded machine that other
+// programs take does not move.
 #include <benchmark/benchmark.h>
 
 #include "MVP_FileStorageHDF5.h"
@@ -74,7 +75,10 @@ public:
     }
     ~Acquisition() { std::filesystem::remove_all(m_folder); }
 
-    QString HdfPath() const { return QString::fromStdString(m_folder + "/acquisition.h5"); }
+    QString HdfPath() const { return PathIn("acquisition.h5"); }
+    // A file of the folder.
+    QString PathIn(const char* name) const { return QString::fromStdString(m_folder + "/" + name); }
+    const TraceMetaData& Descriptor() const { return m_descriptor; }
     std::string RawPath() const { return m_folder + "/acquisition.raw"; }
 
     const void* const* Buffers(int channel)
@@ -209,6 +213,89 @@ void BM_Hdf5ReadAcquisition(benchmark::State& state)
     Report(state, storage, raw);
 }
 BENCHMARK(BM_Hdf5ReadAcquisition)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A run that stores small acquisitions into one file keeps writing into a
+// file that grows large: a small acquisition (4 channels × 4 segments × 1000
+// 16-bit samples) added to a file that already holds 512 MB, beside a plain
+// write of the same sample bytes to a file of the same folder, one write
+// call per segment, timed in the same iteration.
+class GrowingFile
+{
+public:
+    static constexpr int smallSegments = 4;
+    static constexpr int largeSegments = 512;
+    static constexpr int largeSamples = 512 * 1024;
+
+    explicit GrowingFile(const Acquisition& folder)
+        : m_storage(folder.PathIn("large.h5"), true), m_samples(largeSamples)
+    {
+        m_descriptor = folder.Descriptor();
+        m_descriptor.nbrSegments = largeSegments;
+        m_descriptor.nbrSamples = largeSamples;
+        bool ok =
+            m_storage.WriteHeader(QStringLiteral("SN1"), channelCount, 1, m_descriptor).isEmpty() && Add();
+        m_descriptor.nbrSegments = smallSegments;
+        m_descriptor.nbrSamples = sampleCount;
+        if (!ok) {
+            std::abort();
+        }
+    }
+
+    // One more acquisition of every channel; false where a write failed.
+    bool Add()
+    {
+        ++m_acquisition;
+        const int segments = m_descriptor.nbrSegments;
+        std::vector<MVP_SegmentEntry> entries;
+        for (int segment = 0; segment < segments; ++segment) {
+            entries.push_back(MVP_SegmentEntry{segment, m_descriptor.nbrSamples * sampleSize, 0.0, 0, 0});
+        }
+        const std::vector<const void*> buffers(static_cast<size_t>(segments), m_samples.data());
+        bool ok = true;
+        for (int channel = 1; channel <= (segments == smallSegments ? channelCount : 1); ++channel) {
+            ok = ok &&
+                 m_storage
+                     .WriteAcquisition(m_acquisition, channel, m_descriptor, entries.data(), buffers.data())
+                     .isEmpty();
+        }
+        return ok;
+    }
+
+private:
+    MVP_FileStorageHDF5 m_storage;
+    TraceMetaData m_descriptor{};
+    std::vector<int16_t> m_samples;
+    int m_acquisition = 0;
+};
+
+void BM_Hdf5AppendToLargeFile(benchmark::State& state)
+{
+    state.SetLabel("baseline: raw sequential write");
+    const Acquisition folder;
+    GrowingFile large(folder);
+    const std::vector<int16_t> samples(sampleCount);
+    const std::string rawPath = folder.RawPath();
+    const auto segmentBytes = static_cast<ssize_t>(samples.size() * sizeof(int16_t));
+    Timings storage;
+    Timings raw;
+    bool ok = true;
+    for (auto _ : state) {
+        raw.Add([&] {
+            const int file = ::open(rawPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            for (int segment = 0; segment < channelCount * GrowingFile::smallSegments; ++segment) {
+                ok = ::write(file, samples.data(), static_cast<size_t>(segmentBytes)) == segmentBytes && ok;
+            }
+            ::close(file);
+        });
+        state.SetIterationTime(storage.Add([&] { ok = large.Add() && ok; }));
+    }
+    if (!ok) {
+        std::abort();
+    }
+    state.counters["ratio_to_raw_write"] = raw.wall / storage.wall;
+    state.counters["cpu_ratio_to_raw_write"] = raw.cpu / storage.cpu;
+}
+BENCHMARK(BM_Hdf5AppendToLargeFile)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

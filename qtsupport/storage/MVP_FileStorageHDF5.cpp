@@ -485,7 +485,7 @@ QString MVP_FileStorageHDF5::WriteHeader(const QString& serialNumber, int nbrCha
     if (m_lost) {
         return Unwritable();
     }
-    MVP_Hdf5Writer writer(m_file);
+    MVP_Hdf5Writer writer(m_file, m_reserved);
     MVP_Hdf5Handle header = CreateHeader(writer, FileName());
     writer.UInt32(header, "nAcquisitions", nbrAcquisitions);
     writer.UInt32(header, "nChannels", nbrChannels);
@@ -513,7 +513,7 @@ QString MVP_FileStorageHDF5::WriteChannelHeader(int channel, const TraceMetaData
     if (m_lost) {
         return Unwritable();
     }
-    MVP_Hdf5Writer writer(m_file);
+    MVP_Hdf5Writer writer(m_file, m_reserved);
     const QString path = QStringLiteral("/Header/Instrument/Channel.ch%1").arg(channel);
     MVP_Hdf5Handle group = writer.CreateGroup(path);
     writer.UInt32(group, "channelId", channel);
@@ -544,7 +544,7 @@ QString MVP_FileStorageHDF5::WriteAcquisition(int acquisition, int channel, cons
     if (m_lost) {
         return Unwritable();
     }
-    MVP_Hdf5Writer writer(m_file);
+    MVP_Hdf5Writer writer(m_file, m_reserved);
     const QString path = QStringLiteral("/Acquisition.%1").arg(acquisition);
     MVP_Hdf5Handle group;
     if (writer.Exists(path)) {
@@ -564,7 +564,7 @@ QString MVP_FileStorageHDF5::CreateAcquisitionGroups(int count)
     if (m_lost) {
         return Unwritable();
     }
-    MVP_Hdf5Writer writer(m_file);
+    MVP_Hdf5Writer writer(m_file, m_reserved);
     for (int acquisition = 1; acquisition <= count && !writer.Failed(); ++acquisition) {
         const QString path = QStringLiteral("/Acquisition.%1").arg(acquisition);
         MVP_Hdf5Handle group = writer.CreateGroup(path);
@@ -588,7 +588,7 @@ QString MVP_FileStorageHDF5::WriteAcquisitionChannel(int acquisition, int channe
     if (m_lost) {
         return Unwritable();
     }
-    MVP_Hdf5Writer writer(m_file);
+    MVP_Hdf5Writer writer(m_file, m_reserved);
     const QString path = QStringLiteral("/Acquisition.%1").arg(acquisition);
     MVP_Hdf5Handle group = writer.OpenGroup(path);
     if (writeDate) {
@@ -605,7 +605,7 @@ int32_t MVP_FileStorageHDF5::WriteTimeData(const MVP_TimeDataRecord& record)
         record.startCount < 0 || m_lost) {
         return MVP_StorageStatus::FileCorrupted;
     }
-    MVP_Hdf5Writer writer(m_file);
+    MVP_Hdf5Writer writer(m_file, m_reserved);
     MVP_Hdf5Handle header = CreateHeader(writer, FileName());
     writer.UInt32(header, "nAcquisitions", record.nbrAcquisitions);
     writer.UInt32(header, "nChannels", record.nChannels);
@@ -668,7 +668,7 @@ int32_t MVP_FileStorageHDF5::WriteDelaySettings(const MVP_DelaySettingsRecord& r
         static_cast<size_t>(record.nbChannelRecords) > record.channels.size() || m_lost) {
         return MVP_StorageStatus::FileCorrupted;
     }
-    MVP_Hdf5Writer writer(m_file);
+    MVP_Hdf5Writer writer(m_file, m_reserved);
     MVP_Hdf5Handle header = CreateHeader(writer, FileName());
     writer.UInt32(header, "nChannels", record.nChannels);
     writer.UInt16(header, "Trigger status", record.triggerStatus);

@@ -113,4 +113,6 @@ private:
     bool m_written = false;
     bool m_closeFailed = false;
     bool m_lost = false;
+    // The end of the file's blocks the writers reserved on the disk.
+    uint64_t m_reserved = 0;
 };

@@ -22,7 +22,9 @@ uint64_t FileSizeLimit()
 
 } // namespace
 
-MVP_Hdf5Writer::MVP_Hdf5Writer(hid_t file) : m_file(file), m_sizeLimit(FileSizeLimit()) {}
+MVP_Hdf5Writer::MVP_Hdf5Writer(hid_t file, uint64_t& reserved)
+    : m_file(file), m_reserved(reserved), m_sizeLimit(FileSizeLimit())
+{}
 
 int MVP_Hdf5Writer::Descriptor(hid_t file)
 {

@@ -17,7 +17,13 @@
 class MVP_Hdf5Writer
 {
 public:
-    explicit MVP_Hdf5Writer(hid_t file);
+    // The file's blocks reserved on the disk end at reserved, which the
+    // writer moves on as it reserves more: the caller keeps it for the
+    // file from one writer to the next, as the blocks stay reserved until
+    // the file's close gives back those past its end, and a walk over all
+    // of a large file's blocks at each writer would cost more than a small
+    // write.
+    MVP_Hdf5Writer(hid_t file, uint64_t& reserved);
 
     bool Failed() const { return !m_failure.isEmpty(); }
     // "Cannot ..." naming the object, empty while nothing failed.
@@ -95,7 +101,7 @@ private:
     // The end of the file's blocks reserved on the disk so far, the size
     // the process may give a file, and the file's descriptor (-2 before
     // it is looked up).
-    uint64_t m_reserved = 0;
+    uint64_t& m_reserved;
     uint64_t m_sizeLimit;
     int m_descriptor = -2;
     // The space of every attribute, made once: a writer states thousands.
