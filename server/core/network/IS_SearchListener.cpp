@@ -78,7 +78,9 @@ void IS_SearchListener::Answer(const QByteArray& datagram, const QHostAddress& s
     const QStringList fields =
         QString::fromLatin1(end < 0 ? datagram : datagram.left(end)).split(QStringLiteral("::"));
     const QString requestMagic = fields.value(0);
-    const auto replyPort = static_cast<quint16>(fields.value(1).toUInt());
+    // A number past 16 bits names no port, like a text that is no number:
+    // its low bits would send the identity to a port nobody named.
+    const quint16 replyPort = IS_ServerIdentity::PortNumber(fields.value(1)).value_or(0);
     const QString addresses = fields.value(2);
     if (requestMagic != magic) {
         if (requestMagic == oldMagic) {

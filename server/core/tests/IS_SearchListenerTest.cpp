@@ -145,6 +145,23 @@ TEST_F(SearchListenerTest, StrayDatagramsDoNotEndDiscovery)
     EXPECT_EQ(Messages(lines, QStringLiteral("unknown request")).size(), 1);
 }
 
+// A reply port past 16 bits names no port: cut to its low bits it would
+// send the identity to a port of the sender that nobody named. It is taken
+// as a port text that is no number, and the send to it fails.
+TEST_F(SearchListenerTest, AReplyPortPastSixteenBitsGetsNoReply)
+{
+    const std::vector<QString> texts = TextsNamingNoPort(client.localPort());
+    for (const QString& reply : texts) {
+        Send(QStringLiteral("Morvane Server5::%1::x").arg(reply).toLatin1());
+    }
+    // The datagrams are answered in order: the reply to the valid request
+    // behind them comes after any reply to theirs.
+    Send(Request(QString()));
+    EXPECT_EQ(Replies(1).size(), 1u);
+    EXPECT_TRUE(Replies(0).empty());
+    EXPECT_EQ(Messages(TakeLines(), QStringLiteral("Failed to send response")).size(), texts.size());
+}
+
 // A peer's request is its own text: the tabs and line feeds it holds, here
 // around a whole line of the server's collector, stay inside the one line
 // the listener logs of it, with the listener's name as its last field.
