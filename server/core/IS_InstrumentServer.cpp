@@ -1010,10 +1010,11 @@ QString IS_InstrumentServer::SetActiveStateMachine(int32_t id, int32_t kind)
 {
     return ChangeInstrument(id, [&](IS_InstrumentBase& instrument) {
         // A swap is the client's later request: a pending calibration's end
-        // must not run the mode it found, which swaps back.
-        const IS_StateMachineBase* const before = instrument.ActiveStateMachine();
-        const QString reply = instrument.ActivateStateMachine(kind);
-        if (instrument.ActiveStateMachine() != before) {
+        // must not run the mode it found, which swaps back. Another thread's
+        // swap beside this one is that thread's to tell.
+        bool changed = false;
+        const QString reply = instrument.ActivateStateMachineNoting(kind, changed);
+        if (changed) {
             KeepClientCommand(id);
         }
         return reply;

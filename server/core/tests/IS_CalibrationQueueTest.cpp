@@ -1,3 +1,4 @@
+#include "CallBeside.h"
 #include "FailingAllocations.h"
 #include "IS_Collector.h"
 #include "IS_Definitions.h"
@@ -13,6 +14,7 @@
 #include "ServerSignalRecorder.h"
 #include "Watchdog.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QMetaObject>
 #include <QTest>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -282,6 +285,86 @@ TEST_F(CalibrationQueueTest, AnUnlockGivenBeforeTheEndIsSeenStands)
                   first->Recorded().calls.last())
             << first->Recorded().calls.join('|').toStdString();
     }
+}
+
+// An instrument with a live and a single-shot machine whose switch tests
+// the machine active under the switches' lock, as the families' do, and
+// whose unlock makes the single-shot machine the active one even when that
+// machine refuses it, as theirs does. The switch holds beside another call
+// once it has answered; the unlock knocks first.
+namespace {
+
+class SwitchingInstrument : public ScriptedInstrument
+{
+public:
+    explicit SwitchingInstrument(int32_t serial) : ScriptedInstrument(IdentityOf(serial)) {}
+    ~SwitchingInstrument() override { SetStateMachine(&Machine()); }
+
+    QString ActivateStateMachine(int32_t kind) override
+    {
+        QString reply;
+        {
+            const std::lock_guard lock(MachineMutex());
+            IS_StateMachineBase* const machine = kind == IS_Definitions::LiveStateMachine
+                                                     ? &Machine()
+                                                     : static_cast<IS_StateMachineBase*>(&single);
+            reply = ActiveStateMachine() == machine
+                        ? Reply("info", IS_Status::Information,
+                                QStringLiteral("No need to change the State Machine"))
+                        : SetActiveStateMachine(machine);
+        }
+        beside.Hold();
+        return reply;
+    }
+    QString Unlock() override
+    {
+        beside.Knock(MachineMutex());
+        const std::lock_guard lock(MachineMutex());
+        SetStateMachine(&single);
+        return IS_ServiceReply::Warning(IS_Status::MachineNotReady,
+                                        QStringLiteral("SingleShot State Machine is not ready"));
+    }
+
+    CallBeside beside;
+    ScriptedStateMachine single{*this};
+};
+
+} // namespace
+
+// A client's switch to the machine already active ("No need to change")
+// while another client's unlock, which the single-shot machine refuses,
+// makes that machine the active one from another thread, between the end
+// of a calibration and the shot that sees it: neither request is a later
+// command of the clients', and the end puts back the mode it found. The
+// switch compared the active machine before and after it outside the
+// switches' lock, took the unlock's swap for its own and kept the end from
+// resuming the run.
+TEST_F(CalibrationQueueTest, ASwitchThatChangesNothingBesideARefusedUnlockLeavesTheModeToBePutBack)
+{
+    auto owned = std::make_unique<SwitchingInstrument>(13);
+    SwitchingInstrument& instrument = *owned;
+    instrument.Scripted().supportsCalibration = true;
+    instrument.Scripted().calibrationTime = 5000;
+    instrument.Scripted().reply = QStringLiteral("[info=[status=663554][msg=\"Normal\"]]");
+    server->AppendInstrument(std::move(owned));
+    const int32_t id = instrument.InstrumentId();
+    instrument.Machine().SetCommandName(QStringLiteral("Normal Mode"));
+    ASSERT_EQ(QString(), server->Calibrate(id, false));
+    Shot();
+    instrument.FinishCalibration(QDateTime::currentDateTime());
+    QString switchReply;
+    QString unlockReply;
+    instrument.beside.Run(
+        [&] { switchReply = server->SetActiveStateMachine(id, IS_Definitions::LiveStateMachine); },
+        [&] { unlockReply = server->Unlock(id); });
+    EXPECT_TRUE(switchReply.contains(QLatin1String("No need"))) << switchReply.toStdString();
+    EXPECT_TRUE(unlockReply.contains(QLatin1String("not ready"))) << unlockReply.toStdString();
+    // The clients' threads tell the queue through the server's thread.
+    QCoreApplication::sendPostedEvents(server);
+    Shot();
+    EXPECT_EQ(0, server->PendingCalibrations());
+    EXPECT_EQ(QStringLiteral("Run 2"), instrument.Recorded().calls.last())
+        << instrument.Recorded().calls.join('|').toStdString();
 }
 
 // A finder or an auto-setup that the instrument does not take is no later

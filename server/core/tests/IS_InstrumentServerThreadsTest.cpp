@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -158,13 +159,21 @@ public:
 };
 
 // A machine whose calibrations and finders hold beside another call as
-// they are taken, and then note whether it is the active machine.
+// they are taken, and then note whether it is the active machine. The
+// server asks the active machine whether it is busy before a switch takes
+// the machines' lock: the other call knocks there.
 class HeldRequestMachine : public ScriptedStateMachine
 {
 public:
-    HeldRequestMachine(IS_InstrumentBase& instrument, CallBeside& beside)
-        : ScriptedStateMachine(instrument), m_beside(beside)
+    HeldRequestMachine(IS_InstrumentBase& instrument, CallBeside& beside, std::recursive_mutex& switches)
+        : ScriptedStateMachine(instrument), m_beside(beside), m_switches(switches)
     {}
+
+    bool IsBusy() const override
+    {
+        m_beside.Knock(m_switches);
+        return ScriptedStateMachine::IsBusy();
+    }
 
     QString Calibrate(bool fast) override
     {
@@ -190,6 +199,7 @@ private:
     }
 
     CallBeside& m_beside;
+    std::recursive_mutex& m_switches;
 };
 
 // An instrument with a live and a single-shot machine, which it switches
@@ -224,8 +234,8 @@ public:
     }
 
     CallBeside beside;
-    HeldRequestMachine live{*this, beside};
-    HeldRequestMachine single{*this, beside};
+    HeldRequestMachine live{*this, beside, MachineMutex()};
+    HeldRequestMachine single{*this, beside, MachineMutex()};
 };
 
 } // namespace

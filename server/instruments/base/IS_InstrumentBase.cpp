@@ -732,6 +732,15 @@ QString IS_InstrumentBase::SetActiveStateMachine(IS_StateMachineBase* machine)
     return Reply("info", IS_Status::Information, QObject::tr("Activated the State Machine"));
 }
 
+QString IS_InstrumentBase::ActivateStateMachineNoting(int32_t kind, bool& changed)
+{
+    const std::lock_guard lock(m_machineMutex);
+    const IS_StateMachineBase* const before = ActiveStateMachine();
+    const QString reply = ActivateStateMachine(kind);
+    changed = ActiveStateMachine() != before;
+    return reply;
+}
+
 bool IS_InstrumentBase::ConfigurationChanged(int32_t& counter)
 {
     return m_settings->ChangedSince(counter);

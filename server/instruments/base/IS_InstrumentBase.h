@@ -189,6 +189,10 @@ public:
     virtual bool IsProtected() const;
     void NotifyAttributeChange();
     QString SetActiveStateMachine(IS_StateMachineBase* machine);
+    // A client's switch (ActivateStateMachine) and whether it changed the
+    // active machine, judged under the switches' lock: a switch, run or
+    // unlock from another thread in between is not taken for this one's.
+    QString ActivateStateMachineNoting(int32_t kind, bool& changed);
     bool ConfigurationChanged(int32_t& counter);
 
     // Calibration bookkeeping and state.
