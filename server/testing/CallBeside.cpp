@@ -7,7 +7,11 @@
 
 void CallBeside::Run(const std::function<void()>& first, std::function<void()> second)
 {
+    // What an earlier use left would let this one's hold go on at once.
     m_second = std::move(second);
+    m_secondEnded = false;
+    m_lockFoundHeld = false;
+    m_secondTask = 0;
     std::thread held([&] {
         m_firstId = std::this_thread::get_id();
         first();
@@ -16,6 +20,10 @@ void CallBeside::Run(const std::function<void()>& first, std::function<void()> s
     if (m_secondThread.joinable()) {
         m_secondThread.join();
     }
+    // A thread made later may get the id of either thread that has ended:
+    // its hold would give the other call again, on a thread nobody joins.
+    m_firstId = std::thread::id();
+    m_secondId = std::thread::id();
 }
 
 void CallBeside::Hold()

@@ -12,7 +12,8 @@
 // they share. The hold lasts until the other call has ended, or its knock
 // found the lock held and it sleeps waiting for it, so neither a call that
 // waits nor one that does not stalls the test, and one that does not wait
-// has ended before the held call goes on.
+// has ended before the held call goes on. Each Run is a use of its own, and
+// a hold or knock outside one does nothing.
 class CallBeside
 {
 public:
