@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 namespace {
@@ -77,12 +78,53 @@ bool MVP_Hdf5Writer::HasRoom()
     return false;
 }
 
+bool MVP_Hdf5Writer::FootprintOf(hid_t group, Footprint& footprint)
+{
+    H5O_info_t info{};
+    if (H5Oget_info2(group, &info, H5O_INFO_HDR | H5O_INFO_META_SIZE) < 0) {
+        return false;
+    }
+    footprint = {info.hdr.space.total, info.hdr.nchunks, info.meta_size.obj.index_size,
+                 info.meta_size.obj.heap_size};
+    return true;
+}
+
+// A group an earlier writer closed lies whole in the file below its size:
+// where its header, index and heap have kept their sizes, HDF5 has kept
+// them where they are (it moves one only as it grows or shrinks it), and
+// its close rewrites those bytes in place, which needs no room on the disk
+// (as long as the file may still be as large as it is).
+bool MVP_Hdf5Writer::LiesAsWritten(hid_t group)
+{
+    if (group < 0 || group != m_opened) {
+        return false;
+    }
+    if (m_descriptor == -2) {
+        m_descriptor = Descriptor(m_file);
+    }
+    Footprint footprint;
+    struct stat status
+    {
+    };
+    return FootprintOf(group, footprint) && footprint == m_openedFootprint && m_descriptor >= 0 &&
+           ::fstat(m_descriptor, &status) == 0 && static_cast<uint64_t>(status.st_size) <= m_sizeLimit;
+}
+
 bool MVP_Hdf5Writer::Closed(MVP_Hdf5Handle& object, hid_t location, const QString& name)
 {
     bool written = true;
-    if (object.IsValid() && !HasRoom()) {
+    if (object.IsValid() && !HasRoom() && !LiesAsWritten(object.Id())) {
+        // The group of a member dropped is judged before the drop: a group
+        // grown for the member and shrunk again at its unlink has its
+        // sizes back, not its place.
+        if (!LiesAsWritten(location)) {
+            m_opened = -1;
+        }
         H5Ldelete(location, name.toLatin1().constData(), H5P_DEFAULT);
         written = false;
+    }
+    if (object.Id() == m_opened) {
+        m_opened = -1;
     }
     written = object.CloseChecked() && written;
     m_lost = m_lost || !written;
@@ -172,6 +214,7 @@ MVP_Hdf5Handle MVP_Hdf5Writer::OpenGroup(const QString& path)
     if (!group.IsValid()) {
         Fail(QStringLiteral("Cannot open %1").arg(path));
     }
+    m_opened = group.IsValid() && FootprintOf(group.Id(), m_openedFootprint) ? group.Id() : -1;
     return group;
 }
 

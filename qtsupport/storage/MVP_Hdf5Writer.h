@@ -46,7 +46,10 @@ public:
     // flush of the file, so that a group open over a dataset whose close
     // failed cannot close either. So an object closes only where the disk
     // holds all that HDF5 placed in the file; otherwise it is unlinked
-    // first, and its close drops it unwritten.
+    // first, and its close drops it unwritten. A group the writer only
+    // opened holds what earlier writes stored: where it still lies as it
+    // was written out, it closes in place instead (members this writer
+    // stored in it stay, one dropped is gone).
     void Close(MVP_Hdf5Handle& object, const QString& path);
     // The same for a member of a group that is still open, named in a
     // failure as WriteColumn names it.
@@ -84,6 +87,20 @@ private:
                    const void* value);
     static QString NameOf(const MVP_Hdf5Handle& object);
     bool HasRoom();
+    // The space a group's own structures take in the file: its header and
+    // its index of member names with their heap.
+    struct Footprint
+    {
+        hsize_t header = 0;
+        unsigned chunks = 0;
+        hsize_t index = 0;
+        hsize_t heap = 0;
+        bool operator==(const Footprint&) const = default;
+    };
+    static bool FootprintOf(hid_t group, Footprint& footprint);
+    // Whether the group opened last still lies as it was written out, where
+    // its close rewrites it in place.
+    bool LiesAsWritten(hid_t group);
     // Closes the object named so at the location, unlinked first where the
     // disk has no room for it; false when it was not written.
     bool Closed(MVP_Hdf5Handle& object, hid_t location, const QString& name);
@@ -104,6 +121,11 @@ private:
     uint64_t& m_reserved;
     uint64_t m_sizeLimit;
     int m_descriptor = -2;
+    // The group this writer opened, which an earlier writer wrote out whole,
+    // and its footprint then; -1 when none is open, or it no longer lies as
+    // it was written.
+    hid_t m_opened = -1;
+    Footprint m_openedFootprint;
     // The space of every attribute, made once: a writer states thousands.
     MVP_Hdf5Handle m_scalar;
     // The creation lists of groups and datasets, made once each.

@@ -1380,3 +1380,105 @@ TEST(MVP_FileStorageHDF5, AWriterOverAFileAnotherProgramReadsLeavesThatFile)
         CheckTrace(file, *reader, channel, 1);
     }
 }
+
+namespace {
+
+// Whether a channel of the first acquisition of the file reads back with
+// every sample as written.
+bool ReadsBackWhole(const DigitizerTestFile& file, const QString& path, int channel)
+{
+    MVP_FileStorageHDF5 reader(path, false);
+    const ReadTrace trace = ReadTrace::Of(reader, channel, 1);
+    if (!trace.error.isEmpty()) {
+        return false;
+    }
+    for (int segment = 0; segment < file.segments; ++segment) {
+        for (int k = 0; k < file.samples; ++k) {
+            if (file.Get(trace.buffers[static_cast<size_t>(segment)].data() +
+                         static_cast<size_t>(k) * file.sampleSize) != file.Stored(1, channel, segment, k)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Channel 1 of an acquisition is stored, then the disk fills (the file may
+// grow only so far past its size) and channel 2 comes, at each limit from
+// none to more than it takes, in a file of its own, by the path the flag
+// names: into a group the first write made, or into one made with the
+// file's groups. Channel 1 must read back whole after every one, and a
+// channel 2 reported stored too; HDF5 then ends cleanly. The exit code
+// tells what failed; a crash ends the process otherwise.
+int StoredChannelLostAtAnyLimit(bool groupsFirst)
+{
+    const TestFolder folder;
+    DigitizerTestFile file;
+    file.channels = {1, 2};
+    file.acquisitions = 1;
+    file.segments = 4;
+    file.samples = 500;
+    const auto write = [&](MVP_FileStorageHDF5& storage, int channel) {
+        if (!groupsFirst) {
+            return file.WriteChannel(storage, 1, channel);
+        }
+        const std::vector<MVP_SegmentEntry> entries = file.Entries(1);
+        const std::vector<std::vector<unsigned char>> buffers = file.Buffers(1, channel);
+        std::vector<const void*> pointers;
+        for (const std::vector<unsigned char>& buffer : buffers) {
+            pointers.push_back(buffer.data());
+        }
+        return storage.WriteAcquisitionChannel(1, channel, file.Descriptor(channel, 1), entries.data(),
+                                               pointers.data(), channel == 1);
+    };
+    int result = 3;
+    for (rlim_t above = 0; above <= 12000; above += 125) {
+        const QString path = folder.PathOf(QStringLiteral("full%1.h5").arg(above));
+        QString second;
+        {
+            MVP_FileStorageHDF5 storage(path, true);
+            storage.WriteHeader(QStringLiteral("SN1234"), 2, 1, file.Descriptor(1, 1));
+            for (const int channel : file.channels) {
+                storage.WriteChannelHeader(channel, file.Descriptor(channel, 1));
+            }
+            if ((groupsFirst && !storage.CreateAcquisitionGroups(1).isEmpty()) ||
+                !write(storage, 1).isEmpty()) {
+                return 4;
+            }
+            const auto size = static_cast<rlim_t>(QFileInfo(path).size());
+            second = UnderFileSizeLimit(size + above, [&] {
+                const QString text = write(storage, 2);
+                storage.Finish();
+                return text;
+            });
+        }
+        std::cerr << above << " past the file: " << second.toStdString() << "\n";
+        if (!ReadsBackWhole(file, path, 1)) {
+            return 1;
+        }
+        if (second.isEmpty() && !ReadsBackWhole(file, path, 2)) {
+            return 2;
+        }
+        result = second.isEmpty() ? result : 0;
+    }
+    return H5close() < 0 ? 5 : result;
+}
+
+} // namespace
+
+// A channel stored into an acquisition group stays stored where the disk
+// fills at the next channel of the group: the group, which the next write
+// only opens, was unlinked whole as its close found no room, as a group
+// whose close fails is kept half taken down by HDF5 and crashes its
+// clean-up. A group that still lies where it was written out closes in
+// place. Each path of writing a channel runs in a child process.
+TEST(MVP_FileStorageHDF5, AChannelStoredStaysWhereTheNextChannelFindsTheDiskFull)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    for (const bool groupsFirst : {false, true}) {
+        SCOPED_TRACE(groupsFirst ? "groups made first" : "group made by the first channel");
+        EXPECT_EXIT(std::_Exit(StoredChannelLostAtAnyLimit(groupsFirst)), ::testing::ExitedWithCode(0), "");
+    }
+}
