@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 
 std::atomic<int32_t> DDrDevice::s_nextDeviceNb{0};
 std::atomic<DDrDevice::MainCPLDMaker> DDrDevice::s_mainCPLDMaker{nullptr};
@@ -101,13 +102,19 @@ void DDrDevice::LogLine(const char* format, ...)
     if (!m_logFile.IsRegistersLogEnabled()) {
         return;
     }
-    // A client's callback on the line may ask for a close-all while this
-    // device is at work: held, the device layer (this device and its log)
-    // stays until the line is told.
-    const DDrIOInterface::Hold layer;
     va_list arguments;
     va_start(arguments, format);
-    m_logFile.AddReg(m_deviceNb, format, arguments);
+    // A line that finds no memory is left out and the access it tells of
+    // goes on: the loads that restore a module after a failure, out of
+    // memory too, and the destruction of a device must not stop at it.
+    try {
+        // A client's callback on the line may ask for a close-all while
+        // this device is at work: held, the device layer (this device and
+        // its log) stays until the line is told.
+        const DDrIOInterface::Hold layer;
+        m_logFile.AddReg(m_deviceNb, format, arguments);
+    } catch (const std::bad_alloc&) {
+    }
     va_end(arguments);
 }
 

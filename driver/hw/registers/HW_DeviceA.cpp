@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 
 void HW_LogReg(HW_DeviceA& device, const char* format, ...)
 {
@@ -13,5 +14,10 @@ void HW_LogReg(HW_DeviceA& device, const char* format, ...)
     va_start(arguments, format);
     std::vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
-    device.LogReg(line);
+    // A line that finds no memory is left out: the load it tells of restores
+    // the module when a failure, out of memory too, ends an operation.
+    try {
+        device.LogReg(line);
+    } catch (const std::bad_alloc&) {
+    }
 }

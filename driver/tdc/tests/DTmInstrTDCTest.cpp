@@ -823,36 +823,60 @@ bool CalibrationRunsOutOfMemoryAt(DTmInstrRig& rig, long number)
     return false;
 }
 
+// The register log of the device layer switched as asked while the object
+// lives, and back as it was after.
+class RegisterLogSwitched
+{
+public:
+    explicit RegisterLogSwitched(int32_t on)
+    {
+        DDrIOInterface::Get()->GetAttrLong(0, "logRegistersEnabled", &m_kept);
+        DDrIOInterface::Get()->SetAttrLong(0, "logRegistersEnabled", on, false);
+    }
+    ~RegisterLogSwitched() { DDrIOInterface::Get()->SetAttrLong(0, "logRegistersEnabled", m_kept, false); }
+    RegisterLogSwitched(const RegisterLogSwitched&) = delete;
+    RegisterLogSwitched& operator=(const RegisterLogSwitched&) = delete;
+
+private:
+    int32_t m_kept = 0;
+};
+
 } // namespace
 
 // A calibration that runs out of memory part-way ends with the exception,
 // and the module must not keep what the calibration put into it: the next
 // acquisition runs on the user's settings (standard mode, read mode 0
 // converts) and on the caliber the board had, whichever allocation failed.
+// So it is with the register log on, whose lines of the load that puts the
+// caliber back find no memory either.
 TEST(DTmInstrTDC, ACalibrationEndedByAnExceptionLeavesTheAcquisitionsAsBefore)
 {
-    int32_t ended = 0;
-    for (long number = 1;; number = number * 3 / 2 + 1) {
-        SCOPED_TRACE("allocation " + std::to_string(number));
-        DTmInstrRig rig("JR596");
-        ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
-        ASSERT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
-        ASSERT_EQ(rig.instr->OperationStop().GetCode(), 0);
-        const DTmCaliberTDC before = rig.board->GetCaliber();
-        if (!CalibrationRunsOutOfMemoryAt(rig, number)) {
-            break;
+    for (const int32_t registerLog : {0, 1}) {
+        SCOPED_TRACE(registerLog != 0 ? "register log on" : "register log off");
+        int32_t ended = 0;
+        for (long number = 1;; number = number * 3 / 2 + 1) {
+            SCOPED_TRACE("allocation " + std::to_string(number));
+            DTmInstrRig rig("JR596");
+            const RegisterLogSwitched log(registerLog);
+            ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+            ASSERT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
+            ASSERT_EQ(rig.instr->OperationStop().GetCode(), 0);
+            const DTmCaliberTDC before = rig.board->GetCaliber();
+            if (!CalibrationRunsOutOfMemoryAt(rig, number)) {
+                break;
+            }
+            ++ended;
+            EXPECT_EQ(rig.board->GetCaliber(), before);
+            EXPECT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetCode(), 0);
+            EXPECT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
+            std::vector<uint32_t> words(1024);
+            MvT3ReadParameters request{words.data(), 4096, 0, 3, 0, 0, 0, 0};
+            MvT3DataDescriptor descriptor{};
+            EXPECT_EQ(rig.instr->ReadData(0, &request, &descriptor).GetCode(), 0);
+            EXPECT_EQ(descriptor.nbrValues, 12);
         }
-        ++ended;
-        EXPECT_EQ(rig.board->GetCaliber(), before);
-        EXPECT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetCode(), 0);
-        EXPECT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
-        std::vector<uint32_t> words(1024);
-        MvT3ReadParameters request{words.data(), 4096, 0, 3, 0, 0, 0, 0};
-        MvT3DataDescriptor descriptor{};
-        EXPECT_EQ(rig.instr->ReadData(0, &request, &descriptor).GetCode(), 0);
-        EXPECT_EQ(descriptor.nbrValues, 12);
+        EXPECT_GT(ended, 5);
     }
-    EXPECT_GT(ended, 5);
 }
 
 // A calibration that runs out of memory part-way hides its progress, as one
