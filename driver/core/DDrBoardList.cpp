@@ -103,8 +103,8 @@ void DDrBoardList::Destroy(DDrBoard* board)
 {
     for (auto entry = m_boards.begin(); entry != m_boards.end(); ++entry) {
         if (entry->second == board) {
-            DDrLogDDrManager("Destroyed PHYSICAL instrument with deviceId: 0x%x \n",
-                             static_cast<uint32_t>(entry->first));
+            DDrLogDDrManagerDestroyed("Destroyed PHYSICAL instrument with deviceId: 0x%x \n",
+                                      static_cast<uint32_t>(entry->first));
             delete board;
             m_boards.erase(entry);
             --m_count;

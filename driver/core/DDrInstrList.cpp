@@ -47,9 +47,10 @@ MvDevType MasterDevType(const DDrInstr& instrument)
 
 void LogDestroyed(const DDrInstr& instrument, const DDrStatus& status)
 {
-    DDrLogDDrManager("Destroyed virtual instrument with Id: 0x%x (subId: 0x%x), status: %s\n",
-                     static_cast<uint32_t>(instrument.GetId().GetId()),
-                     static_cast<uint32_t>(instrument.GetId().GetSubId()), status.GetString().c_str());
+    DDrLogDDrManagerDestroyed("Destroyed virtual instrument with Id: 0x%x (subId: 0x%x), status: %s\n",
+                              static_cast<uint32_t>(instrument.GetId().GetId()),
+                              static_cast<uint32_t>(instrument.GetId().GetSubId()),
+                              status.GetString().c_str());
 }
 
 DDrStatus RefuseInUse(const DDrInstr& instrument)

@@ -378,4 +378,30 @@ TEST_F(BoardBase, ABoardTheListFindsNoMemoryForGoesWithTheFailure)
     list.DestroyAll();
 }
 
+// The cleanup after a failed open destroys the board it made when memory has
+// run out: with the manager's log on, whose line of the destruction finds no
+// memory, the board still goes and the list is empty.
+TEST_F(BoardBase, ABoardDestroyedWithoutMemoryGoesWithTheManagerLogOn)
+{
+    TestDevice* const device = TestFamilies::AddModule("KX823", 1, 1, 1, "VISA::A");
+    const ManagerLogOn log;
+    DDrInstrId unused;
+    DDrBoardList list;
+    DDrBoard* board = nullptr;
+    ASSERT_EQ(0, list.Create(*device, unused, m_ini, m_geoMap, board).GetCode());
+    bool thrown = false;
+    {
+        const failing_allocations::FailingAllocations failing(1);
+        try {
+            list.DestroyAll();
+        } catch (const std::bad_alloc&) {
+            thrown = true;
+        }
+    }
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(0, list.GetSize());
+    EXPECT_EQ(0, list.GetCount());
+    list.DestroyAll();
+}
+
 } // namespace

@@ -460,7 +460,7 @@ void DDrIOInterface::delete_DDrDevice(DDrDevice* device)
         return;
     }
     const int32_t number = device->GetDeviceNb();
-    DDrLogDDrManager("Destroyed Device with deviceId: 0x%x \n", static_cast<uint32_t>(number));
+    DDrLogDDrManagerDestroyed("Destroyed Device with deviceId: 0x%x \n", static_cast<uint32_t>(number));
     const auto entry = m_devicesMap.find(number);
     if (entry == m_devicesMap.end()) {
         return;

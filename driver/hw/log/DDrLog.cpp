@@ -47,23 +47,32 @@ bool IsEnabled(DDrLogFile::Category category, bool (DDrLogFile::*isOn)() const)
     log.WRITE;                                                                                               \
     va_end(arguments)
 
+// A line that finds no memory is left out: `write` hands the line to the
+// log while `isOn` says its category is on.
+template <typename Write>
+void LeftOutWithoutMemory(DDrLogFile::Category category, bool (DDrLogFile::*isOn)() const, Write write)
+{
+    if (PassesOver(category)) {
+        return;
+    }
+    try {
+        const DDrIOInterface::Hold layer;
+        DDrLogFile& log = layer->GetLogFile();
+        if ((log.*isOn)()) {
+            write(log);
+        }
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 // The call line comes before the call's own guard against running out of
 // memory: a line that finds none is left out, and the call answers for it.
 void DDrLogApi(int32_t number, const char* format, ...)
 {
-    if (PassesOver(DDrLogFile::Category::ApiCall)) {
-        return;
-    }
     va_list arguments;
     va_start(arguments, format);
-    try {
-        const DDrIOInterface::Hold layer;
-        DDrLogFile& log = layer->GetLogFile();
-        if (log.IsApiCallLogEnabled()) {
-            log.AddAPI(number, format, arguments);
-        }
-    } catch (const std::bad_alloc&) {
-    }
+    LeftOutWithoutMemory(DDrLogFile::Category::ApiCall, &DDrLogFile::IsApiCallLogEnabled,
+                         [&](DDrLogFile& log) { log.AddAPI(number, format, arguments); });
     va_end(arguments);
 }
 
@@ -108,6 +117,18 @@ void DDrTRcInstr(const DDrDevice& device, const char* format, ...)
 void DDrLogDDrManager(const char* format, ...)
 {
     MV_LOG_CATEGORY(Manager, IsDDrManagerLogEnabled, AddDDrManager(format, arguments), format);
+}
+
+// Destructions are made by the cleanups after a failure, out of memory too,
+// and by destructors: their line that finds no memory is left out, and the
+// destruction goes on.
+void DDrLogDDrManagerDestroyed(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    LeftOutWithoutMemory(DDrLogFile::Category::Manager, &DDrLogFile::IsDDrManagerLogEnabled,
+                         [&](DDrLogFile& log) { log.AddDDrManager(format, arguments); });
+    va_end(arguments);
 }
 
 void DDrLogVme(const char* format, ...)
