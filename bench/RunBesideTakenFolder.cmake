@@ -5,20 +5,12 @@
 # nothing else behind.
 #   cmake -DBENCHMARK=<mv_bench_logic_devices> -DFOLDER=<folder> -DMIN_TIME=<min time> -P RunBesideTakenFolder.cmake
 include("${CMAKE_CURRENT_LIST_DIR}/../cmake/MvRequireVariables.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/RunInItsOwnTemporaryFolder.cmake")
 mv_require_variables(BENCHMARK FOLDER MIN_TIME)
 
-file(REMOVE_RECURSE "${FOLDER}")
-file(MAKE_DIRECTORY "${FOLDER}")
-set(ENV{TMPDIR} "${FOLDER}")
 # The shell's process id is the benchmark's once it has run exec.
-execute_process(
-  COMMAND sh -c "mkdir \"$TMPDIR/mv_bench_logic_$$\" && echo kept > \"$TMPDIR/mv_bench_logic_$$/other.txt\" && exec \"$0\" \"$1\" \"$2\""
-          "${BENCHMARK}" --benchmark_filter=BM_CpldFile "--benchmark_min_time=${MIN_TIME}"
-  TIMEOUT 120
-  RESULT_VARIABLE result
-  OUTPUT_VARIABLE output
-  ERROR_VARIABLE output)
-message("exit ${result}\n${output}")
+mv_run_in_own_temporary_folder(
+  "mkdir \"$TMPDIR/mv_bench_logic_$$\" && echo kept > \"$TMPDIR/mv_bench_logic_$$/other.txt\"" BM_CpldFile)
 file(GLOB kept "${FOLDER}/mv_bench_logic_*/other.txt")
 file(GLOB left "${FOLDER}/*")
 list(LENGTH left left_count)

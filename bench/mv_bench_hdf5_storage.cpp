@@ -40,10 +40,12 @@ class Acquisition
 public:
     Acquisition()
     {
-        char pattern[] = "/tmp/MvBenchHdf5.XXXXXX";
         // The folder is removed with everything in it when the run ends, so
-        // the run never falls back on a shared one.
-        if (::mkdtemp(pattern) == nullptr) {
+        // the run never falls back on a shared one; it goes where TMPDIR
+        // says, as the large file's 512 MB may not fit in every /tmp.
+        std::error_code error;
+        std::string pattern = std::filesystem::temp_directory_path(error).string() + "/MvBenchHdf5.XXXXXX";
+        if (error || ::mkdtemp(pattern.data()) == nullptr) {
             std::perror("mv_bench_hdf5_storage: cannot make a temporary folder");
             std::abort();
         }
@@ -91,7 +93,9 @@ public:
         return m_pointers.data();
     }
 
-    void Write()
+    // The acquisition written to the HDF5 file; false where a write failed
+    // (the disk full), so that the run ends through the folder's removal.
+    bool Write()
     {
         MVP_FileStorageHDF5 storage(HdfPath(), true);
         bool ok = storage.WriteHeader(QStringLiteral("SN1"), channelCount, 1, m_descriptor).isEmpty();
@@ -101,12 +105,10 @@ public:
                  storage.WriteAcquisition(1, channel, m_descriptor, m_entries.data(), Buffers(channel - 1))
                      .isEmpty();
         }
-        if (!ok) {
-            std::abort();
-        }
+        return ok;
     }
 
-    void Read(std::vector<std::vector<int16_t>>& into)
+    bool Read(std::vector<std::vector<int16_t>>& into)
     {
         MVP_FileStorageHDF5 storage(HdfPath(), false);
         std::vector<MVP_SegmentEntry> entries(segmentCount);
@@ -122,22 +124,23 @@ public:
             }
             if (!storage.ReadChannelHeader(channel, false, traceId, descriptor, 1).isEmpty() ||
                 !storage.ReadAcquisition(1, channel, descriptor, entries.data(), pointers.data()).isEmpty()) {
-                std::abort();
+                return false;
             }
         }
+        return true;
     }
 
     // The same sample bytes written to a plain file, one write per segment.
-    void WriteRaw()
+    bool WriteRaw()
     {
         const int file = ::open(RawPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool ok = file >= 0;
         for (const std::vector<int16_t>& samples : m_samples) {
             const auto bytes = static_cast<ssize_t>(samples.size() * sizeof(int16_t));
-            if (::write(file, samples.data(), static_cast<size_t>(bytes)) != bytes) {
-                std::abort();
-            }
+            ok = ok && ::write(file, samples.data(), static_cast<size_t>(bytes)) == bytes;
         }
         ::close(file);
+        return ok;
     }
 
 private:
@@ -188,9 +191,14 @@ void BM_Hdf5WriteAcquisition(benchmark::State& state)
     Acquisition acquisition;
     Timings storage;
     Timings raw;
+    bool ok = true;
     for (auto _ : state) {
-        raw.Add([&] { acquisition.WriteRaw(); });
-        state.SetIterationTime(storage.Add([&] { acquisition.Write(); }));
+        raw.Add([&] { ok = acquisition.WriteRaw() && ok; });
+        state.SetIterationTime(storage.Add([&] { ok = acquisition.Write() && ok; }));
+    }
+    if (!ok) {
+        state.SkipWithError("a write failed");
+        return;
     }
     Report(state, storage, raw);
 }
@@ -199,16 +207,24 @@ BENCHMARK(BM_Hdf5WriteAcquisition)->UseManualTime()->Unit(benchmark::kMillisecon
 void BM_Hdf5ReadAcquisition(benchmark::State& state)
 {
     Acquisition acquisition;
-    acquisition.Write();
+    if (!acquisition.Write()) {
+        state.SkipWithError("the acquisition was not written");
+        return;
+    }
     std::vector<std::vector<int16_t>> into(size_t{channelCount} * segmentCount,
                                            std::vector<int16_t>(sampleCount));
     state.SetLabel("baseline: raw sequential write");
     Timings storage;
     Timings raw;
+    bool ok = true;
     for (auto _ : state) {
-        raw.Add([&] { acquisition.WriteRaw(); });
-        state.SetIterationTime(storage.Add([&] { acquisition.Read(into); }));
+        raw.Add([&] { ok = acquisition.WriteRaw() && ok; });
+        state.SetIterationTime(storage.Add([&] { ok = acquisition.Read(into) && ok; }));
         benchmark::DoNotOptimize(into.front().data());
+    }
+    if (!ok) {
+        state.SkipWithError("a write or read failed");
+        return;
     }
     Report(state, storage, raw);
 }
@@ -232,14 +248,15 @@ public:
         m_descriptor = folder.Descriptor();
         m_descriptor.nbrSegments = largeSegments;
         m_descriptor.nbrSamples = largeSamples;
-        bool ok =
+        m_made =
             m_storage.WriteHeader(QStringLiteral("SN1"), channelCount, 1, m_descriptor).isEmpty() && Add();
         m_descriptor.nbrSegments = smallSegments;
         m_descriptor.nbrSamples = sampleCount;
-        if (!ok) {
-            std::abort();
-        }
     }
+
+    // False where the large file could not be written (a disk with less
+    // room than it takes).
+    bool Made() const { return m_made; }
 
     // One more acquisition of every channel; false where a write failed.
     bool Add()
@@ -266,6 +283,7 @@ private:
     TraceMetaData m_descriptor{};
     std::vector<int16_t> m_samples;
     int m_acquisition = 0;
+    bool m_made = false;
 };
 
 void BM_Hdf5AppendToLargeFile(benchmark::State& state)
@@ -273,6 +291,10 @@ void BM_Hdf5AppendToLargeFile(benchmark::State& state)
     state.SetLabel("baseline: raw sequential write");
     const Acquisition folder;
     GrowingFile large(folder);
+    if (!large.Made()) {
+        state.SkipWithError("the large file was not written");
+        return;
+    }
     const std::vector<int16_t> samples(sampleCount);
     const std::string rawPath = folder.RawPath();
     const auto segmentBytes = static_cast<ssize_t>(samples.size() * sizeof(int16_t));
@@ -282,6 +304,7 @@ void BM_Hdf5AppendToLargeFile(benchmark::State& state)
     for (auto _ : state) {
         raw.Add([&] {
             const int file = ::open(rawPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ok = file >= 0 && ok;
             for (int segment = 0; segment < channelCount * GrowingFile::smallSegments; ++segment) {
                 ok = ::write(file, samples.data(), static_cast<size_t>(segmentBytes)) == segmentBytes && ok;
             }
@@ -290,7 +313,8 @@ void BM_Hdf5AppendToLargeFile(benchmark::State& state)
         state.SetIterationTime(storage.Add([&] { ok = large.Add() && ok; }));
     }
     if (!ok) {
-        std::abort();
+        state.SkipWithError("a write failed");
+        return;
     }
     state.counters["ratio_to_raw_write"] = raw.wall / storage.wall;
     state.counters["cpu_ratio_to_raw_write"] = raw.cpu / storage.cpu;
