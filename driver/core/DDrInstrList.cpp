@@ -311,8 +311,11 @@ DDrStatus DDrInstrList::CreateInstr(const DDrBoards& boards, DDrBoard* master, b
     const uint32_t id = static_cast<uint32_t>(newId.GetId());
     const uint32_t subId = static_cast<uint32_t>(newId.GetSubId());
     if (status.GetSeverity() == 3) {
-        DDrLogDDrManager("FAILED to build virtual instrument with Id: 0x%x (subId: 0x%x), error '%s'\n", id,
-                         subId, status.GetString().c_str());
+        // The refusal is what the caller gets: its line is left out when it
+        // finds no memory, or the instrument would leak with its modules.
+        DDrLogDDrManagerDestroyed(
+            "FAILED to build virtual instrument with Id: 0x%x (subId: 0x%x), error '%s'\n", id, subId,
+            status.GetString().c_str());
         // A refusal may come after the instrument created its modules and
         // parts on them: it gives them back before it goes, or the modules
         // would keep pointing into it and stay marked as taken.
@@ -320,8 +323,10 @@ DDrStatus DDrInstrList::CreateInstr(const DDrBoards& boards, DDrBoard* master, b
         delete created;
         return status;
     }
-    DDrLogDDrManager("Built virtual instrument with Id: 0x%x (subId: 0x%x)\n", id, subId);
     try {
+        // Written before the instrument is listed: a line that finds no
+        // memory takes it with it.
+        DDrLogDDrManager("Built virtual instrument with Id: 0x%x (subId: 0x%x)\n", id, subId);
         // Held before anyone may find the instrument: a reset of it leaves
         // its modules reading as not in use for a while.
         created->HoldModules(boards, master);

@@ -5,17 +5,21 @@
 #include <optional>
 #include <string>
 
+#include "DDrBoard.h"
 #include "DDrBoardList.h"
 #include "DDrCalProgress.h"
 #include "DDrDesc.h"
 #include "DDrGeoMap.h"
 #include "DDrIOInterface.h"
+#include "DDrInstr.h"
 #include "DDrInstrId.h"
+#include "DDrInstrList.h"
 #include "DDrInstrOptions.h"
 #include "DDrModelList.h"
 #include "DDrStatus.h"
 #include "FailingAllocations.h"
 #include "HW_Control.h"
+#include "ManagerLogOn.h"
 #include "MvStatusCodes.h"
 #include "TestBoard.h"
 #include "TestDevice.h"
@@ -298,43 +302,6 @@ TEST_F(BoardBase, ListKeysBoardsByDeviceNumber)
     EXPECT_EQ(0, list.GetSize());
 }
 
-// The manager's log lines go to a callback that keeps nothing while the
-// object lives, as a user who switched that log on would have them.
-class ManagerLogOn
-{
-public:
-    ManagerLogOn()
-    {
-        DDrIOInterface* const io = DDrIOInterface::Get();
-        for (Switch& held : m_switches) {
-            io->GetAttrLong(0, held.name, &held.before);
-            io->SetAttrLong(0, held.name, 1, false);
-        }
-        io->SetAttrCallBackString(0, "logMvDrv4File", &Ignore, nullptr);
-    }
-    ~ManagerLogOn()
-    {
-        DDrIOInterface* const io = DDrIOInterface::Get();
-        io->SetAttrCallBackString(0, "logMvDrv4File", nullptr, nullptr);
-        for (const Switch& held : m_switches) {
-            io->SetAttrLong(0, held.name, held.before, false);
-        }
-    }
-    ManagerLogOn(const ManagerLogOn&) = delete;
-    ManagerLogOn& operator=(const ManagerLogOn&) = delete;
-
-private:
-    struct Switch
-    {
-        const char* name;
-        int32_t before;
-    };
-
-    static ViInt32 Ignore(const MvAttrDescStruct*, void*, ViConstString) { return 0; }
-
-    Switch m_switches[2] = {{"logTRcManagerEnabled", 0}, {"logMvDrv4CallBackEnabled", 0}};
-};
-
 // A board that the list finds no memory for goes with the failure: none is
 // listed, none is left unfreed (LeakSanitizer at exit), and the list takes
 // the board once memory is there. The same holds with the manager's log on,
@@ -405,3 +372,31 @@ TEST_F(BoardBase, ABoardDestroyedWithoutMemoryGoesWithTheManagerLogOn)
 }
 
 } // namespace
+
+// An instrument that the list finds no memory for goes with the failure, its
+// "Built" line with the manager's log on included: none is listed, its board
+// is as before and nothing is left unfreed (LeakSanitizer at exit), and the
+// list takes the instrument once memory is there.
+TEST_F(BoardBase, AnInstrumentTheListFindsNoMemoryForGoesWithTheFailure)
+{
+    TestDevice* const device = TestFamilies::AddModule("KX823", 1, 1, 1, "VISA::A");
+    DDrInstrId unused;
+    DDrBoardList boards;
+    DDrBoard* board = nullptr;
+    ASSERT_EQ(0, boards.Create(*device, unused, m_ini, m_geoMap, board).GetCode());
+    const DDrBoard::BoardStatus before = board->GetStatus();
+    const ManagerLogOn log;
+    DDrInstrList list;
+    DDrInstr* instrument = nullptr;
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { list.CreateInstrSingle(board, false, instrument, nullptr); },
+        [&](long number) {
+            EXPECT_EQ(nullptr, instrument) << "allocation " << number;
+            EXPECT_EQ(0, list.GetSize(DDrInstrList::InterfaceGeneric)) << "allocation " << number;
+            EXPECT_EQ(before, board->GetStatus()) << "allocation " << number;
+        });
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(instrument, list.GetInstrAtPos(DDrInstrList::InterfaceGeneric, 0));
+    list.DestroyAll();
+    boards.DestroyAll();
+}

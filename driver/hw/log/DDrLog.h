@@ -18,7 +18,8 @@ void DDrLogTOR(const DDrDevice* device, const char* format, ...) __attribute__((
 void DDrLogErr(const DDrDevice* device, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void DDrTRcInstr(const DDrDevice& device, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void DDrLogDDrManager(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// A manager line of a destruction: one that finds no memory is left out.
+// A manager line of a destruction or a refusal: one that finds no memory is
+// left out.
 void DDrLogDDrManagerDestroyed(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DDrLogVme(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DDrLogUser(const char* format, ...) __attribute__((format(printf, 1, 2)));
