@@ -989,21 +989,26 @@ int32_t DDrManager::MultiInstrumentDefine(const DDrBoards& chain, DDrBoard* mast
                          UTlFunc::Clip_size_tTos32(chain.size()), static_cast<uint32_t>(status.GetCode()));
         return status.GetCode();
     }
-    DDrLogDDrManager("ZKBUS Successfully built a new MultiInstrument with id:0x%x with %d participants\n",
-                     static_cast<uint32_t>(created.GetId()), UTlFunc::Clip_size_tTos32(chain.size()));
-    if (identifier != nullptr) {
-        *identifier = created;
-    }
-    options.m_calibrateAtOpen = false;
-    options.m_dmaOff = options.m_dmaOff || !placementAccepted;
-    options.m_reset = true;
-    {
+    try {
+        DDrLogDDrManager("ZKBUS Successfully built a new MultiInstrument with id:0x%x with %d participants\n",
+                         static_cast<uint32_t>(created.GetId()), UTlFunc::Clip_size_tTos32(chain.size()));
+        options.m_calibrateAtOpen = false;
+        options.m_dmaOff = options.m_dmaOff || !placementAccepted;
+        options.m_reset = true;
         // Under the instrument's lock, as the open of a module: a client's
         // callback told of the initialisation's lines may close the
         // instrument just defined, which is then in use instead of freed
         // under it.
         const InstrumentLock locked(instrument);
         instrument->Init(options, true);
+    } catch (...) {
+        // The caller gets no identifier of an instrument whose definition ran
+        // out of memory: it goes, and its modules are free again.
+        m_instrList.Withdraw(instrument);
+        throw;
+    }
+    if (identifier != nullptr) {
+        *identifier = created;
     }
     return status.GetCode();
 }

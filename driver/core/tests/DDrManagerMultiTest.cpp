@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "DDrBoardList.h"
 #include "DDrInstr.h"
 #include "DDrManager.h"
 #include "DDrStatus.h"
+#include "FailingAllocations.h"
+#include "ManagerLogOn.h"
 #include "MvStatusCodes.h"
 #include "TestFamilies.h"
 #include "TestInstr.h"
@@ -202,6 +206,47 @@ TEST_F(ManagerMulti, ChainThatDoesNotAddUpIsNotDefined)
     for (int32_t position = 0; position < 3; ++position) {
         EXPECT_NE(DDrBoard::InUseCombined, Board(position)->GetStatus());
     }
+}
+
+// A joined instrument that finds no memory goes with the failure, its
+// "Successfully built" line with the manager's log on included: none is
+// listed, no module stays taken, nothing is left unfreed (LeakSanitizer at
+// exit), and the chain joins once memory is there.
+TEST_F(ManagerMulti, AJoinedInstrumentThatFindsNoMemoryGoesWithTheFailure)
+{
+    AddSimulated("KX823", 2);
+    DDrManager& manager = *DDrMgr();
+    const DDrBoards chain{Board(0), Board(1)};
+    const DDrBoard::BoardStatus before[] = {Board(0)->GetStatus(), Board(1)->GetStatus()};
+    const int32_t usedBefore = manager.GetNbrUsedDevices();
+    const ManagerLogOn log;
+    DDrInstrId identifier;
+    long number = 1;
+    for (;; ++number) {
+        int32_t code = 0;
+        bool thrown = false;
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                code = manager.MultiInstrumentDefine(chain, chain.front(), &identifier, true, false, false);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        if (!failing_allocations::failed) {
+            EXPECT_EQ(0, code);
+            break;
+        }
+        EXPECT_TRUE(thrown || code == MORVANE_ERROR_OUT_OF_MEMORY) << "allocation " << number;
+        EXPECT_EQ(0, manager.GetInstrList().GetSize(DDrInstrList::InterfaceGeneric))
+            << "allocation " << number;
+        EXPECT_EQ(usedBefore, manager.GetNbrUsedDevices()) << "allocation " << number;
+        EXPECT_EQ(before[0], Board(0)->GetStatus()) << "allocation " << number;
+        EXPECT_EQ(before[1], Board(1)->GetStatus()) << "allocation " << number;
+    }
+    EXPECT_GT(number, 1);
+    EXPECT_EQ(DDrInstrList::MultiInstrumentBase, identifier.GetId());
+    EXPECT_EQ(1, manager.GetInstrList().GetSize(DDrInstrList::InterfaceGeneric));
 }
 
 } // namespace
