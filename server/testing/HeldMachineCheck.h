@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CallBeside.h"
+#include "IS_Definitions.h"
 
 #include <QString>
 
@@ -29,6 +30,30 @@ public:
     {
         beside.Knock(this->MachineMutex());
         return Instrument::ActivateStateMachine(kind);
+    }
+
+    // Empty when a switch to the live machine, held in its test of the
+    // machine active while a normal run is given beside it, answers that it
+    // activated the machine, the run that it runs, and the run goes on;
+    // else what went wrong. A switch that tested before the run activated
+    // the machine would switch to it again afterwards, and stop the run.
+    QString SwitchBesideANormalRunLeavesItGoing()
+    {
+        QString switchReply;
+        QString runReply;
+        beside.Run([&] { switchReply = this->ActivateStateMachine(IS_Definitions::LiveStateMachine); },
+                   [&] { runReply = this->Run(IS_Definitions::RunNormal); });
+        QString wrong;
+        if (switchReply != QLatin1String("[info=[status=663554][msg=\"Activated the State Machine\"]]")) {
+            wrong += QStringLiteral("switch: %1; ").arg(switchReply);
+        }
+        if (runReply != QLatin1String("[info=[status=663554][msg=\"Running (Normal Mode)\"]]")) {
+            wrong += QStringLiteral("run: %1; ").arg(runReply);
+        }
+        if (this->CommandName() != QLatin1String("Normal Mode")) {
+            wrong += QStringLiteral("command: %1").arg(this->CommandName());
+        }
+        return wrong;
     }
 
     mutable CallBeside beside;

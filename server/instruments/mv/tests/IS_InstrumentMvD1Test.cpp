@@ -307,13 +307,7 @@ TEST_F(IS_InstrumentMvD1Test, ASwitchToTheMachineARunActivatesMeanwhileLeavesThe
     HeldCheckKX823 second(std::make_unique<IS_IdentityMv>(kx823->Handle(), 1));
     ASSERT_TRUE(second.ActivateStateMachine(IS_Definitions::SingleShotStateMachine)
                     .contains(QLatin1String("Activated the State Machine")));
-    QString switchReply;
-    QString runReply;
-    second.beside.Run([&] { switchReply = second.ActivateStateMachine(IS_Definitions::LiveStateMachine); },
-                      [&] { runReply = second.Run(IS_Definitions::RunNormal); });
-    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Activated the State Machine\"]]"), switchReply);
-    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (Normal Mode)\"]]"), runReply);
-    EXPECT_EQ(QStringLiteral("Normal Mode"), second.CommandName());
+    EXPECT_EQ(QString(), second.SwitchBesideANormalRunLeavesItGoing());
     second.Stop();
     EXPECT_TRUE(ActiveStateBecomes(second, "idle"));
 }

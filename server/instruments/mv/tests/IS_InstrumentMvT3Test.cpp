@@ -1,3 +1,4 @@
+#include "HeldMachineCheck.h"
 #include "IS_ChannelInfo.h"
 #include "IS_Definitions.h"
 #include "IS_IdentityMv.h"
@@ -207,6 +208,28 @@ TEST_F(IS_InstrumentMvT3Test, TheServerCalibratesARunningCommonStartConverterOnc
     EXPECT_EQ(QString(),
               CalibratesThroughAHeldStop(server, jr598->InstrumentId(), "MorvnT3_stopAcquisition"));
     MvDriverDouble::Reset();
+}
+
+// A client's switch to the common-start machine while a normal run is given
+// from another thread, as the digitizer's: the switch and the run's
+// activation take turns, and the run goes on. The switch found the
+// common-start machine inactive, and once the run had activated it,
+// switched to it again and stopped the run.
+TEST_F(IS_InstrumentMvT3Test, ASwitchToTheMachineARunActivatesMeanwhileLeavesTheRunGoing)
+{
+    IS_InstrumentMvT3* jr596 = OpenTdc("JR596");
+    ASSERT_NE(nullptr, jr596);
+    HeldMachineCheck<IS_InstrumentMvT3> second(std::make_unique<IS_IdentityMv>(jr596->Handle(), 1));
+    ASSERT_TRUE(second.ActivateStateMachine(IS_Definitions::SingleShotStateMachine)
+                    .contains(QLatin1String("Activated the State Machine")));
+    EXPECT_EQ(QString(), second.SwitchBesideANormalRunLeavesItGoing());
+    second.Stop();
+    EXPECT_TRUE(MachineWaits::Eventually(
+        [&] {
+            return second.ActiveStateMachine()->StateName(IS_StateMachineBase::CurrentState) ==
+                   QLatin1String("idle");
+        },
+        10000));
 }
 
 // The converter with two machines, as the digitizer: a swap to the
