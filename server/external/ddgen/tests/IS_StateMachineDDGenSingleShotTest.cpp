@@ -1095,3 +1095,24 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AShotArmedWhileALiveRunFoundItsMachin
     GftSimulation::Trigger(Serial);
     EXPECT_TRUE(WaitForIdle());
 }
+
+// A client's switch to the live machine while a normal run is given from
+// another thread, as the digitizer's: the switch and the run's activation
+// take turns, and the run goes on. The switch found the live machine
+// inactive, and once the run had activated it, switched to it again and
+// stopped the run.
+TEST_F(IS_StateMachineDDGenSingleShotTest, ASwitchToTheMachineARunActivatesMeanwhileLeavesTheRunGoing)
+{
+    IS_ServerHooks::SetFactoryMaker(IS_Definitions::DDGenClass,
+                                    [] { return std::make_unique<HeldCheckDDGenFactory>(); });
+    m_server->DetectInstruments();
+    auto* instrument = dynamic_cast<HeldCheckDDGen*>(Instrument());
+    ASSERT_NE(instrument, nullptr);
+    ASSERT_TRUE(instrument->ActivateStateMachine(IS_Definitions::SingleShotStateMachine)
+                    .contains(QLatin1String("Activated the State Machine")));
+    EXPECT_EQ(instrument->SwitchBesideANormalRunLeavesItGoing(), QString());
+    instrument->Stop();
+    EXPECT_TRUE(Eventually([&] {
+        return instrument->ActiveStateMachine()->StateName(Machine::CurrentState) == QLatin1String("idle");
+    }));
+}
