@@ -255,10 +255,10 @@ endfunction()
 # Test files that start threads of their own; their tests are the ones
 # ThreadSanitizer has to see. The test helpers that run work on a thread
 # beside the test's own calls count too (a reader at another file's end,
-# the guard that releases a pipe): a file that only names them starts
-# threads all the same.
+# the guard that releases a pipe, the call held beside another): a file
+# that only names them starts threads all the same.
 set(MV_THREAD_START_PATTERN
-  "std::(thread|jthread|async)|QThread|QtConcurrent|pthread_create|InterruptController|Watchdog|FileReadsAtTheirEnd|UnderPipeGuard")
+  "std::(thread|jthread|async)|QThread|QtConcurrent|pthread_create|InterruptController|Watchdog|FileReadsAtTheirEnd|UnderPipeGuard|CallBeside|HeldMachineCheck")
 
 if(MV_BUILD_TESTS)
   # Builds the test executables of the files that start threads, and nothing
