@@ -82,6 +82,16 @@ protected:
         }
     }
 
+    // The instrument detected again by the factory whose instruments hold
+    // their test of the machine active beside another call; nullptr where
+    // the detection gives another.
+    HeldCheckDDGen* DetectHeld()
+    {
+        IS_ServerHooks::SetFactoryMaker(IS_Definitions::DDGenClass,
+                                        [] { return std::make_unique<HeldCheckDDGenFactory>(); });
+        m_server->DetectInstruments();
+        return dynamic_cast<HeldCheckDDGen*>(Instrument());
+    }
     IS_StateMachineDDGenSingleShot& Shot() const
     {
         return dynamic_cast<IS_StateMachineDDGenSingleShot&>(*Instrument()->ActiveStateMachine());
@@ -1072,10 +1082,7 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AShotGivenAsTheWaitEndsItsShotForASto
 // back, was handed to the shot's machine, which answered "Running ()".
 TEST_F(IS_StateMachineDDGenSingleShotTest, AShotArmedWhileALiveRunFoundItsMachineLeavesTheRunToIt)
 {
-    IS_ServerHooks::SetFactoryMaker(IS_Definitions::DDGenClass,
-                                    [] { return std::make_unique<HeldCheckDDGenFactory>(); });
-    m_server->DetectInstruments();
-    auto* instrument = dynamic_cast<HeldCheckDDGen*>(Instrument());
+    HeldCheckDDGen* const instrument = DetectHeld();
     ASSERT_NE(instrument, nullptr);
     ASSERT_EQ(m_server->SetAttribute(0, QStringLiteral("rnDestination"), PathOf(QStringLiteral("data"))),
               QString());
@@ -1103,10 +1110,7 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AShotArmedWhileALiveRunFoundItsMachin
 // stopped the run.
 TEST_F(IS_StateMachineDDGenSingleShotTest, ASwitchToTheMachineARunActivatesMeanwhileLeavesTheRunGoing)
 {
-    IS_ServerHooks::SetFactoryMaker(IS_Definitions::DDGenClass,
-                                    [] { return std::make_unique<HeldCheckDDGenFactory>(); });
-    m_server->DetectInstruments();
-    auto* instrument = dynamic_cast<HeldCheckDDGen*>(Instrument());
+    HeldCheckDDGen* const instrument = DetectHeld();
     ASSERT_NE(instrument, nullptr);
     ASSERT_TRUE(instrument->ActivateStateMachine(IS_Definitions::SingleShotStateMachine)
                     .contains(QLatin1String("Activated the State Machine")));
