@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ChildTempFolder.h"
 #include "CommaLocale.h"
 #include "DDrLog.h"
 #include "FailingAllocationsScope.h"
@@ -15,6 +16,7 @@
 #include "TRcInstrStateMachine.h"
 #include "TRcTOR866.h"
 #include "TRcTOR866LookUpTable.h"
+#include "TempFolderLeftovers.h"
 #include "TestIniFile.h"
 #include "TestPartsDesc.h"
 #include "TestRcSetups.h"
@@ -31,7 +33,6 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -778,12 +779,12 @@ protected:
 // that set a locale with a decimal comma. The file is written once per
 // process, from its first 101 calls: a child process of its own writes it,
 // so that the test holds when run again in one process, and tells on its
-// error output what it found wrong; it ends without destructors, so it
-// removes the locale's folder itself.
+// error output what it found wrong; it ends without destructors, so the
+// folders it makes lie in one that goes with the test.
 TEST_F(Tor866AnalysisFile, LinesKeepTheirFieldsInACommaLocale)
 {
-    std::optional<CommaLocale> comma(std::in_place);
-    if (!comma->Active()) {
+    const CommaLocale comma;
+    if (!comma.Active()) {
         MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
     }
     const auto faults = [this] {
@@ -812,15 +813,24 @@ TEST_F(Tor866AnalysisFile, LinesKeepTheirFieldsInACommaLocale)
         }
         return found;
     };
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             const std::string found = faults();
-            comma.reset();
             std::fputs(found.c_str(), stderr);
             std::_Exit(found.empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The child of the test above runs the test again, fixture and all, and
+// ends without destructors: the folders it made go with the test.
+TEST(Tor866AnalysisFileChild, LeavesNothingInTheTemporaryFolder)
+{
+    EXPECT_EQ(MV_TempFolderLeftovers("Tor866AnalysisFile.LinesKeepTheirFieldsInACommaLocale"),
+              std::vector<std::string>{});
 }
 
 TEST_F(Tor866Trigger, TimeStampWrapsWhenTheHighWordFalls)
