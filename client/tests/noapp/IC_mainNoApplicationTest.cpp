@@ -1,13 +1,17 @@
+#include "ChildTempFolder.h"
 #include "CommaLocale.h"
 #include "DeadStreamChild.h"
 #include "FailingAllocations.h"
 #include "IC_Options.h"
 #include "MissingTool.h"
 #include "MvISl5.h"
+#include "TempFolderLeftovers.h"
 #include "ThreadEndingInside.h"
 #include "UnderThreadSanitizer.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,7 +28,10 @@
 // its own: the settings and the client log go to a temporary folder. Qt
 // takes the settings folder from the environment once a process, so every
 // test of the suite shares one folder, removed when the suite ends; a folder
-// a test of its own would be written again after its removal.
+// a test of its own would be written again after its removal. Where the
+// environment names no runtime folder, the application the library makes
+// gets one in the suite's folder: Qt's own choice would stay in the
+// temporary folder.
 class IC_mainNoApplicationTest : public testing::Test
 {
 protected:
@@ -32,9 +39,18 @@ protected:
     {
         folder = new QTemporaryDir;
         qputenv("XDG_CONFIG_HOME", folder->filePath(QStringLiteral("config")).toLocal8Bit());
+        ownRuntime = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR");
+        if (ownRuntime) {
+            const QString runtime = folder->filePath(QStringLiteral("runtime"));
+            QDir().mkdir(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        }
     }
     static void TearDownTestSuite()
     {
+        if (ownRuntime) {
+            qunsetenv("XDG_RUNTIME_DIR");
+        }
         delete folder;
         folder = nullptr;
     }
@@ -45,10 +61,12 @@ protected:
     }
 
     static QTemporaryDir* folder;
+    static bool ownRuntime;
     QByteArray home;
 };
 
 QTemporaryDir* IC_mainNoApplicationTest::folder = nullptr;
+bool IC_mainNoApplicationTest::ownRuntime = false;
 
 TEST_F(IC_mainNoApplicationTest, WithoutAnApplicationTheLibraryMakesAndDeletesItsOwn)
 {
@@ -102,6 +120,8 @@ TEST_F(IC_mainNoApplicationTest, AnApplicationTheLibraryCouldNotMakeLeavesTheHos
         }
         std::_Exit(QCoreApplication::instance() == &application ? 0 : 3);
     };
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
     EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }
 
@@ -134,6 +154,8 @@ TEST_F(IC_mainNoApplicationTest, TheApplicationMadeForTheHostLeavesTheHostsLocal
         const bool ended = MvIC_Exit() == 0;
         std::_Exit(!during ? 2 : !ended ? 3 : hostLocaleKept() ? 0 : 4);
     };
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
     EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
     ::unsetenv("LC_ALL");
 }
@@ -141,9 +163,12 @@ TEST_F(IC_mainNoApplicationTest, TheApplicationMadeForTheHostLeavesTheHostsLocal
 // A host (a service) whose standard error is a pipe nobody reads any more
 // and whose environment names no runtime folder: Qt warns of it on standard
 // error while the library makes its application object, and the host must
-// not be ended by SIGPIPE for it.
+// not be ended by SIGPIPE for it. The runtime folder Qt then makes in the
+// temporary folder goes with the test.
 TEST_F(IC_mainNoApplicationTest, ADeadStandardErrorDoesNotEndTheHostThatGetsAnApplication)
 {
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
     EXPECT_EQ(DeadStreamChild::Run(STDERR_FILENO,
                                    [this] {
                                        ::unsetenv("XDG_RUNTIME_DIR");
@@ -183,4 +208,14 @@ TEST_F(IC_mainNoApplicationTest, AThreadThatEndsInsideACallEndsAlone)
         std::_Exit(ended && initialized ? 0 : 1);
     };
     EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
+}
+
+// The suite's children (death tests run the suite's set-up and the test
+// again, and end with _Exit) and the runtime folder Qt's application asks
+// for, where the environment names none, leave nothing in the temporary
+// folder.
+TEST(IC_mainNoApplicationLeftovers, TheSuiteLeavesNothingInTheTemporaryFolder)
+{
+    EXPECT_EQ(MV_TempFolderLeftovers("IC_mainNoApplicationTest.*", {"XDG_RUNTIME_DIR"}),
+              std::vector<std::string>{});
 }
