@@ -422,6 +422,22 @@ function(mv_pch_everywhere)
   endforeach()
 endfunction()
 
+# mv_give_runtime_folder(<test>...)
+# A runtime folder of each test's own in the build tree, named by
+# XDG_RUNTIME_DIR, for the programs that make a Qt application and are no
+# test programs with an environment of their own (hosts, examples, a
+# benchmark): where none is named Qt makes one in the temporary folder,
+# and it stays there after the run. Qt takes one only with mode 0700. Call
+# it after the test's environment is set, which it extends.
+function(mv_give_runtime_folder)
+  foreach(test IN LISTS ARGN)
+    set(folder ${CMAKE_CURRENT_BINARY_DIR}/${test}.runtime)
+    file(MAKE_DIRECTORY ${folder})
+    file(CHMOD ${folder} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "XDG_RUNTIME_DIR=${folder}")
+  endforeach()
+endfunction()
+
 # mv_write_unloading_host_home(<folder> <simulation>)
 # The home folder of a host that loads a client library at run time and has
 # the in-process server made under the application "MvUnloadingHost": the
