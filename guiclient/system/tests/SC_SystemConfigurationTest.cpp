@@ -1,3 +1,4 @@
+#include "ChildTempFolder.h"
 #include "CyclesLeaveNoTimer.h"
 #include "FailingAllocations.h"
 #include "IC_ServerIdentity.h"
@@ -24,6 +25,7 @@
 #include "SC_Text.h"
 #include "ScriptedIdentity.h"
 #include "ScriptedInstrument.h"
+#include "TempFolderLeftovers.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
 
@@ -379,10 +381,22 @@ TEST_F(SC_SystemConfigurationTest, AnUpdateCutShortLeavesNoStatesBehind)
         }
         std::_Exit(__lsan_do_recoverable_leak_check() != 0 ? 1 : 0);
     };
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
     EXPECT_EXIT(updatesCutShort(), ::testing::ExitedWithCode(0), "");
 #else
     GTEST_SKIP() << "the leak checker comes with AddressSanitizer";
 #endif
+}
+
+// The child of the test above runs the program's set-up and the test
+// again, fixture and all, and ends with _Exit: the folders it made go with
+// the test. The run here is a child with an environment of its own.
+TEST(SC_SystemConfigurationLeftovers, AnUpdateCutShortLeavesNothingInTheTemporaryFolder)
+{
+    EXPECT_EQ(MV_TempFolderLeftovers("SC_SystemConfigurationTest.AnUpdateCutShortLeavesNoStatesBehind",
+                                     {"XDG_RUNTIME_DIR", "MV_QT_TEST_FOLDER"}),
+              std::vector<std::string>{});
 }
 
 // Two instruments of one serial number share their name: each takes the
