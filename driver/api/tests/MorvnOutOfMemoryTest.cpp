@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <new>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "DDrIOCtl.h"
 #include "DDrIOInterface.h"
 #include "FailingAllocations.h"
+#include "ManagerLogOn.h"
 #include "MorvnLibraryFixture.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
@@ -962,6 +964,57 @@ TEST_F(MorvnOutOfMemory, ALockingStartThatRunsOutOfMemoryLeavesTheAcquisitionUnl
             if (!reached || again != VI_SUCCESS) {
                 break;
             }
+        }
+    }
+}
+
+// With the call lines on, the status line of a call's answer needs memory
+// too, and some functions write it outside the frame that catches a failed
+// allocation (those that answer another function's status, or refuse their
+// arguments first). Whichever allocation fails from one on, the call
+// answers without an exception; the line is the last thing a call with a
+// status to report allocates, and when that alone fails the call still
+// answers its status, not that it ran out of memory.
+TEST_F(MorvnOutOfMemory, ACallWhoseStatusLineFindsNoMemoryAnswersForItself)
+{
+    const ViSession handle = OpenSimulated("PCI::KX996");
+    const ManagerLogOn log(true);
+    struct Case
+    {
+        const char* what;
+        std::function<ViStatus()> call;
+        ViStatus normal;
+    };
+    const std::vector<Case> cases = {
+        {"MorvnD1_configTrigClass", [&] { return MorvnD1_configTrigClass(handle, 0, 1, 0, 0, 0.0, 0.0); },
+         VI_SUCCESS},
+        {"MorvnD1_configTrigClass refused",
+         [&] {
+             return MorvnD1_configTrigClass(handle, 0, 1, 0, 0, 0.0,
+                                            std::numeric_limits<double>::quiet_NaN());
+         },
+         VI_ERROR_PARAMETER7},
+        {"MorvnD1_configMemory", [&] { return MorvnD1_configMemory(handle, Samples, 1); }, VI_SUCCESS},
+        // An interval the module does not have is adapted, with a warning.
+        {"MorvnD1_configHorizontal", [&] { return MorvnD1_configHorizontal(handle, 2e-9, 0.0); },
+         MORVANE_WARN_SETUP_ADAPTED},
+    };
+    for (const Case& c : cases) {
+        for (long number = 1;; ++number) {
+            const FailedCall answer = CallFailing(number, c.call);
+            const bool reached = failed;
+            EXPECT_FALSE(answer.thrown) << c.what << ", allocation " << number;
+            EXPECT_TRUE(answer.status == MORVANE_ERROR_OUT_OF_MEMORY || answer.status == c.normal)
+                << c.what << ", allocation " << number << ": " << std::hex << answer.status;
+            if (!reached) {
+                break;
+            }
+        }
+        if (c.normal != VI_SUCCESS) {
+            const FailedCall answer = CallFailing(AllocationsOf(c.call), c.call, true);
+            EXPECT_TRUE(failed) << c.what;
+            EXPECT_FALSE(answer.thrown) << c.what;
+            EXPECT_EQ(answer.status, c.normal) << c.what << ": " << std::hex << answer.status;
         }
     }
 }

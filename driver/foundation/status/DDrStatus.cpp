@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 
 // Each row names its code once, through the constant of the public header;
 // the families whose messages are built from the name derive them here.
@@ -481,13 +482,20 @@ std::string DDrStatus::GetString() const
     return GetStatusString(m_code);
 }
 
+// Some C functions write the line outside the frame that turns a failed
+// allocation into a status, and inside it a line that failed would turn the
+// answer it reports into one of running out of memory: a line that finds no
+// memory is left out, and the call answers for itself.
 int32_t DDrStatus::DDrLogApi_status() const
 {
-    if (m_code != 0 && DDrLogRoute::IsApiCallLogEnabled()) {
-        char description[DescriptionBufferSize] = "";
-        GetStatusDescription(m_code, description, sizeof description);
-        DDrLogRoute::Api(-1, "Previous API call returned a non 0 value: 0x%x (%s)\n",
-                         static_cast<uint32_t>(m_code), description);
+    try {
+        if (m_code != 0 && DDrLogRoute::IsApiCallLogEnabled()) {
+            char description[DescriptionBufferSize] = "";
+            GetStatusDescription(m_code, description, sizeof description);
+            DDrLogRoute::Api(-1, "Previous API call returned a non 0 value: 0x%x (%s)\n",
+                             static_cast<uint32_t>(m_code), description);
+        }
+    } catch (const std::bad_alloc&) {
     }
     return m_code;
 }
