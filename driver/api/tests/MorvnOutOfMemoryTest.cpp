@@ -724,6 +724,41 @@ TEST_F(MorvnOutOfMemory, ACalibrationAtOpenThatRunsOutOfMemoryLeavesTheInstrumen
     }
 }
 
+// A reset that runs out of memory part way has cleaned the instrument and
+// not yet made it again on its module. An open of the module after it, as
+// a program opens it to have the instrument back, makes the instrument
+// again before it initialises it, instead of initialising one without its
+// setups, and the instrument then acquires.
+TEST_F(MorvnOutOfMemory, AnOpenAfterAResetThatRanOutOfMemoryMakesTheInstrumentAgain)
+{
+    m_kernel.AddModule(TestKmodRig::MakeModule(0));
+    for (long number = 1;; number = NextNumber(number)) {
+        DDrIOInterface::Get()->SetKernelModulePort(m_port);
+        ViSession handle = 0;
+        ASSERT_EQ(Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0,NoSleep=1", &handle),
+                  VI_SUCCESS);
+        const FailedCall answer = CallFailing(number, [&] { return Morvn_reset(handle); });
+        const bool reached = failed;
+        EXPECT_FALSE(answer.thrown) << "allocation " << number;
+        EXPECT_TRUE(answer.status == MORVANE_ERROR_OUT_OF_MEMORY || answer.status >= VI_SUCCESS)
+            << "allocation " << number << ": " << std::hex << answer.status;
+        ViSession again = 0;
+        EXPECT_EQ(Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0,NoSleep=1", &again),
+                  VI_SUCCESS)
+            << "allocation " << number;
+        ViInt32 channels = 0;
+        EXPECT_EQ(Morvn_getNbrChannels(again, &channels), VI_SUCCESS) << "allocation " << number;
+        EXPECT_EQ(channels, 1) << "allocation " << number;
+        EXPECT_EQ(MorvnD1_configMemory(again, Samples, 1), VI_SUCCESS) << "allocation " << number;
+        EXPECT_GE(MorvnD1_acquire(again), VI_SUCCESS) << "allocation " << number;
+        MorvnD1_stopAcquisition(again);
+        EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS) << "allocation " << number;
+        if (!reached) {
+            break;
+        }
+    }
+}
+
 // The self-tests are C functions too: whichever allocation of one fails,
 // in the library's calls or in the test's own report, the test answers
 // with a status and the host goes on.
