@@ -865,10 +865,12 @@ DDrStatus DDrManager::Close(int32_t handle)
     // A call in progress may close and open the instrument's devices (a reset
     // makes its modules again): whether it is suspended is read only once
     // nobody is inside it, and nobody enters while the init mutex is held.
-    // An instrument in use goes on to the destruction, which refuses it.
+    // An instrument in use goes on to the destruction, which refuses it. One
+    // that is not ready (cleaned by a reset that ran out of memory, its
+    // devices closed with it) has nothing to resume and is closed.
     DDrLookUpGate::WaitForReaders();
     const bool inUse = instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser);
-    if (!inUse && instrument->IsSuspended()) {
+    if (!inUse && instrument->IsReady() && instrument->IsSuspended()) {
         return MORVANE_ERROR_INVALID_HANDLE;
     }
     // A close from inside a close-all (a client's callback on its log lines)

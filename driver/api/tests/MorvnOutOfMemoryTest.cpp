@@ -759,6 +759,35 @@ TEST_F(MorvnOutOfMemory, AnOpenAfterAResetThatRanOutOfMemoryMakesTheInstrumentAg
     }
 }
 
+// The instrument a reset left cleaned when it ran out of memory has its
+// modules' devices closed, as a suspended one has, but nothing to resume:
+// its close frees it, and a simulated module with it, instead of refusing
+// the handle as that of a suspended instrument and keeping it until a
+// close-all.
+TEST_F(MorvnOutOfMemory, AnInstrumentWhoseResetRanOutOfMemoryCloses)
+{
+    for (long number = 1;; number = NextNumber(number)) {
+        ViSession handle = 0;
+        // Without the kernel module the search finds no access; the
+        // simulated module opens all the same.
+        const ViStatus open = Morvn_InitWithOptions("PCI::KX996", VI_FALSE, VI_FALSE,
+                                                    "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+        const FailedCall answer = CallFailing(number, [&] { return Morvn_reset(handle); });
+        const bool reached = failed;
+        EXPECT_FALSE(answer.thrown) << "allocation " << number;
+        const ViStatus closed = Morvn_close(handle);
+        EXPECT_EQ(closed, VI_SUCCESS) << "allocation " << number << ": " << std::hex << closed;
+        ViInt32 instruments = -1;
+        Morvn_getNbrInstruments(&instruments);
+        EXPECT_EQ(instruments, 0) << "allocation " << number;
+        EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS) << "allocation " << number;
+        if (!reached || closed != VI_SUCCESS) {
+            break;
+        }
+    }
+}
+
 // The self-tests are C functions too: whichever allocation of one fails,
 // in the library's calls or in the test's own report, the test answers
 // with a status and the host goes on.
