@@ -309,8 +309,13 @@ void IS_InstrumentServer::ClearInstruments()
     // before they go.
     std::vector<std::unique_ptr<IS_InstrumentBase>> taken = m_instruments.TakeAll();
     m_instrumentUsers.WaitForEarlierUses();
+    // Each machine's worker ends its step before anything of the
+    // instrument goes: the step calls into the instrument, into its other
+    // machines and into what a subclass adds, which its destructor lets go
+    // before the machines' owner stops them.
     for (auto& instrument : taken) {
         instrument->Stop();
+        instrument->StopMachineThreads();
         instrument.reset();
     }
     // The rights name the instruments by place: kept, a client would master

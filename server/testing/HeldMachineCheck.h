@@ -15,6 +15,10 @@ template <typename Instrument> class HeldMachineCheck : public Instrument
 public:
     using Instrument::Instrument;
 
+    // The workers end while the instrument is whole, as the server's clear
+    // ends them: a test may let its instrument go right after a stop.
+    ~HeldMachineCheck() override { this->StopMachineThreads(); }
+
     bool IsStateMachineActive(int32_t kind) const override
     {
         const bool active = Instrument::IsStateMachineActive(kind);

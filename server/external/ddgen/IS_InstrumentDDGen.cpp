@@ -116,6 +116,11 @@ bool IS_InstrumentDDGen::IsChannelValid(int32_t channel)
     return input != 0 ? selection != 0 : selection == ElectricalSelection;
 }
 
+void IS_InstrumentDDGen::StopMachineThreads()
+{
+    StopThreadsOf({m_singleShotMachine.get(), m_liveMachine.get()});
+}
+
 QString IS_InstrumentDDGen::ActivateStateMachine(int32_t kind)
 {
     // As the digitizer's: the tests of the armed shot and of the machine

@@ -27,6 +27,7 @@ public:
     // Active: the output's trigger selection listens to the trigger input
     // in use (local input: "Elec" only; optical input: any but "Inactif").
     bool IsChannelValid(int32_t channel) override;
+    void StopMachineThreads() override;
     QString ActivateStateMachine(int32_t kind) override;
     bool IsStateMachineActive(int32_t kind) const override;
     QString Run(int32_t mode) override;

@@ -158,12 +158,7 @@ void IS_InstrumentIviScope::StopMachines()
     // Both workers end before either machine is let go: a step under way
     // (a shot's stop aborting the scope) reaches the other machine through
     // this instrument, and reads its owner while a release would write it.
-    if (m_liveMachine) {
-        m_liveMachine->StopThread();
-    }
-    if (m_singleShotMachine) {
-        m_singleShotMachine->StopThread();
-    }
+    IS_InstrumentIviScope::StopMachineThreads();
     SetStateMachine(nullptr);
     m_liveMachine.reset();
     m_singleShotMachine.reset();
@@ -418,6 +413,11 @@ void IS_InstrumentIviScope::ChannelMetadata(TraceMetaData& metadata, int32_t cha
     if (status != 0) {
         Report(HandleText("DefaultMetadata"), status);
     }
+}
+
+void IS_InstrumentIviScope::StopMachineThreads()
+{
+    StopThreadsOf({m_liveMachine.get(), m_singleShotMachine.get()});
 }
 
 QString IS_InstrumentIviScope::ActivateStateMachine(int32_t kind)

@@ -51,6 +51,7 @@ public:
     bool IsRetryStatus(int32_t status) override;
     Z_Property& IdentityAsProperty(Z_Property& property) const override;
     void ChannelMetadata(TraceMetaData& metadata, int32_t channel) override;
+    void StopMachineThreads() override;
     QString ActivateStateMachine(int32_t kind) override;
     QString Run(int32_t mode) override;
     QString Unlock() override;

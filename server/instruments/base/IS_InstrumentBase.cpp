@@ -653,6 +653,17 @@ int32_t IS_InstrumentBase::ChUnits(int32_t channel, double*, Z_String* text)
 
 // The active state machine.
 
+void IS_InstrumentBase::StopMachineThreads() {}
+
+void IS_InstrumentBase::StopThreadsOf(std::initializer_list<IS_StateMachineBase*> machines)
+{
+    for (IS_StateMachineBase* const machine : machines) {
+        if (machine != nullptr) {
+            machine->StopThread();
+        }
+    }
+}
+
 QString IS_InstrumentBase::Stop()
 {
     IS_StateMachineBase* const machine = ActiveStateMachine();

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -179,6 +180,14 @@ public:
     MV_StatusEmitter* Emitter() const { return m_emitter.get(); }
     std::mutex& Mutex() { return m_mutex; }
 
+    // Ends the worker of every machine the instrument owns, each once the
+    // step under way has ended (a shot being saved is saved first); the
+    // machines stay, stopped. Called before the instrument goes, while it is
+    // whole: a worker's step calls into the instrument, through it into the
+    // other machine, and into the parts a subclass adds, which go before the
+    // destructor of the class owning the machines runs. The base owns none.
+    virtual void StopMachineThreads();
+
     // The active machine's answers; without one: an empty reply, an empty
     // name, not busy, not armed, not protected.
     QString Stop();
@@ -314,6 +323,9 @@ public:
 
 protected:
     void SetStateMachine(IS_StateMachineBase* machine) { m_stateMachine = machine; }
+    // StopMachineThreads of the classes that own machines: every worker of
+    // the list (null entries skipped) ends before the call returns.
+    static void StopThreadsOf(std::initializer_list<IS_StateMachineBase*> machines);
     // The lock of the machine switches and runs, for a class that switches
     // its machines itself.
     std::recursive_mutex& MachineMutex() { return m_machineMutex; }

@@ -125,6 +125,11 @@ IS_InstrumentMvD1::~IS_InstrumentMvD1()
     SetStateMachine(nullptr);
 }
 
+void IS_InstrumentMvD1::StopMachineThreads()
+{
+    StopThreadsOf({m_liveMachine.get(), m_singleShotMachine.get()});
+}
+
 QString IS_InstrumentMvD1::ActivateStateMachine(int32_t kind)
 {
     // The test of the machine active belongs to the switch: a run from

@@ -23,6 +23,7 @@ public:
     explicit IS_InstrumentMvD1(std::unique_ptr<IS_IdentityBase> identity);
     ~IS_InstrumentMvD1() override;
 
+    void StopMachineThreads() override;
     // 0 the live machine, 1 the single-shot machine; any other kind, and the
     // active one, need no change.
     QString ActivateStateMachine(int32_t kind) override;

@@ -22,6 +22,11 @@ IS_InstrumentMvG4::~IS_InstrumentMvG4()
     m_defaultMachine.reset();
 }
 
+void IS_InstrumentMvG4::StopMachineThreads()
+{
+    StopThreadsOf({m_defaultMachine.get()});
+}
+
 QString IS_InstrumentMvG4::ActivateStateMachine(int32_t kind)
 {
     return kind == IS_Definitions::DefaultStateMachine ? SetActiveStateMachine(m_defaultMachine.get())

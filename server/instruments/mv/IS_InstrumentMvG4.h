@@ -13,6 +13,7 @@ public:
     explicit IS_InstrumentMvG4(std::unique_ptr<IS_IdentityBase> identity);
     ~IS_InstrumentMvG4() override;
 
+    void StopMachineThreads() override;
     // Kind 2 (the default machine) always goes to the switch; any other
     // needs no change.
     QString ActivateStateMachine(int32_t kind) override;

@@ -105,6 +105,11 @@ IS_StateMachineBase* IS_InstrumentMvT3::MachineOfKind(int32_t kind) const
     }
 }
 
+void IS_InstrumentMvT3::StopMachineThreads()
+{
+    StopThreadsOf({m_commonStartMachine.get(), m_singleShotMachine.get(), m_defaultMachine.get()});
+}
+
 QString IS_InstrumentMvT3::ActivateStateMachine(int32_t kind)
 {
     // As the digitizer's: the test of the machine active belongs to the

@@ -21,6 +21,7 @@ public:
     void ChannelMetadata(TraceMetaData& metadata, int32_t channel) override;
     // Only a channel whose "trActivated" reads "Enable".
     bool IsChannelValid(int32_t channel) override;
+    void StopMachineThreads() override;
     QString ActivateStateMachine(int32_t kind) override;
     bool IsStateMachineActive(int32_t kind) const override;
     QString Run(int32_t mode) override;

@@ -1,10 +1,14 @@
 #include "ArrayAllocationCeilingNew.h"
 #include "DiskSpaceHold.h"
 #include "HeldAtState.h"
+#include "HeldChannelTest.h"
 #include "HeldStart.h"
+#include "IS_Definitions.h"
 #include "IS_IdentityBase.h"
+#include "IS_IdentityIviScope.h"
 #include "IS_InstrumentIviScope.h"
 #include "IS_InstrumentServer.h"
+#include "IS_IviLibraries.h"
 #include "IS_IviScopeConversion.h"
 #include "IS_MemoryManager.h"
 #include "InstrumentMemory.h"
@@ -2044,4 +2048,30 @@ TEST_F(IS_StateMachineIviScopeTest, AShotGivenWhileAFailedShotEndsIsMadeUnlessAS
         EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
     }
     IviSimulation::ClearFailures();
+}
+
+// The server clears a scope whose live machine's worker is inside the step
+// that prepares a normal run, testing its channels: the step ends before
+// anything of the scope goes. The scope went at once after its stop, and the
+// worker's tests of the channels after the held one ran into the
+// destructors of a subclass and of the scope (ThreadSanitizer saw the table
+// pointer they called through change under them).
+TEST_F(IS_StateMachineIviScopeTest, AClearedScopeLetsItsWorkerEndTheStepUnderWayFirst)
+{
+    ViSession session = 0;
+    ASSERT_EQ(0, IS_IviLibraries::InitWithOptions("Scope__0101", 1, 0, "", &session));
+    ASSERT_EQ(0, IS_IviLibraries::LockSession(session));
+    auto held = std::make_unique<HeldChannelTest<IS_InstrumentIviScope>>(
+        std::make_unique<IS_IdentityIviScope>(session));
+    held->CreateSettings();
+    ASSERT_EQ(0, IS_IviLibraries::UnlockSession(session));
+    ASSERT_TRUE(held->IsComplete());
+    HeldChannelTest<IS_InstrumentIviScope>& scope = *held;
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    server.AppendInstrument(std::move(held));
+    scope.hold = true;
+    ASSERT_TRUE(scope.Run(IS_Definitions::RunNormal).contains(QLatin1String("Running (Normal Mode)")));
+    ASSERT_TRUE(Eventually([&] { return scope.reached.load(); }));
+    server.ClearInstruments();
+    EXPECT_EQ(0, server.NbrInstruments(6));
 }

@@ -1,10 +1,15 @@
 #include "DDGenFixture.h"
 #include "GftSimulatedDevice.h"
 #include "HeldAtState.h"
+#include "HeldChannelTest.h"
 #include "IS_Definitions.h"
+#include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
+#include "IS_InstrumentDDGen.h"
+#include "IS_InstrumentFactoryDDGen.h"
 #include "IS_InstrumentServer.h"
 #include "IS_InstrumentSettingsBase.h"
+#include "IS_ServerHooks.h"
 #include "IS_StateMachineBase.h"
 #include "IS_StateMachineDDGenLive.h"
 #include "IS_Status.h"
@@ -1238,3 +1243,40 @@ TEST_F(IS_StateMachineDDGenLiveTest, RequestsMadeInsideEachLibraryCallEndAsTheRe
 }
 
 } // namespace
+
+namespace {
+
+// The delay generator whose workers hold in a test of a channel, and the
+// detection that makes it.
+using HeldChannelTestDDGen = HeldChannelTest<IS_InstrumentDDGen>;
+
+class HeldChannelTestDDGenFactory : public IS_InstrumentFactoryDDGen
+{
+public:
+    std::unique_ptr<IS_InstrumentBase> CreateInstrument(std::unique_ptr<IS_IdentityBase> identity) override
+    {
+        return std::make_unique<HeldChannelTestDDGen>(std::move(identity));
+    }
+};
+
+} // namespace
+
+// A detection run again while the live machine's worker reads the outputs
+// for a generation's start: the worker's step ends before anything of the
+// instrument goes. The instrument went at once after its stop, and the
+// worker's tests of the outputs after the held one ran into the destructors
+// of a subclass and of the delay generator (ThreadSanitizer saw the table
+// pointer they called through change under them).
+TEST_F(IS_StateMachineDDGenLiveTest, ADetectionAgainLetsTheWorkerEndTheStepUnderWayFirst)
+{
+    IS_ServerHooks::SetFactoryMaker(IS_Definitions::DDGenClass,
+                                    [] { return std::make_unique<HeldChannelTestDDGenFactory>(); });
+    m_server->DetectInstruments();
+    auto* held = dynamic_cast<HeldChannelTestDDGen*>(Instrument());
+    ASSERT_NE(held, nullptr);
+    held->hold = true;
+    ASSERT_EQ(m_server->Run(0, IS_Definitions::RunNormal), Info(QStringLiteral("Running (Normal Mode)")));
+    ASSERT_TRUE(Eventually([&] { return held->reached.load(); }));
+    m_server->DetectInstruments();
+    EXPECT_NE(Instrument(), nullptr);
+}

@@ -1,7 +1,9 @@
+#include "HeldChannelTest.h"
 #include "HeldMachineCheck.h"
 #include "IS_ChannelInfo.h"
 #include "IS_Definitions.h"
 #include "IS_IdentityMv.h"
+#include "IS_InstrumentMvD1.h"
 #include "IS_InstrumentMvG4.h"
 #include "IS_InstrumentMvT3.h"
 #include "IS_InstrumentServer.h"
@@ -17,6 +19,8 @@
 #include "Z_Property.h"
 
 #include <QRegularExpression>
+
+#include <memory>
 
 namespace {
 
@@ -301,5 +305,54 @@ TEST_F(IS_InstrumentMvT3Test, ASavedConfigurationKeepsTheSetupNamesOfTheCommonAn
             EXPECT_TRUE(saved.contains(QStringLiteral("[%1=").arg(name))) << source;
         }
         EXPECT_EQ(saved, tdc->SettingsText());
+    }
+}
+
+namespace {
+
+// An instrument of the class on the handle of one opened, whose workers hold
+// in a test of a channel; the latch is the instrument's.
+template <typename Instrument>
+std::unique_ptr<IS_InstrumentBase> HeldChannelTestOn(uint32_t handle, StepLatch*& latch)
+{
+    auto instrument =
+        std::make_unique<HeldChannelTest<Instrument>>(std::make_unique<IS_IdentityMv>(handle, 1));
+    latch = instrument.get();
+    return instrument;
+}
+
+} // namespace
+
+// The server clears an instrument whose live machine's worker is inside the
+// step that prepares a normal run (the digitizer's read-out, the converter's
+// common-start values), testing its channels: the step ends before anything
+// of the instrument goes. The instrument went at once after its stop, and the
+// worker's tests of the channels after the held one ran into the destructors
+// of a subclass and of the class owning the machines (ThreadSanitizer saw the
+// table pointer they called through change under them).
+TEST_F(IS_InstrumentMvT3Test, AClearedInstrumentLetsItsWorkerEndTheStepUnderWayFirst)
+{
+    struct Case
+    {
+        const char* model;
+        int32_t instrumentClass;
+        std::unique_ptr<IS_InstrumentBase> (*make)(uint32_t, StepLatch*&);
+    };
+    for (const Case& test : {Case{"KX823", IS_Definitions::D1Class, &HeldChannelTestOn<IS_InstrumentMvD1>},
+                             Case{"JR596", IS_Definitions::T3Class, &HeldChannelTestOn<IS_InstrumentMvT3>}}) {
+        SCOPED_TRACE(test.model);
+        IS_InstrumentBase* opened = Open(test.model, test.instrumentClass);
+        ASSERT_NE(nullptr, opened);
+        StepLatch* latch = nullptr;
+        std::unique_ptr<IS_InstrumentBase> held = test.make(opened->Handle(), latch);
+        IS_InstrumentBase& instrument = *held;
+        IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+        server.AppendInstrument(std::move(held));
+        latch->hold = true;
+        ASSERT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (Normal Mode)\"]]"),
+                  instrument.Run(IS_Definitions::RunNormal));
+        ASSERT_TRUE(MachineWaits::Eventually([&] { return latch->reached.load(); }, 10000));
+        server.ClearInstruments();
+        EXPECT_EQ(0, server.NbrInstruments(6));
     }
 }
