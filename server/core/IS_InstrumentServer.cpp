@@ -299,16 +299,18 @@ bool IS_InstrumentServer::Announce(const IS_InstrumentBase& instrument)
 
 void IS_InstrumentServer::ClearInstruments()
 {
-    // An auto-store run writes from the instruments in its own thread: it
-    // ends before they go.
-    if (const auto& leave = IS_ServerHooks::AutoStore().leave) {
-        leave();
-    }
     ++m_clearings;
     // A host's call in its own thread may still hold one of them: it ends
     // before they go.
     std::vector<std::unique_ptr<IS_InstrumentBase>> taken = m_instruments.TakeAll();
     m_instrumentUsers.WaitForEarlierUses();
+    // An auto-store run writes from the instruments in its own thread: it
+    // ends before they go. Left only now, when no host's call can hand it
+    // one of them any more: a call that had found them may have activated
+    // the store after an earlier leave.
+    if (const auto& leave = IS_ServerHooks::AutoStore().leave) {
+        leave();
+    }
     // Each machine's worker ends its step before anything of the
     // instrument goes: the step calls into the instrument, into its other
     // machines and into what a subclass adds, which its destructor lets go

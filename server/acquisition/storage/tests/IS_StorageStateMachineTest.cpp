@@ -48,16 +48,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <dirent.h>
 #include <hdf5.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <dlfcn.h>
@@ -875,6 +878,55 @@ TEST_F(IS_StorageLiveRunTest, InstrumentsThatGoEndTheRunBeforeTheyGo)
     MVP_WaveformFileSummary summary;
     ASSERT_EQ(QString(), summary.Open(run.filePath(files.first())));
     EXPECT_LE(3, summary.acquisitionCount);
+}
+
+// A host's activation of the store from its own thread, beside the
+// server's clear of the instrument it names (a restart that detects them
+// anew): the run it starts ends before the instrument goes. The clear left
+// the store's run first and then waited for the host's call, which had
+// found the instrument before and activated the store after the leave: the
+// store's thread went on with an instrument that was gone. The host's call
+// activates once the server's thread sleeps waiting for it.
+TEST_F(IS_StorageLiveRunTest, AnActivationBesideAClearEndsItsRunBeforeTheInstrumentGoes)
+{
+    IS_ServerHooks::SetAutoStoreThread([this] { return static_cast<QThread*>(storage.get()); });
+    StartServerOnLoopback();
+    IS_InstrumentServer* const server = IS_InstrumentServer::instance();
+    for (auto& instrument : list.TakeAll()) {
+        server->AppendInstrument(std::move(instrument));
+    }
+    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+    ASSERT_TRUE(storage->SetParameters(1000, 1).startsWith(QStringLiteral("[info=")));
+    const auto serverTask = static_cast<int64_t>(::syscall(SYS_gettid));
+    const auto serverSleeps = [serverTask] {
+        std::ifstream file("/proc/self/task/" + std::to_string(serverTask) + "/syscall");
+        long call = -1;
+        return static_cast<bool>(file >> call) && call == SYS_futex;
+    };
+    std::atomic<bool> inside{false};
+    IS_ServerHooks::SetAutoStoreOperations({[&](const QList<IS_InstrumentBase*>& instruments) {
+                                                inside = true;
+                                                while (!serverSleeps()) {
+                                                    std::this_thread::yield();
+                                                }
+                                                return storage->Activate(instruments);
+                                            },
+                                            {},
+                                            {},
+                                            {},
+                                            [this] { storage->LeaveAndWait(); },
+                                            [this] { return storage->HeldInstruments(); }});
+    const std::unique_ptr<void, void (*)(void*)> unhook(
+        &storage, [](void*) { IS_ServerHooks::SetAutoStoreOperations({}); });
+    QString reply;
+    std::thread host([&] { reply = server->AutoStoreActivate({QStringLiteral("0")}); });
+    ASSERT_TRUE(Eventually([&] { return inside.load(); }));
+    server->ClearInstruments();
+    host.join();
+    kx823 = nullptr;
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running Autostore mode.\"]]"), reply);
+    EXPECT_TRUE(storage->WaitForIdle(IdleMs));
+    EXPECT_TRUE(storage->HeldInstruments().isEmpty());
 }
 
 // A client swaps the instrument's machines (to the single-shot machine
