@@ -258,7 +258,7 @@ endfunction()
 # the guard that releases a pipe, the call held beside another): a file
 # that only names them starts threads all the same.
 set(MV_THREAD_START_PATTERN
-  "std::(thread|jthread|async)|QThread|QtConcurrent|pthread_create|InterruptController|Watchdog|FileReadsAtTheirEnd|UnderPipeGuard|CallBeside|HeldMachineCheck")
+  "std::(thread|jthread|async)|QThread|QtConcurrent|pthread_create|InterruptController|Watchdog|FileReadsAtTheirEnd|UnderPipeGuard|CallBeside|HeldMachineCheck|HeldChannelTest")
 
 if(MV_BUILD_TESTS)
   # Builds the test executables of the files that start threads, and nothing
