@@ -1508,11 +1508,18 @@ void IS_InstrumentServer::slot_CalibrationProcessingTimer()
     }
     const QScopedValueRollback<bool> inShot(m_inCalibrationShot, true);
     // A request whose instrument has gone is dropped, so it cannot stall
-    // the ones behind it.
+    // the ones behind it. One that was counting down ends its count-down
+    // and task line as its own end would: the host would go on showing a
+    // calibration that no longer runs.
     while (!m_calibrationQueue.empty() && InstrumentAt(m_calibrationQueue.front().id) == nullptr) {
+        const bool counting = m_calibrationRunning;
         m_calibrationQueue.pop_front();
         m_calibrationRunning = false;
         m_calibrationRemainingMs = 0;
+        if (counting) {
+            emit m_emitter->sig_resetProgress();
+            emit sig_ServerTask(ReadyLine());
+        }
     }
     if (m_calibrationQueue.empty()) {
         return;

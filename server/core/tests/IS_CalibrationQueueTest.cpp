@@ -9,6 +9,7 @@
 #include "IS_Status.h"
 #include "MV_StatusEmitter.h"
 #include "PerformanceCounterHold.h"
+#include "ProgressRecorder.h"
 #include "ScriptedInstrument.h"
 #include "ServerFixture.h"
 #include "ServerSignalRecorder.h"
@@ -575,6 +576,31 @@ TEST_F(CalibrationQueueTest, ARequestWhoseInstrumentWentIsDroppedAndTheNextOneRu
     Shot();
     EXPECT_EQ((QStringList{"Calibrate 0"}), only.Recorded().calls);
     EXPECT_EQ(1, server->PendingCalibrations());
+}
+
+// The instruments cleared while a calibration counts down take it with
+// them: the host's count-down and task line end as at the calibration's own
+// end, not left showing a calibration that no longer runs.
+TEST_F(CalibrationQueueTest, ACalibrationWhoseInstrumentWentWhileItRanEndsItsCountdown)
+{
+    const ProgressRecorder progress;
+    ASSERT_EQ(QString(), server->Calibrate(0, false));
+    Shot();
+    Shot();
+    ASSERT_EQ(QStringList{QStringLiteral("1000")}, progress.Seen());
+    server->ClearInstruments();
+    Tasks();
+    Shot();
+    EXPECT_EQ(0, server->PendingCalibrations());
+    EXPECT_EQ(QStringList({QStringLiteral("1000"), QStringLiteral("reset")}), progress.Seen());
+    const QStringList told = Tasks();
+    ASSERT_EQ(1, told.size());
+    EXPECT_TRUE(told.first().startsWith(QLatin1String("sig_ServerTask(Server ready on ")))
+        << told.first().toStdString();
+    // A queue that went idle without one running tells nothing more.
+    Shot();
+    EXPECT_EQ(QStringList({QStringLiteral("1000"), QStringLiteral("reset")}), progress.Seen());
+    EXPECT_TRUE(Tasks().isEmpty());
 }
 
 TEST_F(CalibrationQueueTest, UnsupportedOrProtectedInstrumentsAreNotQueued)

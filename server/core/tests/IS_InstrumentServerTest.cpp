@@ -1,7 +1,6 @@
 #include "DiskSpaceHold.h"
 #include "DriverTestFactory.h"
 #include "HostLookupHold.h"
-#include "IS_Collector.h"
 #include "IS_CommunicationServer.h"
 #include "IS_Definitions.h"
 #include "IS_IdentityMv.h"
@@ -10,8 +9,8 @@
 #include "IS_Options.h"
 #include "IS_ServerHooks.h"
 #include "IS_ServerIdentity.h"
-#include "MV_StatusEmitter.h"
 #include "MvDrvGeneric.h"
+#include "ProgressRecorder.h"
 #include "ScriptedFactory.h"
 #include "ScriptedIdentity.h"
 #include "ScriptedInstrument.h"
@@ -785,23 +784,18 @@ TEST_F(IS_InstrumentServerTest, ARestartDuringACalibrationEndsItsProgress)
     instrument.Scripted().supportsCalibration = true;
     instrument.Scripted().calibrationTime = 5000;
     ASSERT_EQ(QString(), server.Calibrate(0, true));
-    QStringList progress;
-    QObject context;
-    QObject::connect(IS_Collector::instance(), &MV_StatusEmitter::sig_progress, &context,
-                     [&progress](int step) { progress.append(QString::number(step)); });
-    QObject::connect(IS_Collector::instance(), &MV_StatusEmitter::sig_resetProgress, &context,
-                     [&progress] { progress.append(QStringLiteral("reset")); });
+    ProgressRecorder progress;
     for (int shots = 0; shots < 2; ++shots) {
         QMetaObject::invokeMethod(&server, "slot_CalibrationProcessingTimer", Qt::DirectConnection);
     }
-    ASSERT_EQ(QStringList{QStringLiteral("1000")}, progress);
+    ASSERT_EQ(QStringList{QStringLiteral("1000")}, progress.Seen());
     ASSERT_TRUE(server.IsInstrumentBusy(0));
     server.Start(true);
-    EXPECT_EQ(QStringList({QStringLiteral("1000"), QStringLiteral("reset")}), progress);
+    EXPECT_EQ(QStringList({QStringLiteral("1000"), QStringLiteral("reset")}), progress.Seen());
     // A restart with no count-down shown has none to end.
-    progress.clear();
+    progress.Clear();
     server.Start(true);
-    EXPECT_EQ(QStringList(), progress);
+    EXPECT_EQ(QStringList(), progress.Seen());
 }
 
 // A host may start a started server again without asking a restart: the
