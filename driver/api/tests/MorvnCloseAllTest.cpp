@@ -2,15 +2,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <optional>
-#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "DDrIOInterface.h"
 #include "DDrManager.h"
+#include "EnvironmentVariableHold.h"
 #include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
@@ -21,32 +19,6 @@ namespace {
 
 constexpr const char* SimulationOptions = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
 
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const char* value) : m_name(name)
-    {
-        const char* const previous = std::getenv(name);
-        m_kept = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_kept.has_value()) {
-            setenv(m_name, m_kept->c_str(), 1);
-        } else {
-            unsetenv(m_name);
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_kept;
-};
-
 // Threads make calls whose call lines and status lines go to the driver log,
 // and read driver-wide attributes, while this one makes a manager and
 // closes all again and again, each time deleting the manager and the device
@@ -55,8 +27,8 @@ private:
 // line, with no callback to call), the threads queue on the log's mutex.
 TEST(MorvnCloseAll, NeverFreesTheLogUnderAnotherThreadsCall)
 {
-    const ScopedEnvironment apiLines("MVDRV_APISPY", "1");
-    const ScopedEnvironment callbackChannel("MVDRV_SPYCBK", "1");
+    const EnvironmentVariableHold apiLines("MVDRV_APISPY", "1");
+    const EnvironmentVariableHold callbackChannel("MVDRV_SPYCBK", "1");
     const TestFamilies families;
     constexpr int32_t Threads = 6;
     constexpr int32_t Rounds = 400;
@@ -129,7 +101,7 @@ TEST(MorvnCloseAll, HandlesOfOpensWithErrorsThatAreNotCriticalCloseAndLeaveNoDev
 {
     // An ini file of the environment could name a folder with the bit file.
     const TestTempFolder empty;
-    const ScopedEnvironment iniFolder("MorvaneDxDir", empty.Path().c_str());
+    const EnvironmentVariableHold iniFolder("MorvaneDxDir", empty.Path().c_str());
     DDrMgrDelete();
     DDrIOInterface::Delete(false);
     // The discovery's own status (no kernel module) would outrank the first

@@ -15,6 +15,7 @@
 #include "TestPartsDesc.h"
 #include "TestRcBoard.h"
 #include "TestRcSetups.h"
+#include "TimeZoneHold.h"
 
 #include <vector>
 
@@ -253,17 +254,9 @@ TEST(TRcCalibratorValueA, CalibrationRecordsClipToTheirFieldsAndTimeTextsKeepTwe
     EXPECT_EQ(info.intChan, 32767);
     EXPECT_EQ(info.nbr, -128);
 
-    const char* const zone = std::getenv("TZ");
-    const std::string savedZone = zone != nullptr ? zone : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
+    const TimeZoneHold zone("UTC");
     EXPECT_EQ(TRcCalibratorValueA::GetTimeString(0), "Not calibrated");
     EXPECT_EQ(TRcCalibratorValueA::GetTimeString(86400), "Fri Jan  2 00:00:00 1970");
-    if (zone != nullptr)
-        setenv("TZ", savedZone.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 int64_t PastTheSignedSeconds()
@@ -280,10 +273,7 @@ TEST(TRcCalibratorValueA, ACalibrationFrom2038OnKeepsItsSecondsAndDate)
     TRcBoard::SetClock(previous);
     EXPECT_EQ(TRcCalInfo::Seconds(info.time), PastTheSignedSeconds());
 
-    const char* const zone = std::getenv("TZ");
-    const std::string savedZone = zone != nullptr ? zone : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
+    const TimeZoneHold zone("UTC");
     EXPECT_EQ(TRcCalibratorValueA::GetTimeString(info.time), "Tue Jan 19 03:30:48 2038");
     const struct
     {
@@ -299,11 +289,6 @@ TEST(TRcCalibratorValueA, ACalibrationFrom2038OnKeepsItsSecondsAndDate)
         EXPECT_EQ(TRcCalInfo::Seconds(time), int64_t{c.seconds});
         EXPECT_EQ(TRcCalibratorValueA::GetTimeString(time), c.text) << c.seconds;
     }
-    if (zone != nullptr)
-        setenv("TZ", savedZone.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 // A value of a channel configuration whose texts come from a calibration

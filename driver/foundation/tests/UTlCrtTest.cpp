@@ -1,7 +1,9 @@
 #include "UTlCrt.h"
 
 #include "CommaLocale.h"
+#include "EnvironmentVariableHold.h"
 #include "MissingTool.h"
+#include "TimeZoneHold.h"
 
 #include <gtest/gtest.h>
 
@@ -224,22 +226,20 @@ TEST(UTlCrt, SystemMessagesStayUntranslatedInATranslatingLocale)
 TEST(UTlCrt, EnvironmentValuesAreCopiedBounded)
 {
     char buffer[256] = "untouched";
-    ::unsetenv("UTLCRT_TEST_UNSET");
+    const EnvironmentVariableHold unset("UTLCRT_TEST_UNSET", nullptr);
     EXPECT_EQ(UTlCrt::getenv(buffer, sizeof buffer, "UTLCRT_TEST_UNSET"), EINVAL);
     EXPECT_STREQ(buffer, "untouched");
     const std::string longValue(300, 'v');
-    ASSERT_EQ(::setenv("UTLCRT_TEST_LONG", longValue.c_str(), 1), 0);
+    const EnvironmentVariableHold held("UTLCRT_TEST_LONG", longValue.c_str());
     EXPECT_EQ(UTlCrt::getenv(buffer, sizeof buffer, "UTLCRT_TEST_LONG"), 0);
     EXPECT_EQ(std::string(buffer), std::string(255, 'v'));
-    ::unsetenv("UTLCRT_TEST_LONG");
 }
 
 TEST(UTlCrt, DateAndTimeTexts)
 {
     char date[64];
     const int32_t epoch = 0;
-    ASSERT_EQ(::setenv("TZ", "UTC0", 1), 0);
-    ::tzset();
+    const TimeZoneHold zone("UTC0");
     EXPECT_EQ(UTlCrt::ctime(date, sizeof date, &epoch), 0);
     EXPECT_STREQ(date, "Thu Jan  1 00:00:00 1970\n");
 

@@ -3,6 +3,7 @@
 #include "MvDrvSafetyLock.h"
 
 #include "CommaLocale.h"
+#include "EnvironmentVariableHold.h"
 #include "MissingTool.h"
 
 #include <gtest/gtest.h>
@@ -194,8 +195,10 @@ TEST_F(UTlIniFileTest, ANulEndsTheTextOfItsLineButNotTheLine)
 
 TEST_F(UTlIniFileTest, EnvironmentReferencesAreExpandedOnce)
 {
-    ::unsetenv("MorvaneDxDir");
-    ::unsetenv("MV_INI_TEST_UNSET");
+    const EnvironmentVariableHold driverFolder("MorvaneDxDir", nullptr);
+    const EnvironmentVariableHold unset("MV_INI_TEST_UNSET", nullptr);
+    const EnvironmentVariableHold first("MV_INI_TEST_A", nullptr);
+    const EnvironmentVariableHold second("MV_INI_TEST_B", nullptr);
     const std::string content = "FW=%MorvaneDxDir%/fw\nPERCENT=100%\nUNSET=%MV_INI_TEST_UNSET%/x\n"
                                 "PAIR=%MV_INI_TEST_UNSET%MV_INI_TEST_A%\nNESTED=%MV_INI_TEST_A%\nTWO=%MV_INI_"
                                 "TEST_B%%MV_INI_TEST_B%\n";
@@ -204,9 +207,9 @@ TEST_F(UTlIniFileTest, EnvironmentReferencesAreExpandedOnce)
         const UTlIniFile ini(path.c_str(), nullptr);
         EXPECT_EQ(ini.GetValue("FW="), "%MorvaneDxDir%/fw");
     }
-    ASSERT_EQ(::setenv("MorvaneDxDir", "/opt/x", 1), 0);
-    ASSERT_EQ(::setenv("MV_INI_TEST_A", "%MV_INI_TEST_B%", 1), 0);
-    ASSERT_EQ(::setenv("MV_INI_TEST_B", "b", 1), 0);
+    driverFolder.Set("/opt/x");
+    first.Set("%MV_INI_TEST_B%");
+    second.Set("b");
     const UTlIniFile ini(path.c_str(), nullptr);
     EXPECT_EQ(ini.GetValue("FW="), "/opt/x/fw");
     EXPECT_EQ(ini.GetValue("PERCENT="), "100%");
@@ -214,9 +217,6 @@ TEST_F(UTlIniFileTest, EnvironmentReferencesAreExpandedOnce)
     EXPECT_EQ(ini.GetValue("PAIR="), "%MV_INI_TEST_UNSET%MV_INI_TEST_A%");
     EXPECT_EQ(ini.GetValue("NESTED="), "%MV_INI_TEST_B%");
     EXPECT_EQ(ini.GetValue("TWO="), "bb");
-    ::unsetenv("MorvaneDxDir");
-    ::unsetenv("MV_INI_TEST_A");
-    ::unsetenv("MV_INI_TEST_B");
 }
 
 TEST_F(UTlIniFileTest, LongValuesParseAsHexadecimalOrDecimal)

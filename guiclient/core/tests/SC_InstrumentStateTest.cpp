@@ -1,5 +1,6 @@
 #include "SC_Collector.h"
 #include "SC_InstrumentState.h"
+#include "TimeZoneHold.h"
 #include "Z_Property.h"
 
 #include <QByteArray>
@@ -9,13 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <random>
-#include <string>
 
 namespace {
 
@@ -52,34 +50,6 @@ QString Degrees()
 {
     return QStringLiteral(" ") + QChar(0xB0) + QStringLiteral("C");
 }
-
-// The process runs in the given zone while the object lives.
-class ZoneInForce
-{
-public:
-    explicit ZoneInForce(const char* zone)
-    {
-        if (const char* const held = std::getenv("TZ")) {
-            m_held = held;
-        }
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneInForce()
-    {
-        if (m_held) {
-            ::setenv("TZ", m_held->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    ZoneInForce(const ZoneInForce&) = delete;
-    ZoneInForce& operator=(const ZoneInForce&) = delete;
-
-private:
-    std::optional<std::string> m_held;
-};
 
 } // namespace
 
@@ -399,7 +369,7 @@ TEST(SC_InstrumentStateTest, TimesThatTheClientsZoneSkipsStayDates)
          QDateTime(QDate(2026, 9, 26), QTime(14, 15, 0, 500), Qt::UTC), 0},
     };
     for (const Case& c : cases) {
-        const ZoneInForce zone(c.zone);
+        const TimeZoneHold zone(c.zone);
         SC_InstrumentState state;
         state.SetProperty(Tree(StateText("1", "1", c.before)));
         state.SetProperty(Tree(StateText("3", "3", c.skipped,

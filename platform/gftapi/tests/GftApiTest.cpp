@@ -1,3 +1,4 @@
+#include "EnvironmentVariableHold.h"
 #include "GftApi.h"
 #include "GftSimulatedDevice.h"
 #include "GftSimulation.h"
@@ -229,7 +230,7 @@ TEST_F(GftApiTest, ScriptedFailuresAndArgumentChecks)
 TEST(GftApiDevicesTest, NoDeviceUnlessNamedInTheEnvironment)
 {
     GftSimulation::Reset();
-    unsetenv(GftSimulation::DevicesVariable);
+    const EnvironmentVariableHold devices(GftSimulation::DevicesVariable, nullptr);
     GftDeviceRecord* list = nullptr;
     uint32_t count = 7;
     ASSERT_EQ(Gft1208DeviceList(&list, &count, 0), GFT_SUCCESS);
@@ -237,9 +238,9 @@ TEST(GftApiDevicesTest, NoDeviceUnlessNamedInTheEnvironment)
     EXPECT_EQ(list, nullptr);
 
     GftSimulation::Reset();
-    setenv(GftSimulation::DevicesVariable, "12,x,0,34", 1);
+    devices.Set("12,x,0,34");
     ASSERT_EQ(Gft1208DeviceList(&list, &count, 0), GFT_SUCCESS);
-    unsetenv(GftSimulation::DevicesVariable);
+    devices.Set(nullptr);
     ASSERT_EQ(count, 2u);
     EXPECT_EQ(list[0].serialNumber, 12u);
     EXPECT_EQ(list[1].serialNumber, 34u);
