@@ -10,6 +10,7 @@
 #include "TRcDescKX823.h"
 #include "TRcSimBoardKXxxx.h"
 #include "SerialEepromSpi.h"
+#include "SettingHold.h"
 #include "TRcSimChanDig.h"
 #include "TestIniFile.h"
 #include "TestRcDescKind.h"
@@ -102,7 +103,7 @@ TEST_F(TRcSimBoardTest, DataReadsServeTheMaskedChannel)
     const int32_t channels = m_board.GetNbrDigChannels();
     EXPECT_EQ(m_board.GetInputChannel(0), m_board.GetInputChannel(-5));
     EXPECT_EQ(m_board.GetInputChannel(channels - 1), m_board.GetInputChannel(99));
-    TRcSimChanDig::SetRandomSource([] { return int{TRcSimChanDig::NoNoise}; });
+    const SettingHold noNoise(&TRcSimChanDig::SetRandomSource, [] { return int{TRcSimChanDig::NoNoise}; });
     for (int32_t channel = 0; channel < channels; ++channel) {
         m_board.GetInputChannel(channel)->SetVertical(1.0, 0.05 * (channel + 1));
         m_board.GetInputChannel(channel)->SetHorizontal(64, 1e-9, 0.0);
@@ -127,7 +128,6 @@ TEST_F(TRcSimBoardTest, DataReadsServeTheMaskedChannel)
     source->SetHorizontal(64, 1e-9, 0.0);
     source->GetWave(16, wide ? 2 : 4, expected.data(), false);
     EXPECT_EQ(expected[0] & 0xFFFF, data[0] & 0xFFFF) << "the masked channel's wave";
-    TRcSimChanDig::SetRandomSource(nullptr);
     EXPECT_EQ(0u, m_board.WaitForAcqEnd(100)) << "no wait entry: at once";
 }
 

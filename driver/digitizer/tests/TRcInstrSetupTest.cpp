@@ -3,6 +3,7 @@
 #include "DDrPartList.h"
 #include "FailingAllocations.h"
 #include "RcSetupTestSupport.h"
+#include "SettingHold.h"
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
 #include "TRcAveragerSetupBrisa.h"
@@ -474,8 +475,9 @@ TEST(TRcInstrSetup, ABrisaModuleGetsItsAveragerSetupOnceTheFamilyGaveItsFirmware
         InstrRig rig({brisa});
         EXPECT_EQ(rig.Make().GetSetupOfAveragerBrisa(), nullptr);
     }
-    TRcAveragerSetupBrisa::SetFirmwareMemoryHook(
-        [](const TRcBoard&, const TRcDescBoardA::AcqMode&) { return uint64_t{1} << 20; });
+    const SettingHold firmwareMemory(
+        &TRcAveragerSetupBrisa::SetFirmwareMemoryHook,
+        [](const TRcBoard&, const TRcDescBoardA::AcqMode&) { return uint64_t{1} << 20; }, nullptr);
     {
         InstrRig rig({brisa});
         TRcInstrSetup& user = rig.Make();
@@ -492,7 +494,6 @@ TEST(TRcInstrSetup, ABrisaModuleGetsItsAveragerSetupOnceTheFamilyGaveItsFirmware
         InstrRig plain({digitizer});
         EXPECT_EQ(plain.Make().GetSetupOfAveragerBrisa(), nullptr);
     }
-    TRcAveragerSetupBrisa::SetFirmwareMemoryHook(nullptr);
 }
 
 TEST(TRcInstrSetup, ASimulatedModuleOfTheTestFamilyIsSetUpAndLoadedFromTheAggregate)

@@ -10,6 +10,7 @@
 #include "DDrServiceHooks.h"
 #include "MvStatusCodes.h"
 #include "PciModule.h"
+#include "SettingHold.h"
 #include "UTlFile.h"
 
 #include <fstream>
@@ -90,7 +91,7 @@ TEST(DDrLogicDevCPLDKitTest, OnlyOneKitPlayRunsAtATime)
 
 TEST(DDrLogicDevCPLDKitTest, TheDeviceProgramsItsMainCpldThroughTheInstalledHook)
 {
-    const auto previous = DDrDevice::InstallMainCPLDMaker(nullptr);
+    const SettingHold noMaker(&DDrDevice::InstallMainCPLDMaker, nullptr);
     TestKmodRig rig(kmod::KernelModule::Layout::PerDeviceNodes, 1);
     ASSERT_EQ(rig.Find().GetCode(), VI_SUCCESS);
     DDrDevicePci pci(&rig.driver, 0, rig.sink.found[0].name, DDrIOInterface::Get()->GetLogFile());
@@ -114,7 +115,6 @@ TEST(DDrLogicDevCPLDKitTest, TheDeviceProgramsItsMainCpldThroughTheInstalledHook
     rig.modules[0]->ReadControl(0x6C, bridge);
     EXPECT_EQ(bridge & ~pcimodel::PciModule::EepromDataOutBit, 0x0001767Eu);
     std::filesystem::remove(svf);
-    DDrDevice::InstallMainCPLDMaker(previous);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "FlashTestDevice.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
+#include "SettingHold.h"
 #include "TestSafetyKey.h"
 #include "TestTraceDevice.h"
 #include "UTlFunc.h"
@@ -561,7 +562,8 @@ TEST_F(FlashStorageTest, AVersionReadTheModuleRefusedGivesNoVersion)
 TEST_F(FlashStorageTest, TheStartUpCheckReportsAControllerThatStaysBusy)
 {
     std::vector<std::string> messages;
-    const UTlFunc::HWAssertObserver previous = UTlFunc::SetHWAssertObserver(
+    const SettingHold observer(
+        &UTlFunc::SetHWAssertObserver,
         [&messages](const char*, const char*, int, const char* message) { messages.emplace_back(message); });
     bool fromBackplane = true;
     EXPECT_EQ(storage.InitFlash(&fromBackplane).GetCode(), VI_SUCCESS);
@@ -571,7 +573,6 @@ TEST_F(FlashStorageTest, TheStartUpCheckReportsAControllerThatStaysBusy)
     EXPECT_EQ(storage.InitFlash(&fromBackplane).GetCode(), MORVANE_ERROR_FLASH_FAILURE);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("did not return in an 'idle' state, even after a 'reset'"), std::string::npos);
-    UTlFunc::SetHWAssertObserver(previous);
 }
 
 TEST(FlashRegistersTest, PollWaitsFollowTheTimeout)

@@ -5,6 +5,7 @@
 #include "DDrLogicDevFlashRegisters.h"
 #include "MvStatusCodes.h"
 #include "MvVmeBoards.h"
+#include "SettingHold.h"
 #include "TRcDescTestSupport.h"
 #include "TRcQW1066LookUpTable.h"
 #include "TestGltCrateDevice.h"
@@ -184,7 +185,8 @@ TEST_F(GltCrateStorageTest, ImagesAgreeWithTheBoardLibraryAndLoad)
 TEST_F(GltCrateStorageTest, StartUpTextsGoToTheHardwareAssertionObserver)
 {
     std::vector<std::string> messages;
-    const UTlFunc::HWAssertObserver previous = UTlFunc::SetHWAssertObserver(
+    const SettingHold observer(
+        &UTlFunc::SetHWAssertObserver,
         [&messages](const char*, const char*, int, const char* message) { messages.emplace_back(message); });
     struct Row
     {
@@ -234,7 +236,6 @@ TEST_F(GltCrateStorageTest, StartUpTextsGoToTheHardwareAssertionObserver)
               std::string::npos);
     crate.card.Unpin(Controller::ControlRegister);
     crate.card.Unpin(Controller::StateRegister);
-    UTlFunc::SetHWAssertObserver(previous);
 }
 
 TEST_F(GltCrateStorageTest, TheLockGuardsEveryChangeOnTheCrate)

@@ -18,6 +18,7 @@
 #include "SC_TriggerSetup.h"
 #include "SC_TriggerSourceSetup.h"
 #include "ScriptedInstrument.h"
+#include "SettingHold.h"
 #include "Z_Property.h"
 
 #include <QApplication>
@@ -558,8 +559,9 @@ TEST_F(SC_SetupApplyTest, ALoadEndedUnappliedInAWalksProgressLeavesTheSetupItApp
     ASSERT_EQ(System().SaveConfiguration(path), 0);
     options.SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 1);
     options.SetValue(QStringLiteral("General/SystemConfiguration/HideDialogIfExactMatch"), 0);
-    SC_SystemConfiguration::SetLoadDialogHook(
-        [](SC_LoadConfigurationList&, const QString&, QWidget*) { return 0; });
+    const SettingHold declined(
+        &SC_SystemConfiguration::SetLoadDialogHook,
+        [](SC_LoadConfigurationList&, const QString&, QWidget*) { return 0; }, nullptr);
     const auto setupOf = [](const QString& instrument) {
         return System().InstrumentConfiguration(instrument)->Setup();
     };
@@ -615,7 +617,6 @@ TEST_F(SC_SetupApplyTest, ALoadEndedUnappliedInAWalksProgressLeavesTheSetupItApp
         EXPECT_EQ(loaded, SC_Status::NoFileToLoad);
         EXPECT_EQ(entry.applied(), QLatin1String(entry.name));
     }
-    SC_SystemConfiguration::SetLoadDialogHook(nullptr);
 }
 
 // A host that shows the lines of the system configuration's log in a modal

@@ -2,6 +2,7 @@
 #include "DDrIOInterface.h"
 #include "DDrModelList.h"
 #include "DDrSimOptions.h"
+#include "SettingHold.h"
 #include "TRcDescBrisa.h"
 #include "TRcFamilyQuad.h"
 #include "TRcSimBoardBrisa.h"
@@ -131,8 +132,7 @@ TEST_F(TRcSimBoardBrisaTest, ABufferReadFromAnOffsetGoesOnWithTheRampOfItsStart)
 // buffer without a channel counts from its start.
 TEST_F(TRcSimBoardBrisaTest, ChannelReadsServeTheRoutedChannelsWaveWhereverTheBufferStarts)
 {
-    const TRcSimChanDig::RandomSource previous =
-        TRcSimChanDig::SetRandomSource([] { return int{TRcSimChanDig::NoNoise}; });
+    const SettingHold noNoise(&TRcSimChanDig::SetRandomSource, [] { return int{TRcSimChanDig::NoNoise}; });
     MakeBoard();
     ASSERT_NE(brisa, nullptr);
     for (int32_t channel = 0; channel < 2; ++channel) {
@@ -163,7 +163,6 @@ TEST_F(TRcSimBoardBrisaTest, ChannelReadsServeTheRoutedChannelsWaveWhereverTheBu
     EXPECT_EQ(Data(0x8000, 16), channel0);
     Set(0x1140, 0x22);
     EXPECT_EQ(Data(0x8000, 16), channel1);
-    TRcSimChanDig::SetRandomSource(previous);
 }
 
 } // namespace brisa_simboard_test

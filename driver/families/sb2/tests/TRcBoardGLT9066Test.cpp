@@ -21,6 +21,7 @@
 #include "DDrSimOptions.h"
 #include "HW_ListExec.h"
 #include "MvStatusCodes.h"
+#include "SettingHold.h"
 #include "TRcAcqSetup.h"
 #include "TRcBoardConfA.h"
 #include "TRcBoardGLT9066.h"
@@ -273,7 +274,7 @@ TEST(TRcBoardGLT9066Composition, ReaderFollowsTheSavedAcquisitionMode)
 {
     EnteredReaders::Kinds().clear();
     EnteredReaders::Made().clear();
-    const TRcBoardGLT9066::ReaderMaker previous = TRcBoardGLT9066::SetReaderMaker(&EnteredReaders::Make);
+    const SettingHold maker(&TRcBoardGLT9066::SetReaderMaker, &EnteredReaders::Make);
     {
         Glt9066Rig rig("FRT1066");
         ASSERT_LE(rig.created.GetSeverity(), 1);
@@ -309,7 +310,6 @@ TEST(TRcBoardGLT9066Composition, ReaderFollowsTheSavedAcquisitionMode)
         EXPECT_EQ(readerAt(11), nullptr) << "without entered readers the QW1066 modes have none";
         EXPECT_EQ(readerAt(0), nullptr) << "nor the QW1066 combination";
     }
-    TRcBoardGLT9066::SetReaderMaker(previous);
 }
 
 // The device's DMA limit and transfer size of a VISA-capable interface on

@@ -8,6 +8,7 @@
 #include "FailingAllocations.h"
 #include "HW_Reg32BitWO.h"
 #include "MvStatusCodes.h"
+#include "SettingHold.h"
 #include "TRcBoardKX858.h"
 #include "TRcCalFlags.h"
 #include "TRcCalTemperatureCache.h"
@@ -360,8 +361,7 @@ int64_t TestSeconds()
 // the injected clock; the first one after construction always reads it.
 TEST(TRcBoardKX858, AutomaticCalibrationCachesTheTemperature)
 {
-    const TRcCalTemperatureCache::MonotonicClock previous =
-        TRcCalTemperatureCache::SetMonotonicClock(&TestSeconds);
+    const SettingHold clock(&TRcCalTemperatureCache::SetMonotonicClock, &TestSeconds);
     TestKX858BoardRig rig;
     ASSERT_LE(rig.created.GetSeverity(), 1);
     ASSERT_NE(nullptr, rig.board->GetCalibrator());
@@ -380,7 +380,6 @@ TEST(TRcBoardKX858, AutomaticCalibrationCachesTheTemperature)
     EXPECT_EQ(0u, requestsOf(automatic)) << "within 60 s";
     s_seconds = 5061;
     EXPECT_EQ(reading, requestsOf(automatic));
-    TRcCalTemperatureCache::SetMonotonicClock(previous);
 }
 
 // The sampling-efficiency switch of the ini file holds for its own board:
