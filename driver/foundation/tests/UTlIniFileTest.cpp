@@ -5,6 +5,7 @@
 #include "CommaLocale.h"
 #include "EnvironmentVariableHold.h"
 #include "MissingTool.h"
+#include "WorkingFolderHold.h"
 
 #include <gtest/gtest.h>
 
@@ -67,25 +68,6 @@ protected:
 
     std::filesystem::path m_folder;
 };
-
-namespace {
-
-// Runs in the given folder for the life of the object.
-class IniTestWorkingFolder
-{
-public:
-    explicit IniTestWorkingFolder(const std::filesystem::path& folder)
-        : m_previous(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~IniTestWorkingFolder() { std::filesystem::current_path(m_previous); }
-
-private:
-    std::filesystem::path m_previous;
-};
-
-} // namespace
 
 TEST_F(UTlIniFileTest, NamesAreUpperCasedAndTheLastLineWins)
 {
@@ -277,7 +259,7 @@ TEST_F(UTlIniFileTest, FileIsFoundInTheWorkingFolderFirstThenInTheVariablesFolde
     std::filesystem::create_directories(working);
     const std::filesystem::path configured = ConfiguredFolder();
 
-    const IniTestWorkingFolder inWorkingFolder(working);
+    const WorkingFolderHold inWorkingFolder(working);
     ExpectTheConfiguredFile(configured);
     std::ofstream(working / "MvDrv4.ini") << "WHERE=working\n";
     const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
@@ -293,7 +275,7 @@ TEST_F(UTlIniFileTest, AFolderOfTheNameInTheWorkingFolderIsPassedOver)
     std::filesystem::create_directories(working / "MvDrv4.ini");
     const std::filesystem::path configured = ConfiguredFolder();
 
-    const IniTestWorkingFolder inWorkingFolder(working);
+    const WorkingFolderHold inWorkingFolder(working);
     ExpectTheConfiguredFile(configured);
 }
 
@@ -313,7 +295,7 @@ TEST_F(UTlIniFileTest, ADeviceOrAPipeOfTheNameIsPassedOver)
 
     ::alarm(120);
     for (const std::filesystem::path& working : {toZero, withPipe}) {
-        const IniTestWorkingFolder inWorkingFolder(working);
+        const WorkingFolderHold inWorkingFolder(working);
         ASSERT_EQ(::setenv(IniTestFolderVariable, configured.c_str(), 1), 0);
         {
             SCOPED_TRACE(working);
@@ -328,7 +310,7 @@ TEST_F(UTlIniFileTest, ADeviceOrAPipeOfTheNameIsPassedOver)
 
 TEST_F(UTlIniFileTest, MissingFileGivesAnEmptyTableAndSaysWhereItLooked)
 {
-    const IniTestWorkingFolder inTemporaryFolder(m_folder);
+    const WorkingFolderHold inTemporaryFolder(m_folder);
     {
         const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
         EXPECT_EQ(ini.GetInfo(), "Failed to open, MvDrv4.ini");
@@ -389,7 +371,7 @@ TEST_F(UTlIniFileTest, ALongFolderIsTakenWhole)
     }
     ASSERT_EQ(::setenv(IniTestFolderVariable, whole.c_str(), 1), 0);
 
-    const IniTestWorkingFolder inTemporaryFolder(m_folder);
+    const WorkingFolderHold inTemporaryFolder(m_folder);
     const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
     EXPECT_EQ(ini.GetValue("WHERE="), "configured");
     EXPECT_EQ(ini.GetInfo().substr(0, whole.size() + 11), whole + "/MvDrv4.ini");

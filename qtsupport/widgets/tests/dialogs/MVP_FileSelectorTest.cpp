@@ -5,6 +5,7 @@
 #include "ModalAnswer.h"
 #include "QtPrinters.h"
 #include "TestFolder.h"
+#include "WorkingFolderHold.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -105,10 +106,9 @@ TEST_F(MVP_FileSelectorTest, StatesOfAPath)
 // where a save then wrote the file. A name without a folder still asks.
 TEST_F(MVP_FileSelectorTest, ARelativeNameInARemovedWorkingFolderHasNoFolder)
 {
-    const QString kept = QDir::currentPath();
     const QString removed = folder.PathOf(QStringLiteral("removed"));
     ASSERT_TRUE(QDir().mkdir(removed));
-    ASSERT_TRUE(QDir::setCurrent(removed));
+    const WorkingFolderHold inRemoved(QFile::encodeName(removed).toStdString());
     ASSERT_TRUE(QDir().rmdir(removed));
     for (const char* name : {"setup.MvConfig", "sub/setup.MvConfig", "./setup.MvConfig"}) {
         MVP_FileSelector selector(name);
@@ -116,7 +116,6 @@ TEST_F(MVP_FileSelectorTest, ARelativeNameInARemovedWorkingFolderHasNoFolder)
         EXPECT_EQ(selector.SelectSaveFile(), MVP_FileSelector::NoFolder) << name;
     }
     EXPECT_EQ(MVP_FileSelector("").Check(), MVP_FileSelector::NoFileName);
-    ASSERT_TRUE(QDir::setCurrent(kept));
 }
 
 // Only a path without a file name opens the save dialog; the others answer

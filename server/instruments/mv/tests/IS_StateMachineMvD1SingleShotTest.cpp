@@ -1,6 +1,7 @@
 #include "ChildTempFolder.h"
 #include "DeepMissingFile.h"
 #include "DiskSpaceHold.h"
+#include "EnvironmentVariableHold.h"
 #include "FileSizeLimit.h"
 #include "HeldAtState.h"
 #include "HeldCalibration.h"
@@ -24,6 +25,7 @@
 #include "MvStatusCodes.h"
 #include "ShotRequestSequence.h"
 #include "SingleShotFixture.h"
+#include "WorkingFolderHold.h"
 #include "Z_Property.h"
 
 #include <QDir>
@@ -576,20 +578,15 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, OneDataFileThatCannotBeMadeFailsTheSho
 // file, and no copy lands in the root folder in its place.
 TEST_F(IS_StateMachineMvD1SingleShotTest, ADeletedCurrentFolderRefusesTheLocalFileRatherThanTheRoot)
 {
-    const std::optional<QByteArray> keptTmp =
-        qEnvironmentVariableIsSet("TMP") ? std::optional(qgetenv("TMP")) : std::nullopt;
-    qunsetenv("TEMP");
-    qunsetenv("TMP");
-    const QString formerFolder = QDir::currentPath();
-    const QString gone = PathOf(QStringLiteral("gone"));
-    ASSERT_TRUE(QDir().mkpath(gone));
-    ASSERT_TRUE(QDir::setCurrent(gone));
-    ASSERT_TRUE(QDir().rmdir(gone));
-    auto machine = OwnMachine();
-    EXPECT_TRUE(QDir::setCurrent(formerFolder));
-    qputenv("TEMP", QFile::encodeName(TempPath()));
-    if (keptTmp) {
-        qputenv("TMP", *keptTmp);
+    std::unique_ptr<ArmedD1SingleShot> machine;
+    {
+        const EnvironmentVariableHold noTemp("TEMP", nullptr);
+        const EnvironmentVariableHold noTmp("TMP", nullptr);
+        const QString gone = PathOf(QStringLiteral("gone"));
+        ASSERT_TRUE(QDir().mkpath(gone));
+        const WorkingFolderHold inGone(QFile::encodeName(gone).toStdString());
+        ASSERT_TRUE(QDir().rmdir(gone));
+        machine = OwnMachine();
     }
     ASSERT_TRUE(machine->WaitForRest(PatienceMs));
     machine->Run(5);
