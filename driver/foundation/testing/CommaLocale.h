@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EnvironmentVariableHold.h"
 #include "LocaleDefinition.h"
 #include "LogTestFolder.h"
 
@@ -18,11 +19,11 @@
 // The process locale of a German or French program, whose decimal point is
 // a comma and whose thousands are grouped, made by localedef from a source
 // of its own into a temporary folder and set with setlocale(LC_ALL) while
-// the object lives; the "C" locale is set again at its end. Active() is
-// false when localedef is missing (the test then skips with
-// MV_SKIP_FOR_MISSING_TOOL). Given translations of the C library's own
-// messages (its "libc" catalogue: the texts of strerror), the locale speaks
-// them as a German program's does.
+// the object lives; the process's former locale (and LOCPATH) is set again
+// at its end. Active() is false when localedef is missing (the test then
+// skips with MV_SKIP_FOR_MISSING_TOOL). Given translations of the C
+// library's own messages (its "libc" catalogue: the texts of strerror), the
+// locale speaks them as a German program's does.
 class CommaLocale
 {
 public:
@@ -44,13 +45,12 @@ public:
                 ::unsetenv("LANGUAGE");
             }
         }
-        ::setenv("LOCPATH", m_folder.Path().c_str(), 1);
+        m_path.Set(m_folder.Path().c_str());
         m_active = ::setlocale(LC_ALL, "comma") != nullptr;
     }
     ~CommaLocale()
     {
-        ::setlocale(LC_ALL, "C");
-        ::unsetenv("LOCPATH");
+        ::setlocale(LC_ALL, m_former.c_str());
         if (!m_libcFolder.empty()) {
             ::bindtextdomain("libc", m_libcFolder.c_str());
         }
@@ -110,6 +110,8 @@ private:
     }
 
     LogTestFolder m_folder;
+    const std::string m_former = ::setlocale(LC_ALL, nullptr);
+    const EnvironmentVariableHold m_path{"LOCPATH"};
     bool m_active = false;
     std::string m_libcFolder;
     std::optional<std::string> m_languages;

@@ -19,6 +19,8 @@ public:
         }
         Set(value);
     }
+    // Keeps the variable as it is until Set changes it.
+    explicit EnvironmentVariableHold(const char* name) : EnvironmentVariableHold(name, ::getenv(name)) {}
     ~EnvironmentVariableHold() { Set(m_kept ? m_kept->c_str() : nullptr); }
     EnvironmentVariableHold(const EnvironmentVariableHold&) = delete;
     EnvironmentVariableHold& operator=(const EnvironmentVariableHold&) = delete;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "EnvironmentVariableHold.h"
 #include "LocaleDefinition.h"
 #include "LogTestFolder.h"
+
+#include <string>
 
 #include <ctype.h>
 #include <locale.h>
@@ -9,8 +12,8 @@
 
 // The process locale of a Turkish program in UTF-8, made by localedef from
 // the system's Turkish source into a temporary folder and set with
-// setlocale(LC_ALL) while the object lives; the "C" locale is set again at
-// its end. Its case tables pair the dotted and the dotless i, so the C
+// setlocale(LC_ALL) while the object lives; the process's former locale
+// (and LOCPATH) is set again at its end. Its case tables pair the dotted and the dotless i, so the C
 // library's toupper leaves 'i' as it is, tolower leaves 'I', and strcasecmp
 // finds "FILE" and "file" different. Active() is false when localedef or
 // the Turkish source is missing (the test then skips with
@@ -23,15 +26,11 @@ public:
         if (!m_folder.IsValid() || !Make()) {
             return;
         }
-        ::setenv("LOCPATH", m_folder.Path().c_str(), 1);
+        m_path.Set(m_folder.Path().c_str());
         // The locale is the one wanted when its toupper keeps the 'i'.
         m_active = ::setlocale(LC_ALL, "dotless") != nullptr && ::toupper('i') == 'i';
     }
-    ~TurkishLocale()
-    {
-        ::setlocale(LC_ALL, "C");
-        ::unsetenv("LOCPATH");
-    }
+    ~TurkishLocale() { ::setlocale(LC_ALL, m_former.c_str()); }
     TurkishLocale(const TurkishLocale&) = delete;
     TurkishLocale& operator=(const TurkishLocale&) = delete;
 
@@ -48,5 +47,7 @@ private:
     }
 
     LogTestFolder m_folder;
+    const std::string m_former = ::setlocale(LC_ALL, nullptr);
+    const EnvironmentVariableHold m_path{"LOCPATH"};
     bool m_active = false;
 };

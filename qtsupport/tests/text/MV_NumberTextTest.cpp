@@ -1,10 +1,8 @@
 #include "MV_NumberText.h"
 
-#include "ExternalTool.h"
+#include "CommaLocale.h"
 #include "MissingTool.h"
-#include "TestFolder.h"
 
-#include <QFile>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -191,24 +189,19 @@ void CheckRoundTrips()
     }
 }
 
-// A locale whose decimal point is a comma, made from the system's locale
-// sources into a folder of the test's own.
-bool MakeCommaLocale(const TestFolder& folder)
+// Qt's default locale is the one given while the object lives; the one
+// before is the default again at its end.
+class QtDefaultLocale
 {
-    const QString source = folder.PathOf(QStringLiteral("comma.src"));
-    QFile file(source);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    file.write("LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
-               "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n");
-    file.close();
-    const ExternalTool::Result made =
-        ExternalTool::Run(QStringLiteral("localedef"),
-                          {QStringLiteral("-c"), QStringLiteral("-i"), source, QStringLiteral("-f"),
-                           QStringLiteral("ANSI_X3.4-1968"), folder.PathOf(QStringLiteral("comma"))});
-    return QFile::exists(folder.PathOf(QStringLiteral("comma/LC_NUMERIC"))) && made.exitCode >= 0;
-}
+public:
+    explicit QtDefaultLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~QtDefaultLocale() { QLocale::setDefault(m_previous); }
+    QtDefaultLocale(const QtDefaultLocale&) = delete;
+    QtDefaultLocale& operator=(const QtDefaultLocale&) = delete;
+
+private:
+    const QLocale m_previous;
+};
 
 } // namespace
 
@@ -252,23 +245,17 @@ TEST(MV_NumberText, StylesRoundHalfWayValuesToTheEvenDigit)
 
 TEST(MV_NumberText, AProcessLocaleWithADecimalCommaChangesNothing)
 {
-    TestFolder folder;
-    if (!MakeCommaLocale(folder)) {
+    const CommaLocale comma;
+    if (!comma.Active()) {
         MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
     }
-    ::setenv("LOCPATH", folder.Path().toLocal8Bit().constData(), 1);
-    ASSERT_NE(::setlocale(LC_ALL, "comma"), nullptr);
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QtDefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
     ASSERT_STREQ(::localeconv()->decimal_point, ",");
     ASSERT_DOUBLE_EQ(std::atof("1,5"), 1.5);
 
     CheckParsing();
     CheckFormatting();
     CheckRoundTrips();
-
-    QLocale::setDefault(QLocale::c());
-    ::setlocale(LC_ALL, "C");
-    ::unsetenv("LOCPATH");
 }
 
 // A whole number written with a prefix reads as itself, though the product
