@@ -100,11 +100,14 @@ thread_local int32_t t_holds = 0;
 using RetiredDevices = std::vector<std::unique_ptr<DDrDevice>>;
 thread_local RetiredDevices* t_retiredDevices = nullptr;
 
+// Counted once the guard is taken: a first hold that finds no memory for the
+// guard leaves the thread holding nothing.
 void TakeHold()
 {
-    if (t_holds++ == 0) {
+    if (t_holds == 0) {
         Lifetime().lock_shared();
     }
+    ++t_holds;
 }
 
 void DropHold()

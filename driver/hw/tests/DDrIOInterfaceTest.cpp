@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DDrDevice.h"
+#include "FailingAllocationsScope.h"
 #include "TestNullDevice.h"
 #include "DDrStatus.h"
 #include "MvDrvD1Acquisition.h"
@@ -348,6 +349,35 @@ TEST(DDrIOInterfaceAtExit, AnExitHandlerEnteredBeforeTheFirstCallClosesTheDriver
         };
         EXPECT_EXIT(program(), testing::ExitedWithCode(0), "");
     }
+}
+
+// The first hold a thread takes makes the layer's lifetime guard; one that
+// finds no memory for it must not count as held, or the thread's holds never
+// come back to none and every later deletion of the layer from it answers
+// that an instrument is in use. The child is a fresh run of this test alone,
+// so its first hold is the one that fails.
+TEST(DDrIOInterfaceFirstHold, AFirstHoldThatFindsNoMemoryLeavesNoHoldBehind)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto program = [] {
+        bool refused = false;
+        {
+            const failing_allocations::FailingAllocations failing(1);
+            try {
+                const DDrIOInterface::Hold layer;
+            } catch (const std::bad_alloc&) {
+                refused = true;
+            }
+        }
+        if (!refused) {
+            _exit(2);
+        }
+        {
+            const DDrIOInterface::Hold layer;
+        }
+        _exit(DDrIOInterface::Delete(false).GetCode() == VI_SUCCESS ? 0 : 3);
+    };
+    EXPECT_EXIT(program(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
