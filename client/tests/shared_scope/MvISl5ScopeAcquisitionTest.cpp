@@ -102,8 +102,14 @@ protected:
         QDir().mkpath(home);
         qputenv("HOME", home.toLocal8Bit());
         qputenv("TEMP", QtTestEnvironment::Folder().toLocal8Bit());
-        IviSimulation::Reset();
-        IviSimulation::SetStoreText(Store);
+        // The in-process server lives to the process's end with the scope
+        // sessions it opened: the stand-in is made once, or a second run of
+        // the suite (--gtest_repeat) would pull those sessions from under it.
+        [[maybe_unused]] static const bool madeOnce = [] {
+            IviSimulation::Reset();
+            IviSimulation::SetStoreText(Store);
+            return true;
+        }();
         QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vornell"),
                            QStringLiteral("Morvane"));
         settings.beginGroup(QStringLiteral("MvServer/MvISl"));
