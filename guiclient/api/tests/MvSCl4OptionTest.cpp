@@ -36,6 +36,9 @@ TEST(MvSCl4OptionTest, IntegerOptionsKeepTheirValuesByNumberAndUnknownNumbersCha
         EXPECT_EQ(MvSC_SetOptions(option.number, 40 + option.number), MVSC_SUCCESS);
         EXPECT_EQ(MvSC_Options(option.number, &value), MVSC_SUCCESS);
         EXPECT_EQ(value, 40 + option.number) << option.number;
+        // The process keeps one option store past the exit: the tests after
+        // this one find the defaults.
+        EXPECT_EQ(MvSC_SetOptions(option.number, option.defaultValue), MVSC_SUCCESS);
     }
     for (const ViInt32 unknown : {10, 11, 14, 33, 35, -1}) {
         ViInt32 value = -7;
@@ -44,7 +47,6 @@ TEST(MvSCl4OptionTest, IntegerOptionsKeepTheirValuesByNumberAndUnknownNumbersCha
         EXPECT_EQ(value, -7) << unknown;
     }
     EXPECT_EQ(MvSC_Options(8, nullptr), refused);
-    EXPECT_EQ(MvSC_SetOptions(2, 0), MVSC_SUCCESS);
     EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
 }
 
