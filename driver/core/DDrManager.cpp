@@ -345,6 +345,20 @@ private:
     const DDrInstrList::InterfaceType* m_previous;
 };
 
+// Counts a close under way for its scope, which an exception (out of
+// memory) ends as well.
+class Releasing
+{
+public:
+    explicit Releasing(int32_t& depth) : m_depth(depth) { ++m_depth; }
+    ~Releasing() { --m_depth; }
+    Releasing(const Releasing&) = delete;
+    Releasing& operator=(const Releasing&) = delete;
+
+private:
+    int32_t& m_depth;
+};
+
 void Raise(DDrStatus& status, int32_t code)
 {
     if (static_cast<uint32_t>(status.GetCode()) < static_cast<uint32_t>(code)) {
@@ -711,6 +725,12 @@ void DDrManager::ForgetPhysical()
 DDrStatus DDrManager::SingleInstrAutoDefine(const InterfaceType& type)
 {
     DDrStatus status;
+    // Asked for inside a close (a client's callback on its log lines), a
+    // definition would make an instrument on a module the close has just
+    // freed from its instrument and is about to free itself.
+    if (m_releasing > 0) {
+        return status;
+    }
     for (const auto& [deviceNb, board] : m_boardList.GetBoards()) {
         if (IsFree(board) && m_instrList.IsAccepted(board->GetDesc().GetDeviceType(), type)) {
             DDrInstr* instrument = nullptr;
@@ -881,6 +901,7 @@ DDrStatus DDrManager::Close(int32_t handle)
         return MORVANE_WARN_INSTRUMENT_IN_USE;
     }
     const ClosingInstr closing = NoteClosing(*instrument);
+    const Releasing releasing(m_releasing);
     DDrStatus status = m_instrList.DestroyInstr(instrument);
     ReleaseClosedModule(closing);
     return status;
@@ -915,6 +936,7 @@ DDrStatus DDrManager::CloseAll(const InterfaceType& type)
         closing.push_back(NoteClosing(*instrument));
     }
     DDrStatus status;
+    const Releasing releasing(m_releasing);
     {
         const ClosingAll during(m_closingAll, type);
         status = m_instrList.DestroyAll(type);

@@ -142,6 +142,9 @@ private:
     // The interface of the close-all under way, on the thread that holds the
     // init mutex; none outside a close-all.
     const InterfaceType* m_closingAll = nullptr;
+    // Closes and close-alls under way on the thread that holds the init
+    // mutex: the modules they give back are about to go.
+    int32_t m_releasing = 0;
     std::atomic<int32_t> m_powerState{1};
     UTlMutex m_powerMutex{"DDrManager global state mutex"};
 };

@@ -239,6 +239,7 @@ protected:
     {
         m_text = text;
         m_call = std::move(call);
+        m_called = false;
         ASSERT_EQ(Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", &MorvnCallFromLog::OnLine, this),
                   VI_SUCCESS);
     }
@@ -335,6 +336,50 @@ TEST_F(MorvnCallFromLog, ACloseOnTheLineOfAClosesDestructionFindsTheInstrumentGo
     EXPECT_EQ(Morvn_getNbrInstruments(&count), VI_SUCCESS);
     EXPECT_EQ(count, 0);
 }
+
+struct CountOnACloseLineCase
+{
+    const char* name;
+    ViStatus (*close)(ViSession);
+};
+
+class MorvnCountFromLog : public MorvnCallFromLog, public ::testing::WithParamInterface<CountOnACloseLineCase>
+{
+};
+
+// A count defines an instrument on every module no instrument holds. Asked
+// for on the line a close or a close-all tells as it frees a simulated
+// module, which the closed instrument had given back, it made a new
+// instrument on that module, freed under it: the next call on that
+// instrument read freed memory. The count there finds the instruments as
+// they stand, and what the close closed stays closed.
+TEST_P(MorvnCountFromLog, OnTheLineOfAFreedModuleDefinesNothingOnIt)
+{
+    ViSession handle = 0;
+    ASSERT_EQ(Morvn_InitWithOptions("PCI::KX858", 0, 0, CloseAllFromLogOpenOptions, &handle), VI_SUCCESS);
+    m_built = handle;
+    CallOnLine("Destroyed PHYSICAL instrument", [] {
+        ViInt32 during = -1;
+        return Morvn_getNbrInstruments(&during);
+    });
+    EXPECT_EQ(GetParam().close(handle), VI_SUCCESS);
+    StopCalling();
+    EXPECT_EQ(m_answers, std::vector<ViStatus>{VI_SUCCESS});
+    // A manager made again after a close-all finds no kernel module.
+    ViInt32 count = -1;
+    const ViStatus counted = Morvn_getNbrInstruments(&count);
+    EXPECT_TRUE(counted == VI_SUCCESS || counted == MORVANE_ERROR_NO_ACCESS) << std::hex << counted;
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(MorvnD1_configMemory(handle, 1000, 1), VI_ERROR_PARAMETER1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, MorvnCountFromLog,
+    ::testing::Values(CountOnACloseLineCase{"Close", &Morvn_close},
+                      CountOnACloseLineCase{"CloseAll", [](ViSession) { return Morvn_closeAll(); }},
+                      CountOnACloseLineCase{"DigitizersCloseAll",
+                                            [](ViSession) { return MorvnD1_closeAll(); }}),
+    [](const ::testing::TestParamInfo<CountOnACloseLineCase>& info) { return info.param.name; });
 
 // A close of a simulated instrument that a client's callback asks for on a
 // register line of a service call on the instrument's device.
