@@ -200,7 +200,12 @@ DDrStatus DDrInstr::Init(const DDrInstrOptions& options, bool reset)
 DDrStatus DDrInstr::Clean()
 {
     DDrStatus status;
-    if (m_options.m_calFileAuto && !m_calInterrupted && !m_calFileUnread) {
+    // Only a ready instrument holds the values to keep. One that is not was
+    // cleaned already, its values saved then and its modules' values gone
+    // with its clean (a reset that ran out of memory part way, whose
+    // instrument is made again or closed), or its initialisation never
+    // ended: saved, its values would be written over the file.
+    if (m_ready && m_options.m_calFileAuto && !m_calInterrupted && !m_calFileUnread) {
         std::string const folder = AutomaticCalibrationFolder();
         UTlFile::mkdir(folder.c_str());
         status.KeepWorse(MvDrv_calSave(folder.c_str(), 1));

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <string>
@@ -783,6 +785,55 @@ TEST_F(MorvnOutOfMemory, AnInstrumentWhoseResetRanOutOfMemoryCloses)
         EXPECT_EQ(instruments, 0) << "allocation " << number;
         EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS) << "allocation " << number;
         if (!reached || closed != VI_SUCCESS) {
+            break;
+        }
+    }
+}
+
+// With the calibration file handled automatically, the clean that begins a
+// reset saves the instrument's values; one that runs out of memory after it
+// leaves an instrument whose modules hold none of them any more. The open
+// that makes that instrument again, or its close, leaves the file as the
+// reset saved it, and the instrument opens with it. A file written over
+// stays so: the first allocation that shows it ends the test.
+TEST_F(MorvnOutOfMemory, AResetThatRanOutOfMemoryLeavesTheCalibrationFileAsItSavedIt)
+{
+    m_folder.Write("MvDrv4.ini", "FPGAPATH=" + m_folder.PathOf("fw") + "\nCALPATH=" + m_folder.Path() + "\n");
+    m_kernel.AddModule(TestKmodRig::MakeModule(0));
+    const auto open = [this] {
+        DDrIOInterface::Get()->SetKernelModulePort(m_port);
+        ViSession handle = 0;
+        EXPECT_EQ(Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0,NoSleep=1,CalFileAuto=1",
+                                        &handle),
+                  VI_SUCCESS);
+        return handle;
+    };
+    const std::string file = m_folder.PathOf("Data/sn0_calVal.bin");
+    const auto contents = [&file] {
+        std::ifstream stream(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(stream), {});
+    };
+    ASSERT_EQ(Morvn_reset(open()), VI_SUCCESS);
+    const std::string saved = contents();
+    ASSERT_FALSE(saved.empty());
+    // The allocations take turns at the two ways on, which each meet
+    // instruments that every part of the reset has left.
+    bool openedAgain = true;
+    for (long number = 1;; number = NextNumber(number), openedAgain = !openedAgain) {
+        const ViSession handle = open();
+        const FailedCall answer = CallFailing(number, [&] { return Morvn_reset(handle); });
+        const bool reached = failed;
+        EXPECT_FALSE(answer.thrown) << "allocation " << number;
+        if (openedAgain) {
+            ViInt32 channels = 0;
+            EXPECT_EQ(Morvn_getNbrChannels(open(), &channels), VI_SUCCESS) << "allocation " << number;
+        } else {
+            EXPECT_EQ(Morvn_close(handle), VI_SUCCESS) << "allocation " << number;
+        }
+        ASSERT_EQ(contents(), saved) << (openedAgain ? "opened again" : "closed") << ", allocation "
+                                     << number;
+        EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS) << "allocation " << number;
+        if (!reached) {
             break;
         }
     }
