@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -86,9 +88,14 @@ struct WhileAResetCase
     ViStatus answer;
 };
 
-class MorvnWhileAReset : public MorvnLibraryFixture, public ::testing::WithParamInterface<WhileAResetCase>
+// A test whose callback on the driver log acts on the lines of one category,
+// told to the callback only: the test sets the switches, and the callback
+// goes and the switches are given back when it ends.
+class MorvnLogCallbackOn : public MorvnLibraryFixture
 {
 protected:
+    explicit MorvnLogCallbackOn(const std::string& category) : m_switches(SwitchesFor(category)) {}
+
     void TearDown() override
     {
         Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", nullptr, nullptr);
@@ -96,17 +103,29 @@ protected:
         MorvnLibraryFixture::TearDown();
     }
 
-    MorvnLogSwitches m_switches{{
-        {"logMvDrv4FileEnabled", 0},
-        {"logMvDrv4StdOutEnabled", 0},
-        {"logIOControlEnabled", 0},
-        {"logRegistersEnabled", 1},
-        {"logCalibrationEnabled", 0},
-        {"logErrorsEnabled", 0},
-        {"logTRcManagerEnabled", 0},
-        {"logMvDrv4CallBackEnabled", 1},
-        {"logApiEnabled", 0},
-    }};
+    MorvnLogSwitches m_switches;
+
+private:
+    static std::vector<MorvnLogSwitches::Switch> SwitchesFor(const std::string& category)
+    {
+        std::vector<MorvnLogSwitches::Switch> switches{
+            {"logMvDrv4FileEnabled", 0}, {"logMvDrv4StdOutEnabled", 0}, {"logMvDrv4CallBackEnabled", 1},
+            {"logIOControlEnabled", 0},  {"logRegistersEnabled", 0},    {"logCalibrationEnabled", 0},
+            {"logErrorsEnabled", 0},     {"logTRcManagerEnabled", 0},   {"logApiEnabled", 0},
+        };
+        for (MorvnLogSwitches::Switch& setting : switches) {
+            if (setting.name == category) {
+                setting.during = 1;
+            }
+        }
+        return switches;
+    }
+};
+
+class MorvnWhileAReset : public MorvnLogCallbackOn, public ::testing::WithParamInterface<WhileAResetCase>
+{
+protected:
+    MorvnWhileAReset() : MorvnLogCallbackOn("logRegistersEnabled") {}
 };
 
 // A reset cleans its instrument's modules and makes them again under the
@@ -301,5 +320,78 @@ INSTANTIATE_TEST_SUITE_P(
                                        },
                                        VI_SUCCESS}),
     [](const ::testing::TestParamInfo<BesideAResetCase>& info) { return info.param.name; });
+
+// A client's callback that closes an instrument on the call line of a
+// suspension, a call that holds no lock of the registry on its line, on one
+// thread only.
+struct CloseOnASuspensionLine
+{
+    static inline ViSession handle = 0;
+    static inline std::atomic<std::thread::id> closer;
+    static inline ViStatus closed = VI_ERROR_PARAMETER1;
+
+    static ViInt32 OnLine(const MvAttrDescStruct*, void*, ViConstString line)
+    {
+        if (std::this_thread::get_id() == closer.load(std::memory_order_relaxed) &&
+            std::string(line).find("Morvn_suspendControl(") != std::string::npos) {
+            closed = Morvn_close(handle);
+        }
+        return 0;
+    }
+};
+
+class MorvnCloseOnASuspensionLine : public MorvnLogCallbackOn
+{
+protected:
+    MorvnCloseOnASuspensionLine() : MorvnLogCallbackOn("logApiEnabled") {}
+};
+
+// The closed instrument's simulated device goes once the thread's last hold
+// of the device layer ends, outside every lock of the registry, and gives
+// back its instance number; an open on another thread takes one under the
+// registry's lock. Both changed the same set of numbers in use unguarded,
+// which could lose a number or give two living devices the same one. The
+// thread here holds the layer past the call, so that the device goes at a
+// moment of its choosing; the threads meet through relaxed atomics only,
+// as above. The open takes the number given back.
+TEST_F(MorvnCloseOnASuspensionLine, AnOpenOfAnotherThreadTakesTheNumberTheGoneDeviceGaveBack)
+{
+    constexpr const char* Options = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
+    ViSession handle = 0;
+    ASSERT_EQ(Morvn_InitWithOptions("PCI::KX858", 0, 0, Options, &handle), VI_SUCCESS);
+    char name[32] = {};
+    ViInt32 closedSerial = 0;
+    ViInt32 bus = 0;
+    ViInt32 slot = 0;
+    ASSERT_EQ(Morvn_getInstrumentData(handle, name, &closedSerial, &bus, &slot), VI_SUCCESS);
+    m_switches.Set();
+    CloseOnASuspensionLine::handle = handle;
+    CloseOnASuspensionLine::closed = VI_ERROR_PARAMETER1;
+    ASSERT_EQ(Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", &CloseOnASuspensionLine::OnLine, nullptr),
+              VI_SUCCESS);
+    std::atomic<bool> gone{false};
+    ViStatus suspended = VI_SUCCESS;
+    std::thread suspender([&] {
+        CloseOnASuspensionLine::closer.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        {
+            const DDrIOInterface::Hold layer;
+            suspended = Morvn_suspendControl(handle);
+        }
+        gone.store(true, std::memory_order_relaxed);
+    });
+    while (!gone.load(std::memory_order_relaxed)) {
+    }
+    ViSession opened = 0;
+    const ViStatus open = Morvn_InitWithOptions("PCI::KX858", 0, 0, Options, &opened);
+    suspender.join();
+    Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", nullptr, nullptr);
+    EXPECT_EQ(CloseOnASuspensionLine::closed, VI_SUCCESS) << std::hex << CloseOnASuspensionLine::closed;
+    EXPECT_EQ(suspended, VI_ERROR_PARAMETER1) << std::hex << suspended;
+    ASSERT_EQ(open, VI_SUCCESS) << std::hex << open;
+    ViInt32 serial = 0;
+    EXPECT_EQ(Morvn_getInstrumentData(opened, name, &serial, &bus, &slot), VI_SUCCESS);
+    EXPECT_EQ(serial, closedSerial);
+    EXPECT_EQ(Morvn_close(opened), VI_SUCCESS);
+}
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -100,9 +101,11 @@ DDrDeviceSim::~DDrDeviceSim()
 
 void DDrDeviceSim::ReleaseNumbers()
 {
-    InUse().instances[static_cast<size_t>(InterfaceClass())].erase(m_instance);
+    NumbersInUse& numbers = InUse();
+    const std::lock_guard lock(numbers.guard);
+    numbers.instances[static_cast<size_t>(InterfaceClass())].erase(m_instance);
     if (m_crateSimulation) {
-        InUse().cratePositions.erase(m_cratePosition);
+        numbers.cratePositions.erase(m_cratePosition);
     }
 }
 
@@ -117,6 +120,7 @@ DDrDeviceSim::NumbersInUse& DDrDeviceSim::InUse()
 
 int32_t DDrDeviceSim::TakeFreeNumber(std::set<int32_t>& inUse)
 {
+    const std::lock_guard lock(InUse().guard);
     int32_t number = 0;
     while (inUse.contains(number)) {
         ++number;
@@ -162,10 +166,12 @@ void DDrDeviceSim::FillResources(int32_t instance)
 
 void DDrDeviceSim::InitInstrCount()
 {
-    for (std::set<int32_t>& inUse : InUse().instances) {
+    NumbersInUse& numbers = InUse();
+    const std::lock_guard lock(numbers.guard);
+    for (std::set<int32_t>& inUse : numbers.instances) {
         inUse.clear();
     }
-    InUse().cratePositions.clear();
+    numbers.cratePositions.clear();
 }
 
 DDrDeviceSim::Maker DDrDeviceSim::RegisterSimBoard(int32_t familyCode, Maker maker)

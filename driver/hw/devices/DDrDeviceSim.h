@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -101,8 +102,12 @@ private:
     // The instance numbers held by the living devices of each interface
     // class, and the crate positions of those simulated in crates. They are
     // never destroyed: a device may outlive the library's static objects.
+    // A device is made under the registry's lock, but one closed from a
+    // client's callback of a line goes when that line's hold ends, outside
+    // it: the sets have a guard of their own.
     struct NumbersInUse
     {
+        std::mutex guard;
         std::array<std::set<int32_t>, InterfaceClasses> instances;
         std::set<int32_t> cratePositions;
     };
