@@ -971,7 +971,7 @@ int32_t DDrManager::MultiInstrumentDefine(const DDrBoards& chain, DDrBoard* mast
                                           bool placementAccepted, bool zkbus2Allowed, bool idFromDevice)
 {
     const InitLocker lock;
-    if (!lock.Owns()) {
+    if (!lock.Owns() || m_releasing > 0) {
         return MORVANE_WARN_INSTRUMENT_IN_USE;
     }
     if (chain.size() < 2) {
@@ -1040,7 +1040,7 @@ int32_t DDrManager::MultiInstrumentDefine(const DDrBoards& chain, DDrBoard* mast
 int32_t DDrManager::MultiInstrumentUndefineAll(const InterfaceType& type)
 {
     const InitLocker lock;
-    if (!lock.Owns()) {
+    if (!lock.Owns() || m_releasing > 0) {
         return MORVANE_WARN_INSTRUMENT_IN_USE;
     }
     m_instrList.DestroyAllMultiInstr(type);
@@ -1131,6 +1131,9 @@ DDrStatus DDrManager::MultiInstrumentAutoDefine(const InterfaceType& type, const
     }
     if (count == nullptr) {
         return VI_ERROR_PARAMETER2;
+    }
+    if (m_releasing > 0) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
     }
     DDrStatus result = FindPhysical();
     MultiInstrumentUndefineAll(type);

@@ -143,7 +143,11 @@ private:
     // init mutex; none outside a close-all.
     const InterfaceType* m_closingAll = nullptr;
     // Closes and close-alls under way on the thread that holds the init
-    // mutex: the modules they give back are about to go.
+    // mutex: the modules they give back are about to go, and a close-all
+    // has still to destroy the instruments it listed. Asked for inside one
+    // (a client's callback on its log lines), the automatic single
+    // definition defines nothing, and the joined modules' definitions and
+    // their undefinition answer that the instruments are in use.
     int32_t m_releasing = 0;
     std::atomic<int32_t> m_powerState{1};
     UTlMutex m_powerMutex{"DDrManager global state mutex"};

@@ -381,6 +381,155 @@ INSTANTIATE_TEST_SUITE_P(
                                             [](ViSession) { return MorvnD1_closeAll(); }}),
     [](const ::testing::TestParamInfo<CountOnACloseLineCase>& info) { return info.param.name; });
 
+// What stands when a close begins: modules a simulated instrument can join
+// with, or one instrument of joined modules, or two single modules that an
+// explicit definition can join.
+enum class BeforeTheClose
+{
+    FreeModulesBesideOne,
+    JoinedModules,
+    TwoSingleModules,
+};
+
+struct JoinOnACloseLineCase
+{
+    const char* name;
+    BeforeTheClose before;
+    const char* line;
+    ViStatus (*call)(const std::vector<ViSession>& opened);
+    ViStatus (*close)(ViSession handle);
+};
+
+class MorvnJoinFromLog : public MorvnCallFromLog, public ::testing::WithParamInterface<JoinOnACloseLineCase>
+{
+protected:
+    void TearDown() override
+    {
+        Morvn_setSimulationOptions("");
+        MorvnCallFromLog::TearDown();
+    }
+
+    // The handles opened; the first one is closed.
+    std::vector<ViSession> Open(BeforeTheClose before)
+    {
+        std::vector<ViSession> opened;
+        if (before == BeforeTheClose::TwoSingleModules) {
+            for (int32_t module = 0; module < 2; ++module) {
+                ViSession handle = 0;
+                const ViStatus open =
+                    MorvnD1_InitWithOptions("PCI::KX823", 0, 0, CloseAllFromLogOpenOptions, &handle);
+                EXPECT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+                opened.push_back(handle);
+            }
+            return opened;
+        }
+        EXPECT_EQ(Morvn_setSimulationOptions("ZKBUSSIM"), VI_SUCCESS);
+        const int32_t free = before == BeforeTheClose::JoinedModules ? 3 : 2;
+        for (int32_t module = 0; module < free; ++module) {
+            ViSession physical = 0;
+            EXPECT_EQ(Morvn_InitWithOptions("PCI::KX858::PHYSICALONLY", 0, 0, CloseAllFromLogOpenOptions,
+                                            &physical),
+                      VI_SUCCESS);
+        }
+        ViSession handle = 0;
+        if (before == BeforeTheClose::JoinedModules) {
+            ViInt32 count = 0;
+            EXPECT_EQ(Morvn_multiInstrAutoDefine("", &count), VI_SUCCESS);
+            EXPECT_EQ(count, 1);
+            EXPECT_EQ(Morvn_InitWithOptions("PCI::INSTR0", 0, 0, "Cal=0,NoSleep=1", &handle), VI_SUCCESS);
+        } else {
+            EXPECT_EQ(Morvn_InitWithOptions("PCI::KX858", 0, 0, CloseAllFromLogOpenOptions, &handle),
+                      VI_SUCCESS);
+        }
+        opened.push_back(handle);
+        return opened;
+    }
+};
+
+// The joined modules' definitions destroy instruments and make new ones on
+// the modules no instrument holds. Asked for on a line a close or a
+// close-all tells, they freed the instrument the close-all was destroying,
+// or joined the module a close was freeing: the close-all went on with the
+// freed instrument, and the next open of the joined instrument read the
+// freed module. There they refuse as in use, and every instrument left
+// opens.
+TEST_P(MorvnJoinFromLog, OnALineOfACloseIsRefusedAndLeavesNoFreedInstrument)
+{
+    const std::vector<ViSession> opened = Open(GetParam().before);
+    ASSERT_FALSE(HasFailure());
+    m_built = opened.front();
+    const auto call = GetParam().call;
+    CallOnLine(GetParam().line, [call, opened] { return call(opened); });
+    EXPECT_EQ(GetParam().close(opened.front()), VI_SUCCESS);
+    StopCalling();
+    EXPECT_EQ(m_answers, std::vector<ViStatus>{MORVANE_WARN_INSTRUMENT_IN_USE});
+    Morvn_setSimulationOptions("");
+    ViInt32 count = -1;
+    const ViStatus counted = Morvn_getNbrInstruments(&count);
+    EXPECT_TRUE(counted == VI_SUCCESS || counted == MORVANE_ERROR_NO_ACCESS) << std::hex << counted;
+    for (ViInt32 position = 0; position < count; ++position) {
+        const std::string resource = "PCI::INSTR" + std::to_string(position);
+        ViSession handle = 0;
+        EXPECT_EQ(Morvn_InitWithOptions(resource.c_str(), 0, 0, "Cal=0,NoSleep=1", &handle), VI_SUCCESS)
+            << resource;
+    }
+}
+
+ViStatus CloseAllOf(ViSession)
+{
+    return Morvn_closeAll();
+}
+
+ViStatus DigitizersCloseAllOf(ViSession)
+{
+    return MorvnD1_closeAll();
+}
+
+ViStatus AutoDefine(const std::vector<ViSession>&)
+{
+    ViInt32 count = -1;
+    return Morvn_multiInstrAutoDefine("", &count);
+}
+
+ViStatus DigitizersAutoDefine(const std::vector<ViSession>&)
+{
+    ViInt32 count = -1;
+    return MorvnD1_multiInstrAutoDefine("", &count);
+}
+
+ViStatus UndefineAll(const std::vector<ViSession>&)
+{
+    return MorvnD1_multiInstrUndefineAll("");
+}
+
+ViStatus Define(const std::vector<ViSession>& opened)
+{
+    ViSession joined = 0;
+    return MorvnD1_multiInstrDefine(opened.data(), static_cast<ViInt32>(opened.size()), opened.front(),
+                                    &joined);
+}
+
+constexpr const char* FreedModuleLine = "Destroyed PHYSICAL instrument";
+constexpr const char* DestroyedInstrumentLine = "Destroyed virtual instrument";
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, MorvnJoinFromLog,
+    ::testing::Values(
+        JoinOnACloseLineCase{"AutoDefineInAClose", BeforeTheClose::FreeModulesBesideOne, FreedModuleLine,
+                             &AutoDefine, &Morvn_close},
+        JoinOnACloseLineCase{"AutoDefineInACloseAll", BeforeTheClose::FreeModulesBesideOne, FreedModuleLine,
+                             &AutoDefine, &CloseAllOf},
+        JoinOnACloseLineCase{"DigitizersAutoDefineInADigitizersCloseAll",
+                             BeforeTheClose::FreeModulesBesideOne, FreedModuleLine, &DigitizersAutoDefine,
+                             &DigitizersCloseAllOf},
+        JoinOnACloseLineCase{"AutoDefineOnAnInstrumentOfACloseAll", BeforeTheClose::JoinedModules,
+                             DestroyedInstrumentLine, &AutoDefine, &CloseAllOf},
+        JoinOnACloseLineCase{"UndefineAllOnAnInstrumentOfACloseAll", BeforeTheClose::JoinedModules,
+                             DestroyedInstrumentLine, &UndefineAll, &CloseAllOf},
+        JoinOnACloseLineCase{"DefineOnAnInstrumentOfACloseAll", BeforeTheClose::TwoSingleModules,
+                             DestroyedInstrumentLine, &Define, &DigitizersCloseAllOf}),
+    [](const ::testing::TestParamInfo<JoinOnACloseLineCase>& info) { return info.param.name; });
+
 // A close of a simulated instrument that a client's callback asks for on a
 // register line of a service call on the instrument's device.
 struct CloseInsideAServiceCallCase
