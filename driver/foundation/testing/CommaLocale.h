@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EnvironmentVariableHold.h"
 #include "LocaleDefinition.h"
 #include "LogTestFolder.h"
+#include "ProcessLocaleHold.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -45,12 +45,10 @@ public:
                 ::unsetenv("LANGUAGE");
             }
         }
-        m_path.Set(m_folder.Path().c_str());
-        m_active = ::setlocale(LC_ALL, "comma") != nullptr;
+        m_active = m_locale.Enter(m_folder.Path().c_str(), "comma");
     }
     ~CommaLocale()
     {
-        ::setlocale(LC_ALL, m_former.c_str());
         if (!m_libcFolder.empty()) {
             ::bindtextdomain("libc", m_libcFolder.c_str());
         }
@@ -110,8 +108,7 @@ private:
     }
 
     LogTestFolder m_folder;
-    const std::string m_former = ::setlocale(LC_ALL, nullptr);
-    const EnvironmentVariableHold m_path{"LOCPATH"};
+    const ProcessLocaleHold m_locale;
     bool m_active = false;
     std::string m_libcFolder;
     std::optional<std::string> m_languages;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EnvironmentVariableHold.h"
 #include "LocaleDefinition.h"
 #include "LogTestFolder.h"
+#include "ProcessLocaleHold.h"
 
 #include <string>
 
@@ -26,11 +26,9 @@ public:
         if (!m_folder.IsValid() || !Make()) {
             return;
         }
-        m_path.Set(m_folder.Path().c_str());
         // The locale is the one wanted when its toupper keeps the 'i'.
-        m_active = ::setlocale(LC_ALL, "dotless") != nullptr && ::toupper('i') == 'i';
+        m_active = m_locale.Enter(m_folder.Path().c_str(), "dotless") && ::toupper('i') == 'i';
     }
-    ~TurkishLocale() { ::setlocale(LC_ALL, m_former.c_str()); }
     TurkishLocale(const TurkishLocale&) = delete;
     TurkishLocale& operator=(const TurkishLocale&) = delete;
 
@@ -47,7 +45,6 @@ private:
     }
 
     LogTestFolder m_folder;
-    const std::string m_former = ::setlocale(LC_ALL, nullptr);
-    const EnvironmentVariableHold m_path{"LOCPATH"};
+    const ProcessLocaleHold m_locale;
     bool m_active = false;
 };
