@@ -1,6 +1,7 @@
 #include "ChildTempFolder.h"
 #include "CommaLocale.h"
 #include "DeadStreamChild.h"
+#include "EnvironmentVariableHold.h"
 #include "FailingAllocations.h"
 #include "IC_Options.h"
 #include "MissingTool.h"
@@ -140,7 +141,7 @@ TEST_F(IC_mainNoApplicationTest, TheApplicationMadeForTheHostLeavesTheHostsLocal
         MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
     }
     std::setlocale(LC_ALL, "C");
-    ::setenv("LC_ALL", "comma", 1);
+    const EnvironmentVariableHold hostsLocale("LC_ALL", "comma");
     const auto hostLocaleKept = [] {
         char number[16];
         std::snprintf(number, sizeof number, "%.1f", 1.5);
@@ -157,7 +158,6 @@ TEST_F(IC_mainNoApplicationTest, TheApplicationMadeForTheHostLeavesTheHostsLocal
     const ChildTempFolder childTemp;
     ASSERT_TRUE(childTemp.IsValid());
     EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
-    ::unsetenv("LC_ALL");
 }
 
 // A host (a service) whose standard error is a pipe nobody reads any more

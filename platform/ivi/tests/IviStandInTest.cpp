@@ -1,4 +1,5 @@
 #include "CommaLocale.h"
+#include "EnvironmentVariableHold.h"
 #include "IviScopeDriver.h"
 #include "IviSimulation.h"
 #include "MissingTool.h"
@@ -194,14 +195,14 @@ TEST_F(IviStandInTest, TheStoreFileIsNamedByTheEnvironment)
     FILE* file = fdopen(descriptor, "w");
     std::fputs(Store, file);
     std::fclose(file);
-    setenv(IviSimulation::StoreVariable, path, 1);
+    const EnvironmentVariableHold store(IviSimulation::StoreVariable, path);
     const ViSession vi = Open("Tek__0202");
     EXPECT_EQ(Text(vi, IVISIM_ATTR_MANUFACTURER), "TEKTRONIX");
-    setenv(IviSimulation::StoreVariable, "/nonexistent/store", 1);
+    store.Set("/nonexistent/store");
     ViSession other = 0;
     EXPECT_EQ(IviScope_InitWithOptions(const_cast<ViRsrc>("Tek__0202"), 1, 0, "", &other),
               IVISIM_ERROR_STORE);
-    unsetenv(IviSimulation::StoreVariable);
+    store.Set(nullptr);
     EXPECT_EQ(IviScope_InitWithOptions(const_cast<ViRsrc>("Tek__0202"), 1, 0, "", &other),
               IVISIM_ERROR_UNKNOWN_LOGICAL_NAME);
     std::remove(path);
@@ -221,9 +222,10 @@ TEST_F(IviStandInTest, AStoreThatIsNoFileCannotBeRead)
     ASSERT_EQ(symlink("/dev/zero", toZero.c_str()), 0);
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     alarm(120);
+    const EnvironmentVariableHold held(IviSimulation::StoreVariable, nullptr);
     for (const std::string& store : {std::string(folder), toZero, pipe}) {
         IviSimulation::Reset();
-        setenv(IviSimulation::StoreVariable, store.c_str(), 1);
+        held.Set(store.c_str());
         ViSession vi = 0;
         EXPECT_EQ(IviScope_InitWithOptions(const_cast<ViRsrc>("Tek__0202"), 1, 0, "", &vi),
                   IVISIM_ERROR_STORE)
@@ -234,7 +236,6 @@ TEST_F(IviStandInTest, AStoreThatIsNoFileCannotBeRead)
         EXPECT_NE(std::string(text).find(store), std::string::npos) << text;
     }
     alarm(0);
-    unsetenv(IviSimulation::StoreVariable);
     std::remove(toZero.c_str());
     std::remove(pipe.c_str());
     rmdir(folder);
