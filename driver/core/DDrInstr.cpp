@@ -159,7 +159,35 @@ DDrStatus DDrInstr::Create(const DDrBoards& boards, DDrBoard* master, const DDrB
     return status;
 }
 
+DDrStatus DDrInstr::Remake(std::function<DDrStatus()> remake)
+{
+    m_remake = std::move(remake);
+    return RunRemake();
+}
+
+DDrStatus DDrInstr::RunRemake()
+{
+    const DDrStatus status = m_remake();
+    m_remake = nullptr;
+    return status;
+}
+
 DDrStatus DDrInstr::Init(const DDrInstrOptions& options, bool reset)
+{
+    // Initialised without its setups, the instrument would read through
+    // null ones.
+    DDrStatus status;
+    if (m_remake && !m_ready) {
+        status = RunRemake();
+        if (status.GetSeverity() > 2) {
+            return status;
+        }
+    }
+    status.KeepWorse(InitMade(options, reset));
+    return status;
+}
+
+DDrStatus DDrInstr::InitMade(const DDrInstrOptions& options, bool reset)
 {
     // A reset initialises the instrument again with its own options, under
     // its lock alone, while a close or an open on another thread reads them

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "DDrBoard.h"
@@ -97,6 +98,13 @@ public:
     DDrStatus Create(const DDrBoards& boards, DDrBoard* master, const DDrBoard::Visibility& visibility,
                      bool placementAccepted);
     DDrStatus Clean();
+    // A reset's clean, resets of its modules and creation on them again,
+    // noted before it runs them: an exception that ends them before the
+    // creation is over (an allocation that fails) leaves the instrument
+    // cleaned and the remake noted, and the next initialisation runs it
+    // first, as the reset would have done. A reset ended before its clean
+    // left the instrument whole and ready, and runs nothing again.
+    DDrStatus Remake(std::function<DDrStatus()> remake);
     // The modules of an instrument the registry files are held from then on,
     // until the registry deletes it: a reset, which cleans the instrument
     // and makes it again, keeps them.
@@ -159,4 +167,9 @@ private:
     std::string m_name;
     // The modules held for the registry.
     DDrBoards m_heldBoards;
+    // The remake of a reset, until its creation is over.
+    std::function<DDrStatus()> m_remake;
+    DDrStatus RunRemake();
+    // The initialisation of an instrument made on its modules.
+    DDrStatus InitMade(const DDrInstrOptions& options, bool reset);
 };

@@ -433,15 +433,22 @@ DDrStatus TRcInstr::ResetAndReinit(bool flag)
     if (AcqIsLocked()) {
         return MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED;
     }
-    Remake remake;
+    DDrBoards boards;
     for (int32_t i = 0; i < GetNbrOfModules(); ++i) {
-        remake.boards.push_back(m_modules[i]);
+        boards.push_back(m_modules[i]);
     }
-    remake.master = m_master;
-    remake.slaves = m_slaves;
-    remake.flag = flag;
-    m_remake = std::move(remake);
-    DDrStatus status = MakeAgain();
+    DDrStatus status = Remake([this, boards, master = m_master, slaves = m_slaves, flag] {
+        DDrStatus made = Clean();
+        if (master != nullptr) {
+            made.KeepWorse(master->ResetAndReinit(flag));
+        }
+        const auto count = static_cast<int32_t>(boards.size());
+        for (int32_t i = 0; i < count - 1; ++i) {
+            made.KeepWorse(slaves[i]->ResetAndReinit(flag));
+        }
+        made.KeepWorse(Create(boards, master, DDrBoard::Visibility{}, true));
+        return made;
+    });
     const DDrInstrOptions& options = GetOptions();
     status.KeepWorse(Init(options, true));
     if (options.m_calibrateAtOpen) {
@@ -453,38 +460,6 @@ DDrStatus TRcInstr::ResetAndReinit(bool flag)
         status.KeepWorse(calibration);
     }
     m_stateMachine->SetDataInvalid();
-    return status;
-}
-
-DDrStatus TRcInstr::MakeAgain()
-{
-    const Remake& remake = *m_remake;
-    DDrStatus status = Clean();
-    if (remake.master != nullptr) {
-        status.KeepWorse(remake.master->ResetAndReinit(remake.flag));
-    }
-    const auto count = static_cast<int32_t>(remake.boards.size());
-    for (int32_t i = 0; i < count - 1; ++i) {
-        status.KeepWorse(remake.slaves[i]->ResetAndReinit(remake.flag));
-    }
-    status.KeepWorse(Create(remake.boards, remake.master, DDrBoard::Visibility{}, true));
-    m_remake.reset();
-    return status;
-}
-
-DDrStatus TRcInstr::Init(const DDrInstrOptions& options, bool reset)
-{
-    // Initialised without its setups, the instrument would read through
-    // null ones; its modules are reset and it is made on them again, as the
-    // reset would have done. A reset ended before its clean left it whole.
-    DDrStatus status;
-    if (m_remake.has_value() && !IsReady()) {
-        status = MakeAgain();
-        if (status.GetSeverity() > 2) {
-            return status;
-        }
-    }
-    status.KeepWorse(DDrInstr::Init(options, reset));
     return status;
 }
 

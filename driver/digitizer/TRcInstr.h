@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "DDrInstrD1.h"
@@ -113,9 +112,6 @@ public:
     bool IsSuspended() const override;
     DDrStatus Reset() override;
     DDrStatus ResetAndReinit(bool flag) override;
-    // An instrument whose reset an exception ended after its clean is made
-    // again on the reset's modules first.
-    DDrStatus Init(const DDrInstrOptions& options, bool reset) override;
     DDrStatus PowerDevice_Child(bool on, const UTlIniFile& iniFile, const DDrGeoMap& geoMap) override;
 
     DDrStatus MvDrvD1_acqDone(uint16_t* done) override;
@@ -295,21 +291,7 @@ private:
     // All or nothing: a module that fails puts every module's values back.
     DDrStatus CalLoadFrom(const std::string& fileName) const;
     int32_t ReadCal(const TRcChanDesc& channel, MvReadType type, void* buffer, uint32_t size);
-    // The clean, the modules' resets and the creation on them again of the
-    // reset noted in m_remake, which goes once the creation is over.
-    DDrStatus MakeAgain();
 
-    // The modules of a reset, noted before its clean: an exception that ends
-    // the reset before it has made the instrument again (an allocation that
-    // fails) leaves them noted, and the next initialisation makes it.
-    struct Remake
-    {
-        DDrBoards boards;
-        TRcBoard* master = nullptr;
-        std::array<TRcBoard*, MaxModules> slaves{};
-        bool flag = false;
-    };
-    std::optional<Remake> m_remake;
     TRcBoard* m_master = nullptr;
     std::array<TRcBoard*, MaxModules> m_slaves{};
     std::array<TRcBoard*, MaxModules> m_modules{};

@@ -19,11 +19,11 @@ TestKmodRig::TestKmodRig(kmod::KernelModule::Layout layout, size_t modules)
     }
 }
 
-std::shared_ptr<pcimodel::PciModule> TestKmodRig::MakeModule(size_t index)
+std::shared_ptr<pcimodel::PciModule> TestKmodRig::MakeModule(size_t index, const char* pciModel)
 {
     const bool pci = index % 2 == 0;
     const TestModuleImage::Image image =
-        TestModuleImage::Of(pci ? "KV360" : "R3659E663", static_cast<int32_t>(index));
+        TestModuleImage::Of(pci ? pciModel : "R3659E663", static_cast<int32_t>(index));
     pcimodel::PciModule::Setup setup;
     setup.bus = pci ? pcimodel::PciModule::Bus::Pci : pcimodel::PciModule::Bus::Pcie;
     setup.vendorId = pci ? TestModuleImage::VendorId(image) : DDrIOCtl::VendorId;

@@ -25,7 +25,8 @@ public:
 
     TestKmodRig(kmod::KernelModule::Layout layout, size_t modules);
 
-    static std::shared_ptr<pcimodel::PciModule> MakeModule(size_t index);
+    // A bridge-PCI module may carry the image of another model of that bus.
+    static std::shared_ptr<pcimodel::PciModule> MakeModule(size_t index, const char* pciModel = "KV360");
 
     DDrStatus Find() { return driver.FindDevices(0, sink); }
     // Builds and opens the device of a found index.

@@ -8,11 +8,14 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "DDrBitfileManager.h"
 #include "DDrBoardList.h"
 #include "DDrIOCtl.h"
 #include "DDrIOInterface.h"
@@ -33,8 +36,10 @@
 #include "MvDrvT3.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
+#include "PciModule.h"
 #include "TRcBoardKX823.h"
 #include "TRcFamilySb1.h"
+#include "TestKmodPort.h"
 #include "TestKmodRig.h"
 #include "TestTempFolder.h"
 
@@ -726,37 +731,121 @@ TEST_F(MorvnOutOfMemory, ACalibrationAtOpenThatRunsOutOfMemoryLeavesTheInstrumen
     }
 }
 
+// The configuration port of a converter's FPGA, which reads DONE: a bit
+// file loads into the module, at its open and at each reset.
+class FpgaDone : public pcimodel::PciModule::RegisterLogic
+{
+public:
+    static constexpr uint32_t Port = 0xC00;
+    static constexpr uint32_t DoneBit = 1u << 18;
+
+    bool Read(uint32_t address, uint32_t* words, uint32_t count) override
+    {
+        if (address != Port || count != 1) {
+            return false;
+        }
+        words[0] = DoneBit;
+        return true;
+    }
+    void Written(uint32_t, uint32_t) override {}
+};
+
+// The converters' bit file in the folder the ini names: the process-wide
+// list of search folders reads the ini again after its clear, and is
+// cleared again at the end so that no later test looks in this folder.
+class ConverterBitFile
+{
+public:
+    ConverterBitFile(TestHQ896Folder& folder, const char* model)
+    {
+        DDrBitfileManager::ClearSearchPath();
+        folder.Write(std::string("fw/") + model + ".bit",
+                     std::string("MORVANE_HDR_BEGIN\n[version=\"4.5\"]\nMORVANE_HDR_END\n") +
+                         std::string(2000, '\xff'));
+    }
+    ConverterBitFile(const ConverterBitFile&) = delete;
+    ConverterBitFile& operator=(const ConverterBitFile&) = delete;
+    ~ConverterBitFile() { DDrBitfileManager::ClearSearchPath(); }
+};
+
 // A reset that runs out of memory part way has cleaned the instrument and
 // not yet made it again on its module. An open of the module after it, as
 // a program opens it to have the instrument back, makes the instrument
 // again before it initialises it, instead of initialising one without its
-// setups, and the instrument then acquires.
+// setups, and the instrument then acquires: a digitizer's and a
+// time-to-digital converter's.
 TEST_F(MorvnOutOfMemory, AnOpenAfterAResetThatRanOutOfMemoryMakesTheInstrumentAgain)
 {
-    m_kernel.AddModule(TestKmodRig::MakeModule(0));
-    for (long number = 1;; number = NextNumber(number)) {
-        DDrIOInterface::Get()->SetKernelModulePort(m_port);
-        ViSession handle = 0;
-        ASSERT_EQ(Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0,NoSleep=1", &handle),
-                  VI_SUCCESS);
-        const FailedCall answer = CallFailing(number, [&] { return Morvn_reset(handle); });
-        const bool reached = failed;
-        EXPECT_FALSE(answer.thrown) << "allocation " << number;
-        EXPECT_TRUE(answer.status == MORVANE_ERROR_OUT_OF_MEMORY || answer.status >= VI_SUCCESS)
-            << "allocation " << number << ": " << std::hex << answer.status;
-        ViSession again = 0;
-        EXPECT_EQ(Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0,NoSleep=1", &again),
-                  VI_SUCCESS)
-            << "allocation " << number;
-        ViInt32 channels = 0;
-        EXPECT_EQ(Morvn_getNbrChannels(again, &channels), VI_SUCCESS) << "allocation " << number;
-        EXPECT_EQ(channels, 1) << "allocation " << number;
-        EXPECT_EQ(MorvnD1_configMemory(again, Samples, 1), VI_SUCCESS) << "allocation " << number;
-        EXPECT_GE(MorvnD1_acquire(again), VI_SUCCESS) << "allocation " << number;
-        MorvnD1_stopAcquisition(again);
-        EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS) << "allocation " << number;
-        if (!reached) {
-            break;
+    struct Row
+    {
+        const char* model;
+        bool converter;
+        ViInt32 channels;
+        std::function<ViStatus(ViSession)> acquire;
+    };
+    const Row rows[] = {
+        {"KV360", false, 1,
+         [](ViSession handle) {
+             EXPECT_EQ(MorvnD1_configMemory(handle, Samples, 1), VI_SUCCESS);
+             const ViStatus status = MorvnD1_acquire(handle);
+             MorvnD1_stopAcquisition(handle);
+             return status;
+         }},
+        {"JR596", true, 12,
+         [](ViSession handle) {
+             const ViStatus status = MorvnT3_acquire(handle);
+             MorvnT3_stopAcquisition(handle);
+             return status;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.model);
+        std::optional<ConverterBitFile> bitFile;
+        FpgaDone done;
+        // Each model on a kernel module of its own.
+        kmod::KernelModule kernel(kmod::KernelModule::Layout::SingleNode);
+        TestKmodPort port(kernel);
+        const std::shared_ptr<pcimodel::PciModule> module = TestKmodRig::MakeModule(0, row.model);
+        if (row.converter) {
+            bitFile.emplace(m_folder, row.model);
+            module->AttachRegisterLogic(&done);
+        }
+        kernel.AddModule(module);
+        // The layer that opened it goes with the kernel module, on every
+        // path out of the row.
+        struct LayerGone
+        {
+            TestKmodPort& fixturePort;
+            ~LayerGone()
+            {
+                Morvn_closeAll();
+                DDrMgrDelete();
+                DDrIOInterface::Delete(false);
+                DDrIOInterface::Get()->SetKernelModulePort(fixturePort);
+            }
+        } layerGone{m_port};
+        for (long number = 1;; number = NextNumber(number)) {
+            DDrIOInterface::Get()->SetKernelModulePort(port);
+            ViSession handle = 0;
+            ASSERT_EQ(Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0,NoSleep=1", &handle),
+                      VI_SUCCESS);
+            const FailedCall answer = CallFailing(number, [&] { return Morvn_reset(handle); });
+            const bool reached = failed;
+            EXPECT_FALSE(answer.thrown) << "allocation " << number;
+            EXPECT_TRUE(answer.status == MORVANE_ERROR_OUT_OF_MEMORY || answer.status >= VI_SUCCESS)
+                << "allocation " << number << ": " << std::hex << answer.status;
+            ViSession again = 0;
+            EXPECT_EQ(Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0,NoSleep=1", &again),
+                      VI_SUCCESS)
+                << "allocation " << number;
+            ViInt32 channels = 0;
+            EXPECT_EQ(Morvn_getNbrChannels(again, &channels), VI_SUCCESS) << "allocation " << number;
+            EXPECT_EQ(channels, row.channels) << "allocation " << number;
+            EXPECT_GE(row.acquire(again), VI_SUCCESS) << "allocation " << number;
+            EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS) << "allocation " << number;
+            if (!reached) {
+                break;
+            }
         }
     }
 }

@@ -295,12 +295,14 @@ DDrStatus DTmInstrTDC::ResetAndReinit(bool flag)
     if (AcqIsLocked()) {
         return MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED;
     }
-    DTmBoardTDC* const board = m_board;
-    DDrStatus status = Clean();
-    if (board != nullptr) {
-        status.KeepWorse(board->ResetAndReinit(flag));
-    }
-    status.KeepWorse(Create(DDrBoards{board}, board, DDrBoard::Visibility{}, true));
+    DDrStatus status = Remake([this, board = m_board, flag] {
+        DDrStatus made = Clean();
+        if (board != nullptr) {
+            made.KeepWorse(board->ResetAndReinit(flag));
+        }
+        made.KeepWorse(Create(DDrBoards{board}, board, DDrBoard::Visibility{}, true));
+        return made;
+    });
     const DDrInstrOptions options = GetOptions();
     status.KeepWorse(Init(options, true));
     if (options.m_calibrateAtOpen) {
