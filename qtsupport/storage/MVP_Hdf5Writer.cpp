@@ -38,6 +38,14 @@ int MVP_Hdf5Writer::Descriptor(hid_t file)
     return *static_cast<const int*>(handle);
 }
 
+int MVP_Hdf5Writer::FileDescriptor()
+{
+    if (m_descriptor == -2) {
+        m_descriptor = Descriptor(m_file);
+    }
+    return m_descriptor;
+}
+
 // Every block HDF5 writes lies below the end of what it has placed in the
 // file: where the file may grow that far and the disk has reserved the
 // blocks up to there (which leaves the file's size and bytes as they are),
@@ -57,10 +65,7 @@ bool MVP_Hdf5Writer::HasRoom()
     if (end <= m_reserved) {
         return true;
     }
-    if (m_descriptor == -2) {
-        m_descriptor = Descriptor(m_file);
-    }
-    if (m_descriptor < 0) {
+    if (FileDescriptor() < 0) {
         m_reserved = end;
         return true;
     }
@@ -99,15 +104,13 @@ bool MVP_Hdf5Writer::LiesAsWritten(hid_t group)
     if (group < 0 || group != m_opened) {
         return false;
     }
-    if (m_descriptor == -2) {
-        m_descriptor = Descriptor(m_file);
-    }
+    const int descriptor = FileDescriptor();
     Footprint footprint;
     struct stat status
     {
     };
-    return FootprintOf(group, footprint) && footprint == m_openedFootprint && m_descriptor >= 0 &&
-           ::fstat(m_descriptor, &status) == 0 && static_cast<uint64_t>(status.st_size) <= m_sizeLimit;
+    return FootprintOf(group, footprint) && footprint == m_openedFootprint && descriptor >= 0 &&
+           ::fstat(descriptor, &status) == 0 && static_cast<uint64_t>(status.st_size) <= m_sizeLimit;
 }
 
 bool MVP_Hdf5Writer::Closed(MVP_Hdf5Handle& object, hid_t location, const QString& name)

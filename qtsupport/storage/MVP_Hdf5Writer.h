@@ -83,6 +83,8 @@ public:
     static int Descriptor(hid_t file);
 
 private:
+    // The file's descriptor, looked up once.
+    int FileDescriptor();
     void Attribute(const MVP_Hdf5Handle& object, const char* name, hid_t fileType, hid_t memoryType,
                    const void* value);
     static QString NameOf(const MVP_Hdf5Handle& object);
