@@ -1,13 +1,13 @@
 #include "UTlFile.h"
 
 #include "MvStatusCodes.h"
+#include "StartedProgram.h"
 #include "UnprivilegedFileAccess.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,12 +18,9 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 class UTlFileTest : public testing::Test
 {
@@ -231,59 +228,6 @@ TEST_F(UTlFileTest, FileExistTakesOnlyARegularFileForAFile)
     }
     ::alarm(0);
 }
-
-namespace {
-
-// A program the host starts while a file is open (a viewer, a script), as
-// posix_spawn, system() and QProcess start it: it gets every descriptor not
-// closed at its exec. It sleeps until the test ends it.
-class StartedProgram
-{
-public:
-    StartedProgram()
-    {
-        char program[] = "/bin/sleep";
-        char seconds[] = "600";
-        char* argv[] = {program, seconds, nullptr};
-        if (::posix_spawn(&m_pid, program, nullptr, nullptr, argv, environ) != 0) {
-            m_pid = -1;
-        }
-    }
-    ~StartedProgram()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            int status = 0;
-            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
-    }
-    StartedProgram(const StartedProgram&) = delete;
-    StartedProgram& operator=(const StartedProgram&) = delete;
-
-    bool IsRunning() const { return m_pid > 0; }
-
-    // Whether the program holds the file open. Its descriptors are in
-    // place once its exec is done, which posix_spawn waits for.
-    bool Holds(const std::string& path) const
-    {
-        const std::filesystem::path descriptors = "/proc/" + std::to_string(m_pid) + "/fd";
-        std::error_code error;
-        const std::filesystem::path file = std::filesystem::canonical(path, error);
-        for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
-            std::error_code linkError;
-            if (std::filesystem::read_symlink(entry.path(), linkError) == file) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
-
-} // namespace
 
 TEST_F(UTlFileTest, AProgramStartedWhileAFileIsOpenDoesNotGetIt)
 {
