@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,7 +70,13 @@ bool UTlFile::fopen(const std::string& path, const char* mode)
     // (a log held for the instrument's life) would keep it open for as long
     // as it ran.
     const std::string closedAtExec = std::string(mode != nullptr ? mode : "") + "e";
-    m_stream = std::fopen(path.c_str(), closedAtExec.c_str());
+    // The open of a pipe waits for its reader, and a signal of the host's
+    // whose handler does not restart calls ends that wait, before anything
+    // is opened: the open waits on.
+    do {
+        errno = 0;
+        m_stream = std::fopen(path.c_str(), closedAtExec.c_str());
+    } while (m_stream == nullptr && errno == EINTR);
     return Opened(path, errno, mode);
 }
 
@@ -206,11 +213,35 @@ uint32_t UTlFile::fwrite(const void* buffer, uint32_t size, uint32_t count)
     }
     const UTlPipeSignalHeld held(m_pipeOrSocket);
     errno = 0;
-    const size_t items = std::fwrite(buffer, size, count, m_stream);
+    const size_t items =
+        m_pipeOrSocket ? WriteToDescriptor(buffer, size, count) : std::fwrite(buffer, size, count, m_stream);
     if (items < count) {
         RecordFailure(errno);
     }
     return static_cast<uint32_t>(items);
+}
+
+// A write to a pipe or a socket waits for room, and a signal of the host's
+// whose handler does not restart calls ends that wait: the C library then
+// drops what its buffer held and fails the write, so a save to a viewer's
+// pipe lost its content part way. Such a stream's bytes go to its
+// descriptor instead, again after each interruption, and its buffer stays
+// empty.
+size_t UTlFile::WriteToDescriptor(const void* buffer, uint32_t size, uint32_t count)
+{
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    const uint64_t whole = uint64_t{size} * count;
+    uint64_t written = 0;
+    while (written < whole) {
+        const ssize_t piece = ::write(::fileno(m_stream), bytes + written,
+                                      static_cast<size_t>(std::min<uint64_t>(whole - written, SSIZE_MAX)));
+        if (piece > 0) {
+            written += static_cast<uint64_t>(piece);
+        } else if (piece == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    return size == 0 ? 0 : static_cast<size_t>(written / size);
 }
 
 bool UTlFile::WriteAll(const void* buffer, uint64_t size)

@@ -97,6 +97,7 @@ private:
     // when no stream came of it.
     bool Opened(const std::string& path, int failure, const char* mode);
     void MoveAboveStandardStreams(const char* mode);
+    size_t WriteToDescriptor(const void* buffer, uint32_t size, uint32_t count);
     void RecordFailure(int errorNumber, const std::string* fileName = nullptr);
 
     // Process-wide record of the last failure of every recording object;
