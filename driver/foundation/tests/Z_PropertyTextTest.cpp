@@ -7,11 +7,16 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -724,6 +729,86 @@ TEST(Z_PropertyTextTest, BothReadersReadWrittenTextAlikeOnRandomTrees)
         ++compared;
     }
     EXPECT_GT(compared, 100);
+}
+
+// A terminated text of a head, a run of 'x' and a tail, as long as a file
+// past 4 GB: the run is one block of memory mapped again and again, so the
+// text takes a few megabytes however long it is.
+class MappedLongText
+{
+public:
+    MappedLongText(const std::string& head, uint64_t run, const std::string& tail)
+        : m_size((head.size() + run + tail.size() + 1 + Block - 1) / Block * Block)
+    {
+        const int block = ::memfd_create("long-text", MFD_CLOEXEC);
+        void* const filled = block >= 0 && ::ftruncate(block, Block) == 0
+                                 ? ::mmap(nullptr, Block, PROT_READ | PROT_WRITE, MAP_SHARED, block, 0)
+                                 : MAP_FAILED;
+        void* const reserved =
+            ::mmap(nullptr, m_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        bool mapped = filled != MAP_FAILED && reserved != MAP_FAILED;
+        if (filled != MAP_FAILED) {
+            std::memset(filled, 'x', Block);
+            ::munmap(filled, Block);
+        }
+        if (reserved != MAP_FAILED) {
+            m_text = static_cast<char*>(reserved);
+        }
+        for (uint64_t at = 0; mapped && at < m_size; at += Block) {
+            mapped = ::mmap(m_text + at, Block, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, block, 0) !=
+                     MAP_FAILED;
+        }
+        if (block >= 0) {
+            ::close(block);
+        }
+        if (!mapped) {
+            return;
+        }
+        // Only the pages written here are copied.
+        std::memcpy(m_text, head.data(), head.size());
+        std::memcpy(m_text + head.size() + run, tail.c_str(), tail.size() + 1);
+        m_made = true;
+    }
+    ~MappedLongText()
+    {
+        if (m_text != nullptr) {
+            ::munmap(m_text, m_size);
+        }
+    }
+    MappedLongText(const MappedLongText&) = delete;
+    MappedLongText& operator=(const MappedLongText&) = delete;
+
+    bool Made() const { return m_made; }
+    const char* Text() const { return m_text; }
+
+private:
+    static constexpr uint64_t Block = uint64_t{2} << 20;
+    uint64_t m_size;
+    char* m_text = nullptr;
+    bool m_made = false;
+};
+
+// A string holds less than 4 GB: a name or a text value of 4 GB and more
+// must not come back as the few characters past the last 4 GB.
+TEST(Z_PropertyTextTest, NamesAndTextsPastFourGigabytesAreNotCut)
+{
+    constexpr uint64_t Run = (uint64_t{1} << 32) + 10;
+    const struct
+    {
+        const char* name;
+        std::string head;
+        std::string tail;
+    } cases[] = {
+        {"quoted text", "[a=\"", "\"][b=2]"},
+        {"plain text", "[a=", "][b=2]"},
+        {"name", "[", "=1][b=2]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MappedLongText text(c.head, Run, c.tail);
+        ASSERT_TRUE(text.Made());
+        EXPECT_THROW(Z_Property::FromText(text.Text()), std::bad_alloc);
+    }
 }
 
 } // namespace

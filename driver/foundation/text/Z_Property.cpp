@@ -14,6 +14,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -232,8 +233,11 @@ void Z_Property::SetString(const Z_String& text)
 
 void Z_Property::SetStringRange(const char* begin, const char* end)
 {
+    // Taken before the former value goes: a range too long for a string
+    // throws, and leaves the node as it was.
+    Z_String text = Z_String::FromRange(begin, end);
     DestroyPayload();
-    new (&m_value.text) Z_String(begin, static_cast<unsigned>(end - begin));
+    new (&m_value.text) Z_String(std::move(text));
     m_type = Z_PropertyType::String;
 }
 

@@ -82,7 +82,7 @@ std::unique_ptr<Z_Property> Z_PropertyTextReader::ReadChain(const char* base, in
         while (trimmedEnd > trimmedBegin && Z_NumberText::IsSpace(trimmedEnd[-1])) {
             --trimmedEnd;
         }
-        node->m_name = Z_String(trimmedBegin, static_cast<unsigned>(trimmedEnd - trimmedBegin));
+        node->m_name = Z_String::FromRange(trimmedBegin, trimmedEnd);
         Z_Property* added = Z_Property::AppendToChain(head, tail, std::move(node));
         m_cursor = nameEnd + 1;
         ReadValue(*added, base, depth);

@@ -105,6 +105,13 @@ Z_String::Z_String(const char* text, unsigned count) : Z_String()
     }
 }
 
+Z_String Z_String::FromRange(const char* begin, const char* end)
+{
+    Z_String text;
+    text.Assign(begin, strnlen(begin, static_cast<size_t>(end - begin)));
+    return text;
+}
+
 Z_String::Z_String(const Z_String& other) : Z_String()
 {
     Assign(other.m_data, other.Length());

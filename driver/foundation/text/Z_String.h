@@ -24,6 +24,10 @@ public:
     Z_String(double value, const char* unit, int style);
     Z_String(double value, unsigned precision, const char* unit, bool general);
     ~Z_String();
+    // The bytes from begin up to end, or up to a NUL before it. A range of
+    // 4294967295 bytes or more throws std::bad_alloc, as every text too long
+    // for a string does: its length is not cut to 32 bits on the way.
+    static Z_String FromRange(const char* begin, const char* end);
 
     Z_String& operator=(const Z_String& other);
     Z_String& operator=(Z_String&& other) noexcept;
