@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 
 namespace wdm {
 
@@ -30,10 +31,13 @@ InterruptController::~InterruptController()
 
 PKINTERRUPT InterruptController::Connect(PKSERVICE_ROUTINE routine, PVOID context, ULONG vector, KIRQL irql)
 {
-    auto* interrupt = new KINTERRUPT{routine, context, vector, irql, 0};
     std::lock_guard lock(m_mutex);
+    // Without the thread a raised vector would be queued and never served.
+    if (!StartThread()) {
+        return nullptr;
+    }
+    auto* interrupt = new KINTERRUPT{routine, context, vector, irql, 0};
     m_connected.push_back(interrupt);
-    StartThread();
     KernelProbe::CountInterrupt(1);
     return interrupt;
 }
@@ -51,11 +55,19 @@ void InterruptController::Disconnect(PKINTERRUPT interrupt)
     KernelProbe::CountInterrupt(-1);
 }
 
-void InterruptController::StartThread()
+bool InterruptController::StartThread()
 {
-    if (!m_thread.joinable()) {
-        m_thread = std::thread([this] { Run(); });
+    if (m_thread.joinable()) {
+        return true;
     }
+    // A process at its limit of threads or address space; a later connect
+    // tries again.
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }
 
 void InterruptController::Raise(ULONG vector)
@@ -281,7 +293,7 @@ NTSTATUS IoConnectInterrupt(PKINTERRUPT* InterruptObject, PKSERVICE_ROUTINE Serv
     }
     *InterruptObject =
         wdm::InterruptController::Instance().Connect(ServiceRoutine, ServiceContext, Vector, Irql);
-    return STATUS_SUCCESS;
+    return *InterruptObject != nullptr ? STATUS_SUCCESS : STATUS_INSUFFICIENT_RESOURCES;
 }
 
 VOID IoDisconnectInterrupt(PKINTERRUPT InterruptObject)

@@ -33,6 +33,7 @@ public:
     static InterruptController& Instance();
     ~InterruptController();
 
+    // Null when the controller's thread cannot start: nothing is connected.
     PKINTERRUPT Connect(PKSERVICE_ROUTINE routine, PVOID context, ULONG vector, KIRQL irql);
     // Returns once no service routine runs; queued deferred procedures stay
     // queued.
@@ -69,7 +70,7 @@ private:
     void Serve(ULONG vector);
     bool DpcsMayRun() const;
     void RunDpcs(std::unique_lock<std::mutex>& lock);
-    void StartThread();
+    bool StartThread();
     void HoldRequest(std::unique_lock<std::mutex>& lock);
     static bool TryLock(PKINTERRUPT interrupt);
     static void Unlock(PKINTERRUPT interrupt);

@@ -19,7 +19,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -586,6 +588,61 @@ TEST(WdmInterrupts, ASynchronisedRoutineWaitsForTheServiceRoutineItHolds)
     synchronised.join();
     controller.WaitIdle();
     IoDisconnectInterrupt(interrupt);
+}
+
+namespace {
+
+// Connects once while the process's address space leaves no room for a
+// thread's stack, then once with the limit put back: 0 when the first connect
+// failed with a status and left nothing connected and the second serves.
+int ConnectWithoutRoomForTheControllerThread()
+{
+    static std::atomic<int> served;
+    const auto routine = [](PKINTERRUPT, PVOID) -> BOOLEAN {
+        ++served;
+        return TRUE;
+    };
+    rlimit kept{};
+    ::getrlimit(RLIMIT_AS, &kept);
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    // Far less than a thread's stack beyond what the process maps.
+    const rlim_t bound =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 20);
+    const rlimit lowered{bound, kept.rlim_max};
+    PKINTERRUPT refused = reinterpret_cast<PKINTERRUPT>(&served);
+    NTSTATUS status = STATUS_SUCCESS;
+    if (::setrlimit(RLIMIT_AS, &lowered) == 0) {
+        status = IoConnectInterrupt(&refused, routine, nullptr, nullptr, 0x73, 9, 9, LevelSensitive, TRUE, 1,
+                                    FALSE);
+        ::setrlimit(RLIMIT_AS, &kept);
+    }
+    auto& controller = wdm::InterruptController::Instance();
+    controller.Raise(0x73);
+    const bool declined = controller.Declined(0x73) == 1;
+    PKINTERRUPT interrupt = nullptr;
+    const bool connected = IoConnectInterrupt(&interrupt, routine, nullptr, nullptr, 0x73, 9, 9,
+                                              LevelSensitive, TRUE, 1, FALSE) == STATUS_SUCCESS;
+    controller.Raise(0x73);
+    controller.WaitIdle();
+    const bool servedOnce = served == 1;
+    IoDisconnectInterrupt(interrupt);
+    return status == STATUS_INSUFFICIENT_RESOURCES && refused == nullptr && declined && connected &&
+                   servedOnce
+               ? 0
+               : 1;
+}
+
+} // namespace
+
+// The controller's thread is started by the first connect; where the
+// process cannot start a thread, the connect fails with a status, as the
+// device's start expects of it, and connects nothing. Run in a fresh child,
+// whose controller has started no thread yet.
+TEST(WdmInterruptsDeathTest, AConnectWithoutAThreadForTheControllerFailsAndALaterOneServes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(ConnectWithoutRoomForTheControllerThread()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(WdmInterrupts, ADeferredProcedureOutlivesItsInterruptUntilAFlush)
