@@ -2,6 +2,7 @@
 
 #include "IS_SocketServer.h"
 
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -32,6 +33,9 @@ IS_ListenerServer::IS_ListenerServer(const QHostAddress& address, quint16 port, 
     // it comes when the process may have no descriptor left, and the
     // sanitizer of a checking build needs one to check a call's object.
     connect(this, SIGNAL(acceptError(QAbstractSocket::SocketError)), retry, SLOT(start()));
+    // The clients reach the server on this host's own addresses, as the
+    // search listener tells them.
+    setProxy(QNetworkProxy::NoProxy);
     listen(address, port);
 }
 

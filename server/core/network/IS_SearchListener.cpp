@@ -9,6 +9,7 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 #include <optional>
@@ -37,6 +38,11 @@ IS_SearchListener::IS_SearchListener(const IS_ServerIdentity& identity, std::fun
       socket(std::make_unique<QUdpSocket>())
 {
     IS_Collector::instance()->AddSource(emitter.get(), MV_StatusCollector::Everything);
+    // The searches come from this host's networks and are answered there: a
+    // proxy the host's settings name for the program's sockets would take
+    // the bind over, and asking the system's settings starts a thread that
+    // a host at its limit of threads cannot have.
+    socket->setProxy(QNetworkProxy::NoProxy);
     connect(socket.get(), &QUdpSocket::errorOccurred, this, &IS_SearchListener::slot_error);
     // A port option that names no port binds nothing, instead of the port
     // its low 16 bits make.
@@ -102,6 +108,7 @@ void IS_SearchListener::Answer(const QByteArray& datagram, const QHostAddress& s
                           .arg(addresses, QString::number(replyPort)));
     }
     QUdpSocket replySocket;
+    replySocket.setProxy(QNetworkProxy::NoProxy);
     const QByteArray reply = Reply();
     const QString destination = sender.toString();
     if (replySocket.writeDatagram(reply, sender, replyPort) != reply.size()) {

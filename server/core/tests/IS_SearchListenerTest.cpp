@@ -10,6 +10,7 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -428,5 +429,46 @@ TEST_F(ServerFixture, PortsTheSystemChoosesAreThePortsTold)
     EXPECT_EQ(std::to_string(udpPort), toldUdp->Data());
     QTcpSocket tcp;
     tcp.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(std::stoi(told->Data())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tcp.state() == QAbstractSocket::ConnectedState; }, 5000));
+}
+
+// The server's sockets listen on this host's own addresses: a proxy the
+// host's settings name for the program's sockets (a SOCKS proxy, which
+// would take the binds over) must not stand between them and their
+// clients. The client sockets of the test go without one.
+TEST_F(ServerFixture, ListenersBindOnTheHostWhateverProxyTheProgramsSocketsHave)
+{
+    StoreOption(QStringLiteral("Network/BindAddress"), QStringLiteral("127.0.0.1"));
+    StoreOption(QStringLiteral("Network/Ports/TCP"), 0);
+    StoreOption(QStringLiteral("Network/Ports/UDPBroadcast"), 0);
+    IS_Options::instance()->Load();
+    struct ProxyScope
+    {
+        // A SOCKS proxy on a loopback port that nothing listens on.
+        explicit ProxyScope(quint16 closed)
+        {
+            QNetworkProxy::setApplicationProxy(
+                QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), closed));
+        }
+        ~ProxyScope() { QNetworkProxy::setApplicationProxy(QNetworkProxy::DefaultProxy); }
+        ProxyScope(const ProxyScope&) = delete;
+        ProxyScope& operator=(const ProxyScope&) = delete;
+    } const proxy(FreeTcpPort());
+    IS_CommunicationServer server(QStringLiteral("4.17"), QStringLiteral("1.2"));
+    EXPECT_EQ(QString(), server.Start());
+    const quint16 tcpPort = server.ListeningPort();
+    ASSERT_NE(0, tcpPort);
+    const quint16 udpPort = server.Identity().UdpPort().toUShort();
+    ASSERT_NE(0, udpPort);
+
+    QUdpSocket client;
+    client.setProxy(QNetworkProxy::NoProxy);
+    ASSERT_TRUE(client.bind(QHostAddress::LocalHost, 0));
+    client.writeDatagram(QStringLiteral("Morvane Server5::%1::").arg(client.localPort()).toLatin1(),
+                         QHostAddress::LocalHost, udpPort);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.hasPendingDatagrams(); }, 5000)) << "no search reply";
+    QTcpSocket tcp;
+    tcp.setProxy(QNetworkProxy::NoProxy);
+    tcp.connectToHost(QHostAddress::LocalHost, tcpPort);
     EXPECT_TRUE(QTest::qWaitFor([&] { return tcp.state() == QAbstractSocket::ConnectedState; }, 5000));
 }
