@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <new>
+
 IS_SocketServer::IS_SocketServer(qintptr descriptor, QObject* parent) : QTcpSocket(parent)
 {
     // Room for one whole frame and the next header: the kernel holds the
@@ -34,7 +36,28 @@ void IS_SocketServer::slot_ReadIncomingData()
     if (reading) {
         return;
     }
-    const QPointer<IS_SocketServer> alive(this);
+    QPointer<IS_SocketServer> alive;
+    bool watched = false;
+    try {
+        alive = this;
+        watched = true;
+        ReadFrames(alive);
+    } catch (const std::bad_alloc&) {
+        // A reading that ran out of memory, in its request's service or in
+        // the reader itself, may have left a reply unsent or cut: the client
+        // would wait for it, or take the next reply for it. Let out into
+        // the event loop, the exception would also leave the socket without
+        // a read notification for good. The connection closes instead: the
+        // client learns that its request failed, and a new connection is
+        // served.
+        if (!watched || alive) {
+            abort();
+        }
+    }
+}
+
+void IS_SocketServer::ReadFrames(const QPointer<IS_SocketServer>& alive)
+{
     reading = true;
     const auto done = qScopeGuard([&] {
         if (alive) {

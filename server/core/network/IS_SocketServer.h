@@ -3,6 +3,7 @@
 #include "IS_FrameHeader.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QTcpSocket>
 
 #include <cstdint>
@@ -54,6 +55,9 @@ private slots:
     void slot_ConnectionError(QAbstractSocket::SocketError error);
 
 private:
+    // Reads and announces the frames there are; alive watches the socket,
+    // which a receiver of a request may delete.
+    void ReadFrames(const QPointer<IS_SocketServer>& alive);
     // One step of the reader: whether it took bytes and may go on.
     bool ReadHeader();
     bool ReadBody();

@@ -1,4 +1,5 @@
 #include "CyclesLeaveNoTimer.h"
+#include "FailingAllocationsScope.h"
 #include "IS_FrameHeader.h"
 #include "IS_ListenerServer.h"
 #include "IS_ServiceReply.h"
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -387,6 +390,84 @@ TEST_F(SocketServerTest, AReceiverMayCloseTheSocket)
         QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, waitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return socket.isNull(); }, waitMs));
     EXPECT_EQ(bodies.size(), 1u);
+}
+
+// A reading that runs out of memory closes its connection, and the exception
+// stays in the socket: the client is not left waiting for a reply, nor does
+// it take a later reply for the one it asked, and a new connection is
+// served. The memory may run out in the request's service before its reply
+// or between the reply's header and its body, or in the reader itself.
+TEST_F(SocketServerTest, AReadingThatRunsOutOfMemoryClosesItsConnectionAndANewOneIsServed)
+{
+    enum class Failure
+    {
+        BeforeTheReply,
+        AfterTheReplysHeader,
+        InTheReader
+    };
+    struct Case
+    {
+        const char* name;
+        Failure failure;
+        std::vector<QByteArray> replies;
+    };
+    for (const Case& c : {Case{"before the reply", Failure::BeforeTheReply, {}},
+                          Case{"after the reply's header", Failure::AfterTheReplysHeader, {}},
+                          Case{"in the reader", Failure::InTheReader, {}}}) {
+        SCOPED_TRACE(c.name);
+        bodies.clear();
+        bool fails = true;
+        auto client = Connect();
+        QObject::connect(sockets.back(), &IS_SocketServer::sig_NewIncomingRequest,
+                         [&](IS_SocketServer& from, qint64) {
+                             if (!std::exchange(fails, false)) {
+                                 from.SendReply(from.Body());
+                                 return;
+                             }
+                             if (c.failure == Failure::AfterTheReplysHeader) {
+                                 IS_FrameHeader::Image image{};
+                                 IS_FrameHeader{from.Word0(), 0, from.Word2(), 5}.ToImage(image);
+                                 from.write(reinterpret_cast<const char*>(image.data()),
+                                            static_cast<qint64>(image.size()));
+                             }
+                             throw std::bad_alloc();
+                         });
+        client->write(Frame(0, 0, 0, "first") + Frame(0, 0, 0, "second"));
+        if (c.failure == Failure::InTheReader) {
+            // The reader's first allocation on a socket is its watch of it.
+            ASSERT_TRUE(client->waitForBytesWritten(waitMs));
+            failing_allocations::failed = false;
+            failing_allocations::failsAlone = true;
+            failing_allocations::allocationsUntilFailure = 1;
+        }
+        QByteArray received;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                received += client->readAll();
+                return client->state() == QAbstractSocket::UnconnectedState;
+            },
+            waitMs));
+        failing_allocations::allocationsUntilFailure = 0;
+        EXPECT_EQ(c.failure == Failure::InTheReader, failing_allocations::failed);
+        received += client->readAll();
+        std::vector<QByteArray> replies;
+        for (qsizetype at = 0; received.size() - at >= 16;) {
+            const IS_FrameHeader header =
+                IS_FrameHeader::FromImage(reinterpret_cast<const uint8_t*>(received.constData() + at));
+            ASSERT_LE(at + 16 + static_cast<qsizetype>(header.bodyLength), received.size()) << "a cut reply";
+            replies.push_back(received.mid(at + 16, header.bodyLength));
+            at += 16 + static_cast<qsizetype>(header.bodyLength);
+        }
+        EXPECT_EQ(replies, c.replies);
+
+        auto again = Connect();
+        QObject::connect(sockets.back(), &IS_SocketServer::sig_NewIncomingRequest,
+                         [](IS_SocketServer& from, qint64) { from.SendReply(from.Body()); });
+        again->write(Frame(0, 0, 0, "third"));
+        const auto served = Replies(*again, 1);
+        ASSERT_EQ(served.size(), 1u);
+        EXPECT_EQ(served[0].second, "third");
+    }
 }
 
 // A connection that waits while the process has no descriptor left cannot be
