@@ -6,6 +6,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <unistd.h>
+
+#include <new>
+
 namespace {
 
 // How long the listener waits before it accepts again after an accept that
@@ -47,5 +51,26 @@ void IS_ListenerServer::incomingConnection(qintptr descriptor)
         refused.abort();
         return;
     }
-    emit sig_NewClientConnected(new IS_SocketServer(descriptor, this));
+    // A connection whose socket runs out of memory is closed, and the
+    // exception stays here: its descriptor would otherwise stay open for
+    // good and its client wait for replies that never come.
+    IS_SocketServer* socket = nullptr;
+    try {
+        socket = new IS_SocketServer(this);
+        socket->Attach(descriptor);
+    } catch (const std::bad_alloc&) {
+        const bool held = socket != nullptr && socket->socketDescriptor() == descriptor;
+        delete socket;
+        if (!held) {
+            ::close(static_cast<int>(descriptor));
+        }
+        return;
+    }
+    try {
+        emit sig_NewClientConnected(socket);
+    } catch (const std::bad_alloc&) {
+        // Not listed by the receiver that ran out of memory: no one would
+        // serve it.
+        delete socket;
+    }
 }

@@ -8,7 +8,7 @@
 
 #include <new>
 
-IS_SocketServer::IS_SocketServer(qintptr descriptor, QObject* parent) : QTcpSocket(parent)
+IS_SocketServer::IS_SocketServer(QObject* parent) : QTcpSocket(parent)
 {
     // Room for one whole frame and the next header: the kernel holds the
     // rest until the reader has taken what it has.
@@ -17,6 +17,10 @@ IS_SocketServer::IS_SocketServer(qintptr descriptor, QObject* parent) : QTcpSock
     connect(this, &QTcpSocket::bytesWritten, this, &IS_SocketServer::slot_ReadIncomingData);
     connect(this, &QTcpSocket::disconnected, this, &IS_SocketServer::slot_ConnectionClosed);
     connect(this, &QTcpSocket::errorOccurred, this, &IS_SocketServer::slot_ConnectionError);
+}
+
+void IS_SocketServer::Attach(qintptr descriptor)
+{
     setSocketDescriptor(descriptor);
     // Requests and replies alternate: a reply's last segment must not wait
     // for the peer's acknowledgement.

@@ -22,7 +22,11 @@ public:
     static constexpr uint32_t MaxBodyLength = 1u << 20;
     static constexpr qint64 MaxUnsentBytes = qint64{64} << 20;
 
-    IS_SocketServer(qintptr descriptor, QObject* parent);
+    explicit IS_SocketServer(QObject* parent);
+    // Takes the accepted connection's descriptor. One that runs out of
+    // memory may leave it to the caller: the socket holds it once its
+    // socketDescriptor gives it.
+    void Attach(qintptr descriptor);
     ~IS_SocketServer() override;
 
     int32_t ClientId() const { return clientId; }

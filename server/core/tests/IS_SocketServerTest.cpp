@@ -6,6 +6,7 @@
 #include "IS_SocketServer.h"
 #include "IS_Status.h"
 
+#include <QDir>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QPointer>
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -468,6 +472,90 @@ TEST_F(SocketServerTest, AReadingThatRunsOutOfMemoryClosesItsConnectionAndANewOn
         ASSERT_EQ(served.size(), 1u);
         EXPECT_EQ(served[0].second, "third");
     }
+}
+
+// A listener whose accept of a connection runs with one allocation failing,
+// memory then coming back: the allocation numbered by failing (1 the first
+// of the accept), none while it is 0.
+class FailingAcceptListener : public IS_ListenerServer
+{
+public:
+    using IS_ListenerServer::IS_ListenerServer;
+
+    long failing = 0;
+    bool reached = false;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        const failing_allocations::FailingAllocations failure(failing, true);
+        IS_ListenerServer::incomingConnection(descriptor);
+        reached = failing_allocations::failed;
+    }
+};
+
+// Whichever allocation of a connection's accept fails, the connection is
+// announced or closed, its descriptor never left open, and the next
+// connection is served. The client is made on the system's sockets, so that
+// no allocation of its own fails instead.
+TEST_F(SocketServerTest, AnAcceptThatRunsOutOfMemoryClosesTheConnectionAndLeavesNoDescriptor)
+{
+    FailingAcceptListener failingListener(QHostAddress::LocalHost, 0, 1, nullptr,
+                                          QStringLiteral("MorvaneServer"));
+    ASSERT_TRUE(failingListener.isListening());
+    std::vector<IS_SocketServer*> announced;
+    QObject::connect(&failingListener, &IS_ListenerServer::sig_NewClientConnected,
+                     [&](IS_SocketServer* socket) { announced.push_back(socket); });
+    const auto openDescriptors = [] {
+        return QDir(QStringLiteral("/proc/self/fd"))
+            .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+            .size();
+    };
+    const auto connectClient = [&] {
+        const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(failingListener.serverPort());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(0, ::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+        return client;
+    };
+    long closed = 0;
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        const qsizetype descriptors = openDescriptors();
+        failingListener.failing = number;
+        const int client = connectClient();
+        bool ended = false;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                char byte = 0;
+                ended = ::recv(client, &byte, 1, MSG_DONTWAIT) == 0;
+                return ended || !announced.empty();
+            },
+            waitMs));
+        failingListener.failing = 0;
+        ::close(client);
+        if (ended) {
+            ++closed;
+            EXPECT_TRUE(announced.empty());
+        } else {
+            ASSERT_EQ(announced.size(), 1u);
+            delete announced.back();
+            announced.clear();
+        }
+        EXPECT_EQ(openDescriptors(), descriptors);
+
+        const int again = connectClient();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !announced.empty(); }, waitMs));
+        ::close(again);
+        qDeleteAll(announced);
+        announced.clear();
+        if (!failingListener.reached) {
+            break;
+        }
+    }
+    EXPECT_LT(0, closed);
 }
 
 // A connection that waits while the process has no descriptor left cannot be
