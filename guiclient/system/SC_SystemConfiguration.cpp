@@ -519,6 +519,12 @@ void SC_SystemConfiguration::ConnectServer(const IC_ServerIdentity& identity)
     try {
         text = RequestConfiguration(server.get(), probe.get());
     } catch (const Z_Exception& error) {
+        // The end of the instantiation's progress may have ended the
+        // library, and this object with the server.
+        if (alive.isNull()) {
+            server.release();
+            return;
+        }
         // A description that cannot be read fails this server's request
         // alone: left to the poll, it would end the update before the
         // servers listed after it are connected and those that have gone
@@ -740,11 +746,10 @@ int32_t SC_SystemConfiguration::InstantiateConfigurations(SC_IInstrument* probe,
         // may stay behind on it.
         m_configurations.erase(m_configurations.begin() + static_cast<std::ptrdiff_t>(before),
                                m_configurations.end());
-        emit m_emitter->sig_resetProgress();
+        ResetProgress();
         throw;
     }
-    emit m_emitter->sig_resetProgress();
-    return count;
+    return ResetProgress() ? count : 0;
 }
 
 bool SC_SystemConfiguration::RemoveInstrumentsOfServer(const SC_IServer* server)
@@ -757,7 +762,9 @@ bool SC_SystemConfiguration::RemoveInstrumentsOfServer(const SC_IServer* server)
             return false;
         }
     }
-    emit m_emitter->sig_resetProgress();
+    if (!ResetProgress()) {
+        return false;
+    }
     for (const auto& entry : m_configurations) {
         if (entry.second->Server() == server) {
             for (SC_LoadConfigurationList* load : m_loads) {
@@ -1071,8 +1078,9 @@ bool SC_SystemConfiguration::BeginSetupWalk(int32_t count, const char* text)
 
 void SC_SystemConfiguration::EndSetupWalk(const QStringList& handled)
 {
-    emit m_emitter->sig_resetProgress();
-    emit sig_updateInstruments(handled);
+    if (ResetProgress()) {
+        emit sig_updateInstruments(handled);
+    }
 }
 
 auto SC_SystemConfiguration::HoldForWalk(std::vector<const SC_SetupA*> setups)
@@ -1101,6 +1109,13 @@ bool SC_SystemConfiguration::AnnounceSteps(int32_t count, const QString& text)
 {
     const QPointer<SC_SystemConfiguration> alive(this);
     emit m_emitter->sig_setProgress(count, text);
+    return !alive.isNull();
+}
+
+bool SC_SystemConfiguration::ResetProgress()
+{
+    const QPointer<SC_SystemConfiguration> alive(this);
+    emit m_emitter->sig_resetProgress();
     return !alive.isNull();
 }
 
@@ -1638,8 +1653,7 @@ bool SC_SystemConfiguration::CollectAttributeRange(const QStringList& resources,
             return false;
         }
         if (!range.IsValid()) {
-            emit m_emitter->sig_resetProgress();
-            if (range.AttrType() != QLatin1String("not found")) {
+            if (ResetProgress() && range.AttrType() != QLatin1String("not found")) {
                 m_emitter->Error(SystemTr("The range of attribute '%1' is invalid").arg(attribute));
             }
             return false;
@@ -1650,10 +1664,9 @@ bool SC_SystemConfiguration::CollectAttributeRange(const QStringList& resources,
             }
         }
     }
-    if (announced) {
-        emit m_emitter->sig_resetProgress();
-    }
-    return true;
+    // The caller goes on with this object: none when a listener of the end
+    // of the progress ended the library.
+    return !announced || ResetProgress();
 }
 
 bool SC_SystemConfiguration::AttributeRange(const QStringList& resources, const QString& attribute,
@@ -1808,7 +1821,9 @@ bool SC_SystemConfiguration::Snapshot(const QString& path, QStringList attribute
             text += QLatin1Char('\n');
         }
     }
-    emit m_emitter->sig_resetProgress();
+    if (!ResetProgress()) {
+        return false;
+    }
     // Written as the configuration files are: a name beyond Latin-1 in a
     // cell would otherwise be question marks.
     if (!SaveWhole(path, SC_TreeBytes(text))) {
@@ -2033,7 +2048,9 @@ int32_t SC_SystemConfiguration::SaveConfiguration(const QString& path)
 
 int32_t SC_SystemConfiguration::FailLoad(const QString& path, uint32_t code)
 {
-    emit m_emitter->sig_resetProgress();
+    if (!ResetProgress()) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     // The path is text of the message: its brackets go in escaped, or one
     // would end the message and the reply would not parse.
     const QString reply =
@@ -2160,7 +2177,9 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
     if (couples.IsEmpty()) {
         return FailLoad(path, SC_Status::NotConfigurationFile);
     }
-    emit m_emitter->sig_resetProgress();
+    if (!ResetProgress()) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
     reading.reset();
     // The couples hold them from here.
     namedHeld.reset();
@@ -2251,8 +2270,9 @@ int32_t SC_SystemConfiguration::SendConfigurations(const QStringList& names, boo
     if (sending.isNull()) {
         return static_cast<int32_t>(SC_Status::NotInitialised);
     }
-    emit m_emitter->sig_resetProgress();
-    if (refreshStates) {
+    // Every setup went out: a listener of the progress's end that ended the
+    // library leaves no state to refresh.
+    if (ResetProgress() && refreshStates) {
         UpdateInstrumentStates();
     }
     return status;

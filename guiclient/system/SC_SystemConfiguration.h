@@ -223,6 +223,10 @@ private:
     // would go on with.
     bool AnnounceSteps(int32_t count, const QString& text);
     bool TellStep(int step);
+    // Ends the progress shown; false when a listener ended the library
+    // there (a host's modal progress dialog closes and runs the event loop
+    // as it goes).
+    bool ResetProgress();
     int32_t FailLoad(const QString& path, uint32_t code);
 
     std::unique_ptr<MV_StatusEmitter> m_emitter;

@@ -593,17 +593,23 @@ TEST_F(SC_ConfigurationFilesTest, AWalkWhoseProgressListenerEndedTheLibraryEndsT
                    ? 0
                    : refused;
     };
+    // What a walk answers when the library ends as its progress closes: a
+    // save and a sending have done their work then.
     struct Case
     {
         const char* what;
         bool onStatus;
         std::function<int32_t()> walk;
+        int32_t atClosing = refused;
     };
     const Case cases[] = {
         {"a load", false, [&path] { return System().LoadConfiguration(path, nullptr); }},
         {"a save", false,
-         [this] { return System().SaveConfiguration(PathOf(QStringLiteral("saved.MvConfig"))); }},
-        {"a sending", false, [] { return System().SendConfigurations(System().InstrumentNames(), false); }},
+         [this] { return System().SaveConfiguration(PathOf(QStringLiteral("saved.MvConfig"))); }, 0},
+        {"a sending", false, [] { return System().SendConfigurations(System().InstrumentNames(), false); },
+         0},
+        {"a sending that refreshes the states", false,
+         [] { return System().SendConfigurations(System().InstrumentNames(), true); }, 0},
         {"a snapshot", false, snapshot},
         {"a snapshot's status", true, snapshot},
         {"ranges collected", false,
@@ -626,17 +632,19 @@ TEST_F(SC_ConfigurationFilesTest, AWalkWhoseProgressListenerEndedTheLibraryEndsT
     {
         step,
         opening,
+        closing,
         busyMark,
         // The box's listener drops the server there instead.
         busyMarkDrop
     };
     for (const Case& entry : cases) {
-        for (const At at : {At::step, At::opening, At::busyMark, At::busyMarkDrop}) {
+        for (const At at : {At::step, At::opening, At::closing, At::busyMark, At::busyMarkDrop}) {
             if (entry.onStatus && at != At::step) {
                 continue;
             }
             SCOPED_TRACE(entry.what);
             SCOPED_TRACE(at == At::opening        ? "as the progress opens"
+                         : at == At::closing      ? "as the progress closes"
                          : at == At::busyMark     ? "at a request's busy mark"
                          : at == At::busyMarkDrop ? "dropping the server at a request's busy mark"
                                                   : "at a step");
@@ -661,6 +669,8 @@ TEST_F(SC_ConfigurationFilesTest, AWalkWhoseProgressListenerEndedTheLibraryEndsT
                 QObject::connect(emitter, &MV_StatusEmitter::sig_status, emitter, end);
             } else if (at == At::opening) {
                 QObject::connect(emitter, &MV_StatusEmitter::sig_setProgress, emitter, end);
+            } else if (at == At::closing) {
+                QObject::connect(emitter, &MV_StatusEmitter::sig_resetProgress, emitter, end);
             } else if (at == At::busyMark || at == At::busyMarkDrop) {
                 const bool drops = at == At::busyMarkDrop;
                 busy = QObject::connect(SC_Collector::instance(), &MV_StatusEmitter::sig_animate,
@@ -690,7 +700,7 @@ TEST_F(SC_ConfigurationFilesTest, AWalkWhoseProgressListenerEndedTheLibraryEndsT
                 end();
                 continue;
             }
-            EXPECT_EQ(entry.walk(), refused);
+            EXPECT_EQ(entry.walk(), at == At::closing ? entry.atClosing : refused);
             QObject::disconnect(busy);
             EXPECT_EQ(ended, 1);
             EXPECT_FALSE(SC_SystemConfiguration::Exists());

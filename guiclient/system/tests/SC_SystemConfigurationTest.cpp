@@ -1234,9 +1234,12 @@ TEST_F(SC_SystemConfigurationTest, AListenerThatEndsTheLibraryEndsTheCallItListe
     const Listen onProgress = [&end] {
         QObject::connect(System().StatusEmitter(), &MV_StatusEmitter::sig_progress, end);
     };
-    // The same dialog as it opens.
+    // The same dialog as it opens, and as it closes.
     const Listen onOpening = [&end] {
         QObject::connect(System().StatusEmitter(), &MV_StatusEmitter::sig_setProgress, end);
+    };
+    const Listen onClosing = [&end] {
+        QObject::connect(System().StatusEmitter(), &MV_StatusEmitter::sig_resetProgress, end);
     };
     struct Case
     {
@@ -1280,6 +1283,8 @@ TEST_F(SC_SystemConfigurationTest, AListenerThatEndsTheLibraryEndsTheCallItListe
         {"instruments of a server taken", dropAll, onProgress, connectAll},
         {"instruments of a server cleaned up", [] {}, onProgress, dropAll},
         {"cleanup of a server's instruments opened", [] {}, onOpening, dropAll},
+        {"instruments of a server all taken", dropAll, onClosing, connectAll},
+        {"cleanup of a server's instruments over", [] {}, onClosing, dropAll},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.what);
