@@ -329,9 +329,18 @@ void SC_SystemConfiguration::slot_uidsUnchecked(const QStringList& resources)
 
 void SC_SystemConfiguration::slot_status(int mask)
 {
+    // A host's box over the log may end the library at any line of the
+    // report, which goes no further then.
+    const QPointer<SC_SystemConfiguration> alive(this);
+    const auto log = [this, &alive](const QString& line) {
+        m_emitter->Log(line);
+        return !alive.isNull();
+    };
     if ((mask & 0x01) != 0 && SC_SetupManager::Exists()) {
         const SC_SetupManager& manager = *SC_SetupManager::instance();
-        m_emitter->Log(QStringLiteral("*** Setup Manager status ***"));
+        if (!log(QStringLiteral("*** Setup Manager status ***"))) {
+            return;
+        }
         static const char* const lines[][2] = {
             {"   Instrument setup count = %1", "SC_InstrumentSetup"},
             {"   Channel setup count = %1", "SC_ChannelSetup"},
@@ -340,12 +349,13 @@ void SC_SystemConfiguration::slot_status(int mask)
             {"   Trigger source setup count = %1", "SC_TriggerSourceSetup"},
         };
         for (const auto& line : lines) {
-            m_emitter->Log(QString::fromLatin1(line[0]).arg(manager.Count(QLatin1String(line[1]))));
+            if (!log(QString::fromLatin1(line[0]).arg(manager.Count(QLatin1String(line[1]))))) {
+                return;
+            }
         }
     }
     if ((mask & 0x10) != 0) {
-        m_emitter->Log(
-            QStringLiteral("Selected uids count = %1").arg(Options().SelectedResources(true).size()));
+        log(QStringLiteral("Selected uids count = %1").arg(Options().SelectedResources(true).size()));
     }
 }
 
@@ -500,20 +510,30 @@ bool SC_SystemConfiguration::HasServer(const IC_ServerIdentity& identity) const
 void SC_SystemConfiguration::ConnectServer(const IC_ServerIdentity& identity)
 {
     auto server = std::make_unique<SC_IServer>(identity, this);
-    m_emitter->Info(SystemTr("Connecting to %1 ...").arg(identity.Name()));
-    // A listener of the connection's busy mark or of the instantiation's
-    // progress may end the library, whose deletion of this object takes the
-    // server, its child, with it.
+    // A listener of the connection's reports (a host's box over the log),
+    // of its busy mark or of the instantiation's progress may end the
+    // library, whose deletion of this object takes the server, its child,
+    // with it.
     const QPointer<SC_SystemConfiguration> alive(this);
-    const int32_t connection = server->ConnectServer();
-    if (alive.isNull()) {
-        server.release();
+    const auto ended = [&alive, &server] {
+        if (alive.isNull()) {
+            server.release();
+            return true;
+        }
+        return false;
+    };
+    m_emitter->Info(SystemTr("Connecting to %1 ...").arg(identity.Name()));
+    if (ended()) {
         return;
     }
-    if (connection != SC_Status::Success) {
+    const int32_t connection = server->ConnectServer();
+    if (ended() || connection != SC_Status::Success) {
         return;
     }
     m_emitter->Info(SystemTr("Connected to %1").arg(identity.Name()));
+    if (ended()) {
+        return;
+    }
     auto probe = std::make_unique<SC_IInstrument>(server.get());
     QString text;
     try {
@@ -521,8 +541,7 @@ void SC_SystemConfiguration::ConnectServer(const IC_ServerIdentity& identity)
     } catch (const Z_Exception& error) {
         // The end of the instantiation's progress may have ended the
         // library, and this object with the server.
-        if (alive.isNull()) {
-            server.release();
+        if (ended()) {
             return;
         }
         // A description that cannot be read fails this server's request
@@ -532,8 +551,7 @@ void SC_SystemConfiguration::ConnectServer(const IC_ServerIdentity& identity)
         ReportException(error.ErrorMessage().Data(), error.ErrorCode());
         return;
     }
-    if (alive.isNull()) {
-        server.release();
+    if (ended()) {
         return;
     }
     if (text.contains(QStringLiteral("error"))) {
@@ -592,6 +610,9 @@ void SC_SystemConfiguration::UpdateServers()
             }
             for (const QString& name : rebuilt) {
                 m_emitter->Info(SystemTr("Disconnected from %1").arg(name));
+                if (alive.isNull()) {
+                    return;
+                }
             }
         }
     }
@@ -620,6 +641,9 @@ void SC_SystemConfiguration::UpdateServers()
     }
     for (const QString& name : disconnected) {
         m_emitter->Info(SystemTr("Disconnected from %1").arg(name));
+        if (alive.isNull()) {
+            return;
+        }
     }
     const QStringList resources = ResourceNames(true, true, false);
     Options().KeepSelectedResources(resources);
@@ -690,7 +714,12 @@ QString SC_SystemConfiguration::RequestConfiguration(SC_IServer* server, SC_IIns
         return RequestError(SystemTr("Null pointer."));
     }
     const QString name = server->identity().Name();
+    // A listener of the announcement may end the library.
+    const QPointer<SC_SystemConfiguration> alive(this);
     m_emitter->Info(SystemTr("Request configuration from %1...").arg(name));
+    if (alive.isNull()) {
+        return QString();
+    }
     QString text;
     if (SC_IServer::Ended(server->SystemConfiguration(text))) {
         return QString();

@@ -1241,6 +1241,17 @@ TEST_F(SC_SystemConfigurationTest, AListenerThatEndsTheLibraryEndsTheCallItListe
     const Listen onClosing = [&end] {
         QObject::connect(System().StatusEmitter(), &MV_StatusEmitter::sig_resetProgress, end);
     };
+    // A host's box over the log, at the first line that holds the text.
+    const auto onLine = [&end](const char* text) -> Listen {
+        return [text, &end] {
+            QObject::connect(System().StatusEmitter(), &MV_StatusEmitter::sig_log,
+                             [text, &end](const QString& line) {
+                                 if (line.contains(QLatin1String(text))) {
+                                     end();
+                                 }
+                             });
+        };
+    };
     struct Case
     {
         const char* what;
@@ -1285,6 +1296,11 @@ TEST_F(SC_SystemConfigurationTest, AListenerThatEndsTheLibraryEndsTheCallItListe
         {"cleanup of a server's instruments opened", [] {}, onOpening, dropAll},
         {"instruments of a server all taken", dropAll, onClosing, connectAll},
         {"cleanup of a server's instruments over", [] {}, onClosing, dropAll},
+        {"connection announced", dropAll, onLine("Connecting to"), connectAll},
+        {"connection made", dropAll, onLine("Connected to"), connectAll},
+        {"configuration asked", dropAll, onLine("Request configuration from"), connectAll},
+        {"disconnection told", [] {}, onLine("Disconnected from"), dropAll},
+        {"status reported", [] {}, onLine("Setup Manager status"), [] { System().slot_status(0x11); }},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.what);
