@@ -581,7 +581,9 @@ void SC_SystemConfiguration::DropServer(SC_IServer* server, QStringList& disconn
     if (alive.isNull()) {
         return;
     }
-    if (!RemoveInstrumentsOfServer(server)) {
+    // A listener of the removal or of the cleanup's progress may run the
+    // event loop, whose poll drops this server itself: it is gone then.
+    if (!m_servers.contains(server) || !RemoveInstrumentsOfServer(server) || !m_servers.contains(server)) {
         return;
     }
     ForAllSetupClasses(true);
@@ -602,7 +604,7 @@ void SC_SystemConfiguration::UpdateServers()
     // configurations address goes with them and is connected again below:
     // kept, their commands would reach the instruments now at those places.
     for (SC_IServer* server : QList<SC_IServer*>(m_servers)) {
-        if (m_detectedAgain.contains(server)) {
+        if (m_detectedAgain.contains(server) && m_servers.contains(server)) {
             QStringList rebuilt;
             DropServer(server, rebuilt);
             if (alive.isNull()) {
@@ -632,7 +634,8 @@ void SC_SystemConfiguration::UpdateServers()
     QStringList disconnected;
     const QList<SC_IServer*> servers = m_servers;
     for (SC_IServer* server : servers) {
-        if (!still.contains(server->identity())) {
+        // A server dropped by a poll inside an earlier drop is gone.
+        if (m_servers.contains(server) && !still.contains(server->identity())) {
             DropServer(server, disconnected);
             if (alive.isNull()) {
                 return;

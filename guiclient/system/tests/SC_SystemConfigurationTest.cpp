@@ -648,6 +648,34 @@ TEST_F(SC_SystemConfigurationTest, ReadOnlyInstrumentsAreAnnouncedTogetherAndGiv
     EXPECT_EQ(System().ReadOnlyCuids(), Resources(QStringLiteral("24")));
 }
 
+// A host that shows a box as instruments go runs the event loop in it,
+// where the next poll comes and drops the server the update is dropping:
+// the update goes on without it, and the server comes back when it is
+// listed again.
+TEST_F(SC_SystemConfigurationTest, AServerDroppedByAPollInsideItsRemovalIsGoneOnce)
+{
+    AddScripted(23);
+    StartLocal();
+    ASSERT_EQ(System().Servers().size(), 1);
+    int shown = 0;
+    const QMetaObject::Connection box =
+        QObject::connect(&System(), &SC_SystemConfiguration::sig_removedInstruments, &System(), [&shown] {
+            if (shown++ == 0) {
+                DropTheLocalServerInANestedPoll();
+            }
+        });
+    IC_ServerList::TheServerList()->Store({});
+    UpdateServers();
+    QObject::disconnect(box);
+    EXPECT_GE(shown, 1);
+    EXPECT_TRUE(System().Servers().isEmpty());
+    EXPECT_EQ(System().InstrumentCount(), 0);
+
+    StartLocal();
+    EXPECT_EQ(System().Servers().size(), 1);
+    EXPECT_NE(System().InstrumentConfiguration(QStringLiteral("23")), nullptr);
+}
+
 // A server that detects its instruments again may come back with others at
 // the places the client knows: a command for the instrument that went must
 // not reach the one now at its place, and the one that came is built.
