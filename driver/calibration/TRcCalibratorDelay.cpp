@@ -1,5 +1,7 @@
 #include "TRcCalibratorDelay.h"
 
+#include <array>
+
 #include "MvStatusCodes.h"
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
@@ -111,8 +113,9 @@ TRcCalibratorDelay::TRcCalibratorDelay(UTlAttrList& list, UTlTimer* calTimer, co
     m_delayScale.Set(set.delayScale * 1e-12, UTlAttrA::Consistency::SetOnly);
     m_delayCodes.Set(set.dacCodes, UTlAttrA::Consistency::SetOnly);
     if (!attrList.AttributeExist(&m_delayScale)) {
-        attrList.AddAttribute(&m_delayScale);
-        attrList.AddAttribute(&m_delayCodes);
+        // Both or neither: no destructor runs for a calibrator whose
+        // construction threw.
+        attrList.AddAttributes(std::array<UTlAttrA*, 2>{&m_delayScale, &m_delayCodes});
     }
 }
 

@@ -57,9 +57,8 @@ TRcAveragerChannelSetupBrisa::TRcAveragerChannelSetupBrisa(UTlAttrList& attrList
     m_peakHystStartDelta.Init(BrisaChanPeakDefaultCodes * step, 1, &m_peakScale);
     m_peakHystValidDelta.Init(BrisaChanPeakDefaultCodes * step, 1, &m_peakScale);
     if (visibility.GetLevel() == Visibility::Publish) {
-        for (UTlAttrA* attribute : Attributes()) {
-            m_list.AddAttribute(attribute);
-        }
+        // All or nothing: no destructor runs for a setup whose construction threw.
+        m_list.AddAttributes(Attributes());
     }
 }
 

@@ -109,9 +109,8 @@ TRcAveragerSetupBrisa::TRcAveragerSetupBrisa(UTlAttrList& attrList, const TRcDes
     m_histoResoHorz.Init(0, 0, BrisaMaxResolution, 1);
     m_histoResoVert.Init(0, 0, BrisaMaxResolution, 1);
     if (visibility.GetLevel() == Visibility::Publish) {
-        for (UTlAttrA* attribute : Attributes()) {
-            m_attrList.AddAttribute(attribute);
-        }
+        // All or nothing: no destructor runs for a setup whose construction threw.
+        m_attrList.AddAttributes(Attributes());
     }
 }
 

@@ -66,19 +66,30 @@ TRcLUVSetup::TRcLUVSetup(UTlAttrList& attrList, const TRcDescBoardA& boardDesc, 
     SetAvailableChannels(m_usedChannels, false);
     m_usedChannels.Set(allChannels, UTlAttrA::Consistency::UpdateAttribute);
     const bool publish = visibility.GetLevel() == Visibility::Publish && enter;
-    if (NbrChannels() > 0) {
-        m_nbrConverters.Init(1, 1, MaxCombination(), 1);
-        if (publish) {
-            m_attrList.AddAttribute(&m_nbrConverters);
+    try {
+        if (NbrChannels() > 0) {
+            m_nbrConverters.Init(1, 1, MaxCombination(), 1);
+            if (publish) {
+                m_attrList.AddAttribute(&m_nbrConverters);
+            }
         }
+        if (publish) {
+            m_attrList.AddAttribute(&m_usedChannels);
+        }
+        m_path = ComputePath();
+    } catch (...) {
+        // No destructor runs for a setup whose construction threw.
+        RemoveAttributes();
+        throw;
     }
-    if (publish) {
-        m_attrList.AddAttribute(&m_usedChannels);
-    }
-    m_path = ComputePath();
 }
 
 TRcLUVSetup::~TRcLUVSetup()
+{
+    RemoveAttributes();
+}
+
+void TRcLUVSetup::RemoveAttributes()
 {
     m_attrList.RemoveAttribute(&m_nbrConverters);
     m_attrList.RemoveAttribute(&m_usedChannels);

@@ -82,6 +82,7 @@ public:
     void SetStartStop(bool startStop) { m_startStop = startStop; }
 
 private:
+    void RemoveAttributes();
     DDrStatus SetAvailableChannels(UTlAttrCoherentEnumLong& input, bool allChannelsOnly);
     std::span<const ChanComb> CombinationTable() const;
     // The rows the board's paths cover.

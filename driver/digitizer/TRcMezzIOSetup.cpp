@@ -93,9 +93,8 @@ TRcMezzIOSetup::TRcMezzIOSetup(UTlAttrList& attrList, const TRcDescBoardA& board
     m_adcNbr.Set(jdq7 ? 2 : 1, MezzConsistency::SetOnly);
     m_dacNbr.Set(jdq7 ? 0 : 1, MezzConsistency::SetOnly);
     if (visibility.GetLevel() == UTlSetupBase::Visibility::Publish) {
-        for (UTlAttrA* attribute : Attributes()) {
-            m_attrList.AddAttribute(attribute);
-        }
+        // All or nothing: no destructor runs for a setup whose construction threw.
+        m_attrList.AddAttributes(Attributes());
     }
 }
 

@@ -44,14 +44,25 @@ TRcReadSetup::TRcReadSetup(UTlAttrList& attrList, const TRcDescBoardA& boardDesc
     }
     Update();
     if (visibility.GetLevel() == Visibility::Publish) {
-        m_attrList.AddAttribute(&m_availReadModes);
-        for (const auto& types : m_availReadTypes) {
-            m_attrList.AddAttribute(types.get());
+        try {
+            m_attrList.AddAttribute(&m_availReadModes);
+            for (const auto& types : m_availReadTypes) {
+                m_attrList.AddAttribute(types.get());
+            }
+        } catch (...) {
+            // No destructor runs for a setup whose construction threw.
+            RemoveAttributes();
+            throw;
         }
     }
 }
 
 TRcReadSetup::~TRcReadSetup()
+{
+    RemoveAttributes();
+}
+
+void TRcReadSetup::RemoveAttributes()
 {
     for (const auto& types : m_availReadTypes) {
         m_attrList.RemoveAttribute(types.get());

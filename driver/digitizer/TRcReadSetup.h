@@ -38,6 +38,7 @@ public:
     bool IsSupported(const MvReadDataMode& mode, const MvReadType& type) const;
 
 private:
+    void RemoveAttributes();
     UTlAttrList& m_attrList;
     const TRcDescBoardA& m_boardDesc;
     const TRcAcqSetup& m_acqSetup;

@@ -151,22 +151,35 @@ TRcTbSetup::TRcTbSetup(UTlAttrList& attrList, const TRcDescBoardA& boardDesc, co
     if (!IsPublished()) {
         return;
     }
-    for (UTlAttrA* attribute : std::initializer_list<UTlAttrA*>{
-             &m_memSamples, &m_delay, &m_memSegments, &m_memBanks, &m_clockState, &m_memUsage, &m_extClkDelay,
-             &m_extClkThreshold, &m_extClkRefFreq, &m_extClkSampIndex, &m_attrExtClkSampFreq_func,
-             &m_extCkRatio, &m_isHighResSampRate_func}) {
-        m_attrList.AddAttribute(attribute);
-    }
-    constexpr int32_t holdOffClass = 0x4;
-    constexpr int32_t holdOffByTime = 0x1;
-    if ((trigDesc.GetTrigClasses() & holdOffClass) != 0 ||
-        (trigDesc.GetTrigHoldOffTypes() & holdOffByTime) != 0) {
-        m_attrList.AddAttribute(&m_holdByTimeValueResolution);
-        m_attrList.AddAttribute(&m_trigHoldByTimeValue);
+    try {
+        for (UTlAttrA* attribute : std::initializer_list<UTlAttrA*>{
+                 &m_memSamples, &m_delay, &m_memSegments, &m_memBanks, &m_clockState, &m_memUsage,
+                 &m_extClkDelay, &m_extClkThreshold, &m_extClkRefFreq, &m_extClkSampIndex,
+                 &m_attrExtClkSampFreq_func, &m_extCkRatio, &m_isHighResSampRate_func}) {
+            m_attrList.AddAttribute(attribute);
+        }
+        constexpr int32_t holdOffClass = 0x4;
+        constexpr int32_t holdOffByTime = 0x1;
+        if ((trigDesc.GetTrigClasses() & holdOffClass) != 0 ||
+            (trigDesc.GetTrigHoldOffTypes() & holdOffByTime) != 0) {
+            m_attrList.AddAttribute(&m_holdByTimeValueResolution);
+            m_attrList.AddAttribute(&m_trigHoldByTimeValue);
+        }
+    } catch (...) {
+        // A constructor that throws (an allocation that fails) runs no
+        // destructor: the list would keep the attributes registered so far,
+        // members of a setup that is gone.
+        RemoveAttributes();
+        throw;
     }
 }
 
 TRcTbSetup::~TRcTbSetup()
+{
+    RemoveAttributes();
+}
+
+void TRcTbSetup::RemoveAttributes()
 {
     for (UTlAttrA* attribute : std::initializer_list<UTlAttrA*>{
              &m_delay, &m_memSamples, &m_memSegments, &m_memBanks, &m_memUsage, &m_clockState, &m_extClkDelay,

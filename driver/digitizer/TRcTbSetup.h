@@ -195,6 +195,7 @@ protected:
     bool UsesOwnVcoSettings() const;
 
 private:
+    void RemoveAttributes();
     // The external-clock records of each combine factor as the "extSparsing"
     // attribute sees them. A copied attribute goes on reading the tables of
     // the setup it came from, which therefore live as long as either needs

@@ -112,11 +112,22 @@ TRcTriggerSource::TRcTriggerSource(UTlAttrList& attrList, const TRcChanDesc& cha
     }
     m_connectorName.Set(chanDesc.GetName(), SourceConsistency::SetOnly);
     if (visibility.GetLevel() == Visibility::Publish) {
-        Register();
+        try {
+            Register();
+        } catch (...) {
+            // No destructor runs for a source whose construction threw.
+            Unregister();
+            throw;
+        }
     }
 }
 
 TRcTriggerSource::~TRcTriggerSource()
+{
+    Unregister();
+}
+
+void TRcTriggerSource::Unregister()
 {
     m_attrList.RemoveAttribute(&m_trigSlope);
     m_attrList.RemoveAttribute(&m_trigEnabled);

@@ -153,4 +153,5 @@ private:
     void InitLevels(double range);
     double ChannelLevelRange(const Visibility& visibility) const;
     void Register();
+    void Unregister();
 };

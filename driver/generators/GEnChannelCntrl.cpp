@@ -106,26 +106,41 @@ GEnChannelCntrl::GEnChannelCntrl(DDrPartList& parts, UTlAttrList& attrList, cons
     m_interruptStatus = std::make_unique<HW_Reg32BitRO>(
         control, name, chanDesc.GetMezzanineAddress() + GenInterruptStatusOffset);
     m_genCntrl = std::make_unique<GEnTOR866Cntrl>(desc, control, m_tor.get(), channel, true);
-    for (int32_t bit = 0; bit < NbrDmyBits; ++bit) {
-        m_dmyMin.push_back(DmyAttribute("Min", "min", channel, bit));
-        m_dmyMax.push_back(DmyAttribute("Max", "max", channel, bit));
-        m_attrList.AddAttribute(m_dmyMin.back().get());
-        m_attrList.AddAttribute(m_dmyMax.back().get());
+    try {
+        for (int32_t bit = 0; bit < NbrDmyBits; ++bit) {
+            m_dmyMin.push_back(DmyAttribute("Min", "min", channel, bit));
+            m_dmyMax.push_back(DmyAttribute("Max", "max", channel, bit));
+            m_attrList.AddAttribute(m_dmyMin.back().get());
+            m_attrList.AddAttribute(m_dmyMax.back().get());
+        }
+    } catch (...) {
+        // A constructor that throws (an allocation that fails) runs no
+        // destructor of its own: the list would keep the attributes
+        // registered so far, which go with their vectors.
+        RemoveDmyAttributes();
+        throw;
     }
 }
 
 GEnChannelCntrl::~GEnChannelCntrl()
 {
-    for (size_t bit = m_dmyMin.size(); bit-- > 0;) {
-        m_attrList.RemoveAttribute(m_dmyMax[bit].get());
-        m_attrList.RemoveAttribute(m_dmyMin[bit].get());
-    }
+    RemoveDmyAttributes();
     m_dmyMax.clear();
     m_dmyMin.clear();
     m_genCntrl.reset();
     m_interruptStatus.reset();
     m_tor.reset();
     m_dac.reset();
+}
+
+void GEnChannelCntrl::RemoveDmyAttributes()
+{
+    for (size_t bit = m_dmyMax.size(); bit-- > 0;) {
+        m_attrList.RemoveAttribute(m_dmyMax[bit].get());
+    }
+    for (size_t bit = m_dmyMin.size(); bit-- > 0;) {
+        m_attrList.RemoveAttribute(m_dmyMin[bit].get());
+    }
 }
 
 DDrStatus GEnChannelCntrl::Power(HW_ListExec&, const PowerState&)

@@ -118,6 +118,7 @@ public:
     TRcTOR866& GetTor() const { return *m_tor; }
 
 private:
+    void RemoveDmyAttributes();
     static bool IsDmyBit(int32_t bit) { return bit >= 0 && bit < NbrDmyBits; }
 
     HW_Control* m_control;

@@ -72,9 +72,8 @@ GEnChannelSetup::GEnChannelSetup(UTlAttrList& attrList, const TRcChanDesc& chanD
     m_funcStartPhase.Init(0.0, -180.0, 180.0);
     m_funcDutyCycle.Init(0.5, 0.001, 0.999);
     if (m_published) {
-        for (UTlAttrA* attribute : Attributes()) {
-            m_attrList.AddAttribute(attribute);
-        }
+        // All or nothing: no destructor runs for a setup whose construction threw.
+        m_attrList.AddAttributes(Attributes());
     }
 }
 

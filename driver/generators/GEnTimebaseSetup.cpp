@@ -69,9 +69,8 @@ GEnTimebaseSetup::GEnTimebaseSetup(UTlAttrList* attrList, int32_t genGroup, int3
     m_maxWaveformSize.Init(MaxWaveformSize, MaxWaveformSize, MaxWaveformSize, 1);
     m_arbWaveformSize.Init(MinWaveformSize, MinWaveformSize, MaxWaveformSize, 1);
     if (m_attrList != nullptr) {
-        for (UTlAttrA* attribute : Attributes()) {
-            m_attrList->AddAttribute(attribute);
-        }
+        // All or nothing: no destructor runs for a setup whose construction threw.
+        m_attrList->AddAttributes(Attributes());
     }
 }
 

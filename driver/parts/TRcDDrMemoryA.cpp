@@ -83,22 +83,23 @@ TRcDDrMemoryA::TRcDDrMemoryA(DDrPartList& parts, UTlAttrList& attrs, HW_Control*
     m_searchSelfTestType.Init(2, "Short", "Long");
     m_finalSelfTestType.Init(2, "Short", "Long");
     SetFinalSelfTestType(Long);
-    for (UTlAttrA* attribute : std::initializer_list<UTlAttrA*>{
-             &m_x, &m_y, &m_xBigStep, &m_yBigStep, &m_xFineStep, &m_yFineStep, &m_xCalWindow, &m_yCalWindow,
-             &m_xStart, &m_yStart, &m_xEnd, &m_yEnd, &m_searchSelfTestType, &m_finalSelfTestType,
-             &m_errorTolerance, &m_selfCheckStatus}) {
-        m_attrList->AddAttribute(attribute);
+    try {
+        for (UTlAttrA* attribute : std::initializer_list<UTlAttrA*>{
+                 &m_x, &m_y, &m_xBigStep, &m_yBigStep, &m_xFineStep, &m_yFineStep, &m_xCalWindow,
+                 &m_yCalWindow, &m_xStart, &m_yStart, &m_xEnd, &m_yEnd, &m_searchSelfTestType,
+                 &m_finalSelfTestType, &m_errorTolerance, &m_selfCheckStatus}) {
+            m_attrList->AddAttribute(attribute);
+        }
+    } catch (...) {
+        // No destructor runs for a memory whose construction threw.
+        RemoveAttributes();
+        throw;
     }
 }
 
 TRcDDrMemoryA::~TRcDDrMemoryA()
 {
-    for (UTlAttrA* attribute : std::initializer_list<UTlAttrA*>{
-             &m_x, &m_y, &m_xBigStep, &m_yBigStep, &m_xFineStep, &m_yFineStep, &m_xCalWindow, &m_yCalWindow,
-             &m_xStart, &m_xEnd, &m_yStart, &m_yEnd, &m_finalSelfTestType, &m_searchSelfTestType,
-             &m_errorTolerance, &m_selfCheckStatus}) {
-        m_attrList->RemoveAttribute(attribute);
-    }
+    RemoveAttributes();
     if (m_calParts != nullptr && m_calParts->Get(TRcCal::GetId()) == this) {
         m_calParts->Remove(this);
     }
@@ -152,6 +153,16 @@ bool TRcDDrMemoryA::CancelledBeforeStart(DDrCalProgress& progress, TRcCalStatus&
 const char* TRcDDrMemoryA::GetPositionName() const
 {
     return m_position == PositionAB ? "DDR Memory Controller A_B" : "DDR Memory Controller C_D";
+}
+
+void TRcDDrMemoryA::RemoveAttributes()
+{
+    for (UTlAttrA* attribute : std::initializer_list<UTlAttrA*>{
+             &m_x, &m_y, &m_xBigStep, &m_yBigStep, &m_xFineStep, &m_yFineStep, &m_xCalWindow, &m_yCalWindow,
+             &m_xStart, &m_xEnd, &m_yStart, &m_yEnd, &m_finalSelfTestType, &m_searchSelfTestType,
+             &m_errorTolerance, &m_selfCheckStatus}) {
+        m_attrList->RemoveAttribute(attribute);
+    }
 }
 
 void TRcDDrMemoryA::EnterCalList(TRcCalPartList& calParts)

@@ -196,5 +196,6 @@ protected:
     UTlAttrLong m_y;
 
 private:
+    void RemoveAttributes();
     TRcCalPartList* m_calParts = nullptr;
 };

@@ -49,6 +49,34 @@ TRcDDrMemoryDDr2::TRcDDrMemoryDDr2(DDrPartList& parts, TRcCalPartList& calParts,
     : TRcDDrMemoryA(parts, attrs, control, position), m_caliber(initialCaliber),
       m_moveChunkEntries(moveChunkEntries)
 {
+    try {
+        MakeLaneAttributes();
+        EnterCalList(calParts);
+    } catch (...) {
+        // A constructor that throws (an allocation that fails) runs no
+        // destructor of its own: the list would keep the lanes' attributes
+        // registered so far, which go with their owners.
+        RemoveLaneAttributes();
+        throw;
+    }
+    SetLong(m_xStart, 0);
+    SetLong(m_xEnd, 63);
+    SetLong(m_yStart, 0);
+    SetLong(m_yEnd, 63);
+    SetLong(m_xBigStep, 4);
+    SetLong(m_yBigStep, 4);
+    SetLong(m_xFineStep, 1);
+    SetLong(m_yFineStep, 1);
+    SetLong(m_errorTolerance, 0);
+}
+
+TRcDDrMemoryDDr2::~TRcDDrMemoryDDr2()
+{
+    RemoveLaneAttributes();
+}
+
+void TRcDDrMemoryDDr2::MakeLaneAttributes()
+{
     auto make = [this](const char* name, const std::string& description, int32_t initial) {
         return std::make_unique<UTlAttrLong>(initial, name, MvAttrAccessReadOnly, MvAttrCategoryInternal,
                                              MvAttrVisibilityPrivate, AttrNumber(),
@@ -68,19 +96,9 @@ TRcDDrMemoryDDr2::TRcDDrMemoryDDr2(DDrPartList& parts, TRcCalPartList& calParts,
         GetAttrList().AddAttribute(m_xCalWindowByte[lane].get());
         GetAttrList().AddAttribute(m_yCalWindowByte[lane].get());
     }
-    EnterCalList(calParts);
-    SetLong(m_xStart, 0);
-    SetLong(m_xEnd, 63);
-    SetLong(m_yStart, 0);
-    SetLong(m_yEnd, 63);
-    SetLong(m_xBigStep, 4);
-    SetLong(m_yBigStep, 4);
-    SetLong(m_xFineStep, 1);
-    SetLong(m_yFineStep, 1);
-    SetLong(m_errorTolerance, 0);
 }
 
-TRcDDrMemoryDDr2::~TRcDDrMemoryDDr2()
+void TRcDDrMemoryDDr2::RemoveLaneAttributes()
 {
     for (auto* attributes : {&m_xShift, &m_yShift, &m_xCalWindowByte, &m_yCalWindowByte}) {
         for (const std::unique_ptr<UTlAttrLong>& attribute : *attributes) {

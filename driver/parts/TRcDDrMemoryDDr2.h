@@ -104,6 +104,8 @@ protected:
     DDrStatus Exec(HW_ListExec& list);
 
 private:
+    void MakeLaneAttributes();
+    void RemoveLaneAttributes();
     using Scan = std::array<std::array<uint8_t, ScanSize>, ScanSize>;
     struct Interval
     {

@@ -308,12 +308,25 @@ TRcTOR866::TRcTOR866(UTlAttrList& attrList, const UTlIniFile& ini, const TRcDesc
       m_listEndDataReadOut(ChipListName("EndDataReadOut TOR", chip)),
       m_listWriteGen(ChipListName("WriteGen TOR", chip)), m_baseCntrl(baseCntrl)
 {
-    RegisterAttributes();
-    DefineRegisters(control);
-    ReadIni(ini);
+    try {
+        RegisterAttributes();
+        DefineRegisters(control);
+        ReadIni(ini);
+    } catch (...) {
+        // A constructor that throws (an allocation that fails) runs no
+        // destructor: the list would keep the attributes registered so far,
+        // members of a part that is gone.
+        RemoveAttributes();
+        throw;
+    }
 }
 
 TRcTOR866::~TRcTOR866()
+{
+    RemoveAttributes();
+}
+
+void TRcTOR866::RemoveAttributes()
 {
     for (UTlAttrA* attribute : std::initializer_list<UTlAttrA*>{
              &m_statusFunc, &m_configFunc, &m_strBeforeAcq, &m_strBeforeRead, &m_strAfterRead, &m_dma64BitsOn,

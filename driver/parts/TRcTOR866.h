@@ -311,6 +311,7 @@ private:
     void StartRunOfSegments();
     void DefineRegisters(HW_Control* control);
     void RegisterAttributes();
+    void RemoveAttributes();
     static void ReadIni(const UTlIniFile& ini);
     const char* GetTimerBeforeAcq() const;
     const char* GetTimerBeforeRead() const;

@@ -43,19 +43,30 @@ DDrLogicDevEEPROM_SPI_KX858::DDrLogicDevEEPROM_SPI_KX858(UTlAttrList& attributes
                                        "eeprom2Size", *control);
     m_eeprom2LookUpSize = Kx858SizeAttribute(holds ? static_cast<int32_t>(TableValues) : Kx858Absent,
                                              "m_eeprom2LookUpSize", "eeprom2LookUpSize", *control);
-    m_attributes.AddAttribute(m_eeprom2Size.get());
-    m_attributes.AddAttribute(m_eeprom2LookUpSize.get());
-    if (holds || desc.GetLimit8Bits()) {
-        // Boards with more ADCs than slots get tables for the first eight.
-        const int32_t count = std::clamp(desc.GetADCNbr(), 0, NbrTables);
-        for (int32_t index = 0; index < count; ++index) {
-            m_tables[static_cast<size_t>(index)] =
-                std::make_unique<TRcTOR866LookUpTable>(index, desc.GetNbrOfDataBits(), desc.GetLimit8Bits());
+    try {
+        m_attributes.AddAttribute(m_eeprom2Size.get());
+        m_attributes.AddAttribute(m_eeprom2LookUpSize.get());
+        if (holds || desc.GetLimit8Bits()) {
+            // Boards with more ADCs than slots get tables for the first eight.
+            const int32_t count = std::clamp(desc.GetADCNbr(), 0, NbrTables);
+            for (int32_t index = 0; index < count; ++index) {
+                m_tables[static_cast<size_t>(index)] = std::make_unique<TRcTOR866LookUpTable>(
+                    index, desc.GetNbrOfDataBits(), desc.GetLimit8Bits());
+            }
         }
+    } catch (...) {
+        // No destructor runs for an EEPROM whose construction threw.
+        RemoveAttributes();
+        throw;
     }
 }
 
 DDrLogicDevEEPROM_SPI_KX858::~DDrLogicDevEEPROM_SPI_KX858()
+{
+    RemoveAttributes();
+}
+
+void DDrLogicDevEEPROM_SPI_KX858::RemoveAttributes()
 {
     m_attributes.RemoveAttribute(m_eeprom2LookUpSize.get());
     m_attributes.RemoveAttribute(m_eeprom2Size.get());

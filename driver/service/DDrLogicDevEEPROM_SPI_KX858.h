@@ -38,6 +38,7 @@ public:
     DDrStatus PreloadLookUpTables();
 
 private:
+    void RemoveAttributes();
     bool HoldsTables() const;
     int32_t WriteMarkedTable(int32_t index, const int32_t* values);
     int32_t TableAddress(int32_t index) const { return 512 * index + 1; }

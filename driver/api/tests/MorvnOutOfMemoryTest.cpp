@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -39,6 +42,7 @@
 #include "PciModule.h"
 #include "TRcBoardKX823.h"
 #include "TRcFamilySb1.h"
+#include "TRcSimChanDig.h"
 #include "TestKmodPort.h"
 #include "TestKmodRig.h"
 #include "TestTempFolder.h"
@@ -132,7 +136,7 @@ protected:
         EXPECT_TRUE(wait == VI_SUCCESS || wait == MORVANE_ERROR_INSTRUMENT_STOPPED) << std::hex << wait;
     }
 
-    ViStatus ReadVolts(ViSession handle)
+    ViStatus ReadVolts(ViSession handle, MvDataDescriptor* read = nullptr)
     {
         MvReadParameters request{};
         request.dataType = ReadReal64;
@@ -143,7 +147,8 @@ protected:
         request.segDescArraySize = static_cast<ViInt32>(sizeof(MvSegmentDescriptor));
         MvDataDescriptor descriptor{};
         MvSegmentDescriptor segment{};
-        return MorvnD1_readData(handle, 1, &request, m_volts.data(), &descriptor, &segment);
+        return MorvnD1_readData(handle, 1, &request, m_volts.data(), read != nullptr ? read : &descriptor,
+                                &segment);
     }
 
     // Without the kernel module the search for physical modules reports
@@ -924,6 +929,173 @@ TEST_F(MorvnOutOfMemory, AResetThatRanOutOfMemoryLeavesTheCalibrationFileAsItSav
         EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS) << "allocation " << number;
         if (!reached) {
             break;
+        }
+    }
+}
+
+// A reset that runs out of memory, of an instrument of each family found
+// on its simulated modules (of three joined KX823 modules for a chain),
+// answers that it ran out of memory or that it reset the instrument. One
+// left cleaned answers no call but its close; the open of its modules after
+// it makes it again, and it reads what an instrument never reset reads; a
+// close frees it. Every part a module builds again registers its
+// attributes in the instrument's list, and one whose construction ran out
+// of memory leaves none behind, which the creation would read freed. The
+// calibration files stay as the last whole reset saved them. The
+// allocations take turns at the two ways on.
+TEST_F(MorvnOutOfMemory, AResetThatRanOutOfMemoryLeavesEachFamilyWhole)
+{
+    const TRcSimChanDig::RandomSource source =
+        TRcSimChanDig::SetRandomSource([] { return TRcSimChanDig::NoNoise; });
+    struct SourceBack
+    {
+        TRcSimChanDig::RandomSource source;
+        ~SourceBack() { TRcSimChanDig::SetRandomSource(source); }
+    } sourceBack{source};
+    for (const char* fpga : {"FPGA1", "FPGA2", "FPGA2EnhDPU", "FPGA2L25", "FPGA3"}) {
+        m_folder.Write(std::string("fw/KX858") + fpga + ".bit",
+                       std::string(4, '\xff') + std::string(996, 'Z'));
+    }
+    m_folder.Write("MvDrv4.ini", "FPGAPATH=" + m_folder.PathOf("fw") + "\nCALPATH=" + m_folder.Path() + "\n");
+    // What an instrument reads: its channels, then the volts of channel 1
+    // of a forced acquisition, or a converter's count and type of values.
+    using Read = std::vector<double>;
+    const auto digitized = [this](ViSession handle, Read& read) {
+        EXPECT_EQ(MorvnD1_setAttrDouble(handle, 0, "simTrigRate", 0.0, 0), VI_SUCCESS);
+        EXPECT_GE(MorvnD1_configVertical(handle, 1, 1.0, 0.0, 3, 0), VI_SUCCESS);
+        EXPECT_GE(MorvnD1_configHorizontal(handle, 1e-9, 0.0), VI_SUCCESS);
+        EXPECT_GE(MorvnD1_configMemory(handle, Samples, 1), VI_SUCCESS);
+        EXPECT_GE(MorvnD1_acquire(handle), VI_SUCCESS);
+        EXPECT_EQ(MorvnD1_forceTrig(handle), VI_SUCCESS);
+        const ViStatus wait = MorvnD1_waitForEndOfAcquisition(handle, 1000);
+        EXPECT_TRUE(wait == VI_SUCCESS || wait == MORVANE_ERROR_INSTRUMENT_STOPPED) << std::hex << wait;
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(ReadVolts(handle, &descriptor), VI_SUCCESS);
+        EXPECT_EQ(descriptor.nbrReturnedSamples, Samples);
+        const auto first = m_volts.begin() + descriptor.indexFirstPoint;
+        read.insert(read.end(), first, first + descriptor.nbrReturnedSamples);
+    };
+    // The JR576 reads its hits in time-of-flight mode.
+    const auto converted = [](ViInt32 mode, ViInt32 dataType, ViInt32 readMode) {
+        return [=](ViSession handle, Read& read) {
+            if (mode >= 0) {
+                EXPECT_EQ(MorvnT3_configMode(handle, mode, 1, 0), VI_SUCCESS);
+            }
+            EXPECT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
+            EXPECT_EQ(MorvnT3_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+            std::vector<uint8_t> values(200000);
+            MvT3ReadParameters request{};
+            request.dataArray = values.data();
+            request.dataSizeInBytes = static_cast<ViUInt32>(values.size());
+            request.dataType = dataType;
+            request.readMode = readMode;
+            MvT3DataDescriptor descriptor{};
+            EXPECT_EQ(MorvnT3_readData(handle, 0, &request, &descriptor), VI_SUCCESS);
+            EXPECT_GT(descriptor.nbrValues, 0);
+            read.insert(read.end(), {double(descriptor.nbrValues), double(descriptor.valueType)});
+        };
+    };
+    struct Row
+    {
+        const char* model;
+        ViInt32 modules;
+        ViInt32 channels;
+        std::function<void(ViSession, Read&)> read;
+    };
+    const Row rows[] = {
+        {"JR598", 1, 12, converted(-1, 3, 30)},
+        {"JR576", 1, 6, converted(2, 2, 1)},
+        {"KX858", 1, 4, digitized},
+        {"HQ896", 1, 2, digitized},
+        {"R3659E663", 1, 2, digitized},
+        {"FRT3066", 1, 2, digitized},
+        {"NF866", 1, 1, digitized},
+        {"XNT9966", 1, 2, digitized},
+        {"KX996", 1, 2, digitized},
+        {"KX823", 3, 12, digitized},
+    };
+    const auto findModules = [](const Row& row) {
+        const std::string resource = std::string("PCI::") + row.model + "::PHYSICALONLY";
+        for (ViInt32 module = 0; module < row.modules; ++module) {
+            ViSession none = 0;
+            const ViStatus found = Morvn_InitWithOptions(resource.c_str(), VI_FALSE, VI_FALSE,
+                                                         "simulate=1,CalSim=1,Cal=0,NoSleep=1", &none);
+            ASSERT_TRUE(found == VI_SUCCESS || found == MORVANE_ERROR_NO_ACCESS) << std::hex << found;
+        }
+        if (row.modules > 1) {
+            std::vector<ViSession> handles(static_cast<size_t>(row.modules));
+            for (ViInt32 module = 0; module < row.modules; ++module) {
+                ASSERT_EQ(Morvn_InitWithOptions(("PCI::INSTR" + std::to_string(module)).c_str(), VI_FALSE,
+                                                VI_FALSE, "Cal=0,NoSleep=1", &handles[module]),
+                          VI_SUCCESS);
+            }
+            ViSession joined = 0;
+            ASSERT_EQ(MorvnD1_multiInstrDefine(handles.data(), row.modules, handles[0], &joined), VI_SUCCESS);
+        }
+    };
+    const auto open = [] {
+        ViSession handle = 0;
+        EXPECT_EQ(Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0,NoSleep=1,CalFileAuto=1",
+                                        &handle),
+                  VI_SUCCESS);
+        return handle;
+    };
+    const auto read = [](const Row& row, ViSession handle) {
+        ViInt32 channels = 0;
+        EXPECT_EQ(Morvn_getNbrChannels(handle, &channels), VI_SUCCESS);
+        Read values = {double(channels)};
+        if (channels > 0) {
+            row.read(handle, values);
+        }
+        return values;
+    };
+    const auto files = [this] {
+        std::map<std::string, std::string> all;
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(m_folder.PathOf("Data"), error)) {
+            if (!entry.is_regular_file()) {
+                continue;
+            }
+            std::ifstream stream(entry.path(), std::ios::binary);
+            all[entry.path().string()] = std::string(std::istreambuf_iterator<char>(stream), {});
+        }
+        return all;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.model);
+        ASSERT_NO_FATAL_FAILURE(findModules(row));
+        const Read never = read(row, open());
+        EXPECT_EQ(never.front(), row.channels);
+        ASSERT_EQ(Morvn_reset(open()), VI_SUCCESS);
+        ASSERT_EQ(Morvn_closeAll(), VI_SUCCESS);
+        const std::map<std::string, std::string> saved = files();
+        bool openedAgain = true;
+        for (long number = 1;; number = NextNumber(number), openedAgain = !openedAgain) {
+            ASSERT_NO_FATAL_FAILURE(findModules(row));
+            const ViSession handle = open();
+            const FailedCall answer = CallFailing(number, [&] { return Morvn_reset(handle); });
+            const bool reached = failed;
+            EXPECT_FALSE(answer.thrown) << "allocation " << number;
+            EXPECT_TRUE(answer.status == MORVANE_ERROR_OUT_OF_MEMORY || answer.status == VI_SUCCESS)
+                << "allocation " << number << ": " << std::hex << answer.status;
+            ViInt32 channels = 0;
+            const ViStatus left = Morvn_getNbrChannels(handle, &channels);
+            // Whole when the reset ended before its clean, or reset.
+            EXPECT_TRUE(left == VI_SUCCESS || (answer.status != VI_SUCCESS && left == VI_ERROR_PARAMETER1))
+                << "allocation " << number << ": " << std::hex << left;
+            if (openedAgain || answer.status == VI_SUCCESS) {
+                const ViSession again = answer.status == VI_SUCCESS ? handle : open();
+                EXPECT_EQ(read(row, again), never) << "allocation " << number;
+            } else {
+                EXPECT_EQ(Morvn_close(handle), VI_SUCCESS) << "allocation " << number;
+            }
+            ASSERT_EQ(Morvn_closeAll(), VI_SUCCESS) << "allocation " << number;
+            ASSERT_EQ(files(), saved)
+                << (openedAgain ? "opened again" : "closed") << ", allocation " << number;
+            if (!reached) {
+                break;
+            }
         }
     }
 }

@@ -71,9 +71,17 @@ void UTlAttrList::AddAttribute(UTlAttrA* attribute)
     const int32_t channel = attribute->GetAttrDesc()->channel;
     const UTlAttrA::AliasList& aliases = attribute->GetAliasList();
     const size_t first = attribute->GetHideOriginalAlias() ? 1 : 0;
-    for (size_t i = first; i < aliases.size(); ++i) {
-        // The first registration of a key wins.
-        m_entries.emplace(UTlAttrSort(aliases[i], channel), attribute);
+    try {
+        for (size_t i = first; i < aliases.size(); ++i) {
+            // The first registration of a key wins.
+            m_entries.emplace(UTlAttrSort(aliases[i], channel), attribute);
+        }
+    } catch (...) {
+        // All or nothing: an owner whose registration ran out of memory
+        // removes only what it knows it added, and the names registered so
+        // far would outlive the attribute.
+        RemoveAttribute(attribute);
+        throw;
     }
 }
 

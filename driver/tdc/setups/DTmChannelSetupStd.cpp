@@ -1,5 +1,7 @@
 #include "DTmChannelSetupStd.h"
 
+#include <array>
+
 #include "DDrStatus.h"
 #include "DTmDesc.h"
 #include "DTmParametersTDC.h"
@@ -33,10 +35,6 @@ DTmChannelSetupStd::DTmChannelSetupStd(const DTmDesc& desc, UTlAttrList& attribu
                       channel, "chConnectorName"),
       m_activationMask(channel == -1 ? 1u : 3u), m_slopeMask(IsJR576() && channel > 0 ? 15u : 3u)
 {
-    m_attributes.AddAttribute(&m_trigSlope);
-    m_attributes.AddAttribute(&m_trigLevel);
-    m_attributes.AddAttribute(&m_activation);
-    m_attributes.AddAttribute(&m_connectorName);
     char name[32];
     if (channel <= 0) {
         std::snprintf(name, sizeof name, "COM IN");
@@ -50,6 +48,10 @@ DTmChannelSetupStd::DTmChannelSetupStd(const DTmDesc& desc, UTlAttrList& attribu
     FillAvailable(m_activationAvailable, m_activationMask);
     m_activation.Init(Enabled, NbrActivations, false, activationNamePP, m_activationAvailable.data(),
                       nullptr);
+    // Registered last and all or nothing: no destructor runs for a setup
+    // whose construction threw.
+    m_attributes.AddAttributes(
+        std::array<UTlAttrA*, 4>{&m_trigSlope, &m_trigLevel, &m_activation, &m_connectorName});
 }
 
 DTmChannelSetupStd::~DTmChannelSetupStd()

@@ -1,5 +1,7 @@
 #include "DTmChannelSetupVeto.h"
 
+#include <array>
+
 #include "DDrStatus.h"
 #include "DTmParametersTDC.h"
 #include "MvStatusCodes.h"
@@ -12,10 +14,11 @@ DTmChannelSetupVeto::DTmChannelSetupVeto(const DTmDesc& desc, UTlAttrList& attri
       m_connectorName("m_connectorName", MvAttrAccessReadOnly, MvAttrCategoryChannel, MvAttrVisibilityPublic,
                       channel, "chConnectorName")
 {
-    m_attributes.AddAttribute(&m_trigLevel);
-    m_attributes.AddAttribute(&m_connectorName);
     m_connectorName.Set("VETO IN", UTlAttrA::Consistency::SetOnly);
     m_trigLevel.Init(LevelMax, LevelMin, LevelMax);
+    // Registered last and all or nothing: no destructor runs for a setup
+    // whose construction threw.
+    m_attributes.AddAttributes(std::array<UTlAttrA*, 2>{&m_trigLevel, &m_connectorName});
 }
 
 DTmChannelSetupVeto::~DTmChannelSetupVeto()

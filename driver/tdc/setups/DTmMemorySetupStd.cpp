@@ -1,5 +1,7 @@
 #include "DTmMemorySetupStd.h"
 
+#include <array>
+
 #include "DDrStatus.h"
 #include "DTmParametersTDC.h"
 #include "UTlAttrList.h"
@@ -22,12 +24,13 @@ DTmMemorySetupStd::DTmMemorySetupStd(const DTmDesc& desc, UTlAttrList& attribute
       m_sizeMemorySwitch("m_sizeMemorySwitch", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0,
                          "tcSizeMemorySwitch")
 {
-    m_attributes.AddAttribute(&m_flagSwitchEnable);
-    m_attributes.AddAttribute(&m_nbrEventSwitch);
-    m_attributes.AddAttribute(&m_sizeMemorySwitch);
     m_flagSwitchEnable.Init(1, NbrSwitchModes, false, SwitchNames, m_switchAvailable.data(), nullptr);
     m_nbrEventSwitch.Init(10000, 1, 0x100000, 1);
     m_sizeMemorySwitch.Init(0x7FFFFC, 192, 0x7FFFFC, 1);
+    // Registered last and all or nothing: no destructor runs for a setup
+    // whose construction threw.
+    m_attributes.AddAttributes(
+        std::array<UTlAttrA*, 3>{&m_flagSwitchEnable, &m_nbrEventSwitch, &m_sizeMemorySwitch});
 }
 
 DTmMemorySetupStd::~DTmMemorySetupStd()

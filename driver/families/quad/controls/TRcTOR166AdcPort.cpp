@@ -61,17 +61,30 @@ TRcTOR166AdcPort::TRcTOR166AdcPort(TRcTOR166& controller, UTlAttrList& attribute
     const uint32_t board = control != nullptr ? static_cast<uint32_t>(control->GetBoardId()) : 0;
     const auto number = static_cast<int32_t>((board << 24) + static_cast<uint32_t>(port) +
                                              8u * static_cast<uint32_t>(controller.GetIndex()));
-    for (int32_t index = 0; index < NbrAttributes; ++index) {
-        const Tor166PortAttribute& row = Tor166PortAttributes[index];
-        auto& attribute = m_attributes[static_cast<size_t>(index)];
-        attribute = std::make_unique<UTlAttrLong>(
-            -1, row.internal, MvAttrAccessReadOnly, MvAttrCategoryInternal, MvAttrVisibilityPrivate, number,
-            Tor166PortText(row.external, attributePrefix, port).c_str());
-        m_attrList.AddAttribute(attribute.get());
+    try {
+        for (int32_t index = 0; index < NbrAttributes; ++index) {
+            const Tor166PortAttribute& row = Tor166PortAttributes[index];
+            auto& attribute = m_attributes[static_cast<size_t>(index)];
+            attribute = std::make_unique<UTlAttrLong>(
+                -1, row.internal, MvAttrAccessReadOnly, MvAttrCategoryInternal, MvAttrVisibilityPrivate,
+                number, Tor166PortText(row.external, attributePrefix, port).c_str());
+            m_attrList.AddAttribute(attribute.get());
+        }
+    } catch (...) {
+        // A constructor that throws (an allocation that fails) runs no
+        // destructor: the list would keep the attributes registered so far,
+        // which go with the port.
+        RemoveAttributes();
+        throw;
     }
 }
 
 TRcTOR166AdcPort::~TRcTOR166AdcPort()
+{
+    RemoveAttributes();
+}
+
+void TRcTOR166AdcPort::RemoveAttributes()
 {
     for (const auto& attribute : m_attributes) {
         m_attrList.RemoveAttribute(attribute.get());

@@ -41,6 +41,7 @@ public:
     int32_t GetPort() const { return m_port; }
 
 private:
+    void RemoveAttributes();
     UTlAttrList& m_attrList;
     int32_t m_port;
     std::array<std::unique_ptr<HW_RegisterA>, NbrRegisters> m_registers;
