@@ -43,26 +43,37 @@ TRcSystemMonitor::TRcSystemMonitor(UTlAttrList& attributes, const TRcFpgaFirmwar
       m_attrTj(this, &TRcSystemMonitor::GetJunctionTemp, nullptr, "m_attrTjP", MvAttrAccessReadOnly,
                MvAttrCategoryInternal, MvAttrVisibilityPublic, 0, "SysMon_Tj")
 {
-    m_attributes.AddAttribute(&m_attrTj);
-    for (const Row& row : SysMonRows) {
-        const auto index = static_cast<size_t>(row.valueRegister);
-        if (m_values[index] == nullptr) {
-            m_values[index] = firmware.GetRegP(static_cast<TRcFpgaFirmwareBrisa::Register>(
-                TRcFpgaFirmwareBrisa::SysMonValue0 + row.valueRegister));
+    try {
+        m_attributes.AddAttribute(&m_attrTj);
+        for (const Row& row : SysMonRows) {
+            const auto index = static_cast<size_t>(row.valueRegister);
+            if (m_values[index] == nullptr) {
+                m_values[index] = firmware.GetRegP(static_cast<TRcFpgaFirmwareBrisa::Register>(
+                    TRcFpgaFirmwareBrisa::SysMonValue0 + row.valueRegister));
+            }
+            const std::string member = "m_attrMeasurePP[" + std::to_string(row.measure) + "]";
+            const std::string name = std::string("SysMon_") + row.name;
+            auto& attribute = m_attrMeasures[static_cast<size_t>(row.measure)];
+            const auto getter = static_cast<double (TRcSystemMonitor::*)(const Measure&) const>(
+                &TRcSystemMonitor::GetMeasure);
+            attribute = std::make_unique<UTlAttrDoubleFunction1<TRcSystemMonitor, Measure>>(
+                this, getter, nullptr, row.measure, member.c_str(), MvAttrAccessReadOnly,
+                MvAttrCategoryInternal, MvAttrVisibilityPublic, 0, name.c_str());
+            m_attributes.AddAttribute(attribute.get());
         }
-        const std::string member = "m_attrMeasurePP[" + std::to_string(row.measure) + "]";
-        const std::string name = std::string("SysMon_") + row.name;
-        auto& attribute = m_attrMeasures[static_cast<size_t>(row.measure)];
-        const auto getter =
-            static_cast<double (TRcSystemMonitor::*)(const Measure&) const>(&TRcSystemMonitor::GetMeasure);
-        attribute = std::make_unique<UTlAttrDoubleFunction1<TRcSystemMonitor, Measure>>(
-            this, getter, nullptr, row.measure, member.c_str(), MvAttrAccessReadOnly, MvAttrCategoryInternal,
-            MvAttrVisibilityPublic, 0, name.c_str());
-        m_attributes.AddAttribute(attribute.get());
+    } catch (...) {
+        // No destructor runs for a monitor whose construction threw.
+        RemoveAttributes();
+        throw;
     }
 }
 
 TRcSystemMonitor::~TRcSystemMonitor()
+{
+    RemoveAttributes();
+}
+
+void TRcSystemMonitor::RemoveAttributes()
 {
     for (const auto& attribute : m_attrMeasures) {
         if (attribute) {

@@ -66,6 +66,7 @@ public:
     static const Row* FindRow(int32_t measure);
 
 private:
+    void RemoveAttributes();
     UTlAttrList& m_attributes;
     HW_Reg32Bit* m_control;
     HW_Reg32Bit* m_status;

@@ -1,4 +1,7 @@
+#include <new>
+
 #include "BrisaRig.h"
+#include "FailingAllocationsScope.h"
 #include "HW_ListExec.h"
 #include "MvStatusCodes.h"
 #include "TRcSystemMonitor.h"
@@ -67,6 +70,35 @@ TEST_F(TRcSystemMonitorTest, TheAttributesAreReadOnlyAndLeaveWithTheMonitor)
     EXPECT_EQ(monitor.Init(list).GetCode(), VI_SUCCESS);
     list.Execute(device);
     EXPECT_EQ(device.TakeTrace(), (std::vector<std::string>{"W 8100 00000001"}));
+}
+
+// A monitor whose construction runs out of memory, whichever allocation
+// fails, leaves none of its attributes in the list: a board's creation
+// again after it would read them freed.
+TEST_F(TRcSystemMonitorTest, AMonitorThatRunsOutOfMemoryLeavesNoAttributeListed)
+{
+    const long failures = failing_allocations::EachAllocationFailing(
+        [this] {
+            UTlAttrList list(2);
+            const TRcSystemMonitor made(list, firmware);
+        },
+        [](long) {});
+    EXPECT_GT(failures, 1);
+    for (long number = 1; number <= failures; ++number) {
+        UTlAttrList list(2);
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                const TRcSystemMonitor made(list, firmware);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        for (const char* name : {"SysMon_Tj", "SysMon_PCIe_3V3_I"}) {
+            UTlAttrA* found = nullptr;
+            EXPECT_NE(list.GetAttr(0, name, MvAttrVisibilityPrivate, found).GetCode(), VI_SUCCESS)
+                << name << ", allocation " << number;
+        }
+    }
 }
 
 } // namespace brisa_sysmon_test
