@@ -1,5 +1,7 @@
 #include "TRcFEN863.h"
 
+#include <array>
+
 #include "DDrStatus.h"
 #include "HW_Control.h"
 #include "HW_ListExec.h"
@@ -86,9 +88,9 @@ TRcFEN863::TRcFEN863(UTlAttrList& attrList, DDrPartList& parts, const TRcPart::I
     m_tdcRefCurrent.Init(0, 0, 63, 1);
     m_ckCntDiv16.Init(0, 0, 1, 1);
     if (hasTdc) {
-        m_attrList->AddAttribute(&m_tdcOffset);
-        m_attrList->AddAttribute(&m_tdcRefCurrent);
-        m_attrList->AddAttribute(&m_ckCntDiv16);
+        // All or nothing: no destructor runs for a part whose construction
+        // threw.
+        m_attrList->AddAttributes(std::array<UTlAttrA*, 3>{&m_tdcOffset, &m_tdcRefCurrent, &m_ckCntDiv16});
     }
 }
 

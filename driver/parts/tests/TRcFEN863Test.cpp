@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DDrPartList.h"
+#include "FailingAllocationsScope.h"
 #include "HW_Control.h"
 #include "HW_ListExec.h"
 #include "HW_RegisterA.h"
@@ -13,6 +14,7 @@
 #include "UTlAttrList.h"
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -296,6 +298,41 @@ TEST(TRcFEN863, HoldOffResolution)
     EXPECT_DOUBLE_EQ(TRcFEN863::GetHoldoffRes(false, false, 1e9, 2.0e9, false), 2.0e-9);
     EXPECT_DOUBLE_EQ(TRcFEN863::GetHoldoffRes(true, true, 1e9, 2.0e9, true), 32e-9);
     EXPECT_EQ(TRcFEN863::GetHoldoffRes(false, false, 1e9, 0.0, false), -1.0);
+}
+
+// A chip whose construction runs out of memory, whichever allocation fails,
+// leaves none of its attributes in the list: a board's creation again after
+// it would read them freed.
+TEST_F(Fen863Rig, AChipThatRunsOutOfMemoryLeavesNoAttributeListed)
+{
+    const auto channel = static_cast<int32_t>(static_cast<uint32_t>(device.GetControl().GetBoardId()) << 24);
+    const auto make = [this, channel](UTlAttrList& into) {
+        const TRcFEN863 made(into, parts, TRcPart::IdGeneric, &device.GetControl(), 1, "FEN863", Base, 2,
+                             true, false);
+        int32_t value = 0;
+        return into.GetAttrLong(channel, "m_tdcOffset", &value).GetCode();
+    };
+    UTlAttrList whole(1);
+    ASSERT_EQ(make(whole), VI_SUCCESS);
+    for (long number = 1;; ++number) {
+        UTlAttrList listed(1);
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                make(listed);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (!failing_allocations::failed) {
+            EXPECT_GT(number, 1);
+            break;
+        }
+        for (const char* name : {"m_tdcOffset", "m_tdcRefCurrent", "m_ckCntDiv16"}) {
+            int32_t value = 0;
+            EXPECT_NE(listed.GetAttrLong(channel, name, &value).GetCode(), VI_SUCCESS)
+                << name << ", allocation " << number;
+        }
+    }
 }
 
 } // namespace fen863_test
