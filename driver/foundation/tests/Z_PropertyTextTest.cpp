@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <random>
 #include <sstream>
@@ -789,7 +790,8 @@ private:
 };
 
 // A string holds less than 4 GB: a name or a text value of 4 GB and more
-// must not come back as the few characters past the last 4 GB.
+// must not come back as the few characters past the last 4 GB, in the
+// property text nor in the table form, whose fields are names and values.
 TEST(Z_PropertyTextTest, NamesAndTextsPastFourGigabytesAreNotCut)
 {
     constexpr uint64_t Run = (uint64_t{1} << 32) + 10;
@@ -798,16 +800,21 @@ TEST(Z_PropertyTextTest, NamesAndTextsPastFourGigabytesAreNotCut)
         const char* name;
         std::string head;
         std::string tail;
+        std::unique_ptr<Z_Property> (*read)(const char*);
     } cases[] = {
-        {"quoted text", "[a=\"", "\"][b=2]"},
-        {"plain text", "[a=", "][b=2]"},
-        {"name", "[", "=1][b=2]"},
+        {"quoted text", "[a=\"", "\"][b=2]", &Z_Property::FromText},
+        {"plain text", "[a=", "][b=2]", &Z_Property::FromText},
+        {"name", "[", "=1][b=2]", &Z_Property::FromText},
+        {"table value", "a\t", "\nb\t2\n", &Z_Property::FromCTable},
+        {"quoted table value", "a\t'", "'\nb\t2\n", &Z_Property::FromCTable},
+        {"table name", "", "\t1\nb\t2\n", &Z_Property::FromCTable},
+        {"table path", "", "\tc\t1\nb\t2\n", &Z_Property::FromCTable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const MappedLongText text(c.head, Run, c.tail);
         ASSERT_TRUE(text.Made());
-        EXPECT_THROW(Z_Property::FromText(text.Text()), std::bad_alloc);
+        EXPECT_THROW(c.read(text.Text()), std::bad_alloc);
     }
 }
 

@@ -975,7 +975,9 @@ std::vector<Z_String> PropertyTableFields(const char* begin, const char* end)
             static_cast<const char*>(std::memchr(cursor, '\t', static_cast<size_t>(end - cursor)));
         const char* fieldEnd = tab != nullptr ? tab : end;
         if (fieldEnd > cursor) {
-            fields.emplace_back(cursor, static_cast<unsigned>(fieldEnd - cursor));
+            // The whole length: one cut to 32 bits would keep the few
+            // characters past the last 4 GB of a longer field.
+            fields.push_back(Z_String::FromRange(cursor, fieldEnd));
             fields.back().Trim();
         }
         cursor = fieldEnd + 1;
