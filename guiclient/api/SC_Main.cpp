@@ -75,8 +75,12 @@ void DeleteLibraryApplication(SC_Main::State& state)
 
 SC_Main::State& SC_Main::TheState()
 {
-    static State state;
-    return state;
+    // Never destroyed: a host's thread may be inside a call (a save that
+    // keeps the folder it chose) while another thread ends the process, and
+    // exit must not free the texts under it. The library is never unloaded
+    // (it stays loaded for its application object), so nothing is lost.
+    static State* const state = new State;
+    return *state;
 }
 
 QString SC_Main::LastConfigurationPath()
