@@ -3,7 +3,6 @@
 #include "IS_SocketServer.h"
 
 #include <QNetworkProxy>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <unistd.h>
@@ -46,9 +45,10 @@ IS_ListenerServer::IS_ListenerServer(const QHostAddress& address, quint16 port, 
 void IS_ListenerServer::incomingConnection(qintptr descriptor)
 {
     if (!accepting) {
-        QTcpSocket refused;
-        refused.setSocketDescriptor(descriptor);
-        refused.abort();
+        // Closed as it came, with nothing made for it: a socket that ran out
+        // of memory would leave the descriptor open for good, and its client
+        // waiting on a server that stopped.
+        ::close(static_cast<int>(descriptor));
         return;
     }
     // A connection whose socket runs out of memory is closed, and the

@@ -496,66 +496,79 @@ protected:
 
 // Whichever allocation of a connection's accept fails, the connection is
 // announced or closed, its descriptor never left open, and the next
-// connection is served. The client is made on the system's sockets, so that
-// no allocation of its own fails instead.
+// connection is served. A listener that stopped accepting closes them all
+// alike. The client is made on the system's sockets, so that no allocation
+// of its own fails instead.
 TEST_F(SocketServerTest, AnAcceptThatRunsOutOfMemoryClosesTheConnectionAndLeavesNoDescriptor)
 {
-    FailingAcceptListener failingListener(QHostAddress::LocalHost, 0, 1, nullptr,
-                                          QStringLiteral("MorvaneServer"));
-    ASSERT_TRUE(failingListener.isListening());
-    std::vector<IS_SocketServer*> announced;
-    QObject::connect(&failingListener, &IS_ListenerServer::sig_NewClientConnected,
-                     [&](IS_SocketServer* socket) { announced.push_back(socket); });
-    const auto openDescriptors = [] {
-        return QDir(QStringLiteral("/proc/self/fd"))
-            .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-            .size();
-    };
-    const auto connectClient = [&] {
-        const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(failingListener.serverPort());
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(0, ::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address));
-        return client;
-    };
-    long closed = 0;
-    for (long number = 1;; ++number) {
-        SCOPED_TRACE("allocation " + std::to_string(number));
-        const qsizetype descriptors = openDescriptors();
-        failingListener.failing = number;
-        const int client = connectClient();
-        bool ended = false;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                char byte = 0;
-                ended = ::recv(client, &byte, 1, MSG_DONTWAIT) == 0;
-                return ended || !announced.empty();
-            },
-            waitMs));
-        failingListener.failing = 0;
-        ::close(client);
-        if (ended) {
-            ++closed;
-            EXPECT_TRUE(announced.empty());
-        } else {
-            ASSERT_EQ(announced.size(), 1u);
-            delete announced.back();
-            announced.clear();
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "accepting");
+        FailingAcceptListener failingListener(QHostAddress::LocalHost, 0, 1, nullptr,
+                                              QStringLiteral("MorvaneServer"));
+        ASSERT_TRUE(failingListener.isListening());
+        if (stopped) {
+            failingListener.StopAccepting();
         }
-        EXPECT_EQ(openDescriptors(), descriptors);
+        std::vector<IS_SocketServer*> announced;
+        QObject::connect(&failingListener, &IS_ListenerServer::sig_NewClientConnected,
+                         [&](IS_SocketServer* socket) { announced.push_back(socket); });
+        const auto openDescriptors = [] {
+            return QDir(QStringLiteral("/proc/self/fd"))
+                .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                .size();
+        };
+        const auto connectClient = [&] {
+            const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(failingListener.serverPort());
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            EXPECT_EQ(0, ::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+            return client;
+        };
+        long closed = 0;
+        for (long number = 1;; ++number) {
+            SCOPED_TRACE("allocation " + std::to_string(number));
+            const qsizetype descriptors = openDescriptors();
+            failingListener.failing = number;
+            const int client = connectClient();
+            bool ended = false;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    char byte = 0;
+                    ended = ::recv(client, &byte, 1, MSG_DONTWAIT) == 0;
+                    return ended || !announced.empty();
+                },
+                waitMs));
+            failingListener.failing = 0;
+            ::close(client);
+            if (ended) {
+                ++closed;
+                EXPECT_TRUE(announced.empty());
+            } else {
+                ASSERT_EQ(announced.size(), 1u);
+                delete announced.back();
+                announced.clear();
+            }
+            EXPECT_EQ(openDescriptors(), descriptors);
 
-        const int again = connectClient();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !announced.empty(); }, waitMs));
-        ::close(again);
-        qDeleteAll(announced);
-        announced.clear();
-        if (!failingListener.reached) {
-            break;
+            const int again = connectClient();
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    char byte = 0;
+                    return stopped ? ::recv(again, &byte, 1, MSG_DONTWAIT) == 0 : !announced.empty();
+                },
+                waitMs));
+            ::close(again);
+            EXPECT_EQ(stopped, announced.empty());
+            qDeleteAll(announced);
+            announced.clear();
+            if (!failingListener.reached) {
+                break;
+            }
         }
+        EXPECT_LT(0, closed);
     }
-    EXPECT_LT(0, closed);
 }
 
 // A connection that waits while the process has no descriptor left cannot be
