@@ -5,8 +5,8 @@
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <thread>
 
-#include <sched.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -38,6 +38,14 @@ public:
 
     bool IsInstalled() const { return m_installed; }
 
+    // A test's wait for one of its threads, between two looks: a moment's
+    // sleep, not a yield. A thread at a real-time priority yields only to
+    // threads of its priority, so a run at one whose threads start at the
+    // ordinary priority kept the processor from the very thread it waited
+    // for, which then ran only in the moments the system leaves to ordinary
+    // threads.
+    static void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
     // Sends the signal to the thread (its system number) once it sleeps in
     // the system call numbered call, and waits until the handler has run;
     // false when neither came within a generous limit.
@@ -48,7 +56,7 @@ public:
             if (std::chrono::steady_clock::now() > limit) {
                 return false;
             }
-            ::sched_yield();
+            Pause();
         }
         const int taken = s_taken.load();
         if (::tgkill(::getpid(), thread, SIGUSR1) != 0) {
@@ -58,7 +66,7 @@ public:
             if (std::chrono::steady_clock::now() > limit) {
                 return false;
             }
-            ::sched_yield();
+            Pause();
         }
         return true;
     }

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -71,7 +70,7 @@ public:
             } else if (count == 0 && done.load()) {
                 return read;
             } else {
-                ::sched_yield();
+                InterruptingSignal::Pause();
             }
         }
     }
@@ -139,7 +138,7 @@ TEST(UTlFileInterruptTest, ASaveToAPipeWaitsOnThroughASignalAndLosesNothing)
             done.store(true);
         });
         while (saver.load() == 0) {
-            ::sched_yield();
+            InterruptingSignal::Pause();
         }
         EXPECT_TRUE(InterruptingSignal::Interrupt(saver.load(), c.call));
         if (c.call != SYS_write) {
@@ -185,7 +184,7 @@ TEST(UTlFileInterruptTest, AnAutoWriteLogOnAPipeKeepsEveryLineThroughASignal)
             done.store(true);
         });
         while (writer.load() == 0) {
-            ::sched_yield();
+            InterruptingSignal::Pause();
         }
         EXPECT_TRUE(InterruptingSignal::Interrupt(writer.load(), SYS_write));
         const std::string read = pipe.ReadUntilDone(done);
