@@ -9,6 +9,7 @@
 #include "MvDrvGeneric.h"
 #include "QtTestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -134,6 +135,11 @@ void ServerFixture::StoreOption(const QString& key, const QVariant& value)
 
 QList<QStringList> ServerFixture::TakeEntries()
 {
+    // A line logged on another thread comes to the collector as a queued
+    // call, among this thread's events, which a test runs only while it
+    // waits: delivered first, the lines a test's threads (or an earlier
+    // test's) logged are all taken.
+    QCoreApplication::sendPostedEvents();
     QStringList raw;
     IS_Collector::instance()->TakeMessages(raw);
     QList<QStringList> entries;
