@@ -5,7 +5,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 // The pass is on the path of every exported call, so a thread marks it in a
@@ -118,20 +120,50 @@ void DDrLookUpGate::LeaveInit()
     s_initHolds.fetch_sub(1, std::memory_order_release);
 }
 
+namespace {
+
+// One step of a wait for look-ups under way. A yield gives way only to
+// threads of the caller's own priority: a holder at a real-time priority
+// would keep an ordinary reader on its processor from ever ending its pass,
+// so after a few yields it sleeps, a little longer each time.
+class ReaderBackOff
+{
+public:
+    void Step()
+    {
+        if (m_yields < MaxYields) {
+            ++m_yields;
+            std::this_thread::yield();
+            return;
+        }
+        std::this_thread::sleep_for(m_sleep);
+        m_sleep = std::min(m_sleep * 2, MaxSleep);
+    }
+
+private:
+    static constexpr int32_t MaxYields = 64;
+    static constexpr std::chrono::microseconds MaxSleep{1000};
+    int32_t m_yields = 0;
+    std::chrono::microseconds m_sleep{10};
+};
+
+} // namespace
+
 // A pass never blocks, and none opens while the caller holds the init mutex,
 // so the wait is as short as the look-ups already under way.
 void DDrLookUpGate::WaitForReaders()
 {
+    ReaderBackOff backOff;
     if (s_slotsInUse.load() > 0) {
         syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
         const int32_t inUse = s_slotsInUse.load();
         for (int32_t index = 0; index < inUse; ++index) {
             while (s_slots[index].active.load(std::memory_order_acquire) != 0) {
-                std::this_thread::yield();
+                backOff.Step();
             }
         }
     }
     while (s_countedReaders.load() != 0) {
-        std::this_thread::yield();
+        backOff.Step();
     }
 }
