@@ -1,6 +1,7 @@
 #include "InterruptController.h"
 
 #include "KernelProbe.h"
+#include "SpinWait.h"
 #include "WdmInternal.h"
 #include "WdmKernel.h"
 
@@ -166,8 +167,9 @@ BOOLEAN InterruptController::Synchronize(PKINTERRUPT interrupt, PKSYNCHRONIZE_RO
             std::lock_guard lock(m_mutex);
             ++m_synchronizeWaiters;
         }
+        SpinWait wait;
         while (!TryLock(interrupt)) {
-            std::this_thread::yield();
+            wait.Step();
         }
         std::lock_guard lock(m_mutex);
         --m_synchronizeWaiters;
@@ -249,8 +251,9 @@ void InterruptController::Serve(ULONG vector)
     }
     bool claimed = false;
     for (PKINTERRUPT interrupt : sharing) {
+        SpinWait wait;
         while (!TryLock(interrupt)) {
-            std::this_thread::yield();
+            wait.Step();
         }
         SetCurrentIrql(interrupt->Irql);
         claimed = interrupt->ServiceRoutine(interrupt, interrupt->ServiceContext) != FALSE;

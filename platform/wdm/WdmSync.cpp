@@ -1,5 +1,6 @@
 #include "KernelClock.h"
 #include "KernelProbe.h"
+#include "SpinWait.h"
 #include "WdmInternal.h"
 #include "WdmKernel.h"
 
@@ -190,9 +191,10 @@ VOID KeAcquireSpinLock(PKSPIN_LOCK SpinLock, PKIRQL OldIrql)
     KeRaiseIrql(DISPATCH_LEVEL, OldIrql);
     std::atomic_ref lock(*SpinLock);
     KSPIN_LOCK expected = 0;
+    wdm::SpinWait wait;
     while (!lock.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
         expected = 0;
-        std::this_thread::yield();
+        wait.Step();
     }
 }
 

@@ -21,8 +21,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -277,6 +279,95 @@ TEST(WdmSync, ASetEndsTheWaitUnderwayEvenWhenAResetFollowsBeforeTheWaiterRuns)
         EXPECT_EQ(waited, STATUS_SUCCESS);
         EXPECT_EQ(KeReadStateEvent(&event), 0);
     }
+}
+
+// A holder of a spin lock is an ordinary thread here, which a thread at a
+// real-time priority on its processor preempts: the spinner must let it run
+// to its release, not spin until the kernel throttles it (or for ever, where
+// the kernel does not). The spinner's own processor time tells whether it
+// spun.
+TEST(WdmSync, ASpinLockWaitAtRealTimePriorityLetsTheHolderOnItsProcessorRelease)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof allowed, &allowed));
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            cpus.push_back(cpu);
+        }
+    }
+    if (cpus.size() < 2) {
+        GTEST_SKIP() << "needs two processors: one for the holder and the spinner, one for the test";
+    }
+    const auto onProcessor = [](int cpu) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        return pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+    };
+    const auto realTime = [](pthread_t thread, bool on) {
+        sched_param priority{};
+        priority.sched_priority = on ? 10 : 0;
+        return pthread_setschedparam(thread, on ? SCHED_FIFO : SCHED_OTHER, &priority) == 0;
+    };
+    ASSERT_TRUE(onProcessor(cpus[1]));
+    KSPIN_LOCK lock;
+    KeInitializeSpinLock(&lock);
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread holder([&] {
+        ASSERT_TRUE(onProcessor(cpus[0]));
+        KIRQL oldIrql;
+        KeAcquireSpinLock(&lock, &oldIrql);
+        held = true;
+        while (!release.load()) {
+            std::this_thread::yield();
+        }
+        KeReleaseSpinLock(&lock, oldIrql);
+    });
+    while (!held.load()) {
+        std::this_thread::yield();
+    }
+    std::atomic<int> spinning{-1};
+    std::atomic<bool> acquired{false};
+    double spent = 0;
+    std::thread spinner([&] {
+        spinning = onProcessor(cpus[0]) && realTime(pthread_self(), true) ? 1 : 0;
+        if (spinning == 0) {
+            return;
+        }
+        timespec start{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        KIRQL oldIrql;
+        KeAcquireSpinLock(&lock, &oldIrql);
+        timespec end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        KeReleaseSpinLock(&lock, oldIrql);
+        spent = static_cast<double>(end.tv_sec - start.tv_sec) +
+                static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
+        acquired = true;
+    });
+    while (spinning.load() < 0) {
+        std::this_thread::yield();
+    }
+    release = true;
+    if (spinning == 1) {
+        // Only so that a spinner cannot hold the test for ever: taken back
+        // from real time, it lets the holder release and comes back.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!acquired.load() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        realTime(spinner.native_handle(), false);
+    }
+    spinner.join();
+    holder.join();
+    sched_setaffinity(0, sizeof allowed, &allowed);
+    if (spinning == 0) {
+        GTEST_SKIP() << "this process may not run a thread at a real-time priority";
+    }
+    EXPECT_LT(spent, 0.1) << "the spinner spun " << spent << " s of processor time waiting for the holder";
 }
 
 TEST(WdmSync, TimedWaitsEndWhenTheKernelClockPassesTheirTimeOut)
