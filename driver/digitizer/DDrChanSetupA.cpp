@@ -7,7 +7,9 @@
 #include "UTlCrt.h"
 #include "UTlKeptTable.h"
 
+#include <array>
 #include <cstring>
+#include <span>
 
 const char* const DDrChanSetupA::l_couplingText[3] = {"Gnd", "DC", "AC"};
 const char* const DDrChanSetupA::l_impedanceText[5] = {"Gnd", "1M", "50", "1M with 50 entry",
@@ -36,12 +38,12 @@ DDrChanSetupA::DDrChanSetupA(UTlAttrList& attrList, const TRcChanDesc& chanDesc,
     case Visibility::Calibration:
         m_calState = 1;
         break;
-    case Visibility::Publish:
-        m_attrList.AddAttribute(&m_type);
-        if (chanDesc.GetIntChanNbr() >= 0) {
-            m_attrList.AddAttribute(&m_connectorName);
-        }
+    case Visibility::Publish: {
+        // All or nothing: no destructor runs for a setup whose construction threw.
+        const std::array<UTlAttrA*, 2> published{&m_type, &m_connectorName};
+        m_attrList.AddAttributes(std::span(published).first(chanDesc.GetIntChanNbr() >= 0 ? 2 : 1));
         break;
+    }
     default:
         break;
     }

@@ -1,6 +1,7 @@
 #include "TRcAcqSetup.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "DDrStatus.h"
@@ -128,8 +129,8 @@ TRcAcqSetup::TRcAcqSetup(UTlAttrList& attrList, const TRcDescBoardA& boardDesc, 
     }
     m_acqModeFlags.Init(initFlag, NbrFlags, false, s_flagNames, FlagRow(m_acqMode.Get()), nullptr);
     if (visibility.GetLevel() == UTlSetupBase::Visibility::Publish) {
-        m_attrList.AddAttribute(&m_acqMode);
-        m_attrList.AddAttribute(&m_acqModeFlags);
+        // All or nothing: no destructor runs for a setup whose construction threw.
+        m_attrList.AddAttributes(std::array<UTlAttrA*, 2>{&m_acqMode, &m_acqModeFlags});
     }
 }
 

@@ -8,6 +8,7 @@
 #include "UTlAttrList.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -66,10 +67,9 @@ TRcFCounterSetup::TRcFCounterSetup(UTlAttrList& attrList, const TRcDescBoardA& b
     m_fcReserved.Init(0.0, 0.0, 0.0);
     m_fcFlags.Init(0, 0, 0, 1);
     if (visibility.GetLevel() == Visibility::Publish) {
-        m_attrList.AddAttribute(&m_signalChannel);
-        m_attrList.AddAttribute(&m_measureType);
-        m_attrList.AddAttribute(&m_targetValue);
-        m_attrList.AddAttribute(&m_apertureTime);
+        // All or nothing: no destructor runs for a setup whose construction threw.
+        m_attrList.AddAttributes(
+            std::array<UTlAttrA*, 4>{&m_signalChannel, &m_measureType, &m_targetValue, &m_apertureTime});
     }
 }
 

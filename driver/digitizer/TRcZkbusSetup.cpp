@@ -79,8 +79,8 @@ TRcZkbusSetup::TRcZkbusSetup(UTlAttrList& attrList, const TRcDescBoardA& boardDe
     m_ZKBusClock.Init(0, NbrClockModes, false, s_clockNames, m_clockAvailable.data(), nullptr);
     m_ZKBusTrigger.Init(0, NbrTriggerRoles, false, s_triggerNames, m_triggerAvailable.data(), nullptr);
     if (visibility.GetLevel() == Visibility::Publish) {
-        m_attrList.AddAttribute(&m_ZKBusClock);
-        m_attrList.AddAttribute(&m_ZKBusTrigger);
+        // All or nothing: no destructor runs for a setup whose construction threw.
+        m_attrList.AddAttributes(std::array<UTlAttrA*, 2>{&m_ZKBusClock, &m_ZKBusTrigger});
     }
 }
 

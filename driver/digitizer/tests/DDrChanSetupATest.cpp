@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "DDrChanSetupA.h"
 #include "DDrStatus.h"
+#include "RcSetupTestSupport.h"
+#include "TestListedAfterFailedMaking.h"
 #include "TRcChanDesc.h"
 #include "TRcDesc.h"
 #include "UTlAttrList.h"
@@ -109,6 +113,18 @@ TEST_F(DDrChanSetupATest, CouplingAndImpedanceCodings)
             EXPECT_EQ(toCombined[coupling][impedance], combined) << coupling << ' ' << impedance;
         }
     }
+}
+
+// A published setup whose making runs out of memory, whichever allocation
+// fails, leaves neither its type nor its connector in the list.
+TEST_F(DDrChanSetupATest, AMakingThatRunsOutOfMemoryLeavesNoAttributeListed)
+{
+    const TRcChanDesc channel = Channel(1);
+    const auto make = [&channel](UTlAttrList& list) {
+        return std::make_unique<TestChanSetup>(list, channel, UTlSetupBase::Visibility::Publish);
+    };
+    EXPECT_EQ(TestWronglyListedAfterFailedMaking(make, {{"chType", 3}, {"chConnectorName", 3}}),
+              std::vector<std::string>{});
 }
 
 TEST_F(DDrChanSetupATest, ClassWideTables)

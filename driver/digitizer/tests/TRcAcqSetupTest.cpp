@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 #include "RcSetupTestSupport.h"
+#include "TestListedAfterFailedMaking.h"
 #include "TRcAcqSetup.h"
 #include "UTlAttrList.h"
 
@@ -62,6 +65,18 @@ TEST(TRcAcqSetup, OldFlagsTranslatedByMode)
         EXPECT_EQ(c.mode, acq.GetAcqMode(RcView::Coherent)) << c.mode << ' ' << c.flag;
         EXPECT_EQ(c.coherent, acq.GetAcqModeFlags(RcView::Coherent)) << c.mode << ' ' << c.flag;
     }
+}
+
+// A setup whose making runs out of memory, whichever allocation fails,
+// leaves neither of its attributes in the list.
+TEST(TRcAcqSetup, AMakingThatRunsOutOfMemoryLeavesNoAttributeListed)
+{
+    const auto desc = RcManyModes();
+    const auto make = [&](UTlAttrList& list) {
+        return std::make_unique<TRcAcqSetup>(list, *desc, true, false, RcPublish);
+    };
+    EXPECT_EQ(TestWronglyListedAfterFailedMaking(make, {{"mode", 0}, {"modeOption", 0}}),
+              std::vector<std::string>{});
 }
 
 TEST(TRcAcqSetup, StartOnTriggerOnlyForOneModule)

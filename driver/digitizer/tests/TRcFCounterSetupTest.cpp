@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "RcSetupTestSupport.h"
+#include "TestListedAfterFailedMaking.h"
 #include "TRcChanDesc.h"
 #include "TRcFCounterSetup.h"
 #include "TestRcSetups.h"
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace fcounter_setup_test {
@@ -115,6 +117,20 @@ TEST(TRcFCounterSetup, OnlyCounterTypeOneHasSettingsAndAHugeChannelCountStaysBou
     EXPECT_EQ(rig.Make().GetNbrSignalChannels(), 20);
     rig.desc.digitizers = 12;
     EXPECT_EQ(rig.Make().GetNbrSignalChannels(), 260);
+}
+
+// A setup whose making runs out of memory, whichever allocation fails,
+// leaves none of its attributes in the list.
+TEST(TRcFCounterSetup, AMakingThatRunsOutOfMemoryLeavesNoAttributeListed)
+{
+    CounterRig rig({1, 3});
+    const auto make = [&rig](UTlAttrList& list) {
+        return std::make_unique<TRcFCounterSetup>(list, rig.desc, &rig.trigger, DDrBoardId(0), RcPublish);
+    };
+    EXPECT_EQ(
+        TestWronglyListedAfterFailedMaking(
+            make, {{"fcSignalChannel", 0}, {"fcMeasure", 0}, {"fcTargetValue", 0}, {"fcApertureTime", 0}}),
+        std::vector<std::string>{});
 }
 
 } // namespace fcounter_setup_test

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 #include "RcSetupTestSupport.h"
+#include "TestListedAfterFailedMaking.h"
 #include "TRcZkbus2Config.h"
 #include "TRcZkbusSetup.h"
 #include "UTlAttrList.h"
@@ -55,6 +58,19 @@ TEST(TRcZkbusSetup, ClockModesAndTriggerRolesOfTheBoard)
         EXPECT_EQ(MORVANE_ERROR_ATTR_IS_READ_ONLY,
                   list.SetAttrLong(ZkbusModule, "ZKBusTrigger", 0, false).GetCode());
     }
+}
+
+// A setup whose making runs out of memory, whichever allocation fails,
+// leaves neither of its attributes in the list.
+TEST(TRcZkbusSetup, AMakingThatRunsOutOfMemoryLeavesNoAttributeListed)
+{
+    const auto desc = RcBusBoard(true, true);
+    const auto make = [&](UTlAttrList& list) {
+        return std::make_unique<TRcZkbusSetup>(list, *desc, ZkbusModule, RcPublish);
+    };
+    EXPECT_EQ(TestWronglyListedAfterFailedMaking(
+                  make, {{"ZKBusClock", ZkbusModule}, {"ZKBusTrigger", ZkbusModule}}),
+              std::vector<std::string>{});
 }
 
 TEST(TRcZkbusSetup, ClockSlaves)
