@@ -72,11 +72,22 @@ TRcSupportControlIO::TRcSupportControlIO(UTlAttrList& attrList, int32_t index,
     m_signalAvailable.fill(true);
     Build(index, supportDesc);
     if (registerAttributes && visibility.GetLevel() == Visibility::Publish) {
-        Register();
+        try {
+            Register();
+        } catch (...) {
+            // No destructor runs for a connector whose construction threw.
+            Unregister();
+            throw;
+        }
     }
 }
 
 TRcSupportControlIO::~TRcSupportControlIO()
+{
+    Unregister();
+}
+
+void TRcSupportControlIO::Unregister()
 {
     ForEach([this](UTlAttrA& attribute, UTlAttrCoherentA&) { m_attrList.RemoveAttribute(&attribute); });
 }

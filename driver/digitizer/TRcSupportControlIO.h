@@ -75,6 +75,7 @@ protected:
 private:
     void Build(int32_t index, const TRcDescSupportA& supportDesc);
     void Register();
+    void Unregister();
     // Every attribute the connector has, for the operations they share.
     template <typename Action> void ForEach(Action action) const;
 };

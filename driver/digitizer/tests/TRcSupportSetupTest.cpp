@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "MvStatusCodes.h"
+#include "RcSetupTestSupport.h"
+#include "TestListedAfterFailedMaking.h"
+#include "TRcSupportControlIO.h"
 #include "TRcSupportSetup.h"
 #include "TestPartsDesc.h"
 #include "UTlAttrList.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace support_setup_test {
 
@@ -177,6 +182,19 @@ TEST(TRcSupportSetup, CopyTakesTheCoherentValuesOfTheConnectorsBothHave)
     setup.BackAnnotate();
     setup.Update();
     EXPECT_EQ(setup.GetSetupOfControlIO(12)->GetSignal(), 2);
+}
+
+// A connector whose making runs out of memory, whichever allocation fails,
+// leaves neither of its attributes in the list.
+TEST(TRcSupportControlIO, AMakingThatRunsOutOfMemoryLeavesNoAttributeListed)
+{
+    const SupportDesc desc;
+    const auto make = [&desc](UTlAttrList& list) {
+        return std::make_unique<TRcSupportControlIO>(list, 0, desc, TRcSupportControlIO::KindTrigOut, Publish,
+                                                     true);
+    };
+    EXPECT_EQ(TestWronglyListedAfterFailedMaking(make, {{"ctrlIOTrOutLevel", 0}, {"ctrlIOTrOutResync", 0}}),
+              std::vector<std::string>{});
 }
 
 } // namespace support_setup_test
