@@ -12,6 +12,7 @@
 #include "UTlAttrList.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -46,9 +47,12 @@ TRcBoardConfBrisa::TRcBoardConfBrisa(const TRcDescBrisa& desc, const UTlIniFile&
     for (UTlAttrCoherentDouble* delay :
          {&m_deltaDelayMeasured, &m_deltaDelayHardShort, &m_deltaDelayHardLong, &m_deltaDelaySoft}) {
         ConfBrisaInitDelay(*delay);
-        GetAttrList().AddAttribute(delay);
     }
-    GetAttrList().AddAttribute(&m_masterADCsampRate);
+    // All or nothing: no destructor runs for a configuration whose
+    // construction threw.
+    GetAttrList().AddAttributes(std::array<UTlAttrA*, 5>{&m_deltaDelayMeasured, &m_deltaDelayHardShort,
+                                                         &m_deltaDelayHardLong, &m_deltaDelaySoft,
+                                                         &m_masterADCsampRate});
 }
 
 TRcBoardConfBrisa::~TRcBoardConfBrisa()

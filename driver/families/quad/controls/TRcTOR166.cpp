@@ -26,6 +26,7 @@
 #include "UTlFunc.h"
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -182,9 +183,9 @@ TRcTOR166::TRcTOR166(DDrPartList& parts, UTlAttrList& attributes, const UTlIniFi
                                                              base + Tor166PortBlock + Tor166PortStride * port,
                                                              m_name.c_str()));
     }
-    m_attrList.AddAttribute(&m_torStatusFunc);
-    m_attrList.AddAttribute(&m_torConfigFunc);
-    m_attrList.AddAttribute(&m_nbrAdcPorts);
+    // All or nothing: no destructor runs for a part whose construction
+    // threw.
+    m_attrList.AddAttributes(std::array<UTlAttrA*, 3>{&m_torStatusFunc, &m_torConfigFunc, &m_nbrAdcPorts});
 }
 
 TRcTOR166::~TRcTOR166()

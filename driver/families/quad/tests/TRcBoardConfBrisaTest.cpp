@@ -5,6 +5,7 @@
 #include "TRcDescBrisa.h"
 #include "TRcTbSetupFine.h"
 #include "TestIniFile.h"
+#include "TestListedAfterFailedMaking.h"
 #include "UTlAttrDoubleA.h"
 #include "TestPartsDesc.h"
 #include "TestRcSetups.h"
@@ -13,6 +14,9 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace brisa_conf_test {
 
@@ -70,6 +74,21 @@ TEST_F(TRcBoardConfBrisaTest, BeforeAnyPreparation)
     EXPECT_EQ(conf.GetADCPipelineSize(), -1);
     EXPECT_EQ(Attribute("adcSampRate"), 0.0);
     EXPECT_EQ(Attribute("m_deltaDelaySoft"), 0.0);
+}
+
+// A configuration whose construction runs out of memory, whichever
+// allocation fails, leaves none of its attributes in the list.
+TEST_F(TRcBoardConfBrisaTest, AConfigurationThatRunsOutOfMemoryLeavesNoAttributeListed)
+{
+    const auto make = [this](UTlAttrList& list) {
+        return std::make_unique<TRcBoardConfBrisa>(desc, ini, list);
+    };
+    EXPECT_EQ(TestWronglyListedAfterFailedMaking(make, {{"m_deltaDelayMeasured", 0},
+                                                        {"m_deltaDelayHardShort", 0},
+                                                        {"m_deltaDelayHardLong", 0},
+                                                        {"m_deltaDelaySoft", 0},
+                                                        {"adcSampRate", 0}}),
+              std::vector<std::string>{});
 }
 
 TEST_F(TRcBoardConfBrisaTest, TheInternalClockTakesTheVcoRow)

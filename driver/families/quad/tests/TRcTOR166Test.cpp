@@ -8,6 +8,7 @@
 #include "TRcTOR166.h"
 #include "TRcTOR166AdcPort.h"
 #include "TestIniFile.h"
+#include "TestListedAfterFailedMaking.h"
 #include "TestPartsDesc.h"
 #include "TestRcSetups.h"
 #include "TestRoundingMode.h"
@@ -167,6 +168,20 @@ TEST(TRcTOR166Counts, InternalSamplesAndByteMasks)
             EXPECT_EQ(shift, c.shift);
         }
     }
+}
+
+// A controller whose construction runs out of memory, whichever allocation
+// fails, leaves none of its attributes in the list: a board's creation
+// again after it would read them freed.
+TEST_F(Tor166Rig, AControllerThatRunsOutOfMemoryLeavesNoAttributeListed)
+{
+    const auto make = [this](UTlAttrList& list) {
+        return std::make_unique<TRcTOR166>(parts, list, ini, desc, desc, &device.GetControl(), nullptr,
+                                           &firmware, 1, 2);
+    };
+    EXPECT_EQ(TestWronglyListedAfterFailedMaking(
+                  make, {{"tor166 Status #1", 0}, {"tor166 Config #1", 0}, {"TOR166nbrAdcPorts_#1", 0}}),
+              std::vector<std::string>{});
 }
 
 TEST_F(Tor166Rig, ServiceZonesCheckTheirArgumentsInOrder)
