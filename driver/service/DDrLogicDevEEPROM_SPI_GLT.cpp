@@ -78,33 +78,44 @@ DDrLogicDevEEPROM_SPI_GLT::DDrLogicDevEEPROM_SPI_GLT(UTlAttrList& attributes, HW
 {
     const int32_t kind = Kind();
     const bool known = kind >= 2 && kind <= 6;
-    AddSize(known ? GetMemorySizeInLong() : -1, "m_eeprom2Size", "eeprom2Size");
-    AddSize(known ? BoardIdWords : -1, "m_eeprom2BoardIdSize", "eeprom2BoardIdSize");
-    AddSize(kind == 2 || kind == 3 ? static_cast<int32_t>(TRcTOR866LookUpTable::NbrEntries) : -1,
-            "m_eeprom2LookUpSize", "eeprom2LookUpSize");
-    if (kind == 4 || kind == 5) {
-        AddSize(NbrCoefficients, "m_eeprom2LookupPolynomSize", "eeprom2LookUpPolynomSize");
-    }
-    if (kind == 5) {
-        AddSize(NbrDelays, "m_eeprom2ADCDelaysSize", "eeprom2ADCDelaysSize");
-        AddSize(NbrFirCoefficients, "m_eeprom2FIRFilterSize", "eeprom2FIRFilterSize");
-    }
-    if (kind == 6) {
-        AddSize(NbrGainOffsets, "m_eeprom2ADCGainOffsetSize", "eeprom2ADCGainOffsetSize");
-    }
-    for (int32_t index = 0; index < m_count; ++index) {
-        if (kind == 2 || desc.GetLimit8Bits()) {
-            m_tor866[static_cast<size_t>(index)] =
-                std::make_unique<TRcTOR866LookUpTable>(index, desc.GetNbrOfDataBits(), desc.GetLimit8Bits());
-        }
+    try {
+        AddSize(known ? GetMemorySizeInLong() : -1, "m_eeprom2Size", "eeprom2Size");
+        AddSize(known ? BoardIdWords : -1, "m_eeprom2BoardIdSize", "eeprom2BoardIdSize");
+        AddSize(kind == 2 || kind == 3 ? static_cast<int32_t>(TRcTOR866LookUpTable::NbrEntries) : -1,
+                "m_eeprom2LookUpSize", "eeprom2LookUpSize");
         if (kind == 4 || kind == 5) {
-            m_qw1066[static_cast<size_t>(index)] =
-                std::make_unique<TRcQW1066LookUpTable>(index, desc.GetNbrOfDataBits());
+            AddSize(NbrCoefficients, "m_eeprom2LookupPolynomSize", "eeprom2LookUpPolynomSize");
         }
+        if (kind == 5) {
+            AddSize(NbrDelays, "m_eeprom2ADCDelaysSize", "eeprom2ADCDelaysSize");
+            AddSize(NbrFirCoefficients, "m_eeprom2FIRFilterSize", "eeprom2FIRFilterSize");
+        }
+        if (kind == 6) {
+            AddSize(NbrGainOffsets, "m_eeprom2ADCGainOffsetSize", "eeprom2ADCGainOffsetSize");
+        }
+        for (int32_t index = 0; index < m_count; ++index) {
+            if (kind == 2 || desc.GetLimit8Bits()) {
+                m_tor866[static_cast<size_t>(index)] = std::make_unique<TRcTOR866LookUpTable>(
+                    index, desc.GetNbrOfDataBits(), desc.GetLimit8Bits());
+            }
+            if (kind == 4 || kind == 5) {
+                m_qw1066[static_cast<size_t>(index)] =
+                    std::make_unique<TRcQW1066LookUpTable>(index, desc.GetNbrOfDataBits());
+            }
+        }
+    } catch (...) {
+        // No destructor runs for an EEPROM whose construction threw.
+        RemoveAttributes();
+        throw;
     }
 }
 
 DDrLogicDevEEPROM_SPI_GLT::~DDrLogicDevEEPROM_SPI_GLT()
+{
+    RemoveAttributes();
+}
+
+void DDrLogicDevEEPROM_SPI_GLT::RemoveAttributes()
 {
     for (auto& size : m_sizes) {
         m_attributes.RemoveAttribute(size.get());

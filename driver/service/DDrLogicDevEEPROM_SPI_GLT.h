@@ -74,6 +74,7 @@ public:
 private:
     int32_t Kind() const;
     void AddSize(int32_t value, const char* member, const char* name);
+    void RemoveAttributes();
     int32_t WriteMarked(int32_t markerWord, uint32_t marker, uint32_t count, int32_t dataSize,
                         const int32_t* values);
     int32_t ReadMarker(int32_t word, uint32_t& marker);

@@ -7,6 +7,7 @@
 #include "SpiEepromTestDevice.h"
 #include "TRcQW1066LookUpTable.h"
 #include "TRcSerializedCal.h"
+#include "TestListedAfterFailedMaking.h"
 #include "TestSafetyKey.h"
 #include "UTlAttrList.h"
 #include "TRcDescTestSupport.h"
@@ -122,6 +123,21 @@ class EepromGltKind5Test : public EepromGltTest
 protected:
     EepromGltKind5Test() : EepromGltTest(5, 8) {}
 };
+
+// An EEPROM whose construction runs out of memory, whichever allocation
+// fails, leaves none of its sizes in the list: a board's creation again
+// after it would read them freed.
+TEST_F(EepromGltKind5Test, AnEepromThatRunsOutOfMemoryLeavesNoAttributeListed)
+{
+    const auto make = [this](UTlAttrList& list) { return std::make_unique<Glt>(list, &control, *desc, 8); };
+    EXPECT_EQ(TestWronglyListedAfterFailedMaking(make, {{"eeprom2Size", BoardId},
+                                                        {"eeprom2BoardIdSize", BoardId},
+                                                        {"eeprom2LookUpSize", BoardId},
+                                                        {"eeprom2LookUpPolynomSize", BoardId},
+                                                        {"eeprom2ADCDelaysSize", BoardId},
+                                                        {"eeprom2FIRFilterSize", BoardId}}),
+              std::vector<std::string>{});
+}
 
 TEST_F(EepromGltKind5Test, APolynomialAboveThreeWouldReachTheDelays)
 {
