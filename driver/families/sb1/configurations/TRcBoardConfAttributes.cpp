@@ -2,6 +2,8 @@
 
 #include "UTlAttrList.h"
 
+#include <array>
+
 namespace {
 
 constexpr double ConfDeltaDelayLimit = 1e8;
@@ -16,8 +18,9 @@ TRcBoardConfAttributes::TRcBoardConfAttributes(UTlAttrList& attrList)
                    "m_deltaDelay")
 {
     m_deltaDelay.Init(0.0, -ConfDeltaDelayLimit, ConfDeltaDelayLimit);
-    m_attrList.AddAttribute(&m_deltaDelay);
-    m_attrList.AddAttribute(&m_masterADCsampRate);
+    // Both or neither: no destructor runs for attributes whose construction
+    // threw.
+    m_attrList.AddAttributes(std::array<UTlAttrA*, 2>{&m_deltaDelay, &m_masterADCsampRate});
 }
 
 TRcBoardConfAttributes::~TRcBoardConfAttributes()
