@@ -1,6 +1,7 @@
 #include "IC_Options.h"
 
 #include "IC_Collector.h"
+#include "IC_ProcessEnd.h"
 #include "IC_Status.h"
 #include "MVP_HomeFolder.h"
 #include "MV_StatusEmitter.h"
@@ -9,9 +10,21 @@
 #include <new>
 #include <utility>
 
-QString IC_Options::s_appName = QStringLiteral("MorvaneStelvo");
-QString IC_Options::s_homeDir = MVP_HomeFolder::Path();
+QString& IC_Options::s_appName = *new QString(QStringLiteral("MorvaneStelvo"));
+QString& IC_Options::s_homeDir = *new QString(MVP_HomeFolder::Path());
 IC_Options* IC_Options::s_singleton = nullptr;
+
+namespace {
+// The library's calls and the store's making watch for the process's end,
+// in the host's run.
+[[gnu::destructor]] void DeleteKeptTextsAtUnload()
+{
+    if (IC_ProcessEnd::Reached())
+        return;
+    delete &IC_Options::s_appName;
+    delete &IC_Options::s_homeDir;
+}
+} // namespace
 
 IC_Options::IC_Options() : MVP_Options(s_appName, QStringLiteral("MvICl"))
 {
@@ -32,6 +45,7 @@ IC_Options::~IC_Options() = default;
 
 IC_Options* IC_Options::instance()
 {
+    IC_ProcessEnd::Watch();
     if (s_singleton == nullptr) {
         s_singleton = new (std::nothrow) IC_Options();
         if (s_singleton == nullptr)

@@ -12,9 +12,11 @@ class IC_Options : public MVP_Options
     Q_OBJECT
 
 public:
-    // Both take effect only before the first instance().
-    static QString s_appName;
-    static QString s_homeDir;
+    // Both take effect only before the first instance(). They stay until
+    // the process ends, for a call under way while another thread ends it;
+    // an unload of the library deletes them.
+    static QString& s_appName;
+    static QString& s_homeDir;
 
     // Throws Z_Exception "IC_Options::instance\nInstantiation failed."
     // (0x800A5005) when no store can be made.

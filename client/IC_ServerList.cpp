@@ -1,10 +1,10 @@
 #include "IC_ServerList.h"
 
+#include "IC_ProcessEnd.h"
+
 #include <QPointer>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -20,19 +20,10 @@ std::string*& KeptOptionsSlot()
     return options;
 }
 
-std::atomic<bool> s_processEnds{false};
-
-void MarkProcessEnd()
-{
-    s_processEnds.store(true);
-}
-
-// The handler is entered by the first kept text, so in the host's run: the
-// process's end runs it before the library's finalisers, an unload after
-// them, which is how this finaliser tells an unload apart.
+// The handler is entered by the first kept text, so in the host's run.
 [[gnu::destructor]] void DeleteKeptOptionsAtUnload()
 {
-    if (s_processEnds.load())
+    if (IC_ProcessEnd::Reached())
         return;
     delete KeptOptionsSlot();
     KeptOptionsSlot() = nullptr;
@@ -124,7 +115,7 @@ void IC_ServerList::SetServerOptions(const char* text)
         return;
     std::string*& kept = KeptOptionsSlot();
     if (kept == nullptr) {
-        [[maybe_unused]] static const bool entered = std::atexit(&MarkProcessEnd) == 0;
+        IC_ProcessEnd::Watch();
         kept = new std::string(text);
     } else
         kept->assign(text);

@@ -3,6 +3,7 @@
 #include "IC_Collector.h"
 #include "IC_NetworkOptionsWidget.h"
 #include "IC_Options.h"
+#include "IC_ProcessEnd.h"
 #include "IC_ServerList.h"
 #include "IC_Status.h"
 #include "IC_WaveformManager.h"
@@ -84,6 +85,9 @@ Result Guarded(Body body, OnZException onZException, Result onOther)
     // application write to standard error, which a host may have left as a
     // pipe nobody reads any more: the text is lost, the host lives on.
     const UTlPipeSignalHeld held(UTlPipeSignalHeld::IsNeededFor(stderr));
+    // Entered in the host's run, the handler tells the finalisers that keep
+    // what this call may use whether the process ends or the library goes.
+    IC_ProcessEnd::Watch();
     try {
         return body();
     } catch (const abi::__forced_unwind&) {
