@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -31,6 +32,15 @@ bool IsWhole(const IS_Waveform& waveform, int32_t block, int32_t& acquisition)
         }
     }
     return true;
+}
+
+// The producer and the master wait for each other's block. A yield gives
+// way only to threads of its own priority: a master that outranks the
+// producer would spin on the processor the producer needs, so each sleeps
+// briefly between looks.
+void Pause()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 } // namespace
@@ -60,7 +70,7 @@ TEST(IS_MemoryThreads, AProducerFeedsTheMasterAndALatestBlockReader)
         for (int32_t n = 1; n <= acquisitions;) {
             const int32_t block = pool->AcquireForWrite();
             if (block < 0) {
-                std::this_thread::yield();
+                Pause();
                 continue;
             }
             std::memset(waveform->Data(0, block), static_cast<uint8_t>(n), samples);
@@ -93,7 +103,7 @@ TEST(IS_MemoryThreads, AProducerFeedsTheMasterAndALatestBlockReader)
     while (static_cast<int32_t>(consumed.size()) < acquisitions) {
         const int32_t block = pool->AcquireForRead(true);
         if (block < 0) {
-            std::this_thread::yield();
+            Pause();
             continue;
         }
         int32_t acquisition = 0;
