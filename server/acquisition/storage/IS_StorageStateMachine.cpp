@@ -38,10 +38,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -156,19 +156,28 @@ QString FolderNamed(const QDir& destination)
 // Whether the folder holds a file (a file or a link to one, not a hidden
 // one, as the folder's file listing shows them), or cannot be listed at all:
 // a listing that failed for want of a descriptor shows no file, yet the
-// files it missed are there.
+// files it missed are there. The folder is read through the system's own
+// listing: the C++ library's iterator ends the process when it runs out of
+// memory inside, where the run must end with the failure instead.
 bool MayHoldFiles(const QString& folder)
 {
-    std::error_code error;
-    std::filesystem::directory_iterator entry(std::filesystem::path(QFile::encodeName(folder).constData()),
-                                              error);
-    for (const std::filesystem::directory_iterator end; !error && entry != end; entry.increment(error)) {
-        std::error_code kind;
-        if (entry->path().filename().native().front() != '.' && entry->is_regular_file(kind)) {
+    DIR* const listing = opendir(QFile::encodeName(folder).constData());
+    if (listing == nullptr) {
+        return true;
+    }
+    const auto close = qScopeGuard([listing] { closedir(listing); });
+    for (;;) {
+        errno = 0;
+        const dirent* const entry = readdir(listing);
+        if (entry == nullptr) {
+            return errno != 0;
+        }
+        struct stat kind = {};
+        if (entry->d_name[0] != '.' && fstatat(dirfd(listing), entry->d_name, &kind, 0) == 0 &&
+            S_ISREG(kind.st_mode)) {
             return true;
         }
     }
-    return static_cast<bool>(error);
 }
 
 // Files in "temp" when a run starts belong to a run that did not end here

@@ -1717,6 +1717,75 @@ TEST_F(IS_StorageLiveRunTest, AStartThatRunsOutOfMemoryOnceTempIsLockedLetsTempG
     EXPECT_EQ(QStringList{FileName(0)}, RunFiles(run));
 }
 
+// A run's end lists "temp" before it names it after the run: memory that
+// runs out anywhere from the listing after the last file on, the listing
+// included, ends the run with the failure, and the next run stores,
+// instead of ending the server.
+TEST_F(IS_StorageLiveRunTest, EachAllocationOfARunsEndFailingEndsTheRunAndTheNextStores)
+{
+    std::atomic<long> number{0};
+    std::atomic<int> created{0};
+    std::atomic<bool> armed{false};
+    std::atomic<bool> met{false};
+    const std::function<void(const char*)> hook = [&](const char* function) {
+        if (QThread::currentThread() != storage.get()) {
+            return;
+        }
+        if (number == 0) {
+            // The first file call of a run after one armed: the failure was
+            // met or is never to be.
+            if (armed.exchange(false)) {
+                met = failing_allocations::failed;
+                failing_allocations::allocationsUntilFailure = 0;
+            }
+        } else if (std::strcmp(function, "H5Fcreate") == 0) {
+            ++created;
+        } else if (std::strcmp(function, "opendir") == 0 && created == 2 && !armed.exchange(true)) {
+            failing_allocations::failed = false;
+            failing_allocations::failsAlone = true;
+            failing_allocations::allocationsUntilFailure = number;
+        }
+    };
+    fileCallHook = &hook;
+    const auto unhook = qScopeGuard([] { fileCallHook = nullptr; });
+    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("1 Acquisition/File"));
+    ASSERT_TRUE(storage->SetParameters(2, 1).startsWith(QStringLiteral("[info=")));
+    const auto store = [&] {
+        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+        kx823->Run(2);
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+        kx823->Stop();
+        ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+        for (const QString& entry : QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(QDir(destination.filePath(entry)).removeRecursively()) << entry.toStdString();
+        }
+    };
+    for (long failing = 1;; ++failing) {
+        SCOPED_TRACE(failing);
+        number = failing;
+        created = 0;
+        met = false;
+        store();
+        const int32_t status = storage->LastErrorStatus();
+        // The failure not met by the run may be met by the next one's start,
+        // before its first file call ends the arming: the run after stores.
+        number = 0;
+        store();
+        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+        kx823->Run(2);
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+        kx823->Stop();
+        ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+        QDir run;
+        ASSERT_EQ(QStringList({FileName(0), FileName(1)}), RunFiles(run));
+        ASSERT_TRUE(run.removeRecursively());
+        if (!met) {
+            break;
+        }
+        EXPECT_EQ(static_cast<int32_t>(IS_Status::InstantiationFailed), status);
+    }
+}
+
 // A process the host forks while a run holds "temp" (a helper it keeps
 // running) shares the descriptor of the run's lock. The run that could not
 // set the left files aside lets "temp" go; the next run takes it, sets them
