@@ -692,12 +692,16 @@ protected:
             << root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
     }
 
-    // The run's folder "exp_<stamp>" and its files, by name.
+    // The run's folder "exp_<stamp>" and its files, by name. Without one,
+    // run names a folder that is not there: left a default folder (the
+    // working one), a test's removal of the run after its failed check
+    // would delete the working folder.
     QStringList RunFiles(QDir& run) const
     {
         const QStringList runs = QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         if (runs.size() != 1 || !runs.first().startsWith(QLatin1String("exp_"))) {
             ADD_FAILURE() << runs.join(QLatin1Char(' ')).toStdString();
+            run = QDir(destination.filePath(QStringLiteral("no run folder")));
             return {};
         }
         run = QDir(destination.filePath(runs.first()));
