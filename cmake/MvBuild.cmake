@@ -451,6 +451,24 @@ function(mv_write_unloading_host_home folder simulation)
   file(WRITE ${folder}/MvUnloadingHost/IS_simulation.MvConfig "${simulation}")
 endfunction()
 
+# mv_add_ending_host(<name> <library> <source> <label> <simulation>)
+# A C99 host of a client library that ends with exit while its thread is
+# inside a call of the library, on the in-process server; its home is
+# written as the unloading host's is (the shared calls are in
+# client/tests).
+function(mv_add_ending_host name library source label simulation)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${library} Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/client/tests)
+  set_target_properties(${name} PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
+  target_compile_options(${name} PRIVATE -std=c99 -pedantic -Werror)
+  set(home ${CMAKE_CURRENT_BINARY_DIR}/${name}Home)
+  mv_write_unloading_host_home(${home} "${simulation}")
+  add_test(NAME ${name} COMMAND ${name} ${home})
+  set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config")
+endfunction()
+
 # mv_add_test_module(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>...
 #                    [SHARDS <count>])
 # One GoogleTest executable per module, carrying the module's labels, so
