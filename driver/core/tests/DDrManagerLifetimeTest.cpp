@@ -11,6 +11,7 @@
 #include "DDrManagerHolder.h"
 #include "DDrStatus.h"
 #include "LockedInstrumentPtrT.h"
+#include "LookPause.h"
 #include "MvStatusCodes.h"
 #include "TestFamilies.h"
 #include "TestInstr.h"
@@ -62,7 +63,7 @@ TEST_F(ManagerLifetime, LookUpsNeverReachAManagerThatCloseAllDeletes)
     for (int32_t round = 0; round < Rounds; ++round) {
         // Each round starts once the look-ups have made a manager again.
         while (!DDrMgrExist()) {
-            std::this_thread::yield();
+            LookPause::Take();
         }
         deletions += CloseAllAsTheCFunctionDoes();
     }
@@ -86,12 +87,12 @@ TEST_F(ManagerLifetime, AHeldManagerStaysUntilReleased)
         seen = manager.Get();
         held = true;
         while (!release.load()) {
-            std::this_thread::yield();
+            LookPause::Take();
         }
         EXPECT_EQ(nullptr, manager->GetDDrP(0x5555));
     });
     while (!held.load()) {
-        std::this_thread::yield();
+        LookPause::Take();
     }
     DDrManager::Lock();
     EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, DDrMgrDelete().GetCode());
@@ -119,11 +120,11 @@ TEST_F(ManagerLifetime, AModuleOpensAgainOnAManagerThatAHoldKeptThroughCloseAll)
         DDrManagerHolder const manager;
         held = true;
         while (!release.load()) {
-            std::this_thread::yield();
+            LookPause::Take();
         }
     });
     while (!held.load()) {
-        std::this_thread::yield();
+        LookPause::Take();
     }
     EXPECT_EQ(0, CloseAllAsTheCFunctionDoes());
     release = true;

@@ -17,18 +17,19 @@
 #include "LockedInstrumentPtrT.h"
 #include "MvStatusCodes.h"
 #include "TestFamilies.h"
+#include "LookPause.h"
 #include "TestInstr.h"
 #include "TestWaitClock.h"
 #include "TRcInstr.h"
 
 namespace {
 
-// Spins until the condition holds; every wait here ends on another thread's
+// Looks until the condition holds; every wait here ends on another thread's
 // progress, never on time.
 template <typename Condition> void WaitUntil(Condition condition)
 {
     while (!condition()) {
-        std::this_thread::yield();
+        LookPause::Take();
     }
 }
 
@@ -629,7 +630,7 @@ TEST_F(ManagerLock, LookUpsWithoutTheInitMutexNeverReachAClosedInstrument)
         handle = static_cast<int32_t>(opened);
         WaitUntil([&] { return found.load() > before; });
         while (DDrMgr()->Close(static_cast<int32_t>(opened)).GetCode() != 0) {
-            std::this_thread::yield();
+            LookPause::Take();
         }
     }
     done = true;
