@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <utility>
@@ -34,11 +35,17 @@ TEST(MorvnCloseAll, NeverFreesTheLogUnderAnotherThreadsCall)
     constexpr int32_t Rounds = 400;
     constexpr ViSession NoInstrument = 0x12345;
     constexpr ViSession DriverWide = 0xFFFFFFFFu;
+    // A deletion needs a close-all that lands while no thread is inside a
+    // call, which the scheduler may not give within the rounds: the threads
+    // go on past them until one has been seen, within a generous bound.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::atomic<bool> deleted{false};
     std::atomic<int32_t> running{Threads};
     std::vector<std::thread> threads;
     for (int32_t index = 0; index < Threads; ++index) {
         threads.emplace_back([&] {
-            for (int32_t round = 0; round < Rounds; ++round) {
+            for (int32_t round = 0;
+                 round < Rounds || (!deleted.load() && std::chrono::steady_clock::now() < limit); ++round) {
                 ViInt32 value = 0;
                 EXPECT_EQ(Morvn_getNbrChannels(NoInstrument, &value), VI_ERROR_PARAMETER1);
                 EXPECT_EQ(Morvn_getAttributeLong(0, 0, "logApiEnabled", &value), VI_SUCCESS);
@@ -54,7 +61,10 @@ TEST(MorvnCloseAll, NeverFreesTheLogUnderAnotherThreadsCall)
         ViInt32 count = 0;
         Morvn_getNbrInstruments(&count);
         EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
-        deletions += DDrMgrExist() ? 0 : 1;
+        if (!DDrMgrExist()) {
+            ++deletions;
+            deleted = true;
+        }
     }
     for (std::thread& thread : threads) {
         thread.join();
