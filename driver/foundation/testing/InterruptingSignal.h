@@ -1,11 +1,12 @@
 #pragma once
 
+#include "LookPause.h"
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -38,14 +39,6 @@ public:
 
     bool IsInstalled() const { return m_installed; }
 
-    // A test's wait for one of its threads, between two looks: a moment's
-    // sleep, not a yield. A thread at a real-time priority yields only to
-    // threads of its priority, so a run at one whose threads start at the
-    // ordinary priority kept the processor from the very thread it waited
-    // for, which then ran only in the moments the system leaves to ordinary
-    // threads.
-    static void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-
     // Sends the signal to the thread (its system number) once it sleeps in
     // the system call numbered call, and waits until the handler has run;
     // false when neither came within a generous limit.
@@ -56,7 +49,7 @@ public:
             if (std::chrono::steady_clock::now() > limit) {
                 return false;
             }
-            Pause();
+            LookPause::Take();
         }
         const int taken = s_taken.load();
         if (::tgkill(::getpid(), thread, SIGUSR1) != 0) {
@@ -66,7 +59,7 @@ public:
             if (std::chrono::steady_clock::now() > limit) {
                 return false;
             }
-            Pause();
+            LookPause::Take();
         }
         return true;
     }

@@ -1,6 +1,7 @@
 #include "DDrStatus.h"
 #include "InterruptingSignal.h"
 #include "LogTestFolder.h"
+#include "LookPause.h"
 #include "MvStatusCodes.h"
 #include "UTlAtomicFile.h"
 #include "UTlLogFile.h"
@@ -70,7 +71,7 @@ public:
             } else if (count == 0 && done.load()) {
                 return read;
             } else {
-                InterruptingSignal::Pause();
+                LookPause::Take();
             }
         }
     }
@@ -138,7 +139,7 @@ TEST(UTlFileInterruptTest, ASaveToAPipeWaitsOnThroughASignalAndLosesNothing)
             done.store(true);
         });
         while (saver.load() == 0) {
-            InterruptingSignal::Pause();
+            LookPause::Take();
         }
         EXPECT_TRUE(InterruptingSignal::Interrupt(saver.load(), c.call));
         if (c.call != SYS_write) {
@@ -184,7 +185,7 @@ TEST(UTlFileInterruptTest, AnAutoWriteLogOnAPipeKeepsEveryLineThroughASignal)
             done.store(true);
         });
         while (writer.load() == 0) {
-            InterruptingSignal::Pause();
+            LookPause::Take();
         }
         EXPECT_TRUE(InterruptingSignal::Interrupt(writer.load(), SYS_write));
         const std::string read = pipe.ReadUntilDone(done);

@@ -2,6 +2,7 @@
 #include "IS_MemoryManager.h"
 #include "IS_Waveform.h"
 #include "IS_WaveformProducerConsumerBase.h"
+#include "LookPause.h"
 #include "MVP_LittleEndian.h"
 #include "WaveformRig.h"
 
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -32,15 +32,6 @@ bool IsWhole(const IS_Waveform& waveform, int32_t block, int32_t& acquisition)
         }
     }
     return true;
-}
-
-// The producer and the master wait for each other's block. A yield gives
-// way only to threads of its own priority: a master that outranks the
-// producer would spin on the processor the producer needs, so each sleeps
-// briefly between looks.
-void Pause()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 } // namespace
@@ -70,7 +61,7 @@ TEST(IS_MemoryThreads, AProducerFeedsTheMasterAndALatestBlockReader)
         for (int32_t n = 1; n <= acquisitions;) {
             const int32_t block = pool->AcquireForWrite();
             if (block < 0) {
-                Pause();
+                LookPause::Take();
                 continue;
             }
             std::memset(waveform->Data(0, block), static_cast<uint8_t>(n), samples);
@@ -103,7 +94,7 @@ TEST(IS_MemoryThreads, AProducerFeedsTheMasterAndALatestBlockReader)
     while (static_cast<int32_t>(consumed.size()) < acquisitions) {
         const int32_t block = pool->AcquireForRead(true);
         if (block < 0) {
-            Pause();
+            LookPause::Take();
             continue;
         }
         int32_t acquisition = 0;
