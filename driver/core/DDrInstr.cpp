@@ -204,6 +204,11 @@ DDrStatus DDrInstr::InitMade(const DDrInstrOptions& options, bool reset)
     if (!m_options.m_calFileAuto) {
         return status;
     }
+    // Unread until the load answers: an exception that ends the load part
+    // way (an allocation that fails) leaves the instrument ready with the
+    // file's values part read, which the cleaning must not write over it.
+    const bool unreadBefore = m_calFileUnread;
+    m_calFileUnread = true;
     // Taken now also when nothing is read: a calibration made after a
     // failed open is saved there at the close.
     const std::string folder = AutomaticCalibrationFolder();
@@ -216,11 +221,11 @@ DDrStatus DDrInstr::InitMade(const DDrInstrOptions& options, bool reset)
         }
         status.KeepWorse(load);
         m_calFileUnread = status.GetSeverity() >= 2;
-    } else if (heldNone) {
+    } else {
         // A failed initialisation reads no file: the instrument holds no
         // calibration of the file's, and the cleaning must not write the
         // values it holds over the file.
-        m_calFileUnread = true;
+        m_calFileUnread = unreadBefore || heldNone;
     }
     return status;
 }

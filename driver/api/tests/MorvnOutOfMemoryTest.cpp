@@ -1001,11 +1001,16 @@ TEST_F(MorvnOutOfMemory, AResetThatRanOutOfMemoryLeavesEachFamilyWhole)
         ViInt32 modules;
         ViInt32 channels;
         std::function<void(ViSession, Read&)> read;
+        // Above 1, the failures start there and step by one over a short
+        // span: the span where a reset runs out of memory in its load of
+        // the calibration file, which the spread-out steps pass over.
+        long from = 1;
     };
     const Row rows[] = {
         {"JR598", 1, 12, converted(-1, 3, 30)},
         {"JR576", 1, 6, converted(2, 2, 1)},
         {"KX858", 1, 4, digitized},
+        {"KX858", 1, 4, digitized, 11400},
         {"HQ896", 1, 2, digitized},
         {"R3659E663", 1, 2, digitized},
         {"FRT3066", 1, 2, digitized},
@@ -1071,7 +1076,11 @@ TEST_F(MorvnOutOfMemory, AResetThatRanOutOfMemoryLeavesEachFamilyWhole)
         ASSERT_EQ(Morvn_closeAll(), VI_SUCCESS);
         const std::map<std::string, std::string> saved = files();
         bool openedAgain = true;
-        for (long number = 1;; number = NextNumber(number), openedAgain = !openedAgain) {
+        // A reset that ran out of memory with its instrument ready again: in
+        // the load, the span's reason to be.
+        bool failedReady = false;
+        for (long number = row.from;;
+             number = row.from > 1 ? number + 1 : NextNumber(number), openedAgain = !openedAgain) {
             ASSERT_NO_FATAL_FAILURE(findModules(row));
             const ViSession handle = open();
             const FailedCall answer = CallFailing(number, [&] { return Morvn_reset(handle); });
@@ -1084,6 +1093,7 @@ TEST_F(MorvnOutOfMemory, AResetThatRanOutOfMemoryLeavesEachFamilyWhole)
             // Whole when the reset ended before its clean, or reset.
             EXPECT_TRUE(left == VI_SUCCESS || (answer.status != VI_SUCCESS && left == VI_ERROR_PARAMETER1))
                 << "allocation " << number << ": " << std::hex << left;
+            failedReady = failedReady || (answer.status != VI_SUCCESS && left == VI_SUCCESS);
             if (openedAgain || answer.status == VI_SUCCESS) {
                 const ViSession again = answer.status == VI_SUCCESS ? handle : open();
                 EXPECT_EQ(read(row, again), never) << "allocation " << number;
@@ -1093,10 +1103,11 @@ TEST_F(MorvnOutOfMemory, AResetThatRanOutOfMemoryLeavesEachFamilyWhole)
             ASSERT_EQ(Morvn_closeAll(), VI_SUCCESS) << "allocation " << number;
             ASSERT_EQ(files(), saved)
                 << (openedAgain ? "opened again" : "closed") << ", allocation " << number;
-            if (!reached) {
+            if (!reached || (row.from > 1 && number >= row.from + 40)) {
                 break;
             }
         }
+        EXPECT_TRUE(row.from == 1 || failedReady) << "from allocation " << row.from;
     }
 }
 
