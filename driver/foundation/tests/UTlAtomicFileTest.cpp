@@ -4,6 +4,7 @@
 #include "FileSizeLimit.h"
 #include "LogTestFolder.h"
 #include "MvStatusCodes.h"
+#include "SharedFolderLinks.h"
 #include "UTlFile.h"
 #include "UnderThreadSanitizer.h"
 #include "UnprivilegedFileAccess.h"
@@ -385,21 +386,10 @@ TEST_F(UTlAtomicFileTest, ALinkAnotherUserPlacedInASharedFolderIsNotFollowed)
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only a superuser may make another user's link here";
     }
-    constexpr uid_t other = 65534;
-    constexpr uid_t third = 65533;
-    const struct
-    {
-        uid_t folderOwner;
-        uid_t linkOwner;
-        bool followed;
-    } cases[] = {
-        {0, other, false}, {other, third, false}, {0, 0, true}, {other, other, true}, {other, 0, true},
-    };
     fs::create_directory(m_folder.PathOf("shared"));
     ASSERT_EQ(::chmod(m_folder.PathOf("shared").c_str(), 01777), 0);
-    for (const auto& entry : cases) {
-        SCOPED_TRACE("folder of " + std::to_string(entry.folderOwner) + ", link of " +
-                     std::to_string(entry.linkOwner));
+    for (const SharedFolderLink& entry : SharedFolderLinks) {
+        SCOPED_TRACE(entry.Description());
         ASSERT_EQ(::chown(m_folder.PathOf("shared").c_str(), entry.folderOwner, static_cast<gid_t>(-1)), 0);
         m_folder.Write("own.txt", "mine\n");
         fs::remove(m_folder.PathOf("shared/sn1234_calVal.bin"));

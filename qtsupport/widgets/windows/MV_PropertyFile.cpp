@@ -7,11 +7,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,82 +17,7 @@
 #include <string>
 #include <system_error>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
-
-// The folder refused the new file its place: a sticky folder lets no one
-// but the owner of a file (or of the folder) put another file in its place.
-bool ReplacementRefused(int errorNumber)
-{
-    return errorNumber == EPERM || errorNumber == EACCES;
-}
-
-// The write of a file that cannot be replaced has no copy to fall back on:
-// a write that does not reach the disk whole (a full disk) puts the former
-// content back, as far as the file takes it, rather than leave the state
-// cut short.
-bool WriteWhole(QFile& file, const QByteArray& bytes)
-{
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return false;
-    }
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
-}
-
-bool WriteInPlace(const QString& path, const std::string& bytes)
-{
-    QFile file(path);
-    QByteArray former;
-    bool kept = false;
-    if (file.open(QIODevice::ReadOnly)) {
-        former = file.readAll();
-        kept = file.error() == QFileDevice::NoError;
-        file.close();
-    }
-    QByteArray text(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (WriteWhole(file, text)) {
-        return true;
-    }
-    if (kept) {
-        QFile restore(path);
-        static_cast<void>(WriteWhole(restore, former));
-    }
-    return false;
-}
-
-// The new file stays the former one's owner's and group's, as the file
-// written in place would: a superuser's save would otherwise hand a user's
-// file to the superuser, and refuse that user's next save. A user keeps the
-// group where it is one of theirs. Where the file was opened in place, or
-// this process may not give it away, nothing changes.
-void KeepOwner(const QSaveFile& file, const struct stat& former)
-{
-    struct stat written
-    {
-    };
-    if (::fstat(file.handle(), &written) != 0 ||
-        (written.st_uid == former.st_uid && written.st_gid == former.st_gid)) {
-        return;
-    }
-    if (::fchown(file.handle(), former.st_uid, former.st_gid) != 0) {
-        static_cast<void>(::fchown(file.handle(), static_cast<uid_t>(-1), former.st_gid));
-    }
-}
-
-// A name the file system takes may leave no room for the suffix of the
-// temporary file that the save writes beside it: the save keeps a shorter
-// temporary name there, and is whole or fails as the save of any other name.
-bool SaveUnderShorterTemporaryName(const QString& path, const std::string& bytes)
-{
-    const QByteArray native = QFile::encodeName(path);
-    return UTlAtomicFile::Save(std::string(native.constData(), static_cast<size_t>(native.size())),
-                               bytes.data(), bytes.size(), false, false)
-               .GetCode() == 0;
-}
 
 // The property-tree text has no escape for a name: one holding an equals
 // sign or a bracket, or beginning or ending in a blank, reads back as other
@@ -172,42 +94,12 @@ bool MV_WritePropertyFile(Z_Property& tree, const QString& path)
     if (!ReadsBackUnderItsNames(*children, bytes)) {
         return false;
     }
-    const QString native = QDir::toNativeSeparators(path);
-    QSaveFile file(native);
-    struct stat former
-    {
-    };
-    const bool exists = ::stat(QFile::encodeName(native).constData(), &former) == 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        const int cause = errno;
-        if (cause == ENAMETOOLONG) {
-            return SaveUnderShorterTemporaryName(native, bytes);
-        }
-        // A file the user may write, in a folder where no new file can be
-        // made, is written where it is, as a plain write would: only the
-        // replacement of the whole file needs the folder.
-        return exists && S_ISREG(former.st_mode) && ReplacementRefused(cause) && WriteInPlace(native, bytes);
-    }
-    if (exists) {
-        KeepOwner(file, former);
-    }
-    // The commit sees no failure of the last buffered write (a full disk),
-    // so the buffer goes out here.
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (file.commit()) {
-        return true;
-    }
-    // Taken before anything else may set it.
-    const int cause = errno;
-    if (cause == ENAMETOOLONG) {
-        return SaveUnderShorterTemporaryName(native, bytes);
-    }
-    if (file.error() == QFileDevice::RenameError && ReplacementRefused(cause) && QFileInfo(native).isFile()) {
-        return WriteInPlace(native, bytes);
-    }
-    return false;
+    // Saved as every other file of the package is: whole or not at all,
+    // with the former file's owner and mode, and through a symbolic link
+    // only where the system would follow it (another user's link in the
+    // temporary folder would lead the save into a file of ours).
+    const QByteArray native = QFile::encodeName(QDir::toNativeSeparators(path));
+    return UTlAtomicFile::Save(std::string(native.constData(), static_cast<size_t>(native.size())),
+                               bytes.data(), bytes.size(), false, false)
+               .GetCode() == 0;
 }

@@ -3,6 +3,7 @@
 
 #include "FileSizeLimit.h"
 #include "QtPrinters.h"
+#include "SharedFolderLinks.h"
 #include "TestFolder.h"
 #include "UnprivilegedFileAccess.h"
 #include "Z_ErrorException.h"
@@ -531,6 +532,31 @@ TEST(MV_WidgetStateTest, ASuperusersWriteLeavesTheFileItsOwnersAndItsGroups)
     EXPECT_EQ(written.st_uid, owner);
     EXPECT_EQ(written.st_gid, group);
     EXPECT_EQ(written.st_mode & 07777, 0664u);
+}
+
+// A link another user placed in a shared folder at the name of a state to
+// save must not lead the save into a file of ours: the save fails and the
+// file stays as it was. A link that may be followed still takes the state
+// to the file it names, and stays a link.
+TEST(MV_WidgetStateTest, ALinkAnotherUserPlacedInASharedFolderIsNotFollowed)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only a superuser may make another user's link here";
+    }
+    for (const SharedFolderLink& entry : SharedFolderLinks) {
+        SCOPED_TRACE(entry.Description());
+        TestFolder folder;
+        const QString own = folder.PathOf(QStringLiteral("own.MvConfig"));
+        WriteContents(own, "[old=1]\n");
+        ASSERT_TRUE(entry.Make(QFile::encodeName(folder.PathOf(QStringLiteral("shared"))).toStdString(),
+                               "state.MvConfig", "../own.MvConfig"));
+        const QString link = folder.PathOf(QStringLiteral("shared/state.MvConfig"));
+        Z_Property tree(Z_String("Root"));
+        tree.AddProperty("new", static_cast<int32_t>(2));
+        EXPECT_EQ(MV_WritePropertyFile(tree, link), entry.followed);
+        EXPECT_EQ(Contents(own), entry.followed ? QByteArray("[new=2]\n") : QByteArray("[old=1]\n"));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
 }
 
 // A state file cut short just after a bracket leaves lists open: read as if
