@@ -1,20 +1,25 @@
 #include "SC_Options.h"
 
+#include "DDrStatus.h"
 #include "MVP_HomeFolder.h"
 #include "MV_StatusEmitter.h"
 #include "MV_Table.h"
 #include "MV_TableHeaderConfig.h"
 #include "SC_Collector.h"
 #include "SC_Status.h"
+#include "UTlAtomicFile.h"
 #include "Z_Exception.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 
+#include <cstdint>
 #include <new>
+#include <string>
 
 QString SC_Options::s_appName = QStringLiteral("MorvaneStelvo");
 QString SC_Options::s_baseFolder = MVP_HomeFolder::Path();
@@ -186,12 +191,16 @@ void SC_Options::WriteUserIcon() const
         return;
     }
     // A cut icon (a full disk) would stand for the image at every later
-    // start: it appears whole or not at all. The commit sees no failure of
-    // the last buffered write, so the buffer goes out before it.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) &&
-        UserIcon().save(&file, QFileInfo(path).suffix().toLatin1().constData()) && file.flush()) {
-        file.commit();
+    // start: it appears whole or not at all. A link at its name is followed
+    // only where the system would follow it: in a shared base folder,
+    // another user's link would have the icon make a file of theirs choosing.
+    QByteArray image;
+    QBuffer buffer(&image);
+    if (buffer.open(QIODevice::WriteOnly) &&
+        UserIcon().save(&buffer, QFileInfo(path).suffix().toLatin1().constData())) {
+        const QByteArray native = QFile::encodeName(path);
+        UTlAtomicFile::Save(std::string(native.constData(), static_cast<size_t>(native.size())),
+                            image.constData(), static_cast<uint64_t>(image.size()), false, false);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "QtPrinters.h"
 #include "QtTestEnvironment.h"
 #include "SC_Collector.h"
+#include "SharedFolderLinks.h"
 #include "TestFolder.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 // Each test keeps its values in a settings group of its own and its files
 // in a fresh base folder.
@@ -179,6 +182,31 @@ TEST_F(SC_OptionsTest, AnIconWrittenWholeOrNotAtAllLeavesNoOtherFileAndKeepsTheU
     plain.close();
     EXPECT_EQ(QFileInfo(m_folder.PathOf(name)).permissions(), plain.permissions());
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).filter(name), QStringList{name});
+}
+
+// A base folder that every user may write in and only owners may rename in
+// may hold, at the icon's fixed name, a link another user placed there to a
+// file still to be made: the icon must not make that file for them. A link
+// that may be followed gets its icon where it points, and stays a link.
+TEST_F(SC_OptionsTest, AnIconLinkAnotherUserPlacedInASharedBaseFolderIsNotFollowed)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only a superuser may make another user's link here";
+    }
+    for (const SharedFolderLink& entry : SharedFolderLinks) {
+        SCOPED_TRACE(entry.Description());
+        TestFolder folder;
+        const QString shared = folder.PathOf(QStringLiteral("shared"));
+        ASSERT_TRUE(entry.Make(QFile::encodeName(shared).toStdString(), "CustomCounterDisplay_22x22.xpm",
+                               "../named.xpm"));
+        SC_Options::s_baseFolder = shared;
+        Restart();
+        SC_Options::Destroy();
+        const QString named = folder.PathOf(QStringLiteral("named.xpm"));
+        EXPECT_EQ(QFileInfo::exists(named), entry.followed);
+        EXPECT_EQ(QImage(named).isNull(), !entry.followed);
+        EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/CustomCounterDisplay_22x22.xpm")).isSymLink());
+    }
 }
 
 TEST_F(SC_OptionsTest, FactorySettingsFileLiesInTheDriverFolder)
