@@ -67,9 +67,11 @@ public:
     {
         if (m_folder)
             qunsetenv(inheritedFolder);
+        // The application's ending still writes settings into the folder:
+        // the folder goes after it, or its ending makes the folder again.
+        m_application.reset();
         m_folder.reset();
         m_path.clear();
-        m_application.reset();
         if (m_ownRuntime)
             qunsetenv(runtimeFolder);
     }
