@@ -12,6 +12,8 @@
 #include "TRcChanDesc.h"
 #include "UTlLogFile.h"
 
+#include <utility>
+
 TRcCalExtTrigMap::TRcCalExtTrigMap(signed char id, TRcCalTimers& timers, const TRcCalDescA& calDesc,
                                    const TRcDescBoardA&)
     : m_id(id), m_timers(timers), m_calDesc(calDesc)
@@ -97,11 +99,14 @@ TRcCalibratorTrigger* TRcCalExtTrigMap::Get(const TRcCalExtTrigIndex& index) con
 
 TRcCalibratorTrigger* TRcCalExtTrigMap::GetExtTrig(const TRcCalExtTrigIndex& index)
 {
-    std::unique_ptr<TRcCalibratorTrigger>& entry = m_entries[index];
-    if (!entry) {
-        entry = std::make_unique<TRcCalibratorTrigger>(
+    // Made before it is listed: an entry left empty by a making that ran
+    // out of memory would be read by the save, the clearing and the listing.
+    auto entry = m_entries.find(index);
+    if (entry == m_entries.end()) {
+        auto made = std::make_unique<TRcCalibratorTrigger>(
             m_timers.Get(TRcCalTimers::TimerTrigger), m_calDesc.GetExternalTrigger(),
             DDrChanSetupA::ConvertFullScaleToVolts(index.GetFullScale()));
+        entry = m_entries.emplace(index, std::move(made)).first;
     }
-    return entry.get();
+    return entry->second.get();
 }

@@ -12,6 +12,8 @@
 #include "TRcChanDesc.h"
 #include "UTlLogFile.h"
 
+#include <utility>
+
 TRcCalIntTrigMap::TRcCalIntTrigMap(TRcCalPartList& partList, TRcCalTimers& timers, const TRcCalDescA& calDesc,
                                    const TRcCal::Id& id)
     : TRcCal(id), m_partList(partList), m_timers(timers), m_calDesc(calDesc)
@@ -115,10 +117,13 @@ TRcCalibratorTrigger* TRcCalIntTrigMap::Get(const TRcCalIntTrigIndex& index) con
 
 TRcCalibratorTrigger* TRcCalIntTrigMap::GetIntTrig(const TRcCalIntTrigIndex& index)
 {
-    std::unique_ptr<TRcCalibratorTrigger>& entry = m_entries[index];
-    if (!entry) {
-        entry = std::make_unique<TRcCalibratorTrigger>(m_timers.Get(TRcCalTimers::TimerTrigger),
-                                                       m_calDesc.GetInternalTrigger());
+    // Made before it is listed: an entry left empty by a making that ran
+    // out of memory would be read by the save, the clearing and the listing.
+    auto entry = m_entries.find(index);
+    if (entry == m_entries.end()) {
+        auto made = std::make_unique<TRcCalibratorTrigger>(m_timers.Get(TRcCalTimers::TimerTrigger),
+                                                           m_calDesc.GetInternalTrigger());
+        entry = m_entries.emplace(index, std::move(made)).first;
     }
-    return entry.get();
+    return entry->second.get();
 }

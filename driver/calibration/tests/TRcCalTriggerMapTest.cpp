@@ -2,6 +2,7 @@
 
 #include "CalibrationTestFiles.h"
 #include "DDrPartList.h"
+#include "FailingAllocations.h"
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 #include "TRcCalAdcIndex.h"
@@ -339,6 +340,41 @@ TEST_F(TrigMapRig, KeptValuesPutATriggerMapBackWithoutTheEntriesMadeSince)
         uint32_t read = 0;
         EXPECT_EQ(Load(before, map.load, &read).GetCode(), VI_SUCCESS) << map.name;
         EXPECT_TRUE(map.hasMade()) << map.name;
+    }
+}
+
+// A calibrator whose making runs out of memory, whichever allocation
+// fails, leaves the map as it was: an empty entry left for its key would be
+// read by the map's save, its clearing and its listing.
+TEST_F(TrigMapRig, ACalibratorWhoseMakingRunsOutOfMemoryLeavesTheMapAsItWas)
+{
+    const TRcChanDesc channel(boardDesc, boardDesc, nullptr, 0, 1, -1);
+    TRcCalIntTrigMap internal(parts, timers, calDesc, TRcCal::IdJib368_01_CalTrigger);
+    TRcCalExtTrigMap external(TRcCal::IdTrigExt1_CalTrigger, timers, calDesc, boardDesc);
+    SetTrigger(*internal.GetIntTrig(TRcCalIntTrigIndex(1, 1, 25, 2, 3, 1, 1)), channel);
+    SetTrigger(*external.GetExtTrig(TRcCalExtTrigIndex(22, 1, 4)), channel);
+    struct Map
+    {
+        const char* name;
+        std::function<DDrStatus(TRcCalBinFileBufferOut&)> save;
+        std::function<void()> make;
+    };
+    const std::vector<Map> maps = {
+        {"internal", [&](TRcCalBinFileBufferOut& out) { return internal.CalSaveTo(out); },
+         [&] { internal.GetIntTrig(TRcCalIntTrigIndex(0, 0, 20, 0, 0, 0, 0)); }},
+        {"external", [&](TRcCalBinFileBufferOut& out) { return external.CalSaveTo(out); },
+         [&] { external.GetExtTrig(TRcCalExtTrigIndex(20, 0, 0)); }},
+    };
+    for (const Map& map : maps) {
+        TRcCalBinFileBufferOut kept;
+        ASSERT_EQ(map.save(kept).GetCode(), VI_SUCCESS) << map.name;
+        const CalibrationBytes before = CalibrationBytesOf(kept);
+        const long failures = failing_allocations::EachAllocationFailing(map.make, [&](long number) {
+            TRcCalBinFileBufferOut after;
+            EXPECT_EQ(map.save(after).GetCode(), VI_SUCCESS) << map.name << ", allocation " << number;
+            EXPECT_EQ(CalibrationBytesOf(after), before) << map.name << ", allocation " << number;
+        });
+        EXPECT_GT(failures, 0) << map.name;
     }
 }
 
