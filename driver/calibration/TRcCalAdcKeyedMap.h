@@ -117,13 +117,15 @@ public:
         return entry != m_entries.end() ? entry->second.get() : nullptr;
     }
 
-    // Made when the key has none.
+    // Made when the key has none, and listed only once made: an entry left
+    // empty by a making that ran out of memory would be read by the save,
+    // the clearing and the listing.
     Calibrator* GetCalVal(const TRcCalAdcIndex& index)
     {
-        std::unique_ptr<Calibrator>& entry = m_entries[index];
-        if (!entry)
-            entry = NewCalibrator(index);
-        return entry.get();
+        auto entry = m_entries.find(index);
+        if (entry == m_entries.end())
+            entry = m_entries.emplace(index, NewCalibrator(index)).first;
+        return entry->second.get();
     }
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "DDrCalProgress.h"
 #include "DDrPartList.h"
+#include "FailingAllocationsScope.h"
 #include "MvStatusCodes.h"
 #include "TRcCalAdcMap.h"
 #include "TRcCalBinFileBufferIn.h"
@@ -227,6 +228,26 @@ TEST_F(AdcMapOnInstrument, KeptValuesPutTheMapBackWithoutTheEntriesMadeSince)
     ASSERT_EQ(0, file.Open(image).GetCode());
     EXPECT_EQ(0, map->CalLoadFrom(file.in).GetCode());
     EXPECT_NE(nullptr, map->Get(made));
+}
+
+// A calibrator whose making runs out of memory, whichever allocation
+// fails, leaves the map as it was: an empty entry left for its key would be
+// read by the map's save, its clearing and its listing.
+TEST_F(AdcMapOnInstrument, ACalibratorWhoseMakingRunsOutOfMemoryLeavesTheMapAsItWas)
+{
+    map->GetCalVal(TRcCalAdcIndex(1, 0, 0, 2, 22, 3))->RestoreADCGain(2, Rate, 140);
+    TRcCalBinFileBufferOut out;
+    ASSERT_EQ(0, map->CalSaveTo(out).GetCode());
+    const std::vector<uint8_t> before = TestCalPayload::BytesOf(out);
+    const TRcCalAdcIndex made(0, 1, 0, 4, 20, 0);
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { map->GetCalVal(made); },
+        [&](long number) {
+            TRcCalBinFileBufferOut after;
+            EXPECT_EQ(0, map->CalSaveTo(after).GetCode()) << "allocation " << number;
+            EXPECT_EQ(before, TestCalPayload::BytesOf(after)) << "allocation " << number;
+        });
+    EXPECT_GT(failures, 0);
 }
 
 TEST_F(AdcMapOnInstrument, TestCalParamReadsOneValueAndRefusesAConverterOutsideTheSlots)
