@@ -79,10 +79,16 @@ bool IS_DataArray::Allocate(int32_t samplesPerSegment, int32_t bytesPerSample, i
     }
     const std::unique_lock lock(m_tableLock);
     if (m_segmentCapacity < segmentCount) {
-        m_segmentCapacity = segmentCount;
+        // The larger tables are made before the capacity counts them: one
+        // that runs out of memory leaves the layout in force whole, where a
+        // capacity beyond the tables would send every later layout and
+        // address look-up past their end.
         const size_t entries = static_cast<size_t>(segmentCount) * static_cast<size_t>(m_slotCount);
-        m_dataAddresses.assign(entries, nullptr);
-        m_headerAddresses.assign(entries, nullptr);
+        std::vector<uint8_t*> dataAddresses(entries, nullptr);
+        std::vector<uint8_t*> headerAddresses(entries, nullptr);
+        m_dataAddresses.swap(dataAddresses);
+        m_headerAddresses.swap(headerAddresses);
+        m_segmentCapacity = segmentCount;
         std::fill(m_laidOutSegments.begin(), m_laidOutSegments.end(), 0);
     }
     uint8_t* slotStart = m_slots[static_cast<size_t>(slot)];

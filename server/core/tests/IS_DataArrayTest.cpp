@@ -1,9 +1,12 @@
 #include "DescriptorTemplate.h"
+#include "FailingAllocationsScope.h"
 #include "IS_DataArray.h"
 #include "MVP_LittleEndian.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <string>
 #include <vector>
 
 // Three slots of two segments of 4 two-byte samples, 16-byte headers.
@@ -59,6 +62,34 @@ TEST_F(IS_DataArrayTest, ALayoutThatDoesNotFitTheSlotIsRefused)
     ASSERT_TRUE(m_array.Allocate(8, 2, 1, 16, 0));
     EXPECT_EQ(m_buffer.data() + 480, m_array.Data(0, 0));
     EXPECT_EQ(nullptr, m_array.Data(1, 0));
+}
+
+// A layout of more segments than the array has laid out yet grows its
+// tables: whichever allocation of that fails, the layout in force stands
+// whole, and the layout asked for is made at the next try.
+TEST_F(IS_DataArrayTest, ALayoutThatRunsOutOfMemoryLeavesTheLayoutInForce)
+{
+    ASSERT_TRUE(m_array.Allocate(8, 2, 1, 16, 0));
+    bool laidOut = false;
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] {
+            laidOut = false;
+            laidOut = m_array.Allocate(4, 2, 2, 16, 1);
+        },
+        [&](long number) {
+            SCOPED_TRACE("allocation " + std::to_string(number));
+            EXPECT_FALSE(laidOut);
+            EXPECT_EQ(m_buffer.data() + 480, m_array.Data(0, 0));
+            EXPECT_EQ(nullptr, m_array.Data(1, 0));
+            EXPECT_EQ(m_buffer.data() + 496, m_array.SegmentHeader(0, 0));
+            EXPECT_EQ(nullptr, m_array.Data(0, 1));
+            EXPECT_EQ(nullptr, m_array.Data(1, 1));
+        });
+    EXPECT_LT(0, failures);
+    ASSERT_TRUE(m_array.Allocate(4, 2, 2, 16, 1));
+    EXPECT_EQ(m_buffer.data() + stride + 480, m_array.Data(0, 1));
+    EXPECT_EQ(m_buffer.data() + stride + 488, m_array.Data(1, 1));
+    EXPECT_EQ(m_buffer.data() + stride + 512, m_array.SegmentHeader(1, 1));
 }
 
 TEST_F(IS_DataArrayTest, CopySamplesChecksTheRangeAgainstTheDescriptor)
