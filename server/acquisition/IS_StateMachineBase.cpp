@@ -1000,6 +1000,11 @@ bool IS_StateMachineBase::ReadoutOutdated()
     if (!m_instrument.ConfigurationChanged(m_settingsCounter) && m_readoutFlag) {
         return false;
     }
+    // The change now counts as seen: until a preparation for it ends, the
+    // read-out stands outdated, or a copy of the settings (or a preparation)
+    // that runs out of memory would leave the next run on the layout of the
+    // settings before.
+    m_readoutFlag = false;
     m_instrument.SettingsAsProperty(m_configuration);
     return true;
 }

@@ -1,4 +1,5 @@
 #include "ArrayAllocationCeilingNew.h"
+#include "FailingAllocations.h"
 #include "HeldAtState.h"
 #include "HeldCalibration.h"
 #include "HeldStart.h"
@@ -1681,6 +1682,57 @@ TEST_F(IS_StateMachineMvT3Test, ACommonStartPreparedWithoutMemoryGivesTheArraysM
     ASSERT_TRUE(Finished(*machine));
     EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
     EXPECT_NE(nullptr, ChannelArray(1));
+}
+
+// A start that runs out of memory while it takes the settings the
+// read-out is to be prepared for has seen the change all the same: the next
+// run prepares for it, and the channel the change made take part publishes
+// its value.
+TEST_F(IS_StateMachineMvT3Test, AChangeSeenByAStartOutOfMemoryIsPreparedForByTheNextRun)
+{
+    ASSERT_TRUE(Calibrate(*jr596));
+    Activate({1});
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+    ASSERT_NE(nullptr, machine);
+    std::atomic<int32_t> reads{0};
+    AnswerNumberedReads(reads);
+    machine->Run(1);
+    ASSERT_TRUE(Finished(*machine));
+    ASSERT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+
+    Activate({1, 2});
+    // The first allocation after the converter started, on the machine's
+    // thread, fails: the copy of the settings.
+    std::atomic<bool> met{false};
+    MvDriverDouble::Replace<decltype(MorvnT3_acquire)>("MorvnT3_acquire", 0, [&met](ViSession handle) {
+        const ViStatus status = MvDriverDouble::Driver<decltype(MorvnT3_acquire)>("MorvnT3_acquire")(handle);
+        if (!met.exchange(true)) {
+            failing_allocations::failed = false;
+            failing_allocations::failsAlone = true;
+            failing_allocations::allocationsUntilFailure = 1;
+        }
+        return status;
+    });
+    machine->Run(1);
+    ASSERT_TRUE(Finished(*machine));
+    ASSERT_TRUE(met);
+    ASSERT_EQ(static_cast<int32_t>(IS_Status::InstantiationFailed), ErrorStatus(*machine))
+        << machine->ErrorProperty().toStdString();
+
+    machine->Run(1);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    const auto array = ChannelArray(2);
+    ASSERT_NE(nullptr, array);
+    const int32_t block = Pool()->AcquireForRead(false);
+    ASSERT_LE(0, block);
+    uint8_t* const data = array->Data(0, block);
+    double value = -1.0;
+    if (data != nullptr) {
+        std::memcpy(&value, data, sizeof value);
+    }
+    EXPECT_EQ(1.0 + 100.0 * reads, value);
+    Pool()->ReleaseRead(block, false);
 }
 
 TEST_F(IS_StateMachineMvT3Test, APoolStoppedUnderTheCommonStartIsPreparedAgain)
