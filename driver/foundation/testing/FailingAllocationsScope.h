@@ -1,8 +1,10 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <execinfo.h>
 
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -18,6 +20,10 @@ inline thread_local bool failed = false;
 inline thread_local bool failsAlone = false;
 // The largest allocation served on this thread; a larger one fails.
 inline thread_local std::size_t ceiling = std::numeric_limits<std::size_t>::max();
+// A part of the file name of a shared object (a driver library, a
+// stand-in) whose own allocations an armed failure leaves uncounted on this
+// thread, so that it counts those of the code under test alone.
+inline thread_local const char* uncountedObject = nullptr;
 
 using New = void* (*)(std::size_t);
 
@@ -56,13 +62,31 @@ inline New Next(const char* symbol)
     return reinterpret_cast<New>(dlsym(RTLD_NEXT, symbol));
 }
 
+// Whether the allocation is made inside the uncounted shared object: a
+// caller near the allocation lies in it.
+inline bool FromUncountedObject()
+{
+    constexpr int Depth = 24;
+    void* frames[Depth];
+    const int depth = backtrace(frames, Depth);
+    for (int frame = 2; frame < depth; ++frame) {
+        Dl_info object = {};
+        if (dladdr(frames[frame], &object) != 0 && object.dli_fname != nullptr &&
+            std::strstr(object.dli_fname, uncountedObject) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
 inline void* Allocate(std::size_t size, New next)
 {
     if (size > ceiling) {
         failed = true;
         throw std::bad_alloc();
     }
-    if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) {
+    if (allocationsUntilFailure > 0 && (uncountedObject == nullptr || !FromUncountedObject()) &&
+        --allocationsUntilFailure == 0) {
         allocationsUntilFailure = failsAlone ? 0 : 1;
         failed = true;
         throw std::bad_alloc();

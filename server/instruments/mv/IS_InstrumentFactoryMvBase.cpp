@@ -18,6 +18,7 @@
 
 #include <QObject>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -129,7 +130,10 @@ int32_t IS_InstrumentFactoryMvBase::Detect(IS_InstrumentList& list)
         return status;
     }
     const QByteArray options = QStringLiteral("DMA=%1,cal=0").arg(m_dmaEnabled != 0 ? 1 : 0).toLatin1();
+    // Room for every handle to close is made before the first open: a
+    // handle kept for closing must not need memory that may have run out.
     std::vector<uint32_t> refused;
+    refused.reserve(static_cast<size_t>(std::max(count, 0)));
     for (int32_t index = 0; index < count; ++index) {
         ViInt32 deviceType = 0;
         Morvn_getDevTypeByIndex(index, &deviceType);
@@ -193,6 +197,15 @@ void IS_InstrumentFactoryMvBase::DetectIndex(IS_InstrumentList& list, int32_t in
                      QString::number(identity.SerialNumber()), optionText, identity.Eeprom(),
                      QString::number(identity.CpldVersion())));
     } catch (const std::exception&) {
+        // Cut short before an instrument owned the handle (the identity read
+        // from it, the instrument's own allocation), the detection left it
+        // open with nothing to close it, and the next detection found the
+        // instrument once more. It is closed once the detection ends, as a
+        // refused one is; an instrument made far enough closed it itself.
+        ViInt32 deviceType = 0;
+        if (IS_FindById(list, handle) == nullptr && Morvn_getDevType(handle, &deviceType) == VI_SUCCESS) {
+            refused.push_back(handle);
+        }
         Emitter()->Error(failed);
     }
 }

@@ -1,4 +1,5 @@
 #include "DeepMissingFile.h"
+#include "FailingAllocations.h"
 #include "IS_Definitions.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <new>
 #include <string>
 
 namespace {
@@ -37,6 +39,9 @@ public:
         const int32_t status = QuickFactory<IS_InstrumentFactoryMvD1>::OpenInstrument(resource, identityQuery,
                                                                                       reset, options, handle);
         const bool refused = failedResource.isEmpty() || failedResource == QLatin1String(resource);
+        if (opened) {
+            opened();
+        }
         return openStatus != 0 && refused ? openStatus : status;
     }
     std::unique_ptr<IS_InstrumentBase> CreateInstrument(std::unique_ptr<IS_IdentityBase> identity) override
@@ -52,6 +57,8 @@ public:
     // When set, only the open of this resource gets the open status.
     QString failedResource;
     std::function<std::unique_ptr<IS_InstrumentBase>(std::unique_ptr<IS_IdentityBase>)> make;
+    // Runs once the driver answered an open.
+    std::function<void()> opened;
 };
 
 IS_InstrumentDefinition Definition(const char* model, int32_t modules = 1, const QStringList& options = {})
@@ -300,6 +307,50 @@ TEST_F(IS_InstrumentFactoryMvTest, AnInstrumentThatCannotBeMadeIsReportedAndSkip
     factory.make = [](std::unique_ptr<IS_IdentityBase>) { return std::unique_ptr<IS_InstrumentBase>(); };
     factory.Detect(list);
     EXPECT_EQ(0, list.Size());
+}
+
+// A detection cut short by memory running out once it opened an
+// instrument, before an instrument owns the handle (the identity read from
+// it, the instrument's own allocation), closes the handle: left open, the
+// instrument stayed defined with nothing to close it, and the next
+// detection found it as one more instrument.
+TEST_F(IS_InstrumentFactoryMvTest, ADetectionOutOfMemoryBeforeTheInstrumentOwnsItsHandleClosesIt)
+{
+    ProbeFactory factory;
+    factory.make = [](std::unique_ptr<IS_IdentityBase>) -> std::unique_ptr<IS_InstrumentBase> {
+        throw std::bad_alloc();
+    };
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        uint32_t handle = 0;
+        ASSERT_EQ(0, factory.CreateSimulatedModule(Definition("KX823"), &handle));
+        // Counted from the open on, the driver's own allocations left out:
+        // its search before the open, and its calls after, are not the
+        // server's.
+        factory.opened = [number] {
+            failing_allocations::failed = false;
+            failing_allocations::failsAlone = true;
+            failing_allocations::uncountedObject = "libMvDrv4.so";
+            failing_allocations::allocationsUntilFailure = number;
+        };
+        factory.Detect(list);
+        failing_allocations::allocationsUntilFailure = 0;
+        failing_allocations::uncountedObject = nullptr;
+        factory.opened = nullptr;
+        const bool reached = failing_allocations::failed;
+        EXPECT_EQ(0, list.Size());
+        ViInt32 defined = -1;
+        Morvn_getNbrInstruments(&defined);
+        ASSERT_EQ(0, defined) << "the handle of the instrument not made stayed open";
+        if (!reached) {
+            break;
+        }
+    }
+    factory.make = nullptr;
+    uint32_t handle = 0;
+    ASSERT_EQ(0, factory.CreateSimulatedModule(Definition("KX823"), &handle));
+    factory.Detect(list);
+    EXPECT_EQ(1, list.Size());
 }
 
 TEST_F(IS_InstrumentFactoryMvTest, DriverMessagesLoseTheirSeverityAndModelListsComeByDeviceType)
