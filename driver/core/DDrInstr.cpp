@@ -156,6 +156,7 @@ DDrStatus DDrInstr::Create(const DDrBoards& boards, DDrBoard* master, const DDrB
     m_calProgress.AddAttribute(m_attrList);
     m_attrList.InstallCoertionSetup(this);
     m_attrList.Lock();
+    m_made = true;
     return status;
 }
 
@@ -168,7 +169,9 @@ DDrStatus DDrInstr::Remake(std::function<DDrStatus()> remake)
 DDrStatus DDrInstr::RunRemake()
 {
     const DDrStatus status = m_remake();
-    m_remake = nullptr;
+    if (m_made) {
+        m_remake = nullptr;
+    }
     return status;
 }
 
@@ -247,6 +250,7 @@ DDrStatus DDrInstr::Clean()
         }
     }
     m_ready = false;
+    m_made = false;
     m_attrList.Unlock();
     m_calProgress.RemoveAttribute(m_attrList);
     m_attrList.RemoveAttribute(&m_versionKernelDriver);

@@ -100,11 +100,15 @@ public:
     DDrStatus Clean();
     // A reset's clean, resets of its modules and creation on them again,
     // noted before it runs them: an exception that ends them before the
-    // creation is over (an allocation that fails) leaves the instrument
-    // cleaned and the remake noted, and the next initialisation runs it
-    // first, as the reset would have done. A reset ended before its clean
-    // left the instrument whole and ready, and runs nothing again.
+    // creation is over (an allocation that fails), or a creation refused,
+    // leaves the instrument cleaned and the remake noted, and the next
+    // initialisation runs it first, as the reset would have done. A reset
+    // ended before its clean left the instrument whole and ready, and runs
+    // nothing again.
     DDrStatus Remake(std::function<DDrStatus()> remake);
+    // A remake is noted that has not made the instrument yet: it has no
+    // setups to initialise.
+    bool IsRemakePending() const { return static_cast<bool>(m_remake); }
     // The modules of an instrument the registry files are held from then on,
     // until the registry deletes it: a reset, which cleans the instrument
     // and makes it again, keeps them.
@@ -169,6 +173,8 @@ private:
     DDrBoards m_heldBoards;
     // The remake of a reset, until its creation is over.
     std::function<DDrStatus()> m_remake;
+    // Made by a creation that was not refused, until the next clean.
+    bool m_made = false;
     DDrStatus RunRemake();
     // The initialisation of an instrument made on its modules.
     DDrStatus InitMade(const DDrInstrOptions& options, bool reset);

@@ -449,6 +449,9 @@ DDrStatus TRcInstr::ResetAndReinit(bool flag)
         made.KeepWorse(Create(boards, master, DDrBoard::Visibility{}, true));
         return made;
     });
+    if (IsRemakePending()) {
+        return status;
+    }
     const DDrInstrOptions& options = GetOptions();
     status.KeepWorse(Init(options, true));
     if (options.m_calibrateAtOpen) {

@@ -303,6 +303,9 @@ DDrStatus DTmInstrTDC::ResetAndReinit(bool flag)
         made.KeepWorse(Create(DDrBoards{board}, board, DDrBoard::Visibility{}, true));
         return made;
     });
+    if (IsRemakePending()) {
+        return status;
+    }
     const DDrInstrOptions options = GetOptions();
     status.KeepWorse(Init(options, true));
     if (options.m_calibrateAtOpen) {

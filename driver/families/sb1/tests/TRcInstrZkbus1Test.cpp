@@ -6,6 +6,7 @@
 
 #include "DDrIOInterface.h"
 #include "DDrInstrList.h"
+#include "DDrInstrOptions.h"
 #include "DDrManager.h"
 #include "MvStatusCodes.h"
 #include "TRcBoard.h"
@@ -225,6 +226,28 @@ TEST_F(TRcInstrZkbus1Test, ARefusedSingleInstrumentLeavesItsModuleFree)
         EXPECT_EQ(DDrBoard::InUse, boards[0]->GetStatus());
         EXPECT_EQ(0, list.DestroyInstr(instrument).GetCode());
     }
+}
+
+// A reset whose instrument refuses to be made again reports the refusal and
+// initialises nothing of the instrument it left without setups; the next
+// initialisation (as an open of its module runs), nothing refusing, makes it
+// again whole.
+TEST_F(TRcInstrZkbus1Test, AResetRefusedAtTheMakingIsReportedAndTheNextInitialisationMakesItAgain)
+{
+    Zkbus1Instr* const instrument = OpenSingle();
+    ASSERT_NE(nullptr, instrument);
+    DDrBoard* const board = instrument->GetMasterP();
+    Zkbus1Instr::withoutBoardConf = true;
+    EXPECT_EQ(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID, instrument->ResetAndReinit(false).GetCode());
+    EXPECT_FALSE(instrument->IsReady());
+    Zkbus1Instr::withoutBoardConf = false;
+    const DDrInstrOptions options = instrument->GetOptions();
+    EXPECT_EQ(0, instrument->Init(options, false).GetCode());
+    EXPECT_TRUE(instrument->IsReady());
+    EXPECT_NE(nullptr, instrument->GetSetupP(TRcInstr::SetupUser));
+    EXPECT_NE(nullptr, board->GetHW_Control());
+    EXPECT_EQ(DDrBoard::InUse, board->GetStatus());
+    EXPECT_EQ(0, DDrMgr()->Close(instrument->GetId().GetId()).GetCode());
 }
 
 TEST_F(TRcInstrZkbus1Test, ARefusedChainLeavesItsModulesFree)
