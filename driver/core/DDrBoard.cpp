@@ -156,20 +156,19 @@ DDrStatus DDrBoard::Create(UTlAttrList& list, UTlLogFile& logFile, DDrCalProgres
         m_hwControl =
             std::make_unique<HW_Control>(m_device, static_cast<int32_t>(m_boardId.GetValue()), &list);
         status.KeepWorse(Create_Child(logFile, progress, role, visibility, value1, value2));
-        if (status.GetSeverity() == 3) {
-            // The parts the family made before the critical failure are
-            // built on the register set: left in place, a later restore or
-            // clean would reach it freed. They go first, as in Clean.
-            status.KeepWorse(Clean_Child());
-            m_parts.clear();
-            m_hwControl.reset();
-        }
     } catch (...) {
         m_status = Created;
         Clean();
         throw;
     }
     m_status = Created;
+    if (status.GetSeverity() == 3) {
+        // A refused board is not made: cleaned whole, as one that ran out of
+        // memory is, it reads as never created. Left created without its
+        // register set, the next creation would answer success over no
+        // parts, and the caller's clean would clean the family's part again.
+        status.KeepWorse(Clean());
+    }
     return status;
 }
 
@@ -248,6 +247,11 @@ DDrStatus DDrBoard::ResetAndReinit(bool rereadDescriptor)
     if (list != nullptr && m_logFile != nullptr && m_progress != nullptr) {
         status.KeepWorse(Create(*list, *m_logFile, *m_progress, role, m_boardId.GetValue(), m_visibility,
                                 m_value1, m_value2));
+        // Refused, the board is not made: initialised, it would hold its
+        // device open with nothing to clean that closes it.
+        if (m_status == NotCreated) {
+            return status;
+        }
     }
     status.KeepWorse(Init(m_options, true));
     return status;

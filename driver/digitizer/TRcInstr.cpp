@@ -292,9 +292,8 @@ DDrStatus TRcInstr::Create_Child(const DDrBoards& boards, DDrBoard* masterBoard,
         status.KeepWorse(board->Create(GetAttrList(), GetCalLogFile(), GetCalProgress(), role,
                                        static_cast<uint32_t>(j), visibility, firstChannel, firstTrigger));
         if (status.GetSeverity() > 2) {
-            // A module that refused stays created, pointing into this
-            // instrument, which never counts it among its modules.
-            board->Clean();
+            // A module that refused cleaned itself: this instrument never
+            // counts it among its modules.
             return status;
         }
         // Counted first: a module whose channels could not all be listed is

@@ -28,7 +28,7 @@ DDrStatus TestBoard::Create_Child(UTlLogFile& /*logFile*/, DDrCalProgress& /*pro
 {
     ++m_createCount;
     m_lastCreation = {role, visibility.m_flag, value1, value2};
-    return DDrStatus();
+    return m_createStatus;
 }
 
 DDrStatus TestBoard::Init_Child(bool flag)

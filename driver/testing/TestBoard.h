@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DDrBoard.h"
+#include "DDrStatus.h"
 
 // A board of a test family: modules on one bus number are cabled together on
 // the synchronisation bus of the family's type.
@@ -26,6 +27,8 @@ public:
         int32_t value2 = 0;
     };
 
+    // What the family's creation answers from now on.
+    void SetCreateStatus(const DDrStatus& status) { m_createStatus = status; }
     int32_t GetInitCount() const { return m_initCount; }
     bool GetLastInitFlag() const { return m_lastInitFlag; }
     int32_t GetCreateCount() const { return m_createCount; }
@@ -39,4 +42,5 @@ private:
     int32_t m_createCount = 0;
     int32_t m_cleanCount = 0;
     Creation m_lastCreation;
+    DDrStatus m_createStatus;
 };

@@ -242,6 +242,50 @@ TEST_F(BoardBase, ResetAndReinitMakesTheBoardAgainAsBefore)
     }
 }
 
+// A board whose family refuses it, at its first creation or at the creation
+// of a reset, is not made: its family part is cleaned once, it holds no
+// register set, its attributes and its descriptor are given back, the
+// caller's clean asks the family for nothing more, and the next creation
+// asks the family again instead of answering success over no parts.
+TEST_F(BoardBase, ABoardItsFamilyRefusesIsLeftAsNeverCreated)
+{
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "refused at a reset" : "refused at the first creation");
+        const std::unique_ptr<TestDevice> device = MakeDevice(79);
+        TestBoard board(*device, m_ini, m_geoMap, 1);
+        const auto create = [&] {
+            return board.Create(m_list, m_log, m_progress, DDrBoard::RoleMaster, 0, {}, 1, -1);
+        };
+        if (reset) {
+            ASSERT_EQ(0, create().GetCode());
+        }
+        const int32_t cleansBefore = board.GetCleanCount();
+        board.SetCreateStatus(MORVANE_ERROR_UNSUPPORTED_DEVICE);
+        const DDrStatus refused = reset ? board.ResetAndReinit(false) : create();
+        EXPECT_EQ(MORVANE_ERROR_UNSUPPORTED_DEVICE, refused.GetCode());
+        const int32_t cleansAfter = reset ? cleansBefore + 2 : cleansBefore + 1;
+        EXPECT_EQ(cleansAfter, board.GetCleanCount());
+        EXPECT_EQ(DDrBoard::NotCreated, board.GetStatus());
+        EXPECT_EQ(nullptr, board.GetHW_Control());
+        EXPECT_FALSE(board.GetDesc().IsLocked());
+        EXPECT_FALSE(device->IsOpen());
+        EXPECT_FALSE(HasAlias("SERIALNB"));
+        EXPECT_FALSE(HasAlias("ZKBUS_0_ISMASTER"));
+
+        EXPECT_EQ(0, board.Clean().GetCode());
+        EXPECT_EQ(cleansAfter, board.GetCleanCount());
+
+        const int32_t creationsBefore = board.GetCreateCount();
+        EXPECT_EQ(MORVANE_ERROR_UNSUPPORTED_DEVICE, create().GetCode());
+        EXPECT_EQ(creationsBefore + 1, board.GetCreateCount());
+        board.SetCreateStatus(DDrStatus());
+        ASSERT_EQ(0, create().GetCode());
+        EXPECT_NE(nullptr, board.GetHW_Control());
+        EXPECT_TRUE(HasAlias("ZKBUS_0_ISMASTER"));
+        EXPECT_EQ(0, board.Clean().GetCode());
+    }
+}
+
 TEST_F(BoardBase, PowerOffReturnsTheDeviceStatusAndOnRereadsIdentity)
 {
     const std::unique_ptr<TestDevice> device = MakeDevice(8);

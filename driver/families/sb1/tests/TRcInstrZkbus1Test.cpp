@@ -228,26 +228,35 @@ TEST_F(TRcInstrZkbus1Test, ARefusedSingleInstrumentLeavesItsModuleFree)
     }
 }
 
-// A reset whose instrument refuses to be made again reports the refusal and
-// initialises nothing of the instrument it left without setups; the next
-// initialisation (as an open of its module runs), nothing refusing, makes it
-// again whole.
+// A reset whose instrument or module refuses to be made again reports the
+// refusal and initialises nothing of the instrument it left unmade: a
+// refused module holds no register set, is not in use and leaves its device
+// closed. The next initialisation (as an open of its module runs), nothing
+// refusing, makes the instrument again whole.
 TEST_F(TRcInstrZkbus1Test, AResetRefusedAtTheMakingIsReportedAndTheNextInitialisationMakesItAgain)
 {
-    Zkbus1Instr* const instrument = OpenSingle();
-    ASSERT_NE(nullptr, instrument);
-    DDrBoard* const board = instrument->GetMasterP();
-    Zkbus1Instr::withoutBoardConf = true;
-    EXPECT_EQ(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID, instrument->ResetAndReinit(false).GetCode());
-    EXPECT_FALSE(instrument->IsReady());
-    Zkbus1Instr::withoutBoardConf = false;
-    const DDrInstrOptions options = instrument->GetOptions();
-    EXPECT_EQ(0, instrument->Init(options, false).GetCode());
-    EXPECT_TRUE(instrument->IsReady());
-    EXPECT_NE(nullptr, instrument->GetSetupP(TRcInstr::SetupUser));
-    EXPECT_NE(nullptr, board->GetHW_Control());
-    EXPECT_EQ(DDrBoard::InUse, board->GetStatus());
-    EXPECT_EQ(0, DDrMgr()->Close(instrument->GetId().GetId()).GetCode());
+    for (const Refusal& refusal : Refusals) {
+        SCOPED_TRACE(refusal.name);
+        Zkbus1Instr* const instrument = OpenSingle();
+        ASSERT_NE(nullptr, instrument);
+        DDrBoard* const board = instrument->GetMasterP();
+        *refusal.flag = true;
+        EXPECT_EQ(refusal.code, instrument->ResetAndReinit(false).GetCode());
+        EXPECT_FALSE(instrument->IsReady());
+        if (refusal.flag == &TestKX823Board::refuseCreation) {
+            EXPECT_EQ(DDrBoard::NotCreated, board->GetStatus());
+            EXPECT_EQ(nullptr, board->GetHW_Control());
+            EXPECT_FALSE(board->IsDeviceOpen());
+        }
+        *refusal.flag = false;
+        const DDrInstrOptions options = instrument->GetOptions();
+        EXPECT_EQ(0, instrument->Init(options, false).GetCode());
+        EXPECT_TRUE(instrument->IsReady());
+        EXPECT_NE(nullptr, instrument->GetSetupP(TRcInstr::SetupUser));
+        EXPECT_NE(nullptr, board->GetHW_Control());
+        EXPECT_EQ(DDrBoard::InUse, board->GetStatus());
+        EXPECT_EQ(0, DDrMgr()->Close(instrument->GetId().GetId()).GetCode());
+    }
 }
 
 TEST_F(TRcInstrZkbus1Test, ARefusedChainLeavesItsModulesFree)
