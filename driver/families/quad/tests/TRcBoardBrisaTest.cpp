@@ -4,6 +4,7 @@
 #include "TRcDescBrisa.h"
 #include "TRcInstrSetup.h"
 #include "TestBrisaBoardRig.h"
+#include "TestCleanWithoutMemory.h"
 #include "TestMorvnCalibration.h"
 #include "MvStatusCodes.h"
 #include "DDrLogicDevId.h"
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -296,19 +298,10 @@ TEST_F(BrisaBoardTest, ACleanThatFindsNoMemoryToPowerDownGivesThePartsBack)
     // The setup and the configuration reach into the board's parts.
     rig.setup.reset();
     rig.conf.reset();
-    bool thrown = false;
-    DDrStatus cleaned;
-    {
-        const failing_allocations::FailingAllocations failing(1);
-        try {
-            cleaned = Board().Clean();
-        } catch (const std::bad_alloc&) {
-            thrown = true;
-        }
-        EXPECT_TRUE(failing_allocations::failed);
-    }
-    EXPECT_FALSE(thrown);
-    EXPECT_EQ(cleaned.GetCode(), MORVANE_ERROR_OUT_OF_MEMORY);
+    const std::optional<DDrStatus> cleaned = TestCleanWithoutMemory(Board());
+    EXPECT_TRUE(failing_allocations::failed);
+    ASSERT_TRUE(cleaned.has_value());
+    EXPECT_EQ(cleaned->GetCode(), MORVANE_ERROR_OUT_OF_MEMORY);
     EXPECT_EQ(Board().GetStatus(), DDrBoard::NotCreated);
     EXPECT_EQ(Board().GetTor(), nullptr);
     EXPECT_EQ(Board().GetTimebaseBrisa(), nullptr);

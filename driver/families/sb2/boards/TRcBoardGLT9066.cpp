@@ -86,6 +86,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <iterator>
 
@@ -420,8 +421,16 @@ DDrStatus TRcBoardGLT9066::Clean_Child()
     m_commFpga = nullptr;
     m_genFpga.reset();
     if (m_timebase) {
-        m_timebase->SetPowerBit(0);
-        HW_KeepLargerCode(status, GetHW_Control()->Load("PowerOff"));
+        // The power-down builds a list: one that finds no memory (a creation
+        // that ran out of memory cleans the board while every allocation
+        // fails) must not keep the parts, whose attributes are in the
+        // instrument's list, which goes before the board.
+        try {
+            m_timebase->SetPowerBit(0);
+            HW_KeepLargerCode(status, GetHW_Control()->Load("PowerOff"));
+        } catch (const std::bad_alloc&) {
+            status.KeepWorse(MORVANE_ERROR_OUT_OF_MEMORY);
+        }
     }
     m_pciReader.reset();
     m_eeprom.reset();

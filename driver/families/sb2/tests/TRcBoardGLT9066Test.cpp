@@ -41,6 +41,7 @@
 #include "TRcMezzIOSetup.h"
 #include "TRcQW1066LookUpTable.h"
 #include "TRcTimebaseCntrlLikeGLT.h"
+#include "TestCleanWithoutMemory.h"
 #include "TestDeviceClosedAfterFailures.h"
 #include "TestGlt9066Module.h"
 #include "TestSafetyKey.h"
@@ -349,6 +350,30 @@ TEST(TRcBoardGLT9066Composition, CountsPastThePartsAreRefused)
     EXPECT_EQ(rig.board->GetChannelCntrl(0), nullptr);
     EXPECT_EQ(rig.board->GetDigCntrl(0), nullptr);
     EXPECT_EQ(rig.board->GetSupportCntrl(), nullptr);
+}
+
+// A clean while every allocation fails, as a creation that ran out of
+// memory once its timebase was made cleans its board, gives the parts back
+// although the power-down finds no memory for its list: left in place, they
+// kept their attributes in the instrument's list, which goes before the
+// board, and the board read as created, so its next creation answered
+// success at once.
+TEST(TRcBoardGLT9066Composition, ACleanThatFindsNoMemoryToPowerDownGivesThePartsBack)
+{
+    Glt9066Rig rig("FRT9566");
+    ASSERT_LT(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    ASSERT_NE(nullptr, rig.board->GetTimebaseCntrl());
+    // The setup and the configuration reach into the board's parts.
+    rig.setup.reset();
+    rig.conf.reset();
+    const std::optional<DDrStatus> cleaned = TestCleanWithoutMemory(*rig.board);
+    EXPECT_TRUE(failing_allocations::failed);
+    ASSERT_TRUE(cleaned.has_value());
+    EXPECT_EQ(MORVANE_ERROR_OUT_OF_MEMORY, cleaned->GetCode());
+    EXPECT_EQ(DDrBoard::NotCreated, rig.board->GetStatus());
+    EXPECT_EQ(nullptr, rig.board->GetTimebaseCntrl());
+    EXPECT_EQ(nullptr, rig.board->GetChannelCntrl(0));
+    EXPECT_EQ(nullptr, rig.board->GetSupportCntrl());
 }
 
 // No ADC per channel and a single channel (half count 0) count as 1: the
