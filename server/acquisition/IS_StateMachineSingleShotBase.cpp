@@ -33,6 +33,8 @@
 #include <climits>
 #include <cstddef>
 #include <fstream>
+#include <mutex>
+#include <new>
 #include <sstream>
 #include <vector>
 
@@ -116,8 +118,10 @@ Z_String ToZString(const QString& text)
 std::mutex& IS_SingleShotFileMutex()
 {
     // Never destroyed: machines of instruments that outlive statics may
-    // still close their files.
-    static std::mutex* const mutex = new std::mutex;
+    // still close their files. Made in place, without an allocation: its
+    // first use may be a machine's destructor while memory has run out.
+    alignas(std::mutex) static unsigned char storage[sizeof(std::mutex)];
+    static std::mutex* const mutex = new (storage) std::mutex;
     return *mutex;
 }
 

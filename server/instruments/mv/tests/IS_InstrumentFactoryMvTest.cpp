@@ -17,9 +17,12 @@
 #include "Z_Exception.h"
 
 #include <array>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -436,4 +439,21 @@ TEST_F(IS_InstrumentFactoryMvTest, ALaterDetectionKeepsTheChainsTheListHolds)
     EXPECT_EQ(VI_SUCCESS, Morvn_getNbrChannels(chain, &chainChannels));
     EXPECT_EQ(VI_SUCCESS, Morvn_getNbrChannels(handle, &singleChannels));
     EXPECT_EQ(2 * singleChannels, chainChannels);
+}
+
+// The first instrument of a process deleted while memory has run out: its
+// single-shot machine takes the lock of the single shots' files for the
+// first time there, and the deletion goes on. In a process of its own, where
+// no machine took the lock yet.
+TEST_F(IS_InstrumentFactoryMvTest, TheFirstInstrumentDeletedWhileMemoryRunsOutGoesWhole)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto scenario = [this] {
+        ASSERT_NE(nullptr, Open("KX823"));
+        std::vector<std::unique_ptr<IS_InstrumentBase>> taken = list.TakeAll();
+        const failing_allocations::FailingAllocations failing(1, true);
+        taken.clear();
+        std::_Exit(failing_allocations::failed ? 0 : 1);
+    };
+    EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }
