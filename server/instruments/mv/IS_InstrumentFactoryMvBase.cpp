@@ -1,6 +1,7 @@
 #include "IS_InstrumentFactoryMvBase.h"
 
 #include "IS_Definitions.h"
+#include "IS_DriverClosesOwed.h"
 #include "IS_DriverErrorMessage.h"
 #include "IS_IdentityMv.h"
 #include "IS_InstrumentBase.h"
@@ -120,6 +121,9 @@ int32_t IS_InstrumentFactoryMvBase::AcceptedDeviceType() const
 
 int32_t IS_InstrumentFactoryMvBase::Detect(IS_InstrumentList& list)
 {
+    // An instrument whose close found no memory is still the driver's: it
+    // goes before the driver counts its instruments.
+    IS_DriverClosesOwed::CloseAgain();
     int32_t count = 0;
     // The driver's automatic definition takes every multi-module instrument
     // down and defines it again under a handle of its own: a chain the list

@@ -1,6 +1,7 @@
 #include "IS_InstrumentMvBase.h"
 
 #include "IS_ChannelInfo.h"
+#include "IS_DriverClosesOwed.h"
 #include "IS_IdentityMv.h"
 #include "IS_ReportError.h"
 #include "IS_StateMachineBase.h"
@@ -38,7 +39,7 @@ IS_InstrumentMvBase::IS_InstrumentMvBase(std::unique_ptr<IS_IdentityBase> identi
 
 IS_InstrumentMvBase::~IS_InstrumentMvBase()
 {
-    IS_ReportError(QStringLiteral("Morvn_close"), Morvn_close(Handle()), __FILE__, __LINE__);
+    IS_ReportError(QStringLiteral("Morvn_close"), IS_DriverClosesOwed::Close(Handle()), __FILE__, __LINE__);
     m_slaves.clear();
 }
 

@@ -8,6 +8,7 @@
 #include "IS_InstrumentFactoryMvG4.h"
 #include "IS_InstrumentFactoryMvT3.h"
 #include "IS_InstrumentMvD1.h"
+#include "IS_InstrumentServer.h"
 #include "IS_ServerHooks.h"
 #include "MV_StatusEmitter.h"
 #include "MvDrvGeneric.h"
@@ -456,4 +457,42 @@ TEST_F(IS_InstrumentFactoryMvTest, TheFirstInstrumentDeletedWhileMemoryRunsOutGo
         std::_Exit(failing_allocations::failed ? 0 : 1);
     };
     EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
+}
+
+// The server's instruments go while memory runs short, as a start clears
+// them: a driver close that finds no memory leaves its module open, and the
+// next detection would list that module beside the one declared again.
+// Whichever allocation fails, the next start lists each instrument once and
+// the driver holds no module more.
+TEST_F(IS_InstrumentFactoryMvTest, AnInstrumentWhoseCloseRanOutOfMemoryIsNotListedTwiceByTheNextStart)
+{
+    InstallQuickFactories();
+    ASSERT_TRUE(
+        WriteSimulationFile("[IS_Simulation=[n=3][instr1=\"KX823\"][instr2=\"KX823\"][instr3=\"JR596\"]]"));
+    StoreOption(QStringLiteral("StartUp/SimulationMode"), 1);
+    IS_InstrumentServer* server = IS_InstrumentServer::instance();
+    const auto names = [server] {
+        QStringList found;
+        for (int32_t id = 0; id < server->NbrInstruments(IS_Definitions::AllClasses); ++id) {
+            found.append(QString::fromLatin1(server->InstrumentAt(id)->Identity().Name().Data()));
+        }
+        return found;
+    };
+    const auto driverModules = [] {
+        ViInt32 count = 0;
+        Morvn_getNbrInstruments(&count);
+        return count;
+    };
+    const QStringList expected{QStringLiteral("KX823"), QStringLiteral("KX823_1"), QStringLiteral("JR596")};
+    server->Start(false);
+    ASSERT_EQ(expected, names());
+    ASSERT_EQ(3, driverModules());
+    const long failures =
+        failing_allocations::EachAllocationFailing([server] { server->ClearInstruments(); },
+                                                   [&](long number) {
+                                                       server->Start(false);
+                                                       EXPECT_EQ(expected, names()) << number;
+                                                       EXPECT_EQ(3, driverModules()) << number;
+                                                   });
+    EXPECT_LT(0, failures);
 }
