@@ -185,7 +185,10 @@ void MV_StatusCollector::slot_log(const QString& text)
     const QMutexLocker lock(&m_mutex);
     // A log that did not open takes no line: the stream would keep them all.
     if (m_logStream != nullptr && m_logFile->isOpen()) {
-        *m_logStream << text << '\n';
+        // In one piece with its line feed: a text longer than the stream's
+        // buffer goes out as it comes, and another program appending to the
+        // same log would put its lines between the text and its line feed.
+        *m_logStream << text + QLatin1Char('\n');
         m_logStream->flush();
         // The stream writes nothing more after a failed write (a full disk)
         // and keeps every later line in memory instead; the file keeps what

@@ -12,14 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <new>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -235,6 +240,66 @@ TEST(MV_StatusCollector, TwoCollectorsOnOneLogKeepEachOthersLinesWhole)
             expected.prepend(QStringLiteral("I a line of the program that started first\tEarlier"));
         }
         EXPECT_EQ(Plain(file), expected);
+    }
+}
+
+namespace {
+
+// While armed, the first write into the armed file (known by its device
+// and inode) lets the other program write meanwhile, just after it.
+std::atomic<ino_t> armedLog{0};
+dev_t armedDevice = 0;
+std::function<void()> armedMeanwhile;
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) ssize_t write(int descriptor, const void* buffer,
+                                                                size_t size)
+{
+    using Write = ssize_t (*)(int, const void*, size_t);
+    static const auto next = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
+    const ssize_t written = next(descriptor, buffer, size);
+    struct stat file
+    {
+    };
+    if (armedLog.load() != 0 && ::fstat(descriptor, &file) == 0 && file.st_ino == armedLog.load() &&
+        file.st_dev == armedDevice) {
+        // Disarmed first: the other program's own writes come here too.
+        armedLog = 0;
+        std::exchange(armedMeanwhile, nullptr)();
+    }
+    return written;
+}
+
+// Another program appending to the same log writes its lines between any
+// two writes of this one: a line longer than the text stream's buffer
+// (a long reply or setup logged whole) must still reach the file in one
+// piece with its line feed, or a reader of lines takes the two programs'
+// lines for one.
+TEST(MV_StatusCollector, ALongLineStaysWholeBesideAnotherProgramsLines)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("shared.MvLog"));
+    MV_StatusCollector earlier(QStringLiteral("Earlier"));
+    earlier.OpenLogFile(path, false);
+    MV_StatusCollector later(QStringLiteral("Later"));
+    later.OpenLogFile(path, true);
+    for (const qsizetype length : {qsizetype{100}, qsizetype{16384}, qsizetype{70000}}) {
+        SCOPED_TRACE(length);
+        QFile::resize(path, 0);
+        const QString text(length, QChar(0x00e9));
+        struct stat log
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &log), 0);
+        armedMeanwhile = [&later] { later.Log(QStringLiteral("meanwhile")); };
+        armedDevice = log.st_dev;
+        armedLog = log.st_ino;
+        earlier.Log(text);
+        ASSERT_EQ(armedLog.load(), 0u) << "the line never reached the file";
+        EXPECT_EQ(Plain(FileLines(path)),
+                  (QStringList{QStringLiteral("I ") + text + QStringLiteral("\tEarlier"),
+                               QStringLiteral("I meanwhile\tLater")}));
     }
 }
 
