@@ -8,20 +8,22 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr uint32_t FormerContentPiece = 1u << 16;
-// Only a file left behind by a dead process of the same number can hold a
-// temporary name; a few further numbers get past it.
+// Only a file left behind by a dead process can hold a temporary name; a
+// few further names get past it.
 constexpr int TemporaryNameAttempts = 16;
 // Those of a file the C library's fopen makes, before the process's
 // file-creation mask.
@@ -31,10 +33,28 @@ constexpr int SymbolicLinkHops = 40;
 
 std::atomic<uint32_t> s_temporaryNumber{0};
 
+// A program killed in the middle of a save leaves its temporary file
+// behind, and a later one may run under the same process number (a
+// container starts its programs under the same numbers every time) and
+// count its saves as the killed one did: the names also take a part drawn
+// at random, which no such program drew before.
+uint32_t DrawnPart()
+{
+    uint32_t drawn = 0;
+    if (::getrandom(&drawn, sizeof drawn, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof drawn)) {
+        return drawn;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<uint32_t>(now.tv_nsec) ^ static_cast<uint32_t>(now.tv_sec);
+}
+
 std::string TemporaryName(const std::string& target)
 {
-    const std::string suffix =
-        "." + std::to_string(::getpid()) + "." + std::to_string(s_temporaryNumber.fetch_add(1)) + ".tmp";
+    char drawn[9];
+    std::snprintf(drawn, sizeof drawn, "%08x", DrawnPart());
+    const std::string suffix = "." + std::to_string(::getpid()) + "." +
+                               std::to_string(s_temporaryNumber.fetch_add(1)) + "." + drawn + ".tmp";
     // A name the file system takes may leave no room for the suffix within
     // its limit for one name; the temporary only has to be unique in the
     // folder, so it keeps a shorter stem, cut before a whole UTF-8 letter.

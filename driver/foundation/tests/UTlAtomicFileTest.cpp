@@ -695,6 +695,42 @@ TEST_F(UTlAtomicFileTest, AnAppendWaitingForItsTurnKeepsTheModeOfTheFileMadeMean
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// A program killed in the middle of a save (kill -9, the out-of-memory
+// killer, a container stopped) leaves its temporary file behind. A later
+// program may run under the same process number (a container starts its
+// programs under the same numbers every time) and count its saves as the
+// killed one did: the files left by such programs must not stop its saves,
+// however many there are.
+TEST_F(UTlAtomicFileTest, TemporariesLeftByKilledProgramsDoNotStopLaterSaves)
+{
+    m_folder.Write("a.cfg", "former\n");
+    std::string left;
+    {
+        SaveHeldAtRename killed(m_folder.PathOf("a.cfg"), "killed\n", nullptr, false);
+        ASSERT_TRUE(killed.RunToRename());
+        for (const std::string& name : Names()) {
+            if (name != "a.cfg") {
+                left = name;
+            }
+        }
+    }
+    ASSERT_NE(left, std::string());
+    EXPECT_EQ(m_folder.Read("a.cfg"), "former\n");
+    // The child counted on from this process's count: the next save here
+    // takes the number the killed one had. An earlier program of this
+    // process's number left the files of that number and the ones after it.
+    // Its name is the target's, the child's number, the count and the rest.
+    const std::string number = left.substr(left.find('.', std::string("a.cfg.").size()) + 1);
+    size_t digits = 0;
+    const unsigned long first = std::stoul(number, &digits);
+    const std::string own = "a.cfg." + std::to_string(::getpid()) + ".";
+    for (unsigned long next = first; next < first + 100; ++next) {
+        m_folder.Write(own + std::to_string(next) + number.substr(digits), "");
+    }
+    EXPECT_EQ(Save("a.cfg", "new\n"), VI_SUCCESS);
+    EXPECT_EQ(m_folder.Read("a.cfg"), "new\n");
+}
+
 // A file kept from other users (settings, a log of what they did) stays so
 // while its replacement is written: the temporary file that takes its place
 // holds the whole new content before the rename, and a save ended there
