@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -29,6 +30,17 @@ constexpr int32_t VoltDecimals = 6;
 constexpr int32_t PercentDecimals = 4;
 constexpr ViInt32 MostSamples = 1000000000;
 constexpr int32_t ConvertedDigits = 15;
+
+// The driver setting a value inverse to it asks for: the sampling
+// frequency 1 / interval, the sparsing product / external rate. A value of
+// no size or below (negative, a negative zero) lies below every one the
+// digitizer has and asks for the largest setting, whose inverse is the
+// smallest value; its quotient, negative, would ask for the smallest
+// setting and set the largest value.
+double InverseSetting(double numerator, double value)
+{
+    return value > 0.0 ? numerator / value : std::numeric_limits<double>::infinity();
+}
 
 double Volts(double value)
 {
@@ -395,7 +407,7 @@ void IS_InstrumentMvD1::RefreshChannels()
     if (m_extRateGiven) {
         const double rate = *m_extRateGiven;
         m_extRateGiven.reset();
-        SetAttributeText("extSparsing", ExternalClockProduct() / rate, Z_String());
+        SetAttributeText("extSparsing", InverseSetting(ExternalClockProduct(), rate), Z_String());
     }
     if (m_timeWindowGiven) {
         double window = *m_timeWindowGiven;
@@ -453,7 +465,7 @@ int32_t IS_InstrumentMvD1::SetSamplingInterval(int32_t, double* value, Z_String*
 {
     // A warning (a frequency adapted) is a write that went through; a
     // refused write is the setting's failure, not a success.
-    const int32_t status = SetAttributeText("samplingFreq", 1.0 / *value, Z_String());
+    const int32_t status = SetAttributeText("samplingFreq", InverseSetting(1.0, *value), Z_String());
     return status < 0 ? status : 0;
 }
 
@@ -484,7 +496,8 @@ double IS_InstrumentMvD1::ExternalClockProduct()
 
 int32_t IS_InstrumentMvD1::SetExtSamplingRate(int32_t, double* value, Z_String*)
 {
-    const int32_t status = SetAttributeText("extSparsing", ExternalClockProduct() / *value, Z_String());
+    const int32_t status =
+        SetAttributeText("extSparsing", InverseSetting(ExternalClockProduct(), *value), Z_String());
     // The clock frequency and the converters read here are the ones in
     // force, not the ones a configuration may have written before the rate:
     // the rate is asked again on them once the updates resume.

@@ -7,6 +7,7 @@
 #include "IS_InstrumentServer.h"
 #include "IS_ServerHooks.h"
 #include "IS_InstrumentStateBase.h"
+#include "IS_RoundToDigits.h"
 #include "IS_StateMachineBase.h"
 #include "IS_Status.h"
 #include "IS_TrSrcInfo.h"
@@ -1143,6 +1144,53 @@ TEST_F(IS_InstrumentMvD1Test, StoreFormatTimeWindowAndSamplingIntervalFollowThei
     EXPECT_EQ(0.0, kx823->ChannelInfo(1)->TimeOffset());
     EXPECT_EQ(0, kx823->SetChTimeOffset(1, &value, &text));
     EXPECT_EQ(1.5, Read("<ch1>chTimeOffset"));
+}
+
+// An interval or external rate below every one the digitizer has (negative,
+// a negative zero, no length) takes its shortest interval or lowest rate,
+// as the driver's edge of the setting it becomes; one above every one takes
+// the longest interval or highest rate.
+TEST_F(IS_InstrumentMvD1Test, AnIntervalOrRateOutsideEveryOneTakesTheNearestEnd)
+{
+    // The ends of the driver's settings, as the driver takes them.
+    const auto edgeOf = [this](const char* name, const char* value) {
+        EXPECT_LE(kx823->SetAttributeValueText(QString::fromLatin1(name), QString::fromLatin1(value)),
+                  MORVANE_WARN_SETUP_ADAPTED);
+        return kx823->AttributeDouble(name, 0);
+    };
+    const double highestFrequency = edgeOf("samplingFreq", "1e308");
+    const double lowestFrequency = edgeOf("samplingFreq", "-1e308");
+    const double largestSparsing = edgeOf("extSparsing", "1e308");
+    const double smallestSparsing = edgeOf("extSparsing", "-1e308");
+    ASSERT_LT(lowestFrequency, highestFrequency);
+    ASSERT_LT(smallestSparsing, largestSparsing);
+    struct Case
+    {
+        const char* attribute;
+        const char* value;
+        const char* driverAttribute;
+        double driverValue;
+    };
+    for (const Case& item : {Case{"samplingIntv", "-1e308", "samplingFreq", highestFrequency},
+                             Case{"samplingIntv", "-1", "samplingFreq", highestFrequency},
+                             Case{"samplingIntv", "-1e-12", "samplingFreq", highestFrequency},
+                             Case{"samplingIntv", "-0", "samplingFreq", highestFrequency},
+                             Case{"samplingIntv", "0", "samplingFreq", highestFrequency},
+                             Case{"samplingIntv", "1e308", "samplingFreq", lowestFrequency},
+                             Case{"extSamplingRate", "-1e308", "extSparsing", largestSparsing},
+                             Case{"extSamplingRate", "-1", "extSparsing", largestSparsing},
+                             Case{"extSamplingRate", "-0", "extSparsing", largestSparsing},
+                             Case{"extSamplingRate", "0", "extSparsing", largestSparsing},
+                             Case{"extSamplingRate", "1e308", "extSparsing", smallestSparsing}}) {
+        SCOPED_TRACE(std::string(item.attribute) + "=" + item.value);
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("samplingFreq"), QStringLiteral("1e7")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("extSparsing"), QStringLiteral("4")));
+        EXPECT_EQ(0, kx823->SetAttributeValueText(QString::fromLatin1(item.attribute),
+                                                  QString::fromLatin1(item.value)));
+        EXPECT_EQ(item.driverValue, kx823->AttributeDouble(item.driverAttribute, 0));
+    }
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("samplingIntv"), QStringLiteral("-1")));
+    EXPECT_EQ(IS_RoundToDigits(1.0 / highestFrequency, IS_ReportedDigits), Read("samplingIntv"));
 }
 
 // The auto-store's thread reads the store format and the channels in use
