@@ -755,16 +755,21 @@ namespace {
 // time-out and, with sleeping enabled, the sleep before each wait, which a
 // machine waiting for the end of an acquisition may need before it sees
 // the request. The driver waits a negative time-out as 0 ms, and a negative
-// sleep is none: they take nothing from the 2 s.
+// sleep is none: they take nothing from the 2 s. The wait never passes
+// 2000 s: the server's thread serves every client meanwhile, and options
+// of weeks (the largest the options hold, which an infinity in the host's
+// options text becomes) would hold it for good.
 double StopWaitSeconds()
 {
     constexpr double baseSeconds = 2.0;
+    constexpr double longestSeconds = 2000.0;
     IS_Options* const options = IS_Options::instance();
     const double irqTimeoutMs = options->Value(QStringLiteral("Performance/IRQTimeout")).toDouble();
     const double sleepMs = options->Value(QStringLiteral("Performance/EnableSleep")).toInt() != 0
                                ? options->Value(QStringLiteral("Performance/SleepValue")).toDouble()
                                : 0.0;
-    return baseSeconds + (std::max(0.0, irqTimeoutMs) + std::max(0.0, sleepMs)) / 1000.0;
+    return std::min(longestSeconds,
+                    baseSeconds + (std::max(0.0, irqTimeoutMs) + std::max(0.0, sleepMs)) / 1000.0);
 }
 
 // Polls, one sleep apart, until the condition holds (true) or the seconds

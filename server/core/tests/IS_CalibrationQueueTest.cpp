@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <iterator>
@@ -671,6 +672,51 @@ TEST_F(CalibrationQueueTest, AStopNeverAnsweredEndsTheWaitWithoutAPerformanceCou
     EXPECT_EQ(QStringLiteral("[error=[status=-2146819068][msg=\"Cannot exit from Calibration mode.\"]]"),
               reply);
     EXPECT_EQ(0, server->PendingCalibrations());
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 250);
+}
+
+// An interrupt time-out or a sleep of weeks (the largest the options hold,
+// which an infinity in the host's options text becomes) does not hold the
+// server's thread for weeks: a machine that never stops ends the stop's
+// wait after 2000 s. The performance counter stands for the clock, moved
+// on until the call returns; a watchdog gives the stop after a bound that
+// only a wait without end reaches, so the test ends either way.
+TEST_F(CalibrationQueueTest, ATimeOutOrSleepOfWeeksEndsTheStopsWaitAfter2000Seconds)
+{
+    struct Case
+    {
+        int32_t irqTimeout;
+        int32_t enableSleep;
+        int32_t sleepValue;
+    };
+    constexpr int32_t longest = std::numeric_limits<int32_t>::max();
+    for (const Case& item : {Case{longest, 0, 1}, Case{0, 1, longest}}) {
+        SCOPED_TRACE(std::to_string(item.irqTimeout) + " " + std::to_string(item.sleepValue));
+        ScriptedStateMachine& machine = second->Machine();
+        machine.SetCommandName(QStringLiteral("Normal Mode"));
+        machine.SetStubborn(true);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), item.irqTimeout);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), item.enableSleep);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), item.sleepValue);
+        Watchdog watchdog(std::chrono::seconds(60), [&] { machine.SetCommandName(QStringLiteral("Stop")); });
+        PerformanceCounterHold clock(0);
+        std::atomic<bool> returned{false};
+        std::thread mover([&] {
+            while (!returned) {
+                clock.AdvanceSeconds(100.0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        const QString reply = server->Calibrate(1, false);
+        returned = true;
+        mover.join();
+        watchdog.End();
+        EXPECT_EQ(QStringLiteral("[error=[status=-2146819068][msg=\"Cannot exit from Calibration mode.\"]]"),
+                  reply);
+        EXPECT_EQ(0, server->PendingCalibrations());
+    }
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), 0);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), 1);
     IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 250);
 }
 
