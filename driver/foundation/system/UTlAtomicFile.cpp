@@ -3,6 +3,7 @@
 #include "DDrStatus.h"
 #include "UTlFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -56,11 +57,14 @@ std::string TemporaryName(const std::string& target)
     const std::string suffix = "." + std::to_string(::getpid()) + "." +
                                std::to_string(s_temporaryNumber.fetch_add(1)) + "." + drawn + ".tmp";
     // A name the file system takes may leave no room for the suffix within
-    // its limit for one name; the temporary only has to be unique in the
+    // its limit for one name, nor a path within the system's limit for a
+    // whole path (a deep folder); the temporary only has to be unique in the
     // folder, so it keeps a shorter stem, cut before a whole UTF-8 letter.
     const size_t separator = target.rfind('/');
     const size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
-    const size_t room = NAME_MAX - suffix.size();
+    const size_t pathRoom = PATH_MAX - 1 - suffix.size();
+    const size_t room =
+        std::min<size_t>(NAME_MAX - suffix.size(), pathRoom > nameStart ? pathRoom - nameStart : 0);
     if (target.size() - nameStart <= room) {
         return target + suffix;
     }

@@ -13,10 +13,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sched.h>
 #include <string>
 #include <vector>
@@ -729,6 +732,39 @@ TEST_F(UTlAtomicFileTest, TemporariesLeftByKilledProgramsDoNotStopLaterSaves)
     }
     EXPECT_EQ(Save("a.cfg", "new\n"), VI_SUCCESS);
     EXPECT_EQ(m_folder.Read("a.cfg"), "new\n");
+}
+
+// A file deep in folders may have a path so long that the temporary file
+// beside it, under the whole name and its suffix, would pass the system's
+// limit for one path: the file is still made, and saved over, whole, every
+// time after, and no temporary is left beside it.
+TEST_F(UTlAtomicFileTest, AFileUnderTheLongestPathIsMadeAndSavedOver)
+{
+    // Folders of long names, to a path 200 short of the limit.
+    std::string folder = m_folder.Path().string();
+    while (folder.size() < PATH_MAX - 200) {
+        const size_t part = std::min<size_t>(NAME_MAX, PATH_MAX - 200 - folder.size() - 1);
+        folder += "/" + std::string(part, 'd');
+        ASSERT_TRUE(fs::create_directory(folder));
+    }
+    for (const size_t length : {size_t{PATH_MAX - 60}, size_t{PATH_MAX - 20}, size_t{PATH_MAX - 1}}) {
+        SCOPED_TRACE(length);
+        const std::string name(length - folder.size() - 1, 'f');
+        const std::string target = folder + "/" + name;
+        for (const char* content : {"made\n", "saved over\n"}) {
+            EXPECT_EQ(UTlAtomicFile::Save(target, content, std::strlen(content), false, false).GetCode(),
+                      VI_SUCCESS)
+                << content;
+            std::ifstream stream(target, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}), content);
+        }
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{name});
+        fs::remove(target);
+    }
 }
 
 // A file kept from other users (settings, a log of what they did) stays so
