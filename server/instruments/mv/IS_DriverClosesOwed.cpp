@@ -3,6 +3,7 @@
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <mutex>
@@ -40,4 +41,11 @@ void IS_DriverClosesOwed::CloseAgain()
         }
     }
     owedCount = kept;
+}
+
+void IS_DriverClosesOwed::Forget(uint32_t handle)
+{
+    const std::lock_guard lock(guard);
+    owedCount =
+        static_cast<size_t>(std::remove(owed.begin(), owed.begin() + owedCount, handle) - owed.begin());
 }

@@ -17,4 +17,7 @@ public:
     static int32_t Close(uint32_t handle);
     // Closes the kept handles again; those that still find no memory stay.
     static void CloseAgain();
+    // Drops a kept handle that an open gave once more: its close is now
+    // owed by whoever the open gave it to.
+    static void Forget(uint32_t handle);
 };

@@ -164,6 +164,13 @@ void IS_InstrumentFactoryMvBase::DetectIndex(IS_InstrumentList& list, int32_t in
     uint32_t handle = 0;
     const int32_t status =
         OpenInstrument(resource.toLatin1().constData(), false, false, options.constData(), &handle);
+    // A handle whose close again found no memory is still open, and the
+    // driver gives it once more: an instrument made of it, or the refused
+    // list, now closes it, and closed again later it could name another
+    // module's instrument.
+    if (handle != 0 && status != MORVANE_ERROR_INSTRUMENT_IN_USE) {
+        IS_DriverClosesOwed::Forget(handle);
+    }
     if (status < 0) {
         Emitter()->Error(QStringLiteral("%1: %2").arg(failed, StatusText(0, status)));
         // A failed open may still have written a live handle: it is closed

@@ -1,6 +1,7 @@
 #include "DeepMissingFile.h"
 #include "FailingAllocations.h"
 #include "IS_Definitions.h"
+#include "IS_DriverClosesOwed.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentDefinition.h"
@@ -37,6 +38,13 @@ public:
         ++joins;
         return IS_InstrumentFactoryMvD1::AutoDefineInstruments(count);
     }
+    int32_t NbrInstruments(int32_t* count) override
+    {
+        if (counting) {
+            counting();
+        }
+        return IS_InstrumentFactoryMvD1::NbrInstruments(count);
+    }
     int32_t OpenInstrument(const char* resource, bool identityQuery, bool reset, const char* options,
                            uint32_t* handle) override
     {
@@ -63,6 +71,8 @@ public:
     std::function<std::unique_ptr<IS_InstrumentBase>(std::unique_ptr<IS_IdentityBase>)> make;
     // Runs once the driver answered an open.
     std::function<void()> opened;
+    // Runs before the driver counts its instruments.
+    std::function<void()> counting;
 };
 
 IS_InstrumentDefinition Definition(const char* model, int32_t modules = 1, const QStringList& options = {})
@@ -495,4 +505,38 @@ TEST_F(IS_InstrumentFactoryMvTest, AnInstrumentWhoseCloseRanOutOfMemoryIsNotList
                                                        EXPECT_EQ(3, driverModules()) << number;
                                                    });
     EXPECT_LT(0, failures);
+}
+
+// A handle whose close ran out of memory, and whose close again at the
+// next detection did as well, is still open: that detection opens its
+// module once more, the driver gives the same handle, and an instrument of
+// the list owns it. A later detection leaves it to that instrument.
+TEST_F(IS_InstrumentFactoryMvTest, AClosedAgainHandleAnInstrumentTookOverStaysOpenForIt)
+{
+    ProbeFactory factory;
+    uint32_t handle = 0;
+    ASSERT_EQ(0, factory.CreateSimulatedModule(Definition("KX823"), &handle));
+    int32_t status = 0;
+    {
+        const failing_allocations::FailingAllocations failing(1);
+        status = IS_DriverClosesOwed::Close(handle);
+    }
+    ASSERT_EQ(MORVANE_ERROR_OUT_OF_MEMORY, status);
+    ASSERT_TRUE(IsOpen(handle));
+    // Memory is still short for the close again, back once the driver is
+    // asked for its instruments.
+    factory.counting = [] { failing_allocations::allocationsUntilFailure = 0; };
+    failing_allocations::failed = false;
+    failing_allocations::failsAlone = false;
+    failing_allocations::allocationsUntilFailure = 1;
+    factory.Detect(list);
+    failing_allocations::allocationsUntilFailure = 0;
+    ASSERT_TRUE(failing_allocations::failed);
+    factory.counting = nullptr;
+    ASSERT_EQ(1, list.Size());
+    ASSERT_EQ(handle, list.At(0)->Handle());
+
+    factory.Detect(list);
+    EXPECT_EQ(1, list.Size());
+    EXPECT_TRUE(IsOpen(handle)) << "the handle the instrument owns was closed";
 }
