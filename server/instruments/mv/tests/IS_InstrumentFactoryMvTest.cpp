@@ -1,3 +1,4 @@
+#include "ChildTempFolder.h"
 #include "DeepMissingFile.h"
 #include "FailingAllocations.h"
 #include "IS_Definitions.h"
@@ -459,6 +460,8 @@ TEST_F(IS_InstrumentFactoryMvTest, ALaterDetectionKeepsTheChainsTheListHolds)
 TEST_F(IS_InstrumentFactoryMvTest, TheFirstInstrumentDeletedWhileMemoryRunsOutGoesWhole)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
     const auto scenario = [this] {
         ASSERT_NE(nullptr, Open("KX823"));
         std::vector<std::unique_ptr<IS_InstrumentBase>> taken = list.TakeAll();
