@@ -1894,6 +1894,16 @@ const Z_Property* DirectChildOf(const Z_Property& parent, const char* name)
     return nullptr;
 }
 
+// The last node of the parent's children (the parent has one at least).
+const Z_Property* LastNode(const Z_Property& parent)
+{
+    const Z_Property* last = parent.Children();
+    while (last->Next() != nullptr) {
+        last = last->Next();
+    }
+    return last;
+}
+
 bool ChildText(const Z_Property& parent, const char* name, QString& text)
 {
     const Z_Property* child = DirectChildOf(parent, name);
@@ -2010,8 +2020,12 @@ int32_t SC_SystemConfiguration::SaveConfiguration(const QString& path)
             if (saving.isNull()) {
                 return static_cast<int32_t>(SC_Status::NotInitialised);
             }
-            // The instrument went with its server: it cannot be saved.
-            if (configuration == nullptr) {
+            // The instrument went with its server: it cannot be saved. A
+            // destination the server could not read (out of memory there)
+            // is missing from the node the description added last, and the
+            // load refuses such a file whole: written, it would replace a
+            // good one with one that no longer loads.
+            if (configuration == nullptr || DirectChildOf(*LastNode(top), "rnDestination") == nullptr) {
                 emit m_emitter->sig_resetProgress();
                 return static_cast<int32_t>(SC_Status::ConfigurationReadFailed);
             }

@@ -11,6 +11,8 @@
 #include "ScriptedIdentity.h"
 #include "Z_Exception.h"
 
+#include <new>
+
 ScriptedInstrument::ScriptedInstrument(std::unique_ptr<IS_IdentityBase> identity, int* deletions,
                                        SettingsMaker settings)
     : IS_InstrumentBase(std::move(identity)), m_machine(*this), m_deletions(deletions),
@@ -212,6 +214,9 @@ QString ScriptedInstrument::AttributeRangeText(const QString& name)
 
 QString ScriptedInstrument::AttributeValueText(const QString& name)
 {
+    if (m_script.exhaustedReads.contains(name)) {
+        throw std::bad_alloc();
+    }
     if (m_real) {
         return IS_InstrumentBase::AttributeValueText(name);
     }

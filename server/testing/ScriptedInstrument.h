@@ -34,6 +34,8 @@ public:
         std::map<QString, QString> attributes;
         // Attribute names whose read throws.
         QStringList failingReads;
+        // Attribute names whose read runs out of memory.
+        QStringList exhaustedReads;
         int32_t writeStatus = 0;
         QString reply;
         bool supportsCalibration = false;

@@ -854,6 +854,23 @@ private:
     QString m_setup;
 };
 
+// A destination the server could not read (out of memory there) would be
+// missing from the instrument's node, and the load refuses such a file
+// whole: the save fails and leaves the file it would have replaced.
+TEST_F(SC_ConfigurationFilesTest, ASaveWhoseDestinationCouldNotBeReadLeavesTheFormerFile)
+{
+    ScriptedInstrument& scripted =
+        AddScripted(23, 3, [] { return std::make_unique<DescribedSettings>(QStringLiteral("kept")); });
+    const QString path = PathOf(QStringLiteral("kept.MvConfig"));
+    const QByteArray former = StartAndSaveAll(path);
+    ASSERT_FALSE(former.isEmpty());
+    scripted.Scripted().exhaustedReads.append(QStringLiteral("rnDestination"));
+    EXPECT_EQ(System().SaveConfiguration(path), static_cast<int32_t>(SC_Status::ConfigurationReadFailed));
+    EXPECT_EQ(Contents(path), former);
+    scripted.Scripted().exhaustedReads.clear();
+    EXPECT_EQ(System().LoadConfiguration(path, nullptr), 0);
+}
+
 TEST_F(SC_ConfigurationFilesTest, ASavedConfigurationHoldsEachOfTwoSameSerialInstruments)
 {
     for (const auto& [position, setup] : {std::pair{3, "first"}, std::pair{4, "second"}}) {
