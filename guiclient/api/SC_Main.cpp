@@ -167,12 +167,24 @@ MV_EXTERN_C ViStatus MvSC_Initialize(const ViChar* baseFolder)
             return clientStatus;
         }
         state.clientLibraryStarted = true;
-        SC_SystemConfiguration::Create(QCoreApplication::instance());
-        SC_SystemConfiguration::instance()->SetServerList(IC_ServerList::TheServerList());
-        state.snapshotsFolder =
-            options->Value(QStringLiteral("InstrumentSettings/Directories/DefaultSnapshots")).toString();
-        state.configurationsFolder =
-            options->Value(QStringLiteral("General/Directories/DefaultConfigurations")).toString();
+        try {
+            SC_SystemConfiguration::Create(QCoreApplication::instance());
+            SC_SystemConfiguration::instance()->SetServerList(IC_ServerList::TheServerList());
+            state.snapshotsFolder =
+                options->Value(QStringLiteral("InstrumentSettings/Directories/DefaultSnapshots")).toString();
+            state.configurationsFolder =
+                options->Value(QStringLiteral("General/Directories/DefaultConfigurations")).toString();
+        } catch (...) {
+            // A start that fails from here ends the client library it
+            // started: a retry starts it once more, and the host's one exit
+            // would end only that start, leaving the library running for a
+            // host that never started it. The system configuration goes
+            // with it, as it holds the client library's server list.
+            SC_SystemConfiguration::Destroy();
+            state.clientLibraryStarted = false;
+            MvIC_Exit();
+            throw;
+        }
         state.initialised = true;
         return SC_Status::Success;
     });

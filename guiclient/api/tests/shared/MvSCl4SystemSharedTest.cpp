@@ -1,5 +1,7 @@
 #include "ChildTempFolder.h"
 #include "CyclesLeaveNoTimer.h"
+#include "FailingAllocations.h"
+#include "IC_Options.h"
 #include "IC_IServer.h"
 #include "IC_ServerList.h"
 #include "MV_StatusEmitter.h"
@@ -19,9 +21,11 @@
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -397,6 +401,88 @@ int EndTheLibraryWhileItsModalReportRuns()
 TEST(MvSCl4SystemSharedDeathTest, AnEndOfTheLibraryInsideItsModalReportDeletesItsApplicationAfterTheReport)
 {
     ExpectTheHostEndsCleanly(EndTheLibraryWhileItsModalReportRuns);
+}
+
+// Fails one allocation of the project's code, counted from the moment the
+// system configuration joins the application object: the first step of a
+// start after the start of the client library. Qt's own allocations are
+// not counted; Qt does not survive their failure.
+class FailingAfterTheClientStart : public QObject
+{
+public:
+    explicit FailingAfterTheClientStart(long number) : m_number(number)
+    {
+        failing_allocations::failed = false;
+        failing_allocations::uncountedObject = "libQt6";
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~FailingAfterTheClientStart() override
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        failing_allocations::allocationsUntilFailure = 0;
+        failing_allocations::failsAlone = false;
+        failing_allocations::uncountedObject = nullptr;
+    }
+    FailingAfterTheClientStart(const FailingAfterTheClientStart&) = delete;
+    FailingAfterTheClientStart& operator=(const FailingAfterTheClientStart&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_number > 0 && watched == QCoreApplication::instance() && event->type() == QEvent::ChildAdded) {
+            failing_allocations::failsAlone = true;
+            failing_allocations::allocationsUntilFailure = m_number;
+            m_number = 0;
+        }
+        return false;
+    }
+
+private:
+    long m_number;
+};
+
+// A start of the library that runs out of memory after it started the
+// client library, in a host that never starts that library itself, is tried
+// again: the one exit that ends the retried start ends the client library
+// too (its options go), as after a start that never failed. The report of
+// each failure, a box, is closed as it opens.
+TEST(MvSCl4StartFailureTest, ARetryAfterAStartThatRanOutOfMemoryLeavesOneEndForTheClientLibrary)
+{
+    const TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            box->close();
+        }
+    });
+    closer.start();
+    std::vector<long> leftStarted;
+    long number = 1;
+    for (;; ++number) {
+        ViStatus status = MVSC_SUCCESS;
+        {
+            const FailingAfterTheClientStart failing(number);
+            status = MvSC_Initialize(base.constData());
+        }
+        if (!failing_allocations::failed) {
+            ASSERT_EQ(status, MVSC_SUCCESS);
+            break;
+        }
+        if (status != MVSC_SUCCESS) {
+            ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS) << number;
+        }
+        ASSERT_EQ(MvSC_Exit(), MVSC_SUCCESS) << number;
+        if (IC_Options::exists()) {
+            leftStarted.push_back(number);
+            for (int extra = 0; extra < 4 && IC_Options::exists(); ++extra) {
+                MvIC_Exit();
+            }
+        }
+    }
+    EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+    EXPECT_GT(number, 1);
+    EXPECT_EQ(leftStarted, std::vector<long>{}) << "of " << number - 1 << " failed allocations";
 }
 
 } // namespace
