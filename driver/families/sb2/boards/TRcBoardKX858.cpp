@@ -59,6 +59,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <new>
 
 namespace {
 
@@ -354,8 +355,17 @@ DDrStatus TRcBoardKX858::Clean_Child()
 {
     DDrStatus status;
     if (m_timebase) {
-        m_timebase->SetPowerBit(0);
-        HW_KeepLargerCode(status, GetHW_Control()->Load("PowerOff"));
+        // The power-down may find no memory (a creation that ran out of
+        // memory cleans the board while every allocation fails, and its
+        // register set's first load makes its spare chunk): it must not
+        // keep the parts, whose attributes are in the instrument's list,
+        // which goes before the board.
+        try {
+            m_timebase->SetPowerBit(0);
+            HW_KeepLargerCode(status, GetHW_Control()->Load("PowerOff"));
+        } catch (const std::bad_alloc&) {
+            status.KeepWorse(MORVANE_ERROR_OUT_OF_MEMORY);
+        }
     }
     m_reader.reset();
     m_spiEeprom.reset();

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,15 @@ TEST(TRcBoardKX858, AResetOrRestoreThatRunsOutOfMemoryClosesTheDeviceItOpened)
          {"restore", [&] { return board.RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM(); }}});
 }
 
+// The rig's board cleaned, its setup and configuration gone first: they
+// reach into the board's parts.
+DDrStatus CleanWithoutSetups(TestKX858BoardRig& rig)
+{
+    rig.conf.reset();
+    rig.setup.reset();
+    return rig.board->Clean();
+}
+
 // A module whose initialisation fails critically at the end of the
 // creation loses its register set; the parts made before it must not
 // reach it afterwards: not when the board is restored or cleaned, nor
@@ -191,9 +201,7 @@ TEST(TRcBoardKX858, ACriticalCreationLeavesNoPartOnTheFreedRegisterSet)
     TestKX858BoardRig rig;
     ASSERT_LE(rig.created.GetSeverity(), 1);
     TRcBoard& board = *rig.board;
-    rig.conf.reset();
-    rig.setup.reset();
-    board.Clean();
+    CleanWithoutSetups(rig);
     rig.sim->initFails = true;
     rig.sim->initFailure = MORVANE_ERROR_NOT_SUPPORTED;
     const DDrStatus created =
@@ -206,6 +214,48 @@ TEST(TRcBoardKX858, ACriticalCreationLeavesNoPartOnTheFreedRegisterSet)
     ASSERT_LE(board.Create(rig.list, rig.log, rig.progress, DDrBoard::RoleSingleMaster, 0, {0}, 1, -1)
                   .GetSeverity(),
               1);
+}
+
+// A creation that runs out of memory once its timebase is made cleans the
+// board while every allocation fails, before its register set ever loaded:
+// the power-down's first load then finds no memory for its spare chunk.
+// The clean still gives every part back: left in place, the parts kept
+// their attributes in the instrument's list, which goes before the board,
+// and the board read as created, so its next creation answered success at
+// once over them and its clean later read the freed list.
+TEST(TRcBoardKX858, ACreationThatRunsOutOfMemoryGivesThePartsBack)
+{
+    TestKX858BoardRig rig;
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    TRcBoardKX858& board = *rig.board;
+    ASSERT_LE(CleanWithoutSetups(rig).GetSeverity(), 1);
+    const auto create = [&] {
+        return board.Create(rig.list, rig.log, rig.progress, DDrBoard::RoleSingleMaster, 0, {0}, 1, -1);
+    };
+    for (long number = 1;; ++number) {
+        DDrStatus created;
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                created = create();
+            } catch (const std::bad_alloc&) {
+                created = MORVANE_ERROR_OUT_OF_MEMORY;
+            }
+        }
+        if (!failing_allocations::failed) {
+            break;
+        }
+        if (board.GetStatus() != DDrBoard::NotCreated) {
+            EXPECT_LE(board.Clean().GetSeverity(), 1);
+            ADD_FAILURE() << "created after allocation " << number << " failed";
+            continue;
+        }
+        EXPECT_EQ(created.GetCode(), MORVANE_ERROR_OUT_OF_MEMORY) << "allocation " << number;
+        EXPECT_EQ(board.GetTimebaseCntrl(), nullptr) << "allocation " << number;
+        EXPECT_EQ(board.GetSupportCntrl(), nullptr) << "allocation " << number;
+    }
+    EXPECT_LE(board.Clean().GetSeverity(), 1);
+    EXPECT_LE(create().GetSeverity(), 1);
 }
 
 // A simulated module's lock never fails: the state follows the request.
