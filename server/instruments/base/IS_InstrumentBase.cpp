@@ -57,6 +57,10 @@ constexpr int32_t FreshSeconds = 86400;
 constexpr int32_t TemperatureTolerance = 3;
 constexpr int IdleQuestions = 9;
 constexpr unsigned long IdleWaitMs = 40;
+// The switch waits in the caller's thread, the server's own for a client:
+// options of weeks (the largest the options hold, which an infinity in the
+// host's options text becomes) would hold it, and every client, for good.
+constexpr double LongestIdleWaitSeconds = 2000.0;
 
 // How many times a switch asks the stopped machine whether it rests. A
 // machine inside the driver's interrupt wait, or in the sleep it takes
@@ -730,8 +734,10 @@ QString IS_InstrumentBase::SetActiveStateMachine(IS_StateMachineBase* machine)
     }
     active->RequestStop();
     const int64_t questions = IdleQuestionsForStop();
+    IS_Stopwatch stopwatch;
     for (int64_t question = 0; question < questions; ++question) {
-        if (active->StateName(IS_StateMachineBase::CurrentState) == idle) {
+        if (active->StateName(IS_StateMachineBase::CurrentState) == idle ||
+            stopwatch.Elapsed() >= LongestIdleWaitSeconds) {
             break;
         }
         QThread::msleep(IdleWaitMs);

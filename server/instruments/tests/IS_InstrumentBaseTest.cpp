@@ -12,11 +12,13 @@
 #include "IS_Status.h"
 #include "IS_TrSrcInfo.h"
 #include "MakeMeanwhile.h"
+#include "PerformanceCounterHold.h"
 #include "MV_StatusEmitter.h"
 #include "ProbeInstrument.h"
 #include "RecordingSettings.h"
 #include "ScriptedIdentity.h"
 #include "ServerFixture.h"
+#include "Watchdog.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
 
@@ -25,8 +27,11 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <climits>
+#include <limits>
+#include <thread>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -311,6 +316,53 @@ TEST_F(IS_InstrumentBaseTest, TheSwitchWaitsOutTheSleepBeforeAWait)
     }
     IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), 0);
     IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), 1);
+}
+
+// An interrupt time-out or a sleep of weeks (the largest the options hold,
+// which an infinity in the host's options text becomes) does not hold the
+// caller for weeks: a machine that never rests ends the switch's wait after
+// 2000 s. The performance counter stands for the clock, moved on until the
+// call returns; a watchdog lets the machine rest after a bound that only a
+// wait without end reaches, so the test ends either way.
+TEST_F(IS_InstrumentBaseTest, ATimeOutOrSleepOfWeeksEndsTheSwitchsWaitAfter2000Seconds)
+{
+    struct Case
+    {
+        int32_t irqTimeout;
+        int32_t enableSleep;
+        int32_t sleepValue;
+    };
+    constexpr int32_t longest = std::numeric_limits<int32_t>::max();
+    for (const Case& item : {Case{longest, 0, 1}, Case{0, 1, longest}}) {
+        SCOPED_TRACE(::testing::Message() << item.irqTimeout << " ms, sleep " << item.sleepValue);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), item.irqTimeout);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), item.enableSleep);
+        IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), item.sleepValue);
+        ScriptedStateMachine next(*probe);
+        probe->Machine().SetStateName(QStringLiteral("acq started"), -1);
+        Watchdog watchdog(std::chrono::seconds(60),
+                          [this] { probe->Machine().SetStateName(QStringLiteral("idle")); });
+        PerformanceCounterHold clock(0);
+        std::atomic<bool> returned{false};
+        std::thread mover([&] {
+            while (!returned) {
+                clock.AdvanceSeconds(100.0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        const QString reply = probe->SetActiveStateMachine(&next);
+        returned = true;
+        mover.join();
+        watchdog.End();
+        EXPECT_EQ(QStringLiteral("[error=[status=-2146820095][msg=\"Cannot change State Machine\"]]"), reply);
+        EXPECT_EQ(&probe->Machine(), probe->ActiveStateMachine());
+        probe->Machine().SetStateName(QStringLiteral("idle"));
+        probe->DetachMachine();
+        probe->SetActiveStateMachine(&probe->Machine());
+    }
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), 0);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), 1);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 250);
 }
 
 class IS_InstrumentFreshnessTest : public IS_InstrumentBaseTest
