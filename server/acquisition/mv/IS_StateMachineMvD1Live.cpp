@@ -441,8 +441,9 @@ QString IS_StateMachineMvD1Live::AutoSetup(int32_t mode, int32_t channel)
     const int64_t irqTimeoutMs = m_enableIrq != 0 ? std::max<int64_t>(0, m_irqTimeout) : 0;
     const auto waitMs = static_cast<int64_t>(AutoSetupWaitMs);
     const int64_t waits = AutoSetupWaits + (sleepMs + irqTimeoutMs + waitMs - 1) / waitMs;
+    IS_Stopwatch stopwatch;
     for (int64_t wait = 1; m_state != Idle || !WaitForRest(0); ++wait) {
-        if (wait > waits) {
+        if (wait > waits || stopwatch.Elapsed() >= LongestAutoSetupWaitSeconds) {
             return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::InstrumentBusy),
                                             QObject::tr("Instrument is currently busy"));
         }

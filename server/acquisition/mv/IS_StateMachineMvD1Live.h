@@ -19,6 +19,10 @@ public:
     // An auto-setup waits this often this long for the machine to stop.
     static constexpr int32_t AutoSetupWaits = 3;
     static constexpr unsigned long AutoSetupWaitMs = 250;
+    // However long the options make them: the auto-setup waits in the
+    // caller's thread, the server's own for a client, which options of weeks
+    // would hold for good.
+    static constexpr double LongestAutoSetupWaitSeconds = 2000.0;
 
     // Starts the worker; throws Z_FatalException "Instrument State Machine start failed" with the code
     // when it does not start.

@@ -23,6 +23,7 @@
 #include "ScriptedInstrument.h"
 #include "ScriptedStateMachine.h"
 #include "StepLatch.h"
+#include "Watchdog.h"
 #include "Z_Property.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -775,6 +777,55 @@ TEST_F(IS_StateMachineMvD1LiveTest, AnAutoSetupWaitsOutTheInterruptWaitOfTheRunI
     ASSERT_TRUE(Eventually([&] { return waiting.load(); }));
     EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Auto Setup done\"]]"), machine->AutoSetup(0, 0));
     ASSERT_TRUE(Eventually([&] { return machine->CommandValue() == IS_StateMachineBase::AutoMode; }));
+    StopAndRest();
+}
+
+// An interrupt time-out of weeks (the largest the options hold, which an
+// infinity in the host's options text becomes) does not hold the caller for
+// weeks: a run that never leaves the driver's wait ends the auto-setup's
+// wait after 2000 s, as busy. The performance counter stands for the clock,
+// moved on until the call returns; a watchdog ends the driver's wait after
+// a bound that only a wait without end reaches, so the test ends either way.
+TEST_F(IS_StateMachineMvD1LiveTest, AnInterruptTimeOutOfWeeksEndsTheAutoSetupsWaitAfter2000Seconds)
+{
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"),
+                                     std::numeric_limits<int32_t>::max());
+    ASSERT_NO_FATAL_FAILURE(MakeMachineWaiting(true));
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 250);
+    ASSERT_TRUE(
+        kx823->ConfigureFromText(QStringLiteral("[simTrigRate=0]")).startsWith(QStringLiteral("[info=")));
+    using Wait = decltype(MorvnD1_waitForEndOfAcquisition);
+    std::atomic<bool> waiting = false;
+    std::atomic<bool> released = false;
+    MvDriverDouble::Replace<Wait>("MorvnD1_waitForEndOfAcquisition", 0, [&](ViSession, ViInt32) {
+        waiting = true;
+        while (!released) {
+            QThread::msleep(1);
+        }
+        return static_cast<ViStatus>(MORVANE_ERROR_ACQ_TIMEOUT);
+    });
+    machine->Run(2);
+    ASSERT_TRUE(Eventually([&] { return waiting.load(); }));
+    QString reply;
+    {
+        Watchdog watchdog(std::chrono::seconds(60), [&] { released = true; });
+        PerformanceCounterHold clock(0);
+        std::atomic<bool> returned{false};
+        std::thread mover([&] {
+            while (!returned) {
+                clock.AdvanceSeconds(100.0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        reply = machine->AutoSetup(0, 0);
+        returned = true;
+        mover.join();
+        watchdog.End();
+    }
+    released = true;
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("[warning=")) &&
+                reply.contains(QStringLiteral("Instrument is currently busy")))
+        << reply.toStdString();
     StopAndRest();
 }
 
