@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <memory>
 
@@ -85,10 +86,24 @@ IS_InstrumentDefinition DefinitionOf(const Z_Property& root, int32_t index)
 bool PlaceNew(const QString& path, const QByteArray& content)
 {
     static std::atomic<uint32_t> serial{0};
-    // In one substitution: a "%" and a digit in the path stay as they are.
-    const QString beside = QStringLiteral("%1.%2.%3.new")
-                               .arg(path, QString::number(QCoreApplication::applicationPid()),
-                                    QString::number(serial.fetch_add(1)));
+    const QString suffix =
+        QStringLiteral(".%1.%2.new")
+            .arg(QString::number(QCoreApplication::applicationPid()), QString::number(serial.fetch_add(1)));
+    // A name the file system takes may leave no room for the suffix within
+    // its limit for one name, nor a path within the system's limit for a
+    // whole path (a deep folder); the file beside only has to be unique in
+    // the folder, so it keeps a shorter stem, cut before a whole letter.
+    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    QString stem = path.mid(nameStart);
+    const auto fits = [&] {
+        const QByteArray name = QFile::encodeName(stem + suffix);
+        return name.size() <= NAME_MAX &&
+               QFile::encodeName(path.left(nameStart)).size() + name.size() < PATH_MAX;
+    };
+    while (!stem.isEmpty() && !fits()) {
+        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
+    }
+    const QString beside = path.left(nameStart) + stem + suffix;
     bool whole = false;
     {
         // Made here and nowhere else: a file or link of that name is not

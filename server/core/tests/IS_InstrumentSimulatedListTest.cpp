@@ -17,9 +17,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 class IS_InstrumentSimulatedListTest : public ServerFixture
 {
@@ -58,6 +61,48 @@ TEST_F(IS_InstrumentSimulatedListTest, AMissingFileIsWrittenWithOneKX823)
     const IS_InstrumentSimulatedList again(path);
     ASSERT_EQ(1, again.Definitions().size());
     EXPECT_EQ(QStringList{QString()}, again.Definitions().front().Options());
+}
+
+// A missing file whose name, or whose path deep in folders, comes within
+// the suffix of the file written beside it of the system's limits is
+// written all the same, and no file is left beside it.
+TEST_F(IS_InstrumentSimulatedListTest, AMissingFileUnderTheLongestNameOrPathIsWritten)
+{
+    // Folders of long names, to a path 200 short of the limit.
+    QString deep = PathOf(QStringLiteral("deep"));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    while (QFile::encodeName(deep).size() < PATH_MAX - 200) {
+        const qsizetype part =
+            std::min<qsizetype>(NAME_MAX, PATH_MAX - 200 - QFile::encodeName(deep).size() - 1);
+        deep += QLatin1Char('/') + QString(part, QLatin1Char('d'));
+        ASSERT_TRUE(QDir().mkdir(deep));
+    }
+    const QString shallow = PathOf(QStringLiteral("shallow"));
+    ASSERT_TRUE(QDir().mkpath(shallow));
+    struct Case
+    {
+        QString folder;
+        QString name;
+    };
+    const qsizetype deepRoom = PATH_MAX - 1 - QFile::encodeName(deep).size() - 1;
+    // U+00E9 is two bytes in UTF-8, U+1F600 two UTF-16 units and four bytes.
+    for (const Case& item :
+         {Case{shallow, QString(NAME_MAX, QLatin1Char('n'))},
+          Case{shallow, QString(NAME_MAX - 8, QLatin1Char('n'))},
+          Case{shallow, QString(NAME_MAX / 2, QChar(0xE9))},
+          Case{shallow, QString::fromUtf8(QByteArray(63, 'x')) +
+                            QString::fromUcs4(std::u32string(48, U'\U0001F600').data(), 48)},
+          Case{deep, QString(deepRoom, QLatin1Char('f'))},
+          Case{deep, QString(deepRoom - 10, QLatin1Char('f'))}}) {
+        const QString path = item.folder + QLatin1Char('/') + item.name;
+        SCOPED_TRACE(QFile::encodeName(path).size());
+        ASSERT_LE(QFile::encodeName(item.name).size(), NAME_MAX);
+        const IS_InstrumentSimulatedList list(path);
+        EXPECT_TRUE(list.IsValid());
+        EXPECT_TRUE(QFileInfo(path).isFile());
+        EXPECT_EQ(QStringList{item.name}, QDir(item.folder).entryList(QDir::Files | QDir::Hidden));
+        QFile::remove(path);
+    }
 }
 
 // A "%" and a digit in the path (a home folder named so) are part of the
