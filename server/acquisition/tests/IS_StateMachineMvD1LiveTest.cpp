@@ -19,6 +19,7 @@
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
+#include "MovingPerformanceCounter.h"
 #include "PerformanceCounterHold.h"
 #include "ScriptedInstrument.h"
 #include "ScriptedStateMachine.h"
@@ -809,17 +810,10 @@ TEST_F(IS_StateMachineMvD1LiveTest, AnInterruptTimeOutOfWeeksEndsTheAutoSetupsWa
     QString reply;
     {
         Watchdog watchdog(std::chrono::seconds(60), [&] { released = true; });
-        PerformanceCounterHold clock(0);
-        std::atomic<bool> returned{false};
-        std::thread mover([&] {
-            while (!returned) {
-                clock.AdvanceSeconds(100.0);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        });
-        reply = machine->AutoSetup(0, 0);
-        returned = true;
-        mover.join();
+        {
+            const MovingPerformanceCounter clock(100.0);
+            reply = machine->AutoSetup(0, 0);
+        }
         watchdog.End();
     }
     released = true;

@@ -8,11 +8,13 @@
 #include "IS_StateMachineBase.h"
 #include "IS_Status.h"
 #include "MV_StatusEmitter.h"
+#include "MovingPerformanceCounter.h"
 #include "PerformanceCounterHold.h"
 #include "ProgressRecorder.h"
 #include "ScriptedInstrument.h"
 #include "ServerFixture.h"
 #include "ServerSignalRecorder.h"
+#include "WaitOptions.h"
 #include "Watchdog.h"
 
 #include <QCoreApplication>
@@ -683,41 +685,24 @@ TEST_F(CalibrationQueueTest, AStopNeverAnsweredEndsTheWaitWithoutAPerformanceCou
 // only a wait without end reaches, so the test ends either way.
 TEST_F(CalibrationQueueTest, ATimeOutOrSleepOfWeeksEndsTheStopsWaitAfter2000Seconds)
 {
-    struct Case
-    {
-        int32_t irqTimeout;
-        int32_t enableSleep;
-        int32_t sleepValue;
-    };
-    constexpr int32_t longest = std::numeric_limits<int32_t>::max();
-    for (const Case& item : {Case{longest, 0, 1}, Case{0, 1, longest}}) {
+    for (const WaitOptions& item : WaitOptions::OfWeeks()) {
         SCOPED_TRACE(std::to_string(item.irqTimeout) + " " + std::to_string(item.sleepValue));
         ScriptedStateMachine& machine = second->Machine();
         machine.SetCommandName(QStringLiteral("Normal Mode"));
         machine.SetStubborn(true);
-        IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), item.irqTimeout);
-        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), item.enableSleep);
-        IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), item.sleepValue);
+        item.Give();
         Watchdog watchdog(std::chrono::seconds(60), [&] { machine.SetCommandName(QStringLiteral("Stop")); });
-        PerformanceCounterHold clock(0);
-        std::atomic<bool> returned{false};
-        std::thread mover([&] {
-            while (!returned) {
-                clock.AdvanceSeconds(100.0);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        });
-        const QString reply = server->Calibrate(1, false);
-        returned = true;
-        mover.join();
+        QString reply;
+        {
+            const MovingPerformanceCounter clock(100.0);
+            reply = server->Calibrate(1, false);
+        }
         watchdog.End();
         EXPECT_EQ(QStringLiteral("[error=[status=-2146819068][msg=\"Cannot exit from Calibration mode.\"]]"),
                   reply);
         EXPECT_EQ(0, server->PendingCalibrations());
     }
-    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), 0);
-    IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), 1);
-    IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 250);
+    WaitOptions::Restore();
 }
 
 // The driver waits for an interrupt at least 0 ms, however far below 0 the

@@ -12,12 +12,13 @@
 #include "IS_Status.h"
 #include "IS_TrSrcInfo.h"
 #include "MakeMeanwhile.h"
-#include "PerformanceCounterHold.h"
+#include "MovingPerformanceCounter.h"
 #include "MV_StatusEmitter.h"
 #include "ProbeInstrument.h"
 #include "RecordingSettings.h"
 #include "ScriptedIdentity.h"
 #include "ServerFixture.h"
+#include "WaitOptions.h"
 #include "Watchdog.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
@@ -27,11 +28,9 @@
 #include <QRegularExpression>
 
 #include <array>
-#include <atomic>
 #include <cfloat>
 #include <climits>
 #include <limits>
-#include <thread>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -326,33 +325,18 @@ TEST_F(IS_InstrumentBaseTest, TheSwitchWaitsOutTheSleepBeforeAWait)
 // wait without end reaches, so the test ends either way.
 TEST_F(IS_InstrumentBaseTest, ATimeOutOrSleepOfWeeksEndsTheSwitchsWaitAfter2000Seconds)
 {
-    struct Case
-    {
-        int32_t irqTimeout;
-        int32_t enableSleep;
-        int32_t sleepValue;
-    };
-    constexpr int32_t longest = std::numeric_limits<int32_t>::max();
-    for (const Case& item : {Case{longest, 0, 1}, Case{0, 1, longest}}) {
+    for (const WaitOptions& item : WaitOptions::OfWeeks()) {
         SCOPED_TRACE(::testing::Message() << item.irqTimeout << " ms, sleep " << item.sleepValue);
-        IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), item.irqTimeout);
-        IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), item.enableSleep);
-        IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), item.sleepValue);
+        item.Give();
         ScriptedStateMachine next(*probe);
         probe->Machine().SetStateName(QStringLiteral("acq started"), -1);
         Watchdog watchdog(std::chrono::seconds(60),
                           [this] { probe->Machine().SetStateName(QStringLiteral("idle")); });
-        PerformanceCounterHold clock(0);
-        std::atomic<bool> returned{false};
-        std::thread mover([&] {
-            while (!returned) {
-                clock.AdvanceSeconds(100.0);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        });
-        const QString reply = probe->SetActiveStateMachine(&next);
-        returned = true;
-        mover.join();
+        QString reply;
+        {
+            const MovingPerformanceCounter clock(100.0);
+            reply = probe->SetActiveStateMachine(&next);
+        }
         watchdog.End();
         EXPECT_EQ(QStringLiteral("[error=[status=-2146820095][msg=\"Cannot change State Machine\"]]"), reply);
         EXPECT_EQ(&probe->Machine(), probe->ActiveStateMachine());
@@ -360,9 +344,7 @@ TEST_F(IS_InstrumentBaseTest, ATimeOutOrSleepOfWeeksEndsTheSwitchsWaitAfter2000S
         probe->DetachMachine();
         probe->SetActiveStateMachine(&probe->Machine());
     }
-    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableSleep"), 0);
-    IS_Options::instance()->SetValue(QStringLiteral("Performance/SleepValue"), 1);
-    IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 250);
+    WaitOptions::Restore();
 }
 
 class IS_InstrumentFreshnessTest : public IS_InstrumentBaseTest
