@@ -1015,12 +1015,14 @@ void TRcTbSetup::InitExtClock()
 // the combination set up first, "extSparsing" read and took the sparsing of
 // the record at the same place in the wrong list. The requested and the
 // loaded record stay where they are; the update adapts the one in force.
+// The combination counts as listed once the list is made: marked before, a
+// list cut short by a lack of memory was kept by every later update, and the
+// sparsing asked for was looked up among the few records it held.
 void TRcTbSetup::ListExtCkRecords(const MvCombineFactor& factor)
 {
     if (factor == m_extCkFactorListed) {
         return;
     }
-    m_extCkFactorListed = factor;
     m_extCkTablesInForce = m_extCkTables;
     ExtCkTables& tables = *m_extCkTables;
     const bool known = factor >= 0 && factor < NbrCombineFactors;
@@ -1029,6 +1031,7 @@ void TRcTbSetup::ListExtCkRecords(const MvCombineFactor& factor)
     m_extClkSampIndex.Init(m_extClkSampIndex.GetEnum(TbView::Saved), known ? tables.counts[slot] : 0, false,
                            nullptr, ExtCkAvailable(factor), tables.inverseRatios[slot].data());
     m_extClkSampIndex.SetEnum(requested);
+    m_extCkFactorListed = factor;
 }
 
 DDrStatus TRcTbSetup::SetExtCkFrequencies(double inputFreq, double samplingFreq)

@@ -4,10 +4,13 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "DDrStatus.h"
+#include "FailingAllocationsScope.h"
 #include "MvStatusCodes.h"
 #include "RcSetupTestSupport.h"
 #include "TRcTbSetup.h"
@@ -633,6 +636,57 @@ TEST(TRcTbSetup, NextExternalClockFrequenciesAreUsableSteps)
         const double lowest = grants(1.0 + 1e-9);
         EXPECT_DOUBLE_EQ(lowest, rig.tb().NextExtSFreq(-1)) << input;
         EXPECT_LT(lowest, rig.tb().NextExtSFreq(1)) << input;
+    }
+}
+
+// An update that runs out of memory while "extSparsing" takes the records of
+// a new combination, with memory back at the next update: that update lists
+// them whole, and each sparsing asked for comes back as on a setup that
+// never ran short.
+TEST(TRcTbSetup, ExternalClockRecordsListedWholeAfterAnUpdateRanOutOfMemory)
+{
+    auto desc = TbAllClocks();
+    desc->Field("chIleave", 11).Field("nbrDigChan", 2);
+    const double asked[] = {1.0, 1.5, 2.0, 3.0, 4.0, 7.0, 10.0, 30.0, 400.0, 5e3, 6e4, 7e5, 2e6, 8e6, 1e8};
+    const auto answers = [&asked](TbRig& rig) {
+        std::vector<std::pair<double, double>> answered;
+        for (const double sparsing : asked) {
+            rig.client.SetDouble("extSparsing", sparsing);
+            answered.emplace_back(rig.client.Double("extSparsing"), rig.client.Double("extSamplingFreq"));
+        }
+        return answered;
+    };
+    // The clock runs on the external one, and the interleaving waits for an
+    // update.
+    const auto interleaved = [](TbRig& rig) {
+        ASSERT_EQ(0, rig.tb().SetClockState(MvCkExtContinuous, false).GetCode());
+        rig.setups.Update();
+        ASSERT_EQ(0, rig.list.SetAttrOption("disableUpdate", 1, nullptr).GetCode());
+        rig.client.SetLong("input", 0x1);
+        ASSERT_EQ(0, rig.list.SetAttrOption("disableUpdate", 0, nullptr).GetCode());
+    };
+    TbRig whole(*desc);
+    interleaved(whole);
+    whole.setups.Update();
+    ASSERT_EQ(1, whole.tb().GetCombineFactor(RcView::Coherent));
+    const auto expected = answers(whole);
+    for (long number = 1;; ++number) {
+        TbRig rig(*desc);
+        interleaved(rig);
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                rig.setups.Update();
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (!failing_allocations::failed) {
+            EXPECT_GT(number, 1) << "an update that allocates nothing";
+            break;
+        }
+        rig.setups.Update();
+        ASSERT_EQ(1, rig.tb().GetCombineFactor(RcView::Coherent)) << "allocation " << number;
+        EXPECT_EQ(expected, answers(rig)) << "allocation " << number;
     }
 }
 
