@@ -13,33 +13,41 @@ UTlVarEnum::UTlVarEnum(int32_t index, int32_t number, bool circular, const char*
     Init(index, number, circular, names, available, values);
 }
 
+// The maps are built before anything else changes: out of memory part way,
+// the enumeration stays as it was, and the same call made again does it all.
 void UTlVarEnum::Init(int32_t index, int32_t number, bool circular, const char* const* names, bool* available,
                       const double* values)
 {
-    m_number = std::max(number, 0);
+    const int32_t entries = std::max(number, 0);
+    BuildMaps(values, entries);
+    m_number = entries;
     m_circular = circular;
     m_names = names;
     m_available = available;
     m_values = values;
     m_value = std::clamp(index, 0, std::max(m_number - 1, 0));
-    BuildMaps();
 }
 
-void UTlVarEnum::BuildMaps()
+// Built aside and then put in place whole: maps cleared and then built part
+// way when memory ran out kept a few entries.
+void UTlVarEnum::BuildMaps(const double* values, int32_t number)
 {
-    m_valueToIndex.clear();
-    m_reciprocalToIndex.clear();
-    m_indexToValue.clear();
-    if (m_values == nullptr) {
-        return;
+    std::map<double, int32_t> valueToIndex;
+    std::map<double, int32_t> reciprocalToIndex;
+    std::vector<double> indexToValue;
+    if (values != nullptr) {
+        indexToValue.reserve(static_cast<size_t>(number));
+        // emplace keeps the lower index where two entries share a key.
+        for (int32_t i = 0; i < number; ++i) {
+            const double value = values[i];
+            valueToIndex.emplace(value, i);
+            reciprocalToIndex.emplace(value == 0.0 ? 0.0 : 1.0 / value, i);
+            indexToValue.push_back(value);
+        }
     }
-    // emplace keeps the lower index where two entries share a key.
-    for (int32_t i = 0; i < m_number; ++i) {
-        const double value = m_values[i];
-        m_valueToIndex.emplace(value, i);
-        m_reciprocalToIndex.emplace(value == 0.0 ? 0.0 : 1.0 / value, i);
-        m_indexToValue.push_back(value);
-    }
+    m_valueToIndex.swap(valueToIndex);
+    m_reciprocalToIndex.swap(reciprocalToIndex);
+    m_indexToValue.swap(indexToValue);
 }
 
 bool UTlVarEnum::IsAvailable(int32_t index) const
@@ -165,13 +173,15 @@ DDrStatus UTlVarEnum::SetAvailable(int32_t index, bool flag, bool* changed)
         return DDrStatus();
     }
     const bool flagChanged = m_available[index] != flag;
+    // The maps first, as in Init: a flag stored before them made the same
+    // change, asked again once memory was back, one with nothing to do.
+    if (flagChanged) {
+        BuildMaps(m_values, m_number);
+    }
     m_available[index] = flag;
     DDrStatus status;
     if (!IsAvailable(m_value)) {
         status = Adapt(m_value);
-    }
-    if (flagChanged) {
-        BuildMaps();
     }
     if (changed != nullptr) {
         *changed = flagChanged || status.GetCode() == MORVANE_WARN_SETUP_ADAPTED;
@@ -192,13 +202,13 @@ DDrStatus UTlVarEnum::SetAvailable(bool* available, bool* changed, bool force)
     for (int32_t i = 0; i < m_number && !differ; ++i) {
         differ = (m_available == nullptr || m_available[i]) != (available == nullptr || available[i]);
     }
+    if (differ) {
+        BuildMaps(m_values, m_number);
+    }
     m_available = available;
     DDrStatus status;
     if (available != nullptr && !IsAvailable(m_value)) {
         status = Adapt(m_value);
-    }
-    if (differ) {
-        BuildMaps();
     }
     if (changed != nullptr) {
         *changed = differ || status.GetCode() == MORVANE_WARN_SETUP_ADAPTED;

@@ -45,7 +45,7 @@ protected:
 
 private:
     bool IsIndex(int32_t index) const { return index >= 0 && index < m_number; }
-    void BuildMaps();
+    void BuildMaps(const double* values, int32_t number);
 
     int32_t m_number = 1;
     bool m_circular = false;

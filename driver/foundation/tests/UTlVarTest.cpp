@@ -1,4 +1,5 @@
 #include "DDrStatus.h"
+#include "FailingAllocations.h"
 #include "MvStatusCodes.h"
 #include "UTlCoherentDouble.h"
 #include "UTlCoherentEnum.h"
@@ -18,8 +19,12 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <functional>
 #include <map>
+#include <new>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace var_test {
 
@@ -456,6 +461,80 @@ TEST(UTlVarEnum, MapsHoldOnlyTheValuesOfTheLatestBuild)
     variable.SetAvailable(fewer);
     EXPECT_EQ(variable.GetValueMap(), (std::map<double, int32_t>{{0.5, 0}, {2.0, 1}, {8.0, 2}}));
     EXPECT_EQ(variable.GetReciprocalMap().at(2.0), 0);
+}
+
+// What an enumeration answers: its entries, its index, its maps, its values
+// by index and its closest entries to a few values.
+using UTlVarEnumReadings = std::tuple<int32_t, int32_t, int32_t, std::map<double, int32_t>,
+                                      std::map<double, int32_t>, std::vector<double>, std::vector<int32_t>>;
+
+UTlVarEnumReadings ReadingsOf(const UTlVarEnum& variable)
+{
+    std::vector<double> values;
+    for (int32_t index = -1; index <= 6; ++index) {
+        values.push_back(variable.ConvertToDouble(index));
+    }
+    std::vector<int32_t> closest;
+    for (const double value : {-1.0, 0.3, 1.4, 3.0, 7.0, 33.0, 100.0}) {
+        closest.push_back(variable.FindClosestEnum(value));
+    }
+    return {
+        variable.GetNbrEnum(),       variable.Get(),    variable.GetNbrAvailable(), variable.GetValueMap(),
+        variable.GetReciprocalMap(), std::move(values), std::move(closest)};
+}
+
+// A change that runs out of memory while the maps are built, with each
+// allocation failing in turn: right after it the enumeration answers as
+// before the change, and the same change made again with memory answers as
+// on an enumeration that never ran short. Built part way, the maps kept a
+// few entries, and a change of availability made again found nothing to
+// change and kept them.
+TEST(UTlVarEnum, AChangeShortOfMemoryLeavesWholeMaps)
+{
+    struct Fixture
+    {
+        double values[5] = {1.0, 2.0, 4.0, 8.0, 16.0};
+        double others[6] = {0.5, 3.0, 6.0, 12.0, 24.0, 48.0};
+        bool all[6] = {true, true, true, true, true, true};
+        bool fewer[6] = {true, false, true, false, true, true};
+        UTlVarEnum variable{4, 5, false, nullptr, all, values};
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(Fixture&)> change;
+    };
+    const Case cases[] = {
+        {"another availability array", [](Fixture& f) { f.variable.SetAvailable(f.fewer); }},
+        {"an availability array forced", [](Fixture& f) { f.variable.SetAvailable(f.fewer, nullptr, true); }},
+        {"one flag", [](Fixture& f) { f.variable.SetAvailable(4, false); }},
+        {"other values", [](Fixture& f) { f.variable.Init(2, 6, false, nullptr, f.fewer, f.others); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture whole;
+        const UTlVarEnumReadings before = ReadingsOf(whole.variable);
+        c.change(whole);
+        const UTlVarEnumReadings after = ReadingsOf(whole.variable);
+        ASSERT_NE(before, after);
+        for (long number = 1;; ++number) {
+            Fixture fixture;
+            {
+                const failing_allocations::FailingAllocations failing(number, true);
+                try {
+                    c.change(fixture);
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            if (!failing_allocations::failed) {
+                EXPECT_GT(number, 1) << "a change that allocates nothing";
+                break;
+            }
+            EXPECT_EQ(ReadingsOf(fixture.variable), before) << "allocation " << number;
+            c.change(fixture);
+            EXPECT_EQ(ReadingsOf(fixture.variable), after) << "allocation " << number;
+        }
+    }
 }
 
 TEST_F(UTlVarEnumTest, ChangedReportsAFlagChangeWithoutAnAdaptation)
