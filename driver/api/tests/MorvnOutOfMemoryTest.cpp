@@ -74,6 +74,15 @@ FailedCall CallFailing(long number, const std::function<ViStatus()>& call, bool 
     return answer;
 }
 
+// The allocations a whole call makes on this thread: none fails.
+long AllocationsOf(const std::function<ViStatus()>& call, ViStatus& status)
+{
+    constexpr long armed = 1L << 40;
+    const FailingAllocations counting(armed);
+    status = call();
+    return armed - failing_allocations::allocationsUntilFailure;
+}
+
 constexpr ViInt32 Samples = 2000;
 
 // A call, named in the failures' messages.
@@ -1001,16 +1010,18 @@ TEST_F(MorvnOutOfMemory, AResetThatRanOutOfMemoryLeavesEachFamilyWhole)
         ViInt32 modules;
         ViInt32 channels;
         std::function<void(ViSession, Read&)> read;
-        // Above 1, the failures start there and step by one over a short
-        // span: the span where a reset runs out of memory in its load of
-        // the calibration file, which the spread-out steps pass over.
-        long from = 1;
+        // Above 0, the failures start that many allocations before the
+        // whole reset's last and step by one over a short span: the span
+        // where a reset runs out of memory in its load of the calibration
+        // file, which the spread-out steps pass over. Counted from the end,
+        // the span stays where it is when the allocations before it change.
+        long beforeEnd = 0;
     };
     const Row rows[] = {
         {"JR598", 1, 12, converted(-1, 3, 30)},
         {"JR576", 1, 6, converted(2, 2, 1)},
         {"KX858", 1, 4, digitized},
-        {"KX858", 1, 4, digitized, 11400},
+        {"KX858", 1, 4, digitized, 63},
         {"HQ896", 1, 2, digitized},
         {"R3659E663", 1, 2, digitized},
         {"FRT3066", 1, 2, digitized},
@@ -1072,15 +1083,20 @@ TEST_F(MorvnOutOfMemory, AResetThatRanOutOfMemoryLeavesEachFamilyWhole)
         ASSERT_NO_FATAL_FAILURE(findModules(row));
         const Read never = read(row, open());
         EXPECT_EQ(never.front(), row.channels);
-        ASSERT_EQ(Morvn_reset(open()), VI_SUCCESS);
+        const ViSession first = open();
+        ViStatus reset = VI_ERROR_PARAMETER1;
+        const long whole = AllocationsOf([&] { return Morvn_reset(first); }, reset);
+        ASSERT_EQ(reset, VI_SUCCESS);
+        ASSERT_GT(whole, row.beforeEnd);
         ASSERT_EQ(Morvn_closeAll(), VI_SUCCESS);
         const std::map<std::string, std::string> saved = files();
         bool openedAgain = true;
         // A reset that ran out of memory with its instrument ready again: in
         // the load, the span's reason to be.
         bool failedReady = false;
-        for (long number = row.from;;
-             number = row.from > 1 ? number + 1 : NextNumber(number), openedAgain = !openedAgain) {
+        const long from = row.beforeEnd > 0 ? whole - row.beforeEnd : 1;
+        for (long number = from;;
+             number = from > 1 ? number + 1 : NextNumber(number), openedAgain = !openedAgain) {
             ASSERT_NO_FATAL_FAILURE(findModules(row));
             const ViSession handle = open();
             const FailedCall answer = CallFailing(number, [&] { return Morvn_reset(handle); });
@@ -1103,11 +1119,11 @@ TEST_F(MorvnOutOfMemory, AResetThatRanOutOfMemoryLeavesEachFamilyWhole)
             ASSERT_EQ(Morvn_closeAll(), VI_SUCCESS) << "allocation " << number;
             ASSERT_EQ(files(), saved)
                 << (openedAgain ? "opened again" : "closed") << ", allocation " << number;
-            if (!reached || (row.from > 1 && number >= row.from + 40)) {
+            if (!reached || (from > 1 && number >= from + 40)) {
                 break;
             }
         }
-        EXPECT_TRUE(row.from == 1 || failedReady) << "from allocation " << row.from;
+        EXPECT_TRUE(from == 1 || failedReady) << "from allocation " << from << " of " << whole;
     }
 }
 
