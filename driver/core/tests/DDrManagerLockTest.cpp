@@ -18,6 +18,7 @@
 #include "MvStatusCodes.h"
 #include "TestFamilies.h"
 #include "LookPause.h"
+#include "ProcessorPlacement.h"
 #include "TestInstr.h"
 #include "TestWaitClock.h"
 #include "TRcInstr.h"
@@ -639,32 +640,6 @@ TEST_F(ManagerLock, LookUpsWithoutTheInitMutexNeverReachAClosedInstrument)
     }
 }
 
-// Keeps a thread on one processor and, when asked, at a real-time priority:
-// a real-time thread runs before every ordinary one of its processor for as
-// long as it does not block.
-struct Placement
-{
-    static bool OnProcessor(int cpu)
-    {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        return pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
-    }
-    static bool RealTime(pthread_t thread, bool on)
-    {
-        sched_param priority{};
-        priority.sched_priority = on ? 10 : 0;
-        return pthread_setschedparam(thread, on ? SCHED_FIFO : SCHED_OTHER, &priority) == 0;
-    }
-    static double CpuSeconds()
-    {
-        timespec used{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-        return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
-    }
-};
-
 // Acquisition software often runs its closing thread at a real-time priority
 // beside ordinary callers: a close that waits for a look-up under way on the
 // same processor must let that look-up run to its end, not keep the
@@ -674,22 +649,16 @@ struct Placement
 TEST_F(ManagerLock, ARealTimeCloseLetsALookUpOnItsProcessorEnd)
 {
     cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ASSERT_EQ(0, sched_getaffinity(0, sizeof allowed, &allowed));
     std::vector<int> cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            cpus.push_back(cpu);
-        }
-    }
+    ASSERT_TRUE(ProcessorPlacement::TwoAllowed(allowed, cpus));
     if (cpus.size() < 2) {
         GTEST_SKIP() << "needs two processors: one for the look-up and the close, one for the test";
     }
-    ASSERT_TRUE(Placement::OnProcessor(cpus[1]));
+    ASSERT_TRUE(ProcessorPlacement::OnProcessor(cpus[1]));
     std::atomic<bool> passOpen{false};
     std::atomic<bool> release{false};
     std::thread reader([&] {
-        ASSERT_TRUE(Placement::OnProcessor(cpus[0]));
+        ASSERT_TRUE(ProcessorPlacement::OnProcessor(cpus[0]));
         const DDrLookUpGate::Pass pass;
         passOpen = true;
         WaitUntil([&] { return release.load(); });
@@ -701,14 +670,17 @@ TEST_F(ManagerLock, ARealTimeCloseLetsALookUpOnItsProcessorEnd)
     std::atomic<bool> closed{false};
     double spent = 0;
     std::thread closer([&] {
-        realTime = Placement::OnProcessor(cpus[0]) && Placement::RealTime(pthread_self(), true) ? 1 : 0;
+        realTime =
+            ProcessorPlacement::OnProcessor(cpus[0]) && ProcessorPlacement::RealTime(pthread_self(), true)
+                ? 1
+                : 0;
         if (realTime == 0) {
             return;
         }
         closing = true;
-        const double start = Placement::CpuSeconds();
+        const double start = ProcessorPlacement::CpuSeconds();
         EXPECT_EQ(0, DDrMgr()->Close(m_second).GetCode());
-        spent = Placement::CpuSeconds() - start;
+        spent = ProcessorPlacement::CpuSeconds() - start;
         closed = true;
     });
     WaitUntil([&] { return realTime.load() >= 0; });
@@ -727,7 +699,7 @@ TEST_F(ManagerLock, ARealTimeCloseLetsALookUpOnItsProcessorEnd)
     while (!closed.load() && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    Placement::RealTime(closer.native_handle(), false);
+    ProcessorPlacement::RealTime(closer.native_handle(), false);
     closer.join();
     reader.join();
     sched_setaffinity(0, sizeof allowed, &allowed);

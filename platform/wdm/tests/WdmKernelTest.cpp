@@ -9,6 +9,7 @@
 #include "PciBusDevice.h"
 #include "PciModule.h"
 #include "PnpManager.h"
+#include "ProcessorPlacement.h"
 #include "WdmKernel.h"
 #include "WdmTestDriver.h"
 
@@ -289,35 +290,18 @@ TEST(WdmSync, ASetEndsTheWaitUnderwayEvenWhenAResetFollowsBeforeTheWaiterRuns)
 TEST(WdmSync, ASpinLockWaitAtRealTimePriorityLetsTheHolderOnItsProcessorRelease)
 {
     cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ASSERT_EQ(0, sched_getaffinity(0, sizeof allowed, &allowed));
     std::vector<int> cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            cpus.push_back(cpu);
-        }
-    }
+    ASSERT_TRUE(ProcessorPlacement::TwoAllowed(allowed, cpus));
     if (cpus.size() < 2) {
         GTEST_SKIP() << "needs two processors: one for the holder and the spinner, one for the test";
     }
-    const auto onProcessor = [](int cpu) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        return pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
-    };
-    const auto realTime = [](pthread_t thread, bool on) {
-        sched_param priority{};
-        priority.sched_priority = on ? 10 : 0;
-        return pthread_setschedparam(thread, on ? SCHED_FIFO : SCHED_OTHER, &priority) == 0;
-    };
-    ASSERT_TRUE(onProcessor(cpus[1]));
+    ASSERT_TRUE(ProcessorPlacement::OnProcessor(cpus[1]));
     KSPIN_LOCK lock;
     KeInitializeSpinLock(&lock);
     std::atomic<bool> held{false};
     std::atomic<bool> release{false};
     std::thread holder([&] {
-        ASSERT_TRUE(onProcessor(cpus[0]));
+        ASSERT_TRUE(ProcessorPlacement::OnProcessor(cpus[0]));
         KIRQL oldIrql;
         KeAcquireSpinLock(&lock, &oldIrql);
         held = true;
@@ -333,19 +317,18 @@ TEST(WdmSync, ASpinLockWaitAtRealTimePriorityLetsTheHolderOnItsProcessorRelease)
     std::atomic<bool> acquired{false};
     double spent = 0;
     std::thread spinner([&] {
-        spinning = onProcessor(cpus[0]) && realTime(pthread_self(), true) ? 1 : 0;
+        spinning =
+            ProcessorPlacement::OnProcessor(cpus[0]) && ProcessorPlacement::RealTime(pthread_self(), true)
+                ? 1
+                : 0;
         if (spinning == 0) {
             return;
         }
-        timespec start{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        const double start = ProcessorPlacement::CpuSeconds();
         KIRQL oldIrql;
         KeAcquireSpinLock(&lock, &oldIrql);
-        timespec end{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        spent = ProcessorPlacement::CpuSeconds() - start;
         KeReleaseSpinLock(&lock, oldIrql);
-        spent = static_cast<double>(end.tv_sec - start.tv_sec) +
-                static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
         acquired = true;
     });
     while (spinning.load() < 0) {
@@ -359,7 +342,7 @@ TEST(WdmSync, ASpinLockWaitAtRealTimePriorityLetsTheHolderOnItsProcessorRelease)
         while (!acquired.load() && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        realTime(spinner.native_handle(), false);
+        ProcessorPlacement::RealTime(spinner.native_handle(), false);
     }
     spinner.join();
     holder.join();
