@@ -12,6 +12,7 @@
 #include "MVP_TraceDataReplyBuilder.h"
 #include "MVP_TraceDataRequest.h"
 #include "MV_PropertyText.h"
+#include "UTlAtomicFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,6 +25,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,7 +50,9 @@ bool IsRefusal(int errorNumber)
 // A save goes to a folder of its own beside the file, under the file's own
 // name (an HDF5 file records it), and takes the file's place only once it
 // is written whole: a save that fails there (a full disk) leaves the former
-// file as it was. A name that is no regular file (a link, a device) is
+// file as it was. A symbolic link stands for the file it names: the save
+// takes that file's place, beside it, and the link is left as it was. A
+// name that is no regular file (a device, a link that names none) is
 // written where it is, as are a file known under other names too (a hard
 // link: a file put in its place would leave them on the former content),
 // a file of another owner (only its owner, or root, may give it back its
@@ -61,6 +66,8 @@ public:
     explicit StagedSave(const QString& path) : m_path(path), m_target(QFile::encodeName(path))
     {
         m_exists = ::lstat(m_target.constData(), &m_former) == 0;
+        if (m_exists && S_ISLNK(m_former.st_mode))
+            FollowLink();
         const uid_t saver = ::geteuid();
         if (m_exists &&
             (!S_ISREG(m_former.st_mode) || m_former.st_nlink > 1 ||
@@ -68,7 +75,8 @@ public:
              MVP_FileStorageHDF5::HeldByAnotherOpen(m_target))) {
             return;
         }
-        QByteArray folder = QFile::encodeName(QFileInfo(path).path()) + "/.MvSave.XXXXXX";
+        QByteArray folder =
+            QFile::encodeName(QFileInfo(QFile::decodeName(m_target)).path()) + "/.MvSave.XXXXXX";
         if (::mkdtemp(folder.data()) == nullptr) {
             // Without a folder an existing file is kept: where it takes
             // writes that are refused the folder, it is written in place.
@@ -130,6 +138,18 @@ public:
     }
 
 private:
+    // Followed as the open for writing would follow it; a link that may
+    // not be followed stays the name written, where the open refuses it.
+    void FollowLink()
+    {
+        const std::optional<std::string> named =
+            UTlAtomicFile::ReplacedFile(std::string(m_target.constData(), size_t(m_target.size())));
+        if (!named || *named == m_target.toStdString())
+            return;
+        m_target = QByteArray(named->data(), qsizetype(named->size()));
+        m_exists = ::lstat(m_target.constData(), &m_former) == 0;
+    }
+
     QString m_path;
     QByteArray m_target;
     struct stat m_former

@@ -93,10 +93,11 @@ int SavesOfUnreadableFiles()
 }
 
 // Saves a record over a file it saved before, in either form, while no file
-// may grow past a few bytes (a full disk). Gives the number of saves that
-// answered success or left the former file other than it was, or left a
+// may grow past a few bytes (a full disk), by the file's name or through a
+// symbolic link to it. Gives the number of saves that answered success or
+// left the former file other than it was, the link no longer a link, or a
 // file of their own in the folder; stderr tells them.
-int SavesThatCostTheFormerFile()
+int SavesThatCostTheFormerFile(bool throughLink)
 {
     TestFolder folder;
     const WaveformTestData data(2, 2, 64);
@@ -114,14 +115,21 @@ int SavesThatCostTheFormerFile()
             return -1;
         const QByteArray former = file.readAll();
         file.close();
-        const QString saved = UnderFileSizeLimit(16, [&] { return record->StoreRAMToROM(path); });
+        QString saving = path;
+        if (throughLink) {
+            saving = folder.PathOf(QStringLiteral("link-") + QString::fromLatin1(name));
+            if (!QFile::link(QString::fromLatin1(name), saving))
+                return -1;
+            ++files;
+        }
+        const QString saved = UnderFileSizeLimit(16, [&] { return record->StoreRAMToROM(saving); });
         if (!saved.startsWith(QStringLiteral("[error"))) {
             std::cerr << name << ": the save under the limit answered success\n";
             ++lost;
         }
         // The failure names the file the caller gave.
         if (path.endsWith(QStringLiteral(".txt")) &&
-            saved != QStringLiteral("[error=[status=-2146799615][msg=\"Cannot write %1\"]]").arg(path)) {
+            saved != QStringLiteral("[error=[status=-2146799615][msg=\"Cannot write %1\"]]").arg(saving)) {
             std::cerr << name << ": the save answered " << saved.toStdString() << "\n";
             ++lost;
         }
@@ -130,6 +138,10 @@ int SavesThatCostTheFormerFile()
             ++lost;
         }
         file.close();
+        if (throughLink && !QFileInfo(saving).isSymLink()) {
+            std::cerr << name << ": the link is no longer a link\n";
+            ++lost;
+        }
         const QStringList left =
             QDir(folder.Path())
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -663,7 +675,17 @@ TEST(IC_StaticData, AFailedSaveOverAFileKeepsTheFormerFile)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const ChildTempFolder childTemp;
     ASSERT_TRUE(childTemp.IsValid());
-    EXPECT_EXIT(std::_Exit(SavesThatCostTheFormerFile() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(SavesThatCostTheFormerFile(false) == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// The same through a symbolic link to the file: the save is written beside
+// the file the link names and takes its place, the link left as it was.
+TEST(IC_StaticData, AFailedSaveThroughALinkKeepsTheFormerFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    EXPECT_EXIT(std::_Exit(SavesThatCostTheFormerFile(true) == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 // A file known under another name too (a hard link) is written where it
@@ -693,6 +715,38 @@ TEST(IC_StaticData, ASaveOverAFileOfSeveralNamesReachesEachOfThem)
         ASSERT_TRUE(linked.open(QIODevice::ReadOnly));
         EXPECT_EQ(linked.readAll(), written);
     }
+}
+
+// A save through a symbolic link to a file, from another folder, writes the
+// file the link names and leaves the link a link to it.
+TEST(IC_StaticData, ASaveThroughALinkWritesTheFileItNames)
+{
+    TestFolder folder;
+    const WaveformTestData data(2, 2, 64);
+    QString identifier;
+    const auto record = data.Record(QStringLiteral("CHS::2::ch3"), identifier);
+    ASSERT_TRUE(QDir(folder.Path()).mkdir(QStringLiteral("links")));
+    for (const char* name : {"named.h5", "named.txt"}) {
+        SCOPED_TRACE(name);
+        const QString path = folder.PathOf(QString::fromLatin1(name));
+        const QString link = folder.PathOf(QStringLiteral("links/") + QString::fromLatin1(name));
+        QFile former(path);
+        ASSERT_TRUE(former.open(QIODevice::WriteOnly));
+        former.write("former");
+        former.close();
+        ASSERT_TRUE(QFile::link(QStringLiteral("../") + QString::fromLatin1(name), link));
+        ASSERT_FALSE(record->StoreRAMToROM(link).startsWith(QStringLiteral("[error")));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), path);
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_NE(saved.readAll(), QByteArray("former"));
+    }
+    IC_StaticData loaded;
+    EXPECT_EQ(loaded.LoadFromROM(folder.PathOf(QStringLiteral("links/named.h5")), 3, false, 1),
+              QStringLiteral("FILE::%1::2::ch3").arg(folder.PathOf(QStringLiteral("links/named.h5"))));
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+              3);
 }
 
 // A file the saver may write but does not own (another user's, in a shared

@@ -352,6 +352,11 @@ DDrStatus PutInPlace(UTlFile& file, const std::string& target, const std::string
 
 } // namespace
 
+std::optional<std::string> UTlAtomicFile::ReplacedFile(const std::string& path)
+{
+    return ResolvedTarget(path);
+}
+
 DDrStatus UTlAtomicFile::Save(const std::string& path, const void* content, uint64_t size,
                               bool keepFormerContent, bool recordErrors)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class DDrStatus;
@@ -24,4 +25,8 @@ public:
     // only with recordErrors; the status names this save's own failure either way.
     static DDrStatus Save(const std::string& path, const void* content, uint64_t size, bool keepFormerContent,
                           bool recordErrors);
+    // The file a save to the path replaces: the one a symbolic link at the
+    // path names (or would make), the path itself where there is no link;
+    // none where a link of the chain may not be followed.
+    static std::optional<std::string> ReplacedFile(const std::string& path);
 };
