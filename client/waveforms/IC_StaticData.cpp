@@ -106,6 +106,11 @@ public:
     QString Complete(QString error)
     {
         if (m_folder.isEmpty()) {
+            // A file written in place where there was none (a full disk
+            // makes a file but no folder) goes again when its save fails:
+            // no file of that name is left that holds no waveform.
+            if (!error.isEmpty() && !m_exists)
+                std::remove(m_target.constData());
             return error;
         }
         error.replace(MV_EscapedPropertyText(QDir::toNativeSeparators(m_written)),

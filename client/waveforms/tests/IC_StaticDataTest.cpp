@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +152,43 @@ int SavesThatCostTheFormerFile(bool throughLink)
         }
     }
     return lost;
+}
+
+// Saves a record as a new file, in either form, while no file may grow past
+// a few bytes, in a folder that takes the file but no folder beside it (a
+// full disk makes a file but no folder; here the folder's path leaves no
+// room for the save's folder in it). Gives the number of saves that
+// answered success or left a file behind; stderr tells them.
+int FailedSavesThatLeaveAFile()
+{
+    TestFolder folder;
+    const WaveformTestData data(2, 2, 64);
+    QString identifier;
+    const auto record = data.Record(QStringLiteral("CHS::2::ch3"), identifier);
+    // Folders of long names, to a path whose save folder, named
+    // "/.MvSave.XXXXXX", would pass the system's limit for one path.
+    QString deep = folder.Path();
+    constexpr qsizetype length = PATH_MAX - 12;
+    while (deep.size() < length) {
+        const qsizetype part = std::min<qsizetype>(NAME_MAX, length - deep.size() - 1);
+        deep += QLatin1Char('/') + QString(part, QLatin1Char('d'));
+        if (!QDir().mkdir(deep))
+            return -1;
+    }
+    int left = 0;
+    for (const char* name : {"new.h5", "new.txt"}) {
+        const QString path = deep + QLatin1Char('/') + QString::fromLatin1(name);
+        const QString saved = UnderFileSizeLimit(16, [&] { return record->StoreRAMToROM(path); });
+        if (!saved.startsWith(QStringLiteral("[error"))) {
+            std::cerr << name << ": the save under the limit answered success\n";
+            ++left;
+        }
+        if (QFileInfo::exists(path)) {
+            std::cerr << name << ": the failed save left a file of " << QFileInfo(path).size() << " bytes\n";
+            ++left;
+        }
+    }
+    return left;
 }
 
 // Saves a record over files of another user that every user may write, in
@@ -686,6 +724,17 @@ TEST(IC_StaticData, AFailedSaveThroughALinkKeepsTheFormerFile)
     const ChildTempFolder childTemp;
     ASSERT_TRUE(childTemp.IsValid());
     EXPECT_EXIT(std::_Exit(SavesThatCostTheFormerFile(true) == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// A save that fails on a file it made where it found none, written in
+// place, takes the file away again: no file of that name stays that holds
+// no waveform.
+TEST(IC_StaticData, AFailedSaveOfANewFileLeavesNoFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    EXPECT_EXIT(std::_Exit(FailedSavesThatLeaveAFile() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 // A file known under another name too (a hard link) is written where it
