@@ -59,6 +59,13 @@ struct PartsRequest
     QByteArray Bytes() const { return builder.Bytes(); }
 };
 
+// Puts a file at the path that holds no waveform, for a save to go over.
+bool WriteFormerFile(const QString& path)
+{
+    QFile former(path);
+    return former.open(QIODevice::WriteOnly) && former.write("former") == 6;
+}
+
 // Saves a record as an HDF5 file under file size limits from none to more
 // than the file takes. Gives the number of saves that answered an
 // identifier for a file that does not load, or changed the identifier
@@ -750,10 +757,7 @@ TEST(IC_StaticData, ASaveOverAFileOfSeveralNamesReachesEachOfThem)
         SCOPED_TRACE(name);
         const QString path = folder.PathOf(QString::fromLatin1(name));
         const QString other = folder.PathOf(QStringLiteral("other-") + QString::fromLatin1(name));
-        QFile former(path);
-        ASSERT_TRUE(former.open(QIODevice::WriteOnly));
-        former.write("former");
-        former.close();
+        ASSERT_TRUE(WriteFormerFile(path));
         ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
         ASSERT_FALSE(record->StoreRAMToROM(path).startsWith(QStringLiteral("[error")));
         QFile saved(path);
@@ -779,10 +783,7 @@ TEST(IC_StaticData, ASaveThroughALinkWritesTheFileItNames)
         SCOPED_TRACE(name);
         const QString path = folder.PathOf(QString::fromLatin1(name));
         const QString link = folder.PathOf(QStringLiteral("links/") + QString::fromLatin1(name));
-        QFile former(path);
-        ASSERT_TRUE(former.open(QIODevice::WriteOnly));
-        former.write("former");
-        former.close();
+        ASSERT_TRUE(WriteFormerFile(path));
         ASSERT_TRUE(QFile::link(QStringLiteral("../") + QString::fromLatin1(name), link));
         ASSERT_FALSE(record->StoreRAMToROM(link).startsWith(QStringLiteral("[error")));
         EXPECT_TRUE(QFileInfo(link).isSymLink());
@@ -819,10 +820,7 @@ TEST(IC_StaticData, ASaveOverAnotherUsersFileKeepsItTheirs)
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
     for (const char* name : {"shared.h5", "shared.txt"}) {
         const QString path = shared + QLatin1Char('/') + QString::fromLatin1(name);
-        QFile former(path);
-        ASSERT_TRUE(former.open(QIODevice::WriteOnly));
-        former.write("former");
-        former.close();
+        ASSERT_TRUE(WriteFormerFile(path));
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
     }
     // Every folder above the shared one lets the saver pass.
