@@ -54,6 +54,10 @@ QString Attribute(ViInt32 serial, const char* name)
 
 TEST_F(MvSCl4ViewerTest, TheViewersCycleSavesLoadsAndRestoresTheLastConfiguration)
 {
+    // The cycle removes and writes the library's files in that home: only in
+    // the build tree's folder that ctest names, never a user's own home.
+    ASSERT_EQ(QDir(startHome).canonicalPath(), QDir(QStringLiteral(MV_VIEWER_HOME)).canonicalPath())
+        << "HOME must be " << MV_VIEWER_HOME << " (ctest sets it)";
     const QString last = startHome + QStringLiteral("/last.MvConfig");
     QFile::remove(last);
     ViewerStart();
