@@ -247,8 +247,11 @@ int32_t IS_InstrumentFactoryMvBase::CreateSimulatedModule(const IS_InstrumentDef
     resource += QStringLiteral("::PHYSICALONLY");
     const QString chained =
         definition.Options().isEmpty() ? QStringLiteral("ZKBUSSIM") : QStringLiteral("ZKBUSSIM,") + joined;
+    // A module the driver refuses (a model it does not know, no room for one
+    // more) tells the refusal of every later one: a count far beyond what the
+    // driver holds would otherwise keep the open going without end.
     int32_t status = 0;
-    for (int32_t module = 0; module < definition.NbrModules(); ++module) {
+    for (int32_t module = 0; module < definition.NbrModules() && status >= 0; ++module) {
         SetSimulationOptions(chained);
         status = OpenInstrument(resource.toLatin1().constData(), false, false, SimulatedOpenOptions, handle);
     }

@@ -170,6 +170,22 @@ TEST_F(IS_InstrumentFactoryMvTest, AChainIsDeclaredModuleByModuleAndJoinedByTheN
     EXPECT_EQ(2, list.At(0)->NbrSlaveModules());
 }
 
+// The modules of a chain are opened one by one: once the driver refuses one
+// (a model it does not know, no room for one more module) it refuses every
+// later one, and a count from a host's definition, far beyond what the driver
+// holds, would keep the open going without end.
+TEST_F(IS_InstrumentFactoryMvTest, AChainStopsAtTheFirstModuleTheDriverRefuses)
+{
+    ProbeFactory factory;
+    uint32_t handle = 0;
+    EXPECT_EQ(MORVANE_ERROR_INIT_STRING_INVALID,
+              factory.CreateSimulatedModule(Definition("NOSUCHMODEL", 1000), &handle));
+    ASSERT_EQ(1, factory.opens.size());
+    EXPECT_EQ(QStringLiteral("PCI::NOSUCHMODEL::PHYSICALONLY|simulate=1,cal=0"), factory.opens.front());
+    factory.Detect(list);
+    EXPECT_EQ(0, list.Size());
+}
+
 // The driver's simulation options stay in force until they are set again:
 // each definition's module is made with its own options only, so the options
 // of one definition neither reach a later module, its identity and its
