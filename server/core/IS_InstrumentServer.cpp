@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <limits>
 #include <vector>
 
@@ -531,6 +532,22 @@ QString IS_InstrumentServer::DriverVersion() const
 }
 
 void IS_InstrumentServer::slot_AddSimulatedInstrument(IS_InstrumentDefinition definition)
+{
+    // The host calls the slot from its event loop, where an exception let
+    // out ends the program: memory running out while the instrument is made
+    // ends the add alone. A module the driver opened meanwhile stays open,
+    // and the next add or detection of its class lists it.
+    try {
+        AddSimulatedInstrument(definition);
+    } catch (const std::exception&) {
+        try {
+            m_emitter->Error(tr("Unable to add the simulated instrument %1").arg(definition.Name()));
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void IS_InstrumentServer::AddSimulatedInstrument(const IS_InstrumentDefinition& definition)
 {
     const int32_t instrumentClass = definition.Class();
     if (instrumentClass != IS_Definitions::D1Class && instrumentClass != IS_Definitions::T3Class &&

@@ -235,6 +235,7 @@ private:
     void KeepClientCommand(int32_t id);
     // Announces the instruments of the list from that place on.
     void AnnounceFrom(int32_t first);
+    void AddSimulatedInstrument(const IS_InstrumentDefinition& definition);
     // False when a receiver cleared the instruments meanwhile (a detection
     // again, a restart): the instrument has gone with them.
     bool Announce(const IS_InstrumentBase& instrument);

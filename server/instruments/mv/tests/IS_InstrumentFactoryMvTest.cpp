@@ -526,6 +526,50 @@ TEST_F(IS_InstrumentFactoryMvTest, AnInstrumentWhoseCloseRanOutOfMemoryIsNotList
     EXPECT_LT(0, failures);
 }
 
+// A host adds a simulated instrument from its event loop, where an exception
+// let out ends the program. Memory running out once the driver opened the
+// module (its status report, the instrument's making) lets none out, and the
+// next add lists the module left open beside its own, each once.
+TEST_F(IS_InstrumentFactoryMvTest, AnAddShortOfMemoryLetsNoExceptionOutAndTheNextAddListsItsModule)
+{
+    IS_InstrumentServer* server = IS_InstrumentServer::instance();
+    const auto driverModules = [] {
+        ViInt32 count = 0;
+        Morvn_getNbrInstruments(&count);
+        return count;
+    };
+    for (const bool inTheOpen : {true, false}) {
+        SCOPED_TRACE(inTheOpen ? "in the open" : "in the detection");
+        IS_ServerHooks::SetFactoryMaker(IS_Definitions::D1Class, [inTheOpen] {
+            auto factory = std::make_unique<ProbeFactory>();
+            factory->opened = [inTheOpen] {
+                if (inTheOpen) {
+                    throw std::bad_alloc();
+                }
+            };
+            factory->counting = [inTheOpen] {
+                if (!inTheOpen) {
+                    throw std::bad_alloc();
+                }
+            };
+            return factory;
+        });
+        TakeLines();
+        EXPECT_NO_THROW(server->slot_AddSimulatedInstrument(Definition("KX823")));
+        EXPECT_EQ(0, server->NbrInstruments(IS_Definitions::AllClasses));
+        EXPECT_TRUE(Messages(TakeLines(), QStringLiteral("\tInstrument Server"))
+                        .contains(QStringLiteral("Unable to add the simulated instrument KX823")));
+        InstallQuickFactories();
+        server->slot_AddSimulatedInstrument(Definition("KX823"));
+        EXPECT_EQ(2, server->NbrInstruments(IS_Definitions::AllClasses));
+        EXPECT_EQ(2, driverModules());
+        server->ClearInstruments();
+        ASSERT_EQ(VI_SUCCESS, Morvn_closeAll());
+        // The next manager searches again, as the first of the process did.
+        driverModules();
+    }
+}
+
 // A handle whose close ran out of memory, and whose close again at the
 // next detection did as well, is still open: that detection opens its
 // module once more, the driver gives the same handle, and an instrument of
