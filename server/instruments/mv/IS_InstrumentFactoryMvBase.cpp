@@ -232,13 +232,24 @@ int32_t IS_InstrumentFactoryMvBase::CreateSimulatedModule(const IS_InstrumentDef
         // too) would give it options, warnings and a sync-bus slot of theirs.
         // The options in force before go back, as the joining of the chains
         // declared earlier reads them.
+        // They go back also when the open ends in an exception (its status
+        // report out of memory): the add that made it goes on without it.
         const QString before = DriverSimulationOptions();
         SetSimulationOptions(joined);
-        const int32_t status =
-            OpenInstrument(resource.toLatin1().constData(), false, false, SimulatedOpenOptions, handle);
-        if (before != joined) {
-            SetSimulationOptions(before);
+        const auto putBack = [&] {
+            if (before != joined) {
+                SetSimulationOptions(before);
+            }
+        };
+        int32_t status = 0;
+        try {
+            status =
+                OpenInstrument(resource.toLatin1().constData(), false, false, SimulatedOpenOptions, handle);
+        } catch (...) {
+            putBack();
+            throw;
         }
+        putBack();
         return status;
     }
     if (!definition.Options().isEmpty()) {

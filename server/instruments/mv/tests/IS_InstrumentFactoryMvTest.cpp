@@ -224,6 +224,26 @@ TEST_F(IS_InstrumentFactoryMvTest, EachSimulatedModuleIsMadeWithItsOwnOptionsOnl
     EXPECT_GT(32, slot);
 }
 
+// The open of a single module may end in an exception (its status report
+// running out of memory): the options in force before go back all the same,
+// or the chain declared earlier would be joined with the single's options.
+TEST_F(IS_InstrumentFactoryMvTest, ASingleModuleWhoseOpenThrowsPutsTheOptionsBefore)
+{
+    ProbeFactory factory;
+    uint32_t handle = 0;
+    ASSERT_LE(0, factory.CreateSimulatedModule(Definition("KX823", 2), &handle));
+    factory.opened = [] { throw std::bad_alloc(); };
+    EXPECT_THROW(factory.CreateSimulatedModule(Definition("KX858", 1, {"M256M"}), &handle), std::bad_alloc);
+    factory.opened = nullptr;
+    factory.Detect(list);
+    QStringList models;
+    for (int32_t id = 0; id < list.Size(); ++id) {
+        models.append(QString::fromLatin1(list.At(id)->Identity().Model().Data()));
+    }
+    models.sort();
+    EXPECT_EQ((QStringList{QStringLiteral("KX823 x2"), QStringLiteral("KX858")}), models);
+}
+
 TEST_F(IS_InstrumentFactoryMvTest, EachFactoryTakesOnlyItsDeviceType)
 {
     IS_InstrumentFactoryMvT3 tdcFactory;
