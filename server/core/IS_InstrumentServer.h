@@ -235,6 +235,8 @@ private:
     void KeepClientCommand(int32_t id);
     // Announces the instruments of the list from that place on.
     void AnnounceFrom(int32_t first);
+    // The add of slot_AddSimulatedInstrument, which keeps its exceptions
+    // from the event loop.
     void AddSimulatedInstrument(const IS_InstrumentDefinition& definition);
     // False when a receiver cleared the instruments meanwhile (a detection
     // again, a restart): the instrument has gone with them.

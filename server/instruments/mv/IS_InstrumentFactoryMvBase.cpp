@@ -196,9 +196,11 @@ void IS_InstrumentFactoryMvBase::DetectIndex(IS_InstrumentList& list, int32_t in
         if (!instrument) {
             return;
         }
+        // Named before it is listed: a naming cut short would leave a listed
+        // instrument with no name.
         IS_InstrumentBase& added = *instrument;
-        list.Append(std::move(instrument));
         NameInstrument(list, added);
+        list.Append(std::move(instrument));
         const IS_IdentityBase& identity = added.Identity();
         const QString optionText =
             identity.OptionsText().isEmpty() ? QObject::tr("None") : identity.OptionsText();
@@ -208,13 +210,17 @@ void IS_InstrumentFactoryMvBase::DetectIndex(IS_InstrumentList& list, int32_t in
                      QString::number(identity.SerialNumber()), optionText, identity.Eeprom(),
                      QString::number(identity.CpldVersion())));
     } catch (const std::exception&) {
+        // A listed instrument was made: only the line telling of it is lost.
+        if (IS_FindById(list, handle) != nullptr) {
+            return;
+        }
         // Cut short before an instrument owned the handle (the identity read
         // from it, the instrument's own allocation), the detection left it
         // open with nothing to close it, and the next detection found the
         // instrument once more. It is closed once the detection ends, as a
         // refused one is; an instrument made far enough closed it itself.
         ViInt32 deviceType = 0;
-        if (IS_FindById(list, handle) == nullptr && Morvn_getDevType(handle, &deviceType) == VI_SUCCESS) {
+        if (Morvn_getDevType(handle, &deviceType) == VI_SUCCESS) {
             refused.push_back(handle);
         }
         Emitter()->Error(failed);

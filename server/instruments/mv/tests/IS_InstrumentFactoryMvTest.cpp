@@ -404,6 +404,45 @@ TEST_F(IS_InstrumentFactoryMvTest, ADetectionOutOfMemoryBeforeTheInstrumentOwnsI
     EXPECT_EQ(1, list.Size());
 }
 
+// Memory running out once the instrument is made, as it is listed and named:
+// an instrument is listed only with its name, and the failure is reported
+// only for one that is not listed.
+TEST_F(IS_InstrumentFactoryMvTest, AnInstrumentMadeShortOfMemoryIsListedOnlyNamedAndReportedOnlyWhenNot)
+{
+    ProbeFactory factory;
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        uint32_t handle = 0;
+        ASSERT_EQ(0, factory.CreateSimulatedModule(Definition("KX823"), &handle));
+        factory.make = [number](std::unique_ptr<IS_IdentityBase> identity) {
+            auto instrument = IS_InstrumentFactoryMvD1().CreateInstrument(std::move(identity));
+            failing_allocations::failed = false;
+            failing_allocations::failsAlone = true;
+            failing_allocations::uncountedObject = "libMvDrv4.so";
+            failing_allocations::allocationsUntilFailure = number;
+            return instrument;
+        };
+        TakeLines();
+        factory.Detect(list);
+        failing_allocations::allocationsUntilFailure = 0;
+        failing_allocations::uncountedObject = nullptr;
+        const bool reached = failing_allocations::failed;
+        const bool reported = !Messages(TakeLines(), QStringLiteral("InitWithOptions")).isEmpty();
+        ASSERT_GE(1, list.Size());
+        if (list.Size() == 1) {
+            EXPECT_STREQ("KX823", list.At(0)->Identity().Name().Data());
+        }
+        EXPECT_EQ(list.Size() == 0, reported);
+        list.TakeAll();
+        ASSERT_EQ(VI_SUCCESS, Morvn_closeAll());
+        ViInt32 count = 0;
+        Morvn_getNbrInstruments(&count);
+        if (!reached) {
+            break;
+        }
+    }
+}
+
 TEST_F(IS_InstrumentFactoryMvTest, DriverMessagesLoseTheirSeverityAndModelListsComeByDeviceType)
 {
     IS_InstrumentFactoryMvD1 digitizers;
