@@ -1941,6 +1941,23 @@ bool ReadToItsEnd(const QByteArray& content)
     return true;
 }
 
+// Runs the part of a walk after its announced progress: an exception that
+// cuts it short (memory running out, a configuration the setup classes
+// refuse) ends the progress too, as every failure of the walk does, unless
+// the library ended within it.
+template <typename Walk> int32_t EndingProgressOnThrow(SC_SystemConfiguration& system, Walk walk)
+{
+    const QPointer<SC_SystemConfiguration> alive(&system);
+    try {
+        return walk();
+    } catch (...) {
+        if (!alive.isNull()) {
+            emit system.StatusEmitter()->sig_resetProgress();
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 void SC_SystemConfiguration::SetLoadDialogHook(LoadDialogHook hook)
@@ -1961,135 +1978,130 @@ int32_t SC_SystemConfiguration::SaveConfiguration(const QString& path)
     if (!AnnounceSteps(count + 5, SystemTr("Save instrument configurations . . ."))) {
         return static_cast<int32_t>(SC_Status::NotInitialised);
     }
-    Z_Property top("TOP");
-    SC_WriteFileHeader(top, QStringLiteral("config"));
-    QStringList channelNames;
-    QStringList timebaseNames;
-    QStringList sourceNames;
-    QStringList triggerNames;
-    QStringList instrumentNames;
-    QStringList lines;
-    // A listener of a request's busy mark may end the library.
-    const QPointer<SC_SystemConfiguration> saving(this);
-    for (int32_t index = 0; index < count; ++index) {
-        if (!TellStep(index + 1)) {
-            return static_cast<int32_t>(SC_Status::NotInitialised);
-        }
-        // Instruments are named by their serial number, which two of them
-        // may share: each of them is saved, where a look-up by the name
-        // would give only one.
-        const QString selectedName = SC_InstrumentNameOf(selected.at(index));
-        std::vector<SC_InstrumentConfiguration*> named;
-        for (const auto& [configurationName, configuration] : m_configurations) {
-            if (configurationName == selectedName) {
-                named.push_back(configuration.get());
+    return EndingProgressOnThrow(*this, [&]() -> int32_t {
+        Z_Property top("TOP");
+        SC_WriteFileHeader(top, QStringLiteral("config"));
+        QStringList channelNames;
+        QStringList timebaseNames;
+        QStringList sourceNames;
+        QStringList triggerNames;
+        QStringList instrumentNames;
+        QStringList lines;
+        // A listener of a request's busy mark may end the library.
+        const QPointer<SC_SystemConfiguration> saving(this);
+        for (int32_t index = 0; index < count; ++index) {
+            if (!TellStep(index + 1)) {
+                return static_cast<int32_t>(SC_Status::NotInitialised);
+            }
+            // Instruments are named by their serial number, which two of them
+            // may share: each of them is saved, where a look-up by the name
+            // would give only one.
+            const QString selectedName = SC_InstrumentNameOf(selected.at(index));
+            std::vector<SC_InstrumentConfiguration*> named;
+            for (const auto& [configurationName, configuration] : m_configurations) {
+                if (configurationName == selectedName) {
+                    named.push_back(configuration.get());
+                }
+            }
+            if (named.empty()) {
+                emit m_emitter->sig_resetProgress();
+                return SC_Status::NoSuchInstrument;
+            }
+            for (SC_InstrumentConfiguration* listed : named) {
+                // A listener of a request's busy mark may drop the instrument's
+                // server: the pointer is null then.
+                SC_InstrumentConfiguration* configuration = listed;
+                const auto watch = WatchForWalk(configuration);
+                const bool read = configuration->ReadConfiguration();
+                if (saving.isNull()) {
+                    return static_cast<int32_t>(SC_Status::NotInitialised);
+                }
+                if (!read) {
+                    emit m_emitter->sig_resetProgress();
+                    return static_cast<int32_t>(SC_Status::ConfigurationReadFailed);
+                }
+                const SC_InstrumentSetup* setup = configuration->Setup();
+                if (setup == nullptr) {
+                    m_emitter->Error(SystemTr(noValidSetup));
+                    emit m_emitter->sig_resetProgress();
+                    return static_cast<int32_t>(SC_Status::NullArgument);
+                }
+                configuration->WriteDescription(top);
+                if (saving.isNull()) {
+                    return static_cast<int32_t>(SC_Status::NotInitialised);
+                }
+                // The instrument went with its server: it cannot be saved. A
+                // destination the server could not read (out of memory there)
+                // is missing from the node the description added last, and the
+                // load refuses such a file whole: written, it would replace a
+                // good one with one that no longer loads.
+                if (configuration == nullptr || DirectChildOf(*LastNode(top), "rnDestination") == nullptr) {
+                    emit m_emitter->sig_resetProgress();
+                    return static_cast<int32_t>(SC_Status::ConfigurationReadFailed);
+                }
+                NoteOnce(instrumentNames, setup->Name());
+                for (int32_t position = 1; position <= setup->ChannelCount(); ++position) {
+                    if (const SC_ChannelSetup* channel = setup->ChannelSetup(position); channel != nullptr) {
+                        NoteOnce(channelNames, channel->Name());
+                    }
+                }
+                if (setup->TimebaseSetup() != nullptr) {
+                    NoteOnce(timebaseNames, setup->TimebaseSetup()->Name());
+                }
+                if (const SC_TriggerSetup* trigger = setup->TriggerSetup(); trigger != nullptr) {
+                    for (const QString& name : trigger->TriggerSourceNames()) {
+                        NoteOnce(sourceNames, name);
+                    }
+                    NoteOnce(triggerNames, trigger->Name());
+                }
+                lines.append(
+                    QStringLiteral("* [%1] %2").arg(configuration->Name(), configuration->IdentityName()));
             }
         }
-        if (named.empty()) {
+        SC_SetupManager* manager = SC_SetupManager::instance();
+        const std::pair<const char*, const QStringList*> classes[] = {
+            {"SC_ChannelSetup", &channelNames},
+            {"SC_TimebaseSetup", &timebaseNames},
+            {"SC_TriggerSourceSetup", &sourceNames},
+            {"SC_TriggerSetup", &triggerNames},
+            {"SC_InstrumentSetup", &instrumentNames}};
+        QList<SC_SetupA*> savedInstrumentSetups;
+        int32_t step = count;
+        for (const auto& [className, names] : classes) {
+            if (!TellStep(++step)) {
+                return static_cast<int32_t>(SC_Status::NotInitialised);
+            }
+            for (const QString& name : *names) {
+                if (SC_SetupA* found = manager->Find(QLatin1String(className), name); found != nullptr) {
+                    found->WriteInto(top, top);
+                    if (names == &instrumentNames) {
+                        savedInstrumentSetups.append(found);
+                    }
+                }
+            }
+        }
+        Z_String text;
+        top.Children()->AsString(text);
+        if (!SaveWhole(path, QByteArray(text.Data()))) {
+            m_emitter->Error(SystemTr("Open file failed: ") + QDir::toNativeSeparators(path));
             emit m_emitter->sig_resetProgress();
-            return SC_Status::NoSuchInstrument;
+            return static_cast<int32_t>(SC_Status::FileOpenFailed);
         }
-        for (SC_InstrumentConfiguration* listed : named) {
-            // A listener of a request's busy mark may drop the instrument's
-            // server: the pointer is null then.
-            SC_InstrumentConfiguration* configuration = listed;
-            const auto watch = WatchForWalk(configuration);
-            bool read = false;
-            try {
-                read = configuration->ReadConfiguration();
-            } catch (...) {
-                // A configuration the setup classes refuse ends the save too: the
-                // announced progress must not outlive it.
-                emit m_emitter->sig_resetProgress();
-                throw;
-            }
-            if (saving.isNull()) {
-                return static_cast<int32_t>(SC_Status::NotInitialised);
-            }
-            if (!read) {
-                emit m_emitter->sig_resetProgress();
-                return static_cast<int32_t>(SC_Status::ConfigurationReadFailed);
-            }
-            const SC_InstrumentSetup* setup = configuration->Setup();
-            if (setup == nullptr) {
-                m_emitter->Error(SystemTr(noValidSetup));
-                emit m_emitter->sig_resetProgress();
-                return static_cast<int32_t>(SC_Status::NullArgument);
-            }
-            configuration->WriteDescription(top);
-            if (saving.isNull()) {
-                return static_cast<int32_t>(SC_Status::NotInitialised);
-            }
-            // The instrument went with its server: it cannot be saved. A
-            // destination the server could not read (out of memory there)
-            // is missing from the node the description added last, and the
-            // load refuses such a file whole: written, it would replace a
-            // good one with one that no longer loads.
-            if (configuration == nullptr || DirectChildOf(*LastNode(top), "rnDestination") == nullptr) {
-                emit m_emitter->sig_resetProgress();
-                return static_cast<int32_t>(SC_Status::ConfigurationReadFailed);
-            }
-            NoteOnce(instrumentNames, setup->Name());
-            for (int32_t position = 1; position <= setup->ChannelCount(); ++position) {
-                if (const SC_ChannelSetup* channel = setup->ChannelSetup(position); channel != nullptr) {
-                    NoteOnce(channelNames, channel->Name());
-                }
-            }
-            if (setup->TimebaseSetup() != nullptr) {
-                NoteOnce(timebaseNames, setup->TimebaseSetup()->Name());
-            }
-            if (const SC_TriggerSetup* trigger = setup->TriggerSetup(); trigger != nullptr) {
-                for (const QString& name : trigger->TriggerSourceNames()) {
-                    NoteOnce(sourceNames, name);
-                }
-                NoteOnce(triggerNames, trigger->Name());
-            }
-            lines.append(
-                QStringLiteral("* [%1] %2").arg(configuration->Name(), configuration->IdentityName()));
+        Options().SetValue(QStringLiteral("LastLoadedConfigurationFilepath"), path);
+        // Marked before the report: a listener of it may run the event loop,
+        // whose poll can drop the instruments' server and with it every setup
+        // no instrument uses that is not marked, or end the library there.
+        for (SC_SetupA* setup : savedInstrumentSetups) {
+            setup->SetOrigin(2);
         }
-    }
-    SC_SetupManager* manager = SC_SetupManager::instance();
-    const std::pair<const char*, const QStringList*> classes[] = {{"SC_ChannelSetup", &channelNames},
-                                                                  {"SC_TimebaseSetup", &timebaseNames},
-                                                                  {"SC_TriggerSourceSetup", &sourceNames},
-                                                                  {"SC_TriggerSetup", &triggerNames},
-                                                                  {"SC_InstrumentSetup", &instrumentNames}};
-    QList<SC_SetupA*> savedInstrumentSetups;
-    int32_t step = count;
-    for (const auto& [className, names] : classes) {
-        if (!TellStep(++step)) {
-            return static_cast<int32_t>(SC_Status::NotInitialised);
+        lines.prepend(SystemTr("Saved configuration(s) in %1").arg(path));
+        const QPointer<SC_SystemConfiguration> alive(this);
+        m_emitter->Info(lines.join(QLatin1Char('\n')));
+        if (!alive.isNull()) {
+            emit m_emitter->sig_resetProgress();
         }
-        for (const QString& name : *names) {
-            if (SC_SetupA* found = manager->Find(QLatin1String(className), name); found != nullptr) {
-                found->WriteInto(top, top);
-                if (names == &instrumentNames) {
-                    savedInstrumentSetups.append(found);
-                }
-            }
-        }
-    }
-    Z_String text;
-    top.Children()->AsString(text);
-    if (!SaveWhole(path, QByteArray(text.Data()))) {
-        m_emitter->Error(SystemTr("Open file failed: ") + QDir::toNativeSeparators(path));
-        emit m_emitter->sig_resetProgress();
-        return static_cast<int32_t>(SC_Status::FileOpenFailed);
-    }
-    Options().SetValue(QStringLiteral("LastLoadedConfigurationFilepath"), path);
-    // Marked before the report: a listener of it may run the event loop,
-    // whose poll can drop the instruments' server and with it every setup
-    // no instrument uses that is not marked, or end the library there.
-    for (SC_SetupA* setup : savedInstrumentSetups) {
-        setup->SetOrigin(2);
-    }
-    lines.prepend(SystemTr("Saved configuration(s) in %1").arg(path));
-    const QPointer<SC_SystemConfiguration> alive(this);
-    m_emitter->Info(lines.join(QLatin1Char('\n')));
-    if (!alive.isNull()) {
-        emit m_emitter->sig_resetProgress();
-    }
-    return SC_Status::Success;
+        return SC_Status::Success;
+    });
 }
 
 int32_t SC_SystemConfiguration::FailLoad(const QString& path, uint32_t code)
@@ -2141,9 +2153,6 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
     // connection told in the dialog's event loop, and the poll that drops
     // the server then, take the instruments that leave out of the couples.
     std::optional<WalkUnderWay> reading(std::in_place);
-    if (!AnnounceSteps(count, SystemTr("Load instruments configurations . . ."))) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
-    }
     SC_SetupManager* manager = SC_SetupManager::instance();
     // The instrument setups the file names, looked up before the reading:
     // a load that ends unapplied in its progress lets go of the setups no
@@ -2169,62 +2178,70 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
             std::erase(m_loads, &couples);
         }
     });
-    int32_t step = 0;
-    for (const Z_Property* node = tree.get(); node != nullptr; node = node->Next()) {
-        if (node->Name() != Z_String("instrumentConfig") ||
-            node->Type() != Z_Property::Z_PropertyType::Meta) {
-            continue;
+    if (!AnnounceSteps(count, SystemTr("Load instruments configurations . . ."))) {
+        return static_cast<int32_t>(SC_Status::NotInitialised);
+    }
+    const int32_t read = EndingProgressOnThrow(*this, [&]() -> int32_t {
+        int32_t step = 0;
+        for (const Z_Property* node = tree.get(); node != nullptr; node = node->Next()) {
+            if (node->Name() != Z_String("instrumentConfig") ||
+                node->Type() != Z_Property::Z_PropertyType::Meta) {
+                continue;
+            }
+            if (!TellStep(++step)) {
+                return static_cast<int32_t>(SC_Status::NotInitialised);
+            }
+            const Z_Property* identity = DirectChildOf(*node, "identity");
+            int32_t serial = 0;
+            int32_t bus = 0;
+            int32_t device = 0;
+            int32_t slot = 0;
+            int32_t crate = 0;
+            QString model;
+            QString name;
+            QString destination;
+            QString setupName;
+            QString host = QStringLiteral("Unknown");
+            const bool complete =
+                identity != nullptr && ChildNumber(*identity, "sn", serial) &&
+                ChildNumber(*identity, "bus", bus) && ChildNumber(*identity, "logicalDevice", device) &&
+                ChildNumber(*identity, "posInCrate", slot) && ChildNumber(*identity, "crateNumber", crate) &&
+                ChildText(*identity, "model", model) && ChildText(*node, "name", name) &&
+                ChildText(*node, "rnDestination", destination) &&
+                ChildText(*node, "instrSetupName", setupName);
+            ChildText(*node, "Hostname", host);
+            SC_SetupA* setup = complete ? named.at(static_cast<size_t>(step - 1)) : nullptr;
+            if (setup == nullptr) {
+                return FailLoad(path, SC_Status::NotConfigurationFile);
+            }
+            const QString serialText = QString::number(serial);
+            // Instruments are named by their serial number, which two of them
+            // may share (on two servers, or in two places of one): the saved
+            // configuration goes to the one that stands where it was saved,
+            // whichever of them a look-up by the name finds.
+            SC_InstrumentConfiguration* target = nullptr;
+            for (const auto& [configurationName, configuration] : m_configurations) {
+                const SC_Identity* own = configuration->Identity(-1);
+                if (configurationName == serialText && own != nullptr && configuration->Server() != nullptr &&
+                    configuration->Server()->identity().Name() == host && own->Bus() == bus &&
+                    own->LogicalDevice() == device && own->CrateNumber() == crate &&
+                    own->PosInCrate() == slot) {
+                    target = configuration.get();
+                    break;
+                }
+            }
+            const SC_LoadConfigurationCouple::Info info(name, destination, model, serialText, host,
+                                                        QString::number(slot), QString::number(bus),
+                                                        QString::number(device), QString::number(crate));
+            couples.Append(std::make_unique<SC_LoadConfigurationCouple>(info, setup, target));
         }
-        if (!TellStep(++step)) {
-            return static_cast<int32_t>(SC_Status::NotInitialised);
-        }
-        const Z_Property* identity = DirectChildOf(*node, "identity");
-        int32_t serial = 0;
-        int32_t bus = 0;
-        int32_t device = 0;
-        int32_t slot = 0;
-        int32_t crate = 0;
-        QString model;
-        QString name;
-        QString destination;
-        QString setupName;
-        QString host = QStringLiteral("Unknown");
-        const bool complete =
-            identity != nullptr && ChildNumber(*identity, "sn", serial) &&
-            ChildNumber(*identity, "bus", bus) && ChildNumber(*identity, "logicalDevice", device) &&
-            ChildNumber(*identity, "posInCrate", slot) && ChildNumber(*identity, "crateNumber", crate) &&
-            ChildText(*identity, "model", model) && ChildText(*node, "name", name) &&
-            ChildText(*node, "rnDestination", destination) && ChildText(*node, "instrSetupName", setupName);
-        ChildText(*node, "Hostname", host);
-        SC_SetupA* setup = complete ? named.at(static_cast<size_t>(step - 1)) : nullptr;
-        if (setup == nullptr) {
+        if (couples.IsEmpty()) {
             return FailLoad(path, SC_Status::NotConfigurationFile);
         }
-        const QString serialText = QString::number(serial);
-        // Instruments are named by their serial number, which two of them
-        // may share (on two servers, or in two places of one): the saved
-        // configuration goes to the one that stands where it was saved,
-        // whichever of them a look-up by the name finds.
-        SC_InstrumentConfiguration* target = nullptr;
-        for (const auto& [configurationName, configuration] : m_configurations) {
-            const SC_Identity* own = configuration->Identity(-1);
-            if (configurationName == serialText && own != nullptr && configuration->Server() != nullptr &&
-                configuration->Server()->identity().Name() == host && own->Bus() == bus &&
-                own->LogicalDevice() == device && own->CrateNumber() == crate && own->PosInCrate() == slot) {
-                target = configuration.get();
-                break;
-            }
-        }
-        const SC_LoadConfigurationCouple::Info info(name, destination, model, serialText, host,
-                                                    QString::number(slot), QString::number(bus),
-                                                    QString::number(device), QString::number(crate));
-        couples.Append(std::make_unique<SC_LoadConfigurationCouple>(info, setup, target));
-    }
-    if (couples.IsEmpty()) {
-        return FailLoad(path, SC_Status::NotConfigurationFile);
-    }
-    if (!ResetProgress()) {
-        return static_cast<int32_t>(SC_Status::NotInitialised);
+        return ResetProgress() ? SC_Status::Success : static_cast<int32_t>(SC_Status::NotInitialised);
+    });
+    if (read != SC_Status::Success) {
+        return read;
     }
     reading.reset();
     // The couples hold them from here.
@@ -2297,22 +2314,25 @@ int32_t SC_SystemConfiguration::SendConfigurations(const QStringList& names, boo
                        SystemTr("Sending instruments configurations . . ."))) {
         return static_cast<int32_t>(SC_Status::NotInitialised);
     }
-    int32_t status = SC_Status::Success;
     // A listener of a request's busy mark may end the library.
     const QPointer<SC_SystemConfiguration> sending(this);
-    for (int32_t index = 0; index < names.size(); ++index) {
-        if (!TellStep(index + 1)) {
-            return static_cast<int32_t>(SC_Status::NotInitialised);
+    const int32_t status = EndingProgressOnThrow(*this, [&]() -> int32_t {
+        int32_t sent = SC_Status::Success;
+        for (int32_t index = 0; index < names.size(); ++index) {
+            if (!TellStep(index + 1)) {
+                return static_cast<int32_t>(SC_Status::NotInitialised);
+            }
+            SC_InstrumentConfiguration* configuration = InstrumentConfiguration(names.at(index));
+            if (configuration == nullptr) {
+                continue;
+            }
+            sent = configuration->SendSetup();
+            if (sent != SC_Status::Success) {
+                break;
+            }
         }
-        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(names.at(index));
-        if (configuration == nullptr) {
-            continue;
-        }
-        status = configuration->SendSetup();
-        if (status != SC_Status::Success) {
-            break;
-        }
-    }
+        return sent;
+    });
     if (sending.isNull()) {
         return static_cast<int32_t>(SC_Status::NotInitialised);
     }

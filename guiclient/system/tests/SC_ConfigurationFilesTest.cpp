@@ -1,3 +1,4 @@
+#include "FailingAllocations.h"
 #include "IC_ServerList.h"
 #include "IS_Definitions.h"
 #include "IS_IdentityBase.h"
@@ -995,6 +996,87 @@ TEST_F(SC_ConfigurationFilesTest, ASaveEndedByARefusedConfigurationLeavesNoProgr
     EXPECT_EQ(announced.size(), 1);
     EXPECT_EQ(reset.size(), 1);
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// Memory runs out from a point of a configuration walk on, the allocations
+// of Qt's own libraries served (Qt does not survive their failure): at the
+// announcement of the progress, or at the walk's last step.
+class FailingFromProgress
+{
+public:
+    FailingFromProgress(MV_StatusEmitter& emitter, int lastStep)
+    {
+        const auto arm = [] {
+            failing_allocations::failed = false;
+            failing_allocations::uncountedObject = "libQt6";
+            failing_allocations::allocationsUntilFailure = 1;
+        };
+        m_connection = lastStep == 0
+                           ? QObject::connect(&emitter, &MV_StatusEmitter::sig_setProgress, &emitter, arm)
+                           : QObject::connect(&emitter, &MV_StatusEmitter::sig_progress, &emitter,
+                                              [arm, lastStep](int step) {
+                                                  if (step == lastStep) {
+                                                      arm();
+                                                  }
+                                              });
+    }
+    ~FailingFromProgress()
+    {
+        QObject::disconnect(m_connection);
+        failing_allocations::allocationsUntilFailure = 0;
+        failing_allocations::uncountedObject = nullptr;
+    }
+    FailingFromProgress(const FailingFromProgress&) = delete;
+    FailingFromProgress& operator=(const FailingFromProgress&) = delete;
+
+private:
+    QMetaObject::Connection m_connection;
+};
+
+// A save, a load or a send of the configurations that runs out of memory
+// after it announced its progress ends that progress as every failure of
+// it does: a host's progress bar connected to the collector must not stay
+// on it. The saved file stays as it was, and the walk runs whole once
+// memory comes back.
+TEST_F(SC_ConfigurationFilesTest, AConfigurationWalkThatRunsOutOfMemoryLeavesNoProgressBehind)
+{
+    StartAndSelectAll();
+    const QString path = PathOf(QStringLiteral("saved.MvConfig"));
+    ASSERT_EQ(System().SaveConfiguration(path), 0);
+    const QByteArray saved = Contents(path);
+    const QStringList instruments = System().InstrumentNames();
+    const int count = static_cast<int>(instruments.size());
+    ASSERT_EQ(count, 2);
+    struct Case
+    {
+        const char* name;
+        std::function<int32_t()> walk;
+        int lastStep;
+    };
+    const std::function<int32_t()> save = [&path] { return System().SaveConfiguration(path); };
+    const std::function<int32_t()> load = [&path] { return System().LoadConfiguration(path, nullptr); };
+    const std::function<int32_t()> send = [&instruments] {
+        return System().SendConfigurations(instruments, false);
+    };
+    for (const Case& c :
+         {Case{"a save at its announcement", save, 0}, Case{"a save at its last step", save, count + 5},
+          Case{"a load at its announcement", load, 0}, Case{"a load at its last step", load, count},
+          Case{"a send at its announcement", send, 0}, Case{"a send at its last step", send, count}}) {
+        SCOPED_TRACE(c.name);
+        MV_StatusEmitter* emitter = System().StatusEmitter();
+        QSignalSpy announced(emitter, &MV_StatusEmitter::sig_setProgress);
+        QSignalSpy reset(emitter, &MV_StatusEmitter::sig_resetProgress);
+        {
+            const FailingFromProgress failing(*emitter, c.lastStep);
+            EXPECT_THROW(c.walk(), std::bad_alloc);
+        }
+        EXPECT_TRUE(failing_allocations::failed);
+        EXPECT_EQ(announced.size(), 1);
+        EXPECT_EQ(reset.size(), 1);
+        EXPECT_EQ(Contents(path), saved);
+        EXPECT_EQ(c.walk(), 0);
+        EXPECT_EQ(announced.size(), reset.size());
+    }
 }
 
 // A host that shows the lines of the system configuration's log in a modal
