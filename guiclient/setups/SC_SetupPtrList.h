@@ -59,15 +59,20 @@ public:
                 return equal;
             }
         }
+        QString freeName;
         if (held != nullptr) {
-            QString freeName = name + QLatin1Char('#');
+            freeName = name + QLatin1Char('#');
             while (FindByName(freeName) != nullptr) {
                 freeName += QLatin1Char('#');
             }
+        }
+        // Appended before any name changes: a list that cannot grow (out of
+        // memory) leaves the held setup as it was.
+        m_setups.emplace_back(setup);
+        if (held != nullptr) {
             // A setup read from a file keeps its name: the one held makes room.
             (setup->Origin() == 2 ? held : setup)->SetName(freeName);
         }
-        m_setups.emplace_back(setup);
         return setup;
     }
 

@@ -1,3 +1,4 @@
+#include "FailingAllocations.h"
 #include "SC_SetupManager.h"
 #include "SC_Status.h"
 #include "SC_Text.h"
@@ -241,6 +242,25 @@ TEST_F(SetupsTest, AddFoldsRenamesAndKeepsByOrigin)
     EXPECT_EQ(Manager().Add(&stray), nullptr);
     EXPECT_TRUE(Manager().Names(QStringLiteral("Other"), true).isEmpty());
     EXPECT_EQ(Manager().Find(QStringLiteral("Other"), QStringLiteral("A")), nullptr);
+}
+
+// A setup from a file that cannot be kept for want of memory leaves the held
+// setup of its name as it was: that one makes room under a new name only
+// for a setup that is then held.
+TEST_F(SetupsTest, AFileSetupThatCannotBeKeptLeavesTheHeldOneItsName)
+{
+    std::unique_ptr<Z_Property> held = Tree("[v=1]");
+    std::unique_ptr<Z_Property> read = Tree("[A=[v=2]]");
+    SC_SetupA* a = Manager().Add(new SC_ChannelSetup(*held, QStringLiteral("A")));
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&read] { SC_ChannelSetup::Create(*read, QStringLiteral("A"), 2); },
+        [&](long number) {
+            EXPECT_EQ(Manager().Names(QStringLiteral("SC_ChannelSetup")), QStringList{QStringLiteral("A")})
+                << number;
+            EXPECT_EQ(Manager().Find(QStringLiteral("SC_ChannelSetup"), QStringLiteral("A")), a) << number;
+        });
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(a->Name(), QStringLiteral("A#"));
 }
 
 // A channel setup that counts the comparisons made with it.
