@@ -616,7 +616,15 @@ int32_t SC_InstrumentConfiguration::SetSetup(SC_InstrumentSetup* setup)
 {
     SC_InstrumentSetup* const former = m_setup;
     m_setup = setup;
-    const int32_t status = SendSetup();
+    int32_t status = SC_Status::Success;
+    try {
+        status = SendSetup();
+    } catch (...) {
+        // Cut short before the instrument took it (memory running out while
+        // the text was written): the setup is not the instrument's.
+        m_setup = former;
+        throw;
+    }
     if (status != SC_Status::Success && !SC_IServer::Ended(status)) {
         // A refused setup is not the instrument's: it keeps the former one,
         // or what it holds now when it took part of the setup before it

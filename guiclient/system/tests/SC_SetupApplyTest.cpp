@@ -1,3 +1,4 @@
+#include "FailingAllocationsScope.h"
 #include "IC_IInstrument.h"
 #include "IC_IServer.h"
 #include "IC_ServerIdentity.h"
@@ -389,6 +390,29 @@ TEST_F(SC_SetupApplyTest, SendingConfigurationsSkipsUnknownNamesAndStopsAtTheFir
         EXPECT_EQ(states.size(), entry.refresh ? 1 : 0) << entry.what;
         m_instruments[1]->Machine().SetBusy(false);
     }
+}
+
+// A setup whose sending runs out of memory before it reached the instrument
+// is not the instrument's: the configuration keeps the one the instrument
+// holds, which a save would otherwise not write, and a later send would
+// send the other. Qt's own allocations are served (Qt does not survive
+// their failure).
+TEST_F(SC_SetupApplyTest, ASetupWhoseSendingRunsOutOfMemoryStaysOffTheInstrument)
+{
+    SC_InstrumentConfiguration* configuration = System().InstrumentConfiguration(QStringLiteral("23"));
+    ASSERT_EQ(configuration->Setup(), m_base);
+    SC_InstrumentSetup* other = OtherModelSetup();
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other, m_base);
+    {
+        failing_allocations::uncountedObject = "libQt6";
+        const failing_allocations::FailingAllocations failing(1);
+        EXPECT_THROW(configuration->SetSetup(other), std::bad_alloc);
+        failing_allocations::uncountedObject = nullptr;
+    }
+    EXPECT_TRUE(failing_allocations::failed);
+    EXPECT_EQ(configuration->Setup(), m_base);
+    EXPECT_EQ(ConfiguresSinceLastLook(), (QList<int>{0, 0}));
 }
 
 TEST_F(SC_SetupApplyTest, AnEnabledSourceSetupMovesOnADigitizerAndLeavesASwitchedOffCopyBehind)
