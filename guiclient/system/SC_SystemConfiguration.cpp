@@ -131,7 +131,18 @@ SC_SystemConfiguration::SC_SystemConfiguration(QObject* parent)
     m_readOnly = new SC_ReadOnlyCuids(this);
     m_pollTimer = new QTimer(this);
     m_pollTimer->setSingleShot(true);
-    connect(m_pollTimer, &QTimer::timeout, this, &SC_SystemConfiguration::slot_instrumentsStateUpdate);
+    // From the event loop no exception may leave the poll: one that ran out
+    // of memory is followed by the next, as one that met any other failure.
+    connect(m_pollTimer, &QTimer::timeout, this, [this] {
+        const QPointer<SC_SystemConfiguration> alive(this);
+        try {
+            slot_instrumentsStateUpdate();
+        } catch (const std::bad_alloc&) {
+            if (!alive.isNull()) {
+                m_pollTimer->start(pollInterval);
+            }
+        }
+    });
     m_inputTimer = new QTimer(this);
     m_inputTimer->setSingleShot(true);
     m_inputTimer->setInterval(inputNewsDelay);

@@ -354,6 +354,53 @@ TEST_F(SC_SystemConfigurationTest, APollThatMeetsAnExceptionIsArmedAgain)
     EXPECT_GE(states.size(), 2);
 }
 
+// The poll's timer fires from the event loop, which no exception may pass
+// through: a poll that runs out of memory, whether it builds the servers
+// anew or updates the states, is followed by the next, which runs whole
+// once memory comes back. Qt's own allocations are served (Qt does not
+// survive their failure).
+TEST_F(SC_SystemConfigurationTest, APollFromItsTimerThatRunsOutOfMemoryIsArmedAgain)
+{
+    AddScripted(23);
+    StartLocal();
+    QTimer* poll = nullptr;
+    for (QTimer* timer : System().findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        if (timer->isActive()) {
+            poll = timer;
+        }
+    }
+    ASSERT_NE(poll, nullptr);
+    for (const bool serversChanged : {false, true}) {
+        SCOPED_TRACE(serversChanged ? "servers changed" : "states only");
+        if (serversChanged) {
+            System().slot_serverListChanged();
+        }
+        poll->stop();
+        bool thrown = false;
+        {
+            failing_allocations::uncountedObject = "libQt6";
+            const failing_allocations::FailingAllocations failing(1);
+            try {
+                QMetaObject::invokeMethod(poll, "timeout");
+            } catch (...) {
+                thrown = true;
+            }
+            failing_allocations::uncountedObject = nullptr;
+        }
+        EXPECT_TRUE(failing_allocations::failed);
+        EXPECT_FALSE(thrown);
+        EXPECT_TRUE(poll->isActive());
+        QSignalSpy states(&System(), qOverload<>(&SC_SystemConfiguration::sig_instrumentsState));
+        // The change of the servers is still to be built first.
+        if (serversChanged) {
+            System().slot_instrumentsStateUpdate();
+        }
+        System().slot_instrumentsStateUpdate();
+        EXPECT_EQ(states.size(), 1);
+        EXPECT_EQ(System().InstrumentCount(), 3);
+    }
+}
+
 // An update of the instruments' states cut short by an exception while it
 // hands the servers' states out frees the states it had not reached:
 // whichever allocation of the update fails, memory then coming back,
