@@ -1757,6 +1757,23 @@ void SC_SystemConfiguration::RefreshAttribute(SC_Attribute& attribute)
 
 namespace {
 
+// Runs the part of a walk after its announced progress: an exception that
+// cuts it short (memory running out, a configuration the setup classes
+// refuse) ends the progress too, as every failure of the walk does, unless
+// the library ended within it.
+template <typename Walk> auto EndingProgressOnThrow(SC_SystemConfiguration& system, Walk walk)
+{
+    const QPointer<SC_SystemConfiguration> alive(&system);
+    try {
+        return walk();
+    } catch (...) {
+        if (!alive.isNull()) {
+            emit system.StatusEmitter()->sig_resetProgress();
+        }
+        throw;
+    }
+}
+
 // Writes the text whole or not at all: a failed write leaves the former
 // file as it was.
 bool SaveWhole(const QString& path, const QByteArray& content)
@@ -1806,65 +1823,68 @@ bool SC_SystemConfiguration::Snapshot(const QString& path, QStringList attribute
     if (!AnnounceSteps(static_cast<int32_t>(names.size()), SystemTr("Building Snapshot..."))) {
         return false;
     }
-    for (int32_t index = 0; index < names.size(); ++index) {
-        if (!TellStep(index + 1)) {
-            return false;
-        }
-        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(names.at(index));
-        if (!selectedInstruments.contains(names.at(index)) || configuration == nullptr ||
-            configuration->Identity(-1) == nullptr) {
-            continue;
-        }
-        // A host that shows the status may run the event loop, whose poll
-        // can drop the instrument's server and delete its configuration:
-        // it is looked up again once the status is out. The host may end
-        // the library there too, as in the progress.
-        const QPointer<SC_SystemConfiguration> alive(this);
-        emit m_emitter->sig_status(configuration->InstrumentResourceName(-1, true));
-        if (alive.isNull()) {
-            return false;
-        }
-        configuration = InstrumentConfiguration(names.at(index));
-        const SC_Identity* identity = configuration != nullptr ? configuration->Identity(-1) : nullptr;
-        if (identity == nullptr) {
-            continue;
-        }
-        for (const QString& cell :
-             {configuration->IdentityName(), identity->Model(), QString::number(identity->SerialNumber()),
-              QString::number(identity->CrateNumber()), QString::number(identity->PosInCrate()),
-              QString::number(identity->Bus()), QString::number(identity->LogicalDevice())}) {
-            text += cell + tab;
-        }
-        bool first = true;
-        for (const QString& resource : configuration->ChannelNames(true, true, false)) {
-            if (!selectedResources.contains(resource)) {
+    const bool built = EndingProgressOnThrow(*this, [&]() -> bool {
+        for (int32_t index = 0; index < names.size(); ++index) {
+            if (!TellStep(index + 1)) {
+                return false;
+            }
+            SC_InstrumentConfiguration* configuration = InstrumentConfiguration(names.at(index));
+            if (!selectedInstruments.contains(names.at(index)) || configuration == nullptr ||
+                configuration->Identity(-1) == nullptr) {
                 continue;
             }
-            // A listener of the request's busy mark may end the library.
-            QStringList values;
-            const bool read = AttributeValues(resource, attributes, values);
+            // A host that shows the status may run the event loop, whose poll
+            // can drop the instrument's server and delete its configuration:
+            // it is looked up again once the status is out. The host may end
+            // the library there too, as in the progress.
+            const QPointer<SC_SystemConfiguration> alive(this);
+            emit m_emitter->sig_status(configuration->InstrumentResourceName(-1, true));
             if (alive.isNull()) {
                 return false;
             }
-            if (!read) {
+            configuration = InstrumentConfiguration(names.at(index));
+            const SC_Identity* identity = configuration != nullptr ? configuration->Identity(-1) : nullptr;
+            if (identity == nullptr) {
                 continue;
             }
-            if (!first) {
-                text += QString(7, tab);
+            for (const QString& cell :
+                 {configuration->IdentityName(), identity->Model(), QString::number(identity->SerialNumber()),
+                  QString::number(identity->CrateNumber()), QString::number(identity->PosInCrate()),
+                  QString::number(identity->Bus()), QString::number(identity->LogicalDevice())}) {
+                text += cell + tab;
             }
-            first = false;
-            text += SC_SubResourceOf(resource) + tab;
-            for (const QString& value : values) {
-                text += value + tab;
+            bool first = true;
+            for (const QString& resource : configuration->ChannelNames(true, true, false)) {
+                if (!selectedResources.contains(resource)) {
+                    continue;
+                }
+                // A listener of the request's busy mark may end the library.
+                QStringList values;
+                const bool read = AttributeValues(resource, attributes, values);
+                if (alive.isNull()) {
+                    return false;
+                }
+                if (!read) {
+                    continue;
+                }
+                if (!first) {
+                    text += QString(7, tab);
+                }
+                first = false;
+                text += SC_SubResourceOf(resource) + tab;
+                for (const QString& value : values) {
+                    text += value + tab;
+                }
+                text += QLatin1Char('\n');
             }
-            text += QLatin1Char('\n');
+            // An instrument without a readable resource still ends its line.
+            if (first) {
+                text += QLatin1Char('\n');
+            }
         }
-        // An instrument without a readable resource still ends its line.
-        if (first) {
-            text += QLatin1Char('\n');
-        }
-    }
-    if (!ResetProgress()) {
+        return ResetProgress();
+    });
+    if (!built) {
         return false;
     }
     // Written as the configuration files are: a name beyond Latin-1 in a
@@ -1950,23 +1970,6 @@ bool ReadToItsEnd(const QByteArray& content)
         }
     }
     return true;
-}
-
-// Runs the part of a walk after its announced progress: an exception that
-// cuts it short (memory running out, a configuration the setup classes
-// refuse) ends the progress too, as every failure of the walk does, unless
-// the library ended within it.
-template <typename Walk> int32_t EndingProgressOnThrow(SC_SystemConfiguration& system, Walk walk)
-{
-    const QPointer<SC_SystemConfiguration> alive(&system);
-    try {
-        return walk();
-    } catch (...) {
-        if (!alive.isNull()) {
-            emit system.StatusEmitter()->sig_resetProgress();
-        }
-        throw;
-    }
 }
 
 } // namespace

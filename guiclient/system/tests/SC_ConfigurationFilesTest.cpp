@@ -1033,11 +1033,11 @@ private:
     QMetaObject::Connection m_connection;
 };
 
-// A save, a load or a send of the configurations that runs out of memory
-// after it announced its progress ends that progress as every failure of
-// it does: a host's progress bar connected to the collector must not stay
-// on it. The saved file stays as it was, and the walk runs whole once
-// memory comes back.
+// A save, a load or a send of the configurations, or a snapshot, that runs
+// out of memory after it announced its progress ends that progress as
+// every failure of it does: a host's progress bar connected to the
+// collector must not stay on it. The saved file stays as it was, and the
+// walk runs whole once memory comes back.
 TEST_F(SC_ConfigurationFilesTest, AConfigurationWalkThatRunsOutOfMemoryLeavesNoProgressBehind)
 {
     StartAndSelectAll();
@@ -1055,13 +1055,19 @@ TEST_F(SC_ConfigurationFilesTest, AConfigurationWalkThatRunsOutOfMemoryLeavesNoP
     };
     const std::function<int32_t()> save = [&path] { return System().SaveConfiguration(path); };
     const std::function<int32_t()> load = [&path] { return System().LoadConfiguration(path, nullptr); };
+    const QString snapshotPath = PathOf(QStringLiteral("snapshot.xls"));
+    const std::function<int32_t()> snapshot = [&snapshotPath] {
+        return System().Snapshot(snapshotPath, {QStringLiteral("chFullScale")}) ? 0 : 1;
+    };
     const std::function<int32_t()> send = [&instruments] {
         return System().SendConfigurations(instruments, false);
     };
     for (const Case& c :
          {Case{"a save at its announcement", save, 0}, Case{"a save at its last step", save, count + 5},
           Case{"a load at its announcement", load, 0}, Case{"a load at its last step", load, count},
-          Case{"a send at its announcement", send, 0}, Case{"a send at its last step", send, count}}) {
+          Case{"a send at its announcement", send, 0}, Case{"a send at its last step", send, count},
+          Case{"a snapshot at its announcement", snapshot, 0},
+          Case{"a snapshot at its last step", snapshot, count}}) {
         SCOPED_TRACE(c.name);
         MV_StatusEmitter* emitter = System().StatusEmitter();
         QSignalSpy announced(emitter, &MV_StatusEmitter::sig_setProgress);
