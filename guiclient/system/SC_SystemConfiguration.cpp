@@ -90,6 +90,23 @@ SC_Options& Options()
     return *SC_Options::instance();
 }
 
+// Runs the part of a walk after its announced progress: an exception that
+// cuts it short (memory running out, a configuration the setup classes
+// refuse) ends the progress too, as every failure of the walk does, unless
+// the library ended within it.
+template <typename Walk> auto EndingProgressOnThrow(SC_SystemConfiguration& system, Walk walk)
+{
+    const QPointer<SC_SystemConfiguration> alive(&system);
+    try {
+        return walk();
+    } catch (...) {
+        if (!alive.isNull()) {
+            emit system.StatusEmitter()->sig_resetProgress();
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 void SC_SystemConfiguration::Create(QObject* parent)
@@ -1254,43 +1271,49 @@ void SC_SystemConfiguration::ApplyInstrumentSetup(const QString& name, const QSt
     // the instrument's server, or end the library there: what the walk
     // needs of the instrument is taken before the report.
     const QPointer<SC_SystemConfiguration> alive(this);
-    for (int32_t entry = 0; entry < instruments.size(); ++entry) {
-        if (!TellStep(entry + 1)) {
-            return;
-        }
-        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instruments.at(entry));
-        if (configuration == nullptr) {
-            continue;
-        }
-        const int32_t sent = configuration->SetSetup(setup);
-        // A listener of the request's busy mark may end the library or drop
-        // the server, deleting the configuration.
-        if (SC_IServer::Ended(sent)) {
-            if (alive.isNull()) {
-                return;
+    const bool walked = EndingProgressOnThrow(*this, [&]() -> bool {
+        for (int32_t entry = 0; entry < instruments.size(); ++entry) {
+            if (!TellStep(entry + 1)) {
+                return false;
             }
-            continue;
-        }
-        const bool set = sent == SC_Status::Success;
-        const QString identityName = configuration->IdentityName();
-        if (!set) {
-            m_emitter->Error(
-                SystemTr("Set instrument setup (%1) to instrument %2 failed").arg(name, identityName));
-            if (alive.isNull()) {
-                return;
+            SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instruments.at(entry));
+            if (configuration == nullptr) {
+                continue;
             }
-            continue;
+            const int32_t sent = configuration->SetSetup(setup);
+            // A listener of the request's busy mark may end the library or drop
+            // the server, deleting the configuration.
+            if (SC_IServer::Ended(sent)) {
+                if (alive.isNull()) {
+                    return false;
+                }
+                continue;
+            }
+            const bool set = sent == SC_Status::Success;
+            const QString identityName = configuration->IdentityName();
+            if (!set) {
+                m_emitter->Error(
+                    SystemTr("Set instrument setup (%1) to instrument %2 failed").arg(name, identityName));
+                if (alive.isNull()) {
+                    return false;
+                }
+                continue;
+            }
+            handled.append(configuration->Name());
+            const SC_Identity* identity = configuration->Identity(-1);
+            const QString model = identity != nullptr ? identity->Model() : QString();
+            if (setup->Model() != model) {
+                mismatches.append(QStringLiteral("%1 (%2)").arg(identityName, model));
+            }
+            m_emitter->Info(SystemTr("Set instrument setup (%1) to instrument %2").arg(name, identityName));
+            if (alive.isNull()) {
+                return false;
+            }
         }
-        handled.append(configuration->Name());
-        const SC_Identity* identity = configuration->Identity(-1);
-        const QString model = identity != nullptr ? identity->Model() : QString();
-        if (setup->Model() != model) {
-            mismatches.append(QStringLiteral("%1 (%2)").arg(identityName, model));
-        }
-        m_emitter->Info(SystemTr("Set instrument setup (%1) to instrument %2").arg(name, identityName));
-        if (alive.isNull()) {
-            return;
-        }
+        return true;
+    });
+    if (!walked) {
+        return;
     }
     // A listener of the announcement may end the library: the box is the
     // ended object's.
@@ -1330,18 +1353,24 @@ void SC_SystemConfiguration::ApplyPartToInstruments(const char* className, const
         return;
     }
     QStringList handled;
-    for (int32_t entry = 0; entry < instruments.size(); ++entry) {
-        if (!TellStep(entry + 1)) {
-            return;
-        }
-        if (SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instruments.at(entry));
-            configuration != nullptr) {
-            handled.append(configuration->Name());
-            if (!ApplyPartCopy(*configuration, successLine, name,
-                               [part, put](SC_InstrumentSetup& copy) { (copy.*put)(part); })) {
-                return;
+    const bool walked = EndingProgressOnThrow(*this, [&]() -> bool {
+        for (int32_t entry = 0; entry < instruments.size(); ++entry) {
+            if (!TellStep(entry + 1)) {
+                return false;
+            }
+            if (SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instruments.at(entry));
+                configuration != nullptr) {
+                handled.append(configuration->Name());
+                if (!ApplyPartCopy(*configuration, successLine, name,
+                                   [part, put](SC_InstrumentSetup& copy) { (copy.*put)(part); })) {
+                    return false;
+                }
             }
         }
+        return true;
+    });
+    if (!walked) {
+        return;
     }
     EndSetupWalk(handled);
 }
@@ -1377,35 +1406,41 @@ void SC_SystemConfiguration::ApplyChannelSetup(const QString& name, const QStrin
     }
     QStringList handled;
     QStringList pending = resources;
-    while (!pending.isEmpty()) {
-        if (!TellStep(static_cast<int>(resources.size() - pending.size()) + 1)) {
-            return;
-        }
-        const QString instrument = SC_InstrumentNameOf(pending.first());
-        const QStringList group = SameInstrument(resources, instrument, false);
-        for (const QString& resource : group) {
-            pending.removeAll(resource);
-        }
-        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instrument);
-        if (configuration == nullptr) {
-            continue;
-        }
-        handled.append(configuration->Name());
-        const QPointer<SC_SystemConfiguration> alive(this);
-        if (!ApplyPartCopy(
-                *configuration, "Set channel setup (%1) done, instrument %2 use instrument setup %3", name,
-                [&](SC_InstrumentSetup& copy) {
-                    for (const QString& resource : group) {
-                        if (!copy.InsertChannelSetup(SC_ChannelNumberOf(resource), channel)) {
-                            m_emitter->Error(SystemTr("Setup affectation failed, bad channel id."));
-                            if (alive.isNull()) {
-                                return;
+    const bool walked = EndingProgressOnThrow(*this, [&]() -> bool {
+        while (!pending.isEmpty()) {
+            if (!TellStep(static_cast<int>(resources.size() - pending.size()) + 1)) {
+                return false;
+            }
+            const QString instrument = SC_InstrumentNameOf(pending.first());
+            const QStringList group = SameInstrument(resources, instrument, false);
+            for (const QString& resource : group) {
+                pending.removeAll(resource);
+            }
+            SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instrument);
+            if (configuration == nullptr) {
+                continue;
+            }
+            handled.append(configuration->Name());
+            const QPointer<SC_SystemConfiguration> alive(this);
+            if (!ApplyPartCopy(
+                    *configuration, "Set channel setup (%1) done, instrument %2 use instrument setup %3",
+                    name, [&](SC_InstrumentSetup& copy) {
+                        for (const QString& resource : group) {
+                            if (!copy.InsertChannelSetup(SC_ChannelNumberOf(resource), channel)) {
+                                m_emitter->Error(SystemTr("Setup affectation failed, bad channel id."));
+                                if (alive.isNull()) {
+                                    return;
+                                }
                             }
                         }
-                    }
-                })) {
-            return;
+                    })) {
+                return false;
+            }
         }
+        return true;
+    });
+    if (!walked) {
+        return;
     }
     EndSetupWalk(handled);
 }
@@ -1426,62 +1461,69 @@ void SC_SystemConfiguration::ApplyTriggerSourceSetup(const QString& name, const 
     }
     QStringList handled;
     QStringList pending = resources;
-    while (!pending.isEmpty()) {
-        if (!TellStep(static_cast<int>(resources.size() - pending.size()) + 1)) {
-            return;
-        }
-        const QString instrument = SC_InstrumentNameOf(pending.first());
-        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instrument);
-        if (configuration == nullptr) {
-            // An unknown instrument ends the walk where it is. The progress
-            // shown goes, and the instruments given the setup before it are
-            // announced, or their windows would keep showing the old one.
-            if (handled.isEmpty()) {
-                emit m_emitter->sig_resetProgress();
-            } else {
-                EndSetupWalk(handled);
+    const bool walked = EndingProgressOnThrow(*this, [&]() -> bool {
+        while (!pending.isEmpty()) {
+            if (!TellStep(static_cast<int>(resources.size() - pending.size()) + 1)) {
+                return false;
             }
-            return;
-        }
-        handled.append(configuration->Name());
-        const QStringList group = SameInstrument(resources, instrument, true);
-        // The first resource always leaves, so that a bare instrument name
-        // cannot hold the walk.
-        pending.removeFirst();
-        for (const QString& resource : group) {
-            pending.removeAll(resource);
-        }
-        const SC_Identity* identity = configuration->Identity(-1);
-        const bool digitizer = identity != nullptr && identity->Class() == 1;
-        const bool goOn = ApplyPartCopy(
-            *configuration, "Set trigger source setup (%1) done, instrument %2 use instrument setup %3", name,
-            [&](SC_InstrumentSetup& copy) {
-                if (copy.TriggerSetup() == nullptr) {
-                    return;
+            const QString instrument = SC_InstrumentNameOf(pending.first());
+            SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instrument);
+            if (configuration == nullptr) {
+                // An unknown instrument ends the walk where it is. The progress
+                // shown goes, and the instruments given the setup before it are
+                // announced, or their windows would keep showing the old one.
+                if (handled.isEmpty()) {
+                    emit m_emitter->sig_resetProgress();
+                } else {
+                    EndSetupWalk(handled);
                 }
-                auto trigger = std::make_unique<SC_TriggerSetup>();
-                *trigger = *copy.TriggerSetup();
-                if (digitizer && source->IsEnabled()) {
-                    const QList<SC_TriggerSetup::Entry> entries = trigger->Sources();
-                    for (const SC_TriggerSetup::Entry& entry : entries) {
-                        if (entry.second != source) {
-                            continue;
-                        }
-                        auto off = std::make_unique<SC_TriggerSourceSetup>(source->Configuration(),
-                                                                           source->Name() + QLatin1Char('$'));
-                        off->Disable();
-                        trigger->SetTriggerSourceSetup(
-                            static_cast<SC_TriggerSourceSetup*>(manager->Keep(std::move(off))), entry.first);
+                return false;
+            }
+            handled.append(configuration->Name());
+            const QStringList group = SameInstrument(resources, instrument, true);
+            // The first resource always leaves, so that a bare instrument name
+            // cannot hold the walk.
+            pending.removeFirst();
+            for (const QString& resource : group) {
+                pending.removeAll(resource);
+            }
+            const SC_Identity* identity = configuration->Identity(-1);
+            const bool digitizer = identity != nullptr && identity->Class() == 1;
+            const bool goOn = ApplyPartCopy(
+                *configuration, "Set trigger source setup (%1) done, instrument %2 use instrument setup %3",
+                name, [&](SC_InstrumentSetup& copy) {
+                    if (copy.TriggerSetup() == nullptr) {
+                        return;
                     }
-                }
-                for (const QString& resource : group) {
-                    trigger->SetTriggerSourceSetup(source, SC_SubResourceOf(resource));
-                }
-                copy.SetTriggerSetup(static_cast<SC_TriggerSetup*>(manager->Keep(std::move(trigger))));
-            });
-        if (!goOn) {
-            return;
+                    auto trigger = std::make_unique<SC_TriggerSetup>();
+                    *trigger = *copy.TriggerSetup();
+                    if (digitizer && source->IsEnabled()) {
+                        const QList<SC_TriggerSetup::Entry> entries = trigger->Sources();
+                        for (const SC_TriggerSetup::Entry& entry : entries) {
+                            if (entry.second != source) {
+                                continue;
+                            }
+                            auto off = std::make_unique<SC_TriggerSourceSetup>(
+                                source->Configuration(), source->Name() + QLatin1Char('$'));
+                            off->Disable();
+                            trigger->SetTriggerSourceSetup(
+                                static_cast<SC_TriggerSourceSetup*>(manager->Keep(std::move(off))),
+                                entry.first);
+                        }
+                    }
+                    for (const QString& resource : group) {
+                        trigger->SetTriggerSourceSetup(source, SC_SubResourceOf(resource));
+                    }
+                    copy.SetTriggerSetup(static_cast<SC_TriggerSetup*>(manager->Keep(std::move(trigger))));
+                });
+            if (!goOn) {
+                return false;
+            }
         }
+        return true;
+    });
+    if (!walked) {
+        return;
     }
     EndSetupWalk(handled);
 }
@@ -1756,23 +1798,6 @@ void SC_SystemConfiguration::RefreshAttribute(SC_Attribute& attribute)
 }
 
 namespace {
-
-// Runs the part of a walk after its announced progress: an exception that
-// cuts it short (memory running out, a configuration the setup classes
-// refuse) ends the progress too, as every failure of the walk does, unless
-// the library ended within it.
-template <typename Walk> auto EndingProgressOnThrow(SC_SystemConfiguration& system, Walk walk)
-{
-    const QPointer<SC_SystemConfiguration> alive(&system);
-    try {
-        return walk();
-    } catch (...) {
-        if (!alive.isNull()) {
-            emit system.StatusEmitter()->sig_resetProgress();
-        }
-        throw;
-    }
-}
 
 // Writes the text whole or not at all: a failed write leaves the former
 // file as it was.

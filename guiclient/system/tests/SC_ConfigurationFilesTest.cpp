@@ -12,6 +12,7 @@
 #include "NoRegularFiles.h"
 #include "PipeGuard.h"
 #include "RecordingSettings.h"
+#include "SC_FailingFromProgress.h"
 #include "SC_Attribute.h"
 #include "SC_Collector.h"
 #include "SC_IServer.h"
@@ -998,41 +999,6 @@ TEST_F(SC_ConfigurationFilesTest, ASaveEndedByARefusedConfigurationLeavesNoProgr
     EXPECT_FALSE(QFile::exists(path));
 }
 
-// Memory runs out from a point of a configuration walk on, the allocations
-// of Qt's own libraries served (Qt does not survive their failure): at the
-// announcement of the progress, or at the walk's last step.
-class FailingFromProgress
-{
-public:
-    FailingFromProgress(MV_StatusEmitter& emitter, int lastStep)
-    {
-        const auto arm = [] {
-            failing_allocations::failed = false;
-            failing_allocations::uncountedObject = "libQt6";
-            failing_allocations::allocationsUntilFailure = 1;
-        };
-        m_connection = lastStep == 0
-                           ? QObject::connect(&emitter, &MV_StatusEmitter::sig_setProgress, &emitter, arm)
-                           : QObject::connect(&emitter, &MV_StatusEmitter::sig_progress, &emitter,
-                                              [arm, lastStep](int step) {
-                                                  if (step == lastStep) {
-                                                      arm();
-                                                  }
-                                              });
-    }
-    ~FailingFromProgress()
-    {
-        QObject::disconnect(m_connection);
-        failing_allocations::allocationsUntilFailure = 0;
-        failing_allocations::uncountedObject = nullptr;
-    }
-    FailingFromProgress(const FailingFromProgress&) = delete;
-    FailingFromProgress& operator=(const FailingFromProgress&) = delete;
-
-private:
-    QMetaObject::Connection m_connection;
-};
-
 // A save, a load or a send of the configurations, or a snapshot, that runs
 // out of memory after it announced its progress ends that progress as
 // every failure of it does: a host's progress bar connected to the
@@ -1073,7 +1039,7 @@ TEST_F(SC_ConfigurationFilesTest, AConfigurationWalkThatRunsOutOfMemoryLeavesNoP
         QSignalSpy announced(emitter, &MV_StatusEmitter::sig_setProgress);
         QSignalSpy reset(emitter, &MV_StatusEmitter::sig_resetProgress);
         {
-            const FailingFromProgress failing(*emitter, c.lastStep);
+            const SC_FailingFromProgress failing(*emitter, c.lastStep);
             EXPECT_THROW(c.walk(), std::bad_alloc);
         }
         EXPECT_TRUE(failing_allocations::failed);

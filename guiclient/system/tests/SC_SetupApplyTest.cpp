@@ -7,6 +7,7 @@
 #include "MvISl5.h"
 #include "SC_ChannelSetup.h"
 #include "SC_Collector.h"
+#include "SC_FailingFromProgress.h"
 #include "SC_InstrumentConfiguration.h"
 #include "SC_InstrumentSetup.h"
 #include "SC_LoadConfigurationList.h"
@@ -413,6 +414,43 @@ TEST_F(SC_SetupApplyTest, ASetupWhoseSendingRunsOutOfMemoryStaysOffTheInstrument
     EXPECT_TRUE(failing_allocations::failed);
     EXPECT_EQ(configuration->Setup(), m_base);
     EXPECT_EQ(ConfiguresSinceLastLook(), (QList<int>{0, 0}));
+}
+
+// A setup walk that runs out of memory after it announced its progress
+// ends that progress, and the instrument keeps the setup it holds.
+TEST_F(SC_SetupApplyTest, ASetupWalkThatRunsOutOfMemoryLeavesNoProgressBehind)
+{
+    struct Case
+    {
+        const char* className;
+        const char* setup;
+        QStringList names;
+    };
+    for (const Case& c : {Case{"SC_InstrumentSetup", "J", {QStringLiteral("23")}},
+                          Case{"SC_ChannelSetup", "D", {QStringLiteral("23<ch1>")}},
+                          Case{"SC_TimebaseSetup", "T2", {QStringLiteral("23")}},
+                          Case{"SC_TriggerSetup", "R2", {QStringLiteral("23")}},
+                          Case{"SC_TriggerSourceSetup", "N", {QStringLiteral("23<ext1>")}}}) {
+        SCOPED_TRACE(c.className);
+        ResetSetups();
+        ASSERT_NE(OtherModelSetup(), nullptr);
+        MV_StatusEmitter* emitter = System().StatusEmitter();
+        QSignalSpy announced(emitter, &MV_StatusEmitter::sig_setProgress);
+        QSignalSpy reset(emitter, &MV_StatusEmitter::sig_resetProgress);
+        bool outOfMemory = false;
+        {
+            const SC_FailingFromProgress failing(*emitter, 0);
+            try {
+                System().SetSetup(QLatin1String(c.className), QLatin1String(c.setup), c.names);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
+        }
+        EXPECT_TRUE(outOfMemory);
+        EXPECT_EQ(announced.size(), 1);
+        EXPECT_EQ(reset.size(), 1);
+        EXPECT_EQ(System().InstrumentConfiguration(QStringLiteral("23"))->Setup(), m_base);
+    }
 }
 
 TEST_F(SC_SetupApplyTest, AnEnabledSourceSetupMovesOnADigitizerAndLeavesASwitchedOffCopyBehind)
