@@ -1722,32 +1722,40 @@ bool SC_SystemConfiguration::CollectAttributeRange(const QStringList& resources,
         !AnnounceSteps(static_cast<int32_t>(resources.size()), SystemTr("Getting attributes ranges . . ."))) {
         return false;
     }
-    // A listener of a request's busy mark may end the library.
-    const QPointer<SC_SystemConfiguration> alive(this);
-    QStringList pending = resources;
-    while (!pending.isEmpty()) {
-        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(pending.first());
-        if (configuration == nullptr) {
-            break;
-        }
-        const QStringList prefixes = TakeInstrumentGroup(pending, configuration->Name());
-        if (!configuration->ReadAttrRange(prefixes, attribute, range)) {
-            if (!alive.isNull()) {
-                emit m_emitter->sig_resetProgress();
+    const auto collect = [&]() -> bool {
+        // A listener of a request's busy mark may end the library.
+        const QPointer<SC_SystemConfiguration> alive(this);
+        QStringList pending = resources;
+        while (!pending.isEmpty()) {
+            SC_InstrumentConfiguration* configuration = InstrumentConfiguration(pending.first());
+            if (configuration == nullptr) {
+                return true;
             }
-            return false;
-        }
-        if (!range.IsValid()) {
-            if (ResetProgress() && range.AttrType() != QLatin1String("not found")) {
-                m_emitter->Error(SystemTr("The range of attribute '%1' is invalid").arg(attribute));
-            }
-            return false;
-        }
-        if (announced) {
-            if (!TellStep(static_cast<int>(resources.size() - pending.size()))) {
+            const QStringList prefixes = TakeInstrumentGroup(pending, configuration->Name());
+            if (!configuration->ReadAttrRange(prefixes, attribute, range)) {
+                if (!alive.isNull()) {
+                    emit m_emitter->sig_resetProgress();
+                }
                 return false;
             }
+            if (!range.IsValid()) {
+                if (ResetProgress() && range.AttrType() != QLatin1String("not found")) {
+                    m_emitter->Error(SystemTr("The range of attribute '%1' is invalid").arg(attribute));
+                }
+                return false;
+            }
+            if (announced) {
+                if (!TellStep(static_cast<int>(resources.size() - pending.size()))) {
+                    return false;
+                }
+            }
         }
+        return true;
+    };
+    // Memory running out at a request of the walk ends the progress it
+    // announced, as every other failure of it does.
+    if (!(announced ? EndingProgressOnThrow(*this, collect) : collect())) {
+        return false;
     }
     // The caller goes on with this object: none when a listener of the end
     // of the progress ended the library.

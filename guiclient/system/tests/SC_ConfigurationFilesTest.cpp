@@ -999,8 +999,8 @@ TEST_F(SC_ConfigurationFilesTest, ASaveEndedByARefusedConfigurationLeavesNoProgr
     EXPECT_FALSE(QFile::exists(path));
 }
 
-// A save, a load or a send of the configurations, or a snapshot, that runs
-// out of memory after it announced its progress ends that progress as
+// A save, a load or a send of the configurations, a snapshot or a
+// collection of ranges, that runs out of memory after it announced its progress ends that progress as
 // every failure of it does: a host's progress bar connected to the
 // collector must not stay on it. The saved file stays as it was, and the
 // walk runs whole once memory comes back.
@@ -1028,12 +1028,20 @@ TEST_F(SC_ConfigurationFilesTest, AConfigurationWalkThatRunsOutOfMemoryLeavesNoP
     const std::function<int32_t()> send = [&instruments] {
         return System().SendConfigurations(instruments, false);
     };
+    const std::function<int32_t()> ranges = [] {
+        MVP_AttributeRange range;
+        return System().AttributeRange(System().ResourceNames(true, false, false),
+                                       QStringLiteral("chFullScale"), range)
+                   ? 0
+                   : 1;
+    };
     for (const Case& c :
          {Case{"a save at its announcement", save, 0}, Case{"a save at its last step", save, count + 5},
           Case{"a load at its announcement", load, 0}, Case{"a load at its last step", load, count},
           Case{"a send at its announcement", send, 0}, Case{"a send at its last step", send, count},
           Case{"a snapshot at its announcement", snapshot, 0},
-          Case{"a snapshot at its last step", snapshot, count}}) {
+          Case{"a snapshot at its last step", snapshot, count},
+          Case{"ranges collected at their announcement", ranges, 0}}) {
         SCOPED_TRACE(c.name);
         MV_StatusEmitter* emitter = System().StatusEmitter();
         QSignalSpy announced(emitter, &MV_StatusEmitter::sig_setProgress);
