@@ -1514,8 +1514,22 @@ void IS_InstrumentServer::slot_delayedCalibrationOnStart()
 {
     delete m_calibrationOnStartTimer;
     m_calibrationOnStartTimer = nullptr;
+    // The timer fires from the host's event loop, where an exception let out
+    // ends the program: a request that runs out of memory ends that
+    // instrument's request alone (the run it stopped goes on), and the
+    // instruments after it are still asked.
     for (int32_t id = 0; id < m_instruments.Size(); ++id) {
-        Calibrate(id, false);
+        try {
+            Calibrate(id, false);
+        } catch (const std::exception&) {
+            try {
+                if (const IS_InstrumentBase* instrument = InstrumentAt(id); instrument != nullptr) {
+                    m_emitter->Error(tr("Unable to calibrate instrument s/n: %1")
+                                         .arg(instrument->Identity().SerialNumber()));
+                }
+            } catch (const std::exception&) {
+            }
+        }
     }
 }
 

@@ -814,6 +814,34 @@ TEST_F(CalibrationQueueTest, CalibrationOnStartAsksEveryInstrumentOnceAndACalibr
     EXPECT_EQ(3, server->PendingCalibrations());
 }
 
+// The calibration on start fires from the host's event loop, which no
+// exception may pass through: a request that runs out of memory ends that
+// instrument's request alone, and the instruments after it are still asked.
+TEST_F(CalibrationQueueTest, ACalibrationOnStartThatRunsOutOfMemoryLetsNoExceptionOutAndAsksTheNext)
+{
+    server->ScheduleCalibrationOnStart();
+    QTimer* onStart = OnStartTimer();
+    ASSERT_NE(nullptr, onStart);
+    TakeLines();
+    bool thrown = false;
+    {
+        const failing_allocations::FailingAllocations failure(1, true);
+        try {
+            QMetaObject::invokeMethod(onStart, "timeout");
+        } catch (...) {
+            thrown = true;
+        }
+    }
+    EXPECT_TRUE(failing_allocations::failed);
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(nullptr, OnStartTimer());
+    EXPECT_FALSE(Messages(TakeLines(), QStringLiteral("Unable to calibrate instrument s/n: 11")).isEmpty());
+    // The second instrument's request is queued.
+    ASSERT_EQ(1, server->PendingCalibrations());
+    Shot();
+    EXPECT_EQ(QStringLiteral("Calibrate 0"), second->Recorded().calls.last());
+}
+
 // The calibration on start is every instrument's: a calibration the
 // protected instrument refuses calibrates nothing and gives it up for none.
 TEST_F(CalibrationQueueTest, ACalibrationTheProtectedInstrumentRefusesKeepsTheCalibrationOnStart)
