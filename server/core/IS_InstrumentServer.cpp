@@ -1535,6 +1535,20 @@ void IS_InstrumentServer::slot_delayedCalibrationOnStart()
 
 void IS_InstrumentServer::slot_CalibrationProcessingTimer()
 {
+    // The timer fires from the host's event loop, where an exception let out
+    // ends the program: a shot that runs out of memory is followed by the
+    // next, which starts or counts down the front request again.
+    try {
+        CalibrationShot();
+    } catch (const std::exception&) {
+        if (!m_calibrationQueue.empty()) {
+            StartCalibrationTimer(m_calibrationRunning ? 1000 : 20);
+        }
+    }
+}
+
+void IS_InstrumentServer::CalibrationShot()
+{
     // A listener of the shot's signals may run an event loop (a box telling
     // of the end), in which a request queued meanwhile fires the timer: that
     // shot would take the front request the running one still works on. It

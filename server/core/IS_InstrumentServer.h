@@ -227,6 +227,9 @@ private:
     void OnServerThread(std::function<void()> step);
     void StartCalibrationTimer(int milliseconds);
     void EndCalibration(IS_InstrumentBase& instrument, const CalibrationRequest& request);
+    // The shot of slot_CalibrationProcessingTimer, which keeps its
+    // exceptions from the event loop.
+    void CalibrationShot();
     // "Server ready on <host> (<address>)" with the address the network
     // side listens and answers discovery on.
     QString ReadyLine() const;

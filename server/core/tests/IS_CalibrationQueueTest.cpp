@@ -556,6 +556,43 @@ TEST_F(CalibrationQueueTest, ARequestThatRunsOutOfMemoryLeavesTheRunItStoppedGoi
     }
 }
 
+// The processing timer fires from the host's event loop, which no exception
+// may pass through: a shot that runs out of memory, as it starts the
+// calibration or counts it down, is followed by the next, and the
+// calibration ends as every other does once memory comes back.
+TEST_F(CalibrationQueueTest, AShotThatRunsOutOfMemoryLetsNoExceptionOutAndIsArmedAgain)
+{
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        ASSERT_EQ(QString(), server->Calibrate(0, false));
+        bool thrown = false;
+        bool reached = false;
+        // The start, then the first count-down.
+        for (int shot = 0; shot < 2; ++shot) {
+            ProcessingTimer()->stop();
+            {
+                const failing_allocations::FailingAllocations failure(number, true);
+                try {
+                    QMetaObject::invokeMethod(ProcessingTimer(), "timeout");
+                } catch (...) {
+                    thrown = true;
+                }
+            }
+            reached = reached || failing_allocations::failed;
+            EXPECT_FALSE(thrown);
+            EXPECT_TRUE(ProcessingTimer()->isActive());
+        }
+        for (int shot = 0; shot < 3 && server->PendingCalibrations() != 0; ++shot) {
+            first->FinishCalibration(QDateTime::currentDateTime());
+            Shot();
+        }
+        ASSERT_EQ(0, server->PendingCalibrations());
+        if (!reached) {
+            break;
+        }
+    }
+}
+
 // A run or stop a client gave while the request waited stands when its
 // calibration cannot start.
 TEST_F(CalibrationQueueTest, AFailedStartKeepsARunOrStopGivenWhileQueued)
