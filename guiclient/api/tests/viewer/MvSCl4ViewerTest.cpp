@@ -56,8 +56,10 @@ TEST_F(MvSCl4ViewerTest, TheViewersCycleSavesLoadsAndRestoresTheLastConfiguratio
 {
     // The cycle removes and writes the library's files in that home: only in
     // the build tree's folder that ctest names, never a user's own home.
-    ASSERT_EQ(QDir(startHome).canonicalPath(), QDir(QStringLiteral(MV_VIEWER_HOME)).canonicalPath())
-        << "HOME must be " << MV_VIEWER_HOME << " (ctest sets it)";
+    const QString viewerHome = qEnvironmentVariable("MV_VIEWER_HOME");
+    ASSERT_FALSE(viewerHome.isEmpty()) << "run through ctest, which sets HOME and MV_VIEWER_HOME";
+    ASSERT_EQ(QDir(startHome).canonicalPath(), QDir(viewerHome).canonicalPath())
+        << "HOME must be " << viewerHome.toStdString() << " (ctest sets it)";
     const QString last = startHome + QStringLiteral("/last.MvConfig");
     QFile::remove(last);
     ViewerStart();
