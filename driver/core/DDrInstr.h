@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -114,6 +115,9 @@ public:
     // and makes it again, keeps them.
     void HoldModules(const DDrBoards& boards, DDrBoard* master);
     void GiveBackModules();
+    // One for an instrument made on a single module, also when an option has
+    // it act as a chain of modules.
+    std::size_t GetNbrHeldModules() const { return m_heldBoards.size(); }
     DDrStatus AddFooterAndSave(const char* fileName, const DDrStatus& status, int32_t loops,
                                const UTlTimer& timer);
     std::string MakeCalLogFooter(const DDrStatus& status, int32_t loops, const UTlTimer& timer) const;

@@ -909,7 +909,7 @@ DDrStatus DDrManager::Close(int32_t handle)
 
 DDrManager::ClosingInstr DDrManager::NoteClosing(const DDrInstr& instrument)
 {
-    return {instrument.GetId(), instrument.GetMasterP(), instrument.IsSingleInstrument()};
+    return {instrument.GetId(), instrument.GetMasterP(), instrument.GetNbrHeldModules() == 1};
 }
 
 void DDrManager::ReleaseClosedModule(const ClosingInstr& closing)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -135,6 +136,30 @@ TEST(MorvnCloseAll, HandlesOfOpensWithErrorsThatAreNotCriticalCloseAndLeaveNoDev
     EXPECT_EQ(DDrMgr()->GetNbrUsedDevices(), 0);
     EXPECT_EQ(DDrMgr()->GetBoardList().GetSize(), 0);
     EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
+}
+
+// An option may have a one-module instrument act as a chain of modules on the
+// synchronisation bus: closed, it still takes the simulated module its open
+// made along, or the module would stay, give the closed handle a new
+// instrument at the next count and fill the board list open after open.
+TEST(MorvnCloseAll, AClosedOneModuleInstrumentTakesItsSimulatedModuleAlongWhateverItsOptions)
+{
+    const char* const extraOptions[] = {"", ",ZKBUS1TEST=1", ",zkbus1test=VI_TRUE"};
+    for (const char* extra : extraOptions) {
+        ViInt32 before = 0;
+        Morvn_getNbrInstruments(&before);
+        const int32_t boardsBefore = DDrMgr()->GetBoardList().GetSize();
+        ViSession handle = 0;
+        const std::string options = std::string(SimulationOptions) + extra;
+        const ViStatus open = Morvn_InitWithOptions("PCI::KX823", 0, 0, options.c_str(), &handle);
+        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << extra;
+        ASSERT_EQ(Morvn_close(handle), VI_SUCCESS) << extra;
+        EXPECT_EQ(DDrMgr()->GetBoardList().GetSize(), boardsBefore) << extra;
+        ViInt32 after = 0;
+        Morvn_getNbrInstruments(&after);
+        EXPECT_EQ(after, before) << extra;
+        EXPECT_EQ(Morvn_close(handle), VI_ERROR_PARAMETER1) << extra;
+    }
 }
 
 } // namespace
