@@ -276,10 +276,12 @@ int32_t IS_D1Readout::ReadChannel(int32_t channel, int32_t block, bool forcedTri
 int32_t IS_D1Readout::ReadSegments(int32_t channel, IS_Waveform& waveform, int32_t block)
 {
     MvReadParameters& parameters = m_descriptors[static_cast<size_t>(channel - 1)].readParameters;
-    const int64_t totalBytes = int64_t{parameters.dataArraySize};
     const int64_t segmentBytes = int64_t{m_segmentLength} * m_sampleSize;
     int32_t firstFailure = 0;
     const int32_t segments = m_descriptors[static_cast<size_t>(channel - 1)].nbrSegments;
+    // The data's whole size, which the request's 32-bit size holds cut past
+    // 2 GB: the bytes after a later segment are taken from this one.
+    const int64_t totalBytes = segments * segmentBytes;
     for (int32_t segment = 0; segment < segments; ++segment) {
         MvReadParameters request = parameters;
         request.firstSegment = segment;

@@ -45,15 +45,20 @@ ViStatus ReadNothing(ViSession, ViInt32, MvReadParameters*, ViAddr, MvDataDescri
     return 0;
 }
 
-// The instrument answers more segments than the simulation allows.
-void AnswerSegments(int32_t segments)
+// The instrument answers more segments, or longer segments, than the
+// simulation allows; a count of 0 leaves that attribute to the simulation.
+void AnswerMemory(int32_t segments, int32_t samples = 0)
 {
     using GetLong = decltype(Morvn_getAttributeLong);
     MvDriverDouble::Replace<GetLong>(
         "Morvn_getAttributeLong", 0,
-        [segments](ViSession handle, ViInt32 channel, ViConstString name, ViInt32* value) {
-            if (std::string_view(name) == "segments") {
+        [segments, samples](ViSession handle, ViInt32 channel, ViConstString name, ViInt32* value) {
+            if (std::string_view(name) == "segments" && segments != 0) {
                 *value = segments;
+                return ViStatus{0};
+            }
+            if (std::string_view(name) == "samples" && samples != 0) {
+                *value = samples;
                 return ViStatus{0};
             }
             return MvDriverDouble::Driver<GetLong>("Morvn_getAttributeLong")(handle, channel, name, value);
@@ -159,7 +164,7 @@ TEST_F(IS_D1ReadoutTest, TwoHundredSegmentsReadOneByOneAndMoreInOneCall)
     for (const Case& c : {Case{200, 0, 200}, Case{201, 1, 1}, Case{200, 0, 200}}) {
         SCOPED_TRACE(c.segments);
         MvDriverDouble::Reset();
-        AnswerSegments(c.segments);
+        AnswerMemory(c.segments);
         ASSERT_EQ(0, readout->Prepare());
         EXPECT_EQ(c.readMode, readout->ReadMode());
         if (c.readMode == 0) {
@@ -237,6 +242,53 @@ TEST_F(IS_D1ReadoutTest, EachSegmentDeclaresTheBytesLeftFromItsStart)
     ASSERT_EQ(5u, declared.size());
     for (const auto& [segment, bytes] : declared) {
         EXPECT_EQ(total - segment * segmentBytes, bytes) << segment;
+    }
+}
+
+// Past 2 GB a channel's data no longer fit the 32-bit size of one request:
+// the first segment is told the largest size, and every later one the
+// bytes from its own start still, not what the cut size leaves of them. The
+// arrays are laid out, never written: the driver double reads nothing.
+TEST_F(IS_D1ReadoutTest, SegmentsPastTwoGigabytesDeclareTheBytesLeftFromTheirStart)
+{
+    MakeReadout(IS_D1Readout::Variant::Live);
+    Configure(100, 2);
+    struct Case
+    {
+        int32_t segments;
+        int32_t samples;
+    };
+    // Just over 2 GB in two segments; three segments of a gigabyte each.
+    for (const Case& c : {Case{2, 1073741800}, Case{3, 1 << 30}}) {
+        SCOPED_TRACE(testing::Message() << c.segments << " x " << c.samples);
+        MvDriverDouble::Reset();
+        AnswerMemory(c.segments, c.samples);
+        ASSERT_EQ(0, readout->Prepare());
+        ASSERT_EQ(0, readout->ReadMode());
+        const int64_t segmentBytes = int64_t{readout->SegmentLength()} * readout->SampleSize();
+        const int64_t total = c.segments * segmentBytes;
+        ASSERT_LT(int64_t{std::numeric_limits<int32_t>::max()}, total);
+        EXPECT_EQ(std::numeric_limits<int32_t>::max(), readout->Descriptor(1).readParameters.dataArraySize);
+        std::vector<std::pair<int32_t, int64_t>> declared;
+        ReplaceReadData(
+            [&](ViSession, ViInt32 channel, MvReadParameters* parameters, ViAddr, MvDataDescriptor*, ViAddr) {
+                if (channel == 1) {
+                    declared.emplace_back(parameters->firstSegment, parameters->dataArraySize);
+                }
+                return ViStatus{0};
+            });
+        Acquire();
+        bool blockTaken = false;
+        ASSERT_EQ(0, readout->ReadBlock(blockTaken, false));
+        ASSERT_EQ(static_cast<size_t>(c.segments), declared.size());
+        for (const auto& [segment, bytes] : declared) {
+            EXPECT_EQ(std::min<int64_t>(total - segment * segmentBytes, std::numeric_limits<int32_t>::max()),
+                      bytes)
+                << segment;
+        }
+        readout.reset();
+        InstrumentMemory::Release(kx823->Identity().SerialNumber(), 4);
+        MakeReadout(IS_D1Readout::Variant::Live);
     }
 }
 
