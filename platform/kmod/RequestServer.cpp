@@ -224,8 +224,15 @@ int RequestServer::ReadWrite(Block& block, uint32_t operations)
     if (block.outLength / 4 < results) {
         return E2BIG;
     }
+    // The list is taken in whole before it runs, as the kernel copies a
+    // request's input: the results may land in the caller's block over
+    // operations not yet run, and what was checked is what runs.
+    std::vector<uint32_t> list(2 * count);
+    for (uint32_t i = 0; i < 2 * count; ++i) {
+        list[i] = wire::Load32(block.in + 8 + 4 * i);
+    }
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t kind = wire::Load32(block.in + 8 + 8 * i) >> 28;
+        const uint32_t kind = list[2 * i] >> 28;
         if (kind == 0x6 || kind == 0x7 || kind > requests::ReadConfig) {
             return EINVAL;
         }
@@ -233,8 +240,7 @@ int RequestServer::ReadWrite(Block& block, uint32_t operations)
     uint32_t stored = 0;
     int error = Success;
     for (uint32_t i = 0; i < count && i < operations && error == Success; ++i) {
-        error = Operation(wire::Load32(block.in + 8 + 8 * i), wire::Load32(block.in + 12 + 8 * i), block,
-                          stored, results);
+        error = Operation(list[2 * i], list[2 * i + 1], block, stored, results);
     }
     block.returned = 4 * stored;
     return error;

@@ -290,6 +290,31 @@ TEST_F(KernelModuleTest, ListRequestsFailAsTheProtocolSays)
     EXPECT_EQ(Call(kernel, descriptor, 0x80002999, {}, 0).error, EPERM);
 }
 
+// A caller may give one buffer for the list and its reply: the six words of
+// the first read land over the second operation, which must still run as
+// it was sent. The word read there looks like a control-window write.
+TEST_F(KernelModuleTest, AListWhoseReplyOverwritesItsOwnBlockRunsTheOperationsItWasSent)
+{
+    const int descriptor = OpenDevice(0);
+    pci->WriteDirect(0x100, 0x30000010);
+    pci->WriteControl(0x0, 0xC0DE);
+    std::vector<uint8_t> block = Words({2, 7, 0x20000100, 6, 0x40000000, 0, 0});
+    uint8_t returned[4] = {};
+    uint8_t request[32] = {};
+    Put64(request, reinterpret_cast<uintptr_t>(block.data()));
+    Put32(request + 8, 24);
+    Put64(request + 12, reinterpret_cast<uintptr_t>(block.data()));
+    Put32(request + 20, static_cast<uint32_t>(block.size()));
+    Put64(request + 24, reinterpret_cast<uintptr_t>(returned));
+    ASSERT_EQ(kernel.Ioctl(descriptor, ReadWrite, request), 0);
+    EXPECT_EQ(Get32(returned), 28u);
+    EXPECT_EQ(Get32(block.data() + 20), 0x30000010u);
+    EXPECT_EQ(Get32(block.data() + 24), 0xC0DEu) << "the interface read that was sent";
+    uint32_t untouched = 0;
+    pci->ReadControl(0x10, untouched);
+    EXPECT_EQ(untouched, 0u) << "no write that was not sent";
+}
+
 TEST_F(KernelModuleTest, BlockAndDmaReadsReturnTheMemoryThroughTheDataPort)
 {
     const int descriptor = OpenDevice(1);
