@@ -135,6 +135,12 @@ NTSTATUS IoManager::DeviceIoControl(PFILE_OBJECT file, ULONG ioControlCode, cons
         if (OpenFiles().count(file) == 0) {
             return STATUS_INVALID_HANDLE;
         }
+        // The system probes the caller's buffers before it builds the
+        // request: a length without its buffer names memory nobody has.
+        if ((input == nullptr && inputLength > 0) || (output == nullptr && outputLength > 0)) {
+            *returned = 0;
+            return STATUS_ACCESS_VIOLATION;
+        }
         ++file->Record->requestsInFlight;
     }
     const ULONG method = ioControlCode & 3;

@@ -205,6 +205,48 @@ TEST(WdmStack, BufferedAndDirectRequestsReachTheCallersBuffers)
     EXPECT_EQ(wdm::IoManager::Close(open), STATUS_INVALID_HANDLE);
 }
 
+// A caller that gives a length without its buffer is refused as the system
+// refuses a buffer it cannot reach, before the request is built: the
+// driver never sees it and the handle keeps working.
+TEST(WdmStack, ARequestNamingALengthWithoutItsBufferIsRefusedBeforeTheDriver)
+{
+    pcimodel::PciModule module(TestModule());
+    wdm::PciBusDevice bus(module, {});
+    wdm::PnpManager pnp(&wdmtest::TestDriverEntry);
+    ASSERT_EQ(pnp.AddDevice(bus), STATUS_SUCCESS);
+    PFILE_OBJECT file = nullptr;
+    ASSERT_EQ(wdm::IoManager::Open(wdm::IoManager::DeviceInterfaces(WdmTestInterface).at(0),
+                                   wdm::CallerToken::User(), &file),
+              STATUS_SUCCESS);
+    const uint8_t input[] = {1, 2, 3, 4};
+    uint8_t output[4] = {};
+    struct Case
+    {
+        ULONG method;
+        const void* input;
+        void* output;
+    };
+    const Case cases[] = {{METHOD_BUFFERED, nullptr, output},
+                          {METHOD_BUFFERED, input, nullptr},
+                          {METHOD_OUT_DIRECT, nullptr, output},
+                          {METHOD_OUT_DIRECT, input, nullptr}};
+    const int controls = wdmtest::Record().controls;
+    for (const Case& c : cases) {
+        ULONG returned = 7;
+        EXPECT_EQ(
+            wdm::IoManager::DeviceIoControl(file, 0x80000000 | c.method, c.input, 4, c.output, 4, &returned),
+            STATUS_ACCESS_VIOLATION)
+            << "method " << c.method << (c.input == nullptr ? ", no input" : ", no output");
+        EXPECT_EQ(returned, 0u);
+    }
+    EXPECT_EQ(wdmtest::Record().controls, controls);
+    ULONG returned = 0;
+    EXPECT_EQ(
+        wdm::IoManager::DeviceIoControl(file, 0x80000000 | METHOD_BUFFERED, input, 4, output, 4, &returned),
+        STATUS_SUCCESS);
+    EXPECT_EQ(wdm::IoManager::Close(file), STATUS_SUCCESS);
+}
+
 // Clients open and close handles on any thread, each open taking a
 // reference to the top of the stack and each close dropping it: the counts
 // of many threads at once must balance, or a device object is freed under a
