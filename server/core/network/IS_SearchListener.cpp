@@ -12,6 +12,7 @@
 #include <QNetworkProxy>
 #include <QUdpSocket>
 
+#include <exception>
 #include <optional>
 
 namespace {
@@ -73,8 +74,15 @@ void IS_SearchListener::Close()
 void IS_SearchListener::slot_processPendingDatagrams()
 {
     for (int answered = 0; answered < datagramsPerNotification && socket->hasPendingDatagrams(); ++answered) {
-        const QNetworkDatagram datagram = socket->receiveDatagram();
-        Answer(datagram.data(), datagram.senderAddress());
+        // The notification comes from the host's event loop, where an
+        // exception let out ends the program: a request whose answer runs
+        // out of memory goes unanswered, as a send that fails, and the
+        // requests behind it are answered.
+        try {
+            const QNetworkDatagram datagram = socket->receiveDatagram();
+            Answer(datagram.data(), datagram.senderAddress());
+        } catch (const std::exception&) {
+        }
     }
 }
 

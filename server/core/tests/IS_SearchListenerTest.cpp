@@ -1,3 +1,4 @@
+#include "FailingAllocationsScope.h"
 #include "IS_Collector.h"
 #include "IS_CommunicationServer.h"
 #include "IS_Options.h"
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -191,6 +193,44 @@ TEST_F(SearchListenerTest, ARequestCannotForgeALogLine)
                                   QStringLiteral("W Received a request from an old version of client old%1|"
                                                  "Communication broadcast manager")
                                       .arg(escaped)}));
+}
+
+// The listener answers from the host's event loop, where an exception let
+// out ends the program: a request whose answer runs out of memory, at any
+// of the listener's own allocations, goes unanswered alone, and the
+// listener answers the next.
+TEST_F(SearchListenerTest, ARequestWhoseAnswerRunsOutOfMemoryLetsNoExceptionOutAndTheNextIsAnswered)
+{
+    StoreOption(QStringLiteral("Network/LogIncomingRequest"), 1);
+    IS_Options::instance()->Load();
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        // Loopback holds the datagram at the listener's socket once sent.
+        Send(Request(QString()));
+        bool thrown = false;
+        bool reached = false;
+        {
+            failing_allocations::uncountedObject = "libQt6";
+            const failing_allocations::FailingAllocations failure(number, true);
+            try {
+                listener->slot_processPendingDatagrams();
+            } catch (...) {
+                thrown = true;
+            }
+            reached = failing_allocations::failed;
+            failing_allocations::uncountedObject = nullptr;
+        }
+        EXPECT_FALSE(thrown);
+        // The reply to the first request, when it went out before the
+        // failure, comes ahead of the reply to the next.
+        Send(Request(QString()));
+        const size_t replies = Replies(reached ? 1 : 2).size();
+        EXPECT_LE(reached ? 1u : 2u, replies);
+        EXPECT_GE(2u, replies);
+        if (!reached) {
+            break;
+        }
+    }
 }
 
 TEST_F(SearchListenerTest, OldClientTextsAreBounded)
