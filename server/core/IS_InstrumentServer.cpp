@@ -386,6 +386,11 @@ int32_t IS_InstrumentServer::NewClient(const QString& address)
 void IS_InstrumentServer::ClientDisconnected(int32_t client)
 {
     emit sig_ClientDisconnected(client);
+    ForgetClient(client);
+}
+
+void IS_InstrumentServer::ForgetClient(int32_t client)
+{
     {
         const std::lock_guard lock(m_sharedMutex);
         m_clientAddresses.erase(client);

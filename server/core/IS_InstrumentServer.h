@@ -69,6 +69,8 @@ public:
 
     int32_t NewClient(const QString& address);
     void ClientDisconnected(int32_t client);
+    // The bookkeeping of ClientDisconnected without its announcement.
+    void ForgetClient(int32_t client);
     int32_t ClientCount() const;
     bool HasMaster(int32_t id) const;
     // The master's address, "Unknown" when its socket is gone; empty

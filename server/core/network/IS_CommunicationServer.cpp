@@ -490,14 +490,46 @@ void IS_CommunicationServer::slot_SocketLost(IS_SocketServer* socket)
     // once the leave is over, as it does after a command.
     ++serving;
     const int32_t id = socket->ClientId();
-    if (id != 0 && SynchronousSocketOf(id) == socket) {
-        CloseClientSockets(id);
-    } else {
-        RemoveSocket(socket);
+    const bool wholeClient = id != 0 && SynchronousSocketOf(id) == socket;
+    // The leave comes from the host's event loop, where an exception let out
+    // ends the program: one that runs out of memory still takes the
+    // client's sockets out and frees its instruments, only untold.
+    try {
+        if (wholeClient) {
+            CloseClientSockets(id);
+        } else {
+            RemoveSocket(socket);
+        }
+    } catch (const std::exception&) {
+        ForgetLostSockets(wholeClient ? id : 0, socket);
     }
     --serving;
     if (retired && serving == 0) {
         deleteLater();
+    }
+}
+
+void IS_CommunicationServer::ForgetLostSockets(int32_t wholeClient, IS_SocketServer* socket)
+{
+    for (auto listed = sockets.begin(); listed != sockets.end();) {
+        IS_SocketServer* lost = *listed;
+        if (wholeClient != 0 ? lost->ClientId() != wholeClient : lost != socket) {
+            ++listed;
+            continue;
+        }
+        listed = sockets.erase(listed);
+        lost->disconnect(this);
+        lost->abort();
+        try {
+            lost->Discard();
+        } catch (const std::exception&) {
+        }
+    }
+    if (wholeClient != 0) {
+        try {
+            Server().ForgetClient(wholeClient);
+        } catch (const std::exception&) {
+        }
     }
 }
 

@@ -83,6 +83,10 @@ private:
 
     void Stop();
     int32_t CallerOf(const IS_SocketServer& socket) const;
+    // After a leave that ran out of memory: the lost socket, or every socket
+    // of the whole client given, out of the list and closed, and the
+    // client's registration gone, as after a leave that ended.
+    void ForgetLostSockets(int32_t wholeClient, IS_SocketServer* socket);
     IS_SocketServer* SynchronousSocketOf(int32_t id) const;
     bool HasAsynchronousSocket(int32_t id) const;
 

@@ -35,6 +35,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -852,6 +853,53 @@ TEST_F(CommunicationServerTest, ADisconnectedClientFreesItsInstrumentsAndSockets
     EXPECT_EQ(2, removed.size());
     auto third = Client();
     EXPECT_EQ(1, third->Register());
+}
+
+// A client's leave comes from the host's event loop (its peer's close),
+// where an exception let out ends the program: a leave that runs out of
+// memory, at any allocation, still frees the
+// client's instruments and sockets, and the next client is served. A
+// socket that never registered goes alone.
+TEST_F(CommunicationServerTest, ALeaveThatRunsOutOfMemoryLetsNoExceptionOutAndFreesTheClient)
+{
+    IS_CommunicationServer& network = *server->CommunicationServer();
+    for (const bool registered : {true, false}) {
+        for (long number = 1;; ++number) {
+            SCOPED_TRACE((registered ? "registered, allocation " : "unregistered, allocation ") +
+                         std::to_string(number));
+            auto client = Client();
+            if (registered) {
+                ASSERT_EQ(1, client->Register());
+                client->Command(QStringLiteral("Stop"), {QStringLiteral("1")});
+                ASSERT_EQ(1, server->RightsManager().MasterOf(1));
+            }
+            ASSERT_TRUE(WaitForSockets(1));
+            IS_SocketServer* socket = network.SocketOfClient(registered ? 1 : 0);
+            ASSERT_NE(nullptr, socket);
+            bool thrown = false;
+            bool reached = false;
+            {
+                const failing_allocations::FailingAllocations failure(number, true);
+                try {
+                    emit socket->sig_ConnectionClosed(socket);
+                } catch (...) {
+                    thrown = true;
+                }
+                reached = failing_allocations::failed;
+            }
+            EXPECT_FALSE(thrown);
+            EXPECT_FALSE(network.IsServing());
+            EXPECT_EQ(0, network.SocketCount());
+            EXPECT_EQ(0, server->RightsManager().MasterOf(1));
+            EXPECT_EQ(0, server->RightsManager().RegisteredCount());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !client->IsConnected(); }, 5000));
+            if (!reached) {
+                break;
+            }
+        }
+    }
+    auto next = Client();
+    EXPECT_EQ(1, next->Register());
 }
 
 // A host may show a message when a client goes: the box's event loop
