@@ -20,8 +20,8 @@ public:
     IC_RequestHandle RequestId() const { return requestId; }
     const QByteArray& Reply() const { return reply; }
 
-    // Hands a forwarded reply to the waveform's reply handler; false for
-    // events of any other type.
+    // Hands a forwarded reply to the waveform's reply handler, which lets no
+    // exception out; false for events of any other type.
     static bool Deliver(QEvent* event, IC_Waveform& waveform);
 
 private:

@@ -1,4 +1,5 @@
 #include "ExternalTool.h"
+#include "FailingAllocationsScope.h"
 #include "IC_ForwardReplyEvent.h"
 #include "IC_LiveWaveform.h"
 #include "IC_Signal.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -471,6 +473,48 @@ TEST(IC_Waveform, StaticRepliesArriveOnlyFromTheEventLoop)
     trace.waveform->sendRequest(trace.RangeRequest(0, 95, 10), 8);
     QCoreApplication::sendPostedEvents(trace.waveform.get(), IC_ForwardReplyEvent::EventType);
     EXPECT_EQ(received.size(), 2u);
+}
+
+// A reply reaches its trace from the host's event loop, where an exception
+// let out ends the program: one whose delivery runs out of memory is
+// dropped, as a reply that does not read, and the next reply reaches the
+// reply signal.
+TEST(IC_Waveform, AReplyWhoseDeliveryRunsOutOfMemoryLetsNoExceptionOutAndTheNextArrives)
+{
+    const WaveformTestData data(2, 1, 100);
+    StaticTrace trace(data);
+    int received = 0;
+    IC_RequestHandle last = 0;
+    QObject::connect(trace.waveform->changedSignalHolder(), &IC_Signal::signal,
+                     [&](IC_RequestHandle handle, const QByteArray&, const QByteArray&) {
+                         ++received;
+                         last = handle;
+                     });
+    const QByteArray request = trace.RangeRequest(0, 0, 10);
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        trace.waveform->sendRequest(request, 7);
+        bool thrown = false;
+        bool reached = false;
+        {
+            const failing_allocations::FailingAllocations failure(number, true);
+            try {
+                QCoreApplication::sendPostedEvents(trace.waveform.get(), IC_ForwardReplyEvent::EventType);
+            } catch (...) {
+                thrown = true;
+            }
+            reached = failing_allocations::failed;
+        }
+        EXPECT_FALSE(thrown);
+        received = 0;
+        trace.waveform->sendRequest(request, 8);
+        QCoreApplication::sendPostedEvents(trace.waveform.get(), IC_ForwardReplyEvent::EventType);
+        EXPECT_EQ(received, 1);
+        EXPECT_EQ(last, 8u);
+        if (!reached) {
+            break;
+        }
+    }
 }
 
 // Converted samples, ranges and envelopes against numpy on random samples of
