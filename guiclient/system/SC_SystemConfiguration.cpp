@@ -497,32 +497,47 @@ bool SC_SystemConfiguration::ConnectionToldLater(const IC_ServerIdentity& identi
     // a configuration the host ended before it fired, one per end of the
     // library in a host that runs no event loop after the request.
     auto* later = new QTimer(this);
+    try {
+        connect(later, &QTimer::timeout, this, [this, later, identity, error] {
+            later->deleteLater();
+            error ? slot_ServerConnectionError(identity) : slot_ServerConnectionWarning(identity);
+        });
+    } catch (...) {
+        delete later;
+        throw;
+    }
     later->setSingleShot(true);
-    connect(later, &QTimer::timeout, this, [this, later, identity, error] {
-        later->deleteLater();
-        error ? slot_ServerConnectionError(identity) : slot_ServerConnectionWarning(identity);
-    });
     later->start(pollInterval);
     return true;
 }
 
+// Queued from the server's wrapper, the connection is told from the host's
+// event loop, where an exception let out ends the program: a telling that
+// runs out of memory is dropped, as the server's next failed request tells
+// again.
 void SC_SystemConfiguration::slot_ServerConnectionWarning(const IC_ServerIdentity& identity)
 {
-    if (ConnectionToldLater(identity, false)) {
-        return;
+    try {
+        if (ConnectionToldLater(identity, false)) {
+            return;
+        }
+        emit sig_ServerConnectionWarning(identity);
+    } catch (const std::exception&) {
     }
-    emit sig_ServerConnectionWarning(identity);
 }
 
 void SC_SystemConfiguration::slot_ServerConnectionError(const IC_ServerIdentity& identity)
 {
-    if (ConnectionToldLater(identity, true)) {
-        return;
+    try {
+        if (ConnectionToldLater(identity, true)) {
+            return;
+        }
+        emit sig_ServerConnectionError(identity);
+        IC_ServerList* list = IC_ServerList::TheServerList();
+        list->Remove(identity);
+        list->Update();
+    } catch (const std::exception&) {
     }
-    emit sig_ServerConnectionError(identity);
-    IC_ServerList* list = IC_ServerList::TheServerList();
-    list->Remove(identity);
-    list->Update();
 }
 
 bool SC_SystemConfiguration::HasServer(const IC_ServerIdentity& identity) const

@@ -1166,6 +1166,70 @@ TEST_F(SC_SystemConfigurationTest, AConnectionErrorIsSignalledBeforeTheServerLea
     EXPECT_TRUE(System().ServerNames().isEmpty());
 }
 
+// Runs the call that many frames below this one: the failing allocations
+// look a few frames up for a Qt library, and the announcement's frames would
+// leave the library's own allocations under it uncounted.
+[[gnu::noinline]] void BelowFrames(int frames, const std::function<void()>& call)
+{
+    if (frames == 0) {
+        call();
+        return;
+    }
+    BelowFrames(frames - 1, call);
+    // Not a tail call: an optimised build keeps each frame.
+    asm volatile("" ::: "memory");
+}
+
+// A server's connection error or warning comes queued, from the host's
+// event loop, where an exception let out ends the program: one whose
+// telling runs out of memory, at any of the library's own allocations, told
+// at once or kept for after the request under way, lets none out, and the
+// next error is told and takes the server out of the list.
+TEST_F(SC_SystemConfigurationTest, AConnectionTellingThatRunsOutOfMemoryLetsNoExceptionOut)
+{
+    StartLocal();
+    MV_StatusEmitter request(QStringLiteral("request"));
+    for (const bool announcing : {false, true}) {
+        for (const bool error : {false, true}) {
+            for (long number = 1;; ++number) {
+                SCOPED_TRACE(std::string(announcing ? "in a request, " : "") + (error ? "error" : "warning") +
+                             ", allocation " + std::to_string(number));
+                bool thrown = false;
+                bool reached = false;
+                const auto tell = [&] {
+                    failing_allocations::uncountedObject = "libQt6";
+                    const failing_allocations::FailingAllocations failing(number, true);
+                    try {
+                        error ? System().slot_ServerConnectionError(IC_ServerIdentity())
+                              : System().slot_ServerConnectionWarning(IC_ServerIdentity());
+                    } catch (...) {
+                        thrown = true;
+                    }
+                    reached = failing_allocations::failed;
+                    failing_allocations::uncountedObject = nullptr;
+                };
+                if (announcing) {
+                    const QMetaObject::Connection inside = QObject::connect(
+                        &request, &MV_StatusEmitter::sig_animate, [&tell] { BelowFrames(32, tell); });
+                    SC_IServer::Announce(request, 1, QString());
+                    QObject::disconnect(inside);
+                } else {
+                    tell();
+                }
+                EXPECT_FALSE(thrown);
+                if (!reached) {
+                    break;
+                }
+            }
+        }
+    }
+    IC_ServerList::TheServerList()->Store({IC_ServerIdentity()});
+    QSignalSpy told(&System(), &SC_SystemConfiguration::sig_ServerConnectionError);
+    System().slot_ServerConnectionError(IC_ServerIdentity());
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(IC_ServerList::TheServerList()->NbrServer(), 0);
+}
+
 TEST_F(SC_SystemConfigurationTest, AConfigurationWithoutInstrumentsIsAnError)
 {
     CollectedLines();
