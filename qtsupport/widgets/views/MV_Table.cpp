@@ -16,6 +16,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 bool MV_Table::columnTooltips = false;
@@ -423,7 +424,13 @@ void MV_Table::slot_columnPositionChanged(int, int, int)
     for (MV_TableColumnConfig* config : std::as_const(m_columnConfigs)) {
         MV_SetPropertyPos(*config, static_cast<int>(labels.indexOf(MV_PropertyLabel(*config))));
     }
-    MV_TableRebuildColumnMenu(*this);
+    // The user's drag comes from the event loop, where an exception let out
+    // ends the program: a menu whose sorting runs out of memory keeps its
+    // order until the next move.
+    try {
+        MV_TableRebuildColumnMenu(*this);
+    } catch (const std::exception&) {
+    }
 }
 
 void MV_Table::slot_currentChanged(int row, int col)

@@ -106,15 +106,17 @@ void MV_TableRebuildColumnMenu(MV_Table& table)
     if (menu == nullptr || table.ColumnConfigs().isEmpty()) {
         return;
     }
-    menu->clear();
-    if (qobject_cast<QDialog*>(table.window()) == nullptr) {
-        menu->setTearOffEnabled(true);
-    }
+    // Sorted before the menu is emptied: a sorting that runs out of memory
+    // leaves the menu as it was, with an item for every column.
     std::multimap<int, MV_TableColumnConfig*> byPos;
     for (MV_TableColumnConfig* config : table.ColumnConfigs()) {
         if (table.ShowInColumnMenu(config)) {
             byPos.emplace(MV_PropertyPos(*config), config);
         }
+    }
+    menu->clear();
+    if (qobject_cast<QDialog*>(table.window()) == nullptr) {
+        menu->setTearOffEnabled(true);
     }
     for (const auto& [pos, config] : byPos) {
         QAction* action = menu->addAction(MV_PropertyLabel(*config));

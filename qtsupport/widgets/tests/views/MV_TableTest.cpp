@@ -1,5 +1,6 @@
 #include "MV_Table.h"
 
+#include "FailingAllocations.h"
 #include "MV_TableColumnConfig.h"
 #include "MV_TableFunctions.h"
 #include "MV_TableRowConfig.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -357,6 +359,43 @@ TEST_F(MV_TableTest, ColumnMenuChecksFollowTheProgramsShowAndHide)
     EXPECT_FALSE(table.isColumnHidden(0));
     EXPECT_TRUE(MV_PropertyShow(Column(0)));
     EXPECT_EQ(checks(), (QList<bool>{true, true, true}));
+}
+
+// A column the user drags to another place sorts the column menu again from
+// the event loop, where an exception let out ends the program: a sorting
+// that runs out of memory, at any of the table's own allocations, lets none
+// out and leaves the menu with an item for every column.
+TEST_F(MV_TableTest, AMovedColumnWhoseMenuRunsOutOfMemoryLetsNoExceptionOutAndKeepsTheMenu)
+{
+    // Called through the table's own dispatch: under a signal of Qt's, the
+    // table's allocations would count as Qt's.
+    const int moved = table.metaObject()->indexOfMethod("slot_columnPositionChanged(int,int,int)");
+    ASSERT_GE(moved, 0);
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        int section = 0;
+        int from = 0;
+        int to = 2;
+        void* arguments[] = {nullptr, &section, &from, &to};
+        bool thrown = false;
+        bool reached = false;
+        {
+            failing_allocations::uncountedObject = "libQt6";
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                table.qt_metacall(QMetaObject::InvokeMetaMethod, moved, arguments);
+            } catch (...) {
+                thrown = true;
+            }
+            reached = failing_allocations::failed;
+            failing_allocations::uncountedObject = nullptr;
+        }
+        EXPECT_FALSE(thrown);
+        EXPECT_EQ(table.ColumnMenu()->actions().size(), 3);
+        if (!reached) {
+            break;
+        }
+    }
 }
 
 // A removed column leaves the menu, and an item whose label no column
