@@ -2,6 +2,7 @@
 
 #include "IS_Definitions.h"
 
+#include <new>
 #include <vector>
 
 namespace {
@@ -47,10 +48,17 @@ void IS_RightsManager::UnregisterClient(int32_t client)
         if (entry == m_rights.end()) {
             return;
         }
-        for (int32_t instrument = 0; instrument < entry->second.size(); ++instrument) {
-            if (MasterOfLocked(instrument) == client) {
-                mastered.push_back(instrument);
+        // A leave that runs out of memory takes the client out all the same,
+        // its instruments' release untold: kept, it would master them for
+        // good, with no socket left to give them back.
+        try {
+            for (int32_t instrument = 0; instrument < entry->second.size(); ++instrument) {
+                if (MasterOfLocked(instrument) == client) {
+                    mastered.push_back(instrument);
+                }
             }
+        } catch (const std::bad_alloc&) {
+            mastered.clear();
         }
         // A listener asks at once who masters the instrument now: the
         // client is gone before it is told.

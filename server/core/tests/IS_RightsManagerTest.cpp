@@ -1,3 +1,4 @@
+#include "FailingAllocationsScope.h"
 #include "IS_Definitions.h"
 #include "IS_RightsManager.h"
 #include "ScriptedIdentity.h"
@@ -8,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
 // A manager over a server of n instruments whose serial numbers are 100 + i.
@@ -145,6 +148,34 @@ TEST_F(IS_RightsManagerTest, UnregisteringAMasterReleasesEachOfItsInstruments)
     EXPECT_EQ((std::vector<Tuple>{Tuple(100, 1, false), Tuple(102, 1, false)}), Signals());
     EXPECT_EQ(0, m_manager.MasterOf(0));
     EXPECT_EQ(0, m_manager.MasterOf(2));
+}
+
+// A client's leave that runs out of memory, memory staying short, still
+// takes the client out: kept, it would master its instruments for good,
+// with no socket left to give them back.
+TEST_F(IS_RightsManagerTest, AnUnregisteringThatRunsOutOfMemoryStillReleasesTheInstruments)
+{
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        ASSERT_EQ(1, m_manager.RegisterClient());
+        ASSERT_TRUE(m_manager.RequestControl(1, 0));
+        bool reached = false;
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                m_manager.UnregisterClient(1);
+            } catch (const std::bad_alloc&) {
+            }
+            reached = failing_allocations::failed;
+        }
+        EXPECT_EQ(0, m_manager.MasterOf(0));
+        EXPECT_EQ(0, m_manager.RegisteredCount());
+        m_manager.UnregisterClient(1);
+        Signals();
+        if (!reached) {
+            break;
+        }
+    }
 }
 
 TEST_F(IS_RightsManagerTest, OnlyRegisteredClientsGetRights)
