@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <cstdint>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -216,8 +217,16 @@ void MV_NumericLineEditBase::contextMenuEvent(QContextMenuEvent* event)
     // event loop) takes the menu with it.
     const QPointer<QMenu> menu(createStandardContextMenu());
     if (propertiesEnabled) {
-        menu->addSeparator();
-        menu->addAction(tr("Properties..."), this, &MV_NumericLineEditBase::slot_showProperties);
+        // The menu opens from the event loop, where an exception let out
+        // ends the program: one whose entry runs out of memory does not
+        // open, and the next click tries again.
+        try {
+            menu->addSeparator();
+            menu->addAction(tr("Properties..."), this, &MV_NumericLineEditBase::slot_showProperties);
+        } catch (const std::exception&) {
+            delete menu.data();
+            return;
+        }
     }
     menu->exec(event->globalPos());
     delete menu.data();

@@ -1,19 +1,23 @@
 #include "MV_IntLineEdit.h"
 
+#include "FailingAllocations.h"
 #include "ModalAnswer.h"
 #include "QtPrinters.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 // A shown field '123 V' over [0, 100000], small steps of 1, big ones by
 // the 1-2-5 progression.
@@ -164,6 +168,69 @@ TEST_F(MV_LineEditMouseTest, ContextMenuOffersProperties)
     EXPECT_EQ(entries.last(), QStringLiteral("Properties..."));
     ASSERT_EQ(shows.size(), 1);
     EXPECT_EQ(shows.first().first().value<MV_IntLineEdit*>(), &field);
+}
+
+// A field that opens its own menu, not through Qt's dispatch, under which
+// the field's allocations would count as Qt's.
+class MenuField : public MV_IntLineEdit
+{
+public:
+    using MV_IntLineEdit::contextMenuEvent;
+};
+
+// The menu opens from the event loop, where an exception let out ends the
+// program: one whose making runs out of memory, at any of the field's own
+// allocations, lets none out and leaves no menu behind, and the next opens
+// with its properties entry.
+TEST(MV_LineEditMenuTest, AMenuThatRunsOutOfMemoryLetsNoExceptionOutAndTheNextOpens)
+{
+    MenuField field;
+    field.propertiesEnabled = true;
+    const QPoint position(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, position, field.mapToGlobal(position));
+    // Closes each menu that runs, keeping its entries; a menu whose making
+    // failed runs no event loop, so nothing waits for it.
+    QStringList entries;
+    int shown = 0;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&entries, &shown] {
+        if (QWidget* popup = QApplication::activePopupWidget(); popup != nullptr && popup->isVisible()) {
+            entries.clear();
+            for (const QAction* action : popup->actions()) {
+                entries.append(action->text());
+            }
+            ++shown;
+            popup->close();
+        }
+    });
+    closer.start();
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        bool thrown = false;
+        bool reached = false;
+        {
+            failing_allocations::uncountedObject = "libQt6";
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                field.contextMenuEvent(&event);
+            } catch (...) {
+                thrown = true;
+            }
+            reached = failing_allocations::failed;
+            failing_allocations::uncountedObject = nullptr;
+        }
+        EXPECT_FALSE(thrown);
+        EXPECT_TRUE(field.findChildren<QMenu*>().isEmpty());
+        if (!reached) {
+            break;
+        }
+    }
+    shown = 0;
+    field.contextMenuEvent(&event);
+    EXPECT_EQ(shown, 1);
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.last(), QStringLiteral("Properties..."));
 }
 
 // The menu is the field's child: a field that goes while its menu runs (a
