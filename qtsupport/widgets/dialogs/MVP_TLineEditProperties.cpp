@@ -9,6 +9,8 @@
 
 #include <QMessageBox>
 
+#include <new>
+
 namespace {
 
 // The step type entries that have no default step (lin2, log2) or no
@@ -253,6 +255,11 @@ void MVP_TLineEditProperties<Dialog, Form, LineEdit>::ApplyToTarget()
         m_target->setRange(settings);
     } catch (const Z_Exception& error) {
         ShowError(error.ErrorMessage().Data(), error.ErrorCode());
+        return;
+    } catch (const std::bad_alloc&) {
+        // OK comes from the event loop, where an exception let out ends the
+        // program: the field keeps its settings and the dialog stays open
+        // for OK once more.
         return;
     }
     m_target->Validator()->SetCoerced(coerced);

@@ -126,14 +126,21 @@ template <typename T> void MV_NumericLineEdit<T>::setRange(const ValidatorType& 
 {
     auto* copy = new ValidatorType(model);
     copy->setParent(this);
+    // Listened to before it takes the old one's place: a connection that
+    // runs out of memory leaves the field with its old validator whole.
+    try {
+        connect(copy, &QValidator::changed, this, [this]() {
+            m_currentRange = -1;
+            WithoutRangeError([this]() { SelectCurrentRange(m_value); });
+        });
+    } catch (...) {
+        delete copy;
+        throw;
+    }
     ValidatorType* old = m_validator;
     m_validator = copy;
     QLineEdit::setValidator(copy);
     delete old;
-    connect(copy, &QValidator::changed, this, [this]() {
-        m_currentRange = -1;
-        WithoutRangeError([this]() { SelectCurrentRange(m_value); });
-    });
     m_currentRange = -1;
     SelectCurrentRange(m_value);
 }

@@ -1,6 +1,7 @@
 #include "MVP_IntLineEditProperties.h"
 
 #include "CapitalsTranslator.h"
+#include "FailingAllocations.h"
 #include "MV_IntEditor.h"
 #include "ModalAnswer.h"
 #include "QtPrinters.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -139,6 +141,44 @@ TEST_F(MVP_IntLineEditPropertiesTest, AcceptAppliesTheCopy)
     EXPECT_EQ(target.DefaultValue(), 9);
     EXPECT_EQ(target.Value(), 42);
     EXPECT_EQ(target.text(), QStringLiteral("42 mV"));
+}
+
+// OK is pressed from the event loop, where an exception let out ends the
+// program: an apply that runs out of memory, at any of the library's own
+// allocations, lets none out and leaves the field with its old settings,
+// the dialog open; OK once more applies them.
+TEST_F(MVP_IntLineEditPropertiesTest, AnApplyThatRunsOutOfMemoryLetsNoExceptionOutAndOkAgainApplies)
+{
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        target.Validator()->SetUnit(QStringLiteral("V"));
+        MVP_IntLineEditProperties dialog(target, true, nullptr);
+        dialog.m_unit->setText(QStringLiteral("mV"));
+        bool thrown = false;
+        bool reached = false;
+        {
+            failing_allocations::uncountedObject = "libQt6";
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                dialog.accept();
+            } catch (...) {
+                thrown = true;
+            }
+            reached = failing_allocations::failed;
+            failing_allocations::uncountedObject = nullptr;
+        }
+        EXPECT_FALSE(thrown);
+        if (dialog.result() != QDialog::Accepted) {
+            EXPECT_EQ(target.Validator()->Unit(), QStringLiteral("V"));
+            dialog.accept();
+        }
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(target.Validator()->Unit(), QStringLiteral("mV"));
+        EXPECT_EQ(target.text(), QStringLiteral("42 mV"));
+        if (!reached) {
+            break;
+        }
+    }
 }
 
 // The step rules are kept and compared by their names: a translation of
