@@ -33,7 +33,7 @@ int32_t DecimalOrZero(const QString& text)
 
 IS_D1Readout::IS_D1Readout(Variant variant, const Machine& machine, int32_t channelCount)
     : m_variant(variant), m_machine(machine), m_descriptors(static_cast<size_t>(std::max(channelCount, 0))),
-      m_waveforms(m_descriptors.size())
+      m_dataBytes(m_descriptors.size(), 0), m_waveforms(m_descriptors.size())
 {}
 
 IS_D1Readout::~IS_D1Readout() = default;
@@ -41,6 +41,11 @@ IS_D1Readout::~IS_D1Readout() = default;
 const IS_D1ReadoutDescriptor& IS_D1Readout::Descriptor(int32_t channel) const
 {
     return m_descriptors.at(static_cast<size_t>(channel - 1));
+}
+
+int64_t IS_D1Readout::DataBytes(int32_t channel) const
+{
+    return m_dataBytes.at(static_cast<size_t>(channel - 1));
 }
 
 const IS_Waveform* IS_D1Readout::Waveform(int32_t channel) const
@@ -143,6 +148,7 @@ int32_t IS_D1Readout::PrepareChannel(int32_t channel, int32_t segments, int32_t 
     descriptor.FillFromChannel(*info, instrument.Identity(),
                                m_machine.machine.CommandName().toLatin1().constData());
     FillReadParameters(descriptor, samples, totalSamples);
+    m_dataBytes[static_cast<size_t>(channel - 1)] = std::max<int64_t>(totalSamples * m_sampleSize, 0);
 
     IS_InstrumentBase::TraceMetaData metadata = {};
     instrument.ChannelMetadata(metadata, channel);
@@ -279,9 +285,7 @@ int32_t IS_D1Readout::ReadSegments(int32_t channel, IS_Waveform& waveform, int32
     const int64_t segmentBytes = int64_t{m_segmentLength} * m_sampleSize;
     int32_t firstFailure = 0;
     const int32_t segments = m_descriptors[static_cast<size_t>(channel - 1)].nbrSegments;
-    // The data's whole size, which the request's 32-bit size holds cut past
-    // 2 GB: the bytes after a later segment are taken from this one.
-    const int64_t totalBytes = segments * segmentBytes;
+    const int64_t totalBytes = DataBytes(channel);
     for (int32_t segment = 0; segment < segments; ++segment) {
         MvReadParameters request = parameters;
         request.firstSegment = segment;

@@ -71,6 +71,9 @@ public:
     int32_t DataType() const { return m_dataType; }
     int32_t SampleSize() const { return m_sampleSize; }
     const IS_D1ReadoutDescriptor& Descriptor(int32_t channel) const;
+    // The bytes of a channel's data as last prepared, in whole: its read
+    // request's 32-bit size holds them cut past 2 GB.
+    int64_t DataBytes(int32_t channel) const;
     // The channel's waveform array; null before the read-out was prepared
     // for it or for a channel out of range.
     const IS_Waveform* Waveform(int32_t channel) const;
@@ -96,6 +99,7 @@ private:
     const Variant m_variant;
     Machine m_machine;
     std::vector<IS_D1ReadoutDescriptor> m_descriptors;
+    std::vector<int64_t> m_dataBytes;
     std::vector<std::shared_ptr<IS_Waveform>> m_waveforms;
     bool m_prepared = false;
     bool m_autoStore = false;

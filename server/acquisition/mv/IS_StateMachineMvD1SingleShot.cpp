@@ -168,8 +168,10 @@ int32_t IS_StateMachineMvD1SingleShot::CheckDiskSpace()
 {
     double bytes = 0.0;
     for (int32_t channel = 1; channel <= m_channelCount; ++channel) {
+        // The data's whole size: past 2 GB the read request's size is cut.
         const MvReadParameters& read = m_readout.Descriptor(channel).readParameters;
-        bytes += static_cast<double>(int64_t{read.dataArraySize} + read.segDescArraySize + FileOverheadBytes);
+        bytes +=
+            static_cast<double>(m_readout.DataBytes(channel) + read.segDescArraySize + FileOverheadBytes);
     }
     return CheckDiskSpaceFor(static_cast<uint64_t>(bytes * 1.5));
 }

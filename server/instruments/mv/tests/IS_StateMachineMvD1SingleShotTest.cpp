@@ -40,6 +40,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -458,6 +459,47 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotFailsOnTheDoubleAtEachCheck)
     IS_StateMachineBase* machine = Shoot(*kx823, 5);
     ASSERT_TRUE(Finished(*machine));
     EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+}
+
+// Past 2 GB a channel's data no longer fit the 32-bit size of its read
+// request: the room a shot asks of the disk is that of the whole data. The
+// instrument answers three segments of a gigabyte each; no disk has room,
+// so the shot ends at its first check, having reserved what it asked for.
+TEST_F(IS_StateMachineMvD1SingleShotTest, TheDiskCheckOfAShotPastTwoGigabytesCountsTheWholeData)
+{
+    MvDriverDouble::Reset();
+    using GetLong = decltype(Morvn_getAttributeLong);
+    MvDriverDouble::Replace<GetLong>(
+        "Morvn_getAttributeLong", 0,
+        [](ViSession handle, ViInt32 channel, ViConstString name, ViInt32* value) {
+            const std::string_view attribute(name);
+            if (attribute == "segments" || attribute == "samples") {
+                *value = attribute == "segments" ? 3 : 1 << 30;
+                return ViStatus{0};
+            }
+            return MvDriverDouble::Driver<GetLong>("Morvn_getAttributeLong")(handle, channel, name, value);
+        });
+    const DiskSpaceHold hold(uint64_t{0});
+    IS_StateMachineBase* machine = Shoot(*kx823, 5);
+    ASSERT_TRUE(Finished(*machine));
+    ASSERT_EQ(IS_Status::NoDiskSpace, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    const auto* shot = dynamic_cast<const IS_StateMachineMvD1SingleShot*>(machine);
+    ASSERT_NE(nullptr, shot);
+    const IS_D1Readout& readout = shot->Readout();
+    ASSERT_EQ(std::numeric_limits<int32_t>::max(), readout.Descriptor(1).readParameters.dataArraySize);
+    int64_t wanted = 0;
+    for (int32_t channel = 1; channel <= kx823->Identity().NbrChannels(); ++channel) {
+        const IS_D1ReadoutDescriptor& descriptor = readout.Descriptor(channel);
+        wanted += int64_t{descriptor.nbrSegments} * readout.SegmentLength() * readout.SampleSize() +
+                  descriptor.readParameters.segDescArraySize +
+                  IS_StateMachineMvD1SingleShot::FileOverheadBytes;
+    }
+    const int64_t reserved =
+        -IS_InstrumentServer::instance()->CheckDiskSpace(QDir::toNativeSeparators(RunPath()), 0);
+    EXPECT_EQ(static_cast<int64_t>(static_cast<double>(wanted) * 1.5), reserved);
+    MvDriverDouble::Reset();
+    machine->Unlock();
+    ASSERT_TRUE(Finished(*machine));
 }
 
 // The settings and the recovery information of a shot replace the former
