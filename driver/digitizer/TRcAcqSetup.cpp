@@ -128,6 +128,7 @@ TRcAcqSetup::TRcAcqSetup(UTlAttrList& attrList, const TRcDescBoardA& boardDesc, 
         row[TRcDescBoardA::FlagStartOnTrig] = row[TRcDescBoardA::FlagStartOnTrig] && !severalModules;
     }
     m_acqModeFlags.Init(initFlag, NbrFlags, false, s_flagNames, FlagRow(m_acqMode.Get()), nullptr);
+    KeepForFirmware();
     if (visibility.GetLevel() == UTlSetupBase::Visibility::Publish) {
         // All or nothing: no destructor runs for a setup whose construction threw.
         m_attrList.AddAttributes(std::array<UTlAttrA*, 2>{&m_acqMode, &m_acqModeFlags});
@@ -217,6 +218,27 @@ DDrStatus TRcAcqSetup::Update(bool acquisitionRunning)
     m_acqModeFlags.Set(m_acqModeFlags.GetVar().Get(saved), UTlAttrA::Consistency::SetOnly);
     UpdateCoherent();
     return MORVANE_ERROR_INSTRUMENT_RUNNING;
+}
+
+void TRcAcqSetup::KeepForFirmware()
+{
+    m_keptForFirmware = {m_acqMode.Get(), m_acqModeModif.Get(), m_acqModeFlags.Get()};
+}
+
+bool TRcAcqSetup::ModeDiffersFromKept() const
+{
+    return m_acqMode.Get() != m_keptForFirmware.mode;
+}
+
+void TRcAcqSetup::PutBackKept()
+{
+    m_acqMode.Set(m_keptForFirmware.mode, UTlAttrA::Consistency::UpdateAttribute);
+    m_acqModeModif.Set(m_keptForFirmware.modifier, UTlAttrA::Consistency::UpdateAttribute);
+    // The flag in force may be one the kept mode does not offer, which its
+    // update would turn to "Normal" over the kept flag: the kept mode's
+    // flags are offered first and the kept flag is put in force at once.
+    m_acqModeFlags.SetAvailable(FlagRow(m_acqMode.Get()));
+    m_acqModeFlags.Set(m_keptForFirmware.flag, UTlAttrA::Consistency::UpdateAttribute);
 }
 
 bool TRcAcqSetup::DiffersFromLoaded() const

@@ -49,6 +49,12 @@ public:
     // While an acquisition runs, a change of mode, modifier or flag since the
     // last load is refused and undone, requests and coherent values.
     DDrStatus Update(bool acquisitionRunning);
+    // The mode, modifier and flag the modules' firmware serves: kept after
+    // each update that left the firmware the mode needs, put back (requests
+    // and coherent values) after one whose mode's firmware did not load.
+    void KeepForFirmware();
+    bool ModeDiffersFromKept() const;
+    void PutBackKept();
     void SaveSetup();
     void BackAnnotate();
     TRcAcqSetup& Copy(const TRcAcqSetup& other);
@@ -81,6 +87,13 @@ private:
     // No attribute: an unlisted coherent integer keeps its three values.
     UTlAttrCoherentLong m_acqModeModif;
     UTlAttrCoherentEnum m_acqModeFlags;
+    struct Settings
+    {
+        int32_t mode = 0;
+        int32_t modifier = 0;
+        int32_t flag = 0;
+    };
+    Settings m_keptForFirmware;
     std::array<bool, NbrModes> m_availableModes{};
     std::array<std::array<bool, NbrFlags>, NbrModes> m_availableFlags{};
 };

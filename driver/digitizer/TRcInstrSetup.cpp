@@ -291,9 +291,41 @@ void TRcInstrSetup::Release()
     m_ownFCounter.reset();
 }
 
+// A mode whose firmware did not load is refused: the modules went back to
+// the firmware they held, and the acquisition goes back to the mode that
+// firmware serves, with every setup that follows the mode. Left in force,
+// the new mode would run its acquisitions on the former firmware, and every
+// later update would try the missing firmware again. The refusal's error
+// stands.
 DDrStatus TRcInstrSetup::Update(bool acqRunning, bool genRunning, bool skipFirmware, ApplyType& apply)
 {
+    bool firmwareFailed = false;
+    DDrStatus status = UpdateOnce(acqRunning, genRunning, skipFirmware, apply, firmwareFailed);
+    if (!firmwareFailed) {
+        m_acqSetup->KeepForFirmware();
+    } else if (m_acqSetup->ModeDiffersFromKept() && ModulesHoldFirmware()) {
+        m_acqSetup->PutBackKept();
+        ApplyType former = ApplyAtStart;
+        status.KeepWorse(UpdateOnce(acqRunning, genRunning, skipFirmware, former, firmwareFailed));
+        if (former == ApplyNow) {
+            apply = ApplyNow;
+        }
+    }
+    return status;
+}
+
+bool TRcInstrSetup::ModulesHoldFirmware() const
+{
+    return std::all_of(m_modules.begin(), m_modules.end(), [](const ModuleSetups& module) {
+        return module.supportCntrl == nullptr || module.supportCntrl->HoldsFirmware();
+    });
+}
+
+DDrStatus TRcInstrSetup::UpdateOnce(bool acqRunning, bool genRunning, bool skipFirmware, ApplyType& apply,
+                                    bool& firmwareFailed)
+{
     apply = ApplyAtStart;
+    firmwareFailed = false;
     const bool mode10 = m_acqSetup->GetAcqMode(UTlVar::Status::Coherent) == TRcDescBoardA::AcqMezzIOClocks;
     const bool keepRunning = acqRunning && !mode10;
     const bool genBusy = genRunning && !mode10;
@@ -355,7 +387,9 @@ DDrStatus TRcInstrSetup::Update(bool acqRunning, bool genRunning, bool skipFirmw
     const bool rateChanged = masterSupport.GetOdlTXBitRate() != rateBefore;
     const bool mezzClocks = modeAfter == TRcDescBoardA::AcqMezzIOClocks;
     for (uint32_t index = 0; index < m_nbrBoards; ++index) {
-        UpdateModule(index, rateChanged, crossed, genBusy, skipFirmware, mezzClocks, apply, status);
+        firmwareFailed =
+            UpdateModule(index, rateChanged, crossed, genBusy, skipFirmware, mezzClocks, apply, status) ||
+            firmwareFailed;
     }
     m_changeStamp.Update();
     return status;
@@ -412,7 +446,7 @@ DDrStatus TRcInstrSetup::WriteLinkRate(ModuleSetups& module)
     return written;
 }
 
-void TRcInstrSetup::UpdateModule(uint32_t index, bool rateChanged, bool crossed, bool genBusy,
+bool TRcInstrSetup::UpdateModule(uint32_t index, bool rateChanged, bool crossed, bool genBusy,
                                  bool skipFirmware, bool mezzClocks, ApplyType& apply, DDrStatus& status)
 {
     ModuleSetups& module = m_modules[index];
@@ -430,6 +464,7 @@ void TRcInstrSetup::UpdateModule(uint32_t index, bool rateChanged, bool crossed,
     }
     module.zkbus->Update();
     bool reloaded = false;
+    bool firmwareFailed = false;
     if (module.supportCntrl != nullptr) {
         if (const TRcSupportCntrl* masterCntrl = m_modules[m_masterIndex].supportCntrl;
             masterCntrl != nullptr) {
@@ -439,8 +474,10 @@ void TRcInstrSetup::UpdateModule(uint32_t index, bool rateChanged, bool crossed,
         if (!skipFirmware) {
             const AcqMode mode = m_tbSetup != nullptr ? m_acqSetup->GetAcqMode(UTlVar::Status::Coherent)
                                                       : TRcDescBoardA::AcqDigitizer;
-            InstrRaise(status,
-                       module.supportCntrl->UpdateFPGAs(mode, -1, false, board.GetIsSimulated(), &reloaded));
+            const int32_t firmware =
+                module.supportCntrl->UpdateFPGAs(mode, -1, false, board.GetIsSimulated(), &reloaded);
+            InstrRaise(status, firmware);
+            firmwareFailed = DDrStatus(firmware).GetSeverity() > 1;
         }
     }
     bool changed = false;
@@ -457,6 +494,7 @@ void TRcInstrSetup::UpdateModule(uint32_t index, bool rateChanged, bool crossed,
     if (m_genSetups) {
         m_genSetups->UpdateModule(index);
     }
+    return firmwareFailed;
 }
 
 void TRcInstrSetup::Copy(const TRcInstrSetup& other)

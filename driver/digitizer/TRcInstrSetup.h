@@ -170,8 +170,12 @@ private:
     void Release();
     void UpdateChannels(bool keepRunning, DDrStatus& status);
     DDrStatus WriteLinkRate(ModuleSetups& module);
-    void UpdateModule(uint32_t index, bool rateChanged, bool crossed, bool genBusy, bool skipFirmware,
+    DDrStatus UpdateOnce(bool acqRunning, bool genRunning, bool skipFirmware, ApplyType& apply,
+                         bool& firmwareFailed);
+    // Whether the module's firmware update failed.
+    bool UpdateModule(uint32_t index, bool rateChanged, bool crossed, bool genBusy, bool skipFirmware,
                       bool mezzClocks, ApplyType& apply, DDrStatus& status);
+    bool ModulesHoldFirmware() const;
 
     UTlAttrList* m_attrList = nullptr;
     uint32_t m_masterIndex = 0;

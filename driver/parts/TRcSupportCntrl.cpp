@@ -369,6 +369,19 @@ std::string TRcSupportCntrl::BuildFPGAFileName(const Z_String& model, const TRcD
     return result + ".bit";
 }
 
+bool TRcSupportCntrl::HoldsFirmware() const
+{
+    for (int32_t block = 0; block < NbrBlocks; ++block) {
+        for (int32_t device = 0; device < m_nbrDevices[static_cast<size_t>(block)]; ++device) {
+            const DDrLogicDevFpgaA* fpga = GetFPGA(block, device);
+            if (GetLoadedName(block, device).empty() && (fpga == nullptr || !fpga->IsProgrammedFromFlash())) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 std::string TRcSupportCntrl::NewFileName(int32_t block, int32_t device, const std::string& base,
                                          int32_t flashIndex) const
 {

@@ -117,6 +117,9 @@ public:
 
     // The name last loaded into a device, zero-based.
     const std::string& GetLoadedName(int32_t block, int32_t device) const;
+    // Every FPGA holds firmware it took, from a file or the flash: after a
+    // failed update, the firmware it held before.
+    bool HoldsFirmware() const;
 
 private:
     // The device to make at a place, null for a block of devices not made

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -313,6 +314,18 @@ protected:
         request.nbrSegments = 1;
         request.nbrSamplesPerSeg = 256;
         request.dataArraySize = static_cast<ViInt32>(bins.size() * sizeof(int32_t));
+        return request;
+    }
+    // A read of one digitized segment into `bytes`.
+    static MvReadParameters DigitizerRequest(MvReadType type, int32_t samples, size_t bytes)
+    {
+        MvReadParameters request{};
+        request.dataType = type;
+        request.readMode = ReadModeStdW;
+        request.nbrSegments = 1;
+        request.nbrSamplesPerSeg = samples;
+        request.dataArraySize = static_cast<ViInt32>(bytes);
+        request.segDescArraySize = sizeof(MvSegmentDescriptor);
         return request;
     }
     static MvReadParameters AvgRequest(MvReadType type, int32_t segments, int32_t samples)
@@ -846,13 +859,7 @@ TEST_F(MorvnHQ896EndToEnd, AveragedVoltsSubtractTheVerticalOffsetAsDigitizerRead
     MvSegmentDescriptor digitizerSegment{};
     MvDataDescriptor raw{};
     MvDataDescriptor real{};
-    MvReadParameters digitizer{};
-    digitizer.dataType = ReadInt8;
-    digitizer.readMode = ReadModeStdW;
-    digitizer.nbrSegments = 1;
-    digitizer.nbrSamplesPerSeg = Samples;
-    digitizer.dataArraySize = static_cast<ViInt32>(codes.size());
-    digitizer.segDescArraySize = sizeof digitizerSegment;
+    MvReadParameters digitizer = DigitizerRequest(ReadInt8, Samples, codes.size());
     ASSERT_LE(VI_SUCCESS, MorvnD1_readData(handle, 1, &digitizer, codes.data(), &raw, &digitizerSegment));
     digitizer.dataType = ReadReal64;
     digitizer.dataArraySize = static_cast<ViInt32>(digitized.size() * sizeof(double));
@@ -1791,6 +1798,100 @@ TEST_F(MorvnHQ896EndToEnd, AModeWrittenAfterTheAcquisitionLeavesItsProcessingRea
     }
 }
 
+// A mode whose bit file is missing is refused as a whole: the FPGAs go back
+// to the firmware they held, and so do the mode, its flag and every setup
+// that follows the mode. The next settings no longer fail on the missing
+// file, an acquisition runs in the former mode, and once the file is there
+// the mode takes.
+TEST_F(MorvnHQ896EndToEnd, AModeWhoseBitFileIsMissingLeavesTheFormerModeInForce)
+{
+    constexpr int32_t Samples = 1024;
+    constexpr int32_t Waveforms = 4;
+    const struct
+    {
+        const char* model;
+        ViInt32 former;
+        ViInt32 formerFlags;
+        ViInt32 mode;
+        ViInt32 flags;
+        const char* bitFile;
+    } cases[] = {
+        {"HQ896", 0, 2, 2, 0, "_Averager"}, {"HQ896", 0, 2, 3, 1, "_SSR"},
+        {"HQ896", 0, 0, 5, 0, "_AdvTDC"},   {"HQ896", 0, 0, 7, 0, "_SSR"},
+        {"HQ896", 2, 0, 5, 0, "_AdvTDC"},   {"HQ896", 5, 0, 0, 0, ""},
+        {"HQ810", 0, 0, 2, 0, "_Averager"}, {"HQ810", 0, 2, 7, 0, "_SSR"},
+        {"HQ836", 0, 0, 5, 0, "_AdvTDC"},   {"HQ836", 2, 0, 7, 0, "_SSR"},
+        {"HQ860", 0, 0, 2, 0, "_Averager"}, {"HQ860", 7, 0, 5, 0, "_AdvTDC"},
+    };
+    DDrDeviceSim::RegisterSimBoard(TRcFamilySb1::DescKindHQxxx, &TRcSimBoardHQxxx::Make);
+    const auto loaded = [](ViSession handle) {
+        char path[256] = {};
+        EXPECT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, "LOGDEVHDRBlock1Dev1Path", path));
+        return std::string(path);
+    };
+    for (const auto& c : cases) {
+        const std::string label =
+            std::string(c.model) + " from mode " + std::to_string(c.former) + " to " + std::to_string(c.mode);
+        SCOPED_TRACE(label);
+        ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions("Avg SSR+AdvTDC PiPo+TDC"));
+        ViSession handle = 0;
+        const ViStatus opened = MorvnD1_InitWithOptions(("PCI::" + std::string(c.model)).c_str(), VI_FALSE,
+                                                        VI_FALSE, Hq896Options, &handle);
+        ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, c.former, 0, c.formerFlags));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configMemory(handle, Samples, 1));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrSamples", Samples));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrWaveforms", Waveforms));
+        const std::string formerFile = loaded(handle);
+        const std::string missing =
+            m_folder.PathOf(std::string("fw/HQ896_HQ810_HQ836_HQ860") + c.bitFile + ".bit");
+        ASSERT_NE(missing, formerFile);
+        std::filesystem::rename(missing, missing + ".away");
+
+        EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, MorvnD1_configMode(handle, c.mode, 0, c.flags));
+        ViInt32 mode = -1;
+        ViInt32 modifier = -1;
+        ViInt32 flags = -1;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getMode(handle, &mode, &modifier, &flags));
+        EXPECT_EQ(c.former, mode);
+        EXPECT_EQ(0, modifier);
+        EXPECT_EQ(c.formerFlags, flags);
+        EXPECT_EQ(formerFile, loaded(handle));
+        // The mode attribute is refused alike.
+        EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, Morvn_setAttributeLong(handle, 0, "mode", c.mode));
+        ViInt32 attribute = -1;
+        EXPECT_EQ(VI_SUCCESS, Morvn_getAttributeLong(handle, 0, "mode", &attribute));
+        EXPECT_EQ(c.former, attribute);
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_configVertical(handle, 1, 1.0, 0.0, 3, 0));
+        ViInt32 samples = -1;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(handle, 0, "NbrSamples", &samples));
+        EXPECT_EQ(Samples, samples);
+
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+        MvDataDescriptor descriptor{};
+        if (c.former == 0) {
+            std::vector<int8_t> codes(Samples + 64);
+            MvSegmentDescriptor segment{};
+            MvReadParameters request = DigitizerRequest(ReadInt8, Samples, codes.size());
+            EXPECT_LE(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, codes.data(), &descriptor, &segment));
+            EXPECT_EQ(Samples, descriptor.nbrReturnedSamples);
+        } else if (c.former == 2) {
+            std::vector<int32_t> sums(Samples);
+            MvSegmentDescriptorAvg segment{};
+            MvReadParameters request = AvgRequest(ReadInt32, 1, Samples);
+            EXPECT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, sums.data(), &descriptor, &segment));
+            EXPECT_EQ(Waveforms, descriptor.nbrAveragedWaveforms);
+        }
+
+        std::filesystem::rename(missing + ".away", missing);
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, c.mode, 0, c.flags));
+        EXPECT_EQ(missing, loaded(handle));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getMode(handle, &mode, &modifier, &flags));
+        EXPECT_EQ(c.mode, mode);
+        Morvn_closeAll();
+    }
+}
 } // namespace
 
 // Peak TDC has no gated read to serve: a gated read is refused rather than
