@@ -225,9 +225,9 @@ void TRcAcqSetup::KeepForFirmware()
     m_keptForFirmware = {m_acqMode.Get(), m_acqModeModif.Get(), m_acqModeFlags.Get()};
 }
 
-bool TRcAcqSetup::ModeDiffersFromKept() const
+TRcAcqSetup::AcqMode TRcAcqSetup::GetKeptMode() const
 {
-    return m_acqMode.Get() != m_keptForFirmware.mode;
+    return static_cast<AcqMode>(m_keptForFirmware.mode);
 }
 
 void TRcAcqSetup::PutBackKept()

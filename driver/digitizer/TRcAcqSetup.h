@@ -53,7 +53,7 @@ public:
     // each update that left the firmware the mode needs, put back (requests
     // and coherent values) after one whose mode's firmware did not load.
     void KeepForFirmware();
-    bool ModeDiffersFromKept() const;
+    AcqMode GetKeptMode() const;
     void PutBackKept();
     void SaveSetup();
     void BackAnnotate();

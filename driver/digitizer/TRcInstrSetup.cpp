@@ -65,6 +65,12 @@ bool InstrHasBit(uint32_t mask, TRcDescBoardA::Tbase type)
     return type >= 0 && type <= InstrLastTimebase && (mask >> type & 1u) != 0;
 }
 
+// Without a timebase the firmware is the digitizer's whatever the mode.
+AcqMode InstrFirmwareMode(const TRcTbSetup* timebase, AcqMode mode)
+{
+    return timebase != nullptr ? mode : TRcDescBoardA::AcqDigitizer;
+}
+
 // A code raises a status unless the status holds a numerically larger one.
 void InstrRaise(DDrStatus& status, int32_t code)
 {
@@ -296,14 +302,19 @@ void TRcInstrSetup::Release()
 // firmware serves, with every setup that follows the mode. Left in force,
 // the new mode would run its acquisitions on the former firmware, and every
 // later update would try the missing firmware again. The refusal's error
-// stands.
+// stands. A mode that takes the firmware held is served by it whatever
+// failed to load (a firmware folder that lacks the files), and stays.
 DDrStatus TRcInstrSetup::Update(bool acqRunning, bool genRunning, bool skipFirmware, ApplyType& apply)
 {
     bool firmwareFailed = false;
     DDrStatus status = UpdateOnce(acqRunning, genRunning, skipFirmware, apply, firmwareFailed);
     if (!firmwareFailed) {
         m_acqSetup->KeepForFirmware();
-    } else if (m_acqSetup->ModeDiffersFromKept() && ModulesHoldFirmware()) {
+    } else if (!ModulesHoldFirmware()) {
+        return status;
+    } else if (!KeptModeTakesOtherFirmware()) {
+        m_acqSetup->KeepForFirmware();
+    } else {
         m_acqSetup->PutBackKept();
         ApplyType former = ApplyAtStart;
         status.KeepWorse(UpdateOnce(acqRunning, genRunning, skipFirmware, former, firmwareFailed));
@@ -318,6 +329,15 @@ bool TRcInstrSetup::ModulesHoldFirmware() const
 {
     return std::all_of(m_modules.begin(), m_modules.end(), [](const ModuleSetups& module) {
         return module.supportCntrl == nullptr || module.supportCntrl->HoldsFirmware();
+    });
+}
+
+bool TRcInstrSetup::KeptModeTakesOtherFirmware() const
+{
+    const AcqMode mode = InstrFirmwareMode(m_tbSetup, m_acqSetup->GetAcqMode(UTlVar::Status::Coherent));
+    const AcqMode kept = InstrFirmwareMode(m_tbSetup, m_acqSetup->GetKeptMode());
+    return std::any_of(m_modules.begin(), m_modules.end(), [mode, kept](const ModuleSetups& module) {
+        return module.supportCntrl != nullptr && !module.supportCntrl->TakesSameFirmware(mode, kept);
     });
 }
 
@@ -472,8 +492,8 @@ bool TRcInstrSetup::UpdateModule(uint32_t index, bool rateChanged, bool crossed,
                                              UTlAttrA::Consistency::UpdateAttribute);
         }
         if (!skipFirmware) {
-            const AcqMode mode = m_tbSetup != nullptr ? m_acqSetup->GetAcqMode(UTlVar::Status::Coherent)
-                                                      : TRcDescBoardA::AcqDigitizer;
+            const AcqMode mode =
+                InstrFirmwareMode(m_tbSetup, m_acqSetup->GetAcqMode(UTlVar::Status::Coherent));
             const int32_t firmware =
                 module.supportCntrl->UpdateFPGAs(mode, -1, false, board.GetIsSimulated(), &reloaded);
             InstrRaise(status, firmware);

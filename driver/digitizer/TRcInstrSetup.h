@@ -176,6 +176,7 @@ private:
     bool UpdateModule(uint32_t index, bool rateChanged, bool crossed, bool genBusy, bool skipFirmware,
                       bool mezzClocks, ApplyType& apply, DDrStatus& status);
     bool ModulesHoldFirmware() const;
+    bool KeptModeTakesOtherFirmware() const;
 
     UTlAttrList* m_attrList = nullptr;
     uint32_t m_masterIndex = 0;

@@ -382,6 +382,26 @@ bool TRcSupportCntrl::HoldsFirmware() const
     return true;
 }
 
+bool TRcSupportCntrl::TakesSameFirmware(const TRcDescBoardA::AcqMode& one,
+                                        const TRcDescBoardA::AcqMode& other) const
+{
+    if (m_boardDesc->GetSupportType() == SupportWithoutFirmware) {
+        return true;
+    }
+    int32_t position = 1;
+    for (int32_t block = 0; block < NbrBlocks; ++block) {
+        const int32_t count = m_nbrDevices[static_cast<size_t>(block)];
+        for (int32_t device = 0; device < count; ++device) {
+            if (BuildFPGAFileName(m_modelName.c_str(), one, position + device) !=
+                BuildFPGAFileName(m_modelName.c_str(), other, position + device)) {
+                return false;
+            }
+        }
+        position += std::max(count, 0);
+    }
+    return true;
+}
+
 std::string TRcSupportCntrl::NewFileName(int32_t block, int32_t device, const std::string& base,
                                          int32_t flashIndex) const
 {

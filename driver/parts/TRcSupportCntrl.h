@@ -120,6 +120,8 @@ public:
     // Every FPGA holds firmware it took, from a file or the flash: after a
     // failed update, the firmware it held before.
     bool HoldsFirmware() const;
+    // Whether two acquisition modes take the same firmware in every device.
+    bool TakesSameFirmware(const TRcDescBoardA::AcqMode& one, const TRcDescBoardA::AcqMode& other) const;
 
 private:
     // The device to make at a place, null for a block of devices not made

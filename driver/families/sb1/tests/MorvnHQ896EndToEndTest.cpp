@@ -1892,6 +1892,47 @@ TEST_F(MorvnHQ896EndToEnd, AModeWhoseBitFileIsMissingLeavesTheFormerModeInForce)
         Morvn_closeAll();
     }
 }
+
+// A firmware folder that lacks the bit files fails every later update, but
+// the FPGAs keep what they held: a mode that firmware serves as well takes,
+// and is the one a later mode with other firmware goes back to.
+TEST_F(MorvnHQ896EndToEnd, AModeTheHeldFirmwareServesTakesThoughItsFolderLacksTheBitFile)
+{
+    const struct
+    {
+        ViInt32 former;
+        ViInt32 mode;
+        ViInt32 other;
+    } cases[] = {{3, 7, 2}, {7, 3, 0}};
+    DDrDeviceSim::RegisterSimBoard(TRcFamilySb1::DescKindHQxxx, &TRcSimBoardHQxxx::Make);
+    for (const auto& c : cases) {
+        SCOPED_TRACE("from mode " + std::to_string(c.former) + " to " + std::to_string(c.mode));
+        ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions("Avg SSR+AdvTDC PiPo+TDC"));
+        ViSession handle = 0;
+        const ViStatus opened =
+            MorvnD1_InitWithOptions("PCI::HQ896", VI_FALSE, VI_FALSE, Hq896Options, &handle);
+        ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, c.former, 0, 0));
+        char held[256] = {};
+        ASSERT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, "LOGDEVHDRBlock1Dev1Path", held));
+        EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND,
+                  Morvn_setAttributeString(handle, 0, "fpgaPath", m_folder.PathOf("elsewhere").c_str()));
+
+        EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, MorvnD1_configMode(handle, c.mode, 0, 0));
+        ViInt32 mode = -1;
+        ViInt32 modifier = -1;
+        ViInt32 flags = -1;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getMode(handle, &mode, &modifier, &flags));
+        EXPECT_EQ(c.mode, mode);
+        char path[256] = {};
+        EXPECT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, "LOGDEVHDRBlock1Dev1Path", path));
+        EXPECT_STREQ(held, path);
+        EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, MorvnD1_configMode(handle, c.other, 0, 0));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getMode(handle, &mode, &modifier, &flags));
+        EXPECT_EQ(c.mode, mode);
+        Morvn_closeAll();
+    }
+}
 } // namespace
 
 // Peak TDC has no gated read to serve: a gated read is refused rather than
