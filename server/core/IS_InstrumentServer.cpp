@@ -564,7 +564,15 @@ void IS_InstrumentServer::AddSimulatedInstrument(const IS_InstrumentDefinition& 
         return;
     }
     uint32_t handle = 0;
-    if (factory->CreateSimulatedModule(definition, &handle) < 0) {
+    // A single module's refusal that is not critical still writes its
+    // handle, and the driver keeps the module open: its initialisation
+    // failed (a bit file missing), or the refusal told of something else
+    // (the first search of physical modules) and the module works. The
+    // detection tells them apart as it does at start: it lists the module
+    // that opens again and closes the one refused again, which would else
+    // hold its place among the driver's modules for good.
+    if (factory->CreateSimulatedModule(definition, &handle) < 0 &&
+        (definition.NbrModules() > 1 || handle == 0)) {
         return;
     }
     // The factory appends every module of its class it finds open: one an

@@ -629,6 +629,39 @@ TEST_F(IS_InstrumentFactoryMvTest, AnAddShortOfMemoryLetsNoExceptionOutAndTheNex
     }
 }
 
+// The driver refuses a simulated module whose initialisation failed short
+// of a critical error (a generator whose bit file is missing) and still
+// keeps it open under the handle it wrote. Each refused add held one more
+// module until the driver's room for modules was gone and it refused every
+// add; a refused module that works (the refusal told of the first search of
+// physical modules, not of it) is listed, as the next add would have done.
+TEST_F(IS_InstrumentFactoryMvTest, ARefusedAddKeepsOnlyAModuleThatWorks)
+{
+    IS_ServerHooks::SetFactoryMaker(
+        IS_Definitions::G4Class, [] { return std::make_unique<QuickFactory<IS_InstrumentFactoryMvG4>>(); });
+    InstallQuickFactories();
+    IS_InstrumentServer* server = IS_InstrumentServer::instance();
+    const auto driverModules = [] {
+        ViInt32 count = 0;
+        Morvn_getNbrInstruments(&count);
+        return count;
+    };
+    for (int add = 0; add < 3; ++add) {
+        server->slot_AddSimulatedInstrument(Definition("ZNT8966"));
+        EXPECT_EQ(0, server->NbrInstruments(IS_Definitions::AllClasses)) << add;
+        EXPECT_EQ(0, driverModules()) << add;
+    }
+    // The next manager searches again, as the first of the process did.
+    ASSERT_EQ(VI_SUCCESS, Morvn_closeAll());
+    TakeLines();
+    server->slot_AddSimulatedInstrument(Definition("KX823"));
+    ASSERT_EQ(QStringList{QStringLiteral("Morvn_InitWithOptions ERROR: No Access")},
+              Messages(TakeLines(), QStringLiteral("ERROR")));
+    ASSERT_EQ(1, server->NbrInstruments(IS_Definitions::AllClasses));
+    EXPECT_TRUE(IsOpen(server->InstrumentAt(0)->Handle()));
+    EXPECT_EQ(1, driverModules());
+}
+
 // A handle whose close ran out of memory, and whose close again at the
 // next detection did as well, is still open: that detection opens its
 // module once more, the driver gives the same handle, and an instrument of
