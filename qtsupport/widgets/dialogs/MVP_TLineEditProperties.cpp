@@ -214,6 +214,12 @@ void MVP_TLineEditProperties<Dialog, Form, LineEdit>::RestoreFactoryDefaults()
     } catch (const Z_Exception& error) {
         ShowError(error.ErrorMessage().Data(), error.ErrorCode());
         return;
+    } catch (const std::bad_alloc&) {
+        // The button is pressed from the event loop, where an exception let
+        // out ends the program. The tree is read whole before the preview
+        // takes any of it: the preview and its controls stay as they were,
+        // and the button can be pressed once more.
+        return;
     }
     ShowPreviewValue();
     LoadControls();

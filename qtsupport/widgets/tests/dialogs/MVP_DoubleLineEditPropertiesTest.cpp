@@ -1,6 +1,7 @@
 #include "MVP_DoubleLineEditProperties.h"
 
 #include "CapitalsTranslator.h"
+#include "FailingAllocationsScope.h"
 #include "MV_DoubleEditor.h"
 #include "ModalAnswer.h"
 #include "QtPrinters.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 
 // A target field 'Delay' in seconds with prefixes.
@@ -90,6 +92,53 @@ TEST_F(MVP_DoubleLineEditPropertiesTest, RestoreToAPercentageKeepsItsFormat)
         EXPECT_EQ(dialog.m_numberFormat->currentIndex(), 2) << shown;
         EXPECT_FALSE(dialog.m_numberFormat->IsItemEnabled(5)) << shown;
         EXPECT_EQ(dialog.m_edit->lineEdit()->text(), QString::fromUtf8(text)) << shown;
+    }
+}
+
+// The restore button is pressed from the event loop, where an exception let
+// out ends the program: a restore whose reading of the factory settings
+// runs out of memory, at any of the library's own allocations, lets none
+// out and leaves the preview and its controls as they were; a restore once
+// more takes the factory settings.
+TEST_F(MVP_DoubleLineEditPropertiesTest, ARestoreThatRunsOutOfMemoryLetsNoExceptionOutAndChangesNothing)
+{
+    const std::unique_ptr<Z_Property> factory =
+        Z_Property::FromText("[factory=[unit='V'][numberFormat=5][precision=4][defaultValue=0.5]]");
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        MVP_DoubleLineEditProperties dialog(target, factory.get());
+        MV_DoubleLineEdit* preview = dialog.m_edit->lineEdit();
+        bool thrown = false;
+        bool reached = false;
+        {
+            failing_allocations::uncountedObject = "libQt6";
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                dialog.slot_restoreFactoryDefaults();
+            } catch (...) {
+                thrown = true;
+            }
+            reached = failing_allocations::failed;
+            failing_allocations::uncountedObject = nullptr;
+        }
+        EXPECT_FALSE(thrown);
+        if (reached) {
+            EXPECT_EQ(preview->Validator()->Unit(), QStringLiteral("s"));
+            EXPECT_EQ(preview->Validator()->NumberFormat(), 3);
+            EXPECT_EQ(preview->Validator()->Precision(), 1);
+            EXPECT_EQ(preview->DefaultValue(), 0.0);
+            EXPECT_EQ(dialog.m_unit->text(), QStringLiteral("s"));
+            EXPECT_EQ(dialog.m_precision->currentIndex(), 1);
+            dialog.slot_restoreFactoryDefaults();
+        }
+        EXPECT_EQ(preview->Validator()->Unit(), QStringLiteral("V"));
+        EXPECT_EQ(preview->DefaultValue(), 0.5);
+        EXPECT_EQ(dialog.m_unit->text(), QStringLiteral("V"));
+        EXPECT_EQ(dialog.m_precision->currentIndex(), 4);
+        EXPECT_EQ(preview->text(), QStringLiteral("250 mV"));
+        if (!reached) {
+            break;
+        }
     }
 }
 
