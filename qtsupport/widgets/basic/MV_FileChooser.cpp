@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QRegularExpressionValidator>
 
+#include <new>
+
 namespace {
 
 // A grey open folder, 22 x 22 pixels.
@@ -112,8 +114,18 @@ void MV_FileChooser::slot_chooseFile()
     // static functions, whose dialog lives on their own stack: a chooser
     // deleted while the dialog runs (with its form, from the dialog's event
     // loop) takes the dialog with it, and nothing of it is left to fill.
+    // The browse comes from the event loop, where an exception let out ends
+    // the program: a dialog that cannot be made for want of memory asks
+    // nothing, as if cancelled.
+    QFileDialog* made = nullptr;
+    try {
+        made = new QFileDialog(this, QString(), m_field->text(), m_filter);
+    } catch (const std::bad_alloc&) {
+        m_browse->setDown(false);
+        return;
+    }
     const QPointer<MV_FileChooser> alive(this);
-    const QPointer<QFileDialog> dialog(new QFileDialog(this, QString(), m_field->text(), m_filter));
+    const QPointer<QFileDialog> dialog(made);
     dialog->setSupportedSchemes({QStringLiteral("file")});
     switch (m_mode) {
     case File:

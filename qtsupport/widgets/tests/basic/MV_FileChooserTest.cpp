@@ -1,5 +1,6 @@
 #include "MV_FileChooser.h"
 
+#include "FailingAllocations.h"
 #include "MV_Label.h"
 #include "MV_PushButton.h"
 #include "ModalAnswer.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -134,6 +136,69 @@ TEST(MV_FileChooserTest, BrowsingChoosesAFile)
     AnswerPath(folder.Path());
     chooser.BrowseButton()->click();
     EXPECT_EQ(chooser.fileName(), QDir::toNativeSeparators(folder.Path()));
+}
+
+// The browse button is pressed from the event loop, where an exception let
+// out ends the program: a browse whose dialog cannot be made for want of
+// memory, at any of the library's own allocations, lets none out and asks
+// nothing, as if cancelled; a browse once more chooses the file.
+TEST(MV_FileChooserTest, ABrowseThatRunsOutOfMemoryLetsNoExceptionOutAndChangesNothing)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("run.h5"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    // Called through the chooser's own dispatch: under a signal of Qt's,
+    // the chooser's allocations would count as Qt's.
+    const int browse = MV_FileChooser::staticMetaObject.indexOfMethod("slot_chooseFile()");
+    ASSERT_GE(browse, 0);
+    // Answers whatever dialog the browse opens, and none when it opens none.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&path] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            dialog != nullptr && dialog->isVisible()) {
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    });
+    answer.start(0);
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        MV_FileChooser chooser;
+        chooser.setFileName(folder.Path());
+        chooser.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+        chooser.BrowseButton()->setFocus();
+        chooser.BrowseButton()->setDown(true);
+        QSignalSpy names(&chooser, &MV_FileChooser::sig_filenameChanged);
+        void* arguments[] = {nullptr};
+        bool thrown = false;
+        bool reached = false;
+        {
+            failing_allocations::uncountedObject = "libQt6";
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                chooser.qt_metacall(QMetaObject::InvokeMetaMethod, browse, arguments);
+            } catch (...) {
+                thrown = true;
+            }
+            reached = failing_allocations::failed;
+            failing_allocations::uncountedObject = nullptr;
+        }
+        EXPECT_FALSE(thrown);
+        EXPECT_FALSE(chooser.BrowseButton()->isDown());
+        EXPECT_TRUE(chooser.findChildren<QFileDialog*>().isEmpty());
+        if (reached) {
+            EXPECT_EQ(names.size(), 0);
+            EXPECT_EQ(chooser.fileName(), folder.Path());
+            continue;
+        }
+        ASSERT_EQ(names.size(), 1);
+        EXPECT_EQ(chooser.fileName(), QDir::toNativeSeparators(path));
+        break;
+    }
 }
 
 // A chooser deleted while its field holds an edit not yet announced (the
