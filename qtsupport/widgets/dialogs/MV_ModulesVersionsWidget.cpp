@@ -13,6 +13,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include <new>
+
 namespace {
 
 const QColor reportWindowColour(0x4E, 0x54, 0x56);
@@ -134,7 +136,16 @@ void MV_ModulesVersionsWidget::PrintAfterSetUp(QWidget* dialogParent)
     // while the set-up runs (by its owner, from the set-up's event loop)
     // takes the set-up with it, and there is nothing left to print for.
     QPrinter printer(QPrinter::ScreenResolution);
-    const QPointer<QPrintDialog> dialog(new QPrintDialog(&printer, dialogParent));
+    // Printing is asked for from the event loop, where an exception let out
+    // ends the program: a set-up that cannot be made for want of memory
+    // prints nothing, as if cancelled.
+    QPrintDialog* made = nullptr;
+    try {
+        made = new QPrintDialog(&printer, dialogParent);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    const QPointer<QPrintDialog> dialog(made);
     const QPointer<MV_ModulesVersionsWidget> alive(this);
     const bool accepted = dialog->exec() == QDialog::Accepted;
     delete dialog.data();

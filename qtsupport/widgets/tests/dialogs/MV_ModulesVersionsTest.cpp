@@ -3,6 +3,7 @@
 #include "MV_ModulesVersionTable.h"
 
 #include "ExternalTool.h"
+#include "FailingAllocationsScope.h"
 #include "LibraryHold.h"
 #include "MV_ModuleVersion.h"
 #include "MV_StatusEmitter.h"
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -323,6 +326,65 @@ TEST_F(MV_ModulesVersionsTest, DialogPrintsAfterTheSetUp)
 
     QTest::mouseClick(dialog.Widget()->m_close, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// Printing is asked for from the event loop, where an exception let out
+// ends the program: a printer set-up that cannot be made for want of
+// memory, at any of the library's own allocations, lets none out and
+// prints nothing, as if cancelled; the next print asks again.
+TEST_F(MV_ModulesVersionsTest, APrinterSetUpThatRunsOutOfMemoryLetsNoExceptionOutAndPrintsNothing)
+{
+    MV_ModulesVersionsDialog dialog({}, QStringLiteral("Stelvo"), QStringLiteral("Version: 4"),
+                                    QStringLiteral("Modules"), nullptr, true);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("dialog.pdf"));
+    // Answers whatever set-up the print opens, and none when it opens none.
+    int asked = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&path, &asked] {
+        if (auto* setUp = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            setUp != nullptr && setUp->isVisible()) {
+            ++asked;
+            setUp->printer()->setOutputFormat(QPrinter::PdfFormat);
+            setUp->printer()->setOutputFileName(path);
+            setUp->done(QDialog::Accepted);
+        }
+    });
+    answer.start(0);
+    // Called through the dialog's own dispatch: under a signal of Qt's, the
+    // dialog's allocations would count as Qt's.
+    const int print = dialog.metaObject()->indexOfMethod("slot_print()");
+    ASSERT_GE(print, 0);
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        asked = 0;
+        void* arguments[] = {nullptr};
+        bool thrown = false;
+        bool reached = false;
+        {
+            failing_allocations::uncountedObject = "libQt6";
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                dialog.qt_metacall(QMetaObject::InvokeMetaMethod, print, arguments);
+            } catch (...) {
+                thrown = true;
+            }
+            reached = failing_allocations::failed;
+            failing_allocations::uncountedObject = nullptr;
+        }
+        EXPECT_FALSE(thrown);
+        EXPECT_TRUE(dialog.findChildren<QPrintDialog*>().isEmpty());
+        if (reached) {
+            EXPECT_EQ(asked, 0);
+            EXPECT_FALSE(QFileInfo::exists(path));
+            continue;
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_GT(QFileInfo(path).size(), 0);
+        break;
+    }
 }
 
 // The printer set-up is a child of the window that asks for it: a window
