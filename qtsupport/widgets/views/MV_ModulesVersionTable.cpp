@@ -11,6 +11,8 @@
 #include <QTreeWidgetItemIterator>
 
 #include <array>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -58,21 +60,37 @@ MV_ModulesVersionTable::~MV_ModulesVersionTable()
 
 void MV_ModulesVersionTable::Insert(const QString& path)
 {
-    auto* module = new MV_ModuleVersion(path);
-    m_loaded.insert(module->FileName(), module);
+    auto module = std::make_unique<MV_ModuleVersion>(path);
+    m_loaded.insert(module->FileName(), module.get());
+    module.release();
+}
+
+// Reads the records anew and gives back those held until now, which the
+// caller deletes once nothing shows them; a reading that runs out of memory
+// leaves the held records in place.
+MV_ModulesVersionTable::Records MV_ModulesVersionTable::ReadModules()
+{
+    Records held;
+    held.swap(m_loaded);
+    try {
+        MV_OsVersion os;
+        os.Read();
+        if (os.IsWindowsNt4()) {
+            ReadByProcessStatus();
+        } else {
+            ReadByToolHelp();
+        }
+    } catch (...) {
+        qDeleteAll(m_loaded);
+        m_loaded.swap(held);
+        throw;
+    }
+    return held;
 }
 
 void MV_ModulesVersionTable::RefreshModules()
 {
-    qDeleteAll(m_loaded);
-    m_loaded.clear();
-    MV_OsVersion os;
-    os.Read();
-    if (os.IsWindowsNt4()) {
-        ReadByProcessStatus();
-    } else {
-        ReadByToolHelp();
-    }
+    qDeleteAll(ReadModules());
 }
 
 void MV_ModulesVersionTable::ReadByToolHelp()
@@ -156,20 +174,39 @@ void MV_ModulesVersionTable::SetModules(const QStringList& given)
     }
 }
 
+// The list is shown again from the event loop (a check box, a show), where
+// an exception let out ends the program: the records and the rows are made
+// before the rows shown go, and a display that runs out of memory keeps the
+// rows and the records they came from.
 void MV_ModulesVersionTable::slot_displayModules(bool all)
 {
-    RefreshModules();
-    clear();
-    setSortingEnabled(false);
-    for (const QString& name : all ? AllModules() : m_modules) {
-        const MV_ModuleVersion* module = Module(name);
-        if (module == nullptr) {
-            continue;
+    Records held;
+    bool read = false;
+    QList<QTreeWidgetItem*> rows;
+    try {
+        held = ReadModules();
+        read = true;
+        for (const QString& name : all ? AllModules() : m_modules) {
+            const MV_ModuleVersion* module = Module(name);
+            if (module == nullptr) {
+                continue;
+            }
+            rows.append(new QTreeWidgetItem(QStringList{m_fullPath ? module->FilePath() : module->FileName(),
+                                                        module->FileVersion(), module->ProductVersion(),
+                                                        module->CompanyName(), module->ProductName()}));
         }
-        new QTreeWidgetItem(this,
-                            {m_fullPath ? module->FilePath() : module->FileName(), module->FileVersion(),
-                             module->ProductVersion(), module->CompanyName(), module->ProductName()});
+    } catch (const std::bad_alloc&) {
+        qDeleteAll(rows);
+        if (read) {
+            qDeleteAll(m_loaded);
+            m_loaded.swap(held);
+        }
+        return;
     }
+    clear();
+    qDeleteAll(held);
+    setSortingEnabled(false);
+    addTopLevelItems(rows);
     setSortingEnabled(true);
     sortItems(0, Qt::AscendingOrder);
     for (int column = 0; column < ColumnCount; ++column) {

@@ -42,11 +42,14 @@ private slots:
     void dcAction(int, int, int, QPoint);
 
 private:
+    using Records = QMultiHash<QString, MV_ModuleVersion*>;
+
+    Records ReadModules();
     void Insert(const QString& path);
     void ReadByToolHelp();
     void ReadByProcessStatus();
 
     bool m_fullPath = false;
-    QMultiHash<QString, MV_ModuleVersion*> m_loaded;
+    Records m_loaded;
     QStringList m_modules;
 };

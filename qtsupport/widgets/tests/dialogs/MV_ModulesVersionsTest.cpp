@@ -190,6 +190,48 @@ TEST_F(MV_ModulesVersionsTest, ProcessStatusFunctionsOnNt4)
     EXPECT_EQ(report->m_table->topLevelItemCount(), 0);
 }
 
+// The list is shown again from the event loop (a check box, a show),
+// where an exception let out ends the program: a display whose reading of
+// the modules runs out of memory, for one record or for all from the
+// first, lets none out and keeps the rows and the records they came from;
+// the next display shows the list anew.
+TEST_F(MV_ModulesVersionsTest, ADisplayThatRunsOutOfMemoryLetsNoExceptionOutAndKeepsTheList)
+{
+    auto report = ShownReport();
+    MV_ModulesVersionTable* table = report->m_table;
+    const QStringList shown = Column(*table, 0);
+    ASSERT_FALSE(shown.isEmpty());
+    const QStringList all = table->AllModules();
+    // Called through the table's own dispatch: under a signal of Qt's, the
+    // table's allocations would count as Qt's. The records are the first
+    // allocations of a display; the table's index of them (Qt's, which ends
+    // the program when its own growth runs out) is left out.
+    const int display = table->metaObject()->indexOfMethod("slot_displayModules(bool)");
+    ASSERT_GE(display, 0);
+    for (const bool alone : {true, false}) {
+        SCOPED_TRACE(alone ? "one record" : "every record");
+        bool every = true;
+        void* arguments[] = {nullptr, &every};
+        bool thrown = false;
+        {
+            failing_allocations::uncountedObject = "libQt6";
+            const failing_allocations::FailingAllocations failing(1, alone);
+            try {
+                table->qt_metacall(QMetaObject::InvokeMetaMethod, display, arguments);
+            } catch (...) {
+                thrown = true;
+            }
+            failing_allocations::uncountedObject = nullptr;
+        }
+        EXPECT_FALSE(thrown);
+        EXPECT_EQ(Column(*table, 0), shown);
+        EXPECT_EQ(table->AllModules(), all);
+        EXPECT_NE(table->Module(shown.first()), nullptr);
+    }
+    table->slot_displayModules(true);
+    EXPECT_EQ(table->topLevelItemCount(), table->AllModules().size());
+}
+
 // Without the functions the dictionary stays empty: the application alone
 // is of interest, and it has no record.
 TEST_F(MV_ModulesVersionsTest, AFunctionHeldAwayGivesNoRows)
