@@ -27,13 +27,13 @@ QStringList Without(const QStringList& keys, const QStringList& removed)
 
 MV_SelectionTree::QuietChecks::QuietChecks(MV_SelectionTree& tree) : m_tree(&tree)
 {
-    disconnect(m_tree, &MV_SelectionTree::sig_checked, nullptr, nullptr);
+    ++tree.m_quietChecks;
 }
 
 MV_SelectionTree::QuietChecks::~QuietChecks()
 {
     if (!m_tree.isNull()) {
-        connect(m_tree, &MV_SelectionTree::sig_checked, m_tree, &MV_SelectionTree::slot_itemChecked);
+        --m_tree->m_quietChecks;
     }
 }
 

@@ -67,8 +67,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // While the tree itself changes check states nobody hears sig_checked;
-    // afterwards only the tree's own slot does.
+    friend class MV_SelectionTreeItem;
+
+    // While the tree itself changes check states its items send no
+    // sig_checked; afterwards the tree's own slot hears them again. The
+    // section ends without an allocation: a connection made again at its
+    // end could run out of memory in a destructor, which ends the program,
+    // and would leave the tree deaf to its items.
     class QuietChecks
     {
     public:
@@ -94,4 +99,6 @@ private:
 
     QMultiHash<QString, MV_SelectionTreeItem*> m_registry;
     QHash<const QTreeWidgetItem*, QString> m_keys;
+    // The quiet sections under way (one may run inside another).
+    int m_quietChecks = 0;
 };

@@ -100,7 +100,8 @@ void MV_SelectionTreeItem::setData(int column, int role, const QVariant& value)
     }
     const Qt::CheckState now = checkState(0);
     if (now != static_cast<Qt::CheckState>(before.toInt())) {
-        if (auto* tree = qobject_cast<MV_SelectionTree*>(treeWidget()); tree != nullptr) {
+        if (auto* tree = qobject_cast<MV_SelectionTree*>(treeWidget());
+            tree != nullptr && tree->m_quietChecks == 0) {
             emit tree->sig_checked(this, now == Qt::Checked);
         }
     }

@@ -1,5 +1,6 @@
 #include "MV_SelectionTree.h"
 
+#include "FailingAllocationsScope.h"
 #include "MV_SelectionTreeItem.h"
 #include "ModelCheck.h"
 #include "QtPrinters.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -397,6 +399,47 @@ TEST_F(MV_SelectionTreeTest, ACheckByAListenerOfUncheckAllLeavesOneReportPerChec
         Check(tree.FindItem(QStringLiteral("c2")), true);
         EXPECT_EQ(checked.count(), before + 1);
         EXPECT_EQ(LastKeys(checked), Keys({"c2"}));
+    }
+}
+
+// The tree's own changes of checks are made from the event loop (the
+// check keys, a user's check), where an exception let out ends the
+// program: one whose allocations run out, at any of the library's own,
+// lets none out, and afterwards a user's check is heard as before.
+TEST_F(MV_SelectionTreeTest, AChangeOfChecksThatRunsOutOfMemoryLetsNoExceptionOutAndChecksAreHeardAfter)
+{
+    for (const char* slot : {"slot_checkAll()", "slot_uncheckAll()", "slot_invertChecks()"}) {
+        // Called through the tree's own dispatch: under a signal of Qt's,
+        // the tree's allocations would count as Qt's.
+        const int method = tree.metaObject()->indexOfMethod(slot);
+        ASSERT_GE(method, 0) << slot;
+        for (long number = 1;; ++number) {
+            SCOPED_TRACE(std::string(slot) + ", allocation " + std::to_string(number));
+            void* arguments[] = {nullptr};
+            bool thrown = false;
+            bool reached = false;
+            {
+                failing_allocations::uncountedObject = "libQt6";
+                const failing_allocations::FailingAllocations failing(number, true);
+                try {
+                    tree.qt_metacall(QMetaObject::InvokeMetaMethod, method, arguments);
+                } catch (...) {
+                    thrown = true;
+                }
+                reached = failing_allocations::failed;
+                failing_allocations::uncountedObject = nullptr;
+            }
+            EXPECT_FALSE(thrown);
+            QTreeWidgetItem* entry = tree.FindItem(QStringLiteral("c1"));
+            const bool on = !IsChecked(entry);
+            const qsizetype reports = checked.count() + unchecked.count();
+            Check(entry, on);
+            EXPECT_EQ(checked.count() + unchecked.count(), reports + 1);
+            EXPECT_EQ(LastKeys(on ? checked : unchecked), Keys({"c1"}));
+            if (!reached) {
+                break;
+            }
+        }
     }
 }
 
