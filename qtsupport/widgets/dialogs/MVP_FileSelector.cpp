@@ -110,12 +110,14 @@ int MVP_FileSelector::PreviewDialog(const QString& start, QWidget* previewWidget
     if (!caption.isEmpty()) {
         dialog.setWindowTitle(caption);
     }
+    // Listened to before the widget is lent: a dialog that runs out of
+    // memory on the way goes without taking the caller's widget along.
+    QObject::connect(&dialog, &QFileDialog::currentChanged,
+                     [previewObject](const QString& current) { previewObject->PreviewFile(current); });
     const QPointer<QWidget> owner = previewWidget->parentWidget();
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()); grid != nullptr) {
         grid->addWidget(previewWidget, 1, grid->columnCount());
     }
-    QObject::connect(&dialog, &QFileDialog::currentChanged,
-                     [previewObject](const QString& current) { previewObject->PreviewFile(current); });
     const bool accepted = dialog.exec() == QDialog::Accepted;
     previewWidget->setParent(owner);
     const QStringList chosen = dialog.selectedFiles();

@@ -1,6 +1,7 @@
 #include "MVP_FileSelector.h"
 
 #include "ChildTempFolder.h"
+#include "FailingAllocationsScope.h"
 #include "MVP_FilePreview.h"
 #include "ModalAnswer.h"
 #include "QtPrinters.h"
@@ -8,17 +9,20 @@
 #include "WorkingFolderHold.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -286,6 +290,51 @@ TEST_F(MVP_FileSelectorTest, PreviewDialogTellsThePreviewEachFile)
     ModalAnswer::Next([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
     EXPECT_EQ(missing->OpenDialog(widget, &preview), MVP_FileSelector::Cancelled);
     ASSERT_FALSE(widget.isNull());
+}
+
+// The preview widget is the caller's, lent to the dialog while it runs: a
+// preview dialog whose making runs out of memory, at any of the library's
+// own allocations, leaves the widget with its owner, and the dialog takes
+// none of it along when it goes.
+TEST_F(MVP_FileSelectorTest, APreviewDialogThatRunsOutOfMemoryLeavesThePreviewWithItsOwner)
+{
+    struct Preview : MVP_FilePreview
+    {
+        void PreviewFile(const QString&) override {}
+    };
+    QWidget owner;
+    const QPointer<QLabel> widget = new QLabel(QStringLiteral("preview"), &owner);
+    Preview preview;
+    auto selector = SelectorOn(folder.PathOf(QStringLiteral("gone.MvConfig")));
+    selector->defaultFolder = folder.Path();
+    // Cancels whatever dialog opens, and none when none opens.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            dialog != nullptr && dialog->isVisible()) {
+            dialog->reject();
+        }
+    });
+    answer.start(0);
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        bool reached = false;
+        {
+            failing_allocations::uncountedObject = "libQt6";
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                selector->OpenDialog(widget, &preview);
+            } catch (const std::bad_alloc&) {
+            }
+            reached = failing_allocations::failed;
+            failing_allocations::uncountedObject = nullptr;
+        }
+        ASSERT_FALSE(widget.isNull());
+        EXPECT_EQ(widget->parentWidget(), &owner);
+        if (!reached) {
+            break;
+        }
+    }
 }
 
 TEST_F(MVP_FileSelectorTest, AskOverwriteAnswersTheButtonPressed)
