@@ -4,6 +4,7 @@
 #include "MV_Label.h"
 #include "MV_PushButton.h"
 #include "ModalAnswer.h"
+#include "OwnAllocationFailing.h"
 #include "QtPrinters.h"
 #include "TestFolder.h"
 
@@ -38,6 +39,15 @@ void AnswerPath(const QString& path)
 void Cancel()
 {
     ModalAnswer::Next([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+}
+
+// The path of an empty file made in the folder.
+QString EmptyFile(const TestFolder& folder, const QString& name)
+{
+    const QString path = folder.PathOf(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    return path;
 }
 
 MV_Label* Caption(const MV_FileChooser& chooser)
@@ -105,10 +115,7 @@ TEST(MV_FileChooserTest, NamesAreAnnouncedWhenEditingEnds)
 TEST(MV_FileChooserTest, BrowsingChoosesAFile)
 {
     TestFolder folder;
-    const QString path = folder.PathOf(QStringLiteral("run.h5"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    const QString path = EmptyFile(folder, QStringLiteral("run.h5"));
 
     MV_FileChooser chooser;
     chooser.setFileName(folder.Path());
@@ -145,10 +152,7 @@ TEST(MV_FileChooserTest, BrowsingChoosesAFile)
 TEST(MV_FileChooserTest, ABrowseThatRunsOutOfMemoryLetsNoExceptionOutAndChangesNothing)
 {
     TestFolder folder;
-    const QString path = folder.PathOf(QStringLiteral("run.h5"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    const QString path = EmptyFile(folder, QStringLiteral("run.h5"));
 
     // Called through the chooser's own dispatch: under a signal of Qt's,
     // the chooser's allocations would count as Qt's.
@@ -174,23 +178,12 @@ TEST(MV_FileChooserTest, ABrowseThatRunsOutOfMemoryLetsNoExceptionOutAndChangesN
         chooser.BrowseButton()->setDown(true);
         QSignalSpy names(&chooser, &MV_FileChooser::sig_filenameChanged);
         void* arguments[] = {nullptr};
-        bool thrown = false;
-        bool reached = false;
-        {
-            failing_allocations::uncountedObject = "libQt6";
-            const failing_allocations::FailingAllocations failing(number, true);
-            try {
-                chooser.qt_metacall(QMetaObject::InvokeMetaMethod, browse, arguments);
-            } catch (...) {
-                thrown = true;
-            }
-            reached = failing_allocations::failed;
-            failing_allocations::uncountedObject = nullptr;
-        }
-        EXPECT_FALSE(thrown);
+        const OwnAllocationFailure failure = WithOwnAllocationFailing(
+            number, [&] { chooser.qt_metacall(QMetaObject::InvokeMetaMethod, browse, arguments); });
+        EXPECT_FALSE(failure.thrown);
         EXPECT_FALSE(chooser.BrowseButton()->isDown());
         EXPECT_TRUE(chooser.findChildren<QFileDialog*>().isEmpty());
-        if (reached) {
+        if (failure.reached) {
             EXPECT_EQ(names.size(), 0);
             EXPECT_EQ(chooser.fileName(), folder.Path());
             continue;

@@ -1,9 +1,9 @@
 #include "MVP_DoubleLineEditProperties.h"
 
 #include "CapitalsTranslator.h"
-#include "FailingAllocationsScope.h"
 #include "MV_DoubleEditor.h"
 #include "ModalAnswer.h"
+#include "OwnAllocationFailing.h"
 #include "QtPrinters.h"
 #include "Z_Property.h"
 
@@ -108,21 +108,10 @@ TEST_F(MVP_DoubleLineEditPropertiesTest, ARestoreThatRunsOutOfMemoryLetsNoExcept
         SCOPED_TRACE("allocation " + std::to_string(number));
         MVP_DoubleLineEditProperties dialog(target, factory.get());
         MV_DoubleLineEdit* preview = dialog.m_edit->lineEdit();
-        bool thrown = false;
-        bool reached = false;
-        {
-            failing_allocations::uncountedObject = "libQt6";
-            const failing_allocations::FailingAllocations failing(number, true);
-            try {
-                dialog.slot_restoreFactoryDefaults();
-            } catch (...) {
-                thrown = true;
-            }
-            reached = failing_allocations::failed;
-            failing_allocations::uncountedObject = nullptr;
-        }
-        EXPECT_FALSE(thrown);
-        if (reached) {
+        const OwnAllocationFailure failure =
+            WithOwnAllocationFailing(number, [&] { dialog.slot_restoreFactoryDefaults(); });
+        EXPECT_FALSE(failure.thrown);
+        if (failure.reached) {
             EXPECT_EQ(preview->Validator()->Unit(), QStringLiteral("s"));
             EXPECT_EQ(preview->Validator()->NumberFormat(), 3);
             EXPECT_EQ(preview->Validator()->Precision(), 1);
@@ -136,7 +125,7 @@ TEST_F(MVP_DoubleLineEditPropertiesTest, ARestoreThatRunsOutOfMemoryLetsNoExcept
         EXPECT_EQ(dialog.m_unit->text(), QStringLiteral("V"));
         EXPECT_EQ(dialog.m_precision->currentIndex(), 4);
         EXPECT_EQ(preview->text(), QStringLiteral("250 mV"));
-        if (!reached) {
+        if (!failure.reached) {
             break;
         }
     }

@@ -1,9 +1,9 @@
 #include "MVP_FileSelector.h"
 
 #include "ChildTempFolder.h"
-#include "FailingAllocationsScope.h"
 #include "MVP_FilePreview.h"
 #include "ModalAnswer.h"
+#include "OwnAllocationFailing.h"
 #include "QtPrinters.h"
 #include "TestFolder.h"
 #include "WorkingFolderHold.h"
@@ -318,20 +318,12 @@ TEST_F(MVP_FileSelectorTest, APreviewDialogThatRunsOutOfMemoryLeavesThePreviewWi
     answer.start(0);
     for (long number = 1;; ++number) {
         SCOPED_TRACE("allocation " + std::to_string(number));
-        bool reached = false;
-        {
-            failing_allocations::uncountedObject = "libQt6";
-            const failing_allocations::FailingAllocations failing(number, true);
-            try {
-                selector->OpenDialog(widget, &preview);
-            } catch (const std::bad_alloc&) {
-            }
-            reached = failing_allocations::failed;
-            failing_allocations::uncountedObject = nullptr;
-        }
+        // Out of memory, the selection may tell its caller so.
+        const OwnAllocationFailure failure =
+            WithOwnAllocationFailing(number, [&] { selector->OpenDialog(widget, &preview); });
         ASSERT_FALSE(widget.isNull());
         EXPECT_EQ(widget->parentWidget(), &owner);
-        if (!reached) {
+        if (!failure.reached) {
             break;
         }
     }

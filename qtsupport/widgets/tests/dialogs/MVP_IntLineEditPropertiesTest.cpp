@@ -4,6 +4,7 @@
 #include "FailingAllocations.h"
 #include "MV_IntEditor.h"
 #include "ModalAnswer.h"
+#include "OwnAllocationFailing.h"
 #include "QtPrinters.h"
 #include "Z_Property.h"
 
@@ -154,20 +155,8 @@ TEST_F(MVP_IntLineEditPropertiesTest, AnApplyThatRunsOutOfMemoryLetsNoExceptionO
         target.Validator()->SetUnit(QStringLiteral("V"));
         MVP_IntLineEditProperties dialog(target, true, nullptr);
         dialog.m_unit->setText(QStringLiteral("mV"));
-        bool thrown = false;
-        bool reached = false;
-        {
-            failing_allocations::uncountedObject = "libQt6";
-            const failing_allocations::FailingAllocations failing(number, true);
-            try {
-                dialog.accept();
-            } catch (...) {
-                thrown = true;
-            }
-            reached = failing_allocations::failed;
-            failing_allocations::uncountedObject = nullptr;
-        }
-        EXPECT_FALSE(thrown);
+        const OwnAllocationFailure failure = WithOwnAllocationFailing(number, [&] { dialog.accept(); });
+        EXPECT_FALSE(failure.thrown);
         if (dialog.result() != QDialog::Accepted) {
             EXPECT_EQ(target.Validator()->Unit(), QStringLiteral("V"));
             dialog.accept();
@@ -175,7 +164,7 @@ TEST_F(MVP_IntLineEditPropertiesTest, AnApplyThatRunsOutOfMemoryLetsNoExceptionO
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(target.Validator()->Unit(), QStringLiteral("mV"));
         EXPECT_EQ(target.text(), QStringLiteral("42 mV"));
-        if (!reached) {
+        if (!failure.reached) {
             break;
         }
     }

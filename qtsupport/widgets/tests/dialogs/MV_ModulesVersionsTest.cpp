@@ -3,13 +3,13 @@
 #include "MV_ModulesVersionTable.h"
 
 #include "ExternalTool.h"
-#include "FailingAllocationsScope.h"
 #include "LibraryHold.h"
 #include "MV_ModuleVersion.h"
 #include "MV_StatusEmitter.h"
 #include "MissingTool.h"
 #include "ModalAnswer.h"
 #include "OsVersionHold.h"
+#include "OwnAllocationFailing.h"
 #include "QtPrinters.h"
 #include "TestFolder.h"
 
@@ -212,18 +212,10 @@ TEST_F(MV_ModulesVersionsTest, ADisplayThatRunsOutOfMemoryLetsNoExceptionOutAndK
         SCOPED_TRACE(alone ? "one record" : "every record");
         bool every = true;
         void* arguments[] = {nullptr, &every};
-        bool thrown = false;
-        {
-            failing_allocations::uncountedObject = "libQt6";
-            const failing_allocations::FailingAllocations failing(1, alone);
-            try {
-                table->qt_metacall(QMetaObject::InvokeMetaMethod, display, arguments);
-            } catch (...) {
-                thrown = true;
-            }
-            failing_allocations::uncountedObject = nullptr;
-        }
-        EXPECT_FALSE(thrown);
+        const OwnAllocationFailure failure = WithOwnAllocationFailing(
+            1, [&] { table->qt_metacall(QMetaObject::InvokeMetaMethod, display, arguments); }, alone);
+        EXPECT_TRUE(failure.reached);
+        EXPECT_FALSE(failure.thrown);
         EXPECT_EQ(Column(*table, 0), shown);
         EXPECT_EQ(table->AllModules(), all);
         EXPECT_NE(table->Module(shown.first()), nullptr);
@@ -403,22 +395,11 @@ TEST_F(MV_ModulesVersionsTest, APrinterSetUpThatRunsOutOfMemoryLetsNoExceptionOu
         SCOPED_TRACE("allocation " + std::to_string(number));
         asked = 0;
         void* arguments[] = {nullptr};
-        bool thrown = false;
-        bool reached = false;
-        {
-            failing_allocations::uncountedObject = "libQt6";
-            const failing_allocations::FailingAllocations failing(number, true);
-            try {
-                dialog.qt_metacall(QMetaObject::InvokeMetaMethod, print, arguments);
-            } catch (...) {
-                thrown = true;
-            }
-            reached = failing_allocations::failed;
-            failing_allocations::uncountedObject = nullptr;
-        }
-        EXPECT_FALSE(thrown);
+        const OwnAllocationFailure failure = WithOwnAllocationFailing(
+            number, [&] { dialog.qt_metacall(QMetaObject::InvokeMetaMethod, print, arguments); });
+        EXPECT_FALSE(failure.thrown);
         EXPECT_TRUE(dialog.findChildren<QPrintDialog*>().isEmpty());
-        if (reached) {
+        if (failure.reached) {
             EXPECT_EQ(asked, 0);
             EXPECT_FALSE(QFileInfo::exists(path));
             continue;

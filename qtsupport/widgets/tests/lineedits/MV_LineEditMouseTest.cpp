@@ -2,6 +2,7 @@
 
 #include "FailingAllocations.h"
 #include "ModalAnswer.h"
+#include "OwnAllocationFailing.h"
 #include "QtPrinters.h"
 
 #include <QAction>
@@ -207,22 +208,11 @@ TEST(MV_LineEditMenuTest, AMenuThatRunsOutOfMemoryLetsNoExceptionOutAndTheNextOp
     closer.start();
     for (long number = 1;; ++number) {
         SCOPED_TRACE("allocation " + std::to_string(number));
-        bool thrown = false;
-        bool reached = false;
-        {
-            failing_allocations::uncountedObject = "libQt6";
-            const failing_allocations::FailingAllocations failing(number, true);
-            try {
-                field.contextMenuEvent(&event);
-            } catch (...) {
-                thrown = true;
-            }
-            reached = failing_allocations::failed;
-            failing_allocations::uncountedObject = nullptr;
-        }
-        EXPECT_FALSE(thrown);
+        const OwnAllocationFailure failure =
+            WithOwnAllocationFailing(number, [&] { field.contextMenuEvent(&event); });
+        EXPECT_FALSE(failure.thrown);
         EXPECT_TRUE(field.findChildren<QMenu*>().isEmpty());
-        if (!reached) {
+        if (!failure.reached) {
             break;
         }
     }

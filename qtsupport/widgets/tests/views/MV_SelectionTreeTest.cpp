@@ -1,8 +1,8 @@
 #include "MV_SelectionTree.h"
 
-#include "FailingAllocationsScope.h"
 #include "MV_SelectionTreeItem.h"
 #include "ModelCheck.h"
+#include "OwnAllocationFailing.h"
 #include "QtPrinters.h"
 
 #include <QFont>
@@ -416,27 +416,16 @@ TEST_F(MV_SelectionTreeTest, AChangeOfChecksThatRunsOutOfMemoryLetsNoExceptionOu
         for (long number = 1;; ++number) {
             SCOPED_TRACE(std::string(slot) + ", allocation " + std::to_string(number));
             void* arguments[] = {nullptr};
-            bool thrown = false;
-            bool reached = false;
-            {
-                failing_allocations::uncountedObject = "libQt6";
-                const failing_allocations::FailingAllocations failing(number, true);
-                try {
-                    tree.qt_metacall(QMetaObject::InvokeMetaMethod, method, arguments);
-                } catch (...) {
-                    thrown = true;
-                }
-                reached = failing_allocations::failed;
-                failing_allocations::uncountedObject = nullptr;
-            }
-            EXPECT_FALSE(thrown);
+            const OwnAllocationFailure failure = WithOwnAllocationFailing(
+                number, [&] { tree.qt_metacall(QMetaObject::InvokeMetaMethod, method, arguments); });
+            EXPECT_FALSE(failure.thrown);
             QTreeWidgetItem* entry = tree.FindItem(QStringLiteral("c1"));
             const bool on = !IsChecked(entry);
             const qsizetype reports = checked.count() + unchecked.count();
             Check(entry, on);
             EXPECT_EQ(checked.count() + unchecked.count(), reports + 1);
             EXPECT_EQ(LastKeys(on ? checked : unchecked), Keys({"c1"}));
-            if (!reached) {
+            if (!failure.reached) {
                 break;
             }
         }

@@ -6,6 +6,7 @@
 #include "MV_TableRowConfig.h"
 #include "ModalAnswer.h"
 #include "ModelCheck.h"
+#include "OwnAllocationFailing.h"
 #include "QtPrinters.h"
 
 #include <QApplication>
@@ -377,22 +378,11 @@ TEST_F(MV_TableTest, AMovedColumnWhoseMenuRunsOutOfMemoryLetsNoExceptionOutAndKe
         int from = 0;
         int to = 2;
         void* arguments[] = {nullptr, &section, &from, &to};
-        bool thrown = false;
-        bool reached = false;
-        {
-            failing_allocations::uncountedObject = "libQt6";
-            const failing_allocations::FailingAllocations failing(number, true);
-            try {
-                table.qt_metacall(QMetaObject::InvokeMetaMethod, moved, arguments);
-            } catch (...) {
-                thrown = true;
-            }
-            reached = failing_allocations::failed;
-            failing_allocations::uncountedObject = nullptr;
-        }
-        EXPECT_FALSE(thrown);
+        const OwnAllocationFailure failure = WithOwnAllocationFailing(
+            number, [&] { table.qt_metacall(QMetaObject::InvokeMetaMethod, moved, arguments); });
+        EXPECT_FALSE(failure.thrown);
         EXPECT_EQ(table.ColumnMenu()->actions().size(), 3);
-        if (!reached) {
+        if (!failure.reached) {
             break;
         }
     }
