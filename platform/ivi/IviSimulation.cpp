@@ -562,7 +562,9 @@ std::string IviSimulation::Description(int32_t status)
     case IVISIM_ERROR_NOT_WRITABLE:
         return "The attribute is not writable";
     case IVISIM_ERROR_UNKNOWN_CHANNEL:
-        return "Unknown channel name";
+        // Callers take a text with "Unknown" for a code the driver does not
+        // know and drop its report: a known code never reads that way.
+        return "The scope has no channel of that name";
     case IVISIM_ERROR_UNKNOWN_LOGICAL_NAME:
         return "Logical name not found in the configuration store";
     case IVISIM_ERROR_STORE:

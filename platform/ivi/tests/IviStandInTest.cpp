@@ -567,6 +567,49 @@ TEST_F(IviStandInTest, EveryCodeHasADescription)
     }
 }
 
+// Every status of the engine's header is one the driver knows: none of
+// their descriptions carries the mark of a code it does not know, which
+// would make a caller drop the report of the failure.
+TEST_F(IviStandInTest, NoStatusOfTheEngineReadsAsUnknown)
+{
+    const ViStatus statuses[] = {
+        IVISIM_SUCCESS,
+        IVISIM_ERROR_INSTRUMENT,
+        IVISIM_ERROR_NOT_SUPPORTED,
+        IVISIM_ERROR_NULL_POINTER,
+        IVISIM_ERROR_INVALID_SESSION,
+        IVISIM_ERROR_UNKNOWN_ATTRIBUTE,
+        IVISIM_ERROR_INVALID_VALUE,
+        IVISIM_ERROR_TYPE_MISMATCH,
+        IVISIM_ERROR_NOT_WRITABLE,
+        IVISIM_ERROR_UNKNOWN_CHANNEL,
+        IVISIM_ERROR_UNKNOWN_LOGICAL_NAME,
+        IVISIM_ERROR_STORE,
+        IVISIM_ERROR_NO_ACQUISITION,
+        IVISIM_ERROR_CHANNEL_DISABLED,
+        IVISIM_ERROR_NO_REPLY,
+        IVISIM_ERROR_NOT_LOCKED,
+        IVISIM_WARN_SETUP_ADAPTED,
+        IVISIM_WARN_ID_QUERY_SKIPPED,
+    };
+    for (const ViStatus status : statuses) {
+        ViChar text[256];
+        ASSERT_EQ(IviScope_error_message(0, status, text), IVISIM_SUCCESS);
+        EXPECT_NE(text[0], '\0') << std::hex << status;
+        EXPECT_EQ(std::string(text).find("Unknown"), std::string::npos) << std::hex << status << ": " << text;
+    }
+
+    // The pending error of a failed call carries the same description.
+    const ViSession vi = Open("Tek__0202");
+    ViChar name[64];
+    ASSERT_EQ(IviScope_GetChannelName(vi, 9, sizeof name, name), IVISIM_ERROR_UNKNOWN_CHANNEL);
+    ViStatus code = 0;
+    ViChar pending[256];
+    ASSERT_EQ(IviScope_GetError(vi, &code, sizeof pending, pending), IVISIM_SUCCESS);
+    EXPECT_EQ(code, IVISIM_ERROR_UNKNOWN_CHANNEL);
+    EXPECT_EQ(std::string(pending).find("Unknown"), std::string::npos) << pending;
+}
+
 TEST_F(IviStandInTest, CommandsAndQueriesActOnTheScope)
 {
     const ViSession vi = Open("Tek__0202");
