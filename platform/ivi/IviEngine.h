@@ -58,6 +58,9 @@ typedef ViString ViRsrc;
 #define IVISIM_ERROR_CHANNEL_DISABLED ((ViStatus)0xBFFA004A)
 #define IVISIM_ERROR_NO_REPLY ((ViStatus)0xBFFA004B)
 #define IVISIM_ERROR_NOT_LOCKED ((ViStatus)0xBFFA004C)
+/* The engine's status for a reply that a scope's driver cannot read (a
+ * query for a number that holds none); the calls here do not give it. */
+#define IVISIM_ERROR_UNEXPECTED_RESPONSE ((ViStatus)0xBFFA0059)
 /* The driver library's "setup adapted" warning, which scopes may give too. */
 #define IVISIM_WARN_SETUP_ADAPTED ((ViStatus)0x3FFA4E00)
 #define IVISIM_WARN_ID_QUERY_SKIPPED ((ViStatus)0x3FFA0065)

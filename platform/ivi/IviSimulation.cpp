@@ -577,6 +577,8 @@ std::string IviSimulation::Description(int32_t status)
         return "No reply is pending: read timed out";
     case IVISIM_ERROR_NOT_LOCKED:
         return "The session is not locked by this thread";
+    case IVISIM_ERROR_UNEXPECTED_RESPONSE:
+        return "Unexpected response from instrument.";
     case IVISIM_WARN_SETUP_ADAPTED:
         return "Warning: the setup was adapted to the instrument";
     case IVISIM_WARN_ID_QUERY_SKIPPED:

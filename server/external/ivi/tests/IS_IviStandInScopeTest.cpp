@@ -413,6 +413,28 @@ TEST_F(IS_IviStandInScopeTest, ATektronixReplyWithoutANumberIsNoValue)
     EXPECT_EQ(0, IviSimulation::OpenSessions());
 }
 
+// The failed read reaches the status log by the class driver's text of
+// the status: a text that read as unknown would drop the report.
+TEST_F(IS_IviStandInScopeTest, ATektronixReplyWithoutANumberIsReported)
+{
+    IS_InstrumentList list;
+    Detect(list, {"Tek__0303,2"});
+    ASSERT_EQ(1, list.Size());
+    auto& scope = dynamic_cast<IS_InstrumentTekScope&>(*list.At(0));
+    IviSimulation::SetReply("Tek__0303", "CH1:SCA?", "");
+    TakeLines();
+    double value = 7.0;
+    Z_String text;
+    ASSERT_EQ(IS_Status::IviUnexpectedResponse, scope.GetChannelFullScale(1, &value, &text));
+    const QStringList errors = TakeMessagesOf(QLatin1Char('E'));
+    ASSERT_EQ(1, errors.size()) << TakeLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("GetChannelFullScale: handle '%1' ").arg(scope.Handle())))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("response"), Qt::CaseInsensitive))
+        << errors[0].toStdString();
+    list.TakeAll();
+}
+
 TEST_F(IS_IviStandInScopeTest, WithoutTheLibrariesNoScopeIsOpened)
 {
     IS_IviLibraries::SetSeam({[](const QString&) { return false; },
