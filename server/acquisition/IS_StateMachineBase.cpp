@@ -339,13 +339,29 @@ bool IS_StateMachineBase::StopThread()
 
 int32_t IS_StateMachineBase::Fail(int32_t status)
 {
-    HandleError(status);
+    RecordError(status);
     UnderWaitLock([this] {
         m_state = Error;
         m_runAfterIdleCommand = NoCommand;
         m_runGivenSinceFailure = false;
     });
     return 0;
+}
+
+// The message of a failure is built on the worker, which an exception
+// leaving it would end with the whole server: a failure that finds no
+// memory for its message keeps its status alone, which the clients still
+// read in the "ServerOnError" property.
+void IS_StateMachineBase::RecordError(int32_t status)
+{
+    try {
+        HandleError(status);
+    } catch (const std::bad_alloc&) {
+        const std::lock_guard lock(m_errorMutex);
+        m_errorState = m_state;
+        m_errorStatus = status;
+        m_errorText = QString();
+    }
 }
 
 int32_t IS_StateMachineBase::EnterHardwareFailure()
@@ -763,8 +779,12 @@ void IS_StateMachineBase::run()
             }
             if (status != 0) {
                 UnderWaitLock([this] { m_command = NoCommand; });
-                HandleError(status);
-                ReportLastError();
+                RecordError(status);
+                try {
+                    ReportLastError();
+                } catch (const std::bad_alloc&) {
+                    // The collector's line is lost; the record stays.
+                }
             }
         } while (m_command != NoCommand && (!m_exitRequested || FinishesBeforeExit()));
     }

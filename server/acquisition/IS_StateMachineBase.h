@@ -145,6 +145,9 @@ public:
     virtual void ReleaseCurrentBlock();
     virtual int32_t ReportLastError();
     virtual void HandleError(int32_t status);
+    // HandleError, keeping the status without its message when memory runs
+    // out.
+    void RecordError(int32_t status);
     // The message of a status in the machines' error table.
     static QString ErrorMessage(int32_t status);
 

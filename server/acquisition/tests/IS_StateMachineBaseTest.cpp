@@ -18,6 +18,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,36 @@ public:
         UnderWaitLock([&] { m_command = command; });
     }
 
+    // The next errors whose messages, or whose reports, find no memory;
+    // the failure the next step answers.
+    std::atomic<int32_t> messagesWithoutMemory{0};
+    std::atomic<int32_t> reportsWithoutMemory{0};
+    std::atomic<int32_t> nextStepFailure{0};
+
+    int32_t Step() override
+    {
+        if (const int32_t failure = nextStepFailure.exchange(0); failure != 0) {
+            return failure;
+        }
+        return IS_StateMachineDefault::Step();
+    }
+
+    void HandleError(int32_t status) override
+    {
+        if (status != 0 && Take(messagesWithoutMemory)) {
+            throw std::bad_alloc();
+        }
+        IS_StateMachineDefault::HandleError(status);
+    }
+
+    int32_t ReportLastError() override
+    {
+        if (Take(reportsWithoutMemory)) {
+            throw std::bad_alloc();
+        }
+        return IS_StateMachineDefault::ReportLastError();
+    }
+
     std::map<int32_t, int32_t> answers;
     std::vector<int32_t> calTypes;
 
@@ -54,6 +85,15 @@ protected:
         calTypes.push_back(calType);
         const auto found = answers.find(calType);
         return found != answers.end() ? found->second : 0;
+    }
+
+private:
+    static bool Take(std::atomic<int32_t>& count)
+    {
+        int32_t left = count.load();
+        while (left > 0 && !count.compare_exchange_weak(left, left - 1)) {
+        }
+        return left > 0;
     }
 };
 
@@ -165,6 +205,41 @@ TEST_F(IS_StateMachineBaseTest, ACalibrationThatSucceedsAfterAFailedOneLeavesNoE
             << machine->ErrorProperty().toStdString();
         machine->answers.clear();
         Calibrated(fast);
+        EXPECT_TRUE(machine->ErrorProperty().isEmpty()) << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+    }
+}
+
+// A failure whose message or report finds no memory on the worker keeps its
+// own status for the clients, and the machine takes the next command: the
+// exception would otherwise leave the worker and end the server.
+TEST_F(IS_StateMachineBaseTest, AFailureToldWithoutMemoryKeepsItsStatusAndTheMachineGoesOn)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t stepFailure;
+        int32_t messagesWithoutMemory;
+        int32_t reportsWithoutMemory;
+    };
+    const int32_t timeout = MORVANE_ERROR_READ_TIMEOUT;
+    for (const Case& item : {Case{"calibration whose message finds no memory", 0, 1, 0},
+                             Case{"calibration whose message finds none twice", 0, 2, 0},
+                             Case{"step failure whose message finds no memory", Unsupported, 1, 0},
+                             Case{"step failure whose report finds no memory", Unsupported, 0, 1}}) {
+        SCOPED_TRACE(item.name);
+        machine->answers = {{0, timeout}};
+        machine->nextStepFailure = item.stepFailure;
+        machine->messagesWithoutMemory = item.messagesWithoutMemory;
+        machine->reportsWithoutMemory = item.reportsWithoutMemory;
+        Calibrated(false);
+        const int32_t kept = item.stepFailure != 0 ? item.stepFailure : timeout;
+        EXPECT_TRUE(machine->ErrorProperty().contains(QStringLiteral("[status=%1]").arg(kept)))
+            << machine->ErrorProperty().toStdString();
+
+        machine->messagesWithoutMemory = 0;
+        machine->answers.clear();
+        Calibrated(false);
         EXPECT_TRUE(machine->ErrorProperty().isEmpty()) << machine->ErrorProperty().toStdString();
         EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
     }
