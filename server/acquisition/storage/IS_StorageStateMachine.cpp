@@ -496,9 +496,7 @@ void IS_StorageStateMachine::run()
                 status = static_cast<int32_t>(IS_Status::InstantiationFailed);
             }
             if (status != 0) {
-                HandleError(status);
-                ReportLastError();
-                CompleteRun(true);
+                EndFailedRun(status);
                 break;
             }
             if (m_runFinished) {
@@ -1065,20 +1063,38 @@ int32_t IS_StorageStateMachine::CompleteRun(bool endedByError)
                          QObject::tr("Unable to rename %1 to %2.").arg(temp.absolutePath(), freeName)));
         }
     }
+    EndRun();
+    return 0;
+}
+
+// Completing a failed run needs memory too (the files' names, the run
+// folder's), and an exception leaving the worker would end the whole
+// server: an end that finds none leaves the files where they stand, which
+// the next run's start moves aside as those of a run that did not end.
+void IS_StorageStateMachine::EndFailedRun(int32_t status)
+{
+    HandleError(status);
+    ReportLastError();
+    try {
+        CompleteRun(true);
+    } catch (const std::bad_alloc&) {
+        EndRun();
+    }
+}
+
+void IS_StorageStateMachine::EndRun()
+{
     // Another server's run may store there from now on.
     ReleaseTempFolders();
-    {
-        const std::lock_guard lock(m_wakeMutex);
-        RemoveConfigurations();
-        // The instruments may go once the run is over.
-        m_instruments.clear();
-        m_readyToStore = true;
-        m_leaveRequested = false;
-        m_runFinished = true;
-        m_state = Idle;
-        m_wakeUp.notify_all();
-    }
-    return 0;
+    const std::lock_guard lock(m_wakeMutex);
+    RemoveConfigurations();
+    // The instruments may go once the run is over.
+    m_instruments.clear();
+    m_readyToStore = true;
+    m_leaveRequested = false;
+    m_runFinished = true;
+    m_state = Idle;
+    m_wakeUp.notify_all();
 }
 
 void IS_StorageStateMachine::RemoveConfigurations()

@@ -99,6 +99,12 @@ private:
     // endedByError: the error that ended the run was recorded and reported
     // already, and stays the run's error.
     int32_t CompleteRun(bool endedByError);
+    // A step's failure told and its run completed, however far memory
+    // lasts.
+    void EndFailedRun(int32_t status);
+    // The last of a run's end, which needs no memory: its "temp" folders
+    // let go, its configurations and instruments dropped, the store idle.
+    void EndRun();
     int32_t StartThread();
     void StopThread();
     // Ends the instrument's storing and its file: 0, or the storage's status

@@ -1684,6 +1684,42 @@ TEST_F(IS_StorageLiveRunTest, FilesLeftInTempThatCannotBeMovedApartStopTheRun)
         << root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
 }
 
+// A run ended by a failure whose end runs out of memory too (its first file
+// call after the failure) ends all the same instead of ending the server:
+// the store is idle with the failure kept, and the next run stores.
+TEST_F(IS_StorageLiveRunTest, ARunWhoseFailedEndRunsOutOfMemoryEndsAndTheNextRunStores)
+{
+    std::atomic<int> thrown{0};
+    const std::function<void(const char*)> hook = [&](const char* function) {
+        if (QThread::currentThread() != storage.get()) {
+            return;
+        }
+        if ((thrown == 0 && std::strcmp(function, "H5Fcreate") == 0) || thrown == 1) {
+            ++thrown;
+            throw std::bad_alloc();
+        }
+    };
+    fileCallHook = &hook;
+    const auto unhook = qScopeGuard([] { fileCallHook = nullptr; });
+    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("1 Acquisition/File"));
+    ASSERT_TRUE(storage->SetParameters(1, 1).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+    kx823->Run(2);
+    ASSERT_TRUE(Eventually([&] { return thrown.load() == 2; }));
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+    fileCallHook = nullptr;
+    EXPECT_EQ(static_cast<int32_t>(IS_Status::InstantiationFailed), storage->LastErrorStatus())
+        << storage->LastErrorText().toStdString();
+    EXPECT_EQ(QStringLiteral("off"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
+    kx823->Stop();
+    ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+    kx823->Run(2);
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+    QDir run;
+    EXPECT_EQ(QStringList{FileName(0)}, RunFiles(run));
+}
+
 // A start that runs out of memory right after it locked "temp" (as it
 // looks there for files a former run left) lets "temp" go: kept locked by a
 // descriptor the run no longer knows, it refused every later run into the
