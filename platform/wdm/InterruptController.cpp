@@ -37,6 +37,10 @@ PKINTERRUPT InterruptController::Connect(PKSERVICE_ROUTINE routine, PVOID contex
     if (!StartThread()) {
         return nullptr;
     }
+    // The counts exist before the first service: the controller's thread
+    // allocates nothing.
+    m_claimed.try_emplace(vector, 0);
+    m_declined.try_emplace(vector, 0);
     auto* interrupt = new KINTERRUPT{routine, context, vector, irql, 0};
     m_connected.push_back(interrupt);
     KernelProbe::CountInterrupt(1);
@@ -238,19 +242,19 @@ void InterruptController::Run()
     }
 }
 
+// No copy of the routines sharing the vector: a processor taking an
+// interrupt cannot wait for memory, and an exception leaving the
+// controller's thread would end the process. A disconnect waits for the end
+// of the service, so the list only grows meanwhile.
 void InterruptController::Serve(ULONG vector)
 {
-    std::vector<PKINTERRUPT> sharing;
-    {
-        std::lock_guard lock(m_mutex);
-        for (PKINTERRUPT interrupt : m_connected) {
-            if (interrupt->Vector == vector) {
-                sharing.push_back(interrupt);
-            }
-        }
-    }
     bool claimed = false;
-    for (PKINTERRUPT interrupt : sharing) {
+    size_t next = 0;
+    while (!claimed) {
+        const PKINTERRUPT interrupt = NextSharing(vector, next);
+        if (interrupt == nullptr) {
+            break;
+        }
         SpinWait wait;
         while (!TryLock(interrupt)) {
             wait.Step();
@@ -259,12 +263,20 @@ void InterruptController::Serve(ULONG vector)
         claimed = interrupt->ServiceRoutine(interrupt, interrupt->ServiceContext) != FALSE;
         SetCurrentIrql(PASSIVE_LEVEL);
         Unlock(interrupt);
-        if (claimed) {
-            break;
-        }
     }
     std::lock_guard lock(m_mutex);
     ++(claimed ? m_claimed : m_declined)[vector];
+}
+
+PKINTERRUPT InterruptController::NextSharing(ULONG vector, size_t& next)
+{
+    std::lock_guard lock(m_mutex);
+    for (; next < m_connected.size(); ++next) {
+        if (m_connected[next]->Vector == vector) {
+            return m_connected[next++];
+        }
+    }
+    return nullptr;
 }
 
 void InterruptController::RunDpcs(std::unique_lock<std::mutex>& lock)

@@ -68,6 +68,9 @@ private:
     InterruptController() = default;
     void Run();
     void Serve(ULONG vector);
+    // The first interrupt connected to the vector from the position next
+    // on, next moved past it; null when there is none.
+    PKINTERRUPT NextSharing(ULONG vector, size_t& next);
     bool DpcsMayRun() const;
     void RunDpcs(std::unique_lock<std::mutex>& lock);
     bool StartThread();

@@ -1,4 +1,5 @@
 #include "BusMemory.h"
+#include "FailingAllocations.h"
 #include "DeviceRecord.h"
 #include "DmaAdapter.h"
 #include "FileRecord.h"
@@ -661,6 +662,39 @@ TEST(WdmInterrupts, AClaimedInterruptRunsItsDeferredProcedureAtDispatchLevel)
     const uint64_t declined = controller.Declined(0x70);
     controller.Raise(0x70);
     EXPECT_EQ(controller.Declined(0x70), declined + 1) << "nothing connected";
+}
+
+// The controller's thread serves an interrupt without allocating, as a
+// processor taking one cannot wait for memory: with memory out there from
+// the first service routine on, until the second one, both interrupts are
+// served and counted instead of the exception ending the process.
+TEST(WdmInterrupts, InterruptsServedWhileMemoryIsOutAreCounted)
+{
+    static std::atomic<int> served;
+    served = 0;
+    PKINTERRUPT interrupt = nullptr;
+    ASSERT_EQ(IoConnectInterrupt(
+                  &interrupt,
+                  [](PKINTERRUPT, PVOID) -> BOOLEAN {
+                      if (served++ == 0) {
+                          failing_allocations::failed = false;
+                          failing_allocations::allocationsUntilFailure = 1;
+                      } else {
+                          failing_allocations::allocationsUntilFailure = 0;
+                      }
+                      return TRUE;
+                  },
+                  nullptr, nullptr, 0x74, 9, 9, LevelSensitive, TRUE, 1, FALSE),
+              STATUS_SUCCESS);
+    auto& controller = wdm::InterruptController::Instance();
+    controller.Raise(0x74);
+    controller.WaitIdle();
+    controller.Raise(0x74);
+    controller.WaitIdle();
+    EXPECT_EQ(served, 2);
+    EXPECT_EQ(controller.Claimed(0x74), 2u);
+    EXPECT_EQ(controller.Declined(0x74), 0u);
+    IoDisconnectInterrupt(interrupt);
 }
 
 // A routine synchronised with the interrupt never runs beside its service
