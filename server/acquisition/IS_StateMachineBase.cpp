@@ -735,7 +735,13 @@ int32_t IS_StateMachineBase::ReadStartStatus()
 
 void IS_StateMachineBase::run()
 {
-    ReadStartStatus();
+    // The idle step reads the status again before each command: a first
+    // read that runs out of memory leaves the worker to its loop, where an
+    // exception leaving it would end the server.
+    try {
+        ReadStartStatus();
+    } catch (const std::bad_alloc&) {
+    }
     for (;;) {
         {
             std::unique_lock lock(m_wakeMutex);

@@ -31,6 +31,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -362,6 +363,31 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, ALiveRunWhileTheShotIsArmedIsRefused)
 // An unlock that stopped the generator leaves it unlocked even when the
 // status read that follows the stop fails: the armed flag does not wait for
 // a later read to drop, and a machine switch is not refused meanwhile.
+// The read of the generator that the single-shot machine's worker makes
+// as it starts, run out of memory inside the call, leaves the worker
+// running: the next shot arms, fires and stores.
+TEST_F(IS_StateMachineDDGenSingleShotTest, AStartReadThatRunsOutOfMemoryLeavesTheWorkerToTakeTheNextShot)
+{
+    const std::thread::id testThread = std::this_thread::get_id();
+    std::atomic<bool> thrown{false};
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (std::strcmp(function, "Gft1208CrRead") == 0 && std::this_thread::get_id() != testThread &&
+            !thrown.exchange(true)) {
+            throw std::bad_alloc();
+        }
+    });
+    const std::unique_ptr<void, void (*)(void*)> unhook(&thrown,
+                                                        [](void*) { GftSimulation::SetCallHook(nullptr); });
+    m_server->DetectInstruments();
+    ASSERT_NE(Instrument(), nullptr);
+    ASSERT_TRUE(thrown);
+    ASSERT_EQ(m_server->SetAttribute(0, QStringLiteral("rnDestination"), PathOf(QStringLiteral("data"))),
+              QString());
+    ASSERT_EQ(m_server->SetAttribute(0, QStringLiteral("rnExpName"), QStringLiteral("Exp1")), QString());
+    SelectOutputs({1, 3});
+    EXPECT_TRUE(TakeShot()) << Shot().ErrorProperty().toStdString();
+}
+
 TEST_F(IS_StateMachineDDGenSingleShotTest, AnUnlockWhoseStatusReadFailsLeavesTheGeneratorUnlocked)
 {
     m_server->Run(0, 5);
