@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <new>
 
 #include <unistd.h>
 
@@ -75,7 +76,13 @@ void AtProcessEnd()
     g_processEnded.store(true);
     UTlKeptTable::ProcessEnds();
     if (::getpid() == LoadingProcess) {
-        DDrIOInterface::SaveLog();
+        // The C library calls the handler, which no exception may leave: a
+        // save that finds no memory leaves the log unsaved and the process
+        // ends as its program asked.
+        try {
+            DDrIOInterface::SaveLog();
+        } catch (const std::bad_alloc&) {
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,8 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "DDrBitfileManager.h"
 #include "DDrBoardList.h"
@@ -1422,4 +1425,48 @@ TEST_F(MorvnOutOfMemory, ACallWhoseStatusLineFindsNoMemoryAnswersForItself)
     }
 }
 
+// The folder a child of the test below saves its log into: the child runs
+// the test again from its start, and keeps the parent's.
+constexpr const char* ExitFolderVariable = "MORVN_TEST_EXIT_FOLDER";
+
+// Opens and closes an instrument with the driver log to be saved at the
+// process's end, then ends the process with every allocation of its end
+// failing, from the folder the log is saved into.
+[[noreturn]] void ExitOutOfMemoryWithTheLogToSave()
+{
+    constexpr int NotOpened = 2;
+    const char* const folder = getenv(ExitFolderVariable);
+    if (folder == nullptr || chdir(folder) != 0) {
+        std::_Exit(NotOpened);
+    }
+    for (const char* variable :
+         {"MVDRV_LOGAPPEND", "MVDRV_LOGAUTOWRITE", "MVDRV_LOGAUTOFLUSH", "MVDRV_DEBUG"}) {
+        unsetenv(variable);
+    }
+    for (const char* variable : {"MVDRV_SPYFILE", "MVDRV_APISPY", "MVDRV_MGRSPY"}) {
+        setenv(variable, "1", 1);
+    }
+    ViSession handle = 0;
+    const ViStatus opened = Morvn_InitWithOptions("PCI::KX823", VI_FALSE, VI_FALSE,
+                                                  "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+    if ((opened != VI_SUCCESS && opened != MORVANE_ERROR_NO_ACCESS) || Morvn_close(handle) != VI_SUCCESS) {
+        std::_Exit(NotOpened);
+    }
+    failing_allocations::allocationsUntilFailure = 1;
+    std::exit(0);
+}
+
+// The process's end saves the driver log from a handler the C library
+// calls, which an exception cannot leave: a save that finds no memory leaves
+// the log unsaved, and the process ends as the program asked instead of
+// being aborted. Run in a fresh child, whose end is its own.
+TEST(MorvnOutOfMemoryDeathTest, AProcessEndWhoseLogSaveFindsNoMemoryEndsAsAsked)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TestTempFolder folder;
+    setenv(ExitFolderVariable, folder.Path().c_str(), 0);
+    EXPECT_EXIT(ExitOutOfMemoryWithTheLogToSave(), ::testing::ExitedWithCode(0), "");
+    unsetenv(ExitFolderVariable);
+    EXPECT_FALSE(std::filesystem::exists(folder.PathOf("MvDrv4.log")));
+}
 } // namespace morvn_out_of_memory_test
