@@ -99,18 +99,24 @@ __attribute__((destructor)) void AtUnload()
         DDrIOInterface::GetButDontAllocate() == nullptr) {
         return;
     }
-    DDrManager::TakeOverPowerDown();
-    {
-        const MvDrvInitLock lock;
-        if (lock.Owns() && DDrMgrExist()) {
-            DDrManager* const manager = DDrMgr();
-            manager->CloseAll(DDrInstrList::InterfaceGeneric);
-            if (manager->GetNbrUsedDevices() == 0) {
-                DDrMgrDelete();
+    // The loader calls the finaliser, which no exception may leave: what an
+    // unload that finds no memory leaves open stays unclosed as the library
+    // goes.
+    try {
+        DDrManager::TakeOverPowerDown();
+        {
+            const MvDrvInitLock lock;
+            if (lock.Owns() && DDrMgrExist()) {
+                DDrManager* const manager = DDrMgr();
+                manager->CloseAll(DDrInstrList::InterfaceGeneric);
+                if (manager->GetNbrUsedDevices() == 0) {
+                    DDrMgrDelete();
+                }
             }
         }
+        DDrIOInterface::Delete(true);
+    } catch (const std::bad_alloc&) {
     }
-    DDrIOInterface::Delete(true);
 }
 
 // Every registration fills a table that is ready before any constructor runs

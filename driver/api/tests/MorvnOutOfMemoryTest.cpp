@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "DDrBitfileManager.h"
@@ -1469,4 +1470,42 @@ TEST(MorvnOutOfMemoryDeathTest, AProcessEndWhoseLogSaveFindsNoMemoryEndsAsAsked)
     unsetenv(ExitFolderVariable);
     EXPECT_FALSE(std::filesystem::exists(folder.PathOf("MvDrv4.log")));
 }
+// Loads the library, opens an instrument through it and unloads it with the
+// unload's allocation of that number and every later one failing: 0 once
+// the library is gone.
+[[noreturn]] void UnloadOutOfMemoryWithAnInstrumentOpen(long number)
+{
+    constexpr int NotOpened = 2;
+    constexpr int StillLoaded = 3;
+    void* const library = dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        std::_Exit(NotOpened);
+    }
+    auto* const open =
+        reinterpret_cast<decltype(Morvn_InitWithOptions)*>(dlsym(library, "Morvn_InitWithOptions"));
+    ViSession handle = 0;
+    const ViStatus opened =
+        open("PCI::KX823", VI_FALSE, VI_FALSE, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+    if ((opened != VI_SUCCESS && opened != MORVANE_ERROR_NO_ACCESS) || handle == 0) {
+        std::_Exit(NotOpened);
+    }
+    failing_allocations::allocationsUntilFailure = number;
+    dlclose(library);
+    failing_allocations::allocationsUntilFailure = 0;
+    std::_Exit(dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_NOLOAD) == nullptr ? 0 : StillLoaded);
+}
+
+// An unload closes what the program left open from the library's
+// finaliser, which the loader calls and no exception may leave: an unload
+// that finds no memory leaves the instrument unclosed, and the library goes
+// without the exception reaching the program.
+TEST(MorvnOutOfMemoryDeathTest, AnUnloadThatRunsOutOfMemoryUnloadsTheLibrary)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const long number : {1L, 2L, 8L, 32L}) {
+        EXPECT_EXIT(UnloadOutOfMemoryWithAnInstrumentOpen(number), ::testing::ExitedWithCode(0), "")
+            << "allocation " << number;
+    }
+}
+
 } // namespace morvn_out_of_memory_test
