@@ -1073,7 +1073,9 @@ TEST_F(IS_StorageLiveRunTest, AFailedCreateEndsTheRunWithTheStoragesStatus)
 // create, the HDF5 write of a channel) fails as a write that fails does:
 // the server goes on, the run ends with "Memory allocation failed!" as its
 // error, the instrument leaves the store with the block given back to its
-// pool, and the next run stores whole.
+// pool, and the next run stores whole. So it does when the run's end runs
+// out of memory too (its first file call after the failure): the run's
+// "temp" is let go all the same.
 TEST_F(IS_StorageLiveRunTest, AWriteThatRunsOutOfMemoryEndsTheRunAndTheNextRunStores)
 {
     const auto emptyDestination = [this] {
@@ -1081,12 +1083,21 @@ TEST_F(IS_StorageLiveRunTest, AWriteThatRunsOutOfMemoryEndsTheRunAndTheNextRunSt
             EXPECT_TRUE(QDir(destination.filePath(entry)).removeRecursively()) << entry.toStdString();
         }
     };
-    for (const char* call : {"H5Fcreate", "H5Dwrite"}) {
-        SCOPED_TRACE(call);
-        std::atomic<bool> thrown{false};
+    struct Case
+    {
+        const char* call;
+        bool endOutOfMemory;
+    };
+    for (const Case& c : {Case{"H5Fcreate", false}, Case{"H5Dwrite", false}, Case{"H5Fcreate", true},
+                          Case{"H5Dwrite", true}}) {
+        SCOPED_TRACE(c.call);
+        SCOPED_TRACE(c.endOutOfMemory ? "end out of memory too" : "end with memory");
+        std::atomic<int> thrown{0};
+        const int failures = c.endOutOfMemory ? 2 : 1;
         const std::function<void(const char*)> hook = [&](const char* function) {
-            if (std::strcmp(function, call) == 0 && QThread::currentThread() == storage.get() &&
-                !thrown.exchange(true)) {
+            if (QThread::currentThread() == storage.get() &&
+                ((thrown == 0 && std::strcmp(function, c.call) == 0) || (thrown > 0 && thrown < failures))) {
+                ++thrown;
                 throw std::bad_alloc();
             }
         };
@@ -1096,7 +1107,7 @@ TEST_F(IS_StorageLiveRunTest, AWriteThatRunsOutOfMemoryEndsTheRunAndTheNextRunSt
         ASSERT_TRUE(storage->SetParameters(2, 1).startsWith(QStringLiteral("[info=")));
         ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
         kx823->Run(2);
-        ASSERT_TRUE(Eventually([&] { return thrown.load(); }));
+        ASSERT_TRUE(Eventually([&] { return thrown.load() == failures; }));
         ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
         fileCallHook = nullptr;
         EXPECT_EQ(static_cast<int32_t>(IS_Status::InstantiationFailed), storage->LastErrorStatus());
@@ -1682,42 +1693,6 @@ TEST_F(IS_StorageLiveRunTest, FilesLeftInTempThatCannotBeMovedApartStopTheRun)
     const QStringList kept = FoldersKeepingTheLeftFile();
     EXPECT_EQ(QStringList{QStringLiteral("temp")}, kept)
         << root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
-}
-
-// A run ended by a failure whose end runs out of memory too (its first file
-// call after the failure) ends all the same instead of ending the server:
-// the store is idle with the failure kept, and the next run stores.
-TEST_F(IS_StorageLiveRunTest, ARunWhoseFailedEndRunsOutOfMemoryEndsAndTheNextRunStores)
-{
-    std::atomic<int> thrown{0};
-    const std::function<void(const char*)> hook = [&](const char* function) {
-        if (QThread::currentThread() != storage.get()) {
-            return;
-        }
-        if ((thrown == 0 && std::strcmp(function, "H5Fcreate") == 0) || thrown == 1) {
-            ++thrown;
-            throw std::bad_alloc();
-        }
-    };
-    fileCallHook = &hook;
-    const auto unhook = qScopeGuard([] { fileCallHook = nullptr; });
-    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("1 Acquisition/File"));
-    ASSERT_TRUE(storage->SetParameters(1, 1).startsWith(QStringLiteral("[info=")));
-    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
-    kx823->Run(2);
-    ASSERT_TRUE(Eventually([&] { return thrown.load() == 2; }));
-    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
-    fileCallHook = nullptr;
-    EXPECT_EQ(static_cast<int32_t>(IS_Status::InstantiationFailed), storage->LastErrorStatus())
-        << storage->LastErrorText().toStdString();
-    EXPECT_EQ(QStringLiteral("off"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
-    kx823->Stop();
-    ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
-    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
-    kx823->Run(2);
-    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
-    QDir run;
-    EXPECT_EQ(QStringList{FileName(0)}, RunFiles(run));
 }
 
 // A start that runs out of memory right after it locked "temp" (as it
