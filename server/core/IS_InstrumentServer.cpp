@@ -78,6 +78,26 @@ bool IsDriverClass(int32_t instrumentClass)
            instrumentClass == IS_Definitions::G4Class;
 }
 
+// The class of the driver's module open under the handle, by the device type
+// the driver gives it; the named class when the driver tells none of its.
+int32_t DriverClassOf(uint32_t handle, int32_t named)
+{
+    ViInt32 deviceType = 0;
+    if (Morvn_getDevType(handle, &deviceType) != VI_SUCCESS) {
+        return named;
+    }
+    switch (deviceType) {
+    case 1:
+        return IS_Definitions::D1Class;
+    case 4:
+        return IS_Definitions::T3Class;
+    case 5:
+        return IS_Definitions::G4Class;
+    default:
+        return named;
+    }
+}
+
 // A part of a generated file name keeps letters and digits (of any script,
 // with their accents), ".", "-" and "_"; a part that would name the folder
 // itself or its parent is made harmless.
@@ -559,7 +579,7 @@ void IS_InstrumentServer::AddSimulatedInstrument(const IS_InstrumentDefinition& 
         instrumentClass != IS_Definitions::G4Class) {
         return;
     }
-    const std::unique_ptr<IS_InstrumentFactoryBase> factory = IS_ServerHooks::MakeFactory(instrumentClass);
+    std::unique_ptr<IS_InstrumentFactoryBase> factory = IS_ServerHooks::MakeFactory(instrumentClass);
     if (!factory) {
         return;
     }
@@ -571,9 +591,21 @@ void IS_InstrumentServer::AddSimulatedInstrument(const IS_InstrumentDefinition& 
     // detection tells them apart as it does at start: it lists the module
     // that opens again and closes the one refused again, which would else
     // hold its place among the driver's modules for good.
-    if (factory->CreateSimulatedModule(definition, &handle) < 0 &&
-        (definition.NbrModules() > 1 || handle == 0)) {
-        return;
+    if (factory->CreateSimulatedModule(definition, &handle) < 0) {
+        if (definition.NbrModules() > 1 || handle == 0) {
+            return;
+        }
+        // A model's name does not always tell its class (the generator
+        // QNT9066 is named as digitizers are): the detection of the named
+        // class passes the module by, and only that of the class the driver
+        // gives it judges it.
+        const int32_t moduleClass = DriverClassOf(handle, instrumentClass);
+        if (moduleClass != instrumentClass) {
+            factory = IS_ServerHooks::MakeFactory(moduleClass);
+            if (!factory) {
+                return;
+            }
+        }
     }
     // The factory appends every module of its class it finds open: one an
     // earlier add opened and another factory left (its model's name did not

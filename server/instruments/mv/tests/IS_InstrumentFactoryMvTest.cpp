@@ -662,6 +662,27 @@ TEST_F(IS_InstrumentFactoryMvTest, ARefusedAddKeepsOnlyAModuleThatWorks)
     EXPECT_EQ(1, driverModules());
 }
 
+// The generator QNT9066 is named as digitizers are: its add goes to the
+// digitizers' factory, whose detection passes a generator by. Refused, it is
+// judged by the detection of the generators instead, or each add would hold
+// one more module as a refused generator named as generators are did.
+TEST_F(IS_InstrumentFactoryMvTest, ARefusedAddOfAGeneratorNamedAsADigitizerKeepsNoModule)
+{
+    IS_ServerHooks::SetFactoryMaker(
+        IS_Definitions::G4Class, [] { return std::make_unique<QuickFactory<IS_InstrumentFactoryMvG4>>(); });
+    InstallQuickFactories();
+    IS_InstrumentServer* server = IS_InstrumentServer::instance();
+    for (int add = 0; add < 2; ++add) {
+        TakeLines();
+        server->slot_AddSimulatedInstrument(Definition("QNT9066"));
+        ASSERT_FALSE(Messages(TakeLines(), QStringLiteral("ERROR")).isEmpty()) << "the add was not refused";
+        EXPECT_EQ(0, server->NbrInstruments(IS_Definitions::AllClasses)) << add;
+        ViInt32 driverModules = 0;
+        Morvn_getNbrInstruments(&driverModules);
+        EXPECT_EQ(0, driverModules) << add;
+    }
+}
+
 // A handle whose close ran out of memory, and whose close again at the
 // next detection did as well, is still open: that detection opens its
 // module once more, the driver gives the same handle, and an instrument of
