@@ -2303,6 +2303,15 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
         return ResetProgress() ? SC_Status::Success : static_cast<int32_t>(SC_Status::NotInitialised);
     });
     if (read != SC_Status::Success) {
+        // A refused file applies nothing: as a load that ends unapplied, it
+        // lets go of the setups no instrument uses, the ones just read from
+        // it among them, which each refused load would otherwise leave held.
+        // A listener of the refusal's report may have ended the library.
+        if (read == static_cast<int32_t>(SC_Status::NotConfigurationFile) && !loading.isNull()) {
+            namedHeld.reset();
+            std::erase(m_loads, &couples);
+            ForAllSetupClasses(false);
+        }
         return read;
     }
     reading.reset();

@@ -303,6 +303,50 @@ TEST_F(SC_ConfigurationFilesTest, LoadingFollowsTheDialogAndMatchRules)
     EXPECT_EQ(System().LoadConfiguration(path, nullptr), SC_Status::NoSelectionToLoad);
 }
 
+// A file refused as no configuration file applies nothing: like a load that
+// ends unapplied, it lets go of the setups no instrument uses, and with them
+// those it read, or every refused file would leave its setups held.
+TEST_F(SC_ConfigurationFilesTest, ARefusedFileLeavesNoSetupItReadBehind)
+{
+    const QString path = PathOf(QStringLiteral("refused.MvConfig"));
+    const QByteArray saved = StartAndSaveAll(path);
+    const auto held = [] {
+        QStringList names;
+        for (const char* className : {"SC_InstrumentSetup", "SC_ChannelSetup", "SC_TimebaseSetup",
+                                      "SC_TriggerSetup", "SC_TriggerSourceSetup"}) {
+            names += SC_SetupManager::instance()->Names(QLatin1String(className));
+        }
+        return names;
+    };
+    const QStringList before = held();
+    ASSERT_FALSE(before.isEmpty());
+    struct Broken
+    {
+        QByteArray from;
+        QByteArray to;
+    };
+    for (int round = 0; round < 5; ++round) {
+        for (const Broken& entry :
+             {Broken{"[rnDestination=", "[elsewhere="}, Broken{"[instrSetupName=\"", "[instrSetupName=\"x"},
+              Broken{"instrumentConfig", "somethingElse"}}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", " << entry.from.constData());
+            // The file's setups under names of their own each time, which no
+            // instrument uses.
+            const QByteArray suffix = "_refused" + QByteArray::number(round);
+            QByteArray file = saved;
+            for (const QString& name : before) {
+                const QByteArray setup = name.toLatin1();
+                file.replace("\"" + setup + "\"", "\"" + setup + suffix + "\"");
+                file.replace("[" + setup + "=", "[" + setup + suffix + "=");
+            }
+            Write(path, file.replace(entry.from, entry.to));
+            EXPECT_EQ(System().LoadConfiguration(path, nullptr),
+                      static_cast<int32_t>(SC_Status::NotConfigurationFile));
+            EXPECT_EQ(held(), before);
+        }
+    }
+}
+
 // A path that names no regular file does not open, and the load answers at
 // once: a pipe no writer opens must not hold the client for ever.
 TEST_F(SC_ConfigurationFilesTest, APathThatIsNoRegularFileDoesNotOpen)
