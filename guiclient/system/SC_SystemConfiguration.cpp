@@ -2210,7 +2210,15 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
         return FailLoad(path, SC_Status::NotConfigurationFile);
     }
     QStringList messages;
-    const int32_t count = SC_ReadFileHeader(*tree, messages);
+    int32_t count = 0;
+    try {
+        count = SC_ReadFileHeader(*tree, messages);
+    } catch (const Z_Exception&) {
+        // A setup that does not read refuses the file whole: the setups read
+        // before it go as those of any refused file do.
+        ForAllSetupClasses(false);
+        throw;
+    }
     // The reading of the file is a walk; the dialog after it is not: a
     // connection told in the dialog's event loop, and the poll that drops
     // the server then, take the instruments that leave out of the couples.

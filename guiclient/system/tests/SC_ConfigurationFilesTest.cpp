@@ -303,9 +303,10 @@ TEST_F(SC_ConfigurationFilesTest, LoadingFollowsTheDialogAndMatchRules)
     EXPECT_EQ(System().LoadConfiguration(path, nullptr), SC_Status::NoSelectionToLoad);
 }
 
-// A file refused as no configuration file applies nothing: like a load that
-// ends unapplied, it lets go of the setups no instrument uses, and with them
-// those it read, or every refused file would leave its setups held.
+// A file refused as no configuration file, or for a setup that does not read,
+// applies nothing: like a load that ends unapplied, it lets go of the setups
+// no instrument uses, and with them those it read, or every refused file
+// would leave its setups held.
 TEST_F(SC_ConfigurationFilesTest, ARefusedFileLeavesNoSetupItReadBehind)
 {
     const QString path = PathOf(QStringLiteral("refused.MvConfig"));
@@ -324,11 +325,16 @@ TEST_F(SC_ConfigurationFilesTest, ARefusedFileLeavesNoSetupItReadBehind)
     {
         QByteArray from;
         QByteArray to;
+        int32_t status; // -1 for the reader's exception
     };
+    constexpr auto notConfiguration = static_cast<int32_t>(SC_Status::NotConfigurationFile);
     for (int round = 0; round < 5; ++round) {
         for (const Broken& entry :
-             {Broken{"[rnDestination=", "[elsewhere="}, Broken{"[instrSetupName=\"", "[instrSetupName=\"x"},
-              Broken{"instrumentConfig", "somethingElse"}}) {
+             {Broken{"[rnDestination=", "[elsewhere=", notConfiguration},
+              Broken{"[instrSetupName=\"", "[instrSetupName=\"x", notConfiguration},
+              Broken{"instrumentConfig", "somethingElse", notConfiguration},
+              // After the other setups, before the instrument setups.
+              Broken{"\n[instrumentSetup=", "\n[instrumentSetup=1]\n[instrumentSetup=", -1}}) {
             SCOPED_TRACE(testing::Message() << "round " << round << ", " << entry.from.constData());
             // The file's setups under names of their own each time, which no
             // instrument uses.
@@ -340,8 +346,7 @@ TEST_F(SC_ConfigurationFilesTest, ARefusedFileLeavesNoSetupItReadBehind)
                 file.replace("[" + setup + "=", "[" + setup + suffix + "=");
             }
             Write(path, file.replace(entry.from, entry.to));
-            EXPECT_EQ(System().LoadConfiguration(path, nullptr),
-                      static_cast<int32_t>(SC_Status::NotConfigurationFile));
+            EXPECT_EQ(LoadOrMinusOne(path), entry.status);
             EXPECT_EQ(held(), before);
         }
     }
