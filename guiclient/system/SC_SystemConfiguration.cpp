@@ -884,6 +884,11 @@ void SC_SystemConfiguration::UpdateInstrumentStates()
     // object and the servers still to be asked.
     const QPointer<SC_SystemConfiguration> alive(this);
     for (SC_IServer* server : QList<SC_IServer*>(m_servers)) {
+        // A listener of an earlier server's states may run the event loop,
+        // whose poll drops a server still to be asked: it is gone then.
+        if (!m_servers.contains(server)) {
+            continue;
+        }
         UpdateStatesOf(server, calibrating, deselected, updated);
         if (alive.isNull()) {
             return;

@@ -723,6 +723,50 @@ TEST_F(SC_SystemConfigurationTest, AServerDroppedByAPollInsideItsRemovalIsGoneOn
     EXPECT_NE(System().InstrumentConfiguration(QStringLiteral("23")), nullptr);
 }
 
+// A host that shows the states a server gives in a box runs the event loop
+// in it, where the next poll comes and drops another server, one the states
+// update has still to ask: the update goes on with the servers that stay,
+// and the dropped one comes back when it is listed again.
+TEST_F(SC_SystemConfigurationTest, AServerDroppedByAPollInsideAnotherServersStatesIsNotAsked)
+{
+    AddScripted(23);
+    StartLocal();
+    const IC_ServerIdentity first = IC_ServerList::TheServerList()->List().first();
+    Z_Property tree(Z_String("Identity"));
+    tree.AddProperty(Z_String("Hostname"), SC_ZText(first.Name()));
+    tree.AddProperty(Z_String("TCP Port"), first.TCPCommunicationPort() + 1);
+    const IC_ServerIdentity second(&tree);
+    IC_ServerList::TheServerList()->Add(second);
+    UpdateServers();
+    ASSERT_EQ(System().Servers().size(), 2);
+    const int32_t count = System().InstrumentCount();
+    int shown = 0;
+    const QMetaObject::Connection box = QObject::connect(
+        &System(), qOverload<const Z_Property*>(&SC_SystemConfiguration::sig_instrumentsState), &System(),
+        [&shown, &second] {
+            if (shown++ > 0) {
+                return;
+            }
+            IC_ServerList* list = IC_ServerList::TheServerList();
+            list->Remove(second);
+            list->Update();
+            QEventLoop loop;
+            QTimer::singleShot(0, &System(), &SC_SystemConfiguration::slot_instrumentsStateUpdate);
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+    System().slot_instrumentsStateUpdate();
+    QObject::disconnect(box);
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(System().Servers().size(), 1);
+    EXPECT_EQ(System().InstrumentCount(), count / 2);
+
+    IC_ServerList::TheServerList()->Add(second);
+    UpdateServers();
+    EXPECT_EQ(System().Servers().size(), 2);
+    EXPECT_EQ(System().InstrumentCount(), count);
+}
+
 // A server that detects its instruments again may come back with others at
 // the places the client knows: a command for the instrument that went must
 // not reach the one now at its place, and the one that came is built.
