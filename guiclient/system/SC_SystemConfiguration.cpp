@@ -877,8 +877,6 @@ void SC_SystemConfiguration::UpdateInstrumentStates()
     if (m_servers.isEmpty()) {
         return;
     }
-    QStringList calibrating = Options().CalibratingInstruments();
-    QStringList deselected = Options().CalibrationDeselected();
     QStringList updated;
     // A listener of the states may end the library, which deletes this
     // object and the servers still to be asked.
@@ -889,7 +887,7 @@ void SC_SystemConfiguration::UpdateInstrumentStates()
         if (!m_servers.contains(server)) {
             continue;
         }
-        UpdateStatesOf(server, calibrating, deselected, updated);
+        UpdateStatesOf(server, updated);
         if (alive.isNull()) {
             return;
         }
@@ -903,8 +901,7 @@ void SC_SystemConfiguration::UpdateInstrumentStates()
     m_readOnly->Flush();
 }
 
-void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& calibrating,
-                                            QStringList& deselected, QStringList& updated)
+void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& updated)
 {
     Z_Property* states = nullptr;
     if (server->InstrumentsState(QStringList(), &states) != SC_Status::Success) {
@@ -964,8 +961,9 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& cal
         if (state.IsHardwareFailure()) {
             continue;
         }
-        if (calibrating.contains(configuration->Name()) && state.RunMode() != QStringLiteral("Calibration")) {
-            EndCalibration(*configuration, calibrating, deselected);
+        if (Options().CalibratingInstruments().contains(configuration->Name()) &&
+            state.RunMode() != QStringLiteral("Calibration")) {
+            EndCalibration(*configuration);
             if (alive.isNull()) {
                 // The states not yet given out go with the ended library.
                 return;
@@ -1027,9 +1025,13 @@ void SC_SystemConfiguration::NoteDetectedAgain(SC_IServer* server, const QString
     }
 }
 
-void SC_SystemConfiguration::EndCalibration(SC_InstrumentConfiguration& configuration,
-                                            QStringList& calibrating, QStringList& deselected)
+void SC_SystemConfiguration::EndCalibration(SC_InstrumentConfiguration& configuration)
 {
+    // What is held is read as the end comes: a listener of the states or of
+    // an earlier end may have run the event loop, whose poll ended this
+    // calibration already, or held another one.
+    QStringList calibrating = Options().CalibratingInstruments();
+    QStringList deselected = Options().CalibrationDeselected();
     const QString name = configuration.Name();
     QStringList taken;
     for (const QString& resource : QStringList(deselected)) {

@@ -178,14 +178,12 @@ private:
     void DropServer(SC_IServer* server, QStringList& disconnected);
     void DeselectCalibrating();
     void StoreServerNames();
-    void UpdateStatesOf(SC_IServer* server, QStringList& calibrating, QStringList& deselected,
-                        QStringList& updated);
+    void UpdateStatesOf(SC_IServer* server, QStringList& updated);
     // Notes the server for building again when one of its instruments is no
     // longer at its place, or one more came: serials holds the serial
     // number the server's states gave for each place, in order.
     void NoteDetectedAgain(SC_IServer* server, const QStringList& serials);
-    void EndCalibration(SC_InstrumentConfiguration& configuration, QStringList& calibrating,
-                        QStringList& deselected);
+    void EndCalibration(SC_InstrumentConfiguration& configuration);
     void ReportException(const char* what, uint32_t code);
     // Whether the connection is told later, a request announcing itself.
     bool ConnectionToldLater(const IC_ServerIdentity& identity, bool error);

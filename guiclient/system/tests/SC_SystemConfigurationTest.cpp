@@ -336,6 +336,45 @@ TEST_F(SC_SystemConfigurationTest, AnInstrumentThatLeftWhileCalibratingComesBack
         << Options().SelectedResources(true).join(QLatin1Char(',')).toStdString();
 }
 
+// A host that shows the states a server gives in a box runs the event loop
+// in it, where the next poll comes and ends a calibration the poll around it
+// has still to see ended; the user then takes the resources it gave back
+// out of the selection. The end is told once, and the user's selection
+// stands.
+TEST_F(SC_SystemConfigurationTest, ACalibrationEndedByAPollInsideTheStatesIsEndedOnce)
+{
+    ScriptedInstrument& calibrating = AddScripted(23);
+    calibrating.Scripted().attributes["mode"] = QStringLiteral("1");
+    StartLocal();
+    Options().SetSelectedResources(System().ResourceNames(true, true, false));
+    calibrating.Machine().SetCommandName(QStringLiteral("Calibration"));
+    System().slot_instrumentsStateUpdate();
+    UpdateServers();
+    ASSERT_EQ(Options().CalibratingInstruments(), QStringList{QStringLiteral("23")});
+    calibrating.Machine().SetCommandName(QStringLiteral("Stop"));
+    int shown = 0;
+    const QMetaObject::Connection box = QObject::connect(
+        &System(), qOverload<const Z_Property*>(&SC_SystemConfiguration::sig_instrumentsState), &System(),
+        [&shown] {
+            if (shown++ > 0) {
+                return;
+            }
+            QEventLoop loop;
+            QTimer::singleShot(0, &System(), &SC_SystemConfiguration::slot_instrumentsStateUpdate);
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            loop.exec();
+            Options().SetSelectedResources({});
+        });
+    SignalOrder order(System());
+    System().slot_instrumentsStateUpdate();
+    QObject::disconnect(box);
+    EXPECT_EQ(order.names, QStringList({QStringLiteral("checked 23<ch1>,23<ch2>"), QStringLiteral("F5")}));
+    EXPECT_TRUE(Options().SelectedResources(true).isEmpty())
+        << Options().SelectedResources(true).join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(Options().CalibratingInstruments().isEmpty());
+    EXPECT_TRUE(Options().CalibrationDeselected().isEmpty());
+}
+
 TEST_F(SC_SystemConfigurationTest, APollThatMeetsAnExceptionIsArmedAgain)
 {
     ScriptedInstrument& calibrating = AddScripted(23);
