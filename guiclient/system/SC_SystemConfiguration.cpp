@@ -565,6 +565,12 @@ void SC_SystemConfiguration::ConnectServer(const IC_ServerIdentity& identity)
         }
         return false;
     };
+    m_connecting.append(identity);
+    const auto connectionOver = qScopeGuard([this, &alive, &identity] {
+        if (!alive.isNull()) {
+            m_connecting.removeOne(identity);
+        }
+    });
     m_emitter->Info(SystemTr("Connecting to %1 ...").arg(identity.Name()));
     if (ended()) {
         return;
@@ -665,7 +671,7 @@ void SC_SystemConfiguration::UpdateServers()
     const QList<IC_ServerIdentity> listed =
         m_serverList != nullptr ? m_serverList->List() : QList<IC_ServerIdentity>();
     for (const IC_ServerIdentity& identity : listed) {
-        if (!HasServer(identity)) {
+        if (!HasServer(identity) && !m_connecting.contains(identity)) {
             ConnectServer(identity);
             if (alive.isNull()) {
                 return;

@@ -244,6 +244,10 @@ private:
     // Servers that detected their instruments again since they were built:
     // the next server update builds them anew.
     QList<const SC_IServer*> m_detectedAgain;
+    // The servers being connected: a listener of a connection's progress or
+    // reports may run the event loop, whose poll must not connect them once
+    // more.
+    QList<IC_ServerIdentity> m_connecting;
     bool m_pollingStarted = false;
     // The poll's single-shot timer is this object's own: a timer made for
     // each poll would outlive a configuration deleted before it fired, one

@@ -806,6 +806,59 @@ TEST_F(SC_SystemConfigurationTest, AServerDroppedByAPollInsideAnotherServersStat
     EXPECT_EQ(System().InstrumentCount(), count);
 }
 
+// A host that shows a connection's log lines or its instruments' progress
+// in a box runs the event loop in it, where the next poll comes after the
+// server list changed: the server being connected is connected once, with
+// one wrapper and one configuration per instrument.
+TEST_F(SC_SystemConfigurationTest, AServerBeingConnectedIsNotConnectedAgainByAPollInsideItsConnection)
+{
+    AddScripted(23);
+    StartLocal();
+    const int32_t count = System().InstrumentCount();
+    const IC_ServerIdentity first = IC_ServerList::TheServerList()->List().first();
+    bool polled = false;
+    const auto nestedPoll = [&polled] {
+        if (polled) {
+            return;
+        }
+        polled = true;
+        IC_ServerList::TheServerList()->Update();
+        QEventLoop loop;
+        QTimer::singleShot(0, &System(), &SC_SystemConfiguration::slot_instrumentsStateUpdate);
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    using Listen = std::function<QMetaObject::Connection()>;
+    const std::pair<const char*, Listen> boxes[] = {
+        {"progress",
+         [&nestedPoll] {
+             return QObject::connect(System().StatusEmitter(), &MV_StatusEmitter::sig_progress, &System(),
+                                     nestedPoll);
+         }},
+        {"log line", [&nestedPoll] {
+             return QObject::connect(System().StatusEmitter(), &MV_StatusEmitter::sig_log, &System(),
+                                     [&nestedPoll](const QString& line) {
+                                         if (line.contains(QStringLiteral("Request configuration from"))) {
+                                             nestedPoll();
+                                         }
+                                     });
+         }}};
+    for (const auto& [where, listen] : boxes) {
+        SCOPED_TRACE(where);
+        IC_ServerList::TheServerList()->Remove(first);
+        UpdateServers();
+        ASSERT_TRUE(System().Servers().isEmpty());
+        IC_ServerList::TheServerList()->Add(first);
+        polled = false;
+        const QMetaObject::Connection box = listen();
+        UpdateServers();
+        QObject::disconnect(box);
+        EXPECT_TRUE(polled);
+        EXPECT_EQ(System().Servers().size(), 1);
+        EXPECT_EQ(System().InstrumentCount(), count);
+    }
+}
+
 // A server that detects its instruments again may come back with others at
 // the places the client knows: a command for the instrument that went must
 // not reach the one now at its place, and the one that came is built.
