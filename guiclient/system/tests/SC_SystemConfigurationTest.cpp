@@ -70,6 +70,17 @@ protected:
         EXPECT_EQ(updated.size(), 0);
     }
 
+    // A second server of the host of the first server listed: the two
+    // differ by their ports only.
+    static IC_ServerIdentity SecondServerOfTheHost()
+    {
+        const IC_ServerIdentity first = IC_ServerList::TheServerList()->List().first();
+        Z_Property tree(Z_String("Identity"));
+        tree.AddProperty(Z_String("Hostname"), SC_ZText(first.Name()));
+        tree.AddProperty(Z_String("TCP Port"), first.TCPCommunicationPort() + 1);
+        return IC_ServerIdentity(&tree);
+    }
+
     // The order of the named signals of the system configuration, as they
     // were emitted.
     struct SignalOrder
@@ -157,10 +168,7 @@ TEST_F(SC_SystemConfigurationTest, TwoServersOfOneHostKeepTheirOwnInstrumentWrap
     StartLocal();
     ASSERT_EQ(IC_ServerList::TheServerList()->NbrServer(), 1);
     const IC_ServerIdentity first = IC_ServerList::TheServerList()->List().first();
-    Z_Property tree(Z_String("Identity"));
-    tree.AddProperty(Z_String("Hostname"), SC_ZText(first.Name()));
-    tree.AddProperty(Z_String("TCP Port"), first.TCPCommunicationPort() + 1);
-    const IC_ServerIdentity second(&tree);
+    const IC_ServerIdentity second = SecondServerOfTheHost();
     ASSERT_EQ(second.Name(), first.Name());
     ASSERT_FALSE(second == first);
     const int32_t count = System().InstrumentCount();
@@ -192,11 +200,7 @@ TEST_F(SC_SystemConfigurationTest, EachServerGivesItsStatesToItsOwnInstruments)
     // the last instrument of that name.
     ScriptedInstrument& instrument = AddScripted(23);
     StartLocal();
-    const IC_ServerIdentity first = IC_ServerList::TheServerList()->List().first();
-    Z_Property tree(Z_String("Identity"));
-    tree.AddProperty(Z_String("Hostname"), SC_ZText(first.Name()));
-    tree.AddProperty(Z_String("TCP Port"), first.TCPCommunicationPort() + 1);
-    IC_ServerList::TheServerList()->Add(IC_ServerIdentity(&tree));
+    IC_ServerList::TheServerList()->Add(SecondServerOfTheHost());
     UpdateServers();
     ASSERT_EQ(System().Servers().size(), 2);
     const int32_t index = System().InstrumentConfiguration(QStringLiteral("23"))->Index();
@@ -305,10 +309,7 @@ TEST_F(SC_SystemConfigurationTest, AnInstrumentThatLeftWhileCalibratingComesBack
     // A second server of the host reports an instrument of the same name:
     // while one of them stays, what is held for the calibration stays.
     const IC_ServerIdentity first = IC_ServerList::TheServerList()->List().first();
-    Z_Property tree(Z_String("Identity"));
-    tree.AddProperty(Z_String("Hostname"), SC_ZText(first.Name()));
-    tree.AddProperty(Z_String("TCP Port"), first.TCPCommunicationPort() + 1);
-    const IC_ServerIdentity second(&tree);
+    const IC_ServerIdentity second = SecondServerOfTheHost();
     IC_ServerList::TheServerList()->Add(second);
     UpdateServers();
     ASSERT_EQ(System().InstrumentCount(), 2 * count);
@@ -770,11 +771,7 @@ TEST_F(SC_SystemConfigurationTest, AServerDroppedByAPollInsideAnotherServersStat
 {
     AddScripted(23);
     StartLocal();
-    const IC_ServerIdentity first = IC_ServerList::TheServerList()->List().first();
-    Z_Property tree(Z_String("Identity"));
-    tree.AddProperty(Z_String("Hostname"), SC_ZText(first.Name()));
-    tree.AddProperty(Z_String("TCP Port"), first.TCPCommunicationPort() + 1);
-    const IC_ServerIdentity second(&tree);
+    const IC_ServerIdentity second = SecondServerOfTheHost();
     IC_ServerList::TheServerList()->Add(second);
     UpdateServers();
     ASSERT_EQ(System().Servers().size(), 2);
@@ -1229,10 +1226,7 @@ TEST_F(SC_SystemConfigurationTest, AServerListChangedDuringAServerUpdateIsServed
     StartLocal();
     ASSERT_EQ(System().ServerNames().size(), 1);
     const IC_ServerIdentity first = IC_ServerList::TheServerList()->List().first();
-    Z_Property tree(Z_String("Identity"));
-    tree.AddProperty(Z_String("Hostname"), SC_ZText(first.Name()));
-    tree.AddProperty(Z_String("TCP Port"), first.TCPCommunicationPort() + 1);
-    const IC_ServerIdentity second(&tree);
+    const IC_ServerIdentity second = SecondServerOfTheHost();
     const int32_t count = System().InstrumentCount();
 
     // Listed while the first server's instruments are announced: the
@@ -1441,10 +1435,7 @@ TEST_F(SC_SystemConfigurationTest, AServerWhoseDescriptionCannotBeReadHoldsUpNoO
         std::make_unique<Unreadable>(std::make_unique<ScriptedIdentity>(record)));
     IC_ServerList& list = *IC_ServerList::TheServerList();
     const IC_ServerIdentity first = list.List().first();
-    Z_Property tree(Z_String("Identity"));
-    tree.AddProperty(Z_String("Hostname"), SC_ZText(first.Name()));
-    tree.AddProperty(Z_String("TCP Port"), first.TCPCommunicationPort() + 1);
-    list.Store({IC_ServerIdentity(&tree)});
+    list.Store({SecondServerOfTheHost()});
     QSignalSpy initialised(&System(), &SC_SystemConfiguration::sig_initWidgets);
     CollectedLines();
     UpdateServers();
