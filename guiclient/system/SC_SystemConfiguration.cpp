@@ -927,6 +927,12 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& upd
     if (alive.isNull()) {
         return;
     }
+    // A listener that ran the event loop may have let a poll drop this
+    // server: its states have no instrument left to go to, and noted as
+    // detected again it would stay listed there, deleted.
+    if (!m_servers.contains(server)) {
+        return;
+    }
     // The states not yet given out stay owned as each is taken off: a step
     // cut short by an exception (out of memory, a bad state) frees them.
     while (keep != nullptr) {

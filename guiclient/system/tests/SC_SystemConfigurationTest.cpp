@@ -764,43 +764,52 @@ TEST_F(SC_SystemConfigurationTest, AServerDroppedByAPollInsideItsRemovalIsGoneOn
 }
 
 // A host that shows the states a server gives in a box runs the event loop
-// in it, where the next poll comes and drops another server, one the states
-// update has still to ask: the update goes on with the servers that stay,
-// and the dropped one comes back when it is listed again.
-TEST_F(SC_SystemConfigurationTest, AServerDroppedByAPollInsideAnotherServersStatesIsNotAsked)
+// in it, where the next poll comes and drops a server: the one whose states
+// these are, or another one the states update has still to ask. The update
+// goes on with the servers that stay, the poll after it only updates their
+// states, and the dropped one comes back when it is listed again.
+TEST_F(SC_SystemConfigurationTest, AServerDroppedByAPollInsideTheStatesIsNotAskedOrNotedAgain)
 {
     AddScripted(23);
     StartLocal();
-    const IC_ServerIdentity second = SecondServerOfTheHost();
-    IC_ServerList::TheServerList()->Add(second);
+    IC_ServerList::TheServerList()->Add(SecondServerOfTheHost());
     UpdateServers();
     ASSERT_EQ(System().Servers().size(), 2);
     const int32_t count = System().InstrumentCount();
-    int shown = 0;
-    const QMetaObject::Connection box = QObject::connect(
-        &System(), qOverload<const Z_Property*>(&SC_SystemConfiguration::sig_instrumentsState), &System(),
-        [&shown, &second] {
-            if (shown++ > 0) {
-                return;
-            }
-            IC_ServerList* list = IC_ServerList::TheServerList();
-            list->Remove(second);
-            list->Update();
-            QEventLoop loop;
-            QTimer::singleShot(0, &System(), &SC_SystemConfiguration::slot_instrumentsStateUpdate);
-            QTimer::singleShot(0, &loop, &QEventLoop::quit);
-            loop.exec();
-        });
-    System().slot_instrumentsStateUpdate();
-    QObject::disconnect(box);
-    EXPECT_EQ(shown, 1);
-    ASSERT_EQ(System().Servers().size(), 1);
-    EXPECT_EQ(System().InstrumentCount(), count / 2);
+    for (const bool whoseStates : {true, false}) {
+        SCOPED_TRACE(whoseStates ? "the server whose states these are" : "a server still to be asked");
+        // The servers are asked in the order they were connected.
+        const IC_ServerIdentity dropped =
+            (whoseStates ? System().Servers().first() : System().Servers().last())->identity();
+        int shown = 0;
+        const QMetaObject::Connection box = QObject::connect(
+            &System(), qOverload<const Z_Property*>(&SC_SystemConfiguration::sig_instrumentsState), &System(),
+            [&shown, &dropped] {
+                if (shown++ > 0) {
+                    return;
+                }
+                IC_ServerList* list = IC_ServerList::TheServerList();
+                list->Remove(dropped);
+                list->Update();
+                QEventLoop loop;
+                QTimer::singleShot(0, &System(), &SC_SystemConfiguration::slot_instrumentsStateUpdate);
+                QTimer::singleShot(0, &loop, &QEventLoop::quit);
+                loop.exec();
+            });
+        System().slot_instrumentsStateUpdate();
+        QObject::disconnect(box);
+        ASSERT_EQ(System().Servers().size(), 1);
+        EXPECT_FALSE(System().Servers().first()->identity() == dropped);
+        EXPECT_EQ(System().InstrumentCount(), count / 2);
+        QSignalSpy initialised(&System(), &SC_SystemConfiguration::sig_initWidgets);
+        System().slot_instrumentsStateUpdate();
+        EXPECT_EQ(initialised.size(), 0) << "the poll after it updated the servers";
 
-    IC_ServerList::TheServerList()->Add(second);
-    UpdateServers();
-    EXPECT_EQ(System().Servers().size(), 2);
-    EXPECT_EQ(System().InstrumentCount(), count);
+        IC_ServerList::TheServerList()->Add(dropped);
+        UpdateServers();
+        EXPECT_EQ(System().Servers().size(), 2);
+        EXPECT_EQ(System().InstrumentCount(), count);
+    }
 }
 
 // A host that shows a connection's log lines or its instruments' progress
