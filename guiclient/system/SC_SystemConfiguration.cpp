@@ -685,9 +685,16 @@ void SC_SystemConfiguration::UpdateServers()
     for (SC_IServer* server : servers) {
         // A server dropped by a poll inside an earlier drop is gone.
         if (m_servers.contains(server) && !still.contains(server->identity())) {
+            const IC_ServerIdentity identity = server->identity();
             DropServer(server, disconnected);
             if (alive.isNull()) {
                 return;
+            }
+            // A listener of the drop may have run the event loop, where the
+            // server was listed again and a poll found it still connected:
+            // the next poll connects it.
+            if (m_serverList != nullptr && m_serverList->List().contains(identity)) {
+                m_serversChanged = true;
             }
         }
     }

@@ -360,10 +360,7 @@ TEST_F(SC_SystemConfigurationTest, ACalibrationEndedByAPollInsideTheStatesIsEnde
             if (shown++ > 0) {
                 return;
             }
-            QEventLoop loop;
-            QTimer::singleShot(0, &System(), &SC_SystemConfiguration::slot_instrumentsStateUpdate);
-            QTimer::singleShot(0, &loop, &QEventLoop::quit);
-            loop.exec();
+            PollInANestedLoop();
             Options().SetSelectedResources({});
         });
     SignalOrder order(System());
@@ -763,6 +760,36 @@ TEST_F(SC_SystemConfigurationTest, AServerDroppedByAPollInsideItsRemovalIsGoneOn
     EXPECT_NE(System().InstrumentConfiguration(QStringLiteral("23")), nullptr);
 }
 
+// A host that shows a box as instruments go runs the event loop in it, where
+// the server that goes is listed again and the next poll comes, which finds
+// it still connected: the drop goes on, and the poll after it connects the
+// server again, as it is listed.
+TEST_F(SC_SystemConfigurationTest, AServerListedAgainWhileItsDropIsToldIsConnectedByTheNextPoll)
+{
+    AddScripted(23);
+    StartLocal();
+    const int32_t count = System().InstrumentCount();
+    const IC_ServerIdentity first = IC_ServerList::TheServerList()->List().first();
+    bool polled = false;
+    const QMetaObject::Connection box = QObject::connect(
+        &System(), &SC_SystemConfiguration::sig_removedInstruments, &System(), [&polled, &first] {
+            if (polled) {
+                return;
+            }
+            polled = true;
+            IC_ServerList::TheServerList()->Add(first);
+            IC_ServerList::TheServerList()->Update();
+            PollInANestedLoop();
+        });
+    IC_ServerList::TheServerList()->Remove(first);
+    UpdateServers();
+    QObject::disconnect(box);
+    EXPECT_TRUE(polled);
+    System().slot_instrumentsStateUpdate();
+    EXPECT_EQ(System().Servers().size(), 1);
+    EXPECT_EQ(System().InstrumentCount(), count);
+}
+
 // A host that shows the states a server gives in a box runs the event loop
 // in it, where the next poll comes and drops a server: the one whose states
 // these are, or another one the states update has still to ask. The update
@@ -791,10 +818,7 @@ TEST_F(SC_SystemConfigurationTest, AServerDroppedByAPollInsideTheStatesIsNotAske
                 IC_ServerList* list = IC_ServerList::TheServerList();
                 list->Remove(dropped);
                 list->Update();
-                QEventLoop loop;
-                QTimer::singleShot(0, &System(), &SC_SystemConfiguration::slot_instrumentsStateUpdate);
-                QTimer::singleShot(0, &loop, &QEventLoop::quit);
-                loop.exec();
+                PollInANestedLoop();
             });
         System().slot_instrumentsStateUpdate();
         QObject::disconnect(box);
@@ -829,10 +853,7 @@ TEST_F(SC_SystemConfigurationTest, AServerBeingConnectedIsNotConnectedAgainByAPo
         }
         polled = true;
         IC_ServerList::TheServerList()->Update();
-        QEventLoop loop;
-        QTimer::singleShot(0, &System(), &SC_SystemConfiguration::slot_instrumentsStateUpdate);
-        QTimer::singleShot(0, &loop, &QEventLoop::quit);
-        loop.exec();
+        PollInANestedLoop();
     };
     using Listen = std::function<QMetaObject::Connection()>;
     const std::pair<const char*, Listen> boxes[] = {

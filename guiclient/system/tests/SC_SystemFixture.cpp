@@ -165,6 +165,11 @@ void SC_SystemFixture::DropTheLocalServerInANestedPoll()
     IC_ServerList* list = IC_ServerList::TheServerList();
     list->Remove(IC_ServerIdentity());
     list->Update();
+    PollInANestedLoop();
+}
+
+void SC_SystemFixture::PollInANestedLoop()
+{
     QEventLoop loop;
     QTimer::singleShot(0, &System(), &SC_SystemConfiguration::slot_instrumentsStateUpdate);
     QTimer::singleShot(0, &loop, &QEventLoop::quit);

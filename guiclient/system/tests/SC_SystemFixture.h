@@ -44,6 +44,8 @@ protected:
     // What a host's listener may do while it runs the event loop: the local
     // server leaves the list and a poll comes inside the loop.
     static void DropTheLocalServerInANestedPoll();
+    // A host's listener that runs the event loop, where a poll comes.
+    static void PollInANestedLoop();
     // A host's modal box over the system configuration's log: at the first
     // line that holds the text it ends the library, or it lets a nested
     // poll drop the local server; shown counts those lines.
