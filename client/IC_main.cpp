@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 
 #include <cxxabi.h>
 #include <hdf5.h>
@@ -33,6 +34,11 @@ char applicationName[] = "Qt_client";
 char* applicationArgv[] = {applicationName, nullptr};
 char lastError[256] = {};
 QPointer<QWidget> optionsPage;
+// The calls of the library under way on the host's thread, and whether the
+// outermost of them deletes the application object when it ends: an exit
+// served by an event loop inside a call (a box's) could not.
+int32_t callDepth = 0;
+bool endApplicationAfterTheCalls = false;
 
 bool HasGuiApplication()
 {
@@ -74,6 +80,40 @@ void OtherBox(int line)
                 QStringLiteral("%1\n%2").arg(QString::fromLatin1(__FILE__), QString::number(line)));
 }
 
+// The application object the library made goes with its last exit, but not
+// while an event loop runs on the thread (a box's, whose loop ran a timer
+// of the host that ended the library): that loop goes on with the object's
+// event dispatcher once the exit returns. The outermost call of the library
+// around such a loop deletes it once the loop is left; a loop of the host's
+// own leaves it to the library, for its next start.
+void EndLibraryApplication()
+{
+    if (hostOwnsApplication || QCoreApplication::instance() == nullptr)
+        return;
+    if (QThread::currentThread()->loopLevel() > 0) {
+        endApplicationAfterTheCalls = callDepth > 1;
+        return;
+    }
+    delete QCoreApplication::instance();
+    hostOwnsApplication = true;
+}
+
+class CallUnderWay
+{
+public:
+    CallUnderWay() { ++callDepth; }
+    ~CallUnderWay()
+    {
+        if (--callDepth == 0 && endApplicationAfterTheCalls) {
+            endApplicationAfterTheCalls = false;
+            if (initCount == 0)
+                EndLibraryApplication();
+        }
+    }
+    CallUnderWay(const CallUnderWay&) = delete;
+    CallUnderWay& operator=(const CallUnderWay&) = delete;
+};
+
 // Runs the body; an exception becomes a box and the handler's result. The
 // end of the host's thread inside the body (a cancellation served at one of
 // its reads or writes, pthread_exit) is no failure: it goes on to the
@@ -85,6 +125,7 @@ Result Guarded(Body body, OnZException onZException, Result onOther)
     // application write to standard error, which a host may have left as a
     // pipe nobody reads any more: the text is lost, the host lives on.
     const UTlPipeSignalHeld held(UTlPipeSignalHeld::IsNeededFor(stderr));
+    const CallUnderWay call;
     // Entered in the host's run, the handler tells the finalisers that keep
     // what this call may use whether the process ends or the library goes.
     IC_ProcessEnd::Watch();
@@ -130,10 +171,7 @@ void TearDown()
     IC_WaveformManager::Close();
     delete optionsPage.data();
     if (!serverLives) {
-        if (!hostOwnsApplication && QCoreApplication::instance() != nullptr) {
-            delete QCoreApplication::instance();
-            hostOwnsApplication = true;
-        }
+        EndLibraryApplication();
         H5close();
     }
     IC_Options::destroy();

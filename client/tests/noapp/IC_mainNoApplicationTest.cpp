@@ -1,6 +1,7 @@
 #include "ChildTempFolder.h"
 #include "CommaLocale.h"
 #include "DeadStreamChild.h"
+#include "EndInsideALoop.h"
 #include "EnvironmentVariableHold.h"
 #include "FailingAllocations.h"
 #include "IC_Options.h"
@@ -124,6 +125,55 @@ TEST_F(IC_mainNoApplicationTest, AnApplicationTheLibraryCouldNotMakeLeavesTheHos
     const ChildTempFolder childTemp;
     ASSERT_TRUE(childTemp.IsValid());
     EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
+}
+
+// A host without an application object of its own whose timer ends the
+// library inside an event loop: the loop goes on with the application's
+// event dispatcher once the timer returns, so the application object must
+// outlive it. The call that showed the library's box (the report of a call
+// that ran out of memory) deletes the object after the box; after the
+// host's loop the object stays the library's, and the next start takes it
+// again. A start after either works as the first did, and its exit deletes
+// the object. In a program of its own per loop, where no application object
+// was made before; the exit code names the first check that failed.
+TEST_F(IC_mainNoApplicationTest, AnExitInsideAnEventLoopLeavesTheApplicationToTheLoop)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const LoopOfTheEnd loop : {LoopOfTheEnd::TheLibrarysCall, LoopOfTheEnd::TheHostsLoop}) {
+        SCOPED_TRACE(loop == LoopOfTheEnd::TheLibrarysCall ? "the library's box" : "the host's loop");
+        const auto scenario = [this, loop] {
+            if (MvIC_Initialize(home.constData()) != 0) {
+                std::_Exit(1);
+            }
+            ViStatus exitStatus = -7;
+            bool applicationInTheLoop = false;
+            const auto end = [&exitStatus, &applicationInTheLoop] {
+                exitStatus = MvIC_Exit();
+                applicationInTheLoop = QCoreApplication::instance() != nullptr;
+            };
+            if (!EndInsideALoop(loop, end, [] {
+                    const failing_allocations::FailingAllocations failure(1, true);
+                    return MvIC_NumServers() == -1;
+                })) {
+                std::_Exit(2);
+            }
+            QCoreApplication* const left = QCoreApplication::instance();
+            if (exitStatus != 0 || !applicationInTheLoop || IC_Options::exists()) {
+                std::_Exit(3);
+            }
+            if ((left == nullptr) != (loop == LoopOfTheEnd::TheLibrarysCall)) {
+                std::_Exit(4);
+            }
+            if (MvIC_Initialize(home.constData()) != 0 || QCoreApplication::instance() == nullptr ||
+                (left != nullptr && QCoreApplication::instance() != left)) {
+                std::_Exit(5);
+            }
+            std::_Exit(MvIC_Exit() == 0 && QCoreApplication::instance() == nullptr ? 0 : 6);
+        };
+        const ChildTempFolder childTemp;
+        ASSERT_TRUE(childTemp.IsValid());
+        EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
+    }
 }
 
 // Qt sets the process locale from the environment when the first
