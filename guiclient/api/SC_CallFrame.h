@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SC_CallsUnderWay.h"
 #include "SC_ErrorBox.h"
 #include "UTlPipeSignalHeld.h"
 #include "Z_Exception.h"
@@ -20,6 +21,7 @@ template <typename Result, typename Body> Result SC_CallFrame(Result failure, Bo
     // GUI application write to standard error, which a host may have left
     // as a pipe nobody reads any more: the text is lost, the host lives on.
     const UTlPipeSignalHeld held(UTlPipeSignalHeld::IsNeededFor(stderr));
+    const SC_CallsUnderWay call;
     try {
         try {
             return body();

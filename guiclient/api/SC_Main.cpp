@@ -3,6 +3,7 @@
 #include "MvISl5.h"
 #include "MvSCl4.h"
 #include "SC_CallFrame.h"
+#include "SC_CallsUnderWay.h"
 #include "SC_Collector.h"
 #include "SC_Options.h"
 #include "SC_Status.h"
@@ -103,12 +104,17 @@ void SC_Main::DeleteKeptWindows(State& state)
 
 void SC_Main::EndLibraryApplication(State& state)
 {
-    // An event loop that served the exit (a modal dialog's, whose loop runs
-    // the host's timers) goes on with the application's event dispatcher
-    // once the exit is over: deleted now, the application would take the
-    // dispatcher away under it.
+    // An event loop that served the exit (a modal dialog's or a box's, whose
+    // loop runs the host's timers) goes on with the application's event
+    // dispatcher once the exit is over: deleted now, the application would
+    // take the dispatcher away under it. The outermost call of the library
+    // around the loop deletes the object as it ends; a loop of the host's
+    // own leaves the object to the library, for its next start.
     if (QThread::currentThread()->loopLevel() > 0) {
         state.applicationEndPending = true;
+        if (SC_CallsUnderWay::Nested()) {
+            SC_CallsUnderWay::AfterOutermostCall([] { EndPendingApplication(TheState()); });
+        }
         return;
     }
     state.applicationEndPending = false;

@@ -32,7 +32,8 @@ struct State
     // the exit under way.
     bool savingAtExit = false;
     // Whether an exit left the deletion of the application object it made
-    // to the call whose event loop (a modal dialog's) served that exit.
+    // to the call whose event loop (a modal dialog's, a box's) served that
+    // exit, or to the next start when the loop was the host's.
     bool applicationEndPending = false;
     bool modalWindow = false;
     // The windows the library makes once and keeps; each guard turns null
@@ -56,7 +57,8 @@ void DeleteKeptWindows(State& state);
 
 // Deletes the application object the library made, unless something still
 // runs on it; under a running event loop the deletion waits for
-// EndPendingApplication.
+// EndPendingApplication, which the outermost call of the library runs as it
+// ends.
 void EndLibraryApplication(State& state);
 
 // For a call that ran an event loop: ends the application object once the

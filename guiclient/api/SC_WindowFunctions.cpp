@@ -80,7 +80,6 @@ MV_EXTERN_C ViStatus MvSC_ShowModulesVersions(const ViChar* first, const ViChar*
         state.modulesVersionsDialog->exec();
         delete state.modulesVersionsDialog.data();
         state.modalWindow = false;
-        SC_Main::EndPendingApplication(state);
         return SC_Status::Success;
     });
 }

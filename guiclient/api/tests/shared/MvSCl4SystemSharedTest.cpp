@@ -1,11 +1,11 @@
 #include "ChildTempFolder.h"
 #include "CyclesLeaveNoTimer.h"
+#include "EndInsideALoop.h"
 #include "FailingAllocations.h"
 #include "IC_Options.h"
 #include "IC_IServer.h"
 #include "IC_ServerList.h"
 #include "MV_StatusEmitter.h"
-#include "ModalAnswer.h"
 #include "MvISl5.h"
 #include "MvSCl4.h"
 #include "SC_Collector.h"
@@ -373,13 +373,15 @@ TEST_F(MvSCl4HostServerDeathTest, TheEndOfTheLibraryKeepsItsApplicationForTheSer
     ExpectTheHostEndsCleanly(EndTheLibraryUnderTheServerTheHostMade);
 }
 
-// A host without an application object of its own that ends the library
-// while the report of module versions runs as a modal dialog (a timer of
-// the host, or the user's end of the program, served by the dialog's event
-// loop): the dialog goes, and the application object the library made goes
-// once the dialog's event loop is left, not under it. The exit code names
-// the first check that failed.
-int EndTheLibraryWhileItsModalReportRuns()
+// A host without an application object of its own whose timer ends the
+// library inside an event loop: the loop goes on with the application's
+// event dispatcher once the timer returns, so the application object the
+// library made must outlive it. The call of the library that ran the loop
+// deletes the object once the loop is left, as the exit gives; after the
+// host's loop the object stays the library's, and the next start takes it
+// again. A start after either works as the first did, and its exit deletes
+// the object. The exit code names the first check that failed.
+int EndTheLibraryInside(LoopOfTheEnd loop, bool (*call)())
 {
     delete QCoreApplication::instance();
     const TestFolder folder;
@@ -388,19 +390,61 @@ int EndTheLibraryWhileItsModalReportRuns()
         return 2;
     }
     ViStatus exitStatus = -7;
-    ModalAnswer::Next([&exitStatus](QWidget*) { exitStatus = MvSC_Exit(); });
-    if (MvSC_ShowModulesVersions("Viewer", "1.0", "libMvSCl4.so") != MVSC_SUCCESS) {
+    bool applicationInTheLoop = false;
+    const auto end = [&exitStatus, &applicationInTheLoop] {
+        exitStatus = MvSC_Exit();
+        applicationInTheLoop = QCoreApplication::instance() != nullptr;
+    };
+    if (!EndInsideALoop(loop, end, call)) {
         return 3;
     }
-    if (exitStatus != MVSC_SUCCESS) {
+    QCoreApplication* const left = QCoreApplication::instance();
+    if (exitStatus != MVSC_SUCCESS || !applicationInTheLoop) {
         return 4;
     }
-    return QCoreApplication::instance() == nullptr ? 0 : 5;
+    if ((left == nullptr) != (loop == LoopOfTheEnd::TheLibrarysCall)) {
+        return 5;
+    }
+    if (MvSC_Initialize(base.constData()) != MVSC_SUCCESS || QCoreApplication::instance() == nullptr ||
+        (left != nullptr && QCoreApplication::instance() != left)) {
+        return 6;
+    }
+    return MvSC_Exit() == MVSC_SUCCESS && QCoreApplication::instance() == nullptr ? 0 : 7;
+}
+
+// The report of module versions, a modal dialog that the exit deletes.
+bool ShowTheModalReport()
+{
+    return MvSC_ShowModulesVersions("Viewer", "1.0", "libMvSCl4.so") == MVSC_SUCCESS;
+}
+
+// The box that reports a call that ran out of memory.
+bool ShowTheBoxOfAFailedCall()
+{
+    failing_allocations::uncountedObject = "libQt6";
+    const failing_allocations::FailingAllocations failure(1, true);
+    MvSC_Widget* widget = MvSC_InstantiateModulesVersionsWidget(nullptr, "Viewer", "1.0", "libMvSCl4.so");
+    failing_allocations::uncountedObject = nullptr;
+    return widget == nullptr;
 }
 
 TEST(MvSCl4SystemSharedDeathTest, AnEndOfTheLibraryInsideItsModalReportDeletesItsApplicationAfterTheReport)
 {
-    ExpectTheHostEndsCleanly(EndTheLibraryWhileItsModalReportRuns);
+    ExpectTheHostEndsCleanly(
+        [] { return EndTheLibraryInside(LoopOfTheEnd::TheLibrarysCall, ShowTheModalReport); });
+}
+
+TEST(MvSCl4SystemSharedDeathTest, AnEndOfTheLibraryInsideAnEventLoopLeavesItsApplicationToTheLoop)
+{
+    {
+        SCOPED_TRACE("the library's box");
+        ExpectTheHostEndsCleanly(
+            [] { return EndTheLibraryInside(LoopOfTheEnd::TheLibrarysCall, ShowTheBoxOfAFailedCall); });
+    }
+    {
+        SCOPED_TRACE("the host's loop");
+        ExpectTheHostEndsCleanly([] { return EndTheLibraryInside(LoopOfTheEnd::TheHostsLoop, nullptr); });
+    }
 }
 
 // Fails one allocation of the project's code, counted from the moment the
