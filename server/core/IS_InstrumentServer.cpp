@@ -79,7 +79,9 @@ bool IsDriverClass(int32_t instrumentClass)
 }
 
 // The class of the driver's module open under the handle, by the device type
-// the driver gives it; the named class when the driver tells none of its.
+// the driver gives it: the named class when the driver tells none, 0 for a
+// device type that no factory of the server takes (a digitizer that is a
+// generator as well).
 int32_t DriverClassOf(uint32_t handle, int32_t named)
 {
     ViInt32 deviceType = 0;
@@ -94,7 +96,7 @@ int32_t DriverClassOf(uint32_t handle, int32_t named)
     case 5:
         return IS_Definitions::G4Class;
     default:
-        return named;
+        return 0;
     }
 }
 
@@ -591,16 +593,21 @@ void IS_InstrumentServer::AddSimulatedInstrument(const IS_InstrumentDefinition& 
     // detection tells them apart as it does at start: it lists the module
     // that opens again and closes the one refused again, which would else
     // hold its place among the driver's modules for good.
-    if (factory->CreateSimulatedModule(definition, &handle) < 0) {
-        if (definition.NbrModules() > 1 || handle == 0) {
-            return;
-        }
-        // A model's name does not always tell its class (the generator
-        // QNT9066 is named as digitizers are): the detection of the named
-        // class passes the module by, and only that of the class the driver
-        // gives it judges it.
+    const int32_t status = factory->CreateSimulatedModule(definition, &handle);
+    if (status < 0 && (definition.NbrModules() > 1 || handle == 0)) {
+        return;
+    }
+    if (definition.NbrModules() < 2) {
         const int32_t moduleClass = DriverClassOf(handle, instrumentClass);
-        if (moduleClass != instrumentClass) {
+        if (moduleClass == 0) {
+            // No detection lists a module of its device type: left open, it
+            // would hold its place among the driver's modules for good.
+            Morvn_close(handle);
+        } else if (status < 0 && moduleClass != instrumentClass) {
+            // A model's name does not always tell its class (the generator
+            // QNT9066 is named as digitizers are): the detection of the
+            // named class passes the module by, and only that of the class
+            // the driver gives it judges it.
             factory = IS_ServerHooks::MakeFactory(moduleClass);
             if (!factory) {
                 return;

@@ -13,6 +13,8 @@
 #include "ServerSignalRecorder.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QThread>
@@ -64,6 +66,20 @@ IS_InstrumentServer& MvInstrumentFixture::HandToServer()
         server.AppendInstrument(std::move(instrument));
     }
     return server;
+}
+
+void MvInstrumentFixture::WriteFirmware(const char* model) const
+{
+    const QString firmware = PathOf(QStringLiteral("driver/firmware"));
+    ASSERT_TRUE(QDir().mkpath(firmware));
+    // A simulated FPGA takes a stream that starts with four 0xFF bytes.
+    QByteArray stream(1000, '\x5a');
+    stream.replace(0, 4, QByteArray(4, '\xff'));
+    for (const char* fpga : {"FPGA1", "FPGA2", "FPGA2EnhDPU", "FPGA2L25"}) {
+        QFile file(QStringLiteral("%1/%2%3.bit").arg(firmware, QLatin1String(model), QLatin1String(fpga)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(stream);
+    }
 }
 
 void MvInstrumentFixture::CalibrationShot(IS_InstrumentServer& server)

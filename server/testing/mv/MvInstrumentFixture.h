@@ -25,6 +25,10 @@ protected:
     // Hands the instruments opened so far to the server, for the tests of
     // its services on them; they take the server's ids in turn.
     IS_InstrumentServer& HandToServer();
+    // Writes into the driver folder the bit files that the FPGAs of a
+    // simulated module of the generators' board family load (ZNT8966,
+    // QNT9066, XNT9966).
+    void WriteFirmware(const char* model) const;
     // Fires the server's calibration timer once, as its event loop would.
     static void CalibrationShot(IS_InstrumentServer& server);
     // The server's calibration of a running instrument (id) whose driver

@@ -683,6 +683,38 @@ TEST_F(IS_InstrumentFactoryMvTest, ARefusedAddOfAGeneratorNamedAsADigitizerKeeps
     }
 }
 
+// A digitizer that is a generator as well (the XNT9966, the NF866) is of a
+// device type that no factory of the server takes: whether the driver
+// refused it or opened it, its add lists nothing, keeps the refusal's line
+// and leaves no module open, where each add held one more for good.
+TEST_F(IS_InstrumentFactoryMvTest, AnAddOfAModelNoFactoryTakesKeepsNoModule)
+{
+    IS_ServerHooks::SetFactoryMaker(
+        IS_Definitions::G4Class, [] { return std::make_unique<QuickFactory<IS_InstrumentFactoryMvG4>>(); });
+    InstallQuickFactories();
+    IS_InstrumentServer* server = IS_InstrumentServer::instance();
+    struct Case
+    {
+        const char* model;
+        bool withFirmware;
+    };
+    for (const Case& added : {Case{"NF866", false}, Case{"XNT9966", false}, Case{"XNT9966", true}}) {
+        SCOPED_TRACE(std::string(added.model) + (added.withFirmware ? " opened" : " refused"));
+        if (added.withFirmware) {
+            ASSERT_NO_FATAL_FAILURE(WriteFirmware(added.model));
+        }
+        for (int add = 0; add < 2; ++add) {
+            TakeLines();
+            server->slot_AddSimulatedInstrument(Definition(added.model));
+            EXPECT_EQ(added.withFirmware, Messages(TakeLines(), QStringLiteral("ERROR")).isEmpty()) << add;
+            EXPECT_EQ(0, server->NbrInstruments(IS_Definitions::AllClasses)) << add;
+            ViInt32 driverModules = 0;
+            Morvn_getNbrInstruments(&driverModules);
+            EXPECT_EQ(0, driverModules) << add;
+        }
+    }
+}
+
 // A handle whose close ran out of memory, and whose close again at the
 // next detection did as well, is still open: that detection opens its
 // module once more, the driver gives the same handle, and an instrument of

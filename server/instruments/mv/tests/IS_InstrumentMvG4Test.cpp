@@ -24,7 +24,6 @@
 #include "ServerTestClient.h"
 #include "Z_Property.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -67,21 +66,6 @@ protected:
     {
         MvInstrumentFixture::SetUp();
         ASSERT_NO_FATAL_FAILURE(WriteFirmware("ZNT8966"));
-    }
-
-    void WriteFirmware(const char* model)
-    {
-        const QString firmware = PathOf(QStringLiteral("driver/firmware"));
-        ASSERT_TRUE(QDir().mkpath(firmware));
-        // A simulated FPGA takes a stream that starts with four 0xFF bytes.
-        QByteArray stream(1000, '\x5a');
-        stream.replace(0, 4, QByteArray(4, '\xff'));
-        for (const char* fpga : {"FPGA1", "FPGA2", "FPGA2EnhDPU", "FPGA2L25"}) {
-            QFile file(
-                QStringLiteral("%1/%2%3.bit").arg(firmware, QLatin1String(model), QLatin1String(fpga)));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(stream);
-        }
     }
 
     IS_InstrumentMvG4* OpenGenerator()
