@@ -11,6 +11,7 @@
 #include "IS_InstrumentFactoryMvT3.h"
 #include "IS_InstrumentList.h"
 #include "IS_InstrumentMvBase.h"
+#include "IS_InstrumentSimulatedList.h"
 #include "IS_ReportError.h"
 #include "IS_ServerHooks.h"
 #include "MV_StatusEmitter.h"
@@ -256,6 +257,11 @@ int32_t IS_InstrumentFactoryMvBase::CreateSimulatedModule(const IS_InstrumentDef
             throw;
         }
         putBack();
+        // Kept where the declaration of the start made room: memory running
+        // out here would leave the module open and the add without its end.
+        if (*handle != 0 && m_declared.size() < m_declared.capacity()) {
+            m_declared.push_back(*handle);
+        }
         return status;
     }
     if (!definition.Options().isEmpty()) {
@@ -271,6 +277,24 @@ int32_t IS_InstrumentFactoryMvBase::CreateSimulatedModule(const IS_InstrumentDef
     for (int32_t module = 0; module < definition.NbrModules() && status >= 0; ++module) {
         SetSimulationOptions(chained);
         status = OpenInstrument(resource.toLatin1().constData(), false, false, SimulatedOpenOptions, handle);
+    }
+    return status;
+}
+
+int32_t IS_InstrumentFactoryMvBase::DetectSimulated(IS_InstrumentList& list,
+                                                    const IS_InstrumentSimulatedList& simulated)
+{
+    m_declared.reserve(static_cast<size_t>(simulated.DefinitionsOfClass(InstrumentClass()).size()));
+    const int32_t status = IS_InstrumentFactoryBase::DetectSimulated(list, simulated);
+    const int32_t accepted = AcceptedDeviceType();
+    for (const uint32_t handle : m_declared) {
+        // A module of the class's device type the detection listed, or
+        // closed as refused; only one it passed by is still open unlisted.
+        ViInt32 deviceType = 0;
+        if (accepted != 0 && IS_FindById(list, handle) == nullptr &&
+            Morvn_getDevType(handle, &deviceType) == VI_SUCCESS && deviceType != accepted) {
+            IS_DriverClosesOwed::Close(handle);
+        }
     }
     return status;
 }

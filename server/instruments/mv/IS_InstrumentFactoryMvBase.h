@@ -22,6 +22,11 @@ public:
     // One module: a simulated instrument; more: as many simulated modules
     // on the synchronisation bus, which the next detection joins.
     int32_t CreateSimulatedModule(const IS_InstrumentDefinition& definition, uint32_t* handle) override;
+    // Then closes each single module it declared that its detection passed
+    // by, of another class's device type: no factory of the start lists it
+    // (the generators' takes no part), and the next start would declare it
+    // once more beside it.
+    int32_t DetectSimulated(IS_InstrumentList& list, const IS_InstrumentSimulatedList& simulated) override;
 
     // The driver's message of a status, without its "ERROR: " or
     // "WARNING: " start.
@@ -45,4 +50,8 @@ private:
     // the live handle of a failed open joins the refused ones.
     void DetectIndex(IS_InstrumentList& list, int32_t index, const QByteArray& options,
                      std::vector<uint32_t>& refused);
+
+    // The handles of the single simulated modules the start's declaration
+    // by this factory made.
+    std::vector<uint32_t> m_declared;
 };

@@ -715,6 +715,52 @@ TEST_F(IS_InstrumentFactoryMvTest, AnAddOfAModelNoFactoryTakesKeepsNoModule)
     }
 }
 
+// A simulation file may name a module that no factory of the start lists:
+// a generator named as digitizers are (QNT9066), which the digitizers'
+// detection passes by while the generators' takes no part in the start, or
+// a model of a device type no factory takes. Each start declared it once
+// more and held it, and the next generator added brought every one of them
+// in as generators of their own. Opened or refused, it is closed.
+TEST_F(IS_InstrumentFactoryMvTest, AStartHoldsNoModuleOfTheSimulationFileItDoesNotList)
+{
+    IS_ServerHooks::SetFactoryMaker(
+        IS_Definitions::G4Class, [] { return std::make_unique<QuickFactory<IS_InstrumentFactoryMvG4>>(); });
+    InstallQuickFactories();
+    for (const char* model : {"ZNT8966", "QNT9066", "XNT9966"}) {
+        ASSERT_NO_FATAL_FAILURE(WriteFirmware(model));
+    }
+    StoreOption(QStringLiteral("StartUp/SimulationMode"), 1);
+    IS_InstrumentServer* server = IS_InstrumentServer::instance();
+    const auto models = [server] {
+        QStringList found;
+        for (int32_t id = 0; id < server->NbrInstruments(IS_Definitions::AllClasses); ++id) {
+            found.append(QString::fromLatin1(server->InstrumentAt(id)->Identity().Model().Data()));
+        }
+        return found;
+    };
+    const auto driverModules = [] {
+        ViInt32 count = 0;
+        Morvn_getNbrInstruments(&count);
+        return count;
+    };
+    // The NF866's bit file is missing: the driver refuses it.
+    for (const char* model : {"QNT9066", "XNT9966", "NF866"}) {
+        SCOPED_TRACE(model);
+        ASSERT_TRUE(WriteSimulationFile(QByteArray("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"") +
+                                        model + "\"]]"));
+        for (int start = 0; start < 3; ++start) {
+            server->Start(start > 0);
+            EXPECT_EQ(QStringList{QStringLiteral("KX823")}, models()) << start;
+            EXPECT_EQ(1, driverModules()) << start;
+        }
+        server->slot_AddSimulatedInstrument(Definition("ZNT8966"));
+        EXPECT_EQ((QStringList{QStringLiteral("KX823"), QStringLiteral("ZNT8966")}), models());
+        server->ClearInstruments();
+        ASSERT_EQ(VI_SUCCESS, Morvn_closeAll());
+        driverModules();
+    }
+}
+
 // A handle whose close ran out of memory, and whose close again at the
 // next detection did as well, is still open: that detection opens its
 // module once more, the driver gives the same handle, and an instrument of
