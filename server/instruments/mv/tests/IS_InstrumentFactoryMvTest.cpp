@@ -100,6 +100,22 @@ protected:
         ViInt32 count = 0;
         Morvn_getNbrInstruments(&count);
     }
+
+    // Two adds of the model to the server: each lists nothing and leaves no
+    // module open in the driver; a refused one keeps the refusal's line.
+    static void ExpectAddsKeepNoModule(const char* model, bool refused)
+    {
+        IS_InstrumentServer* server = IS_InstrumentServer::instance();
+        for (int add = 0; add < 2; ++add) {
+            TakeLines();
+            server->slot_AddSimulatedInstrument(Definition(model));
+            EXPECT_EQ(refused, !Messages(TakeLines(), QStringLiteral("ERROR")).isEmpty()) << add;
+            EXPECT_EQ(0, server->NbrInstruments(IS_Definitions::AllClasses)) << add;
+            ViInt32 driverModules = 0;
+            Morvn_getNbrInstruments(&driverModules);
+            EXPECT_EQ(0, driverModules) << add;
+        }
+    }
 };
 
 TEST_F(IS_InstrumentFactoryMvTest, ThreeDigitizersOfOneModelAreNamedInDetectionOrderAndReported)
@@ -671,16 +687,7 @@ TEST_F(IS_InstrumentFactoryMvTest, ARefusedAddOfAGeneratorNamedAsADigitizerKeeps
     IS_ServerHooks::SetFactoryMaker(
         IS_Definitions::G4Class, [] { return std::make_unique<QuickFactory<IS_InstrumentFactoryMvG4>>(); });
     InstallQuickFactories();
-    IS_InstrumentServer* server = IS_InstrumentServer::instance();
-    for (int add = 0; add < 2; ++add) {
-        TakeLines();
-        server->slot_AddSimulatedInstrument(Definition("QNT9066"));
-        ASSERT_FALSE(Messages(TakeLines(), QStringLiteral("ERROR")).isEmpty()) << "the add was not refused";
-        EXPECT_EQ(0, server->NbrInstruments(IS_Definitions::AllClasses)) << add;
-        ViInt32 driverModules = 0;
-        Morvn_getNbrInstruments(&driverModules);
-        EXPECT_EQ(0, driverModules) << add;
-    }
+    ExpectAddsKeepNoModule("QNT9066", true);
 }
 
 // A digitizer that is a generator as well (the XNT9966, the NF866) is of a
@@ -692,7 +699,6 @@ TEST_F(IS_InstrumentFactoryMvTest, AnAddOfAModelNoFactoryTakesKeepsNoModule)
     IS_ServerHooks::SetFactoryMaker(
         IS_Definitions::G4Class, [] { return std::make_unique<QuickFactory<IS_InstrumentFactoryMvG4>>(); });
     InstallQuickFactories();
-    IS_InstrumentServer* server = IS_InstrumentServer::instance();
     struct Case
     {
         const char* model;
@@ -703,15 +709,7 @@ TEST_F(IS_InstrumentFactoryMvTest, AnAddOfAModelNoFactoryTakesKeepsNoModule)
         if (added.withFirmware) {
             ASSERT_NO_FATAL_FAILURE(WriteFirmware(added.model));
         }
-        for (int add = 0; add < 2; ++add) {
-            TakeLines();
-            server->slot_AddSimulatedInstrument(Definition(added.model));
-            EXPECT_EQ(added.withFirmware, Messages(TakeLines(), QStringLiteral("ERROR")).isEmpty()) << add;
-            EXPECT_EQ(0, server->NbrInstruments(IS_Definitions::AllClasses)) << add;
-            ViInt32 driverModules = 0;
-            Morvn_getNbrInstruments(&driverModules);
-            EXPECT_EQ(0, driverModules) << add;
-        }
+        ExpectAddsKeepNoModule(added.model, !added.withFirmware);
     }
 }
 
