@@ -81,6 +81,14 @@ IS_InstrumentDefinition Definition(const char* model, int32_t modules = 1, const
     return IS_InstrumentDefinition(QString::fromLatin1(model), options, modules);
 }
 
+// The count of modules the driver holds.
+ViInt32 DriverModules()
+{
+    ViInt32 count = 0;
+    Morvn_getNbrInstruments(&count);
+    return count;
+}
+
 bool IsOpen(uint32_t handle)
 {
     ViInt32 channels = 0;
@@ -111,9 +119,7 @@ protected:
             server->slot_AddSimulatedInstrument(Definition(model));
             EXPECT_EQ(refused, !Messages(TakeLines(), QStringLiteral("ERROR")).isEmpty()) << add;
             EXPECT_EQ(0, server->NbrInstruments(IS_Definitions::AllClasses)) << add;
-            ViInt32 driverModules = 0;
-            Morvn_getNbrInstruments(&driverModules);
-            EXPECT_EQ(0, driverModules) << add;
+            EXPECT_EQ(0, DriverModules()) << add;
         }
     }
 };
@@ -582,21 +588,16 @@ TEST_F(IS_InstrumentFactoryMvTest, AnInstrumentWhoseCloseRanOutOfMemoryIsNotList
         }
         return found;
     };
-    const auto driverModules = [] {
-        ViInt32 count = 0;
-        Morvn_getNbrInstruments(&count);
-        return count;
-    };
     const QStringList expected{QStringLiteral("KX823"), QStringLiteral("KX823_1"), QStringLiteral("JR596")};
     server->Start(false);
     ASSERT_EQ(expected, names());
-    ASSERT_EQ(3, driverModules());
+    ASSERT_EQ(3, DriverModules());
     const long failures =
         failing_allocations::EachAllocationFailing([server] { server->ClearInstruments(); },
                                                    [&](long number) {
                                                        server->Start(false);
                                                        EXPECT_EQ(expected, names()) << number;
-                                                       EXPECT_EQ(3, driverModules()) << number;
+                                                       EXPECT_EQ(3, DriverModules()) << number;
                                                    });
     EXPECT_LT(0, failures);
 }
@@ -608,11 +609,6 @@ TEST_F(IS_InstrumentFactoryMvTest, AnInstrumentWhoseCloseRanOutOfMemoryIsNotList
 TEST_F(IS_InstrumentFactoryMvTest, AnAddShortOfMemoryLetsNoExceptionOutAndTheNextAddListsItsModule)
 {
     IS_InstrumentServer* server = IS_InstrumentServer::instance();
-    const auto driverModules = [] {
-        ViInt32 count = 0;
-        Morvn_getNbrInstruments(&count);
-        return count;
-    };
     for (const bool inTheOpen : {true, false}) {
         SCOPED_TRACE(inTheOpen ? "in the open" : "in the detection");
         IS_ServerHooks::SetFactoryMaker(IS_Definitions::D1Class, [inTheOpen] {
@@ -637,11 +633,11 @@ TEST_F(IS_InstrumentFactoryMvTest, AnAddShortOfMemoryLetsNoExceptionOutAndTheNex
         InstallQuickFactories();
         server->slot_AddSimulatedInstrument(Definition("KX823"));
         EXPECT_EQ(2, server->NbrInstruments(IS_Definitions::AllClasses));
-        EXPECT_EQ(2, driverModules());
+        EXPECT_EQ(2, DriverModules());
         server->ClearInstruments();
         ASSERT_EQ(VI_SUCCESS, Morvn_closeAll());
         // The next manager searches again, as the first of the process did.
-        driverModules();
+        DriverModules();
     }
 }
 
@@ -657,15 +653,10 @@ TEST_F(IS_InstrumentFactoryMvTest, ARefusedAddKeepsOnlyAModuleThatWorks)
         IS_Definitions::G4Class, [] { return std::make_unique<QuickFactory<IS_InstrumentFactoryMvG4>>(); });
     InstallQuickFactories();
     IS_InstrumentServer* server = IS_InstrumentServer::instance();
-    const auto driverModules = [] {
-        ViInt32 count = 0;
-        Morvn_getNbrInstruments(&count);
-        return count;
-    };
     for (int add = 0; add < 3; ++add) {
         server->slot_AddSimulatedInstrument(Definition("ZNT8966"));
         EXPECT_EQ(0, server->NbrInstruments(IS_Definitions::AllClasses)) << add;
-        EXPECT_EQ(0, driverModules()) << add;
+        EXPECT_EQ(0, DriverModules()) << add;
     }
     // The next manager searches again, as the first of the process did.
     ASSERT_EQ(VI_SUCCESS, Morvn_closeAll());
@@ -675,7 +666,7 @@ TEST_F(IS_InstrumentFactoryMvTest, ARefusedAddKeepsOnlyAModuleThatWorks)
               Messages(TakeLines(), QStringLiteral("ERROR")));
     ASSERT_EQ(1, server->NbrInstruments(IS_Definitions::AllClasses));
     EXPECT_TRUE(IsOpen(server->InstrumentAt(0)->Handle()));
-    EXPECT_EQ(1, driverModules());
+    EXPECT_EQ(1, DriverModules());
 }
 
 // The generator QNT9066 is named as digitizers are: its add goes to the
@@ -736,11 +727,6 @@ TEST_F(IS_InstrumentFactoryMvTest, AStartHoldsNoModuleOfTheSimulationFileItDoesN
         }
         return found;
     };
-    const auto driverModules = [] {
-        ViInt32 count = 0;
-        Morvn_getNbrInstruments(&count);
-        return count;
-    };
     // The NF866's bit file is missing: the driver refuses it.
     for (const char* model : {"QNT9066", "XNT9966", "NF866"}) {
         SCOPED_TRACE(model);
@@ -749,13 +735,13 @@ TEST_F(IS_InstrumentFactoryMvTest, AStartHoldsNoModuleOfTheSimulationFileItDoesN
         for (int start = 0; start < 3; ++start) {
             server->Start(start > 0);
             EXPECT_EQ(QStringList{QStringLiteral("KX823")}, models()) << start;
-            EXPECT_EQ(1, driverModules()) << start;
+            EXPECT_EQ(1, DriverModules()) << start;
         }
         server->slot_AddSimulatedInstrument(Definition("ZNT8966"));
         EXPECT_EQ((QStringList{QStringLiteral("KX823"), QStringLiteral("ZNT8966")}), models());
         server->ClearInstruments();
         ASSERT_EQ(VI_SUCCESS, Morvn_closeAll());
-        driverModules();
+        DriverModules();
     }
 }
 
