@@ -2236,15 +2236,10 @@ int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringLi
         return FailLoad(path, SC_Status::NotConfigurationFile);
     }
     QStringList messages;
-    int32_t count = 0;
-    try {
-        count = SC_ReadFileHeader(*tree, messages);
-    } catch (const Z_Exception&) {
-        // A setup that does not read refuses the file whole: the setups read
-        // before it go as those of any refused file do.
-        ForAllSetupClasses(false);
-        throw;
-    }
+    // A setup that does not read leaves the load with the reader's error:
+    // the setups read before it stay, as every setup held before the load,
+    // those the user read from other files or marked among them.
+    const int32_t count = SC_ReadFileHeader(*tree, messages);
     // The reading of the file is a walk; the dialog after it is not: a
     // connection told in the dialog's event loop, and the poll that drops
     // the server then, take the instruments that leave out of the couples.

@@ -15,6 +15,7 @@
 #include "SC_FailingFromProgress.h"
 #include "SC_Attribute.h"
 #include "SC_Collector.h"
+#include "SC_FileHeader.h"
 #include "SC_IServer.h"
 #include "SC_Identity.h"
 #include "SC_InstrumentConfiguration.h"
@@ -124,6 +125,28 @@ protected:
             }
         }
         return true;
+    }
+
+    // The names of the setups held, class by class.
+    static QStringList HeldSetupNames()
+    {
+        QStringList names;
+        for (const char* className : {"SC_InstrumentSetup", "SC_ChannelSetup", "SC_TimebaseSetup",
+                                      "SC_TriggerSetup", "SC_TriggerSourceSetup"}) {
+            names += SC_SetupManager::instance()->Names(QLatin1String(className));
+        }
+        return names;
+    }
+
+    // The file with each of the setups named given a name of its own.
+    static QByteArray WithSetupsRenamed(QByteArray file, const QStringList& names, const QByteArray& suffix)
+    {
+        for (const QString& name : names) {
+            const QByteArray setup = name.toLatin1();
+            file.replace("\"" + setup + "\"", "\"" + setup + suffix + "\"");
+            file.replace("[" + setup + "=", "[" + setup + suffix + "=");
+        }
+        return file;
     }
 
     // The load's status, -1 for the reader's syntax error.
@@ -303,52 +326,63 @@ TEST_F(SC_ConfigurationFilesTest, LoadingFollowsTheDialogAndMatchRules)
     EXPECT_EQ(System().LoadConfiguration(path, nullptr), SC_Status::NoSelectionToLoad);
 }
 
-// A file refused as no configuration file, or for a setup that does not read,
-// applies nothing: like a load that ends unapplied, it lets go of the setups
-// no instrument uses, and with them those it read, or every refused file
-// would leave its setups held.
+// A file refused as no configuration file applies nothing: like a load that
+// ends unapplied, it lets go of the setups no instrument uses, and with them
+// those it read, or every refused file would leave its setups held.
 TEST_F(SC_ConfigurationFilesTest, ARefusedFileLeavesNoSetupItReadBehind)
 {
     const QString path = PathOf(QStringLiteral("refused.MvConfig"));
     const QByteArray saved = StartAndSaveAll(path);
-    const auto held = [] {
-        QStringList names;
-        for (const char* className : {"SC_InstrumentSetup", "SC_ChannelSetup", "SC_TimebaseSetup",
-                                      "SC_TriggerSetup", "SC_TriggerSourceSetup"}) {
-            names += SC_SetupManager::instance()->Names(QLatin1String(className));
-        }
-        return names;
-    };
-    const QStringList before = held();
+    const QStringList before = HeldSetupNames();
     ASSERT_FALSE(before.isEmpty());
     struct Broken
     {
         QByteArray from;
         QByteArray to;
-        int32_t status; // -1 for the reader's exception
     };
-    constexpr auto notConfiguration = static_cast<int32_t>(SC_Status::NotConfigurationFile);
     for (int round = 0; round < 5; ++round) {
         for (const Broken& entry :
-             {Broken{"[rnDestination=", "[elsewhere=", notConfiguration},
-              Broken{"[instrSetupName=\"", "[instrSetupName=\"x", notConfiguration},
-              Broken{"instrumentConfig", "somethingElse", notConfiguration},
-              // After the other setups, before the instrument setups.
-              Broken{"\n[instrumentSetup=", "\n[instrumentSetup=1]\n[instrumentSetup=", -1}}) {
+             {Broken{"[rnDestination=", "[elsewhere="}, Broken{"[instrSetupName=\"", "[instrSetupName=\"x"},
+              Broken{"instrumentConfig", "somethingElse"}}) {
             SCOPED_TRACE(testing::Message() << "round " << round << ", " << entry.from.constData());
             // The file's setups under names of their own each time, which no
             // instrument uses.
-            const QByteArray suffix = "_refused" + QByteArray::number(round);
-            QByteArray file = saved;
-            for (const QString& name : before) {
-                const QByteArray setup = name.toLatin1();
-                file.replace("\"" + setup + "\"", "\"" + setup + suffix + "\"");
-                file.replace("[" + setup + "=", "[" + setup + suffix + "=");
-            }
+            QByteArray file = WithSetupsRenamed(saved, before, "_refused" + QByteArray::number(round));
             Write(path, file.replace(entry.from, entry.to));
-            EXPECT_EQ(LoadOrMinusOne(path), entry.status);
-            EXPECT_EQ(held(), before);
+            EXPECT_EQ(System().LoadConfiguration(path, nullptr),
+                      static_cast<int32_t>(SC_Status::NotConfigurationFile));
+            EXPECT_EQ(HeldSetupNames(), before);
         }
+    }
+}
+
+// A file whose setup does not read leaves the load with the reader's error,
+// which takes nothing back: the setups it read before that one stay, and so
+// do the setups no instrument uses that the user read from another file.
+TEST_F(SC_ConfigurationFilesTest, AFileWhoseSetupDoesNotReadLeavesTheSetupsHeld)
+{
+    const QString path = PathOf(QStringLiteral("unreadable.MvConfig"));
+    const QByteArray saved = StartAndSaveAll(path);
+    const QStringList used = HeldSetupNames();
+    const std::unique_ptr<Z_Property> other =
+        Z_Property::FromWholeText(WithSetupsRenamed(saved, used, "_other"));
+    ASSERT_NE(other, nullptr);
+    QStringList messages;
+    SC_ReadFileHeader(*other, messages);
+    const QStringList before = HeldSetupNames();
+    ASSERT_EQ(before.size(), 2 * used.size());
+    // After the other setups, before the instrument setups.
+    QByteArray file = WithSetupsRenamed(saved, used, "_unread");
+    Write(path, file.replace("\n[instrumentSetup=", "\n[instrumentSetup=1]\n[instrumentSetup="));
+    EXPECT_EQ(LoadOrMinusOne(path), -1);
+    const QStringList after = HeldSetupNames();
+    for (const QString& name : before) {
+        EXPECT_TRUE(after.contains(name)) << name.toStdString();
+    }
+    for (const QString& name : used) {
+        EXPECT_EQ(after.contains(name + QStringLiteral("_unread")),
+                  !name.startsWith(QStringLiteral("instrument")))
+            << name.toStdString();
     }
 }
 
