@@ -641,6 +641,7 @@ void SC_SystemConfiguration::DropServer(SC_IServer* server, QStringList& disconn
     std::erase_if(m_probes, [&](const auto& probe) { return probe->Server() == server; });
     m_servers.removeOne(server);
     m_detectedAgain.removeAll(server);
+    m_statesTaken.remove(server);
     delete server;
 }
 
@@ -920,12 +921,13 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& upd
     if (server->InstrumentsState(QStringList(), &states) != SC_Status::Success) {
         return;
     }
-    if (states == nullptr) {
-        // The server has no instrument left.
+    std::unique_ptr<Z_Property> keep(states);
+    // None are states taken too: the server had no instrument left then.
+    const uint64_t taken = ++m_statesTaken[server];
+    if (keep == nullptr) {
         NoteDetectedAgain(server, QStringList());
         return;
     }
-    std::unique_ptr<Z_Property> keep(states);
     QStringList serials;
     // A listener of the states or of a calibration's end may end the
     // library, which deletes the configurations still to be given theirs.
@@ -936,8 +938,14 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& upd
     }
     // A listener that ran the event loop may have let a poll drop this
     // server: its states have no instrument left to go to, and noted as
-    // detected again it would stay listed there, deleted.
-    if (!m_servers.contains(server)) {
+    // detected again it would stay listed there, deleted. A poll there that
+    // gave out the server's newer states leaves these unused: they would
+    // take the instruments back to what they were (a calibration that poll
+    // ended shown again, and ended once more).
+    const auto overtaken = [&] {
+        return !m_servers.contains(server) || m_statesTaken.value(server) != taken;
+    };
+    if (overtaken()) {
         return;
     }
     // The states not yet given out stay owned as each is taken off: a step
@@ -987,10 +995,10 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& upd
                 // The states not yet given out go with the ended library.
                 return;
             }
-            // A listener of the read's busy mark may have dropped the
-            // server, and with it this configuration and the states' other
-            // instruments.
-            if (!m_servers.contains(server)) {
+            // A listener of the read's busy mark or of the end may have
+            // dropped the server, and with it this configuration and the
+            // states' other instruments, or given out its newer states.
+            if (overtaken()) {
                 return;
             }
         }

@@ -3,6 +3,7 @@
 #include "IC_ServerIdentity.h"
 #include "MvExport.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -248,6 +249,9 @@ private:
     // reports may run the event loop, whose poll must not connect them once
     // more.
     QList<IC_ServerIdentity> m_connecting;
+    // How many times each server's states were taken: a listener of their
+    // telling may run the event loop, whose poll gives out newer ones.
+    QHash<const SC_IServer*, uint64_t> m_statesTaken;
     bool m_pollingStarted = false;
     // The poll's single-shot timer is this object's own: a timer made for
     // each poll would outlive a configuration deleted before it fired, one

@@ -373,6 +373,72 @@ TEST_F(SC_SystemConfigurationTest, ACalibrationEndedByAPollInsideTheStatesIsEnde
     EXPECT_TRUE(Options().CalibrationDeselected().isEmpty());
 }
 
+// A host that shows the states a server gives, or the end of a calibration,
+// in a box runs the event loop in it, where an instrument stops calibrating
+// and the next poll comes, which gives it its newer state and ends the
+// calibration. The poll around it must not give the instrument back the
+// state it read before: shown calibrating again, a server update would hold
+// its resources again, and the poll after it would end the calibration a
+// second time.
+TEST_F(SC_SystemConfigurationTest, StatesThatAPollInsideTheirTellingRenewedAreNotGivenAfterIt)
+{
+    ScriptedInstrument& first = AddScripted(23);
+    ScriptedInstrument& second = AddScripted(24);
+    for (ScriptedInstrument* instrument : {&first, &second}) {
+        instrument->Scripted().attributes["mode"] = QStringLiteral("1");
+    }
+    StartLocal();
+    const QStringList selected = System().ResourceNames(true, true, false);
+    const auto shownIn = [&second](bool& shown) {
+        return [&shown, &second] {
+            if (std::exchange(shown, true)) {
+                return;
+            }
+            second.Machine().SetCommandName(QStringLiteral("Stop"));
+            PollInANestedLoop();
+        };
+    };
+    using Listen = std::function<QMetaObject::Connection(bool&)>;
+    const std::pair<const char*, Listen> boxes[] = {
+        {"the states",
+         [&shownIn](bool& shown) {
+             return QObject::connect(
+                 &System(), qOverload<const Z_Property*>(&SC_SystemConfiguration::sig_instrumentsState),
+                 &System(), shownIn(shown));
+         }},
+        {"a calibration end", [&shownIn](bool& shown) {
+             return QObject::connect(&System(), &SC_SystemConfiguration::sig_F5, &System(), shownIn(shown));
+         }}};
+    SignalOrder order(System());
+    for (const auto& [where, listen] : boxes) {
+        SCOPED_TRACE(where);
+        Options().SetSelectedResources(selected);
+        for (ScriptedInstrument* instrument : {&first, &second}) {
+            instrument->Machine().SetCommandName(QStringLiteral("Calibration"));
+        }
+        System().slot_instrumentsStateUpdate();
+        UpdateServers();
+        ASSERT_EQ(Options().CalibratingInstruments(),
+                  QStringList({QStringLiteral("23"), QStringLiteral("24")}));
+        first.Machine().SetCommandName(QStringLiteral("Stop"));
+        bool shown = false;
+        const QMetaObject::Connection box = listen(shown);
+        order.names.clear();
+        System().slot_instrumentsStateUpdate();
+        QObject::disconnect(box);
+        ASSERT_TRUE(shown);
+        EXPECT_NE(System().InstrumentConfiguration(QStringLiteral("24"))->State().RunMode(),
+                  QStringLiteral("Calibration"));
+        UpdateServers();
+        System().slot_instrumentsStateUpdate();
+        EXPECT_EQ(order.names,
+                  QStringList({QStringLiteral("checked 23<ch1>,23<ch2>"), QStringLiteral("F5"),
+                               QStringLiteral("checked 24<ch1>,24<ch2>"), QStringLiteral("F5")}));
+        EXPECT_TRUE(Options().CalibratingInstruments().isEmpty());
+        EXPECT_EQ(Options().SelectedResources(true), selected);
+    }
+}
+
 TEST_F(SC_SystemConfigurationTest, APollThatMeetsAnExceptionIsArmedAgain)
 {
     ScriptedInstrument& calibrating = AddScripted(23);
