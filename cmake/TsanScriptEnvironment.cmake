@@ -6,7 +6,7 @@
 # must be stopped at its time limit and fail the script; a program the list
 # names only under a label left out, and one it does not name, do not run.
 # The script takes no arguments: a selection is refused with its usage line
-# before anything runs.
+# before anything runs. Interrupted, it ends the test it runs.
 #   cmake -DSCRIPT=<scripts/tsan> -DFOLDER=<folder> -P TsanScriptEnvironment.cmake
 include("${CMAKE_CURRENT_LIST_DIR}/./MvRequireVariables.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/./MvScriptStandIns.cmake")
@@ -55,5 +55,48 @@ elseif(NOT seen STREQUAL "${FOLDER}/home ${FOLDER}/work" OR output MATCHES "Home
   message(SEND_ERROR "tsan: the home test ran with '${seen}', not its own home and working folder")
 elseif(NOT ran STREQUAL "")
   message(SEND_ERROR "tsan: ran ${ran}")
+endif()
+
+# Interrupted (SIGINT to its process group, as Ctrl-C in a terminal sends it)
+# while a test runs, the script must take the test down with it: the time
+# limit runs each test in a process group of its own, which the terminal's
+# signal does not reach, so the test went on alone for the rest of its limit.
+file(WRITE "${tsan}/programs/WaitTests" "#!/bin/sh\necho $$ > \"${FOLDER}/waiting.new\"\nmv \"${FOLDER}/waiting.new\" \"${FOLDER}/waiting\"\nexec sleep 600\n")
+file(CHMOD "${tsan}/programs/WaitTests" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+file(WRITE "${tsan}/CTestTestfile.cmake" "add_test(WaitTests \"${tsan}/programs/WaitTests\")\n"
+                                         "set_tests_properties(WaitTests PROPERTIES TIMEOUT 120)\n")
+execute_process(
+  COMMAND
+    python3 -c [=[
+import os, signal, subprocess, sys, time
+folder, marker = sys.argv[1], os.path.join(sys.argv[1], "waiting")
+script = subprocess.Popen([os.path.join(folder, "scripts", "tsan")], cwd=folder, start_new_session=True,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+while not os.path.exists(marker):
+    if script.poll() is not None:
+        sys.exit("the script ended before its test started")
+    time.sleep(0.05)
+os.killpg(script.pid, signal.SIGINT)
+script.wait()
+test = int(open(marker).read())
+def running():
+    try:
+        with open("/proc/%d/stat" % test) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+# The test ends a moment after the script, the signal passed on to it.
+deadline = time.monotonic() + 30
+while running() and time.monotonic() < deadline:
+    time.sleep(0.05)
+if running():
+    os.kill(test, signal.SIGKILL)
+    sys.exit("the test still ran 30 s after the interrupted script ended")
+]=]
+    "${FOLDER}"
+  TIMEOUT 90 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+message("tsan interrupted: exit ${result}\n${output}")
+if(NOT result STREQUAL "0")
+  message(SEND_ERROR "tsan interrupted: ${output}")
 endif()
 file(REMOVE_RECURSE "${FOLDER}")
