@@ -16,8 +16,11 @@ set(tsan "${FOLDER}/build/tsan")
 mv_script_tree("${SCRIPT}" "${FOLDER}")
 file(MAKE_DIRECTORY "${FOLDER}/home" "${FOLDER}/work" "${tsan}/programs")
 file(WRITE "${tsan}/programs/HomeTests" "#!/bin/sh\necho \"[ RUN      ] Home.Settings\"\necho \"$HOME $PWD\" > \"${FOLDER}/seen\"\n")
+# Like a GoogleTest program, it names its tests only when the last brief
+# option given turns brief output off.
 file(WRITE "${tsan}/programs/RaceTests"
-     "#!/bin/sh\necho \"[ RUN      ] Race.Counter\"\necho \"WARNING: ThreadSanitizer: data race (pid=1)\"\nexit 66\n")
+     "#!/bin/sh\nbrief=0\nfor argument; do case \"$argument\" in --gtest_brief=1) brief=1 ;; --gtest_brief=0) brief=0 ;; esac; done\n"
+     "[ $brief = 1 ] || echo \"[ RUN      ] Race.Counter\"\necho \"WARNING: ThreadSanitizer: data race (pid=1)\"\nexit 66\n")
 file(WRITE "${tsan}/programs/HangTests" "#!/bin/sh\necho \"[ RUN      ] Hang.Deadlock\"\nexec sleep 600\n")
 foreach(program IN ITEMS LongTests UnlistedTests)
   file(WRITE "${tsan}/programs/${program}" "#!/bin/sh\necho ${program} >> \"${FOLDER}/ran\"\n")
@@ -27,7 +30,7 @@ file(CHMOD ${programs} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 file(WRITE "${tsan}/CTestTestfile.cmake"
      "add_test(HomeTests \"${tsan}/programs/HomeTests\" --gtest_brief=1)\n"
      "set_tests_properties(HomeTests PROPERTIES ENVIRONMENT \"HOME=${FOLDER}/home\" WORKING_DIRECTORY \"${FOLDER}/work\")\n"
-     "add_test(RaceTests \"${tsan}/programs/RaceTests\")\n"
+     "add_test(RaceTests \"${tsan}/programs/RaceTests\" --gtest_brief=1)\n"
      "add_test(HangTests \"${tsan}/programs/HangTests\")\n"
      "set_tests_properties(HangTests PROPERTIES TIMEOUT 1)\n"
      "add_test(LongTests \"${tsan}/programs/LongTests\")\n"
