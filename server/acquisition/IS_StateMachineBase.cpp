@@ -364,6 +364,18 @@ void IS_StateMachineBase::RecordError(int32_t status)
     }
 }
 
+// A report that finds no memory in an error step would fail that step in
+// turn: "Memory allocation failed!" would take the place of the failure it
+// told, and a lost instrument would go idle instead of into its hardware
+// failure.
+void IS_StateMachineBase::TellLastError()
+{
+    try {
+        ReportLastError();
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 int32_t IS_StateMachineBase::EnterHardwareFailure()
 {
     UnderWaitLock([this] {
@@ -786,11 +798,7 @@ void IS_StateMachineBase::run()
             if (status != 0) {
                 UnderWaitLock([this] { m_command = NoCommand; });
                 RecordError(status);
-                try {
-                    ReportLastError();
-                } catch (const std::bad_alloc&) {
-                    // The collector's line is lost; the record stays.
-                }
+                TellLastError();
             }
         } while (m_command != NoCommand && (!m_exitRequested || FinishesBeforeExit()));
     }
@@ -835,7 +843,7 @@ int32_t IS_StateMachineBase::DefaultStep()
     case Error:
         // A failed calibration leaves the command set: without this the
         // worker would step in "error" for ever and refuse every command.
-        ReportLastError();
+        TellLastError();
         return IsHardwareFailure() != 0 ? EnterHardwareFailure() : SetIdle();
     default:
         return 0;

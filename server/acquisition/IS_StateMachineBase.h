@@ -148,6 +148,9 @@ public:
     // HandleError, keeping the status without its message when memory runs
     // out.
     void RecordError(int32_t status);
+    // ReportLastError, whose collector line is lost when memory runs out:
+    // the record stays, and the error step goes on to judge it.
+    void TellLastError();
     // The message of a status in the machines' error table.
     static QString ErrorMessage(int32_t status);
 

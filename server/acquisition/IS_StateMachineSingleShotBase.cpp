@@ -877,9 +877,9 @@ int32_t IS_StateMachineSingleShotBase::RunningStep()
 int32_t IS_StateMachineSingleShotBase::ErrorStep()
 {
     ReleaseCurrentBlock();
-    ReportLastError();
+    TellLastError();
     if (IsHardwareFailure() != 0) {
-        ReportLastError();
+        TellLastError();
         return EnterHardwareFailure();
     }
     return StopAcquisition();

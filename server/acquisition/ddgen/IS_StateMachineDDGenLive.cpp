@@ -201,7 +201,7 @@ int32_t IS_StateMachineDDGenLive::ReadingTemperatureStep()
 
 int32_t IS_StateMachineDDGenLive::ErrorStep()
 {
-    ReportLastError();
+    TellLastError();
     if (IsHardwareFailure() != 0) {
         return EnterHardwareFailure();
     }

@@ -438,7 +438,7 @@ int32_t IS_StateMachineDDGenSingleShot::Step()
         // An error ends the shot: the instrument must not stay protected as
         // if it still waited for its trigger.
         m_acquisitionRunning = false;
-        ReportLastError();
+        TellLastError();
         return IsHardwareFailure() != 0 ? EnterHardwareFailure() : EndFailedShot();
     default:
         return ReadAcquisitionStatus();

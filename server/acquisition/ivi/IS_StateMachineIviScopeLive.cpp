@@ -202,7 +202,7 @@ int32_t IS_StateMachineIviScopeLive::AcquisitionCompleteStep()
 int32_t IS_StateMachineIviScopeLive::ErrorStep()
 {
     ReleaseCurrentBlock();
-    ReportLastError();
+    TellLastError();
     if (IsHardwareFailure() != 0) {
         return EnterHardwareFailure();
     }

@@ -264,7 +264,7 @@ int32_t IS_StateMachineMvD1Live::AcquisitionCompleteStep()
 int32_t IS_StateMachineMvD1Live::ErrorStep()
 {
     ReleaseCurrentBlock();
-    ReportLastError();
+    TellLastError();
     if (IsHardwareFailure() != 0) {
         return EnterHardwareFailure();
     }

@@ -133,7 +133,7 @@ int32_t IS_StateMachineMvT3SingleCommonStart::Step()
         return AcquisitionCompleteStep();
     case Error:
         ReleaseCurrentBlock();
-        ReportLastError();
+        TellLastError();
         return IsHardwareFailure() != 0 ? EnterHardwareFailure() : StopAcquisition();
     case StartingAcquisition:
         status = Acquire();

@@ -245,6 +245,33 @@ TEST_F(IS_StateMachineBaseTest, AFailureToldWithoutMemoryKeepsItsStatusAndTheMac
     }
 }
 
+// A failed calibration is reported from the error state, whose report may
+// find no memory too: the failure keeps its own status, and a lost
+// instrument still ends in "hardware failure" rather than the machine
+// taking the next command as idle.
+TEST_F(IS_StateMachineBaseTest, AFailedCalibrationWhoseReportFindsNoMemoryKeepsItsStatusAndItsEnd)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t failure;
+        const char* state;
+        int32_t kept;
+    };
+    for (const Case& item :
+         {Case{"failure", MORVANE_ERROR_READ_TIMEOUT, "idle", MORVANE_ERROR_READ_TIMEOUT},
+          Case{"lost instrument", VI_ERROR_CONN_LOST, "hardware failure", MORVANE_ERROR_IO_READ}}) {
+        SCOPED_TRACE(item.name);
+        machine->answers = {{0, item.failure}};
+        machine->reportsWithoutMemory = 1;
+        Calibrated(false);
+        EXPECT_EQ(0, machine->reportsWithoutMemory.load());
+        EXPECT_EQ(QString::fromLatin1(item.state), machine->StateName(IS_StateMachineBase::CurrentState));
+        EXPECT_TRUE(machine->ErrorProperty().contains(QStringLiteral("[status=%1]").arg(item.kept)))
+            << machine->ErrorProperty().toStdString();
+    }
+}
+
 // A calibration that loses the instrument leaves the machine in "hardware
 // failure", where it refuses every command.
 TEST_F(IS_StateMachineBaseTest, ALostInstrumentEndsInHardwareFailure)
