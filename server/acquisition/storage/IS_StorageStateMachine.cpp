@@ -1070,11 +1070,24 @@ int32_t IS_StorageStateMachine::CompleteRun(bool endedByError)
 // Completing a failed run needs memory too (the files' names, the run
 // folder's), and an exception leaving the worker would end the whole
 // server: an end that finds none leaves the files where they stand, which
-// the next run's start moves aside as those of a run that did not end.
+// the next run's start moves aside as those of a run that did not end. So
+// do the failure's message and report: without memory the failure keeps
+// its status alone, and its line is lost.
 void IS_StorageStateMachine::EndFailedRun(int32_t status)
 {
-    HandleError(status);
-    ReportLastError();
+    try {
+        HandleError(status);
+    } catch (const std::bad_alloc&) {
+        m_failureText.clear();
+        const std::lock_guard lock(m_errorMutex);
+        m_errorState = m_state;
+        m_errorStatus = status;
+        m_errorText = QString();
+    }
+    try {
+        ReportLastError();
+    } catch (const std::bad_alloc&) {
+    }
     try {
         CompleteRun(true);
     } catch (const std::bad_alloc&) {

@@ -1133,6 +1133,54 @@ TEST_F(IS_StorageLiveRunTest, AWriteThatRunsOutOfMemoryEndsTheRunAndTheNextRunSt
     }
 }
 
+// A failure's record and report, before the run's end, need memory too:
+// each of their allocations failing in turn ends the run all the same, with
+// the failure's status kept, instead of the exception ending the server.
+TEST_F(IS_StorageLiveRunTest, AFailureWhoseRecordOrReportRunsOutOfMemoryEndsTheRun)
+{
+    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("1 Acquisition/File"));
+    ASSERT_TRUE(storage->SetParameters(1, 1).startsWith(QStringLiteral("[info=")));
+    for (const long number : {1L, 2L, 3L, 4L, 6L, 8L, 12L, 16L}) {
+        SCOPED_TRACE(number);
+        std::atomic<bool> thrown{false};
+        std::atomic<bool> armed{false};
+        const std::function<void(const char*)> hook = [&](const char* function) {
+            if (QThread::currentThread() != storage.get()) {
+                return;
+            }
+            if (armed.exchange(false)) {
+                // The run's end reached its files: the failure was met or
+                // is never to be.
+                failing_allocations::allocationsUntilFailure = 0;
+            } else if (std::strcmp(function, "H5Fcreate") == 0 && !thrown.exchange(true)) {
+                armed = true;
+                failing_allocations::failed = false;
+                failing_allocations::failsAlone = true;
+                failing_allocations::allocationsUntilFailure = number;
+                throw std::bad_alloc();
+            }
+        };
+        fileCallHook = &hook;
+        const auto unhook = qScopeGuard([] { fileCallHook = nullptr; });
+        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+        kx823->Run(2);
+        ASSERT_TRUE(Eventually([&] { return thrown.load(); }));
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+        fileCallHook = nullptr;
+        EXPECT_EQ(static_cast<int32_t>(IS_Status::InstantiationFailed), storage->LastErrorStatus());
+        kx823->Stop();
+        ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+        for (const QString& entry : QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(QDir(destination.filePath(entry)).removeRecursively()) << entry.toStdString();
+        }
+    }
+    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+    kx823->Run(2);
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+    QDir run;
+    EXPECT_EQ(QStringList{FileName(0)}, RunFiles(run));
+}
+
 // A file that does not reach the disk ends the run with the storage's
 // status, wherever its writing stops. HDF5 crashes at the exit of a
 // process in which the close of a file failed, so each run is in a child
