@@ -360,9 +360,6 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, ALiveRunWhileTheShotIsArmedIsRefused)
         Eventually([&] { return Instrument()->ActiveStateMachine()->StateValue() == Machine::Idle; }));
 }
 
-// An unlock that stopped the generator leaves it unlocked even when the
-// status read that follows the stop fails: the armed flag does not wait for
-// a later read to drop, and a machine switch is not refused meanwhile.
 // The read of the generator that the single-shot machine's worker makes
 // as it starts, run out of memory inside the call, leaves the worker
 // running: the next shot arms, fires and stores.
@@ -380,7 +377,8 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AStartReadThatRunsOutOfMemoryLeavesTh
                                                         [](void*) { GftSimulation::SetCallHook(nullptr); });
     m_server->DetectInstruments();
     ASSERT_NE(Instrument(), nullptr);
-    ASSERT_TRUE(thrown);
+    // The worker's start waits for its first read no longer than a moment.
+    ASSERT_TRUE(Eventually([&] { return thrown.load(); }));
     ASSERT_EQ(m_server->SetAttribute(0, QStringLiteral("rnDestination"), PathOf(QStringLiteral("data"))),
               QString());
     ASSERT_EQ(m_server->SetAttribute(0, QStringLiteral("rnExpName"), QStringLiteral("Exp1")), QString());
@@ -388,6 +386,9 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AStartReadThatRunsOutOfMemoryLeavesTh
     EXPECT_TRUE(TakeShot()) << Shot().ErrorProperty().toStdString();
 }
 
+// An unlock that stopped the generator leaves it unlocked even when the
+// status read that follows the stop fails: the armed flag does not wait for
+// a later read to drop, and a machine switch is not refused meanwhile.
 TEST_F(IS_StateMachineDDGenSingleShotTest, AnUnlockWhoseStatusReadFailsLeavesTheGeneratorUnlocked)
 {
     m_server->Run(0, 5);
