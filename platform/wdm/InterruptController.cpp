@@ -83,6 +83,9 @@ void InterruptController::Raise(ULONG vector)
             ++m_declined[vector];
             return;
         }
+        // A vector nothing was connected to is declined by the controller's
+        // thread, which allocates nothing: its count is made here.
+        m_declined.try_emplace(vector, 0);
         m_raised.push_back(vector);
     }
     m_changed.notify_all();

@@ -697,6 +697,42 @@ TEST(WdmInterrupts, InterruptsServedWhileMemoryIsOutAreCounted)
     IoDisconnectInterrupt(interrupt);
 }
 
+// So is a vector raised that nothing was ever connected to, beside one that
+// is: its decline is counted without allocating there either.
+TEST(WdmInterrupts, AVectorNeverConnectedRaisedWhileMemoryIsOutIsCountedDeclined)
+{
+    PKINTERRUPT arming = nullptr;
+    PKINTERRUPT disarming = nullptr;
+    ASSERT_EQ(IoConnectInterrupt(
+                  &arming,
+                  [](PKINTERRUPT, PVOID) -> BOOLEAN {
+                      failing_allocations::failed = false;
+                      failing_allocations::allocationsUntilFailure = 1;
+                      return TRUE;
+                  },
+                  nullptr, nullptr, 0x75, 9, 9, LevelSensitive, TRUE, 1, FALSE),
+              STATUS_SUCCESS);
+    ASSERT_EQ(IoConnectInterrupt(
+                  &disarming,
+                  [](PKINTERRUPT, PVOID) -> BOOLEAN {
+                      failing_allocations::allocationsUntilFailure = 0;
+                      return TRUE;
+                  },
+                  nullptr, nullptr, 0x77, 9, 9, LevelSensitive, TRUE, 1, FALSE),
+              STATUS_SUCCESS);
+    auto& controller = wdm::InterruptController::Instance();
+    // Not asked for 0x76 before the raise: the question makes its count.
+    const uint64_t claimed = controller.Claimed(0x77);
+    controller.Raise(0x75);
+    controller.Raise(0x76);
+    controller.Raise(0x77);
+    controller.WaitIdle();
+    EXPECT_EQ(controller.Declined(0x76), 1u);
+    EXPECT_EQ(controller.Claimed(0x77), claimed + 1);
+    IoDisconnectInterrupt(disarming);
+    IoDisconnectInterrupt(arming);
+}
+
 // A routine synchronised with the interrupt never runs beside its service
 // routine, even one held between two of its steps.
 TEST(WdmInterrupts, ASynchronisedRoutineWaitsForTheServiceRoutineItHolds)
