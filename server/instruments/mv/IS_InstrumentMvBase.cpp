@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <string>
 
 namespace {
@@ -39,7 +40,13 @@ IS_InstrumentMvBase::IS_InstrumentMvBase(std::unique_ptr<IS_IdentityBase> identi
 
 IS_InstrumentMvBase::~IS_InstrumentMvBase()
 {
-    IS_ReportError(QStringLiteral("Morvn_close"), IS_DriverClosesOwed::Close(Handle()), __FILE__, __LINE__);
+    const int32_t status = IS_DriverClosesOwed::Close(Handle());
+    // A close that failed for want of memory finds none to tell it either:
+    // the report is given up, the deletion goes on.
+    try {
+        IS_ReportError(QStringLiteral("Morvn_close"), status, __FILE__, __LINE__);
+    } catch (const std::bad_alloc&) {
+    }
     m_slaves.clear();
 }
 

@@ -569,6 +569,40 @@ TEST_F(IS_InstrumentFactoryMvTest, TheFirstInstrumentDeletedWhileMemoryRunsOutGo
     EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }
 
+// An instrument deleted while memory stays out from one of its allocations
+// on: a driver close that finds none is owed, its report is given up, and
+// the deletion goes on whichever allocation is the first to fail. In a
+// process of its own, as a deletion that let an exception out would end it.
+TEST_F(IS_InstrumentFactoryMvTest, AnInstrumentDeletedWhileMemoryStaysOutGoesWhole)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    const auto scenario = [this] {
+        for (long number = 1;; ++number) {
+            if (Open("KX823") == nullptr) {
+                std::_Exit(2);
+            }
+            std::vector<std::unique_ptr<IS_InstrumentBase>> taken = list.TakeAll();
+            {
+                const failing_allocations::FailingAllocations failing(number);
+                taken.clear();
+            }
+            if (!failing_allocations::failed) {
+                break;
+            }
+            IS_DriverClosesOwed::CloseAgain();
+            ViInt32 driverModules = 0;
+            Morvn_getNbrInstruments(&driverModules);
+            if (driverModules != 0) {
+                std::_Exit(3);
+            }
+        }
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
+}
+
 // The server's instruments go while memory runs short, as a start clears
 // them: a driver close that finds no memory leaves its module open, and the
 // next detection would list that module beside the one declared again.
