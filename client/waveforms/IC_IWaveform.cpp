@@ -8,6 +8,8 @@
 #include "IC_Status.h"
 #include "IC_WaveformManager.h"
 
+#include <new>
+
 namespace {
 
 constexpr const char* ManagerClosed = "The waveform manager of this waveform is closed";
@@ -35,7 +37,12 @@ void IC_IWaveform::Close()
 {
     if (m_waveform == nullptr)
         return;
-    m_waveform->releasePersistence();
+    // A stop of the server's persistence counting that finds no memory is
+    // given up: the waveform goes all the same, as a close does not throw.
+    try {
+        m_waveform->releasePersistence();
+    } catch (const std::bad_alloc&) {
+    }
     delete m_waveform;
     m_waveform = nullptr;
 }

@@ -1,4 +1,5 @@
 #include "ExternalTool.h"
+#include "FailingAllocations.h"
 #include "IC_DataDescriptor.h"
 #include "IC_IInstrument.h"
 #include "IC_IServer.h"
@@ -1042,6 +1043,27 @@ TEST_F(IC_WaveformEndToEndTest, ATraceRemovedOrClosedBeforeItsPersistenceReplyWa
     for (const auto& [way, release] : ways) {
         SCOPED_TRACE(way);
         CountThenRelease(release);
+    }
+}
+
+// A group released while memory runs out, its trace's persistence counted:
+// whichever allocation fails, no exception leaves the trace's end, which
+// would end the program, and the server's counting stops all the same when
+// the failure came after the server took the stop (the trace's own note of
+// the reply).
+TEST_F(IC_WaveformEndToEndTest, AGroupReleasedWhileMemoryRunsOutLetsNoExceptionOutOfItsTracesEnd)
+{
+    // The first release of a process makes the record of the handles a
+    // closed manager leaves; every later one allocates as the next.
+    CountThenRelease([](IC_IWaveformGroup& group) { Face().ReleaseWaveformGroup(&group); });
+    bool reached = true;
+    for (long number = 1; reached; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        CountThenRelease([&](IC_IWaveformGroup& group) {
+            const failing_allocations::FailingAllocations failing(number, true);
+            Face().ReleaseWaveformGroup(&group);
+            reached = failing_allocations::failed;
+        });
     }
 }
 
