@@ -318,20 +318,38 @@ void IS_CommunicationServer::Stop()
     if (listener != nullptr) {
         listener->StopAccepting();
     }
-    if (searchListener) {
-        searchListener->Close();
+    // The network also stops as it goes (a restart, the server's end),
+    // where an exception let out ends the program: a listening socket whose
+    // close runs out of memory closes again as it is deleted below, and a
+    // close of the clients that runs out still takes every socket out and
+    // forgets their clients, only untold.
+    try {
+        if (searchListener) {
+            searchListener->Close();
+        }
+        if (listener != nullptr) {
+            listener->close();
+        }
+    } catch (const std::exception&) {
     }
     manager.SetActive(false);
-    std::vector<int32_t> ids;
-    for (const IS_SocketServer* socket : sockets) {
-        if (std::find(ids.begin(), ids.end(), socket->ClientId()) == ids.end()) {
-            ids.push_back(socket->ClientId());
+    try {
+        std::vector<int32_t> ids;
+        for (const IS_SocketServer* socket : sockets) {
+            if (std::find(ids.begin(), ids.end(), socket->ClientId()) == ids.end()) {
+                ids.push_back(socket->ClientId());
+            }
+        }
+        for (const int32_t id : ids) {
+            CloseClientSockets(id);
+        }
+        LogConnections();
+    } catch (const std::exception&) {
+        while (!sockets.empty()) {
+            IS_SocketServer* const socket = sockets.front();
+            ForgetLostSockets(socket->ClientId(), socket);
         }
     }
-    for (const int32_t id : ids) {
-        CloseClientSockets(id);
-    }
-    LogConnections();
     delete listener;
     listener = nullptr;
     searchListener.reset();

@@ -1244,6 +1244,51 @@ TEST_F(CommunicationServerTest, StoppingTheNetworkRemovesAsynchronousSocketsFirs
     EXPECT_EQ(0, server->CommunicationServer()->SocketCount());
 }
 
+// A restart deletes the network it replaces, whose end closes every
+// client's sockets: an exception let out there ends the program. An
+// allocation that fails there, whichever it is, still leaves every socket
+// taken out and their clients forgotten (only untold), and the new network
+// serves the next client.
+TEST_F(CommunicationServerTest, ANetworkThatRunsOutOfMemoryAsItGoesTakesEverySocketOut)
+{
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        auto registered = Client();
+        auto stranger = Client();
+        ASSERT_EQ(1, registered->Register());
+        ASSERT_TRUE(WaitForSockets(2));
+        bool reached = false;
+        QPointer<IS_CommunicationServer> network = server->CommunicationServer();
+        // Armed as the old network goes, given up once it has gone.
+        const QMetaObject::Connection arm =
+            QObject::connect(server, &IS_InstrumentServer::sig_ServerTask, [&](const QString& task) {
+                if (task.contains(QLatin1String("Communication Server"))) {
+                    failing_allocations::failed = false;
+                    failing_allocations::failsAlone = true;
+                    failing_allocations::allocationsUntilFailure = number;
+                }
+            });
+        QObject::connect(network, &QObject::destroyed, [&] {
+            failing_allocations::allocationsUntilFailure = 0;
+            failing_allocations::failsAlone = false;
+            reached = failing_allocations::failed;
+        });
+        server->Start(true);
+        QObject::disconnect(arm);
+        ASSERT_NE(nullptr, server->CommunicationServer());
+        port = server->CommunicationServer()->ListeningPort();
+        EXPECT_TRUE(network.isNull());
+        EXPECT_EQ(0, server->RightsManager().RegisteredCount());
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !registered->IsConnected() && !stranger->IsConnected(); }, 5000));
+        if (!reached) {
+            break;
+        }
+    }
+    auto next = Client();
+    EXPECT_EQ(1, next->Register());
+}
+
 // The server's log shows a reply's message as the client reads it: the
 // replies are UTF-8, letters beyond ASCII included.
 TEST_F(CommunicationServerTest, TheLogShowsARepliesMessageAsSent)
