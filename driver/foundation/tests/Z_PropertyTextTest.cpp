@@ -1,4 +1,5 @@
 #include "CommaLocale.h"
+#include "FailingAllocationsScope.h"
 #include "MissingTool.h"
 #include "Z_ErrorException.h"
 #include "Z_Property.h"
@@ -584,6 +585,21 @@ TEST(Z_PropertyTextTest, CopiesOfScalarProperties)
     assigned = Z_Property(Z_String("r"), 2.5);
     EXPECT_EQ(assigned.ValueAsReal(), 2.5);
     EXPECT_STREQ(assigned.Name().Data(), "r");
+}
+
+// A copy that runs out of memory at any allocation throws and leaves the
+// source as it was; the nodes it made are freed whole, a string node whose
+// text could not be copied among them.
+TEST(Z_PropertyTextTest, ACopyThatRunsOutOfMemoryThrowsAndFreesWhatItMade)
+{
+    const std::string longText(40, 'c');
+    Z_Property list(Z_String("list"));
+    list.AddProperty("text", Z_String(longText.c_str()));
+    list.AddProperty("n", int32_t{1});
+    const std::string written = WrittenProperty(list);
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { const Z_Property copy(list); }, [&](long) { EXPECT_EQ(WrittenProperty(list), written); });
+    EXPECT_GT(failures, 0);
 }
 
 TEST(Z_PropertyTextTest, CopiesBringTheFollowingSiblings)

@@ -226,8 +226,12 @@ void Z_Property::DestroyPayload()
 
 void Z_Property::SetString(const Z_String& text)
 {
+    // Copied before the former value goes: a copy that runs out of memory
+    // leaves the node as it was, not a list whose children are the
+    // string's bytes.
+    Z_String copy(text);
     DestroyPayload();
-    new (&m_value.text) Z_String(text);
+    new (&m_value.text) Z_String(std::move(copy));
     m_type = Z_PropertyType::String;
 }
 
