@@ -397,11 +397,27 @@ IS_InstrumentBase* IS_InstrumentServer::FindDataSource(const QString& name, int3
 int32_t IS_InstrumentServer::NewClient(const QString& address)
 {
     const int32_t id = m_rights.RegisterClient();
-    {
-        const std::lock_guard lock(m_sharedMutex);
-        m_clientAddresses[id] = address;
+    bool announcing = false;
+    try {
+        {
+            const std::lock_guard lock(m_sharedMutex);
+            m_clientAddresses[id] = address;
+        }
+        announcing = true;
+        emit sig_NewClientConnected(id, address);
+    } catch (const std::exception&) {
+        // A registration that runs out of memory gives no socket the id, so
+        // no leave would ever undo it: it is undone here, and a host that
+        // may have been told of the newcomer is told it left.
+        if (announcing) {
+            try {
+                emit sig_ClientDisconnected(id);
+            } catch (const std::exception&) {
+            }
+        }
+        ForgetClient(id);
+        throw;
     }
-    emit sig_NewClientConnected(id, address);
     return id;
 }
 

@@ -902,6 +902,56 @@ TEST_F(CommunicationServerTest, ALeaveThatRunsOutOfMemoryLetsNoExceptionOutAndFr
     EXPECT_EQ(1, next->Register());
 }
 
+// A registration that runs out of memory, at any allocation, leaves no
+// client registered that no socket names, and a host told of the new client
+// is told of its leave: the next client gets the first id again.
+TEST_F(CommunicationServerTest, AGetIdThatRunsOutOfMemoryLeavesNoClientRegisteredForGood)
+{
+    IS_CommunicationServer& network = *server->CommunicationServer();
+    QList<int32_t> arrived;
+    QList<int32_t> left;
+    const QObject listener;
+    QObject::connect(server, &IS_InstrumentServer::sig_NewClientConnected, &listener,
+                     [&](int32_t id, const QString&) {
+                         arrived.append(id);
+                         // A host's own bookkeeping of the newcomer.
+                         (void)std::make_unique<int32_t>(id);
+                     });
+    QObject::connect(server, &IS_InstrumentServer::sig_ClientDisconnected, &listener,
+                     [&](int32_t id) { left.append(id); });
+    const std::unique_ptr<Z_Property> request =
+        Z_Property::FromWholeText(ServerTestClient::CommandText(QStringLiteral("GetID"), {}).constData());
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        auto client = Client();
+        ASSERT_TRUE(WaitForSockets(1));
+        IS_SocketServer* socket = network.SocketOfClient(0);
+        ASSERT_NE(nullptr, socket);
+        Z_Property response("response");
+        bool reached = false;
+        {
+            const failing_allocations::FailingAllocations failure(number);
+            try {
+                emit network.Manager().sig_ProcessControlRequest(*request, response, *socket);
+            } catch (const std::bad_alloc&) {
+            }
+            reached = failing_allocations::failed;
+        }
+        EXPECT_EQ(socket->ClientId() != 0 ? 1 : 0, server->RightsManager().RegisteredCount());
+        client.reset();
+        ASSERT_TRUE(WaitForSockets(0));
+        EXPECT_EQ(0, server->RightsManager().RegisteredCount());
+        EXPECT_EQ(arrived, left);
+        arrived.clear();
+        left.clear();
+        if (!reached) {
+            break;
+        }
+    }
+    auto next = Client();
+    EXPECT_EQ(1, next->Register());
+}
+
 // A host may show a message when a client goes: the box's event loop
 // serves the other sockets meanwhile, and one listed before the leaving
 // client's may go too. The leaving socket is still the one taken out of the
