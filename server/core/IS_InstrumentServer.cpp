@@ -706,6 +706,41 @@ QString AutoStoreNotReady()
                                     IS_InstrumentServer::tr("Storage State Machine is not ready."));
 }
 
+// The kind and status of a reply form's head "[kind=[status=N]"; false for
+// another text. Read in place, without taking memory: the services read it
+// once the instrument took the request, and a machine out of memory there
+// must not turn a run that goes on into a failure.
+bool ReplyHead(const QString& reply, QStringView& kind, int32_t& status)
+{
+    const QStringView text(reply);
+    qsizetype at = 1;
+    while (at < text.size() && (text[at].isLetterOrNumber() || text[at] == QLatin1Char('_'))) {
+        ++at;
+    }
+    constexpr QLatin1StringView statusKey("=[status=");
+    if (!text.startsWith(QLatin1Char('[')) || at == 1 || !text.sliced(at).startsWith(statusKey)) {
+        return false;
+    }
+    kind = text.sliced(1, at - 1);
+    at += statusKey.size();
+    const bool negative = at < text.size() && text[at] == QLatin1Char('-');
+    at += negative ? 1 : 0;
+    int64_t value = 0;
+    const qsizetype digits = at;
+    for (; at < text.size() && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9') &&
+           value <= std::numeric_limits<uint32_t>::max();
+         ++at) {
+        value = value * 10 + text[at].digitValue();
+    }
+    value = negative ? -value : value;
+    if (at == digits || at >= text.size() || text[at] != QLatin1Char(']') ||
+        value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+        return false;
+    }
+    status = static_cast<int32_t>(value);
+    return true;
+}
+
 // Whether an operation's reply refuses it: an error reply, or any reply
 // form whose status has the error bit. The machines refuse a run they are
 // not ready for, or a mode they lack, with a warning of such a status.
@@ -714,11 +749,9 @@ bool Refused(const QString& reply)
     if (reply.contains(QLatin1String("error"))) {
         return true;
     }
-    static const QRegularExpression form(QStringLiteral(R"(^\[\w+=\[status=(-?\d+)\])"));
-    const QRegularExpressionMatch match = form.match(reply);
-    bool ok = false;
-    const int32_t status = match.hasMatch() ? match.captured(1).toInt(&ok) : 0;
-    return ok && status < 0;
+    QStringView kind;
+    int32_t status = 0;
+    return ReplyHead(reply, kind, status) && status < 0;
 }
 
 // A finder or an auto-setup the instrument took: one not refused, and not
@@ -730,7 +763,10 @@ bool Taken(const QString& reply)
     if (Refused(reply) || (!reply.isEmpty() && !reply.startsWith(QLatin1Char('[')))) {
         return false;
     }
-    return !reply.startsWith(QStringLiteral("[warning=[status=%1]").arg(IS_Status::FinderRefused));
+    QStringView kind;
+    int32_t status = 0;
+    return !(ReplyHead(reply, kind, status) && kind == QLatin1String("warning") &&
+             status == IS_Status::FinderRefused);
 }
 
 // A decimal id text; anything else names no instrument.

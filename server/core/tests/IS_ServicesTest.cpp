@@ -1,4 +1,5 @@
 #include "DeadStreamChild.h"
+#include "FailingAllocationsScope.h"
 #include "IS_Definitions.h"
 #include "IS_InstrumentServer.h"
 #include "IS_Options.h"
@@ -12,8 +13,12 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
 #include <memory>
+#include <new>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -258,6 +263,40 @@ TEST_F(IS_ServicesTest, RunOutOfFinderStopsFirst)
     EXPECT_EQ(QString(), server->Run(0, 2));
     EXPECT_EQ(1, first->Machine().StopCount());
     EXPECT_EQ((QStringList{"Run 2"}), first->Recorded().calls);
+}
+
+// A run, a finder or an auto-setup the instrument took is answered with the
+// instrument's reply, also when memory runs out as soon as it took it: the
+// server reads from that reply whether it was taken without taking memory,
+// and does not report a failure for an acquisition that goes on.
+TEST_F(IS_ServicesTest, ARequestTheInstrumentTookIsAnsweredAsTakenWhenMemoryRunsOutRightAfter)
+{
+    const QString taken = QStringLiteral("[info=[status=663554][msg=\"Running (Normal Mode)\"]]");
+    first->Scripted().reply = taken;
+    first->Scripted().during = [] {
+        failing_allocations::failed = false;
+        failing_allocations::failsAlone = false;
+        failing_allocations::allocationsUntilFailure = 1;
+    };
+    const std::vector<std::pair<const char*, std::function<QString()>>> requests = {
+        {"run", [&] { return server->Run(0, 2); }},
+        {"finder", [&] { return server->InstrumentFinder(0, 1); }},
+        {"auto-setup", [&] { return server->AutoSetup(0, 0, 0); }},
+    };
+    for (const auto& [name, request] : requests) {
+        SCOPED_TRACE(name);
+        QString reply;
+        bool thrown = false;
+        try {
+            reply = request();
+        } catch (const std::bad_alloc&) {
+            thrown = true;
+        }
+        failing_allocations::allocationsUntilFailure = 0;
+        EXPECT_FALSE(thrown);
+        EXPECT_EQ(taken, reply);
+    }
+    EXPECT_EQ((QStringList{"Run 2", "Finder 1", "AutoSetup 0 0"}), first->Recorded().calls);
 }
 
 // The stop-and-wait holds the server's thread: it gives up after 2 s plus
