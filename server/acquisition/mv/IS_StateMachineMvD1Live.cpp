@@ -432,6 +432,9 @@ QString IS_StateMachineMvD1Live::AutoSetup(int32_t mode, int32_t channel)
         return IS_ServiceReply::Warning(IS_Status::MachineNotReady,
                                         QObject::tr("Instrument State Machine is not ready"));
     }
+    // Made before the stop: one that runs out of memory leaves the run the
+    // auto-setup found going on, not stopped for a request that failed.
+    IS_Stopwatch stopwatch;
     m_autoSetupWasAuto = m_command == AutoMode;
     RequestStop();
     // A worker inside its sleep before a wait, or inside the driver's
@@ -441,7 +444,6 @@ QString IS_StateMachineMvD1Live::AutoSetup(int32_t mode, int32_t channel)
     const int64_t irqTimeoutMs = m_enableIrq != 0 ? std::max<int64_t>(0, m_irqTimeout) : 0;
     const auto waitMs = static_cast<int64_t>(AutoSetupWaitMs);
     const int64_t waits = AutoSetupWaits + (sleepMs + irqTimeoutMs + waitMs - 1) / waitMs;
-    IS_Stopwatch stopwatch;
     for (int64_t wait = 1; m_state != Idle || !WaitForRest(0); ++wait) {
         if (wait > waits || stopwatch.Elapsed() >= LongestAutoSetupWaitSeconds) {
             return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::InstrumentBusy),

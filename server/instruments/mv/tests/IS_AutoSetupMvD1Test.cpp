@@ -1,4 +1,5 @@
 #include "DataRangeRequest.h"
+#include "FailingAllocationsScope.h"
 #include "IS_AutoSetupMvD1.h"
 #include "IS_DataArrayRspConstructor.h"
 #include "IS_IdentityBase.h"
@@ -29,6 +30,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -109,6 +112,15 @@ protected:
     {
         return kx823->SettingsText().replace(QRegularExpression(QStringLiteral("Setup \\d+=")),
                                              QStringLiteral("Setup="));
+    }
+
+    // The instrument configured for short single-segment acquisitions and
+    // running in auto mode.
+    void StartAutoModeRun()
+    {
+        ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[samples=200][segments=1]"))
+                        .startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(kx823->Run(3).startsWith(QStringLiteral("[info=")));
     }
 
     double Value(const char* name, int32_t channel)
@@ -314,6 +326,42 @@ TEST_F(IS_AutoSetupMvD1Test, TheLiveMachineRestoresAFailedAutoSetupAndConfigures
     EXPECT_NE(before, Settings());
 }
 
+// An auto-setup asked with memory out from any allocation on, which it
+// cannot begin, leaves the auto-mode run it found going on: nothing is
+// stopped for a request that failed.
+TEST_F(IS_AutoSetupMvD1Test, AnAutoSetupThatRunsOutOfMemoryLeavesTheRunItFoundGoingOn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAutoModeRun());
+    QElapsedTimer timer;
+    timer.start();
+    const auto acquires = [&] {
+        const int32_t count = kx823->AcquisitionCount();
+        while (kx823->AcquisitionCount() < count + 2 && timer.elapsed() < PatienceMs) {
+            QThread::yieldCurrentThread();
+        }
+        return kx823->AcquisitionCount() >= count + 2;
+    };
+    ASSERT_TRUE(acquires());
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        bool thrown = false;
+        {
+            const failing_allocations::FailingAllocations failure(number);
+            try {
+                kx823->AutoSetup(0, 1);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        if (!thrown) {
+            break;
+        }
+        EXPECT_EQ(QStringLiteral("Auto Mode"), kx823->CommandName());
+        EXPECT_TRUE(acquires());
+    }
+    kx823->Stop();
+}
+
 TEST_F(IS_AutoSetupMvD1Test, AnAutoModeRunWithoutAChannelsArrayMeasuresNothing)
 {
     kx823->SetAttributeValueText(QStringLiteral("<ch1>channelUse"), QStringLiteral("On"));
@@ -355,9 +403,7 @@ TEST_F(IS_AutoSetupMvD1Test, AnAutoModeRunWithoutAChannelsArrayMeasuresNothing)
 // evaluates the range the auto-setup reads.
 TEST_F(IS_AutoSetupMvD1Test, ATraceReplyWhileTheWorkerFitsTheChannelFromItsWaveform)
 {
-    ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[samples=200][segments=1]"))
-                    .startsWith(QStringLiteral("[info=")));
-    ASSERT_TRUE(kx823->Run(3).startsWith(QStringLiteral("[info=")));
+    ASSERT_NO_FATAL_FAILURE(StartAutoModeRun());
     QElapsedTimer timer;
     timer.start();
     while (kx823->AcquisitionCount() < 2 && timer.elapsed() < PatienceMs) {
