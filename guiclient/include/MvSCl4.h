@@ -78,9 +78,12 @@ MV_EXPORT ViStatus MvSC_Initialize(const ViChar* baseFolder);
  * ends the instrument client library it started (which closes HDF5 unless
  * its in-process server lives on), then deletes the application object
  * when the library made it and started no in-process server (the server
- * lives on with it), and deletes the status collector. Harmless when the
- * library is not started, but for an option store that option functions
- * made meanwhile: it is saved and deleted too. */
+ * lives on with it; an exit served by an event loop on the thread, a box's
+ * or a dialog's, leaves it to the outermost call of the library around that
+ * loop, or to the next start under a loop of the host's own), and deletes
+ * the status collector. Harmless when the library is not started, but for
+ * an option store that option functions made meanwhile: it is saved and
+ * deleted too. */
 MV_EXPORT ViStatus MvSC_Exit(void);
 
 /* Servers. The in-process server's option text is a property text with a
