@@ -687,13 +687,16 @@ TEST(WdmInterrupts, InterruptsServedWhileMemoryIsOutAreCounted)
                   nullptr, nullptr, 0x74, 9, 9, LevelSensitive, TRUE, 1, FALSE),
               STATUS_SUCCESS);
     auto& controller = wdm::InterruptController::Instance();
+    // The counts are the process's: an earlier run of this test left its own.
+    const uint64_t claimed = controller.Claimed(0x74);
+    const uint64_t declined = controller.Declined(0x74);
     controller.Raise(0x74);
     controller.WaitIdle();
     controller.Raise(0x74);
     controller.WaitIdle();
     EXPECT_EQ(served, 2);
-    EXPECT_EQ(controller.Claimed(0x74), 2u);
-    EXPECT_EQ(controller.Declined(0x74), 0u);
+    EXPECT_EQ(controller.Claimed(0x74), claimed + 2);
+    EXPECT_EQ(controller.Declined(0x74), declined);
     IoDisconnectInterrupt(interrupt);
 }
 
@@ -721,13 +724,16 @@ TEST(WdmInterrupts, AVectorNeverConnectedRaisedWhileMemoryIsOutIsCountedDeclined
                   nullptr, nullptr, 0x77, 9, 9, LevelSensitive, TRUE, 1, FALSE),
               STATUS_SUCCESS);
     auto& controller = wdm::InterruptController::Instance();
-    // Not asked for 0x76 before the raise: the question makes its count.
+    // Never asked for before the raise, in this run or an earlier one of
+    // the same process: the question makes its count.
+    static ULONG unseen = 0x1000;
+    const ULONG never = unseen++;
     const uint64_t claimed = controller.Claimed(0x77);
     controller.Raise(0x75);
-    controller.Raise(0x76);
+    controller.Raise(never);
     controller.Raise(0x77);
     controller.WaitIdle();
-    EXPECT_EQ(controller.Declined(0x76), 1u);
+    EXPECT_EQ(controller.Declined(never), 1u);
     EXPECT_EQ(controller.Claimed(0x77), claimed + 1);
     IoDisconnectInterrupt(disarming);
     IoDisconnectInterrupt(arming);
