@@ -811,13 +811,17 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AReadAskedForBeforeTheFiredShotIsStor
         SCOPED_TRACE(inTheFiringPoll ? "in the poll that sees the firing" : "while armed");
         ASSERT_TRUE(WaitForIdle());
         QFile::remove(DelayFile());
-        std::atomic<bool> fired{false};
+        std::atomic<bool> armed{false};
         std::atomic<bool> given{false};
         QString reply;
         if (inTheFiringPoll) {
+            // The trigger is given from the poll itself, just before its
+            // read: given from the test, a poll between the trigger and the
+            // hook's arming could see the firing and end the shot first.
             GftSimulation::SetCallHook([&](const char* function) {
-                if (std::strcmp(function, "Gft1208CrRead") == 0 && fired &&
+                if (std::strcmp(function, "Gft1208CrRead") == 0 && armed &&
                     Shot().StateValue() == Machine::AcquisitionRunning && !given.exchange(true)) {
+                    GftSimulation::Trigger(Serial);
                     reply = m_server->Run(0, IS_Definitions::RunRead);
                 }
             });
@@ -826,12 +830,13 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AReadAskedForBeforeTheFiredShotIsStor
             &given, [](void*) { GftSimulation::SetCallHook(nullptr); });
         m_server->Run(0, IS_Definitions::RunSingleShot);
         ASSERT_TRUE(WaitForArmed());
-        if (!inTheFiringPoll) {
+        if (inTheFiringPoll) {
+            armed = true;
+        } else {
             reply = m_server->Run(0, IS_Definitions::RunRead);
             given = true;
+            GftSimulation::Trigger(Serial);
         }
-        GftSimulation::Trigger(Serial);
-        fired = true;
         ASSERT_TRUE(Eventually([&] { return given.load(); }));
         ASSERT_TRUE(WaitForIdle());
         EXPECT_EQ(reply, QStringLiteral("[info=[status=663554][msg=\"Running (Read Mode)\"]]"));
