@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "DDrBitfileManager.h"
+#include "ChildTempFolder.h"
 #include "DDrBoardList.h"
 #include "DDrIOCtl.h"
 #include "DDrIOInterface.h"
@@ -1464,6 +1465,9 @@ constexpr const char* ExitFolderVariable = "MORVN_TEST_EXIT_FOLDER";
 TEST(MorvnOutOfMemoryDeathTest, AProcessEndWhoseLogSaveFindsNoMemoryEndsAsAsked)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test again and ends by exit, past the removal of
+    // the folder it makes: that folder lies in this one, which goes.
+    const ChildTempFolder childTemp;
     const TestTempFolder folder;
     setenv(ExitFolderVariable, folder.Path().c_str(), 0);
     EXPECT_EXIT(ExitOutOfMemoryWithTheLogToSave(), ::testing::ExitedWithCode(0), "");
