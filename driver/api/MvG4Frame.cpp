@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -147,12 +146,13 @@ int32_t MvG4Frame::ChannelNumber(const GEnInstr& instrument, const char* name, i
         strncasecmp(name, ChannelPrefix, ChannelPrefixLength) != 0) {
         return MVG4_ERROR_UNKNOWN_NAME_IN_SELECTOR;
     }
+    // A number too large for a long is still a number read whole: it names
+    // no channel, which the look-up below answers.
     const char* number = name + ChannelPrefixLength;
     if (*number != '\0') {
         char* end = nullptr;
-        errno = 0;
         std::strtol(number, &end, 10);
-        if (end == number || *end != '\0' || errno == ERANGE) {
+        if (end == number || *end != '\0') {
             return MVG4_ERROR_BADLY_FORMED_SELECTOR;
         }
     }
