@@ -87,6 +87,7 @@ const std::array<const char*, 11>& CommandNames()
 IS_StateMachineBase::IS_StateMachineBase(IS_InstrumentBase& instrument)
     : QThread(nullptr), m_instrument(instrument), m_channelCount(instrument.Identity().NbrChannels()),
       m_memoryManager(IS_MemoryManager::instance()),
+      m_poolName(QString::number(instrument.Identity().SerialNumber())),
       m_channelFlags(static_cast<size_t>(std::max(0, m_channelCount)), 0),
       m_calExFlags(OptionValue("calExFlags")), m_driverHandle(instrument.Handle()),
       m_adcBits(instrument.Settings() != nullptr ? instrument.AttributeLong(Z_String("NBRADCBITS"), 0)
@@ -582,7 +583,7 @@ QString IS_StateMachineBase::FormatMessage(const QString& text, const QString& c
 
 std::shared_ptr<IS_WaveformProducerConsumerBase> IS_StateMachineBase::FindPool() const
 {
-    return m_memoryManager->FindPool(QString::number(m_instrument.Identity().SerialNumber()));
+    return m_memoryManager->FindPool(m_poolName);
 }
 
 void IS_StateMachineBase::ReleaseCurrentBlock()

@@ -283,6 +283,10 @@ protected:
     IS_InstrumentBase& m_instrument;
     const int32_t m_channelCount;
     IS_MemoryManager* m_memoryManager;
+    // The name of the instrument's pool (its serial number), made once: the
+    // error step that gives the block back finds the pool by it, and a name
+    // built there could run out of memory and leave the block held for good.
+    const QString m_poolName;
 
     // Words the server thread and the worker share.
     std::atomic<int32_t> m_command{NoCommand};

@@ -1,4 +1,5 @@
 #include "ArrayAllocationCeilingNew.h"
+#include "CountedRelease.h"
 #include "DiskSpaceHold.h"
 #include "HeldAtState.h"
 #include "HeldChannelTest.h"
@@ -387,6 +388,53 @@ TEST_F(IS_StateMachineIviScopeTest, AFailedStartLeavesTheBlockAReaderHoldsToIt)
     EXPECT_EQ(Failure, ErrorStatus(machine));
     EXPECT_EQ(IS_WaveformProducerConsumerBase::InUse, pool->StateOf(held));
     pool->ReleaseRead(held, false);
+}
+
+// The error step gives the machine's block back first. The release built
+// the pool's name, a string that on a machine out of memory found none: its
+// failure ended the step, and "Memory allocation failed!" took the place of
+// the failure the step followed. The release allocates nothing; the failure
+// keeps its status, no block stays in use and the next run goes through.
+TEST_F(IS_StateMachineIviScopeTest, TheErrorStepGivesTheBlockBackWithoutAllocating)
+{
+    if (!counted_allocations::Available()) {
+        GTEST_SKIP() << "allocations are counted through a sanitizer's allocator";
+    }
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    struct Case
+    {
+        const char* name;
+        CountedReleaseMaker make;
+        const char* failing;
+        int32_t mode;
+    };
+    const Case cases[] = {
+        {"a live run whose start fails", CountedReleaseOn<IS_StateMachineIviScopeLive>(*scope),
+         "IviScope_InitiateAcquisition", 1},
+        {"a shot whose fetch fails", CountedReleaseOn<IS_StateMachineIviScopeSingleShot>(*scope, RunPath()),
+         "IviScope_FetchWaveform", 5}};
+    const auto clear = [this] {
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IviSimulation::ClearFailures();
+        clear();
+        IS_InstrumentServer::instance()->ClearReservedBytes();
+        ReleaseCounts* counts = nullptr;
+        const std::unique_ptr<IS_StateMachineBase> machine = c.make(counts);
+        ASSERT_TRUE(Finished(*machine));
+        IviSimulation::SetFailure("Scope__0101", c.failing, Failure, 0, 1);
+        ASSERT_TRUE(machine->Run(c.mode).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Finished(*machine));
+        ExpectTheFailureKeptAndNoBlockInUse(*machine, *counts, Failure,
+                                            QString::number(scope->Identity().SerialNumber()));
+        IviSimulation::ClearFailures();
+        ExpectTheNextRunToGoThrough(*machine, c.mode, c.mode == 5, PatienceMs, clear);
+        EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+    }
 }
 
 // Requests given while the live scope ends a failed run (held as the error

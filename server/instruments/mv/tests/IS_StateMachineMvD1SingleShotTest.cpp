@@ -1,4 +1,5 @@
 #include "ChildTempFolder.h"
+#include "CountedRelease.h"
 #include "DeepMissingFile.h"
 #include "DiskSpaceHold.h"
 #include "EnvironmentVariableHold.h"
@@ -1967,4 +1968,24 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotGivenWhileAFailedShotEndsIsMadeUn
         }
     }
     MvDriverDouble::Reset();
+}
+
+// The error step gives the machine's block back first. The release built
+// the pool's name, a string that on a machine out of memory found none: its
+// failure ended the step, "Memory allocation failed!" took the place of the
+// failure the step followed, and the block the shot's read had taken, given
+// up before the name was built, stayed in use for good, so the next shot
+// found none. The release allocates nothing; the failure keeps its status,
+// the block goes back and the next run goes through.
+TEST_F(IS_StateMachineMvD1SingleShotTest, TheErrorStepGivesTheBlockBackWithoutAllocating)
+{
+    if (!counted_allocations::Available()) {
+        GTEST_SKIP() << "allocations are counted through a sanitizer's allocator";
+    }
+    const std::vector<FailedRunCase> cases = {
+        {"a shot whose read fails", CountedReleaseOn<ArmedD1SingleShot>(*kx823, RunPath()),
+         "MorvnD1_readData", MORVANE_ERROR_READ_TIMEOUT, 5, true},
+        {"a live run whose start is refused", CountedReleaseOn<IS_StateMachineMvD1Live>(*kx823),
+         "MorvnD1_acquire", MORVANE_ERROR_INSTRUMENT_RUNNING, 1, false}};
+    ExpectTheErrorStepToGiveTheBlockBackWithoutAllocating(cases, serial, [] {});
 }

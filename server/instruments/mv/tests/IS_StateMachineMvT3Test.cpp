@@ -1,4 +1,5 @@
 #include "ArrayAllocationCeilingNew.h"
+#include "CountedRelease.h"
 #include "FailingAllocations.h"
 #include "HeldAtState.h"
 #include "HeldCalibration.h"
@@ -29,6 +30,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <QTime>
@@ -353,6 +355,28 @@ TEST_F(IS_StateMachineMvT3Test, AFailedReadGivesItsBlockBack)
     ASSERT_NE(nullptr, Pool());
     EXPECT_FALSE(Pool()->IsCurrentBlockFilled());
     EXPECT_GT(0, Pool()->AcquireForRead(false));
+}
+
+// The error step gives the machine's block back first. The release built
+// the pool's name, a string that on a machine out of memory found none: its
+// failure ended the step, "Memory allocation failed!" took the place of the
+// failure the step followed, and the block the shot's read had taken, given
+// up before the name was built, stayed in use for good. The release
+// allocates nothing; the failure keeps its status, the block goes back and
+// the next run goes through.
+TEST_F(IS_StateMachineMvT3Test, TheErrorStepGivesTheBlockBackWithoutAllocating)
+{
+    if (!counted_allocations::Available()) {
+        GTEST_SKIP() << "allocations are counted through a sanitizer's allocator";
+    }
+    ASSERT_TRUE(Calibrate(*jr596));
+    const std::vector<FailedRunCase> cases = {
+        {"a shot whose read fails", CountedReleaseOn<IS_StateMachineMvT3SingleShot>(*jr596, RunPath()),
+         "MorvnT3_readDataReal64", MORVANE_ERROR_READ_TIMEOUT, 5, true},
+        {"a common start whose start is refused",
+         CountedReleaseOn<IS_StateMachineMvT3SingleCommonStart>(*jr596), "MorvnT3_acquire",
+         MORVANE_ERROR_ACQ_TIMEOUT, 1, false}};
+    ExpectTheErrorStepToGiveTheBlockBackWithoutAllocating(cases, serial, [] { SimulateConverterLock(); });
 }
 
 // A read that runs out of memory fails the run as one that answers a

@@ -1,5 +1,6 @@
 #include "SingleShotFixture.h"
 
+#include "CountedRelease.h"
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentServer.h"
 #include "IS_Options.h"
@@ -105,6 +106,34 @@ void SingleShotFixture::ExpectARefusedCalibrationToLeaveTheHeldBlock(IS_StateMac
         << machine.ErrorProperty().toStdString();
     EXPECT_EQ(IS_WaveformProducerConsumerBase::InUse, pool.StateOf(held));
     pool.ReleaseRead(held, false);
+}
+
+void SingleShotFixture::ExpectTheErrorStepToGiveTheBlockBackWithoutAllocating(
+    const std::vector<FailedRunCase>& cases, const QString& serial, const std::function<void()>& prepare)
+{
+    const auto clear = [this] {
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+    };
+    for (const FailedRunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MvDriverDouble::Reset();
+        prepare();
+        IS_InstrumentServer::instance()->ClearReservedBytes();
+        clear();
+        ReleaseCounts* counts = nullptr;
+        const std::unique_ptr<IS_StateMachineBase> machine = c.make(counts);
+        ASSERT_TRUE(Finished(*machine));
+        MvDriverDouble::ReplaceStatus(c.refused, 1, c.status);
+        ASSERT_TRUE(machine->Run(c.mode).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(c.holdsBlock, counts->heldBlocks.load() > 0);
+        ExpectTheFailureKeptAndNoBlockInUse(*machine, *counts, c.status, serial);
+        MvDriverDouble::Reset();
+        prepare();
+        ExpectTheNextRunToGoThrough(*machine, c.mode, c.mode == 5, PatienceMs, clear);
+    }
+    MvDriverDouble::Reset();
 }
 
 IS_StateMachineBase* SingleShotFixture::Shoot(IS_InstrumentBase& instrument, int32_t mode)

@@ -14,6 +14,7 @@
 #include <vector>
 
 class IS_StateMachineBase;
+struct ReleaseCounts;
 class IS_WaveformProducerConsumerBase;
 class StepLatch;
 
@@ -43,6 +44,26 @@ protected:
     // that follows must leave that block to the reader.
     static void ExpectARefusedCalibrationToLeaveTheHeldBlock(IS_StateMachineBase& machine,
                                                              IS_WaveformProducerConsumerBase& pool);
+    // A machine of a case whose run fails with the status when the named
+    // driver call first answers it, counting what its error step's release
+    // allocates.
+    struct FailedRunCase
+    {
+        const char* name;
+        std::function<std::unique_ptr<IS_StateMachineBase>(ReleaseCounts*&)> make;
+        const char* refused;
+        ViStatus status;
+        int32_t mode;
+        // The machine holds the block its read took as the run fails.
+        bool holdsBlock;
+    };
+    // Each case's run fails, and its error step gives the block back
+    // without allocating: the run keeps its failure, no block of the
+    // instrument's pool stays in use and the next run goes through.
+    // `prepare` readies the driver double after each of its resets.
+    void ExpectTheErrorStepToGiveTheBlockBackWithoutAllocating(const std::vector<FailedRunCase>& cases,
+                                                               const QString& serial,
+                                                               const std::function<void()>& prepare);
     // A shot (mode 5) or a read (mode 4) into the run folder on the
     // instrument's single-shot machine; the machine.
     IS_StateMachineBase* Shoot(IS_InstrumentBase& instrument, int32_t mode);
