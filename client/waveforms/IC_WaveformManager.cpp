@@ -163,9 +163,9 @@ IC_Waveform* IC_WaveformManager::getVectorTrace(const QString& identifier, const
 {
     if (IC_TraceIdentifier::IsLive(identifier)) {
         const QUuid uuid = QUuid::createUuid();
-        auto* handle = new IC_IWaveform(identifier, uuid.toString(), owner.toString(), serverAddress, 0);
-        m_traces.insert(uuid, handle);
-        return handle->Waveform();
+        return Listed(m_traces, uuid,
+                      new IC_IWaveform(identifier, uuid.toString(), owner.toString(), serverAddress, 0))
+            ->Waveform();
     }
     if (IC_TraceIdentifier::IsMemory(identifier) || IC_TraceIdentifier::IsFile(identifier))
         return GetStaticVectorTrace(identifier, owner);
@@ -204,17 +204,25 @@ IC_Waveform* IC_WaveformManager::GetStaticVectorTrace(const QString& identifier,
         }
     }
     const QUuid uuid = QUuid::createUuid();
-    auto* handle = new IC_IWaveform(identifier, uuid.toString(), owner, 0);
-    m_traces.insert(uuid, handle);
-    return handle->Waveform();
+    return Listed(m_traces, uuid, new IC_IWaveform(identifier, uuid.toString(), owner, 0))->Waveform();
 }
 
 IC_WaveformGroup* IC_WaveformManager::GetVectorTraceGroup(bool live)
 {
     const QUuid groupId = QUuid::createUuid();
-    auto* handle = new IC_IWaveformGroup(groupId.toString(), live);
-    m_groups.insert(groupId, handle);
-    return handle->WaveformGroup();
+    return Listed(m_groups, groupId, new IC_IWaveformGroup(groupId.toString(), live))->WaveformGroup();
+}
+
+template <typename Handle>
+Handle* IC_WaveformManager::Listed(QHash<QUuid, Handle*>& table, const QUuid& uuid, Handle* handle)
+{
+    try {
+        table.insert(uuid, handle);
+    } catch (...) {
+        delete handle;
+        throw;
+    }
+    return handle;
 }
 
 QString IC_WaveformManager::LoadFromROM(const QString& path, int32_t channel, bool byIndex,

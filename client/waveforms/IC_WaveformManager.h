@@ -71,6 +71,10 @@ protected:
 
 private:
     IC_Waveform* GetStaticVectorTrace(const QString& identifier, const QUuid& owner);
+    // The new handle, now in the table. The table of an empty manager
+    // allocates on its first insert: a handle it could not take goes again.
+    template <typename Handle>
+    static Handle* Listed(QHash<QUuid, Handle*>& table, const QUuid& uuid, Handle* handle);
     // The trace's copy into a new record: its identifier or an error text.
     QString CopyToRecord(IC_Waveform& trace, const QString& identifier, int32_t first, int32_t last);
     // The handle's client still holds it: it is emptied and kept for the

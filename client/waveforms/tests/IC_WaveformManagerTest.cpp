@@ -1,3 +1,4 @@
+#include "ChildTempFolder.h"
 #include "ExternalTool.h"
 #include "FailingAllocations.h"
 #include "Hdf5Craft.h"
@@ -10,6 +11,7 @@
 #include "IC_Waveform.h"
 #include "IC_WaveformGroup.h"
 #include "IC_WaveformManager.h"
+#include "LeakCheck.h"
 #include "MVP_FileStorageHDF5.h"
 #include "MVP_SegmentEntry.h"
 #include "MissingTool.h"
@@ -27,6 +29,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -849,6 +852,76 @@ TEST_F(IC_WaveformManagerTest, AnAddThatRunsOutOfMemoryLeavesNoTraceBehind)
             break;
         }
     }
+}
+
+// The first handle of a manager is the first that its table of handles
+// takes, which allocates then: whichever allocation of the handle's making
+// fails (memory then coming back), nothing of the handle stays behind. The
+// last of them, the room for the table's entries, Qt's hash makes where no
+// exception may leave, and is not failed. In a process of its own, so that
+// only what the makings leave is counted.
+TEST_F(IC_WaveformManagerTest, AFirstHandleWithoutMemoryLeavesNothingBehind)
+{
+#if defined(MV_TEST_LEAK_CHECK)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Making
+    {
+        std::function<void*()> make;
+        std::function<void(void*)> release;
+    };
+    const auto releaseGroup = [](void* made) {
+        Face().ReleaseWaveformGroup(static_cast<IC_IWaveformGroup*>(made));
+    };
+    const Making makings[] = {
+        {[this] { return static_cast<void*>(Face().GetWaveform(fileId)); },
+         [](void* made) { Face().ReleaseWaveform(static_cast<IC_IWaveform*>(made)); }},
+        {[] { return static_cast<void*>(Face().GetLiveWaveformGroup()); }, releaseGroup},
+        {[] { return static_cast<void*>(Face().GetStaticWaveformGroup()); }, releaseGroup},
+    };
+    const auto freshManager = [&] {
+        IC_IWaveformManager::Close();
+        IC_WaveformManager::Close();
+        return Face().LoadInstantWaveform(path, 1, false) == fileId;
+    };
+    const auto makingsCutShort = [&] {
+        failing_allocations::uncountedObject = "libQt6";
+        for (const Making& making : makings) {
+            if (!freshManager())
+                std::_Exit(2);
+            long allocations = 0;
+            void* counted = nullptr;
+            {
+                constexpr long Unreached = std::numeric_limits<long>::max();
+                const failing_allocations::FailingAllocations counting(Unreached);
+                counted = making.make();
+                allocations = Unreached - failing_allocations::allocationsUntilFailure;
+            }
+            making.release(counted);
+            for (long number = 1; number < allocations; ++number) {
+                if (!freshManager())
+                    std::_Exit(2);
+                void* made = nullptr;
+                {
+                    const failing_allocations::FailingAllocations failing(number, true);
+                    try {
+                        made = making.make();
+                    } catch (const std::bad_alloc&) {
+                        // Only what the making left behind counts here.
+                    }
+                }
+                making.release(made);
+            }
+        }
+        IC_IWaveformManager::Close();
+        IC_WaveformManager::Close();
+        std::_Exit(__lsan_do_recoverable_leak_check() != 0 ? 1 : 0);
+    };
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    EXPECT_EXIT(makingsCutShort(), ::testing::ExitedWithCode(0), "");
+#else
+    GTEST_SKIP() << "the leak checker comes with AddressSanitizer";
+#endif
 }
 
 // Taking out the member whose replies the batch still awaits leaves every
