@@ -21,6 +21,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 
@@ -42,6 +43,45 @@ void SetSimulationOptions(const QString& options)
     DriverSimulationOptions() = options;
     IS_ReportError(QStringLiteral("Morvn_setSimulationOptions"),
                    Morvn_setSimulationOptions(options.toLatin1().constData()), __FILE__, __LINE__);
+}
+
+// The driver's device type of the instruments of a class; 0 for a class
+// whose factory takes any.
+int32_t DeviceTypeOf(int32_t instrumentClass)
+{
+    switch (instrumentClass) {
+    case IS_Definitions::D1Class:
+        return 1;
+    case IS_Definitions::T3Class:
+        return 4;
+    case IS_Definitions::G4Class:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+// Whether the driver knows the model and lists it under none of the device
+// types that the factories of its classes take. A driver that cannot tell
+// counts as taking it.
+bool NoFactoryTakes(const QString& model)
+{
+    const QByteArray name = model.toLatin1();
+    std::array<ViChar, 1024> options{};
+    if (Morvn_getModelOptions(name.constData(), options.data(), static_cast<ViInt32>(options.size())) !=
+        VI_SUCCESS) {
+        return false;
+    }
+    for (const int32_t instrumentClass :
+         {IS_Definitions::D1Class, IS_Definitions::T3Class, IS_Definitions::G4Class}) {
+        std::array<ViChar, 4096> models{};
+        if (Morvn_getModelList(DeviceTypeOf(instrumentClass), models.data(),
+                               static_cast<ViInt32>(models.size())) != VI_SUCCESS ||
+            QByteArray(models.data()).split(',').contains(name)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Whether the list holds a driver instrument of more than one module.
@@ -108,16 +148,7 @@ int32_t IS_InstrumentFactoryMvBase::OpenInstrument(const char* resource, bool id
 
 int32_t IS_InstrumentFactoryMvBase::AcceptedDeviceType() const
 {
-    switch (InstrumentClass()) {
-    case IS_Definitions::D1Class:
-        return 1;
-    case IS_Definitions::T3Class:
-        return 4;
-    case IS_Definitions::G4Class:
-        return 5;
-    default:
-        return 0;
-    }
+    return DeviceTypeOf(InstrumentClass());
 }
 
 int32_t IS_InstrumentFactoryMvBase::Detect(IS_InstrumentList& list)
@@ -263,6 +294,13 @@ int32_t IS_InstrumentFactoryMvBase::CreateSimulatedModule(const IS_InstrumentDef
             m_declared.push_back(*handle);
         }
         return status;
+    }
+    // The modules of a chain have no handle until a detection joins them and
+    // lists them: one of a device type that no detection lists could never
+    // be closed, and would hold its place among the driver's modules for
+    // good. Such a chain is not declared at all.
+    if (AcceptedDeviceType() != 0 && NoFactoryTakes(definition.Name())) {
+        return 0;
     }
     if (!definition.Options().isEmpty()) {
         SetSimulationOptions(joined);

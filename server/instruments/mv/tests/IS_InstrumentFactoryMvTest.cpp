@@ -89,6 +89,17 @@ ViInt32 DriverModules()
     return count;
 }
 
+// The models of the server's instruments, in the order of their ids.
+QStringList ServerModels()
+{
+    const IS_InstrumentServer* server = IS_InstrumentServer::instance();
+    QStringList found;
+    for (int32_t id = 0; id < server->NbrInstruments(IS_Definitions::AllClasses); ++id) {
+        found.append(QString::fromLatin1(server->InstrumentAt(id)->Identity().Model().Data()));
+    }
+    return found;
+}
+
 bool IsOpen(uint32_t handle)
 {
     ViInt32 channels = 0;
@@ -754,13 +765,6 @@ TEST_F(IS_InstrumentFactoryMvTest, AStartHoldsNoModuleOfTheSimulationFileItDoesN
     }
     StoreOption(QStringLiteral("StartUp/SimulationMode"), 1);
     IS_InstrumentServer* server = IS_InstrumentServer::instance();
-    const auto models = [server] {
-        QStringList found;
-        for (int32_t id = 0; id < server->NbrInstruments(IS_Definitions::AllClasses); ++id) {
-            found.append(QString::fromLatin1(server->InstrumentAt(id)->Identity().Model().Data()));
-        }
-        return found;
-    };
     // The NF866's bit file is missing: the driver refuses it.
     for (const char* model : {"QNT9066", "XNT9966", "NF866"}) {
         SCOPED_TRACE(model);
@@ -768,11 +772,46 @@ TEST_F(IS_InstrumentFactoryMvTest, AStartHoldsNoModuleOfTheSimulationFileItDoesN
                                         model + "\"]]"));
         for (int start = 0; start < 3; ++start) {
             server->Start(start > 0);
-            EXPECT_EQ(QStringList{QStringLiteral("KX823")}, models()) << start;
+            EXPECT_EQ(QStringList{QStringLiteral("KX823")}, ServerModels()) << start;
             EXPECT_EQ(1, DriverModules()) << start;
         }
         server->slot_AddSimulatedInstrument(Definition("ZNT8966"));
-        EXPECT_EQ((QStringList{QStringLiteral("KX823"), QStringLiteral("ZNT8966")}), models());
+        EXPECT_EQ((QStringList{QStringLiteral("KX823"), QStringLiteral("ZNT8966")}), ServerModels());
+        server->ClearInstruments();
+        ASSERT_EQ(VI_SUCCESS, Morvn_closeAll());
+        DriverModules();
+    }
+}
+
+// The modules of a chain are declared to the driver on their own, without
+// an instrument and so without a handle, until a detection joins them: of a
+// device type that no factory of the server takes (the NF866, the XNT9966),
+// no detection ever lists them, and each add or start held them for good
+// until the driver's room for modules was gone. Neither holds any now, and
+// a model that a factory takes still comes in beside them.
+TEST_F(IS_InstrumentFactoryMvTest, AChainOfAModelNoFactoryTakesKeepsNoModule)
+{
+    InstallQuickFactories();
+    StoreOption(QStringLiteral("StartUp/SimulationMode"), 1);
+    IS_InstrumentServer* server = IS_InstrumentServer::instance();
+    for (const char* model : {"NF866", "XNT9966"}) {
+        SCOPED_TRACE(model);
+        for (int add = 0; add < 2; ++add) {
+            server->slot_AddSimulatedInstrument(Definition(model, 2));
+            EXPECT_EQ(QStringList(), ServerModels()) << add;
+            EXPECT_EQ(0, DriverModules()) << add;
+        }
+        ASSERT_TRUE(
+            WriteSimulationFile(QByteArray("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=[model=\"") +
+                                model + "\"][nbModules=2]]]"));
+        for (int start = 0; start < 2; ++start) {
+            server->Start(start > 0);
+            EXPECT_EQ(QStringList{QStringLiteral("KX823")}, ServerModels()) << start;
+            EXPECT_EQ(1, DriverModules()) << start;
+        }
+        server->slot_AddSimulatedInstrument(Definition("KX858"));
+        EXPECT_EQ((QStringList{QStringLiteral("KX823"), QStringLiteral("KX858")}), ServerModels());
+        EXPECT_EQ(2, DriverModules());
         server->ClearInstruments();
         ASSERT_EQ(VI_SUCCESS, Morvn_closeAll());
         DriverModules();
