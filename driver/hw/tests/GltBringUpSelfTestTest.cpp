@@ -495,6 +495,39 @@ TEST_F(GltSelfTestTest, ACallThatRunsOutOfMemoryAnswersIt)
     }
 }
 
+// While a bank's access lock is held, the bank's memory answers the driver's
+// indirect reads in place of the FPGA's registers: a burst test that finds no
+// memory for its pattern must give the lock back all the same.
+TEST_F(GltSelfTestTest, ADdr2BurstTestThatRunsOutOfMemoryGivesTheBanksLockBack)
+{
+    const auto locked = [this](uint32_t status) {
+        io_vme_write32(static_cast<char*>(rig.regs) + 0x2624, 1);
+        const uint32_t word = io_vme_read32(static_cast<char*>(rig.regs) + status);
+        io_vme_write32(static_cast<char*>(rig.regs) + 0x2624, 0);
+        return (word & 0x1000) != 0;
+    };
+    // A whole run gives the lock back; it also leaves the card's registers in
+    // place, so that only the test's own pattern then finds no memory.
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(glt9066_bist_vme_burst_ddr2(rig.regs, TestGltRig::Data, 1, 0), 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(locked(0x2684));
+    ViInt32 result = 0;
+    bool ranOut = false;
+    testing::internal::CaptureStdout();
+    {
+        // Every pattern holds at least 32 words.
+        const failing_allocations::AllocationCeiling ceiling(4 * 32 - 1);
+        result = glt9066_bist_vme_burst_ddr2(rig.regs, TestGltRig::Data, 1, 0);
+        ranOut = failing_allocations::failed;
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ranOut);
+    EXPECT_EQ(result, MORVANE_ERROR_OUT_OF_MEMORY);
+    EXPECT_FALSE(locked(0x2684)) << "bank A";
+    EXPECT_FALSE(locked(0x26A8)) << "bank B";
+}
+
 TEST_F(GltSelfTestTest, TheConfigurationRomIsCheckedByteByByte)
 {
     auto lines = Run([this] { EXPECT_EQ(glt9066_bist_vme_rom(rig.regs), 0); });

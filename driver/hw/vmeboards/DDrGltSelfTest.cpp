@@ -76,6 +76,19 @@ int64_t Scaled(int64_t factor, int64_t divisor)
     return static_cast<int64_t>(std::rand()) * factor / divisor;
 }
 
+// Gives the DDR2 banks' access lock back when it leaves its scope.
+class Ddr2LockRelease
+{
+public:
+    explicit Ddr2LockRelease(const DDrGltDdr2& ddr2) : m_ddr2(ddr2) {}
+    Ddr2LockRelease(const Ddr2LockRelease&) = delete;
+    Ddr2LockRelease& operator=(const Ddr2LockRelease&) = delete;
+    ~Ddr2LockRelease() { m_ddr2.ReleaseLock(); }
+
+private:
+    const DDrGltDdr2& m_ddr2;
+};
+
 // Prints the first `shown` mismatches; the number of mismatches.
 int32_t Compare(const uint32_t* expected, const uint32_t* read, int32_t count, int32_t shown, bool swapped)
 {
@@ -471,6 +484,10 @@ int32_t DDrGltSelfTest::BurstDdr2(uint32_t vmeAddress, int32_t iterations, int32
     const DDrGltDdr2 ddr2(m_window);
     ddr2.Init();
     ddr2.GetLock();
+    // While held, the lock hands the banks' memory to the host in place of
+    // the COMM FPGA: a pattern that finds no memory ends the test early, and
+    // the lock is given back on that way out as at the end.
+    const Ddr2LockRelease release(ddr2);
     for (int32_t iteration = 0; iteration < iterations; ++iteration) {
         const auto address = static_cast<uint32_t>(32 * Scaled(int64_t{1} << 23, RandomRange));
         const auto count = static_cast<int32_t>(8 * Scaled(int64_t{1} << 23, 64 * RandomRange));
@@ -496,7 +513,6 @@ int32_t DDrGltSelfTest::BurstDdr2(uint32_t vmeAddress, int32_t iterations, int32
         }
         m_window.Write(DDrGltDdr2::HostAccess, 0);
     }
-    ddr2.ReleaseLock();
     return 0;
 }
 
