@@ -1702,18 +1702,18 @@ QString IS_InstrumentBase::AttributeRangeText(const QString& qualifiedName)
     if (status == IS_Status::UnknownAttribute) {
         range.AddProperty("rangeType", Z_String("invalid"));
     } else if (status == IS_Status::NoRecord) {
-        if (range.Property(Z_String("rangeType"), 0) != nullptr) {
-            range.DeleteProperty(Z_String("rangeType"));
-        }
-        const int32_t count = range.ValueAsInteger(0, Z_String("count"), 0);
+        // The keys are the answer's own children: a look-up of depth 0
+        // sees only the answer itself, and left the descriptor's entries
+        // offered for a number that has no range.
+        range.DeleteProperty(Z_String("rangeType"));
+        const Z_Property* counted = range.Property(Z_String("count"), 1);
+        const int32_t count = counted != nullptr && counted->Type() == Z_Property::Z_PropertyType::Integer
+                                  ? counted->ValueAsInteger()
+                                  : 0;
         for (int32_t entry = 1; entry <= count; ++entry) {
-            if (range.Property(Z_String(entry), 0) != nullptr) {
-                range.DeleteProperty(Z_String(entry));
-            }
+            range.DeleteProperty(Z_String(entry));
         }
-        if (range.Property(Z_String("count"), 0) != nullptr) {
-            range.DeleteProperty(Z_String("count"));
-        }
+        range.DeleteProperty(Z_String("count"));
     }
     Z_String text;
     return ToQString(range.AsString(text));

@@ -1111,6 +1111,22 @@ TEST_F(IS_InstrumentMvD1Test, TheThresholdRangeIsTheLevelRangeInVoltsUnderTheAsk
     EXPECT_EQ(fullScale / 2.0, inner->ValueAsReal(0.0, Z_String("max"), -1));
 }
 
+// A threshold asked for a source the digitizer has no record of, and a
+// relative threshold asked for an external input, has no range: the answer
+// keeps the attribute's name, type and prefix, without the descriptor's
+// range entries.
+TEST_F(IS_InstrumentMvD1Test, AThresholdRangeOfASourceWithoutOneOffersNoEntries)
+{
+    for (const char* name : {"<ch9>trThres1", "<ext5>trThres2", "<ext1>trRelThres1", "<ch9>trRelThres2"}) {
+        const QString attribute = QString::fromLatin1(name).section(QLatin1Char('>'), 1);
+        EXPECT_EQ(
+            QStringLiteral("[attrRange=\n [name=\"%1\"]\n [attrType=\"double\"]\n [prefix=\"channel\"]]")
+                .arg(attribute)
+                .toStdString(),
+            kx823->AttributeRangeText(QString::fromLatin1(name)).toStdString());
+    }
+}
+
 TEST_F(IS_InstrumentMvD1Test, StoreFormatTimeWindowAndSamplingIntervalFollowTheirTexts)
 {
     struct Case
