@@ -201,12 +201,7 @@ void IS_Waveform::UpdateRangeStatus(int32_t slot)
             return;
         }
     }
-    const auto [low, high] = RawExtremes(slot);
-    const int32_t maxRaw = m_maxRaw;
-    const int32_t minRaw = m_minRaw;
-    const int64_t span = static_cast<int64_t>(maxRaw) - minRaw;
-    const int64_t percent = high < maxRaw ? (high - low) * 100 / span : -1;
-    const int32_t status = low > minRaw ? static_cast<int32_t>(percent) : percent != -1 ? -2 : -3;
+    const int32_t status = StatusOfExtremes(RawExtremes(slot));
     // Replies served from several threads (the network's and an in-process
     // client's) each hold a block of their own: one that evaluated a later
     // acquisition meanwhile keeps its status.
@@ -215,6 +210,25 @@ void IS_Waveform::UpdateRangeStatus(int32_t slot)
         m_rangeStatus = status;
         m_evaluatedAcquisition = acquisition;
     }
+}
+
+int32_t IS_Waveform::RangeStatusOf(int32_t slot) const
+{
+    const uint8_t* descriptor = SlotDescriptor(slot);
+    if (descriptor == nullptr || MVP_LittleEndian::Int32(descriptor + 4) == 0) {
+        return -4;
+    }
+    return StatusOfExtremes(RawExtremes(slot));
+}
+
+int32_t IS_Waveform::StatusOfExtremes(std::pair<int64_t, int64_t> extremes) const
+{
+    const auto [low, high] = extremes;
+    const int32_t maxRaw = m_maxRaw;
+    const int32_t minRaw = m_minRaw;
+    const int64_t span = static_cast<int64_t>(maxRaw) - minRaw;
+    const int64_t percent = high < maxRaw ? (high - low) * 100 / span : -1;
+    return low > minRaw ? static_cast<int32_t>(percent) : percent != -1 ? -2 : -3;
 }
 
 bool IS_Waveform::FollowsEvaluated(int32_t acquisition) const

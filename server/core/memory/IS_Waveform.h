@@ -46,6 +46,10 @@ public:
     // underflow, -3 both, -4 not evaluated yet.
     void UpdateRangeStatus(int32_t slot);
     int32_t RangeStatus() const { return m_rangeStatus; }
+    // The range status of the acquisition a slot holds (-4 none), kept
+    // nowhere: the one kept is that of the acquisition a trace reply
+    // evaluated last, which may be an earlier one.
+    int32_t RangeStatusOf(int32_t slot) const;
 
     // Minimum and maximum of the samples between successive indexes, two
     // samples of the slot's type per interval.
@@ -84,6 +88,8 @@ public:
 private:
     // The smallest and the largest raw sample of a slot.
     std::pair<int64_t, int64_t> RawExtremes(int32_t slot) const;
+    // The range status of a slot's smallest and largest raw sample.
+    int32_t StatusOfExtremes(std::pair<int64_t, int64_t> extremes) const;
     // Whether the acquisition comes after the one evaluated last (or is the
     // first); the caller holds the range mutex.
     bool FollowsEvaluated(int32_t acquisition) const;

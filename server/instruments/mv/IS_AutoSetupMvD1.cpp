@@ -48,6 +48,14 @@ int64_t SampleAt(const uint8_t* data, int32_t bytesPerSample)
     }
 }
 
+// Whether a waveform spans enough of the range, unclipped, to fit the
+// channel from the extremes of its first slot: judged by that slot's own
+// acquisition, as the range a trace reply kept may be an earlier one's.
+bool FitsFrom(const IS_Waveform* waveform)
+{
+    return waveform != nullptr && waveform->RangeStatusOf(0) > IS_AutoSetupMvD1::UsableOccupancy;
+}
+
 } // namespace
 
 IS_AutoSetupMvD1::IS_AutoSetupMvD1(IS_InstrumentMvD1& instrument)
@@ -114,7 +122,7 @@ int32_t IS_AutoSetupMvD1::AutoSetupChannel(int32_t channel, int32_t mode, const 
     if (mode != 0 || found == m_channels.end()) {
         return 0;
     }
-    if (waveform == nullptr || waveform->RangeStatus() <= UsableOccupancy) {
+    if (!FitsFrom(waveform)) {
         return SetupChannel(channel);
     }
     TakeWaveformExtremes(found->second, *waveform);
@@ -139,7 +147,7 @@ int32_t IS_AutoSetupMvD1::AutoSetupAll(int32_t mode, const std::vector<const IS_
         }
         const size_t index = static_cast<size_t>(channel - 1);
         const IS_Waveform* waveform = index < waveforms->size() ? (*waveforms)[index] : nullptr;
-        if (waveform == nullptr || waveform->RangeStatus() <= UsableOccupancy) {
+        if (!FitsFrom(waveform)) {
             return SetupAllChannels();
         }
         TakeWaveformExtremes(record, *waveform);

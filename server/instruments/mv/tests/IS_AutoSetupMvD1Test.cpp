@@ -560,6 +560,52 @@ TEST_F(IS_AutoSetupMvD1Test, AllChannelsFromWaveformsFitTheUsedOnesWithoutMeasur
     EXPECT_LT(0, MvDriverDouble::Calls("MorvnD1_acquire"));
 }
 
+// The range a trace reply last evaluated may be that of an earlier
+// acquisition: a waveform whose latest data reach both ends of the range is
+// clipped, whatever share an earlier one spanned, and the channel is
+// measured instead of narrowed around the clipped extremes.
+TEST_F(IS_AutoSetupMvD1Test, AWaveformIsJudgedByTheAcquisitionItHoldsNotByAnEarlierOne)
+{
+    const int64_t range = autoSetup->Range();
+    kx823->SetAttributeValueText(QStringLiteral("<ch1>channelUse"), QStringLiteral("On"));
+    for (int32_t channel = 2; channel <= 4; ++channel) {
+        kx823->SetAttributeValueText(QStringLiteral("<ch%1>channelUse").arg(channel), QStringLiteral("Off"));
+    }
+    const int64_t quarter = range / 4;
+    struct Case
+    {
+        const char* entry;
+        std::function<int32_t(const IS_Waveform&)> setup;
+    };
+    const Case cases[] = {
+        {"one channel",
+         [&](const IS_Waveform& waveform) { return autoSetup->AutoSetupChannel(1, 0, &waveform); }},
+        {"all channels",
+         [&](const IS_Waveform& waveform) {
+             const std::vector<const IS_Waveform*> waveforms = {&waveform, nullptr, nullptr, nullptr};
+             return autoSetup->AutoSetupAll(0, &waveforms);
+         }},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.entry);
+        MvDriverDouble::Reset();
+        reads.clear();
+        Script([quarter](int32_t, int32_t) { return std::make_pair(-quarter, quarter / 2); });
+        const auto rig = WaveformFrom(-range / 4, range / 4);
+        ASSERT_GT(rig->waveform.RangeStatus(), IS_AutoSetupMvD1::UsableOccupancy);
+        // The next acquisition, which no reply evaluated, is clipped.
+        rig->Set<int8_t>(0, 0, 0, static_cast<int8_t>(autoSetup->MinCode()));
+        rig->Set<int8_t>(0, 0, 1, static_cast<int8_t>(autoSetup->MaxCode()));
+        rig->SetAcquisition(0, 2);
+        {
+            const std::lock_guard lock(kx823->Mutex());
+            EXPECT_EQ(0, item.setup(rig->waveform));
+        }
+        EXPECT_LT(0, MvDriverDouble::Calls("MorvnD1_acquire"));
+        EXPECT_EQ(1, autoSetup->Channel(1)->done);
+    }
+}
+
 // A converter narrower than its 16-bit words delivers -32768 at its
 // bottom, below the symmetric lowest code: that bottom counts as clipped,
 // as the top does.
