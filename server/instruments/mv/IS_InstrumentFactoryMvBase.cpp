@@ -45,26 +45,9 @@ void SetSimulationOptions(const QString& options)
                    Morvn_setSimulationOptions(options.toLatin1().constData()), __FILE__, __LINE__);
 }
 
-// The driver's device type of the instruments of a class; 0 for a class
-// whose factory takes any.
-int32_t DeviceTypeOf(int32_t instrumentClass)
-{
-    switch (instrumentClass) {
-    case IS_Definitions::D1Class:
-        return 1;
-    case IS_Definitions::T3Class:
-        return 4;
-    case IS_Definitions::G4Class:
-        return 5;
-    default:
-        return 0;
-    }
-}
-
-// Whether the driver knows the model and lists it under none of the device
-// types that the factories of its classes take. A driver that cannot tell
-// counts as taking it.
-bool NoFactoryTakes(const QString& model)
+// Whether the driver knows the model and lists it under another device type
+// than the one given. A driver that cannot tell counts as listing it there.
+bool ListedUnderAnotherType(const QString& model, int32_t deviceType)
 {
     const QByteArray name = model.toLatin1();
     std::array<ViChar, 1024> options{};
@@ -72,16 +55,9 @@ bool NoFactoryTakes(const QString& model)
         VI_SUCCESS) {
         return false;
     }
-    for (const int32_t instrumentClass :
-         {IS_Definitions::D1Class, IS_Definitions::T3Class, IS_Definitions::G4Class}) {
-        std::array<ViChar, 4096> models{};
-        if (Morvn_getModelList(DeviceTypeOf(instrumentClass), models.data(),
-                               static_cast<ViInt32>(models.size())) != VI_SUCCESS ||
-            QByteArray(models.data()).split(',').contains(name)) {
-            return false;
-        }
-    }
-    return true;
+    std::array<ViChar, 4096> models{};
+    return Morvn_getModelList(deviceType, models.data(), static_cast<ViInt32>(models.size())) == VI_SUCCESS &&
+           !QByteArray(models.data()).split(',').contains(name);
 }
 
 // Whether the list holds a driver instrument of more than one module.
@@ -148,7 +124,16 @@ int32_t IS_InstrumentFactoryMvBase::OpenInstrument(const char* resource, bool id
 
 int32_t IS_InstrumentFactoryMvBase::AcceptedDeviceType() const
 {
-    return DeviceTypeOf(InstrumentClass());
+    switch (InstrumentClass()) {
+    case IS_Definitions::D1Class:
+        return 1;
+    case IS_Definitions::T3Class:
+        return 4;
+    case IS_Definitions::G4Class:
+        return 5;
+    default:
+        return 0;
+    }
 }
 
 int32_t IS_InstrumentFactoryMvBase::Detect(IS_InstrumentList& list)
@@ -296,10 +281,13 @@ int32_t IS_InstrumentFactoryMvBase::CreateSimulatedModule(const IS_InstrumentDef
         return status;
     }
     // The modules of a chain have no handle until a detection joins them and
-    // lists them: one of a device type that no detection lists could never
-    // be closed, and would hold its place among the driver's modules for
-    // good. Such a chain is not declared at all.
-    if (AcceptedDeviceType() != 0 && NoFactoryTakes(definition.Name())) {
+    // lists them: one that this factory's detection passes by (a generator
+    // named as digitizers are, a model of a device type no factory takes)
+    // could never be closed, and would hold its place among the driver's
+    // modules for good, or until a detection of another class listed each
+    // of them as an instrument of its own. Such a chain is not declared.
+    const int32_t accepted = AcceptedDeviceType();
+    if (accepted != 0 && ListedUnderAnotherType(definition.Name(), accepted)) {
         return 0;
     }
     if (!definition.Options().isEmpty()) {

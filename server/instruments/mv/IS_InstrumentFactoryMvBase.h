@@ -21,8 +21,8 @@ public:
     int32_t Detect(IS_InstrumentList& list) override;
     // One module: a simulated instrument; more: as many simulated modules
     // on the synchronisation bus, which the next detection joins, and none
-    // of a model that the driver knows as of a device type that no factory
-    // takes.
+    // of a model that the driver knows as of another device type than the
+    // one this factory's detection lists.
     int32_t CreateSimulatedModule(const IS_InstrumentDefinition& definition, uint32_t* handle) override;
     // Then closes each single module it declared that its detection passed
     // by, of another class's device type: no factory of the start lists it

@@ -818,6 +818,57 @@ TEST_F(IS_InstrumentFactoryMvTest, AChainOfAModelNoFactoryTakesKeepsNoModule)
     }
 }
 
+// The generator QNT9066 is named as digitizers are: a chain of it goes to
+// the digitizers' factory, in an add and in a start, whose detection passes
+// a generator by, and the generators' factory takes no part in a start. Its
+// modules, declared without a handle, were held by each add and start, and
+// the next generator added brought every one of them in as a generator of
+// its own. Whether the driver would open them or refuse them, no module is
+// held now, the chains of digitizers beside it are still joined, and the
+// next generator added comes in alone.
+TEST_F(IS_InstrumentFactoryMvTest, AChainOfAGeneratorNamedAsADigitizerKeepsNoModule)
+{
+    IS_ServerHooks::SetFactoryMaker(
+        IS_Definitions::G4Class, [] { return std::make_unique<QuickFactory<IS_InstrumentFactoryMvG4>>(); });
+    InstallQuickFactories();
+    StoreOption(QStringLiteral("StartUp/SimulationMode"), 1);
+    ASSERT_TRUE(
+        WriteSimulationFile("[IS_Simulation=[n=3][instr1=\"KX823\"][instr2=[model=\"QNT9066\"][nbModules=2]]"
+                            "[instr3=[model=\"KX823\"][nbModules=2]]]"));
+    const QStringList started{QStringLiteral("KX823 x2"), QStringLiteral("KX823")};
+    IS_InstrumentServer* server = IS_InstrumentServer::instance();
+    struct Case
+    {
+        bool withFirmware;
+        QStringList generatorAdded;
+    };
+    // The bit files, once written, stay for the later cases.
+    for (const Case& added : {Case{false, {}}, Case{true, {QStringLiteral("ZNT8966")}}}) {
+        SCOPED_TRACE(added.withFirmware ? "opened" : "refused");
+        if (added.withFirmware) {
+            for (const char* model : {"QNT9066", "ZNT8966"}) {
+                ASSERT_NO_FATAL_FAILURE(WriteFirmware(model));
+            }
+        }
+        for (int add = 0; add < 2; ++add) {
+            server->slot_AddSimulatedInstrument(Definition("QNT9066", 2));
+            EXPECT_EQ(QStringList(), ServerModels()) << add;
+            EXPECT_EQ(0, DriverModules()) << add;
+        }
+        for (int start = 0; start < 2; ++start) {
+            server->Start(start > 0);
+            EXPECT_EQ(started, ServerModels()) << start;
+            EXPECT_EQ(2, DriverModules()) << start;
+        }
+        server->slot_AddSimulatedInstrument(Definition("ZNT8966"));
+        EXPECT_EQ(started + added.generatorAdded, ServerModels());
+        EXPECT_EQ(started.size() + added.generatorAdded.size(), DriverModules());
+        server->ClearInstruments();
+        ASSERT_EQ(VI_SUCCESS, Morvn_closeAll());
+        DriverModules();
+    }
+}
+
 // A handle whose close ran out of memory, and whose close again at the
 // next detection did as well, is still open: that detection opens its
 // module once more, the driver gives the same handle, and an instrument of
