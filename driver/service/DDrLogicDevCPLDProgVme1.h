@@ -73,4 +73,6 @@ private:
     // A read went past the end of the file; it did so inside a data field.
     bool m_ended = false;
     bool m_fieldCut = false;
+    // A move to or from a state outside the table sent nothing.
+    bool m_chainLost = false;
 };

@@ -359,8 +359,9 @@ TEST_F(Vme1Test, EveryMoveEndsInItsStateOnTheStandardGraph)
     rig.MainChain().taps[0] = JtagTap();
     rig.MainChain().taps[0].SetTrace(true);
     EXPECT_EQ(Play(OwnVme().Bytes({0x06, 0xFF, 0x06, 0x01, 0x00}).bytes).GetCode(), VI_SUCCESS);
-    // Only the resets and the recorded Run-Test/Idle's move back (1, 1, 1).
-    EXPECT_EQ(Tap().Trace(), std::vector<State>(9, State::TestLogicReset));
+    // Only the resets: the moves sent nothing, so the way back from the
+    // recorded Run-Test/Idle is TMS held high, not that state's row.
+    EXPECT_EQ(Tap().Trace(), std::vector<State>(12, State::TestLogicReset));
 }
 
 // Every play ends in Test-Logic-Reset, also when the file named a state
@@ -381,6 +382,13 @@ TEST_F(Vme1Test, APlayThatRecordedAStateOutsideTheTableStillEndsInTestLogicReset
         {"state 0x80 moved to", {0x06, 0x80, 0x00}, VI_SUCCESS},
         {"state byte cut off", {0x06}, MORVANE_ERROR_VM_FILE_INVALID},
         {"data end state 6", {0x0C, 0x06, 0x02, 0x00, 0x08, 0x03, 0x5A, 0x00, 0x00}, VI_SUCCESS},
+        // A move from the unknown state to one of the table's sends nothing
+        // either: the chain is still where it stood, not where the record
+        // says, and the record's short way back does not reach the reset.
+        {"state 7, then Run-Test/Idle", {0x06, 0x07, 0x06, 0x01, 0x00}, VI_SUCCESS},
+        {"instruction end state 0xC8, then Run-Test/Idle, then an invalid opcode",
+         {0x0D, 0xC8, 0x01, 0x00, 0x08, 0x03, 0x5A, 0x06, 0x01, 0x0B},
+         MORVANE_ERROR_VM_FILE_INVALID},
     };
     for (const Case& c : cases) {
         // The chain is left in Pause-DR first, a state that stays put
