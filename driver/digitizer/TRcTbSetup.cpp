@@ -878,11 +878,13 @@ DDrStatus TRcTbSetup::SetMemBanks(int32_t banks)
 // Searched on the internal clock's grid whatever the clock state: the
 // internal-clock interval is what is tried and what is put back, so an
 // external clock leaves the user's internal-clock request as it was. The
-// requests are put back, not the values in force: a record or an interval
-// the setup could not grant still comes once the setup allows it. Every
-// update rewrites the hold-off's request in whole steps of the resolution
-// of the interval tried, which may be coarser than the one put back: that
-// request is put back too.
+// values in force come back first, then the requests as requests only: a
+// record or an interval the setup could not grant still comes once the
+// setup allows it, and one written while the updates are suspended still
+// waits for them, instead of being put in force or replaced by the interval
+// in force. Every update rewrites the hold-off's request in whole steps of
+// the resolution of the interval tried, which may be coarser than the one
+// put back: that request is put back too.
 DDrStatus TRcTbSetup::BestSampInterval(TRcTbSetup& setup, uint64_t maxSamples, double timeWindow,
                                        double* sampInterval, uint64_t* nominalSamples)
 {
@@ -898,7 +900,10 @@ DDrStatus TRcTbSetup::BestSampInterval(TRcTbSetup& setup, uint64_t maxSamples, d
     const double keptInterval = setup.GetIntCkSampInterval(TbView::Requested);
     const double inForce = setup.GetIntCkSampInterval(TbView::Coherent);
     const int32_t keptSamples = setup.m_memSamples.Get(TbView::Requested);
+    const int32_t samplesInForce = setup.m_memSamples.Get(TbView::Coherent);
     const double keptHoldOff = setup.m_trigHoldByTimeValue.Get(TbView::Requested);
+    const double holdOffInForce = setup.m_trigHoldByTimeValue.Get(TbView::Coherent);
+    const bool keptChanged = setup.m_setupChanged;
     auto fitting = [&setup, maxSamples] { return TbCapSamples(setup.MaxMemSamples(), maxSamples); };
     auto tryInterval = [&setup](double interval) {
         setup.SetIntCkSampInterval(interval);
@@ -943,17 +948,18 @@ DDrStatus TRcTbSetup::BestSampInterval(TRcTbSetup& setup, uint64_t maxSamples, d
     }
     *sampInterval = best;
     *nominalSamples = TbNominalSamples(timeWindow, best);
-    setup.SetIntCkSampInterval(keptInterval);
+    setup.SetIntCkSampInterval(inForce);
+    setup.m_memSamples.Set(samplesInForce, TbConsistency::SetOnly);
+    setup.m_trigHoldByTimeValue.Set(holdOffInForce, TbConsistency::SetOnly);
+    setup.Update(false);
+    // A sampling frequency asked by name at 0 Hz or below has no interval,
+    // and an interval of 0 or less asks for the fastest rate: the grid
+    // takes such a frequency as its slowest rate, as it takes the longest
+    // interval.
+    setup.SetIntCkSampInterval(keptInterval > 0.0 ? keptInterval : std::numeric_limits<double>::max());
     setup.m_memSamples.Set(keptSamples, TbConsistency::SetOnly);
     setup.m_trigHoldByTimeValue.Set(keptHoldOff, TbConsistency::SetOnly);
-    setup.Update(false);
-    // A request the grid cannot take as an interval (a sampling frequency
-    // asked by name below the lowest one) adapts to another interval when
-    // asked again; the interval that was in force is put back then.
-    if (setup.GetIntCkSampInterval(TbView::Coherent) != inForce) {
-        setup.SetIntCkSampInterval(inForce);
-        setup.Update(false);
-    }
+    setup.m_setupChanged = keptChanged;
     return status;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DDrStatus.h"
@@ -648,6 +649,76 @@ TEST(TRcTbSetupMemory, BestIntervalKeepsTheHoldOff)
                 << grid << ' ' << c.holdOff << ' ' << c.window;
             EXPECT_EQ(count, rig.tb().GetTrigHoldByTimeCount())
                 << grid << ' ' << c.holdOff << ' ' << c.window;
+        }
+    }
+}
+
+// The search is a question in the middle of a configuration too, which holds
+// the updates back: a sampling frequency and a record written before it
+// still come once the updates resume, as they come without the search and as
+// they come written at once, whether the window is granted or refused.
+TEST(TRcTbSetupMemory, BestIntervalKeepsTheRequestsWrittenWhileUpdatesAreHeldBack)
+{
+    // The sampling frequency and the record in force at the end.
+    using Outcome = std::pair<double, int32_t>;
+    struct Written
+    {
+        double frequency;
+        int32_t samples;
+        double window;
+    };
+    const auto outcome = [](const TRcDesc& desc, const Written& written, bool heldBack, bool search) {
+        MemRig rig(desc);
+        rig.setups.Update();
+        if (heldBack) {
+            EXPECT_EQ(0, rig.list.SetAttrOption("disableUpdate", 1, nullptr).GetCode());
+        }
+        rig.client.SetDouble("samplingFreq", written.frequency);
+        rig.client.SetLong("samples", written.samples);
+        if (search) {
+            double interval = 0.0;
+            uint64_t nominal = 0;
+            TRcTbSetup::BestSampInterval(rig.tb(), 1000000000, written.window, &interval, &nominal);
+        }
+        if (heldBack) {
+            EXPECT_EQ(0, rig.list.SetAttrOption("disableUpdate", 0, nullptr).GetCode());
+        }
+        rig.setups.Update();
+        return Outcome{rig.client.Double("samplingFreq"), rig.client.Long("samples")};
+    };
+    // A 1 GHz board and one of 100 MS/s at most.
+    std::vector<std::unique_ptr<RcDesc>> boards;
+    boards.push_back(MemBoard(10000, 16));
+    boards.push_back(MemBoard(10000, 16));
+    boards.back()->BuildNewTimebase(0, 98, 0);
+    boards.back()->Recode();
+    // Rates every board offers, each with a window it grants and one it
+    // refuses: held back or not, the same sampling and record.
+    const Written offered[] = {{25000.0, 10000, 1e9}, {25000.0, 10000, 1e-5}, {1e6, 2000, 1e3},
+                               {1e6, 2000, 1e-3},     {2e7, 500, 1e-6},       {2e7, 500, 1e9}};
+    std::mt19937 random(13);
+    std::uniform_real_distribution<double> frequencyExponent(1.0, 10.0);
+    std::uniform_real_distribution<double> windowExponent(-9.0, 9.0);
+    std::uniform_int_distribution<int32_t> records(1, 30000);
+    for (const auto& board : boards) {
+        for (const Written& written : offered) {
+            SCOPED_TRACE(testing::Message() << written.frequency << " Hz, " << written.samples << " samples, "
+                                            << written.window << " s");
+            const Outcome atOnce = outcome(*board, written, false, false);
+            ASSERT_DOUBLE_EQ(written.frequency, atOnce.first);
+            EXPECT_EQ(atOnce, outcome(*board, written, false, true));
+            EXPECT_EQ(atOnce, outcome(*board, written, true, false));
+            EXPECT_EQ(atOnce, outcome(*board, written, true, true));
+        }
+        for (int32_t trial = 0; trial < 60; ++trial) {
+            const Written written{std::pow(10.0, frequencyExponent(random)), records(random),
+                                  std::pow(10.0, windowExponent(random))};
+            SCOPED_TRACE(testing::Message() << written.frequency << " Hz, " << written.samples << " samples, "
+                                            << written.window << " s");
+            for (const bool heldBack : {false, true}) {
+                EXPECT_EQ(outcome(*board, written, heldBack, false), outcome(*board, written, heldBack, true))
+                    << (heldBack ? "held back" : "at once");
+            }
         }
     }
 }
