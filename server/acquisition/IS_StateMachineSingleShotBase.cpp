@@ -882,7 +882,13 @@ int32_t IS_StateMachineSingleShotBase::ErrorStep()
         TellLastError();
         return EnterHardwareFailure();
     }
-    return StopAcquisition();
+    // A stop that fails leaves the acquisition of the failed shot going:
+    // the shot's error is told again beside the stop's own.
+    const int32_t status = StopAcquisition();
+    if (status != 0) {
+        TellLastError();
+    }
+    return status;
 }
 
 void IS_StateMachineSingleShotBase::TakeCommandForStop()

@@ -195,7 +195,7 @@ private:
     int32_t RunningStep();
     // State 17: the block released, the files closed, the error reported; a
     // lost instrument ends in state 6 (the error reported twice), else the
-    // acquisition is stopped.
+    // acquisition is stopped (the error reported twice when that fails).
     int32_t ErrorStep();
     int32_t MoveFrom(std::initializer_list<int32_t> sources, int32_t target);
     // From idle to the target while the command is still the one given; a

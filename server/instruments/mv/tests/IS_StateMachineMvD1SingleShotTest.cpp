@@ -831,6 +831,43 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, ALostModuleEndsInHardwareFailureReport
     EXPECT_EQ(2, Messages(TakeLines(), QStringLiteral("Error code: 0xBFFA48A1")).size());
 }
 
+// A failed shot whose stop fails too reports its own error a second time,
+// then the stop's error, wherever the shot failed.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AFailedShotWhoseStopFailsReportsItsErrorTwice)
+{
+    struct Case
+    {
+        const char* refused;
+        ViStatus status;
+    };
+    for (const Case& c : {Case{"MorvnD1_acquireEx", MORVANE_ERROR_NOT_SUPPORTED},
+                          Case{"MorvnD1_acqDone", MORVANE_ERROR_OVERLOAD},
+                          Case{"MorvnD1_readData", MORVANE_ERROR_NOT_SUPPORTED}}) {
+        SCOPED_TRACE(c.refused);
+        auto machine = FreshMachine();
+        if (std::string_view(c.refused) == "MorvnD1_acqDone") {
+            MvDriverDouble::Replace<decltype(MorvnD1_acqDone)>(
+                "MorvnD1_acqDone", 0, [status = c.status](ViSession, ViBoolean* done) {
+                    *done = 1;
+                    return status;
+                });
+        } else {
+            MvDriverDouble::ReplaceStatus(c.refused, 1, c.status);
+        }
+        MvDriverDouble::ReplaceStatus("MorvnD1_stopAcquisition", 0, MORVANE_ERROR_INSTRUMENT_RUNNING);
+        TakeLines();
+        ASSERT_TRUE(machine->Run(5).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Finished(*machine));
+        const QStringList lines = TakeLines();
+        const QString code = QStringLiteral("Error code: 0x%1")
+                                 .arg(QString::number(static_cast<uint32_t>(c.status), 16).toUpper());
+        EXPECT_EQ(2, Messages(lines, code).size()) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(1, Messages(lines, QStringLiteral("Error code: 0xBFFA48C5")).size());
+        EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_RUNNING, ErrorStatus(*machine));
+        MvDriverDouble::Reset();
+    }
+}
+
 // The poll may say the acquisition ended and fail at once (an overload):
 // the shot fails with that status and is not counted.
 TEST_F(IS_StateMachineMvD1SingleShotTest, AnAcquisitionEndingWithAnErrorFailsTheShot)
