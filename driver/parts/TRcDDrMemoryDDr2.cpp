@@ -213,6 +213,20 @@ DDrStatus TRcDDrMemoryDDr2::ReleaseAccessLock(HW_ListExec& list)
     return Exec(list);
 }
 
+template <typename Step> DDrStatus TRcDDrMemoryDDr2::WhileLocked(const Step& step)
+{
+    try {
+        return step();
+    } catch (...) {
+        // Left held, the lock would keep the memory away from its users for
+        // good; the step's list may still hold its requests, so the lock is
+        // given up by a list of its own.
+        HW_ListExec release("ReleaseDDR2");
+        ReleaseAccessLock(release);
+        throw;
+    }
+}
+
 DDrStatus TRcDDrMemoryDDr2::InternalResetDelays(HW_ListExec& list)
 {
     if (!HasRegisters()) {
@@ -736,7 +750,7 @@ DDrStatus TRcDDrMemoryDDr2::Reset(HW_ListExec&)
         return status;
     }
     RequestAccessLock(list);
-    status.KeepWorse(InternalResetDelays(list));
+    status.KeepWorse(WhileLocked([&] { return InternalResetDelays(list); }));
     ReleaseAccessLock(list);
     return status;
 }
@@ -776,7 +790,7 @@ DDrStatus TRcDDrMemoryDDr2::TestDDrMemory(int32_t testType, int32_t x, int32_t y
     if (!DDr2IsError(status)) {
         status.KeepWorse(RequestAccessLock(list));
         if (!DDr2IsError(status)) {
-            status.KeepWorse(InternalErrorsOnTest(list, testType, &errors));
+            status.KeepWorse(WhileLocked([&] { return InternalErrorsOnTest(list, testType, &errors); }));
         }
         status.KeepWorse(ReleaseAccessLock(list));
     }
@@ -792,7 +806,7 @@ void TRcDDrMemoryDDr2::ErrorsOnSelfTest(const SelfTestType& type, bool, UTlLogFi
     HW_ListExec list("TestMemoryDDR2");
     errorsA = -1;
     if (!DDr2IsError(RequestAccessLock(list))) {
-        InternalErrorsOnTest(list, type, &errorsA);
+        WhileLocked([&] { return InternalErrorsOnTest(list, type, &errorsA); });
     }
     ReleaseAccessLock(list);
     errorsB = errorsA;

@@ -104,6 +104,9 @@ protected:
     DDrStatus Exec(HW_ListExec& list);
 
 private:
+    // Runs a step with the access lock held: an exception part-way (out of
+    // memory) gives the lock up before it goes on.
+    template <typename Step> DDrStatus WhileLocked(const Step& step);
     void MakeLaneAttributes();
     void RemoveLaneAttributes();
     using Scan = std::array<std::array<uint8_t, ScanSize>, ScanSize>;

@@ -4,6 +4,7 @@
 #include "HW_RegInd32Bit.h"
 #include "MvStatusCodes.h"
 #include "TRcCalBinFileBufferOut.h"
+#include "TRcDDr2Registers.h"
 #include "TRcDDrMemoryLikeGLT9066.h"
 #include "TRcLUVSetup.h"
 #include "TestCalPayload.h"
@@ -318,6 +319,45 @@ TEST_F(Glt9066Rig, AnErrorCountThatIsNotReadIsNoCount)
     EXPECT_EQ(errorsA, -1);
     EXPECT_EQ(errorsB, -1);
     EXPECT_FALSE(controller.locked);
+}
+
+// An exception (out of memory) while the local bus lock is held, in a reset,
+// a service test or a module self-test, goes on to the caller with the lock
+// given up: held, it would keep the memory away from the acquisitions that
+// follow.
+TEST_F(Glt9066Rig, AnExceptionWhileTheLockIsHeldGivesItUp)
+{
+    PassAround(Delays{}, 2);
+    int32_t errorsA = 0;
+    int32_t errorsB = 0;
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"reset",
+         [this] {
+             HW_ListExec unused("unused");
+             memory.Reset(unused);
+         }},
+        {"service test", [&] { memory.TestDDrMemory(0, 5, 1, &errorsA, &errorsB); }},
+        {"module self-test",
+         [&] { memory.ErrorsOnSelfTest(TRcDDrMemoryA::Short, false, log, errorsA, errorsB); }},
+    };
+    // The first write served with the lock held fails.
+    bool armed = false;
+    const auto served = device.written;
+    device.written = [&](uint32_t address, uint32_t value) {
+        served(address, value);
+        if (armed && controller.locked && value != TRcDDr2Registers::AcquireAccessLock) {
+            armed = false;
+            throw std::bad_alloc();
+        }
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        armed = true;
+        EXPECT_THROW(call(), std::bad_alloc);
+        EXPECT_FALSE(armed);
+        EXPECT_FALSE(controller.locked);
+    }
+    device.written = served;
 }
 
 TEST_F(Glt9066Rig, CaliberRoundTripAppliesOnlyWhatWasReadWhole)
