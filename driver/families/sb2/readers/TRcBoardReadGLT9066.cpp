@@ -33,6 +33,24 @@ TRcDescBoardA::AcqMode Glt9066LoadedMode(const TRcInstrSetup& setup)
     return setup.GetAcqSetup().GetAcqMode(Glt9066ReaderLoaded);
 }
 
+// Reads with the channel's DDR2 bank opened to the local bus and gives the
+// bank back after, also when the read ends in an exception (out of memory
+// for the list of a second part): left open, the bank would keep the local
+// bus from the memory's controller.
+template <typename Read>
+DDrStatus WithBankOpened(TRcBoardGLT9066& board, const TRcChanDesc& channel, int64_t start, const Read& read)
+{
+    DDrStatus status = board.FpgaDDr2PrepareRead(channel, start);
+    try {
+        status.KeepWorse(read());
+    } catch (...) {
+        board.FpgaDDr2CloseRead(channel);
+        throw;
+    }
+    status.KeepWorse(board.FpgaDDr2CloseRead(channel));
+    return status;
+}
+
 } // namespace
 
 TRcBoardReadGLT9066::TRcBoardReadGLT9066(DDrDevice* device, TRcBoard* board, const TRcDesc* desc,
@@ -133,29 +151,29 @@ DDrStatus TRcBoardReadGLT9066::ReadDataStdDDr2(const TRcInstrSetup& setup, const
     const auto firstIndex = static_cast<uint32_t>(UTlFunc::Clip_s64Tos32(firstSample));
     const int32_t bits = channel.GetNbrOfDataBits();
 
-    DDrStatus status = m_board->FpgaDDr2PrepareRead(channel, 2 * start);
-    int8_t* firstPart = static_cast<int8_t*>(data);
-    status.KeepWorse(m_board->ReadArray(options, readType, channel, conf, segment, firstIndex, first, bits,
-                                        data, base + address.m_startIndex, &firstPart, &timer));
-    if (dataPointer != nullptr) {
-        *dataPointer = firstPart + 2 * lead;
-    }
-    if (second > 0) {
-        HW_ListExec list("FPGA Read DDR2 (Second part of ReadStd)");
-        Write(list, *port, static_cast<uint32_t>(UTlFunc::Clip_s64Tos32(2 * base)),
-              " -> Indirect Address (Second Part)");
-        status.KeepWorse(list.Execute(m_board->GetDevice()));
-        // The second part belongs right behind the first one's samples.
-        int8_t* destination = firstPart + int64_t{first} * 2;
-        int8_t* secondPart = destination;
-        status.KeepWorse(m_board->ReadArray(options, readType, channel, conf, segment, firstIndex, second,
-                                            bits, destination, base, &secondPart, &timer));
-        if (secondPart != destination) {
-            std::memmove(destination, secondPart, static_cast<size_t>(second) * 2);
+    return WithBankOpened(*m_board, channel, 2 * start, [&] {
+        int8_t* firstPart = static_cast<int8_t*>(data);
+        DDrStatus status = m_board->ReadArray(options, readType, channel, conf, segment, firstIndex, first,
+                                              bits, data, base + address.m_startIndex, &firstPart, &timer);
+        if (dataPointer != nullptr) {
+            *dataPointer = firstPart + 2 * lead;
         }
-    }
-    status.KeepWorse(m_board->FpgaDDr2CloseRead(channel));
-    return status;
+        if (second > 0) {
+            HW_ListExec list("FPGA Read DDR2 (Second part of ReadStd)");
+            Write(list, *port, static_cast<uint32_t>(UTlFunc::Clip_s64Tos32(2 * base)),
+                  " -> Indirect Address (Second Part)");
+            status.KeepWorse(list.Execute(m_board->GetDevice()));
+            // The second part belongs right behind the first one's samples.
+            int8_t* destination = firstPart + int64_t{first} * 2;
+            int8_t* secondPart = destination;
+            status.KeepWorse(m_board->ReadArray(options, readType, channel, conf, segment, firstIndex, second,
+                                                bits, destination, base, &secondPart, &timer));
+            if (secondPart != destination) {
+                std::memmove(destination, secondPart, static_cast<size_t>(second) * 2);
+            }
+        }
+        return status;
+    });
 }
 
 DDrStatus TRcBoardReadGLT9066::ReadDataInt(const TRcInstrSetup&, const TRcInstrStateMachine&,

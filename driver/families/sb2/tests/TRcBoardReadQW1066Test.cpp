@@ -8,6 +8,7 @@
 #include "DDrFpgaFirmwareGltComm.h"
 #include "DDrFpgaFirmwareGltProc.h"
 #include "DDrIOCtl.h"
+#include "FailingAllocationsScope.h"
 #include "HW_RegisterA.h"
 #include "TRcBoardGLT9066.h"
 #include "TRcBoardReadGLT9066.h"
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -728,6 +730,61 @@ TEST_F(Glt9066Reader, AReadWhoseRegisterListFailedReportsIt)
             EXPECT_EQ(reads[k]().GetCode(), MORVANE_ERROR_IO_WRITE) << "list " << failing;
         }
         rig.sim->FailList(std::nullopt);
+    }
+}
+
+// An allocation that finds no memory part-way through a DDR2 read of a
+// segment that wraps its image, read in two parts, gives the bank back once
+// it was opened: held, it would keep the local bus from the memory's
+// controller.
+TEST_F(Glt9066Reader, ADDr2ReadThatRunsOutOfMemoryGivesTheBankBack)
+{
+    std::vector<int16_t> out(4096);
+    auto* aligned = reinterpret_cast<int16_t*>((reinterpret_cast<uintptr_t>(out.data()) + 7) & ~uintptr_t{7});
+    TRcWformAddress address;
+    address.m_startIndex = ImageBytes / 2 - 100;
+    int8_t* first = nullptr;
+    const auto read = [&] {
+        return rig.fpga->ReadDataStdDDr2(*rig.setup, rig.stateMachine, rig.Channel(1), ReaderRig::Conf(1, 0),
+                                         0, ReadInt16, 0, 3, 0, 300, address, aligned, 600, &first,
+                                         rig.timer);
+    };
+    const uint32_t bankB = CommAddress(DDrFpgaFirmwareGltComm::DDrCtrlB);
+    // Each allocation of a call made to fail in turn: the bank's writes of
+    // each run.
+    const auto sweep = [&](const std::function<void()>& call) {
+        std::vector<std::vector<uint32_t>> runs;
+        for (bool reached = true; reached;) {
+            rig.sim->ClearRecords();
+            {
+                const failing_allocations::FailingAllocations failing(static_cast<long>(runs.size()) + 1,
+                                                                      true);
+                try {
+                    call();
+                } catch (const std::bad_alloc&) {
+                }
+                reached = failing_allocations::failed;
+            }
+            if (reached) {
+                runs.push_back(WritesTo(bankB));
+            }
+        }
+        return runs;
+    };
+    // The release's own allocations, a read's last ones, leave nothing to
+    // give the bank back with.
+    const size_t releaseAllocations = sweep([&] { rig.board->FpgaDDr2CloseRead(rig.Channel(1)); }).size();
+    rig.sim->ClearRecords();
+    ASSERT_EQ(read().GetCode(), VI_SUCCESS);
+    const std::vector<uint32_t> whole = WritesTo(bankB);
+    ASSERT_EQ(whole.size(), 2u);
+    const std::vector<std::vector<uint32_t>> runs = sweep([&] { read(); });
+    ASSERT_GT(runs.size(), releaseAllocations);
+    for (size_t run = 0; run < runs.size() - releaseAllocations; ++run) {
+        const std::vector<uint32_t>& bank = runs[run];
+        if (!bank.empty() && bank.front() == whole.front()) {
+            EXPECT_EQ(bank.back(), whole.back()) << "allocation " << run + 1;
+        }
     }
 }
 
