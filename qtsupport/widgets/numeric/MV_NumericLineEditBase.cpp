@@ -197,6 +197,14 @@ void MV_NumericLineEditBase::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Right:
         CursorBeforeUnit();
         break;
+    // The repair that ends an edit rewrites the text without setText and
+    // leaves the cursor where it stood, which in a shorter text ('59 GV'
+    // repaired to '1 V') lies behind the blank: the next digit would go
+    // into the unit.
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        CursorBeforeUnit();
+        break;
     case Qt::Key_Up:
         event->accept();
         big ? slot_bigStepUp() : slot_smallStepUp();

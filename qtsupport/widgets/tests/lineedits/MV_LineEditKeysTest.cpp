@@ -452,6 +452,40 @@ TEST(MV_LineEditKeysTest, RealFieldShowsTheClampedValueWhenTheEditEnds)
     }
 }
 
+// The repair that ends an edit on a number past the range writes a shorter
+// text; the cursor then stands before the unit, so that the next digit goes
+// into the number and not behind its blank.
+TEST(MV_LineEditKeysTest, TheRepairOnEnterLeavesTheCursorOnTheNumber)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* repaired;
+        const char* next;
+        double value;
+    };
+    const Case cases[] = {
+        {"59G", "1 V", "18 V", 1.0},
+        {"-7k", "-1 V", "-18 V", -1.0},
+        {"1234", "1 V", "18 V", 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        MV_DoubleLineEdit field({MV_DoubleRange(-1.0, 1.0, 0.0)}, 0.25, nullptr);
+        field.Validator()->SetUnit(QStringLiteral("V"));
+        field.Validator()->SetNumberFormat(5);
+        field.setValue(0.25, false);
+        field.selectAll();
+        QTest::keyClicks(&field, QString::fromLatin1(c.typed));
+        QTest::keyClick(&field, Qt::Key_Return);
+        ASSERT_EQ(field.text(), QString::fromLatin1(c.repaired));
+        EXPECT_EQ(field.cursorPosition(), field.text().indexOf(QLatin1Char(' ')));
+        QTest::keyClick(&field, Qt::Key_8);
+        EXPECT_EQ(field.text(), QString::fromLatin1(c.next));
+        EXPECT_EQ(field.Value(), c.value);
+    }
+}
+
 // A prefixed text is judged by the value it reads as, not by its digits
 // alone: '500 mV' lies inside [-1 V, 1 V] though 500 does not, so such a
 // text is final, Enter ends the edit on it and keeps the value it gives.
