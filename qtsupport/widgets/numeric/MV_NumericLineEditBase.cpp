@@ -1,6 +1,7 @@
 #include "MV_NumericLineEditBase.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -215,6 +216,19 @@ void MV_NumericLineEditBase::keyPressEvent(QKeyEvent* event)
         break;
     default:
         break;
+    }
+}
+
+// Losing the focus ends the edit with the same repair as Enter, which
+// leaves the cursor behind the unit of a shorter text: the next digit,
+// once the focus is back, would go into the unit. A listener of the edit's
+// end may delete the field.
+void MV_NumericLineEditBase::focusOutEvent(QFocusEvent* event)
+{
+    const QPointer<MV_NumericLineEditBase> alive(this);
+    QLineEdit::focusOutEvent(event);
+    if (!alive.isNull()) {
+        CursorBeforeUnit();
     }
 }
 

@@ -7,12 +7,14 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -483,6 +485,52 @@ TEST(MV_LineEditKeysTest, TheRepairOnEnterLeavesTheCursorOnTheNumber)
         QTest::keyClick(&field, Qt::Key_8);
         EXPECT_EQ(field.text(), QString::fromLatin1(c.next));
         EXPECT_EQ(field.Value(), c.value);
+    }
+}
+
+// Every way an edit ends repairs a number past the range as Enter does;
+// once the focus is back, the cursor stands before the unit of the shorter
+// text and the next digit goes into the number.
+TEST(MV_LineEditKeysTest, EveryEndOfTheEditLeavesTheCursorOnTheNumber)
+{
+    struct Ending
+    {
+        const char* name;
+        std::function<void(QLineEdit& field, QLineEdit& other)> end;
+    };
+    const Ending endings[] = {
+        {"Enter", [](QLineEdit& field, QLineEdit&) { QTest::keyClick(&field, Qt::Key_Return); }},
+        {"Tab", [](QLineEdit& field, QLineEdit&) { QTest::keyClick(&field, Qt::Key_Tab); }},
+        {"focus elsewhere", [](QLineEdit&, QLineEdit& other) { other.setFocus(); }},
+        {"focus cleared", [](QLineEdit& field, QLineEdit&) { field.clearFocus(); }},
+    };
+    const char* const typed[] = {"59G", "1234"};
+    for (const Ending& ending : endings) {
+        for (const char* text : typed) {
+            SCOPED_TRACE(std::string(ending.name) + " after " + text);
+            QWidget window;
+            auto* layout = new QVBoxLayout(&window);
+            auto* field = new MV_DoubleLineEdit({MV_DoubleRange(-1.0, 1.0, 0.0)}, 0.25, nullptr);
+            field->Validator()->SetUnit(QStringLiteral("V"));
+            field->Validator()->SetNumberFormat(5);
+            field->setValue(0.25, false);
+            auto* other = new QLineEdit;
+            layout->addWidget(field);
+            layout->addWidget(other);
+            window.show();
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QString::fromLatin1(text));
+            ending.end(*field, *other);
+            ASSERT_EQ(field->text(), QStringLiteral("1 V"));
+            EXPECT_EQ(field->cursorPosition(), 1);
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_8);
+            EXPECT_EQ(field->text(), QStringLiteral("18 V"));
+            EXPECT_EQ(field->Value(), 1.0);
+        }
     }
 }
 
