@@ -163,7 +163,11 @@ template <typename T> void MV_NumericEditor<T>::SetValueList(const QStringList& 
     // completes to it, change no index, yet the combo box writes the item's
     // text into the field: the field takes it then, or it would show an item
     // that is not its value.
+    // Qt writes the item with the line edit's own setText, which leaves the
+    // cursor behind the unit; a listener of the value taken may delete the
+    // field.
     const auto takeShownItem = [combo, field](int index) {
+        const QPointer<T> alive(field);
         const auto* validator = field->Validator();
         const QString item = combo->itemText(index);
         if (index >= 0 && validator != nullptr && !EntersShownValue(*combo, *field, index) &&
@@ -171,6 +175,9 @@ template <typename T> void MV_NumericEditor<T>::SetValueList(const QStringList& 
             (item != validator->FormatValue(field->Value()) ||
              combo->itemData(index).template value<ValueType>() != field->Value())) {
             TakeItem(*combo, *field, index);
+        }
+        if (!alive.isNull()) {
+            field->CursorBeforeUnit();
         }
     };
     m_shownItemConnections = {

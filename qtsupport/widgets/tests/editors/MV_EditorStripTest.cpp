@@ -423,6 +423,41 @@ TEST(MV_EditorStripTest, PickedItemSetsTheValue)
     }
 }
 
+// Qt writes a picked item into the field past the field's setText, with
+// the cursor at the end; picking the item already current sets no value
+// that would write it again. The cursor ends before the unit either way,
+// so the next digit goes into the number.
+TEST(MV_EditorStripTest, APickFromTheListLeavesTheCursorOnTheNumber)
+{
+    struct Case
+    {
+        const char* name;
+        int row;
+        const char* shown;
+        const char* next;
+        int value;
+    };
+    const Case cases[] = {
+        {"another item", 0, "1 V", "18 V", 18},
+        {"the current item", 1, "2 V", "28 V", 28},
+    };
+    for (const Case& c : cases) {
+        MV_IntEditor editor(Form::ComboBox, {MV_IntRange(0, 100, 1)}, 2, nullptr);
+        editor.lineEdit()->Validator()->SetUnit(QStringLiteral("V"));
+        editor.lineEdit()->setValue(2, false);
+        editor.SetValueList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5")});
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor)) << c.name;
+        editor.lineEdit()->setFocus();
+        PickFromList(c.row)(editor);
+        ASSERT_EQ(editor.lineEdit()->text(), QString::fromLatin1(c.shown)) << c.name;
+        EXPECT_EQ(editor.lineEdit()->cursorPosition(), 1) << c.name;
+        QTest::keyClick(editor.lineEdit(), Qt::Key_8);
+        EXPECT_EQ(editor.lineEdit()->text(), QString::fromLatin1(c.next)) << c.name;
+        EXPECT_EQ(editor.lineEdit()->Value(), c.value) << c.name;
+    }
+}
+
 // Enter on a field left as it was shown changes nothing, also when an item
 // is written as the field's value is: 1234 shows '1.23 kV' as the item of
 // 1230 does, and Enter wrote 1230 over the value. A value the user types
