@@ -128,7 +128,7 @@ void DDrLogicDevCPLDProgVme1::VmeStateMachine(int8_t state)
     // After a move that sent nothing the chain stands where it stood, not
     // in the recorded state: only TMS held high finds the reset from there.
     const bool lost = m_chainLost && state == TestLogicReset;
-    const std::vector<bool> path = MovePath(lost ? TestLogicReset : static_cast<int8_t>(m_state), state);
+    const std::vector<bool> path = MovePath(static_cast<int8_t>(lost ? TestLogicReset : m_state), state);
     m_chainLost = state != TestLogicReset && (m_chainLost || path.empty());
     m_state = state;
     for (const bool tms : path) {
