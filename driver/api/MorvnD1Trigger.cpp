@@ -71,7 +71,7 @@ ViStatus MorvnD1_configTrigClassEx(ViSession handle, ViInt32 trigClass, ViInt32 
         return MvDrvSetupAttributes::UpdateAndReadBack(instrument, [&] {
             const bool timeAdapted =
                 timebase != nullptr &&
-                MvDrvSetupAttributes::Differs(attributes.Real("trHoldOffTime"), holdOffTime);
+                MvDrvSetupAttributes::Differs(timebase->GetTrigHoldByTimeValue(), holdOffTime);
             return trigger.GetTrigClass() != trigClass || trigger.GetTrigSourcePattern() != pattern ||
                    attributes.Long("trHoldOffType") != holdOffType || timeAdapted ||
                    attributes.Long("trHoldOffEvents") != holdOffEvents;
@@ -114,8 +114,8 @@ ViStatus MorvnD1_getTrigClassEx(ViSession handle, ViInt32* trigClass, ViInt32* s
         *sourcePattern = static_cast<int32_t>(trigger.GetTrigSourcePattern());
         *sourcePattern2 = 0;
         *holdOffType = attributes.Long("trHoldOffType");
-        if (setup.GetTbSetup() != nullptr) {
-            *holdOffTime = attributes.Real("trHoldOffTime");
+        if (const TRcTbSetup* const timebase = setup.GetTbSetup(); timebase != nullptr) {
+            *holdOffTime = timebase->GetTrigHoldByTimeValue();
         }
         *holdOffEvents = attributes.Long("trHoldOffEvents");
         return DDrStatus();

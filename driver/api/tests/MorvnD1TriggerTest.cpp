@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "MorvnLibraryFixture.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Trigger.h"
 #include "MorvnSb1Fixture.h"
@@ -14,7 +15,8 @@
 
 // The trigger functions on the test family's simulated "KX823", opened
 // through the C interface: their argument tests and the store, update and
-// read-back of every setting.
+// read-back of every setting; and on the library's own models where they
+// differ in what they hold.
 namespace morvn_d1_trigger_test {
 
 using Call = std::function<ViStatus(ViSession)>;
@@ -27,6 +29,11 @@ struct Case
 };
 
 class MorvnD1Trigger : public MorvnSb1Fixture
+{
+};
+
+// The library's own simulated models, opened one at a time.
+class MorvnD1TriggerOnModels : public MorvnLibraryFixture
 {
 };
 
@@ -230,6 +237,40 @@ TEST_F(MorvnD1Trigger, TheTelevisionTriggerNeedsACapableSource)
     EXPECT_EQ(MorvnD1_configTrigTV(m_handle, -1, 0, 1, 1), MORVANE_ERROR_NOT_SUPPORTED);
     EXPECT_EQ(MorvnD1_getTrigTV(m_handle, -1, &values[0], &values[1], &values[2]), VI_ERROR_PARAMETER2);
     EXPECT_EQ(values[0], -1);
+}
+
+// The hold-off time is the timebase setup's on every model, whether or not
+// the model publishes it as an attribute: it reads back as it is held, a
+// whole number of the resolution's steps, and only a time that had to be
+// adapted is reported so.
+TEST_F(MorvnD1TriggerOnModels, TheHoldOffTimeReadsBackAsTheTimebaseHoldsIt)
+{
+    struct Case
+    {
+        const char* model;
+        ViReal64 asked;
+        ViReal64 held;
+        ViStatus status;
+    };
+    // The KX823 offers no hold-off class and does not publish the time; the
+    // KOB767 does; the KX858's resolution of 0 holds no time at all.
+    const Case cases[] = {
+        {"PCI::KX823", 1e-6, 1e-6, VI_SUCCESS},
+        {"PCI::KX823", 2.6e-7, 3e-7, MORVANE_WARN_SETUP_ADAPTED},
+        {"PCI::KOB767", 1e-6, 1e-6, VI_SUCCESS},
+        {"PCI::KOB767", 2.6e-7, 3e-7, MORVANE_WARN_SETUP_ADAPTED},
+        {"PCI::KX858", 1e-6, 0.0, MORVANE_WARN_SETUP_ADAPTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.model << " " << c.asked);
+        const ViSession handle = OpenSimulated(c.model);
+        EXPECT_EQ(MorvnD1_configTrigClassEx(handle, 0, 1, 0, 0, c.asked, 0, 0), c.status);
+        const TriggerClass read = ReadClass(handle);
+        EXPECT_NEAR(read.holdOffTime, c.held, 1e-15);
+        // The time held is asked again as it reads: nothing to adapt.
+        EXPECT_EQ(MorvnD1_configTrigClassEx(handle, 0, 1, 0, 0, read.holdOffTime, 0, 0), VI_SUCCESS);
+        EXPECT_EQ(Morvn_close(handle), VI_SUCCESS);
+    }
 }
 
 // The mode goes through the instrument's own operation on the same frame.
