@@ -9,7 +9,7 @@
 
 class QTranslator;
 
-// The option store of the instrument server library: the server's 22 keys
+// The option store of the instrument server library: the server's 23 keys
 // in the user table under the application group s_appName and the
 // component group "MvISl", overridden by the host's server options text,
 // the translations of the chosen language, and the options logged as the
