@@ -88,11 +88,16 @@ void MV_SaveGeometry(QWidget* widget, Z_Property& target)
 
 void MV_RestoreGeometry(QWidget* widget, Z_Property& source)
 {
-    const int left = HeldPosition(BranchInteger(source, "Geometry.Left", widget->x()));
-    const int top = HeldPosition(BranchInteger(source, "Geometry.Top", widget->y()));
+    QMdiSubWindow* frame = FrameOf(widget);
+    // An MDI child's position is its frame's, as MV_SaveGeometry keeps it: a
+    // position the branch lacks is the frame's own, not the widget's offset
+    // inside the frame.
+    const QWidget* placed = frame != nullptr ? static_cast<const QWidget*>(frame) : widget;
+    const int left = HeldPosition(BranchInteger(source, "Geometry.Left", placed->x()));
+    const int top = HeldPosition(BranchInteger(source, "Geometry.Top", placed->y()));
     const int width = BranchInteger(source, "Geometry.Width", widget->width());
     const int height = BranchInteger(source, "Geometry.Height", widget->height());
-    if (QMdiSubWindow* frame = FrameOf(widget); frame != nullptr) {
+    if (frame != nullptr) {
         if (frame->isHidden()) {
             frame->show();
         }

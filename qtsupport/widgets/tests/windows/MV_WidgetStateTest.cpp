@@ -190,6 +190,34 @@ TEST(MV_WidgetStateTest, MdiChildGetsItsSavedSizeBackWithItsFrame)
     }
 }
 
+// A branch without the position (a file of an earlier version, or one
+// written by hand) leaves an MDI child's frame where it is: the widget's own
+// place is its offset inside the frame, and the frame went into the area's
+// corner by it.
+TEST(MV_WidgetStateTest, MdiChildWithoutASavedPositionKeepsItsFrameWhereItIs)
+{
+    const struct
+    {
+        const char* branch;
+        QPoint frame;
+    } cases[] = {
+        {"[Counter=[Show=1]]", QPoint(30, 40)},
+        {"[Counter=[Geometry=[Width=250][Height=150]]]", QPoint(30, 40)},
+        {"[Counter=[Geometry=[Left=70]]]", QPoint(70, 40)},
+        {"[Counter=[Geometry=[Top=90]]]", QPoint(30, 90)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.branch);
+        MdiCounter mdi;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&mdi.area));
+        mdi.frame->setGeometry(30, 40, 300, 200);
+        std::unique_ptr<Z_Property> tree = Z_Property::FromText(c.branch);
+        ASSERT_TRUE(MV_RestoreWidgetGeometry(mdi.child, *tree));
+        EXPECT_EQ(mdi.frame->pos(), c.frame);
+        EXPECT_TRUE(mdi.frame->isVisible());
+    }
+}
+
 // A window-state file may give a size up to the largest 32-bit number; the
 // frame's borders are added to it, and the widget comes back as large as a
 // widget can be.
