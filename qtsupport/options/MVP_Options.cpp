@@ -369,7 +369,10 @@ bool MVP_Options::LoadTable(Table& table, bool global)
                                  .arg(entry.key(), QString::fromLatin1(entry->value.typeName())));
             continue;
         }
-        if (read) {
+        // A value the store does not hold is still this program's own: taken
+        // for a stored one, it gave way at the next save to what another
+        // program stored meanwhile.
+        if (read && settings.contains(entry.key())) {
             entry->loaded = entry->value;
         }
         ReportSettingsStatus(settings);

@@ -332,6 +332,25 @@ TEST_F(MVP_OptionsTest, TwoProgramsOfOneUserKeepEachOthersChanges)
     EXPECT_EQ(stored("Network/Ports/TCP").toInt(), 6544);
 }
 
+// A load that finds an option not stored keeps the value set in memory,
+// which was neither read nor written: it is this program's change, and
+// goes over what another program stores meanwhile.
+TEST_F(MVP_OptionsTest, AChangeThatALoadFoundNotStoredIsStillWritten)
+{
+    QSettings user(StoredFile(QtTestEnvironment::UserSettingsFolder()), QSettings::IniFormat);
+    TestOptions first;
+    first.SetValue(QStringLiteral("Gain"), 2.5);
+    first.Load();
+    EXPECT_EQ(first.Value(QStringLiteral("Gain")), QVariant(2.5));
+    {
+        TestOptions second;
+        second.SetValue(QStringLiteral("Gain"), 3.5);
+    }
+    first.Save();
+    user.sync();
+    EXPECT_EQ(user.value(QStringLiteral("MorvaneStelvo/MvSCl/Gain")).toDouble(), 2.5);
+}
+
 // Files that the settings store finds malformed although it reads and
 // writes them: a byte-order mark an editor left, a comment in a form it
 // does not know, a line of another program's group that holds no setting.
