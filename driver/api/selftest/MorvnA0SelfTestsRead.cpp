@@ -30,6 +30,14 @@ void Line(bool passed, const std::string& passText, const std::string& failText,
     out << (passed ? "PASS: " + passText : "FAIL: " + failText) << std::endl;
 }
 
+// A check of what the module answered: its failure fails the test.
+void Checked(bool& result, bool passed, const std::string& passText, const std::string& failText,
+             std::ostream& out)
+{
+    Line(passed, passText, failText, out);
+    result = result && passed;
+}
+
 ViInt32 Info(bool& result, ViSession instrId, const char* name, const char* text, std::ostream& out)
 {
     ViInt32 value = -1;
@@ -134,12 +142,12 @@ void ReadSeqImage(bool& result, ViSession instrId, ViInt32 pad, MvReadType type,
     const ViInt32 bytes = Segments * bytesPerSample * (pad + Samples);
     ReadBlock block(result, instrId, out, type, ReadModeSeqRawW, ImageSegDescBytes, bytes);
     block.Read(VI_SUCCESS);
-    Line(block.Descriptor().indexFirstPoint == -1, "dataDesc.indexFirstPoint == -1",
-         "dataDesc.indexFirstPoint != -1", out);
+    Checked(result, block.Descriptor().indexFirstPoint == -1, "dataDesc.indexFirstPoint == -1",
+            "dataDesc.indexFirstPoint != -1", out);
     if (type == ReadInt8) {
-        Line(block.FirstSegment().actualSegmentSize == pad + Samples,
-             "'actualSegmentSize' is equal to 'tbSegmentPad + nbrSamples'",
-             "'actualSegmentSize' is different than 'tbSegmentPad + nbrSamples'", out);
+        Checked(result, block.FirstSegment().actualSegmentSize == pad + Samples,
+                "'actualSegmentSize' is equal to 'tbSegmentPad + nbrSamples'",
+                "'actualSegmentSize' is different than 'tbSegmentPad + nbrSamples'", out);
     }
     block.Request().dataArraySize = bytes - Segments * bytesPerSample;
     block.Read(MORVANE_ERROR_BUFFER_OVERFLOW);
@@ -200,12 +208,8 @@ ViInt32 TestSegmentPad(bool& result, ViSession instrId, std::ostream& out)
     out << "Test 'TbSegmentpad'" << std::endl;
     ViInt32 next = Info(result, instrId, "TBNEXTSEGMENTPAD", NextText, out);
     ViInt32 pad = Info(result, instrId, "TBSEGMENTPAD", PadText, out);
-    if (next == pad) {
-        out << "FAIL: 'TBNEXTSEGMENTPAD' is equal 'TBSEGMENTPAD' after 'configMem'" << std::endl;
-        result = false;
-    } else {
-        out << "PASS: 'TBNEXTSEGMENTPAD' is different from 'TBSEGMENTPAD' after 'configMem'" << std::endl;
-    }
+    Checked(result, next != pad, "'TBNEXTSEGMENTPAD' is different from 'TBSEGMENTPAD' after 'configMem'",
+            "'TBNEXTSEGMENTPAD' is equal 'TBSEGMENTPAD' after 'configMem'", out);
     Tools::Check(result, MorvnD1_configMemory(instrId, Samples, Segments), VI_SUCCESS,
                  "configMemory(instrId,10000,3)", out);
     next = Info(result, instrId, "TBNEXTSEGMENTPAD", NextText, out);
@@ -213,12 +217,8 @@ ViInt32 TestSegmentPad(bool& result, ViSession instrId, std::ostream& out)
     Tools::Check(result, MorvnD1_waitForEndOfAcquisition(instrId, 10000), VI_SUCCESS,
                  "waitForEndOfAcquisition(instrId, 10000)", out);
     pad = Info(result, instrId, "TBSEGMENTPAD", PadText, out);
-    if (next == pad) {
-        out << "PASS: 'TBNEXTSEGMENTPAD' is equal to 'TBSEGMENTPAD' after 'acquire'" << std::endl;
-    } else {
-        out << "FAIL: 'TBNEXTSEGMENTPAD' is different than 'TBSEGMENTPAD' after 'acquire'" << std::endl;
-        result = false;
-    }
+    Checked(result, next == pad, "'TBNEXTSEGMENTPAD' is equal to 'TBSEGMENTPAD' after 'acquire'",
+            "'TBNEXTSEGMENTPAD' is different than 'TBSEGMENTPAD' after 'acquire'", out);
     return pad;
 }
 

@@ -9,6 +9,8 @@
 #include "CommaLocale.h"
 #include "MissingTool.h"
 #include "MvDrvA0SelfTests.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
 #include "MvDrvGeneric.h"
 #include "MorvnLibraryFixture.h"
 #include "MvStatusCodes.h"
@@ -163,6 +165,67 @@ TEST_F(MorvnA0SelfTestsTest, TheReadDataTestPasses)
     EXPECT_EQ(Lines::Count("PASS: 'actualSegmentSize' is equal to 'tbSegmentPad + nbrSamples'\n"), 1u);
     EXPECT_EQ(Lines::Count("Test '"), 6u);
     EXPECT_EQ(Lines::Failures(), "");
+}
+
+// A host that makes the read-data test's module give segment images that do
+// not match the pad it reported: two converters a channel from the open on
+// (a longer pad, which the test reads), one for the first read of 8-bit
+// images (shorter segments) and two again once that read returned, so that
+// every status the test checks stays the one it expects.
+struct PadChangingHost
+{
+    static inline int step = 0;
+    static inline ViSession module = 0;
+
+    // Simulated modules' handles count up from 0x70000000.
+    static ViSession OpenKX858()
+    {
+        for (ViSession handle = 0x70000000; handle < 0x70000100; ++handle) {
+            char name[32] = {};
+            ViInt32 serial = 0;
+            ViInt32 bus = 0;
+            ViInt32 slot = 0;
+            if (Morvn_getInstrumentData(handle, name, &serial, &bus, &slot) == VI_SUCCESS &&
+                std::string(name) == "KX858") {
+                return handle;
+            }
+        }
+        return 0;
+    }
+    static void Combine(ViInt32 converters, bool acquire)
+    {
+        EXPECT_GE(MorvnD1_configChannelCombination(module, converters, 1), VI_SUCCESS) << converters;
+        if (acquire) {
+            EXPECT_EQ(MorvnD1_acquire(module), VI_SUCCESS);
+            EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(module, 10000), VI_SUCCESS);
+        }
+    }
+    static int Keep(const char* text)
+    {
+        const std::string line(text);
+        if (step == 0 && line.rfind("PASS: InitWithOptions('PCI::KX858'", 0) == 0) {
+            module = OpenKX858();
+            Combine(2, false);
+            ++step;
+        } else if (step == 1 && line == "Test 'ReadSeqImg 8 Bits'\n") {
+            Combine(1, true);
+            ++step;
+        } else if (step == 2) {
+            Combine(2, true);
+            ++step;
+        }
+        return Lines::Keep(text);
+    }
+};
+
+// The checks of what a read of segment images returned count as every other
+// check does: a module that fails one fails the test.
+TEST_F(MorvnA0SelfTestsTest, AFailedCheckOfTheSegmentImagesFailsTheReadDataTest)
+{
+    PadChangingHost::step = 0;
+    EXPECT_EQ(MorvnA0_testReadData_LogCb(&PadChangingHost::Keep), MORVANE_ERROR_UNKNOWN_ERROR);
+    EXPECT_EQ(PadChangingHost::step, 3);
+    EXPECT_EQ(Lines::Failures(), "FAIL: 'actualSegmentSize' is different than 'tbSegmentPad + nbrSamples'\n");
 }
 
 TEST_F(MorvnA0SelfTestsTest, TheErrorMessageTestPasses)
