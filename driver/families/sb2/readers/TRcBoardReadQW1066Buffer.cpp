@@ -1,6 +1,7 @@
 #include "TRcBoardReadQW1066Buffer.h"
 
 #include "MvStatusCodes.h"
+#include "TRcChanConf.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,6 +31,11 @@ template <int64_t Step> void CopyRun(const uint32_t* words, int64_t run, uint8_t
 }
 
 } // namespace
+
+bool TRcBoardReadQW1066Buffer::Acquires(const TRcChanConf& conf)
+{
+    return conf.nbrAdc > 0;
+}
 
 TRcBoardReadQW1066Buffer::TRcBoardReadQW1066Buffer(int32_t words)
     : m_words(std::max(words, 0)), m_buffers{std::vector<uint32_t>(static_cast<size_t>(m_words)),

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+struct TRcChanConf;
+
 // The two word buffers into which the QW1066 readers transfer both
 // acquisition memories (or both FIFOs) of a board, and the routines that pick
 // one channel's samples out of them. Each word holds one sample in its upper
@@ -27,6 +29,10 @@ public:
     // Paths 1 to 6 combine two ADCs, 7 to 10 four.
     static constexpr MvPath LastTwoAdcPath = 6;
     static constexpr MvPath LastFourAdcPath = 10;
+
+    // Whether the channel's configuration gives it converters: the words of
+    // a channel that the combination leaves out belong to other channels.
+    static bool Acquires(const TRcChanConf& conf);
 
     explicit TRcBoardReadQW1066Buffer(int32_t words);
     virtual ~TRcBoardReadQW1066Buffer();

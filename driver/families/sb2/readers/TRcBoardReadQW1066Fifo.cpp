@@ -62,6 +62,9 @@ DDrStatus TRcBoardReadQW1066Fifo::ReadSingleSegment(const TRcInstrSetup&,
     if (m_board == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
+    if (!TRcBoardReadQW1066Buffer::Acquires(conf)) {
+        return MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL;
+    }
     const int32_t count = UTlFunc::Clip_s64Tos32(nbrSamples);
     // The FIFOs hold the record from its first sample on: a read takes the
     // samples from the first one asked for, and one that reaches past the

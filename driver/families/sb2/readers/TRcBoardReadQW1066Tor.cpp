@@ -154,6 +154,9 @@ DDrStatus TRcBoardReadQW1066Tor::ReadSingleSegment(const TRcInstrSetup& setup,
     if (readType != ReadInt16) {
         return MORVANE_ERROR_DATATYPE;
     }
+    if (!TRcBoardReadQW1066Buffer::Acquires(conf)) {
+        return MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL;
+    }
     if (m_board == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
@@ -219,6 +222,9 @@ DDrStatus TRcBoardReadQW1066Tor::ReadMultiSegment(const TRcInstrSetup& setup,
     }
     if (readType != ReadInt16) {
         return MORVANE_ERROR_DATATYPE;
+    }
+    if (!TRcBoardReadQW1066Buffer::Acquires(conf)) {
+        return MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL;
     }
     if (dataPointer != nullptr) {
         *dataPointer = static_cast<int8_t*>(data);

@@ -484,6 +484,55 @@ TEST_F(MorvnGLT9066EndToEnd, FRT1066ReadsEachCombinationByItsConfiguration)
     }
 }
 
+// A channel that the combination in force leaves out is refused with the
+// status the other families' boards give it, in the memory controllers'
+// engine (single segments and sequences) and in the FIFO engines, rather
+// than answered with another channel's samples; the channels it keeps still
+// read after the refusal.
+TEST_F(MorvnGLT9066EndToEnd, FRT1066RefusesAChannelTheCombinationLeavesOut)
+{
+    struct Case
+    {
+        ViInt32 mode;
+        ViInt32 option;
+        ViInt32 converters;
+        ViInt32 mask;
+        ViInt32 leftOut;
+        ViInt32 kept;
+    };
+    constexpr Case Cases[] = {{0, 0, 2, 0x3, 3, 1},   {0, 0, 4, 0x1, 2, 1},   {0, 0, 2, 0xC, 1, 4},
+                              {11, 12, 2, 0x3, 4, 2}, {11, 12, 4, 0x8, 1, 4}, {11, 13, 2, 0x5, 2, 3}};
+    for (const Case& test : Cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << test.mode << ", option " << test.option << ", "
+                                        << test.converters << " converters, channels 0x" << std::hex
+                                        << test.mask << std::dec << ", channel " << test.leftOut);
+        Close();
+        ASSERT_NO_FATAL_FAILURE(Open("PCI::FRT1066"));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(m_handle, test.mode, 0, test.option));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configChannelCombination(m_handle, test.converters, test.mask));
+        ViInt32 kept = 0;
+        ASSERT_NO_FATAL_FAILURE(AcquireOne(&kept));
+        std::vector<ViInt16> data(static_cast<size_t>(kept) + 64, 0x5A5A);
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL,
+                  MorvnReadRecord(m_handle, test.leftOut, ReadInt16, kept, data, descriptor));
+        EXPECT_EQ(0, descriptor.nbrReturnedSamples);
+        EXPECT_EQ(std::count(data.begin(), data.end(), ViInt16{0x5A5A}),
+                  static_cast<std::ptrdiff_t>(data.size()));
+        if (test.mode == 0) {
+            MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeSeqW, 1, kept);
+            std::vector<ViInt16> sequence(static_cast<size_t>(kept) * 4 + 65536);
+            request.dataArraySize = static_cast<ViInt32>(sequence.size() * sizeof(ViInt16));
+            MvDataDescriptor sequenceDescriptor{};
+            EXPECT_EQ(MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL,
+                      MorvnD1_readData(m_handle, test.leftOut, &request, sequence.data(), &sequenceDescriptor,
+                                       nullptr));
+        }
+        EXPECT_EQ(VI_SUCCESS, MorvnReadRecord(m_handle, test.kept, ReadInt16, kept, data, descriptor));
+        EXPECT_EQ(kept, descriptor.nbrReturnedSamples);
+    }
+}
+
 // A combination written after the acquisition reaches the converters at the
 // next start only: the record acquired with one combination reads as the
 // same samples whether another was written before the read or not.

@@ -23,12 +23,14 @@
 #include "TRcWformAddress.h"
 #include "TestGlt9066BoardRig.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace qw1066reader_test {
@@ -301,6 +303,43 @@ TEST_F(QW1066TorReader, RefusalsAndRequestsPastTheBuffersTransferNothing)
                                       ReadInt16, 0, 0, 0, 4, address, nullptr, 0, nullptr, rig.timer)
                   .GetCode(),
               MORVANE_ERROR_DATA_ARRAY);
+}
+
+// A channel that the combination in force leaves out has no converters in
+// its configuration, and the buffers hold only other channels' words: both
+// readers refuse it before any transfer and leave the caller's array as it
+// was, the single segments and the sequences alike, whatever the length.
+TEST_F(QW1066TorReader, AChannelTheCombinationLeavesOutIsRefusedBeforeAnyTransfer)
+{
+    struct Case
+    {
+        const char* reader;
+        bool sequence;
+        MvPath path;
+        int32_t channel;
+        size_t samples;
+    };
+    const Case cases[] = {
+        {"tor", false, 1, 0, 64},    {"tor", false, 6, 3, 64},  {"tor", false, 7, 0, 64},
+        {"tor", false, 1, 1, 40000}, {"tor", true, 5, 1, 2048}, {"tor", true, 10, 2, 2048},
+        {"fifo", false, 3, 1, 64},   {"fifo", false, 8, 0, 64}, {"fifo", false, 4, 3, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reader << (c.sequence ? " sequence" : " segment") << ", path "
+                                        << c.path << ", channel " << c.channel << ", " << c.samples);
+        rig.sim->ClearRecords();
+        rig.stateMachine.AcqStart();
+        TRcBoardRead& reader = std::string(c.reader) == "tor" ? static_cast<TRcBoardRead&>(*rig.tor)
+                                                              : static_cast<TRcBoardRead&>(*rig.fifo);
+        std::vector<int16_t> out(c.samples, 0x5A5A);
+        const TRcChanConf conf = ReaderRig::Conf(0, c.path);
+        const DDrStatus status = c.sequence ? rig.Multi(reader, c.channel, conf, 0, 1, out)
+                                            : rig.Single(reader, c.channel, conf, 0, 0, out);
+        EXPECT_EQ(status.GetCode(), MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL) << status.GetString();
+        EXPECT_TRUE(rig.sim->Reads().empty());
+        EXPECT_EQ(std::count(out.begin(), out.end(), int16_t{0x5A5A}),
+                  static_cast<std::ptrdiff_t>(out.size()));
+    }
 }
 
 // Each controller's transfer follows the timebase's word that puts its data
