@@ -140,11 +140,6 @@ bool MV_RestoreWidgetGeometry(QWidget* widget, Z_Property& source)
     MV_RestoreGeometry(widget, *state);
     const bool shown = BranchBool(*state, "Show", true);
     widget->setVisible(shown);
-    // A frame shows again with its widget but stays when the widget hides:
-    // it would be left open and empty.
-    if (QMdiSubWindow* frame = FrameOf(widget); frame != nullptr && !shown) {
-        frame->hide();
-    }
     // A window closed while maximized keeps the state for when it opens:
     // showing it maximized would open a window saved closed.
     if (BranchBool(*state, "IsMaximized", false)) {
@@ -153,6 +148,12 @@ bool MV_RestoreWidgetGeometry(QWidget* widget, Z_Property& source)
         } else {
             widget->setWindowState(widget->windowState() | Qt::WindowMaximized);
         }
+    }
+    // A frame shows again with its widget but stays when the widget hides:
+    // it would be left open and empty. It also shows itself to take its
+    // widget's maximized state, so it is hidden after that.
+    if (QMdiSubWindow* frame = FrameOf(widget); frame != nullptr && !shown) {
+        frame->hide();
     }
     return true;
 }

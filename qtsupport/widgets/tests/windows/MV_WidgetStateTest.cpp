@@ -341,6 +341,24 @@ TEST(MV_WidgetStateTest, AMaximizedWindowSavedClosedComesBackClosed)
     }
 }
 
+// So does an MDI child: its frame shows itself when it takes the maximized
+// state, and stood open and empty over the whole area.
+TEST(MV_WidgetStateTest, AMaximizedMdiChildSavedClosedComesBackClosed)
+{
+    MdiCounter mdi;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mdi.area));
+    mdi.frame->setGeometry(30, 40, 300, 200);
+    std::unique_ptr<Z_Property> tree = Z_Property::FromText("[Counter=[Show=0][IsMaximized=1]]");
+    ASSERT_TRUE(MV_RestoreWidgetGeometry(mdi.child, *tree));
+    EXPECT_FALSE(mdi.frame->isVisible());
+    EXPECT_FALSE(mdi.child->isVisible());
+    mdi.child->show();
+    EXPECT_TRUE(mdi.frame->isVisible());
+    EXPECT_TRUE(mdi.frame->isMaximized());
+    mdi.frame->showNormal();
+    EXPECT_EQ(mdi.frame->geometry(), QRect(30, 40, 300, 200));
+}
+
 TEST(MV_WidgetStateTest, RestoresAWidgetFromItsBranch)
 {
     QWidget window;
