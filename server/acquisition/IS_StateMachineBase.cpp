@@ -452,11 +452,12 @@ void IS_StateMachineBase::ReadModuleTemperature(int32_t module, const char* name
 
 void IS_StateMachineBase::ReadCalibrationTemperatures()
 {
+    // The items are those the instrument's own temperature reading asks
+    // for, simulated instruments included: the freshness check compares
+    // the temperatures at calibration with the ones read since, and a
+    // simulated module left without any would never count as fresh.
     const IS_IdentityBase& identity = m_instrument.Identity();
-    if (m_instrument.NbrSlaveModules() > 0 || identity.IsSimulated()) {
-        if (identity.IsSimulated()) {
-            return;
-        }
+    if (m_instrument.NbrSlaveModules() > 0) {
         for (int32_t module = 0; module < identity.NbrModules(); ++module) {
             ReadModuleTemperature(module,
                                   QStringLiteral("Temperature %1").arg(module).toLatin1().constData());

@@ -385,10 +385,12 @@ TEST_F(IS_InstrumentMvEndToEndTest, AKX823CalibratesAndTheConvertersSwitchAndUnl
     const std::unique_ptr<Z_Property> state =
         client->Command(QStringLiteral("InstrumentState"), {QStringLiteral("1")});
     ASSERT_NE(nullptr, state);
-    // A simulated calibration stores no temperature: fresh only without the
-    // temperature check.
-    EXPECT_EQ(0, state->ValueAsInteger(-1, Z_String("hasFreshCalibration"), -1));
-    EXPECT_EQ(Z_String("-999"), state->ValueAsString(Z_String(), Z_String("lastCalTemp"), -1));
+    // The calibration keeps the temperature the instrument reads: fresh with
+    // the temperature check too.
+    EXPECT_EQ(1, state->ValueAsInteger(-1, Z_String("hasFreshCalibration"), -1));
+    const Z_String calibrated = state->ValueAsString(Z_String(), Z_String("lastCalTemp"), -1);
+    EXPECT_NE(Z_String("-999"), calibrated);
+    EXPECT_EQ(state->ValueAsString(Z_String(), Z_String("temperature"), -1), calibrated);
     EXPECT_TRUE(kx823->IsCalibrationFresh(true, false));
     EXPECT_EQ(Z_String("idle"), state->ValueAsString(Z_String(), Z_String("CurrentState"), -1));
     EXPECT_EQ(0, state->ValueAsInteger(-1, Z_String("lastCalInError"), -1));

@@ -88,7 +88,6 @@ def calibrate(id):
         if value(text, 'lastCal') not in (None, '0', before) and value(text, 'runMode') == 'Stop':
             break
         time.sleep(0.01)
-    command('SetOption', 'hasFreshCalibTempCheck', '0')
 def equal(first, second):
     with open(first, 'rb') as a, open(second, 'rb') as b:
         return a.read() == b.read()

@@ -10,6 +10,7 @@
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentServer.h"
+#include "IS_InstrumentStateBase.h"
 #include "IS_MemoryManager.h"
 #include "IS_Options.h"
 #include "IS_StateMachineMvD1Live.h"
@@ -248,6 +249,27 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotWritesItsFilesAndARecoveryReadsAn
     const auto* digitizer = dynamic_cast<IS_StateMachineMvD1SingleShot*>(machine);
     ASSERT_NE(nullptr, digitizer);
     EXPECT_EQ(IS_StateMachineMvD1SingleShot::RecoveryPad, digitizer->Readout().SegmentPad());
+}
+
+// The temperature check is on by default: a simulated digitizer's
+// calibration keeps the temperature its state update reads, so right after
+// it, and after the temperature is read anew, the calibration is fresh and
+// a shot is not refused for it.
+TEST_F(IS_StateMachineMvD1SingleShotTest, ACalibrationIsFreshUnderTheTemperatureCheckAndAShotGoesThrough)
+{
+    ASSERT_TRUE(IS_Options::instance()->Value(QStringLiteral("hasFreshCalibTempCheck")).toBool());
+    EXPECT_TRUE(kx823->IsCalibrationFresh(true, true));
+    EXPECT_EQ(0, kx823->ReadTemperature());
+    auto state = kx823->CreateState();
+    kx823->CopyState(*state, true);
+    EXPECT_NE(IS_InstrumentStateBase::NoTemperature, state->Temperature(0));
+    EXPECT_EQ(state->Temperature(0), state->LastCalTemperature(0));
+    EXPECT_TRUE(kx823->IsCalibrationFresh(true, true));
+    IS_StateMachineBase* machine = Shoot(*kx823, 5);
+    ASSERT_NE(nullptr, machine);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    ExpectBothFilesEqual();
 }
 
 // An arm the driver answers with a warning has armed and locked the
@@ -1368,13 +1390,14 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, RequestsBeforeTheIdleStepBeginsAComman
          0,
          0,
          0},
+        // The calibration reads the temperature it is made at.
         {"a calibration, then a shot",
          [](IS_StateMachineBase& m) { return m.Calibrate(false); },
          IS_StateMachineBase::Calibration,
          {{shot, running}},
          0,
          1,
-         0,
+         1,
          1},
         {"a temperature reading, then a shot",
          [](IS_StateMachineBase& m) { return m.UpdateTemperature(); },

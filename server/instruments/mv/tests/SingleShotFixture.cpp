@@ -3,7 +3,6 @@
 #include "CountedRelease.h"
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentServer.h"
-#include "IS_Options.h"
 #include "IS_StateMachineBase.h"
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MachineWaits.h"
@@ -84,7 +83,6 @@ bool SingleShotFixture::Calibrate(IS_InstrumentBase& instrument)
         return false;
     }
     instrument.UpdateState(true);
-    IS_Options::instance()->SetValue(QStringLiteral("hasFreshCalibTempCheck"), 0);
     return instrument.IsCalibrationFresh(true, false);
 }
 

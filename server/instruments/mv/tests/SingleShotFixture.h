@@ -20,9 +20,8 @@ class StepLatch;
 
 // Single shots on simulated instruments: the local copies go to a "temp"
 // folder that TEMP names, the digitizers play a trace file (whose reads
-// repeat, so that both readings of a shot agree), the driver calls are
-// counted by the driver double, and calibrations are fresh without the
-// temperature check (a simulated calibration stores no temperature).
+// repeat, so that both readings of a shot agree) and the driver calls are
+// counted by the driver double.
 class SingleShotFixture : public MvInstrumentFixture
 {
 protected:
