@@ -653,8 +653,15 @@ void SC_SystemConfiguration::UpdateServers()
     // A server that detected other instruments at the places its
     // configurations address goes with them and is connected again below:
     // kept, their commands would reach the instruments now at those places.
+    // Its drop may leave the system without instruments for a moment, which
+    // forgets the held selection: the instruments that come back keep
+    // theirs, as the resources that did not come back leave it below.
+    std::optional<QStringList> selectedBeforeRebuild;
     for (SC_IServer* server : QList<SC_IServer*>(m_servers)) {
         if (m_detectedAgain.contains(server) && m_servers.contains(server)) {
+            if (!selectedBeforeRebuild) {
+                selectedBeforeRebuild = Options().SelectedResources(true);
+            }
             QStringList rebuilt;
             DropServer(server, rebuilt);
             if (alive.isNull()) {
@@ -706,6 +713,9 @@ void SC_SystemConfiguration::UpdateServers()
         }
     }
     const QStringList resources = ResourceNames(true, true, false);
+    if (selectedBeforeRebuild) {
+        Options().AddSelectedResources(*selectedBeforeRebuild);
+    }
     Options().KeepSelectedResources(resources);
     if (Options().Value(QStringLiteral("AutoSelectNewConfigurables")).toInt() != 0) {
         Options().SetSelectedResources(resources);

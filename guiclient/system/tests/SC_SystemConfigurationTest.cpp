@@ -1068,6 +1068,67 @@ TEST_F(SC_SystemConfigurationTest, AServerThatDetectedItsInstrumentsAgainHoldsTh
     }
 }
 
+// A server built anew after it detected its instruments again keeps the
+// selection of the instruments that stayed: its drop leaves the system
+// without instruments for a moment, which must not forget what the user
+// selected.
+TEST_F(SC_SystemConfigurationTest, AServerBuiltAgainKeepsTheSelectionOfTheInstrumentsThatStayed)
+{
+    struct Case
+    {
+        const char* name;
+        bool scriptedBefore;
+        QByteArray simulation;
+    };
+    const QByteArray same = SimulationText();
+    const std::vector<Case> cases = {
+        {"an instrument gone from the last place", true, same},
+        {"an instrument more behind those that stayed", false,
+         QByteArrayLiteral("[IS_Simulation=[n=3][instr1=\"KX823\"][instr2=\"JR596\"][instr3=\"JR596\"]]")},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.scriptedBefore) {
+            AddScripted(23);
+        }
+        StartLocal();
+        // The setups read from the instruments are held, as after a save
+        // (the scripted instrument has none to give).
+        for (const QString& name : System().InstrumentNames()) {
+            System().InstrumentConfiguration(name)->ReadConfiguration();
+        }
+        ASSERT_GT(SC_SetupManager::instance()->Count(QStringLiteral("SC_InstrumentSetup")), 0);
+        // All but the first resource: one the user left out stays out.
+        Options().SetSelectedResources(System().ResourceNames(true, true, false).mid(1));
+        const QStringList selected = Options().SelectedResources(true);
+        ASSERT_TRUE(WriteSimulationFile(test.simulation));
+        IS_InstrumentServer::instance()->DetectInstruments();
+        QSignalSpy removed(&System(), &SC_SystemConfiguration::sig_removedInstruments);
+        System().slot_instrumentsStateUpdate();
+        System().slot_instrumentsStateUpdate();
+        System().slot_instrumentsStateUpdate();
+        ASSERT_EQ(removed.size(), 1) << "the server is built anew";
+
+        const QStringList existing = System().ResourceNames(true, true, false);
+        QStringList stayed;
+        for (const QString& resource : selected) {
+            if (existing.contains(resource)) {
+                stayed.append(resource);
+            }
+        }
+        ASSERT_FALSE(stayed.isEmpty());
+        EXPECT_EQ(Options().SelectedResources(true), stayed);
+        EXPECT_EQ(Options().Value(QStringLiteral("SelectedConfigurables")).toStringList(), stayed);
+
+        // Back to the server as the fixture made it, for the next case.
+        IC_ServerList::TheServerList()->Remove(IC_ServerIdentity());
+        UpdateServers();
+        ASSERT_TRUE(WriteSimulationFile(same));
+        IS_InstrumentServer::instance()->DetectInstruments();
+        ASSERT_EQ(System().InstrumentCount(), 0);
+    }
+}
+
 // The windows drop an instrument's widgets when its server goes and build
 // them anew, editable, when it comes back: an instrument still read-only
 // then is announced disabled again, and the resources of a server that has
