@@ -878,6 +878,13 @@ int32_t TRcBoard::HardwareRegister(int32_t index, int32_t code, void* out)
     if (index < 0 || static_cast<size_t>(index) >= m_regTable.size()) {
         return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
     }
+    // Every code answers through the caller's cell, the fourth argument of
+    // the C functions that reach here (code 10 reads the value from it): a
+    // missing cell is that argument's error, not a success that wrote nothing.
+    constexpr int32_t LastCode = 10;
+    if (out == nullptr && code >= 0 && code <= LastCode) {
+        return VI_ERROR_PARAMETER4;
+    }
     HW_RegisterA& reg = *m_regTable[static_cast<size_t>(index)];
     constexpr const char* TempList = "TempList";
     switch (code) {
@@ -885,9 +892,7 @@ int32_t TRcBoard::HardwareRegister(int32_t index, int32_t code, void* out)
         WriteLong(out, static_cast<int32_t>(m_regTable.size()));
         return 0;
     case 1:
-        if (out != nullptr) {
-            UTlFunc::ClipStringIntoChar(static_cast<char*>(out), QueryBytes, reg.GetName());
-        }
+        UTlFunc::ClipStringIntoChar(static_cast<char*>(out), QueryBytes, reg.GetName());
         return 0;
     case 2:
         WriteLong(out, reg.GetAddress());
@@ -920,9 +925,6 @@ int32_t TRcBoard::HardwareRegister(int32_t index, int32_t code, void* out)
         return read;
     }
     case 10: {
-        if (out == nullptr) {
-            return VI_ERROR_PARAMETER3;
-        }
         int32_t value = 0;
         std::memcpy(&value, out, sizeof value);
         // A register that refuses the value (read-only, locked) keeps its

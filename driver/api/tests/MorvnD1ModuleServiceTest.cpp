@@ -228,6 +228,33 @@ TEST_F(MorvnD1ModuleService, CalibrationRangesReadingsAndController)
     EXPECT_NE(controller, nullptr);
 }
 
+// Every query by register index answers through the caller's cell (its
+// input for code 10), the fourth argument: without one, each code is
+// refused by that position through both entries, none answers success, and
+// a value the cell would have stored is not written to the register.
+TEST_F(MorvnD1ModuleService, ARegisterQueryWithoutItsCellIsRefused)
+{
+    ViInt32 count = 0;
+    ASSERT_EQ(MorvnD1_hardwareRegister(m_handle, 0, 0, &count), VI_SUCCESS);
+    ASSERT_GT(count, 0);
+    const ViInt32 last = count - 1;
+    ViInt32 requested = 0;
+    ASSERT_EQ(MorvnD1_hardwareRegister(m_handle, last, 7, &requested), VI_SUCCESS);
+    for (ViInt32 code = 0; code <= 10; ++code) {
+        EXPECT_EQ(MorvnD1_hardwareRegister(m_handle, last, code, nullptr), VI_ERROR_PARAMETER4) << code;
+        EXPECT_EQ(Morvn_hardwareRegister(m_handle, last, code, nullptr), VI_ERROR_PARAMETER4) << code;
+    }
+    ViInt32 after = ~requested;
+    ASSERT_EQ(MorvnD1_hardwareRegister(m_handle, last, 7, &after), VI_SUCCESS);
+    EXPECT_EQ(after, requested);
+    // The index and the code are the register set's to judge, as with a cell.
+    EXPECT_EQ(MorvnD1_hardwareRegister(m_handle, count, 0, nullptr), MORVANE_ERROR_INTERNAL_DEVICENO_INVALID);
+    EXPECT_EQ(MorvnD1_hardwareRegister(m_handle, last, 11, nullptr), MORVANE_ERROR_NOT_SUPPORTED);
+    ViInt32 counted = -1;
+    EXPECT_EQ(Morvn_hardwareRegister(m_handle, last, 0, &counted), VI_SUCCESS);
+    EXPECT_EQ(counted, count);
+}
+
 // The delay offset corrects the trigger delay: up to the longest delay the
 // timebase takes, of either sign, it is restored; a step beyond is refused.
 TEST_F(MorvnD1ModuleService, RestoreTakesOffsetsWithinTheTimebasesDelays)
