@@ -90,6 +90,39 @@ SC_Options& Options()
     return *SC_Options::instance();
 }
 
+// What the user holds selected and what the calibrations hold back, taken
+// before a server is built anew: its drop forgets them for the instruments
+// it takes, also for those that come back.
+struct HeldSelection
+{
+    QStringList selected = Options().SelectedResources(true);
+    QStringList calibrating = Options().CalibratingInstruments();
+    QStringList deselected = Options().CalibrationDeselected();
+
+    // Gives back to the instruments that exist again what they held; the
+    // resources that did not come back stay out.
+    void Restore(const QStringList& resources) const
+    {
+        Options().AddSelectedResources(selected);
+        QStringList heldNames = Options().CalibratingInstruments();
+        QStringList heldResources = Options().CalibrationDeselected();
+        for (const QString& resource : deselected) {
+            if (resources.contains(resource) && !heldResources.contains(resource)) {
+                heldResources.append(resource);
+            }
+        }
+        for (const QString& name : calibrating) {
+            const bool back = std::ranges::any_of(
+                resources, [&](const QString& resource) { return SC_InstrumentNameOf(resource) == name; });
+            if (back && !heldNames.contains(name)) {
+                heldNames.append(name);
+            }
+        }
+        Options().SetCalibratingInstruments(heldNames);
+        Options().SetCalibrationDeselected(heldResources);
+    }
+};
+
 // Runs the part of a walk after its announced progress: an exception that
 // cuts it short (memory running out, a configuration the setup classes
 // refuse) ends the progress too, as every failure of the walk does, unless
@@ -654,13 +687,14 @@ void SC_SystemConfiguration::UpdateServers()
     // configurations address goes with them and is connected again below:
     // kept, their commands would reach the instruments now at those places.
     // Its drop may leave the system without instruments for a moment, which
-    // forgets the held selection: the instruments that come back keep
-    // theirs, as the resources that did not come back leave it below.
-    std::optional<QStringList> selectedBeforeRebuild;
+    // forgets the held selection, and forgets what the calibrations of its
+    // instruments hold back: the instruments that come back keep theirs, as
+    // the resources that did not come back leave it below.
+    std::optional<HeldSelection> heldBeforeRebuild;
     for (SC_IServer* server : QList<SC_IServer*>(m_servers)) {
         if (m_detectedAgain.contains(server) && m_servers.contains(server)) {
-            if (!selectedBeforeRebuild) {
-                selectedBeforeRebuild = Options().SelectedResources(true);
+            if (!heldBeforeRebuild) {
+                heldBeforeRebuild.emplace();
             }
             QStringList rebuilt;
             DropServer(server, rebuilt);
@@ -713,8 +747,8 @@ void SC_SystemConfiguration::UpdateServers()
         }
     }
     const QStringList resources = ResourceNames(true, true, false);
-    if (selectedBeforeRebuild) {
-        Options().AddSelectedResources(*selectedBeforeRebuild);
+    if (heldBeforeRebuild) {
+        heldBeforeRebuild->Restore(resources);
     }
     Options().KeepSelectedResources(resources);
     if (Options().Value(QStringLiteral("AutoSelectNewConfigurables")).toInt() != 0) {

@@ -1129,6 +1129,70 @@ TEST_F(SC_SystemConfigurationTest, AServerBuiltAgainKeepsTheSelectionOfTheInstru
     }
 }
 
+// An instrument that stays while its server is built anew keeps the
+// resources held back for its calibration: the end gives them back, also
+// when the calibration ended during the build.
+TEST_F(SC_SystemConfigurationTest, AServerBuiltAgainKeepsWhatIsHeldForTheCalibrationOfAnInstrumentThatStayed)
+{
+    struct Case
+    {
+        const char* name;
+        bool stillCalibrating;
+    };
+    const std::vector<Case> cases = {
+        {"a calibration that goes on", true},
+        {"a calibration ended during the build", false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScriptedInstrument& before = AddScripted(23);
+        before.Scripted().attributes["mode"] = QStringLiteral("1");
+        StartLocal();
+        Options().SetSelectedResources(System().ResourceNames(true, true, false));
+        before.Machine().SetCommandName(QStringLiteral("Calibration"));
+        System().slot_instrumentsStateUpdate();
+        UpdateServers();
+        ASSERT_EQ(Options().CalibratingInstruments(), QStringList{QStringLiteral("23")});
+        const QStringList held = Options().CalibrationDeselected();
+        ASSERT_EQ(held, Resources(QStringLiteral("23")));
+
+        // The same instrument at its place and one more behind it: the
+        // server is built anew.
+        IS_InstrumentServer::instance()->DetectInstruments();
+        ScriptedInstrument& after = AddScripted(23);
+        after.Scripted().attributes["mode"] = QStringLiteral("1");
+        after.Machine().SetCommandName(QStringLiteral("Calibration"));
+        AddScripted(77);
+        QSignalSpy removed(&System(), &SC_SystemConfiguration::sig_removedInstruments);
+        // The states tell of the instrument more; the build follows.
+        System().slot_instrumentsStateUpdate();
+        if (!test.stillCalibrating) {
+            after.Machine().SetCommandName(QStringLiteral("Stop"));
+        }
+        System().slot_instrumentsStateUpdate();
+        System().slot_instrumentsStateUpdate();
+        ASSERT_EQ(removed.size(), 1) << "the server is built anew";
+        ASSERT_NE(System().InstrumentConfiguration(QStringLiteral("23")), nullptr);
+        if (test.stillCalibrating) {
+            EXPECT_EQ(Options().CalibratingInstruments(), QStringList{QStringLiteral("23")});
+            EXPECT_EQ(Options().CalibrationDeselected(), held);
+            after.Machine().SetCommandName(QStringLiteral("Stop"));
+            System().slot_instrumentsStateUpdate();
+        }
+        for (const QString& resource : held) {
+            EXPECT_TRUE(Options().SelectedResources(true).contains(resource)) << resource.toStdString();
+        }
+        EXPECT_TRUE(Options().CalibratingInstruments().isEmpty());
+        EXPECT_TRUE(Options().CalibrationDeselected().isEmpty());
+
+        // Back to the server as the fixture made it, for the next case.
+        IC_ServerList::TheServerList()->Remove(IC_ServerIdentity());
+        UpdateServers();
+        IS_InstrumentServer::instance()->DetectInstruments();
+        ASSERT_EQ(System().InstrumentCount(), 0);
+    }
+}
+
 // The windows drop an instrument's widgets when its server goes and build
 // them anew, editable, when it comes back: an instrument still read-only
 // then is announced disabled again, and the resources of a server that has
