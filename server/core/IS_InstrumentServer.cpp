@@ -181,7 +181,10 @@ void IS_InstrumentServer::Start(bool restart)
 {
     const QString what = restart ? tr("Restarting") : tr("Starting");
     emit sig_ServerTask(tr("%1 Instrument Server ...").arg(what));
-    DetectInstruments();
+    {
+        const QScopedValueRollback<bool> starting(m_starting, true);
+        DetectInstruments();
+    }
     emit sig_ServerTask(tr("%1 Communication Server ...").arg(what));
     // A restart asked by a host told of a client's command runs inside that
     // command: the network it came on goes at once, its objects once the
@@ -224,9 +227,14 @@ void IS_InstrumentServer::DetectInstruments()
     // The queued calibrations name their instruments by place in the list:
     // the instruments a restart detects into those places are others, which
     // nobody asked to calibrate or to run again. A count-down shown ends as
-    // the calibration's own end ends it.
+    // the calibration's own end ends it: the host would go on showing a
+    // calibration that no longer runs. A start tells the ready line itself,
+    // after the lines of its other steps.
     if (m_calibrationRunning) {
         emit m_emitter->sig_resetProgress();
+        if (!m_starting) {
+            emit sig_ServerTask(ReadyLine());
+        }
     }
     m_calibrationTimer.stop();
     m_calibrationQueue.clear();
@@ -1722,7 +1730,11 @@ void IS_InstrumentServer::CalibrationShot()
                                       QString::number(std::max<int64_t>(m_calibrationRemainingMs / 1000, 1)));
         emit m_emitter->sig_progress(
             static_cast<int>(std::min<int64_t>(elapsedMs, std::numeric_limits<int>::max())), QString());
-        emit sig_ServerTask(task);
+        // Told after a receiver of the progress took the instrument, the
+        // line would stand for a calibration that no longer runs.
+        if (!cleared()) {
+            emit sig_ServerTask(task);
+        }
         if (!cleared() && !instrument.IsMachineBusy()) {
             EndCalibration(instrument, request);
         }

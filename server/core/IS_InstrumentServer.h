@@ -273,6 +273,8 @@ private:
     QTimer m_calibrationTimer;
     QTimer* m_calibrationOnStartTimer = nullptr;
     bool m_calibrationRunning = false;
+    // Within the detection of a start, which tells the ready line itself.
+    bool m_starting = false;
     bool m_inCalibrationShot = false;
     // In 64 bits: it counts down a second at a time from a calibration time
     // the driver may answer anywhere in 32.

@@ -643,6 +643,51 @@ TEST_F(CalibrationQueueTest, ACalibrationWhoseInstrumentWentWhileItRanEndsItsCou
     EXPECT_TRUE(Tasks().isEmpty());
 }
 
+// A detection while a calibration counts down drops it with its instrument:
+// the count-down and the task line end as at the calibration's own end,
+// whether the host detects again between two shots or a receiver of the
+// count-down's progress does within one.
+TEST_F(CalibrationQueueTest, ADetectionDuringACountdownEndsItsTaskLine)
+{
+    struct Case
+    {
+        const char* name;
+        bool withinTheShot;
+    };
+    const Case cases[] = {{"between two shots", false}, {"within a shot", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (server->NbrInstruments(IS_Definitions::AllClasses) == 0) {
+            Calibrating(11);
+        }
+        ASSERT_EQ(QString(), server->Calibrate(0, false));
+        Shot();
+        Shot();
+        Tasks();
+        const ProgressRecorder progress;
+        if (c.withinTheShot) {
+            QObject context;
+            QObject::connect(IS_Collector::instance(), &MV_StatusEmitter::sig_progress, &context,
+                             [this, &context] {
+                                 QObject::disconnect(IS_Collector::instance(), nullptr, &context, nullptr);
+                                 server->DetectInstruments();
+                             });
+            Shot();
+        } else {
+            server->DetectInstruments();
+        }
+        EXPECT_EQ(0, server->PendingCalibrations());
+        ASSERT_FALSE(progress.Seen().isEmpty());
+        EXPECT_EQ(QStringLiteral("reset"), progress.Seen().last());
+        QStringList told = Tasks();
+        told.removeIf(
+            [](const QString& signal) { return !signal.startsWith(QLatin1String("sig_ServerTask")); });
+        EXPECT_TRUE(!told.isEmpty() &&
+                    told.last().startsWith(QLatin1String("sig_ServerTask(Server ready on ")))
+            << told.join('|').toStdString();
+    }
+}
+
 TEST_F(CalibrationQueueTest, UnsupportedOrProtectedInstrumentsAreNotQueued)
 {
     first->Scripted().supportsCalibration = false;

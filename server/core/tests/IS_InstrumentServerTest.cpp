@@ -773,7 +773,8 @@ TEST_F(IS_InstrumentServerTest, ARestartDropsTheCalibrationsQueuedForTheInstrume
 
 // A restart that drops a calibration whose count-down was shown ends the
 // count-down as the calibration's own end would: the progress shown would
-// otherwise stay at the step it had reached.
+// otherwise stay at the step it had reached. It tells the lines of its steps
+// alone, in their order, the ready line last and once.
 TEST_F(IS_InstrumentServerTest, ARestartDuringACalibrationEndsItsProgress)
 {
     ScriptedClass(IS_Definitions::D1Class, {Record(1, 11, IS_Definitions::D1Class)});
@@ -790,8 +791,16 @@ TEST_F(IS_InstrumentServerTest, ARestartDuringACalibrationEndsItsProgress)
     }
     ASSERT_EQ(QStringList{QStringLiteral("1000")}, progress.Seen());
     ASSERT_TRUE(server.IsInstrumentBusy(0));
+    ServerSignalRecorder recorder(server);
     server.Start(true);
     EXPECT_EQ(QStringList({QStringLiteral("1000"), QStringLiteral("reset")}), progress.Seen());
+    QStringList tasks = recorder.Take();
+    tasks.removeIf([](const QString& signal) { return !signal.startsWith(QLatin1String("sig_ServerTask")); });
+    EXPECT_EQ((QStringList{"sig_ServerTask(Restarting Instrument Server ...)",
+                           "sig_ServerTask(Restarting Communication Server ...)",
+                           "sig_ServerTask(Restarting Autostore thread ...)",
+                           "sig_ServerTask(Server ready on bench-host (127.0.0.1))"}),
+              tasks);
     // A restart with no count-down shown has none to end.
     progress.Clear();
     server.Start(true);
