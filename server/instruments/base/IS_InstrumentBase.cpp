@@ -1116,7 +1116,16 @@ QString IS_InstrumentBase::ConfigureSuspended(const Z_Property* property)
         if (m_driverUpdatesSuspended) {
             ResumeDriverUpdates();
         }
+        // What the instrument derives and writes again as its updates resume
+        // (the levels its new offsets imply, the ranges held back) is the
+        // configuration's own doing: one that made itself the reference
+        // stays it, or read back it would name its setups afresh as after a
+        // client's change.
+        const bool reference = !m_settings->IsChangedSinceMark();
         SetUpdatesEnabled(true);
+        if (reference) {
+            m_settings->MarkUnchanged();
+        }
     };
     QString reply;
     try {

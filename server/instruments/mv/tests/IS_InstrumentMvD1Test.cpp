@@ -973,6 +973,26 @@ TEST_F(IS_InstrumentMvD1Test, AVerticalRangeConfiguredKeepsTheOffsetAsWrittenInT
     EXPECT_EQ(4.5, kx823->AttributeDouble("chOffset", 1));
 }
 
+// What the digitizer derives and writes again once the driver's updates
+// resume (the levels a new offset implies, the vertical ranges held back)
+// belongs to the configuration: read back, it keeps the setup names it gave,
+// as one that changes the full scale alone does, instead of naming its
+// setups afresh as after a client's change.
+TEST_F(IS_InstrumentMvD1Test, AConfigurationReadBackKeepsTheSetupNamesItGave)
+{
+    for (const char* setup :
+         {"[chOffset=1.5]", "[chVRange=2]", "[chOffset=4.5][chVRange=0.05]", "[chFullScale=2]"}) {
+        SCOPED_TRACE(setup);
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch1>chFullScale"), QStringLiteral("5")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch1>chOffset"), QStringLiteral("0")));
+        const QString reply =
+            kx823->ConfigureFromText(QStringLiteral("[channelConfig=[channel=1][channelSetup=[RigSetup=%1]]]")
+                                         .arg(QLatin1String(setup)));
+        ASSERT_TRUE(reply.startsWith(QLatin1String("[info="))) << reply.toStdString();
+        EXPECT_TRUE(kx823->SettingsText().contains(QLatin1String("[RigSetup=")));
+    }
+}
+
 TEST_F(IS_InstrumentMvD1Test, ALevelWrittenDirectlyKeepsItsVoltsAfterANewFullScale)
 {
     struct Case
