@@ -433,9 +433,11 @@ int32_t ReadFullScale(std::string_view header)
 } // namespace
 
 TRcSimChanDig::TRcSimChanDig(int32_t bits, int32_t seed, const UTlIniFile& ini)
-    : m_amplitude(0.05 * (seed % 5 + 1)), m_frequency(195000.0 * (seed % 20 + 1)), m_waveType((seed + 2) % 3),
-      m_bits(std::clamp(bits, 1, 16)), m_half(std::ldexp(1.0, m_bits - 1)), m_range(2.0 * m_half),
-      m_codeStep(1 << (16 - m_bits)), m_randomState(FirstRandomState(seed))
+    : m_amplitude(0.05 * (seed % 5 + 1)), m_frequency(195000.0 * (seed % 20 + 1)),
+      // Summed wide: the two largest seeds of rand()'s range pass the 32 bits.
+      m_waveType(static_cast<int32_t>((int64_t{seed} + 2) % 3)), m_bits(std::clamp(bits, 1, 16)),
+      m_half(std::ldexp(1.0, m_bits - 1)), m_range(2.0 * m_half), m_codeStep(1 << (16 - m_bits)),
+      m_randomState(FirstRandomState(seed))
 {
     m_noise = 0.3 * std::ldexp(1.0, m_bits - 8);
     TraceSettings& settings = Settings();

@@ -277,6 +277,33 @@ TEST_F(TRcSimChanDigTest, AReadOfNoWordsNeedsNoDestination)
     }
 }
 
+// A simulated board seeds its channels with the C library's rand(), whose
+// largest values are seeds too: each gives the wave of its remainders.
+TEST_F(TRcSimChanDigTest, EverySeedOfTheCLibrarysRangeGivesTheWaveOfItsRemainders)
+{
+    struct Case
+    {
+        int32_t seed;
+        int32_t waveType;
+        double amplitude;
+        double frequency;
+    };
+    const Case cases[] = {
+        {0, 2, 0.05, 195000.0},
+        {SineSeed, 0, 0.05, SineFrequency},
+        {INT32_MAX - 2, 1, 0.05, 195000.0 * 6},
+        {INT32_MAX - 1, 2, 0.1, 195000.0 * 7},
+        {INT32_MAX, 0, 0.15, 195000.0 * 8},
+    };
+    const TestIniFile ini;
+    for (const Case& c : cases) {
+        const TRcSimChanDig channel(8, c.seed, ini);
+        EXPECT_EQ(c.waveType, channel.GetWaveType()) << c.seed;
+        EXPECT_DOUBLE_EQ(c.amplitude, channel.GetAmplitude()) << c.seed;
+        EXPECT_DOUBLE_EQ(c.frequency, channel.GetFrequency()) << c.seed;
+    }
+}
+
 TEST_F(TRcSimChanDigTest, AQuantisedSineWithConverterNoise)
 {
     const TestIniFile ini;
