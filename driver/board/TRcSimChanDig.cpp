@@ -751,12 +751,15 @@ DDrStatus TRcSimChanDig::GenWaveFromFile(uint32_t count, int16_t* a, int16_t* b)
             ++position;
             continue;
         }
+        // A header's value is read before the skip to the next line, which
+        // ends the scan where no line feed follows.
         const size_t next = AfterLineFeed(text, position);
+        const size_t lineEnd = next == std::string_view::npos ? text.size() : next;
+        if (c == '$' && text.substr(position + 1).starts_with("FULLSCALE")) {
+            fullScale = ReadFullScale(text.substr(position + 10, lineEnd - position - 10));
+        }
         if (next == std::string_view::npos) {
             break;
-        }
-        if (c == '$' && text.substr(position + 1).starts_with("FULLSCALE")) {
-            fullScale = ReadFullScale(text.substr(position + 10, next - position - 10));
         }
         dataStart = next;
         position = next;

@@ -73,6 +73,28 @@ TEST_F(TRcSimChanDigTest, TheTraceFileIsRepeatedAndScaledByItsCodeRange)
         << "clipped, a blank line left out, the unterminated line not counted";
 }
 
+// A header line is read whether or not a line feed ends it: the code range
+// on the file's last line, without one, scales the samples before it.
+TEST_F(TRcSimChanDigTest, ACodeRangeOnTheLastLineWithoutALineFeedScalesTheSamples)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<int16_t> wave;
+    };
+    const Case cases[] = {
+        {"10\n20\n$FULLSCALE 256", {2560, 5120, 2560, 5120}},
+        {"# recorded\n10\n-20\n$FULLSCALE 4096", {160, -320, 160, -320}},
+        {"$FULLSCALE 256\n10\n20\n$FULLSCALE 1.024e3", {640, 1280, 640, 1280}},
+    };
+    for (const Case& c : cases) {
+        int32_t code = -1;
+        const std::vector<int16_t> wave = PlayFile(c.text, 4, code);
+        EXPECT_EQ(0, code) << c.text;
+        EXPECT_EQ(c.wave, wave) << c.text;
+    }
+}
+
 TEST_F(TRcSimChanDigTest, MalformedTraceFilesGiveNoData)
 {
     struct Case
