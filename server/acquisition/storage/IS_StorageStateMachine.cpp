@@ -153,8 +153,9 @@ QString FolderNamed(const QDir& destination)
     return canonical.isEmpty() ? destination.absolutePath() : canonical;
 }
 
-// Whether the folder holds a file (a file or a link to one, not a hidden
-// one, as the folder's file listing shows them), or cannot be listed at all:
+// Whether the folder holds a file (a file or a link to one, a hidden one
+// too: the run's own files are hidden when the file-name format begins with
+// an instrument name that begins with a dot), or cannot be listed at all:
 // a listing that failed for want of a descriptor shows no file, yet the
 // files it missed are there. The folder is read through the system's own
 // listing: the C++ library's iterator ends the process when it runs out of
@@ -173,8 +174,7 @@ bool MayHoldFiles(const QString& folder)
             return errno != 0;
         }
         struct stat kind = {};
-        if (entry->d_name[0] != '.' && fstatat(dirfd(listing), entry->d_name, &kind, 0) == 0 &&
-            S_ISREG(kind.st_mode)) {
+        if (fstatat(dirfd(listing), entry->d_name, &kind, 0) == 0 && S_ISREG(kind.st_mode)) {
             return true;
         }
     }

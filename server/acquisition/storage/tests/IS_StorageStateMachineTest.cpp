@@ -1702,6 +1702,28 @@ TEST_F(IS_StorageLiveRunTest, FilesLeftInTempByAnEarlierRunAreKeptApartFromTheNe
     EXPECT_EQ(1, runs);
 }
 
+// A file-name format that begins with the instrument's name makes hidden
+// files of an instrument named ".scope": they are files all the same. The
+// run's end gives "temp" the run's name, and a run's start sets such a file
+// left in "temp" aside before it stores a file of the same name.
+TEST_F(IS_StorageLiveRunTest, FilesOfAnInstrumentWhoseNameBeginsWithADotGetTheirRunFolder)
+{
+    kx823->SetAttributeValueText(QStringLiteral("name"), QStringLiteral(".scope"));
+    ASSERT_TRUE(FileName(0).startsWith(QLatin1Char('.'))) << FileName(0).toStdString();
+    LeaveAFileInTemp();
+    StoreRun(1, 1, "Single File");
+    const QDir root(destination.path());
+    EXPECT_FALSE(root.exists(QStringLiteral("temp")));
+    EXPECT_EQ(1, FoldersKeepingTheLeftFile().size());
+    const QStringList runs = root.entryList({QStringLiteral("exp_*")}, QDir::Dirs);
+    ASSERT_EQ(1, runs.size()) << root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
+    const QString stored = QDir(root.filePath(runs.first())).filePath(FileName(0));
+    MVP_WaveformFileSummary summary;
+    ASSERT_EQ(QString(), summary.Open(stored));
+    EXPECT_EQ(QString::number(kx823->Identity().SerialNumber()), summary.serialNumber);
+    ExpectConsecutive(stored, 1);
+}
+
 // A listing of "temp" that fails when the run starts (no descriptor left)
 // does not make the left files look absent: the run, which may write long
 // after the descriptors are back, does not write over them.
