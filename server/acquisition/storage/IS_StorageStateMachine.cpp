@@ -737,8 +737,12 @@ int32_t IS_StorageStateMachine::WaitForAcquisition(bool& ready)
         }
         if (allIn) {
             m_readyToStore = true;
+            // An instrument stored completely left the run: a client may
+            // have run it again since.
             for (const auto& configuration : m_configurations) {
-                StopInstrument(*configuration->instrument);
+                if (!configuration->done) {
+                    StopInstrument(*configuration->instrument);
+                }
             }
         } else {
             QThread::msleep(ModeTwoWaitMs);

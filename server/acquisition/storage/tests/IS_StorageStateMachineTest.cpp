@@ -625,6 +625,33 @@ protected:
         }
     }
 
+    // Activates a run of the instruments in single files, count and mode
+    // given.
+    void ActivateInSingleFiles(const QList<IS_InstrumentBase*>& instruments, int32_t count, int32_t mode)
+    {
+        StoreInSingleFiles(instruments);
+        ASSERT_TRUE(storage->SetParameters(count, mode).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(storage->Activate(instruments).startsWith(QStringLiteral("[info=")));
+    }
+
+    // Stops the instruments and waits until their machines rest.
+    static void StopAll(const QList<IS_InstrumentBase*>& instruments)
+    {
+        for (IS_InstrumentBase* instrument : instruments) {
+            instrument->Stop();
+            ASSERT_TRUE(instrument->ActiveStateMachine()->WaitForRest(IdleMs));
+        }
+    }
+
+    // Whether the instrument goes on acquiring in the normal mode a client
+    // ran it in.
+    static bool KeepsRunning(IS_InstrumentBase& instrument)
+    {
+        const int64_t before = instrument.AcquisitionCount();
+        return Eventually([&] { return instrument.AcquisitionCount() >= before + 3; }) &&
+               instrument.ActiveStateMachine()->CommandValue() == IS_StateMachineBase::NormalMode;
+    }
+
     // Stores a run of count acquisitions in the mode and format given and
     // waits for its end.
     void StoreRun(int32_t count, int32_t mode, const char* format)
@@ -2748,10 +2775,8 @@ TEST_F(IS_StorageLiveRunTest, AnInstrumentRunAgainAfterItWasStoredIsLeftRunning)
     // The stored instrument comes after the waiting one: the turn after the
     // waiting one's comes to it first.
     const QList<IS_InstrumentBase*> run{other, kx823};
-    StoreInSingleFiles(run);
     constexpr int32_t count = 3;
-    ASSERT_TRUE(storage->SetParameters(count, 1).startsWith(QStringLiteral("[info=")));
-    ASSERT_TRUE(storage->Activate(run).startsWith(QStringLiteral("[info=")));
+    ASSERT_NO_FATAL_FAILURE(ActivateInSingleFiles(run, count, 1));
     kx823->Run(2);
     const auto stored = [&](IS_InstrumentBase* instrument) {
         return StoredCount(storage->StateProperty(), instrument->Identity().SerialNumber());
@@ -2764,22 +2789,56 @@ TEST_F(IS_StorageLiveRunTest, AnInstrumentRunAgainAfterItWasStoredIsLeftRunning)
     }));
     ASSERT_TRUE(machine->WaitForRest(IdleMs));
     kx823->Run(2);
-    const auto stillRunning = [&] {
-        const int64_t before = kx823->AcquisitionCount();
-        return Eventually([&] { return kx823->AcquisitionCount() >= before + 3; }) &&
-               machine->CommandValue() == IS_StateMachineBase::NormalMode;
-    };
     // The store goes on taking turns, waiting for the other instrument.
-    EXPECT_TRUE(stillRunning());
+    EXPECT_TRUE(KeepsRunning(*kx823));
     EXPECT_EQ(IS_StorageStateMachine::WaitAcquisition, storage->StateValue());
     other->Run(2);
     ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
     EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
-    EXPECT_TRUE(stillRunning());
+    EXPECT_TRUE(KeepsRunning(*kx823));
+    StopAll(run);
+}
+
+// A mode-2 run that is given its parameters again (a client sends them with
+// every change of its panel) looks again whether its acquisitions are in
+// and stops its instruments once they are: an instrument it stored
+// completely and a client ran again is no longer the run's, and stays
+// running. The client's run and parameters come as the store closes the
+// first instrument's file, while the second one's file is still open.
+TEST_F(IS_StorageLiveRunTest, ParametersGivenAgainInModeTwoLeaveAnInstrumentRunAgainRunning)
+{
+    IS_InstrumentBase* const other = OpenConfigured("KX823");
+    ASSERT_NE(nullptr, other);
+    const QList<IS_InstrumentBase*> run{kx823, other};
+    constexpr int32_t count = 2;
+    std::atomic<bool> given{false};
+    QString reply;
+    const std::function<void(const char*)> hook = [&](const char* function) {
+        if (std::strcmp(function, "H5Fclose") != 0 || QThread::currentThread() != storage.get() ||
+            given.exchange(true)) {
+            return;
+        }
+        std::thread client([&] {
+            if (kx823->ActiveStateMachine()->WaitForRest(IdleMs)) {
+                kx823->Run(2);
+                reply = storage->SetParameters(count, 2);
+            }
+        });
+        client.join();
+    };
+    fileCallHook = &hook;
+    const auto unhook = qScopeGuard([] { fileCallHook = nullptr; });
+    ASSERT_NO_FATAL_FAILURE(ActivateInSingleFiles(run, count, 2));
     for (IS_InstrumentBase* instrument : run) {
-        instrument->Stop();
-        ASSERT_TRUE(instrument->ActiveStateMachine()->WaitForRest(IdleMs));
+        instrument->Run(2);
     }
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+    fileCallHook = nullptr;
+    ASSERT_TRUE(given);
+    EXPECT_TRUE(reply.startsWith(QLatin1String("[info="))) << reply.toStdString();
+    EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+    EXPECT_TRUE(KeepsRunning(*kx823));
+    StopAll(run);
 }
 
 // A pool stopped under the store while it still holds filled blocks (a
