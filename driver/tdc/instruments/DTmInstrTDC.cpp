@@ -1259,6 +1259,13 @@ DDrStatus DTmInstrTDC::MvDrv_calibrate(int32_t type, int32_t modifier, int32_t f
     if ((flags & ~3) != 0) {
         return VI_ERROR_PARAMETER4;
     }
+    // The look at the module above saw the end of an operation that no poll
+    // or wait has seen yet, and the calibration's acquisitions take the
+    // module after it: the operation has ended, or a start after the
+    // calibration would be refused as running.
+    if (m_operationState == StateRunning) {
+        m_operationState = StateEnded;
+    }
     status.KeepWorse(CalibrateBoard(type, flags));
     return status;
 }

@@ -932,3 +932,28 @@ TEST(DTmInstrTDC, AnInitialisationWhileRunningLeavesTheInstrumentIdle)
         EXPECT_FALSE(running);
     }
 }
+
+// A calibration may run once the module ended its acquisition, though no
+// poll or wait has seen that end yet: the calibration's look at the module
+// sees it, and its own acquisitions take the module. The operation has
+// ended then; it ran on, so that a start after the calibration was refused
+// as running and a read answered "running" instead of "no data".
+TEST(DTmInstrTDC, ACalibrationAfterAnEndNoPollSawLeavesTheOperationEnded)
+{
+    DTmInstrRig rig("JR596");
+    ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+    ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+    // The simulated acquisition lasts a millisecond.
+    DDrIOInterface::SleepAWhile(2000);
+    ASSERT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateRunning);
+    ASSERT_EQ(rig.instr->MvDrv_calibrate(0, 0, 0).GetSeverity(), 0);
+    EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateEnded);
+    std::vector<uint32_t> words(1024);
+    MvT3ReadParameters request{words.data(), 4096, 0, 3, 0, 0, 0, 0};
+    MvT3DataDescriptor descriptor{};
+    EXPECT_EQ(rig.instr->ReadData(0, &request, &descriptor).GetCode(), MORVANE_ERROR_NO_DATA);
+    EXPECT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetCode(), 0);
+    EXPECT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
+    EXPECT_EQ(rig.instr->ReadData(0, &request, &descriptor).GetCode(), 0);
+    EXPECT_EQ(descriptor.nbrValues, 12);
+}
