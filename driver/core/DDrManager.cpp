@@ -1167,7 +1167,11 @@ DDrStatus DDrManager::MultiInstrumentAutoDefine(const InterfaceType& type, const
     for (const auto& [identifier, instrument] : m_instrList.GetMap(type)) {
         DDrInstr* const target = instrument;
         result.KeepWorse(WithInstrumentLocked(target, [target] {
-            target->Reset();
+            // One whose reset ran out of memory before it was made again
+            // has no setups to reset: its next initialisation makes it first.
+            if (!target->IsRemakePending()) {
+                target->Reset();
+            }
             return DDrStatus();
         }));
     }

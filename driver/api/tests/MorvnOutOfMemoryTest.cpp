@@ -142,6 +142,22 @@ protected:
         return handle;
     }
 
+    // A simulated KX996 whose reset ran with its allocation `number`
+    // failing alone; reached tells whether the reset came to that one.
+    static ViSession ResetRunningOutOfMemory(long number, bool& reached)
+    {
+        ViSession handle = 0;
+        // Without the kernel module the search finds no access; the
+        // simulated module opens all the same.
+        const ViStatus open = Morvn_InitWithOptions("PCI::KX996", VI_FALSE, VI_FALSE,
+                                                    "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        EXPECT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+        const FailedCall answer = CallFailing(number, [&] { return Morvn_reset(handle); });
+        reached = failed;
+        EXPECT_FALSE(answer.thrown) << "allocation " << number;
+        return handle;
+    }
+
     static void Acquire(ViSession handle)
     {
         EXPECT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
@@ -877,15 +893,8 @@ TEST_F(MorvnOutOfMemory, AnOpenAfterAResetThatRanOutOfMemoryMakesTheInstrumentAg
 TEST_F(MorvnOutOfMemory, AnInstrumentWhoseResetRanOutOfMemoryCloses)
 {
     for (long number = 1;; number = NextNumber(number)) {
-        ViSession handle = 0;
-        // Without the kernel module the search finds no access; the
-        // simulated module opens all the same.
-        const ViStatus open = Morvn_InitWithOptions("PCI::KX996", VI_FALSE, VI_FALSE,
-                                                    "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
-        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
-        const FailedCall answer = CallFailing(number, [&] { return Morvn_reset(handle); });
-        const bool reached = failed;
-        EXPECT_FALSE(answer.thrown) << "allocation " << number;
+        bool reached = false;
+        const ViSession handle = ResetRunningOutOfMemory(number, reached);
         const ViStatus closed = Morvn_close(handle);
         EXPECT_EQ(closed, VI_SUCCESS) << "allocation " << number << ": " << std::hex << closed;
         ViInt32 instruments = -1;
@@ -893,6 +902,27 @@ TEST_F(MorvnOutOfMemory, AnInstrumentWhoseResetRanOutOfMemoryCloses)
         EXPECT_EQ(instruments, 0) << "allocation " << number;
         EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS) << "allocation " << number;
         if (!reached || closed != VI_SUCCESS) {
+            break;
+        }
+    }
+}
+
+// The automatic definition resets every instrument it counts. One whose
+// reset ran out of memory before it was made again, which has no setups,
+// stays counted and is left for its next initialisation to make; the
+// instrument then closes.
+TEST_F(MorvnOutOfMemory, AnAutomaticDefinitionAfterAResetThatRanOutOfMemoryResetsWhatIsMade)
+{
+    for (long number = 1;; number = NextNumber(number)) {
+        bool reached = false;
+        const ViSession handle = ResetRunningOutOfMemory(number, reached);
+        ViInt32 defined = -1;
+        const ViStatus definition = Morvn_multiInstrAutoDefine("", &defined);
+        EXPECT_GE(definition, VI_SUCCESS) << "allocation " << number << ": " << std::hex << definition;
+        EXPECT_EQ(defined, 1) << "allocation " << number;
+        EXPECT_EQ(Morvn_close(handle), VI_SUCCESS) << "allocation " << number;
+        EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS) << "allocation " << number;
+        if (!reached) {
             break;
         }
     }
