@@ -1104,9 +1104,7 @@ private:
 QString IS_InstrumentBase::ConfigureSuspended(const Z_Property* property)
 {
     const bool driverInstrument = UsesDriverLibrary();
-    if (driverInstrument) {
-        Morvn_setAttrOption(m_handle, "disableUpdate", 1);
-    }
+    m_driverUpdatesHeld = driverInstrument && Morvn_setAttrOption(m_handle, "disableUpdate", 1) >= VI_SUCCESS;
     SetUpdatesEnabled(false);
     m_driverUpdatesSuspended = driverInstrument;
     // Still suspended when the configuration gave up before its walk, or
@@ -1138,11 +1136,10 @@ QString IS_InstrumentBase::ConfigureSuspended(const Z_Property* property)
     return reply;
 }
 
-bool IS_InstrumentBase::ResumeDriverUpdates()
+int32_t IS_InstrumentBase::ResumeDriverUpdates()
 {
     m_driverUpdatesSuspended = false;
-    return Morvn_setAttrOption(m_handle, "disableUpdate", 0) ==
-           static_cast<ViStatus>(MORVANE_ERROR_INSTRUMENT_RUNNING);
+    return Morvn_setAttrOption(m_handle, "disableUpdate", 0);
 }
 
 bool IS_InstrumentBase::UsesDriverLibrary() const
@@ -1363,12 +1360,19 @@ QString IS_InstrumentBase::Configure(const Z_Property* property)
     }
     m_readOnlyChecks.clear();
     // The driver's suspended updates apply before the reply is made: a
-    // change that a running acquisition refuses there (the driver keeps the
-    // acquisition mode while one runs) fails the configuration.
+    // change that their update refuses (the driver keeps the acquisition
+    // mode while an acquisition runs, and the former mode when the new one's
+    // firmware does not load) fails the configuration.
     const bool driverUpdated = m_driverUpdatesSuspended;
-    if (m_driverUpdatesSuspended && ResumeDriverUpdates()) {
-        m_configureRefusedByARun = true;
-        ++m_configureFailures;
+    if (m_driverUpdatesSuspended) {
+        const int32_t resumed = ResumeDriverUpdates();
+        const bool refusedByARun = resumed == static_cast<int32_t>(MORVANE_ERROR_INSTRUMENT_RUNNING);
+        if (refusedByARun) {
+            m_configureRefusedByARun = true;
+        }
+        if (refusedByARun || (resumed < VI_SUCCESS && m_driverUpdatesHeld)) {
+            ++m_configureFailures;
+        }
     }
     // The driver takes the enabled trigger sources as one combination when
     // its updates resume, and may refuse it whole (a logical class with only

@@ -377,9 +377,9 @@ private:
     // The source word names a converter's common or veto input.
     bool IsConverterInput(const Z_String& source) const;
     QString ConfigureSuspended(const Z_Property* property);
-    // Ends the driver's suspension of its updates; true when the update
-    // that follows was refused because an acquisition runs.
-    bool ResumeDriverUpdates();
+    // Ends the driver's suspension of its updates; the status of the update
+    // that follows.
+    int32_t ResumeDriverUpdates();
     // Writes one configuration item and counts it as failed unless it
     // succeeded, was a driver warning or a write the server's own tree
     // carries that cannot apply.
@@ -454,6 +454,9 @@ private:
     bool m_configureRefusedByARun = false;
     // The driver's updates are suspended for the configuration being applied.
     bool m_driverUpdatesSuspended = false;
+    // The driver took the suspension (it knows the handle): the update that
+    // ends it judges the configuration's writes.
+    bool m_driverUpdatesHeld = false;
     // While the driver's updates are suspended: per channel, the full scale
     // and offset in force before the first of its writes, and its full
     // scales, offsets and vertical ranges in the order written. A channel

@@ -39,7 +39,8 @@ std::unique_ptr<IS_InstrumentFactoryMvBase> FactoryOf(int32_t instrumentClass)
 
 } // namespace
 
-IS_InstrumentBase* MvInstrumentFixture::Open(const char* model, int32_t instrumentClass, int32_t modules)
+IS_InstrumentBase* MvInstrumentFixture::Open(const char* model, int32_t instrumentClass, int32_t modules,
+                                             const QStringList& options)
 {
     const auto factory = FactoryOf(instrumentClass);
     // The driver's first search of a process reports the missing kernel
@@ -47,7 +48,8 @@ IS_InstrumentBase* MvInstrumentFixture::Open(const char* model, int32_t instrume
     int32_t count = 0;
     factory->NbrInstruments(&count);
     uint32_t handle = 0;
-    factory->CreateSimulatedModule(IS_InstrumentDefinition(QString::fromLatin1(model), {}, modules), &handle);
+    factory->CreateSimulatedModule(IS_InstrumentDefinition(QString::fromLatin1(model), options, modules),
+                                   &handle);
     const int32_t before = list.Size();
     factory->Detect(list);
     return list.Size() > before ? list.At(list.Size() - 1) : nullptr;

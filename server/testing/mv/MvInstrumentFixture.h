@@ -20,8 +20,10 @@ protected:
     void TearDown() override;
 
     // The instrument the factory of the class detected for one simulated
-    // definition (modules > 1: a chain); null when none was made.
-    IS_InstrumentBase* Open(const char* model, int32_t instrumentClass = 1, int32_t modules = 1);
+    // definition (modules > 1: a chain) with its model options; null when
+    // none was made.
+    IS_InstrumentBase* Open(const char* model, int32_t instrumentClass = 1, int32_t modules = 1,
+                            const QStringList& options = {});
     // Hands the instruments opened so far to the server, for the tests of
     // its services on them; they take the server's ids in turn.
     IS_InstrumentServer& HandToServer();

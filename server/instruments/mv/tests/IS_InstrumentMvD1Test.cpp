@@ -26,6 +26,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <array>
@@ -1828,6 +1829,40 @@ TEST_F(IS_InstrumentMvD1Test, AConfigurationLeavesTheDriversUpdatesRunningWhatev
                                                        static_cast<ViInt32>(flag.size())));
         EXPECT_STREQ(c.flag, flag.data());
     }
+}
+
+// A mode whose firmware is missing is refused by the driver's update, which
+// a configuration meets only when its suspended updates apply: the
+// configuration answers that write as failed, as the write given alone
+// answers it, and the mode read back is the former one. Once the firmware
+// is there the same configuration takes.
+TEST_F(IS_InstrumentMvD1Test, AConfigurationWhoseModeTheResumedUpdateRefusesAnswersTheFailure)
+{
+    const QString firmware = PathOf(QStringLiteral("driver/firmware/HQ896_HQ810_HQ836_HQ860%1.bit"));
+    const auto write = [&firmware](const char* suffix) {
+        QByteArray stream(1000, '\x5a');
+        stream.replace(0, 4, QByteArray(4, '\xff'));
+        QFile file(firmware.arg(QLatin1String(suffix)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(stream);
+    };
+    for (const char* suffix : {"", "_SSR", "_AdvTDC"}) {
+        write(suffix);
+    }
+    IS_InstrumentBase* hq896 = Open("HQ896", IS_Definitions::D1Class, 1, {QStringLiteral("Avg")});
+    ASSERT_NE(nullptr, hq896);
+    const QString averager = QStringLiteral("[mode=\"Averager\"]");
+    ASSERT_GT(0, hq896->SetAttributeValueText(QStringLiteral("mode"), QStringLiteral("Averager")));
+
+    const QString refused = hq896->ConfigureFromText(averager);
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("[warning="))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("1 attributes set, 1 failed"))) << refused.toStdString();
+    EXPECT_EQ(QStringLiteral("Digitizer"), hq896->AttributeValueText(QStringLiteral("mode")));
+
+    write("_Averager");
+    const QString taken = hq896->ConfigureFromText(averager);
+    EXPECT_TRUE(taken.startsWith(QStringLiteral("[info="))) << taken.toStdString();
+    EXPECT_EQ(QStringLiteral("Averager"), hq896->AttributeValueText(QStringLiteral("mode")));
 }
 
 // A configuration that an exception (out of memory) ends part-way resumes
