@@ -2034,16 +2034,24 @@ int32_t IS_InstrumentBase::SetVRange(int32_t channel, double* value, Z_String* t
     // With the driver's updates suspended the offset in force is not the one
     // a configuration wrote before the range, and neither moves before the
     // updates resume: the range is written again then, with the full scales
-    // and offsets around it, to hold the offset of its turn.
+    // and offsets around it, to hold the offset of its turn. A full scale
+    // the driver refused is the range's failure: no range was written, and
+    // none is written again. A warning is a full scale taken.
     if (m_driverUpdatesSuspended) {
         m_writingRange = true;
-        SetChannelAttribute(channel, "chFullScale", *value, *text);
+        const int32_t status = SetChannelAttribute(channel, "chFullScale", *value, *text);
         m_writingRange = false;
+        if (status < 0) {
+            return status;
+        }
         RecordVerticalWrite(channel, VerticalWrite::Range, *value);
         return 0;
     }
     const double oldOffset = AttributeDouble("chOffset", channel);
-    SetChannelAttribute(channel, "chFullScale", *value, *text);
+    const int32_t status = SetChannelAttribute(channel, "chFullScale", *value, *text);
+    if (status < 0) {
+        return status;
+    }
     RaiseFullScaleToHold(channel, *value, oldOffset);
     return 0;
 }

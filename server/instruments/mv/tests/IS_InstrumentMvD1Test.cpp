@@ -1287,29 +1287,48 @@ TEST_F(IS_InstrumentMvD1Test, ATimeWindowWriteGivesTheDriversStatus)
 
 // The settings that write other attributes answer the failure of those
 // writes: a refused driver write is no success, and the instrument keeps
-// its former sampling.
+// its former sampling and vertical range, also when a configuration writes
+// them.
 TEST_F(IS_InstrumentMvD1Test, ASettingWhoseDriverWriteFailsAnswersTheFailure)
 {
     struct Case
     {
         const char* name;
         const char* value;
+        const char* configuration;
     };
-    for (const Case& item :
-         {Case{"samplingIntv", "2e-9"}, Case{"extSamplingRate", "1e8"}, Case{"timeWindow", "4e-6"}}) {
+    for (const Case& item : {Case{"samplingIntv", "2e-9", "[samplingIntv=2e-9]"},
+                             Case{"extSamplingRate", "1e8", "[extSamplingRate=1e8]"},
+                             Case{"timeWindow", "4e-6", "[timeWindow=4e-6]"},
+                             Case{"<ch2>chVRange", "0.5",
+                                  "[channelConfig=[channel=2][channelSetup=[ranged=[chVRange=0.5]]]]"}}) {
         SCOPED_TRACE(item.name);
         const double frequency = kx823->AttributeDouble("samplingFreq", 0);
         const ViInt32 samples = kx823->AttributeLong("samples", 0);
         const double sparsing = kx823->AttributeDouble("extSparsing", 0);
-        MvDriverDouble::Reset();
-        MvDriverDouble::ReplaceStatus("Morvn_setAttributeDouble", 0, MORVANE_ERROR_IO_WRITE);
-        MvDriverDouble::ReplaceStatus("Morvn_setAttributeLong", 0, MORVANE_ERROR_IO_WRITE);
+        const double fullScale = kx823->AttributeDouble("chFullScale", 2);
+        const auto expectKept = [&] {
+            EXPECT_EQ(frequency, kx823->AttributeDouble("samplingFreq", 0));
+            EXPECT_EQ(samples, kx823->AttributeLong("samples", 0));
+            EXPECT_EQ(sparsing, kx823->AttributeDouble("extSparsing", 0));
+            EXPECT_EQ(fullScale, kx823->AttributeDouble("chFullScale", 2));
+        };
+        const auto refuseWrites = [] {
+            MvDriverDouble::Reset();
+            MvDriverDouble::ReplaceStatus("Morvn_setAttributeDouble", 0, MORVANE_ERROR_IO_WRITE);
+            MvDriverDouble::ReplaceStatus("Morvn_setAttributeLong", 0, MORVANE_ERROR_IO_WRITE);
+        };
+        refuseWrites();
         EXPECT_GT(
             0, kx823->SetAttributeValueText(QString::fromLatin1(item.name), QString::fromLatin1(item.value)));
         MvDriverDouble::Reset();
-        EXPECT_EQ(frequency, kx823->AttributeDouble("samplingFreq", 0));
-        EXPECT_EQ(samples, kx823->AttributeLong("samples", 0));
-        EXPECT_EQ(sparsing, kx823->AttributeDouble("extSparsing", 0));
+        expectKept();
+
+        refuseWrites();
+        const QString reply = kx823->ConfigureFromText(QLatin1String(item.configuration));
+        MvDriverDouble::Reset();
+        EXPECT_TRUE(reply.contains(QStringLiteral(", 1 failed ("))) << reply.toStdString();
+        expectKept();
     }
 }
 
@@ -1386,8 +1405,8 @@ TEST_F(IS_InstrumentMvD1Test, ASettingWhoseDriverWriteWarnsAnswersSuccess)
     };
     for (const Case& item :
          {Case{"samplingIntv", "2e-9"}, Case{"extSamplingRate", "1e8"}, Case{"timeWindow", "4e-6"},
-          Case{"<ch2>trThres1", "0.25"}, Case{"<ch2>trThres2", "0.2"}, Case{"<ch2>trRelThres1", "10"},
-          Case{"<ch2>trRelThres2", "15"}}) {
+          Case{"<ch2>chVRange", "0.5"}, Case{"<ch2>trThres1", "0.25"}, Case{"<ch2>trThres2", "0.2"},
+          Case{"<ch2>trRelThres1", "10"}, Case{"<ch2>trRelThres2", "15"}}) {
         SCOPED_TRACE(item.name);
         ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
         warnAfterWriting();
