@@ -772,12 +772,11 @@ int32_t IS_InstrumentIviScope::GetTrSourceEnabled(int32_t index, double* value, 
     return status != 0 ? Report(HandleText("GetTrSourceEnabled"), status) : 0;
 }
 
-double IS_InstrumentIviScope::TriggerLevel(int32_t index)
+int32_t IS_InstrumentIviScope::TriggerLevel(int32_t index, double& level)
 {
-    double level = 0.0;
+    level = 0.0;
     Z_String text;
-    Settings()->GetValue(this, Handle(), index, "trThres1", &level, &text);
-    return level;
+    return Settings()->GetValue(this, Handle(), index, "trThres1", &level, &text);
 }
 
 int32_t IS_InstrumentIviScope::SetTrSourceEnabled(int32_t index, double*, Z_String* text)
@@ -789,8 +788,13 @@ int32_t IS_InstrumentIviScope::SetTrSourceEnabled(int32_t index, double*, Z_Stri
     {
         status = LockSession();
         const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        // A level that cannot be read is no level: taken as 0 V, it moved
+        // the scope's trigger level.
+        double level = 0.0;
         if (status >= 0) {
-            const double level = TriggerLevel(index);
+            status = TriggerLevel(index, level);
+        }
+        if (status >= 0) {
             double slope = 1.0;
             Z_String slopeText;
             status = GetTrSlope(index, &slope, &slopeText);
@@ -843,8 +847,11 @@ int32_t IS_InstrumentIviScope::SetTrSlope(int32_t index, double*, Z_String* text
     {
         status = LockSession();
         const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        double level = 0.0;
         if (status >= 0) {
-            const double level = TriggerLevel(index);
+            status = TriggerLevel(index, level);
+        }
+        if (status >= 0) {
             text->ToLower();
             const ViInt32 slope = std::strcmp(text->Data(), "neg") == 0 ? 0 : 1;
             status = IS_IviLibraries::ConfigureEdgeTriggerSource(Handle(), SourceName(index).c_str(), level,

@@ -136,8 +136,9 @@ protected:
     void StopMachines();
     // The trigger source name of a source number.
     std::string SourceName(int32_t index) const;
-    // Reads "trThres1" of the source through the settings.
-    double TriggerLevel(int32_t index);
+    // Reads "trThres1" of the source through the settings; the read's
+    // status.
+    int32_t TriggerLevel(int32_t index, double& level);
     // One driver call under the session lock: a failed lock skips the call,
     // the unlock always follows, also when the call runs out of memory (a
     // hold kept would leave every other thread's LockSession waiting).

@@ -164,8 +164,11 @@ int32_t IS_InstrumentVornellScope::SetVornellTrSourceEnabled(int32_t index, doub
     {
         status = LockSession();
         const auto unlock = qScopeGuard([this] { UnlockSession(); });
+        double level = 0.0;
         if (status >= 0) {
-            const double level = TriggerLevel(index);
+            status = TriggerLevel(index, level);
+        }
+        if (status >= 0) {
             double slope = 1.0;
             Z_String slopeText;
             status = GetTrSlope(index, &slope, &slopeText);

@@ -518,6 +518,42 @@ TEST_F(IS_IviStandInScopeTest, ARealValueThroughAnAccessorRefusesATextThatIsNoNu
     list.TakeAll();
 }
 
+// A trigger source is enabled, or its slope set, at the level the scope
+// holds: a level the driver cannot give stops the write with the read's
+// status, where it was taken as 0 V and the scope's level moved to 0 V
+// with success answered.
+TEST_F(IS_IviStandInScopeTest, ASourceOrSlopeWhoseLevelCannotBeReadChangesNothing)
+{
+    IS_InstrumentList list;
+    Detect(list, {"Scope__0101,2", "Vornell__0202,2", "Tek__0303,2"});
+    ASSERT_EQ(3, list.Size());
+    constexpr int32_t refused = static_cast<int32_t>(0xBFFA0014u);
+    const std::pair<const char*, const char*> writes[] = {{"<ch2>trSrcEnabled", "On"},
+                                                          {"<ch1>trSlope", "Neg"}};
+    for (const char* logical : {"Scope__0101", "Vornell__0202", "Tek__0303"}) {
+        IS_InstrumentBase& scope = *list.At(logical[0] == 'S' ? 0 : logical[0] == 'V' ? 1 : 2);
+        for (const auto& [name, text] : writes) {
+            SCOPED_TRACE(std::string(logical) + " " + name);
+            IviSimulation::ClearFailures();
+            ASSERT_EQ(0,
+                      scope.SetAttributeValueText(QStringLiteral("<ch1>trSrcEnabled"), QStringLiteral("On")));
+            ASSERT_EQ(0, scope.SetAttributeValueText(QStringLiteral("<ch1>trSlope"), QStringLiteral("Pos")));
+            ASSERT_EQ(0,
+                      scope.SetAttributeValueText(QStringLiteral("<ch1>trThres1"), QStringLiteral("0.25")));
+            IviSimulation::SetFailure(logical, "IviScope_GetAttributeViReal64", refused);
+            IviSimulation::ClearTranscript(logical);
+            EXPECT_EQ(refused, scope.SetAttributeValueText(QLatin1String(name), QLatin1String(text)));
+            EXPECT_TRUE(IviSimulation::Transcript(logical).empty());
+            IviSimulation::ClearFailures();
+            EXPECT_EQ(0.25, std::stod(IviSimulation::AttributeText(logical, 1250017)));
+            EXPECT_EQ("CH1", IviSimulation::AttributeText(logical, 1250013));
+            EXPECT_EQ("1", IviSimulation::AttributeText(logical, 1250018));
+            EXPECT_EQ(0, IviSimulation::LockDepth(logical));
+        }
+    }
+    list.TakeAll();
+}
+
 // The trigger coupling's range is the engine's table, whose texts are the
 // driver's command strings: each text the range offers sets the coupling of
 // its entry, in any case, and not the AC that a text read as no number
