@@ -87,8 +87,17 @@ int32_t IS_IviScopeReadout::Prepare(int32_t blocks, bool flagAll, const char* ru
 {
     const int32_t format = m_instrument.AttributeLong("dataFormat", 0);
     m_sampleSize = format == 8 || format == 16 ? format / 8 : 8;
-    const double samplingFrequency = m_instrument.AttributeDouble("samplingFreq", 0);
-    const double triggerDelay = m_instrument.AttributeDouble("trDelay", 0);
+    // A rate or a delay the driver cannot give fails the preparation, as the
+    // factors below do: the mark of an unreadable value taken for the delay
+    // put every record's start at 1.8e308 s.
+    double samplingFrequency = 0.0;
+    double triggerDelay = 0.0;
+    if (const int32_t read = ChannelNumber("samplingFreq", 0, samplingFrequency); read < 0) {
+        return read;
+    }
+    if (const int32_t read = ChannelNumber("trDelay", 0, triggerDelay); read < 0) {
+        return read;
+    }
     ViInt32 length = 0;
     int32_t status = IS_IviLibraries::ActualRecordLength(m_instrument.Handle(), &length);
     if (status < 0) {

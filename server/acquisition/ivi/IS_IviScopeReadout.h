@@ -66,7 +66,8 @@ public:
 
 private:
     QString ArrayName(int32_t channel) const;
-    // A channel's attribute read through the settings; the read's status.
+    // An attribute of the channel (0: of the instrument) read through the
+    // settings; the read's status.
     int32_t ChannelNumber(const char* name, int32_t channel, double& value) const;
 
     IS_InstrumentBase& m_instrument;

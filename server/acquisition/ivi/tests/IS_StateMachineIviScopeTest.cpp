@@ -266,6 +266,57 @@ TEST_F(IS_StateMachineIviScopeTest, AConversionFactorThatCannotBeReadFailsTheRun
     }
 }
 
+// The channel header holds the scope's rate and delay, and the segment
+// record the start against the delay: a rate or delay the driver cannot
+// give is none. Its read's mark for "unreadable" (-DBL_MAX) went into the
+// header, and a delay's put the start of every record at 1.8e308 s, while
+// the run, live or single shot, ended as a success. Both fail now with the
+// read's status.
+TEST_F(IS_StateMachineIviScopeTest, ARateOrDelayThatCannotBeReadFailsTheRun)
+{
+    struct Case
+    {
+        const char* scope;
+        const char* query;
+        int32_t status;
+    };
+    const Case cases[] = {{"Scope__0101", "IviScope_SampleRate", Failure},
+                          {"Tek__0303", "HOR:MODE:SAMPLER?", IS_Status::IviUnexpectedResponse},
+                          {"Tek__0303", "HOR:DEL:TIM?", IS_Status::IviUnexpectedResponse}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        IS_InstrumentIviScope* scope = Scope(c.scope);
+        ASSERT_NE(nullptr, scope);
+        const bool scpi = std::strchr(c.query, '?') != nullptr;
+        const QString reply = scpi ? scope->AttributeValueText(std::strstr(c.query, "DEL") != nullptr
+                                                                   ? QStringLiteral("trDelay")
+                                                                   : QStringLiteral("samplingFreq"))
+                                   : QString();
+        for (const int32_t mode : {1, 5}) {
+            SCOPED_TRACE(mode);
+            // A change the read-out has not taken: the run prepares it again.
+            ASSERT_EQ(0, scope->SetChannelAttribute(1, "chOffset", mode == 1 ? 0.125 : 0.25, Z_String()));
+            if (scpi) {
+                IviSimulation::SetReply(c.scope, c.query, "");
+            } else {
+                IviSimulation::SetFailure(c.scope, c.query, c.status);
+            }
+            IS_StateMachineBase* machine = mode == 5 ? Shoot(*scope, 5) : &Live(*scope, mode);
+            ASSERT_NE(nullptr, machine);
+            ASSERT_TRUE(Finished(*machine));
+            IviSimulation::ClearFailures();
+            if (scpi) {
+                IviSimulation::SetReply(c.scope, c.query, reply.toStdString());
+            }
+            EXPECT_EQ(c.status, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+            machine->Unlock();
+            ASSERT_TRUE(Finished(*machine));
+            EXPECT_TRUE(DataFile(RunPath()).isEmpty());
+            EXPECT_EQ(0, IviSimulation::LockDepth(c.scope));
+        }
+    }
+}
+
 // The segment record holds the start time against the trigger delay.
 TEST_F(IS_StateMachineIviScopeTest, TheHorizontalPositionIsTheStartAgainstTheDelay)
 {
