@@ -532,28 +532,32 @@ DDrStatus AWgBoardNF86x::LogicDeviceIO(const char* device, int32_t reg, int32_t 
 DDrStatus AWgBoardNF86x::SetTemperatureThreshold(double threshold)
 {
     uint32_t word = 0;
-    m_support->SetTemperatureThreshold(threshold);
-    GetHW_Control()->Load("GenTemperature");
-    GetDevice().SleepAWhile(TemperatureSettling);
-    return GetDevice().InterruptStatus(&word);
+    return LoadThresholdAndReadStatus(threshold, word);
 }
 
-// The simulated interrupt status writes nothing: the word starts at 0. A
-// threshold the module never got, or a status it never answered, tells
-// nothing of the temperature: its error ends the search.
-DDrStatus AWgBoardNF86x::ReadTemperatureAbove(int32_t threshold, uint32_t bit, bool& above)
+// A threshold the module never got is not set, whatever the status read
+// after it answers: the load's error is the answer. The simulated interrupt
+// status writes nothing: the word starts at 0.
+DDrStatus AWgBoardNF86x::LoadThresholdAndReadStatus(double threshold, uint32_t& word)
 {
-    above = false;
+    word = 0;
     m_support->SetTemperatureThreshold(threshold);
     const DDrStatus loaded(GetHW_Control()->Load("GenTemperature"));
     if (IsBoardError(loaded)) {
         return loaded;
     }
     GetDevice().SleepAWhile(TemperatureSettling);
+    return GetDevice().InterruptStatus(&word);
+}
+
+// A threshold the module never got, or a status it never answered, tells
+// nothing of the temperature: its error ends the search.
+DDrStatus AWgBoardNF86x::ReadTemperatureAbove(int32_t threshold, uint32_t bit, bool& above)
+{
     uint32_t word = 0;
-    const DDrStatus read = GetDevice().InterruptStatus(&word);
+    const DDrStatus status = LoadThresholdAndReadStatus(threshold, word);
     above = (word & bit) != 0;
-    return read;
+    return status;
 }
 
 DDrStatus AWgBoardNF86x::GetTemperature(int32_t& temperature)

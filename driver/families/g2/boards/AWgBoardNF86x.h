@@ -118,6 +118,8 @@ private:
     // The settling time in microseconds, or the error of a load.
     DDrStatus GenPreStart(int32_t& settling);
     void CleanGeneratorParts();
+    // Sets the threshold and reads the module's interrupt status word.
+    DDrStatus LoadThresholdAndReadStatus(double threshold, uint32_t& word);
     DDrStatus ReadTemperatureAbove(int32_t threshold, uint32_t bit, bool& above);
 
     const AWgDesc* m_desc;

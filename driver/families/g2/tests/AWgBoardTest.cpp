@@ -474,6 +474,20 @@ TEST(AWgBoardNF86x, TemperatureSearchWithTheThresholdBitStuck)
     EXPECT_EQ(temperature(), 3);
 }
 
+// A threshold is the load of its level, then the module's interrupt status:
+// a level the module never got is the load's error, whatever the status
+// read after it answers.
+TEST(AWgBoardNF86x, AThresholdWhoseLoadFailsAnswersItsError)
+{
+    GenRig gen;
+    gen.rig.sim->listsFail = true;
+    EXPECT_EQ(gen.board.SetTemperatureThreshold(40).GetCode(), MORVANE_ERROR_IO_WRITE);
+    gen.rig.sim->listsFail = false;
+    gen.Take();
+    EXPECT_EQ(gen.board.SetTemperatureThreshold(40).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(WritesTo(gen.Take(), 0xA80), (Trace{"06B00000"}));
+}
+
 TEST(AWgBoardNF86x, VersionItemsAndKeys)
 {
     GenRig gen("NF863");
