@@ -229,17 +229,24 @@ void IS_InstrumentServer::DetectInstruments()
     // nobody asked to calibrate or to run again. A count-down shown ends as
     // the calibration's own end ends it: the host would go on showing a
     // calibration that no longer runs. A start tells the ready line itself,
-    // after the lines of its other steps.
-    if (m_calibrationRunning) {
-        emit m_emitter->sig_resetProgress();
-        if (!m_starting) {
-            emit sig_ServerTask(ReadyLine());
-        }
-    }
+    // after the lines of its other steps. The calibration has gone before
+    // they are told: a receiver that detects again finds none to end, and
+    // has detected and announced in this detection's place.
+    const bool counting = m_calibrationRunning;
     m_calibrationTimer.stop();
     m_calibrationQueue.clear();
     m_calibrationRunning = false;
     m_calibrationRemainingMs = 0;
+    if (counting) {
+        const uint64_t clearings = m_clearings;
+        emit m_emitter->sig_resetProgress();
+        if (!m_starting) {
+            emit sig_ServerTask(ReadyLine());
+        }
+        if (m_clearings != clearings) {
+            return;
+        }
+    }
     const auto factories = DetectionFactories();
     m_emitter->Info(QStringLiteral("---- Instruments detection -----"));
     for (const auto& factory : factories) {

@@ -1,6 +1,7 @@
 #include "DiskSpaceHold.h"
 #include "DriverTestFactory.h"
 #include "HostLookupHold.h"
+#include "IS_Collector.h"
 #include "IS_CommunicationServer.h"
 #include "IS_Definitions.h"
 #include "IS_IdentityMv.h"
@@ -9,6 +10,7 @@
 #include "IS_Options.h"
 #include "IS_ServerHooks.h"
 #include "IS_ServerIdentity.h"
+#include "MV_StatusEmitter.h"
 #include "MvDrvGeneric.h"
 #include "ProgressRecorder.h"
 #include "ScriptedFactory.h"
@@ -805,6 +807,73 @@ TEST_F(IS_InstrumentServerTest, ARestartDuringACalibrationEndsItsProgress)
     progress.Clear();
     server.Start(true);
     EXPECT_EQ(QStringList(), progress.Seen());
+}
+
+// A receiver of what a detection tells of the count-down it drops (the
+// progress reset, the ready line) may detect again, once or at every line:
+// that detection takes this one's place, and each instrument is announced
+// once, the ready line told once.
+TEST_F(IS_InstrumentServerTest, ADetectionFromAReceiverOfTheDroppedCountdownReplacesTheDetection)
+{
+    ScriptedClass(IS_Definitions::D1Class,
+                  {Record(1, 11, IS_Definitions::D1Class), Record(2, 12, IS_Definitions::D1Class)});
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    QStringList whole;
+    {
+        ServerSignalRecorder recorder(server);
+        server.DetectInstruments();
+        whole = recorder.Take();
+    }
+    struct Case
+    {
+        const char* name;
+        bool atTheReadyLine;
+        bool everyTime;
+    };
+    const Case cases[] = {{"reset, once", false, false},
+                          {"ready line, once", true, false},
+                          {"ready line, every time", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& instrument = dynamic_cast<ScriptedInstrument&>(*server.InstrumentAt(0));
+        instrument.Scripted().supportsCalibration = true;
+        instrument.Scripted().calibrationTime = 5000;
+        ASSERT_EQ(QString(), server.Calibrate(0, false));
+        for (int shots = 0; shots < 2; ++shots) {
+            QMetaObject::invokeMethod(&server, "slot_CalibrationProcessingTimer", Qt::DirectConnection);
+        }
+        ASSERT_TRUE(server.IsInstrumentBusy(0));
+        ServerSignalRecorder recorder(server);
+        int detections = 0;
+        const auto detect = [&] {
+            if (detections == 0 || c.everyTime) {
+                ++detections;
+                server.DetectInstruments();
+            }
+        };
+        QObject context;
+        if (c.atTheReadyLine) {
+            QObject::connect(&server, &IS_InstrumentServer::sig_ServerTask, &context,
+                             [&](const QString& line) {
+                                 if (line.startsWith(QLatin1String("Server ready on "))) {
+                                     detect();
+                                 }
+                             });
+        } else {
+            QObject::connect(IS_Collector::instance(), &MV_StatusEmitter::sig_resetProgress, &context,
+                             detect);
+        }
+        server.DetectInstruments();
+        EXPECT_EQ(1, detections);
+        QStringList told = recorder.Take();
+        const qsizetype readyLines = told.removeIf([](const QString& signal) {
+            return signal.startsWith(QLatin1String("sig_ServerTask(Server ready on "));
+        });
+        EXPECT_EQ(1, readyLines);
+        EXPECT_EQ(whole, told);
+        EXPECT_EQ(0, server.PendingCalibrations());
+        ASSERT_EQ(2, server.NbrInstruments(IS_Definitions::AllClasses));
+    }
 }
 
 // A host may start a started server again without asking a restart: the
