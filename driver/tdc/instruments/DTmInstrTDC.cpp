@@ -1250,6 +1250,15 @@ DDrStatus DTmInstrTDC::MvDrv_calibrate(int32_t type, int32_t modifier, int32_t f
     if (state == DTmBoardTDC::StateArmed || state == DTmBoardTDC::StateBankReady) {
         return MORVANE_ERROR_INSTRUMENT_RUNNING;
     }
+    // This look at the module saw the end of an operation that no poll or
+    // wait has seen yet, and the module no longer counts it armed: the
+    // operation has ended, whether the calibration's acquisitions take the
+    // module after it or the calibration is refused for its arguments. Left
+    // running, a start after it would be refused as running, and so would a
+    // read of what the module still holds.
+    if (m_operationState == StateRunning) {
+        m_operationState = StateEnded;
+    }
     if (static_cast<uint32_t>(type) > 9) {
         return VI_ERROR_PARAMETER2;
     }
@@ -1258,13 +1267,6 @@ DDrStatus DTmInstrTDC::MvDrv_calibrate(int32_t type, int32_t modifier, int32_t f
     }
     if ((flags & ~3) != 0) {
         return VI_ERROR_PARAMETER4;
-    }
-    // The look at the module above saw the end of an operation that no poll
-    // or wait has seen yet, and the calibration's acquisitions take the
-    // module after it: the operation has ended, or a start after the
-    // calibration would be refused as running.
-    if (m_operationState == StateRunning) {
-        m_operationState = StateEnded;
     }
     status.KeepWorse(CalibrateBoard(type, flags));
     return status;

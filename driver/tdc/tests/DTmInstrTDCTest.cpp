@@ -957,3 +957,38 @@ TEST(DTmInstrTDC, ACalibrationAfterAnEndNoPollSawLeavesTheOperationEnded)
     EXPECT_EQ(rig.instr->ReadData(0, &request, &descriptor).GetCode(), 0);
     EXPECT_EQ(descriptor.nbrValues, 12);
 }
+
+// A calibration refused for its arguments has looked at the module all the
+// same, and that look saw the end of the acquisition no poll had seen: the
+// operation has ended, and the acquisition it leaves in the module is read
+// and followed by a start, neither refused as running.
+TEST(DTmInstrTDC, ACalibrationRefusedForItsArgumentsAfterAnEndNoPollSawLeavesTheOperationEnded)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        int32_t modifier;
+        int32_t flags;
+        int32_t refusal;
+    };
+    for (const Case& c :
+         {Case{"type", 10, 0, 0, VI_ERROR_PARAMETER2}, Case{"modifier", 0, 1, 0, VI_ERROR_PARAMETER3},
+          Case{"flags", 0, 0, 4, VI_ERROR_PARAMETER4}}) {
+        SCOPED_TRACE(c.name);
+        DTmInstrRig rig("JR596");
+        ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+        ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+        DDrIOInterface::SleepAWhile(2000);
+        ASSERT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateRunning);
+        EXPECT_EQ(rig.instr->MvDrv_calibrate(c.type, c.modifier, c.flags).GetCode(), c.refusal);
+        EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateEnded);
+        std::vector<uint32_t> words(1024);
+        MvT3ReadParameters request{words.data(), 4096, 0, 3, 0, 0, 0, 0};
+        MvT3DataDescriptor descriptor{};
+        EXPECT_EQ(rig.instr->ReadData(0, &request, &descriptor).GetCode(), 0);
+        EXPECT_EQ(descriptor.nbrValues, 12);
+        EXPECT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetCode(), 0);
+        EXPECT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
+    }
+}
