@@ -270,9 +270,11 @@ QString IC_StaticData::StoreDataToRAM(const QString& traceID, const QByteArray& 
     }
 
     m_identifier = traceID;
-    if (m_identifier.contains(QLatin1String(IC_TraceIdentifier::LivePrefix))) {
-        m_identifier.replace(QLatin1String(IC_TraceIdentifier::LivePrefix),
-                             QLatin1String(IC_TraceIdentifier::MemoryPrefix));
+    // Only a live channel's identifier begins with the live prefix; a file's
+    // path or serial number may hold it too, and stays as it is.
+    const QLatin1String livePrefix(IC_TraceIdentifier::LivePrefix);
+    if (m_identifier.startsWith(livePrefix)) {
+        m_identifier.replace(0, livePrefix.size(), QLatin1String(IC_TraceIdentifier::MemoryPrefix));
         // The stamp counts whole seconds: a second copy of the channel
         // within the same second would take the identifier of the first,
         // and the caller would read and release the first in its place.

@@ -266,6 +266,35 @@ TEST(IC_StaticData, AStoreOfALiveChannelBecomesAMemoryTraceOfItsInstrumentAndCha
               QStringLiteral("[error=[status=-2146807807][msg=\"Static data Object already Created\"]]"));
 }
 
+// Only a live channel's identifier becomes a memory trace's: a trace of a
+// file whose path or serial number holds the live channels' prefix keeps
+// its identifier, which names its file, and its numbers.
+TEST(IC_StaticData, AStoreOfAFileTraceKeepsItsIdentifierWhateverItsPathHolds)
+{
+    struct Case
+    {
+        const char* identifier;
+        uint32_t instrument;
+        uint32_t channel;
+    };
+    const Case cases[] = {
+        {"FILE::/data/CHS::run/trace.h5::7::ch1", 7, 1},
+        {"FILE::/data/run/CHS::2::ch3.h5::7::ch2", 7, 2},
+        {"FILE::/data/CHS::a/CHS::b.h5::12::ch4::3", 12, 4},
+        {"FILE::/data/run/trace.h5::CHS::9::ch1", 9, 1},
+    };
+    const WaveformTestData data(2, 2, 50);
+    for (const Case& example : cases) {
+        const QString identifier = QString::fromLatin1(example.identifier);
+        QString result;
+        const auto record = data.Record(identifier, result);
+        EXPECT_EQ(result, identifier);
+        EXPECT_EQ(record->Identifier(), identifier);
+        EXPECT_EQ(record->InstrumentNumber(), example.instrument) << example.identifier;
+        EXPECT_EQ(record->ChannelNumber(), example.channel) << example.identifier;
+    }
+}
+
 // A time-to-digital converter's channel gives values without a sampling
 // frequency: there is no time per sample to move its delay by.
 TEST(IC_StaticData, AStoreMovesTheDelayOnlyByTheTimeOfTheSamplesLeftOut)
