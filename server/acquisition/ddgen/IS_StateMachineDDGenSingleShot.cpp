@@ -173,14 +173,15 @@ int32_t IS_StateMachineDDGenSingleShot::ReadRecoveryExtras(const Z_Property& pro
         }
         active[static_cast<size_t>(channel - 1)] = true;
     }
+    // The recovered shot's outputs are those its record stores, not the
+    // ones an armed shot waits for: the mask stays the last armed shot's. A
+    // recovery arms nothing, and a mask taken from it would read a stopped
+    // generator as armed, refusing the live runs until an unlock.
     SetActiveChannels(active);
     return 0;
 }
 
-// The mask is made again from the outputs active now: a bit kept from an
-// earlier shot (stopped, with no unlock since) names an output that may no
-// longer fire, and the shot would wait for it without end.
-void IS_StateMachineDDGenSingleShot::SetActiveChannels(const std::vector<bool>& active)
+uint16_t IS_StateMachineDDGenSingleShot::SetActiveChannels(const std::vector<bool>& active)
 {
     uint16_t mask = 0;
     int32_t count = 0;
@@ -192,9 +193,9 @@ void IS_StateMachineDDGenSingleShot::SetActiveChannels(const std::vector<bool>& 
             ++count;
         }
     }
-    m_mask = mask;
     const std::lock_guard lock(m_recordMutex);
     m_record.nChannels = count;
+    return mask;
 }
 
 int32_t IS_StateMachineDDGenSingleShot::CheckChannels()
@@ -205,7 +206,10 @@ int32_t IS_StateMachineDDGenSingleShot::CheckChannels()
         active[static_cast<size_t>(channel - 1)] = m_instrument.IsChannelValid(channel);
         any = any || active[static_cast<size_t>(channel - 1)];
     }
-    SetActiveChannels(active);
+    // The mask is made again from the outputs active now: a bit kept from an
+    // earlier shot (stopped, with no unlock since) names an output that may
+    // no longer fire, and the shot would wait for it without end.
+    m_mask = SetActiveChannels(active);
     return any ? 0 : IS_Status::NoActiveChannel;
 }
 

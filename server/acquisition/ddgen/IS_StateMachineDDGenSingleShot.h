@@ -36,8 +36,9 @@ public:
     // "ActiveChannels": the outputs checked for the shot, 1-based, joined
     // by ",".
     int32_t WriteRecoveryExtras(Z_Property& property) override;
-    // The outputs of the shot from "ActiveChannels"; 0x800A2905 when it is
-    // missing or names an output outside 1 to 8.
+    // The outputs of the recovered shot from "ActiveChannels", the mask
+    // left alone; 0x800A2905 when it is missing or names an output outside
+    // 1 to 8.
     int32_t ReadRecoveryExtras(const Z_Property& property) override;
 
     uint16_t ActiveMask() const { return m_mask; }
@@ -68,7 +69,9 @@ private:
     // generation. The caller holds the instrument mutex, which the
     // generation starts under.
     bool LeftToAGeneration() const;
-    void SetActiveChannels(const std::vector<bool>& active);
+    // The outputs of the shot: their activity bytes and count; gives their
+    // mask.
+    uint16_t SetActiveChannels(const std::vector<bool>& active);
     // The record's run mode, as a shot or a recovery is prepared.
     void TakeShotRunMode();
 

@@ -222,22 +222,57 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, RecoveryExtrasAreChecked)
     {
         const char* info;
         int32_t status;
-        uint16_t mask;
     };
     IS_InstrumentBase* instrument = Instrument();
     instrument->ActivateStateMachine(IS_Definitions::SingleShotStateMachine);
-    for (const Case& item : {Case{"[5150=[ActiveChannels=\"2,8\"]]", 0, 0b10000010},
-                             Case{"[5150=[ActiveChannels=\"0,2\"]]", IS_Status::RecoveryInfoMissing, 0},
-                             Case{"[5150=[ActiveChannels=\"9\"]]", IS_Status::RecoveryInfoMissing, 0},
-                             Case{"[5150=[other=1]]", IS_Status::RecoveryInfoMissing, 0}}) {
+    for (const Case& item : {Case{"[5150=[ActiveChannels=\"2,8\"]]", 0},
+                             Case{"[5150=[ActiveChannels=\"0,2\"]]", IS_Status::RecoveryInfoMissing},
+                             Case{"[5150=[ActiveChannels=\"9\"]]", IS_Status::RecoveryInfoMissing},
+                             Case{"[5150=[other=1]]", IS_Status::RecoveryInfoMissing}}) {
         const std::unique_ptr<Z_Property> info = Z_Property::FromText(item.info);
         ASSERT_TRUE(info);
         EXPECT_EQ(Shot().ReadRecoveryExtras(*info), item.status) << item.info;
         if (item.status == 0) {
-            EXPECT_EQ(Shot().ActiveMask(), item.mask);
+            // The recovered outputs are the shot's again; no shot is armed
+            // for them.
+            Z_Property written(Z_String("5150"));
+            EXPECT_EQ(Shot().WriteRecoveryExtras(written), 0);
+            const Z_String* channels = written.StringChild(Z_String("ActiveChannels"), 2);
+            ASSERT_NE(channels, nullptr);
+            EXPECT_STREQ(channels->Data(), "2,8");
+            EXPECT_EQ(Shot().ActiveMask(), 0);
             EXPECT_EQ(Shot().DelayRecord().nChannels, 2);
         }
     }
+}
+
+// A read arms nothing: after reads of a shot recovered from a restart, the
+// generator, stopped since, reads as unlocked, and a live run is taken
+// without an unlock. The mask of the recovered outputs read the stopped
+// generator as armed from the next read's idle step on.
+TEST_F(IS_StateMachineDDGenSingleShotTest, ReadsAfterARestartLeaveTheGeneratorUnlocked)
+{
+    ASSERT_TRUE(TakeShot()) << Shot().ErrorProperty().toStdString();
+    const QString recovery = m_server->GetRecoveryInfo(0);
+    m_server->DetectInstruments();
+    ASSERT_EQ(m_server->SetRecoveryInfo(0, recovery), QString());
+    ASSERT_EQ(m_server->SetAttribute(0, QStringLiteral("rnDestination"), PathOf(QStringLiteral("data"))),
+              QString());
+    ASSERT_EQ(m_server->SetAttribute(0, QStringLiteral("rnExpName"), QStringLiteral("Exp1")), QString());
+    for (int32_t read = 1; read <= 2; ++read) {
+        QFile::remove(DelayFile());
+        m_server->Run(0, 4);
+        ASSERT_TRUE(Eventually([&] { return Instrument()->AcquisitionCount() == read; })) << read;
+        ASSERT_TRUE(WaitForIdle()) << read;
+        EXPECT_TRUE(Shot().ErrorProperty().isEmpty()) << Shot().ErrorProperty().toStdString();
+        EXPECT_EQ(RunParameter(DelayFile(), "activeChannels"), QStringLiteral("1,3")) << read;
+        EXPECT_FALSE(Shot().IsLocked()) << read;
+    }
+    EXPECT_FALSE(Instrument()->IsAcquisitionArmed());
+    const QString reply = m_server->Run(0, 2);
+    EXPECT_FALSE(reply.contains(QStringLiteral("unlocked"))) << reply.toStdString();
+    EXPECT_TRUE(Instrument()->IsStateMachineActive(IS_Definitions::LiveStateMachine));
+    m_server->Stop(0);
 }
 
 // A trigger that fires only some of the shot's outputs (output 3 left
