@@ -100,6 +100,12 @@ ViStatus Morvn_getAttributeLong(ViSession handle, ViInt32 channel, ViConstString
                                                                     name, value);
 }
 
+ViStatus Morvn_getAttributeDouble(ViSession handle, ViInt32 channel, ViConstString name, ViReal64* value)
+{
+    return MvDriverDouble::Answer<decltype(Morvn_getAttributeDouble)>("Morvn_getAttributeDouble", handle,
+                                                                      channel, name, value);
+}
+
 ViStatus Morvn_setAttributeLong(ViSession handle, ViInt32 channel, ViConstString name, ViInt32 value)
 {
     return MvDriverDouble::Answer<decltype(Morvn_setAttributeLong)>("Morvn_setAttributeLong", handle, channel,

@@ -405,9 +405,10 @@ void IS_InstrumentMvD1::RefreshChannels()
     m_levelsGivenVolts.clear();
     m_levelsGivenPercent.clear();
     if (m_extRateGiven) {
-        const double rate = *m_extRateGiven;
+        double rate = *m_extRateGiven;
         m_extRateGiven.reset();
-        SetAttributeText("extSparsing", InverseSetting(ExternalClockProduct(), rate), Z_String());
+        Z_String none;
+        SetExtSamplingRate(0, &rate, &none);
     }
     if (m_timeWindowGiven) {
         double window = *m_timeWindowGiven;
@@ -488,16 +489,31 @@ int32_t IS_InstrumentMvD1::SamplingIntervalRange(int32_t, Z_Property* out)
     return ConvertedRange("samplingFreq", out, [](double frequency) { return 1.0 / frequency; });
 }
 
-double IS_InstrumentMvD1::ExternalClockProduct()
+int32_t IS_InstrumentMvD1::ExternalClockProduct(double* product)
 {
-    return AttributeDouble("extInputFreq", 0) * AttributeDouble("extCkRatio", 0) *
-           AttributeDouble("convertersPerChan", 0);
+    *product = 1.0;
+    for (const char* name : {"extInputFreq", "extCkRatio", "convertersPerChan"}) {
+        double value = 0.0;
+        Z_String text;
+        const int32_t status = Settings()->GetValue(this, Handle(), 0, Z_String(name), &value, &text);
+        if (status < 0) {
+            return status;
+        }
+        *product *= value;
+    }
+    return 0;
 }
 
 int32_t IS_InstrumentMvD1::SetExtSamplingRate(int32_t, double* value, Z_String*)
 {
-    const int32_t status =
-        SetAttributeText("extSparsing", InverseSetting(ExternalClockProduct(), *value), Z_String());
+    // A clock that cannot be read gives no sparsing: the preset of the
+    // failed read, far below zero, would ask for the smallest one and set
+    // the highest rate.
+    double product = 0.0;
+    if (const int32_t read = ExternalClockProduct(&product); read < 0) {
+        return read;
+    }
+    const int32_t status = SetAttributeText("extSparsing", InverseSetting(product, *value), Z_String());
     // The clock frequency and the converters read here are the ones in
     // force, not the ones a configuration may have written before the rate:
     // the rate is asked again on them once the updates resume.
@@ -518,7 +534,10 @@ int32_t IS_InstrumentMvD1::ExtSamplingRate(int32_t channel, double* value, Z_Str
 
 int32_t IS_InstrumentMvD1::ExtSamplingRateRange(int32_t, Z_Property* out)
 {
-    const double product = ExternalClockProduct();
+    double product = 0.0;
+    if (const int32_t read = ExternalClockProduct(&product); read < 0) {
+        return read;
+    }
     return ConvertedRange("extSparsing", out, [product](double sparsing) { return product / sparsing; });
 }
 

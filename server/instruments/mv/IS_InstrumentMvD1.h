@@ -125,7 +125,9 @@ private:
     // converted.
     int32_t ConvertedRange(const char* attribute, Z_Property* out,
                            const std::function<double(double)>& convert);
-    double ExternalClockProduct();
+    // The external clock's frequency times its ratio and the converters per
+    // channel; a failed read gives its status.
+    int32_t ExternalClockProduct(double* product);
 
     std::unique_ptr<IS_StateMachineMvD1Live> m_liveMachine;
     std::unique_ptr<IS_StateMachineMvD1SingleShot> m_singleShotMachine;

@@ -1332,6 +1332,51 @@ TEST_F(IS_InstrumentMvD1Test, ASettingWhoseDriverWriteFailsAnswersTheFailure)
     }
 }
 
+// The external sampling rate is a sparsing of the external clock read from
+// the driver: a clock that cannot be read, when the rate is written or asked
+// again as a configuration's updates resume, writes no sparsing, and the
+// rate and its range answer the failure.
+TEST_F(IS_InstrumentMvD1Test, AnExternalRateWhoseClockCannotBeReadWritesNoSparsing)
+{
+    using GetDouble = decltype(Morvn_getAttributeDouble);
+    struct Case
+    {
+        const char* configuration;
+        bool failsOnlyOnceResumed;
+        double sparsing;
+    };
+    for (const Case& item : {Case{nullptr, false, 4.0}, Case{"[extSamplingRate=5e7]", false, 4.0},
+                             Case{"[extSamplingRate=5e7]", true, 2.0}}) {
+        SCOPED_TRACE(std::string(item.configuration != nullptr ? item.configuration : "written") +
+                     (item.failsOnlyOnceResumed ? ", failing once resumed" : ""));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("extSparsing"), QStringLiteral("4")));
+        ASSERT_EQ(2.5e7, Read("extSamplingRate"));
+        MvDriverDouble::Reset();
+        MvDriverDouble::Replace<GetDouble>(
+            "Morvn_getAttributeDouble", 0,
+            [this, item](ViSession handle, ViInt32 channel, ViConstString name, ViReal64* value) {
+                if (std::string(name) == "extInputFreq" &&
+                    (!item.failsOnlyOnceResumed || kx823->UpdatesEnabled())) {
+                    return MORVANE_ERROR_IO_READ;
+                }
+                return MvDriverDouble::Driver<GetDouble>("Morvn_getAttributeDouble")(handle, channel, name,
+                                                                                     value);
+            });
+        if (item.configuration == nullptr) {
+            EXPECT_EQ(MORVANE_ERROR_IO_READ,
+                      kx823->SetAttributeValueText(QStringLiteral("extSamplingRate"), QStringLiteral("5e7")));
+            Z_Property range(Z_String("attrRange"));
+            EXPECT_EQ(MORVANE_ERROR_IO_READ, kx823->ExtSamplingRateRange(0, &range));
+        } else {
+            const QString reply = kx823->ConfigureFromText(QLatin1String(item.configuration));
+            EXPECT_EQ(!item.failsOnlyOnceResumed, reply.contains(QStringLiteral(", 1 failed (")))
+                << reply.toStdString();
+        }
+        MvDriverDouble::Reset();
+        EXPECT_EQ(item.sparsing, kx823->AttributeDouble("extSparsing", 0));
+    }
+}
+
 // The time window writes the sampling frequency and the samples: either
 // write refused alone is the setting's failure too, and the instrument
 // keeps the sampling and the samples it had.
