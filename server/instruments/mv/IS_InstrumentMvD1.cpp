@@ -489,14 +489,24 @@ int32_t IS_InstrumentMvD1::SamplingIntervalRange(int32_t, Z_Property* out)
     return ConvertedRange("samplingFreq", out, [](double frequency) { return 1.0 / frequency; });
 }
 
+int32_t IS_InstrumentMvD1::ReadValue(const char* name, int32_t channel, double* value)
+{
+    Z_String text;
+    return Settings()->GetValue(this, Handle(), channel, Z_String(name), value, &text);
+}
+
+int32_t IS_InstrumentMvD1::ReadScale(int32_t channel, double* fullScale, double* offset)
+{
+    const int32_t status = ReadValue("chFullScale", channel, fullScale);
+    return status < 0 ? status : ReadValue("chOffset", channel, offset);
+}
+
 int32_t IS_InstrumentMvD1::ExternalClockProduct(double* product)
 {
     *product = 1.0;
     for (const char* name : {"extInputFreq", "extCkRatio", "convertersPerChan"}) {
         double value = 0.0;
-        Z_String text;
-        const int32_t status = Settings()->GetValue(this, Handle(), 0, Z_String(name), &value, &text);
-        if (status < 0) {
+        if (const int32_t status = ReadValue(name, 0, &value); status < 0) {
             return status;
         }
         *product *= value;
@@ -707,8 +717,13 @@ int32_t IS_InstrumentMvD1::SetThreshold(int32_t levelNumber, int32_t channel, do
     if (channel <= 0) {
         driverLevel = volts * 1000.0;
     } else {
-        const double fullScale = AttributeDouble("chFullScale", channel);
-        const double offset = AttributeDouble("chOffset", channel);
+        // A full scale or offset that cannot be read gives no level: the
+        // preset of the failed read would write the edge of the range, or 0.
+        double fullScale = 0.0;
+        double offset = 0.0;
+        if (const int32_t read = ReadScale(channel, &fullScale, &offset); read < 0) {
+            return read;
+        }
         driverLevel = fullScale > 0.0 ? (volts - offset) * 100.0 / fullScale : 0.0;
         driverLevel = IS_RoundToDigits(driverLevel, ThresholdDigits);
     }
@@ -751,13 +766,20 @@ int32_t IS_InstrumentMvD1::Threshold(int32_t levelNumber, int32_t channel, doubl
     if (!(source->*level.readable)()) {
         return IS_Status::NegativeChannel;
     }
-    const double driverLevel = AttributeDouble(level.attribute, channel);
+    double driverLevel = 0.0;
+    if (const int32_t read = ReadValue(level.attribute, channel, &driverLevel); read < 0) {
+        return read;
+    }
     if (channel <= 0) {
         *value = Volts(driverLevel / 1000.0);
-    } else {
-        *value = Volts(driverLevel / 100.0 * AttributeDouble("chFullScale", channel) +
-                       AttributeDouble("chOffset", channel));
+        return 0;
     }
+    double fullScale = 0.0;
+    double offset = 0.0;
+    if (const int32_t read = ReadScale(channel, &fullScale, &offset); read < 0) {
+        return read;
+    }
+    *value = Volts(driverLevel / 100.0 * fullScale + offset);
     return 0;
 }
 
@@ -772,8 +794,14 @@ int32_t IS_InstrumentMvD1::SetRelThreshold(int32_t levelNumber, int32_t channel,
     }
     const Level& level = LevelOf(levelNumber);
     const double percent = IS_RoundToDigits(value, ThresholdDigits, PercentDecimals);
-    const double volts = Volts(percent / 100.0 * AttributeDouble("chFullScale", channel) +
-                               AttributeDouble("chOffset", channel));
+    // The record's volts come from the full scale and offset: ones that
+    // cannot be read would leave it a threshold the next full scale writes.
+    double fullScale = 0.0;
+    double offset = 0.0;
+    if (const int32_t read = ReadScale(channel, &fullScale, &offset); read < 0) {
+        return read;
+    }
+    const double volts = Volts(percent / 100.0 * fullScale + offset);
     const int32_t status = SetChannelAttribute(channel, level.attribute, percent, Z_String());
     if (status < 0) {
         return status;

@@ -1421,6 +1421,44 @@ TEST_F(IS_InstrumentMvD1Test, AThresholdWhoseDriverWriteFailsAnswersTheFailure)
     EXPECT_EQ(0.2, Read("<ch2>trThres2"));
 }
 
+// A channel's thresholds in volts are levels in percent of its full scale
+// above its offset: while either cannot be read a threshold writes no level,
+// reads no value and leaves the record its volts, and each answers the
+// failed read.
+TEST_F(IS_InstrumentMvD1Test, AThresholdWhoseFullScaleOrOffsetCannotBeReadAnswersTheFailure)
+{
+    using GetDouble = decltype(Morvn_getAttributeDouble);
+    for (const char* failing : {"chFullScale", "chOffset"}) {
+        for (const char* name : {"<ch2>trThres1", "<ch2>trRelThres1"}) {
+            SCOPED_TRACE(std::string(name) + " while " + failing + " cannot be read");
+            ASSERT_EQ(0,
+                      kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
+            ASSERT_EQ(0,
+                      kx823->SetAttributeValueText(QStringLiteral("<ch2>trRelThres1"), QStringLiteral("10")));
+            MvDriverDouble::Reset();
+            MvDriverDouble::Replace<GetDouble>(
+                "Morvn_getAttributeDouble", 0,
+                [failing](ViSession handle, ViInt32 channel, ViConstString attribute, ViReal64* value) {
+                    if (std::string(attribute) == failing) {
+                        return MORVANE_ERROR_IO_READ;
+                    }
+                    return MvDriverDouble::Driver<GetDouble>("Morvn_getAttributeDouble")(handle, channel,
+                                                                                         attribute, value);
+                });
+            EXPECT_EQ(MORVANE_ERROR_IO_READ,
+                      kx823->SetAttributeValueText(QString::fromLatin1(name), QStringLiteral("0.25")));
+            double threshold = 0.0;
+            Z_String text;
+            EXPECT_EQ(MORVANE_ERROR_IO_READ, kx823->Threshold1(2, &threshold, &text));
+            MvDriverDouble::Reset();
+            EXPECT_EQ(10.0, kx823->AttributeDouble("trLevel1", 2));
+            ASSERT_EQ(
+                0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("0.5")));
+            EXPECT_EQ(0.1, Read("<ch2>trThres1"));
+        }
+    }
+}
+
 // A driver write that went through with a warning (a value adapted) is the
 // setting's success: the setting answers as it did, and a threshold's record
 // takes the level the full scale later writes again.
