@@ -152,14 +152,17 @@ DDrStatus TRcDigitizerCntrlLikeKX996::PrepareFpga(const TRcChannelSetup&, const 
                                                   double* delay, int32_t* samples)
 {
     const int32_t interleave = conf.GetInterleaveFactor();
+    // The single converter's first word is a step of the preparation: one
+    // the module refused fails it, whatever the loads after it answer.
+    DDrStatus status;
     if ((interleave == 0 || interleave == 1) && AdcsPerChannel() < 2) {
         m_fpgaControl->SetVal(Kx996DigSingleAdcFirstWord);
-        m_control->Load("FPGA Control");
+        status = DDrStatus(m_control->Load("FPGA Control"));
     }
     m_fpgaControl->SetVal(CodeFpgaControl(tb, conf, acq));
     *delay = 0.0;
     *samples = 0;
-    DDrStatus status(m_control->Load("FPGA Control"));
+    status.KeepWorse(DDrStatus(m_control->Load("FPGA Control")));
     status.KeepWorse(DDrStatus(m_control->Read("FPGA PipeLine Size")));
     const double pipe =
         static_cast<double>(m_fpgaPipeSize->GetReadVal() & Kx996DigPipeMask) / Kx996DigPipeUnit;

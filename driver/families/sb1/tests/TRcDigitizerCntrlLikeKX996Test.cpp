@@ -187,6 +187,26 @@ TEST(TRcDigitizerCntrlLikeKX996, SingleConverterWritesOneFirstThenTheWordThenRea
               rig.PrepareFpga(&delay, &samples));
 }
 
+// The single converter's first word is a step of the preparation like the
+// word after it: one the module refused fails the preparation, however the
+// load and the read after it went.
+TEST(TRcDigitizerCntrlLikeKX996, SingleConverterFirstWordTheModuleRefusedFailsThePreparation)
+{
+    Kx996DigRig rig(1, "KX914");
+    rig.desc.values.adcsPerChannel = 1;
+    rig.setup->conf.values.interleaveFactor = 1;
+    rig.device.Script(0xC88, {28 * 128});
+    TRcDigitizerCntrlLikeKX996& cntrl = rig.Cntrl();
+    rig.device.FailRequest(0, MORVANE_ERROR_IO_WRITE);
+    double delay = 0.0;
+    int32_t samples = 0;
+    const DDrStatus status =
+        cntrl.PrepareFpga(*rig.channelSetup, rig.setup->luv, *rig.setup->tb, rig.setup->conf, nullptr,
+                          rig.setup->zkbus, rig.setup->trigger, rig.setup->acq, &delay, &samples);
+    EXPECT_EQ(status.GetCode(), MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ((Trace{"W 0C88 00000020", "R 0C88 = 00000E00"}), rig.device.TakeTrace());
+}
+
 TEST(TRcDigitizerCntrlLikeKX996, RevisionAPipelineOfTwentyEightAndAHalfCountsFortyThreeSamples)
 {
     Kx996DigRig rig;
