@@ -42,6 +42,9 @@ DDrStatus TestTdcModule::DeviceIOControl(uint32_t code, const void* in, uint32_t
     if (interruptFailure != 0 && DDrIOCtl::RequestOf(code) == IOCTL_INTRPT_STATUS) {
         return std::exchange(interruptFailure, 0);
     }
+    if (initialisationFailure != 0 && DDrIOCtl::RequestOf(code) == IOCTL_INIT) {
+        return std::exchange(initialisationFailure, 0);
+    }
     return DDrDeviceSim::DeviceIOControl(code, in, inLength, out, outLength, returned);
 }
 

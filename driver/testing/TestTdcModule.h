@@ -53,6 +53,8 @@ public:
     int32_t registerFailure = 0;
     // Not 0: the next interrupt-status request fails with this code.
     int32_t interruptFailure = 0;
+    // Not 0: the next device initialisation request fails with this code.
+    int32_t initialisationFailure = 0;
     // Runs inside the end-of-acquisition wait.
     std::function<void()> duringWait;
     uint32_t lastTimeout = 0;

@@ -245,7 +245,9 @@ DDrStatus DTmBoardTDC::Init_Child(bool reload)
     m_support->Init();
     m_operation->MakeReset();
     HW_KeepLargerCode(status, Load("Reset"));
-    GetDevice().Initialize(InterruptRegister);
+    // The waits for an acquisition's end rely on the interrupts this request
+    // sets up: one the module refused fails the initialisation.
+    status.KeepWorse(GetDevice().Initialize(InterruptRegister));
     if (IsModel(DTmDesc::ModelJR596) || IsModel(DTmDesc::ModelJR598)) {
         GetAcqState(nullptr, nullptr);
     }

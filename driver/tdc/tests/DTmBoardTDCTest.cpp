@@ -249,6 +249,18 @@ TEST(DTmBoardTDC, InitChildPaths)
     }
 }
 
+// The initialisation request sets up the module's interrupts, which the
+// waits for an acquisition's end rely on: one the module refused fails the
+// initialisation, though the caliber loaded after it went through.
+TEST(DTmBoardTDC, AnInitialisationRequestTheModuleRefusedFailsTheInit)
+{
+    DTmBoardRig rig("JR596");
+    rig.module->initialisationFailure = MORVANE_ERROR_IO_DEVICE_OFF;
+    EXPECT_EQ(rig.Initialise().GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_TRUE(Contains(rig.module->Take(), "W 0468 000087FF"));
+    EXPECT_EQ(rig.Initialise().GetCode(), VI_SUCCESS);
+}
+
 TEST(DTmBoardTDC, ADescriptorOfAnotherClassGetsNoParts)
 {
     const auto previous = DDrDescManager::RegisterKind(DTmFamily::DescKindTDC, &TestDesc::Make);
