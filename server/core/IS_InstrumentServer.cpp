@@ -190,8 +190,11 @@ void IS_InstrumentServer::Start(bool restart)
     // command: the network it came on goes at once, its objects once the
     // command is served.
     if (m_communicationServer && m_communicationServer->IsServing()) {
+        m_retiredNetworks.emplace_back(m_communicationServer.get());
         m_communicationServer.release()->Retire();
     }
+    std::erase_if(m_retiredNetworks,
+                  [](const QPointer<IS_CommunicationServer>& network) { return network.isNull(); });
     m_communicationServer.reset();
     m_communicationServer = std::make_unique<IS_CommunicationServer>(DriverVersion(), IODriverVersion());
     const QString failure = m_communicationServer->Start();
@@ -463,7 +466,19 @@ int32_t IS_InstrumentServer::CallingClient() const
     if (QThread::currentThread() != thread() || !m_communicationServer) {
         return 0;
     }
-    return m_communicationServer->CurrentClientId();
+    // A command that a restart retired goes on under the commands of the
+    // network that replaced it, which come from an event loop inside it: it
+    // is the caller while none of them is served. Its client went with that
+    // network, so it is no caller that may change anything, never the
+    // in-process one.
+    int32_t caller = m_communicationServer->CurrentClientId();
+    for (auto retired = m_retiredNetworks.rbegin(); caller == 0 && retired != m_retiredNetworks.rend();
+         ++retired) {
+        if (*retired) {
+            caller = (*retired)->CurrentClientId();
+        }
+    }
+    return caller;
 }
 
 bool IS_InstrumentServer::HasMaster(int32_t id) const

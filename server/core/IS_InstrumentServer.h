@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class IS_CommunicationServer;
 class IS_InstrumentBase;
@@ -267,6 +269,9 @@ private:
     std::map<int32_t, QString> m_clientAddresses;
     IS_RightsManager m_rights;
     std::unique_ptr<IS_CommunicationServer> m_communicationServer;
+    // The networks a restart retired while they served a command or a
+    // client's leave, oldest first; each goes once it has served it.
+    std::vector<QPointer<IS_CommunicationServer>> m_retiredNetworks;
     // Taken again by each start while a host's thread may ask the auto-store.
     std::atomic<QThread*> m_autoStoreThread = nullptr;
     std::deque<CalibrationRequest> m_calibrationQueue;

@@ -1835,6 +1835,41 @@ TEST_F(CommunicationServerTest, ARestartByAHostToldOfAClientLeavingEndsTheLeaveS
     EXPECT_EQ(1, server->CommunicationServer()->SocketCount());
 }
 
+// A host told that a client became the master of the first instrument a
+// store change holds may restart the server there: the client goes with
+// the network it came on, and the rest of its command, which still checks
+// the second instrument, is no caller's any more. It changes nothing, not
+// even as the in-process caller while a client of the new network masters
+// that instrument.
+TEST_F(AutoStoreRightsTest, ARestartByAHostToldOfANewMasterLeavesTheRestOfTheCommandNoCaller)
+{
+    auto leaving = Client();
+    ASSERT_EQ(1, leaving->Register());
+    held = {first, second};
+    std::unique_ptr<ServerTestClient> newcomer;
+    const QMetaObject::Connection host = QObject::connect(
+        server, &IS_InstrumentServer::sig_SetInstrumentMaster,
+        [&](const IS_IdentityBase&, int32_t, bool master) {
+            if (!master || newcomer) {
+                return;
+            }
+            server->Start(true);
+            ScriptedInstrument& again = Add(21);
+            held = {&again, &Add(22)};
+            port = server->CommunicationServer()->ListeningPort();
+            newcomer = Client();
+            ASSERT_GT(newcomer->Register(), 0);
+            EXPECT_TRUE(Message(newcomer->Command(QStringLiteral("Stop"), {QStringLiteral("1")}))
+                            .contains(QLatin1String("Stopped")));
+        });
+    leaving->SendFrame(IS_FrameHeader::CommandKind, 0, 0, CommandOf("AutoStoreSetParameters", {"2", "2"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return newcomer && !leaving->IsConnected(); }, 5000));
+    QObject::disconnect(host);
+    ASSERT_TRUE(newcomer);
+    EXPECT_EQ(QStringList(), asked);
+    EXPECT_EQ(0, server->CallingClient());
+}
+
 // A host told that a client became an instrument's master may detect the
 // instruments again there, inside the client's command: the command goes on
 // with the instrument now at the place it named, not with the one that has
