@@ -34,6 +34,9 @@ int32_t IS_RightsManager::RegisterClient()
     while (m_rights.contains(id)) {
         ++id;
     }
+    // Numbered first: a registration that runs out of memory leaves at
+    // most the number of an id that names no client.
+    m_registrations[id] = ++m_registrationCount;
     m_rights[id] = rights;
     ++m_registered;
     return id;
@@ -64,6 +67,7 @@ void IS_RightsManager::UnregisterClient(int32_t client)
         // client is gone before it is told.
         --m_registered;
         m_rights.erase(entry);
+        m_registrations.erase(client);
     }
     for (const int32_t instrument : mastered) {
         EmitMaster(instrument, client, false);
@@ -150,6 +154,7 @@ void IS_RightsManager::ForgetInstruments()
 bool IS_RightsManager::StoreAndTell(int32_t client, int32_t instrument, const QString& right)
 {
     const uint64_t forgettings = m_forgettings;
+    const uint64_t registration = RegistrationOf(client);
     Store(client, instrument, right);
     EmitMaster(instrument, client, true);
     // A listener of the notice may detect the instruments again: the
@@ -160,6 +165,12 @@ bool IS_RightsManager::StoreAndTell(int32_t client, int32_t instrument, const QS
     // the command is told it holds no right.
     if (m_forgettings == forgettings) {
         return true;
+    }
+    // The client may also have left meanwhile, its id given to a newcomer
+    // that asked for nothing: the right stored again would be the
+    // newcomer's.
+    if (RegistrationOf(client) != registration) {
+        return false;
     }
     const int32_t master = MasterOf(instrument);
     if (master == 0) {
@@ -188,6 +199,13 @@ int32_t IS_RightsManager::MasterOfLocked(int32_t instrument) const
         }
     }
     return 0;
+}
+
+uint64_t IS_RightsManager::RegistrationOf(int32_t client) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto entry = m_registrations.find(client);
+    return entry != m_registrations.end() ? entry->second : 0;
 }
 
 bool IS_RightsManager::IsRegistered(int32_t client) const

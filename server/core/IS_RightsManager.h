@@ -58,6 +58,8 @@ signals:
 
 private:
     bool IsRegistered(int32_t client) const;
+    // Which registration the client id names now, 0 for none.
+    uint64_t RegistrationOf(int32_t client) const;
     // The same without the lock, for a caller that holds it.
     int32_t MasterOfLocked(int32_t instrument) const;
     bool HasInstrument(int32_t instrument) const;
@@ -72,6 +74,10 @@ private:
     Instruments m_instruments;
     mutable std::mutex m_mutex;
     std::map<int32_t, QStringList> m_rights;
+    // The number of each registered client's registration: an id set free
+    // and given again names another client.
+    std::map<int32_t, uint64_t> m_registrations;
+    uint64_t m_registrationCount = 0;
     int32_t m_registered = 0;
     // How often the instruments went.
     uint64_t m_forgettings = 0;

@@ -278,3 +278,46 @@ TEST_F(IS_RightsManagerTest, AMasterSignalFindsTheRightsAlreadyStored)
         }
     }
 }
+
+// A listener told of a new master may detect the instruments again while
+// the client leaves and a newcomer is given its id (a host that restarts
+// the server there, a box in whose event loop both happen): the right is
+// not stored again for that id, since it names the newcomer, which asked
+// for nothing, and the request is told it holds no right.
+TEST_F(IS_RightsManagerTest, ARightIsNotGivenToANewcomerWithTheIdOfAClientThatLeftDuringItsNotice)
+{
+    const struct
+    {
+        const char* what;
+        std::function<bool()> call;
+    } cases[] = {
+        {"request", [&] { return m_manager.RequestControl(1, 0); }},
+        {"read and write",
+         [&] { return m_manager.SetAccessMode(1, 0, IS_Definitions::AccessReadWrite, false); }},
+        {"protected", [&] { return m_manager.SetAccessMode(1, 0, IS_Definitions::AccessProtected, false); }},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        ASSERT_EQ(1, m_manager.RegisterClient());
+        bool told = false;
+        const QMetaObject::Connection listener = QObject::connect(
+            &m_manager, &IS_RightsManager::sig_SetInstrumentMaster, &m_manager,
+            [&](const IS_IdentityBase&, int32_t, bool master) {
+                if (!master || told) {
+                    return;
+                }
+                told = true;
+                m_manager.UnregisterClient(1);
+                m_manager.ForgetInstruments();
+                EXPECT_EQ(1, m_manager.RegisterClient());
+            },
+            Qt::DirectConnection);
+        EXPECT_FALSE(entry.call());
+        QObject::disconnect(listener);
+        ASSERT_TRUE(told);
+        EXPECT_EQ(0, m_manager.MasterOf(0));
+        EXPECT_EQ(QStringLiteral("READ_ONLY"), m_manager.AccessMode(1, 0));
+        m_manager.UnregisterClient(1);
+        ASSERT_EQ(0, m_manager.RegisteredCount());
+    }
+}
