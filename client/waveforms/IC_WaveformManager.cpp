@@ -280,7 +280,15 @@ QString IC_WaveformManager::StoreDataToRAM(const QString& identifier, int32_t fi
     IC_Waveform* trace = getVectorTrace(identifier, QUuid(), QString());
     if (trace == nullptr)
         return IC_ErrorText::Identifier("The waveform to store doesn't exist.");
-    const QString result = CopyToRecord(*trace, identifier, first, last);
+    // The trace is the copy's own: one left behind by a copy that ran out of
+    // memory would hold its record in use for good, and nobody could reach it.
+    QString result;
+    try {
+        result = CopyToRecord(*trace, identifier, first, last);
+    } catch (...) {
+        releaseTraceResources(trace);
+        throw;
+    }
     releaseTraceResources(trace);
     return result;
 }

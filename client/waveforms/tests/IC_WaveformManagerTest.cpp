@@ -854,6 +854,38 @@ TEST_F(IC_WaveformManagerTest, AnAddThatRunsOutOfMemoryLeavesNoTraceBehind)
     }
 }
 
+// A copy into memory makes a trace of its own to read the copied trace
+// through: whichever allocation of the copy of a file's trace fails (memory
+// then coming back), that trace goes, and the record the copy read is not
+// held in use by a trace nobody can reach. The handle held throughout gives
+// the manager's table its room, which Qt's hash makes where no exception
+// may leave.
+TEST_F(IC_WaveformManagerTest, ACopyThatRunsOutOfMemoryLeavesNoTraceBehind)
+{
+    IC_IWaveform* held = Face().GetWaveform(fileId);
+    ASSERT_NE(held, nullptr);
+    const QString copy = folder.PathOf(QStringLiteral("copy.h5"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    const QString copyId = QStringLiteral("FILE::%1::7::ch1").arg(copy);
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        {
+            const failing_allocations::FailingAllocations failure(number, true);
+            try {
+                Face().GetInstantWaveform(copyId);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        const bool reached = failing_allocations::failed;
+        EXPECT_EQ(Face().GetInstantWaveform(copyId), copyId);
+        ASSERT_EQ(Face().ReleaseInstantWaveform(copyId), QString());
+        if (!reached) {
+            break;
+        }
+    }
+    Face().ReleaseWaveform(held);
+}
+
 // The first handle of a manager is the first that its table of handles
 // takes, which allocates then: whichever allocation of the handle's making
 // fails (memory then coming back), nothing of the handle stays behind. The
