@@ -349,9 +349,17 @@ QString IC_WaveformManager::StoreRAMToROM(const QString& identifier, const QStri
     const std::shared_ptr<IC_StaticData> record = StaticData(identifier);
     if (!record)
         return IC_ErrorText::StaticData("The waveform doesn't exist");
+    const QString kept = record->Identifier();
     const QString result = record->StoreRAMToROM(path);
-    if (result.isEmpty() || !checkTraceID(result))
+    if (result.isEmpty())
         return result;
+    // A Linux file name may hold a character the file identifiers refuse
+    // (* ? " < > |): the file written has no identifier, and the record goes
+    // on under its own, which its key and its traces show.
+    if (!checkTraceID(result)) {
+        record->Rename(kept);
+        return result;
+    }
     m_records.remove(identifier);
     m_freeSeconds.Forget();
     m_records.insert(result, record);

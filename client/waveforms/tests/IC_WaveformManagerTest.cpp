@@ -430,6 +430,30 @@ TEST_F(IC_WaveformManagerTest, AFileNamedInAnyScriptKeepsItsHandles)
     }
 }
 
+// A Linux file may be named with a character that file identifiers refuse:
+// the save writes it, but the trace saved goes on under the identifier it
+// had, which its handle still shows after it answered, and its record is
+// not released while the handle shows it.
+TEST_F(IC_WaveformManagerTest, ASaveToAFileNoIdentifierNamesKeepsTheTracesIdentifier)
+{
+    const QString inUse = QStringLiteral("[error=[status=-2146807798][msg=\"Waveform still in use\"]]");
+    for (const char* name : {"a|b.h5", "why?.h5", "a*.h5", "a\"b\".h5", "<a>.h5"}) {
+        const QString target = folder.PathOf(QString::fromUtf8(name));
+        ASSERT_EQ(Face().LoadInstantWaveform(path, 1, false), fileId) << name;
+        IC_IWaveform* handle = Face().GetWaveform(fileId);
+        ASSERT_NE(handle, nullptr) << name;
+        const QString saved = Face().SaveInstantWaveform(fileId, target);
+        EXPECT_EQ(saved, QStringLiteral("FILE::%1::7::ch1::1").arg(target)) << name;
+        EXPECT_TRUE(QFile::exists(target)) << name;
+        IC_DataDescriptor descriptor{};
+        ASSERT_EQ(handle->Metadata(descriptor), QString()) << name;
+        EXPECT_EQ(handle->ID(), fileId) << name;
+        EXPECT_EQ(Face().ReleaseInstantWaveform(fileId), inUse) << name;
+        Face().ReleaseWaveform(handle);
+        EXPECT_EQ(Face().ReleaseInstantWaveform(fileId), QString()) << name;
+    }
+}
+
 // A two-channel file written by h5py in the server's layout loads as two
 // identifiers in channel order, whose ranges read back.
 TEST_F(IC_WaveformManagerTest, AnH5pyFileLoadsChannelByChannel)
