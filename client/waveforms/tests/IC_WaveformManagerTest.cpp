@@ -92,6 +92,9 @@ protected:
     static IC_IWaveformGroup* CountingLiveGroup(const QStringList& traces);
     static void ExpectTheNextRequestWaitsForItsReply(IC_IWaveformGroup& handle, const IC_RequestHandle& next,
                                                      int completed);
+    // Loads the file's trace into memory, takes a handle on it and saves the
+    // trace to the target while the handle is held.
+    void SaveWhileHeld(const QString& target, IC_IWaveform*& handle, QString& saved);
 
     TestFolder folder;
     WaveformTestData data;
@@ -401,6 +404,14 @@ TEST_F(IC_WaveformManagerTest, SavingMovesTheRecordAndReleasingWaitsForItsHandle
               QStringLiteral("[error=[status=-2146807797][msg=\"Unknown identifier\"]]"));
 }
 
+void IC_WaveformManagerTest::SaveWhileHeld(const QString& target, IC_IWaveform*& handle, QString& saved)
+{
+    ASSERT_EQ(Face().LoadInstantWaveform(path, 1, false), fileId);
+    handle = Face().GetWaveform(fileId);
+    ASSERT_NE(handle, nullptr);
+    saved = Face().SaveInstantWaveform(fileId, target);
+}
+
 // Users name their files in their own letters: a handle keeps the letters
 // of its file's identifier, so that the manager still finds it by the
 // identifier it answered, and a file in use is not released under it.
@@ -408,10 +419,9 @@ TEST_F(IC_WaveformManagerTest, AFileNamedInAnyScriptKeepsItsHandles)
 {
     for (const char* name : {"Prüfstand ä.h5", "Пример данных.h5", "données 測定.h5"}) {
         const QString target = folder.PathOf(QString::fromUtf8(name));
-        ASSERT_EQ(Face().LoadInstantWaveform(path, 1, false), fileId) << name;
-        IC_IWaveform* handle = Face().GetWaveform(fileId);
-        ASSERT_NE(handle, nullptr) << name;
-        const QString moved = Face().SaveInstantWaveform(fileId, target);
+        IC_IWaveform* handle = nullptr;
+        QString moved;
+        ASSERT_NO_FATAL_FAILURE(SaveWhileHeld(target, handle, moved)) << name;
         ASSERT_EQ(moved, QStringLiteral("FILE::%1::7::ch1::1").arg(target)) << name;
         EXPECT_EQ(handle->ID(), moved) << name;
         EXPECT_EQ(Face().ReleaseInstantWaveform(moved),
@@ -439,10 +449,9 @@ TEST_F(IC_WaveformManagerTest, ASaveToAFileNoIdentifierNamesKeepsTheTracesIdenti
     const QString inUse = QStringLiteral("[error=[status=-2146807798][msg=\"Waveform still in use\"]]");
     for (const char* name : {"a|b.h5", "why?.h5", "a*.h5", "a\"b\".h5", "<a>.h5"}) {
         const QString target = folder.PathOf(QString::fromUtf8(name));
-        ASSERT_EQ(Face().LoadInstantWaveform(path, 1, false), fileId) << name;
-        IC_IWaveform* handle = Face().GetWaveform(fileId);
-        ASSERT_NE(handle, nullptr) << name;
-        const QString saved = Face().SaveInstantWaveform(fileId, target);
+        IC_IWaveform* handle = nullptr;
+        QString saved;
+        ASSERT_NO_FATAL_FAILURE(SaveWhileHeld(target, handle, saved)) << name;
         EXPECT_EQ(saved, QStringLiteral("FILE::%1::7::ch1::1").arg(target)) << name;
         EXPECT_TRUE(QFile::exists(target)) << name;
         IC_DataDescriptor descriptor{};
