@@ -299,21 +299,28 @@ void IS_InstrumentMvD1::KeepLevel(int32_t levelNumber, int32_t channel, double d
     if (source == nullptr) {
         return;
     }
-    double volts = 0.0;
-    if (status > 0 && UpdatesEnabled() && Threshold(levelNumber, channel, &volts) == 0) {
-        // The driver adapted the level: the one read back is in force.
-    } else if (channel <= 0) {
-        volts = Volts(driverLevel / 1000.0);
-    } else {
-        volts = Volts(driverLevel / 100.0 * AttributeDouble("chFullScale", channel) +
-                      AttributeDouble("chOffset", channel));
-    }
     if (!UpdatesEnabled()) {
         // The full scale and offset read here are the ones in force, not the
         // ones the configuration may have written before the level: the
         // level in percent is what holds, its volts are read once the
         // updates resume.
         MarkLevelGiven(levelNumber, channel, channel > 0);
+    }
+    double volts = 0.0;
+    if (status > 0 && UpdatesEnabled() && Threshold(levelNumber, channel, &volts) == 0) {
+        // The driver adapted the level: the one read back is in force.
+    } else if (channel <= 0) {
+        volts = Volts(driverLevel / 1000.0);
+    } else {
+        // A full scale or offset that cannot be read gives the level no
+        // volts: the preset of the failed read would leave the record a
+        // threshold the next full scale writes at the edge of the range.
+        double fullScale = 0.0;
+        double offset = 0.0;
+        if (ReadScale(channel, &fullScale, &offset) < 0) {
+            return;
+        }
+        volts = Volts(driverLevel / 100.0 * fullScale + offset);
     }
     (source->*LevelOf(levelNumber).store)(volts);
 }

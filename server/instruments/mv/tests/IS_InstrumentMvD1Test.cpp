@@ -1459,6 +1459,44 @@ TEST_F(IS_InstrumentMvD1Test, AThresholdWhoseFullScaleOrOffsetCannotBeReadAnswer
     }
 }
 
+// A level written directly becomes the record's volts at the channel's full
+// scale and offset: while either cannot be read the record keeps the volts it
+// had, which the next full scale writes again, not the preset of the failed
+// read, which would move the threshold to the edge of its range.
+TEST_F(IS_InstrumentMvD1Test, ALevelWrittenWhileTheFullScaleOrOffsetCannotBeReadLeavesTheRecord)
+{
+    using GetDouble = decltype(Morvn_getAttributeDouble);
+    for (const char* failing : {"chFullScale", "chOffset"}) {
+        for (const char* level : {"<ch2>trLevel1", "<ch2>trLevel2"}) {
+            SCOPED_TRACE(std::string(level) + " while " + failing + " cannot be read");
+            ASSERT_EQ(0,
+                      kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
+            ASSERT_EQ(0,
+                      kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres1"), QStringLiteral("0.1")));
+            ASSERT_EQ(0,
+                      kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres2"), QStringLiteral("0.1")));
+            MvDriverDouble::Reset();
+            MvDriverDouble::Replace<GetDouble>(
+                "Morvn_getAttributeDouble", 0,
+                [failing](ViSession handle, ViInt32 channel, ViConstString attribute, ViReal64* value) {
+                    if (std::string(attribute) == failing) {
+                        return MORVANE_ERROR_IO_READ;
+                    }
+                    return MvDriverDouble::Driver<GetDouble>("Morvn_getAttributeDouble")(handle, channel,
+                                                                                         attribute, value);
+                });
+            EXPECT_EQ(0, kx823->SetAttributeValueText(QString::fromLatin1(level), QStringLiteral("30")));
+            MvDriverDouble::Reset();
+            EXPECT_EQ(0.1, kx823->TrSrcInfo(2)->Threshold1());
+            EXPECT_EQ(0.1, kx823->TrSrcInfo(2)->Threshold2());
+            ASSERT_EQ(
+                0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("0.5")));
+            EXPECT_EQ(0.1, Read("<ch2>trThres1"));
+            EXPECT_EQ(0.1, Read("<ch2>trThres2"));
+        }
+    }
+}
+
 // A driver write that went through with a warning (a value adapted) is the
 // setting's success: the setting answers as it did, and a threshold's record
 // takes the level the full scale later writes again.
