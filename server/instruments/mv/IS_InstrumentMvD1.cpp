@@ -699,8 +699,11 @@ int32_t IS_InstrumentMvD1::ThresholdRange(int32_t channel, Z_Property* out)
         maximum /= 1000.0;
         step /= 1000.0;
     } else {
-        const double fullScale = AttributeDouble("chFullScale", channel);
-        const double offset = AttributeDouble("chOffset", channel);
+        double fullScale = 0.0;
+        double offset = 0.0;
+        if (const int32_t read = ReadScale(channel, &fullScale, &offset); read < 0) {
+            return read;
+        }
         minimum = minimum / 100.0 * fullScale + offset;
         maximum = offset + fullScale * maximum / 100.0;
         step = fullScale * step / 100.0;
@@ -832,7 +835,11 @@ int32_t IS_InstrumentMvD1::RelThreshold(int32_t levelNumber, int32_t channel, do
     if (!(source->*level.readable)() || channel <= 0) {
         return IS_Status::NegativeChannel;
     }
-    *value = IS_RoundToDigits(AttributeDouble(level.attribute, channel), ThresholdDigits, PercentDecimals);
+    double percent = 0.0;
+    if (const int32_t read = ReadValue(level.attribute, channel, &percent); read < 0) {
+        return read;
+    }
+    *value = IS_RoundToDigits(percent, ThresholdDigits, PercentDecimals);
     return 0;
 }
 

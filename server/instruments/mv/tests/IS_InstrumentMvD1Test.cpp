@@ -1497,6 +1497,46 @@ TEST_F(IS_InstrumentMvD1Test, ALevelWrittenWhileTheFullScaleOrOffsetCannotBeRead
     }
 }
 
+// A channel's threshold range in volts comes from its full scale and offset,
+// its threshold in percent is its level: one that cannot be read is the
+// answer, not a range or a percent made of the preset of the failed read.
+TEST_F(IS_InstrumentMvD1Test, AThresholdRangeOrPercentWhoseReadFailsAnswersTheFailure)
+{
+    using GetDouble = decltype(Morvn_getAttributeDouble);
+    using Accessor = std::function<int32_t()>;
+    double value = 0.0;
+    Z_String text;
+    Z_Property range(Z_String("attrRange"));
+    struct Case
+    {
+        const char* failing;
+        const char* what;
+        Accessor accessor;
+    };
+    const std::vector<Case> cases = {
+        {"chFullScale", "trThres1 range", [&] { return kx823->Threshold1Range(2, &range); }},
+        {"chOffset", "trThres2 range", [&] { return kx823->Threshold2Range(2, &range); }},
+        {"trLevel1", "trRelThres1", [&] { return kx823->RelThreshold1(2, &value, &text); }},
+        {"trLevel2", "trRelThres2", [&] { return kx823->RelThreshold2(2, &value, &text); }},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(std::string(item.what) + " while " + item.failing + " cannot be read");
+        MvDriverDouble::Reset();
+        ASSERT_EQ(0, item.accessor());
+        MvDriverDouble::Replace<GetDouble>(
+            "Morvn_getAttributeDouble", 0,
+            [&item](ViSession handle, ViInt32 channel, ViConstString attribute, ViReal64* read) {
+                if (std::string(attribute) == item.failing) {
+                    return MORVANE_ERROR_IO_READ;
+                }
+                return MvDriverDouble::Driver<GetDouble>("Morvn_getAttributeDouble")(handle, channel,
+                                                                                     attribute, read);
+            });
+        EXPECT_EQ(MORVANE_ERROR_IO_READ, item.accessor());
+    }
+    MvDriverDouble::Reset();
+}
+
 // A driver write that went through with a warning (a value adapted) is the
 // setting's success: the setting answers as it did, and a threshold's record
 // takes the level the full scale later writes again.
