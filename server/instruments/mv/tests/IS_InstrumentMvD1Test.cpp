@@ -112,6 +112,22 @@ bool RunsAcquiring(IS_InstrumentServer& server, IS_InstrumentBase& instrument, i
            AcquiringSince(instrument, starts);
 }
 
+// Morvn_getAttributeDouble fails for the attribute named, as a driver that
+// cannot read it; the other reads reach the driver.
+void FailDoubleReadsOf(const std::string& failing)
+{
+    using GetDouble = decltype(Morvn_getAttributeDouble);
+    MvDriverDouble::Replace<GetDouble>(
+        "Morvn_getAttributeDouble", 0,
+        [failing](ViSession handle, ViInt32 channel, ViConstString attribute, ViReal64* value) {
+            if (attribute == failing) {
+                return MORVANE_ERROR_IO_READ;
+            }
+            return MvDriverDouble::Driver<GetDouble>("Morvn_getAttributeDouble")(handle, channel, attribute,
+                                                                                 value);
+        });
+}
+
 } // namespace
 
 // Every MorvnD1_acqDone is held inside the driver call until the latch
@@ -1427,7 +1443,6 @@ TEST_F(IS_InstrumentMvD1Test, AThresholdWhoseDriverWriteFailsAnswersTheFailure)
 // failed read.
 TEST_F(IS_InstrumentMvD1Test, AThresholdWhoseFullScaleOrOffsetCannotBeReadAnswersTheFailure)
 {
-    using GetDouble = decltype(Morvn_getAttributeDouble);
     for (const char* failing : {"chFullScale", "chOffset"}) {
         for (const char* name : {"<ch2>trThres1", "<ch2>trRelThres1"}) {
             SCOPED_TRACE(std::string(name) + " while " + failing + " cannot be read");
@@ -1436,15 +1451,7 @@ TEST_F(IS_InstrumentMvD1Test, AThresholdWhoseFullScaleOrOffsetCannotBeReadAnswer
             ASSERT_EQ(0,
                       kx823->SetAttributeValueText(QStringLiteral("<ch2>trRelThres1"), QStringLiteral("10")));
             MvDriverDouble::Reset();
-            MvDriverDouble::Replace<GetDouble>(
-                "Morvn_getAttributeDouble", 0,
-                [failing](ViSession handle, ViInt32 channel, ViConstString attribute, ViReal64* value) {
-                    if (std::string(attribute) == failing) {
-                        return MORVANE_ERROR_IO_READ;
-                    }
-                    return MvDriverDouble::Driver<GetDouble>("Morvn_getAttributeDouble")(handle, channel,
-                                                                                         attribute, value);
-                });
+            FailDoubleReadsOf(failing);
             EXPECT_EQ(MORVANE_ERROR_IO_READ,
                       kx823->SetAttributeValueText(QString::fromLatin1(name), QStringLiteral("0.25")));
             double threshold = 0.0;
@@ -1465,7 +1472,6 @@ TEST_F(IS_InstrumentMvD1Test, AThresholdWhoseFullScaleOrOffsetCannotBeReadAnswer
 // read, which would move the threshold to the edge of its range.
 TEST_F(IS_InstrumentMvD1Test, ALevelWrittenWhileTheFullScaleOrOffsetCannotBeReadLeavesTheRecord)
 {
-    using GetDouble = decltype(Morvn_getAttributeDouble);
     for (const char* failing : {"chFullScale", "chOffset"}) {
         for (const char* level : {"<ch2>trLevel1", "<ch2>trLevel2"}) {
             SCOPED_TRACE(std::string(level) + " while " + failing + " cannot be read");
@@ -1476,15 +1482,7 @@ TEST_F(IS_InstrumentMvD1Test, ALevelWrittenWhileTheFullScaleOrOffsetCannotBeRead
             ASSERT_EQ(0,
                       kx823->SetAttributeValueText(QStringLiteral("<ch2>trThres2"), QStringLiteral("0.1")));
             MvDriverDouble::Reset();
-            MvDriverDouble::Replace<GetDouble>(
-                "Morvn_getAttributeDouble", 0,
-                [failing](ViSession handle, ViInt32 channel, ViConstString attribute, ViReal64* value) {
-                    if (std::string(attribute) == failing) {
-                        return MORVANE_ERROR_IO_READ;
-                    }
-                    return MvDriverDouble::Driver<GetDouble>("Morvn_getAttributeDouble")(handle, channel,
-                                                                                         attribute, value);
-                });
+            FailDoubleReadsOf(failing);
             EXPECT_EQ(0, kx823->SetAttributeValueText(QString::fromLatin1(level), QStringLiteral("30")));
             MvDriverDouble::Reset();
             EXPECT_EQ(0.1, kx823->TrSrcInfo(2)->Threshold1());
@@ -1502,7 +1500,6 @@ TEST_F(IS_InstrumentMvD1Test, ALevelWrittenWhileTheFullScaleOrOffsetCannotBeRead
 // answer, not a range or a percent made of the preset of the failed read.
 TEST_F(IS_InstrumentMvD1Test, AThresholdRangeOrPercentWhoseReadFailsAnswersTheFailure)
 {
-    using GetDouble = decltype(Morvn_getAttributeDouble);
     using Accessor = std::function<int32_t()>;
     double value = 0.0;
     Z_String text;
@@ -1523,15 +1520,7 @@ TEST_F(IS_InstrumentMvD1Test, AThresholdRangeOrPercentWhoseReadFailsAnswersTheFa
         SCOPED_TRACE(std::string(item.what) + " while " + item.failing + " cannot be read");
         MvDriverDouble::Reset();
         ASSERT_EQ(0, item.accessor());
-        MvDriverDouble::Replace<GetDouble>(
-            "Morvn_getAttributeDouble", 0,
-            [&item](ViSession handle, ViInt32 channel, ViConstString attribute, ViReal64* read) {
-                if (std::string(attribute) == item.failing) {
-                    return MORVANE_ERROR_IO_READ;
-                }
-                return MvDriverDouble::Driver<GetDouble>("Morvn_getAttributeDouble")(handle, channel,
-                                                                                     attribute, read);
-            });
+        FailDoubleReadsOf(item.failing);
         EXPECT_EQ(MORVANE_ERROR_IO_READ, item.accessor());
     }
     MvDriverDouble::Reset();
