@@ -1784,9 +1784,17 @@ void IS_InstrumentBase::RecordVerticalWrite(int32_t channel, VerticalWrite kind,
     auto [found, added] = m_verticalWrites.try_emplace(channel);
     VerticalWrites& record = found->second;
     if (added) {
-        // The updates are held: the driver still gives the ones in force.
-        record.fullScale = AttributeDouble("chFullScale", channel);
-        record.offset = AttributeDouble("chOffset", channel);
+        // The updates are held: the driver still gives the ones in force. One
+        // that cannot be read is left out: the preset of the failed read,
+        // written again, would set the edge of the range.
+        for (auto [name, kept] :
+             {std::pair{"chFullScale", &record.fullScale}, {"chOffset", &record.offset}}) {
+            double value = 0.0;
+            Z_String text;
+            if (m_settings->GetValue(this, m_handle, channel, Z_String(name), &value, &text) >= 0) {
+                *kept = value;
+            }
+        }
     }
     record.hasRange = record.hasRange || kind == VerticalWrite::Range;
     record.writes.emplace_back(kind, value);
@@ -1797,8 +1805,12 @@ void IS_InstrumentBase::WriteVerticalAgain(int32_t channel, const VerticalWrites
     // From the full scale and offset of before, each write as written alone:
     // an offset the full scale of its turn cannot take is the one the
     // driver gives, and a later range holds that one.
-    SetChannelAttribute(channel, "chFullScale", record.fullScale, Z_String());
-    SetChannelAttribute(channel, "chOffset", record.offset, Z_String());
+    if (record.fullScale) {
+        SetChannelAttribute(channel, "chFullScale", *record.fullScale, Z_String());
+    }
+    if (record.offset) {
+        SetChannelAttribute(channel, "chOffset", *record.offset, Z_String());
+    }
     for (const auto& [kind, value] : record.writes) {
         switch (kind) {
         case VerticalWrite::FullScale:

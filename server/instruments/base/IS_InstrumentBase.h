@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -461,7 +462,8 @@ private:
     // and offset in force before the first of its writes, and its full
     // scales, offsets and vertical ranges in the order written. A channel
     // given a range has them written again in that order once the updates
-    // resume, each range holding the offset in force at its turn.
+    // resume, each range holding the offset in force at its turn. A full
+    // scale or offset that could not be read is not written again.
     enum class VerticalWrite
     {
         FullScale,
@@ -470,8 +472,8 @@ private:
     };
     struct VerticalWrites
     {
-        double fullScale = 0.0;
-        double offset = 0.0;
+        std::optional<double> fullScale;
+        std::optional<double> offset;
         bool hasRange = false;
         std::vector<std::pair<VerticalWrite, double>> writes;
     };

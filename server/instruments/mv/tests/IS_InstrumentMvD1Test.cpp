@@ -1526,6 +1526,37 @@ TEST_F(IS_InstrumentMvD1Test, AThresholdRangeOrPercentWhoseReadFailsAnswersTheFa
     MvDriverDouble::Reset();
 }
 
+// A configuration's vertical range is written again from the full scale and
+// offset in force before it once the updates resume: an offset that could
+// not be read then is not written again, and the range ends as written on
+// the offset in force, not on the bottom of the offsets, where the preset of
+// the failed read would put it.
+TEST_F(IS_InstrumentMvD1Test, AConfiguredRangeWhoseOffsetCouldNotBeReadEndsOnTheOffsetInForce)
+{
+    using GetDouble = decltype(Morvn_getAttributeDouble);
+    for (const char* configuration :
+         {"[channelConfig=[channel=2][channelSetup=[s=[chVRange=0.5]]]]",
+          "[channelConfig=[channel=2][channelSetup=[s=[chOffset=0.3][chVRange=0.5]]]]"}) {
+        SCOPED_TRACE(configuration);
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chOffset"), QStringLiteral("0")));
+        MvDriverDouble::Reset();
+        MvDriverDouble::Replace<GetDouble>(
+            "Morvn_getAttributeDouble", 0,
+            [this](ViSession handle, ViInt32 channel, ViConstString attribute, ViReal64* value) {
+                if (std::string(attribute) == "chOffset" && !kx823->UpdatesEnabled()) {
+                    return MORVANE_ERROR_IO_READ;
+                }
+                return MvDriverDouble::Driver<GetDouble>("Morvn_getAttributeDouble")(handle, channel,
+                                                                                     attribute, value);
+            });
+        kx823->ConfigureFromText(QLatin1String(configuration));
+        MvDriverDouble::Reset();
+        EXPECT_EQ(0.5, kx823->AttributeDouble("chFullScale", 2));
+        EXPECT_EQ(0.0, kx823->AttributeDouble("chOffset", 2));
+    }
+}
+
 // A driver write that went through with a warning (a value adapted) is the
 // setting's success: the setting answers as it did, and a threshold's record
 // takes the level the full scale later writes again.
