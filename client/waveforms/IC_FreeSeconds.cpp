@@ -14,9 +14,9 @@ QDateTime IC_FreeSeconds::First(const QString& prefix, const QDateTime& from,
                                 const std::function<bool(const QString&)>& taken) const
 {
     QDateTime second = from;
-    const auto run = m_runs.constFind(prefix);
-    if (run != m_runs.cend() && run->first <= from && from <= run->second) {
-        second = run->second.addSecs(1);
+    const auto run = m_runs.find(prefix);
+    if (run != m_runs.end() && run->second.first <= from && from <= run->second.second) {
+        second = run->second.second.addSecs(1);
     }
     while (taken(Identifier(prefix, second))) {
         second = second.addSecs(1);
@@ -27,11 +27,11 @@ QDateTime IC_FreeSeconds::First(const QString& prefix, const QDateTime& from,
 void IC_FreeSeconds::Taken(const QString& prefix, const QDateTime& from, const QDateTime& second)
 {
     const auto run = m_runs.find(prefix);
-    if (run != m_runs.end() && run->first <= from && from <= run->second) {
-        run->second = std::max(run->second, second);
+    if (run != m_runs.end() && run->second.first <= from && from <= run->second.second) {
+        run->second.second = std::max(run->second.second, second);
         return;
     }
-    m_runs.insert(prefix, {from, second});
+    m_runs.insert_or_assign(prefix, std::pair(from, second));
 }
 
 void IC_FreeSeconds::Forget()

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QDateTime>
-#include <QHash>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <utility>
 
 // The seconds that name the copies of live traces in memory. A copy takes
@@ -27,5 +27,8 @@ public:
     void Forget();
 
 private:
-    QHash<QString, std::pair<QDateTime, QDateTime>> m_runs;
+    // A run taken while memory runs out must fail as an exception its copy
+    // can undo: Qt's hash makes an entry's room where no exception may
+    // leave, and would end the process.
+    std::map<QString, std::pair<QDateTime, QDateTime>> m_runs;
 };

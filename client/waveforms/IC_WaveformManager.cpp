@@ -336,8 +336,16 @@ QString IC_WaveformManager::CopyToRecord(IC_Waveform& trace, const QString& iden
         });
     if (checkTraceID(result) && !StaticData(result)) {
         m_records.insert(result, record);
-        if (!prefix.isEmpty() && result == IC_FreeSeconds::Identifier(prefix, second))
-            m_freeSeconds.Taken(prefix, from, second);
+        // The caller learns the copy's identifier only from the answer: a
+        // copy that ran out of memory here would leave a record nobody can
+        // read or release.
+        try {
+            if (!prefix.isEmpty() && result == IC_FreeSeconds::Identifier(prefix, second))
+                m_freeSeconds.Taken(prefix, from, second);
+        } catch (...) {
+            m_records.remove(result);
+            throw;
+        }
     }
     return result;
 }

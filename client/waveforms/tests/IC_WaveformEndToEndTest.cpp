@@ -1,6 +1,7 @@
 #include "ExternalTool.h"
 #include "FailingAllocations.h"
 #include "IC_DataDescriptor.h"
+#include "IC_FreeSeconds.h"
 #include "IC_IInstrument.h"
 #include "IC_IServer.h"
 #include "IC_IWaveform.h"
@@ -575,6 +576,37 @@ with h5py.File(sys.argv[1], "r") as f:
     }
     Face().ReleaseWaveform(handle);
     EXPECT_EQ(Face().ReleaseInstantWaveform(saved), QString());
+}
+
+// A copy of a live channel that runs out of memory, wherever it does, keeps
+// no record: the copy's identifier never reached the caller, who could
+// neither read nor release a record left under it. Each second the copy
+// could have stamped is free again afterwards.
+TEST_F(IC_WaveformEndToEndTest, ALiveCopyThatRunsOutOfMemoryKeepsNoRecord)
+{
+    ASSERT_EQ(Face().ReleaseInstantWaveform(CopiedWhileLive(Channel(1))), QString());
+    const QString prefix = QStringLiteral("MEM::%1::ch1::").arg(serial);
+    bool reached = true;
+    for (long number = 1; reached; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        const QDateTime before = QDateTime::currentDateTime();
+        QString copy;
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                copy = Face().GetInstantWaveform(Channel(1));
+            } catch (const std::bad_alloc&) {
+            }
+            reached = failing_allocations::failed;
+        }
+        if (copy.startsWith(prefix))
+            ASSERT_EQ(Face().ReleaseInstantWaveform(copy), QString());
+        const QDateTime after = QDateTime::currentDateTime();
+        for (QDateTime second = before.addSecs(-1); second <= after.addSecs(1); second = second.addSecs(1)) {
+            const QString left = IC_FreeSeconds::Identifier(prefix, second);
+            EXPECT_NE(Face().ReleaseInstantWaveform(left), QString()) << left.toStdString();
+        }
+    }
 }
 
 // Copies of one channel taken within a second while it runs are records of
