@@ -157,23 +157,19 @@ bool IS_RightsManager::StoreAndTell(int32_t client, int32_t instrument, const QS
     const uint64_t registration = RegistrationOf(client);
     Store(client, instrument, right);
     EmitMaster(instrument, client, true);
-    // A listener of the notice may detect the instruments again: the
-    // command granted the right goes on with the instrument now at the
-    // place, which it changes as its master, unless another client took
-    // that instrument meanwhile (a command served while the listener ran):
-    // an instrument has one master, the one the clients were told of, and
-    // the command is told it holds no right.
-    if (m_forgettings == forgettings) {
-        return true;
-    }
-    // The client may also have left meanwhile, its id given to a newcomer
-    // that asked for nothing: the right stored again would be the
-    // newcomer's.
+    // A listener of the notice may serve other commands meanwhile (a box's
+    // event loop): the client may have left, its id perhaps given to a
+    // newcomer that asked for nothing, or another client may have taken the
+    // instrument over by force. An instrument has one master, the one the
+    // clients were told of last, and the command is told it holds no right.
     if (RegistrationOf(client) != registration) {
         return false;
     }
     const int32_t master = MasterOf(instrument);
-    if (master == 0) {
+    // The listener may also detect the instruments again: the command goes
+    // on with the instrument now at the place, which it changes as its
+    // master unless another client took that instrument meanwhile.
+    if (m_forgettings != forgettings && master == 0) {
         Store(client, instrument, right);
     }
     return master == 0 || master == client;

@@ -1870,6 +1870,33 @@ TEST_F(AutoStoreRightsTest, ARestartByAHostToldOfANewMasterLeavesTheRestOfTheCom
     EXPECT_EQ(0, server->CallingClient());
 }
 
+// A client may leave while a box greeting it as a new master runs an event
+// loop inside its command: the rest of the command is no master's, and the
+// store it would change is left as it is.
+TEST_F(AutoStoreRightsTest, AClientThatLeavesWhileToldItIsMasterChangesNothing)
+{
+    auto leaving = Client();
+    ASSERT_EQ(1, leaving->Register());
+    held = {first};
+    bool told = false;
+    const QMetaObject::Connection host =
+        QObject::connect(server, &IS_InstrumentServer::sig_SetInstrumentMaster,
+                         [&](const IS_IdentityBase&, int32_t, bool master) {
+                             if (!master || told) {
+                                 return;
+                             }
+                             told = true;
+                             leaving->Socket().disconnectFromHost();
+                             EXPECT_TRUE(QTest::qWaitFor(
+                                 [&] { return server->RightsManager().RegisteredCount() == 0; }, 5000));
+                         });
+    leaving->SendFrame(IS_FrameHeader::CommandKind, 0, 0, CommandOf("AutoStoreSetParameters", {"2", "2"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told && !server->CommunicationServer()->IsServing(); }, 5000));
+    QObject::disconnect(host);
+    EXPECT_EQ(QStringList(), asked);
+    EXPECT_EQ(0, server->RightsManager().MasterOf(0));
+}
+
 // A host told that a client became an instrument's master may detect the
 // instruments again there, inside the client's command: the command goes on
 // with the instrument now at the place it named, not with the one that has

@@ -321,3 +321,51 @@ TEST_F(IS_RightsManagerTest, ARightIsNotGivenToANewcomerWithTheIdOfAClientThatLe
         ASSERT_EQ(0, m_manager.RegisteredCount());
     }
 }
+
+// Without a detection too, a request whose client leaves while it is told
+// master, or whose instrument another client takes over by force meanwhile
+// (a command served in a box's event loop), holds no right afterwards: the
+// command must not change an instrument it no longer masters, nor one that
+// the clients were told another client masters.
+TEST_F(IS_RightsManagerTest, ARequestHoldsNoRightWhenItsNoticeEndsWithAnotherMaster)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> duringNotice;
+        int32_t master;
+    } cases[] = {
+        {"client leaves", [&] { m_manager.UnregisterClient(1); }, 0},
+        {"client leaves and a newcomer gets its id",
+         [&] {
+             m_manager.UnregisterClient(1);
+             EXPECT_EQ(1, m_manager.RegisterClient());
+         },
+         0},
+        {"another client takes over by force",
+         [&] { EXPECT_TRUE(m_manager.SetAccessMode(2, 0, IS_Definitions::AccessReadWrite, true)); }, 2},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        ASSERT_EQ(1, m_manager.RegisterClient());
+        ASSERT_EQ(2, m_manager.RegisterClient());
+        bool told = false;
+        const QMetaObject::Connection listener = QObject::connect(
+            &m_manager, &IS_RightsManager::sig_SetInstrumentMaster, &m_manager,
+            [&](const IS_IdentityBase&, int32_t client, bool master) {
+                if (!master || client != 1 || told) {
+                    return;
+                }
+                told = true;
+                entry.duringNotice();
+            },
+            Qt::DirectConnection);
+        EXPECT_FALSE(m_manager.RequestControl(1, 0));
+        QObject::disconnect(listener);
+        ASSERT_TRUE(told);
+        EXPECT_EQ(entry.master, m_manager.MasterOf(0));
+        m_manager.UnregisterClient(1);
+        m_manager.UnregisterClient(2);
+        ASSERT_EQ(0, m_manager.RegisteredCount());
+    }
+}
