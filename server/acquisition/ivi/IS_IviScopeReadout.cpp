@@ -76,13 +76,6 @@ void IS_IviScopeReadout::ReportStep(const char* step, uint32_t session, int32_t 
     }
 }
 
-int32_t IS_IviScopeReadout::ChannelNumber(const char* name, int32_t channel, double& value) const
-{
-    Z_String text;
-    return m_instrument.Settings()->GetValue(&m_instrument, m_instrument.Handle(), channel, name, &value,
-                                             &text);
-}
-
 int32_t IS_IviScopeReadout::Prepare(int32_t blocks, bool flagAll, const char* runMode)
 {
     const int32_t format = m_instrument.AttributeLong("dataFormat", 0);
@@ -92,10 +85,11 @@ int32_t IS_IviScopeReadout::Prepare(int32_t blocks, bool flagAll, const char* ru
     // put every record's start at 1.8e308 s.
     double samplingFrequency = 0.0;
     double triggerDelay = 0.0;
-    if (const int32_t read = ChannelNumber("samplingFreq", 0, samplingFrequency); read < 0) {
+    if (const int32_t read = m_instrument.ReadAttributeDouble("samplingFreq", 0, &samplingFrequency);
+        read < 0) {
         return read;
     }
-    if (const int32_t read = ChannelNumber("trDelay", 0, triggerDelay); read < 0) {
+    if (const int32_t read = m_instrument.ReadAttributeDouble("trDelay", 0, &triggerDelay); read < 0) {
         return read;
     }
     ViInt32 length = 0;
@@ -140,10 +134,12 @@ int32_t IS_IviScopeReadout::Prepare(int32_t blocks, bool flagAll, const char* ru
             // code 0 under a gain of 1e-304.
             double fullScale = 0.0;
             double offset = 0.0;
-            if (const int32_t read = ChannelNumber("chFullScale", channel, fullScale); read < 0) {
+            if (const int32_t read = m_instrument.ReadAttributeDouble("chFullScale", channel, &fullScale);
+                read < 0) {
                 return read;
             }
-            if (const int32_t read = ChannelNumber("chOffset", channel, offset); read < 0) {
+            if (const int32_t read = m_instrument.ReadAttributeDouble("chOffset", channel, &offset);
+                read < 0) {
                 return read;
             }
             m_gains[index] = std::ldexp(1.0, 8 * m_sampleSize) / fullScale;

@@ -66,9 +66,6 @@ public:
 
 private:
     QString ArrayName(int32_t channel) const;
-    // An attribute of the channel (0: of the instrument) read through the
-    // settings; the read's status.
-    int32_t ChannelNumber(const char* name, int32_t channel, double& value) const;
 
     IS_InstrumentBase& m_instrument;
     std::vector<uint8_t>& m_channelFlags;

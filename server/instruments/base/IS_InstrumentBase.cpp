@@ -1700,6 +1700,12 @@ double IS_InstrumentBase::AttributeDouble(const Z_String& name, int32_t channel)
     return value;
 }
 
+int32_t IS_InstrumentBase::ReadAttributeDouble(const Z_String& name, int32_t channel, double* value)
+{
+    Z_String text;
+    return m_settings->GetValue(this, m_handle, channel, name, value, &text);
+}
+
 bool IS_InstrumentBase::AttributeReadable(const Z_String& name, int32_t channel)
 {
     double value = 0.0;
@@ -1789,9 +1795,7 @@ void IS_InstrumentBase::RecordVerticalWrite(int32_t channel, VerticalWrite kind,
         // written again, would set the edge of the range.
         for (auto [name, kept] :
              {std::pair{"chFullScale", &record.fullScale}, {"chOffset", &record.offset}}) {
-            double value = 0.0;
-            Z_String text;
-            if (m_settings->GetValue(this, m_handle, channel, Z_String(name), &value, &text) >= 0) {
+            if (double value = 0.0; ReadAttributeDouble(Z_String(name), channel, &value) >= 0) {
                 *kept = value;
             }
         }

@@ -263,6 +263,9 @@ public:
     QString ChannelAttributeValueText(const Z_String& name, int32_t channel);
     int32_t AttributeLong(const Z_String& name, int32_t channel);
     double AttributeDouble(const Z_String& name, int32_t channel);
+    // The same with the read's status; the value is left as it was when the
+    // read fails.
+    int32_t ReadAttributeDouble(const Z_String& name, int32_t channel, double* value);
     bool AttributeReadable(const Z_String& name, int32_t channel);
     virtual QString AttributeRangeText(const QString& name);
     // The number of names.

@@ -496,16 +496,10 @@ int32_t IS_InstrumentMvD1::SamplingIntervalRange(int32_t, Z_Property* out)
     return ConvertedRange("samplingFreq", out, [](double frequency) { return 1.0 / frequency; });
 }
 
-int32_t IS_InstrumentMvD1::ReadValue(const char* name, int32_t channel, double* value)
-{
-    Z_String text;
-    return Settings()->GetValue(this, Handle(), channel, Z_String(name), value, &text);
-}
-
 int32_t IS_InstrumentMvD1::ReadScale(int32_t channel, double* fullScale, double* offset)
 {
-    const int32_t status = ReadValue("chFullScale", channel, fullScale);
-    return status < 0 ? status : ReadValue("chOffset", channel, offset);
+    const int32_t status = ReadAttributeDouble("chFullScale", channel, fullScale);
+    return status < 0 ? status : ReadAttributeDouble("chOffset", channel, offset);
 }
 
 int32_t IS_InstrumentMvD1::ExternalClockProduct(double* product)
@@ -513,7 +507,7 @@ int32_t IS_InstrumentMvD1::ExternalClockProduct(double* product)
     *product = 1.0;
     for (const char* name : {"extInputFreq", "extCkRatio", "convertersPerChan"}) {
         double value = 0.0;
-        if (const int32_t status = ReadValue(name, 0, &value); status < 0) {
+        if (const int32_t status = ReadAttributeDouble(name, 0, &value); status < 0) {
             return status;
         }
         *product *= value;
@@ -777,7 +771,7 @@ int32_t IS_InstrumentMvD1::Threshold(int32_t levelNumber, int32_t channel, doubl
         return IS_Status::NegativeChannel;
     }
     double driverLevel = 0.0;
-    if (const int32_t read = ReadValue(level.attribute, channel, &driverLevel); read < 0) {
+    if (const int32_t read = ReadAttributeDouble(level.attribute, channel, &driverLevel); read < 0) {
         return read;
     }
     if (channel <= 0) {
@@ -836,7 +830,7 @@ int32_t IS_InstrumentMvD1::RelThreshold(int32_t levelNumber, int32_t channel, do
         return IS_Status::NegativeChannel;
     }
     double percent = 0.0;
-    if (const int32_t read = ReadValue(level.attribute, channel, &percent); read < 0) {
+    if (const int32_t read = ReadAttributeDouble(level.attribute, channel, &percent); read < 0) {
         return read;
     }
     *value = IS_RoundToDigits(percent, ThresholdDigits, PercentDecimals);

@@ -127,7 +127,6 @@ private:
                            const std::function<double(double)>& convert);
     // A value read through the settings, and a channel's full scale and
     // offset; a failed read gives its status.
-    int32_t ReadValue(const char* name, int32_t channel, double* value);
     int32_t ReadScale(int32_t channel, double* fullScale, double* offset);
     // The external clock's frequency times its ratio and the converters per
     // channel; a failed read gives its status.
