@@ -1444,12 +1444,17 @@ void TRcTOR866::LogForBM(const TOR866Descriptor& descriptor, double h, double fr
     if (state.calls == INT32_MAX) {
         return;
     }
+    const char* const header = "AddrA, AddrB, TrigPos, SparsCoefRes, TrigCorrRes, TrigCorr\n";
+    if (state.calls == 0) {
+        // The first call counts once the log is there: counted without it,
+        // a log that found no memory left every later call writing into none.
+        auto log = std::make_unique<UTlLogFile>("logForBM", "logForBM", 0, 0);
+        log->Append(header);
+        state.log = std::move(log);
+    }
     ++state.calls;
     const double depth = m_torSegmentDepthPerTOR_InBlocks;
     if (state.calls == 1) {
-        state.log = std::make_unique<UTlLogFile>("logForBM", "logForBM", 0, 0);
-        const char* header = "AddrA, AddrB, TrigPos, SparsCoefRes, TrigCorrRes, TrigCorr\n";
-        state.log->Append(header);
         DDrLogTOR(Device(), "%s", header);
     } else if (state.calls <= 100) {
         const double ratio = depth != 0.0 ? h / depth : 0.0;

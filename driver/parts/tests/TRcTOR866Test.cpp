@@ -825,12 +825,35 @@ TEST_F(Tor866AnalysisFile, LinesKeepTheirFieldsInACommaLocale)
         ::testing::ExitedWithCode(0), "");
 }
 
-// The child of the test above runs the test again, fixture and all, and
-// ends without destructors: the folders it made go with the test.
+// The log is made at the first call. A first call that finds no memory for
+// it leaves it to the next call: counted as made, the missing log took the
+// line of the next call, which ended the program. A child of its own makes
+// the calls, as the log is made once per process.
+TEST_F(Tor866AnalysisFile, AFirstCallThatFindsNoMemoryLeavesTheLogToTheNext)
+{
+    const auto headed = [this] {
+        const LogTestFolder folder;
+        const std::filesystem::path working = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        failing_allocations::EachAllocationFailing([&] { Extract(Descriptor(90, 0), 0); }, [](long) {});
+        for (int32_t call = 0; call < 101; ++call) {
+            Extract(Descriptor(90, 0), 0);
+        }
+        std::filesystem::current_path(working);
+        const std::vector<std::string> lines = folder.Lines("logForBM.csv");
+        return !lines.empty() && lines[0] == "AddrA, AddrB, TrigPos, SparsCoefRes, TrigCorrRes, TrigCorr";
+    };
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(headed() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// The children of the tests above run their test again, fixture and all,
+// and end without destructors: the folders they made go with the test.
 TEST(Tor866AnalysisFileChild, LeavesNothingInTheTemporaryFolder)
 {
-    EXPECT_EQ(MV_TempFolderLeftovers("Tor866AnalysisFile.LinesKeepTheirFieldsInACommaLocale"),
-              std::vector<std::string>{});
+    EXPECT_EQ(MV_TempFolderLeftovers("Tor866AnalysisFile.*"), std::vector<std::string>{});
 }
 
 TEST_F(Tor866Trigger, TimeStampWrapsWhenTheHighWordFalls)
