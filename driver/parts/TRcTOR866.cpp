@@ -30,6 +30,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <iterator>
 #include <mutex>
 #include <new>
@@ -225,6 +226,31 @@ private:
     HW_RegisterA& m_data;
     uint32_t m_addressValue;
     uint32_t m_dataValue;
+};
+
+// A D-port step that ends in an exception (an allocation that fails) leaves
+// the D-Port Setting shadow as it found it: left on the reset, flush or
+// conversion bits of the step, it went out with every later write of the
+// register, at each start of the setup.
+class Tor866ShadowKeptOnException
+{
+public:
+    explicit Tor866ShadowKeptOnException(uint32_t& shadow)
+        : m_shadow(shadow), m_value(shadow), m_exceptions(std::uncaught_exceptions())
+    {}
+    Tor866ShadowKeptOnException(const Tor866ShadowKeptOnException&) = delete;
+    Tor866ShadowKeptOnException& operator=(const Tor866ShadowKeptOnException&) = delete;
+    ~Tor866ShadowKeptOnException()
+    {
+        if (std::uncaught_exceptions() > m_exceptions) {
+            m_shadow = m_value;
+        }
+    }
+
+private:
+    uint32_t& m_shadow;
+    uint32_t m_value;
+    int m_exceptions;
 };
 
 std::string ChipListName(const char* name, int32_t chip)
@@ -1252,6 +1278,7 @@ DDrStatus TRcTOR866::PortDRead(int32_t addr, uint32_t& data)
 
 DDrStatus TRcTOR866::PortDReset()
 {
+    const Tor866ShadowKeptOnException kept(m_dPortShadow);
     DDrStatus status;
     m_dPortShadow |= Tor866DPortReset;
     m_control->XListAdd(Reg(DPortSetting), HW_Control::WriteDev,
@@ -1823,6 +1850,7 @@ int32_t TRcTOR866::EndDataReadout()
         return 0;
     }
     const Tor866Ini& ini = Ini();
+    const Tor866ShadowKeptOnException kept(m_dPortShadow);
     m_dPortShadow = (m_dPortShadow & ~Tor866DPortIdle) | Tor866DPortFlush;
     WriteDPortSetting(static_cast<uint32_t>(ini.dPortEndFlush.load()));
     Load(m_listEndDataReadOut);
@@ -2150,6 +2178,7 @@ DDrStatus TRcTOR866::InternalDeviceIO(int64_t addr, uint32_t nbr, uint32_t* data
             return DDrStatus(VI_ERROR_PARAMETER4);
         }
         const uint32_t shadow = m_dPortShadow;
+        const Tor866ShadowKeptOnException shadowKept(m_dPortShadow);
         const Tor866DirectPortKept kept(Reg(DPortDirectAddr), Reg(DPortDirectData));
         m_dPortShadow &= ~Tor866DPortConversion;
         m_control->XListAdd(Reg(DPortSetting), HW_Control::WriteDev,

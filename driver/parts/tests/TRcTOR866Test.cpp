@@ -1238,6 +1238,37 @@ TEST_F(Tor866Rig, ADirectDPortReadLeavesTheReloadAsItWas)
     }
 }
 
+// A D-port step that runs out of memory part way leaves the D-Port Setting
+// shadow as it found it: left with the step's reset, flush or conversion
+// bits, the shadow sent them with the reload of every later start.
+TEST_F(Tor866Rig, ADPortStepThatRunsOutOfMemoryLeavesTheShadowAsItWas)
+{
+    desc.SetMemDepthPerChanInSamples(uint64_t{1} << 30, 1000);
+    Setups().conf.values.hasExternalMemory = true;
+    TRcTOR866& chip = Chip(0);
+    chip.AddToDigLoadLists(&device.GetControl());
+    NewSetup(0);
+    ASSERT_TRUE(chip.GetUseDPort());
+    uint32_t word = 0;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> step;
+    };
+    const Case cases[] = {
+        {"a D-port reset", [&] { chip.PortDReset(); }},
+        {"the end of a readout", [&] { chip.EndDataReadout(); }},
+        {"a direct D-port read", [&] { chip.InternalDeviceIO(1, 1, &word, 0, 32); }},
+    };
+    for (const Case& c : cases) {
+        const uint32_t shadow = chip.GetDPortShadow();
+        const long failures = failing_allocations::EachAllocationFailing(c.step, [&](long number) {
+            EXPECT_EQ(chip.GetDPortShadow(), shadow) << c.name << ", allocation " << number;
+        });
+        EXPECT_GT(failures, 0) << c.name;
+    }
+}
+
 TEST_F(Tor866Rig, AcquisitionLockMarker)
 {
     TRcTOR866& chip = Chip(0);
