@@ -1915,28 +1915,39 @@ DDrStatus TRcTOR866::MemoryRead(bool descriptors, int64_t startBlock, uint32_t n
         WriteDPortSetting(static_cast<uint32_t>(ini.dPortReadMemory[m_chip & 3].load()));
     }
     m_dPortShadow = shadow;
-    // A pointer load that fails leaves the read pointing anywhere: its code
-    // must reach the caller.
-    LoadLittleEndian(m_listReadMemory, status);
-    DDrDevice* device = m_control != nullptr ? dynamic_cast<DDrDevice*>(&m_control->GetDevice()) : nullptr;
-    if (m_dmaRead && device != nullptr) {
-        uint64_t bytes = 0;
-        const int32_t code =
-            device->Read(out, GetDataPortAddress(), static_cast<int32_t>(nbrWords), &bytes, 0);
-        HW_KeepLargerCode(status, DDrStatus(code));
-        if (status.GetSeverity() < 2 && bytes != 4ull * nbrWords) {
-            HW_KeepLargerCode(status, DDrStatus(MORVANE_ERROR_IO_READ));
+    const auto restore = [&] {
+        for (size_t i = 0; i < std::size(saved); ++i) {
+            Reg(saved[i]).SetVal(savedValues[i]);
         }
-    } else {
-        HW_KeepLargerCode(status, DirectRead(CPortDataAccess, nbrWords, out));
+        WriteDPortSetting(0);
+        if (m_dmaRead && m_baseCntrl != nullptr) {
+            m_baseCntrl->SetFPGAReadMode(0);
+        }
+    };
+    try {
+        // A pointer load that fails leaves the read pointing anywhere: its
+        // code must reach the caller.
+        LoadLittleEndian(m_listReadMemory, status);
+        DDrDevice* device =
+            m_control != nullptr ? dynamic_cast<DDrDevice*>(&m_control->GetDevice()) : nullptr;
+        if (m_dmaRead && device != nullptr) {
+            uint64_t bytes = 0;
+            const int32_t code =
+                device->Read(out, GetDataPortAddress(), static_cast<int32_t>(nbrWords), &bytes, 0);
+            HW_KeepLargerCode(status, DDrStatus(code));
+            if (status.GetSeverity() < 2 && bytes != 4ull * nbrWords) {
+                HW_KeepLargerCode(status, DDrStatus(MORVANE_ERROR_IO_READ));
+            }
+        } else {
+            HW_KeepLargerCode(status, DirectRead(CPortDataAccess, nbrWords, out));
+        }
+    } catch (...) {
+        // A read that runs out of memory puts the pointers and the read mode
+        // back too: left, every later read kept them as the values to restore.
+        restore();
+        throw;
     }
-    for (size_t i = 0; i < std::size(saved); ++i) {
-        Reg(saved[i]).SetVal(savedValues[i]);
-    }
-    WriteDPortSetting(0);
-    if (m_dmaRead && m_baseCntrl != nullptr) {
-        m_baseCntrl->SetFPGAReadMode(0);
-    }
+    restore();
     if (reload) {
         if (external) {
             FlushControllerDataIntoExtMemory();
@@ -1961,12 +1972,22 @@ DDrStatus TRcTOR866::MemoryWrite(int64_t startBlock, uint32_t nbrWords, bool ext
     Reg(SegWriteCurDepth).SetVal(0);
     Reg(MemWriteStartAddr).SetVal(static_cast<uint32_t>(startBlock) << 4);
     Reg(MemWriteCurrentAddr).SetVal(static_cast<uint32_t>(startBlock) << 4);
-    // As for a read: data written behind a failed pointer load went astray.
-    LoadAndKeep(m_listWriteMemory, status);
-    HW_KeepLargerCode(status, DirectWords(CPortDataAccess, words, nbrWords));
-    for (size_t i = 0; i < std::size(saved); ++i) {
-        Reg(saved[i]).SetVal(savedValues[i]);
+    const auto restore = [&] {
+        for (size_t i = 0; i < std::size(saved); ++i) {
+            Reg(saved[i]).SetVal(savedValues[i]);
+        }
+    };
+    try {
+        // As for a read: data written behind a failed pointer load went
+        // astray.
+        LoadAndKeep(m_listWriteMemory, status);
+        HW_KeepLargerCode(status, DirectWords(CPortDataAccess, words, nbrWords));
+    } catch (...) {
+        // As for a read that runs out of memory.
+        restore();
+        throw;
     }
+    restore();
     LoadAndKeep(m_listWriteMemory, status);
     return status;
 }

@@ -11,6 +11,7 @@
 #include "MvStatusCodes.h"
 #include "TRcChanDesc.h"
 #include "TRcBoardDelay.h"
+#include "TRcBaseCntrl.h"
 #include "TRcBoardReadOptions.h"
 #include "TRcDesc.h"
 #include "TRcInstrStateMachine.h"
@@ -1314,6 +1315,48 @@ TEST_F(Tor866Rig, FailedPointerLoadFailsTheRead)
     EXPECT_EQ(chip.MemoryRead(false, 3, 5, false, false, data).GetCode(), VI_SUCCESS);
     // The pointers are restored after the transfer.
     EXPECT_EQ(chip.Reg(TRcTOR866::MemReadStartAddr).RequestedVal(), 0u);
+}
+
+// A memory access that runs out of memory part way puts back the registers
+// it points with, and a read the read mode it gave the board's function
+// settings: left, every later access saved them as the values to restore,
+// and the read lists of the chip sent that read mode.
+TEST_F(Tor866Rig, AMemoryAccessThatRunsOutOfMemoryPutsItsPointersBack)
+{
+    constexpr uint32_t functionSettings = 0x31C;
+    TRcBaseCntrl base(&device.GetControl(), desc.GetTimebaseType(), ini);
+    TRcTOR866 chip(list, ini, desc, &device.GetControl(), &base, 0, 0, false);
+    chip.AddToDigLoadLists(&device.GetControl());
+    const auto pointers = [&] {
+        std::vector<std::string> values;
+        for (const TRcTOR866::Register reg :
+             {TRcTOR866::CPortReadFormat, TRcTOR866::CPortWriteFormat, TRcTOR866::SegmentDepth,
+              TRcTOR866::SegReadCurDepth, TRcTOR866::SegWriteCurDepth, TRcTOR866::MemReadStartAddr,
+              TRcTOR866::MemReadCurrentAddr, TRcTOR866::MemWriteStartAddr, TRcTOR866::MemWriteCurrentAddr}) {
+            values.push_back(std::to_string(chip.Reg(reg).RequestedVal()));
+        }
+        device.TakeTrace();
+        EXPECT_LT(DDrStatus(device.GetControl().Load("ReadMemory TOR0")).GetSeverity(), 2);
+        values.push_back(TestTraceDevice::WrittenTo(device.TakeTrace(), functionSettings));
+        return values;
+    };
+    uint32_t data[5] = {};
+    struct Case
+    {
+        const char* name;
+        std::function<void()> access;
+    };
+    const Case cases[] = {
+        {"a read", [&] { chip.MemoryRead(false, 3, 5, false, false, data); }},
+        {"a write", [&] { chip.MemoryWrite(3, 5, false, data); }},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> before = pointers();
+        const long failures = failing_allocations::EachAllocationFailing(c.access, [&](long number) {
+            EXPECT_EQ(pointers(), before) << c.name << ", allocation " << number;
+        });
+        EXPECT_GT(failures, 0) << c.name;
+    }
 }
 
 TEST_F(Tor866Rig, LookUpWritesInQuarters)
