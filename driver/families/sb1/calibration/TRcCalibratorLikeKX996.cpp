@@ -376,23 +376,37 @@ DDrStatus TRcCalibratorLikeKX996::TestDelayCurve(const TRcChanDesc& chanDesc, Mv
     // The sweep sets its codes as points at the rate; the converter's table
     // is put back whole, so that a rate never calibrated gets no point of
     // its own (and the calibration file and correction listing none).
-    const std::optional<TRcCalibratorDelayValue> kept = m_delay->KeepValue(adc);
-    std::vector<double> delays(std::max<size_t>(static_cast<size_t>(std::max(conf.nbrTor, 0)), inTrace + 1),
-                               0.0);
+    std::optional<TRcCalibratorDelayValue> kept;
+    // Put back also when an exception (out of memory) ends the sweep: the
+    // signal left on the delay line takes the amplifier off the user's
+    // signal path, a swept code left in the table reaches the calibration
+    // file.
+    const auto putBack = [&] {
+        m_measures->RemoveCalFlag(MvCalGenOnDelay);
+        if (kept) {
+            m_delay->PutBackValue(adc, *kept);
+        }
+    };
     TRcCalStatus status(TRcCalStatus::CalSucceed);
-    for (int32_t i = 0; i < count; ++i) {
-        const auto code = static_cast<int32_t>(first + (static_cast<int64_t>(i) * (last - first)) / count);
-        m_delay->SetCorrDelay(adc, conf.adcSampleRate, code);
-        x[i] = code;
-        m_measures->AcquireNormal_ForceTrig_WaitEnd(status);
-        status |= m_measures->ReadTraceMultiDelay(conf, delays.data(), 0, TRcCalFlags(0, 0, 0, nullptr), 0,
-                                                  nullptr);
-        y[i] = (delays[inTrace] - expected) * period;
+    try {
+        kept = m_delay->KeepValue(adc);
+        std::vector<double> delays(
+            std::max<size_t>(static_cast<size_t>(std::max(conf.nbrTor, 0)), inTrace + 1), 0.0);
+        for (int32_t i = 0; i < count; ++i) {
+            const auto code =
+                static_cast<int32_t>(first + (static_cast<int64_t>(i) * (last - first)) / count);
+            m_delay->SetCorrDelay(adc, conf.adcSampleRate, code);
+            x[i] = code;
+            m_measures->AcquireNormal_ForceTrig_WaitEnd(status);
+            status |= m_measures->ReadTraceMultiDelay(conf, delays.data(), 0, TRcCalFlags(0, 0, 0, nullptr),
+                                                      0, nullptr);
+            y[i] = (delays[inTrace] - expected) * period;
+        }
+    } catch (...) {
+        putBack();
+        throw;
     }
-    if (kept) {
-        m_delay->PutBackValue(adc, *kept);
-    }
-    m_measures->RemoveCalFlag(MvCalGenOnDelay);
+    putBack();
     return status.GetDDrStatus();
 }
 
@@ -424,13 +438,21 @@ DDrStatus TRcCalibratorLikeKX996::TestCurrentDelays(const TRcChanDesc& chanDesc,
     y[0] = interleave;
     y[1] = interleave * interval * 1e9;
     TRcCalStatus status(TRcCalStatus::CalSucceed);
-    m_measures->AcquireNormal_ForceTrig_WaitEnd(status);
-    std::vector<double> delays(static_cast<size_t>(interleave * std::max(interleave, chanConf.nbrTor)), 0.0);
-    status |= m_measures->ReadTraceMultiDelay(chanConf, delays.data(), interleave - 1,
-                                              TRcCalFlags(0, 0, 0, nullptr), 0, nullptr);
-    for (int32_t i = 0; i < interleave * interleave; ++i) {
-        const double delay = delays[static_cast<size_t>(i)];
-        y[2 + i] = std::fabs(delay) > CalKx996DelayMagnitude ? 0.0 : delay;
+    // The signal comes off the delay line also when an exception (out of
+    // memory) ends the measurement.
+    try {
+        m_measures->AcquireNormal_ForceTrig_WaitEnd(status);
+        std::vector<double> delays(static_cast<size_t>(interleave * std::max(interleave, chanConf.nbrTor)),
+                                   0.0);
+        status |= m_measures->ReadTraceMultiDelay(chanConf, delays.data(), interleave - 1,
+                                                  TRcCalFlags(0, 0, 0, nullptr), 0, nullptr);
+        for (int32_t i = 0; i < interleave * interleave; ++i) {
+            const double delay = delays[static_cast<size_t>(i)];
+            y[2 + i] = std::fabs(delay) > CalKx996DelayMagnitude ? 0.0 : delay;
+        }
+    } catch (...) {
+        m_measures->RemoveCalFlag(MvCalGenOnDelay);
+        throw;
     }
     m_measures->RemoveCalFlag(MvCalGenOnDelay);
     return status.GetDDrStatus();

@@ -7,6 +7,7 @@
 #include <vector>
 #include <cmath>
 
+#include "FailingAllocationsScope.h"
 #include "MvDrvD1Acquisition.h"
 #include "TRcBoardConfA.h"
 #include "TRcCalAdcIndex.h"
@@ -261,6 +262,33 @@ TEST_F(Kx996Diagnostics, TheDelaySweepLeavesTheConvertersTableAsItWas)
                              x.data(), y.data());
     EXPECT_TRUE(calibrator->GetDelayCalibrator().IsEmpty());
     EXPECT_EQ(before, listing());
+}
+
+// A delay measurement that runs out of memory part-way, wherever it does,
+// puts back what it changed, as one that ends does: the calibration signal
+// left on the delay line would take the amplifier off the user's signal
+// path, and a swept code left in the converter's table would reach the
+// calibration file.
+TEST_F(Kx996Diagnostics, ADelayMeasurementThatRunsOutOfMemoryPutsBackTheSignalAndTheTable)
+{
+    rig.instrument->GetBoardConf()->SetIsCalibrationConfig(true, TRcBoardConfA::InterleaveAllAdcs);
+    for (const int32_t type : {0, 1}) {
+        SCOPED_TRACE(type == 0 ? "sweep" : "current delays");
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] {
+                std::array<double, 8> x{};
+                std::array<double, 8> y{};
+                calibrator->TestCalCurve(Channel(0), type, 0, 0.0, 0, 0, converters, mask, 1, interval, 0, 0,
+                                         2, 3.0, 9.0, x.data(), y.data());
+            },
+            [&](long number) {
+                EXPECT_FALSE(rig.instrument->GetBoardConf()->HasCalFlag(MvCalGenOnDelay)) << number;
+                EXPECT_TRUE(calibrator->GetDelayCalibrator().IsEmpty()) << number;
+                rig.instrument->GetBoardConf()->RemoveCalFlag(MvCalGenOnDelay);
+                calibrator->GetDelayCalibrator().Clear();
+            });
+        EXPECT_GT(failures, 0);
+    }
 }
 
 TEST_F(Kx996Diagnostics, TheDelaySweepRefusesTheReferenceAConverterPastTheChannelOrAnInexactInterval)
