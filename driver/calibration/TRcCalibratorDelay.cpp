@@ -476,7 +476,14 @@ TRcCalStatus TRcCalibratorDelay::PrepareDelaySignal(TRcCalibratorMeasuresA& meas
         measures.SetChannelOffset(0.0, *chanDesc);
     }
     measures.AddCalFlag(MvCalGenOnDelay_Low);
-    measures.AcquireNormal_ForceTrig_WaitEnd(status);
+    // An exception (out of memory) must not leave the signal on the low
+    // delay line for every later acquisition.
+    try {
+        measures.AcquireNormal_ForceTrig_WaitEnd(status);
+    } catch (...) {
+        measures.RemoveCalFlag(MvCalGenOnDelay_Low);
+        throw;
+    }
     measures.RemoveCalFlag(MvCalGenOnDelay_Low);
     measures.AddCalFlag(MvCalGenOnDelay);
     return status;
@@ -513,22 +520,34 @@ DDrStatus TRcCalibratorDelay::TestDelayCurve(TRcCalibratorMeasuresA& measures, c
     // The sweep sets its codes as points at the rate; the table is put back
     // whole, so that a rate never calibrated gets no point of its own, whose
     // rounded code would move the codes of the rates around it.
-    const std::optional<TRcCalibratorDelayValue> kept = KeepValue(a);
-    const TRcCalFlags noFlags(0, 0, 0, nullptr);
-    for (int32_t j = 0; j < nPoints; ++j) {
-        const int32_t code =
-            start + static_cast<int32_t>((static_cast<int64_t>(j) * (end - start)) / nPoints);
-        SetCorrDelay(a, k, code);
-        codes[j] = code;
-        measures.AcquireNormal_ForceTrig_WaitEnd(status);
-        double results[DelayMaxResults] = {};
-        measures.ReadTraceMultiDelay(conf, results, 0, noFlags, 0, nullptr);
-        delays[j] = (results[conf.adcPosInTrace[i]] - static_cast<double>(conf.adcPosInTrace[i]) / n) * scale;
+    std::optional<TRcCalibratorDelayValue> kept;
+    // Put back also when an exception (out of memory) ends the sweep: the
+    // signal must not stay on the delay line, nor a swept code in the table.
+    const auto putBack = [&] {
+        measures.RemoveCalFlag(MvCalGenOnDelay);
+        if (kept) {
+            PutBackValue(a, *kept);
+        }
+    };
+    try {
+        kept = KeepValue(a);
+        const TRcCalFlags noFlags(0, 0, 0, nullptr);
+        for (int32_t j = 0; j < nPoints; ++j) {
+            const int32_t code =
+                start + static_cast<int32_t>((static_cast<int64_t>(j) * (end - start)) / nPoints);
+            SetCorrDelay(a, k, code);
+            codes[j] = code;
+            measures.AcquireNormal_ForceTrig_WaitEnd(status);
+            double results[DelayMaxResults] = {};
+            measures.ReadTraceMultiDelay(conf, results, 0, noFlags, 0, nullptr);
+            delays[j] =
+                (results[conf.adcPosInTrace[i]] - static_cast<double>(conf.adcPosInTrace[i]) / n) * scale;
+        }
+    } catch (...) {
+        putBack();
+        throw;
     }
-    if (kept) {
-        PutBackValue(a, *kept);
-    }
-    measures.RemoveCalFlag(MvCalGenOnDelay);
+    putBack();
     return status.GetDDrStatus();
 }
 
@@ -543,12 +562,19 @@ DDrStatus TRcCalibratorDelay::TestCurrentDelays(TRcCalibratorMeasuresA& measures
     TRcCalStatus status = PrepareDelaySignal(measures, conf);
     out[0] = t;
     out[1] = sampInterval * 1e9 * t;
-    measures.AcquireNormal_ForceTrig_WaitEnd(status);
-    double results[DelayMaxResults] = {};
-    const TRcCalFlags noFlags(0, 0, 0, nullptr);
-    measures.ReadTraceMultiDelay(conf, results, t - 1, noFlags, -1, nullptr);
-    for (int32_t i = 0; i < t * t; ++i) {
-        out[2 + i] = std::fabs(results[i]) > DelayOutOfRange ? 0.0 : results[i];
+    // The signal comes off the delay line also when an exception (out of
+    // memory) ends the read.
+    try {
+        measures.AcquireNormal_ForceTrig_WaitEnd(status);
+        double results[DelayMaxResults] = {};
+        const TRcCalFlags noFlags(0, 0, 0, nullptr);
+        measures.ReadTraceMultiDelay(conf, results, t - 1, noFlags, -1, nullptr);
+        for (int32_t i = 0; i < t * t; ++i) {
+            out[2 + i] = std::fabs(results[i]) > DelayOutOfRange ? 0.0 : results[i];
+        }
+    } catch (...) {
+        measures.RemoveCalFlag(MvCalGenOnDelay);
+        throw;
     }
     measures.RemoveCalFlag(MvCalGenOnDelay);
     return status.GetDDrStatus();

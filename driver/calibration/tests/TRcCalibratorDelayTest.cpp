@@ -4,6 +4,7 @@
 #include "DDrCalProgress.h"
 #include "MvStatusCodes.h"
 #include "DDrPartList.h"
+#include "FailingAllocationsScope.h"
 #include "TRcCalDelayIndex.h"
 #include "TRcCalDelayMap.h"
 #include "TRcCalFlags.h"
@@ -415,6 +416,42 @@ TEST_F(DelayRig, TheSweepLeavesTheTableOfTheConverterAsItWas)
     EXPECT_EQ(delay->TestDelayCurve(*measures, Conf(2), 1, 1e-9, 2, 90, 110, codes, delays).GetCode(),
               VI_SUCCESS);
     EXPECT_TRUE(delay->IsEmpty());
+}
+
+// A sweep or a read of the present delays that runs out of memory
+// part-way, wherever it does, puts back what it changed, as one that ends
+// does: neither calibration signal stays on, and no swept code stays in
+// the converter's table, which the calibration file would save.
+TEST_F(DelayRig, ADiagnosticThatRunsOutOfMemoryPutsBackTheSignalsAndTheTable)
+{
+    Make(6);
+    measures->referenceCode = 128;
+    measures->psPerCode = -1000.0 / 256;
+    delay->SetCorrDelay(1, Rate / 2, 100);
+    const std::map<double, double> before = delay->GetValue(1).delays.GetPoints();
+    const TRcBoardConfA& conf = *measures->GetBoardConf();
+    for (const bool sweep : {true, false}) {
+        SCOPED_TRACE(sweep ? "sweep" : "present delays");
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] {
+                double codes[2] = {};
+                double delays[2 + 16] = {};
+                if (sweep) {
+                    delay->TestDelayCurve(*measures, Conf(2), 1, 1e-9, 2, 90, 110, codes, delays);
+                } else {
+                    delay->TestCurrentDelays(*measures, Conf(2), 5e-10, 0, nullptr, delays);
+                }
+            },
+            [&](long number) {
+                EXPECT_FALSE(conf.HasCalFlag(MvCalGenOnDelay)) << number;
+                EXPECT_FALSE(conf.HasCalFlag(MvCalGenOnDelay_Low)) << number;
+                EXPECT_EQ(before, delay->GetValue(1).delays.GetPoints()) << number;
+                measures->RemoveCalFlag(MvCalGenOnDelay);
+                measures->RemoveCalFlag(MvCalGenOnDelay_Low);
+                Make(6).SetCorrDelay(1, Rate / 2, 100);
+            });
+        EXPECT_GT(failures, 0);
+    }
 }
 
 TEST_F(DelayRig, TheMapCalibratesTheStepsCellAndLeavesAStepWithoutCellAlone)
