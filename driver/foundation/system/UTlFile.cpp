@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,6 +66,7 @@ bool UTlFile::fopen(const std::string& path, const char* mode)
     if (m_stream != nullptr) {
         fclose();
     }
+    std::string description = path;
     errno = 0;
     // Closed at an exec: a program the host starts while the file is open
     // (a log held for the instrument's life) would keep it open for as long
@@ -77,10 +79,10 @@ bool UTlFile::fopen(const std::string& path, const char* mode)
         errno = 0;
         m_stream = std::fopen(path.c_str(), closedAtExec.c_str());
     } while (m_stream == nullptr && errno == EINTR);
-    return Opened(path, errno, mode);
+    return Opened(path, std::move(description), errno, mode);
 }
 
-bool UTlFile::Opened(const std::string& path, int failure, const char* mode)
+bool UTlFile::Opened(const std::string& path, std::string&& description, int failure, const char* mode)
 {
     m_openFailed = m_stream == nullptr;
     if (m_openFailed) {
@@ -89,7 +91,7 @@ bool UTlFile::Opened(const std::string& path, int failure, const char* mode)
         return false;
     }
     MoveAboveStandardStreams(mode);
-    m_description = path;
+    m_description = std::move(description);
     m_pipeOrSocket = UTlPipeSignalHeld::IsNeededFor(m_stream);
     return true;
 }
@@ -121,6 +123,7 @@ bool UTlFile::OpenRegularForReading(const std::string& path, const char* mode)
     if (m_stream != nullptr) {
         fclose();
     }
+    std::string description = path;
     errno = 0;
     // Opened without waiting: a pipe would hold a blocking open until a
     // writer came.
@@ -146,7 +149,7 @@ bool UTlFile::OpenRegularForReading(const std::string& path, const char* mode)
             ::close(descriptor);
         }
     }
-    return Opened(path, failure, mode);
+    return Opened(path, std::move(description), failure, mode);
 }
 
 bool UTlFile::CreateNew(const std::string& path, uint32_t permissions)
@@ -154,6 +157,7 @@ bool UTlFile::CreateNew(const std::string& path, uint32_t permissions)
     if (m_stream != nullptr) {
         fclose();
     }
+    std::string description = path;
     errno = 0;
     const int descriptor =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(permissions));
@@ -164,18 +168,7 @@ bool UTlFile::CreateNew(const std::string& path, uint32_t permissions)
         ::close(descriptor);
         ::unlink(path.c_str());
     }
-    try {
-        return Opened(path, failure, "w");
-    } catch (...) {
-        // Out of memory for its name: the file made a moment ago is this
-        // call's own, and the caller learns nothing of it.
-        if (m_stream != nullptr) {
-            std::fclose(m_stream);
-            m_stream = nullptr;
-            ::unlink(path.c_str());
-        }
-        throw;
-    }
+    return Opened(path, std::move(description), failure, "w");
 }
 
 int UTlFile::fclose()

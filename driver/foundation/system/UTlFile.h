@@ -94,8 +94,11 @@ public:
 
 private:
     // Settles an open's outcome: the description, and the failure recorded
-    // when no stream came of it.
-    bool Opened(const std::string& path, int failure, const char* mode);
+    // when no stream came of it. The description of an open file is made
+    // before the open, so that an open short of memory for it opens
+    // nothing: the open of a file for writing has already cut it to
+    // nothing, and a file made new would be left behind.
+    bool Opened(const std::string& path, std::string&& description, int failure, const char* mode);
     void MoveAboveStandardStreams(const char* mode);
     size_t WriteToDescriptor(const void* buffer, uint32_t size, uint32_t count);
     void RecordFailure(int errorNumber, const std::string* fileName = nullptr);

@@ -1,6 +1,7 @@
 #include "UTlAtomicFile.h"
 
 #include "DDrStatus.h"
+#include "FailingAllocationsScope.h"
 #include "FileSizeLimit.h"
 #include "LogTestFolder.h"
 #include "MvStatusCodes.h"
@@ -588,6 +589,44 @@ TEST_F(UTlAtomicFileTest, AFailedWriteInPlaceLeavesTheFormerFileAsItWas)
         EXPECT_EQ(m_folder.Read("a.bin"), former);
         EXPECT_EQ(Names(), std::vector<std::string>{"a.bin"});
     }
+}
+
+// The same file, where the save runs out of memory once it has opened the
+// file for writing: the open cut the file to nothing before it took its
+// name, and the exception left it empty, the former content lost. A save
+// cut short there leaves either content whole.
+TEST_F(UTlAtomicFileTest, ASaveInPlaceThatRunsOutOfMemoryLeavesTheFileWhole)
+{
+    using P = fs::perms;
+    const std::string former = "the calibration of a shared folder\n";
+    const std::string path = m_folder.PathOf("a.bin");
+    fs::permissions(m_folder.Path(), P::owner_read | P::owner_exec | P::group_read | P::group_exec |
+                                         P::others_read | P::others_exec);
+    for (const bool keepFormerContent : {false, true}) {
+        SCOPED_TRACE(keepFormerContent ? "appending" : "replacing");
+        const std::string saved = keepFormerContent ? former + "new\n" : std::string("new\n");
+        m_folder.Write("a.bin", former);
+        fs::permissions(path, P::all);
+        if (!UnprivilegedFileAccess().IsActive()) {
+            fs::permissions(m_folder.Path(), P::all);
+            GTEST_SKIP() << "the file system's checks cannot be those of an ordinary user here";
+        }
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] {
+                const UnprivilegedFileAccess access;
+                UTlAtomicFile::Save(path, "new\n", 4, keepFormerContent, true);
+            },
+            [&](long number) {
+                SCOPED_TRACE(number);
+                const std::string content = m_folder.Read("a.bin");
+                EXPECT_TRUE(content == former || content == saved) << "the file holds \"" << content << '"';
+                m_folder.Write("a.bin", former);
+            });
+        EXPECT_GT(failures, 0);
+        EXPECT_EQ(m_folder.Read("a.bin"), saved);
+        EXPECT_EQ(Names(), std::vector<std::string>{"a.bin"});
+    }
+    fs::permissions(m_folder.Path(), P::all);
 }
 
 TEST_F(UTlAtomicFileTest, FailuresGiveTheirCauseAndAreRecordedOnlyWhenAsked)
