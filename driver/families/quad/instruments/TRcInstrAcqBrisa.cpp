@@ -330,7 +330,6 @@ DDrStatus TRcInstrAcqBrisa::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* calS
     if (source == nullptr || channelSetup == nullptr) {
         return MORVANE_ERROR_TOR_T0_ADJUSTMENT;
     }
-    const TRcChanConf chanConf = settings.Prepare(*channel, *source, *channelSetup);
     DDrStatus status;
     // What failed besides a missed adjustment: a simulated master answers
     // the adjustment's error as success, and a refused request of the other
@@ -344,23 +343,37 @@ DDrStatus TRcInstrAcqBrisa::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* calS
     };
     double delays[2] = {0.0, 0.0};
     const uint64_t starts = GetStateMachine().GetStartNumber();
-    for (int32_t slope = 0; slope <= BrisaFallingSlope; ++slope) {
-        source->SetTrigSlope(slope);
-        calSetup->GetTrigSetup().Update();
-        calSetup->SetChanged();
-        merge(MeasureTriggerDelay(*calSetup, *channel, chanConf, slope, &delays[slope]));
+    // The measurement acquired on the calibration setup into the memory:
+    // until the user's acquisition starts, what is there was not acquired
+    // with the user's setup, and read under it would pass for its data.
+    const auto giveBack = [&] {
+        settings.Restore(*setup);
+        if (GetStateMachine().GetStartNumber() != starts) {
+            GetStateMachine().SetDataInvalid();
+        }
+    };
+    // A measurement that throws (out of memory) gives the setups back all
+    // the same: left borrowed, the board configuration would keep the
+    // calibration signal on for every later acquisition, and the user's
+    // setup, unchanged, would start on the calibration load the module
+    // holds.
+    try {
+        const TRcChanConf chanConf = settings.Prepare(*channel, *source, *channelSetup);
+        for (int32_t slope = 0; slope <= BrisaFallingSlope; ++slope) {
+            source->SetTrigSlope(slope);
+            calSetup->GetTrigSetup().Update();
+            calSetup->SetChanged();
+            merge(MeasureTriggerDelay(*calSetup, *channel, chanConf, slope, &delays[slope]));
+        }
+    } catch (...) {
+        giveBack();
+        throw;
     }
     const double result = delays[0] != 0.0 ? delays[0] : delays[BrisaFallingSlope];
     if (!m_master->GetIsSimulated()) {
         conf->SetMeasuredDeltaDelay(result);
     }
-    settings.Restore(*setup);
-    // The measurement acquired on the calibration setup into the memory:
-    // until the user's acquisition starts, what is there was not acquired
-    // with the user's setup, and read under it would pass for its data.
-    if (GetStateMachine().GetStartNumber() != starts) {
-        GetStateMachine().SetDataInvalid();
-    }
+    giveBack();
     // A missed adjustment still starts the user's acquisition; a request
     // the module refused is answered, so it starts nothing, and the next
     // start measures again.

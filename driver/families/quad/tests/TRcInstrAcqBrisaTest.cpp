@@ -15,6 +15,7 @@
 #include "DDrDevice.h"
 #include "DDrIOCtl.h"
 #include "DDrInstrMutex.h"
+#include "FailingAllocations.h"
 #include "KernelModule.h"
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
@@ -896,6 +897,58 @@ TEST_F(TRcInstrAcqBrisaTest, TheDelayMeasurementLeavesNoDataUnlessTheUsersAcquis
         Running();
         board.TakeCalls();
     }
+}
+
+// A trigger-delay measurement that runs out of memory, whichever of its
+// allocations fails, gives back what it borrowed: the board configuration
+// is no calibration one with the calibration signal on, the calibration
+// timebase is as it was, and a user's setup whose load the measurement's
+// replaced in the module is loaded whole by its next start.
+TEST_F(TRcInstrAcqBrisaTest, ADelayMeasurementThatRunsOutOfMemoryGivesBackWhatItBorrowed)
+{
+    segments.Pulse(-100, 100, 75, 225);
+    segments.horPos = 0.25;
+    segments.lead = 4;
+    board.reader = &segments;
+    const TRcTbSetup& calTb = *calSetup->GetTbSetup();
+    const int32_t calSegments = calTb.GetMemSegments(UTlVar::Status::Coherent);
+    const int32_t calSamples = calTb.GetMemSamples(UTlVar::Status::Coherent);
+    const double calDelay = calTb.GetDelay(UTlVar::Status::Coherent);
+    int32_t measurementsCut = 0;
+    // The failures spread over the whole measurement, twice apart.
+    for (long number = 1;; number = number * 2 + 1) {
+        User().SetChanged();
+        board.captureAdjustments = 1;
+        TRcInstrAcq::AfterStartType after = 0;
+        ASSERT_LT(Start(*engine, TRcInstrAcq::StartNormal, &after).GetSeverity(), 2);
+        ASSERT_EQ(after, TRcBoard::AfterLoadCaptureAdjusted);
+        board.TakeCalls();
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                engine->AfterStart(&User(), calSetup.get(), TRcInstrAcq::StartNormal, after, false);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (!failing_allocations::failed) {
+            break;
+        }
+        EXPECT_FALSE(dynamic_cast<TRcBoardConfBrisa&>(*rig.conf).GetIsCalibrationConfig())
+            << "allocation " << number;
+        EXPECT_FALSE(rig.conf->HasCalFlag(MvCalGenOnDelay_Low)) << "allocation " << number;
+        EXPECT_EQ(calTb.GetMemSegments(UTlVar::Status::Coherent), calSegments) << "allocation " << number;
+        EXPECT_EQ(calTb.GetMemSamples(UTlVar::Status::Coherent), calSamples) << "allocation " << number;
+        EXPECT_DOUBLE_EQ(calTb.GetDelay(UTlVar::Status::Coherent), calDelay) << "allocation " << number;
+        // A calibration load with no load of the user's after it.
+        const Calls calls = board.TakeCalls();
+        if (std::count(calls.begin(), calls.end(), "LoadFull") > 0 &&
+            std::count(calls.begin(), calls.end(), "CalibrateMini") == 0) {
+            ++measurementsCut;
+            EXPECT_TRUE(User().IsDirty()) << "allocation " << number;
+        }
+        Running();
+    }
+    EXPECT_GT(measurementsCut, 3);
 }
 
 } // namespace brisa_engine
