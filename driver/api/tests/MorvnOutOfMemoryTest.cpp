@@ -1290,6 +1290,36 @@ TEST_F(MorvnOutOfMemory, ACalibrationThatRunsOutOfMemoryLeavesTheInstrumentAsBef
     EXPECT_GT(ended, 5);
 }
 
+// The first acquisition of a simulated Brisa module measures the trigger
+// delay at a trigger rate of its own, at which every acquisition triggers
+// at once. Whichever allocation of that acquisition fails, the user's rate
+// stays: a rate of 0 leaves the next acquisition waiting for a trigger that
+// never comes.
+TEST_F(MorvnOutOfMemory, ABrisaAcquisitionThatRunsOutOfMemoryLeavesTheUsersTriggerRate)
+{
+    int32_t ended = 0;
+    for (long number = 1;; number = number * 4 + 1) {
+        ViSession handle = 0;
+        const ViStatus open = Morvn_InitWithOptions("PCI::R3659E663", VI_FALSE, VI_FALSE,
+                                                    "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+        ASSERT_EQ(MorvnD1_setAttrDouble(handle, 0, "simTrigRate", 0.0, 0), VI_SUCCESS);
+        const FailedCall answer = CallFailing(
+            number, [&] { return MorvnD1_acquire(handle); }, true);
+        if (!failed) {
+            Morvn_closeAll();
+            break;
+        }
+        ++ended;
+        EXPECT_FALSE(answer.thrown) << "allocation " << number;
+        ViReal64 rate = -1.0;
+        EXPECT_EQ(MorvnD1_getAttrDouble(handle, 0, "simTrigRate", &rate), VI_SUCCESS);
+        EXPECT_EQ(rate, 0.0) << "allocation " << number;
+        Morvn_closeAll();
+    }
+    EXPECT_GT(ended, 5);
+}
+
 // A wait named in the failures' messages, and the start of what it waits
 // for on an instrument opened for it.
 struct NamedWait

@@ -62,11 +62,22 @@ DDrStatus TRcInstrAcqBrisaSim::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* s
     const double userRate = rate.Get();
     rate.Set(BrisaSimImmediateRate, UTlAttrA::Consistency::SetOnly);
     m_lastStartRestarted = false;
-    const DDrStatus status = TRcInstrAcqBrisa::AfterStart(setup, second, start, afterStart, measuresEnabled);
-    rate.Set(userRate, UTlAttrA::Consistency::SetOnly);
-    if (!m_lastStartRestarted || !GetStateMachine().IsRunning()) {
-        m_clock.Stop();
+    const auto putBack = [&] {
+        rate.Set(userRate, UTlAttrA::Consistency::SetOnly);
+        if (!m_lastStartRestarted || !GetStateMachine().IsRunning()) {
+            m_clock.Stop();
+        }
+    };
+    // A measurement that throws (out of memory) leaves the user's rate too:
+    // at the measurement's, every later acquisition would trigger at once.
+    DDrStatus status;
+    try {
+        status = TRcInstrAcqBrisa::AfterStart(setup, second, start, afterStart, measuresEnabled);
+    } catch (...) {
+        putBack();
+        throw;
     }
+    putBack();
     return status;
 }
 
