@@ -644,6 +644,28 @@ DDrStatus TRcTOR166::ReadTDCHistogramHardware(int8_t* buffer, uint32_t nbrBytes)
     HW_ListExec list("TRcTOR166::ReadTDCHistogramHardware");
     HW_RegisterA& control2 = GetRegister(TrigControl2);
     const uint32_t previous = control2.RequestedVal();
+    const auto putBack = [&] {
+        list.Clear();
+        Write(list, control2, previous, "Restore previous settings");
+        return Execute(list);
+    };
+    // A read that throws (out of memory) puts TrigControl2 back all the
+    // same: left acquiring TDC values, the controller would go on
+    // histogramming under the acquisitions that follow.
+    DDrStatus result;
+    try {
+        result = ReadTDCHistogram(list, previous, buffer, nbrBytes);
+        result.KeepWorse(putBack());
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    return result;
+}
+
+DDrStatus TRcTOR166::ReadTDCHistogram(HW_ListExec& list, uint32_t previous, int8_t* buffer, uint32_t nbrBytes)
+{
+    HW_RegisterA& control2 = GetRegister(TrigControl2);
     uint32_t status = 0;
     Read(list, GetRegister(TrigStatus2), &status, " -> Status before any operation");
     Write(list, control2, (previous & ~0xFF00u) | 0x0200u | 0x2u, " -> Start Acquiring TDC values");
@@ -682,8 +704,6 @@ DDrStatus TRcTOR166::ReadTDCHistogramHardware(int8_t* buffer, uint32_t nbrBytes)
             reported);
         HW_KeepLargerCode(result, DDrStatus(MORVANE_ERROR_ACQ_TIMEOUT));
     }
-    Write(list, control2, previous, "Restore previous settings");
-    result.KeepWorse(Execute(list));
     return result;
 }
 
@@ -787,6 +807,34 @@ DDrStatus TRcTOR166::MemoryRead(bool, int32_t line, uint32_t nbrWords, bool exte
             return control->XListStatus();
         }
     }
+    const auto putBack = [&] {
+        list.Clear();
+        for (size_t index = 0; index < 4; ++index) {
+            Write(list, GetRegister(kept[index]), values[index]);
+        }
+        return Execute(list);
+    };
+    // A read that throws (out of memory) puts the kept registers back all
+    // the same: left routing the data port to the memory, they would have
+    // the data reads that follow read the wrong place.
+    DDrStatus status;
+    try {
+        status = ReadMemory(list, line, nbrWords, external, buffer);
+        if (restore) {
+            status.KeepWorse(putBack());
+        }
+    } catch (...) {
+        if (restore) {
+            putBack();
+        }
+        throw;
+    }
+    return status;
+}
+
+DDrStatus TRcTOR166::ReadMemory(HW_ListExec& list, int32_t line, uint32_t nbrWords, bool external,
+                                int32_t* buffer)
+{
     Write(list, GetRegister(ReadDataSetting), external ? Tor166ReadExternal : Tor166ReadInternal);
     if (m_nbrBanks == 1 && m_currentBank <= 0) {
         Write(list, GetRegister(SegmentDepth), 0);
@@ -806,12 +854,6 @@ DDrStatus TRcTOR166::MemoryRead(bool, int32_t line, uint32_t nbrWords, bool exte
     }
     if (m_timebase != nullptr) {
         m_timebase->SetFPGAReadMode(0);
-    }
-    if (restore) {
-        for (size_t index = 0; index < 4; ++index) {
-            Write(list, GetRegister(kept[index]), values[index]);
-        }
-        status.KeepWorse(Execute(list));
     }
     return status;
 }

@@ -223,6 +223,11 @@ private:
     bool TestCaptureDirection(int32_t direction, MvTOR166CaptureMarginInfo (*margins)[2],
                               std::vector<uint32_t>& fifo, DDrStatus& result);
     DDrStatus Execute(HW_ListExec& list) const;
+    // The histogram read after TrigControl2 was kept, up to its restoring.
+    DDrStatus ReadTDCHistogram(HW_ListExec& list, uint32_t previous, int8_t* buffer, uint32_t nbrBytes);
+    // The memory read after the four registers were kept, up to their
+    // restoring.
+    DDrStatus ReadMemory(HW_ListExec& list, int32_t line, uint32_t nbrWords, bool external, int32_t* buffer);
     int64_t SegmentSamples() const { return static_cast<int64_t>(m_acqGroup) * m_segmentDepth; }
 
     HW_Control* m_control;

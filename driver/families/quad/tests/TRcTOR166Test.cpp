@@ -1,4 +1,5 @@
 #include "BrisaRig.h"
+#include "FailingAllocationsScope.h"
 #include "HW_ListExec.h"
 #include "MvDrvD1Service.h"
 #include "MvStatusCodes.h"
@@ -18,6 +19,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -320,6 +322,53 @@ TEST_F(Tor166Rig, AHistogramCompleteAtTheLastPollsIsRead)
         std::vector<std::string> trace = device.TakeTrace();
         EXPECT_EQ(std::count(trace.begin(), trace.end(), "wait 100"), static_cast<std::ptrdiff_t>(polls));
         EXPECT_EQ(trace.back(), "W 1118 00000000");
+    }
+}
+
+// A histogram or memory read that runs out of memory, whichever of its
+// allocations fails, leaves the registers it changed as it found them:
+// TrigControl2 at its held value, and the four registers the memory read
+// keeps at the values it read from them.
+TEST_F(Tor166Rig, AReadThatRunsOutOfMemoryPutsBackTheRegistersItChanged)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TRcTOR166&)> read;
+        std::vector<std::pair<uint32_t, uint32_t>> kept;
+    };
+    const Case cases[] = {
+        {"histogram",
+         [](TRcTOR166& tor) {
+             std::array<int8_t, 8> histogram{};
+             tor.ReadTDCHistogramHardware(histogram.data(), 8);
+         },
+         {{0x1118, 0x01230058}}},
+        {"memory",
+         [](TRcTOR166& tor) {
+             std::array<int32_t, 16> words{};
+             tor.InternalDeviceIO(0, 16, words.data(), 0, 0);
+         },
+         {{0x1140, 0x2}, {0x10C8, 0x10}, {0x10CC, 0x4}, {0x10B4, 0x40}}},
+    };
+    for (const Case& c : cases) {
+        TRcTOR166& tor = Tor();
+        tor.GetRegister(TRcTOR166::TrigControl2).SetVal(0x01230058);
+        device.Script(0x111C, {2});
+        for (const auto& [address, value] : c.kept) {
+            device.Script(address, {value});
+        }
+        c.read(tor);
+        const long failures =
+            failing_allocations::EachAllocationFailing([&] { c.read(tor); },
+                                                       [&](long number) {
+                                                           for (const auto& [address, value] : c.kept) {
+                                                               EXPECT_EQ(device.LastWritten(address), value)
+                                                                   << c.name << ", allocation " << number
+                                                                   << ", register " << std::hex << address;
+                                                           }
+                                                       });
+        EXPECT_GT(failures, 10) << c.name;
     }
 }
 
