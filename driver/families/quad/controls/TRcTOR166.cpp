@@ -1244,8 +1244,39 @@ bool TRcTOR166::TestCaptureDirection(int32_t direction, MvTOR166CaptureMarginInf
     Wait1us(step, Tor166FifoStepWait);
     Write(step, control, held | Tor166FifoStore, " -> Start storing to FIFO");
     Write(step, control, held, " -> Clear FIFO store bit");
-    const bool simulated = IsSimulated();
     int32_t steps = 0;
+    // Every step moved every port's delays by a tap: they are moved back as
+    // many taps, once, however the test ends. Left moved by a test that
+    // threw (out of memory), the ports would capture off their calibrated
+    // points from then on.
+    const auto restore = [&] {
+        step.Clear();
+        for (int32_t restored = 0; restored < steps; ++restored) {
+            for (const auto& port : m_ports) {
+                Write(step, port->GetRegister(TRcTOR166AdcPort::AlignmentSet),
+                      direction == 0 ? Tor166MoveUp : Tor166MoveDown, " -> Restore Idelay");
+            }
+        }
+        const DDrStatus restoredStatus = Execute(step);
+        steps = 0;
+        return restoredStatus;
+    };
+    bool complete = false;
+    try {
+        complete = StepCaptureDirection(direction, margins, fifo, step, check, status, steps, result);
+        result.KeepWorse(restore());
+    } catch (...) {
+        restore();
+        throw;
+    }
+    return complete;
+}
+
+bool TRcTOR166::StepCaptureDirection(int32_t direction, MvTOR166CaptureMarginInfo (*margins)[2],
+                                     std::vector<uint32_t>& fifo, HW_ListExec& step, HW_ListExec& check,
+                                     uint32_t& status, int32_t& steps, DDrStatus& result)
+{
+    const bool simulated = IsSimulated();
     bool complete = false;
     bool ended = false;
     while (!ended) {
@@ -1258,13 +1289,12 @@ bool TRcTOR166::TestCaptureDirection(int32_t direction, MvTOR166CaptureMarginInf
         }
         if ((Tor166Answered(status) & Tor166FifoFull) == 0 && !simulated) {
             HW_KeepLargerCode(result, DDrStatus(MORVANE_ERROR_ACQ_TIMEOUT));
-            complete = true;
-            break;
+            return true;
         }
         result.KeepWorse(m_firmware->ReadIndirectBuffer(CaptureFifoBuffer, 0, Tor166FifoWords, fifo.data(),
                                                         nullptr, nullptr));
         if (Tor166IsError(result)) {
-            break;
+            return false;
         }
         bool allFailed = true;
         for (const auto& port : m_ports) {
@@ -1277,13 +1307,5 @@ bool TRcTOR166::TestCaptureDirection(int32_t direction, MvTOR166CaptureMarginInf
         complete = allFailed;
         ended = allFailed || steps >= Tor166MaxTaps || Tor166IsError(result);
     }
-    step.Clear();
-    for (int32_t restored = 0; restored < steps; ++restored) {
-        for (const auto& port : m_ports) {
-            Write(step, port->GetRegister(TRcTOR166AdcPort::AlignmentSet),
-                  direction == 0 ? Tor166MoveUp : Tor166MoveDown, " -> Restore Idelay");
-        }
-    }
-    result.KeepWorse(Execute(step));
     return complete;
 }

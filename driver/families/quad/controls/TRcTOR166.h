@@ -222,6 +222,12 @@ private:
     // incomplete.
     bool TestCaptureDirection(int32_t direction, MvTOR166CaptureMarginInfo (*margins)[2],
                               std::vector<uint32_t>& fifo, DDrStatus& result);
+    // Its steps, each counted in `steps` once the move went out, until every
+    // port's ramp broke, the taps ran out or a request failed; false when it
+    // ended incomplete.
+    bool StepCaptureDirection(int32_t direction, MvTOR166CaptureMarginInfo (*margins)[2],
+                              std::vector<uint32_t>& fifo, HW_ListExec& step, HW_ListExec& check,
+                              uint32_t& status, int32_t& steps, DDrStatus& result);
     DDrStatus Execute(HW_ListExec& list) const;
     // The histogram read after TrigControl2 was kept, up to its restoring.
     DDrStatus ReadTDCHistogram(HW_ListExec& list, uint32_t previous, int8_t* buffer, uint32_t nbrBytes);

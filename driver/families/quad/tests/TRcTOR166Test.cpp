@@ -1113,4 +1113,35 @@ TEST_F(Tor166Simulated, CalibrationsOnASimulatedDeviceCheckNoBits)
     EXPECT_EQ(margins[5][0].nbrSteps, -1);
 }
 
+// A capture-window test that runs out of memory, whichever of its
+// allocations fails, moves every port's delays back as many taps as it
+// moved them, so the ports capture on their calibrated points again.
+TEST_F(Tor166Simulated, ACaptureWindowTestThatRunsOutOfMemoryMovesThePortsBack)
+{
+    TRcTOR166& tor = Tor();
+    // The taps each port's delays stand above where they began.
+    std::array<int32_t, 4> taps{};
+    device.written = [&taps](uint32_t address, uint32_t value) {
+        for (int32_t port = 0; port < 4; ++port) {
+            if (address == PortRegister(port, 0x10)) {
+                taps[static_cast<size_t>(port)] += value == 0x1FF2 ? 1 : value == 0x1FF1 ? -1 : 0;
+            }
+        }
+    };
+    // The model's trace then grows without allocating: a failure inside the
+    // model would leave part of a list applied, which no controller can know.
+    device.trace.reserve(1u << 16);
+    std::array<MvTOR166CaptureMarginInfo[2], 8> margins{};
+    ASSERT_EQ(tor.TestAdcCaptureWindow(nullptr, margins.data()).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(taps, (std::array<int32_t, 4>{}));
+    const long failures =
+        failing_allocations::EachAllocationFailing([&] { tor.TestAdcCaptureWindow(nullptr, margins.data()); },
+                                                   [&](long number) {
+                                                       EXPECT_EQ(taps, (std::array<int32_t, 4>{}))
+                                                           << "allocation " << number;
+                                                       taps = {};
+                                                   });
+    EXPECT_GT(failures, 10);
+}
+
 } // namespace brisa_tor166_test
