@@ -207,15 +207,22 @@ protected:
         return value;
     }
     double CalInterval() const { return calSetup->GetTbSetup()->GetSampInterval(UTlVar::Status::Coherent); }
-    // A start whose full load re-adjusts the capture, then the trigger-delay
-    // measurement after it.
-    DDrStatus StartAndMeasureTheDelay()
+    // A start of the changed user's setup whose full load re-adjusts the
+    // capture, which leaves the user's start to AfterStart.
+    TRcInstrAcq::AfterStartType StartAdjustingTheCapture()
     {
         User().SetChanged();
         board.captureAdjustments = 1;
         TRcInstrAcq::AfterStartType after = 0;
         EXPECT_LT(Start(*engine, TRcInstrAcq::StartNormal, &after).GetSeverity(), 2);
         EXPECT_EQ(after, TRcBoard::AfterLoadCaptureAdjusted);
+        return after;
+    }
+    // A start whose full load re-adjusts the capture, then the trigger-delay
+    // measurement after it.
+    DDrStatus StartAndMeasureTheDelay()
+    {
+        const TRcInstrAcq::AfterStartType after = StartAdjustingTheCapture();
         return engine->AfterStart(&User(), calSetup.get(), TRcInstrAcq::StartNormal, after, false);
     }
     // The simulated acquisition runs and its data is not ready yet.
@@ -917,11 +924,7 @@ TEST_F(TRcInstrAcqBrisaTest, ADelayMeasurementThatRunsOutOfMemoryGivesBackWhatIt
     int32_t measurementsCut = 0;
     // The failures spread over the whole measurement, twice apart.
     for (long number = 1;; number = number * 2 + 1) {
-        User().SetChanged();
-        board.captureAdjustments = 1;
-        TRcInstrAcq::AfterStartType after = 0;
-        ASSERT_LT(Start(*engine, TRcInstrAcq::StartNormal, &after).GetSeverity(), 2);
-        ASSERT_EQ(after, TRcBoard::AfterLoadCaptureAdjusted);
+        const TRcInstrAcq::AfterStartType after = StartAdjustingTheCapture();
         board.TakeCalls();
         {
             const failing_allocations::FailingAllocations failing(number, true);
