@@ -81,7 +81,7 @@ TEST_F(MorvnRegisterDeviceFailure, ARegisterReadByAddressTheModuleRefusedLeavesT
         EXPECT_EQ(read(), MORVANE_ERROR_IO_DEVICE_OFF);
         EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the register was never read";
         TestFailingDeviceRequests::requestsToFail = 0;
-        EXPECT_EQ(values.front(), Held);
+        EXPECT_EQ(values, std::vector<ViUInt32>(count, Held));
         EXPECT_EQ(read(), VI_SUCCESS);
     }
 }

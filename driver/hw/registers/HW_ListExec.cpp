@@ -251,8 +251,9 @@ void HW_ListExec::DistributeRead(HW_DeviceA& device, const Command& command, uin
     } else if (command.result != nullptr) {
         std::copy_n(m_results.begin() + cursor, available, command.result);
         // An interface or configuration read returns one word whatever its
-        // count; the words asked for beyond it are none of the module's.
-        if (command.value > words) {
+        // count; the words asked for beyond it are none of the module's. A
+        // read that brought no word leaves them all as the caller had them.
+        if (available == words && command.value > words) {
             std::fill_n(command.result + words, command.value - words, 0u);
         }
         if (available > 0 && m_logging) {

@@ -306,6 +306,21 @@ TEST_F(HW_ListExecTest, InterfaceReadsReturnOneWordWhateverTheirCount)
     EXPECT_EQ(after, 0x104u) << "the words after a multi-count interface read stay in step";
 }
 
+// The words beyond an interface read's first are 0 only once the module has
+// answered it: a refused read brought none, and the caller keeps all its own.
+TEST_F(HW_ListExecTest, ARefusedInterfaceReadLeavesEveryWordOfTheCaller)
+{
+    rig.Module().WriteControl(0x50, 0x5050);
+    rig.rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 0, 1});
+    HW_ListExec list("iface");
+    uint32_t words[3] = {9, 9, 9};
+    ReadIfc(list, 0x50, 3, words);
+    EXPECT_EQ(list.Execute(*rig.device).GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_EQ(words[0], 9u);
+    EXPECT_EQ(words[1], 9u);
+    EXPECT_EQ(words[2], 9u);
+}
+
 TEST_F(HW_ListExecTest, ListFunctionsAppendTheirCommands)
 {
     HW_ListExec list("functions");
