@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include "DDrDesc.h"
 #include "DDrDevice.h"
@@ -218,8 +219,16 @@ bool DDrInstrList::SetActiveSubId(int32_t identifier, int32_t subIdentifier)
     if (entry == m_activeSubIds.end()) {
         return false;
     }
-    entry->second = subIdentifier;
-    Publish();
+    // The look-ups read the index: a change whose index finds no memory is
+    // taken back, or the handle would name one module to the manager and
+    // another to every call.
+    const int32_t previous = std::exchange(entry->second, subIdentifier);
+    try {
+        Publish();
+    } catch (...) {
+        entry->second = previous;
+        throw;
+    }
     return true;
 }
 

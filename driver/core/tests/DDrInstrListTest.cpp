@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <new>
 #include <vector>
 
 #include "DDrBoardList.h"
@@ -9,6 +10,7 @@
 #include "DDrInstrList.h"
 #include "DDrManager.h"
 #include "DDrStatus.h"
+#include "FailingAllocationsScope.h"
 #include "MvStatusCodes.h"
 #include "TestBoard.h"
 #include "TestFamilies.h"
@@ -152,6 +154,24 @@ TEST_F(InstrRegistry, FilesByAcceptanceAndLooksUp)
 // A chain of modules that are the masters of instruments, one of them in use:
 // the creation is refused before any of the others has made way, wherever
 // the busy one stands in the chain, and every instrument stays registered.
+// A change of the active module whose look-up index finds no memory is
+// taken back: the manager and the calls' look-ups go on naming the module
+// they named before.
+TEST_F(InstrRegistry, AnActiveModuleChangeThatFindsNoMemoryIsTakenBack)
+{
+    const Singles singles = AddSingles(20, 1);
+    const int32_t handle = singles.identifiers[0].GetId();
+    {
+        const failing_allocations::FailingAllocations failing(1);
+        EXPECT_THROW(m_list.SetActiveSubId(handle, 1), std::bad_alloc);
+    }
+    EXPECT_EQ(0, m_list.GetActiveSubId(handle));
+    EXPECT_EQ(singles.instruments[0], m_list.GetInstr(handle));
+    EXPECT_EQ(singles.instruments[0], m_list.FindIndexed(handle));
+    EXPECT_EQ(0, m_list.DestroyAll().GetCode());
+    m_boards.DestroyAll();
+}
+
 TEST_F(InstrRegistry, AChainWithABusyModuleKeepsTheInstrumentsOfAllItsModules)
 {
     for (std::size_t busy = 0; busy < 3; ++busy) {
