@@ -225,7 +225,16 @@ int32_t HW_Control::Load(const char* name)
                 reg->Loaded();
             }
             uint32_t returnedBytes = 0;
-            SendChunk(count, false, &returnedBytes, code);
+            try {
+                SendChunk(count, false, &returnedBytes, code);
+            } catch (...) {
+                // Which of the chunk's writes reached the module is unknown.
+                for (size_t i = 0; i < count; ++i) {
+                    chunk[i]->IOFailed();
+                }
+                UpdateRegisterObjectsAsFailed(*list);
+                throw;
+            }
             // The list may have lost a register of the chunk meanwhile: it
             // is marked below only through the list.
             for (size_t i = 0; i < count && code != 0; ++i) {

@@ -130,4 +130,39 @@ TEST(HW_ControlOutOfMemory, AnOperationThatRunsOutOfMemoryLeavesNothingInTheDire
     }
 }
 
+// A load that runs out of memory while it sends a chunk has not told which
+// registers reached the module: none of them may read as loaded with a value
+// the module may never have taken, or a part that skips writing a value
+// already loaded would leave the module without it.
+TEST(HW_ControlOutOfMemory, ALoadThatRunsOutOfMemoryLeavesNoRegisterLoadedThatTheModuleLacks)
+{
+    for (long number = 1;; ++number) {
+        RegisterRig rig;
+        HW_Control control(*rig.device);
+        HW_Reg32Bit first(&control, "First", 0x2000);
+        HW_Reg32Bit second(&control, "Second", 0x2004);
+        control.AddToList(&first, "Setup");
+        control.AddToList(&second, "Setup");
+        first.SetVal(0x11);
+        second.SetVal(0x22);
+        {
+            const FailingAllocations failing(number);
+            try {
+                control.Load("Setup");
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        const bool reached = failed;
+        for (const HW_Reg32Bit* reg : {&first, &second}) {
+            if (reg->HasKnownState()) {
+                EXPECT_EQ(rig.Direct(static_cast<uint32_t>(reg->GetAddress())), reg->GetLoadedVal())
+                    << reg->GetName() << ", allocation " << number;
+            }
+        }
+        if (!reached) {
+            break;
+        }
+    }
+}
+
 } // namespace hw_control_out_of_memory_test
