@@ -468,13 +468,19 @@ void DDrIOInterface::delete_DDrDevice(DDrDevice* device)
     if (entry == m_devicesMap.end()) {
         return;
     }
-    // Out of the map at once, so that no search or count finds it again.
-    std::unique_ptr<DDrDevice> gone(entry->second);
-    m_devicesMap.erase(entry);
+    // Its room among the thread's retired devices is made while it is still
+    // listed: a deletion that finds no memory leaves it listed and whole,
+    // where freed at once it would be gone under the call at work on it.
     if (t_holds > 0) {
         if (t_retiredDevices == nullptr) {
             t_retiredDevices = new RetiredDevices;
         }
+        t_retiredDevices->reserve(t_retiredDevices->size() + 1);
+    }
+    // Out of the map at once, so that no search or count finds it again.
+    std::unique_ptr<DDrDevice> gone(entry->second);
+    m_devicesMap.erase(entry);
+    if (t_holds > 0) {
         t_retiredDevices->push_back(std::move(gone));
     }
 }

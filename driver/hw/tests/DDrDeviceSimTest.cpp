@@ -9,6 +9,7 @@
 #include "DDrInstrId.h"
 #include "DDrModelList.h"
 #include "DDrSimOptions.h"
+#include "FailingAllocationsScope.h"
 #include "HW_ListExec.h"
 #include "MvStatusCodes.h"
 #include "TestKmodRig.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -443,6 +445,29 @@ TEST_F(DeviceLayerTest, ADeletionAskedForOnADevicesRegisterLineLeavesTheLayer)
     ASSERT_EQ(io->SetAttrLong(0, "logRegistersEnabled", 0, false).GetCode(), VI_SUCCESS);
     ASSERT_EQ(io->SetAttrLong(0, "logMvDrv4CallBackEnabled", 0, false).GetCode(), VI_SUCCESS);
     EXPECT_EQ(io->SetAttrCallBackString(0, "logMvDrv4File", nullptr, nullptr).GetCode(), VI_SUCCESS);
+}
+
+// A device deleted inside a hold of the layer (a client's callback that
+// closed its instrument during a service call on it) is kept until the hold
+// ends. A deletion that finds no memory to keep it leaves the device listed
+// and whole: freed at once, it would be gone under the call at work on it.
+TEST_F(DeviceLayerTest, ADeletionInsideAHoldThatFindsNoMemoryLeavesTheDeviceWhole)
+{
+    TestSimBoard* board = NewSim(Model(SimFamily, MvIface(0)));
+    ASSERT_NE(board, nullptr);
+    {
+        const DDrIOInterface::Hold layer;
+        {
+            const failing_allocations::FailingAllocations failing(1);
+            EXPECT_THROW(io->delete_DDrDevice(board), std::bad_alloc);
+        }
+        ASSERT_EQ(io->GetNbrOfDevices(), 1u);
+        EXPECT_EQ(io->GetDevice(0, false), board);
+        EXPECT_EQ(board->Open().GetCode(), VI_SUCCESS);
+        EXPECT_EQ(board->Close().GetCode(), VI_SUCCESS);
+        io->delete_DDrDevice(board);
+        EXPECT_EQ(io->GetNbrOfDevices(), 0u);
+    }
 }
 
 TEST_F(DeviceLayerTest, FindDevicesCreatesPciAndPcieDevicesOnce)
