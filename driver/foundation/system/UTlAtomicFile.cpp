@@ -178,6 +178,28 @@ DDrStatus WriteInPlace(const std::string& target, const void* content, uint64_t 
     return DDrStatus();
 }
 
+// Puts the former content back into a file cut by a write in place that
+// failed. It has no other copy, and the put-back takes no memory: run out
+// there, it left the file cut and the former content lost. As an open for
+// writing would, it cuts the file and makes it where it went missing.
+void PutBack(const std::string& target, const std::vector<unsigned char>& former)
+{
+    const int descriptor = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                                  static_cast<mode_t>(NewFilePermissions));
+    if (descriptor < 0) {
+        return;
+    }
+    for (size_t written = 0; written < former.size();) {
+        const ssize_t piece = ::write(descriptor, former.data() + written, former.size() - written);
+        if (piece > 0) {
+            written += static_cast<size_t>(piece);
+        } else if (piece == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(descriptor);
+}
+
 // The write in place of a regular file that could not be replaced: it has
 // no copy to fall back on, so a write that fails there (a full disk, a size
 // limit) puts the former content back, as far as the file takes it, rather
@@ -206,11 +228,7 @@ DDrStatus WriteInPlaceKeepingFormer(const std::string& target, const void* conte
     if (keepFormerContent && sized) {
         static_cast<void>(::truncate(target.c_str(), static_cast<off_t>(formerSize)));
     } else if (kept) {
-        UTlFile restore(false);
-        if (restore.fopen(target, "w")) {
-            static_cast<void>(restore.WriteAll(former.data(), former.size()));
-            restore.fclose();
-        }
+        PutBack(target, former);
     }
     return status;
 }

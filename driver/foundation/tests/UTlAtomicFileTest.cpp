@@ -629,6 +629,49 @@ TEST_F(UTlAtomicFileTest, ASaveInPlaceThatRunsOutOfMemoryLeavesTheFileWhole)
     fs::permissions(m_folder.Path(), P::all);
 }
 
+// The same file, where the write fails and the memory runs out as the save
+// puts the former content back: that put-back has nothing else to fall
+// back on, so it needs no memory, and the file holds the former content
+// whichever allocation failed.
+TEST_F(UTlAtomicFileTest, APutBackThatRunsOutOfMemoryLeavesTheFormerFileAsItWas)
+{
+    using P = fs::perms;
+    const std::string former(100, 'f');
+    const std::string path = m_folder.PathOf("a.bin");
+    for (const bool keepFormerContent : {false, true}) {
+        SCOPED_TRACE(keepFormerContent ? "appending" : "replacing");
+        fs::permissions(m_folder.Path(), P::all);
+        m_folder.Write("a.bin", former);
+        fs::permissions(path, P::all);
+        fs::permissions(m_folder.Path(), P::owner_read | P::owner_exec | P::group_read | P::group_exec |
+                                             P::others_read | P::others_exec);
+        if (!UnprivilegedFileAccess().IsActive()) {
+            fs::permissions(m_folder.Path(), P::all);
+            GTEST_SKIP() << "the file system's checks cannot be those of an ordinary user here";
+        }
+        // Gathered under the size limit, checked once it is lifted.
+        std::vector<std::string> contents;
+        const long failures = UnderFileSizeLimit(1000, [&] {
+            return failing_allocations::EachAllocationFailing(
+                [&] {
+                    const UnprivilegedFileAccess access;
+                    UTlAtomicFile::Save(path, std::string(4000, 'n').data(), 4000, keepFormerContent, false);
+                },
+                [&](long) {
+                    contents.push_back(m_folder.Read("a.bin"));
+                    m_folder.Write("a.bin", former);
+                });
+        });
+        fs::permissions(m_folder.Path(), P::all);
+        EXPECT_GT(failures, 0);
+        for (size_t run = 0; run < contents.size(); ++run) {
+            EXPECT_EQ(contents[run], former) << "allocation " << run + 1;
+        }
+        EXPECT_EQ(m_folder.Read("a.bin"), former);
+        EXPECT_EQ(Names(), std::vector<std::string>{"a.bin"});
+    }
+}
+
 TEST_F(UTlAtomicFileTest, FailuresGiveTheirCauseAndAreRecordedOnlyWhenAsked)
 {
     const std::string missing = m_folder.PathOf("missing/a.log");
