@@ -2041,9 +2041,14 @@ DDrStatus TRcTOR866::WriteLookUpTable(const TRcTOR866LookUpTable& table)
 {
     DDrStatus status;
     if (table.GetId() != m_lastLookUpTableId || !table.GetLoaded()) {
+        // A table that did not arrive is written again next time; so is the
+        // former one, which a write cut short (by a failure or by memory
+        // running out) left partly overwritten.
+        m_lastLookUpTableId = -1;
         status = MemoryLookupWrite(-1, 0, LookUpEntries, table.GetValues());
-        // A table that did not arrive is written again next time.
-        m_lastLookUpTableId = status.GetSeverity() < 2 ? table.GetId() : -1;
+        if (status.GetSeverity() < 2) {
+            m_lastLookUpTableId = table.GetId();
+        }
     }
     m_lookUpTableLoaded = true;
     return status;

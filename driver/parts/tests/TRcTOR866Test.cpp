@@ -1398,6 +1398,28 @@ TEST_F(Tor866Rig, LookUpWritesInQuarters)
     EXPECT_EQ(Count(device.TakeTrace(), "W 104C"), 0u);
 }
 
+// As a write that fails part way: one that runs out of memory, wherever,
+// may have written part of its table over the one written before, which is
+// then written again.
+TEST_F(Tor866Rig, ALookUpTableWriteThatRunsOutOfMemoryLeavesTheFormerTableToWriteAgain)
+{
+    TRcTOR866& chip = Chip(0);
+    chip.AddToDigLoadLists(&device.GetControl());
+    TRcTOR866LookUpTable table(7, 8, false);
+    table.SetLoaded(true);
+    TRcTOR866LookUpTable other(9, 8, false);
+    other.SetLoaded(true);
+    ASSERT_EQ(chip.WriteLookUpTable(table).GetCode(), VI_SUCCESS);
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { chip.WriteLookUpTable(other); },
+        [&](long number) {
+            device.TakeTrace();
+            EXPECT_EQ(chip.WriteLookUpTable(table).GetCode(), VI_SUCCESS) << "allocation " << number;
+            EXPECT_EQ(Count(device.TakeTrace(), "W 104C"), 1024u) << "allocation " << number;
+        });
+    EXPECT_GT(failures, 0);
+}
+
 TEST_F(Tor866Rig, StatusTextInBitOrder)
 {
     device.Script(Chip0 + TRcTOR866::StatusRegister, {0xC0700001});
