@@ -77,21 +77,38 @@ void TRcDDrMemoryLikeKX858::SetCalEnabled(bool enable)
     // a test, the next start of the same setup would write the D-port so.
     if (enable) {
         m_convertingBeforeTest = m_tor866->IsPortDConversionEnabled();
-        m_tor866->PortDConversionEnabled(false);
+        try {
+            m_tor866->PortDConversionEnabled(false);
+        } catch (...) {
+            // Stopped in the chip's shadow before the write ran out of
+            // memory: as the stop of a test below.
+            m_tor866->PortDConversionEnabled(m_convertingBeforeTest);
+            throw;
+        }
     } else {
         m_tor866->PortDConversionEnabled(m_convertingBeforeTest);
     }
 }
 
+// A test that runs out of memory once it has stopped the conversion lets
+// the chips convert again as they did: left stopped in a chip's shadow, the
+// next start of the setup wrote its D-port without the conversion.
 std::array<bool, 2> TRcDDrMemoryLikeKX858::StopConversion()
 {
     std::array<bool, 2> converting{};
     const std::array<TRcTOR866*, 2> chips{m_tor866, m_tor866Nb1};
     for (size_t i = 0; i < chips.size(); ++i) {
-        if (chips[i] != nullptr) {
-            converting[i] = chips[i]->IsPortDConversionEnabled();
-            chips[i]->PortDConversionEnabled(false);
+        converting[i] = chips[i] != nullptr && chips[i]->IsPortDConversionEnabled();
+    }
+    try {
+        for (TRcTOR866* chip : chips) {
+            if (chip != nullptr) {
+                chip->PortDConversionEnabled(false);
+            }
         }
+    } catch (...) {
+        RestoreConversion(converting);
+        throw;
     }
     return converting;
 }
@@ -148,21 +165,26 @@ DDrStatus TRcDDrMemoryLikeKX858::SelfCheck()
     }
     DDrStatus status = ResetChips();
     const std::array<bool, 2> converting = StopConversion();
-    auto isReady = [](uint32_t value) { return value != 0xFFFFFFFF && (value & StatusReadyBit) != 0; };
-    bool ready = isReady(WaitReady(*m_tor866, status, true));
-    if (m_tor866Nb1 != nullptr) {
-        ready = isReady(WaitReady(*m_tor866Nb1, status, true)) && ready;
-    }
-    if (IsSimulated() || ready) {
-        uint32_t version = 0;
-        status.KeepWorse(m_tor866->PortDRead(AddrVersion, version));
-        m_initialX = ResetX;
-        m_initialY = ResetY;
-        const bool calibratable = (version & 0xFFFF) >= CalibratableVersion || IsSimulated();
-        SetSelfCheckStatus(calibratable ? SelfCheckSuccess : SelfCheckSuccessCalNotSupported);
-    } else {
-        SetSelfCheckStatus(SelfCheckFailed);
-        SetUnlessAbove(status, MORVANE_ERROR_SELFCHECK_MEMORY);
+    try {
+        auto isReady = [](uint32_t value) { return value != 0xFFFFFFFF && (value & StatusReadyBit) != 0; };
+        bool ready = isReady(WaitReady(*m_tor866, status, true));
+        if (m_tor866Nb1 != nullptr) {
+            ready = isReady(WaitReady(*m_tor866Nb1, status, true)) && ready;
+        }
+        if (IsSimulated() || ready) {
+            uint32_t version = 0;
+            status.KeepWorse(m_tor866->PortDRead(AddrVersion, version));
+            m_initialX = ResetX;
+            m_initialY = ResetY;
+            const bool calibratable = (version & 0xFFFF) >= CalibratableVersion || IsSimulated();
+            SetSelfCheckStatus(calibratable ? SelfCheckSuccess : SelfCheckSuccessCalNotSupported);
+        } else {
+            SetSelfCheckStatus(SelfCheckFailed);
+            SetUnlessAbove(status, MORVANE_ERROR_SELFCHECK_MEMORY);
+        }
+    } catch (...) {
+        RestoreConversion(converting);
+        throw;
     }
     RestoreConversion(converting);
     PlaceAtInitial();
@@ -187,8 +209,14 @@ DDrStatus TRcDDrMemoryLikeKX858::Reset(HW_ListExec&)
     for (TRcTOR866* chip : {m_tor866, m_tor866Nb1}) {
         if (chip != nullptr) {
             const bool converting = chip->IsPortDConversionEnabled();
-            chip->PortDConversionEnabled(false);
-            WaitReady(*chip, status, false);
+            try {
+                chip->PortDConversionEnabled(false);
+                WaitReady(*chip, status, false);
+            } catch (...) {
+                // As the stop of a test that runs out of memory.
+                chip->PortDConversionEnabled(converting);
+                throw;
+            }
             chip->PortDConversionEnabled(converting);
         }
     }

@@ -1,4 +1,5 @@
 #include "DDrMemoryTestRig.h"
+#include "FailingAllocationsScope.h"
 #include "HW_Control.h"
 #include "HW_ListExec.h"
 #include "HW_RegisterA.h"
@@ -650,6 +651,51 @@ TEST_F(Kx858Rig, TheMemorysOwnTestsLeaveTheConversionAsTheSetupHadIt)
             EXPECT_EQ(tor866->Reg(TRcTOR866::DPortSetting).RequestedVal(), reloaded)
                 << c.what << " in mode " << mode;
         }
+    }
+}
+
+// The same tests where the memory runs out part way: they stop the
+// conversion first, and the one that ends there leaves it as it found it.
+// Left stopped, the chip's next start of the setup wrote its D-port so.
+TEST_F(Kx858Rig, TheMemorysOwnTestsThatRunOutOfMemoryLeaveTheConversionAsItWas)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    TRcCalBinFileBufferOut record;
+    ASSERT_EQ(memory.CalSaveTo(record).GetCode(), VI_SUCCESS);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> run;
+    };
+    int32_t errorsA = 0;
+    int32_t errorsB = 0;
+    HW_ListExec list("Reset");
+    std::unique_ptr<TestCalPayload> payload;
+    const Case cases[] = {
+        {"self-check", [&] { memory.SelfCheck(); }},
+        {"reset", [&] { memory.Reset(list); }},
+        {"service test", [&] { memory.TestDDrMemory(0, 90, -70, &errorsA, &errorsB); }},
+        {"service reset", [&] { memory.TestDDrMemory(-1, 0, 0, &errorsA, &errorsB); }},
+        {"calibration load", [&] { memory.CalLoadFrom(payload->in); }},
+    };
+    ASSERT_TRUE(tor866->IsPortDConversionEnabled());
+    const uint32_t shadow = tor866->GetDPortShadow();
+    for (const Case& c : cases) {
+        // Each case starts converting, whatever the one before left.
+        tor866->PortDConversionEnabled(true);
+        ASSERT_EQ(tor866->GetDPortShadow(), shadow);
+        // Each load reads a record of its own, opened before the failures
+        // are armed.
+        const auto open = [&] {
+            payload = std::make_unique<TestCalPayload>();
+            ASSERT_EQ(payload->Open(record).GetCode(), VI_SUCCESS);
+        };
+        open();
+        const long failures = failing_allocations::EachAllocationFailing(c.run, [&](long number) {
+            EXPECT_EQ(tor866->GetDPortShadow(), shadow) << c.what << ", allocation " << number;
+            open();
+        });
+        EXPECT_GT(failures, 0) << c.what;
     }
 }
 
