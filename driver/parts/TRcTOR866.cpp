@@ -1479,6 +1479,12 @@ void TRcTOR866::LogForBM(const TOR866Descriptor& descriptor, double h, double fr
         log->Append(header);
         state.log = std::move(log);
     }
+    if (state.calls == 100) {
+        // The save of the 101st call counts once done, as the first call:
+        // counted before, a save that found no memory left the file never
+        // written.
+        state.log->Save("logForBM.csv", false);
+    }
     ++state.calls;
     const double depth = m_torSegmentDepthPerTOR_InBlocks;
     if (state.calls == 1) {
@@ -1491,8 +1497,6 @@ void TRcTOR866::LogForBM(const TOR866Descriptor& descriptor, double h, double fr
                       (ratio - std::floor(ratio)) * depth, m_trigPos.Get(), frac, res, trigCorr);
         state.log->Append(line);
         DDrLogTOR(Device(), "%s", line);
-    } else if (state.calls == 101) {
-        state.log->Save("logForBM.csv", false);
     }
 }
 

@@ -850,6 +850,31 @@ TEST_F(Tor866AnalysisFile, AFirstCallThatFindsNoMemoryLeavesTheLogToTheNext)
     EXPECT_EXIT(std::_Exit(headed() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
+// The same for the 101st call, which saves the file: one that finds no
+// memory for the save leaves it to the next call. Counted as done, the
+// file was never written.
+TEST_F(Tor866AnalysisFile, TheCallThatFindsNoMemoryToSaveTheLogLeavesTheSaveToTheNext)
+{
+    const auto saved = [this] {
+        const LogTestFolder folder;
+        const std::filesystem::path working = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        for (int32_t call = 0; call < 100; ++call) {
+            Extract(Descriptor(90, 0), 0);
+        }
+        failing_allocations::EachAllocationFailing([&] { Extract(Descriptor(90, 0), 0); }, [](long) {});
+        std::filesystem::current_path(working);
+        const std::vector<std::string> lines = folder.Lines("logForBM.csv");
+        std::fprintf(stderr, "lines: %zu\n", lines.size());
+        return lines.size() == 100u &&
+               lines[0] == "AddrA, AddrB, TrigPos, SparsCoefRes, TrigCorrRes, TrigCorr";
+    };
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(saved() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
 // The children of the tests above run their test again, fixture and all,
 // and end without destructors: the folders they made go with the test.
 TEST(Tor866AnalysisFileChild, LeavesNothingInTheTemporaryFolder)
