@@ -127,6 +127,22 @@ protected:
         return *memory;
     }
 
+    // A checked memory, its calibration record saved.
+    TRcDDrMemoryLikeKX858& CheckedWithRecord(TRcCalBinFileBufferOut& record)
+    {
+        TRcDDrMemoryLikeKX858& checked = Checked();
+        EXPECT_EQ(checked.CalSaveTo(record).GetCode(), VI_SUCCESS);
+        return checked;
+    }
+
+    // One of the memory's own tests, which stop the conversion while they
+    // run.
+    struct OwnTest
+    {
+        const char* what;
+        std::function<void()> run;
+    };
+
     // The memory passes inside the rectangle and fails with 50 errors
     // outside.
     void PassInside(int32_t xLow, int32_t xHigh, int32_t yLow, int32_t yHigh)
@@ -610,18 +626,12 @@ TEST_F(Kx858Rig, TheMemorysOwnTestsLeaveTheConversionAsTheSetupHadIt)
     const TRcChanDesc chanDesc{desc, desc, nullptr, 0, 1, -1};
     TRcChannelSetup& channel = setups.AddChannel(chanDesc);
     ASSERT_LT(setups.acq.MaskAcqModes(~0u).GetSeverity(), 2);
-    TRcDDrMemoryLikeKX858& memory = Checked();
     TRcCalBinFileBufferOut record;
-    ASSERT_EQ(memory.CalSaveTo(record).GetCode(), VI_SUCCESS);
-    struct Case
-    {
-        const char* what;
-        std::function<void()> run;
-    };
+    TRcDDrMemoryLikeKX858& memory = CheckedWithRecord(record);
     int32_t errorsA = 0;
     int32_t errorsB = 0;
     HW_ListExec list("Reset");
-    const Case cases[] = {
+    const OwnTest cases[] = {
         {"service test", [&] { memory.TestDDrMemory(0, 90, -70, &errorsA, &errorsB); }},
         {"service reset", [&] { memory.TestDDrMemory(-1, 0, 0, &errorsA, &errorsB); }},
         {"calibration", [&] { Calibrate(memory); }},
@@ -644,7 +654,7 @@ TEST_F(Kx858Rig, TheMemorysOwnTestsLeaveTheConversionAsTheSetupHadIt)
         tor866->ConfigureForSetupReload();
         const uint32_t shadow = tor866->GetDPortShadow();
         const uint32_t reloaded = tor866->Reg(TRcTOR866::DPortSetting).RequestedVal();
-        for (const Case& c : cases) {
+        for (const OwnTest& c : cases) {
             c.run();
             EXPECT_EQ(tor866->GetDPortShadow(), shadow) << c.what << " in mode " << mode;
             tor866->ConfigureForSetupReload();
@@ -659,19 +669,13 @@ TEST_F(Kx858Rig, TheMemorysOwnTestsLeaveTheConversionAsTheSetupHadIt)
 // Left stopped, the chip's next start of the setup wrote its D-port so.
 TEST_F(Kx858Rig, TheMemorysOwnTestsThatRunOutOfMemoryLeaveTheConversionAsItWas)
 {
-    TRcDDrMemoryLikeKX858& memory = Checked();
     TRcCalBinFileBufferOut record;
-    ASSERT_EQ(memory.CalSaveTo(record).GetCode(), VI_SUCCESS);
-    struct Case
-    {
-        const char* what;
-        std::function<void()> run;
-    };
+    TRcDDrMemoryLikeKX858& memory = CheckedWithRecord(record);
     int32_t errorsA = 0;
     int32_t errorsB = 0;
     HW_ListExec list("Reset");
     std::unique_ptr<TestCalPayload> payload;
-    const Case cases[] = {
+    const OwnTest cases[] = {
         {"self-check", [&] { memory.SelfCheck(); }},
         {"reset", [&] { memory.Reset(list); }},
         {"service test", [&] { memory.TestDDrMemory(0, 90, -70, &errorsA, &errorsB); }},
@@ -680,7 +684,7 @@ TEST_F(Kx858Rig, TheMemorysOwnTestsThatRunOutOfMemoryLeaveTheConversionAsItWas)
     };
     ASSERT_TRUE(tor866->IsPortDConversionEnabled());
     const uint32_t shadow = tor866->GetDPortShadow();
-    for (const Case& c : cases) {
+    for (const OwnTest& c : cases) {
         // Each case starts converting, whatever the one before left.
         tor866->PortDConversionEnabled(true);
         ASSERT_EQ(tor866->GetDPortShadow(), shadow);
