@@ -313,18 +313,24 @@ void MVP_Options::SaveTable(Table& table, bool global, bool unread)
         // went in all the same, only a refused write leaves the file as it
         // was.
         bool written = settings.status() != QSettings::AccessError;
+        // The file the settings store wrote, whole or not, is the one in
+        // place.
+        bool replaced = written;
         const QString fullKey =
             settings.group().isEmpty() ? entry.key() : settings.group() + QLatin1Char('/') + entry.key();
         bool restored = false;
         if (written && (!existed || !kept.isEmpty()) && !WrittenWhole(target, kept, fullKey)) {
-            // The former file comes back, or a cut first one goes.
+            // The former file comes back, or a cut first one goes. Where
+            // neither can be done the cut file stays: the value is still to
+            // be written all the same.
             restored = !kept.isEmpty() && ::rename(kept.constData(), target.constData()) == 0;
-            written = !restored && (!kept.isEmpty() || ::unlink(target.constData()) != 0);
+            replaced = !restored && (!kept.isEmpty() || ::unlink(target.constData()) != 0);
+            written = false;
         }
         if (!kept.isEmpty() && !restored) {
             ::unlink(kept.constData());
         }
-        if (existed && written) {
+        if (existed && replaced) {
             KeepOwner(path, former);
         }
         if (written) {

@@ -710,6 +710,101 @@ extern "C" __attribute__((visibility("default"))) int link(const char* from, con
     return next(from, to);
 }
 
+namespace {
+
+// While set, the former settings file cannot be put back under its own name
+// (a rename from a second name of that file fails), and the settings file
+// itself cannot be removed, as on a volume that fails its writes
+// part-way through.
+std::atomic<ino_t> formerFileRefused{0};
+std::atomic<bool> settingsFileRemovalRefused{false};
+QByteArray refusedPath;
+
+bool IsFormerFile(const char* path)
+{
+    struct stat named
+    {
+    };
+    return formerFileRefused.load() != 0 && ::lstat(path, &named) == 0 &&
+           named.st_ino == formerFileRefused.load();
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int rename(const char* from, const char* to)
+{
+    using Rename = int (*)(const char*, const char*);
+    static const auto next = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    if (IsFormerFile(from)) {
+        errno = EIO;
+        return -1;
+    }
+    return next(from, to);
+}
+
+extern "C" __attribute__((visibility("default"))) int unlink(const char* path)
+{
+    using Unlink = int (*)(const char*);
+    static const auto next = reinterpret_cast<Unlink>(dlsym(RTLD_NEXT, "unlink"));
+    if (settingsFileRemovalRefused.load() && refusedPath == path) {
+        errno = EIO;
+        return -1;
+    }
+    return next(path);
+}
+
+// A save that the disk took only in part, whose settings file can then
+// neither be given back its former content nor, as a first file, be
+// removed, wrote no value: the access error is reported, and the value is
+// written at the next save. The store has the one option, which no other
+// write of it rewrites.
+TEST_F(MVP_OptionsTest, ACutSaveThatCannotBeUndoneIsReportedAndWrittenAgain)
+{
+    const QString path = StoredFile(QtTestEnvironment::UserSettingsFolder());
+    refusedPath = QFile::encodeName(path);
+    const QString key = QStringLiteral("Language");
+    const QString language(20000, QLatin1Char('x'));
+    const auto makeOptions = [&key] {
+        auto options = std::make_unique<BareOptions>();
+        options->AddKey(key, QStringLiteral("en"), MVP_Options::UserScope);
+        options->Load();
+        return options;
+    };
+    for (const bool former : {true, false}) {
+        SCOPED_TRACE(former ? "a former file" : "a first file");
+        QDir(QtTestEnvironment::UserSettingsFolder()).removeRecursively();
+        rlim_t limit = 1000;
+        if (former) {
+            makeOptions().reset();
+            struct stat written
+            {
+            };
+            ASSERT_EQ(::stat(refusedPath.constData(), &written), 0);
+            limit += static_cast<rlim_t>(written.st_size);
+            formerFileRefused = written.st_ino;
+        } else {
+            settingsFileRemovalRefused = true;
+        }
+        auto options = makeOptions();
+        Watch(*options);
+        options->SetValue(key, language);
+        UnderFileSizeLimit(limit, [&options] {
+            options->Save();
+            return 0;
+        });
+        formerFileRefused = 0;
+        settingsFileRemovalRefused = false;
+        EXPECT_EQ(Messages(),
+                  QStringList{"E An access error occurred (e.g. trying to write to a read-only file)"});
+        options->Save();
+        EXPECT_EQ(Messages(), QStringList());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("Language=" + language.toLatin1() + '\n'))
+            << "the value was not written again";
+    }
+}
+
 // A settings folder that takes no hard links still keeps the options saved
 // there, the first file of them as every later one.
 TEST_F(MVP_OptionsTest, AFolderThatTakesNoHardLinksKeepsTheOptionsSaved)
