@@ -600,9 +600,6 @@ void MV_Table::sortColumn(int column, bool ascending, bool)
 {
     const QList<Span> spans = Spans();
     clearSpans();
-    const Qt::SortOrder order = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
-    horizontalHeader()->setSortIndicatorShown(true);
-    horizontalHeader()->setSortIndicator(LogicalColumn(column), order);
     const int rows = rowCount();
     QList<QTableWidgetItem*> witnesses(rows, nullptr);
     QList<QTableWidgetItem*> headers(rows, nullptr);
@@ -614,6 +611,11 @@ void MV_Table::sortColumn(int column, bool ascending, bool)
         headers[row] = takeVerticalHeaderItem(row);
         hidden[row] = isRowHidden(row);
     }
+    // With Qt's sorting on, the indicator sorts the items as it is set: the
+    // rows are taken as they stand before it.
+    const Qt::SortOrder order = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(LogicalColumn(column), order);
     sortItems(LogicalColumn(column), order);
     QList<int> moved(rows, -1);
     QList<bool> taken(rows, false);

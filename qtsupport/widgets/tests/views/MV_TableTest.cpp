@@ -728,6 +728,26 @@ TEST_F(MV_TableTest, SortMovesTheConfigurationsWithTheirRows)
     EXPECT_EQ(table.item(0, 0)->text(), QStringLiteral("3.0"));
 }
 
+// With Qt's sorting on, the sort indicator itself sorts the items: the rows
+// as they were before it are the ones whose labels, hidden state and
+// configurations go with their items.
+TEST_F(MV_TableTest, ASortWithQtsSortingOnMovesTheRowsWhole)
+{
+    table.setSortingEnabled(true);
+    table.hideRow(1);
+    for (const bool ascending : {false, true}) {
+        SCOPED_TRACE(ascending);
+        table.sortColumn(0, ascending, true);
+        for (int row = 0; row < 5; ++row) {
+            const QString origin = table.item(row, 0)->text().left(1);
+            EXPECT_EQ(origin, QString::number(ascending ? row : 4 - row));
+            EXPECT_EQ(MV_TableRowLabel(table, row), QStringLiteral("Row ") + origin) << row;
+            EXPECT_EQ(MV_TableRowNameAt(table, row), QStringLiteral("r") + origin) << row;
+            EXPECT_EQ(table.isRowHidden(row), origin == QLatin1String("1")) << row;
+        }
+    }
+}
+
 // A row without a configuration goes with its items and its label too: the
 // rows left over for the configurations of empty rows are the empty rows,
 // never one holding another row's items.
