@@ -31,11 +31,13 @@ const QColor rowHeaderColour(176, 233, 187);
 
 // A row and a column that a key press should go to, searched from a cell in
 // one direction: the first whose configuration is shown; none when the
-// search reaches a number without a configuration.
-template <typename Find> int ShownFrom(int start, int step, Find find)
+// search reaches a number without a configuration or leaves the table (a
+// removal renumbers nothing, so the last configuration may carry a number
+// past the end, where Qt would take the current cell away).
+template <typename Find> int ShownFrom(int start, int step, int count, Find find)
 {
     for (int index = start;; index += step) {
-        const MV_TableHeaderConfig* config = find(index);
+        const MV_TableHeaderConfig* config = index >= 0 && index < count ? find(index) : nullptr;
         if (config == nullptr) {
             return -1;
         }
@@ -302,12 +304,12 @@ void MV_Table::setCurrentCell(int row, int col)
     if (row == currentRow() && col == CurrentShownColumn()) {
         return;
     }
-    const int foundRow = ShownFrom(row, row > currentRow() ? 1 : -1,
+    const int foundRow = ShownFrom(row, row > currentRow() ? 1 : -1, rowCount(),
                                    [this](int index) { return MV_TableRowByPos(*this, index); });
     if (foundRow < 0) {
         return;
     }
-    const int foundColumn = ShownFrom(col, col > CurrentShownColumn() ? 1 : -1,
+    const int foundColumn = ShownFrom(col, col > CurrentShownColumn() ? 1 : -1, columnCount(),
                                       [this](int index) { return MV_TableColumnByPos(*this, index); });
     if (foundColumn < 0) {
         return;

@@ -929,6 +929,35 @@ TEST_F(MV_TableTest, RemovingARowRenumbersNothing)
     EXPECT_EQ(MV_PropertyPos(Column(0)), 1);
 }
 
+// After a removal the configuration of the last row or column carries a
+// place past the table's end: a move onto it, asked for or made by an arrow
+// stepping over a span, is no move, and the current cell stays where it was.
+TEST_F(MV_TableTest, AMovePastTheEndAfterARemovalKeepsTheCurrentCell)
+{
+    table.removeRow(1);
+    table.removeColumn(0);
+    const struct
+    {
+        MV_Table::Cell from;
+        MV_Table::Cell to;
+    } cases[] = {
+        {{3, 1}, {4, 1}},
+        {{2, 1}, {2, 2}},
+    };
+    for (const auto& [from, to] : cases) {
+        SCOPED_TRACE(testing::Message() << to.row << ", " << to.column);
+        table.setCurrentCell(from.row, from.column);
+        ASSERT_EQ(Current(), from);
+        table.setCurrentCell(to.row, to.column);
+        EXPECT_EQ(Current(), from);
+        EXPECT_EQ(table.LastValidCell(), from);
+    }
+    table.setSpan(2, 1, 2, 1);
+    table.setCurrentCell(2, 1);
+    QTest::keyClick(&table, Qt::Key_Down);
+    EXPECT_EQ(Current(), (MV_Table::Cell{2, 1}));
+}
+
 // A moved column can put the anchor of a span between two columns of the
 // span; with the anchor's column hidden, entering the span looks for a shown
 // column from the anchor, lands on the span's other side and is sent back to
