@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -140,8 +141,12 @@ int32_t IS_AutoSetupMvD1::AutoSetupAll(int32_t mode, const std::vector<const IS_
     if (waveforms == nullptr) {
         return SetupAllChannels();
     }
-    int32_t trigger = 0;
-    for (auto& [channel, record] : m_channels) {
+    // The list is judged whole before any channel is corrected: when it
+    // falls short every channel is measured, and a measurement that fails
+    // puts back the settings it found, which must be the ones this
+    // auto-setup began with.
+    std::vector<std::pair<int32_t, const IS_Waveform*>> fits;
+    for (const auto& [channel, record] : m_channels) {
         if (!m_instrument.ChannelExists(channel) || !m_instrument.IsChannelUsed(channel)) {
             continue;
         }
@@ -150,14 +155,15 @@ int32_t IS_AutoSetupMvD1::AutoSetupAll(int32_t mode, const std::vector<const IS_
         if (!FitsFrom(waveform)) {
             return SetupAllChannels();
         }
+        fits.emplace_back(channel, waveform);
+    }
+    for (const auto& [channel, waveform] : fits) {
+        UChannelValues& record = m_channels[channel];
         TakeWaveformExtremes(record, *waveform);
         CorrectChannel(channel, record);
-        if (trigger == 0) {
-            trigger = channel;
-        }
     }
-    if (trigger != 0) {
-        SetTrigger(trigger);
+    if (!fits.empty()) {
+        SetTrigger(fits.front().first);
         SetTriggerDelay(TriggerDelayFraction);
     }
     return 0;

@@ -253,6 +253,47 @@ TEST_F(IS_AutoSetupMvD1Test, AFailingReadRestoresEverySettingUnderTheHeldMutex)
     EXPECT_EQ(before, Settings());
 }
 
+// An all-channel auto-setup after an auto-mode run whose second used channel
+// spans too little of the range measures every channel; when that
+// measurement fails, the instrument is left as the auto-setup found it,
+// the first channel too, whose waveform alone would have fitted it.
+TEST_F(IS_AutoSetupMvD1Test, AFailedMeasurementAfterTheWaveformsFellShortRestoresEveryChannel)
+{
+    const int64_t range = autoSetup->Range();
+    for (int32_t channel = 1; channel <= 4; ++channel) {
+        kx823->SetAttributeValueText(QStringLiteral("<ch%1>channelUse").arg(channel),
+                                     channel <= 2 ? QStringLiteral("On") : QStringLiteral("Off"));
+    }
+    const auto wide = WaveformFrom(-range / 4, range / 8);
+    const auto narrow = WaveformFrom(-range / 10, range / 10);
+    ASSERT_GT(wide->waveform.RangeStatus(), IS_AutoSetupMvD1::UsableOccupancy);
+    ASSERT_LE(narrow->waveform.RangeStatus(), IS_AutoSetupMvD1::UsableOccupancy);
+    const std::vector<const IS_Waveform*> waveforms = {&wide->waveform, &narrow->waveform, nullptr, nullptr};
+    struct Case
+    {
+        const char* function;
+        int32_t status;
+    };
+    for (const Case& item :
+         {Case{"MorvnD1_readData", IS_Status::AutoSetupReadFailed},
+          Case{"MorvnD1_waitForEndOfAcquisition", IS_Status::AutoSetupAcquisitionFailed}}) {
+        SCOPED_TRACE(item.function);
+        MvDriverDouble::Reset();
+        MvDriverDouble::ReplaceStatus(item.function, 0, ReadFailure);
+        const QString before = Settings();
+        const double fullScale = Value("chFullScale", 1);
+        const double offset = Value("chOffset", 1);
+        {
+            const std::lock_guard lock(kx823->Mutex());
+            EXPECT_EQ(item.status, autoSetup->AutoSetupAll(0, &waveforms));
+        }
+        EXPECT_LT(0, MvDriverDouble::Calls("MorvnD1_acquire"));
+        EXPECT_DOUBLE_EQ(fullScale, Value("chFullScale", 1));
+        EXPECT_DOUBLE_EQ(offset, Value("chOffset", 1));
+        EXPECT_TRUE(before == Settings());
+    }
+}
+
 // A wait that times out is retried after a forced trigger. The forced
 // acquisition ends as any other does: its wait may find the instrument
 // already stopped, which is a finished acquisition, not a failure.
