@@ -12,6 +12,7 @@
 #include "IS_Status.h"
 #include "MV_StatusCollector.h"
 #include "MV_StatusEmitter.h"
+#include "Z_CLocaleScope.h"
 #include "Z_Property.h"
 
 #include <QString>
@@ -126,9 +127,12 @@ int32_t IS_InstrumentSettingsBase::Write(IS_AttributeBase& attribute, IS_Instrum
             writtenText = adaptedText;
         }
     }
-    const bool changed = writtenText.IsEmpty() && Rounded(old) != Rounded(written)
-                             ? true
-                             : strcasecmp(writtenText.Data(), oldText.Data()) != 0;
+    // Letter case is ignored as in the "C" locale: the one Qt takes from the
+    // user for the program may leave 'I' and 'i' unpaired (Turkish).
+    const bool changed =
+        writtenText.IsEmpty() && Rounded(old) != Rounded(written)
+            ? true
+            : strcasecmp_l(writtenText.Data(), oldText.Data(), Z_CLocaleScope::CLocale()) != 0;
     if (changed) {
         if (!software) {
             instrument->NotifyAttributeChange();

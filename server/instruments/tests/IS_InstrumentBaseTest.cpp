@@ -12,12 +12,14 @@
 #include "IS_Status.h"
 #include "IS_TrSrcInfo.h"
 #include "MakeMeanwhile.h"
+#include "MissingTool.h"
 #include "MovingPerformanceCounter.h"
 #include "MV_StatusEmitter.h"
 #include "ProbeInstrument.h"
 #include "RecordingSettings.h"
 #include "ScriptedIdentity.h"
 #include "ServerFixture.h"
+#include "TurkishLocale.h"
 #include "WaitOptions.h"
 #include "Watchdog.h"
 #include "Z_Exception.h"
@@ -510,6 +512,26 @@ TEST_F(IS_InstrumentBaseTest, TheChangeCounterCountsValueChangesOnly)
     EXPECT_EQ(-3, probe->SetAttributeValueText("<ch1>chScaleFactor", "4"));
     EXPECT_EQ(1, probe->calls);
     EXPECT_EQ(2, settings.ChangeCounter());
+}
+
+// Letters of another case are the same text in a Turkish locale too, whose
+// case tables pair 'i' with the dotless letter: the comparison pairs them as
+// the "C" locale does. (The sanitizers' own strcasecmp compares ASCII
+// letters whatever the locale: a build without them shows the difference.)
+TEST_F(IS_InstrumentBaseTest, ATextInOtherCaseCountsNoChangeInATurkishLocale)
+{
+    WithDictionary();
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    IS_InstrumentSettingsBase& settings = *probe->Settings();
+    ASSERT_EQ(0, probe->SetAttributeValueText("instrComment", "Line in use"));
+    const int32_t counter = settings.ChangeCounter();
+    for (const char* again : {"LINE IN USE", "line in use", "Line In Use"}) {
+        EXPECT_EQ(0, probe->SetAttributeValueText("instrComment", again)) << again;
+        EXPECT_EQ(counter, settings.ChangeCounter()) << again;
+    }
 }
 
 // A value text stands for a number only when the whole of it is one; read
