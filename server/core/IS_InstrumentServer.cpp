@@ -22,6 +22,7 @@
 #include "IS_Status.h"
 #include "MV_StatusEmitter.h"
 #include "MvDrvGeneric.h"
+#include "MvStatusCodes.h"
 #include "Win32Api.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
