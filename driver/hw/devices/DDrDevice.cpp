@@ -20,6 +20,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <utility>
 
 std::atomic<int32_t> DDrDevice::s_nextDeviceNb{0};
 std::atomic<DDrDevice::MainCPLDMaker> DDrDevice::s_mainCPLDMaker{nullptr};
@@ -79,6 +80,15 @@ DDrStatus DDrDevice::CloseAll()
     s_nextDeviceNb.store(0);
     DDrDeviceSim::InitInstrCount();
     return DDrStatus();
+}
+
+// A device may write a line while it goes, which may retire another one on
+// the same chain: each is taken off the chain before it is freed.
+void DDrDevice::FreeRetired(DDrDevice*& chain)
+{
+    while (chain != nullptr) {
+        delete std::exchange(chain, chain->m_nextRetired);
+    }
 }
 
 DDrStatus DDrDevice::DmaToCompanionSlot(uint32_t, uint32_t, void*)

@@ -161,6 +161,18 @@ public:
     static int32_t GetNextDeviceNb();
     static DDrStatus CloseAll();
 
+    // A device deleted while its thread holds the device layer waits on the
+    // thread's chain of retired devices, which runs through the devices
+    // themselves: retiring one needs no memory, so a deletion inside a
+    // cleanup after running out of memory cannot fail.
+    void Retire(DDrDevice*& chain)
+    {
+        m_nextRetired = chain;
+        chain = this;
+    }
+    // Frees the devices of the chain, and those retired while they go.
+    static void FreeRetired(DDrDevice*& chain);
+
     // The register model's view of the device.
     DDrStatus ReadWrite(const uint32_t* list, uint32_t* results, uint32_t* returnedBytes) override;
     int32_t Write(const uint32_t* buffer, uint32_t address, int32_t words, int32_t flags) override;
@@ -212,4 +224,5 @@ private:
     uint32_t m_dmaChunk;
     DMALimitType m_dmaLimitType = DMAAlways;
     DMATransferSize m_dmaTransferSize = 0;
+    DDrDevice* m_nextRetired = nullptr;
 };

@@ -5,8 +5,6 @@
 #include <iterator>
 #include <mutex>
 #include <shared_mutex>
-#include <utility>
-#include <vector>
 
 #include "DDrAttrIviInherent.h"
 #include "DDrDevice.h"
@@ -97,8 +95,7 @@ thread_local int32_t t_holds = 0;
 // hold ends, while the singleton and its log are still held. A plain
 // pointer: a thread-local object with a destructor would tie every thread
 // to the library, which may be unloaded while a thread outlives it.
-using RetiredDevices = std::vector<std::unique_ptr<DDrDevice>>;
-thread_local RetiredDevices* t_retiredDevices = nullptr;
+thread_local DDrDevice* t_retiredDevices = nullptr;
 
 // Counted once the guard is taken: a first hold that finds no memory for the
 // guard leaves the thread holding nothing.
@@ -112,9 +109,8 @@ void TakeHold()
 
 void DropHold()
 {
-    if (t_holds == 1 && t_retiredDevices != nullptr) {
-        // A device may write a line while it goes, which holds again.
-        delete std::exchange(t_retiredDevices, nullptr);
+    if (t_holds == 1) {
+        DDrDevice::FreeRetired(t_retiredDevices);
     }
     if (--t_holds == 0) {
         Lifetime().unlock_shared();
@@ -468,20 +464,13 @@ void DDrIOInterface::delete_DDrDevice(DDrDevice* device)
     if (entry == m_devicesMap.end()) {
         return;
     }
-    // Its room among the thread's retired devices is made while it is still
-    // listed: a deletion that finds no memory leaves it listed and whole,
-    // where freed at once it would be gone under the call at work on it.
-    if (t_holds > 0) {
-        if (t_retiredDevices == nullptr) {
-            t_retiredDevices = new RetiredDevices;
-        }
-        t_retiredDevices->reserve(t_retiredDevices->size() + 1);
-    }
     // Out of the map at once, so that no search or count finds it again.
-    std::unique_ptr<DDrDevice> gone(entry->second);
+    DDrDevice* const gone = entry->second;
     m_devicesMap.erase(entry);
     if (t_holds > 0) {
-        t_retiredDevices->push_back(std::move(gone));
+        gone->Retire(t_retiredDevices);
+    } else {
+        delete gone;
     }
 }
 

@@ -449,24 +449,28 @@ TEST_F(DeviceLayerTest, ADeletionAskedForOnADevicesRegisterLineLeavesTheLayer)
 
 // A device deleted inside a hold of the layer (a client's callback that
 // closed its instrument during a service call on it) is kept until the hold
-// ends. A deletion that finds no memory to keep it leaves the device listed
-// and whole: freed at once, it would be gone under the call at work on it.
-TEST_F(DeviceLayerTest, ADeletionInsideAHoldThatFindsNoMemoryLeavesTheDeviceWhole)
+// ends. Keeping it needs no memory: the deletion is made by the cleanups after
+// running out of memory, and a device it left listed would stay with no board
+// for good, while one freed at once would be gone under the call at work on it.
+TEST_F(DeviceLayerTest, ADeletionInsideAHoldNeedsNoMemoryAndKeepsTheDeviceWholeUntilTheHoldEnds)
 {
     TestSimBoard* board = NewSim(Model(SimFamily, MvIface(0)));
     ASSERT_NE(board, nullptr);
     {
         const DDrIOInterface::Hold layer;
+        bool thrown = false;
         {
             const failing_allocations::FailingAllocations failing(1);
-            EXPECT_THROW(io->delete_DDrDevice(board), std::bad_alloc);
+            try {
+                io->delete_DDrDevice(board);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
         }
-        ASSERT_EQ(io->GetNbrOfDevices(), 1u);
-        EXPECT_EQ(io->GetDevice(0, false), board);
+        EXPECT_FALSE(thrown);
+        EXPECT_EQ(io->GetNbrOfDevices(), 0u);
         EXPECT_EQ(board->Open().GetCode(), VI_SUCCESS);
         EXPECT_EQ(board->Close().GetCode(), VI_SUCCESS);
-        io->delete_DDrDevice(board);
-        EXPECT_EQ(io->GetNbrOfDevices(), 0u);
     }
 }
 
