@@ -165,8 +165,23 @@ DDrStatus HW_ListExec::Execute(HW_DeviceA& device, UTlTimer* ioTimer, UTlTimer* 
         if (!BuildRequest(first, end)) {
             chunk = DDrStatus(MORVANE_ERROR_BUFFER_OVERFLOW);
         } else if (m_request[0] > 0) {
-            chunk = device.ReadWrite(m_request.data(), m_request[1] > 0 ? m_results.data() : nullptr,
-                                     &returnedBytes);
+            try {
+                chunk = device.ReadWrite(m_request.data(), m_request[1] > 0 ? m_results.data() : nullptr,
+                                         &returnedBytes);
+            } catch (...) {
+                // A send that ran out of memory (a line told once the module
+                // served it) has not told which operations reached the
+                // module: none of the chunk's registers may read as loaded
+                // with a value the module may lack, or a part that skips
+                // writing a value already loaded would leave it without.
+                for (size_t i = first; i < end; ++i) {
+                    if (m_commands[i].reg != nullptr && !IsSkipped(m_commands[i])) {
+                        m_commands[i].reg->IOFailed();
+                    }
+                }
+                ReadsFailedFrom(first);
+                throw;
+            }
         }
         HW_KeepLargerCode(status, chunk);
         const uint32_t returnedWords =
@@ -174,15 +189,8 @@ DDrStatus HW_ListExec::Execute(HW_DeviceA& device, UTlTimer* ioTimer, UTlTimer* 
         Distribute(device, first, end, returnedWords, chunk.GetSeverity() > 1);
     }
     // The reads of the chunks a failure kept from going out got no word
-    // either: their registers must not answer an earlier read's word as the
-    // state the list was built to learn.
-    for (size_t i = first; i < m_commands.size(); ++i) {
-        const Command& command = m_commands[i];
-        if (command.reg != nullptr && DDrIOCtl::IsReadOperation(command.operation) &&
-            DDrIOCtl::ResultWords(command.operation, command.value) > 0) {
-            command.reg->ReadFailed();
-        }
-    }
+    // either.
+    ReadsFailedFrom(first);
     if (ioTimer != nullptr) {
         ioTimer->Stop();
     }
@@ -200,6 +208,17 @@ DDrStatus HW_ListExec::Execute(HW_DeviceA& device, UTlTimer* ioTimer, UTlTimer* 
         HW_LogReg(device, "-------------------------------------------------\n");
     }
     return status;
+}
+
+void HW_ListExec::ReadsFailedFrom(size_t first)
+{
+    for (size_t i = first; i < m_commands.size(); ++i) {
+        const Command& command = m_commands[i];
+        if (command.reg != nullptr && DDrIOCtl::IsReadOperation(command.operation) &&
+            DDrIOCtl::ResultWords(command.operation, command.value) > 0) {
+            command.reg->ReadFailed();
+        }
+    }
 }
 
 void HW_ListExec::Distribute(HW_DeviceA& device, size_t first, size_t end, uint32_t returnedWords,

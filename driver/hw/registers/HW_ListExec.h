@@ -72,6 +72,10 @@ private:
     void Distribute(HW_DeviceA& device, size_t first, size_t end, uint32_t returnedWords, bool failed);
     void DistributeRead(HW_DeviceA& device, const Command& command, uint32_t& cursor, uint32_t returnedWords);
     void DistributeWrite(HW_DeviceA& device, const Command& command, bool failed);
+    // The reads from a command on that got no word: their registers must
+    // not answer an earlier read's word as the state the list was built to
+    // learn.
+    void ReadsFailedFrom(size_t first);
 
     std::string m_name;
     DDrSettlingTime m_settling;

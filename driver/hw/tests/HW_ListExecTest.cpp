@@ -1,3 +1,4 @@
+#include "FailingAllocationsScope.h"
 #include "HW_Control.h"
 #include "HW_ListExec.h"
 #include "UTlTimer.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -319,6 +321,56 @@ TEST_F(HW_ListExecTest, ARefusedInterfaceReadLeavesEveryWordOfTheCaller)
     EXPECT_EQ(words[0], 9u);
     EXPECT_EQ(words[1], 9u);
     EXPECT_EQ(words[2], 9u);
+}
+
+// A list whose send runs out of memory once the module has served it (the
+// line told of the request finds none) has not told which of its writes the
+// module took: no register may read as loaded with a value the module lacks,
+// or a part that skips writing a value already loaded would leave the module
+// without it. The list goes out in two requests, and either may run out.
+TEST_F(HW_ListExecTest, AListWhoseSendRunsOutOfMemoryLeavesNoRegisterLoadedThatTheModuleLacks)
+{
+    constexpr uint32_t Count = 300;
+    std::vector<std::unique_ptr<HW_Reg32Bit>> registers;
+    for (uint32_t i = 0; i < Count; ++i) {
+        registers.push_back(
+            std::make_unique<HW_Reg32Bit>(&control, "R", static_cast<int32_t>(0x2000 + 4 * i)));
+    }
+    std::vector<std::string> told;
+    long number = 1;
+    for (;; ++number) {
+        HW_ListExec loaded("loaded");
+        for (uint32_t i = 0; i < Count; ++i) {
+            Write(loaded, *registers[i], 0x100 + i + number);
+        }
+        ASSERT_EQ(loaded.Execute(*rig.device).GetCode(), VI_SUCCESS);
+        HW_ListExec next("next");
+        for (uint32_t i = 0; i < Count; ++i) {
+            Write(next, *registers[i], 0x80000 + i + number);
+        }
+        rig.device->onListServed = [&told] { told.emplace_back(64, 'x'); };
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                next.Execute(*rig.device);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        rig.device->onListServed = nullptr;
+        const bool reached = failing_allocations::failed;
+        uint32_t stale = 0;
+        for (const auto& reg : registers) {
+            if (reg->HasKnownState() &&
+                rig.Direct(static_cast<uint32_t>(reg->GetAddress())) != reg->GetLoadedVal()) {
+                ++stale;
+            }
+        }
+        EXPECT_EQ(stale, 0u) << "allocation " << number;
+        if (!reached) {
+            break;
+        }
+    }
+    EXPECT_GT(number, 2);
 }
 
 TEST_F(HW_ListExecTest, ListFunctionsAppendTheirCommands)
