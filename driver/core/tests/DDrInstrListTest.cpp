@@ -151,9 +151,6 @@ TEST_F(InstrRegistry, FilesByAcceptanceAndLooksUp)
     m_boards.DestroyAll();
 }
 
-// A chain of modules that are the masters of instruments, one of them in use:
-// the creation is refused before any of the others has made way, wherever
-// the busy one stands in the chain, and every instrument stays registered.
 // A change of the active module whose look-up index finds no memory is
 // taken back: the manager and the calls' look-ups go on naming the module
 // they named before.
@@ -172,6 +169,9 @@ TEST_F(InstrRegistry, AnActiveModuleChangeThatFindsNoMemoryIsTakenBack)
     m_boards.DestroyAll();
 }
 
+// A chain of modules that are the masters of instruments, one of them in use:
+// the creation is refused before any of the others has made way, wherever
+// the busy one stands in the chain, and every instrument stays registered.
 TEST_F(InstrRegistry, AChainWithABusyModuleKeepsTheInstrumentsOfAllItsModules)
 {
     for (std::size_t busy = 0; busy < 3; ++busy) {
