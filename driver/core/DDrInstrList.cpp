@@ -409,8 +409,7 @@ DDrStatus DDrInstrList::DestroyInstr(DDrInstr* instrument)
     // close.
     Unfile(instrument);
     LogDestroyed(*instrument, status);
-    status.KeepWorse(instrument->Clean());
-    Delete(instrument);
+    status.KeepWorse(CleanAndDelete(instrument));
     return status;
 }
 
@@ -452,7 +451,25 @@ DDrStatus DDrInstrList::DestroyWaiting(DDrInstr* instrument, bool withStatusName
                          static_cast<uint32_t>(instrument->GetId().GetSubId()));
     }
     Unfile(instrument);
-    status.KeepWorse(instrument->Clean());
+    status.KeepWorse(CleanAndDelete(instrument));
+    return status;
+}
+
+// Out of the list, the instrument is the caller's to free. A clean that runs
+// out of memory (its automatic calibration save, say) is made again without
+// the save, and the instrument goes before the failure goes on to the caller:
+// kept, it would stay allocated with its modules taken for good.
+DDrStatus DDrInstrList::CleanAndDelete(DDrInstr* instrument)
+{
+    DDrStatus status;
+    try {
+        status = instrument->Clean();
+    } catch (const std::bad_alloc&) {
+        instrument->SetCalInterrupted(true);
+        instrument->Clean();
+        Delete(instrument);
+        throw;
+    }
     Delete(instrument);
     return status;
 }

@@ -95,6 +95,7 @@ private:
     // instrument is filed under any more; erasing allocates nothing.
     void ForgetActiveSubId(int32_t identifier);
     static void Delete(DDrInstr* instrument);
+    static DDrStatus CleanAndDelete(DDrInstr* instrument);
     DDrStatus DestroyWaiting(DDrInstr* instrument, bool withStatusName);
 
     std::array<InstrMap, NbrInterfaceTypes> m_maps;

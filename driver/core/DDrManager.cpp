@@ -902,7 +902,15 @@ DDrStatus DDrManager::Close(int32_t handle)
     }
     const ClosingInstr closing = NoteClosing(*instrument);
     const Releasing releasing(m_releasing);
-    DDrStatus status = m_instrList.DestroyInstr(instrument);
+    DDrStatus status;
+    // A destruction that runs out of memory may have freed the instrument:
+    // its module goes with it all the same.
+    try {
+        status = m_instrList.DestroyInstr(instrument);
+    } catch (...) {
+        ReleaseClosedModule(closing);
+        throw;
+    }
     ReleaseClosedModule(closing);
     return status;
 }
@@ -939,10 +947,20 @@ DDrStatus DDrManager::CloseAll(const InterfaceType& type)
     const Releasing releasing(m_releasing);
     {
         const ClosingAll during(m_closingAll, type);
-        status = m_instrList.DestroyAll(type);
-        for (const ClosingInstr& instrument : closing) {
-            ReleaseClosedModule(instrument);
+        const auto releaseClosed = [&] {
+            for (const ClosingInstr& instrument : closing) {
+                ReleaseClosedModule(instrument);
+            }
+        };
+        // The instruments freed before one that ran out of memory, and that
+        // one, release their modules all the same.
+        try {
+            status = m_instrList.DestroyAll(type);
+        } catch (...) {
+            releaseClosed();
+            throw;
         }
+        releaseClosed();
     }
     if (m_instrList.GetSize(DDrInstrList::InterfaceGeneric) == 0) {
         m_boardList.DestroyAll();
