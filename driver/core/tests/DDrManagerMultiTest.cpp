@@ -6,7 +6,7 @@
 #include "DDrInstr.h"
 #include "DDrManager.h"
 #include "DDrStatus.h"
-#include "FailingAllocations.h"
+#include "FailingAllocationsScope.h"
 #include "ManagerLogOn.h"
 #include "MvStatusCodes.h"
 #include "TestFamilies.h"
