@@ -599,8 +599,9 @@ TEST_F(IC_WaveformEndToEndTest, ALiveCopyThatRunsOutOfMemoryKeepsNoRecord)
             }
             reached = failing_allocations::failed;
         }
-        if (copy.startsWith(prefix))
+        if (copy.startsWith(prefix)) {
             ASSERT_EQ(Face().ReleaseInstantWaveform(copy), QString());
+        }
         const QDateTime after = QDateTime::currentDateTime();
         for (QDateTime second = before.addSecs(-1); second <= after.addSecs(1); second = second.addSecs(1)) {
             const QString left = IC_FreeSeconds::Identifier(prefix, second);
