@@ -559,7 +559,9 @@ double TRcTbSetup::MaxPossibleDelay() const
 }
 
 // A hold-off of 400 s at a resolution of 2 ns would take 2e11 steps: the
-// count stops at the largest the 32 bits hold.
+// count stops at the largest the 32 bits hold. The quotient is divided as to
+// nearest: a caller's rounding mode would move a hold-off of a whole number
+// and a half of steps to the other count.
 uint32_t TRcTbSetup::GetTrigHoldByTimeCount() const
 {
     const double holdOff = m_trigHoldByTimeValue.Get();
@@ -567,7 +569,7 @@ uint32_t TRcTbSetup::GetTrigHoldByTimeCount() const
     if (!(holdOff > 0.0) || !(resolution > 0.0)) {
         return 0;
     }
-    const double steps = TbRoundHalfUp(holdOff / resolution);
+    const double steps = TbRoundHalfUp(UTlFunc::QuotientToNearest(holdOff, resolution));
     constexpr uint32_t largest = std::numeric_limits<uint32_t>::max();
     return steps >= largest ? largest : static_cast<uint32_t>(steps);
 }

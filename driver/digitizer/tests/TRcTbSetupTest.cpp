@@ -300,6 +300,44 @@ TEST(TRcTbSetup, HoldOffInWholeResolutionSteps)
     EXPECT_FALSE(plain.client.Has("trHoldOffTimeRes"));
 }
 
+// The steps of a hold-off are those of rounding to nearest in every rounding
+// mode of the calling program: 1.05e-6 s over 100 ns is 10.5 steps to
+// nearest, 11, but 10.499999999999998 rounding downward, 10, and 7.5e-7 s
+// one unit of the last place shorter is 7.4999999999999991 to nearest, 7,
+// but 7.5 rounding upward, 8.
+TEST(TRcTbSetup, HoldOffStepsAreTheSameInEveryRoundingMode)
+{
+    auto desc = RcDesc::Digitizer();
+    desc->Field("trHldOff", 1);
+    TbRig rig(*desc);
+    rig.setups.conf.values.holdOffByTimeResolution = 1e-7;
+    rig.setups.Update();
+    rig.tb().SetTrigHoldByTimeValue(1.05e-6);
+    rig.setups.Update();
+    ASSERT_EQ(11u, rig.tb().GetTrigHoldByTimeCount());
+    for (int32_t halves = 1; halves <= 201; halves += 2) {
+        const double half = halves * 0.5e-7;
+        for (const double holdOff : {std::nextafter(half, 0.0), half, std::nextafter(half, 1.0)}) {
+            rig.tb().SetTrigHoldByTimeValue(holdOff);
+            rig.setups.Update();
+            const uint32_t nearest = rig.tb().GetTrigHoldByTimeCount();
+            const double nearestHoldOff = rig.client.Double("trHoldOffTime");
+            for (const int mode : TestRoundingMode::Modes) {
+                uint32_t count = 0;
+                {
+                    const TestRoundingMode rounding(mode);
+                    rig.tb().SetTrigHoldByTimeValue(holdOff);
+                    rig.setups.Update();
+                    count = rig.tb().GetTrigHoldByTimeCount();
+                }
+                EXPECT_EQ(nearest, count) << holdOff << ' ' << TestRoundingMode::Name(mode);
+                EXPECT_DOUBLE_EQ(nearestHoldOff, rig.client.Double("trHoldOffTime"))
+                    << holdOff << ' ' << TestRoundingMode::Name(mode);
+            }
+        }
+    }
+}
+
 TEST(TRcTbSetup, TriggerDelayLimits)
 {
     const auto desc = RcDesc::Digitizer();
