@@ -592,8 +592,10 @@ DDrStatus TRcTbSetup::SetSampInterval(double seconds)
         return SetIntCkSampInterval(seconds);
     case MvCkExtContinuous:
     case MvCkExtStartStop:
+        // The frequency as to nearest: an interval halfway between two steps
+        // would take the other one in a caller's rounding mode.
         if (seconds != 0.0) {
-            SetExtCkFrequencies(m_extClkRefFreq.Get(), 1.0 / seconds);
+            SetExtCkFrequencies(m_extClkRefFreq.Get(), TbInverse(seconds));
         }
         return DDrStatus();
     default:
@@ -1090,7 +1092,9 @@ int32_t TRcTbSetup::GetNearestIndexExtCkContinuous(const MvCombineFactor& factor
     const auto choosable = [restrict](const TRcExtCkScale& record) {
         return !restrict || record.state == 0 || record.state == 2;
     };
-    const double wanted = wantedFreq / baseFreq;
+    // Divided as to nearest: a caller's rounding mode would move a frequency
+    // halfway between two steps to the other one.
+    const double wanted = UTlFunc::QuotientToNearest(wantedFreq, baseFreq);
     double largest = records[0].ratio;
     for (int32_t index = 1; index < count; ++index) {
         largest = std::max(largest, records[static_cast<std::size_t>(index)].ratio);

@@ -498,6 +498,51 @@ TEST(TRcTbSetup, ExternalClockRatios)
     EXPECT_EQ(5e8, rig.tb().GetMaxExtInputFreq());
 }
 
+// A sampling interval asked on the continuous external clock takes the
+// sparsing that rounding to nearest gives in every rounding mode of the
+// calling program: on a 500 MHz clock the interval of 187.5 MHz, halfway
+// between 125 and 250 MHz, takes the smaller frequency, where its inverse
+// worked out rounding upward is one unit of the last place above and took
+// 250 MHz. Intervals halfway between every two steps, and one unit of the
+// last place beside them, show it.
+TEST(TRcTbSetup, ExternalClockIntervalTakesTheSameStepInEveryRoundingMode)
+{
+    const auto desc = TbAllClocks();
+    TbRig rig(*desc);
+    ASSERT_EQ(0, rig.tb().SetClockState(MvCkExtContinuous, false).GetCode());
+    rig.tb().SetExtCkFrequencies(5e8, 1.0);
+    rig.setups.Update();
+    ASSERT_EQ(5e8, rig.client.Double("extInputFreq"));
+    std::vector<double> steps{rig.client.Double("extSamplingFreq")};
+    for (double next = rig.tb().NextExtSFreq(1); next != steps.back(); next = rig.tb().NextExtSFreq(1)) {
+        rig.tb().SetExtCkFrequencies(5e8, next);
+        rig.setups.Update();
+        ASSERT_EQ(next, rig.client.Double("extSamplingFreq"));
+        steps.push_back(next);
+    }
+    ASSERT_GT(steps.size(), 2u);
+    rig.tb().SetSampInterval(1.0 / 1.875e8);
+    rig.setups.Update();
+    ASSERT_EQ(1.25e8, rig.client.Double("extSamplingFreq"));
+    for (size_t step = 1; step < steps.size(); ++step) {
+        const double halfway = 1.0 / ((steps[step - 1] + steps[step]) / 2.0);
+        for (const double interval : {std::nextafter(halfway, 0.0), halfway, std::nextafter(halfway, 1.0)}) {
+            rig.tb().SetSampInterval(interval);
+            rig.setups.Update();
+            const double nearest = rig.client.Double("extSparsing");
+            for (const int mode : TestRoundingMode::Modes) {
+                {
+                    const TestRoundingMode rounding(mode);
+                    rig.tb().SetSampInterval(interval);
+                    rig.setups.Update();
+                }
+                EXPECT_EQ(nearest, rig.client.Double("extSparsing"))
+                    << interval << ' ' << TestRoundingMode::Name(mode);
+            }
+        }
+    }
+}
+
 // The sparsing factors run downwards (8e6 ... 4, 2, 1): a factor halfway
 // between two of them takes the smaller one whether it is written at once
 // or while the list holds its updates back, as a configuration does.
