@@ -867,6 +867,11 @@ uint64_t TRcTbSetup::MaxMemSamples() const
 DDrStatus TRcTbSetup::SetMemBanks(int32_t banks)
 {
     DDrStatus status = m_memBanks.Set(banks, TbConsistency::UpdateAttribute);
+    // Banks a client locked refuse the request: SAR switched on for it would
+    // give them other banks at the next update.
+    if (status.GetSeverity() > 1) {
+        return status;
+    }
     // The banks loaded last were SAR banks; a mode option changed since may
     // have left SAR, and the same count asked again needs it back. An option
     // written by name that still waits would leave SAR at the next update.

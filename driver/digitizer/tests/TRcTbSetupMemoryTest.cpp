@@ -305,6 +305,31 @@ TEST(TRcTbSetupMemory, BanksOfTheSarMode)
     }
 }
 
+// A client that locked the banks keeps the library's writes away from them:
+// banks asked for then are refused, and SAR stays off. Switched on by the
+// refused request, SAR gave the locked single bank a second one at the next
+// update.
+TEST(TRcTbSetupMemory, BanksRefusedByTheirLockLeaveSarOff)
+{
+    const auto desc = MemBoard(50000, 16);
+    MemRig rig(*desc);
+    rig.setups.Update();
+    ASSERT_EQ(0, rig.list.SetAttrLong(0, "banks", 1, true).GetCode());
+    for (const int32_t banks : {2, 3}) {
+        SCOPED_TRACE(banks);
+        EXPECT_EQ(MORVANE_ERROR_ATTR_IS_LOCKED, rig.tb().SetMemBanks(banks).GetCode());
+        EXPECT_EQ(TRcDescBoardA::FlagNormal, rig.setups.acq.GetAcqModeFlags(RcView::Requested));
+        EXPECT_FALSE(rig.tb().GetSetupChanged());
+        rig.setups.Update();
+        EXPECT_EQ(TRcDescBoardA::FlagNormal, rig.setups.acq.GetAcqModeFlags(RcView::Coherent));
+        EXPECT_EQ(1, rig.client.Long("banks"));
+    }
+    ASSERT_EQ(0, rig.list.SetAttrLock(0, "banks", 0).GetCode());
+    rig.tb().SetMemBanks(3);
+    rig.setups.Update();
+    EXPECT_EQ(3, rig.client.Long("banks")) << "unlocked, the banks come with SAR";
+}
+
 // Two SAR banks taken and loaded, as a start leaves them.
 void LoadTwoSarBanks(MemRig& rig)
 {
