@@ -918,57 +918,68 @@ DDrStatus TRcTbSetup::BestSampInterval(TRcTbSetup& setup, uint64_t maxSamples, d
         setup.SetIntCkSampInterval(interval);
         setup.Update(false);
     };
-    const uint64_t first = fitting();
-    tryInterval(first != 0 ? timeWindow / static_cast<double>(first) : timeWindow);
-    double interval = setup.GetIntCkSampInterval(TbView::Coherent);
-    uint64_t samples = fitting();
     // A setup that keeps its interval when given the next one (its sampling
     // frequency locked) offers no other: the search ends where it stands,
     // as at the end of the list, instead of asking for the same step again.
     auto adopted = [&setup] { return setup.GetIntCkSampInterval(TbView::Coherent); };
+    auto putBack = [&] {
+        setup.SetIntCkSampInterval(inForce);
+        setup.m_memSamples.Set(samplesInForce, TbConsistency::SetOnly);
+        setup.m_trigHoldByTimeValue.Set(holdOffInForce, TbConsistency::SetOnly);
+        setup.Update(false);
+        // A sampling frequency asked by name at 0 Hz or below has no
+        // interval, and an interval of 0 or less asks for the fastest rate:
+        // the grid takes such a frequency as its slowest rate, as it takes
+        // the longest interval.
+        setup.SetIntCkSampInterval(keptInterval > 0.0 ? keptInterval : std::numeric_limits<double>::max());
+        setup.m_memSamples.Set(keptSamples, TbConsistency::SetOnly);
+        setup.m_trigHoldByTimeValue.Set(keptHoldOff, TbConsistency::SetOnly);
+        setup.m_setupChanged = keptChanged;
+    };
     DDrStatus status;
-    while (static_cast<double>(samples) * interval < timeWindow * TbWindowBelow) {
-        bool atLimit = false;
-        const double before = adopted();
-        interval = setup.NextSampIval(1, &atLimit);
-        tryInterval(interval);
-        samples = fitting();
-        if (!atLimit && adopted() == before) {
-            interval = before;
-            atLimit = true;
+    double best = 0.0;
+    // A search that runs out of memory (a step of the grid made) leaves the
+    // setup as found too, not on the interval it tried last.
+    try {
+        const uint64_t first = fitting();
+        tryInterval(first != 0 ? timeWindow / static_cast<double>(first) : timeWindow);
+        double interval = setup.GetIntCkSampInterval(TbView::Coherent);
+        uint64_t samples = fitting();
+        while (static_cast<double>(samples) * interval < timeWindow * TbWindowBelow) {
+            bool atLimit = false;
+            const double before = adopted();
+            interval = setup.NextSampIval(1, &atLimit);
+            tryInterval(interval);
+            samples = fitting();
+            if (!atLimit && adopted() == before) {
+                interval = before;
+                atLimit = true;
+            }
+            if (atLimit) {
+                status = MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+                break;
+            }
         }
-        if (atLimit) {
-            status = MORVANE_ERROR_SETUP_NOT_AVAILABLE;
-            break;
-        }
-    }
-    double best = interval;
-    while (static_cast<double>(samples) * interval > timeWindow * TbWindowAbove) {
         best = interval;
-        bool atLimit = false;
-        const double before = adopted();
-        const double shorter = setup.NextSampIval(-1, &atLimit);
-        tryInterval(shorter);
-        samples = fitting();
-        if (atLimit || adopted() == before) {
-            break;
+        while (static_cast<double>(samples) * interval > timeWindow * TbWindowAbove) {
+            best = interval;
+            bool atLimit = false;
+            const double before = adopted();
+            const double shorter = setup.NextSampIval(-1, &atLimit);
+            tryInterval(shorter);
+            samples = fitting();
+            if (atLimit || adopted() == before) {
+                break;
+            }
+            interval = shorter;
         }
-        interval = shorter;
+    } catch (...) {
+        putBack();
+        throw;
     }
     *sampInterval = best;
     *nominalSamples = TbNominalSamples(timeWindow, best);
-    setup.SetIntCkSampInterval(inForce);
-    setup.m_memSamples.Set(samplesInForce, TbConsistency::SetOnly);
-    setup.m_trigHoldByTimeValue.Set(holdOffInForce, TbConsistency::SetOnly);
-    setup.Update(false);
-    // A sampling frequency asked by name at 0 Hz or below has no interval,
-    // and an interval of 0 or less asks for the fastest rate: the grid
-    // takes such a frequency as its slowest rate, as it takes the longest
-    // interval.
-    setup.SetIntCkSampInterval(keptInterval > 0.0 ? keptInterval : std::numeric_limits<double>::max());
-    setup.m_memSamples.Set(keptSamples, TbConsistency::SetOnly);
-    setup.m_trigHoldByTimeValue.Set(keptHoldOff, TbConsistency::SetOnly);
-    setup.m_setupChanged = keptChanged;
+    putBack();
     return status;
 }
 

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "DDrStatus.h"
+#include "FailingAllocationsScope.h"
 #include "MvStatusCodes.h"
 #include "RcSetupTestSupport.h"
 #include "TRcTbSetup.h"
@@ -745,6 +747,67 @@ TEST(TRcTbSetupMemory, BestIntervalKeepsTheRequestsWrittenWhileUpdatesAreHeldBac
                     << (heldBack ? "held back" : "at once");
             }
         }
+    }
+}
+
+// A search that runs out of memory while it moves over the synthesizer's
+// grid leaves the setup as found, as a search that ends does: left on the
+// interval it tried, the sampling interval asked for was gone, and the next
+// update put the tried one in force. Once memory is back, the same search
+// answers as on a setup that never ran short.
+TEST(TRcTbSetupMemory, BestIntervalThatRunsOutOfMemoryLeavesTheSetupAsFound)
+{
+    const auto desc = MemBoard(10000, 16);
+    const auto prepared = [](MemRig& rig) {
+        rig.tb().SetIntCkSampInterval(1e-6);
+        rig.client.SetLong("samples", 2000);
+        rig.setups.Update();
+    };
+    struct Found
+    {
+        DDrStatus status;
+        double interval = 0.0;
+        uint64_t nominal = 0;
+    };
+    const auto search = [](MemRig& rig) {
+        Found found;
+        found.status =
+            TRcTbSetup::BestSampInterval(rig.tb(), 1000000000, 3e-3, &found.interval, &found.nominal);
+        return found;
+    };
+    MemRig whole(*desc, RcPublish, true, false, RcSetups::FineGrid);
+    prepared(whole);
+    const Found expected = search(whole);
+    for (long number = 1;; ++number) {
+        MemRig rig(*desc, RcPublish, true, false, RcSetups::FineGrid);
+        prepared(rig);
+        const double asked = rig.tb().GetIntCkSampInterval(RcView::Requested);
+        const double inForce = rig.tb().GetIntCkSampInterval(RcView::Coherent);
+        const bool changed = rig.tb().GetSetupChanged();
+        bool threw = false;
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                search(rig);
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+        }
+        if (!failing_allocations::failed) {
+            EXPECT_GT(number, 1) << "a search that allocates nothing";
+            break;
+        }
+        EXPECT_TRUE(threw) << "allocation " << number;
+        EXPECT_EQ(asked, rig.tb().GetIntCkSampInterval(RcView::Requested)) << "allocation " << number;
+        EXPECT_EQ(inForce, rig.tb().GetIntCkSampInterval(RcView::Coherent)) << "allocation " << number;
+        EXPECT_EQ(2000, rig.tb().GetMemSamples(RcView::Requested)) << "allocation " << number;
+        EXPECT_EQ(changed, rig.tb().GetSetupChanged()) << "allocation " << number;
+        const Found again = search(rig);
+        EXPECT_EQ(expected.status.GetCode(), again.status.GetCode()) << "allocation " << number;
+        EXPECT_EQ(expected.interval, again.interval) << "allocation " << number;
+        EXPECT_EQ(expected.nominal, again.nominal) << "allocation " << number;
+        rig.setups.Update();
+        EXPECT_EQ(asked, rig.tb().GetIntCkSampInterval(RcView::Requested)) << "allocation " << number;
     }
 }
 
