@@ -193,8 +193,9 @@ int32_t IS_StateMachineMvT3SingleCommonStart::ReadingTemperatureStep()
     }
     // A stop given since the acquisition read ends the run here, as in the
     // digitizer's live machine: the next acquisition would start the
-    // converter after the client was told "Stopped".
-    if (m_stopRequested) {
+    // converter after the client was told "Stopped". A reading asked for
+    // from idle is no run: a stop leaves it to end, its failure recorded.
+    if (m_stopRequested && m_command != Temperature) {
         return StopOnRequest([this] { return StopDriver(); });
     }
     const int32_t command = m_command;

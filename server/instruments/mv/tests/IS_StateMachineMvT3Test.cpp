@@ -1878,6 +1878,35 @@ TEST_F(IS_StateMachineMvT3Test, ASingleRunGivenWhileATemperatureIsReadFromIdleIs
     MvDriverDouble::Reset();
 }
 
+// A temperature reading asked for from idle is no run: a stop given while
+// the driver reads it leaves the reading to end as any other, its failure
+// recorded for the clients.
+TEST_F(IS_StateMachineMvT3Test, AFailedTemperatureReadingFromIdleIsRecordedAlsoUnderAStop)
+{
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+    ASSERT_NE(nullptr, machine);
+    using Info = decltype(Morvn_getInstrumentInfo);
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "a stop during the reading" : "no stop");
+        ASSERT_TRUE(machine->WaitForRest(10000));
+        MvDriverDouble::Reset();
+        MvDriverDouble::Replace<Info>("Morvn_getInstrumentInfo", 0,
+                                      [machine, stop](ViSession, ViConstString, ViAddr) {
+                                          if (stop) {
+                                              machine->RequestStop();
+                                          }
+                                          return static_cast<ViStatus>(MORVANE_ERROR_NOT_SUPPORTED);
+                                      });
+        EXPECT_TRUE(machine->UpdateTemperature().contains(QLatin1String("Updating temperature")));
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+        EXPECT_EQ(IS_StateMachineBase::Idle, machine->StateValue());
+        EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, ErrorStatus(*machine))
+            << machine->ErrorProperty().toStdString();
+    }
+    MvDriverDouble::Reset();
+}
+
 // Requests given while the common start reads the temperature (held as
 // the reading's step begins) end as they were answered: the reading after a
 // single run's acquisition ends that run, and a stop given during a normal
