@@ -101,6 +101,23 @@ void InstrRestoreCalControls(TRcBoardConfA& conf, uint32_t controls)
     }
 }
 
+// Runs a module test that loads the modules with the calibration setup and
+// marks the user setup changed however the test ends, an exception (out of
+// memory) included: left unchanged, the next start would acquire on the
+// calibration load the modules hold.
+template <typename Test> DDrStatus InstrMarkingChanged(TRcInstrSetup& user, Test test)
+{
+    DDrStatus status;
+    try {
+        status = test();
+    } catch (...) {
+        user.SetChanged();
+        throw;
+    }
+    user.SetChanged();
+    return status;
+}
+
 // A simulated input's settings. A simulated calibration runs the inputs with
 // settings of its own; one that calibrates nothing keeps the acquisition
 // valid, which must then read as it was acquired, not with those settings.
@@ -2029,12 +2046,12 @@ DDrStatus TRcInstr::TestCalCurve(const TRcChanDesc& channel, int32_t kind, int32
                                  int32_t index, double interval, int32_t value11, int32_t value12,
                                  int32_t count, double start, double end, double* x, double* y)
 {
-    GetSetupP(SetupCalibration)->SetInSameState(&UserSetup());
-    const DDrStatus status = channel.GetBoardP()->TestCalCurve(channel, kind, value3, value4, value5, value6,
-                                                               combination1, combination2, index, interval,
-                                                               value11, value12, count, start, end, x, y);
-    SetUserSetupChanged();
-    return status;
+    return InstrMarkingChanged(UserSetup(), [&] {
+        GetSetupP(SetupCalibration)->SetInSameState(&UserSetup());
+        return channel.GetBoardP()->TestCalCurve(channel, kind, value3, value4, value5, value6, combination1,
+                                                 combination2, index, interval, value11, value12, count,
+                                                 start, end, x, y);
+    });
 }
 
 DDrStatus TRcInstr::TestCalParam(const TRcChanDesc& channel, int32_t selector, MvFixedFS fullScale,
@@ -2042,13 +2059,14 @@ DDrStatus TRcInstr::TestCalParam(const TRcChanDesc& channel, int32_t selector, M
                                  int32_t combination1, int32_t combination2, int32_t adc, double interval,
                                  int32_t value11, int32_t value12, int32_t* out, double* outValue)
 {
-    GetSetupP(SetupCalibration)->SetInSameState(&UserSetup());
-    DDrStatus status;
-    status.KeepWorse(channel.GetBoardP()->TestCalParam(channel, selector, fullScale, value4, bandwidth,
-                                                       value6, combination1, combination2, adc, interval,
-                                                       value11, value12, out, outValue));
-    SetUserSetupChanged();
-    return status;
+    return InstrMarkingChanged(UserSetup(), [&] {
+        GetSetupP(SetupCalibration)->SetInSameState(&UserSetup());
+        DDrStatus status;
+        status.KeepWorse(channel.GetBoardP()->TestCalParam(channel, selector, fullScale, value4, bandwidth,
+                                                           value6, combination1, combination2, adc, interval,
+                                                           value11, value12, out, outValue));
+        return status;
+    });
 }
 
 // Information and service access
@@ -2474,8 +2492,8 @@ DDrStatus TRcInstr::TestAdcCaptureWindow(const char* text, int32_t (*windows)[9]
     if (module == nullptr) {
         return status;
     }
-    status.KeepWorse(module->TestAdcCaptureWindow(rest, windows, margins));
-    SetUserSetupChanged();
+    status.KeepWorse(InstrMarkingChanged(
+        UserSetup(), [&] { return module->TestAdcCaptureWindow(rest, windows, margins); }));
     return status;
 }
 

@@ -27,6 +27,7 @@
 #include "DDrBoardList.h"
 #include "DDrIOCtl.h"
 #include "DDrIOInterface.h"
+#include "DDrManager.h"
 #include "FailingAllocations.h"
 #include "ManagerLogOn.h"
 #include "MorvnLibraryFixture.h"
@@ -47,7 +48,11 @@
 #include "PciModule.h"
 #include "TRcBoardKX823.h"
 #include "TRcFamilySb1.h"
+#include "TRcInstr.h"
+#include "TRcInstrSetup.h"
+#include "TRcLUVSetup.h"
 #include "TRcSimChanDig.h"
+#include "TRcTbSetup.h"
 #include "TestKmodPort.h"
 #include "TestKmodRig.h"
 #include "TestTempFolder.h"
@@ -1318,6 +1323,81 @@ TEST_F(MorvnOutOfMemory, ABrisaAcquisitionThatRunsOutOfMemoryLeavesTheUsersTrigg
         Morvn_closeAll();
     }
     EXPECT_GT(ended, 5);
+}
+
+// The calibration test reads and the capture-window test load the modules
+// with settings of their own, and the user's setup is loaded whole by the
+// next start. Whichever allocation of such a test fails, the setup still
+// counts as changed: counted as loaded, the next start would acquire on the
+// test's settings.
+TEST_F(MorvnOutOfMemory, AModuleTestThatRunsOutOfMemoryHasTheNextStartLoadTheUsersSetup)
+{
+    using Test = std::function<ViStatus(ViSession, const TRcInstrSetup&)>;
+    struct Case
+    {
+        const char* what;
+        const char* resource;
+        Test test;
+    };
+    const auto combination = [](const TRcInstrSetup& user, ViInt32& converters, ViInt32& mask) {
+        user.GetLUVSetup().GetChannelCombination(&converters, &mask);
+        return user.GetTbSetup()->GetSampInterval(UTlVar::Status::Coherent);
+    };
+    const auto curve = [&](ViInt32 kind) -> Test {
+        return [&, kind](ViSession handle, const TRcInstrSetup& user) {
+            ViInt32 converters = 0;
+            ViInt32 mask = 0;
+            const double interval = combination(user, converters, mask);
+            std::array<ViReal64, 8> x{};
+            std::array<ViReal64, 8> y{};
+            return MorvnD1_readTestCalCurve(handle, 1, kind, 0, 0.0, 0, 0, converters, mask, 1, interval, 0,
+                                            0, 2, 3.0, 9.0, x.data(), y.data());
+        };
+    };
+    const Case cases[] = {
+        {"delay curve", "PCI::KX996", curve(0)},
+        {"current delays", "PCI::KX996", curve(1)},
+        {"calibration parameter", "PCI::KX996",
+         [&](ViSession handle, const TRcInstrSetup& user) {
+             ViInt32 converters = 0;
+             ViInt32 mask = 0;
+             const double interval = combination(user, converters, mask);
+             ViInt32 value = 0;
+             ViReal64 real = 0.0;
+             return MorvnD1_readTestCalParam(handle, 1, 0, 0, 0.0, 0, 0, converters, mask, 0, interval, 0, 0,
+                                             &value, &real);
+         }},
+        {"capture window", "PCI::R3659E663",
+         [](ViSession handle, const TRcInstrSetup&) {
+             ViInt32 windows[8][9] = {};
+             std::array<MvTOR166CaptureMarginInfo, 16> margins{};
+             return MorvnD1_testAdcCaptureWindow(handle, "TOR0", windows, margins.data());
+         }},
+    };
+    for (const Case& c : cases) {
+        ViSession handle = 0;
+        const ViStatus open = Morvn_InitWithOptions(c.resource, VI_FALSE, VI_FALSE,
+                                                    "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS)
+            << c.what << ": " << std::hex << open;
+        auto* instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetUnlockedDDrP(static_cast<int32_t>(handle)));
+        ASSERT_NE(instrument, nullptr) << c.what;
+        TRcInstrSetup& user = *instrument->GetSetupP(TRcInstr::SetupUser);
+        int32_t ended = 0;
+        for (long number = 1;; ++number) {
+            user.SetHasBeenLoaded();
+            const FailedCall answer = CallFailing(
+                number, [&] { return c.test(handle, user); }, true);
+            if (!failed) {
+                break;
+            }
+            ++ended;
+            EXPECT_EQ(answer.status, MORVANE_ERROR_OUT_OF_MEMORY) << c.what << ", allocation " << number;
+            EXPECT_TRUE(user.IsDirty()) << c.what << ", allocation " << number;
+        }
+        EXPECT_GT(ended, 10) << c.what;
+        Morvn_closeAll();
+    }
 }
 
 // A wait named in the failures' messages, and the start of what it waits
