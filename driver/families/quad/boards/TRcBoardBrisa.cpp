@@ -479,41 +479,46 @@ DDrStatus TRcBoardBrisa::LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDr
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     setup->GetLoadTimer().Start();
-    HW_ListExec list("FullSetup");
-    int32_t required = 0;
     DDrStatus status;
-    if (digitizes) {
-        status.KeepWorse(AcqPrepareAll(list, *setup, *conf, delay, required));
-    } else {
-        required = RequiredPartial;
-    }
-    list.AddSettling(*settling);
-    settling->Set(0);
-    if (const TRcTbSetup* tb = setup->GetTbSetup(); tb != nullptr) {
-        const double microseconds = std::round(tb->GetDelay(UTlVar::Status::Coherent) * 1e6);
-        list.RemoveDelayFromSettling(
-            microseconds > 0.0 ? static_cast<int32_t>(std::min(microseconds, 2147483647.0)) : 0);
-    }
-    status.KeepWorse(list.Execute(GetDevice(), &setup->GetLoadTimer(), &setup->GetSettlingTimer()));
-    list.Clear();
     AfterLoadType after = AfterLoadStart;
-    if (required == RequiredFull) {
-        UTlTimer& adjustTimer = setup->GetTorAdjustTimer();
-        adjustTimer.Start();
-        DDrStatus adjusted;
-        for (int32_t attempt = 0; attempt < AdjustTries; ++attempt) {
-            adjusted = InternalAdjustTorAdcCapture();
-            if (adjusted.GetCode() != MORVANE_ERROR_TOR_ADC_ADJUSTMENT) {
-                break;
-            }
-        }
-        adjustTimer.Stop();
-        SetIfWorse(status, adjusted.GetCode());
-        after = AfterLoadCaptureAdjusted;
-    }
     // The timebase remembered the FEN863 words when it coded them: a load
-    // that failed must not let the next identical setup skip the clock
-    // restart.
+    // that failed, or that an exception (out of memory) cut short, must not
+    // let the next identical setup skip the clock restart.
+    try {
+        HW_ListExec list("FullSetup");
+        int32_t required = 0;
+        if (digitizes) {
+            status.KeepWorse(AcqPrepareAll(list, *setup, *conf, delay, required));
+        } else {
+            required = RequiredPartial;
+        }
+        list.AddSettling(*settling);
+        settling->Set(0);
+        if (const TRcTbSetup* tb = setup->GetTbSetup(); tb != nullptr) {
+            const double microseconds = std::round(tb->GetDelay(UTlVar::Status::Coherent) * 1e6);
+            list.RemoveDelayFromSettling(
+                microseconds > 0.0 ? static_cast<int32_t>(std::min(microseconds, 2147483647.0)) : 0);
+        }
+        status.KeepWorse(list.Execute(GetDevice(), &setup->GetLoadTimer(), &setup->GetSettlingTimer()));
+        list.Clear();
+        if (required == RequiredFull) {
+            UTlTimer& adjustTimer = setup->GetTorAdjustTimer();
+            adjustTimer.Start();
+            DDrStatus adjusted;
+            for (int32_t attempt = 0; attempt < AdjustTries; ++attempt) {
+                adjusted = InternalAdjustTorAdcCapture();
+                if (adjusted.GetCode() != MORVANE_ERROR_TOR_ADC_ADJUSTMENT) {
+                    break;
+                }
+            }
+            adjustTimer.Stop();
+            SetIfWorse(status, adjusted.GetCode());
+            after = AfterLoadCaptureAdjusted;
+        }
+    } catch (...) {
+        InvalidateClockConfiguration();
+        throw;
+    }
     if (status.GetSeverity() > 1) {
         InvalidateClockConfiguration();
     }
@@ -1214,19 +1219,30 @@ DDrStatus TRcBoardBrisa::TestAdcCaptureWindow(const char* text, int32_t (*window
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     DDrStatus status;
-    HW_ListExec list("Test ADC Capture Window");
-    ForEachMezzanine(
-        [&](TRcMezzanineA& mezzanine) { status.KeepWorse(mezzanine.ConfigureForTorChannelAlignCal(list)); });
-    m_timebase->ConfigureForAdcReset(list);
-    status.KeepWorse(list.Execute(GetDevice()));
-    list.Clear();
-    // The caller's records come two to a port.
-    status.KeepWorse(
-        m_tor->TestAdcCaptureWindow(windows, reinterpret_cast<MvTOR166CaptureMarginInfo(*)[2]>(margins)));
-    ForEachMezzanine([&](TRcMezzanineA& mezzanine) { status.KeepWorse(mezzanine.EndTorAdcPortCal(list)); });
-    m_timebase->ConfigureForAdcReset(list);
-    status.KeepWorse(list.Execute(GetDevice()));
-    status.KeepWorse(m_tor->ResyncTrigger());
+    // The test resets the converters' clocks: one that an exception (out of
+    // memory) cuts short must still have the next load restart the clock and
+    // adjust the capture, which also takes the converters out of their test
+    // signal.
+    try {
+        HW_ListExec list("Test ADC Capture Window");
+        ForEachMezzanine([&](TRcMezzanineA& mezzanine) {
+            status.KeepWorse(mezzanine.ConfigureForTorChannelAlignCal(list));
+        });
+        m_timebase->ConfigureForAdcReset(list);
+        status.KeepWorse(list.Execute(GetDevice()));
+        list.Clear();
+        // The caller's records come two to a port.
+        status.KeepWorse(
+            m_tor->TestAdcCaptureWindow(windows, reinterpret_cast<MvTOR166CaptureMarginInfo(*)[2]>(margins)));
+        ForEachMezzanine(
+            [&](TRcMezzanineA& mezzanine) { status.KeepWorse(mezzanine.EndTorAdcPortCal(list)); });
+        m_timebase->ConfigureForAdcReset(list);
+        status.KeepWorse(list.Execute(GetDevice()));
+        status.KeepWorse(m_tor->ResyncTrigger());
+    } catch (...) {
+        InvalidateClockConfiguration();
+        throw;
+    }
     InvalidateClockConfiguration();
     return status;
 }

@@ -29,6 +29,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -227,6 +228,52 @@ TEST_F(BrisaBoardTest, TheCaptureIsAdjustedWhenTheClockRestarts)
     EXPECT_EQ(rig.logic.TakeWrites(), first);
     EXPECT_EQ(Load(), TRcBoard::AfterLoadStart);
     EXPECT_EQ(rig.logic.TakeWrites(), second);
+}
+
+// A capture-window test resets the converters' clocks, and a load after a
+// reset restarts them. Either cut short by an exception (out of memory),
+// whichever allocation fails, leaves the next load of the same setup to
+// restart the clock and adjust the capture, as a failed one does: skipped,
+// the ports would capture off their points from then on.
+TEST_F(BrisaBoardTest, AClockResetThatRunsOutOfMemoryHasTheNextLoadAdjustTheCapture)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"capture-window test", [] {},
+         [this] {
+             std::array<MvTOR166CaptureMarginInfo, 16> margins{};
+             Board().TestAdcCaptureWindow("TOR0", nullptr, margins.data());
+         }},
+        {"load after a reset", [this] { ASSERT_LT(Board().Reset(*rig.setup, 0).GetSeverity(), 2); },
+         [this] { rig.LoadFull(); }},
+    };
+    for (const Case& c : cases) {
+        Load();
+        ASSERT_EQ(Load(), TRcBoard::AfterLoadStart) << c.what;
+        long runs = 0;
+        // The failures spread over the whole call.
+        for (long number = 1;; number += 1 + number / 4) {
+            c.before();
+            {
+                const failing_allocations::FailingAllocations failing(number, true);
+                try {
+                    c.call();
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            if (!failing_allocations::failed) {
+                break;
+            }
+            ++runs;
+            EXPECT_EQ(Load(), TRcBoard::AfterLoadCaptureAdjusted) << c.what << ", allocation " << number;
+        }
+        EXPECT_GT(runs, 10) << c.what;
+    }
 }
 
 // The LED colour is set on its own, outside the setups: a reset the driver
