@@ -152,6 +152,14 @@ public:
         m_tb.SetMemSamples(m_samples);
         m_tb.SetDelay(m_delay);
         m_tb.Update(false);
+        GiveBackConfiguration(user);
+    }
+
+    // The part of the restoring that needs no memory: the configuration out
+    // of its calibration with the signal off, the channel out of its
+    // calibration state, both setups to be loaded whole.
+    void GiveBackConfiguration(TRcInstrSetup& user)
+    {
         m_conf.RemoveCalFlag(BrisaDelayCalFlag);
         m_conf.SetIsCalibrationConfig(false, TRcBoardConfA::InterleaveAsSetup);
         if (m_channelSetup != nullptr) {
@@ -346,8 +354,7 @@ DDrStatus TRcInstrAcqBrisa::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* calS
     // The measurement acquired on the calibration setup into the memory:
     // until the user's acquisition starts, what is there was not acquired
     // with the user's setup, and read under it would pass for its data.
-    const auto giveBack = [&] {
-        settings.Restore(*setup);
+    const auto invalidate = [&] {
         if (GetStateMachine().GetStartNumber() != starts) {
             GetStateMachine().SetDataInvalid();
         }
@@ -366,14 +373,19 @@ DDrStatus TRcInstrAcqBrisa::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* calS
             merge(MeasureTriggerDelay(*calSetup, *channel, chanConf, slope, &delays[slope]));
         }
     } catch (...) {
-        giveBack();
+        // What needs no memory is given back first: when memory stays gone,
+        // the setups' updates throw again.
+        settings.GiveBackConfiguration(*setup);
+        invalidate();
+        settings.Restore(*setup);
         throw;
     }
     const double result = delays[0] != 0.0 ? delays[0] : delays[BrisaFallingSlope];
     if (!m_master->GetIsSimulated()) {
         conf->SetMeasuredDeltaDelay(result);
     }
-    giveBack();
+    settings.Restore(*setup);
+    invalidate();
     // A missed adjustment still starts the user's acquisition; a request
     // the module refused is answered, so it starts nothing, and the next
     // start measures again.

@@ -225,6 +225,44 @@ protected:
         const TRcInstrAcq::AfterStartType after = StartAdjustingTheCapture();
         return engine->AfterStart(&User(), calSetup.get(), TRcInstrAcq::StartNormal, after, false);
     }
+    // The trigger-delay measurement after a capture adjustment on a pulse
+    // of the calibration signal, run with each allocation in turn failing
+    // (the failures twice apart, spread over the whole measurement), alone
+    // or with every later one failing too, until a run meets no failure;
+    // after each run that met one, check gets the allocation's number.
+    // Answers how many runs left a calibration load in the module with no
+    // load of the user's after it: each must have left the user's setup to
+    // be loaded whole by its next start.
+    int32_t EachMeasurementCutShort(bool alone, const std::function<void(long number)>& check)
+    {
+        segments.Pulse(-100, 100, 75, 225);
+        segments.horPos = 0.25;
+        segments.lead = 4;
+        board.reader = &segments;
+        int32_t measurementsCut = 0;
+        for (long number = 1;; number = number * 2 + 1) {
+            const TRcInstrAcq::AfterStartType after = StartAdjustingTheCapture();
+            board.TakeCalls();
+            {
+                const failing_allocations::FailingAllocations failing(number, alone);
+                try {
+                    engine->AfterStart(&User(), calSetup.get(), TRcInstrAcq::StartNormal, after, false);
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            if (!failing_allocations::failed) {
+                return measurementsCut;
+            }
+            check(number);
+            const Calls calls = board.TakeCalls();
+            if (std::count(calls.begin(), calls.end(), "LoadFull") > 0 &&
+                std::count(calls.begin(), calls.end(), "CalibrateMini") == 0) {
+                ++measurementsCut;
+                EXPECT_TRUE(User().IsDirty()) << "allocation " << number;
+            }
+            Running();
+        }
+    }
     // The simulated acquisition runs and its data is not ready yet.
     void ExpectRunningAndNotReady(TRcInstrAcqBrisaSim& sim)
     {
@@ -913,44 +951,33 @@ TEST_F(TRcInstrAcqBrisaTest, TheDelayMeasurementLeavesNoDataUnlessTheUsersAcquis
 // replaced in the module is loaded whole by its next start.
 TEST_F(TRcInstrAcqBrisaTest, ADelayMeasurementThatRunsOutOfMemoryGivesBackWhatItBorrowed)
 {
-    segments.Pulse(-100, 100, 75, 225);
-    segments.horPos = 0.25;
-    segments.lead = 4;
-    board.reader = &segments;
     const TRcTbSetup& calTb = *calSetup->GetTbSetup();
     const int32_t calSegments = calTb.GetMemSegments(UTlVar::Status::Coherent);
     const int32_t calSamples = calTb.GetMemSamples(UTlVar::Status::Coherent);
     const double calDelay = calTb.GetDelay(UTlVar::Status::Coherent);
-    int32_t measurementsCut = 0;
-    // The failures spread over the whole measurement, twice apart.
-    for (long number = 1;; number = number * 2 + 1) {
-        const TRcInstrAcq::AfterStartType after = StartAdjustingTheCapture();
-        board.TakeCalls();
-        {
-            const failing_allocations::FailingAllocations failing(number, true);
-            try {
-                engine->AfterStart(&User(), calSetup.get(), TRcInstrAcq::StartNormal, after, false);
-            } catch (const std::bad_alloc&) {
-            }
-        }
-        if (!failing_allocations::failed) {
-            break;
-        }
+    const int32_t measurementsCut = EachMeasurementCutShort(true, [&](long number) {
         EXPECT_FALSE(dynamic_cast<TRcBoardConfBrisa&>(*rig.conf).GetIsCalibrationConfig())
             << "allocation " << number;
         EXPECT_FALSE(rig.conf->HasCalFlag(MvCalGenOnDelay_Low)) << "allocation " << number;
         EXPECT_EQ(calTb.GetMemSegments(UTlVar::Status::Coherent), calSegments) << "allocation " << number;
         EXPECT_EQ(calTb.GetMemSamples(UTlVar::Status::Coherent), calSamples) << "allocation " << number;
         EXPECT_DOUBLE_EQ(calTb.GetDelay(UTlVar::Status::Coherent), calDelay) << "allocation " << number;
-        // A calibration load with no load of the user's after it.
-        const Calls calls = board.TakeCalls();
-        if (std::count(calls.begin(), calls.end(), "LoadFull") > 0 &&
-            std::count(calls.begin(), calls.end(), "CalibrateMini") == 0) {
-            ++measurementsCut;
-            EXPECT_TRUE(User().IsDirty()) << "allocation " << number;
-        }
-        Running();
-    }
+    });
+    EXPECT_GT(measurementsCut, 3);
+}
+
+// When memory stays gone from an allocation of the measurement on, the
+// setups' updates cannot run again, but what needs no memory is given back
+// all the same: the board configuration is no calibration one with the
+// calibration signal on, and a user's setup whose load the measurement's
+// replaced in the module is loaded whole by its next start.
+TEST_F(TRcInstrAcqBrisaTest, ADelayMeasurementWhoseMemoryStaysGoneStillTakesTheConfigurationOutOfCalibration)
+{
+    const int32_t measurementsCut = EachMeasurementCutShort(false, [&](long number) {
+        EXPECT_FALSE(dynamic_cast<TRcBoardConfBrisa&>(*rig.conf).GetIsCalibrationConfig())
+            << "allocation " << number;
+        EXPECT_FALSE(rig.conf->HasCalFlag(MvCalGenOnDelay_Low)) << "allocation " << number;
+    });
     EXPECT_GT(measurementsCut, 3);
 }
 
