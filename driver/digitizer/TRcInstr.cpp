@@ -2505,7 +2505,15 @@ DDrStatus TRcInstr::AdjustTorAdcCapture(const char* text)
     if (module == nullptr) {
         return status;
     }
-    status.KeepWorse(module->AdjustTorAdcCapture(rest));
+    // Cut short by an exception (out of memory), the adjustment leaves the
+    // converters on their test signal: the next start loads the setup whole,
+    // which takes them off it.
+    try {
+        status.KeepWorse(module->AdjustTorAdcCapture(rest));
+    } catch (...) {
+        SetUserSetupChanged();
+        throw;
+    }
     return status;
 }
 

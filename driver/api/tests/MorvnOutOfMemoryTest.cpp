@@ -1327,8 +1327,9 @@ TEST_F(MorvnOutOfMemory, ABrisaAcquisitionThatRunsOutOfMemoryLeavesTheUsersTrigg
 
 // The calibration test reads and the capture-window test load the modules
 // with settings of their own, and the user's setup is loaded whole by the
-// next start. Whichever allocation of such a test fails, the setup still
-// counts as changed: counted as loaded, the next start would acquire on the
+// next start; a capture adjustment cut short leaves the converters on their
+// test signal. Whichever allocation of such a test fails, the setup counts
+// as changed: counted as loaded, the next start would acquire on the
 // test's settings.
 TEST_F(MorvnOutOfMemory, AModuleTestThatRunsOutOfMemoryHasTheNextStartLoadTheUsersSetup)
 {
@@ -1373,6 +1374,8 @@ TEST_F(MorvnOutOfMemory, AModuleTestThatRunsOutOfMemoryHasTheNextStartLoadTheUse
              std::array<MvTOR166CaptureMarginInfo, 16> margins{};
              return MorvnD1_testAdcCaptureWindow(handle, "TOR0", windows, margins.data());
          }},
+        {"capture adjustment", "PCI::R3659E663",
+         [](ViSession handle, const TRcInstrSetup&) { return MorvnD1_adjustTorAdcCapture(handle, "TOR0"); }},
     };
     for (const Case& c : cases) {
         ViSession handle = 0;

@@ -581,7 +581,15 @@ DDrStatus TRcBoardBrisa::AdjustTorAdcCapture(const char* text)
     if (text == nullptr || !IsTorBlockZero(text)) {
         return MORVANE_ERROR_PARAM_STRING_INVALID;
     }
-    return InternalAdjustTorAdcCapture();
+    // An adjustment that an exception (out of memory) cuts short leaves the
+    // ports half adjusted after the converters' clocks were reset: the next
+    // load must restart the clock and adjust them again.
+    try {
+        return InternalAdjustTorAdcCapture();
+    } catch (...) {
+        InvalidateClockConfiguration();
+        throw;
+    }
 }
 
 DDrStatus TRcBoardBrisa::LoadFullStart()
