@@ -331,7 +331,10 @@ void IS_Waveform::ResetPersistenceHeld(bool reset, int32_t slot)
         cells < 1.0 || cells > static_cast<double>(MaxMatrixCells) ? 1 : static_cast<int64_t>(cells);
     m_matrix.reset(new (std::nothrow) uint8_t[static_cast<size_t>(length)]());
     m_matrixLength = m_matrix ? length : 0;
-    m_resetPending = false;
+    // A matrix that found no memory is still to be made: the next request or
+    // acquisition tries again, where the same parameters would otherwise
+    // find nothing pending and go without a matrix for good.
+    m_resetPending = !m_matrix;
 }
 
 void IS_Waveform::AccumulatePersistence(int32_t slot)
@@ -492,7 +495,9 @@ bool IS_Waveform::AnswerPersistence(const uint8_t* part, int32_t slot,
         ResetPersistenceHeld(false, slot);
         AccumulatePersistenceHeld(slot);
     }
-    return copy(m_matrix.get(), m_matrixLength);
+    // Without a matrix there is nothing to answer the header's columns and
+    // rows with.
+    return m_matrix != nullptr && copy(m_matrix.get(), m_matrixLength);
 }
 
 // Both take the mutex, as the acquisition thread may be counting.

@@ -70,10 +70,11 @@ public:
     // A persistence reply's steps in one hold of the persistence lock: the
     // request's parameters, a pending reset (sized by the held slot) and the
     // count of that slot, then the matrix and its length handed to the copy;
-    // gives the copy's answer. Clients ask from their own threads, and one
-    // asking for other parameters between two holds would replace the
-    // matrix: a reply would carry a matrix of another shape than the
-    // header it wrote. The pointer must not be kept past the copy.
+    // gives the copy's answer, false without a matrix (it found no memory).
+    // Clients ask from their own threads, and one asking for other
+    // parameters between two holds would replace the matrix: a reply would
+    // carry a matrix of another shape than the header it wrote. The pointer
+    // must not be kept past the copy.
     bool AnswerPersistence(const uint8_t* part, int32_t slot,
                            const std::function<bool(const uint8_t*, int64_t)>& copy);
     int64_t MatrixLength() const { return m_matrixLength; }

@@ -1,3 +1,4 @@
+#include "ArrayAllocationCeilingNew.h"
 #include "DescriptorTemplate.h"
 #include "IS_DataArrayRspConstructor.h"
 #include "IS_MemoryManager.h"
@@ -310,6 +311,27 @@ TEST_F(ResponseConstructorTest, PersistenceClearThenAccumulate)
     const uint8_t* const matrix = view.PersistenceHeader() + MVP_TraceDataReply::PersistenceHeaderSize;
     EXPECT_TRUE(
         std::any_of(matrix, matrix + waveform->MatrixLength(), [](uint8_t cell) { return cell != 0; }));
+}
+
+// A matrix that finds no memory sends no reply (its header would promise
+// columns × rows bytes that are not there) and is made by the next request
+// of the same parameters once memory is back.
+TEST_F(ResponseConstructorTest, APersistenceMatrixWithoutMemoryIsMadeWhenMemoryComesBack)
+{
+    MVP_TraceDataRequestBuilder request;
+    request.Begin(MVP_TraceDataRequest::Persistence);
+    request.AddPersistenceMatrix(0, 0, 1e-9, 100, 4000, -100, 50);
+    {
+        const ArrayAllocationCeiling ceiling(4096);
+        EXPECT_EQ(Build(request), IS_DataArrayRspConstructor::NothingToSend);
+    }
+    ASSERT_EQ(Build(request), IS_DataArrayRspConstructor::Sent);
+    EXPECT_EQ(waveform->MatrixLength(), 5000);
+    EXPECT_EQ(reply.Size(), 548u + 5000u);
+    const MVP_TraceDataReply view(reply.Data(), reply.Size());
+    ASSERT_NE(view.PersistenceHeader(), nullptr);
+    const uint8_t* const matrix = view.PersistenceHeader() + MVP_TraceDataReply::PersistenceHeaderSize;
+    EXPECT_TRUE(std::any_of(matrix, matrix + 5000, [](uint8_t cell) { return cell != 0; }));
 }
 
 // The matrix a persistence reply sends is the one counted when the reply
