@@ -201,7 +201,11 @@ void IS_Waveform::UpdateRangeStatus(int32_t slot)
             return;
         }
     }
-    const int32_t status = StatusOfExtremes(RawExtremes(slot));
+    const auto extremes = RawExtremes(slot);
+    if (!Scanned(extremes)) {
+        return;
+    }
+    const int32_t status = StatusOfExtremes(extremes);
     // Replies served from several threads (the network's and an in-process
     // client's) each hold a block of their own: one that evaluated a later
     // acquisition meanwhile keeps its status.
@@ -218,7 +222,13 @@ int32_t IS_Waveform::RangeStatusOf(int32_t slot) const
     if (descriptor == nullptr || MVP_LittleEndian::Int32(descriptor + 4) == 0) {
         return -4;
     }
-    return StatusOfExtremes(RawExtremes(slot));
+    const auto extremes = RawExtremes(slot);
+    return Scanned(extremes) ? StatusOfExtremes(extremes) : -4;
+}
+
+bool IS_Waveform::Scanned(std::pair<int64_t, int64_t> extremes)
+{
+    return extremes.first <= extremes.second;
 }
 
 int32_t IS_Waveform::StatusOfExtremes(std::pair<int64_t, int64_t> extremes) const

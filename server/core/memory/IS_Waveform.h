@@ -43,12 +43,14 @@ public:
     int64_t MaxRawValue(int32_t slot) const;
     int64_t MinRawValue(int32_t slot) const;
     // 0-100: the share of the converter range in use; -1 overflow, -2
-    // underflow, -3 both, -4 not evaluated yet.
+    // underflow, -3 both, -4 not evaluated yet. A slot without samples to
+    // scan leaves the status and its acquisition unevaluated, for a reply
+    // that finds its samples.
     void UpdateRangeStatus(int32_t slot);
     int32_t RangeStatus() const { return m_rangeStatus; }
-    // The range status of the acquisition a slot holds (-4 none), kept
-    // nowhere: the one kept is that of the acquisition a trace reply
-    // evaluated last, which may be an earlier one.
+    // The range status of the acquisition a slot holds (-4 none, or no
+    // samples to scan), kept nowhere: the one kept is that of the
+    // acquisition a trace reply evaluated last, which may be an earlier one.
     int32_t RangeStatusOf(int32_t slot) const;
 
     // Minimum and maximum of the samples between successive indexes, two
@@ -91,6 +93,10 @@ private:
     std::pair<int64_t, int64_t> RawExtremes(int32_t slot) const;
     // The range status of a slot's smallest and largest raw sample.
     int32_t StatusOfExtremes(std::pair<int64_t, int64_t> extremes) const;
+    // Whether the extremes came from samples: a slot with none to scan (no
+    // segments or samples, or a layout the producer renewed meanwhile) gives
+    // its type's opposites, whose status of -100 tells nothing of a range.
+    static bool Scanned(std::pair<int64_t, int64_t> extremes);
     // Whether the acquisition comes after the one evaluated last (or is the
     // first); the caller holds the range mutex.
     bool FollowsEvaluated(int32_t acquisition) const;

@@ -129,6 +129,62 @@ TEST(IS_Waveform, TheFirstAcquisitionIsEvaluatedWhateverItsNumber)
     EXPECT_EQ(-4, rig.waveform.RangeStatus());
 }
 
+// A slot with no sample to scan tells nothing of the range: the status
+// evaluated before stays, the slot's own status is not known, and its
+// acquisition is evaluated once its samples can be read.
+TEST(IS_Waveform, ASlotWithoutSamplesToScanLeavesTheRangeStatus)
+{
+    enum class Empty
+    {
+        NoSegments,
+        NoSamples,
+        LayoutRenewed
+    };
+    for (const int32_t size : {1, 2, 4}) {
+        for (const Empty empty : {Empty::NoSegments, Empty::NoSamples, Empty::LayoutRenewed}) {
+            SCOPED_TRACE(testing::Message() << size << " bytes, case " << static_cast<int>(empty));
+            WaveformRig rig(size, 1, 10, 14, 2);
+            // Slot 1 overflows at its first sample.
+            switch (size) {
+            case 1:
+                rig.Set<int8_t>(0, 1, 0, std::numeric_limits<int8_t>::max());
+                break;
+            case 2:
+                rig.Set<int16_t>(0, 1, 0, 32764);
+                break;
+            default:
+                rig.Set<int32_t>(0, 1, 0, std::numeric_limits<int32_t>::max());
+                break;
+            }
+            rig.SetAcquisition(1, 1);
+            rig.waveform.UpdateRangeStatus(1);
+            ASSERT_EQ(-1, rig.waveform.RangeStatus());
+
+            uint8_t* descriptor = rig.waveform.SlotDescriptor(0);
+            if (empty == Empty::NoSegments) {
+                MVP_LittleEndian::PutInt32(descriptor + 8, 0);
+            } else if (empty == Empty::NoSamples) {
+                MVP_LittleEndian::PutInt32(descriptor + 12, 0);
+            } else {
+                // Slot 1 laid out with more segments renews every slot's
+                // addresses.
+                ASSERT_TRUE(rig.waveform.Allocate(5, size, 2, 8, 1));
+            }
+            rig.SetAcquisition(0, 2);
+            rig.waveform.UpdateRangeStatus(0);
+            EXPECT_EQ(-1, rig.waveform.RangeStatus());
+            EXPECT_EQ(-4, rig.waveform.RangeStatusOf(0));
+
+            MVP_LittleEndian::PutInt32(descriptor + 8, 1);
+            MVP_LittleEndian::PutInt32(descriptor + 12, 10);
+            ASSERT_TRUE(rig.waveform.Allocate(10, size, 1, 16, 0));
+            rig.waveform.UpdateRangeStatus(0);
+            EXPECT_EQ(0, rig.waveform.RangeStatus());
+            EXPECT_EQ(0, rig.waveform.RangeStatusOf(0));
+        }
+    }
+}
+
 TEST(IS_Waveform, ExtremesOfASlotWithoutSegmentsAreTheTypesOpposites)
 {
     const std::tuple<int32_t, int64_t, int64_t> cases[] = {
