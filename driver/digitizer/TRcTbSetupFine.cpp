@@ -1,6 +1,7 @@
 #include "TRcTbSetupFine.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "MvStatusCodes.h"
 #include "TRcDescTbFineA.h"
 #include "UTlAttrList.h"
+#include "UTlFunc.h"
 
 namespace {
 
@@ -50,6 +52,15 @@ double FineStepMultiplier(TRcDescTbFineA::StepsReduction reduction)
     }
 }
 
+// The inverse as to nearest: a caller's rounding mode would make an interval
+// one unit of the last place shorter or longer, and so the count of samples
+// in a window one more or less, and would move a request halfway between two
+// grid points to the other one.
+double FineInverse(double value)
+{
+    return value != 0.0 ? UTlFunc::QuotientToNearest(1.0, value) : 0.0;
+}
+
 double FineRequestedFrequency(double seconds)
 {
     if (seconds < FineShortestInterval) {
@@ -58,7 +69,25 @@ double FineRequestedFrequency(double seconds)
     if (seconds > FineLongestInterval) {
         return 1.0 / FineLongestInterval;
     }
-    return 1.0 / seconds;
+    return FineInverse(seconds);
+}
+
+// The sampling frequency of a synthesizer setting, worked out as to nearest:
+// in a caller's rounding mode the powers of the sparsers and each quotient
+// would move it by units of the last place.
+double FineSettingFrequency(const TRcVcoSetting& setting)
+{
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    // The volatile accesses keep the arithmetic between the two mode changes.
+    const volatile TRcVcoSetting& operands = setting;
+    const volatile double frequency =
+        (operands.scale.pllFreq - operands.vcoSteps * operands.vcoStep) * operands.scale.interleave /
+        std::pow(10.0, operands.scale.sparserDec) / std::pow(5.0, operands.scale.sparserFive) /
+        std::ldexp(1.0,
+                   operands.scale.sparserBin + operands.scale.vcoDivider + operands.scale.adcClockMode - 1);
+    std::fesetround(mode);
+    return frequency;
 }
 
 } // namespace
@@ -179,14 +208,9 @@ double TRcTbSetupFine::GetIntCkSampInterval(const UTlVar::Status& status) const
 {
     if (status.GetLevel() != UTlVar::Status::Coherent ||
         (!HasUsableScales(GetCombineFactor(FineView::Coherent)) && !UsesOwnVcoSettings())) {
-        const double frequency = m_sFreq.Get(status);
-        return frequency != 0.0 ? 1.0 / frequency : 0.0;
+        return FineInverse(m_sFreq.Get(status));
     }
-    const TRcFreqScale& scale = m_vcoSetting.scale;
-    const double frequency = SynthesizerFrequency() * scale.interleave / std::pow(10.0, scale.sparserDec) /
-                             std::pow(5.0, scale.sparserFive) /
-                             std::ldexp(1.0, scale.sparserBin + scale.vcoDivider + scale.adcClockMode - 1);
-    return frequency != 0.0 ? 1.0 / frequency : 0.0;
+    return FineInverse(FineSettingFrequency(m_vcoSetting));
 }
 
 double TRcTbSetupFine::GetIntCkADCSampleRate() const
@@ -240,7 +264,7 @@ double TRcTbSetupFine::NextSampIval(int32_t steps, bool* atLimit) const
     if (atLimit != nullptr) {
         *atLimit = std::fabs(moved.Get() - m_sFreq.Get()) <= FineSameFrequency;
     }
-    return moved.Get() != 0.0 ? 1.0 / moved.Get() : 0.0;
+    return FineInverse(moved.Get());
 }
 
 DDrStatus TRcTbSetupFine::BackAnnotate()

@@ -481,4 +481,92 @@ TEST(TRcTbSetupFine, TheScalesOnTheClockLimitsStayInEveryRoundingMode)
     }
 }
 
+// The intervals of the fine grid, and the grid point a request takes, are
+// those of rounding to nearest in every rounding mode of the calling program,
+// on scales whose synthesizer is divided by its sparsers and without a usable
+// scale: 1 / 200 MHz is 5.0000000000000001e-09 to nearest but
+// 4.9999999999999993e-09 rounding downward, which made the best interval for
+// 3.75e-8 s, 7.5 of them to nearest, 8 samples instead of 7; and the interval
+// of 7525 Hz, halfway between 7500 and 7550 Hz, took 7500 Hz rounding
+// downward, where its frequency to nearest takes 7550 Hz.
+TEST(TRcTbSetupFine, IntervalsAreTheSameInEveryRoundingMode)
+{
+    // 200 MHz divided by ten to the fourth, then by 5 and 2, by 4 or by 2,
+    // gives the tops of 2 kHz, 5 kHz and 10 kHz.
+    const GridScales scales({{{TRcFreqScale{1000, 2000, 2e8, 10, 1, 0, 1, 1, 4, 1, 0, 0},
+                               TRcFreqScale{2000, 5000, 2e8, 20, 1, 0, 2, 0, 4, 1, 0, 0},
+                               TRcFreqScale{5000, 10000, 2e8, 50, 1, 0, 1, 0, 4, 1, 0, 0}},
+                              {},
+                              {}}});
+    const auto desc = GridFineBoard();
+    GridRig rig(*desc, RcSetups::FineGrid);
+    rig.Ask(1.0 / 7525.0);
+    ASSERT_EQ(7550.0, rig.client.Double("samplingFreq"));
+    struct Case
+    {
+        int32_t input;
+        std::vector<double> frequencies;
+    };
+    // Two converters on the channel have no usable scale: 200 MHz.
+    const Case cases[] = {{0x3, {1000, 1010, 1015, 1250, 1990, 2000, 2010, 3333, 4980, 5000, 7525, 10000}},
+                          {0x1, {2e8}}};
+    for (const Case& c : cases) {
+        rig.client.SetLong("input", c.input);
+        for (const double frequency : c.frequencies) {
+            for (const double interval : {std::nextafter(1.0 / frequency, 0.0), 1.0 / frequency,
+                                          std::nextafter(1.0 / frequency, 1.0)}) {
+                struct Reading
+                {
+                    double frequency;
+                    double coherent;
+                    double requested;
+                    double longer;
+                    double shorter;
+                    double best;
+                    uint64_t nominal;
+                };
+                const double window = 7.5 * interval;
+                const auto read = [&rig, interval, window] {
+                    Reading reading{};
+                    rig.Ask(interval);
+                    reading.frequency = rig.client.Double("samplingFreq");
+                    reading.coherent = rig.setups.tb->GetSampInterval(RcView::Coherent);
+                    reading.requested = rig.setups.tb->GetSampInterval(RcView::Requested);
+                    reading.longer = rig.setups.tb->NextSampIval(1, nullptr);
+                    reading.shorter = rig.setups.tb->NextSampIval(-1, nullptr);
+                    TRcTbSetup::BestSampInterval(*rig.setups.tb, 8, window, &reading.best, &reading.nominal);
+                    return reading;
+                };
+                const Reading nearest = read();
+                for (const int mode : TestRoundingMode::Modes) {
+                    Reading reading{};
+                    {
+                        const TestRoundingMode rounding(mode);
+                        reading = read();
+                    }
+                    const char* const name = TestRoundingMode::Name(mode);
+                    EXPECT_EQ(nearest.frequency, reading.frequency) << interval << ' ' << name;
+                    EXPECT_EQ(nearest.coherent, reading.coherent) << interval << ' ' << name;
+                    EXPECT_EQ(nearest.requested, reading.requested) << interval << ' ' << name;
+                    EXPECT_EQ(nearest.longer, reading.longer) << interval << ' ' << name;
+                    EXPECT_EQ(nearest.shorter, reading.shorter) << interval << ' ' << name;
+                    EXPECT_EQ(nearest.best, reading.best) << interval << ' ' << name;
+                    EXPECT_EQ(nearest.nominal, reading.nominal) << interval << ' ' << name;
+                }
+            }
+        }
+    }
+    rig.Ask(1.0 / 2e8);
+    for (const int mode : TestRoundingMode::Modes) {
+        double best = 0.0;
+        uint64_t nominal = 0;
+        {
+            const TestRoundingMode rounding(mode);
+            TRcTbSetup::BestSampInterval(*rig.setups.tb, 8, 3.75e-8, &best, &nominal);
+        }
+        EXPECT_EQ(5e-9, best) << TestRoundingMode::Name(mode);
+        EXPECT_EQ(7u, nominal) << TestRoundingMode::Name(mode);
+    }
+}
+
 } // namespace
