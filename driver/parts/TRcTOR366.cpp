@@ -764,6 +764,28 @@ DDrStatus TRcTOR366::InternalDeviceIO(int32_t address, uint32_t count, int32_t* 
     // found no memory for them would leave its commands for the next list
     // of the board, its reads landing in that caller's words.
     std::vector<uint32_t> read(3 + (space == 2 ? 0 : 1) + (write == 1 ? 0 : count), 0);
+    bool readBack = false;
+    // An access that throws (out of memory) points the chip back all the
+    // same: left on the access's control words and depth, the acquisitions
+    // that follow would run on them. A put-back that throws is tried once
+    // more.
+    DDrStatus status;
+    try {
+        status = AccessMemory(read, address, count, values, write, space, readBack);
+        status.KeepWorse(PointBack(read, space, readBack));
+    } catch (...) {
+        PointBack(read, space, readBack);
+        throw;
+    }
+    if (status.GetSeverity() > 1) {
+        return status;
+    }
+    return result;
+}
+
+DDrStatus TRcTOR366::AccessMemory(std::vector<uint32_t>& read, int32_t address, uint32_t count,
+                                  int32_t* values, int32_t write, int32_t space, bool& readBack)
+{
     if (space == 0 || space == 1) {
         Queue(RegControl1, space == 0 ? 0 : ExternalMemoryControl1);
         Queue(RegControl3, 0x100000);
@@ -795,14 +817,19 @@ DDrStatus TRcTOR366::InternalDeviceIO(int32_t address, uint32_t count, int32_t* 
         QueueRead(port, count);
     }
     m_control->XListExe(read.data(), true);
-    DDrStatus status = m_control->XListStatus();
-    const bool readBack = status.GetSeverity() < 2;
+    const DDrStatus status = m_control->XListStatus();
+    readBack = status.GetSeverity() < 2;
     const size_t saved = space == 2 ? 3 : 4;
     // A read the module refused brought no words: the caller's stay.
     if (write == 0 && readBack) {
         std::copy_n(read.begin() + static_cast<std::ptrdiff_t>(saved), count,
                     reinterpret_cast<uint32_t*>(values));
     }
+    return status;
+}
+
+DDrStatus TRcTOR366::PointBack(const std::vector<uint32_t>& read, int32_t space, bool readBack)
+{
     // A read-back the module refused learnt nothing of the registers: the
     // zeros it left, written back, would also be what the next start of the
     // same setup loads, so the depth and number go back as the setup gave
@@ -825,11 +852,7 @@ DDrStatus TRcTOR366::InternalDeviceIO(int32_t address, uint32_t count, int32_t* 
         Queue(RegMainMemoryCurrent, read[3] * 16);
     }
     m_control->XListExe(nullptr, true);
-    status.KeepWorse(m_control->XListStatus());
-    if (status.GetSeverity() > 1) {
-        return status;
-    }
-    return result;
+    return m_control->XListStatus();
 }
 
 DDrStatus TRcTOR366::AcqLock()

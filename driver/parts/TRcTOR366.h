@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 #include <memory>
 
 class DDrDevice;
@@ -164,6 +165,13 @@ private:
     // The segment area of the memory in samples; 0 before a setup.
     int64_t SegmentSamples() const { return static_cast<int64_t>(m_acqGroup) * m_segDepth; }
     void ReadSeqWords(DDrDevice* device, uint32_t count, uint32_t* words, DDrStatus& status);
+    // A memory access: the registers pointed at the memory, read into read
+    // first, then the words moved; readBack tells whether the module
+    // answered the read.
+    DDrStatus AccessMemory(std::vector<uint32_t>& read, int32_t address, uint32_t count, int32_t* values,
+                           int32_t write, int32_t space, bool& readBack);
+    // The registers an access pointed at the memory, back as it read them.
+    DDrStatus PointBack(const std::vector<uint32_t>& read, int32_t space, bool readBack);
 
     HW_Control* m_control;
     const TRcDesc* m_desc;

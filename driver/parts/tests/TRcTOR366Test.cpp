@@ -864,4 +864,37 @@ TEST(TRcTOR366, AMemoryAccessThatRunsOutOfMemoryLeavesNothingQueued)
     }
 }
 
+// A memory access that runs out of memory, whichever of its allocations
+// fails, points the chip back as it found it: left with the control words
+// and the segment depth of the access, every later acquisition would run on
+// them.
+TEST(TRcTOR366, AMemoryAccessThatRunsOutOfMemoryPointsTheChipBack)
+{
+    for (const int32_t write : {0, 1}) {
+        for (const int32_t space : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << "write " << write << ", space " << space);
+            Tor366Rig rig;
+            rig.Configure();
+            // The chip answers the depth of the setup.
+            rig.device.answer = [](uint32_t address) {
+                return address == SegmentDepth ? std::optional<uint32_t>(100) : std::nullopt;
+            };
+            std::array<int32_t, 4> values{1, 2, 3, 4};
+            ASSERT_LT(rig.tor->InternalDeviceIO(0, 4, values.data(), write, space).GetSeverity(), 2);
+            const std::array<uint32_t, 3> kept{rig.device.LastWritten(Control1),
+                                               rig.device.LastWritten(Control3),
+                                               rig.device.LastWritten(SegmentDepth)};
+            const long failures = failing_allocations::EachAllocationFailing(
+                [&] { rig.tor->InternalDeviceIO(0, 4, values.data(), write, space); },
+                [&](long number) {
+                    const std::array<uint32_t, 3> now{rig.device.LastWritten(Control1),
+                                                      rig.device.LastWritten(Control3),
+                                                      rig.device.LastWritten(SegmentDepth)};
+                    EXPECT_EQ(now, kept) << "allocation " << number;
+                });
+            EXPECT_GT(failures, 3);
+        }
+    }
+}
+
 } // namespace tor366_test
