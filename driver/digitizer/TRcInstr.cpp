@@ -2392,16 +2392,28 @@ DDrStatus TRcInstr::MvDrv_configLogicDevice(char* device, char* file, int32_t mo
             averager->SetNewGatePara(true);
         }
     };
+    // A load that an exception (out of memory) cuts short may have left the
+    // device cleared or loaded in part: its last load is forgotten as well.
+    const auto configure = [&](const auto& load) {
+        try {
+            load();
+        } catch (...) {
+            forgetLoad();
+            throw;
+        }
+        forgetLoad();
+    };
     DDrLogicDevId id;
     if (!explicitModule) {
         if (modifier != ModifierNoIdentification) {
             status.KeepWorse(id.ExtractDeviceType(device));
         }
         if (InstrGoesOn(status)) {
-            for (int32_t index = 0; index < GetNbrOfModules(); ++index) {
-                status.KeepWorse(m_modules[index]->ConfigLogicDevice(id, file, modifier));
-            }
-            forgetLoad();
+            configure([&] {
+                for (int32_t index = 0; index < GetNbrOfModules(); ++index) {
+                    status.KeepWorse(m_modules[index]->ConfigLogicDevice(id, file, modifier));
+                }
+            });
         }
         return status;
     }
@@ -2409,8 +2421,7 @@ DDrStatus TRcInstr::MvDrv_configLogicDevice(char* device, char* file, int32_t mo
         status.KeepWorse(id.ExtractDeviceType(rest));
     }
     if (InstrGoesOn(status)) {
-        status.KeepWorse(module->ConfigLogicDevice(id, file, modifier));
-        forgetLoad();
+        configure([&] { status.KeepWorse(module->ConfigLogicDevice(id, file, modifier)); });
     }
     return status;
 }

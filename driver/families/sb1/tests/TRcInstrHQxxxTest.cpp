@@ -3,8 +3,10 @@
 #include <string>
 
 #include "DDrIOInterface.h"
+#include "DDrLogicDevId.h"
 #include "DDrInstrList.h"
 #include "DDrManager.h"
+#include "FailingAllocationsScope.h"
 #include "MvAcqStatus.h"
 #include "MvDrvLibrary.h"
 #include "MvStatusCodes.h"
@@ -126,6 +128,48 @@ TEST_F(TRcInstrHQxxxTest, AnFpgaLoadedOrClearedByHandMakesTheNextStartLoadTheSet
             << c.what;
         EXPECT_EQ(c.changes, user.IsDirty()) << c.what;
         EXPECT_EQ(c.changes, averager->GetNewGatePara()) << c.what;
+    }
+}
+
+// A load or clear of an FPGA by hand that runs out of memory, whichever
+// allocation fails once the device is named, may have left the FPGA
+// cleared or loaded in part: the next start loads the setup in full and the
+// gates again, as after one that ends.
+TEST_F(TRcInstrHQxxxTest, AnFpgaLoadOrClearThatRunsOutOfMemoryMakesTheNextStartLoadTheSetupAndTheGates)
+{
+    ASSERT_NO_FATAL_FAILURE(Create("HQ896"));
+    TestTempFolder folder;
+    std::string file = folder.Write("hq896.bit", TestBitStream());
+    char device[] = "Block1Dev1";
+    // The allocations that name the device, before any module is reached.
+    long naming = 0;
+    {
+        constexpr long armed = 1L << 40;
+        const failing_allocations::FailingAllocations counting(armed);
+        DDrLogicDevId id;
+        id.ExtractDeviceType(device);
+        naming = armed - failing_allocations::allocationsUntilFailure;
+    }
+    TRcInstrSetup& user = *instrument.GetSetupP(TRcInstr::SetupUser);
+    TRcAveragerSetupHQxxx* averager = user.GetSetupOfAveragerHQxxx();
+    ASSERT_NE(nullptr, averager);
+    for (const int32_t modifier : {0, 1}) {
+        const auto forgetDirt = [&] {
+            user.SetHasBeenLoaded();
+            averager->SetNewGatePara(false);
+        };
+        forgetDirt();
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] { instrument.MvDrv_configLogicDevice(device, file.data(), modifier); },
+            [&](long number) {
+                if (number > naming) {
+                    EXPECT_TRUE(user.IsDirty()) << "modifier " << modifier << ", allocation " << number;
+                    EXPECT_TRUE(averager->GetNewGatePara())
+                        << "modifier " << modifier << ", allocation " << number;
+                }
+                forgetDirt();
+            });
+        EXPECT_GT(failures, naming + 3) << "modifier " << modifier;
     }
 }
 
