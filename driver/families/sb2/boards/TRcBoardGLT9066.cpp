@@ -1064,22 +1064,34 @@ DDrStatus TRcBoardGLT9066::MezzIOGenChange(const TRcInstrSetup* setup)
     DDrStatus status;
     bool reconfigured = outputMode == glt9066board::GenOutputModeKeepClocks;
     bool managersSet = false;
-    if (outputMode != glt9066board::GenOutputModeKeepClocks) {
-        const DcmMode wanted =
-            mezzIO->GetClock() == glt9066board::MezzIOClockForced2 ? DcmMezzIOClock : DcmNormal;
-        if (wanted != m_dcmMode) {
-            settling |= m_timebase->ConfigureForMezzIOForcedClocks(*mezzIO, list);
-            status.KeepWorse(InitFPGAs(list, wanted));
-            reconfigured = true;
-            managersSet = true;
+    DDrStatus executed;
+    DDrStatus memory;
+    // A change that an exception (out of memory) cuts short may also have
+    // left the FPGAs reset without their managers or the memory set, though
+    // the mode counts as set: the next change starts from none.
+    try {
+        if (outputMode != glt9066board::GenOutputModeKeepClocks) {
+            const DcmMode wanted =
+                mezzIO->GetClock() == glt9066board::MezzIOClockForced2 ? DcmMezzIOClock : DcmNormal;
+            if (wanted != m_dcmMode) {
+                settling |= m_timebase->ConfigureForMezzIOForcedClocks(*mezzIO, list);
+                status.KeepWorse(InitFPGAs(list, wanted));
+                reconfigured = true;
+                managersSet = true;
+            }
         }
+        m_mezzIO->MezzIOGenChange(list, *mezzIO);
+        list.AddSettling(settling);
+        executed = list.Execute(GetDevice());
+        status.KeepWorse(executed);
+        memory = reconfigured ? ConfigureDDr2() : DDrStatus();
+        status.KeepWorse(memory);
+    } catch (...) {
+        if (reconfigured) {
+            m_dcmMode = 0;
+        }
+        throw;
     }
-    m_mezzIO->MezzIOGenChange(list, *mezzIO);
-    list.AddSettling(settling);
-    const DDrStatus executed = list.Execute(GetDevice());
-    status.KeepWorse(executed);
-    const DDrStatus memory = reconfigured ? ConfigureDDr2() : DDrStatus();
-    status.KeepWorse(memory);
     // A set-up the module refused, in its list or in the DDR2 configuration,
     // may have reset the FPGAs without setting their managers or the memory:
     // the next change starts from none, so it sets them all again. So does a

@@ -19,6 +19,7 @@
 #include "DDrModelList.h"
 #include "DDrSettlingTime.h"
 #include "DDrSimOptions.h"
+#include "FailingAllocationsScope.h"
 #include "HW_ListExec.h"
 #include "MvStatusCodes.h"
 #include "SettingHold.h"
@@ -679,6 +680,37 @@ TEST(TRcBoardGLT9066Acquisition, ClockManagersSetElsewhereAreSetAgainForTheMezza
     EXPECT_EQ(rig.board->GetDcmMode(), TRcBoardGLT9066::DcmNormal);
     ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
     EXPECT_EQ(rig.Take(), unchanged);
+}
+
+// A change of the mezzanine's clock that runs out of memory, whichever of
+// its allocations fails, may leave the FPGAs reset without their clock
+// managers set or the memory configured: the next change sets them all
+// again, as after one the module refused, though it asks for the mode the
+// cut change was setting.
+TEST(TRcBoardGLT9066Acquisition, AClockChangeThatRunsOutOfMemoryHasTheNextSetTheClockManagersAgain)
+{
+    Glt9066Rig rig("FRT3066");
+    Writes unchanged;
+    SettleTheMezzanineClock(rig, unchanged);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    // The managers set in another mode, so that the change sets them.
+    const auto setElsewhere = [&] {
+        HW_ListExec list("elsewhere");
+        ASSERT_LE(rig.board->InitFPGAs(list, TRcBoardGLT9066::DcmMezzIOClock).GetSeverity(), 1);
+        ASSERT_LE(list.Execute(*rig.sim).GetSeverity(), 1);
+        rig.Take();
+    };
+    setElsewhere();
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { rig.board->MezzIOGenChange(rig.setup.get()); },
+        [&](long number) {
+            rig.Take();
+            ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
+            EXPECT_GT(rig.Take().size(), unchanged.size()) << "allocation " << number;
+            EXPECT_EQ(rig.board->GetDcmMode(), TRcBoardGLT9066::DcmNormal) << "allocation " << number;
+            setElsewhere();
+        });
+    EXPECT_GT(failures, 3);
 }
 
 // An FPGA loaded or cleared by hand through the logic-device call comes up
