@@ -535,12 +535,24 @@ DDrStatus DTmInstrTDC::GetTemperature(int32_t& celsius)
 DDrStatus DTmInstrTDC::MvDrv_configLogicDevice(char* device, char* file, int32_t modifier)
 {
     constexpr int32_t ModifierEepromWritten = 3;
+    const auto close = [&] {
+        GetAttrList().Lock();
+        if (modifier == 0) {
+            SetModifiedFlag();
+        }
+    };
     GetAttrList().Unlock();
-    const DDrStatus status = m_board->ConfigLogicDevice(device, file, modifier);
-    GetAttrList().Lock();
-    if (modifier == 0) {
-        SetModifiedFlag();
+    // A load that an exception (out of memory) cuts short may have cleared
+    // the FPGAs or loaded them in part: the next start loads the settings
+    // all the same.
+    DDrStatus status;
+    try {
+        status = m_board->ConfigLogicDevice(device, file, modifier);
+    } catch (...) {
+        close();
+        throw;
     }
+    close();
     // A load initialises the module again, which forgets the acquisition it
     // held; a load the board refused or could not make leaves its state.
     if (modifier == DTmSupportCntrlStd::ModifierLoad &&

@@ -15,8 +15,10 @@
 #include "FailingAllocationsScope.h"
 #include "MissingTool.h"
 #include "MvStatusCodes.h"
+#include "TestBitStream.h"
 #include "TestIniFile.h"
 #include "TestTdcModule.h"
+#include "TestTempFolder.h"
 #include "TestWaitClock.h"
 #include "TurkishLocale.h"
 #include "UTlAttrList.h"
@@ -666,6 +668,33 @@ TEST(DTmInstrTDC, ASecondStartWithoutChangesLoadsNothing)
     ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
     const std::vector<std::string> changed = module->Take();
     EXPECT_LT(unchanged.size(), changed.size());
+}
+
+// A firmware load that runs out of memory, whichever of its allocations
+// fails, may have cleared the FPGAs or loaded them in part: the next start
+// loads the settings as after a load that ends.
+TEST(DTmInstrTDC, AFirmwareLoadThatRunsOutOfMemoryHasTheNextStartLoadTheSettings)
+{
+    DTmInstrRig rig("JR596", true);
+    ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+    TestTdcModule* const module = TestTdcModule::Last();
+    TestTempFolder folder;
+    std::string file = folder.Write("user.bit", TestBitStream());
+    char device[] = "Block1DevAll";
+    const auto startAndStop = [&] {
+        EXPECT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+        EXPECT_EQ(rig.instr->OperationStop().GetCode(), 0);
+        return module->Take();
+    };
+    startAndStop();
+    const std::vector<std::string> unchanged = startAndStop();
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { rig.instr->MvDrv_configLogicDevice(device, file.data(), 0); },
+        [&](long number) {
+            EXPECT_GT(startAndStop().size(), unchanged.size()) << "allocation " << number;
+            EXPECT_EQ(startAndStop(), unchanged) << "allocation " << number;
+        });
+    EXPECT_GT(failures, 3);
 }
 
 // Corrections written into the module's EEPROM become the corrections
