@@ -1461,14 +1461,23 @@ DDrStatus TRcBoardGLT9066::TestDDrMemory(const char* name, int32_t pass, int32_t
 DDrStatus TRcBoardGLT9066::ConfigLogicDevice(const DDrLogicDevId& id, const char* fileName, int32_t mode)
 {
     if (id.m_protocol != DDrLogicDevId::PROTOCOL_FLASH) {
-        DDrStatus status;
-        status.KeepWorse(TRcBoardZkbus2::ConfigLogicDevice(id, fileName, mode));
         // An FPGA loaded or cleared starts with its clock managers unset:
         // the next change of the mezzanine's clock must set them again
-        // (and the DDR2 after them), whatever mode they ran in before.
-        if (id.m_protocol == DDrLogicDevId::PROTOCOL_FPGA && (mode == 0 || mode == 1)) {
-            m_dcmMode = 0;
+        // (and the DDR2 after them), whatever mode they ran in before; so
+        // must one that an exception (out of memory) left loaded in part.
+        const auto forgetManagers = [&] {
+            if (id.m_protocol == DDrLogicDevId::PROTOCOL_FPGA && (mode == 0 || mode == 1)) {
+                m_dcmMode = 0;
+            }
+        };
+        DDrStatus status;
+        try {
+            status.KeepWorse(TRcBoardZkbus2::ConfigLogicDevice(id, fileName, mode));
+        } catch (...) {
+            forgetManagers();
+            throw;
         }
+        forgetManagers();
         return status;
     }
     const int32_t group = id.m_block;
@@ -1492,11 +1501,13 @@ DDrStatus TRcBoardGLT9066::ConfigLogicDevice(const DDrLogicDevId& id, const char
             break;
         }
         if (DDrLogicDevFpgaA* device = m_support->GetFPGA(group - 1, index - 1)) {
+            // The FPGA is programmed from here on, also when an exception
+            // (out of memory) cuts the program short.
+            m_dcmMode = 0;
             device->PowerOn();
             const DDrStatus programmed = m_fpgaFlash->ProgramFPGA(fpga, zone);
             status.KeepWorse(programmed);
             device->Reset();
-            m_dcmMode = 0;
             if (programmed.GetSeverity() <= 1) {
                 device->SetProgrammedFromFlash(group, configuration);
             }

@@ -713,23 +713,30 @@ TEST(TRcBoardGLT9066Acquisition, AClockChangeThatRunsOutOfMemoryHasTheNextSetThe
     EXPECT_GT(failures, 3);
 }
 
+// A call of the logic-device function that clears or programs an FPGA by
+// hand.
+struct HandCall
+{
+    const char* what;
+    DDrLogicDevId id;
+    int32_t mode;
+};
+
+std::vector<HandCall> HandCalls()
+{
+    return {
+        {"clear of every FPGA", DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, 1, 0, 0), 1},
+        {"clear of the first FPGA", DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, 1, 1, 0), 1},
+        {"program from a flash configuration", DDrLogicDevId(DDrLogicDevId::PROTOCOL_FLASH, 1, 1, 3), 0},
+    };
+}
+
 // An FPGA loaded or cleared by hand through the logic-device call comes up
 // with its clock managers unset: the next change of the mezzanine's clock
 // sets them again though it asks for the mode they ran in before.
 TEST(TRcBoardGLT9066Acquisition, ClockManagersAreSetAgainAfterTheFpgaWasLoadedOrClearedByHand)
 {
-    struct HandCall
-    {
-        const char* what;
-        DDrLogicDevId id;
-        int32_t mode;
-    };
-    const HandCall calls[] = {
-        {"clear of every FPGA", DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, 1, 0, 0), 1},
-        {"clear of the first FPGA", DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, 1, 1, 0), 1},
-        {"program from a flash configuration", DDrLogicDevId(DDrLogicDevId::PROTOCOL_FLASH, 1, 1, 3), 0},
-    };
-    for (const HandCall& call : calls) {
+    for (const HandCall& call : HandCalls()) {
         Glt9066Rig rig("FRT3066");
         Writes unchanged;
         SettleTheMezzanineClock(rig, unchanged);
@@ -741,6 +748,28 @@ TEST(TRcBoardGLT9066Acquisition, ClockManagersAreSetAgainAfterTheFpgaWasLoadedOr
         ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
         EXPECT_GT(rig.Take().size(), unchanged.size()) << call.what << ": the clock managers are set again";
         EXPECT_EQ(rig.board->GetDcmMode(), TRcBoardGLT9066::DcmNormal) << call.what;
+    }
+}
+
+// A load, clear or program of an FPGA by hand that runs out of memory,
+// whichever of its allocations fails, may have left the FPGA with its clock
+// managers unset: the next change of the mezzanine's clock sets them again,
+// as after a call that ends.
+TEST(TRcBoardGLT9066Acquisition, ClockManagersAreSetAgainAfterAHandCallThatRanOutOfMemory)
+{
+    for (const HandCall& call : HandCalls()) {
+        Glt9066Rig rig("FRT3066");
+        Writes unchanged;
+        SettleTheMezzanineClock(rig, unchanged);
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] { rig.board->ConfigLogicDevice(call.id, nullptr, call.mode); },
+            [&](long number) {
+                rig.Take();
+                ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
+                EXPECT_GT(rig.Take().size(), unchanged.size()) << call.what << ", allocation " << number;
+            });
+        EXPECT_GT(failures, 0) << call.what;
     }
 }
 
