@@ -538,29 +538,45 @@ DDrStatus TRcBoardBrisa::InternalAdjustTorAdcCapture()
     }
     DDrStatus status;
     HW_ListExec list("Calibrate TOR166 ADC Ports");
-    ForEachMezzanine(
-        [&](TRcMezzanineA& mezzanine) { status.KeepWorse(mezzanine.ConfigureForTorWindowCaptureCal(list)); });
-    m_tor->ConfigureForAdcPortReset(list);
-    m_timebase->ConfigureForAdcReset(list);
-    status.KeepWorse(list.Execute(GetDevice()));
-    list.Clear();
-    if (status.GetSeverity() < 2) {
-        status.KeepWorse(m_tor->CalibrateWindowCapture());
-        if (status.GetSeverity() <= 1) {
-            status.KeepWorse(m_tor->CalibrateWordAlignment());
-        }
-        if (status.GetSeverity() <= 1) {
-            ForEachMezzanine([&](TRcMezzanineA& mezzanine) {
-                status.KeepWorse(mezzanine.ConfigureForTorChannelAlignCal(list));
-            });
-            m_timebase->ConfigureForAdcReset(list);
-            status.KeepWorse(list.Execute(GetDevice()));
-            list.Clear();
+    try {
+        ForEachMezzanine([&](TRcMezzanineA& mezzanine) {
+            status.KeepWorse(mezzanine.ConfigureForTorWindowCaptureCal(list));
+        });
+        m_tor->ConfigureForAdcPortReset(list);
+        m_timebase->ConfigureForAdcReset(list);
+        status.KeepWorse(list.Execute(GetDevice()));
+        list.Clear();
+        if (status.GetSeverity() < 2) {
+            status.KeepWorse(m_tor->CalibrateWindowCapture());
             if (status.GetSeverity() <= 1) {
-                status.KeepWorse(m_tor->CalibrateChannelAlignment());
+                status.KeepWorse(m_tor->CalibrateWordAlignment());
+            }
+            if (status.GetSeverity() <= 1) {
+                ForEachMezzanine([&](TRcMezzanineA& mezzanine) {
+                    status.KeepWorse(mezzanine.ConfigureForTorChannelAlignCal(list));
+                });
+                m_timebase->ConfigureForAdcReset(list);
+                status.KeepWorse(list.Execute(GetDevice()));
+                list.Clear();
+                if (status.GetSeverity() <= 1) {
+                    status.KeepWorse(m_tor->CalibrateChannelAlignment());
+                }
             }
         }
+    } catch (...) {
+        EndAdcPortCal(list);
+        throw;
     }
+    status.KeepWorse(EndAdcPortCal(list));
+    return status;
+}
+
+DDrStatus TRcBoardBrisa::EndAdcPortCal(HW_ListExec& list)
+{
+    // A step that threw (out of memory) may have left its writes in the
+    // list.
+    list.Clear();
+    DDrStatus status;
     ForEachMezzanine([&](TRcMezzanineA& mezzanine) { status.KeepWorse(mezzanine.EndTorAdcPortCal(list)); });
     m_timebase->ConfigureForAdcReset(list);
     status.KeepWorse(list.Execute(GetDevice()));
@@ -1227,26 +1243,27 @@ DDrStatus TRcBoardBrisa::TestAdcCaptureWindow(const char* text, int32_t (*window
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     DDrStatus status;
-    // The test resets the converters' clocks: one that an exception (out of
-    // memory) cuts short must still have the next load restart the clock and
-    // adjust the capture, which also takes the converters out of their test
-    // signal.
+    // The test resets the converters' clocks and puts them on their test
+    // signal: one that an exception (out of memory) cuts short still takes
+    // the signal off, and has the next load restart the clock and adjust
+    // the capture.
     try {
         HW_ListExec list("Test ADC Capture Window");
-        ForEachMezzanine([&](TRcMezzanineA& mezzanine) {
-            status.KeepWorse(mezzanine.ConfigureForTorChannelAlignCal(list));
-        });
-        m_timebase->ConfigureForAdcReset(list);
-        status.KeepWorse(list.Execute(GetDevice()));
-        list.Clear();
-        // The caller's records come two to a port.
-        status.KeepWorse(
-            m_tor->TestAdcCaptureWindow(windows, reinterpret_cast<MvTOR166CaptureMarginInfo(*)[2]>(margins)));
-        ForEachMezzanine(
-            [&](TRcMezzanineA& mezzanine) { status.KeepWorse(mezzanine.EndTorAdcPortCal(list)); });
-        m_timebase->ConfigureForAdcReset(list);
-        status.KeepWorse(list.Execute(GetDevice()));
-        status.KeepWorse(m_tor->ResyncTrigger());
+        try {
+            ForEachMezzanine([&](TRcMezzanineA& mezzanine) {
+                status.KeepWorse(mezzanine.ConfigureForTorChannelAlignCal(list));
+            });
+            m_timebase->ConfigureForAdcReset(list);
+            status.KeepWorse(list.Execute(GetDevice()));
+            list.Clear();
+            // The caller's records come two to a port.
+            status.KeepWorse(m_tor->TestAdcCaptureWindow(
+                windows, reinterpret_cast<MvTOR166CaptureMarginInfo(*)[2]>(margins)));
+        } catch (...) {
+            EndAdcPortCal(list);
+            throw;
+        }
+        status.KeepWorse(EndAdcPortCal(list));
     } catch (...) {
         InvalidateClockConfiguration();
         throw;

@@ -192,6 +192,10 @@ private:
     DDrStatus InitBoard(const char* name, const TRcInstrSetup& setup);
     DDrStatus SelfTest();
     DDrStatus InternalAdjustTorAdcCapture();
+    // The end of a converter port calibration or test, however it ended:
+    // the converters' test signal off, the converters reset, the trigger
+    // resynchronised.
+    DDrStatus EndAdcPortCal(HW_ListExec& list);
     // Forgets the FEN863 words the timebase last loaded.
     void InvalidateClockConfiguration();
     DDrStatus CalibrateByType(const TRcCalFlags& flags, TRcBoardConfA* conf, double temperature,

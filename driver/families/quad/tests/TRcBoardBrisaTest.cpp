@@ -18,6 +18,8 @@
 #include "TRcChanDesc.h"
 #include "TRcInstrStateMachine.h"
 #include "TRcLUVSetup.h"
+#include "TRcMezzR3659E_41668.h"
+#include "TRcADCQuad_EV8AQ160.h"
 #include "TRcMezzanineA.h"
 #include "TRcReadDataTimer.h"
 #include "TRcTOR166.h"
@@ -325,6 +327,39 @@ TEST_F(BrisaBoardTest, AFailedFullLoadForgetsTheClockWords)
     rig.logic.adcCalStuck = false;
     EXPECT_EQ(Load(), TRcBoard::AfterLoadCaptureAdjusted);
     EXPECT_EQ(Load(), TRcBoard::AfterLoadStart);
+}
+
+// A capture adjustment or capture-window test that runs out of memory,
+// whichever of its allocations fails, takes the converter's test signal off
+// as one that ends does: left on, every later acquisition would acquire the
+// converter's ramp in place of the inputs. The register's value is what
+// the board wrote or, when the list that writes it is what ran out, what
+// the next write of the register builds on.
+TEST_F(BrisaBoardTest, APortCalibrationThatRunsOutOfMemoryTakesTheTestSignalOff)
+{
+    constexpr uint32_t TestEnable = 1u << 12;
+    auto* mezzanine = dynamic_cast<TRcMezzR3659E_41668*>(Board().GetMezzanine(0));
+    ASSERT_NE(mezzanine, nullptr);
+    const HW_RegisterA& control = mezzanine->GetAdc().GetChipRegister(TRcADCQuad_EV8AQ160::Control);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> calibrate;
+    };
+    const Case cases[] = {
+        {"adjustment", [&] { Board().AdjustTorAdcCapture("TOR0"); }},
+        {"window test",
+         [&] {
+             std::array<MvTOR166CaptureMarginInfo, 16> margins{};
+             Board().TestAdcCaptureWindow("TOR0", nullptr, margins.data());
+         }},
+    };
+    for (const Case& c : cases) {
+        const long failures = failing_allocations::EachAllocationFailing(c.calibrate, [&](long number) {
+            EXPECT_EQ(control.RequestedVal() & TestEnable, 0u) << c.what << ", allocation " << number;
+        });
+        EXPECT_GT(failures, 10) << c.what;
+    }
 }
 
 TEST_F(BrisaBoardTest, PowerOffIsTheSameWhateverTheFlag)
