@@ -158,35 +158,16 @@ DDrStatus HW_ListExec::Execute(HW_DeviceA& device, UTlTimer* ioTimer, UTlTimer* 
     }
     DDrStatus status;
     size_t first = 0;
-    for (; first < m_commands.size() && status.GetSeverity() <= 1; first += MaxChunk) {
-        const size_t end = std::min(first + MaxChunk, m_commands.size());
-        DDrStatus chunk;
-        uint32_t returnedBytes = 0;
-        if (!BuildRequest(first, end)) {
-            chunk = DDrStatus(MORVANE_ERROR_BUFFER_OVERFLOW);
-        } else if (m_request[0] > 0) {
-            try {
-                chunk = device.ReadWrite(m_request.data(), m_request[1] > 0 ? m_results.data() : nullptr,
-                                         &returnedBytes);
-            } catch (...) {
-                // A send that ran out of memory (a line told once the module
-                // served it) has not told which operations reached the
-                // module: none of the chunk's registers may read as loaded
-                // with a value the module may lack, or a part that skips
-                // writing a value already loaded would leave it without.
-                for (size_t i = first; i < end; ++i) {
-                    if (m_commands[i].reg != nullptr && !IsSkipped(m_commands[i])) {
-                        m_commands[i].reg->IOFailed();
-                    }
-                }
-                ReadsFailedFrom(first);
-                throw;
-            }
+    // A chunk that runs out of memory (its request made or sent) ends the
+    // list as a failed one does: its reads and those after it got no word.
+    try {
+        for (; first < m_commands.size() && status.GetSeverity() <= 1; first += MaxChunk) {
+            const size_t end = std::min(first + MaxChunk, m_commands.size());
+            HW_KeepLargerCode(status, ExecuteChunk(device, first, end));
         }
-        HW_KeepLargerCode(status, chunk);
-        const uint32_t returnedWords =
-            std::min<uint32_t>(returnedBytes / 4, static_cast<uint32_t>(m_results.size()));
-        Distribute(device, first, end, returnedWords, chunk.GetSeverity() > 1);
+    } catch (...) {
+        ReadsFailedFrom(first);
+        throw;
     }
     // The reads of the chunks a failure kept from going out got no word
     // either.
@@ -208,6 +189,36 @@ DDrStatus HW_ListExec::Execute(HW_DeviceA& device, UTlTimer* ioTimer, UTlTimer* 
         HW_LogReg(device, "-------------------------------------------------\n");
     }
     return status;
+}
+
+DDrStatus HW_ListExec::ExecuteChunk(HW_DeviceA& device, size_t first, size_t end)
+{
+    DDrStatus chunk;
+    uint32_t returnedBytes = 0;
+    if (!BuildRequest(first, end)) {
+        chunk = DDrStatus(MORVANE_ERROR_BUFFER_OVERFLOW);
+    } else if (m_request[0] > 0) {
+        try {
+            chunk = device.ReadWrite(m_request.data(), m_request[1] > 0 ? m_results.data() : nullptr,
+                                     &returnedBytes);
+        } catch (...) {
+            // A send that ran out of memory (a line told once the module
+            // served it) has not told which operations reached the module:
+            // none of the chunk's registers may read as loaded with a value
+            // the module may lack, or a part that skips writing a value
+            // already loaded would leave it without.
+            for (size_t i = first; i < end; ++i) {
+                if (m_commands[i].reg != nullptr && !IsSkipped(m_commands[i])) {
+                    m_commands[i].reg->IOFailed();
+                }
+            }
+            throw;
+        }
+    }
+    const uint32_t returnedWords =
+        std::min<uint32_t>(returnedBytes / 4, static_cast<uint32_t>(m_results.size()));
+    Distribute(device, first, end, returnedWords, chunk.GetSeverity() > 1);
+    return chunk;
 }
 
 void HW_ListExec::ReadsFailedFrom(size_t first)

@@ -69,6 +69,8 @@ private:
     bool IsSkipped(const Command& command) const;
     // False when the reads of the chunk cannot be asked for in one request.
     bool BuildRequest(size_t first, size_t end);
+    // Sends the commands [first, end) in one request and hands out its words.
+    DDrStatus ExecuteChunk(HW_DeviceA& device, size_t first, size_t end);
     void Distribute(HW_DeviceA& device, size_t first, size_t end, uint32_t returnedWords, bool failed);
     void DistributeRead(HW_DeviceA& device, const Command& command, uint32_t& cursor, uint32_t returnedWords);
     void DistributeWrite(HW_DeviceA& device, const Command& command, bool failed);

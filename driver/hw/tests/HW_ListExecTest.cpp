@@ -289,6 +289,37 @@ TEST_F(HW_ListExecTest, RegistersOfChunksAFailureKeptBackReadAsAllOnes)
     EXPECT_EQ(a.GetReadVal(), 0x11u) << "a register only written keeps its read value";
 }
 
+// A list that runs out of memory while it makes a chunk's request (room for
+// its words, the chunks before it sent) ends as a failed one does: the
+// registers the rest of the list would have read got no word, and must not
+// answer an earlier read's word as the state the list was built to learn.
+TEST_F(HW_ListExecTest, RegistersOfChunksARequestOutOfMemoryKeptBackReadAsAllOnes)
+{
+    for (long number = 1;; ++number) {
+        ASSERT_NO_FATAL_FAILURE(ReadBothOnce());
+        rig.Module().WriteDirect(0x104, 0x33);
+        HW_ListExec list("status");
+        for (int i = 0; i < 299; ++i) {
+            Write(list, 0x300, static_cast<uint32_t>(i));
+        }
+        Read(list, b, nullptr);
+        bool threw = false;
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                list.Execute(*rig.device);
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+        }
+        if (!threw) {
+            EXPECT_EQ(b.GetReadVal(), 0x33u);
+            break;
+        }
+        EXPECT_NE(b.GetReadVal(), 0x22u) << "allocation " << number;
+    }
+}
+
 TEST_F(HW_ListExecTest, InterfaceReadsReturnOneWordWhateverTheirCount)
 {
     rig.Module().WriteControl(0x50, 0x5050);
