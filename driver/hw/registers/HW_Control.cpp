@@ -270,7 +270,19 @@ int32_t HW_Control::Read(const char* name)
         }
         uint32_t returnedBytes = 0;
         int32_t chunkCode = 0;
-        SendChunk(count, true, &returnedBytes, chunkCode);
+        try {
+            SendChunk(count, true, &returnedBytes, chunkCode);
+        } catch (...) {
+            // The chunk, and those it keeps from going out, got no word: none
+            // of their registers may answer an earlier read's word.
+            for (size_t i = 0; i < count; ++i) {
+                chunk[i]->ReadFailed();
+            }
+            for (size_t i = first + count; i < list->size(); ++i) {
+                (*list)[i]->ReadFailed();
+            }
+            throw;
+        }
         const size_t returned = std::min<size_t>(returnedBytes / 4, count);
         const bool answered = DDrStatus(chunkCode).GetSeverity() <= 1;
         for (size_t i = 0; i < count; ++i) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -162,6 +163,49 @@ TEST(HW_ControlOutOfMemory, ALoadThatRunsOutOfMemoryLeavesNoRegisterLoadedThatTh
         if (!reached) {
             break;
         }
+    }
+}
+
+// A read of a register set that runs out of memory while it sends a chunk
+// ends as a failed read does: the registers of that chunk, and of the chunks
+// it kept from going out, got no word and read as all ones, not as the
+// module's state of an earlier read. The set goes out in two requests.
+TEST(HW_ControlOutOfMemory, AReadThatRunsOutOfMemoryLeavesNoRegisterWithAnEarlierWord)
+{
+    constexpr uint32_t Count = 300;
+    for (long number = 1;; ++number) {
+        RegisterRig rig;
+        HW_Control control(*rig.device);
+        std::vector<std::unique_ptr<HW_Reg32Bit>> registers;
+        for (uint32_t i = 0; i < Count; ++i) {
+            registers.push_back(
+                std::make_unique<HW_Reg32Bit>(&control, "R", static_cast<int32_t>(0x2000 + 4 * i)));
+            control.AddToList(registers.back().get(), "Status");
+            rig.Module().WriteDirect(0x2000 + 4 * i, 0x100 + i);
+        }
+        ASSERT_EQ(control.Read("Status"), 0);
+        for (uint32_t i = 0; i < Count; ++i) {
+            rig.Module().WriteDirect(0x2000 + 4 * i, 0x80000 + i);
+        }
+        bool threw = false;
+        {
+            const FailingAllocations failing(number);
+            try {
+                control.Read("Status");
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+        }
+        if (!threw) {
+            break;
+        }
+        uint32_t earlier = 0;
+        for (uint32_t i = 0; i < Count; ++i) {
+            if (registers[i]->GetReadVal() == 0x100 + i) {
+                ++earlier;
+            }
+        }
+        EXPECT_EQ(earlier, 0u) << "allocation " << number;
     }
 }
 
