@@ -57,6 +57,19 @@ bool FitsFrom(const IS_Waveform* waveform)
     return waveform != nullptr && waveform->RangeStatusOf(0) > IS_AutoSetupMvD1::UsableOccupancy;
 }
 
+// A measuring auto-setup that throws part way (out of memory) has reset
+// full scales, offsets and the trigger: the settings it found are put back
+// before the exception goes on, as for a measurement that fails.
+template <typename Body, typename PutBack> int32_t PuttingBackOnException(Body body, PutBack putBack)
+{
+    try {
+        return body();
+    } catch (...) {
+        putBack();
+        throw;
+    }
+}
+
 } // namespace
 
 IS_AutoSetupMvD1::IS_AutoSetupMvD1(IS_InstrumentMvD1& instrument)
@@ -172,6 +185,12 @@ int32_t IS_AutoSetupMvD1::AutoSetupAll(int32_t mode, const std::vector<const IS_
 int32_t IS_AutoSetupMvD1::SetupChannel(int32_t channel)
 {
     m_instrument.SettingsAsProperty(m_initialState);
+    return PuttingBackOnException([this, channel] { return MeasureChannel(channel); },
+                                  [this] { Restore(0); });
+}
+
+int32_t IS_AutoSetupMvD1::MeasureChannel(int32_t channel)
+{
     UChannelValues& record = m_channels[channel];
     ResetChannel(channel, record);
     SetTrigger(channel);
@@ -199,6 +218,11 @@ int32_t IS_AutoSetupMvD1::SetupChannel(int32_t channel)
 int32_t IS_AutoSetupMvD1::SetupAllChannels()
 {
     m_instrument.SettingsAsProperty(m_initialState);
+    return PuttingBackOnException([this] { return MeasureAllChannels(); }, [this] { Restore(0); });
+}
+
+int32_t IS_AutoSetupMvD1::MeasureAllChannels()
+{
     int32_t firstUsed = 0;
     for (auto& [channel, record] : m_channels) {
         ResetChannel(channel, record);

@@ -66,6 +66,9 @@ public:
 private:
     int32_t SetupChannel(int32_t channel);
     int32_t SetupAllChannels();
+    // The measuring auto-setups once the settings they found are saved.
+    int32_t MeasureChannel(int32_t channel);
+    int32_t MeasureAllChannels();
     int32_t Acquire(int32_t timeoutMs, bool force);
     int32_t ReadChannel(int32_t channel, UChannelValues& record, bool reset);
     // One pass's two acquisitions and reads of the channels given; restores

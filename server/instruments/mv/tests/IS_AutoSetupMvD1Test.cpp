@@ -294,6 +294,37 @@ TEST_F(IS_AutoSetupMvD1Test, AFailedMeasurementAfterTheWaveformsFellShortRestore
     }
 }
 
+// A measuring auto-setup that runs out of memory part way, before its first
+// fit or after it, puts back every setting it found before the exception
+// goes on to the worker, as a failed measurement does.
+TEST_F(IS_AutoSetupMvD1Test, AMeasuringAutoSetupThatRunsOutOfMemoryRestoresEverySetting)
+{
+    const int64_t quarter = autoSetup->Range() / 4;
+    struct Case
+    {
+        const char* name;
+        std::function<int32_t()> setup;
+    };
+    const Case cases[] = {{"one channel", [this] { return SetupChannel(1); }},
+                          {"all channels", [this] { return SetupAll(); }}};
+    for (const Case& test : cases) {
+        for (const int32_t failingRead : {0, 2}) {
+            SCOPED_TRACE(std::string(test.name) + ", read " + std::to_string(failingRead));
+            MvDriverDouble::Reset();
+            reads.clear();
+            Script([quarter, failingRead](int32_t, int32_t read) {
+                if (read == failingRead) {
+                    throw std::bad_alloc();
+                }
+                return std::make_pair(-quarter, quarter / 2);
+            });
+            const QString before = Settings();
+            EXPECT_THROW(test.setup(), std::bad_alloc);
+            EXPECT_EQ(before, Settings());
+        }
+    }
+}
+
 // A wait that times out is retried after a forced trigger. The forced
 // acquisition ends as any other does: its wait may find the instrument
 // already stopped, which is a finished acquisition, not a failure.
