@@ -147,6 +147,43 @@ TEST(TRcTbSetupDiscrete, CoercionAgainstNearestSearch)
     }
 }
 
+// The discrete grid's sampling frequency reads, and a frequency written by
+// name takes its rate, as rounding to nearest gives them, in every rounding
+// mode of the calling program: the rate of 8e5 s read
+// 1.2499999999999999e-06 rounding downward where 1.2500000000000001e-06 is
+// due, and a frequency halfway between two rates, or one unit of the last
+// place beside, could take the other rate.
+TEST(TRcTbSetupDiscrete, RatesAreTheSameInEveryRoundingMode)
+{
+    auto desc = RcDesc::Digitizer();
+    desc->Field("clkSeq", 0).Field("minSRate", 1).Field("maxSRate", 124);
+    GridRig rig(*desc, RcSetups::DiscreteGrid);
+    for (int32_t rate = 1; rate < TRcTbSetupDiscrete::NbrSampRates; ++rate) {
+        const double interval = TRcTbSetupDiscrete::s_sampIntervals[static_cast<std::size_t>(rate)];
+        rig.Ask(interval);
+        const double frequency = rig.client.Double("samplingFreq");
+        const double slower = 1.0 / TRcTbSetupDiscrete::s_sampIntervals[static_cast<std::size_t>(rate - 1)];
+        const double halfway = (slower + frequency) / 2;
+        for (const double asked : {std::nextafter(halfway, 0.0), halfway, std::nextafter(halfway, 1e300)}) {
+            rig.client.SetDouble("samplingFreq", asked);
+            const MvSampRate nearest = rig.setups.Discrete().GetSampRate(RcView::Coherent);
+            for (const int mode : TestRoundingMode::Modes) {
+                double read = 0.0;
+                {
+                    const TestRoundingMode rounding(mode);
+                    rig.Ask(interval);
+                    read = rig.client.Double("samplingFreq");
+                    rig.client.SetDouble("samplingFreq", asked);
+                }
+                const char* const name = TestRoundingMode::Name(mode);
+                EXPECT_EQ(frequency, read) << interval << ' ' << name;
+                EXPECT_EQ(nearest, rig.setups.Discrete().GetSampRate(RcView::Coherent))
+                    << asked << ' ' << name;
+            }
+        }
+    }
+}
+
 TEST(TRcTbSetupDiscrete, EdgeRequests)
 {
     auto desc = RcDesc::Digitizer();

@@ -2,8 +2,10 @@
 
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
+#include "UTlFunc.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 
@@ -15,9 +17,25 @@ constexpr double CoercedBoundaryOffset = 1e-10;
 // The upper bound of the last coerced range, as a multiple of its value.
 constexpr double CoercedLastRangeFactor = 10000.0;
 
+// The inverses, the distances and the range table's boundaries are worked
+// out as to nearest: in a caller's rounding mode the rate of a period of
+// 8e5 s read 1.2499999999999999e-06 for 1.25e-06, the boundaries moved as
+// far, and a rate written halfway between two took the other one.
+class NearestRounding
+{
+public:
+    NearestRounding() : m_mode(std::fegetround()) { std::fesetround(FE_TONEAREST); }
+    ~NearestRounding() { std::fesetround(m_mode); }
+    NearestRounding(const NearestRounding&) = delete;
+    NearestRounding& operator=(const NearestRounding&) = delete;
+
+private:
+    int m_mode;
+};
+
 double ReciprocalOrZero(double value)
 {
-    return value == 0.0 ? 0.0 : 1.0 / value;
+    return value == 0.0 ? 0.0 : UTlFunc::QuotientToNearest(1.0, value);
 }
 
 // A rate of 0 stands for an endless interval: searched as 0 it took the
@@ -25,7 +43,7 @@ double ReciprocalOrZero(double value)
 // and the range table both take the longest one.
 double ReciprocalOrInfinity(double value)
 {
-    return value == 0.0 ? HUGE_VAL : 1.0 / value;
+    return value == 0.0 ? HUGE_VAL : UTlFunc::QuotientToNearest(1.0, value);
 }
 
 } // namespace
@@ -210,6 +228,7 @@ int32_t UTlAttrCoherentEnumDouble::FindClosestEnum(double value) const
 // between the extremes: beyond them every distance may round alike.
 int32_t UTlAttrCoherentEnumDouble::NearestEntry(double value) const
 {
+    const NearestRounding rounding;
     // A rate below 0 is slower than any, as the range table takes it: its
     // negative period was nearest the shortest one.
     const double key = m_inverse ? ReciprocalOrInfinity(std::max(value, 0.0)) : value;
@@ -262,6 +281,7 @@ int32_t UTlAttrCoherentEnumDouble::FindClosestEnum_AttrIF(double value) const
 
 void UTlAttrCoherentEnumDouble::FillIVITable()
 {
+    const NearestRounding rounding;
     const bool named = m_var.HasNames();
     int32_t count = 0;
     double previous = 0.0;

@@ -2,6 +2,7 @@
 
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
+#include "UTlFunc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,11 +38,13 @@ void UTlVarEnum::BuildMaps(const double* values, int32_t number)
     std::vector<double> indexToValue;
     if (values != nullptr) {
         indexToValue.reserve(static_cast<size_t>(number));
-        // emplace keeps the lower index where two entries share a key.
+        // emplace keeps the lower index where two entries share a key. The
+        // inverses as to nearest: a caller's rounding mode would move them,
+        // and the range table built on them, by a unit of the last place.
         for (int32_t i = 0; i < number; ++i) {
             const double value = values[i];
             valueToIndex.emplace(value, i);
-            reciprocalToIndex.emplace(value == 0.0 ? 0.0 : 1.0 / value, i);
+            reciprocalToIndex.emplace(value == 0.0 ? 0.0 : UTlFunc::QuotientToNearest(1.0, value), i);
             indexToValue.push_back(value);
         }
     }

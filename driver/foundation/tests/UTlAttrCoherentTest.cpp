@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cmath>
 #include <functional>
+#include <iterator>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -433,6 +436,76 @@ TEST(UTlAttrCoherent, APositiveValueNearAZeroEntryTakesTheSmallestPositiveInEver
                 limit.Update();
             }
             EXPECT_EQ(limit.Get(), c.chosen);
+        }
+    }
+}
+
+// An inverse enumeration reads, publishes and chooses its rates as rounding
+// to nearest does, in every rounding mode of the calling program: the rate
+// of the period 8e5 s is 1.2500000000000001e-06 to nearest but read
+// 1.2499999999999999e-06 rounding downward or toward zero, the range
+// table's rates and boundaries moved as far, and a rate written halfway
+// between two rates, or one unit of the last place beside, could take the
+// other one. Periods of a sampling grid, all offered or some left out.
+TEST(UTlAttrCoherent, AnInverseEnumerationIsTheSameInEveryRoundingMode)
+{
+    const double periods[] = {1e6,  8e5,   5e5,   4e5,   2.5e5,   2e5,   1.25e5,  1e5,
+                              1e-9, 8e-10, 5e-10, 4e-10, 2.5e-10, 2e-10, 1.25e-10};
+    constexpr auto count = static_cast<int32_t>(std::size(periods));
+    bool every[count];
+    bool some[count];
+    for (int32_t index = 0; index < count; ++index) {
+        every[index] = true;
+        some[index] = index % 7 != 1 && index % 7 != 6;
+    }
+    struct Reading
+    {
+        std::vector<double> rates;
+        std::vector<double> table;
+        std::vector<int32_t> chosen;
+    };
+    const auto read = [&periods](bool* available, const std::vector<double>& asked) {
+        Reading reading;
+        UTlAttrCoherentEnumDouble rate("m_rate", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, true,
+                                       "rate");
+        rate.Init(0, count, false, nullptr, available, periods);
+        for (int32_t index = 0; index < count; ++index) {
+            reading.rates.push_back(rate.ConvertToDouble(index));
+        }
+        IviRangeTable table{};
+        for (const IviRangeTableEntry& entry : EntriesOf(rate, table)) {
+            reading.table.insert(reading.table.end(),
+                                 {entry.discreteOrMinValue, entry.maxValue, entry.coercedValue});
+        }
+        for (const double value : asked) {
+            for (const Consistency& mode : {SetOnly, UpdateSetup}) {
+                rate.Set(value, mode);
+                rate.Update();
+                reading.chosen.push_back(rate.GetEnum(UTlVar::Status::Coherent));
+            }
+        }
+        return reading;
+    };
+    for (bool* const available : {every, some}) {
+        const std::vector<double> rates = read(available, {}).rates;
+        std::vector<double> asked;
+        for (int32_t index = 1; index < count; ++index) {
+            const double halfway =
+                (rates[static_cast<size_t>(index - 1)] + rates[static_cast<size_t>(index)]) / 2;
+            asked.insert(asked.end(), {std::nextafter(halfway, 0.0), halfway, std::nextafter(halfway, 1.0),
+                                       rates[static_cast<size_t>(index)]});
+        }
+        const Reading nearest = read(available, asked);
+        for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+            const int saved = std::fegetround();
+            std::fesetround(mode);
+            const Reading reading = read(available, asked);
+            std::fesetround(saved);
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << mode << (available == some ? ", some offered" : ""));
+            EXPECT_EQ(nearest.rates, reading.rates);
+            EXPECT_EQ(nearest.table, reading.table);
+            EXPECT_EQ(nearest.chosen, reading.chosen);
         }
     }
 }
