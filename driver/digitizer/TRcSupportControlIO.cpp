@@ -213,7 +213,9 @@ DDrStatus TRcSupportControlIO::SetSignal(int32_t value)
         return m_signalNumber->Set(value, IOConsistency::SetOnly);
     }
     if (m_signal) {
-        return m_signal->Set(value / IOMillivolts, IOConsistency::SetOnly);
+        // In volts as to nearest: a caller's rounding mode would make the
+        // level read back one unit of the last place off.
+        return m_signal->Set(UTlFunc::QuotientToNearest(value, IOMillivolts), IOConsistency::SetOnly);
     }
     return MORVANE_ERROR_NOT_SUPPORTED;
 }

@@ -6,6 +6,7 @@
 #include "TRcSupportControlIO.h"
 #include "TRcSupportSetup.h"
 #include "TestPartsDesc.h"
+#include "TestRoundingMode.h"
 #include "UTlAttrList.h"
 
 #include <memory>
@@ -45,6 +46,17 @@ public:
     std::unique_ptr<TRcSupportSetup> setup;
 };
 
+// The trigger output alone, on a timebase whose level reaches 2.5 V.
+class TriggerOutputRig : public SupportRig
+{
+public:
+    TriggerOutputRig()
+    {
+        desc.values.controlIOs = 0x200;
+        desc.values.timebaseType = 5;
+    }
+};
+
 TEST(TRcSupportSetup, TheMaskMakesConnectorsOfTheirKindsAndTheTimebaseNarrowsTheTriggerOutput)
 {
     for (const int32_t timebase : {7, 5}) {
@@ -67,9 +79,7 @@ TEST(TRcSupportSetup, TheMaskMakesConnectorsOfTheirKindsAndTheTimebaseNarrowsThe
 
 TEST(TRcSupportSetup, TheTriggerOutputLevelIsRequestedAndReadInMillivolts)
 {
-    SupportRig rig;
-    rig.desc.values.controlIOs = 0x200;
-    rig.desc.values.timebaseType = 5;
+    TriggerOutputRig rig;
     TRcSupportSetup& setup = rig.Make();
     TRcSupportControlIO& trigOut = *setup.GetSetupOfControlIO(9);
     trigOut.SetSignal(1500);
@@ -84,6 +94,36 @@ TEST(TRcSupportSetup, TheTriggerOutputLevelIsRequestedAndReadInMillivolts)
     setup.Update();
     EXPECT_TRUE(setup.GetTrigOutResync());
     EXPECT_EQ(trigOut.SetQual2(0.5).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+// The trigger output level asked in millivolts reads back in volts as
+// rounding to nearest gives it, in every rounding mode of the calling
+// program: 300 mV over 1000 is 0.29999999999999999 to nearest but read
+// 0.30000000000000004 rounding upward.
+TEST(TRcSupportSetup, TheTriggerOutputLevelIsTheSameInEveryRoundingMode)
+{
+    TriggerOutputRig rig;
+    TRcSupportSetup& setup = rig.Make();
+    TRcSupportControlIO& trigOut = *setup.GetSetupOfControlIO(9);
+    const auto read = [&rig, &setup, &trigOut](int32_t millivolts) {
+        trigOut.SetSignal(millivolts);
+        setup.Update();
+        double volts = 0.0;
+        EXPECT_EQ(rig.list.GetAttrDouble(0, "ctrlIOTrOutLevel", &volts).GetCode(), 0);
+        return volts;
+    };
+    for (int32_t millivolts = -2500; millivolts <= 2500; millivolts += 7) {
+        const double nearest = read(millivolts);
+        for (const int mode : TestRoundingMode::Modes) {
+            double volts = 0.0;
+            {
+                const TestRoundingMode rounding(mode);
+                volts = read(millivolts);
+            }
+            EXPECT_EQ(nearest, volts) << millivolts << ' ' << TestRoundingMode::Name(mode);
+            EXPECT_EQ(millivolts, trigOut.GetSignal()) << TestRoundingMode::Name(mode);
+        }
+    }
 }
 
 TEST(TRcSupportSetup, ConnectorsWithoutAFunctionAnswerNothingAndRefuseSettings)
