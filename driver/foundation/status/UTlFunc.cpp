@@ -154,6 +154,16 @@ double UTlFunc::StepsToNearest(double value, double first, double step)
     return steps;
 }
 
+double UTlFunc::ProductToNearest(double first, double second)
+{
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const volatile double operands[2] = {first, second};
+    const volatile double product = operands[0] * operands[1];
+    std::fesetround(mode);
+    return product;
+}
+
 int8_t UTlFunc::RoundClip_f64Tos8(double value)
 {
     const double rounded = value < 0 ? value - 0.5 : value + 0.5;

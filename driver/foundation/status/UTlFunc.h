@@ -51,6 +51,10 @@ public:
     // a grid of 2 ns from 0 is 3.4999999999999996 steps to nearest but 3.5
     // rounding upward.
     static double StepsToNearest(double value, double first, double step);
+    // A product multiplied as to nearest, whatever rounding mode the
+    // caller's program runs in, for a value read back from its factors: a
+    // full scale of 38 mV as the 40 mV scale times its gain.
+    static double ProductToNearest(double first, double second);
 
     static int8_t Clip_s32Tos8(const int32_t& value);
     static uint8_t Clip_s32Tou8(const int32_t& value);

@@ -3,6 +3,7 @@
 #include "AWgDesc.h"
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
+#include "UTlFunc.h"
 
 #include <cctype>
 #include <cmath>
@@ -209,7 +210,7 @@ int32_t AWgChannelSetupStd::GetFilter() const
 
 double AWgChannelSetupStd::GetFullScale() const
 {
-    return ConvertFullScaleToVolts(m_fixScale.Get()) * m_varGain.Get();
+    return UTlFunc::ProductToNearest(ConvertFullScaleToVolts(m_fixScale.Get()), m_varGain.Get());
 }
 
 int32_t AWgChannelSetupStd::GetFixScale() const
@@ -251,7 +252,10 @@ DDrStatus AWgChannelSetupStd::SetFullScale(double volts)
 {
     SetFixScale(ConvertVoltsToFullScale(volts));
     Update();
-    m_varGain.Set(volts / ConvertFullScaleToVolts(m_fixScale.Get()), UTlAttrA::Consistency::SetOnly);
+    // The gain, and the full scale read back from it, as to nearest: a
+    // caller's rounding mode would move both by a unit of the last place.
+    m_varGain.Set(UTlFunc::QuotientToNearest(volts, ConvertFullScaleToVolts(m_fixScale.Get())),
+                  UTlAttrA::Consistency::SetOnly);
     return DDrStatus();
 }
 

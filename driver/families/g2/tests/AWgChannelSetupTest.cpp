@@ -3,11 +3,13 @@
 #include "AWgChannelSetupStd.h"
 #include "AWgTestRig.h"
 #include "MvStatusCodes.h"
+#include "TestRoundingMode.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -37,6 +39,18 @@ std::unique_ptr<AWgDesc> ThreeScalesDesc()
     desc->Set(AWgDesc::OffRange, 19, 1);
     desc->Set(AWgDesc::OffRange, 28, 2);
     return desc;
+}
+
+// Every full scale in both sets, with a variable gain.
+std::unique_ptr<AWgDesc> EveryFullScaleDesc()
+{
+    return AWgDescWith({{AWgDesc::FsSeq, 0},
+                        {AWgDesc::MinFS50, 0},
+                        {AWgDesc::MaxFS50, 41},
+                        {AWgDesc::MinFSInf, 0},
+                        {AWgDesc::MaxFSInf, 41},
+                        {AWgDesc::Coupl, 8},
+                        {AWgDesc::VarGain, 1}});
 }
 
 } // namespace
@@ -74,13 +88,7 @@ TEST(AWgChannelSetupStd, FullScalesAreTheNearestDoubles)
             std::string(mantissas[(index - 1) % 7]) + "e" + std::to_string((index - 1) / 7 - 3);
         EXPECT_EQ(fs[static_cast<size_t>(index)], std::strtod(text.c_str(), nullptr)) << text;
     }
-    auto desc = AWgDescWith({{AWgDesc::FsSeq, 0},
-                             {AWgDesc::MinFS50, 0},
-                             {AWgDesc::MaxFS50, 41},
-                             {AWgDesc::MinFSInf, 0},
-                             {AWgDesc::MaxFSInf, 41},
-                             {AWgDesc::Coupl, 8},
-                             {AWgDesc::VarGain, 1}});
+    const auto desc = EveryFullScaleDesc();
     for (const double volts : {0.15, 0.3}) {
         AWgChannelSetupStd setup(*desc, 0);
         setup.SetFullScale(volts);
@@ -88,6 +96,33 @@ TEST(AWgChannelSetupStd, FullScalesAreTheNearestDoubles)
         EXPECT_EQ(setup.ConvertFullScaleToVolts(setup.GetFixScale()), volts);
         EXPECT_EQ(setup.GetVarGain(), 1.0) << volts;
         EXPECT_EQ(setup.GetFullScale(), volts);
+    }
+}
+
+// A full scale between the fixed ones takes the variable gain, and reads
+// back, as rounding to nearest gives them, in every rounding mode of the
+// calling program: 38 mV on the scale of 40 mV, a gain of 0.95, took a gain
+// and read a full scale one unit of the last place off rounding upward.
+TEST(AWgChannelSetupStd, AFullScaleIsTheSameInEveryRoundingMode)
+{
+    AWgChannelSetupStd setup(*EveryFullScaleDesc(), 0);
+    const auto read = [&setup](double volts) {
+        setup.SetFullScale(volts);
+        setup.Update();
+        return std::pair{setup.GetVarGain(), setup.GetFullScale()};
+    };
+    for (int32_t millivolts = 1; millivolts <= 20000; millivolts += 37) {
+        const double volts = millivolts / 1000.0;
+        const auto nearest = read(volts);
+        for (const int mode : TestRoundingMode::Modes) {
+            std::pair<double, double> reading;
+            {
+                const TestRoundingMode rounding(mode);
+                reading = read(volts);
+            }
+            EXPECT_EQ(nearest.first, reading.first) << volts << ' ' << TestRoundingMode::Name(mode);
+            EXPECT_EQ(nearest.second, reading.second) << volts << ' ' << TestRoundingMode::Name(mode);
+        }
     }
 }
 
