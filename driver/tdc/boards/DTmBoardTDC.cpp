@@ -287,12 +287,25 @@ DDrStatus DTmBoardTDC::ConfigLogicDevice(const char* device, const char* file, i
         }
         file = defaultPath;
     }
-    DDrStatus status(m_support->ConfigLogicDevice(device, file, flags, GetDevice().IsSimulated()).GetCode(),
-                     true);
-    if (flags == DTmSupportCntrlStd::ModifierClear && ClearTouchesLogic(device, status)) {
-        m_state = StateOff;
-        m_fpgaLoaded = false;
-    } else if (flags == DTmSupportCntrlStd::ModifierLoad && status.GetSeverity() <= 2) {
+    const auto forgetClearedLogic = [&](const DDrStatus& cleared) {
+        if (flags == DTmSupportCntrlStd::ModifierClear && ClearTouchesLogic(device, cleared)) {
+            m_state = StateOff;
+            m_fpgaLoaded = false;
+        }
+    };
+    DDrStatus status;
+    // A clear that an exception (out of memory) cuts short may have cleared
+    // logic devices already: the logic counts as cleared, as after a clear
+    // that ends, so that no start acquires on logic that is gone.
+    try {
+        status = DDrStatus(
+            m_support->ConfigLogicDevice(device, file, flags, GetDevice().IsSimulated()).GetCode(), true);
+    } catch (...) {
+        forgetClearedLogic(DDrStatus());
+        throw;
+    }
+    forgetClearedLogic(status);
+    if (flags == DTmSupportCntrlStd::ModifierLoad && status.GetSeverity() <= 2) {
         m_operation->MakeReset();
         HW_KeepLargerCode(status, Load("Reset"));
         m_fpgaLoaded = true;

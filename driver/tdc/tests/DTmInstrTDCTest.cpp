@@ -697,6 +697,42 @@ TEST(DTmInstrTDC, AFirmwareLoadThatRunsOutOfMemoryHasTheNextStartLoadTheSettings
     EXPECT_GT(failures, 3);
 }
 
+// A firmware clear that runs out of memory, whichever of its allocations
+// fails, may have cleared logic devices already: the board counts its logic
+// as cleared, as after a clear that ends, and a start asks for a load where
+// it would acquire on logic that is gone.
+TEST(DTmInstrTDC, AFirmwareClearThatRunsOutOfMemoryCountsTheLogicAsCleared)
+{
+    char device[] = "Block1DevAll";
+    int32_t refused = 0;
+    {
+        DTmInstrRig cleared("JR596");
+        ASSERT_EQ(cleared.instr->MvDrv_configLogicDevice(device, nullptr, 1).GetCode(), 0);
+        refused = cleared.instr->OperationStart(0, 0, 0, 0, false).GetCode();
+    }
+    ASSERT_NE(refused, 0);
+    long failures = 0;
+    for (long number = 1;; ++number) {
+        DTmInstrRig rig("JR596");
+        ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                rig.instr->MvDrv_configLogicDevice(device, nullptr, 1);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (!failing_allocations::failed) {
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(rig.board->GetState(), DTmBoardTDC::StateOff) << "allocation " << number;
+        EXPECT_FALSE(rig.board->FpgaWasLoaded()) << "allocation " << number;
+        EXPECT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetCode(), refused) << "allocation " << number;
+    }
+    EXPECT_GT(failures, 3);
+}
+
 // Corrections written into the module's EEPROM become the corrections
 // attributes, and the next start loads them into the parameter block that
 // the conversions and the channel registers take them from.
