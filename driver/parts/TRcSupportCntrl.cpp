@@ -551,9 +551,18 @@ DDrStatus TRcSupportCntrl::ConfigLogicDevice(const DDrLogicDevId& id, const char
             // A device whose load failed holds no file an update may rely on
             // (one whose DONE never came is powered off): as after a clear,
             // the next update loads it again.
-            const DDrStatus loaded = ProgramFPGA(block, device, fileName, operation);
+            std::string& recorded = m_loadedNames[static_cast<size_t>(block)][static_cast<size_t>(device)];
+            DDrStatus loaded;
+            // So does one whose load an exception (out of memory) cut short:
+            // it may hold the file in part.
+            try {
+                loaded = ProgramFPGA(block, device, fileName, operation);
+            } catch (...) {
+                recorded.clear();
+                throw;
+            }
             if (loaded.GetSeverity() > 1) {
-                m_loadedNames[static_cast<size_t>(block)][static_cast<size_t>(device)].clear();
+                recorded.clear();
             }
             status.KeepWorse(loaded);
         }

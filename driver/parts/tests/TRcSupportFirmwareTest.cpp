@@ -3,6 +3,7 @@
 #include "DDrLogicDevFpgaA.h"
 #include "DDrLogicDevId.h"
 #include "DDrStatus.h"
+#include "FailingAllocationsScope.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "SupportTestRig.h"
@@ -334,6 +335,42 @@ TEST(TRcSupportCntrl, ADeviceWhoseLoadByHandFailedIsLoadedAgainByTheNextUpdate)
         EXPECT_EQ(CountOf(trace, "W 0D00 00020000"), 0) << c.what;
         EXPECT_EQ(rig.Loaded(), loaded) << c.what;
     }
+}
+
+// A load by hand that runs out of memory, whichever of its allocations
+// fails, may have left the device loaded in part: as after a load that
+// fails, the next update loads its block again.
+TEST(TRcSupportCntrl, ADeviceWhoseLoadByHandRanOutOfMemoryIsLoadedAgainByTheNextUpdate)
+{
+    using Id = DDrLogicDevId;
+    long failures = 0;
+    for (long number = 1;; ++number) {
+        FirmwareRig rig("TST100", DDrDevice::BusPCI);
+        for (const uint32_t address : {0x0C00u, 0x0C80u, 0x0D00u}) {
+            rig.device.Script(address, {DDrLogicDevFpgaA::DoneBit});
+        }
+        TRcSupportCntrl& cntrl = rig.CntrlWithTheFiles();
+        bool changed = false;
+        ASSERT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, 0, false, &changed), VI_SUCCESS);
+        const std::string file = rig.InFolder("TST100FPGA2.bit");
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                cntrl.ConfigLogicDevice(Id(Id::PROTOCOL_FPGA, 1, 2, 0), file.c_str(), 0);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (!failing_allocations::failed) {
+            break;
+        }
+        ++failures;
+        rig.device.TakeTrace();
+        EXPECT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, 0, false, &changed), VI_SUCCESS)
+            << "allocation " << number;
+        EXPECT_TRUE(changed) << "allocation " << number;
+        EXPECT_EQ(CountOf(rig.device.TakeTrace(), "W 0C80 00020000"), 1) << "allocation " << number;
+    }
+    EXPECT_GT(failures, 3);
 }
 
 TEST(TRcSupportCntrl, ADeviceProgrammedFromTheFlashAndClearedByHandIsLoadedAgainByTheNextUpdate)
