@@ -1074,27 +1074,36 @@ DDrStatus TRcBoardBrisa::Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA
             channel->GetDigSetupCalP()->SetCoupling(coupling == 0 ? 1 : coupling);
         }
     }
-    const double temperature =
-        m_temperature.Get(type, [this] { return static_cast<double>(GetTemperature(TempMainBoard)); });
     TRcCalStatus calStatus(TRcCalStatus::CalNotSupported);
-    GetCalTimers()->Reset();
-    DDrStatus status = CalibrateByType(flags, conf, temperature, calStatus);
-    if (calStatus.Get() != TRcCalStatus::CalNotSupported && calStatus.Get() != TRcCalStatus::CalSkipped) {
-        calibrated = true;
-        if (progress != nullptr) {
-            progress->CompletedSteps();
+    DDrStatus status;
+    // A calibration that an exception (out of memory) cuts short may have
+    // reset the converters' clocks part-way: the next load must restart the
+    // clock and adjust the capture, as after one that calibrated.
+    try {
+        const double temperature =
+            m_temperature.Get(type, [this] { return static_cast<double>(GetTemperature(TempMainBoard)); });
+        GetCalTimers()->Reset();
+        status = CalibrateByType(flags, conf, temperature, calStatus);
+        if (calStatus.Get() != TRcCalStatus::CalNotSupported && calStatus.Get() != TRcCalStatus::CalSkipped) {
+            calibrated = true;
+            if (progress != nullptr) {
+                progress->CompletedSteps();
+            }
+            if (type == CalStore) {
+                status.KeepWorse(CalSaveToEeprom(conf, flags, status));
+            }
         }
-        if (type == CalStore) {
-            status.KeepWorse(CalSaveToEeprom(conf, flags, status));
+        UTlLogFile* log = GetCalLogFile();
+        const auto options = static_cast<uint32_t>(flags.GetFlags());
+        if ((options & OptionLogFile) != 0 && (options & OptionTimeMeasures) != 0 && log != nullptr) {
+            log->Append("\n");
+            log->Append(m_measures->GetTimerMeasures().c_str());
+            log->Append("\n");
+            GetCalTimers()->Output(*log);
         }
-    }
-    UTlLogFile* log = GetCalLogFile();
-    const auto options = static_cast<uint32_t>(flags.GetFlags());
-    if ((options & OptionLogFile) != 0 && (options & OptionTimeMeasures) != 0 && log != nullptr) {
-        log->Append("\n");
-        log->Append(m_measures->GetTimerMeasures().c_str());
-        log->Append("\n");
-        GetCalTimers()->Output(*log);
+    } catch (...) {
+        InvalidateClockConfiguration();
+        throw;
     }
     if (calibrated) {
         InvalidateClockConfiguration();

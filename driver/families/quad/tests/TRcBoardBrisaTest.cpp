@@ -232,12 +232,12 @@ TEST_F(BrisaBoardTest, TheCaptureIsAdjustedWhenTheClockRestarts)
     EXPECT_EQ(rig.logic.TakeWrites(), second);
 }
 
-// A capture-window test and a capture adjustment reset the converters'
-// clocks, and a load after a reset restarts them. Any of them cut short by
-// an exception (out of memory), whichever allocation fails, leaves the next
-// load of the same setup to restart the clock and adjust the capture, as a
-// failed one does: skipped, the ports would capture off their points from
-// then on.
+// A capture-window test, a capture adjustment and a calibration reset the
+// converters' clocks, and a load after a reset restarts them. Any of them cut
+// short by an exception (out of memory), whichever allocation fails, leaves
+// the next load of the same setup to restart the clock and adjust the
+// capture, as a failed one does: skipped, the ports would capture off their
+// points from then on.
 TEST_F(BrisaBoardTest, AClockResetThatRunsOutOfMemoryHasTheNextLoadAdjustTheCapture)
 {
     struct Case
@@ -255,6 +255,11 @@ TEST_F(BrisaBoardTest, AClockResetThatRunsOutOfMemoryHasTheNextLoadAdjustTheCapt
         {"load after a reset", [this] { ASSERT_LT(Board().Reset(*rig.setup, 0).GetSeverity(), 2); },
          [this] { rig.LoadFull(); }},
         {"capture adjustment", [] {}, [this] { Board().AdjustTorAdcCapture("TOR0"); }},
+        {"calibration", [] {},
+         [this] {
+             bool calibrated = false;
+             Board().Calibrate_Child(TRcCalFlags(0, 0, 0, nullptr), rig.conf.get(), calibrated);
+         }},
     };
     for (const Case& c : cases) {
         Load();
