@@ -372,6 +372,13 @@ DDrStatus TRcInstrAcqBrisa::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* calS
             calSetup->SetChanged();
             merge(MeasureTriggerDelay(*calSetup, *channel, chanConf, slope, &delays[slope]));
         }
+        const double result = delays[0] != 0.0 ? delays[0] : delays[BrisaFallingSlope];
+        if (!m_master->GetIsSimulated()) {
+            conf->SetMeasuredDeltaDelay(result);
+        }
+        // The putting back updates the setups as well, and may run out of
+        // memory after both slopes were measured.
+        settings.Restore(*setup);
     } catch (...) {
         // What needs no memory is given back first: when memory stays gone,
         // the setups' updates throw again.
@@ -380,11 +387,6 @@ DDrStatus TRcInstrAcqBrisa::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* calS
         settings.Restore(*setup);
         throw;
     }
-    const double result = delays[0] != 0.0 ? delays[0] : delays[BrisaFallingSlope];
-    if (!m_master->GetIsSimulated()) {
-        conf->SetMeasuredDeltaDelay(result);
-    }
-    settings.Restore(*setup);
     invalidate();
     // A missed adjustment still starts the user's acquisition; a request
     // the module refused is answered, so it starts nothing, and the next

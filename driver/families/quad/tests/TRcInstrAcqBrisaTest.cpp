@@ -226,10 +226,12 @@ protected:
         return engine->AfterStart(&User(), calSetup.get(), TRcInstrAcq::StartNormal, after, false);
     }
     // The trigger-delay measurement after a capture adjustment on a pulse
-    // of the calibration signal, run with each allocation in turn failing
-    // (the failures twice apart, spread over the whole measurement), alone
-    // or with every later one failing too, until a run meets no failure;
-    // after each run that met one, check gets the allocation's number.
+    // of the calibration signal, run with allocations failing, alone or
+    // with every later one failing too: twice apart over the whole
+    // measurement until a run meets no failure, then every fifth of the
+    // last hundred, which hold the putting back after both slopes were
+    // measured (the measurement's count is found by halving); after each
+    // run that met one, check gets the allocation's number.
     // Answers how many runs left a calibration load in the module with no
     // load of the user's after it: each must have left the user's setup to
     // be loaded whole by its next start.
@@ -240,7 +242,7 @@ protected:
         segments.lead = 4;
         board.reader = &segments;
         int32_t measurementsCut = 0;
-        for (long number = 1;; number = number * 2 + 1) {
+        const auto cutAt = [&](long number) {
             const TRcInstrAcq::AfterStartType after = StartAdjustingTheCapture();
             board.TakeCalls();
             {
@@ -250,18 +252,32 @@ protected:
                 } catch (const std::bad_alloc&) {
                 }
             }
-            if (!failing_allocations::failed) {
-                return measurementsCut;
-            }
-            check(number);
-            const Calls calls = board.TakeCalls();
-            if (std::count(calls.begin(), calls.end(), "LoadFull") > 0 &&
-                std::count(calls.begin(), calls.end(), "CalibrateMini") == 0) {
-                ++measurementsCut;
-                EXPECT_TRUE(User().IsDirty()) << "allocation " << number;
+            const bool cut = failing_allocations::failed;
+            if (cut) {
+                check(number);
+                const Calls calls = board.TakeCalls();
+                if (std::count(calls.begin(), calls.end(), "LoadFull") > 0 &&
+                    std::count(calls.begin(), calls.end(), "CalibrateMini") == 0) {
+                    ++measurementsCut;
+                    EXPECT_TRUE(User().IsDirty()) << "allocation " << number;
+                }
             }
             Running();
+            return cut;
+        };
+        long cut = 0;
+        long whole = 1;
+        for (; cutAt(whole); whole = whole * 2 + 1) {
+            cut = whole;
         }
+        while (whole - cut > 1) {
+            const long half = cut + (whole - cut) / 2;
+            (cutAt(half) ? cut : whole) = half;
+        }
+        for (long number = std::max(cut - 100, 1L); number < cut; number += 5) {
+            cutAt(number);
+        }
+        return measurementsCut;
     }
     // The simulated acquisition runs and its data is not ready yet.
     void ExpectRunningAndNotReady(TRcInstrAcqBrisaSim& sim)
