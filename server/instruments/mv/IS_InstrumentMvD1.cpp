@@ -562,19 +562,28 @@ int32_t IS_InstrumentMvD1::SetTimeWindow(int32_t, double* value, Z_String*)
     }
     // The two writes are one setting: a window answered as refused leaves
     // the sampling and the samples as they were. A refused frequency writes
-    // no samples; refused samples put the frequency in force back, unless
-    // the updates wait, where that frequency may not be the one a
-    // configuration wrote before the window.
+    // no samples; refused samples (or samples whose write ran out of memory)
+    // put the frequency in force back, unless the updates wait, where that
+    // frequency may not be the one a configuration wrote before the window.
     const double former = AttributeDouble("samplingFreq", 0);
     const int32_t frequency = SetAttributeText("samplingFreq", 1.0 / interval, Z_String());
     if (frequency < 0) {
         return frequency;
     }
-    const int32_t count = SetAttributeText("samples", samples, Z_String());
-    if (count < 0) {
+    const auto putFrequencyBack = [this, former] {
         if (UpdatesEnabled()) {
             SetAttributeText("samplingFreq", former, Z_String());
         }
+    };
+    int32_t count = 0;
+    try {
+        count = SetAttributeText("samples", samples, Z_String());
+    } catch (...) {
+        putFrequencyBack();
+        throw;
+    }
+    if (count < 0) {
+        putFrequencyBack();
         return count;
     }
     // The memory the best interval fits comes from the input in force, not

@@ -1411,6 +1411,25 @@ TEST_F(IS_InstrumentMvD1Test, ATimeWindowWithOneOfItsWritesRefusedAnswersTheFail
     }
 }
 
+// A window whose samples run out of memory as they are written puts the
+// sampling frequency it had written back before the exception goes on, as
+// for samples the driver refuses.
+TEST_F(IS_InstrumentMvD1Test, ATimeWindowWhoseSamplesRunOutOfMemoryLeavesTheSamplingAsItWas)
+{
+    const double frequency = kx823->AttributeDouble("samplingFreq", 0);
+    const ViInt32 samples = kx823->AttributeLong("samples", 0);
+    MvDriverDouble::Reset();
+    using SetLong = decltype(Morvn_setAttributeLong);
+    MvDriverDouble::Replace<SetLong>(
+        "Morvn_setAttributeLong", 0,
+        [](ViSession, ViInt32, ViConstString, ViInt32) -> ViStatus { throw std::bad_alloc(); });
+    EXPECT_THROW(kx823->SetAttributeValueText(QStringLiteral("timeWindow"), QStringLiteral("4e-6")),
+                 std::bad_alloc);
+    MvDriverDouble::Reset();
+    EXPECT_EQ(frequency, kx823->AttributeDouble("samplingFreq", 0));
+    EXPECT_EQ(samples, kx823->AttributeLong("samples", 0));
+}
+
 // The thresholds write a driver level of their own: refused, they answer
 // the failure, and a refused threshold stays out of the level written again
 // when the full scale changes later.
