@@ -16,6 +16,7 @@
 #include "DDrInstr.h"
 #include "DDrSettlingTime.h"
 #include "DDrManager.h"
+#include "FailingAllocationsScope.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Service.h"
@@ -92,6 +93,13 @@ protected:
                       .GetSeverity(),
                   2);
         return after;
+    }
+    // The converters and the mask of the calibration measures' combination.
+    std::array<int32_t, 2> MeasuresCombination()
+    {
+        std::array<int32_t, 2> combination{-1, -1};
+        Board().GetMeasures()->GetLUVSetup()->GetChannelCombination(&combination[0], &combination[1]);
+        return combination;
     }
 
     std::optional<TestTraceFile> m_trace;
@@ -339,10 +347,7 @@ TEST_F(MorvnBrisaBoardEndToEnd, CalibrationsAndCurveTestsRestartTheClock)
     EXPECT_EQ(LoadUserSetup(), TRcBoard::AfterLoadCaptureAdjusted);
     EXPECT_EQ(LoadUserSetup(), TRcBoard::AfterLoadStart);
 
-    const TRcLUVSetup& luv = *Board().GetMeasures()->GetLUVSetup();
-    int32_t converters = -1;
-    int32_t mask = -1;
-    luv.GetChannelCombination(&converters, &mask);
+    const std::array<int32_t, 2> combination = MeasuresCombination();
     // Room for what the curves write: the points, or the converters'
     // delays after two words.
     std::array<ViReal64, 64> x{};
@@ -350,14 +355,45 @@ TEST_F(MorvnBrisaBoardEndToEnd, CalibrationsAndCurveTestsRestartTheClock)
     for (const ViInt32 kind : {2, 0, 1}) {
         MorvnD1_readTestCalCurve(m_handle, 1, kind, 0, 0.0, 0, 0, 2, 3, 0, 5e-10, 0, 0, 4, 0.0, 0.0, x.data(),
                                  y.data());
-        int32_t nowConverters = -2;
-        int32_t nowMask = -2;
-        luv.GetChannelCombination(&nowConverters, &nowMask);
-        EXPECT_EQ(nowConverters, converters) << kind;
-        EXPECT_EQ(nowMask, mask) << kind;
+        EXPECT_EQ(MeasuresCombination(), combination) << kind;
         EXPECT_EQ(LoadUserSetup(), TRcBoard::AfterLoadCaptureAdjusted) << kind;
     }
     EXPECT_EQ(LoadUserSetup(), TRcBoard::AfterLoadStart);
+}
+
+// A curve test cut short by an exception (out of memory), whichever
+// allocation fails, gives the combination back and leaves the clock to be
+// restarted and the capture adjusted, as a test that ends does.
+TEST_F(MorvnBrisaBoardEndToEnd, CurveTestsThatRunOutOfMemoryRestartTheClock)
+{
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    EXPECT_EQ(LoadUserSetup(), TRcBoard::AfterLoadStart);
+    const std::array<int32_t, 2> combination = MeasuresCombination();
+    std::array<ViReal64, 64> x{};
+    std::array<ViReal64, 64> y{};
+    const TRcChanDesc& channel = *Board().GetDigChanDesc(0);
+    for (const int32_t kind : {0, 1}) {
+        long runs = 0;
+        // The failures spread over the whole test.
+        for (long number = 1;; number += 1 + number / 8) {
+            {
+                const failing_allocations::FailingAllocations failing(number, true);
+                try {
+                    Board().TestCalCurve(channel, kind, 0, 0.0, 0, 0, 2, 3, 0, 5e-10, 0, 0, 4, 0.0, 0.0,
+                                         x.data(), y.data());
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            if (!failing_allocations::failed) {
+                break;
+            }
+            ++runs;
+            EXPECT_EQ(MeasuresCombination(), combination) << kind << ", allocation " << number;
+            EXPECT_EQ(LoadUserSetup(), TRcBoard::AfterLoadCaptureAdjusted)
+                << kind << ", allocation " << number;
+        }
+        EXPECT_GT(runs, 10) << kind;
+    }
 }
 
 // Below the instrument: averaged blocks of 32-bit words come from the

@@ -1216,28 +1216,43 @@ DDrStatus TRcBoardBrisa::TestCalCurve(const TRcChanDesc& channel, int32_t kind, 
     int32_t savedConverters = 0;
     int32_t savedMask = 0;
     luv->GetChannelCombination(&savedConverters, &savedMask);
-    luv->SetChannelCombination(combination1, combination2);
-    luv->SetStartStop(false);
-    luv->Update();
-    const MvPath path = luv->GetPath();
-    tb->SetClockState(MvCkInternal, true);
-    tb->SetMemSegments(1);
-    tb->Update(false);
+    const auto giveBackCombination = [&] {
+        luv->SetChannelCombination(savedConverters, savedMask);
+        luv->Update();
+    };
     DDrStatus status;
-    switch (kind) {
-    case CurveDelay:
-        status.KeepWorse(
-            m_mezzanines[0]->TestDelayCurve(*m_measures, channel, path, d, x, e, y, z, out1, out2));
-        break;
-    case CurveCurrentDelays:
-        status.KeepWorse(m_mezzanines[0]->TestCurrentDelays(*m_measures, channel, path, x, e, out1, out2));
-        break;
-    default:
-        SetIfWorse(status, VI_ERROR_PARAMETER3);
-        break;
+    // A test that an exception (out of memory) cuts short, its giving back
+    // included, may have loaded the measures' setup part-way: it still gives
+    // the combination back and has the next load restart the clock and adjust
+    // the capture. The forgetting needs no memory and comes first, as the
+    // giving back may throw again.
+    try {
+        luv->SetChannelCombination(combination1, combination2);
+        luv->SetStartStop(false);
+        luv->Update();
+        const MvPath path = luv->GetPath();
+        tb->SetClockState(MvCkInternal, true);
+        tb->SetMemSegments(1);
+        tb->Update(false);
+        switch (kind) {
+        case CurveDelay:
+            status.KeepWorse(
+                m_mezzanines[0]->TestDelayCurve(*m_measures, channel, path, d, x, e, y, z, out1, out2));
+            break;
+        case CurveCurrentDelays:
+            status.KeepWorse(
+                m_mezzanines[0]->TestCurrentDelays(*m_measures, channel, path, x, e, out1, out2));
+            break;
+        default:
+            SetIfWorse(status, VI_ERROR_PARAMETER3);
+            break;
+        }
+        giveBackCombination();
+    } catch (...) {
+        InvalidateClockConfiguration();
+        giveBackCombination();
+        throw;
     }
-    luv->SetChannelCombination(savedConverters, savedMask);
-    luv->Update();
     InvalidateClockConfiguration();
     return status;
 }
