@@ -144,16 +144,28 @@ DDrStatus GEnBoard::Reset()
         status.KeepWorse(OpenDevice());
     }
     const bool openedWell = opened && status.GetSeverity() < 2;
+    const auto closeOpened = [&] {
+        if (openedWell) {
+            CloseDevice(ClosePlain);
+        }
+    };
     if (status.GetSeverity() < 2) {
-        RaiseTo(status, GetHW_Control()->Load("GenReset"));
-        HW_ListExec list("GEnBoard::Reset");
-        InitFPGAs(list, DcmNormal);
-        status.KeepWorse(list.Execute(GetDevice()));
-        status.KeepWorse(CheckFPGAs());
+        // InitFPGAs notes the managers' mode before its list runs: a reset
+        // that an exception (out of memory) cuts short may have left the
+        // FPGAs reset without their managers, or not reset at all.
+        try {
+            RaiseTo(status, GetHW_Control()->Load("GenReset"));
+            HW_ListExec list("GEnBoard::Reset");
+            InitFPGAs(list, DcmNormal);
+            status.KeepWorse(list.Execute(GetDevice()));
+            status.KeepWorse(CheckFPGAs());
+        } catch (...) {
+            ForgetDcmMode();
+            closeOpened();
+            throw;
+        }
     }
-    if (openedWell) {
-        CloseDevice(ClosePlain);
-    }
+    closeOpened();
     return status;
 }
 
@@ -289,8 +301,21 @@ DDrStatus GEnBoard::GenerationStart(TRcInstrSetup& setup, TRcBoardConfA* conf, i
     HW_ListExec genSetup("GenSetup");
     HW_ListExec genStart("GenStart");
     HW_ListExec genCheck("GenCheck");
-    DDrSettlingTime settling = ConfigureForGenSetup(&genSetup, setup, conf);
-    result.KeepWorse(genSetup.Execute(GetDevice()));
+    DDrSettlingTime settling;
+    // In FPGA output mode the setup list resets the FPGAs and sets their
+    // clock managers, whose mode InitFPGAs notes before the list runs: a
+    // setup that an exception (out of memory) cuts short leaves them unset
+    // or as they were.
+    try {
+        settling = ConfigureForGenSetup(&genSetup, setup, conf);
+        result.KeepWorse(genSetup.Execute(GetDevice()));
+    } catch (...) {
+        const GEnTimebaseSetup* timebase = setup.GetGEnTimebaseSetup();
+        if (timebase != nullptr && timebase->GetOutputMode() == GEnTimebaseSetup::OutputFpga) {
+            ForgetDcmMode();
+        }
+        throw;
+    }
     // The setup writes the waveform memory at once: a write that never
     // reached the module leaves it generating what its memory held before.
     if (m_setupWrites.GetSeverity() >= 2) {

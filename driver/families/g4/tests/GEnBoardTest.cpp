@@ -1,21 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "DDrIOCtl.h"
+#include "FailingAllocations.h"
 #include "GEnBoard.h"
 #include "GEnCaliber.h"
 #include "GEnChannelCntrl.h"
 #include "GEnDAC_AD973x.h"
 #include "GEnDesc.h"
+#include "GEnTimebaseSetup.h"
 #include "GEnTimebaseCntrl.h"
 #include "HW_Reg32Bit.h"
 #include "MvStatusCodes.h"
 #include "TRcCalPartList.h"
 #include "TRcDesc.h"
+#include "TRcInstrSetup.h"
 #include "TestG4BoardRig.h"
 #include "TestRcDescField.h"
 #include "TestSafetyKey.h"
@@ -381,6 +385,71 @@ TEST(GEnBoard, TheDataBitTimingsOfEveryChannelComeBackFromTheEeprom)
         }
     }
     EXPECT_TRUE(anyEeprom) << "no generator model has the additional EEPROM";
+}
+
+// A reset of the generator section, or a start in FPGA output mode, resets
+// the FPGAs and sets their clock managers in the normal mode. Whichever
+// allocation of such a call fails, the next change of the mezzanine's clock
+// to the normal mode sets the managers again, unless the call had written
+// their whole set-up (the communication FPGA's lock comes last); a reset
+// closes the device it opened.
+TEST(GEnBoard, ACallThatResetsTheFpgasAndRunsOutOfMemoryHasTheNextClockChangeSetTheManagers)
+{
+    constexpr uint32_t ProcessingReset = 0x11E0000;
+    constexpr uint32_t CommunicationLock = 0x1FF0000;
+    struct Case
+    {
+        const char* what;
+        bool closed;
+        std::function<void(TestG4BoardRig&)> call;
+    };
+    const Case cases[] = {
+        {"reset", false, [](TestG4BoardRig& rig) { rig.board->Reset(); }},
+        {"reset of a closed device", true, [](TestG4BoardRig& rig) { rig.board->Reset(); }},
+        {"start in FPGA output mode", false,
+         [](TestG4BoardRig& rig) {
+             rig.Timebase().SetOutputMode(GEnTimebaseSetup::OutputFpga);
+             rig.board->GenerationStart(*rig.setup, &rig.conf, GEnBoard::GenStartRun, true);
+             rig.Timebase().SetOutputMode(GEnTimebaseSetup::OutputStandard);
+         }},
+    };
+    const auto wrote = [](TestG4BoardRig& rig, uint32_t value) {
+        for (const auto& write : rig.sim->Writes()) {
+            if (write.value == value) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto managersSet = [&](TestG4BoardRig& rig) {
+        rig.sim->ClearRecords();
+        EXPECT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
+        return wrote(rig, ProcessingReset);
+    };
+    for (const Case& c : cases) {
+        TestG4BoardRig rig("ZNT8966");
+        ASSERT_LE(rig.created.GetSeverity(), 1);
+        managersSet(rig);
+        ASSERT_FALSE(managersSet(rig)) << c.what;
+        if (c.closed) {
+            rig.board->CloseDevice(DDrBoard::ClosePlain);
+        }
+        rig.sim->ClearRecords();
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] { c.call(rig); },
+            [&](long number) {
+                EXPECT_EQ(rig.board->IsDeviceOpen(), !c.closed) << c.what << ", allocation " << number;
+                const bool whole = wrote(rig, CommunicationLock);
+                rig.Timebase().SetOutputMode(GEnTimebaseSetup::OutputStandard);
+                rig.board->OpenDevice();
+                EXPECT_TRUE(managersSet(rig) || whole) << c.what << ", allocation " << number;
+                if (c.closed) {
+                    rig.board->CloseDevice(DDrBoard::ClosePlain);
+                }
+                rig.sim->ClearRecords();
+            });
+        EXPECT_GT(failures, 10) << c.what;
+    }
 }
 
 } // namespace gen_board_test

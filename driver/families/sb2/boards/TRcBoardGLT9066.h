@@ -229,6 +229,9 @@ public:
                             int32_t write, int32_t space, bool flag) override;
 
 protected:
+    // The clock managers count as unset: the next change of the mezzanine's
+    // clock sets them (and the DDR2 after them) whatever mode it asks.
+    void ForgetDcmMode() { m_dcmMode = 0; }
     // One calibration of the request's type on the family calibrator.
     virtual DDrStatus CalibrateByType(const TRcCalFlags& flags, TRcBoardConfA* conf, double temperature,
                                       TRcCalStatus& calStatus);
