@@ -1403,6 +1403,37 @@ TEST_F(MorvnOutOfMemory, AModuleTestThatRunsOutOfMemoryHasTheNextStartLoadTheUse
     }
 }
 
+// A generation start loads the generator's setup into the module and marks
+// the user setup changed, so that the next load puts the user's settings
+// back. Whichever allocation of the start fails, the setup still counts as
+// changed: counted as loaded, the next acquisition would run on what the
+// start left in the module.
+TEST_F(MorvnOutOfMemory, AGenerationStartThatRunsOutOfMemoryHasTheNextLoadTheUsersSetup)
+{
+    ViSession handle = 0;
+    const ViStatus open = MvG4_InitWithOptions(const_cast<char*>("PCI::ZNT8966"), VI_FALSE, VI_FALSE,
+                                               "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+    auto* instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetUnlockedDDrP(static_cast<int32_t>(handle)));
+    ASSERT_NE(instrument, nullptr);
+    TRcInstrSetup& user = *instrument->GetSetupP(TRcInstr::SetupUser);
+    int32_t ended = 0;
+    for (long number = 1;; ++number) {
+        ASSERT_EQ(MvG4_AbortGeneration(handle), VI_SUCCESS);
+        user.SetHasBeenLoaded();
+        const FailedCall answer = CallFailing(
+            number, [&] { return MvG4_InitiateGeneration(handle); }, true);
+        if (!failed) {
+            break;
+        }
+        ++ended;
+        EXPECT_FALSE(answer.thrown) << "allocation " << number;
+        EXPECT_TRUE(user.IsDirty()) << "allocation " << number;
+    }
+    EXPECT_GT(ended, 10);
+    Morvn_closeAll();
+}
+
 // A wait named in the failures' messages, and the start of what it waits
 // for on an instrument opened for it.
 struct NamedWait

@@ -158,7 +158,15 @@ DDrStatus GEnInstr::GenerationStart()
         setup->IsDirty() && (!m_startMark || m_startMark->IsOlderThan(setup->GetChangeStamp()));
     const DDrStatus restored = RestoreArbWaveform();
     TRcInstrAcq::AfterStartType afterStart = TRcInstrAcq::AfterStartNothing;
-    DDrStatus status = m_engine->Start(setup, TRcInstrAcq::StartNormal, 0, 0, false, &afterStart);
+    DDrStatus status;
+    // A start that an exception (out of memory) cuts short may have loaded
+    // part of the generator's setup: the next load puts the user's back.
+    try {
+        status = m_engine->Start(setup, TRcInstrAcq::StartNormal, 0, 0, false, &afterStart);
+    } catch (...) {
+        setup->SetChanged();
+        throw;
+    }
     // A start refused for the mezzanine's clocks loaded nothing.
     if (changed && status.GetCode() != MORVANE_ERROR_MEZZIO_IN_USE) {
         GetStateMachine().SetDataInvalid();
