@@ -710,7 +710,9 @@ DDrStatus TRcBoardKX823::Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA
 
 // The calibration path-selector setup on the requested channel combination
 // while the work runs, its own combination put back after, also when the
-// work fails.
+// work fails or an exception (out of memory) ends it: the instrument's copy
+// of the user's settings into the calibration setup leaves the combination,
+// and every later calibration would run on the one left.
 DDrStatus TRcBoardKX823::OnCalCombination(int32_t combination1, int32_t combination2,
                                           const std::function<DDrStatus(TRcLUVSetup&, TRcTbSetup&)>& work)
 {
@@ -722,11 +724,20 @@ DDrStatus TRcBoardKX823::OnCalCombination(int32_t combination1, int32_t combinat
     int32_t savedConverters = 0;
     int32_t savedMask = 0;
     luv->GetChannelCombination(&savedConverters, &savedMask);
-    luv->SetChannelCombination(combination1, combination2);
-    m_measures->Update(false);
-    const DDrStatus status = work(*luv, *tb);
-    luv->SetChannelCombination(savedConverters, savedMask);
-    m_measures->Update(false);
+    const auto putBack = [&] {
+        luv->SetChannelCombination(savedConverters, savedMask);
+        m_measures->Update(false);
+    };
+    DDrStatus status;
+    try {
+        luv->SetChannelCombination(combination1, combination2);
+        m_measures->Update(false);
+        status = work(*luv, *tb);
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    putBack();
     return status;
 }
 

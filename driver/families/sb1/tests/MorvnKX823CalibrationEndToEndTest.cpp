@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "DDrCalProgress.h"
+#include "FailingAllocationsScope.h"
 #include "DDrIOInterface.h"
 #include "DDrManager.h"
 #include "HW_Control.h"
@@ -224,6 +226,39 @@ TEST_F(MorvnKX823Calibration, CalibrationTestReadsOnTheRequestedCombination)
         EXPECT_EQ(c.out, out);
         EXPECT_DOUBLE_EQ(c.outValue, outValue);
         EXPECT_EQ(kept, CalibrationCombination());
+    }
+}
+
+// Whichever allocation of a test read or a test curve fails, the
+// calibration setup is back on its own combination: the copy of the user's
+// settings before a calibration leaves the combination as it finds it.
+TEST_F(MorvnKX823Calibration, ACalibrationTestReadThatRunsOutOfMemoryPutsTheCombinationBack)
+{
+    ASSERT_LE(0, MorvnD1_configHorizontal(m_handle, 1e-9, 0.0));
+    std::vector<ViReal64> x(18, -1.0);
+    std::vector<ViReal64> y(18, -1.0);
+    const std::pair<const char*, std::function<void()>> reads[] = {
+        {"parameter",
+         [&] {
+             ViInt32 out = 0;
+             ViReal64 outValue = 0.0;
+             MorvnD1_readTestCalParam(m_handle, 1, 2, 22, 0.0, 0, 0, 2, 5, 1, 1e-9, 0, 0, &out, &outValue);
+         }},
+        {"curve",
+         [&] {
+             MorvnD1_readTestCalCurve(m_handle, 1, 1, 0, 0.0, 0, 0, 2, 5, 1, 1e-9, 0, 0, 2, 3.0, 9.0,
+                                      x.data(), y.data());
+         }},
+    };
+    const std::pair<int32_t, int32_t> kept = CalibrationCombination();
+    for (const auto& [what, read] : reads) {
+        const long failures = failing_allocations::EachAllocationFailing(read, [&](long number) {
+            // A put-back whose own update failed is made coherent by the
+            // update that comes before any use of the setup.
+            m_instrument->GetSetupP(TRcInstr::SetupCalibration)->GetLUVSetup().Update();
+            EXPECT_EQ(kept, CalibrationCombination()) << what << ", allocation " << number;
+        });
+        EXPECT_GT(failures, 10) << what;
     }
 }
 
