@@ -27,6 +27,7 @@
 #include "DDrBoardList.h"
 #include "DDrIOCtl.h"
 #include "DDrIOInterface.h"
+#include "DDrInstr.h"
 #include "DDrManager.h"
 #include "FailingAllocations.h"
 #include "ManagerLogOn.h"
@@ -47,6 +48,8 @@
 #include "MvStatusCodes.h"
 #include "PciModule.h"
 #include "TRcBoardKX823.h"
+#include "TRcBoardKX858.h"
+#include "TRcCalibratorMeasuresA.h"
 #include "TRcFamilySb1.h"
 #include "TRcInstr.h"
 #include "TRcInstrSetup.h"
@@ -1431,6 +1434,63 @@ TEST_F(MorvnOutOfMemory, AGenerationStartThatRunsOutOfMemoryHasTheNextLoadTheUse
         EXPECT_TRUE(user.IsDirty()) << "allocation " << number;
     }
     EXPECT_GT(ended, 10);
+    Morvn_closeAll();
+}
+
+// A KX858's test read or test curve runs on the combination it names.
+// Whichever of its allocations fails, the calibration setup is back on its
+// own combination, which the copy of the user's settings before a
+// calibration leaves as it finds it.
+TEST_F(MorvnOutOfMemory, AKX858TestReadThatRunsOutOfMemoryPutsTheCombinationBack)
+{
+    ViSession handle = 0;
+    const ViStatus open = Morvn_InitWithOptions("PCI::KX858", VI_FALSE, VI_FALSE,
+                                                "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+    DDrInstr* instrument = DDrMgr()->GetDDrP(handle);
+    ASSERT_NE(nullptr, instrument);
+    auto* board = dynamic_cast<TRcBoardKX858*>(instrument->GetMasterP());
+    DDrMgr()->ReleaseDDrP(instrument);
+    ASSERT_NE(nullptr, board);
+    ASSERT_NE(nullptr, board->GetMeasures());
+    TRcLUVSetup& luv = *board->GetMeasures()->GetLUVSetup();
+    const auto combination = [&luv] {
+        std::pair<int32_t, int32_t> now{-1, -1};
+        luv.GetChannelCombination(&now.first, &now.second);
+        return now;
+    };
+    const std::pair<int32_t, int32_t> kept = combination();
+    std::array<ViReal64, 4> x{};
+    std::array<ViReal64, 4> y{};
+    const NamedCall reads[] = {
+        {"parameter",
+         [&] {
+             ViInt32 out = 0;
+             ViReal64 outValue = 0.0;
+             return MorvnD1_readTestCalParam(handle, 1, 0, 0, 0.0, 0, 0, 2, 3, 0, 1e-9, 0, 0, &out,
+                                             &outValue);
+         }},
+        {"curve",
+         [&] {
+             return MorvnD1_readTestCalCurve(handle, 1, 1, 0, 0.0, 0, 0, 2, 3, 0, 1e-9, 0, 0, 4, 0.0, 1.0,
+                                             x.data(), y.data());
+         }},
+    };
+    for (const NamedCall& c : reads) {
+        int32_t ended = 0;
+        for (long number = 1;; ++number) {
+            CallFailing(number, c.call, true);
+            if (!failed) {
+                break;
+            }
+            ++ended;
+            // A put-back whose own update failed is made coherent by the
+            // update that comes before any use of the setup.
+            luv.Update();
+            EXPECT_EQ(kept, combination()) << c.what << ", allocation " << number;
+        }
+        EXPECT_GT(ended, 10) << c.what;
+    }
     Morvn_closeAll();
 }
 

@@ -46,6 +46,33 @@ void Raise(DDrStatus& status, int32_t code)
     }
 }
 
+// Runs the read on the calibration setup's requested combination and puts
+// the setup's own back however the read ends, an exception (out of memory)
+// included: the instrument's copy of the user's settings into the
+// calibration setup leaves the combination, and every later calibration
+// would run on the one left.
+template <typename Read>
+DDrStatus OnCombination(TRcLUVSetup& luv, int32_t combination1, int32_t combination2, Read read)
+{
+    int32_t savedConverters = 0;
+    int32_t savedMask = 0;
+    luv.GetChannelCombination(&savedConverters, &savedMask);
+    const auto putBack = [&] {
+        luv.SetChannelCombination(savedConverters, savedMask);
+        luv.Update();
+    };
+    DDrStatus status;
+    try {
+        luv.SetChannelCombination(combination1, combination2);
+        status = read();
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    putBack();
+    return status;
+}
+
 } // namespace sb2caltestreads
 
 DDrStatus TRcSb2CalTestReads::TestCalParam(const Parts& parts, const TRcChanDesc& channel, int32_t param,
@@ -59,17 +86,12 @@ DDrStatus TRcSb2CalTestReads::TestCalParam(const Parts& parts, const TRcChanDesc
     if (luv == nullptr || tb == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    int32_t savedConverters = 0;
-    int32_t savedMask = 0;
-    luv->GetChannelCombination(&savedConverters, &savedMask);
-    luv->SetChannelCombination(combination1, combination2);
-    tb->SetIntCkSampInterval(interval);
-    parts.measures->Update(false);
-    const DDrStatus status =
-        ReadCalParam(parts, channel, param, fullScale, bandwidth, p6, adc, interval, p11, p12, out, outValue);
-    luv->SetChannelCombination(savedConverters, savedMask);
-    luv->Update();
-    return status;
+    return sb2caltestreads::OnCombination(*luv, combination1, combination2, [&] {
+        tb->SetIntCkSampInterval(interval);
+        parts.measures->Update(false);
+        return ReadCalParam(parts, channel, param, fullScale, bandwidth, p6, adc, interval, p11, p12, out,
+                            outValue);
+    });
 }
 
 DDrStatus TRcSb2CalTestReads::ReadCalParam(const Parts& parts, const TRcChanDesc& channel, int32_t param,
@@ -160,31 +182,27 @@ DDrStatus TRcSb2CalTestReads::TestCalCurve(const Parts& parts, const TRcChanDesc
     if (luv == nullptr || tb == nullptr || parts.timebase == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    int32_t savedConverters = 0;
-    int32_t savedMask = 0;
-    luv->GetChannelCombination(&savedConverters, &savedMask);
-    luv->SetChannelCombination(combination1, combination2);
-    luv->SetStartStop(false);
-    luv->Update();
-    const MvPath path = luv->GetPath();
-    tb->SetClockState(MvCkInternal, true);
-    tb->SetMemSegments(1);
-    tb->Update(false);
-    DDrStatus status;
-    switch (mode) {
-    case CurveDelay:
-        status.KeepWorse(parts.timebase->TestDelayCurve(*parts.measures, channel, path, p9, p10, p13, p14,
-                                                        p15, outA, outB));
-        break;
-    case CurveCurrentDelays:
-        status.KeepWorse(
-            parts.timebase->TestCurrentDelays(*parts.measures, channel, path, p10, p13, outA, outB));
-        break;
-    default:
-        Raise(status, VI_ERROR_PARAMETER3);
-        break;
-    }
-    luv->SetChannelCombination(savedConverters, savedMask);
-    luv->Update();
-    return status;
+    return OnCombination(*luv, combination1, combination2, [&] {
+        luv->SetStartStop(false);
+        luv->Update();
+        const MvPath path = luv->GetPath();
+        tb->SetClockState(MvCkInternal, true);
+        tb->SetMemSegments(1);
+        tb->Update(false);
+        DDrStatus status;
+        switch (mode) {
+        case CurveDelay:
+            status.KeepWorse(parts.timebase->TestDelayCurve(*parts.measures, channel, path, p9, p10, p13, p14,
+                                                            p15, outA, outB));
+            break;
+        case CurveCurrentDelays:
+            status.KeepWorse(
+                parts.timebase->TestCurrentDelays(*parts.measures, channel, path, p10, p13, outA, outB));
+            break;
+        default:
+            Raise(status, VI_ERROR_PARAMETER3);
+            break;
+        }
+        return status;
+    });
 }
