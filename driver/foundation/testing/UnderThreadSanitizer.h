@@ -2,15 +2,17 @@
 
 // Whether the test is built under ThreadSanitizer, for the few checks its
 // run time cannot take part in. GCC and clang name such a build
-// differently.
+// differently. The macro is for what must not even be compiled there, such
+// as a stand-in for a call that ThreadSanitizer intercepts itself.
 #if defined(__SANITIZE_THREAD__)
-inline constexpr bool underThreadSanitizer = true;
+#define MV_UNDER_THREAD_SANITIZER 1
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
-inline constexpr bool underThreadSanitizer = true;
-#else
-inline constexpr bool underThreadSanitizer = false;
+#define MV_UNDER_THREAD_SANITIZER 1
 #endif
-#else
-inline constexpr bool underThreadSanitizer = false;
 #endif
+#ifndef MV_UNDER_THREAD_SANITIZER
+#define MV_UNDER_THREAD_SANITIZER 0
+#endif
+
+inline constexpr bool underThreadSanitizer = MV_UNDER_THREAD_SANITIZER != 0;

@@ -306,7 +306,9 @@ QString IS_StorageStateMachine::Activate(const QList<IS_InstrumentBase*>& instru
         return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::StorageNotReady),
                                         QObject::tr("Storage State Machine is not ready."));
     }
-    if (m_state != Idle || m_activationPending) {
+    // An activation the worker took is a run from then on, though the
+    // worker has not left the idle state yet.
+    if (m_state != Idle || m_activationPending || !m_runFinished) {
         return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::StorageRunning),
                                         QObject::tr("Storage process is currently running."));
     }

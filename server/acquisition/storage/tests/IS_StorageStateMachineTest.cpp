@@ -18,6 +18,7 @@
 #include "MvDrvD1Acquisition.h"
 #include "MvInstrumentFixture.h"
 #include "PerformanceCounterHold.h"
+#include "UnderThreadSanitizer.h"
 #include "Watchdog.h"
 #include "IS_IdentityMv.h"
 #include "IS_InstrumentSettingsMvD1.h"
@@ -64,6 +65,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -240,6 +242,38 @@ __attribute__((visibility("default"))) void std::condition_variable::notify_all(
     }
     RealNotifyAll(this);
 }
+
+namespace {
+
+// Set to a thread, it is held right after its next unlock of a mutex until
+// releaseHeldUnlock is set: the scheduler may leave a thread there, having
+// let go of a lock, for as long as it likes.
+std::atomic<QThread*> holdAfterNextUnlock{nullptr};
+std::atomic<bool> heldAfterUnlock{false};
+std::atomic<bool> releaseHeldUnlock{false};
+
+} // namespace
+
+#if !MV_UNDER_THREAD_SANITIZER
+// Every unlock of a mutex in the test executable comes here first. Not
+// under ThreadSanitizer: a definition here would replace its own, which
+// then never learns that a mutex was let go.
+extern "C" __attribute__((visibility("default"))) int pthread_mutex_unlock(pthread_mutex_t* mutex) noexcept
+{
+    using Unlock = int (*)(pthread_mutex_t*);
+    static const auto next = reinterpret_cast<Unlock>(dlsym(RTLD_NEXT, "pthread_mutex_unlock"));
+    const int result = next(mutex);
+    QThread* held = holdAfterNextUnlock.load();
+    if (held != nullptr && QThread::currentThread() == held &&
+        holdAfterNextUnlock.compare_exchange_strong(held, nullptr)) {
+        heldAfterUnlock = true;
+        while (!releaseHeldUnlock) {
+            std::this_thread::yield();
+        }
+    }
+    return result;
+}
+#endif
 
 namespace {
 
@@ -497,6 +531,35 @@ TEST_F(IS_StorageStateMachineTest, ALeaveBeforeTheWorkerTookTheActivationStartsN
     EXPECT_TRUE(storage->HeldInstruments().isEmpty());
     EXPECT_NE(QStringLiteral("on"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
     EXPECT_FALSE(QDir(destination.filePath(QStringLiteral("temp"))).exists());
+}
+
+// An activation the worker has taken but not yet begun to start is the
+// store's run already: another activation then is refused as during the
+// run, instead of replacing the instruments of the run the client was told
+// is running.
+TEST_F(IS_StorageStateMachineTest, AnActivationWhileTheWorkerTakesTheFormerIsRefused)
+{
+    if (underThreadSanitizer) {
+        GTEST_SKIP() << "the worker is held in an unlock, which ThreadSanitizer intercepts itself";
+    }
+    holdAfterNextUnlock = storage.get();
+    releaseHeldUnlock = false;
+    const auto release = qScopeGuard([] {
+        holdAfterNextUnlock = nullptr;
+        releaseHeldUnlock = true;
+    });
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running Autostore mode.\"]]"),
+              storage->Activate({kx823}));
+    ASSERT_TRUE(Eventually([] { return heldAfterUnlock.load(); }));
+    heldAfterUnlock = false;
+    EXPECT_EQ(QStringLiteral("[warning=[status=-2146818044][msg=\"Storage process is currently running.\"]]"),
+              storage->Activate({kx823}));
+    releaseHeldUnlock = true;
+    ASSERT_TRUE(Eventually([&] { return storage->StateValue() == IS_StorageStateMachine::WaitAcquisition; }));
+    storage->Deactivate();
+    EXPECT_TRUE(storage->WaitForIdle(IdleMs));
+    EXPECT_TRUE(storage->HeldInstruments().isEmpty());
+    EXPECT_EQ(IdleProperty, storage->StateProperty());
 }
 
 TEST_F(IS_StorageStateMachineTest, AnotherModeStoresNothing)
