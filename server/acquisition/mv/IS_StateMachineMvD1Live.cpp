@@ -435,7 +435,10 @@ QString IS_StateMachineMvD1Live::AutoSetup(int32_t mode, int32_t channel)
     // Made before the stop: one that runs out of memory leaves the run the
     // auto-setup found going on, not stopped for a request that failed.
     IS_Stopwatch stopwatch;
-    m_autoSetupWasAuto = m_command == AutoMode;
+    // Kept only once the auto-setup is taken: a request refused as busy
+    // while an accepted one has not begun would have that one measure its
+    // channels instead of fitting them from the auto-mode run it stopped.
+    const bool wasAuto = m_command == AutoMode;
     RequestStop();
     // A worker inside its sleep before a wait, or inside the driver's
     // interrupt wait, sees the stop only when they end: the waits cover the
@@ -451,7 +454,8 @@ QString IS_StateMachineMvD1Live::AutoSetup(int32_t mode, int32_t channel)
         }
         QThread::msleep(AutoSetupWaitMs);
     }
-    return UnderWaitLock([this, mode, channel] {
+    return UnderWaitLock([this, mode, channel, wasAuto] {
+        m_autoSetupWasAuto = wasAuto;
         m_autoSetupMode = mode;
         m_autoSetupChannel = channel;
         m_command = AutoSetupCommand;

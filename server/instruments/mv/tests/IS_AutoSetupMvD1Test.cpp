@@ -6,12 +6,14 @@
 #include "IS_InstrumentMvD1.h"
 #include "IS_InstrumentSettingsBase.h"
 #include "IS_MemoryManager.h"
+#include "IS_StateMachineBase.h"
 #include "IS_Status.h"
 #include "IS_Waveform.h"
 #include "MVP_TraceDataReply.h"
 #include "MVP_TraceDataReplyBuilder.h"
 #include "MVP_TraceDataRequest.h"
 #include "MVP_TraceDataRequestBuilder.h"
+#include "MachineWaits.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvInstrumentFixture.h"
@@ -22,6 +24,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <atomic>
@@ -524,6 +527,43 @@ TEST_F(IS_AutoSetupMvD1Test, ATraceReplyWhileTheWorkerFitsTheChannelFromItsWavef
         EXPECT_NE(-4, waveform->RangeStatus());
     }
     kx823->Stop();
+}
+
+// An auto-setup asked for while an accepted one has not begun (its worker
+// held in the idle step's status read) is refused as busy, and the accepted
+// one still fits the channel from the wide waveform of the auto-mode run it
+// stopped, without an acquisition of its own. The refused request's stop
+// stands: the machine rests after the auto-setup.
+TEST_F(IS_AutoSetupMvD1Test, AnAutoSetupRefusedAsBusyLeavesTheAcceptedOneFittingFromTheRun)
+{
+    const int64_t range = autoSetup->Range();
+    Script([range](int32_t, int32_t) { return std::make_pair(-range / 4, range / 8); });
+    const QThread* const server = QThread::currentThread();
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    const auto releaseAtEnd = qScopeGuard([&release] { release = true; });
+    using Status = decltype(MorvnD1_getAcqStatus);
+    MvDriverDouble::Replace<Status>(
+        "MorvnD1_getAcqStatus", 0, [&](ViSession handle, ViInt32* state, ViBoolean* locked, ViInt32* third) {
+            const IS_StateMachineBase* machine = kx823->ActiveStateMachine();
+            if (QThread::currentThread() != server && machine != nullptr &&
+                machine->CommandValue() == IS_StateMachineBase::AutoSetupCommand && !held.exchange(true)) {
+                while (!release) {
+                    QThread::msleep(1);
+                }
+            }
+            return MvDriverDouble::Driver<Status>("MorvnD1_getAcqStatus")(handle, state, locked, third);
+        });
+    ASSERT_NO_FATAL_FAILURE(StartAutoModeRun());
+    ASSERT_TRUE(MachineWaits::Eventually([this] { return kx823->AcquisitionCount() >= 2; }, PatienceMs));
+    EXPECT_TRUE(kx823->AutoSetup(0, 1).contains(QLatin1String("Auto Setup done")));
+    ASSERT_TRUE(MachineWaits::Eventually([&held] { return held.load(); }, PatienceMs));
+    const int32_t acquisitions = MvDriverDouble::Calls("MorvnD1_acquire");
+    const QString refused = kx823->AutoSetup(0, 1);
+    release = true;
+    EXPECT_TRUE(refused.contains(QLatin1String("Instrument is currently busy"))) << refused.toStdString();
+    ASSERT_TRUE(MachineWaits::Finished(*kx823->ActiveStateMachine(), PatienceMs));
+    EXPECT_EQ(acquisitions, MvDriverDouble::Calls("MorvnD1_acquire"));
 }
 
 // A waveform of the last auto-mode run spanning more than a quarter of the
