@@ -1,7 +1,6 @@
 #include "TRcTbSetupFine.h"
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "TRcDescTbFineA.h"
 #include "UTlAttrList.h"
 #include "UTlFunc.h"
+#include "UTlNearestRounding.h"
 
 namespace {
 
@@ -77,17 +77,14 @@ double FineRequestedFrequency(double seconds)
 // would move it by units of the last place.
 double FineSettingFrequency(const TRcVcoSetting& setting)
 {
-    const int mode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    // The volatile accesses keep the arithmetic between the two mode changes.
-    const volatile TRcVcoSetting& operands = setting;
-    const volatile double frequency =
-        (operands.scale.pllFreq - operands.vcoSteps * operands.vcoStep) * operands.scale.interleave /
-        std::pow(10.0, operands.scale.sparserDec) / std::pow(5.0, operands.scale.sparserFive) /
-        std::ldexp(1.0,
-                   operands.scale.sparserBin + operands.scale.vcoDivider + operands.scale.adcClockMode - 1);
-    std::fesetround(mode);
-    return frequency;
+    const UTlNearestRounding rounding;
+    const TRcFreqScale& scale = setting.scale;
+    const double frequency =
+        (rounding.Pass(scale.pllFreq) - rounding.Pass(setting.vcoSteps) * rounding.Pass(setting.vcoStep)) *
+        rounding.Pass(scale.interleave) / std::pow(10.0, rounding.Pass(scale.sparserDec)) /
+        std::pow(5.0, rounding.Pass(scale.sparserFive)) /
+        std::ldexp(1.0, rounding.Pass(scale.sparserBin + scale.vcoDivider + scale.adcClockMode - 1));
+    return rounding.Pass(frequency);
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 #include "UTlFunc.h"
+#include "UTlNearestRounding.h"
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <cstring>
 
@@ -21,18 +21,6 @@ constexpr double CoercedLastRangeFactor = 10000.0;
 // out as to nearest: in a caller's rounding mode the rate of a period of
 // 8e5 s read 1.2499999999999999e-06 for 1.25e-06, the boundaries moved as
 // far, and a rate written halfway between two took the other one.
-class NearestRounding
-{
-public:
-    NearestRounding() : m_mode(std::fegetround()) { std::fesetround(FE_TONEAREST); }
-    ~NearestRounding() { std::fesetround(m_mode); }
-    NearestRounding(const NearestRounding&) = delete;
-    NearestRounding& operator=(const NearestRounding&) = delete;
-
-private:
-    int m_mode;
-};
-
 double ReciprocalOrZero(double value)
 {
     return value == 0.0 ? 0.0 : UTlFunc::QuotientToNearest(1.0, value);
@@ -228,7 +216,7 @@ int32_t UTlAttrCoherentEnumDouble::FindClosestEnum(double value) const
 // between the extremes: beyond them every distance may round alike.
 int32_t UTlAttrCoherentEnumDouble::NearestEntry(double value) const
 {
-    const NearestRounding rounding;
+    const UTlNearestRounding rounding;
     // A rate below 0 is slower than any, as the range table takes it: its
     // negative period was nearest the shortest one.
     const double key = m_inverse ? ReciprocalOrInfinity(std::max(value, 0.0)) : value;
@@ -245,7 +233,7 @@ int32_t UTlAttrCoherentEnumDouble::NearestEntry(double value) const
         if (positive && entry == 0.0) {
             continue;
         }
-        const double gap = std::fabs(value - entry);
+        const double gap = rounding.Pass(std::fabs(rounding.Pass(value) - rounding.Pass(entry)));
         if (nearest < 0 || gap < distance || (gap == distance && entry < ConvertToDouble(nearest))) {
             nearest = index;
             distance = gap;
@@ -281,7 +269,7 @@ int32_t UTlAttrCoherentEnumDouble::FindClosestEnum_AttrIF(double value) const
 
 void UTlAttrCoherentEnumDouble::FillIVITable()
 {
-    const NearestRounding rounding;
+    const UTlNearestRounding rounding;
     const bool named = m_var.HasNames();
     int32_t count = 0;
     double previous = 0.0;
@@ -292,20 +280,22 @@ void UTlAttrCoherentEnumDouble::FillIVITable()
         if (!m_var.IsAvailable(index)) {
             continue;
         }
-        const double halfGap = previous != 0.0 ? (key - previous) / 2 : 0.0;
+        const double point = rounding.Pass(key);
+        const double halfGap = previous != 0.0 ? rounding.Pass((point - previous) / 2) : 0.0;
         IviRangeTableEntry& entry = m_entries[count];
         if (count >= 1) {
-            m_entries[count - 1].maxValue = previous + halfGap;
-            entry.discreteOrMinValue =
-                previous != 0.0 ? key - halfGap + CoercedBoundaryOffset : CoercedBoundaryOffset;
+            m_entries[count - 1].maxValue = rounding.Pass(previous + halfGap);
+            entry.discreteOrMinValue = previous != 0.0
+                                           ? rounding.Pass(point - halfGap + CoercedBoundaryOffset)
+                                           : CoercedBoundaryOffset;
         } else {
             entry.discreteOrMinValue = 0.0;
         }
-        entry.maxValue = key * CoercedLastRangeFactor;
+        entry.maxValue = rounding.Pass(point * CoercedLastRangeFactor);
         entry.coercedValue = key;
         entry.cmdString = CommandText(named ? m_var.ConvertToString(index) : m_ViStringEmpty);
         entry.cmdValue = 0;
-        previous = key;
+        previous = point;
         ++count;
     }
     m_entries[count] = EndEntry();

@@ -2,11 +2,11 @@
 
 #include "DDrLogRoute.h"
 #include "UTlDebug.h"
+#include "UTlNearestRounding.h"
 
 #include "MvStatusCodes.h"
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -145,23 +145,14 @@ double UTlFunc::QuotientToNearest(double dividend, double divisor)
 
 double UTlFunc::StepsToNearest(double value, double first, double step)
 {
-    const int mode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    // The volatile accesses keep the arithmetic between the two mode changes.
-    const volatile double operands[3] = {value, first, step};
-    const volatile double steps = (operands[0] - operands[1]) / operands[2];
-    std::fesetround(mode);
-    return steps;
+    const UTlNearestRounding rounding;
+    return rounding.Pass((rounding.Pass(value) - rounding.Pass(first)) / rounding.Pass(step));
 }
 
 double UTlFunc::ProductToNearest(double first, double second)
 {
-    const int mode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const volatile double operands[2] = {first, second};
-    const volatile double product = operands[0] * operands[1];
-    std::fesetround(mode);
-    return product;
+    const UTlNearestRounding rounding;
+    return rounding.Pass(rounding.Pass(first) * rounding.Pass(second));
 }
 
 int8_t UTlFunc::RoundClip_f64Tos8(double value)
