@@ -136,6 +136,38 @@ protected:
     UTlVarScale m_variable{0.0, 2, m_scales};
 };
 
+// A scale's step is its span over its intervals as rounding to nearest
+// gives it, whatever rounding mode the caller's program runs in: a third of
+// 1 is 0.33333333333333331 to nearest but one unit of the last place more
+// rounding upward, and every point counted from it moved as far. Spans of
+// a converter's codes (a 50 mV full scale from -25 mV, a 0.8 V one about
+// 0.1 V) and of a sampling grid.
+TEST(UTlScale, TheStepIsTheSameInEveryRoundingMode)
+{
+    struct Case
+    {
+        double first;
+        double last;
+        int32_t numberOfPoints;
+    };
+    const Case cases[] = {{0.0, 1.0, 4},
+                          {-0.025, 0.025 - 0.05 / 256, 256},
+                          {0.1 - 0.4, 0.1 + 0.4 - 0.8 / 256, 256},
+                          {-0.005 + 0.01 / 1024, 0.005, 1024},
+                          {1e-9, 2.1e-8, 11},
+                          {1000.0, 1010.0, 7}};
+    for (const Case& c : cases) {
+        const double nearest = UTlScale(c.first, c.last, c.numberOfPoints).GetStep();
+        for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+            const int saved = std::fegetround();
+            std::fesetround(mode);
+            const double step = UTlScale(c.first, c.last, c.numberOfPoints).GetStep();
+            std::fesetround(saved);
+            EXPECT_EQ(nearest, step) << c.first << " to " << c.last << " mode " << mode;
+        }
+    }
+}
+
 TEST_F(UTlVarScaleTest, MovesCountASharedPointOnce)
 {
     EXPECT_EQ(m_variable.Move(9.0, 2), 20.0);
