@@ -112,7 +112,9 @@ DDrStatus UTlVarScale::Adapt(double wanted)
     int32_t indexFromBottom = 0;
     GetIndices(wanted, scaleIndex, indexFromTop, indexFromBottom);
     const UTlScale& scale = m_scales[scaleIndex];
-    m_value = scale.GetLast() - indexFromTop * scale.GetStep();
+    // Counted as to nearest in any rounding mode of the caller, as its index
+    // is, and so are the points a move reaches.
+    m_value = UTlFunc::PointToNearest(scale.GetLast(), -static_cast<double>(indexFromTop), scale.GetStep());
     if (std::fabs(m_value - wanted) > ScalePointTolerance * scale.GetStep()) {
         return MORVANE_WARN_SETUP_ADAPTED;
     }
@@ -135,7 +137,8 @@ double UTlVarScale::MoveUp(int32_t scaleIndex, int32_t indexFromTop, int64_t poi
 {
     const UTlScale& start = m_scales[scaleIndex];
     if (points <= indexFromTop) {
-        return start.GetLast() - static_cast<double>(indexFromTop - points) * start.GetStep();
+        return UTlFunc::PointToNearest(start.GetLast(), -static_cast<double>(indexFromTop - points),
+                                       start.GetStep());
     }
     int64_t remaining = points - indexFromTop;
     for (int32_t j = scaleIndex + 1;; ++j) {
@@ -150,7 +153,8 @@ double UTlVarScale::MoveUp(int32_t scaleIndex, int32_t indexFromTop, int64_t poi
         }
         const int64_t span = scale.GetNbrPoints() - 1;
         if (remaining <= span) {
-            return scale.GetLast() - static_cast<double>(span - remaining) * scale.GetStep();
+            return UTlFunc::PointToNearest(scale.GetLast(), -static_cast<double>(span - remaining),
+                                           scale.GetStep());
         }
         remaining -= span;
     }
@@ -160,7 +164,8 @@ double UTlVarScale::MoveDown(int32_t scaleIndex, int32_t indexFromBottom, int64_
 {
     const UTlScale& start = m_scales[scaleIndex];
     if (points <= indexFromBottom) {
-        return start.GetFirst() + static_cast<double>(indexFromBottom - points) * start.GetStep();
+        return UTlFunc::PointToNearest(start.GetFirst(), static_cast<double>(indexFromBottom - points),
+                                       start.GetStep());
     }
     int64_t remaining = points - indexFromBottom;
     for (int32_t j = scaleIndex - 1;; --j) {
@@ -174,7 +179,8 @@ double UTlVarScale::MoveDown(int32_t scaleIndex, int32_t indexFromBottom, int64_
         }
         const int64_t span = scale.GetNbrPoints() - 1;
         if (remaining <= span) {
-            return scale.GetFirst() + static_cast<double>(span - remaining) * scale.GetStep();
+            return UTlFunc::PointToNearest(scale.GetFirst(), static_cast<double>(span - remaining),
+                                           scale.GetStep());
         }
         remaining -= span;
     }

@@ -149,6 +149,12 @@ double UTlFunc::StepsToNearest(double value, double first, double step)
     return rounding.Pass((rounding.Pass(value) - rounding.Pass(first)) / rounding.Pass(step));
 }
 
+double UTlFunc::PointToNearest(double first, double steps, double step)
+{
+    const UTlNearestRounding rounding;
+    return rounding.Pass(rounding.Pass(first) + rounding.Pass(steps) * rounding.Pass(step));
+}
+
 double UTlFunc::ProductToNearest(double first, double second)
 {
     const UTlNearestRounding rounding;

@@ -51,6 +51,12 @@ public:
     // a grid of 2 ns from 0 is 3.4999999999999996 steps to nearest but 3.5
     // rounding upward.
     static double StepsToNearest(double value, double first, double step);
+    // The point that many steps from a first one, first + steps * step, each
+    // operation as to nearest (steps below 0 count down from it): the
+    // lowest code of a 1 mV full scale counted down from the highest is
+    // -0.00050000000000000001 V to nearest but -0.00050000000000000023 V
+    // rounding upward.
+    static double PointToNearest(double first, double steps, double step);
     // A product multiplied as to nearest, whatever rounding mode the
     // caller's program runs in, for a value read back from its factors: a
     // full scale of 38 mV as the 40 mV scale times its gain.

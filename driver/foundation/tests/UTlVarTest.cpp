@@ -20,6 +20,7 @@
 #include <cmath>
 #include <limits>
 #include <functional>
+#include <iomanip>
 #include <map>
 #include <new>
 #include <string>
@@ -224,6 +225,58 @@ TEST(UTlVarScale, TheNearestPointIsTheSameInEveryRoundingMode)
                 std::fesetround(saved);
                 EXPECT_NEAR(nearest, adapted, 1e-20)
                     << value << " from " << scale.GetFirst() << " mode " << mode;
+            }
+        }
+    }
+}
+
+// The point a request adapts to, and the points a move reaches, are those
+// rounding to nearest gives, in every rounding mode of the caller: counted
+// from an end of the scale in the caller's mode the product and the
+// difference each moved the point, so the first code of a 50 mV full scale
+// read -0.00050000000000000023 V for -0.00050000000000000001 V at 1 mV
+// rounding upward. Requests on every point and a unit of the last place
+// beside, on scales of converter codes and a sampling grid, one scale
+// following another with a gap.
+TEST(UTlVarScale, ThePointsAreTheSameInEveryRoundingMode)
+{
+    const UTlScale codes[] = {UTlScale(-0.0005, 0.0005 - 0.001 / 256, 256)};
+    const UTlScale shifted[] = {UTlScale(0.1 - 0.4 + 0.8 / 256, 0.1 + 0.4, 256)};
+    const UTlScale grid[] = {UTlScale(1e-9, 2.1e-8, 11), UTlScale(2.5e-8, 1.025e-7, 32)};
+    struct Case
+    {
+        int32_t nbrScales;
+        const UTlScale* scales;
+    };
+    const auto read = [](const Case& c, const std::vector<double>& asked) {
+        UTlVarScale variable(0.0, c.nbrScales, c.scales);
+        std::vector<double> points;
+        for (const double value : asked) {
+            variable.Adapt(value);
+            points.insert(points.end(), {variable.Get(), variable.Move(value, 1), variable.Move(value, -1),
+                                         variable.Move(value, 40), variable.Move(value, -40)});
+        }
+        return points;
+    };
+    for (const Case& c : {Case{1, codes}, Case{1, shifted}, Case{2, grid}}) {
+        std::vector<double> asked;
+        for (int32_t s = 0; s < c.nbrScales; ++s) {
+            for (int32_t k = 0; k < c.scales[s].GetNbrPoints(); ++k) {
+                const double point = c.scales[s].GetFirst() + k * c.scales[s].GetStep();
+                asked.insert(asked.end(), {std::nextafter(point, -1.0), point, std::nextafter(point, 1.0)});
+            }
+        }
+        const std::vector<double> nearest = read(c, asked);
+        for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+            const int saved = std::fegetround();
+            std::fesetround(mode);
+            const std::vector<double> points = read(c, asked);
+            std::fesetround(saved);
+            const auto [wanted, read] = std::mismatch(nearest.begin(), nearest.end(), points.begin());
+            if (wanted != nearest.end()) {
+                const auto index = static_cast<size_t>(wanted - nearest.begin());
+                ADD_FAILURE() << std::setprecision(17) << "asked " << asked[index / 5] << ", reading "
+                              << index % 5 << ": " << *read << " for " << *wanted << ", mode " << mode;
             }
         }
     }
