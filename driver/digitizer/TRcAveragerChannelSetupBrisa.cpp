@@ -5,6 +5,7 @@
 #include "TRcAcqSetup.h"
 #include "TRcChanDesc.h"
 #include "UTlAttrList.h"
+#include "UTlNearestRounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,29 @@ constexpr int32_t BrisaChanMinBits = 1;
 constexpr int32_t BrisaChanMaxBits = 16;
 constexpr int32_t BrisaChanPeakDefaultCodes = 5;
 constexpr int32_t BrisaChanIncByVal = 2;
+
+// The step of a code and the ends of the scales of codes, worked out as to
+// nearest: in a caller's rounding mode each sum moved an end by a unit of
+// the last place, and with it every threshold, noise base and peak level
+// counted from that end.
+struct BrisaChanCodeScales
+{
+    double step;
+    double lowest;      // a half full scale below the offset
+    double highest;     // a step below a half full scale above the offset
+    double belowOffset; // a step below the offset
+    double peakHighest; // a step short of the full scale
+};
+
+BrisaChanCodeScales CodeScales(double fullScale, double offset, int32_t codes)
+{
+    const UTlNearestRounding rounding;
+    const double range = rounding.Pass(fullScale);
+    const double middle = rounding.Pass(offset);
+    const double step = range / codes;
+    return {rounding.Pass(step), rounding.Pass(middle - range / 2), rounding.Pass(middle + range / 2 - step),
+            rounding.Pass(middle - step), rounding.Pass(range - step)};
+}
 
 const char* const BrisaChanIncrNames[3] = {"", "IncByOne", "IncByVal"};
 const char* const BrisaChanOffOn[2] = {"Off", "On"};
@@ -52,10 +76,10 @@ TRcAveragerChannelSetupBrisa::TRcAveragerChannelSetupBrisa(UTlAttrList& attrList
     m_thresholdEnabled.Init(0, 2, false, BrisaChanOffOn, m_offOnAvailable.data(), nullptr);
     m_noiseBase.Init(0.0, 1, &m_noiseBaseScale);
     m_threshold.Init(0.0, 1, &m_thresholdScale);
-    const double step = FullScaleVolts() / m_codes;
-    m_peakScale.Init(step, FullScaleVolts() - step, m_codes - 1);
-    m_peakHystStartDelta.Init(BrisaChanPeakDefaultCodes * step, 1, &m_peakScale);
-    m_peakHystValidDelta.Init(BrisaChanPeakDefaultCodes * step, 1, &m_peakScale);
+    const BrisaChanCodeScales scales = CodeScales(FullScaleVolts(), GetOffset(), m_codes);
+    m_peakScale.Init(scales.step, scales.peakHighest, m_codes - 1);
+    m_peakHystStartDelta.Init(BrisaChanPeakDefaultCodes * scales.step, 1, &m_peakScale);
+    m_peakHystValidDelta.Init(BrisaChanPeakDefaultCodes * scales.step, 1, &m_peakScale);
     if (visibility.GetLevel() == Visibility::Publish) {
         // All or nothing: no destructor runs for a setup whose construction threw.
         m_list.AddAttributes(Attributes());
@@ -124,10 +148,9 @@ DDrStatus TRcAveragerChannelSetupBrisa::Update()
     status.KeepWorse(m_invertData.Update());
     status.KeepWorse(m_noiseBaseEnabled.Update());
 
-    const double fullScale = FullScaleVolts();
     const double offset = GetOffset();
-    const double step = fullScale / m_codes;
-    m_thresholdScale.Init(offset - fullScale / 2, offset + fullScale / 2 - step, m_codes);
+    const BrisaChanCodeScales scales = CodeScales(FullScaleVolts(), offset, m_codes);
+    m_thresholdScale.Init(scales.lowest, scales.highest, m_codes);
     m_threshold.SetScales(1, &m_thresholdScale);
     const DDrStatus threshold = m_threshold.Update();
     const double level = m_threshold.Get();
@@ -139,18 +162,18 @@ DDrStatus TRcAveragerChannelSetupBrisa::Update()
     const int32_t offsetCode = m_codes / 2;
     if (GetInvertData(UTlVar::Status::Coherent) == 0) {
         if (averager && index < offsetCode) {
-            m_noiseBaseScale.Init(offset - fullScale / 2, level, index + 1);
+            m_noiseBaseScale.Init(scales.lowest, level, index + 1);
         } else {
-            m_noiseBaseScale.Init(offset - fullScale / 2, offset, m_codes / 2 + 1);
+            m_noiseBaseScale.Init(scales.lowest, offset, m_codes / 2 + 1);
         }
     } else if (averager && index >= offsetCode) {
-        m_noiseBaseScale.Init(level, offset + fullScale / 2 - step, m_codes - index);
+        m_noiseBaseScale.Init(level, scales.highest, m_codes - index);
     } else {
-        m_noiseBaseScale.Init(offset - step, offset + fullScale / 2 - step, m_codes / 2 + 1);
+        m_noiseBaseScale.Init(scales.belowOffset, scales.highest, m_codes / 2 + 1);
     }
     m_noiseBase.SetScales(1, &m_noiseBaseScale);
     const DDrStatus noiseBase = m_noiseBase.Update();
-    m_peakScale.Init(step, fullScale - step, m_codes - 1);
+    m_peakScale.Init(scales.step, scales.peakHighest, m_codes - 1);
     m_peakHystStartDelta.SetScales(1, &m_peakScale);
     m_peakHystValidDelta.SetScales(1, &m_peakScale);
     const DDrStatus start = m_peakHystStartDelta.Update();

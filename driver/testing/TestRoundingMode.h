@@ -1,7 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cfenv>
 #include <cstdint>
+#include <iomanip>
+#include <sstream>
+#include <string>
+#include <vector>
 
 // A host program may run the library in another rounding mode than the one
 // to nearest (interval arithmetic, numerical libraries). Sets the mode of the
@@ -31,6 +36,24 @@ public:
     {
         const volatile double cycles = period.cycles;
         return cycles / period.frequency;
+    }
+
+    // Where readings taken in another mode first differ from those taken to
+    // nearest: the reading's place and both values to their last digit;
+    // empty where they are the same.
+    static std::string FirstDifference(const std::vector<double>& nearest, const std::vector<double>& read)
+    {
+        if (nearest.size() != read.size()) {
+            return std::to_string(read.size()) + " readings for " + std::to_string(nearest.size());
+        }
+        const auto [wanted, got] = std::mismatch(nearest.begin(), nearest.end(), read.begin());
+        if (wanted == nearest.end()) {
+            return {};
+        }
+        std::ostringstream text;
+        text << std::setprecision(17) << "reading " << wanted - nearest.begin() << ": " << *got << " for "
+             << *wanted;
+        return text.str();
     }
 
     static const char* Name(int mode)

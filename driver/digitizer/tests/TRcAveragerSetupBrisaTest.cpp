@@ -6,8 +6,10 @@
 #include "TRcChanDesc.h"
 #include "TestPartsDesc.h"
 #include "TestRcBoard.h"
+#include "TestRoundingMode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -264,6 +266,84 @@ TEST(TRcAveragerChannelSetupBrisa, AnInvertedNoiseBaseStaysAtAThresholdOnTheOffs
                   channel.GetThreshold(UTlVar::Status::Coherent))
             << "offset " << offset;
         EXPECT_EQ(channel.GetNoiseBaseIndex(), 0) << offset;
+    }
+}
+
+// A channel's threshold, noise base and peak levels read back as rounding
+// to nearest gives them, in every rounding mode of the calling program:
+// the ends of their code scales were worked out from the full scale and the
+// offset in the caller's mode, so every point of a scale moved with them.
+// Requests on codes across the scales and a unit of the last place beside,
+// the data straight and inverted, full scales and offsets of no exact
+// binary value.
+TEST(TRcAveragerChannelSetupBrisa, TheLevelsAreTheSameInEveryRoundingMode)
+{
+    struct Case
+    {
+        MvFixedFS fullScale;
+        double offset;
+        int32_t inverted;
+    };
+    struct Request
+    {
+        double level;
+        double noiseBase;
+        double peak;
+    };
+    const auto read = [](const Case& c, const std::vector<Request>& asked) {
+        ChannelRig rig;
+        TRcAveragerChannelSetupBrisa& channel = *rig.channel;
+        rig.Mode(TRcDescBoardA::AcqAverager);
+        rig.list.SetAttrLong(rig.user, "chAxInvertData", c.inverted, false);
+        rig.list.SetAttrLong(rig.user, "chAxThresholdEnable", 1, false);
+        rig.list.SetAttrLong(rig.user, "chAxNoiseBaseEnable", 1, false);
+        channel.SetFullScale(c.fullScale);
+        channel.SetOffset(c.offset);
+        channel.Update();
+        std::vector<double> levels;
+        for (const Request& request : asked) {
+            rig.list.SetAttrDouble(rig.user, "chAxThreshold", request.level, false);
+            rig.list.SetAttrDouble(rig.user, "chAxNoiseBase", request.noiseBase, false);
+            rig.list.SetAttrDouble(rig.user, "axStartDeltaPosPeakV", request.peak, false);
+            rig.list.SetAttrDouble(rig.user, "axValidDeltaPosPeakV", request.peak, false);
+            channel.Update();
+            channel.Update();
+            levels.insert(levels.end(), {channel.GetThreshold(UTlVar::Status::Coherent),
+                                         channel.GetNoiseBase(UTlVar::Status::Coherent),
+                                         channel.GetStartPeak(UTlVar::Status::Coherent),
+                                         channel.GetValidPeak(UTlVar::Status::Coherent)});
+        }
+        return levels;
+    };
+    const int32_t codes = 1 << std::clamp(ChannelRig().chanDesc.GetNbrOfDataBits(), 1, 16);
+    for (const Case& c : {Case{13, 0.0, 0}, Case{13, 0.01, 1}, Case{17, -0.013, 0}, Case{20, 0.1, 1},
+                          Case{22, 0.3, 0}, Case{15, -0.05, 1}}) {
+        const double fullScale = DDrChanSetupA::ConvertFullScaleToVolts(c.fullScale);
+        const double step = fullScale / codes;
+        std::vector<Request> asked;
+        for (const int32_t code : {0, 1, 2, codes / 4, codes / 2 - 2, codes / 2 - 1, codes / 2, codes / 2 + 1,
+                                   codes - 2, codes - 1}) {
+            const double level = c.offset - fullScale / 2 + code * step;
+            const double noiseBase = c.offset - fullScale / 2 + (codes - 1 - code) * step;
+            const double peak = (code + 1) * step;
+            for (const double beside : {-1.0, 0.0, 1.0}) {
+                const auto near = [beside](double value) {
+                    return beside == 0.0 ? value : std::nextafter(value, beside * HUGE_VAL);
+                };
+                asked.push_back({near(level), near(noiseBase), near(peak)});
+            }
+        }
+        const std::vector<double> nearest = read(c, asked);
+        for (const int mode : TestRoundingMode::Modes) {
+            std::vector<double> levels;
+            {
+                const TestRoundingMode rounding(mode);
+                levels = read(c, asked);
+            }
+            EXPECT_EQ("", TestRoundingMode::FirstDifference(nearest, levels))
+                << "full scale " << c.fullScale << ", offset " << c.offset << ", inverted " << c.inverted
+                << ", " << TestRoundingMode::Name(mode);
+        }
     }
 }
 
