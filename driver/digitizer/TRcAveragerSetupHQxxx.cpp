@@ -10,6 +10,7 @@
 #include "TRcLUVSetup.h"
 #include "UTlAttrList.h"
 #include "UTlFunc.h"
+#include "UTlNearestRounding.h"
 #include "Z_CLocaleScope.h"
 
 #include <algorithm>
@@ -38,6 +39,33 @@ const char* const HQPeakCodeInternal[4] = {"m_peakHystVDPP", "m_peakHystSDPP", "
                                            "m_peakHystSDNP"};
 const char* const HQPeakVoltInternal[4] = {"m_peakHystVDPPV", "m_peakHystSDPPV", "m_peakHystVDNPV",
                                            "m_peakHystSDNPV"};
+
+// The ends of a row's threshold and noise-base scales, a point per code,
+// worked out as to nearest: in a caller's rounding mode each sum moved an
+// end by a unit of the last place, and with it every threshold and noise
+// base counted from that end. With the data inverted the codes count down
+// from the top.
+struct HQCodeScales
+{
+    double thresholdLowest;
+    double thresholdHighest;
+    double noiseBaseLowest;
+    double noiseBaseHighest;
+};
+
+HQCodeScales CodeScales(double fullScale, double offset, bool inverted)
+{
+    const UTlNearestRounding rounding;
+    const double range = rounding.Pass(fullScale);
+    const double middle = rounding.Pass(offset);
+    const double step = range / HQScalePoints;
+    if (inverted) {
+        return {rounding.Pass(middle - range / 2 + step), rounding.Pass(middle + range / 2),
+                rounding.Pass(middle - step), rounding.Pass(middle + range - 2 * step)};
+    }
+    return {rounding.Pass(middle - range / 2), rounding.Pass(middle + range / 2 - step),
+            rounding.Pass(middle - range + step), middle};
+}
 
 int32_t HQClip(int64_t value)
 {
@@ -382,7 +410,8 @@ void TRcAveragerSetupHQxxx::BuildRow(int32_t index, TRcChannelSetup& channel)
     if (m_variant == 2) {
         row->gateType.Set(1, HQConsistency::UpdateAttribute);
     }
-    row->thresholdScale.Init(offset - fullScale / 2, offset + fullScale / 2 - step, HQScalePoints);
+    const HQCodeScales scales = CodeScales(fullScale, offset, false);
+    row->thresholdScale.Init(scales.thresholdLowest, scales.thresholdHighest, HQScalePoints);
     row->threshold.Init(row->thresholdScale.GetFirst(), 1, &row->thresholdScale);
     row->noiseBaseScale.Init(-fullScale, 0.0, HQScalePoints);
     row->noiseBase.Init(-fullScale / 2, 1, &row->noiseBaseScale);
@@ -570,16 +599,13 @@ void TRcAveragerSetupHQxxx::UpdateRow(int32_t index)
     const int32_t points = HQScalePoints;
     const double step = fullScale / points;
     const bool inverted = row.invertData.Get() != 0;
-    if (inverted) {
-        row.thresholdScale.Init(offset - fullScale / 2 + step, offset + fullScale / 2, points);
-    } else {
-        row.thresholdScale.Init(offset - fullScale / 2, offset + fullScale / 2 - step, points);
-    }
+    const HQCodeScales scales = CodeScales(fullScale, offset, inverted);
+    row.thresholdScale.Init(scales.thresholdLowest, scales.thresholdHighest, points);
     row.threshold.SetScales(1, &row.thresholdScale);
     row.threshold.Update();
     const double threshold = row.threshold.Get();
-    double bottom = inverted ? offset - step : offset - fullScale + step;
-    double top = inverted ? offset + fullScale - 2 * step : offset;
+    double bottom = scales.noiseBaseLowest;
+    double top = scales.noiseBaseHighest;
     int32_t count = points;
     // Without a full scale nothing can be clipped: the divisions below
     // would not be numbers.
