@@ -3,6 +3,7 @@
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 #include "UTlFunc.h"
+#include "UTlNearestRounding.h"
 #include "UTlScale.h"
 
 #include <cmath>
@@ -46,6 +47,29 @@ int32_t IndexFromBottom(const UTlScale& scale, double value)
     return UTlFunc::RoundClip_f64Tos32(index);
 }
 
+// The values that count as on a scale: from halfway to the scale below to
+// halfway to the one above (its first or last point at the ends), widened
+// by a fraction of its step, worked out as to nearest: in a caller's
+// rounding mode a request on the edge between two scales took the other
+// scale's point.
+struct ScaleBand
+{
+    double lower;
+    double upper;
+};
+
+ScaleBand BandOf(const UTlScale* scales, int32_t index, int32_t lastScale)
+{
+    const UTlNearestRounding rounding;
+    const UTlScale& scale = scales[index];
+    const double first = rounding.Pass(scale.GetFirst());
+    const double last = rounding.Pass(scale.GetLast());
+    const double lower = index == 0 ? first : (rounding.Pass(scales[index - 1].GetLast()) + first) / 2;
+    const double upper = index == lastScale ? last : (last + rounding.Pass(scales[index + 1].GetFirst())) / 2;
+    const double tolerance = ScaleBandTolerance * rounding.Pass(scale.GetStep());
+    return {rounding.Pass(lower - tolerance), rounding.Pass(upper + tolerance)};
+}
+
 } // namespace
 
 UTlVarScale::UTlVarScale(double value, int32_t nbrScales, const UTlScale* scales)
@@ -80,11 +104,8 @@ void UTlVarScale::GetIndices(double value, int32_t& scaleIndex, int32_t& indexFr
     const int32_t lastScale = m_nbrScales - 1;
     for (int32_t s = 0; s <= lastScale; ++s) {
         const UTlScale& scale = m_scales[s];
-        const double lower = s == 0 ? scale.GetFirst() : (m_scales[s - 1].GetLast() + scale.GetFirst()) / 2;
-        const double upper =
-            s == lastScale ? scale.GetLast() : (scale.GetLast() + m_scales[s + 1].GetFirst()) / 2;
-        const double tolerance = ScaleBandTolerance * scale.GetStep();
-        if (lower - tolerance < value && value < upper + tolerance) {
+        const ScaleBand band = BandOf(m_scales, s, lastScale);
+        if (band.lower < value && value < band.upper) {
             scaleIndex = s;
             indexFromBottom = IndexFromBottom(scale, value);
             indexFromTop = scale.GetNbrPoints() - 1 - indexFromBottom;

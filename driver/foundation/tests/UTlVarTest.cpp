@@ -235,14 +235,18 @@ TEST(UTlVarScale, TheNearestPointIsTheSameInEveryRoundingMode)
 // from an end of the scale in the caller's mode the product and the
 // difference each moved the point, so the first code of a 50 mV full scale
 // read -0.00050000000000000023 V for -0.00050000000000000001 V at 1 mV
-// rounding upward. Requests on every point and a unit of the last place
-// beside, on scales of converter codes and a sampling grid, one scale
-// following another with a gap.
+// rounding upward; and the edge between two scales' bands moved too, so on
+// rates of one point each 732422.36328124988 Hz took 976562.5 Hz rounding
+// downward where it takes 488281.25 Hz to nearest. Requests on every point,
+// on the edges and a unit of the last place beside, on scales of converter
+// codes, a sampling grid of two scales with a gap between them, and rates.
 TEST(UTlVarScale, ThePointsAreTheSameInEveryRoundingMode)
 {
     const UTlScale codes[] = {UTlScale(-0.0005, 0.0005 - 0.001 / 256, 256)};
     const UTlScale shifted[] = {UTlScale(0.1 - 0.4 + 0.8 / 256, 0.1 + 0.4, 256)};
     const UTlScale grid[] = {UTlScale(1e-9, 2.1e-8, 11), UTlScale(2.5e-8, 1.025e-7, 32)};
+    const UTlScale rates[] = {UTlScale(488281.25, 488281.25, 1), UTlScale(976562.5, 976562.5, 1),
+                              UTlScale(1953125.0, 1953125.0, 1), UTlScale(3906250.0, 3906250.0, 1)};
     struct Case
     {
         int32_t nbrScales;
@@ -258,12 +262,23 @@ TEST(UTlVarScale, ThePointsAreTheSameInEveryRoundingMode)
         }
         return points;
     };
-    for (const Case& c : {Case{1, codes}, Case{1, shifted}, Case{2, grid}}) {
+    for (const Case& c : {Case{1, codes}, Case{1, shifted}, Case{2, grid}, Case{4, rates}}) {
         std::vector<double> asked;
+        const auto askBeside = [&asked](double value) {
+            asked.insert(asked.end(),
+                         {std::nextafter(value, -HUGE_VAL), value, std::nextafter(value, HUGE_VAL)});
+        };
         for (int32_t s = 0; s < c.nbrScales; ++s) {
-            for (int32_t k = 0; k < c.scales[s].GetNbrPoints(); ++k) {
-                const double point = c.scales[s].GetFirst() + k * c.scales[s].GetStep();
-                asked.insert(asked.end(), {std::nextafter(point, -1.0), point, std::nextafter(point, 1.0)});
+            const UTlScale& scale = c.scales[s];
+            for (int32_t k = 0; k < scale.GetNbrPoints(); ++k) {
+                askBeside(scale.GetFirst() + k * scale.GetStep());
+            }
+            if (s > 0) {
+                // A band reaches a millionth of its step past halfway.
+                const UTlScale& below = c.scales[s - 1];
+                const double halfway = (below.GetLast() + scale.GetFirst()) / 2;
+                askBeside(halfway + 1e-6 * below.GetStep());
+                askBeside(halfway - 1e-6 * scale.GetStep());
             }
         }
         const std::vector<double> nearest = read(c, asked);
@@ -272,11 +287,11 @@ TEST(UTlVarScale, ThePointsAreTheSameInEveryRoundingMode)
             std::fesetround(mode);
             const std::vector<double> points = read(c, asked);
             std::fesetround(saved);
-            const auto [wanted, read] = std::mismatch(nearest.begin(), nearest.end(), points.begin());
+            const auto [wanted, got] = std::mismatch(nearest.begin(), nearest.end(), points.begin());
             if (wanted != nearest.end()) {
                 const auto index = static_cast<size_t>(wanted - nearest.begin());
                 ADD_FAILURE() << std::setprecision(17) << "asked " << asked[index / 5] << ", reading "
-                              << index % 5 << ": " << *read << " for " << *wanted << ", mode " << mode;
+                              << index % 5 << ": " << *got << " for " << *wanted << ", mode " << mode;
             }
         }
     }
