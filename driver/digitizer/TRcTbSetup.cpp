@@ -254,8 +254,9 @@ void TRcTbSetup::Init()
                            std::max(UTlFunc::RoundClip_f64Tos32(m_boardDesc.GetMaxPostTrigSamples()), 0), 1);
     }
     InitExtClock();
-    m_extClkDelayTime = (static_cast<double>(m_extClkDelay.Get()) - m_memSamples.Get()) *
-                        TbInverse(GetExtCkSampFreq(TbView::Coherent));
+    m_extClkDelayTime =
+        UTlFunc::ProductToNearest(static_cast<double>(m_extClkDelay.Get()) - m_memSamples.Get(),
+                                  TbInverse(GetExtCkSampFreq(TbView::Coherent)));
     const int32_t trigger = m_boardDesc.GetTriggerType();
     double maxHoldOff = TbShortHoldOff;
     if (trigger == 2) {
@@ -481,8 +482,11 @@ double TRcTbSetup::GetDelay(const UTlVar::Status& status) const
     case MvCkExtRef10MHz:
         return m_delay.Get(status);
     case MvCkExtContinuous:
-        return (static_cast<double>(m_extClkDelay.Get(status)) - m_memSamples.Get(status)) *
-               TbInverse(GetExtCkSampFreq(status));
+        // Multiplied as to nearest: a caller's rounding mode would move the
+        // delay read back by a unit of the last place.
+        return UTlFunc::ProductToNearest(static_cast<double>(m_extClkDelay.Get(status)) -
+                                             m_memSamples.Get(status),
+                                         TbInverse(GetExtCkSampFreq(status)));
     default:
         return 0.0;
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <limits>
 #include <memory>
 #include <new>
@@ -234,6 +235,36 @@ TEST(TRcTbSetup, ExternalClockDelayIsTheSameInEveryRoundingMode)
                 EXPECT_EQ(nearest, rig.tb().GetExtClkDelay(RcView::Requested))
                     << interval << ' ' << delay << ' ' << TestRoundingMode::Name(mode);
             }
+        }
+    }
+}
+
+// A delay on the continuous external clock reads back as its whole samples
+// times the clock's interval rounding to nearest gives, in every rounding
+// mode of the calling program: at 10 ns, -41 samples read
+// -4.1000000000000004e-07 s rounding downward for -4.0999999999999999e-07 s.
+TEST(TRcTbSetup, ExternalClockDelayReadsBackTheSameInEveryRoundingMode)
+{
+    const auto desc = TbAllClocks();
+    TbRig rig(*desc);
+    rig.tb().SetClockState(MvCkExtContinuous, false);
+    rig.tb().SetSampInterval(4e-8);
+    rig.setups.Update();
+    const double interval = rig.tb().GetSampInterval(RcView::Coherent);
+    for (int32_t samples = -41; samples <= 41; ++samples) {
+        rig.tb().SetDelay(samples * interval);
+        rig.setups.Update();
+        const double nearest = rig.tb().GetDelay(RcView::Coherent);
+        for (const int mode : TestRoundingMode::Modes) {
+            double delay = 0.0;
+            {
+                const TestRoundingMode rounding(mode);
+                rig.tb().SetDelay(samples * interval);
+                rig.setups.Update();
+                delay = rig.tb().GetDelay(RcView::Coherent);
+            }
+            EXPECT_EQ(nearest, delay) << std::setprecision(17) << samples << " samples: " << delay << " for "
+                                      << nearest << ", " << TestRoundingMode::Name(mode);
         }
     }
 }
