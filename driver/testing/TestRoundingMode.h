@@ -38,6 +38,41 @@ public:
         return cycles / period.frequency;
     }
 
+    // The readings of a function in every mode against those to nearest:
+    // the first mode whose readings differ and where; empty where every mode
+    // reads the same.
+    template <typename Read> static std::string FirstDifferenceInAnyMode(const Read& read)
+    {
+        const std::vector<double> nearest = read();
+        for (const int mode : Modes) {
+            std::vector<double> readings;
+            {
+                const TestRoundingMode rounding(mode);
+                readings = read();
+            }
+            const std::string difference = FirstDifference(nearest, readings);
+            if (!difference.empty()) {
+                return std::string(Name(mode)) + ", " + difference;
+            }
+        }
+        return {};
+    }
+
+    static const char* Name(int mode)
+    {
+        switch (mode) {
+        case FE_UPWARD:
+            return "upward";
+        case FE_DOWNWARD:
+            return "downward";
+        case FE_TOWARDZERO:
+            return "toward zero";
+        default:
+            return "to nearest";
+        }
+    }
+
+private:
     // Where readings taken in another mode first differ from those taken to
     // nearest: the reading's place and both values to their last digit;
     // empty where they are the same.
@@ -56,20 +91,5 @@ public:
         return text.str();
     }
 
-    static const char* Name(int mode)
-    {
-        switch (mode) {
-        case FE_UPWARD:
-            return "upward";
-        case FE_DOWNWARD:
-            return "downward";
-        case FE_TOWARDZERO:
-            return "toward zero";
-        default:
-            return "to nearest";
-        }
-    }
-
-private:
     int m_saved;
 };

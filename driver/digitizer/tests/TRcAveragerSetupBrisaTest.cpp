@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "RcAveragerLevelCases.h"
 #include "RcSetupTestSupport.h"
 #include "TRcAveragerChannelSetupBrisa.h"
 #include "TRcAveragerSetupBrisa.h"
@@ -9,7 +10,6 @@
 #include "TestRoundingMode.h"
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -278,19 +278,7 @@ TEST(TRcAveragerChannelSetupBrisa, AnInvertedNoiseBaseStaysAtAThresholdOnTheOffs
 // binary value.
 TEST(TRcAveragerChannelSetupBrisa, TheLevelsAreTheSameInEveryRoundingMode)
 {
-    struct Case
-    {
-        MvFixedFS fullScale;
-        double offset;
-        int32_t inverted;
-    };
-    struct Request
-    {
-        double level;
-        double noiseBase;
-        double peak;
-    };
-    const auto read = [](const Case& c, const std::vector<Request>& asked) {
+    const auto read = [](const RcAveragerLevelCase& c, const std::vector<RcAveragerLevelRequest>& asked) {
         ChannelRig rig;
         TRcAveragerChannelSetupBrisa& channel = *rig.channel;
         rig.Mode(TRcDescBoardA::AcqAverager);
@@ -301,7 +289,7 @@ TEST(TRcAveragerChannelSetupBrisa, TheLevelsAreTheSameInEveryRoundingMode)
         channel.SetOffset(c.offset);
         channel.Update();
         std::vector<double> levels;
-        for (const Request& request : asked) {
+        for (const RcAveragerLevelRequest& request : asked) {
             rig.list.SetAttrDouble(rig.user, "chAxThreshold", request.level, false);
             rig.list.SetAttrDouble(rig.user, "chAxNoiseBase", request.noiseBase, false);
             rig.list.SetAttrDouble(rig.user, "axStartDeltaPosPeakV", request.peak, false);
@@ -316,34 +304,10 @@ TEST(TRcAveragerChannelSetupBrisa, TheLevelsAreTheSameInEveryRoundingMode)
         return levels;
     };
     const int32_t codes = 1 << std::clamp(ChannelRig().chanDesc.GetNbrOfDataBits(), 1, 16);
-    for (const Case& c : {Case{13, 0.0, 0}, Case{13, 0.01, 1}, Case{17, -0.013, 0}, Case{20, 0.1, 1},
-                          Case{22, 0.3, 0}, Case{15, -0.05, 1}}) {
-        const double fullScale = DDrChanSetupA::ConvertFullScaleToVolts(c.fullScale);
-        const double step = fullScale / codes;
-        std::vector<Request> asked;
-        for (const int32_t code : {0, 1, 2, codes / 4, codes / 2 - 2, codes / 2 - 1, codes / 2, codes / 2 + 1,
-                                   codes - 2, codes - 1}) {
-            const double level = c.offset - fullScale / 2 + code * step;
-            const double noiseBase = c.offset - fullScale / 2 + (codes - 1 - code) * step;
-            const double peak = (code + 1) * step;
-            for (const double beside : {-1.0, 0.0, 1.0}) {
-                const auto near = [beside](double value) {
-                    return beside == 0.0 ? value : std::nextafter(value, beside * HUGE_VAL);
-                };
-                asked.push_back({near(level), near(noiseBase), near(peak)});
-            }
-        }
-        const std::vector<double> nearest = read(c, asked);
-        for (const int mode : TestRoundingMode::Modes) {
-            std::vector<double> levels;
-            {
-                const TestRoundingMode rounding(mode);
-                levels = read(c, asked);
-            }
-            EXPECT_EQ("", TestRoundingMode::FirstDifference(nearest, levels))
-                << "full scale " << c.fullScale << ", offset " << c.offset << ", inverted " << c.inverted
-                << ", " << TestRoundingMode::Name(mode);
-        }
+    for (const RcAveragerLevelCase& c : RcAveragerLevelCases) {
+        const std::vector<RcAveragerLevelRequest> asked = RcAveragerLevelRequests(c, codes);
+        EXPECT_EQ("", TestRoundingMode::FirstDifferenceInAnyMode([&] { return read(c, asked); }))
+            << "full scale " << c.fullScale << ", offset " << c.offset << ", inverted " << c.inverted;
     }
 }
 

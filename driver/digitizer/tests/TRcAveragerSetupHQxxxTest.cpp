@@ -3,6 +3,7 @@
 #include "DDrStatus.h"
 #include "FailingAllocationsScope.h"
 #include "MvStatusCodes.h"
+#include "RcAveragerLevelCases.h"
 #include "RcSetupTestSupport.h"
 #include "TRcAveragerSetupHQxxx.h"
 #include "TRcChanDesc.h"
@@ -10,7 +11,6 @@
 #include "TestPartsDesc.h"
 #include "TestRoundingMode.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -618,19 +618,7 @@ TEST(TRcAveragerSetupHQxxx, AnInvertedThresholdOneCodeBelowTheOffsetKeepsTheNois
 // binary value.
 TEST(TRcAveragerSetupHQxxx, TheLevelsAreTheSameInEveryRoundingMode)
 {
-    struct Case
-    {
-        MvFixedFS fullScale;
-        double offset;
-        int32_t inverted;
-    };
-    struct Request
-    {
-        double level;
-        double noiseBase;
-        double peak;
-    };
-    const auto read = [](const Case& c, const std::vector<Request>& asked) {
+    const auto read = [](const RcAveragerLevelCase& c, const std::vector<RcAveragerLevelRequest>& asked) {
         HQRig rig(2);
         for (const auto& channel : rig.chanSetups) {
             channel->SetFullScale(c.fullScale);
@@ -640,7 +628,7 @@ TEST(TRcAveragerSetupHQxxx, TheLevelsAreTheSameInEveryRoundingMode)
         SetLong(setup, 1, "INVERTDATA", c.inverted);
         setup.Update();
         std::vector<double> levels;
-        for (Request request : asked) {
+        for (RcAveragerLevelRequest request : asked) {
             setup.SetAttribute(1, "THRESHOLD", &request.level);
             setup.SetAttribute(1, "NOISEBASE", &request.noiseBase);
             setup.SetAttribute(1, "VALIDDELTAPOSPEAKV", &request.peak);
@@ -654,36 +642,10 @@ TEST(TRcAveragerSetupHQxxx, TheLevelsAreTheSameInEveryRoundingMode)
         return levels;
     };
     constexpr int32_t codes = 256;
-    for (const Case& c : {Case{13, 0.0, 0}, Case{13, 0.01, 1}, Case{17, -0.013, 0}, Case{20, 0.1, 1},
-                          Case{22, 0.3, 0}, Case{15, -0.05, 1}}) {
-        const double fullScale = DDrChanSetupA::ConvertFullScaleToVolts(c.fullScale);
-        const double step = fullScale / codes;
-        std::vector<Request> asked;
-        for (const int32_t code : {0, 1, 2, codes / 4, codes / 2 - 2, codes / 2 - 1, codes / 2, codes / 2 + 1,
-                                   codes - 2, codes - 1}) {
-            const double level = c.offset - fullScale / 2 + (code + c.inverted) * step;
-            const int32_t other = codes - 1 - code;
-            const double noiseBase =
-                c.inverted != 0 ? c.offset + (other - 1) * step : c.offset - fullScale + (other + 1) * step;
-            const double peak = (code + 1) * step;
-            for (const double beside : {-1.0, 0.0, 1.0}) {
-                const auto near = [beside](double value) {
-                    return beside == 0.0 ? value : std::nextafter(value, beside * HUGE_VAL);
-                };
-                asked.push_back({near(level), near(noiseBase), near(peak)});
-            }
-        }
-        const std::vector<double> nearest = read(c, asked);
-        for (const int mode : TestRoundingMode::Modes) {
-            std::vector<double> levels;
-            {
-                const TestRoundingMode rounding(mode);
-                levels = read(c, asked);
-            }
-            EXPECT_EQ("", TestRoundingMode::FirstDifference(nearest, levels))
-                << "full scale " << c.fullScale << ", offset " << c.offset << ", inverted " << c.inverted
-                << ", " << TestRoundingMode::Name(mode);
-        }
+    for (const RcAveragerLevelCase& c : RcAveragerLevelCases) {
+        const std::vector<RcAveragerLevelRequest> asked = RcAveragerLevelRequests(c, codes);
+        EXPECT_EQ("", TestRoundingMode::FirstDifferenceInAnyMode([&] { return read(c, asked); }))
+            << "full scale " << c.fullScale << ", offset " << c.offset << ", inverted " << c.inverted;
     }
 }
 
