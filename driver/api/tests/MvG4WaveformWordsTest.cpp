@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "DDrIOCtl.h"
+#include "FailingAllocationsScope.h"
 #include "MissingTool.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Service.h"
@@ -386,6 +388,112 @@ TEST_F(MvG4WaveformWordsTest, AnArbitraryStartAfterAForcedClockMezzanineReadPlay
             << "data port " << std::hex << address;
     }
     EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
+// A standard-function start, a setup load under the mezzanine's clocks, a
+// mezzanine load and a calibration write the generator memory. Whichever
+// allocation of such a call fails, a later start in the arbitrary mode
+// plays the waveform created, unless the call wrote nothing to the data
+// ports: taken as the waveform, what a call cut short left there would be
+// played with success.
+TEST_F(MvG4WaveformWordsTest, AnArbitraryStartAfterACallThatRunsOutOfMemoryPlaysTheCreatedWaveform)
+{
+    const TestG4Module::Registration registration;
+    const auto mezzanineClocks = [](ViSession vi) {
+        EXPECT_EQ(MorvnG4_configMode(vi, 10, 0, 0), VI_SUCCESS);
+        EXPECT_EQ(Morvn_setAttributeLong(vi, 0, "mezzIOAcqMode", 1), VI_SUCCESS);
+        EXPECT_EQ(Morvn_setAttributeLong(vi, 0, "mezzIOClock", 1), VI_SUCCESS);
+    };
+    const auto synchronousClocks = [](ViSession vi) {
+        EXPECT_EQ(MorvnG4_configMode(vi, 0, 0, 0), VI_SUCCESS);
+        EXPECT_EQ(Morvn_setAttributeLong(vi, 0, "mezzIOClock", 0), VI_SUCCESS);
+    };
+    struct Case
+    {
+        const char* what;
+        // Before the waveform is created.
+        std::function<void(ViSession)> before;
+        std::function<ViStatus(ViSession)> call;
+        // A calibration makes some tens of thousands of allocations: every
+        // so many of them fails.
+        long step;
+    };
+    // The mezzanine's read, made before the allocations fail.
+    std::vector<ViInt32> values(8192);
+    std::string device = "MezzIO1";
+    const Case cases[] = {
+        {"standard-function start", synchronousClocks,
+         [](ViSession vi) { return MvG4_InitiateGeneration(vi); }, 1},
+        {"setup load", synchronousClocks, [](ViSession vi) { return MorvnG4_configMode(vi, 10, 0, 0); }, 1},
+        {"mezzanine load", mezzanineClocks,
+         [&](ViSession vi) {
+             return MorvnD1_logicDeviceIO(vi, device.data(), 0, static_cast<ViInt32>(values.size()),
+                                          values.data(), 0, 0);
+         },
+         1},
+        {"calibration", synchronousClocks, [](ViSession vi) { return MvG4_calibrate(vi); }, 2003},
+    };
+    std::vector<double> ramp = Ramp();
+    const std::vector<uint32_t> expected = RampWords(ramp);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ViSession vi = Open("ZNT8966");
+        TestG4Module* module = TestG4Module::Registration::Last();
+        ASSERT_NE(module, nullptr);
+        std::map<uint32_t, std::vector<uint32_t>> byAddress;
+        const auto writesByAddress = [&] {
+            byAddress.clear();
+            for (const TestG4Module::Write& write : module->Writes()) {
+                byAddress[write.address].push_back(write.value);
+            }
+        };
+        long failures = 0;
+        for (long number = 1;; number += c.step) {
+            c.before(vi);
+            EXPECT_EQ(MvG4_SetAttributeViInt32(vi, "", 1250001, 0), VI_SUCCESS);
+            module->ClearRecords();
+            ViInt32 handle = 0;
+            ASSERT_EQ(MvG4_CreateArbWaveform(vi, static_cast<ViInt32>(ramp.size()), ramp.data(), &handle),
+                      VI_SUCCESS);
+            writesByAddress();
+            std::erase_if(byAddress, [&](const auto& port) { return port.second != expected; });
+            ASSERT_EQ(byAddress.size(), 2u) << "one data port a channel";
+            std::vector<uint32_t> ports;
+            for (const auto& port : byAddress) {
+                ports.push_back(port.first);
+            }
+            for (const char* output : {"OUTPUT 1", "OUTPUT 2"}) {
+                EXPECT_EQ(MvG4_ConfigureArbWaveform(vi, output, handle, 1.0, 0.0), VI_SUCCESS);
+            }
+            module->ClearRecords();
+            {
+                const failing_allocations::FailingAllocations failing(number, true);
+                c.call(vi);
+            }
+            if (!failing_allocations::failed) {
+                break;
+            }
+            ++failures;
+            writesByAddress();
+            const bool untouched = std::none_of(ports.begin(), ports.end(),
+                                                [&](uint32_t port) { return byAddress.contains(port); });
+            module->ClearRecords();
+            EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+            synchronousClocks(vi);
+            EXPECT_EQ(MvG4_SetAttributeViInt32(vi, "", 1250001, 1), VI_SUCCESS);
+            EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+            EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+            writesByAddress();
+            for (const uint32_t port : ports) {
+                const std::vector<uint32_t>& words = byAddress[port];
+                EXPECT_TRUE(untouched || (words.size() >= expected.size() &&
+                                          std::equal(expected.begin(), expected.end(), words.begin())))
+                    << "allocation " << number << ", data port " << std::hex << port;
+            }
+        }
+        EXPECT_GT(failures, 10);
+        EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+    }
 }
 
 // A memory reset fills every memory of the module, each generator output's

@@ -157,6 +157,7 @@ DDrStatus GEnInstr::GenerationStart()
     const bool changed =
         setup->IsDirty() && (!m_startMark || m_startMark->IsOlderThan(setup->GetChangeStamp()));
     const DDrStatus restored = RestoreArbWaveform();
+    ArbMemoryWrittenOver();
     TRcInstrAcq::AfterStartType afterStart = TRcInstrAcq::AfterStartNothing;
     DDrStatus status;
     // A start that an exception (out of memory) cuts short may have loaded
@@ -173,7 +174,6 @@ DDrStatus GEnInstr::GenerationStart()
     }
     setup->SetChanged();
     m_startMark = setup->GetChangeStamp();
-    ArbMemoryWrittenOver();
     status.KeepWorse(restored);
     return status;
 }
@@ -223,9 +223,8 @@ void GEnInstr::ArbMemoryWrittenOver()
 
 DDrStatus GEnInstr::MezzIOGenerationLoad(TRcBoardGenerationA& generation, TRcInstrSetup& setup)
 {
-    const DDrStatus status = TRcInstrGLT9066::MezzIOGenerationLoad(generation, setup);
     ArbMemoryWrittenOver();
-    return status;
+    return TRcInstrGLT9066::MezzIOGenerationLoad(generation, setup);
 }
 
 DDrStatus GEnInstr::GenerationStop()
@@ -332,10 +331,10 @@ DDrStatus GEnInstr::LoadSetupNow()
     status.KeepWorse(TRcInstr::LoadSetupNow());
     if (m_board != nullptr) {
         status.KeepWorse(RestoreArbWaveform());
+        ArbMemoryWrittenOver();
         GEnInstrAcq::RaiseTo(
             status,
             m_board->GenerationStart(*setup, GetBoardConf(), GEnBoard::GenStartReload, true).GetCode());
-        ArbMemoryWrittenOver();
     }
     return status;
 }
@@ -383,9 +382,9 @@ DDrStatus GEnInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
     bool running = false;
     status.KeepWorse(GenerationRunning(&running));
     if (!running) {
-        status.KeepWorse(TRcInstrGLT9066::MvDrv_calibrate(type, channel, flags));
         // Its test patterns go to the generator memory.
         m_arbWrittenOver = true;
+        status.KeepWorse(TRcInstrGLT9066::MvDrv_calibrate(type, channel, flags));
     } else if (static_cast<uint32_t>(status.GetCode()) <
                static_cast<uint32_t>(MORVANE_ERROR_INSTRUMENT_RUNNING)) {
         status = DDrStatus(MORVANE_ERROR_INSTRUMENT_RUNNING);

@@ -103,6 +103,8 @@ private:
     // A start in the arbitrary mode writes the created waveform again when
     // something else wrote the generator memory since.
     DDrStatus RestoreArbWaveform();
+    // Noted before the memory is written: a write that an exception (out of
+    // memory) cuts short may have written part of it.
     void ArbMemoryWrittenOver();
 
     GEnBoard* m_board = nullptr;
