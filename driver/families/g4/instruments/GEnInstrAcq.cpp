@@ -52,8 +52,16 @@ DDrStatus GEnInstrAcq::Start(TRcInstrSetup* setup, const StartType&, int32_t, in
     if (mezzIO != nullptr && mezzIO->GetClock() != 0) {
         return MORVANE_ERROR_MEZZIO_IN_USE;
     }
-    RaiseTo(result, m_board->GenerationStart(*setup, GetBoardConf(), GEnBoard::GenStartRun, true).GetCode());
-    // A failed start still counts as running, so that a stop follows it.
+    // A failed start still counts as running, so that a stop follows it;
+    // so does one that an exception (out of memory) cuts short, which may
+    // have started the module.
+    try {
+        RaiseTo(result,
+                m_board->GenerationStart(*setup, GetBoardConf(), GEnBoard::GenStartRun, true).GetCode());
+    } catch (...) {
+        GetStateMachine().GenStart();
+        throw;
+    }
     setup->SetHasBeenLoaded();
     GetStateMachine().GenStart();
     return result;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DDrIOCtl.h"
+#include "FailingAllocationsScope.h"
 #include "GEnBoard.h"
 #include "GEnInstrAcq.h"
 #include "KernelModule.h"
@@ -325,6 +326,34 @@ TEST(GEnInstrAcq, AFailedStartStillFlagsTheGeneration)
     EXPECT_EQ(status.GetCode(), MORVANE_ERROR_IO_WRITE);
     EXPECT_TRUE(rig.stateMachine.IsGenerating());
     EXPECT_FALSE(rig.setup->IsDirty()) << "marked loaded";
+}
+
+// A start that an exception (out of memory) cuts short after the module
+// took its start command flags the generation as a failed start does:
+// counted as stopped, the module would generate unseen, its memory written
+// under the running generation and the next start made without a stop.
+TEST(GEnInstrAcq, AStartThatRunsOutOfMemoryAfterTheModuleStartedFlagsTheGeneration)
+{
+    constexpr uint32_t MixedModeControl = 0x360;
+    constexpr uint32_t MixedModeStart = 0x10000;
+    EngineRig rig(false);
+    ASSERT_TRUE(rig.Made()) << rig.rig->created.GetString();
+    rig.TakeWrites();
+    long started = 0;
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { rig.Start(); },
+        [&](long number) {
+            const std::vector<TestG4Module::Write> writes = rig.rig->sim->Writes();
+            if (std::count(writes.begin(), writes.end(),
+                           TestG4Module::Write{MixedModeControl, MixedModeStart}) > 0) {
+                ++started;
+                EXPECT_TRUE(rig.stateMachine.IsGenerating()) << "allocation " << number;
+            }
+            rig.engine->Stop(*rig.setup);
+            rig.TakeWrites();
+        });
+    EXPECT_GT(failures, 10);
+    EXPECT_GT(started, 0);
 }
 
 // The engine answers its generator board for every slave index, so a stop
