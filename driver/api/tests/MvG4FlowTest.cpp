@@ -2,6 +2,7 @@
 // and Morvn_ functions only, on simulated modules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "DDrManager.h"
+#include "FailingAllocationsScope.h"
+#include "GEnInstr.h"
 #include "MorvnLogSwitches.h"
 #include "MorvnTestRig.h"
 #include "MvDrvA0SelfTests.h"
@@ -20,6 +24,7 @@
 #include "MvDrvGeneric.h"
 #include "MvG4Fixture.h"
 #include "MvReadTypes.h"
+#include "TestG4Module.h"
 #include "TestRcReadout.h"
 
 namespace mv_g4_flow_test {
@@ -376,6 +381,49 @@ TEST_F(MvG4RepeaterTest, AGenerationStartLeavesNoAcquisitionUnderSettingsItWasNo
         EXPECT_DOUBLE_EQ(descriptor.sampInterval, change.interval);
         EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
     }
+}
+
+// A start that an exception (out of memory) cuts short after the module
+// took its start command, in the module's own steps or in the record of the
+// setup loaded, counts the generation as running, as a failed start does,
+// so that a stop follows it. The acquisition before it leaves the
+// digitizer's part loaded, and the start loads it changed.
+TEST_F(MvG4RepeaterTest, AStartThatRunsOutOfMemoryAfterTheModuleStartedCountsAsRunning)
+{
+    constexpr uint32_t MixedModeControl = 0x360;
+    constexpr uint32_t MixedModeStart = 0x10000;
+    const TestG4Module::Registration registration;
+    const ViSession vi = Open("XNT9966");
+    TestG4Module* module = TestG4Module::Registration::Last();
+    ASSERT_NE(module, nullptr);
+    auto* instrument = dynamic_cast<GEnInstr*>(DDrMgr()->GetUnlockedDDrP(static_cast<int32_t>(vi)));
+    ASSERT_NE(instrument, nullptr);
+    long started = 0;
+    for (long number = 1;; ++number) {
+        ASSERT_EQ(MorvnD1_configMemory(vi, 1000, 2), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_acquire(vi), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(vi, 1000), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_configMemory(vi, 500, 3), VI_SUCCESS);
+        module->ClearRecords();
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            MvG4_InitiateGeneration(vi);
+        }
+        if (!failing_allocations::failed) {
+            break;
+        }
+        const std::vector<TestG4Module::Write> writes = module->Writes();
+        if (std::count(writes.begin(), writes.end(), TestG4Module::Write{MixedModeControl, MixedModeStart}) >
+            0) {
+            ++started;
+            bool running = false;
+            EXPECT_EQ(instrument->GenerationRunning(&running).GetCode(), VI_SUCCESS);
+            EXPECT_TRUE(running) << "allocation " << number;
+        }
+        EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+    }
+    EXPECT_GT(started, 0);
+    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
 }
 
 using MvG4DualToneTest = MvG4Fixture;

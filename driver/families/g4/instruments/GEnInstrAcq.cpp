@@ -54,15 +54,15 @@ DDrStatus GEnInstrAcq::Start(TRcInstrSetup* setup, const StartType&, int32_t, in
     }
     // A failed start still counts as running, so that a stop follows it;
     // so does one that an exception (out of memory) cuts short, which may
-    // have started the module.
+    // have started the module, also in the record of the setup loaded.
     try {
         RaiseTo(result,
                 m_board->GenerationStart(*setup, GetBoardConf(), GEnBoard::GenStartRun, true).GetCode());
+        setup->SetHasBeenLoaded();
     } catch (...) {
         GetStateMachine().GenStart();
         throw;
     }
-    setup->SetHasBeenLoaded();
     GetStateMachine().GenStart();
     return result;
 }
